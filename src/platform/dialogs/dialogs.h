@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QFont>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace Platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    // Another caption for a button (e.g. Yes = "Создать заново"); the result stays the same.
+    QMap<MsgResult, QString> buttonTexts;
+};
+
+struct InputRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString prompt;
+    QString value;
+    int maxLength = 0; // 0: no limit
+    QStringList values; // values to pick from, none when empty
+    int lines = 1;
+    bool password = false;
+    std::optional<QFont> font;
+};
+
+struct FileRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString filter;      // Windows form: "Text|*.txt|All|*.*"
+    int filterIndex = 1; // 1-based pair of filter selected at start
+    QString initialDir;
+    QString fileName;    // proposed name (may hold a folder)
+    QString defaultExt;  // appended to a saved name without extension ("txt", ".txt", "*.txt")
+    bool multiSelect = false;
+};
+
+struct FolderRequest {
+    QWidget *parent = nullptr;
+    QString caption;
+    QString directory;
+};
+
+// What shows the dialogs: the Qt one by default, a test's answerer while installed.
+class IDialogHandler {
+public:
+    virtual ~IDialogHandler() = default;
+    virtual MsgResult Message(const MessageRequest &request) = 0;
+    // nullopt when cancelled.
+    virtual std::optional<QString> Input(const InputRequest &request) = 0;
+    // Empty when cancelled.
+    virtual QStringList OpenFiles(const FileRequest &request) = 0;
+    virtual std::optional<QString> SaveFile(const FileRequest &request) = 0;
+    virtual std::optional<QString> SelectFolder(const FolderRequest &request) = 0;
+};
+
+// The one dialog service every window calls.
+class Dialogs {
+public:
+    static MsgResult Message(const MessageRequest &request);
+    static MsgResult MessageBox(const QString &text, const QString &caption, MsgIcon icon,
+                                MsgButtons buttons, QWidget *parent = nullptr);
+    static void Information(const QString &text, const QString &caption,
+                            QWidget *parent = nullptr);
+    static void Warning(const QString &text, const QString &caption, QWidget *parent = nullptr);
+    static void Error(const QString &text, const QString &caption, QWidget *parent = nullptr);
+    // Yes/No with the question icon; true on Yes.
+    static bool Question(const QString &text, const QString &caption, QWidget *parent = nullptr);
+    // OK box without icon captioned with the application's display name.
+    static void ShowMessage(const QString &text, QWidget *parent = nullptr);
+
+    static std::optional<QString> Input(const InputRequest &request);
+    // value in and out; true when confirmed.
+    static bool InputQuery(const QString &caption, const QString &prompt, QString &value,
+                           QWidget *parent = nullptr);
+
+    static QStringList OpenFiles(const FileRequest &request);
+    // One file; empty when cancelled.
+    static QString OpenFile(const QString &caption, const QString &filter,
+                            const QString &initialDir = QString(), QWidget *parent = nullptr);
+    static std::optional<QString> SaveFile(const FileRequest &request);
+    // directory in and out; true when a folder was chosen.
+    static bool SelectDirectory(const QString &caption, QString &directory,
+                                QWidget *parent = nullptr);
+
+    // Installs a handler (nullptr: the Qt dialogs again); returns the one it replaces.
+    static IDialogHandler *SetHandler(IDialogHandler *handler);
+    static IDialogHandler *Handler();
+    // The implementation the Qt handler uses for text input (the program's input dialog);
+    // an empty function restores the plain Qt one.
+    using InputImplementation = std::function<std::optional<QString>(const InputRequest &)>;
+    static void SetInputImplementation(InputImplementation implementation);
+
+    // "Text|*.txt|All|*.*" -> "Text (*.txt);;All (*)". Masks joined by ';' become blank
+    // separated; "*.*" becomes "*".
+    static QStringList ConvertFilter(const QString &windowsFilter);
+};
+
+} // namespace Platform
