@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/rtl/exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Platform {
+
+// A damaged archive, an archive without entries, an entry over the size limit, an unreadable
+// or unwritable file.
+class EZipError : public Rtl::Exception {
+public:
+    using Rtl::Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EZipError"); }
+};
+
+// Zip archives: read the first entry of an archive, write an archive of one file.
+// Entry names are never used to build a path.
+class Zip {
+public:
+    // Largest entry that is extracted into memory (a guard against zip bombs).
+    static constexpr qint64 DefaultMaxEntrySize = qint64(2) * 1024 * 1024 * 1024;
+
+    // The bytes of entry 0 of the archive file / of the archive held in memory.
+    static QByteArray ExtractFirstEntry(const QString &archivePath,
+                                        qint64 maxSize = DefaultMaxEntrySize);
+    static QByteArray ExtractFirstEntryFromBytes(const QByteArray &archive,
+                                                 qint64 maxSize = DefaultMaxEntrySize);
+    // Name of entry 0 as stored in the archive (for display only).
+    static QString FirstEntryName(const QString &archivePath);
+
+    // Writes a new archive (replacing an existing file) holding one entry: the file's bytes
+    // under entryName (the file's own name when empty), deflated.
+    static void ZipOneFile(const QString &sourcePath, const QString &archivePath,
+                           const QString &entryName = QString());
+    // The same with the entry's bytes given directly.
+    static void ZipBytes(const QByteArray &data, const QString &entryName,
+                         const QString &archivePath);
+
+    // Whether the bytes / the file start with a zip signature (local header or empty archive).
+    static bool IsZipArchive(const QByteArray &bytes);
+    static bool IsZipFile(const QString &path);
+};
+
+} // namespace Platform

@@ -1,0 +1,110 @@
+#include "platform/zip/zip.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using Platform::EZipError;
+using Platform::Zip;
+
+namespace {
+
+QByteArray Sample()
+{
+    QByteArray b;
+    for (int i = 0; i < 5000; ++i)
+        b += "line " + QByteArray::number(i) + "\r\n";
+    b += QByteArray("\x00\xff\x98", 3);
+    return b;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// An archive without entries: only the end-of-central-directory record.
+const QByteArray EmptyArchive = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+
+} // namespace
+
+TEST(Zip, RoundTripsOneEntryThroughFileAndMemory)
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath(QStringLiteral("Детализация.txt"));
+    const QString arc = dir.filePath(QStringLiteral("d.zip"));
+    WriteFile(src, Sample());
+    WriteFile(arc, "not an archive yet"); // replaced, not appended to
+
+    Zip::ZipOneFile(src, arc);
+    EXPECT_TRUE(Zip::IsZipFile(arc));
+    EXPECT_EQ(Zip::ExtractFirstEntry(arc), Sample());
+    EXPECT_EQ(Zip::FirstEntryName(arc), QStringLiteral("Детализация.txt"));
+
+    QFile f(arc);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_LT(bytes.size(), Sample().size()); // deflated
+    EXPECT_EQ(Zip::ExtractFirstEntryFromBytes(bytes), Sample());
+
+    Zip::ZipBytes(QByteArray(), QStringLiteral("empty.txt"), arc);
+    EXPECT_EQ(Zip::ExtractFirstEntry(arc), QByteArray());
+}
+
+TEST(Zip, RecognisesArchivesBySignature)
+{
+    struct Case {
+        QByteArray bytes;
+        bool zip;
+    };
+    const std::vector<Case> cases = {
+        {QByteArray("PK\x03\x04rest", 8), true},
+        {EmptyArchive, true},
+        {QByteArray("PK\x07\x08", 4), true},
+        {QByteArray("PK\x03", 3), false},
+        {QByteArray("PK\x01\x02", 4), false},
+        {QByteArray("PhoneNum\tCost\r\n"), false},
+        {QByteArray(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Zip::IsZipArchive(c.bytes), c.zip) << c.bytes.toHex().constData();
+    EXPECT_FALSE(Zip::IsZipFile(QStringLiteral("/nonexistent/a.zip")));
+}
+
+TEST(Zip, DamagedEmptyOrOversizedArchivesRaise)
+{
+    QTemporaryDir dir;
+    const QString arc = dir.filePath(QStringLiteral("a.zip"));
+    Zip::ZipBytes(Sample(), QStringLiteral("a.txt"), arc);
+    QFile f(arc);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+
+    const QString text = dir.filePath(QStringLiteral("t.zip"));
+    WriteFile(text, "PhoneNum\tCost\r\n");
+    EXPECT_THROW(Zip::ExtractFirstEntry(text), EZipError);
+    EXPECT_THROW(Zip::ExtractFirstEntry(dir.filePath(QStringLiteral("missing.zip"))), EZipError);
+
+    const QString empty = dir.filePath(QStringLiteral("e.zip"));
+    WriteFile(empty, EmptyArchive);
+    EXPECT_THROW(Zip::ExtractFirstEntry(empty), EZipError);
+    EXPECT_THROW(Zip::ExtractFirstEntryFromBytes(EmptyArchive), EZipError);
+
+    EXPECT_THROW(Zip::ExtractFirstEntryFromBytes(good.left(good.size() / 2)), EZipError);
+    EXPECT_THROW(Zip::ExtractFirstEntryFromBytes(QByteArray("garbage")), EZipError);
+    EXPECT_THROW(Zip::ExtractFirstEntry(arc, 100), EZipError);
+
+    try {
+        Zip::ExtractFirstEntry(empty);
+    } catch (const EZipError &e) {
+        EXPECT_EQ(e.ClassName(), QStringLiteral("EZipError"));
+        EXPECT_TRUE(e.Message().contains(empty)) << e.Message().toStdString();
+    }
+
+    EXPECT_THROW(Zip::ZipOneFile(dir.filePath(QStringLiteral("none.txt")), arc), EZipError);
+    EXPECT_EQ(Zip::ExtractFirstEntry(arc), Sample()); // a failed write keeps the old archive
+}
