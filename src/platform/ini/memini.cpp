@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -273,6 +274,41 @@ bool TMemIniFile::ReadBool(const QString &section, const QString &ident, bool de
 void TMemIniFile::WriteBool(const QString &section, const QString &ident, bool value)
 {
     WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TMemIniFile::ReadFloat(const QString &section, const QString &ident,
+                              double defaultValue) const
+{
+    const Line *line = FindEntry(section, ident);
+    if (!line)
+        return defaultValue;
+    const QString text = line->value.trimmed();
+    // Digits, sign, "." and an exponent only (no "inf", "nan", hexadecimal or ",").
+    for (const QChar c : text)
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') &&
+            c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char('e') &&
+            c != QLatin1Char('E'))
+            return defaultValue;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : defaultValue;
+}
+
+void TMemIniFile::WriteFloat(const QString &section, const QString &ident, double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        QString exponent = text.mid(e + 1);
+        const bool negative = exponent.startsWith(QLatin1Char('-'));
+        exponent.remove(QLatin1Char('+'));
+        exponent.remove(QLatin1Char('-'));
+        while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
+            exponent.remove(0, 1);
+        text = text.left(e) + QLatin1Char('E') + (negative ? QLatin1String("-") : QLatin1String()) +
+               exponent;
+    }
+    WriteString(section, ident, text);
 }
 
 bool TMemIniFile::SectionExists(const QString &section) const

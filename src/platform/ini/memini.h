@@ -34,6 +34,11 @@ public:
     // Stored as "1" / "0".
     void WriteBool(const QString &section, const QString &ident, bool value);
 
+    // "." as decimal separator; not a number (or not finite) gives the default.
+    double ReadFloat(const QString &section, const QString &ident, double defaultValue) const;
+    // Fifteen significant digits, "." and "E" as in "1.18", "1E20", "2.5E-5".
+    void WriteFloat(const QString &section, const QString &ident, double value);
+
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &ident) const;
     // Key names of a section, in file order.
