@@ -1,0 +1,423 @@
+#include "connection.h"
+
+#include "dberror.h"
+#include "sqlitefunctions.h"
+#include "sqlscript.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+namespace Platform {
+
+namespace {
+
+// Parses "key=value key='quoted value'" into pairs.
+QList<QPair<QString, QString>> ParseConnInfo(const QString &s)
+{
+    QList<QPair<QString, QString>> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        while (i < n && (s.at(i).isSpace() || s.at(i) == QLatin1Char(';')))
+            ++i;
+        qsizetype eq = s.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString key = s.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        QString value;
+        if (i < n && s.at(i) == QLatin1Char('\'')) {
+            ++i;
+            while (i < n && s.at(i) != QLatin1Char('\'')) {
+                if (s.at(i) == QLatin1Char('\\') && i + 1 < n)
+                    ++i;
+                value += s.at(i++);
+            }
+            ++i;
+        } else {
+            while (i < n && !s.at(i).isSpace() && s.at(i) != QLatin1Char(';'))
+                value += s.at(i++);
+        }
+        out.append({key, value});
+    }
+    return out;
+}
+
+} // namespace
+
+TADOConnection::TADOConnection(const QString &name, QObject *parent) : QObject(parent), FName(name)
+{
+}
+
+TADOConnection::~TADOConnection()
+{
+    Close();
+    if (QSqlDatabase::contains(FName))
+        QSqlDatabase::removeDatabase(FName);
+}
+
+void TADOConnection::SetDatabaseFile(const QString &fileName, bool createIfMissing)
+{
+    Close();
+    FDriver = TDbDriver::SQLite;
+    FFileName = fileName;
+    FServerString.clear();
+    FCreateIfMissing = createIfMissing;
+}
+
+void TADOConnection::SetServerConnectionString(const QString &connectionString)
+{
+    Close();
+    FDriver = TDbDriver::PostgreSQL;
+    FServerString = connectionString;
+    FFileName.clear();
+}
+
+QString TADOConnection::ConnectionString() const
+{
+    return FDriver == TDbDriver::SQLite ? FFileName : FServerString;
+}
+
+QString TADOConnection::Describe() const
+{
+    if (FDriver == TDbDriver::SQLite)
+        return QStringLiteral("База данных \"%1\"").arg(QDir::toNativeSeparators(FFileName));
+    return QStringLiteral("Сервер базы данных");
+}
+
+void TADOConnection::RaiseError(const QString &what, const QString &detail) const
+{
+    QString msg = Describe() + QStringLiteral(": ") + what;
+    if (!detail.isEmpty())
+        msg += QStringLiteral("\r\n") + detail;
+    RaiseDbError(msg);
+}
+
+bool TADOConnection::Connected() const
+{
+    return QSqlDatabase::contains(FName) && QSqlDatabase::database(FName, false).isOpen();
+}
+
+void TADOConnection::Open()
+{
+    if (Connected())
+        return;
+    if (FDriver == TDbDriver::SQLite) {
+        if (FFileName.isEmpty())
+            RaiseDbError(QStringLiteral("Не задан файл базы данных"));
+        const QFileInfo fi(FFileName);
+        if (!fi.exists() && !FCreateIfMissing)
+            RaiseError(QStringLiteral("файл не найден"), QString());
+        if (fi.exists() && !fi.isFile())
+            RaiseError(QStringLiteral("это не файл"), QString());
+    }
+    QSqlDatabase db = QSqlDatabase::contains(FName)
+                          ? QSqlDatabase::database(FName, false)
+                          : QSqlDatabase::addDatabase(FDriver == TDbDriver::SQLite
+                                                          ? QStringLiteral("QSQLITE")
+                                                          : QStringLiteral("QPSQL"),
+                                                      FName);
+    if (!db.isValid())
+        RaiseError(QStringLiteral("драйвер базы данных недоступен"), QString());
+    if (FDriver == TDbDriver::SQLite) {
+        db.setDatabaseName(FFileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        QStringList options;
+        for (const auto &[key, value] : ParseConnInfo(FServerString)) {
+            if (key == QLatin1String("host"))
+                db.setHostName(value);
+            else if (key == QLatin1String("port"))
+                db.setPort(value.toInt());
+            else if (key == QLatin1String("dbname"))
+                db.setDatabaseName(value);
+            else if (key == QLatin1String("user"))
+                db.setUserName(value);
+            else if (key == QLatin1String("password"))
+                db.setPassword(value);
+            else
+                options << key + QLatin1Char('=') + value;
+        }
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+    }
+    if (!db.open())
+        RaiseError(QStringLiteral("не удалось открыть"), db.lastError().text());
+    FTransLevel = 0;
+    FAttached.clear();
+    if (FDriver == TDbDriver::SQLite) {
+        sqlite3 *h = SqliteHandle();
+        if (!h || !RegisterUnicodeFunctions(h)) {
+            db.close();
+            RaiseError(QStringLiteral("не удалось зарегистрировать функции"), QString());
+        }
+        // A file that is not a database fails on its first read.
+        char *err = nullptr;
+        if (sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, &err) !=
+            SQLITE_OK) {
+            const QString detail = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            db.close();
+            RaiseError(QStringLiteral("файл повреждён или не является базой данных"), detail);
+        }
+        sqlite3_exec(h, "pragma foreign_keys=on", nullptr, nullptr, nullptr);
+    }
+    ApplyAttachments();
+}
+
+void TADOConnection::Close()
+{
+    if (!QSqlDatabase::contains(FName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(FName, false);
+    if (db.isOpen()) {
+        if (FTransLevel > 0 && FDriver == TDbDriver::SQLite)
+            sqlite3_exec(SqliteHandle(), "rollback", nullptr, nullptr, nullptr);
+        db.close();
+    }
+    FTransLevel = 0;
+    FAttached.clear();
+}
+
+QSqlDatabase TADOConnection::Database()
+{
+    Open();
+    return QSqlDatabase::database(FName, false);
+}
+
+sqlite3 *TADOConnection::SqliteHandle()
+{
+    if (FDriver != TDbDriver::SQLite || !QSqlDatabase::contains(FName))
+        return nullptr;
+    QSqlDatabase db = QSqlDatabase::database(FName, false);
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+void TADOConnection::SetAttachments(const QList<TDbAttachment> &attachments)
+{
+    FWanted = attachments;
+    if (Connected() && FTransLevel == 0)
+        ApplyAttachments();
+}
+
+void TADOConnection::ApplyAttachments()
+{
+    if (FDriver != TDbDriver::SQLite || FAttached == FWanted)
+        return;
+    sqlite3 *h = SqliteHandle();
+    // Detach everything that differs, then attach what is missing, in the wanted order.
+    qsizetype keep = 0;
+    while (keep < FAttached.size() && keep < FWanted.size() && FAttached[keep] == FWanted[keep])
+        ++keep;
+    while (FAttached.size() > keep) {
+        const TDbAttachment a = FAttached.takeLast();
+        const QByteArray sql = ("detach database " + QuoteIdentifier(a.Schema)).toUtf8();
+        char *err = nullptr;
+        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString detail = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            FAttached.append(a);
+            RaiseError(QStringLiteral("не удалось отключить базу \"%1\"").arg(a.Schema), detail);
+        }
+    }
+    for (qsizetype i = keep; i < FWanted.size(); ++i) {
+        const TDbAttachment &a = FWanted[i];
+        const QFileInfo fi(a.FileName);
+        if (!fi.isFile())
+            RaiseDbError(QStringLiteral("База данных \"%1\": файл не найден")
+                             .arg(QDir::toNativeSeparators(a.FileName)));
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = ("attach database ? as " + QuoteIdentifier(a.Schema)).toUtf8();
+        int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray file = a.FileName.toUtf8();
+            sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(st);
+        }
+        const QString detail = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            RaiseDbError(QStringLiteral("База данных \"%1\": не удалось подключить\r\n%2")
+                             .arg(QDir::toNativeSeparators(a.FileName), detail));
+        FAttached.append(a);
+        // A corrupt file fails here rather than in the middle of a report.
+        const QByteArray probe =
+            ("select count(*) from " + QuoteIdentifier(a.Schema) + ".sqlite_master").toUtf8();
+        char *err = nullptr;
+        if (sqlite3_exec(h, probe.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            RaiseDbError(
+                QStringLiteral("База данных \"%1\": файл повреждён или не является базой данных\r\n%2")
+                    .arg(QDir::toNativeSeparators(a.FileName), why));
+        }
+    }
+}
+
+void TADOConnection::Prepare()
+{
+    Open();
+    if (FTransLevel == 0)
+        ApplyAttachments();
+}
+
+QString TADOConnection::QuoteIdentifier(const QString &name) const
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+void TADOConnection::NotifyCommand(const QString &sql)
+{
+    if (FHook)
+        FHook(sql);
+}
+
+int TADOConnection::Execute(const QString &sql, const QVariantList &params)
+{
+    Prepare();
+    QSqlQuery q(Database());
+    if (!q.prepare(sql))
+        RaiseError(QStringLiteral("ошибка в команде"), q.lastError().text() + "\r\n" + sql);
+    for (const QVariant &v : params)
+        q.addBindValue(v);
+    if (!q.exec())
+        RaiseError(QStringLiteral("ошибка выполнения команды"),
+                   q.lastError().text() + "\r\n" + sql);
+    const int rows = q.numRowsAffected();
+    q.finish();
+    NotifyCommand(sql);
+    return rows;
+}
+
+void TADOConnection::ExecuteScript(const QString &script)
+{
+    const QStringList statements = SplitSqlScript(script);
+    for (const QString &s : statements)
+        Execute(s);
+}
+
+void TADOConnection::BeginTrans()
+{
+    Prepare();
+    const QString sql = FTransLevel == 0
+                            ? QStringLiteral("begin")
+                            : QStringLiteral("savepoint tx_level_%1").arg(FTransLevel);
+    QSqlQuery q(Database());
+    if (!q.exec(sql))
+        RaiseError(QStringLiteral("не удалось начать транзакцию"), q.lastError().text());
+    ++FTransLevel;
+}
+
+void TADOConnection::CommitTrans()
+{
+    if (FTransLevel == 0)
+        RaiseError(QStringLiteral("нет активной транзакции"), QString());
+    const QString sql = FTransLevel == 1
+                            ? QStringLiteral("commit")
+                            : QStringLiteral("release savepoint tx_level_%1").arg(FTransLevel - 1);
+    QSqlQuery q(Database());
+    if (!q.exec(sql))
+        RaiseError(QStringLiteral("не удалось завершить транзакцию"), q.lastError().text());
+    --FTransLevel;
+    if (FTransLevel == 0)
+        ApplyAttachments();
+}
+
+void TADOConnection::RollbackTrans()
+{
+    if (FTransLevel == 0)
+        RaiseError(QStringLiteral("нет активной транзакции"), QString());
+    QSqlQuery q(Database());
+    bool ok;
+    if (FTransLevel == 1) {
+        ok = q.exec(QStringLiteral("rollback"));
+    } else {
+        const QString sp = QStringLiteral("tx_level_%1").arg(FTransLevel - 1);
+        ok = q.exec(QStringLiteral("rollback to savepoint ") + sp) &&
+             q.exec(QStringLiteral("release savepoint ") + sp);
+    }
+    if (!ok)
+        RaiseError(QStringLiteral("не удалось отменить транзакцию"), q.lastError().text());
+    --FTransLevel;
+    if (FTransLevel == 0)
+        ApplyAttachments();
+}
+
+QStringList TADOConnection::TableNames()
+{
+    Prepare();
+    QSqlQuery q(Database());
+    const QString sql =
+        FDriver == TDbDriver::SQLite
+            ? QStringLiteral("select name from sqlite_master where type='table' and name not "
+                             "like 'sqlite\\_%' escape '\\' order by name")
+            : QStringLiteral("select table_name from information_schema.tables where "
+                             "table_schema=current_schema() and table_type='BASE TABLE' "
+                             "order by table_name");
+    if (!q.exec(sql))
+        RaiseError(QStringLiteral("не удалось прочитать список таблиц"), q.lastError().text());
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QList<TDbColumnInfo> TADOConnection::ColumnInfo(const QString &table, const QString &schema)
+{
+    Prepare();
+    QList<TDbColumnInfo> out;
+    QSqlQuery q(Database());
+    static const QRegularExpression sizeRe(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    if (FDriver == TDbDriver::SQLite) {
+        const QString prefix = schema.isEmpty() ? QString() : QuoteIdentifier(schema) + ".";
+        if (!q.exec(QStringLiteral("pragma %1table_info(%2)").arg(prefix, QuoteIdentifier(table))))
+            RaiseError(QStringLiteral("не удалось прочитать столбцы таблицы \"%1\"").arg(table),
+                       q.lastError().text());
+        while (q.next()) {
+            TDbColumnInfo c;
+            c.Name = q.value(1).toString();
+            c.Type = q.value(2).toString();
+            c.NotNull = q.value(3).toInt() != 0;
+            c.PrimaryKey = q.value(5).toInt() != 0;
+            const auto m = sizeRe.match(c.Type);
+            if (m.hasMatch())
+                c.Size = m.captured(1).toInt();
+            out << c;
+        }
+    } else {
+        q.prepare(QStringLiteral(
+            "select column_name, data_type, coalesce(character_maximum_length, 0), is_nullable "
+            "from information_schema.columns where table_schema=current_schema() and "
+            "table_name=? order by ordinal_position"));
+        q.addBindValue(table);
+        if (!q.exec())
+            RaiseError(QStringLiteral("не удалось прочитать столбцы таблицы \"%1\"").arg(table),
+                       q.lastError().text());
+        while (q.next()) {
+            TDbColumnInfo c;
+            c.Name = q.value(0).toString();
+            c.Type = q.value(1).toString();
+            c.Size = q.value(2).toInt();
+            c.NotNull = q.value(3).toString() == QLatin1String("NO");
+            out << c;
+        }
+    }
+    if (out.isEmpty())
+        RaiseError(QStringLiteral("таблица \"%1\" не найдена").arg(table), QString());
+    return out;
+}
+
+} // namespace Platform

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+struct sqlite3;
+
+namespace Platform {
+
+enum class TDbDriver { SQLite, PostgreSQL };
+
+// One database file attached to a SQLite connection under its own schema name.
+struct TDbAttachment {
+    QString Schema;
+    QString FileName;
+    bool operator==(const TDbAttachment &) const = default;
+};
+
+// One column as the database declares it; Size is the n of "TEXT(n)", 0 when none.
+struct TDbColumnInfo {
+    QString Name;
+    QString Type;
+    int Size = 0;
+    bool NotNull = false;
+    bool PrimaryKey = false;
+};
+
+// A database connection: a SQLite file (local mode) or a server connection string
+// (PostgreSQL, server mode). Each object has a QSqlDatabase of its own name. The connection
+// opens lazily: every statement opens it when closed.
+class TADOConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TADOConnection(const QString &name, QObject *parent = nullptr);
+    ~TADOConnection() override;
+
+    // Local mode: the SQLite file; it must exist unless CreateIfMissing is set.
+    void SetDatabaseFile(const QString &fileName, bool createIfMissing = false);
+    // Server mode: a libpq-style "key=value ..." connection string.
+    void SetServerConnectionString(const QString &connectionString);
+    QString DatabaseFile() const { return FFileName; }
+    QString ConnectionString() const;
+    TDbDriver Driver() const { return FDriver; }
+    QString Name() const { return FName; }
+
+    // Schemas attached after opening (SQLite only). Applied at once when the connection is
+    // open and no transaction runs, else before the next statement.
+    void SetAttachments(const QList<TDbAttachment> &attachments);
+    QList<TDbAttachment> Attachments() const { return FWanted; }
+
+    void Open();
+    void Close();
+    bool Connected() const;
+
+    // Runs one statement with bound values ("?" or ":name" in order); returns the rows changed.
+    int Execute(const QString &sql, const QVariantList &params = {});
+    // Runs a script of several statements separated by ";" (no values bound).
+    void ExecuteScript(const QString &script);
+
+    // Transactions nest: the outer level is BEGIN/COMMIT, inner levels are savepoints.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return FTransLevel > 0; }
+    int TransactionLevel() const { return FTransLevel; }
+
+    // Table names of the main schema, without system tables.
+    QStringList TableNames();
+    QList<TDbColumnInfo> ColumnInfo(const QString &table, const QString &schema = QString());
+
+    // Called after every statement that ran without error, with its text.
+    using TCommandHook = std::function<void(const QString &sql)>;
+    void SetCommandHook(TCommandHook hook) { FHook = std::move(hook); }
+    void NotifyCommand(const QString &sql);
+
+    // The open QSqlDatabase (opens the connection first).
+    QSqlDatabase Database();
+    // The driver's sqlite3 handle (SQLite only; opens the connection first).
+    sqlite3 *SqliteHandle();
+
+    // Prepares the connection for a statement: opens it and applies pending attachments.
+    void Prepare();
+
+    // A quoted identifier of this connection's dialect.
+    QString QuoteIdentifier(const QString &name) const;
+
+private:
+    void ApplyAttachments();
+    [[noreturn]] void RaiseError(const QString &what, const QString &detail) const;
+    QString Describe() const;
+
+    QString FName;
+    TDbDriver FDriver = TDbDriver::SQLite;
+    QString FFileName;
+    QString FServerString;
+    bool FCreateIfMissing = false;
+    QList<TDbAttachment> FWanted;
+    QList<TDbAttachment> FAttached;
+    int FTransLevel = 0;
+    TCommandHook FHook;
+};
+
+} // namespace Platform

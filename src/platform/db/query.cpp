@@ -1,0 +1,397 @@
+#include "query.h"
+
+#include "connection.h"
+#include "dberror.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace Platform {
+
+// TField
+
+QString TField::FieldName() const
+{
+    return FQuery->FieldNames().value(FIndex);
+}
+
+QVariant TField::Value() const
+{
+    return FQuery->ValueAt(FIndex);
+}
+
+bool TField::IsNull() const
+{
+    return Value().isNull();
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? QString() : v.toString();
+}
+
+qint64 TField::AsInt64() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 r = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw Rtl::EConvertError(
+                QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return r;
+    }
+    if (v.typeId() == QMetaType::Double)
+        return qint64(v.toDouble());
+    return v.toLongLong();
+}
+
+int TField::AsInteger() const
+{
+    return int(AsInt64());
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double r = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw Rtl::EConvertError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        return r;
+    }
+    return v.toDouble();
+}
+
+Rtl::Currency TField::AsCurrency() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return Rtl::Currency();
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return Rtl::Currency::FromUnits(v.toLongLong());
+    if (v.typeId() == QMetaType::QString) {
+        Rtl::Currency c;
+        if (!Rtl::Currency::TryParse(v.toString(), c))
+            throw Rtl::EConvertError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        return c;
+    }
+    return Rtl::Currency::FromDouble(v.toDouble());
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        return !(s.isEmpty() || s == QLatin1String("0") ||
+                 s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+    }
+    return v.toLongLong() != 0;
+}
+
+// TADOQuery
+
+TADOQuery::TADOQuery(TADOConnection *connection) : FConnection(connection) {}
+
+TADOQuery::~TADOQuery()
+{
+    Close();
+}
+
+void TADOQuery::SetConnection(TADOConnection *connection)
+{
+    Close();
+    FConnection = connection;
+}
+
+void TADOQuery::SetSQL(const QString &text)
+{
+    Close();
+    FSQL = text.split(QLatin1Char('\n'));
+    for (QString &l : FSQL)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+}
+
+void TADOQuery::ClearParameters()
+{
+    FParams.clear();
+}
+
+void TADOQuery::AddParameter(const QVariant &value)
+{
+    FParams.append({QString(), value});
+}
+
+void TADOQuery::SetParameter(const QString &name, const QVariant &value)
+{
+    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    for (auto &p : FParams)
+        if (p.first == key) {
+            p.second = value;
+            return;
+        }
+    FParams.append({key, value});
+}
+
+void TADOQuery::SetParameter(const QString &name, Rtl::Currency value)
+{
+    SetParameter(name, QVariant(value.ToDouble()));
+}
+
+void TADOQuery::Exec(QSqlQuery &q, const QString &sql)
+{
+    if (!q.prepare(sql))
+        RaiseDbError(QStringLiteral("Ошибка в SQL-выражении: %1\r\n%2")
+                         .arg(q.lastError().text(), sql));
+    for (const auto &p : FParams) {
+        if (p.first.isEmpty())
+            q.addBindValue(p.second);
+        else
+            q.bindValue(p.first, p.second);
+    }
+    if (!q.exec())
+        RaiseDbError(QStringLiteral("Ошибка выполнения SQL-выражения: %1\r\n%2")
+                         .arg(q.lastError().text(), sql));
+}
+
+void TADOQuery::Open()
+{
+    if (!FConnection)
+        RaiseDbError(QStringLiteral("Запрос не связан с соединением"));
+    Close();
+    const QString sql = SQLText();
+    FConnection->Prepare();
+    auto q = std::make_unique<QSqlQuery>(FConnection->Database());
+    q->setForwardOnly(true);
+    Exec(*q, sql);
+    const QSqlRecord rec = q->record();
+    FNames.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        FNames << rec.fieldName(i);
+    if (FLocation == TCursorLocation::clUseClient) {
+        const int n = int(FNames.size());
+        FRows.clear();
+        FRowCount = 0;
+        while (q->next()) {
+            for (int i = 0; i < n; ++i)
+                FRows.append(q->value(i));
+            ++FRowCount;
+        }
+        if (q->lastError().isValid())
+            RaiseDbError(QStringLiteral("Ошибка чтения данных: %1\r\n%2")
+                             .arg(q->lastError().text(), sql));
+        q->finish();
+        FRow = 0;
+        FBof = true;
+    } else {
+        FCursorValid = q->next();
+        FCursorRow = 0;
+        FBof = true;
+        FCursor = std::move(q);
+    }
+    FActive = true;
+    FConnection->NotifyCommand(sql);
+}
+
+void TADOQuery::Close()
+{
+    if (FCursor) {
+        FCursor->finish();
+        FCursor.reset();
+    }
+    FCursorValid = false;
+    FRows.clear();
+    FRowCount = 0;
+    FRow = 0;
+    FNames.clear();
+    FIndexes.clear();
+    FActive = false;
+}
+
+int TADOQuery::ExecSQL()
+{
+    if (!FConnection)
+        RaiseDbError(QStringLiteral("Запрос не связан с соединением"));
+    Close();
+    const QString sql = SQLText();
+    FConnection->Prepare();
+    QSqlQuery q(FConnection->Database());
+    Exec(q, sql);
+    const int rows = q.numRowsAffected();
+    q.finish();
+    FConnection->NotifyCommand(sql);
+    return rows;
+}
+
+void TADOQuery::RequireActive() const
+{
+    if (!FActive)
+        RaiseDbError(QStringLiteral("Запрос не открыт"));
+}
+
+void TADOQuery::RequireClient(const char *what) const
+{
+    RequireActive();
+    if (FLocation != TCursorLocation::clUseClient)
+        RaiseDbError(QStringLiteral("%1: операция требует клиентского курсора")
+                         .arg(QLatin1String(what)));
+}
+
+bool TADOQuery::Eof() const
+{
+    if (!FActive)
+        return true;
+    if (FLocation == TCursorLocation::clUseClient)
+        return FRow >= FRowCount;
+    return !FCursorValid;
+}
+
+bool TADOQuery::Bof() const
+{
+    return !FActive || FBof;
+}
+
+void TADOQuery::Next()
+{
+    RequireActive();
+    FBof = false;
+    if (FLocation == TCursorLocation::clUseClient) {
+        if (FRow < FRowCount)
+            ++FRow;
+        return;
+    }
+    if (FCursorValid) {
+        FCursorValid = FCursor->next();
+        ++FCursorRow;
+        if (!FCursorValid && FCursor->lastError().isValid())
+            RaiseDbError(QStringLiteral("Ошибка чтения данных: %1").arg(FCursor->lastError().text()));
+    }
+}
+
+void TADOQuery::First()
+{
+    RequireActive();
+    if (FLocation == TCursorLocation::clUseClient) {
+        FRow = 0;
+        FBof = true;
+        return;
+    }
+    if (FCursorRow != 0)
+        Open();
+}
+
+void TADOQuery::Prior()
+{
+    RequireClient("Prior");
+    if (FRow > 0)
+        --FRow;
+    else
+        FBof = true;
+}
+
+void TADOQuery::Last()
+{
+    RequireClient("Last");
+    FRow = FRowCount > 0 ? FRowCount - 1 : 0;
+    FBof = false;
+}
+
+int TADOQuery::RecordCount() const
+{
+    if (!FActive)
+        return 0;
+    return FLocation == TCursorLocation::clUseClient ? FRowCount : -1;
+}
+
+int TADOQuery::RecNo() const
+{
+    if (!FActive || FRowCount == 0)
+        return 0;
+    return qMin(FRow, FRowCount - 1) + 1;
+}
+
+void TADOQuery::SetRecNo(int recNo)
+{
+    RequireClient("RecNo");
+    if (recNo < 1 || recNo > FRowCount)
+        RaiseDbError(QStringLiteral("Номер записи %1 вне диапазона 1..%2").arg(recNo).arg(FRowCount));
+    FRow = recNo - 1;
+}
+
+bool TADOQuery::Locate(const QString &fieldName, const QVariant &value)
+{
+    RequireClient("Locate");
+    const int col = FieldByName(fieldName).Index();
+    auto it = FIndexes.find(col);
+    if (it == FIndexes.end()) {
+        QHash<QString, int> index;
+        const int n = int(FNames.size());
+        index.reserve(FRowCount);
+        // Walk backwards: insert replaces, so the first row of each value stays.
+        for (int r = FRowCount - 1; r >= 0; --r) {
+            const QVariant &v = FRows.at(r * n + col);
+            if (!v.isNull())
+                index.insert(v.toString(), r);
+        }
+        it = FIndexes.insert(col, index);
+    }
+    if (value.isNull())
+        return false;
+    const auto found = it->constFind(value.toString());
+    if (found == it->constEnd())
+        return false;
+    FRow = found.value();
+    FBof = false;
+    return true;
+}
+
+int TADOQuery::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < FNames.size(); ++i)
+        if (FNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TField TADOQuery::FieldByName(const QString &name) const
+{
+    RequireActive();
+    const int i = FieldIndex(name);
+    if (i < 0)
+        RaiseDbError(QStringLiteral("Field '%1' not found").arg(name));
+    return TField(this, i);
+}
+
+TField TADOQuery::Fields(int index) const
+{
+    RequireActive();
+    if (index < 0 || index >= FNames.size())
+        RaiseDbError(QStringLiteral("Field index %1 out of range").arg(index));
+    return TField(this, index);
+}
+
+QVariant TADOQuery::ValueAt(int index) const
+{
+    if (!FActive || index < 0 || index >= FNames.size())
+        return QVariant();
+    if (FLocation == TCursorLocation::clUseClient) {
+        if (FRow >= FRowCount)
+            return QVariant();
+        return FRows.at(FRow * FNames.size() + index);
+    }
+    return FCursorValid ? FCursor->value(index) : QVariant();
+}
+
+} // namespace Platform

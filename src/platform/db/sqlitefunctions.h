@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+struct sqlite3;
+
+namespace Platform {
+
+// Replaces SQLite's ASCII-only case handling on one connection: lower(), upper(), the
+// NOCASE collation and LIKE fold every Unicode letter (Cyrillic included).
+// Returns false when SQLite refused a registration.
+bool RegisterUnicodeFunctions(sqlite3 *db);
+
+// Case-insensitive comparison as the NOCASE collation does it (<0, 0, >0).
+int CompareNoCase(const char *a, int lenA, const char *b, int lenB);
+// LIKE with "%" and "_" over case-folded text; escape is 0 or the escape character.
+bool LikeNoCase(const QString &pattern, const QString &text, QChar escape);
+
+} // namespace Platform

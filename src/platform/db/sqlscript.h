@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Platform {
+
+// Splits a script into statements at ";" outside quotes and comments; drops empty ones
+// and statements that hold only comments.
+QStringList SplitSqlScript(const QString &script);
+
+} // namespace Platform
