@@ -1,0 +1,144 @@
+#include "platform/grid/advgridmodel.h"
+
+namespace Platform {
+
+TAdvGridModel::TAdvGridModel(TAdvStringGrid *grid) : QAbstractTableModel(grid), Grid(grid) {}
+
+int TAdvGridModel::rowCount(const QModelIndex &parent) const {
+    if (parent.isValid())
+        return 0;
+    return Identity ? Rows() : int(View.size());
+}
+
+int TAdvGridModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : Cols();
+}
+
+QVariant TAdvGridModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid())
+        return {};
+    const int row = Identity ? index.row() : View[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return Grid->DisplayText(index.column(), row);
+    return {};
+}
+
+Qt::ItemFlags TAdvGridModel::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void TAdvGridModel::SetRows(int rows) {
+    rows = qMax(0, rows);
+    if (rows > Rows())
+        InsertRows(Rows(), rows - Rows());
+    else if (rows < Rows())
+        RemoveRows(rows, Rows() - rows);
+}
+
+void TAdvGridModel::SetCols(int cols) {
+    cols = qMax(0, cols);
+    while (Cols() > cols)
+        Columns.pop_back();
+    while (Cols() < cols) {
+        auto c = std::make_unique<TGridColumn>();
+        c->Cells.resize(PhysRows);
+        Columns.push_back(std::move(c));
+    }
+}
+
+const TCellAttr *TAdvGridModel::Attr(int col, int row) const {
+    if (!Valid(col, row))
+        return nullptr;
+    const auto &attrs = Columns[col]->Attrs;
+    if (attrs.empty())
+        return nullptr;
+    auto it = attrs.find(RowMap[row]);
+    return it == attrs.end() ? nullptr : &it->second;
+}
+
+TCellAttr &TAdvGridModel::AttrRef(int col, int row) {
+    return Columns[col]->Attrs[RowMap[row]];
+}
+
+void TAdvGridModel::DropIfEmpty(int col, int row) {
+    auto &attrs = Columns[col]->Attrs;
+    auto it = attrs.find(RowMap[row]);
+    if (it != attrs.end() && it->second.IsEmpty())
+        attrs.erase(it);
+}
+
+const TRowAttr *TAdvGridModel::RowAttr(int row) const {
+    if (row < 0 || row >= Rows() || RowAttrs.empty())
+        return nullptr;
+    auto it = RowAttrs.find(RowMap[row]);
+    return it == RowAttrs.end() ? nullptr : &it->second;
+}
+
+TRowAttr &TAdvGridModel::RowAttrRef(int row) {
+    return RowAttrs[RowMap[row]];
+}
+
+void TAdvGridModel::ClearPhys(int phys) {
+    for (auto &c : Columns) {
+        c->Cells[phys] = QString();
+        if (!c->Attrs.empty())
+            c->Attrs.erase(phys);
+    }
+    RowAttrs.erase(phys);
+}
+
+void TAdvGridModel::InsertRows(int row, int count) {
+    if (count <= 0)
+        return;
+    row = qBound(0, row, Rows());
+    QVector<int> fresh;
+    fresh.reserve(count);
+    while (!FreePhys.isEmpty() && fresh.size() < count)
+        fresh.append(FreePhys.takeLast());
+    const int more = count - int(fresh.size());
+    if (more > 0) {
+        for (int i = 0; i < more; ++i)
+            fresh.append(PhysRows + i);
+        PhysRows += more;
+        for (auto &c : Columns)
+            c->Cells.resize(PhysRows);
+    }
+    RowMap.insert(row, count, 0);
+    std::copy(fresh.begin(), fresh.end(), RowMap.begin() + row);
+    // Spans below move down.
+    std::map<std::pair<int, int>, QPoint> spans;
+    for (const auto &[k, v] : Spans)
+        spans[{k.first >= row ? k.first + count : k.first, k.second}] = v;
+    Spans.swap(spans);
+}
+
+void TAdvGridModel::RemoveRows(int row, int count) {
+    if (row < 0 || row >= Rows() || count <= 0)
+        return;
+    count = qMin(count, Rows() - row);
+    for (int i = row; i < row + count; ++i) {
+        ClearPhys(RowMap[i]);
+        FreePhys.append(RowMap[i]);
+    }
+    RowMap.remove(row, count);
+    if (RowMap.isEmpty()) {
+        FreePhys.clear();
+        PhysRows = 0;
+        for (auto &c : Columns) {
+            c->Cells = QVector<QString>();
+            c->Attrs.clear();
+        }
+        RowAttrs.clear();
+    }
+    std::map<std::pair<int, int>, QPoint> spans;
+    for (const auto &[k, v] : Spans) {
+        if (k.first >= row && k.first < row + count)
+            continue;
+        spans[{k.first >= row + count ? k.first - count : k.first, k.second}] = v;
+    }
+    Spans.swap(spans);
+}
+
+} // namespace Platform

@@ -1,0 +1,1251 @@
+#include "platform/grid/advstringgrid.h"
+
+#include "platform/grid/advgridmodel.h"
+#include "platform/grid/gridfilter.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <numeric>
+
+namespace Platform {
+
+// Paints every cell from the grid's own attributes.
+class TAdvGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TAdvGridDelegate(TAdvStringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        TAdvGridModel *m = m_grid->m_model;
+        const int col = index.column();
+        const int row = m->Identity ? index.row() : m->View[index.row()];
+        const QRect r = option.rect;
+        const TCellAttr *a = m->Attr(col, row);
+        const bool fixed = m_grid->IsFixedCell(col, row);
+        const bool selected = (option.state & QStyle::State_Selected) && !fixed;
+
+        QColor bg = fixed ? m_grid->m_fixedColor : option.palette.color(QPalette::Base);
+        if (const TRowAttr *ra = m->RowAttr(row); ra && ra->Color.isValid() && !fixed)
+            bg = ra->Color;
+        if (a && a->Background.isValid())
+            bg = a->Background;
+        QColor fg = option.palette.color(QPalette::Text);
+        if (a && a->Font.isValid())
+            fg = a->Font;
+        bool bold = a && a->Bold > 0;
+        if (m_grid->OnGetCellColor)
+            m_grid->OnGetCellColor(col, row, bg, fg, bold);
+        if (selected) {
+            bg = option.palette.color(QPalette::Highlight);
+            fg = option.palette.color(QPalette::HighlightedText);
+        }
+        p->save();
+        p->fillRect(r, bg);
+        p->setPen(QColor(fixed ? 160 : 220, fixed ? 160 : 220, fixed ? 160 : 220));
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+
+        QFont font = option.font;
+        font.setBold(bold);
+        if (a && a->Italic > 0)
+            font.setItalic(true);
+        if (a && a->FontSize > 0)
+            font.setPointSize(a->FontSize);
+        p->setFont(font);
+
+        QRect textRect = r.adjusted(2, 0, -2, 0);
+        if (a && a->Check >= 0) {
+            const QRect cb = m_grid->CheckBoxRect(col, row, r);
+            QStyleOptionButton o;
+            o.rect = cb;
+            o.state = QStyle::State_Enabled | (a->Check ? QStyle::State_On : QStyle::State_Off);
+            QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, p);
+            textRect.setLeft(cb.right() + 3);
+        }
+        if (a && a->HasBitmap && !a->Bitmap.isNull()) {
+            const QSize s = a->Bitmap.size();
+            int x = textRect.left();
+            if (a->BitmapAlign & Qt::AlignRight)
+                x = textRect.right() - s.width();
+            else if (a->BitmapAlign & Qt::AlignHCenter)
+                x = textRect.left() + (textRect.width() - s.width()) / 2;
+            const int y = r.top() + (r.height() - s.height()) / 2;
+            p->drawPixmap(x, y, a->Bitmap);
+            if (!(a->BitmapAlign & (Qt::AlignRight | Qt::AlignHCenter)))
+                textRect.setLeft(x + s.width() + 2);
+        }
+        if (a && a->Button) {
+            const QRect br = m_grid->ButtonRect(col, row, r);
+            QStyleOptionButton o;
+            o.rect = br;
+            o.state = QStyle::State_Enabled | QStyle::State_Raised;
+            o.text = a->ButtonCaption;
+            if (!a->ButtonGlyph.isNull()) {
+                o.icon = QIcon(a->ButtonGlyph);
+                o.iconSize = a->ButtonGlyph.size();
+            }
+            QApplication::style()->drawControl(QStyle::CE_PushButton, &o, p);
+            if (a->ButtonAlign & Qt::AlignRight)
+                textRect.setRight(br.left() - 2);
+        }
+        const QString text = m_grid->DisplayText(col, row);
+        if (a && a->Progress) {
+            const int pct = qBound(0, text.trimmed().toInt(), 100);
+            const QRect pr = r.adjusted(2, 2, -3, -3);
+            p->fillRect(pr, a->ProgressBackground);
+            p->fillRect(QRect(pr.left(), pr.top(), pr.width() * pct / 100, pr.height()),
+                        a->ProgressColor);
+            p->setPen(fg);
+            p->drawText(pr, Qt::AlignCenter, QString::number(pct) + QLatin1Char('%'));
+        } else if (!text.isEmpty()) {
+            Qt::Alignment al = m_grid->Alignment(col, row);
+            if (m_grid->OnGetAlignment)
+                m_grid->OnGetAlignment(col, row, al);
+            int flags = int(al);
+            if (a && a->Wrap)
+                flags |= Qt::TextWordWrap;
+            p->setPen(fg);
+            p->drawText(textRect, flags, text);
+        }
+        p->restore();
+        if (m_grid->OnDrawCell) {
+            p->save();
+            p->setBrush(bg);
+            p->setFont(font);
+            TGridDrawState st;
+            st.Selected = selected;
+            st.Focused = option.state & QStyle::State_HasFocus;
+            st.Fixed = fixed;
+            m_grid->OnDrawCell(*p, col, row, r, st);
+            p->restore();
+        }
+    }
+
+private:
+    TAdvStringGrid *m_grid;
+};
+
+// A view over the same model that keeps the fixed top rows or the footer rows in place.
+class TFrozenView : public QTableView {
+public:
+    TFrozenView(TAdvStringGrid *grid, QAbstractItemModel *model) : QTableView(grid), m_grid(grid) {
+        setModel(model);
+        setItemDelegate(grid->itemDelegate());
+        horizontalHeader()->hide();
+        verticalHeader()->hide();
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(ScrollPerPixel);
+        setHorizontalScrollMode(ScrollPerPixel);
+        setShowGrid(false);
+        setFocusPolicy(Qt::NoFocus);
+        setSelectionMode(NoSelection);
+        verticalHeader()->setMinimumSectionSize(1);
+        hide();
+    }
+    bool Bottom = false;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override {
+        QMouseEvent mapped(e->type(), m_grid->viewport()->mapFromGlobal(e->globalPosition()),
+                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QApplication::sendEvent(m_grid->viewport(), &mapped);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override {
+        QMouseEvent mapped(e->type(), m_grid->viewport()->mapFromGlobal(e->globalPosition()),
+                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
+        QApplication::sendEvent(m_grid->viewport(), &mapped);
+    }
+    void wheelEvent(QWheelEvent *e) override { QApplication::sendEvent(m_grid->viewport(), e); }
+
+private:
+    TAdvStringGrid *m_grid;
+};
+
+TAdvStringGrid::TAdvStringGrid(QWidget *parent)
+    : QTableView(parent), m_model(new TAdvGridModel(this)), m_fixedColor(QColor(240, 240, 240)) {
+    setModel(m_model);
+    setItemDelegate(new TAdvGridDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(20);
+    setShowGrid(false);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    m_frozenTop = new TFrozenView(this, m_model);
+    m_frozenBottom = new TFrozenView(this, m_model);
+    m_frozenBottom->Bottom = true;
+    for (TFrozenView *v : {m_frozenTop, m_frozenBottom}) {
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, v->horizontalScrollBar(),
+                &QScrollBar::setValue);
+        v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    }
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
+        m_frozenTop->setColumnWidth(c, w);
+        m_frozenBottom->setColumnWidth(c, w);
+        UpdateFrozen();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
+        m_frozenTop->setRowHeight(r, h);
+        m_frozenBottom->setRowHeight(r, h);
+        UpdateFrozen();
+    });
+    SetColCount(5);
+    SetRowCount(5);
+}
+
+TAdvStringGrid::~TAdvStringGrid() = default;
+
+int TAdvStringGrid::RowCount() const {
+    return m_model->Rows();
+}
+int TAdvStringGrid::ColCount() const {
+    return m_model->Cols();
+}
+int TAdvStringGrid::FixedRows() const {
+    return m_model->FixedRows;
+}
+int TAdvStringGrid::FixedCols() const {
+    return m_model->FixedCols;
+}
+int TAdvStringGrid::FixedFooters() const {
+    return m_model->FixedFooters;
+}
+
+void TAdvStringGrid::SetRowCount(int rows) {
+    if (rows == RowCount())
+        return;
+    BeginUpdate();
+    m_model->SetRows(rows);
+    EndUpdate();
+}
+
+void TAdvStringGrid::SetColCount(int cols) {
+    if (cols == ColCount())
+        return;
+    BeginUpdate();
+    m_model->SetCols(cols);
+    m_model->Spans.clear();
+    EndUpdate();
+}
+
+void TAdvStringGrid::SetFixedRows(int rows) {
+    BeginUpdate();
+    m_model->FixedRows = qMax(0, rows);
+    EndUpdate();
+}
+
+void TAdvStringGrid::SetFixedCols(int cols) {
+    BeginUpdate();
+    m_model->FixedCols = qMax(0, cols);
+    EndUpdate();
+}
+
+void TAdvStringGrid::SetFixedFooters(int rows) {
+    BeginUpdate();
+    m_model->FixedFooters = qMax(0, rows);
+    EndUpdate();
+}
+
+bool TAdvStringGrid::IsDataRow(int row) const {
+    return row >= FixedRows() && row < RowCount() - FixedFooters();
+}
+
+bool TAdvStringGrid::IsFixedCell(int col, int row) const {
+    return col < FixedCols() || !IsDataRow(row);
+}
+
+QString TAdvStringGrid::Cells(int col, int row) const {
+    if (!m_model->Valid(col, row))
+        return QString();
+    return m_model->Columns[col]->Cells[m_model->Phys(row)];
+}
+
+void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->Columns[col]->Cells[m_model->Phys(row)] = text;
+    CellChanged(col, row);
+}
+
+QString TAdvStringGrid::DisplayText(int col, int row) const {
+    const QString t = Cells(col, row);
+    return OnGetDisplText ? OnGetDisplText(col, row, t) : t;
+}
+
+void TAdvStringGrid::CellChanged(int col, int row) {
+    if (m_updateCount > 0)
+        return;
+    const int v = DisplRowIndex(row);
+    if (v >= 0)
+        m_model->NotifyCell(v, col);
+}
+
+TCellObject *TAdvStringGrid::Objects(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a ? a->Object.get() : nullptr;
+}
+
+void TAdvStringGrid::SetObjects(int col, int row, std::unique_ptr<TCellObject> object) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->AttrRef(col, row).Object = std::move(object);
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+std::unique_ptr<TCellObject> TAdvStringGrid::TakeObject(int col, int row) {
+    if (!m_model->Attr(col, row))
+        return nullptr;
+    auto o = std::move(m_model->AttrRef(col, row).Object);
+    m_model->DropIfEmpty(col, row);
+    return o;
+}
+
+void TAdvStringGrid::AddCheckBox(int col, int row, bool state) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->AttrRef(col, row).Check = state ? 1 : 0;
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::RemoveCheckBox(int col, int row) {
+    if (!m_model->Attr(col, row))
+        return;
+    m_model->AttrRef(col, row).Check = -1;
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+bool TAdvStringGrid::HasCheckBox(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Check >= 0;
+}
+
+bool TAdvStringGrid::GetCheckBoxState(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Check > 0;
+}
+
+void TAdvStringGrid::SetCheckBoxState(int col, int row, bool state) {
+    if (!HasCheckBox(col, row))
+        return;
+    m_model->AttrRef(col, row).Check = state ? 1 : 0;
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::AddButton(int col, int row, int width, int height, const QString &caption,
+                               Qt::Alignment align) {
+    if (!m_model->Valid(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.Button = true;
+    a.ButtonCaption = caption;
+    a.ButtonGlyph = QPixmap();
+    a.ButtonSize = QSize(width, height);
+    a.ButtonAlign = align;
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::AddBitmapButton(int col, int row, int width, int height, const QPixmap &glyph,
+                                     Qt::Alignment align) {
+    AddButton(col, row, width, height, QString(), align);
+    if (m_model->Valid(col, row))
+        m_model->AttrRef(col, row).ButtonGlyph = glyph;
+}
+
+void TAdvStringGrid::RemoveButton(int col, int row) {
+    if (!m_model->Attr(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.Button = false;
+    a.ButtonCaption.clear();
+    a.ButtonGlyph = QPixmap();
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+bool TAdvStringGrid::HasButton(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Button;
+}
+
+void TAdvStringGrid::AddBitmap(int col, int row, const QPixmap &bitmap, Qt::Alignment align) {
+    if (!m_model->Valid(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.HasBitmap = true;
+    a.Bitmap = bitmap;
+    a.BitmapAlign = align;
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::RemoveBitmap(int col, int row) {
+    if (!m_model->Attr(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.HasBitmap = false;
+    a.Bitmap = QPixmap();
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+bool TAdvStringGrid::HasBitmap(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->HasBitmap;
+}
+
+void TAdvStringGrid::AddProgress(int col, int row, const QColor &color, const QColor &background) {
+    if (!m_model->Valid(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.Progress = true;
+    a.ProgressColor = color;
+    a.ProgressBackground = background;
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::RemoveProgress(int col, int row) {
+    if (!m_model->Attr(col, row))
+        return;
+    m_model->AttrRef(col, row).Progress = false;
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+bool TAdvStringGrid::HasProgress(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Progress;
+}
+
+void TAdvStringGrid::MergeCells(int col, int row, int spanX, int spanY) {
+    if (!m_model->Valid(col, row))
+        return;
+    spanX = qBound(1, spanX, ColCount() - col);
+    spanY = qBound(1, spanY, RowCount() - row);
+    if (spanX == 1 && spanY == 1)
+        m_model->Spans.erase({row, col});
+    else
+        m_model->Spans[{row, col}] = QPoint(spanX, spanY);
+    if (m_updateCount == 0)
+        ApplySpans();
+}
+
+void TAdvStringGrid::SplitCell(int col, int row) {
+    m_model->Spans.erase({row, col});
+    if (m_updateCount == 0)
+        ApplySpans();
+}
+
+QPoint TAdvStringGrid::CellSpan(int col, int row) const {
+    auto it = m_model->Spans.find({row, col});
+    return it == m_model->Spans.end() ? QPoint(1, 1) : it->second;
+}
+
+bool TAdvStringGrid::IsMergedCell(int col, int row) const {
+    for (const auto &[k, v] : m_model->Spans) {
+        if (row >= k.first && row < k.first + v.y() && col >= k.second && col < k.second + v.x())
+            return true;
+    }
+    return false;
+}
+
+void TAdvStringGrid::SetRowColor(int row, const QColor &color) {
+    if (row < 0 || row >= RowCount())
+        return;
+    m_model->RowAttrRef(row).Color = color;
+    if (m_updateCount == 0)
+        viewport()->update();
+}
+
+QColor TAdvStringGrid::RowColor(int row) const {
+    const TRowAttr *a = m_model->RowAttr(row);
+    return a ? a->Color : QColor();
+}
+
+void TAdvStringGrid::SetCellColor(int col, int row, const QColor &color) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->AttrRef(col, row).Background = color;
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+QColor TAdvStringGrid::CellColor(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a ? a->Background : QColor();
+}
+
+void TAdvStringGrid::SetFontColor(int col, int row, const QColor &color) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->AttrRef(col, row).Font = color;
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+QColor TAdvStringGrid::FontColor(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a ? a->Font : QColor();
+}
+
+void TAdvStringGrid::SetFontStyle(int col, int row, bool bold, bool italic) {
+    if (!m_model->Valid(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.Bold = bold ? 1 : -1;
+    a.Italic = italic ? 1 : -1;
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+bool TAdvStringGrid::IsBold(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Bold > 0;
+}
+
+bool TAdvStringGrid::IsItalic(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Italic > 0;
+}
+
+void TAdvStringGrid::SetFontSize(int col, int row, int pointSize) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->AttrRef(col, row).FontSize = qMax(0, pointSize);
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetAlignment(int col, int row, Qt::Alignment align) {
+    if (!m_model->Valid(col, row))
+        return;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    a.Align = align;
+    a.HasAlign = true;
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetColAlignment(int col, Qt::Alignment align) {
+    if (col < 0 || col >= ColCount())
+        return;
+    m_model->Columns[col]->Align = align;
+    m_model->Columns[col]->HasAlign = true;
+    if (m_updateCount == 0)
+        viewport()->update();
+}
+
+Qt::Alignment TAdvStringGrid::Alignment(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    if (a && a->HasAlign)
+        return a->Align;
+    if (col >= 0 && col < ColCount() && m_model->Columns[col]->HasAlign)
+        return m_model->Columns[col]->Align;
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+void TAdvStringGrid::SetWordWrap(int col, int row, bool wrap) {
+    if (!m_model->Valid(col, row))
+        return;
+    m_model->AttrRef(col, row).Wrap = wrap;
+    m_model->DropIfEmpty(col, row);
+    CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetFixedColor(const QColor &c) {
+    m_fixedColor = c;
+    viewport()->update();
+}
+
+int TAdvStringGrid::ColWidths(int col) const {
+    if (col < 0 || col >= ColCount())
+        return 0;
+    return isColumnHidden(col) ? 0 : columnWidth(col);
+}
+
+void TAdvStringGrid::SetColWidths(int col, int width) {
+    if (col < 0 || col >= ColCount())
+        return;
+    m_model->Columns[col]->Width = qMax(0, width);
+    setColumnHidden(col, width <= 0);
+    m_frozenTop->setColumnHidden(col, width <= 0);
+    m_frozenBottom->setColumnHidden(col, width <= 0);
+    if (width > 0)
+        setColumnWidth(col, width);
+}
+
+int TAdvStringGrid::RowHeights(int row) const {
+    const TRowAttr *a = m_model->RowAttr(row);
+    return a && a->Height >= 0 ? a->Height : verticalHeader()->defaultSectionSize();
+}
+
+void TAdvStringGrid::SetRowHeights(int row, int height) {
+    if (row < 0 || row >= RowCount())
+        return;
+    m_model->RowAttrRef(row).Height = qMax(0, height);
+    const int v = DisplRowIndex(row);
+    if (v >= 0 && m_updateCount == 0) {
+        setRowHidden(v, height <= 0);
+        if (height > 0)
+            setRowHeight(v, height);
+    }
+}
+
+void TAdvStringGrid::SetDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+    m_frozenTop->verticalHeader()->setDefaultSectionSize(height);
+    m_frozenBottom->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TAdvStringGrid::BeginUpdate() {
+    if (m_updateCount++ == 0) {
+        setUpdatesEnabled(false);
+        m_model->BeginReset();
+    }
+}
+
+void TAdvStringGrid::EndUpdate() {
+    if (m_updateCount <= 0)
+        return;
+    if (--m_updateCount == 0) {
+        RebuildView();
+        m_model->EndReset();
+        ApplySpans();
+        ApplyRowHeights();
+        for (int c = 0; c < ColCount(); ++c) {
+            const int w = m_model->Columns[c]->Width;
+            if (w >= 0)
+                SetColWidths(c, w);
+        }
+        UpdateFrozen();
+        setUpdatesEnabled(true);
+        viewport()->update();
+    }
+}
+
+void TAdvStringGrid::RebuildView() {
+    TAdvGridModel *m = m_model;
+    const int n = m->Rows();
+    std::vector<std::unique_ptr<TGridCondition>> conds;
+    std::vector<int> condCols;
+    if (m_filterActive) {
+        for (const TFilterData &f : m_filter) {
+            if (f.Column < 0 || f.Column >= ColCount() || f.Condition.isEmpty())
+                continue;
+            conds.push_back(std::make_unique<TGridCondition>(f.Condition));
+            condCols.push_back(f.Column);
+        }
+    }
+    bool anyHidden = false;
+    if (!m->RowAttrs.empty()) {
+        for (const auto &[phys, ra] : m->RowAttrs)
+            if (ra.Hidden) {
+                anyHidden = true;
+                break;
+            }
+    }
+    if (conds.empty() && !anyHidden) {
+        m->Identity = true;
+        m->View.clear();
+        m->DisplOf.clear();
+        return;
+    }
+    m->Identity = false;
+    m->View.clear();
+    m->DisplOf.fill(-1, n);
+    for (int r = 0; r < n; ++r) {
+        bool shown = true;
+        const TRowAttr *ra = m->RowAttr(r);
+        if (ra && ra->Hidden && IsDataRow(r))
+            shown = false;
+        if (shown && IsDataRow(r)) {
+            for (size_t i = 0; i < conds.size(); ++i) {
+                if (!conds[i]->Matches(Cells(condCols[i], r), m_filterCaseSensitive)) {
+                    shown = false;
+                    break;
+                }
+            }
+        }
+        if (shown) {
+            m->DisplOf[r] = int(m->View.size());
+            m->View.append(r);
+        }
+    }
+}
+
+void TAdvStringGrid::ApplySpans() {
+    clearSpans();
+    m_frozenTop->clearSpans();
+    m_frozenBottom->clearSpans();
+    for (const auto &[k, v] : m_model->Spans) {
+        const int vr = DisplRowIndex(k.first);
+        if (vr < 0)
+            continue;
+        int spanY = 0;
+        for (int r = k.first; r < k.first + v.y() && r < RowCount(); ++r)
+            if (DisplRowIndex(r) >= 0)
+                ++spanY;
+        if (spanY <= 1 && v.x() <= 1)
+            continue;
+        setSpan(vr, k.second, spanY, v.x());
+        m_frozenTop->setSpan(vr, k.second, spanY, v.x());
+        m_frozenBottom->setSpan(vr, k.second, spanY, v.x());
+    }
+}
+
+void TAdvStringGrid::ApplyRowHeights() {
+    for (const auto &[phys, ra] : m_model->RowAttrs) {
+        if (ra.Height < 0)
+            continue;
+        const int row = int(m_model->RowMap.indexOf(phys));
+        const int v = row >= 0 ? DisplRowIndex(row) : -1;
+        if (v < 0)
+            continue;
+        setRowHidden(v, ra.Height <= 0);
+        if (ra.Height > 0)
+            setRowHeight(v, ra.Height);
+    }
+}
+
+void TAdvStringGrid::UpdateFrozen() {
+    if (!m_frozenTop)
+        return;
+    const int shown = m_model->rowCount();
+    const QRect vp = viewport()->geometry();
+    int topH = 0;
+    int topRows = qMin(FixedRows(), shown);
+    for (int r = 0; r < topRows; ++r)
+        topH += isRowHidden(r) ? 0 : rowHeight(r);
+    int botH = 0;
+    const int footers = qMin(FixedFooters(), shown - topRows);
+    for (int r = shown - footers; r < shown; ++r)
+        botH += isRowHidden(r) ? 0 : rowHeight(r);
+    const bool scrolls = verticalScrollBar()->maximum() > 0;
+    const bool showTop = topH > 0 && scrolls && topRows < shown;
+    const bool showBottom = botH > 0 && scrolls;
+    for (int c = 0; c < ColCount(); ++c) {
+        m_frozenTop->setColumnWidth(c, columnWidth(c));
+        m_frozenBottom->setColumnWidth(c, columnWidth(c));
+    }
+    m_frozenTop->setVisible(showTop);
+    m_frozenBottom->setVisible(showBottom);
+    if (showTop) {
+        m_frozenTop->setGeometry(vp.left(), vp.top(), vp.width(), topH);
+        m_frozenTop->verticalScrollBar()->setValue(0);
+        m_frozenTop->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    }
+    if (showBottom) {
+        m_frozenBottom->setGeometry(vp.left(), vp.bottom() + 1 - botH, vp.width(), botH);
+        m_frozenBottom->verticalScrollBar()->setValue(
+            m_frozenBottom->verticalScrollBar()->maximum());
+        m_frozenBottom->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    }
+}
+
+void TAdvStringGrid::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    UpdateFrozen();
+}
+
+void TAdvStringGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (m_frozenTop->isVisible())
+        m_frozenTop->viewport()->update();
+    if (m_frozenBottom->isVisible())
+        m_frozenBottom->viewport()->update();
+}
+
+void TAdvStringGrid::paintEvent(QPaintEvent *event) {
+    if (m_updateCount > 0)
+        return;
+    QTableView::paintEvent(event);
+}
+
+void TAdvStringGrid::InsertRows(int row, int count) {
+    BeginUpdate();
+    m_model->InsertRows(row, count);
+    EndUpdate();
+}
+
+void TAdvStringGrid::RemoveRows(int row, int count) {
+    BeginUpdate();
+    m_model->RemoveRows(row, count);
+    EndUpdate();
+}
+
+void TAdvStringGrid::InsertCols(int col, int count) {
+    if (count <= 0)
+        return;
+    col = qBound(0, col, ColCount());
+    BeginUpdate();
+    for (int i = 0; i < count; ++i) {
+        auto c = std::make_unique<TGridColumn>();
+        c->Cells.resize(m_model->PhysRows);
+        m_model->Columns.insert(m_model->Columns.begin() + col, std::move(c));
+    }
+    std::map<std::pair<int, int>, QPoint> spans;
+    for (const auto &[k, v] : m_model->Spans)
+        spans[{k.first, k.second >= col ? k.second + count : k.second}] = v;
+    m_model->Spans.swap(spans);
+    EndUpdate();
+}
+
+void TAdvStringGrid::RemoveCols(int col, int count) {
+    if (col < 0 || col >= ColCount() || count <= 0)
+        return;
+    count = qMin(count, ColCount() - col);
+    BeginUpdate();
+    m_model->Columns.erase(m_model->Columns.begin() + col, m_model->Columns.begin() + col + count);
+    std::map<std::pair<int, int>, QPoint> spans;
+    for (const auto &[k, v] : m_model->Spans) {
+        if (k.second >= col && k.second < col + count)
+            continue;
+        spans[{k.first, k.second >= col + count ? k.second - count : k.second}] = v;
+    }
+    m_model->Spans.swap(spans);
+    EndUpdate();
+}
+
+void TAdvStringGrid::SwapRows(int row1, int row2) {
+    if (row1 < 0 || row2 < 0 || row1 >= RowCount() || row2 >= RowCount() || row1 == row2)
+        return;
+    BeginUpdate();
+    std::swap(m_model->RowMap[row1], m_model->RowMap[row2]);
+    EndUpdate();
+}
+
+void TAdvStringGrid::SwapColumns(int col1, int col2) {
+    if (col1 < 0 || col2 < 0 || col1 >= ColCount() || col2 >= ColCount() || col1 == col2)
+        return;
+    BeginUpdate();
+    std::swap(m_model->Columns[col1], m_model->Columns[col2]);
+    EndUpdate();
+}
+
+void TAdvStringGrid::Clear() {
+    BeginUpdate();
+    for (int r = 0; r < RowCount(); ++r)
+        m_model->ClearPhys(m_model->Phys(r));
+    m_model->Spans.clear();
+    EndUpdate();
+}
+
+void TAdvStringGrid::ClearNormalCells() {
+    BeginUpdate();
+    for (int r = FixedRows(); r < RowCount() - FixedFooters(); ++r) {
+        for (int c = FixedCols(); c < ColCount(); ++c) {
+            m_model->Columns[c]->Cells[m_model->Phys(r)] = QString();
+            if (m_model->Attr(c, r)) {
+                m_model->AttrRef(c, r).Object.reset();
+                m_model->DropIfEmpty(c, r);
+            }
+        }
+    }
+    EndUpdate();
+}
+
+void TAdvStringGrid::ClearRows(int row, int count) {
+    BeginUpdate();
+    for (int r = qMax(0, row); r < qMin(RowCount(), row + count); ++r)
+        m_model->ClearPhys(m_model->Phys(r));
+    EndUpdate();
+}
+
+void TAdvStringGrid::AutoNumberCol(int col) {
+    if (col < 0 || col >= ColCount())
+        return;
+    int n = 1 + m_autoNumberOffset;
+    for (int r = FixedRows(); r < RowCount() - FixedFooters(); ++r) {
+        if (IsHiddenRow(r))
+            continue;
+        m_model->Columns[col]->Cells[m_model->Phys(r)] = QString::number(n++);
+    }
+    if (m_updateCount == 0)
+        viewport()->update();
+}
+
+void TAdvStringGrid::SetSortStyle(int col, TSortStyle style) {
+    if (col >= 0 && col < ColCount())
+        m_model->Columns[col]->Style = style;
+}
+
+TSortStyle TAdvStringGrid::SortStyle(int col) const {
+    return col >= 0 && col < ColCount() ? m_model->Columns[col]->Style : ssAutomatic;
+}
+
+void TAdvStringGrid::SetCustomCompare(int col,
+                                      std::function<int(const QString &, const QString &)> cmp) {
+    if (col >= 0 && col < ColCount())
+        m_model->Columns[col]->Custom = std::move(cmp);
+}
+
+void TAdvStringGrid::SetRawCompare(int col,
+                                   std::function<int(const TCellRef &, const TCellRef &)> cmp) {
+    if (col >= 0 && col < ColCount())
+        m_model->Columns[col]->Raw = std::move(cmp);
+}
+
+void TAdvStringGrid::SetSortColumn(int col, TSortDirection dir) {
+    m_sortColumn = col;
+    m_sortDirection = dir;
+}
+
+namespace {
+
+bool ReadTime(const QString &t, long double &secs) {
+    const QStringList parts = t.trimmed().split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    long double v = 0;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int x = p.toInt(&ok);
+        if (!ok)
+            return false;
+        v = v * 60 + x;
+    }
+    if (parts.size() == 2)
+        v *= 60;
+    secs = v;
+    return true;
+}
+
+bool ReadDate(const QString &t, long double &value) {
+    static const char *const formats[] = {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss",
+                                          "dd.MM.yyyy HH:mm",    "dd.MM.yyyy",
+                                          "yyyyMMddHHmmss",      "yyyyMMdd"};
+    const QString s = t.trimmed();
+    for (const char *f : formats) {
+        const QDateTime d = QDateTime::fromString(s, QLatin1String(f));
+        if (d.isValid()) {
+            value = (long double)d.toMSecsSinceEpoch();
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename T> int Sign(const T &a, const T &b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
+    const TGridColumn &c = *m_model->Columns[col];
+    const QString &a = c.Cells[m_model->Phys(row1)];
+    const QString &b = c.Cells[m_model->Phys(row2)];
+    switch (c.Style) {
+    case ssAlphaCase:
+        return Sign(QString::compare(a, b, Qt::CaseSensitive), 0);
+    case ssAlphabetic:
+        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    case ssCustom:
+        if (c.Custom)
+            return c.Custom(a, b);
+        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    case ssRaw:
+        if (c.Raw)
+            return c.Raw(TCellRef{a, Objects(col, row1)}, TCellRef{b, Objects(col, row2)});
+        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    case ssCheckBox:
+        return Sign(int(GetCheckBoxState(col, row1)), int(GetCheckBoxState(col, row2)));
+    case ssTime: {
+        long double x = 0, y = 0;
+        const bool okA = a.trimmed().isEmpty() || ReadTime(a, x);
+        const bool okB = b.trimmed().isEmpty() || ReadTime(b, y);
+        if (okA && okB)
+            return Sign(x, y);
+        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    }
+    case ssDate: {
+        long double x = 0, y = 0;
+        const bool okA = ReadDate(a, x), okB = ReadDate(b, y);
+        if (okA && okB)
+            return Sign(x, y);
+        if (okA != okB)
+            return okA ? 1 : -1;
+        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    }
+    case ssNumeric:
+    case ssFinancial:
+    case ssAutomatic: {
+        long double x = 0, y = 0;
+        const TCellObject *oa = Objects(col, row1);
+        const TCellObject *ob = Objects(col, row2);
+        bool okA = oa && oa->SortValue(x);
+        bool okB = ob && ob->SortValue(y);
+        if (!okA)
+            okA = a.trimmed().isEmpty() ? (x = 0, c.Style != ssAutomatic)
+                                        : TGridCondition::ReadNumber(a, x);
+        if (!okB)
+            okB = b.trimmed().isEmpty() ? (y = 0, c.Style != ssAutomatic)
+                                        : TGridCondition::ReadNumber(b, y);
+        if (okA && okB)
+            return Sign(x, y);
+        if (c.Style != ssAutomatic && okA != okB)
+            return okA ? 1 : -1; // texts after numbers
+        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+    }
+    }
+    return 0;
+}
+
+void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
+    const int first = FixedRows();
+    const int last = RowCount() - FixedFooters(); // exclusive
+    if (last - first < 2 || keys.isEmpty())
+        return;
+    // Sort logical row numbers by their current content, then apply the permutation.
+    QVector<int> order(last - first);
+    std::iota(order.begin(), order.end(), first);
+    std::stable_sort(order.begin(), order.end(), [&](int r1, int r2) {
+        for (const TSortIndex &k : keys) {
+            if (k.Column < 0 || k.Column >= ColCount())
+                continue;
+            if (m_blanksLast) {
+                const bool e1 = Cells(k.Column, r1).trimmed().isEmpty();
+                const bool e2 = Cells(k.Column, r2).trimmed().isEmpty();
+                if (e1 != e2)
+                    return e2;
+                if (e1)
+                    continue;
+            }
+            int c = CompareCells(k.Column, r1, r2);
+            if (k.Direction == TSortDirection::sdDescending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    QVector<int> phys(order.size());
+    for (int i = 0; i < order.size(); ++i)
+        phys[i] = m_model->RowMap[order[i]];
+    BeginUpdate();
+    std::copy(phys.begin(), phys.end(), m_model->RowMap.begin() + first);
+    AfterReorder();
+    EndUpdate();
+}
+
+void TAdvStringGrid::AfterReorder() {
+    if (m_autoNumberCol >= 0) {
+        RebuildView();
+        AutoNumberCol(m_autoNumberCol);
+    }
+}
+
+void TAdvStringGrid::QSort() {
+    SortRange({TSortIndex{m_sortColumn, m_sortDirection}});
+}
+
+void TAdvStringGrid::QSortIndexed() {
+    SortRange(m_sortIndexes);
+}
+
+void TAdvStringGrid::SortByColumn(int col, TSortDirection dir) {
+    SetSortColumn(col, dir);
+    QSort();
+}
+
+void TAdvStringGrid::SetFilterActive(bool on) {
+    m_filterActive = on;
+    ApplyFilter();
+}
+
+void TAdvStringGrid::ApplyFilter() {
+    BeginUpdate();
+    AfterReorder();
+    EndUpdate();
+}
+
+bool TAdvStringGrid::IsHiddenRow(int row) const {
+    if (row < 0 || row >= RowCount())
+        return true;
+    if (m_model->Identity)
+        return false;
+    return m_model->DisplOf.value(row, -1) < 0;
+}
+
+void TAdvStringGrid::HideRow(int row) {
+    if (!IsDataRow(row))
+        return;
+    BeginUpdate();
+    m_model->RowAttrRef(row).Hidden = true;
+    EndUpdate();
+}
+
+void TAdvStringGrid::UnHideRow(int row) {
+    if (!m_model->RowAttr(row))
+        return;
+    BeginUpdate();
+    m_model->RowAttrRef(row).Hidden = false;
+    EndUpdate();
+}
+
+int TAdvStringGrid::VisibleRowCount() const {
+    return m_model->rowCount();
+}
+
+int TAdvStringGrid::DisplRowIndex(int realRow) const {
+    if (realRow < 0 || realRow >= RowCount())
+        return -1;
+    return m_model->Identity ? realRow : m_model->DisplOf.value(realRow, -1);
+}
+
+int TAdvStringGrid::RealRowIndex(int displRow) const {
+    if (displRow < 0 || displRow >= VisibleRowCount())
+        return -1;
+    return m_model->Identity ? displRow : m_model->View[displRow];
+}
+
+QPoint TAdvStringGrid::FindFirst(const QString &text, const TFindParams &params) {
+    m_findText = text;
+    m_findParams = params;
+    m_findPos = QPoint(-1, -1);
+    return FindNext();
+}
+
+QPoint TAdvStringGrid::FindNext() {
+    if (m_findText.isEmpty())
+        return {-1, -1};
+    const Qt::CaseSensitivity cs = m_findParams.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int shown = VisibleRowCount();
+    const int firstCol = m_findParams.IncludeFixed ? 0 : FixedCols();
+    const int cols = ColCount();
+    if (shown == 0 || firstCol >= cols)
+        return {-1, -1};
+    const int startV = m_findPos.y() >= 0 ? DisplRowIndex(m_findPos.y()) : -1;
+    // Linear position over (view row, col) after the last hit.
+    const qint64 total = qint64(shown) * (cols - firstCol);
+    qint64 start =
+        startV >= 0 ? qint64(startV) * (cols - firstCol) + (m_findPos.x() - firstCol) + 1 : 0;
+    for (qint64 i = 0; i < total; ++i) {
+        qint64 pos = start + i;
+        if (pos >= total) {
+            if (!m_findParams.Wrap || m_findPos.y() < 0)
+                break;
+            pos -= total;
+        }
+        const int v = int(pos / (cols - firstCol));
+        const int c = firstCol + int(pos % (cols - firstCol));
+        const int r = RealRowIndex(v);
+        if (!m_findParams.IncludeFixed && !IsDataRow(r))
+            continue;
+        const QString t = Cells(c, r);
+        const bool hit =
+            m_findParams.WholeCell ? t.compare(m_findText, cs) == 0 : t.contains(m_findText, cs);
+        if (hit) {
+            m_findPos = QPoint(c, r);
+            if (m_findParams.AutoGoto)
+                SetCurrentCell(c, r);
+            return m_findPos;
+        }
+    }
+    return {-1, -1};
+}
+
+int TAdvStringGrid::Row() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? RealRowIndex(i.row()) : -1;
+}
+
+int TAdvStringGrid::Col() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+QModelIndex TAdvStringGrid::ViewIndex(int col, int row) const {
+    const int v = DisplRowIndex(row);
+    return v >= 0 ? m_model->index(v, col) : QModelIndex();
+}
+
+void TAdvStringGrid::SetCurrentCell(int col, int row) {
+    const QModelIndex i = ViewIndex(col, row);
+    if (!i.isValid())
+        return;
+    setCurrentIndex(i);
+    scrollTo(i);
+}
+
+QRect TAdvStringGrid::CellRect(int col, int row) const {
+    const QModelIndex i = ViewIndex(col, row);
+    return i.isValid() ? visualRect(i) : QRect();
+}
+
+QRect TAdvStringGrid::ButtonRect(int col, int row, const QRect &cell) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    if (!a || !a->Button)
+        return {};
+    const int w =
+        qMin(a->ButtonSize.width() > 0 ? a->ButtonSize.width() : cell.width(), cell.width());
+    const int h =
+        qMin(a->ButtonSize.height() > 0 ? a->ButtonSize.height() : cell.height(), cell.height());
+    int x = cell.left();
+    if (a->ButtonAlign & Qt::AlignRight)
+        x = cell.right() + 1 - w;
+    else if (a->ButtonAlign & Qt::AlignHCenter)
+        x = cell.left() + (cell.width() - w) / 2;
+    return QRect(x, cell.top() + (cell.height() - h) / 2, w, h);
+}
+
+QRect TAdvStringGrid::CheckBoxRect(int col, int row, const QRect &cell) const {
+    (void)col;
+    (void)row;
+    const int s = qMin(13, cell.height() - 2);
+    return QRect(cell.left() + 3, cell.top() + (cell.height() - s) / 2, s, s);
+}
+
+void TAdvStringGrid::mousePressEvent(QMouseEvent *event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (!i.isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int col = i.column();
+    const int row = RealRowIndex(i.row());
+    const QRect cell = visualRect(i);
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        Q_EMIT RightClickCell(col, row);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        if (HasCheckBox(col, row) &&
+            CheckBoxRect(col, row, cell).adjusted(-2, -2, 2, 2).contains(pos)) {
+            const bool st = !GetCheckBoxState(col, row);
+            SetCheckBoxState(col, row, st);
+            Q_EMIT CheckBoxClick(col, row, st);
+            return;
+        }
+        if (HasButton(col, row) && ButtonRect(col, row, cell).contains(pos)) {
+            Q_EMIT ButtonClick(col, row);
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT ClickCell(col, row);
+}
+
+void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (i.isValid() && event->button() == Qt::LeftButton)
+        Q_EMIT DblClickCell(i.column(), RealRowIndex(i.row()));
+}
+
+} // namespace Platform

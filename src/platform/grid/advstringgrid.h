@@ -1,0 +1,284 @@
+#pragma once
+
+#include "platform/grid/cellobject.h"
+#include "platform/rtl/exception.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QPoint>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace Platform {
+
+class TAdvGridModel;
+
+// Ordinal values as the grid pack numbers them (a filter list keeps 1 and 2).
+enum TSortStyle {
+    ssAutomatic = 0,
+    ssAlphabetic = 1, // without regard to letter case
+    ssNumeric = 2,
+    ssDate = 3,
+    ssAlphaCase = 4,
+    ssFinancial = 5, // number with thousands separators and decimals
+    ssTime = 6,      // h:mm:ss
+    ssCustom = 7,    // the column's custom comparison of the two texts
+    ssRaw = 8,       // the column's raw comparison of the two cells
+    ssCheckBox = 9,
+};
+
+enum class TSortDirection { sdAscending, sdDescending };
+
+struct TSortIndex {
+    int Column = 0;
+    TSortDirection Direction = TSortDirection::sdAscending;
+};
+
+struct TFilterData {
+    int Column = 0;
+    QString Condition;
+};
+
+struct TFindParams {
+    bool MatchCase = false;
+    bool WholeCell = false;
+    bool Wrap = true; // find next goes on from the start after the last cell
+    bool IncludeFixed = false;
+    bool AutoGoto = true; // the found cell becomes the current cell
+};
+
+struct TGridDrawState {
+    bool Selected = false;
+    bool Focused = false;
+    bool Fixed = false;
+};
+
+struct TCellRef {
+    QString Text;
+    const TCellObject *Object = nullptr;
+};
+
+class TGridError : public Rtl::Exception {
+public:
+    using Rtl::Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EGridError"); }
+};
+
+// The report grid: cells addressed (col, row) from 0, fixed rows and columns included; the last
+// FixedFooters rows are the footer. Rows hidden by the filter keep their indexes: every
+// accessor takes the real row; DisplRowIndex/RealRowIndex convert to and from shown rows.
+class TAdvStringGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TAdvStringGrid(QWidget *parent = nullptr);
+    ~TAdvStringGrid() override;
+
+    // Size and fixed parts.
+    int RowCount() const;
+    void SetRowCount(int rows);
+    int ColCount() const;
+    void SetColCount(int cols);
+    int FixedRows() const;
+    void SetFixedRows(int rows);
+    int FixedCols() const;
+    void SetFixedCols(int cols);
+    int FixedFooters() const;
+    void SetFixedFooters(int rows);
+    bool IsFixedCell(int col, int row) const;
+    bool IsDataRow(int row) const;
+
+    // Texts.
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString &text);
+    // Text shown: the cell text passed through OnGetDisplText when set.
+    QString DisplayText(int col, int row) const;
+
+    // Owned objects, at most one per cell.
+    TCellObject *Objects(int col, int row) const;
+    void SetObjects(int col, int row, std::unique_ptr<TCellObject> object);
+    std::unique_ptr<TCellObject> TakeObject(int col, int row);
+
+    // Check boxes, buttons, bitmaps and progress bars in cells.
+    void AddCheckBox(int col, int row, bool state = false);
+    void RemoveCheckBox(int col, int row);
+    bool HasCheckBox(int col, int row) const;
+    bool GetCheckBoxState(int col, int row) const;
+    void SetCheckBoxState(int col, int row, bool state);
+    void AddButton(int col, int row, int width, int height, const QString &caption,
+                   Qt::Alignment align = Qt::AlignRight);
+    void AddBitmapButton(int col, int row, int width, int height, const QPixmap &glyph,
+                         Qt::Alignment align = Qt::AlignRight);
+    void RemoveButton(int col, int row);
+    bool HasButton(int col, int row) const;
+    void AddBitmap(int col, int row, const QPixmap &bitmap,
+                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+    void RemoveBitmap(int col, int row);
+    bool HasBitmap(int col, int row) const;
+    // The bar shows the cell text read as an integer percentage.
+    void AddProgress(int col, int row, const QColor &color = QColor(0, 120, 215),
+                     const QColor &background = Qt::white);
+    void RemoveProgress(int col, int row);
+    bool HasProgress(int col, int row) const;
+
+    // Merged cells: (col,row) is the top left cell of a spanX x spanY block.
+    void MergeCells(int col, int row, int spanX, int spanY);
+    void SplitCell(int col, int row);
+    bool IsMergedCell(int col, int row) const;
+    QPoint CellSpan(int col, int row) const; // (spanX, spanY) of a base cell, (1,1) otherwise
+
+    // Colours, fonts and alignment.
+    void SetRowColor(int row, const QColor &color);
+    QColor RowColor(int row) const;
+    void SetCellColor(int col, int row, const QColor &color);
+    QColor CellColor(int col, int row) const;
+    void SetFontColor(int col, int row, const QColor &color);
+    QColor FontColor(int col, int row) const;
+    void SetFontStyle(int col, int row, bool bold, bool italic = false);
+    bool IsBold(int col, int row) const;
+    bool IsItalic(int col, int row) const;
+    void SetFontSize(int col, int row, int pointSize);
+    void SetAlignment(int col, int row, Qt::Alignment align);
+    void SetColAlignment(int col, Qt::Alignment align);
+    Qt::Alignment Alignment(int col, int row) const;
+    void SetWordWrap(int col, int row, bool wrap);
+    QColor FixedColor() const { return m_fixedColor; }
+    void SetFixedColor(const QColor &c);
+
+    // Sizes.
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int width);
+    int RowHeights(int row) const;
+    void SetRowHeights(int row, int height);
+    void SetDefaultRowHeight(int height);
+
+    // Painting and model updates are suspended between the two (nesting allowed).
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return m_updateCount > 0; }
+
+    // Structure.
+    void InsertRows(int row, int count);
+    void RemoveRows(int row, int count);
+    void InsertCols(int col, int count);
+    void RemoveCols(int col, int count);
+    void SwapRows(int row1, int row2);
+    void SwapColumns(int col1, int col2);
+    void Clear();            // every cell, object, attribute and span; sizes stay
+    void ClearNormalCells(); // texts and objects of the non-fixed cells
+    void ClearRows(int row, int count);
+
+    // Automatic numbering: 1..n (plus offset) in the shown data rows of the column.
+    void AutoNumberCol(int col);
+    void SetAutoNumberColumn(int col) { m_autoNumberCol = col; } // renumbered after sort/filter
+    void SetAutoNumberOffset(int offset) { m_autoNumberOffset = offset; }
+
+    // Sorting of the data rows; fixed rows and footers stay put; the sort is stable.
+    void SetSortStyle(int col, TSortStyle style);
+    TSortStyle SortStyle(int col) const;
+    void SetCustomCompare(int col, std::function<int(const QString &, const QString &)> cmp);
+    void SetRawCompare(int col, std::function<int(const TCellRef &, const TCellRef &)> cmp);
+    void SetSortBlanksLast(bool on) { m_blanksLast = on; }
+    bool SortBlanksLast() const { return m_blanksLast; }
+    QList<TSortIndex> &SortIndexes() { return m_sortIndexes; }
+    const QList<TSortIndex> &SortIndexes() const { return m_sortIndexes; }
+    int SortColumn() const { return m_sortColumn; }
+    TSortDirection SortDirection() const { return m_sortDirection; }
+    void SetSortColumn(int col, TSortDirection dir);
+    void QSort();        // by SortColumn / SortDirection
+    void QSortIndexed(); // by SortIndexes in list order
+    void SortByColumn(int col, TSortDirection dir);
+    int CompareCells(int col, int row1, int row2) const; // by the column's style, ascending
+
+    // Filter: one condition per column; rows failing any entry are hidden while active.
+    QList<TFilterData> &Filter() { return m_filter; }
+    bool FilterActive() const { return m_filterActive; }
+    void SetFilterActive(bool on);
+    void ApplyFilter();
+    void SetFilterCaseSensitive(bool on) { m_filterCaseSensitive = on; }
+    bool IsHiddenRow(int row) const;
+    void HideRow(int row);
+    void UnHideRow(int row);
+    int VisibleRowCount() const;
+    int DisplRowIndex(int realRow) const; // -1 when hidden
+    int RealRowIndex(int displRow) const;
+
+    // Find over the shown cells, row by row; (-1,-1) when nothing is found.
+    QPoint FindFirst(const QString &text, const TFindParams &params = {});
+    QPoint FindNext();
+
+    // Current cell (real indexes).
+    int Row() const;
+    int Col() const;
+    void SetCurrentCell(int col, int row);
+    QRect CellRect(int col, int row) const; // in viewport coordinates
+
+    // Layouts: our own JSON with the layout header fields; a header length other than 518 is
+    // refused. Throws TGridError.
+    void LoadFromStream(QIODevice &stream);
+    void LoadFromJson(const QByteArray &json);
+    QByteArray SaveToJson() const;
+    // Copies size, fixed parts, texts, spans, colours, fonts and widths of another grid.
+    void CopyLayoutFrom(const TAdvStringGrid &other);
+
+    // Hooks the owner sets, as the grid's events.
+    std::function<QString(int col, int row, const QString &text)> OnGetDisplText;
+    std::function<void(int col, int row, QColor &background, QColor &font, bool &bold)>
+        OnGetCellColor;
+    std::function<void(int col, int row, Qt::Alignment &align)> OnGetAlignment;
+    // Called after the cell is painted; the painter's brush is the cell's background.
+    std::function<void(QPainter &painter, int col, int row, const QRect &rect,
+                       const TGridDrawState &state)>
+        OnDrawCell;
+
+Q_SIGNALS:
+    void CheckBoxClick(int col, int row, bool state);
+    void ButtonClick(int col, int row);
+    void RightClickCell(int col, int row);
+    void ClickCell(int col, int row);
+    void DblClickCell(int col, int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend class TAdvGridModel;
+    friend class TAdvGridDelegate;
+    QModelIndex ViewIndex(int col, int row) const;
+    QRect ButtonRect(int col, int row, const QRect &cell) const;
+    QRect CheckBoxRect(int col, int row, const QRect &cell) const;
+    void RebuildView();
+    void ApplySpans();
+    void ApplyRowHeights();
+    void AfterReorder();
+    void SortRange(const QList<TSortIndex> &keys);
+    void UpdateFrozen();
+    void CellChanged(int col, int row);
+
+    TAdvGridModel *m_model;
+    class TFrozenView *m_frozenTop = nullptr;
+    class TFrozenView *m_frozenBottom = nullptr;
+    int m_updateCount = 0;
+    QColor m_fixedColor;
+    QList<TSortIndex> m_sortIndexes;
+    int m_sortColumn = 0;
+    TSortDirection m_sortDirection = TSortDirection::sdAscending;
+    bool m_blanksLast = false;
+    QList<TFilterData> m_filter;
+    bool m_filterActive = false;
+    bool m_filterCaseSensitive = false;
+    int m_autoNumberCol = -1;
+    int m_autoNumberOffset = 0;
+    QString m_findText;
+    TFindParams m_findParams;
+    QPoint m_findPos{-1, -1};
+};
+
+} // namespace Platform

@@ -1,0 +1,319 @@
+#include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
+#include "platform/grid/gridfilter.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using Platform::TAdvStringGrid;
+using Platform::TSortDirection;
+
+namespace {
+
+// A grid with one fixed row, one footer and the given texts in column 1.
+void Fill(TAdvStringGrid &g, const QStringList &texts) {
+    g.SetColCount(3);
+    g.SetRowCount(int(texts.size()) + 2);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetFixedFooters(1);
+    g.SetCells(1, 0, QStringLiteral("title"));
+    g.SetCells(1, g.RowCount() - 1, QStringLiteral("total"));
+    for (int i = 0; i < texts.size(); ++i)
+        g.SetCells(1, i + 1, texts[i]);
+}
+
+QStringList Column(const TAdvStringGrid &g, int col) {
+    QStringList out;
+    for (int r = 0; r < g.RowCount(); ++r)
+        out << g.Cells(col, r);
+    return out;
+}
+
+} // namespace
+
+TEST(Grid, CellsObjectsAndCheckBoxesFollowTheirRowsThroughInsertAndSwap) {
+    TAdvStringGrid g;
+    Fill(g, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    auto v = std::make_unique<Korimo::Types::TIntCellValue>();
+    v->Value = 7;
+    g.SetObjects(1, 2, std::move(v));
+    g.AddCheckBox(0, 2, true);
+    g.InsertRows(1, 2);
+    EXPECT_EQ(g.RowCount(), 7);
+    EXPECT_EQ(g.Cells(1, 4), QStringLiteral("b"));
+    EXPECT_TRUE(g.GetCheckBoxState(0, 4));
+    ASSERT_NE(dynamic_cast<Korimo::Types::TIntCellValue *>(g.Objects(1, 4)), nullptr);
+    EXPECT_EQ(g.Cells(1, 1), QString());
+    EXPECT_FALSE(g.HasCheckBox(0, 1));
+    g.SwapRows(4, 5);
+    EXPECT_EQ(g.Cells(1, 5), QStringLiteral("b"));
+    EXPECT_TRUE(g.GetCheckBoxState(0, 5));
+    EXPECT_EQ(g.Objects(1, 4), nullptr);
+    g.SwapColumns(0, 1);
+    EXPECT_EQ(g.Cells(0, 5), QStringLiteral("b"));
+    EXPECT_TRUE(g.HasCheckBox(1, 5));
+    g.RemoveRows(1, 2);
+    EXPECT_EQ(Column(g, 0), (QStringList{"title", "a", "c", "b", "total"}));
+    // Rows added again come back empty.
+    g.SetRowCount(7);
+    EXPECT_EQ(g.Cells(0, 6), QString());
+    EXPECT_FALSE(g.HasCheckBox(1, 6));
+}
+
+TEST(Grid, MergedCellsMoveWithInsertedRowsAndColumns) {
+    TAdvStringGrid g;
+    g.SetColCount(4);
+    g.SetRowCount(4);
+    g.MergeCells(1, 1, 2, 2);
+    EXPECT_TRUE(g.IsMergedCell(2, 2));
+    EXPECT_FALSE(g.IsMergedCell(3, 1));
+    g.InsertRows(0, 1);
+    g.InsertCols(0, 1);
+    EXPECT_EQ(g.CellSpan(2, 2), QPoint(2, 2));
+    EXPECT_EQ(g.CellSpan(1, 1), QPoint(1, 1));
+    g.SplitCell(2, 2);
+    EXPECT_FALSE(g.IsMergedCell(3, 3));
+}
+
+TEST(Grid, SortKeepsFixedAndFooterRowsAndUsesTheColumnStyle) {
+    struct Case {
+        const char *name;
+        Platform::TSortStyle style;
+        QStringList texts;
+        TSortDirection dir;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"alphabetic",
+         Platform::ssAlphabetic,
+         {"10", "9", "b", "A"},
+         TSortDirection::sdAscending,
+         {"10", "9", "A", "b"}},
+        {"numeric",
+         Platform::ssNumeric,
+         {"10", "9", "", "1.5"},
+         TSortDirection::sdAscending,
+         {"", "1.5", "9", "10"}},
+        {"financial",
+         Platform::ssFinancial,
+         {"1\u00A0234.50", "99.10", "-5"},
+         TSortDirection::sdDescending,
+         {"1\u00A0234.50", "99.10", "-5"}},
+        {"time",
+         Platform::ssTime,
+         {"10:00:00", "9:00:00", "0:05"},
+         TSortDirection::sdAscending,
+         {"0:05", "9:00:00", "10:00:00"}},
+        {"date",
+         Platform::ssDate,
+         {"02.01.2024", "31.12.2023", "01.01.2024"},
+         TSortDirection::sdAscending,
+         {"31.12.2023", "01.01.2024", "02.01.2024"}},
+    };
+    for (const Case &c : cases) {
+        TAdvStringGrid g;
+        Fill(g, c.texts);
+        g.SetSortStyle(1, c.style);
+        g.SortByColumn(1, c.dir);
+        QStringList expected = c.expected;
+        expected.prepend(QStringLiteral("title"));
+        expected.append(QStringLiteral("total"));
+        EXPECT_EQ(Column(g, 1), expected) << c.name;
+    }
+}
+
+TEST(Grid, NumericSortUsesTheValueObjectsBeforeTheText) {
+    TAdvStringGrid g;
+    // Texts that would sort the other way: the value objects decide.
+    Fill(g, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
+    const int values[] = {30, -2, 5};
+    for (int i = 0; i < 3; ++i) {
+        auto v = std::make_unique<Korimo::Types::TIntCellValue>();
+        v->Value = values[i];
+        g.SetObjects(1, i + 1, std::move(v));
+    }
+    g.SetSortStyle(1, Platform::ssNumeric);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    EXPECT_EQ(Column(g, 1), (QStringList{"title", "y", "z", "x", "total"}));
+    g.SetSortStyle(1, Platform::ssAlphabetic);
+    g.SortByColumn(1, TSortDirection::sdDescending);
+    EXPECT_EQ(Column(g, 1), (QStringList{"title", "z", "y", "x", "total"}));
+}
+
+TEST(Grid, CustomAndRawComparisonsAndTheMultiColumnIndex) {
+    TAdvStringGrid g;
+    Fill(g,
+         {QStringLiteral("Вт"), QStringLiteral("Пн"), QStringLiteral("Ср"), QStringLiteral("Пн")});
+    const QStringList days = {QStringLiteral("Пн"), QStringLiteral("Вт"), QStringLiteral("Ср")};
+    g.SetSortStyle(1, Platform::ssRaw);
+    g.SetRawCompare(1, [&](const Platform::TCellRef &a, const Platform::TCellRef &b) {
+        const auto x = days.indexOf(a.Text), y = days.indexOf(b.Text);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    });
+    g.SetCells(2, 1, QStringLiteral("1"));
+    g.SetCells(2, 2, QStringLiteral("2"));
+    g.SetCells(2, 3, QStringLiteral("3"));
+    g.SetCells(2, 4, QStringLiteral("1"));
+    g.SetSortStyle(2, Platform::ssCustom);
+    g.SetCustomCompare(2, [](const QString &a, const QString &b) { return b.compare(a); });
+    g.SortIndexes() = {{1, TSortDirection::sdAscending}, {2, TSortDirection::sdAscending}};
+    g.QSortIndexed();
+    EXPECT_EQ(Column(g, 1), (QStringList{"title", "Пн", "Пн", "Вт", "Ср", "total"}));
+    EXPECT_EQ(Column(g, 2), (QStringList{"", "2", "1", "1", "3", ""}));
+}
+
+TEST(Grid, BlanksSortLastInBothDirections) {
+    TAdvStringGrid g;
+    Fill(g, {QStringLiteral(""), QStringLiteral("2"), QStringLiteral("1")});
+    g.SetSortStyle(1, Platform::ssNumeric);
+    g.SetSortBlanksLast(true);
+    g.SortByColumn(1, TSortDirection::sdDescending);
+    EXPECT_EQ(Column(g, 1), (QStringList{"title", "2", "1", "", "total"}));
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    EXPECT_EQ(Column(g, 1), (QStringList{"title", "1", "2", "", "total"}));
+}
+
+TEST(GridFilter, ConditionLanguage) {
+    struct Case {
+        const char *condition;
+        const char *cell;
+        bool match;
+    };
+    const Case cases[] = {
+        {"(=\"Москва\")", "Москва", true},
+        {"(=\"Москва\")", "москва", true},
+        {"(=\"Москва\")", "Москва 2", false},
+        {"(=\"\")", "", true},
+        {"(=\"\")", "0.5", false},
+        {"(>\"\")", "x", true},
+        {"(>\"\")", "", false},
+        {"(<0)", "-0.01", true},
+        {"(<0)", "0", false},
+        {"(<0)", "", false},
+        {">0", "0.01", true},
+        {">0", "", false},
+        {">0", "1\u00A0234,5", true},
+        {">0", "abc", false},
+        {"(>2 & <=5)", "5", true},
+        {"(>2 & <=5)", "2", false},
+        {"(>-1 & <=2)", "", true},
+        {"(=\"A\") ^ (=\"B\")", "B", true},
+        {"(=\"A\") ^ (=\"B\")", "C", false},
+        {"(>0 & <=2) ^ (=\"\")", "", true},
+    };
+    for (const Case &c : cases) {
+        Platform::TGridCondition cond(QString::fromUtf8(c.condition));
+        EXPECT_TRUE(cond.IsValid()) << c.condition;
+        EXPECT_EQ(cond.Matches(QString::fromUtf8(c.cell)), c.match)
+            << c.condition << " on " << c.cell;
+    }
+    EXPECT_FALSE(Platform::TGridCondition(QStringLiteral("(=\"open")).IsValid());
+    EXPECT_FALSE(Platform::TGridCondition(QStringLiteral("(>2 & ")).IsValid());
+    EXPECT_FALSE(Platform::TGridCondition(QStringLiteral("(=\"A\")")).Matches("a", true));
+}
+
+TEST(GridFilter, HidesDataRowsOnlyAndKeepsRealIndexes) {
+    TAdvStringGrid g;
+    Fill(g, {QStringLiteral("5"), QStringLiteral(""), QStringLiteral("-1"), QStringLiteral("2")});
+    g.SetAutoNumberColumn(0);
+    g.Filter().append({1, QStringLiteral(">0")});
+    g.SetFilterActive(true);
+    EXPECT_EQ(g.VisibleRowCount(), 4); // title, 5, 2, total
+    EXPECT_FALSE(g.IsHiddenRow(0));
+    EXPECT_FALSE(g.IsHiddenRow(1));
+    EXPECT_TRUE(g.IsHiddenRow(2));
+    EXPECT_TRUE(g.IsHiddenRow(3));
+    EXPECT_FALSE(g.IsHiddenRow(5));
+    EXPECT_EQ(g.RealRowIndex(2), 4);
+    EXPECT_EQ(g.DisplRowIndex(4), 2);
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("-1")); // hidden rows stay in the grid
+    EXPECT_EQ(g.Cells(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(g.Cells(0, 4), QStringLiteral("2")); // numbered in shown order
+    g.SetFilterActive(false);
+    EXPECT_EQ(g.VisibleRowCount(), 6);
+    EXPECT_EQ(g.Cells(0, 3), QStringLiteral("3"));
+}
+
+TEST(GridFind, FirstAndNextWrapOverShownCells) {
+    TAdvStringGrid g;
+    Fill(g, {QStringLiteral("Иванов"), QStringLiteral("петров"), QStringLiteral("Сидоров"),
+             QStringLiteral("ИВАНОВА")});
+    g.SetCells(1, 0, QStringLiteral("иванов в заголовке"));
+    EXPECT_EQ(g.FindFirst(QStringLiteral("иванов")), QPoint(1, 1));
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.FindNext(), QPoint(1, 4));
+    EXPECT_EQ(g.FindNext(), QPoint(1, 1)); // wraps, the fixed row is skipped
+    Platform::TFindParams exact;
+    exact.MatchCase = true;
+    exact.WholeCell = true;
+    EXPECT_EQ(g.FindFirst(QStringLiteral("Иванов"), exact), QPoint(1, 1));
+    EXPECT_EQ(g.FindNext(), QPoint(1, 1));
+    EXPECT_EQ(g.FindFirst(QStringLiteral("нет такого")), QPoint(-1, -1));
+    // Hidden rows are not found.
+    g.Filter().append({1, QStringLiteral("(=\"Сидоров\")")});
+    g.SetFilterActive(true);
+    EXPECT_EQ(g.FindFirst(QStringLiteral("ов")), QPoint(1, 3));
+    EXPECT_EQ(g.FindNext(), QPoint(1, 3));
+}
+
+TEST(GridLayout, LoadsFixedAndFooterRowsSpansAndStyles) {
+    const QByteArray json = R"({
+        "headerLength": 518, "fixedRows": 2, "fixedCols": 1, "fixedFooters": 1,
+        "rowCount": 5, "colCount": 3, "colWidths": [40, 120, -1], "rowHeights": [19],
+        "cells": [
+            {"c": 1, "r": 0, "text": "Заголовок", "span": [2, 1], "bold": true,
+             "align": "center", "bg": "#dff4ff"},
+            {"c": 1, "r": 4, "text": "ИТОГО: ", "fg": "#ff0000", "align": "right"},
+            {"c": 2, "r": 2, "text": "<%version%>"}
+        ]})";
+    TAdvStringGrid g;
+    QBuffer buf;
+    buf.setData(json);
+    buf.open(QIODevice::ReadOnly);
+    g.LoadFromStream(buf);
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(g.ColCount(), 3);
+    EXPECT_EQ(g.FixedRows(), 2);
+    EXPECT_EQ(g.FixedCols(), 1);
+    EXPECT_EQ(g.FixedFooters(), 1);
+    EXPECT_TRUE(g.IsDataRow(2));
+    EXPECT_FALSE(g.IsDataRow(4));
+    EXPECT_EQ(g.Cells(1, 0), QStringLiteral("Заголовок"));
+    EXPECT_EQ(g.CellSpan(1, 0), QPoint(2, 1));
+    EXPECT_TRUE(g.IsBold(1, 0));
+    EXPECT_EQ(g.Alignment(1, 4) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(g.FontColor(1, 4), QColor(255, 0, 0));
+    EXPECT_EQ(g.CellColor(1, 0), QColor(0xdf, 0xf4, 0xff));
+    EXPECT_EQ(g.ColWidths(1), 120);
+    EXPECT_EQ(g.RowHeights(0), 19);
+
+    // A saved layout loads into another grid unchanged.
+    TAdvStringGrid copy;
+    copy.CopyLayoutFrom(g);
+    EXPECT_EQ(copy.SaveToJson(), g.SaveToJson());
+    EXPECT_EQ(copy.FixedFooters(), 1);
+}
+
+TEST(GridLayout, RefusesBadStreams) {
+    TAdvStringGrid g;
+    EXPECT_THROW(g.LoadFromJson(R"({"headerLength": 600, "rowCount": 2})"), Platform::TGridError);
+    EXPECT_THROW(g.LoadFromJson("not json"), Platform::TGridError);
+    EXPECT_THROW(g.LoadFromJson(R"({"rowCount": -3})"), Platform::TGridError);
+}
+
+TEST(Grid, UpdatesAreSuspendedUntilTheLastEndUpdate) {
+    TAdvStringGrid g;
+    g.SetColCount(2);
+    g.BeginUpdate();
+    g.BeginUpdate();
+    g.SetRowCount(1000);
+    g.SetCells(1, 999, QStringLiteral("last"));
+    g.EndUpdate();
+    EXPECT_TRUE(g.IsUpdating());
+    g.EndUpdate();
+    EXPECT_FALSE(g.IsUpdating());
+    EXPECT_EQ(g.model()->rowCount(), 1000);
+    EXPECT_EQ(g.model()->data(g.model()->index(999, 1), Qt::DisplayRole).toString(),
+              QStringLiteral("last"));
+}
