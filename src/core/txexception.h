@@ -38,6 +38,7 @@ public:
     static QString ErrorReportAddress();
     // The text of the error box for an exception and its run-time chain.
     static QString ErrorBoxText(std::exception_ptr e);
+    static QString ErrorBoxText(const std::exception &e);
     // The application-wide handler of unhandled exceptions: shows the error box (application
     // title, error icon, OK) and returns when it is closed.
     static void ApplicationException(QObject *sender, std::exception_ptr e);
