@@ -2,6 +2,7 @@
 
 #include "platform/codepage/codepage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -392,6 +393,12 @@ bool TMemIniFile::UpdateFile()
         return fail(QStringLiteral("это папка"));
 
     const QByteArray bytes = ToText().toUtf8();
+    if (target == FWrittenPath && bytes == FWrittenBytes) {
+        const QFileInfo now(target);
+        if (now.exists() && now.size() == FWrittenSize &&
+            now.lastModified().toMSecsSinceEpoch() == FWrittenTime)
+            return true;
+    }
     QByteArray tmpl = QFile::encodeName(targetInfo.absolutePath() + QLatin1String("/.") +
                                         targetInfo.fileName() + QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
@@ -435,6 +442,11 @@ bool TMemIniFile::UpdateFile()
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    const QFileInfo written(target);
+    FWrittenPath = target;
+    FWrittenBytes = bytes;
+    FWrittenSize = written.size();
+    FWrittenTime = written.lastModified().toMSecsSinceEpoch();
     return true;
 }
 

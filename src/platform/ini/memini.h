@@ -15,6 +15,7 @@ namespace Platform {
 // be read, LoadError() holds the reason and the object stays empty (readers get defaults).
 // UpdateFile writes UTF-8 (mode 0600) through a temporary file in the same folder that is
 // renamed over the old one; on failure it returns false and LastError() holds the reason.
+// A file that still holds exactly what the last UpdateFile wrote is not written again.
 class TMemIniFile {
 public:
     explicit TMemIniFile(const QString &fileName = QString());
@@ -82,6 +83,11 @@ private:
     QList<Section> FSections;
     QString FLoadError;
     QString FLastError;
+    // What the last UpdateFile wrote, to leave an unchanged file alone.
+    QString FWrittenPath;
+    QByteArray FWrittenBytes;
+    qint64 FWrittenSize = -1;
+    qint64 FWrittenTime = 0;
 };
 
 } // namespace Platform

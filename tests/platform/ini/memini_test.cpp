@@ -41,6 +41,12 @@ QByteArray ReadBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+ino_t Inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 mode_t FileMode(const QString &path)
 {
     struct stat st {};
@@ -291,6 +297,31 @@ TEST_F(MemIniFile, UpdateFileWritesPrivatelyAndWhole)
     EXPECT_EQ(reread.ReadInteger(QStringLiteral("old"), QStringLiteral("KEY"), 0), 1);
     EXPECT_EQ(reread.ReadString(QStringLiteral("Mail Deails"), QStringLiteral("Password"), {}),
               QStringLiteral("c2NyYW1ibGVk"));
+}
+
+TEST_F(MemIniFile, UnchangedFileIsNotRewrittenButAnOutsideEditIs)
+{
+    const QString path = Path(QStringLiteral("flush.ini"));
+    TMemIniFile ini(path);
+    ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 1);
+    ASSERT_TRUE(ini.UpdateFile());
+    const ino_t first = Inode(path);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Inode(path), first) << "rewritten without a change";
+
+    // Another program changed the file: the next flush writes the object's contents again.
+    WriteBytes(path, "[A]\nk=2\n");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=1\n"));
+
+    // Deleted: written again.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=1\n"));
+
+    ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 3);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=3\n"));
 }
 
 TEST_F(MemIniFile, UpdateFileThroughALinkReplacesItsTarget)
