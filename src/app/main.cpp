@@ -1,9 +1,10 @@
-#include <QApplication>
+#include "core/txapplication.h"
+
 #include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Korimo::TxApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tarvexa"));
     window.resize(1024, 700);
