@@ -7,8 +7,7 @@ namespace TestKit {
 using Platform::MsgButtons;
 using Platform::MsgResult;
 
-const char *KindName(ScriptedDialogs::Kind kind)
-{
+const char *KindName(ScriptedDialogs::Kind kind) {
     switch (kind) {
     case ScriptedDialogs::Kind::Message:
         return "message box";
@@ -26,57 +25,52 @@ const char *KindName(ScriptedDialogs::Kind kind)
 
 ScriptedDialogs::ScriptedDialogs() : FPrevious(Platform::Dialogs::SetHandler(this)) {}
 
-ScriptedDialogs::~ScriptedDialogs()
-{
+ScriptedDialogs::~ScriptedDialogs() {
     Platform::Dialogs::SetHandler(FPrevious);
     for (const Answer &answer : FAnswers)
         ADD_FAILURE() << "unused scripted answer for a " << KindName(answer.kind);
 }
 
-void ScriptedDialogs::AnswerMessage(MsgResult result)
-{
+void ScriptedDialogs::AnswerMessage(MsgResult result) {
     Answer a;
     a.kind = Kind::Message;
     a.result = result;
     FAnswers.append(a);
 }
 
-void ScriptedDialogs::AnswerInput(std::optional<QString> value)
-{
+void ScriptedDialogs::AnswerInput(std::optional<QString> value) {
     Answer a;
     a.kind = Kind::Input;
     a.text = std::move(value);
     FAnswers.append(a);
 }
 
-void ScriptedDialogs::AnswerOpen(QStringList files)
-{
+void ScriptedDialogs::AnswerOpen(QStringList files) {
     Answer a;
     a.kind = Kind::OpenFiles;
     a.files = std::move(files);
     FAnswers.append(a);
 }
 
-void ScriptedDialogs::AnswerSave(std::optional<QString> fileName)
-{
+void ScriptedDialogs::AnswerSave(std::optional<QString> fileName) {
     Answer a;
     a.kind = Kind::SaveFile;
     a.text = std::move(fileName);
     FAnswers.append(a);
 }
 
-void ScriptedDialogs::AnswerFolder(std::optional<QString> folder)
-{
+void ScriptedDialogs::AnswerFolder(std::optional<QString> folder) {
     Answer a;
     a.kind = Kind::SelectFolder;
     a.text = std::move(folder);
     FAnswers.append(a);
 }
 
-void ScriptedDialogs::SetDefaultMessageAnswer(MsgResult result) { FDefaultMessage = result; }
+void ScriptedDialogs::SetDefaultMessageAnswer(MsgResult result) {
+    FDefaultMessage = result;
+}
 
-QStringList ScriptedDialogs::MessageTexts() const
-{
+QStringList ScriptedDialogs::MessageTexts() const {
     QStringList texts;
     for (const Entry &e : FLog)
         if (e.kind == Kind::Message)
@@ -84,14 +78,12 @@ QStringList ScriptedDialogs::MessageTexts() const
     return texts;
 }
 
-void ScriptedDialogs::Clear()
-{
+void ScriptedDialogs::Clear() {
     FAnswers.clear();
     FLog.clear();
 }
 
-std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Take(Kind kind, const Entry &entry)
-{
+std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Take(Kind kind, const Entry &entry) {
     FLog.append(entry);
     // A box with only OK has nothing to choose: it takes no answer.
     if (kind == Kind::Message && entry.buttons == MsgButtons::Ok)
@@ -110,8 +102,7 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Take(Kind kind, const En
     return std::nullopt;
 }
 
-MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request)
-{
+MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request) {
     Entry e;
     e.kind = Kind::Message;
     e.caption = request.caption;
@@ -133,8 +124,7 @@ MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request)
     }
 }
 
-std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &request)
-{
+std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &request) {
     Entry e;
     e.kind = Kind::Input;
     e.caption = request.caption;
@@ -144,8 +134,7 @@ std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &requ
     return answer ? answer->text : std::nullopt;
 }
 
-QStringList ScriptedDialogs::OpenFiles(const Platform::FileRequest &request)
-{
+QStringList ScriptedDialogs::OpenFiles(const Platform::FileRequest &request) {
     Entry e;
     e.kind = Kind::OpenFiles;
     e.caption = request.caption;
@@ -157,8 +146,7 @@ QStringList ScriptedDialogs::OpenFiles(const Platform::FileRequest &request)
     return answer ? answer->files : QStringList();
 }
 
-std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &request)
-{
+std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &request) {
     Entry e;
     e.kind = Kind::SaveFile;
     e.caption = request.caption;
@@ -169,8 +157,7 @@ std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &re
     return answer ? answer->text : std::nullopt;
 }
 
-std::optional<QString> ScriptedDialogs::SelectFolder(const Platform::FolderRequest &request)
-{
+std::optional<QString> ScriptedDialogs::SelectFolder(const Platform::FolderRequest &request) {
     Entry e;
     e.kind = Kind::SelectFolder;
     e.caption = request.caption;

@@ -53,8 +53,7 @@ struct SingleByte {
     // Byte for each BMP code unit; 0 means none (U+0000 is handled apart).
     std::array<unsigned char, 0x10000> fromUnicode{};
 
-    explicit SingleByte(const char16_t (&high)[128])
-    {
+    explicit SingleByte(const char16_t (&high)[128]) {
         for (int b = 0; b < 128; ++b)
             toUnicode[b] = char16_t(b);
         for (int b = 0; b < 128; ++b)
@@ -63,8 +62,7 @@ struct SingleByte {
             fromUnicode[toUnicode[b]] = static_cast<unsigned char>(b);
     }
 
-    QString Decode(QByteArrayView bytes) const
-    {
+    QString Decode(QByteArrayView bytes) const {
         QString out(bytes.size(), Qt::Uninitialized);
         auto *dst = reinterpret_cast<char16_t *>(out.data());
         const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -74,16 +72,14 @@ struct SingleByte {
         return out;
     }
 
-    char Byte(char16_t u) const
-    {
+    char Byte(char16_t u) const {
         if (u == 0)
             return 0;
         const unsigned char b = fromUnicode[u];
         return b ? char(b) : '?';
     }
 
-    QByteArray Encode(QStringView text) const
-    {
+    QByteArray Encode(QStringView text) const {
         QByteArray out(text.size(), Qt::Uninitialized);
         char *dst = out.data();
         const char16_t *src = text.utf16();
@@ -104,20 +100,17 @@ struct SingleByte {
     }
 };
 
-const SingleByte &Win1251()
-{
+const SingleByte &Win1251() {
     static const SingleByte t(Win1251High);
     return t;
 }
 
-const SingleByte &Cp866()
-{
+const SingleByte &Cp866() {
     static const SingleByte t(Cp866High);
     return t;
 }
 
-QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
-{
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
     const qsizetype units = bytes.size() / 2;
     const bool odd = bytes.size() % 2 != 0;
     QString out(units + (odd ? 1 : 0), Qt::Uninitialized);
@@ -135,8 +128,7 @@ QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
     return out;
 }
 
-QByteArray EncodeUtf16(QStringView text, bool bigEndian)
-{
+QByteArray EncodeUtf16(QStringView text, bool bigEndian) {
     QByteArray out(text.size() * 2, Qt::Uninitialized);
     auto *dst = reinterpret_cast<unsigned char *>(out.data());
     const char16_t *src = text.utf16();
@@ -152,18 +144,33 @@ QByteArray EncodeUtf16(QStringView text, bool bigEndian)
 
 } // namespace
 
-QString CodePage::DecodeAnsi(QByteArrayView bytes) { return Win1251().Decode(bytes); }
-QByteArray CodePage::EncodeAnsi(QStringView text) { return Win1251().Encode(text); }
-QChar CodePage::AnsiChar(unsigned char byte) { return QChar(Win1251().toUnicode[byte]); }
-char CodePage::AnsiByte(QChar ch) { return Win1251().Byte(ch.unicode()); }
+QString CodePage::DecodeAnsi(QByteArrayView bytes) {
+    return Win1251().Decode(bytes);
+}
+QByteArray CodePage::EncodeAnsi(QStringView text) {
+    return Win1251().Encode(text);
+}
+QChar CodePage::AnsiChar(unsigned char byte) {
+    return QChar(Win1251().toUnicode[byte]);
+}
+char CodePage::AnsiByte(QChar ch) {
+    return Win1251().Byte(ch.unicode());
+}
 
-QString CodePage::DecodeOem(QByteArrayView bytes) { return Cp866().Decode(bytes); }
-QByteArray CodePage::EncodeOem(QStringView text) { return Cp866().Encode(text); }
-QChar CodePage::OemChar(unsigned char byte) { return QChar(Cp866().toUnicode[byte]); }
-char CodePage::OemByte(QChar ch) { return Cp866().Byte(ch.unicode()); }
+QString CodePage::DecodeOem(QByteArrayView bytes) {
+    return Cp866().Decode(bytes);
+}
+QByteArray CodePage::EncodeOem(QStringView text) {
+    return Cp866().Encode(text);
+}
+QChar CodePage::OemChar(unsigned char byte) {
+    return QChar(Cp866().toUnicode[byte]);
+}
+char CodePage::OemByte(QChar ch) {
+    return Cp866().Byte(ch.unicode());
+}
 
-QString CodePage::Decode(QByteArrayView bytes, TextEncoding encoding)
-{
+QString CodePage::Decode(QByteArrayView bytes, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Windows1251:
         return DecodeAnsi(bytes);
@@ -179,8 +186,7 @@ QString CodePage::Decode(QByteArrayView bytes, TextEncoding encoding)
     return QString();
 }
 
-QByteArray CodePage::Encode(QStringView text, TextEncoding encoding)
-{
+QByteArray CodePage::Encode(QStringView text, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Windows1251:
         return EncodeAnsi(text);
@@ -196,8 +202,7 @@ QByteArray CodePage::Encode(QStringView text, TextEncoding encoding)
     return QByteArray();
 }
 
-bool CodePage::DetectBom(QByteArrayView bytes, TextEncoding *encoding, int *bomLength)
-{
+bool CodePage::DetectBom(QByteArrayView bytes, TextEncoding *encoding, int *bomLength) {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
     TextEncoding found;
     int length = 0;
@@ -222,8 +227,7 @@ bool CodePage::DetectBom(QByteArrayView bytes, TextEncoding *encoding, int *bomL
     return true;
 }
 
-QByteArray CodePage::Bom(TextEncoding encoding)
-{
+QByteArray CodePage::Bom(TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF", 3);
@@ -236,8 +240,7 @@ QByteArray CodePage::Bom(TextEncoding encoding)
     }
 }
 
-QString CodePage::DecodeText(QByteArrayView bytes, TextEncoding fallback, TextEncoding *used)
-{
+QString CodePage::DecodeText(QByteArrayView bytes, TextEncoding fallback, TextEncoding *used) {
     TextEncoding encoding = fallback;
     int bomLength = 0;
     DetectBom(bytes, &encoding, &bomLength);
@@ -246,8 +249,7 @@ QString CodePage::DecodeText(QByteArrayView bytes, TextEncoding fallback, TextEn
     return Decode(bytes.sliced(bomLength), encoding);
 }
 
-bool CodePage::IsValidUtf8(QByteArrayView bytes)
-{
+bool CodePage::IsValidUtf8(QByteArrayView bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *end = p + bytes.size();
     while (p < end) {

@@ -11,15 +11,13 @@ namespace Platform {
 
 namespace {
 
-QString DisplayText(QString text)
-{
+QString DisplayText(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
 
-QString Suffix(QString ext)
-{
+QString Suffix(QString ext) {
     if (ext.startsWith(QLatin1String("*.")))
         ext.remove(0, 2);
     else if (ext.startsWith(QLatin1Char('.')))
@@ -27,14 +25,12 @@ QString Suffix(QString ext)
     return ext.contains(QLatin1Char('*')) ? QString() : ext;
 }
 
-Dialogs::InputImplementation &InputImpl()
-{
+Dialogs::InputImplementation &InputImpl() {
     static Dialogs::InputImplementation impl;
     return impl;
 }
 
-void SetupFileDialog(QFileDialog &dialog, const FileRequest &request)
-{
+void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
     const QStringList filters = Dialogs::ConvertFilter(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -49,8 +45,7 @@ void SetupFileDialog(QFileDialog &dialog, const FileRequest &request)
 
 class QtDialogHandler final : public IDialogHandler {
 public:
-    MsgResult Message(const MessageRequest &request) override
-    {
+    MsgResult Message(const MessageRequest &request) override {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (request.icon) {
         case MsgIcon::None:
@@ -116,8 +111,7 @@ public:
         }
     }
 
-    std::optional<QString> Input(const InputRequest &request) override
-    {
+    std::optional<QString> Input(const InputRequest &request) override {
         if (InputImpl())
             return InputImpl()(request);
         QInputDialog dialog(request.parent);
@@ -145,8 +139,7 @@ public:
         return value;
     }
 
-    QStringList OpenFiles(const FileRequest &request) override
-    {
+    QStringList OpenFiles(const FileRequest &request) override {
         QFileDialog dialog(request.parent, request.caption);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
@@ -157,8 +150,7 @@ public:
         return dialog.selectedFiles();
     }
 
-    std::optional<QString> SaveFile(const FileRequest &request) override
-    {
+    std::optional<QString> SaveFile(const FileRequest &request) override {
         QFileDialog dialog(request.parent, request.caption);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -173,8 +165,7 @@ public:
         return dialog.selectedFiles().first();
     }
 
-    std::optional<QString> SelectFolder(const FolderRequest &request) override
-    {
+    std::optional<QString> SelectFolder(const FolderRequest &request) override {
         const QString dir = QFileDialog::getExistingDirectory(
             request.parent, request.caption, request.directory, QFileDialog::ShowDirsOnly);
         if (dir.isEmpty())
@@ -183,27 +174,28 @@ public:
     }
 };
 
-QtDialogHandler &QtHandler()
-{
+QtDialogHandler &QtHandler() {
     static QtDialogHandler handler;
     return handler;
 }
 
-IDialogHandler *&Current()
-{
+IDialogHandler *&Current() {
     static IDialogHandler *current = nullptr;
     return current;
 }
 
-IDialogHandler &Active() { return Current() ? *Current() : QtHandler(); }
+IDialogHandler &Active() {
+    return Current() ? *Current() : QtHandler();
+}
 
 } // namespace
 
-MsgResult Dialogs::Message(const MessageRequest &request) { return Active().Message(request); }
+MsgResult Dialogs::Message(const MessageRequest &request) {
+    return Active().Message(request);
+}
 
 MsgResult Dialogs::MessageBox(const QString &text, const QString &caption, MsgIcon icon,
-                              MsgButtons buttons, QWidget *parent)
-{
+                              MsgButtons buttons, QWidget *parent) {
     MessageRequest request;
     request.parent = parent;
     request.caption = caption;
@@ -213,41 +205,34 @@ MsgResult Dialogs::MessageBox(const QString &text, const QString &caption, MsgIc
     return Message(request);
 }
 
-void Dialogs::Information(const QString &text, const QString &caption, QWidget *parent)
-{
+void Dialogs::Information(const QString &text, const QString &caption, QWidget *parent) {
     MessageBox(text, caption, MsgIcon::Information, MsgButtons::Ok, parent);
 }
 
-void Dialogs::Warning(const QString &text, const QString &caption, QWidget *parent)
-{
+void Dialogs::Warning(const QString &text, const QString &caption, QWidget *parent) {
     MessageBox(text, caption, MsgIcon::Warning, MsgButtons::Ok, parent);
 }
 
-void Dialogs::Error(const QString &text, const QString &caption, QWidget *parent)
-{
+void Dialogs::Error(const QString &text, const QString &caption, QWidget *parent) {
     MessageBox(text, caption, MsgIcon::Error, MsgButtons::Ok, parent);
 }
 
-bool Dialogs::Question(const QString &text, const QString &caption, QWidget *parent)
-{
+bool Dialogs::Question(const QString &text, const QString &caption, QWidget *parent) {
     return MessageBox(text, caption, MsgIcon::Question, MsgButtons::YesNo, parent) ==
            MsgResult::Yes;
 }
 
-void Dialogs::ShowMessage(const QString &text, QWidget *parent)
-{
+void Dialogs::ShowMessage(const QString &text, QWidget *parent) {
     MessageBox(text, QGuiApplication::applicationDisplayName(), MsgIcon::None, MsgButtons::Ok,
                parent);
 }
 
-std::optional<QString> Dialogs::Input(const InputRequest &request)
-{
+std::optional<QString> Dialogs::Input(const InputRequest &request) {
     return Active().Input(request);
 }
 
 bool Dialogs::InputQuery(const QString &caption, const QString &prompt, QString &value,
-                         QWidget *parent)
-{
+                         QWidget *parent) {
     InputRequest request;
     request.parent = parent;
     request.caption = caption;
@@ -260,11 +245,12 @@ bool Dialogs::InputQuery(const QString &caption, const QString &prompt, QString 
     return true;
 }
 
-QStringList Dialogs::OpenFiles(const FileRequest &request) { return Active().OpenFiles(request); }
+QStringList Dialogs::OpenFiles(const FileRequest &request) {
+    return Active().OpenFiles(request);
+}
 
-QString Dialogs::OpenFile(const QString &caption, const QString &filter,
-                          const QString &initialDir, QWidget *parent)
-{
+QString Dialogs::OpenFile(const QString &caption, const QString &filter, const QString &initialDir,
+                          QWidget *parent) {
     FileRequest request;
     request.parent = parent;
     request.caption = caption;
@@ -274,13 +260,11 @@ QString Dialogs::OpenFile(const QString &caption, const QString &filter,
     return files.isEmpty() ? QString() : files.first();
 }
 
-std::optional<QString> Dialogs::SaveFile(const FileRequest &request)
-{
+std::optional<QString> Dialogs::SaveFile(const FileRequest &request) {
     return Active().SaveFile(request);
 }
 
-bool Dialogs::SelectDirectory(const QString &caption, QString &directory, QWidget *parent)
-{
+bool Dialogs::SelectDirectory(const QString &caption, QString &directory, QWidget *parent) {
     FolderRequest request;
     request.parent = parent;
     request.caption = caption;
@@ -292,22 +276,21 @@ bool Dialogs::SelectDirectory(const QString &caption, QString &directory, QWidge
     return true;
 }
 
-IDialogHandler *Dialogs::SetHandler(IDialogHandler *handler)
-{
+IDialogHandler *Dialogs::SetHandler(IDialogHandler *handler) {
     IDialogHandler *previous = Current();
     Current() = handler;
     return previous;
 }
 
-IDialogHandler *Dialogs::Handler() { return &Active(); }
+IDialogHandler *Dialogs::Handler() {
+    return &Active();
+}
 
-void Dialogs::SetInputImplementation(InputImplementation implementation)
-{
+void Dialogs::SetInputImplementation(InputImplementation implementation) {
     InputImpl() = std::move(implementation);
 }
 
-QStringList Dialogs::ConvertFilter(const QString &windowsFilter)
-{
+QStringList Dialogs::ConvertFilter(const QString &windowsFilter) {
     QStringList result;
     if (windowsFilter.trimmed().isEmpty())
         return result;

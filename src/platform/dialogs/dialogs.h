@@ -30,7 +30,7 @@ struct InputRequest {
     QString caption;
     QString prompt;
     QString value;
-    int maxLength = 0; // 0: no limit
+    int maxLength = 0;  // 0: no limit
     QStringList values; // values to pick from, none when empty
     int lines = 1;
     bool password = false;
@@ -43,8 +43,8 @@ struct FileRequest {
     QString filter;      // Windows form: "Text|*.txt|All|*.*"
     int filterIndex = 1; // 1-based pair of filter selected at start
     QString initialDir;
-    QString fileName;    // proposed name (may hold a folder)
-    QString defaultExt;  // appended to a saved name without extension ("txt", ".txt", "*.txt")
+    QString fileName;   // proposed name (may hold a folder)
+    QString defaultExt; // appended to a saved name without extension ("txt", ".txt", "*.txt")
     bool multiSelect = false;
 };
 
@@ -73,8 +73,7 @@ public:
     static MsgResult Message(const MessageRequest &request);
     static MsgResult MessageBox(const QString &text, const QString &caption, MsgIcon icon,
                                 MsgButtons buttons, QWidget *parent = nullptr);
-    static void Information(const QString &text, const QString &caption,
-                            QWidget *parent = nullptr);
+    static void Information(const QString &text, const QString &caption, QWidget *parent = nullptr);
     static void Warning(const QString &text, const QString &caption, QWidget *parent = nullptr);
     static void Error(const QString &text, const QString &caption, QWidget *parent = nullptr);
     // Yes/No with the question icon; true on Yes.

@@ -18,22 +18,19 @@ namespace Platform {
 
 namespace {
 
-bool SameName(const QString &a, const QString &b)
-{
+bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // One line per value: line breaks would split the entry and let a value make keys.
-QString OneLine(QString text)
-{
+QString OneLine(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
 
-bool ParseInteger(const QString &text, int *value)
-{
+bool ParseInteger(const QString &text, int *value) {
     QString s = text.trimmed();
     if (s.isEmpty())
         return false;
@@ -77,10 +74,11 @@ bool ParseInteger(const QString &text, int *value)
 
 } // namespace
 
-TMemIniFile::TMemIniFile(const QString &fileName) : FFileName(fileName) { Load(); }
+TMemIniFile::TMemIniFile(const QString &fileName) : FFileName(fileName) {
+    Load();
+}
 
-void TMemIniFile::Rename(const QString &fileName, bool reload)
-{
+void TMemIniFile::Rename(const QString &fileName, bool reload) {
     FFileName = fileName;
     if (reload) {
         Clear();
@@ -88,14 +86,12 @@ void TMemIniFile::Rename(const QString &fileName, bool reload)
     }
 }
 
-void TMemIniFile::Clear()
-{
+void TMemIniFile::Clear() {
     FPreamble.clear();
     FSections.clear();
 }
 
-void TMemIniFile::Load()
-{
+void TMemIniFile::Load() {
     FLoadError.clear();
     if (FFileName.isEmpty())
         return;
@@ -126,8 +122,7 @@ void TMemIniFile::Load()
     SetText(text);
 }
 
-void TMemIniFile::SetText(const QString &text)
-{
+void TMemIniFile::SetText(const QString &text) {
     Clear();
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -162,8 +157,7 @@ void TMemIniFile::SetText(const QString &text)
     }
 }
 
-QString TMemIniFile::ToText() const
-{
+QString TMemIniFile::ToText() const {
     QString out;
     auto put = [&out](const QList<Line> &lines) {
         for (const Line &line : lines) {
@@ -184,8 +178,7 @@ QString TMemIniFile::ToText() const
     return out;
 }
 
-int TMemIniFile::FindSection(const QString &name) const
-{
+int TMemIniFile::FindSection(const QString &name) const {
     const QString n = name.trimmed();
     for (int i = 0; i < FSections.size(); ++i)
         if (SameName(FSections[i].name, n))
@@ -194,8 +187,7 @@ int TMemIniFile::FindSection(const QString &name) const
 }
 
 const TMemIniFile::Line *TMemIniFile::FindEntry(const QString &section,
-                                                const QString &ident) const
-{
+                                                const QString &ident) const {
     const int s = FindSection(section);
     if (s < 0)
         return nullptr;
@@ -207,15 +199,12 @@ const TMemIniFile::Line *TMemIniFile::FindEntry(const QString &section,
 }
 
 QString TMemIniFile::ReadString(const QString &section, const QString &ident,
-                                const QString &defaultValue) const
-{
+                                const QString &defaultValue) const {
     const Line *line = FindEntry(section, ident);
     return line ? line->value : defaultValue;
 }
 
-void TMemIniFile::WriteString(const QString &section, const QString &ident,
-                              const QString &value)
-{
+void TMemIniFile::WriteString(const QString &section, const QString &ident, const QString &value) {
     const QString sectionName = OneLine(section).trimmed();
     const QString key = OneLine(ident).trimmed();
     int s = FindSection(sectionName);
@@ -252,9 +241,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident,
     lines.insert(lastEntry < 0 ? 0 : lastEntry + 1, line);
 }
 
-int TMemIniFile::ReadInteger(const QString &section, const QString &ident,
-                             int defaultValue) const
-{
+int TMemIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const {
     const Line *line = FindEntry(section, ident);
     int value;
     if (line && ParseInteger(line->value, &value))
@@ -262,41 +249,35 @@ int TMemIniFile::ReadInteger(const QString &section, const QString &ident,
     return defaultValue;
 }
 
-void TMemIniFile::WriteInteger(const QString &section, const QString &ident, int value)
-{
+void TMemIniFile::WriteInteger(const QString &section, const QString &ident, int value) {
     WriteString(section, ident, QString::number(value));
 }
 
-bool TMemIniFile::ReadBool(const QString &section, const QString &ident, bool defaultValue) const
-{
+bool TMemIniFile::ReadBool(const QString &section, const QString &ident, bool defaultValue) const {
     return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
 }
 
-void TMemIniFile::WriteBool(const QString &section, const QString &ident, bool value)
-{
+void TMemIniFile::WriteBool(const QString &section, const QString &ident, bool value) {
     WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 double TMemIniFile::ReadFloat(const QString &section, const QString &ident,
-                              double defaultValue) const
-{
+                              double defaultValue) const {
     const Line *line = FindEntry(section, ident);
     if (!line)
         return defaultValue;
     const QString text = line->value.trimmed();
     // Digits, sign, "." and an exponent only (no "inf", "nan", hexadecimal or ",").
     for (const QChar c : text)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') &&
-            c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char('e') &&
-            c != QLatin1Char('E'))
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
+            c != QLatin1Char('+') && c != QLatin1Char('e') && c != QLatin1Char('E'))
             return defaultValue;
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) ? value : defaultValue;
 }
 
-void TMemIniFile::WriteFloat(const QString &section, const QString &ident, double value)
-{
+void TMemIniFile::WriteFloat(const QString &section, const QString &ident, double value) {
     QString text = QString::number(value, 'g', 15);
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     if (e >= 0) {
@@ -312,18 +293,15 @@ void TMemIniFile::WriteFloat(const QString &section, const QString &ident, doubl
     WriteString(section, ident, text);
 }
 
-bool TMemIniFile::SectionExists(const QString &section) const
-{
+bool TMemIniFile::SectionExists(const QString &section) const {
     return FindSection(section) >= 0;
 }
 
-bool TMemIniFile::ValueExists(const QString &section, const QString &ident) const
-{
+bool TMemIniFile::ValueExists(const QString &section, const QString &ident) const {
     return FindEntry(section, ident) != nullptr;
 }
 
-QStringList TMemIniFile::ReadSection(const QString &section) const
-{
+QStringList TMemIniFile::ReadSection(const QString &section) const {
     QStringList keys;
     const int s = FindSection(section);
     if (s < 0)
@@ -334,8 +312,7 @@ QStringList TMemIniFile::ReadSection(const QString &section) const
     return keys;
 }
 
-QStringList TMemIniFile::ReadSections() const
-{
+QStringList TMemIniFile::ReadSections() const {
     QStringList names;
     for (const Section &section : FSections)
         if (!names.contains(section.name, Qt::CaseInsensitive))
@@ -343,8 +320,7 @@ QStringList TMemIniFile::ReadSections() const
     return names;
 }
 
-QStringList TMemIniFile::ReadSectionValues(const QString &section) const
-{
+QStringList TMemIniFile::ReadSectionValues(const QString &section) const {
     QStringList values;
     const QStringList keys = ReadSection(section);
     for (const QString &key : keys)
@@ -352,16 +328,14 @@ QStringList TMemIniFile::ReadSectionValues(const QString &section) const
     return values;
 }
 
-void TMemIniFile::EraseSection(const QString &section)
-{
+void TMemIniFile::EraseSection(const QString &section) {
     const QString n = section.trimmed();
     for (int i = FSections.size() - 1; i >= 0; --i)
         if (SameName(FSections[i].name, n))
             FSections.removeAt(i);
 }
 
-void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
-{
+void TMemIniFile::DeleteKey(const QString &section, const QString &ident) {
     const QString n = section.trimmed();
     const QString key = ident.trimmed();
     for (Section &s : FSections) {
@@ -372,8 +346,7 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
     }
 }
 
-bool TMemIniFile::UpdateFile()
-{
+bool TMemIniFile::UpdateFile() {
     FLastError.clear();
     auto fail = [this](const QString &reason) {
         FLastError = QStringLiteral("Не удалось записать файл настроек \"%1\": %2")
@@ -436,8 +409,8 @@ bool TMemIniFile::UpdateFile()
         return fail(QString::fromLocal8Bit(std::strerror(err)));
     }
     // The rename itself survives a crash once the folder is synced.
-    const int dirFd = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(),
-                             O_RDONLY | O_DIRECTORY);
+    const int dirFd =
+        ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -8,8 +8,7 @@ using Platform::TextEncoding;
 
 namespace {
 
-QByteArray AllBytes()
-{
+QByteArray AllBytes() {
     QByteArray bytes(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
         bytes[i] = char(i);
@@ -18,8 +17,7 @@ QByteArray AllBytes()
 
 } // namespace
 
-TEST(CodePage, EveryByteRoundTripsThroughBothCodePages)
-{
+TEST(CodePage, EveryByteRoundTripsThroughBothCodePages) {
     const QByteArray bytes = AllBytes();
     for (TextEncoding encoding : {TextEncoding::Windows1251, TextEncoding::Cp866}) {
         const QString text = CodePage::Decode(bytes, encoding);
@@ -34,8 +32,7 @@ TEST(CodePage, EveryByteRoundTripsThroughBothCodePages)
     }
 }
 
-TEST(CodePage, KnownMappings)
-{
+TEST(CodePage, KnownMappings) {
     struct Case {
         TextEncoding encoding;
         unsigned char byte;
@@ -66,8 +63,7 @@ TEST(CodePage, KnownMappings)
     EXPECT_EQ(CodePage::OemByte(QChar(0x0451)), char(0xF1));
 }
 
-TEST(CodePage, CharactersWithoutByteBecomeQuestionMarks)
-{
+TEST(CodePage, CharactersWithoutByteBecomeQuestionMarks) {
     // é, the euro sign in CP866, a CJK letter and one non-BMP character (a surrogate pair).
     const QString text = QStringLiteral("a\u00E9\u4E2Db") + QString::fromUcs4(U"\U0001F600") +
                          QStringLiteral("\u0416");
@@ -77,8 +73,7 @@ TEST(CodePage, CharactersWithoutByteBecomeQuestionMarks)
     EXPECT_EQ(CodePage::AnsiByte(QChar(0x4E2D)), '?');
 }
 
-TEST(CodePage, Utf8ReadAsAnsiSurvivesTheWayBack)
-{
+TEST(CodePage, Utf8ReadAsAnsiSurvivesTheWayBack) {
     // Every Cyrillic letter's UTF-8 bytes, taken as Windows-1251 characters and turned back
     // into bytes, decode to the letter again (0x98, the second byte of "И", included).
     QString letters;
@@ -91,8 +86,7 @@ TEST(CodePage, Utf8ReadAsAnsiSurvivesTheWayBack)
     EXPECT_EQ(QString::fromUtf8(CodePage::EncodeAnsi(misread)), letters);
 }
 
-TEST(CodePage, ByteOrderMarks)
-{
+TEST(CodePage, ByteOrderMarks) {
     struct Case {
         QByteArray bytes;
         bool found;
@@ -112,14 +106,14 @@ TEST(CodePage, ByteOrderMarks)
     for (const Case &c : cases) {
         TextEncoding encoding = TextEncoding::Windows1251;
         int length = -1;
-        EXPECT_EQ(CodePage::DetectBom(c.bytes, &encoding, &length), c.found) << c.bytes.toHex().constData();
+        EXPECT_EQ(CodePage::DetectBom(c.bytes, &encoding, &length), c.found)
+            << c.bytes.toHex().constData();
         EXPECT_EQ(encoding, c.encoding) << c.bytes.toHex().constData();
         EXPECT_EQ(length, c.length) << c.bytes.toHex().constData();
     }
 }
 
-TEST(CodePage, DecodeTextUsesTheMarkOrTheFallback)
-{
+TEST(CodePage, DecodeTextUsesTheMarkOrTheFallback) {
     struct Case {
         QByteArray bytes;
         TextEncoding fallback;
@@ -134,8 +128,8 @@ TEST(CodePage, DecodeTextUsesTheMarkOrTheFallback)
          QStringLiteral("Аб"), TextEncoding::Utf8},
         {QByteArray("\xFF\xFE\x10\x04\x31\x04", 6), TextEncoding::Cp866, QStringLiteral("Аб"),
          TextEncoding::Utf16LE},
-        {QByteArray("\xFE\xFF\x04\x10\x04\x31", 6), TextEncoding::Windows1251,
-         QStringLiteral("Аб"), TextEncoding::Utf16BE},
+        {QByteArray("\xFE\xFF\x04\x10\x04\x31", 6), TextEncoding::Windows1251, QStringLiteral("Аб"),
+         TextEncoding::Utf16BE},
         {QByteArray("\xFF\xFE\x10\x04\x31", 5), TextEncoding::Windows1251,
          QStringLiteral("А\uFFFD"), TextEncoding::Utf16LE},
         {QByteArray("\xD0\x90\xFF"), TextEncoding::Utf8, QStringLiteral("А\uFFFD"),
@@ -150,10 +144,9 @@ TEST(CodePage, DecodeTextUsesTheMarkOrTheFallback)
     }
 }
 
-TEST(CodePage, Utf16RoundTripKeepsSurrogatePairs)
-{
-    const QString text = QStringLiteral("Ёж ") + QString::fromUcs4(U"\U0001F600") +
-                         QStringLiteral(" z");
+TEST(CodePage, Utf16RoundTripKeepsSurrogatePairs) {
+    const QString text =
+        QStringLiteral("Ёж ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" z");
     for (TextEncoding encoding : {TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Utf8})
         EXPECT_EQ(CodePage::Decode(CodePage::Encode(text, encoding), encoding), text);
     EXPECT_EQ(CodePage::Encode(QStringLiteral("А"), TextEncoding::Utf16LE),
@@ -164,8 +157,7 @@ TEST(CodePage, Utf16RoundTripKeepsSurrogatePairs)
     EXPECT_TRUE(CodePage::Bom(TextEncoding::Windows1251).isEmpty());
 }
 
-TEST(CodePage, Utf8Validity)
-{
+TEST(CodePage, Utf8Validity) {
     struct Case {
         QByteArray bytes;
         bool valid;
@@ -175,19 +167,21 @@ TEST(CodePage, Utf8Validity)
         {QByteArray(), true},
         {ascii, true},
         {QStringLiteral("Привет, мир").toUtf8(), true},
-        {QByteArray("\xF0\x9F\x98\x80"), true},            // U+1F600
-        {QByteArray("\xF4\x8F\xBF\xBF"), true},            // U+10FFFF
-        {QByteArray("\xEF\xBB\xBF" "abc"), true},          // BOM
-        {ascii + QByteArray("\xD0"), false},               // cut after the ASCII run
+        {QByteArray("\xF0\x9F\x98\x80"), true}, // U+1F600
+        {QByteArray("\xF4\x8F\xBF\xBF"), true}, // U+10FFFF
+        {QByteArray("\xEF\xBB\xBF"
+                    "abc"),
+         true},                                               // BOM
+        {ascii + QByteArray("\xD0"), false},                  // cut after the ASCII run
         {ascii.left(17) + QByteArray("\x80") + ascii, false}, // stray continuation
-        {QByteArray("\xC0\x80"), false},                   // overlong NUL
+        {QByteArray("\xC0\x80"), false},                      // overlong NUL
         {QByteArray("\xC1\xBF"), false},
-        {QByteArray("\xE0\x80\x80"), false},               // overlong
-        {QByteArray("\xED\xA0\x80"), false},               // surrogate
-        {QByteArray("\xF4\x90\x80\x80"), false},           // above U+10FFFF
+        {QByteArray("\xE0\x80\x80"), false},     // overlong
+        {QByteArray("\xED\xA0\x80"), false},     // surrogate
+        {QByteArray("\xF4\x90\x80\x80"), false}, // above U+10FFFF
         {QByteArray("\xF5\x80\x80\x80"), false},
-        {QByteArray("\xE2\x82"), false},                   // truncated
-        {QByteArray("\xE2\x28\xA1"), false},               // bad third byte
+        {QByteArray("\xE2\x82"), false},     // truncated
+        {QByteArray("\xE2\x28\xA1"), false}, // bad third byte
         {CodePage::EncodeAnsi(QStringLiteral("Привет")), false},
     };
     for (const Case &c : cases)

@@ -24,8 +24,7 @@ namespace {
 
 // Runs check on the modal window Qt opens next, then closes it; a guard ends a window that
 // check failed to close so the test cannot hang.
-template <typename Widget, typename Check> void OnNextModal(Check check)
-{
+template <typename Widget, typename Check> void OnNextModal(Check check) {
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [tries, poll, check]() {
@@ -46,8 +45,7 @@ template <typename Widget, typename Check> void OnNextModal(Check check)
 
 } // namespace
 
-TEST(Dialogs, ConvertsWindowsFilters)
-{
+TEST(Dialogs, ConvertsWindowsFilters) {
     struct Case {
         QString windows;
         QStringList qt;
@@ -66,8 +64,7 @@ TEST(Dialogs, ConvertsWindowsFilters)
         EXPECT_EQ(Dialogs::ConvertFilter(c.windows), c.qt) << c.windows.toStdString();
 }
 
-TEST(Dialogs, AnswererRecordsAndAnswersEveryKind)
-{
+TEST(Dialogs, AnswererRecordsAndAnswersEveryKind) {
     ScriptedDialogs dialogs;
     EXPECT_EQ(Dialogs::Handler(), &dialogs);
     dialogs.AnswerMessage(MsgResult::Yes);
@@ -139,8 +136,7 @@ TEST(Dialogs, AnswererRecordsAndAnswersEveryKind)
                            QStringLiteral("Нет доступа"), QStringLiteral("Продолжить?")}));
 }
 
-TEST(Dialogs, AnswerersNestAndRestore)
-{
+TEST(Dialogs, AnswerersNestAndRestore) {
     Platform::IDialogHandler *before = Dialogs::Handler();
     {
         ScriptedDialogs outer;
@@ -157,17 +153,16 @@ TEST(Dialogs, AnswerersNestAndRestore)
     EXPECT_EQ(Dialogs::Handler(), before);
 }
 
-TEST(Dialogs, UnscriptedQuestionsFailTheTestAndGoOnLeast)
-{
+TEST(Dialogs, UnscriptedQuestionsFailTheTestAndGoOnLeast) {
     ScriptedDialogs dialogs;
     MsgResult result = MsgResult::Yes;
     EXPECT_NONFATAL_FAILURE(result = Dialogs::MessageBox(QStringLiteral("Удалить?"), QString(),
                                                          MsgIcon::Question, MsgButtons::YesNo),
                             "no scripted answer");
     EXPECT_EQ(result, MsgResult::No);
-    EXPECT_NONFATAL_FAILURE(result = Dialogs::MessageBox(QStringLiteral("?"), QString(),
-                                                         MsgIcon::Question,
-                                                         MsgButtons::YesNoCancel),
+    EXPECT_NONFATAL_FAILURE(result =
+                                Dialogs::MessageBox(QStringLiteral("?"), QString(),
+                                                    MsgIcon::Question, MsgButtons::YesNoCancel),
                             "no scripted answer");
     EXPECT_EQ(result, MsgResult::Cancel);
 
@@ -184,8 +179,7 @@ TEST(Dialogs, UnscriptedQuestionsFailTheTestAndGoOnLeast)
     EXPECT_TRUE(Dialogs::Question(QStringLiteral("Заменить?"), QString()));
 }
 
-TEST(Dialogs, UnusedAnswersFailTheTest)
-{
+TEST(Dialogs, UnusedAnswersFailTheTest) {
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedDialogs dialogs;
@@ -194,8 +188,7 @@ TEST(Dialogs, UnusedAnswersFailTheTest)
         "unused scripted answer for a message box");
 }
 
-TEST(Dialogs, InputGoesToTheRegisteredImplementation)
-{
+TEST(Dialogs, InputGoesToTheRegisteredImplementation) {
     Platform::InputRequest seen;
     Dialogs::SetInputImplementation([&seen](const Platform::InputRequest &request) {
         seen = request;
@@ -217,8 +210,7 @@ TEST(Dialogs, InputGoesToTheRegisteredImplementation)
     Dialogs::SetInputImplementation({});
 }
 
-TEST(Dialogs, QtMessageBoxShowsTheRequestAndMapsTheButton)
-{
+TEST(Dialogs, QtMessageBoxShowsTheRequestAndMapsTheButton) {
     QString title, text;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -252,8 +244,7 @@ TEST(Dialogs, QtMessageBoxShowsTheRequestAndMapsTheButton)
               MsgResult::Cancel);
 }
 
-TEST(Dialogs, QtOpenDialogGetsFilterFolderAndMode)
-{
+TEST(Dialogs, QtOpenDialogGetsFilterFolderAndMode) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList filters;

@@ -13,42 +13,37 @@ using Platform::TMemIniFile;
 
 namespace {
 
-const QString Sample = QStringLiteral(
-    "; settings of the program\n"
-    "\n"
-    "[Setup]\n"
-    "MDI=1\n"
-    "CompareDigits = 10\n"
-    "; working calendar\n"
-    "Work Day 01=1\n"
-    "\n"
-    "[Colors]\n"
-    "Sotrud=15400938\n"
-    "\n"
-    "[Настройки окна]\n"
-    "Ширина=640\n");
+const QString Sample = QStringLiteral("; settings of the program\n"
+                                      "\n"
+                                      "[Setup]\n"
+                                      "MDI=1\n"
+                                      "CompareDigits = 10\n"
+                                      "; working calendar\n"
+                                      "Work Day 01=1\n"
+                                      "\n"
+                                      "[Colors]\n"
+                                      "Sotrud=15400938\n"
+                                      "\n"
+                                      "[Настройки окна]\n"
+                                      "Ширина=640\n");
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
+void WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray ReadBytes(const QString &path)
-{
+QByteArray ReadBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-ino_t Inode(const QString &path)
-{
+ino_t Inode(const QString &path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-mode_t FileMode(const QString &path)
-{
+mode_t FileMode(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
@@ -64,14 +59,12 @@ protected:
 
 } // namespace
 
-TEST(MemIni, RoundTripKeepsOrderCommentsAndLayout)
-{
+TEST(MemIni, RoundTripKeepsOrderCommentsAndLayout) {
     TMemIniFile ini;
     ini.SetText(Sample);
     EXPECT_EQ(ini.ToText(), Sample);
-    EXPECT_EQ(ini.ReadSections(),
-              QStringList({QStringLiteral("Setup"), QStringLiteral("Colors"),
-                           QStringLiteral("Настройки окна")}));
+    EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("Setup"), QStringLiteral("Colors"),
+                                               QStringLiteral("Настройки окна")}));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Setup")),
               QStringList({QStringLiteral("MDI"), QStringLiteral("CompareDigits"),
                            QStringLiteral("Work Day 01")}));
@@ -104,8 +97,7 @@ TEST(MemIni, RoundTripKeepsOrderCommentsAndLayout)
                                            "Hide=0\n"));
 }
 
-TEST(MemIni, NamesCompareWithoutCase)
-{
+TEST(MemIni, NamesCompareWithoutCase) {
     TMemIniFile ini;
     ini.SetText(Sample);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SETUP"), QStringLiteral("mdi"), 0), 1);
@@ -122,8 +114,7 @@ TEST(MemIni, NamesCompareWithoutCase)
     EXPECT_TRUE(ini.ToText().contains(QStringLiteral("\nMDI=0\n")));
 }
 
-TEST(MemIni, TypedReads)
-{
+TEST(MemIni, TypedReads) {
     TMemIniFile ini;
     ini.SetText(QStringLiteral("[S]\n"
                                "dec=42\nneg=-5\nhex=$FF\nhex2=0x10\ncolour=$FF000005\n"
@@ -136,10 +127,9 @@ TEST(MemIni, TypedReads)
         int expected;
     };
     const std::vector<IntCase> ints = {
-        {"dec", 0, 42},   {"neg", 0, -5},          {"hex", 0, 255},
-        {"hex2", 0, 16},  {"colour", 0, -16777211}, {"big", 3, 3},
-        {"min", 0, INT32_MIN}, {"frac", 3, 3},      {"text", 3, 3},
-        {"empty", 3, 3},  {"missing", 3, 3},
+        {"dec", 0, 42},           {"neg", 0, -5},  {"hex", 0, 255},       {"hex2", 0, 16},
+        {"colour", 0, -16777211}, {"big", 3, 3},   {"min", 0, INT32_MIN}, {"frac", 3, 3},
+        {"text", 3, 3},           {"empty", 3, 3}, {"missing", 3, 3},
     };
     for (const IntCase &c : ints)
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QLatin1String(c.key), c.def), c.expected)
@@ -151,8 +141,8 @@ TEST(MemIni, TypedReads)
         bool expected;
     };
     const std::vector<BoolCase> bools = {
-        {"one", false, true},  {"zero", true, false},  {"two", false, true},
-        {"minus", false, true}, {"yes", false, false}, {"yes", true, true},
+        {"one", false, true},    {"zero", true, false},     {"two", false, true},
+        {"minus", false, true},  {"yes", false, false},     {"yes", true, true},
         {"missing", true, true}, {"missing", false, false}, {"empty", true, true},
     };
     for (const BoolCase &c : bools)
@@ -180,8 +170,7 @@ TEST(MemIni, TypedReads)
     }
 }
 
-TEST(MemIni, MalformedLinesAreSkippedAndKept)
-{
+TEST(MemIni, MalformedLinesAreSkippedAndKept) {
     const QString text = QStringLiteral("orphan=1\n"
                                         "[A]\n"
                                         "no equals sign\n"
@@ -214,8 +203,7 @@ TEST(MemIni, MalformedLinesAreSkippedAndKept)
     EXPECT_EQ(ini.ToText(), lf);
 }
 
-TEST(MemIni, EraseAndDelete)
-{
+TEST(MemIni, EraseAndDelete) {
     TMemIniFile ini;
     ini.SetText(QStringLiteral("[A]\nk=1\nK=2\nm=3\n[B]\nz=1\n[a]\nq=4\n"));
     EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("a")),
@@ -231,8 +219,7 @@ TEST(MemIni, EraseAndDelete)
     EXPECT_TRUE(ini.ReadSection(QStringLiteral("missing")).isEmpty());
 }
 
-TEST(MemIni, LineBreaksInValuesCannotMakeKeys)
-{
+TEST(MemIni, LineBreaksInValuesCannotMakeKeys) {
     TMemIniFile ini;
     ini.WriteString(QStringLiteral("S"), QStringLiteral("name"),
                     QStringLiteral("first\r\n[Evil]\nInjected=1"));
@@ -244,8 +231,7 @@ TEST(MemIni, LineBreaksInValuesCannotMakeKeys)
               QStringLiteral("first [Evil] Injected=1"));
 }
 
-TEST_F(MemIniFile, ReadsUtf8WithOrWithoutMarkElseWindows1251)
-{
+TEST_F(MemIniFile, ReadsUtf8WithOrWithoutMarkElseWindows1251) {
     const QString content = QStringLiteral("[Раздел]\r\nКлюч=Значение №1\r\n");
     struct Case {
         const char *name;
@@ -273,8 +259,7 @@ TEST_F(MemIniFile, ReadsUtf8WithOrWithoutMarkElseWindows1251)
               QStringLiteral("[Раздел]\nКлюч=Значение №1\n").toUtf8());
 }
 
-TEST_F(MemIniFile, UpdateFileWritesPrivatelyAndWhole)
-{
+TEST_F(MemIniFile, UpdateFileWritesPrivatelyAndWhole) {
     const QString path = Path(QStringLiteral("tarvexa.ini"));
     WriteBytes(path, "[Old]\nkey=1\n");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
@@ -299,8 +284,7 @@ TEST_F(MemIniFile, UpdateFileWritesPrivatelyAndWhole)
               QStringLiteral("c2NyYW1ibGVk"));
 }
 
-TEST_F(MemIniFile, UnchangedFileIsNotRewrittenButAnOutsideEditIs)
-{
+TEST_F(MemIniFile, UnchangedFileIsNotRewrittenButAnOutsideEditIs) {
     const QString path = Path(QStringLiteral("flush.ini"));
     TMemIniFile ini(path);
     ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 1);
@@ -324,8 +308,7 @@ TEST_F(MemIniFile, UnchangedFileIsNotRewrittenButAnOutsideEditIs)
     EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=3\n"));
 }
 
-TEST_F(MemIniFile, UpdateFileThroughALinkReplacesItsTarget)
-{
+TEST_F(MemIniFile, UpdateFileThroughALinkReplacesItsTarget) {
     const QString target = Path(QStringLiteral("real.ini"));
     const QString link = Path(QStringLiteral("link.ini"));
     WriteBytes(target, "[A]\nk=1\n");
@@ -337,24 +320,22 @@ TEST_F(MemIniFile, UpdateFileThroughALinkReplacesItsTarget)
     EXPECT_EQ(ReadBytes(target), QByteArray("[A]\nk=2\n"));
 }
 
-TEST_F(MemIniFile, MissingFileGivesDefaultsAndIsCreated)
-{
+TEST_F(MemIniFile, MissingFileGivesDefaultsAndIsCreated) {
     const QString path = Path(QStringLiteral("new.ini"));
     TMemIniFile ini(path);
     EXPECT_TRUE(ini.LoadError().isEmpty());
     EXPECT_EQ(ini.FileName(), path);
     EXPECT_TRUE(ini.ReadSections().isEmpty());
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("Setup"), QStringLiteral("MDI"), true));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Base"), QStringLiteral("Type"),
-                             QStringLiteral("LOCAL")),
-              QStringLiteral("LOCAL"));
+    EXPECT_EQ(
+        ini.ReadString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("LOCAL")),
+        QStringLiteral("LOCAL"));
     ini.WriteBool(QStringLiteral("Setup"), QStringLiteral("MDI"), false);
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(ReadBytes(path), QByteArray("[Setup]\nMDI=0\n"));
 }
 
-TEST_F(MemIniFile, UnreadableOrUnwritableFileIsReportedNotFatal)
-{
+TEST_F(MemIniFile, UnreadableOrUnwritableFileIsReportedNotFatal) {
     // A folder where the file should be: reading and writing both fail with a reason.
     const QString folder = Path(QStringLiteral("settings.ini"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -378,8 +359,7 @@ TEST_F(MemIniFile, UnreadableOrUnwritableFileIsReportedNotFatal)
     EXPECT_FALSE(unnamed.LastError().isEmpty());
 }
 
-TEST_F(MemIniFile, RenameWithAndWithoutReload)
-{
+TEST_F(MemIniFile, RenameWithAndWithoutReload) {
     const QString first = Path(QStringLiteral("first.ini"));
     const QString second = Path(QStringLiteral("second.ini"));
     WriteBytes(first, "[A]\nk=1\n");
