@@ -43,9 +43,30 @@ void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
         dialog.selectFile(request.fileName);
 }
 
+// The answer that goes on least: OK alone, else No or Cancel.
+MsgResult LeastAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::YesNo:
+        return MsgResult::No;
+    default:
+        return MsgResult::Cancel;
+    }
+}
+
+// Without a widget application (a console run) no window can show.
+bool CanShowWindows() {
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
 class QtDialogHandler final : public IDialogHandler {
 public:
     MsgResult Message(const MessageRequest &request) override {
+        if (!CanShowWindows()) {
+            qWarning("%s: %s", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+            return LeastAnswer(request.buttons);
+        }
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (request.icon) {
         case MsgIcon::None:
@@ -100,20 +121,15 @@ public:
         for (const Item &item : items)
             if (item.button == pressed)
                 return item.result;
-        // Closed without a button: the answer that goes on least.
-        switch (request.buttons) {
-        case MsgButtons::Ok:
-            return MsgResult::Ok;
-        case MsgButtons::YesNo:
-            return MsgResult::No;
-        default:
-            return MsgResult::Cancel;
-        }
+        // Closed without a button.
+        return LeastAnswer(request.buttons);
     }
 
     std::optional<QString> Input(const InputRequest &request) override {
         if (InputImpl())
             return InputImpl()(request);
+        if (!CanShowWindows())
+            return std::nullopt;
         QInputDialog dialog(request.parent);
         dialog.setWindowTitle(request.caption);
         dialog.setLabelText(request.prompt);
@@ -140,6 +156,8 @@ public:
     }
 
     QStringList OpenFiles(const FileRequest &request) override {
+        if (!CanShowWindows())
+            return {};
         QFileDialog dialog(request.parent, request.caption);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
@@ -151,6 +169,8 @@ public:
     }
 
     std::optional<QString> SaveFile(const FileRequest &request) override {
+        if (!CanShowWindows())
+            return std::nullopt;
         QFileDialog dialog(request.parent, request.caption);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -166,6 +186,8 @@ public:
     }
 
     std::optional<QString> SelectFolder(const FolderRequest &request) override {
+        if (!CanShowWindows())
+            return std::nullopt;
         const QString dir = QFileDialog::getExistingDirectory(
             request.parent, request.caption, request.directory, QFileDialog::ShowDirsOnly);
         if (dir.isEmpty())

@@ -67,7 +67,9 @@ public:
     virtual std::optional<QString> SelectFolder(const FolderRequest &request) = 0;
 };
 
-// The one dialog service every window calls.
+// The one dialog service every window calls. Without a QApplication (a console run) the Qt
+// handler shows nothing: a message goes to the log and gets OK, No or Cancel; other dialogs
+// count as cancelled.
 class Dialogs {
 public:
     static MsgResult Message(const MessageRequest &request);

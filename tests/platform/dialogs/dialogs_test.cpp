@@ -269,3 +269,36 @@ TEST(Dialogs, QtOpenDialogGetsFilterFolderAndMode) {
     EXPECT_EQ(directory, QDir(dir.path()).absolutePath());
     EXPECT_EQ(mode, QFileDialog::ExistingFiles);
 }
+
+TEST(Dialogs, QtSaveDialogLeavesTheOverwriteQuestionToTheCaller) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    bool confirms = true;
+    QString suffix;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        suffix = dialog->defaultSuffix();
+        mode = dialog->acceptMode();
+        dialog->reject();
+    });
+    Platform::FileRequest request;
+    request.filter = QStringLiteral("*.bmp|*.bmp");
+    request.defaultExt = QStringLiteral("*.bmp");
+    request.initialDir = dir.path();
+    EXPECT_EQ(Dialogs::SaveFile(request), std::nullopt);
+    EXPECT_FALSE(confirms);
+    EXPECT_EQ(suffix, QStringLiteral("bmp"));
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+
+    // A cancelled folder picker leaves the folder as it was.
+    QString caption;
+    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
+        caption = dialog->windowTitle();
+        dialog->reject();
+    });
+    QString folder = dir.path();
+    EXPECT_FALSE(Dialogs::SelectDirectory(QStringLiteral("Каталог для установки"), folder));
+    EXPECT_EQ(folder, dir.path());
+    EXPECT_EQ(caption, QStringLiteral("Каталог для установки"));
+}
