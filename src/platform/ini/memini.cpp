@@ -72,6 +72,19 @@ bool ParseInteger(const QString &text, int *value) {
     return true;
 }
 
+// Position of the "]" that closes a section header ("[Name]" or "[Name] ; comment"), else -1.
+qsizetype SectionHeaderEnd(const QString &t) {
+    if (!t.startsWith(QLatin1Char('[')))
+        return -1;
+    if (t.size() >= 2 && t.endsWith(QLatin1Char(']')))
+        return t.size() - 1;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return -1;
+    const QString rest = t.mid(close + 1).trimmed();
+    return rest.startsWith(QLatin1Char(';')) || rest.startsWith(QLatin1Char('#')) ? close : -1;
+}
+
 } // namespace
 
 TMemIniFile::TMemIniFile(const QString &fileName) : FFileName(fileName) {
@@ -134,9 +147,9 @@ void TMemIniFile::SetText(const QString &text) {
         const QString t = raw.trimmed();
         Line line;
         line.raw = raw;
-        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')) && t.size() >= 2) {
+        if (qsizetype close = SectionHeaderEnd(t); close > 0) {
             Section section;
-            section.name = t.mid(1, t.size() - 2).trimmed();
+            section.name = t.mid(1, close - 1).trimmed();
             section.rawHeader = raw;
             FSections.append(section);
             target = &FSections.last().lines;

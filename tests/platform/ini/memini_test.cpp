@@ -183,10 +183,20 @@ TEST(MemIni, MalformedLinesAreSkippedAndKept) {
                                         "x=1\r\n"
                                         "x=2\n"
                                         "[a]\n"
-                                        "dup=3\n");
+                                        "dup=3\n"
+                                        "[C] ; trailing comment\n"
+                                        "conn=Provider=X;Data Source=y.mdb ; kept\n"
+                                        "[D] junk\n"
+                                        "d=1\n");
     TMemIniFile ini;
     ini.SetText(text);
-    EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(ini.ReadSections(),
+              QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // Everything after the first "=" is the value, semicolons included.
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("conn"), {}),
+              QStringLiteral("Provider=X;Data Source=y.mdb ; kept"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("C")),
+              QStringList({QStringLiteral("conn"), QStringLiteral("d")}));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("A")),
               QStringList({QStringLiteral("key"), QStringLiteral("after")}));
     EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("key"), {}),
