@@ -233,36 +233,47 @@ void TADOConnection::ApplyAttachments()
     }
     for (qsizetype i = keep; i < FWanted.size(); ++i) {
         const TDbAttachment &a = FWanted[i];
-        const QFileInfo fi(a.FileName);
-        if (!fi.isFile())
-            RaiseDbError(QStringLiteral("База данных \"%1\": файл не найден")
-                             .arg(QDir::toNativeSeparators(a.FileName)));
-        sqlite3_stmt *st = nullptr;
-        const QByteArray sql = ("attach database ? as " + QuoteIdentifier(a.Schema)).toUtf8();
-        int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray file = a.FileName.toUtf8();
-            sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(st);
-        }
-        const QString detail = QString::fromUtf8(sqlite3_errmsg(h));
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            RaiseDbError(QStringLiteral("База данных \"%1\": не удалось подключить\r\n%2")
-                             .arg(QDir::toNativeSeparators(a.FileName), detail));
-        FAttached.append(a);
-        // A corrupt file fails here rather than in the middle of a report.
-        const QByteArray probe =
-            ("select count(*) from " + QuoteIdentifier(a.Schema) + ".sqlite_master").toUtf8();
-        char *err = nullptr;
-        if (sqlite3_exec(h, probe.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(err ? err : "");
-            sqlite3_free(err);
-            RaiseDbError(
-                QStringLiteral("База данных \"%1\": файл повреждён или не является базой данных\r\n%2")
-                    .arg(QDir::toNativeSeparators(a.FileName), why));
-        }
+        const QString error = AttachOne(a);
+        if (error.isEmpty())
+            continue;
+        if (!a.Required)
+            return;
+        RaiseDbError(error);
     }
+}
+
+QString TADOConnection::AttachOne(const TDbAttachment &a)
+{
+    sqlite3 *h = SqliteHandle();
+    const QString file = QDir::toNativeSeparators(a.FileName);
+    if (!QFileInfo(a.FileName).isFile())
+        return QStringLiteral("База данных \"%1\": файл не найден").arg(file);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = ("attach database ? as " + QuoteIdentifier(a.Schema)).toUtf8();
+    int rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = a.FileName.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return QStringLiteral("База данных \"%1\": не удалось подключить\r\n%2").arg(file, detail);
+    // A corrupt file fails here rather than in the middle of a report.
+    const QByteArray probe =
+        ("select count(*) from " + QuoteIdentifier(a.Schema) + ".sqlite_master").toUtf8();
+    char *err = nullptr;
+    if (sqlite3_exec(h, probe.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        const QByteArray detach = ("detach database " + QuoteIdentifier(a.Schema)).toUtf8();
+        sqlite3_exec(h, detach.constData(), nullptr, nullptr, nullptr);
+        return QStringLiteral("База данных \"%1\": файл повреждён или не является базой данных\r\n%2")
+            .arg(file, why);
+    }
+    FAttached.append(a);
+    return QString();
 }
 
 void TADOConnection::Prepare()

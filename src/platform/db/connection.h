@@ -15,10 +15,12 @@ namespace Platform {
 
 enum class TDbDriver { SQLite, PostgreSQL };
 
-// One database file attached to a SQLite connection under its own schema name.
+// One database file attached to a SQLite connection under its own schema name. When an
+// optional file cannot be attached, it and the ones after it are left out without an error.
 struct TDbAttachment {
     QString Schema;
     QString FileName;
+    bool Required = true;
     bool operator==(const TDbAttachment &) const = default;
 };
 
@@ -92,6 +94,8 @@ public:
 
 private:
     void ApplyAttachments();
+    // Attaches one file; the error text, or empty on success.
+    QString AttachOne(const TDbAttachment &a);
     [[noreturn]] void RaiseError(const QString &what, const QString &detail) const;
     QString Describe() const;
 

@@ -1,0 +1,32 @@
+-- The directory of all known numbers.
+create table reestr_Phones (
+    PhoneNum10 text(10) not null collate nocase,
+    PhoneNum text(50) collate nocase,
+    Alias text(150) collate nocase,
+    Comments text(255) collate nocase,
+    phone_type text(1) not null collate nocase,
+    EMail text(150) collate nocase,
+    Department text(150) collate nocase,
+    Posit text(150) collate nocase,
+    TabelNum text(50) collate nocase,
+    SvodComment text(250) collate nocase,
+    limit_type text(1) collate nocase,
+    limit_money_Full integer,
+    limit_money_Total integer,
+    limit_money_Local integer,
+    limit_money_MG integer,
+    limit_money_rouming integer,
+    limit_money_SMS integer,
+    limit_money_Internet integer,
+    limit_volume_local integer,
+    limit_volume_MG integer,
+    limit_volume_rouming integer,
+    limit_volume_SMS integer,
+    limit_volume_Internet integer,
+    call_to_sotrud_pay_org text(1) collate nocase,
+    call_to_partner_pay_org text(1) collate nocase,
+    abon_plata_pay_org text(1) collate nocase,
+    other_plata_pay_org text(1) collate nocase,
+    constraint PK_PhoneNum10 primary key (PhoneNum10)
+);
+create unique index IDX_PhoneNum on reestr_Phones (PhoneNum);

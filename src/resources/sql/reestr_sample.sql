@@ -1,0 +1,26 @@
+-- Demonstration directory rows; the numbers are those of the sample detail.
+insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, Comments, phone_type, EMail, Department,
+    Posit, TabelNum, SvodComment, limit_type, limit_money_Full, limit_money_Total,
+    limit_money_Local, limit_money_MG, limit_money_rouming, limit_money_SMS, limit_money_Internet,
+    limit_volume_local, limit_volume_MG, limit_volume_rouming, limit_volume_SMS,
+    limit_volume_Internet, call_to_sotrud_pay_org, call_to_partner_pay_org, abon_plata_pay_org,
+    other_plata_pay_org)
+values
+    ('9160000101', '+7 (916) 000-01-01', 'Иванов Иван Иванович', 'Пример сотрудника', 'S',
+     'ivanov@example.com', 'Отдел продаж', 'Менеджер', '101', '', 'A', 1500, -1, -1, -1, -1,
+     -1, -1, -1, -1, -1, -1, -1, '1', '1', '1', '0'),
+    ('9160000102', '+7 (916) 000-01-02', 'Петрова Анна Сергеевна', 'Пример сотрудника', 'S',
+     'petrova@example.com', 'Отдел продаж', 'Руководитель отдела', '102', '', 'N', -1, -1,
+     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '1', '1', '1', '1'),
+    ('9160000103', '+7 (916) 000-01-03', 'Сидоров Пётр Алексеевич', 'Пример сотрудника', 'S',
+     'sidorov@example.com', 'Бухгалтерия', 'Бухгалтер', '103', '', 'A', 800, -1, -1, -1, -1,
+     -1, -1, -1, -1, -1, -1, -1, '1', '0', '1', '0'),
+    ('4950000201', '+7 (495) 000-02-01', 'ООО "Партнёр"', 'Пример партнёра', 'P', '', '', '',
+     '', '', null, null, null, null, null, null, null, null, null, null, null, null, null,
+     null, null, null, null),
+    ('4950000202', '+7 (495) 000-02-02', 'Такси', 'Пример известного номера', 'K', '', '',
+     '', '', '', null, null, null, null, null, null, null, null, null, null, null, null, null,
+     null, null, null, null),
+    ('4950000203', '+7 (495) 000-02-03', 'Сервисный центр', 'Пример доп. справочника', '1',
+     '', '', '', '', '', null, null, null, null, null, null, null, null, null, null, null,
+     null, null, null, null, null, null);

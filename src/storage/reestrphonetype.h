@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace Platform {
+class TADOQuery;
+}
+
+namespace Korimo::Classes::Common {
+
+// The directory type of a number: ADOReestr is an open client-cursor query over
+// reestr_Phones (PhoneNum10, Alias, phone_type at least) that the caller keeps open. The key is
+// the last CompareDigits characters of the number's last 10; the first row whose PhoneNum10
+// equals it exactly becomes the current row, Alias gets its alias and the result is the first
+// character of its phone_type. "-" and an empty alias when there is none (or no type).
+QChar ReestrPhoneType(Platform::TADOQuery &ADOReestr, const QString &PhoneNum, QString &Alias);
+
+} // namespace Korimo::Classes::Common

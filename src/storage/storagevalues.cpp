@@ -1,0 +1,8 @@
+#include "storage/storagevalues.h"
+
+namespace Korimo {
+
+QDateTime LastReestrBaseChanged;
+QString PhoneDetailCaptionSuffix;
+
+} // namespace Korimo
