@@ -1,0 +1,405 @@
+#include "platform/pascal/exec.h"
+
+#include "platform/rtl/exception.h"
+
+#include <stdexcept>
+
+namespace Platform::Pascal {
+
+// ---- messages
+
+QString Message::toString() const
+{
+    const char *k = kind == Kind::Error ? "Error" : kind == Kind::Warning ? "Warning" : "Hint";
+    QString where = file.isEmpty() ? QString() : file + QLatin1Char(' ');
+    return QStringLiteral("[%1] %2(%3:%4): %5")
+        .arg(QLatin1String(k), where)
+        .arg(line)
+        .arg(column)
+        .arg(text);
+}
+
+QString RuntimeError::toString() const
+{
+    QString where = file.isEmpty() ? QString() : file + QLatin1Char(' ');
+    if (line <= 0)
+        return QStringLiteral("Runtime error: %1").arg(message);
+    return QStringLiteral("Runtime error %1(%2:%3): %4").arg(where).arg(line).arg(column).arg(message);
+}
+
+// ---- engine data
+
+Type *EngineData::newType(TKind kind, const QString &name)
+{
+    types.push_back(std::make_unique<Type>(kind, name));
+    return types.back().get();
+}
+
+void EngineData::addType(const QString &name, const Type *type) { typeMap.insert(name.toLower(), type); }
+
+void EngineData::checkMemory(qint64 moreBytes)
+{
+    if (*meter + moreBytes > maxMemory)
+        throw ScriptFatal{QStringLiteral("Out of script memory (the limit is %1 bytes)").arg(maxMemory)};
+}
+
+void EngineData::checkStringLength(qint64 chars)
+{
+    if (chars * 2 > maxMemory || chars > 0x7FFFFFF0)
+        throw ScriptFatal{QStringLiteral("Out of script memory (string too long)")};
+}
+
+void Ctx::pollStop()
+{
+    if (eng->stop && eng->stop())
+        throw ScriptFatal{QStringLiteral("Script stopped"), true};
+}
+
+Value MakeException(EngineData &eng, const QString &className, const QString &message)
+{
+    auto d = std::make_shared<ExceptionData>();
+    d->className = className.isEmpty() ? QStringLiteral("Exception") : className;
+    d->message = message;
+    const HostClass *cls = eng.exception;
+    if (HostClass *c = eng.classes.value(d->className.toLower()); c && c->inheritsFrom(eng.exception))
+        cls = c;
+    return OwnObject(cls, d);
+}
+
+Value CurrentExceptionObject(EngineData &eng)
+{
+    try {
+        throw;
+    } catch (const ScriptException &e) {
+        return e.object;
+    } catch (const RunError &e) {
+        return MakeException(eng, e.className, e.message);
+    } catch (const std::exception &e) {
+        return MakeException(eng, Rtl::ExceptionClassName(e), Rtl::ExceptionMessage(e));
+    } catch (...) {
+        return MakeException(eng, QStringLiteral("Exception"), QStringLiteral("Unknown host exception"));
+    }
+}
+
+// ---- host classes
+
+HostClass::HostClass(Engine &engine, const QString &name, const HostClass *parent)
+    : FEngine(engine), FName(name), FParent(parent)
+{
+    FType = std::make_unique<Type>(TKind::Class, name);
+    FType->cls = this;
+}
+
+bool HostClass::inheritsFrom(const HostClass *other) const
+{
+    for (const HostClass *c = this; c; c = c->FParent)
+        if (c == other)
+            return true;
+    return false;
+}
+
+HostClass &HostClass::constructor(const QString &decl, HostFunction fn)
+{
+    DeclKind kind;
+    bool def = false;
+    Signature sig = ParseDeclaration(FEngine.data(), decl, &kind, &def);
+    if (kind != DeclKind::Constructor)
+        throw std::invalid_argument("constructor declaration expected");
+    sig.result = FType.get();
+    FMembers.push_back(std::make_unique<Member>(Member{MemberKind::Constructor, sig, std::move(fn), {}, false}));
+    return *this;
+}
+
+HostClass &HostClass::method(const QString &decl, HostFunction fn)
+{
+    DeclKind kind;
+    bool def = false;
+    Signature sig = ParseDeclaration(FEngine.data(), decl, &kind, &def);
+    if (kind != DeclKind::Function && kind != DeclKind::Procedure)
+        throw std::invalid_argument("method declaration expected");
+    FMembers.push_back(std::make_unique<Member>(Member{MemberKind::Method, sig, std::move(fn), {}, false}));
+    return *this;
+}
+
+HostClass &HostClass::property(const QString &decl, HostFunction getter, HostFunction setter)
+{
+    DeclKind kind;
+    bool def = false;
+    Signature sig = ParseDeclaration(FEngine.data(), decl, &kind, &def);
+    if (kind != DeclKind::Property)
+        throw std::invalid_argument("property declaration expected");
+    if (def && sig.params.empty())
+        throw std::invalid_argument("a default property needs an index");
+    FMembers.push_back(std::make_unique<Member>(
+        Member{MemberKind::Property, sig, std::move(getter), std::move(setter), def}));
+    return *this;
+}
+
+const HostClass::Member *HostClass::find(const QString &name) const
+{
+    for (const HostClass *c = this; c; c = c->FParent)
+        for (auto &m : c->FMembers)
+            if (m->sig.name.compare(name, Qt::CaseInsensitive) == 0)
+                return m.get();
+    return nullptr;
+}
+
+const HostClass::Member *HostClass::defaultProperty() const
+{
+    for (const HostClass *c = this; c; c = c->FParent)
+        for (auto &m : c->FMembers)
+            if (m->isDefault)
+                return m.get();
+    return nullptr;
+}
+
+// ---- engine
+
+Engine::Engine() : FData(std::make_unique<EngineData>())
+{
+    EngineData &d = *FData;
+    d.self = this;
+    auto integer = [&](const char *name, int bits, bool isSigned) {
+        Type *t = d.newType(TKind::Integer, QLatin1String(name));
+        t->bits = bits;
+        t->isSigned = isSigned;
+        d.addType(t->name, t);
+        return t;
+    };
+    d.tByte = integer("Byte", 8, false);
+    integer("ShortInt", 8, true);
+    integer("Word", 16, false);
+    integer("SmallInt", 16, true);
+    d.tInteger = integer("Integer", 32, true);
+    d.addType(QStringLiteral("LongInt"), d.tInteger);
+    d.tCardinal = integer("Cardinal", 32, false);
+    d.addType(QStringLiteral("LongWord"), d.tCardinal);
+    d.tInt64 = integer("Int64", 64, true);
+    Type *dbl = d.newType(TKind::Float, QStringLiteral("Double"));
+    d.tDouble = dbl;
+    d.addType(QStringLiteral("Double"), dbl);
+    d.addType(QStringLiteral("Extended"), dbl);
+    d.addType(QStringLiteral("Real"), dbl);
+    Type *sgl = d.newType(TKind::Float, QStringLiteral("Single"));
+    sgl->single = true;
+    d.addType(sgl->name, sgl);
+    Type *dt = d.newType(TKind::Float, QStringLiteral("TDateTime"));
+    d.addType(dt->name, dt);
+    d.tCurrency = d.newType(TKind::Currency, QStringLiteral("Currency"));
+    d.addType(d.tCurrency->name, d.tCurrency);
+    d.tBoolean = d.newType(TKind::Boolean, QStringLiteral("Boolean"));
+    d.addType(d.tBoolean->name, d.tBoolean);
+    d.tChar = d.newType(TKind::Char, QStringLiteral("Char"));
+    for (const char *n : {"Char", "AnsiChar", "WideChar"})
+        d.addType(QLatin1String(n), d.tChar);
+    d.tString = d.newType(TKind::String, QStringLiteral("String"));
+    for (const char *n : {"String", "AnsiString", "WideString", "UnicodeString", "ShortString"})
+        d.addType(QLatin1String(n), d.tString);
+    d.tVariant = d.newType(TKind::Variant, QStringLiteral("Variant"));
+    d.addType(d.tVariant->name, d.tVariant);
+    d.tVoid = d.newType(TKind::Void, QStringLiteral("procedure"));
+    d.tNil = d.newType(TKind::Nil, QStringLiteral("Nil"));
+    Type *aoc = d.newType(TKind::ArrayOfConst, QStringLiteral("array of const"));
+    aoc->elem = d.tVariant;
+    d.tArrayOfConst = aoc;
+
+    HostClass &exc = registerClass(QStringLiteral("Exception"));
+    d.exception = &exc;
+    exc.constructor(QStringLiteral("constructor Create(const Msg: string);"), [this](CallArgs &a) {
+        return MakeException(*FData, QStringLiteral("Exception"), a.str(0));
+    });
+    exc.property(
+        QStringLiteral("property Message: string;"),
+        [](CallArgs &a) { return Value::Str(a.selfAs<ExceptionData>()->message); },
+        [](CallArgs &a) {
+            a.selfAs<ExceptionData>()->message = a.str(0);
+            return Value();
+        });
+    exc.method(QStringLiteral("function ClassName: string;"),
+               [](CallArgs &a) { return Value::Str(a.selfAs<ExceptionData>()->className); });
+    RegisterStringList(d);
+    RegisterRuntimeLibrary(d);
+}
+
+Engine::~Engine()
+{
+    if (FData->program)
+        DestroyProgram(FData->program.release());
+}
+
+void Engine::registerFunction(const QString &decl, HostFunction fn)
+{
+    DeclKind kind;
+    bool def = false;
+    Signature sig = ParseDeclaration(*FData, decl, &kind, &def);
+    if (kind != DeclKind::Function && kind != DeclKind::Procedure)
+        throw std::invalid_argument("function or procedure declaration expected");
+    QString key = sig.name.toLower();
+    int dot = key.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        FData->qualifiers.insert(key.left(dot));
+    auto r = std::make_shared<HostRoutine>();
+    r->sig = sig;
+    r->fn = std::move(fn);
+    FData->routines.insert(key, r);
+}
+
+void Engine::registerType(const QString &name, const QString &typeText)
+{
+    const Type *t = ParseTypeText(*FData, typeText);
+    for (auto &own : FData->types)
+        if (own.get() == t && own->name.isEmpty())
+            own->name = name;
+    FData->addType(name, t);
+}
+
+HostClass &Engine::registerClass(const QString &name, const QString &parentName)
+{
+    HostClass *parent = nullptr;
+    if (!parentName.isEmpty()) {
+        parent = findClass(parentName);
+        if (!parent)
+            throw std::invalid_argument(("unknown parent class " + parentName).toStdString());
+    }
+    if (HostClass *old = findClass(name))
+        return *old;
+    FData->classStore.push_back(std::make_unique<HostClass>(*this, name, parent));
+    HostClass *c = FData->classStore.back().get();
+    FData->classes.insert(name.toLower(), c);
+    FData->addType(name, c->type());
+    return *c;
+}
+
+void Engine::registerVariable(const QString &name, const QString &typeName)
+{
+    const Type *t = findType(typeName);
+    if (!t)
+        throw std::invalid_argument(("unknown type " + typeName).toStdString());
+    QString key = name.toLower();
+    if (FData->varIndex.contains(key))
+        return;
+    FData->varIndex.insert(key, int(FData->vars.size()));
+    FData->vars.push_back({name, t, t->defaultValue()});
+}
+
+const Type *Engine::findType(const QString &name) const { return FData->typeMap.value(name.toLower()); }
+HostClass *Engine::findClass(const QString &name) const { return FData->classes.value(name.toLower()); }
+const HostClass *Engine::stringListClass() const { return FData->stringList; }
+const HostClass *Engine::exceptionClass() const { return FData->exception; }
+
+void Engine::define(const QString &symbol) { FData->defines.insert(symbol.toLower()); }
+void Engine::setScriptFile(const QString &path) { FData->scriptFile = path; }
+
+bool Engine::compile(const QString &source)
+{
+    if (FData->program)
+        DestroyProgram(FData->program.release());
+    FData->messages.clear();
+    FData->program = CompileProgram(*FData, source, FData->messages);
+    return FData->program != nullptr;
+}
+
+const QList<Message> &Engine::messages() const { return FData->messages; }
+
+const Message *Engine::firstError() const
+{
+    for (const Message &m : FData->messages)
+        if (m.isError())
+            return &m;
+    return nullptr;
+}
+
+bool Engine::isCompiled() const { return FData->program != nullptr; }
+
+void Engine::setVariable(const QString &name, const Value &value)
+{
+    auto it = FData->varIndex.find(name.toLower());
+    if (it == FData->varIndex.end())
+        throw std::invalid_argument(("unknown variable " + name).toStdString());
+    HostVar &v = FData->vars[size_t(*it)];
+    v.value = value;
+    v.type->coerce(v.value);
+}
+
+Value Engine::variable(const QString &name) const
+{
+    auto it = FData->varIndex.find(name.toLower());
+    return it == FData->varIndex.end() ? Value() : FData->vars[size_t(*it)].value;
+}
+
+bool Engine::execute()
+{
+    FData->error = RuntimeError();
+    if (!FData->program) {
+        FData->error.message = QStringLiteral("The script is not compiled");
+        return false;
+    }
+    RunProgram(*FData, *FData->program);
+    return FData->error.message.isEmpty();
+}
+
+const RuntimeError &Engine::runtimeError() const { return FData->error; }
+void Engine::setStopCheck(std::function<bool()> check) { FData->stop = std::move(check); }
+void Engine::setFileReading(bool allowed) { FData->fileReading = allowed; }
+bool Engine::fileReading() const { return FData->fileReading; }
+void Engine::setMaxDepth(int depth) { FData->maxDepth = depth; }
+void Engine::setMaxMemory(qint64 bytes) { FData->maxMemory = bytes; }
+
+// ---- running
+
+void RunProgram(EngineData &eng, Program &program)
+{
+    Ctx c;
+    c.eng = &eng;
+    c.engine = eng.self;
+    c.maxDepth = eng.maxDepth;
+    program.globals = program.main.init;
+    for (size_t i = 0; i < eng.vars.size() && i < program.hostVarSlots.size(); ++i)
+        program.globals[size_t(program.hostVarSlots[i])] = eng.vars[i].value;
+    Frame g;
+    g.vals = program.globals.data();
+    c.frame = c.global = &g;
+    RuntimeError &err = eng.error;
+    auto setPos = [&](const SrcPos &p) {
+        err.file = p.file > 0 && p.file < program.files.size() ? program.files[p.file] : QString();
+        err.line = p.line;
+        err.column = p.column;
+        err.offset = p.offset;
+    };
+    try {
+        try {
+            for (auto &s : program.initStmts)
+                s->exec(c);
+            program.main.body->exec(c);
+        } catch (const ScriptException &e) {
+            auto *d = e.object.as<ExceptionData>();
+            err.message = d ? d->message : QStringLiteral("Exception");
+            err.className = d ? d->className : QStringLiteral("Exception");
+            setPos(e.pos);
+        } catch (const ScriptFatal &f) {
+            err.message = f.message;
+            err.className = f.stopped ? QStringLiteral("EAbort") : QStringLiteral("EScriptLimit");
+            err.stopped = f.stopped;
+            if (c.pos)
+                setPos(*c.pos);
+        } catch (...) {
+            Value v = CurrentExceptionObject(eng);
+            auto *d = v.as<ExceptionData>();
+            err.message = d->message;
+            err.className = d->className;
+            if (c.pos)
+                setPos(*c.pos);
+        }
+    } catch (...) {
+        err.message = QStringLiteral("Unknown error");
+    }
+    if (!err.message.isEmpty() && err.message.isNull())
+        err.message = QStringLiteral("Error");
+    if (err.className.size() && err.message.isEmpty())
+        err.message = err.className;
+    for (size_t i = 0; i < eng.vars.size() && i < program.hostVarSlots.size(); ++i)
+        eng.vars[i].value = program.globals[size_t(program.hostVarSlots[i])];
+    program.globals.clear();
+}
+
+} // namespace Platform::Pascal

@@ -1,0 +1,212 @@
+#include "platform/pascal/internal.h"
+
+#include "platform/rtl/format.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cmath>
+
+namespace Platform::Pascal {
+
+namespace {
+
+QString trimLeft(const QString &s)
+{
+    int i = 0;
+    while (i < s.size() && s[i].unicode() <= ' ')
+        ++i;
+    return s.mid(i);
+}
+
+QString trimRight(const QString &s)
+{
+    int i = int(s.size());
+    while (i > 0 && s[i - 1].unicode() <= ' ')
+        --i;
+    return s.left(i);
+}
+
+QString asciiCase(const QString &s, bool upper)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        char16_t u = c.unicode();
+        if (upper && u >= 'a' && u <= 'z')
+            c = QChar(char16_t(u - 32));
+        else if (!upper && u >= 'A' && u <= 'Z')
+            c = QChar(char16_t(u + 32));
+    }
+    return r;
+}
+
+Rtl::TVarRec toVarRec(const Value &v)
+{
+    switch (v.kind()) {
+    case VKind::Int:
+        return Rtl::TVarRec(static_cast<long long>(v.asInt()));
+    case VKind::Float:
+        return Rtl::TVarRec(v.asFloat());
+    case VKind::Curr:
+        return Rtl::TVarRec(v.asCurr());
+    case VKind::Bool:
+        return Rtl::TVarRec(v.asBool());
+    case VKind::Char:
+        return Rtl::TVarRec(v.asChar());
+    case VKind::Str:
+        return Rtl::TVarRec(v.asStr());
+    case VKind::Empty:
+    case VKind::Null:
+        return Rtl::TVarRec(QString());
+    default:
+        ThrowRun(QStringLiteral("Invalid argument for Format"), QStringLiteral("EConvertError"));
+    }
+}
+
+double checkedFloat(double x)
+{
+    if (!std::isfinite(x) || std::fabs(x) >= 9.2233720368547758e18)
+        ThrowRun(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+    return x;
+}
+
+} // namespace
+
+QList<Rtl::TVarRec> ToVarRecList(const Value &array)
+{
+    QList<Rtl::TVarRec> list;
+    if (ArrayData *a = array.array())
+        for (const Value &v : a->items)
+            list.append(toVarRec(v));
+    return list;
+}
+
+void RegisterRuntimeLibrary(EngineData &eng)
+{
+    Engine &e = *eng.self;
+    auto S = [](const QString &s) { return Value::Str(s); };
+    e.registerFunction(QStringLiteral("function Copy(const S: string; Index, Count: Integer): string;"),
+                       [](CallArgs &a) {
+                           QString s = a.str(0);
+                           qint64 i = a.integer(1), n = a.integer(2);
+                           if (i < 1)
+                               i = 1;
+                           if (n <= 0 || i > s.size())
+                               return Value::Str(QString());
+                           return Value::Str(s.mid(int(i - 1), int(std::min<qint64>(n, s.size()))));
+                       });
+    e.registerFunction(QStringLiteral("function Pos(const SubStr, S: string): Integer;"),
+                       [](CallArgs &a) {
+                           QString sub = a.str(0);
+                           if (sub.isEmpty())
+                               return Value::Int(0);
+                           return Value::Int(a.str(1).indexOf(sub) + 1);
+                       });
+    e.registerFunction(QStringLiteral("procedure Delete(var S: string; Index, Count: Integer);"),
+                       [](CallArgs &a) {
+                           QString s = a.str(0);
+                           qint64 i = a.integer(1), n = a.integer(2);
+                           if (i >= 1 && i <= s.size() && n > 0) {
+                               s.remove(int(i - 1), int(std::min<qint64>(n, s.size())));
+                               a[0] = Value::Str(s);
+                           }
+                           return Value();
+                       });
+    e.registerFunction(QStringLiteral("procedure Insert(const Source: string; var S: string; Index: Integer);"),
+                       [&eng](CallArgs &a) {
+                           QString s = a.str(1);
+                           qint64 i = a.integer(2);
+                           QString src = a.str(0);
+                           eng.checkStringLength(qint64(s.size()) + src.size());
+                           i = std::clamp<qint64>(i, 1, s.size() + 1);
+                           s.insert(int(i - 1), src);
+                           a[1] = Value::Str(s);
+                           return Value();
+                       });
+    e.registerFunction(QStringLiteral("function Trim(const S: string): string;"),
+                       [=](CallArgs &a) { return S(trimRight(trimLeft(a.str(0)))); });
+    e.registerFunction(QStringLiteral("function TrimLeft(const S: string): string;"),
+                       [=](CallArgs &a) { return S(trimLeft(a.str(0))); });
+    e.registerFunction(QStringLiteral("function TrimRight(const S: string): string;"),
+                       [=](CallArgs &a) { return S(trimRight(a.str(0))); });
+    e.registerFunction(QStringLiteral("function UpperCase(const S: string): string;"),
+                       [=](CallArgs &a) { return S(asciiCase(a.str(0), true)); });
+    e.registerFunction(QStringLiteral("function LowerCase(const S: string): string;"),
+                       [=](CallArgs &a) { return S(asciiCase(a.str(0), false)); });
+    e.registerFunction(QStringLiteral("function AnsiUpperCase(const S: string): string;"),
+                       [=](CallArgs &a) { return S(a.str(0).toUpper()); });
+    e.registerFunction(QStringLiteral("function AnsiLowerCase(const S: string): string;"),
+                       [=](CallArgs &a) { return S(a.str(0).toLower()); });
+    e.registerFunction(QStringLiteral("function IntToStr(Value: Int64): string;"),
+                       [=](CallArgs &a) { return S(Rtl::IntToStr(a.integer(0))); });
+    e.registerFunction(QStringLiteral("function StrToInt(const S: string): Integer;"),
+                       [](CallArgs &a) { return Value::Int(Rtl::StrToInt(a.str(0))); });
+    e.registerFunction(QStringLiteral("function StrToIntDef(const S: string; Default: Integer): Integer;"),
+                       [](CallArgs &a) {
+                           return Value::Int(Rtl::StrToIntDef(a.str(0), int(a.integer(1))));
+                       });
+    e.registerFunction(QStringLiteral("function FloatToStr(Value: Extended): string;"),
+                       [=](CallArgs &a) { return S(Rtl::FloatToStr(a.real(0))); });
+    e.registerFunction(QStringLiteral("function StrToFloat(const S: string): Extended;"),
+                       [](CallArgs &a) { return Value::Float(Rtl::StrToFloat(a.str(0))); });
+    e.registerFunction(QStringLiteral("function Chr(X: Integer): Char;"), [](CallArgs &a) {
+        qint64 x = a.integer(0);
+        if (x < 0 || x > 0xFFFF)
+            ThrowRun(QStringLiteral("Character code %1 out of range").arg(x), QStringLiteral("ERangeError"));
+        return Value::Char(QChar(char16_t(x)));
+    });
+    e.registerFunction(QStringLiteral("function Round(X: Extended): Int64;"), [](CallArgs &a) {
+        if (a[0].kind() == VKind::Curr) {
+            // Currency rounds exactly, half to even.
+            qint64 raw = a[0].asCurr().Raw();
+            qint64 q = raw / 10000, r = raw % 10000;
+            if (r > 5000 || (r == 5000 && (q & 1)))
+                ++q;
+            else if (r < -5000 || (r == -5000 && (q & 1)))
+                --q;
+            return Value::Int(q);
+        }
+        return Value::Int(qint64(std::nearbyint(checkedFloat(a.real(0)))));
+    });
+    e.registerFunction(QStringLiteral("function Trunc(X: Extended): Int64;"), [](CallArgs &a) {
+        return Value::Int(qint64(std::trunc(checkedFloat(a.real(0)))));
+    });
+    e.registerFunction(QStringLiteral("function Int(X: Extended): Extended;"),
+                       [](CallArgs &a) { return Value::Float(std::trunc(a.real(0))); });
+    e.registerFunction(QStringLiteral("function Frac(X: Extended): Extended;"), [](CallArgs &a) {
+        double x = a.real(0);
+        return Value::Float(x - std::trunc(x));
+    });
+    e.registerFunction(QStringLiteral("function Now: TDateTime;"),
+                       [](CallArgs &) { return Value::Float(Rtl::Now()); });
+    e.registerFunction(QStringLiteral("function Date: TDateTime;"),
+                       [](CallArgs &) { return Value::Float(Rtl::Date()); });
+    e.registerFunction(QStringLiteral("function FormatDateTime(const Format: string; DateTime: TDateTime): string;"),
+                       [=](CallArgs &a) { return S(Rtl::FormatDateTime(a.str(0), a.real(1))); });
+    e.registerFunction(QStringLiteral("function DateToStr(const DateTime: TDateTime): string;"),
+                       [=](CallArgs &a) { return S(Rtl::DateToStr(a.real(0))); });
+    e.registerFunction(QStringLiteral("function StringOfChar(Ch: Char; Count: Integer): string;"),
+                       [&eng](CallArgs &a) {
+                           qint64 n = a.integer(1);
+                           if (n <= 0)
+                               return Value::Str(QString());
+                           eng.checkStringLength(n);
+                           return Value::Str(QString(int(n), a[0].asChar()));
+                       });
+    e.registerFunction(QStringLiteral("function IntToHex(Value: Int64; Digits: Integer): string;"),
+                       [=](CallArgs &a) { return S(Rtl::IntToHex(a.integer(0), int(a.integer(1)))); });
+    e.registerFunction(QStringLiteral("procedure Sleep(Milliseconds: Cardinal);"), [&eng](CallArgs &a) {
+        QDeadlineTimer deadline(a.integer(0));
+        while (!deadline.hasExpired()) {
+            if (eng.stop && eng.stop())
+                throw ScriptFatal{QStringLiteral("Script stopped"), true};
+            QThread::msleep(quint64(std::min<qint64>(10, std::max<qint64>(1, deadline.remainingTime()))));
+        }
+        return Value();
+    });
+    e.registerFunction(QStringLiteral("function Format(const Format: string; const Args: array of const): string;"),
+                       [=](CallArgs &a) { return S(Rtl::Format(a.str(0), ToVarRecList(a[1]))); });
+}
+
+} // namespace Platform::Pascal
