@@ -8,10 +8,12 @@ namespace Platform {
 
 // The settings file held in memory. Sections and keys keep their file order; comments, blank
 // lines and lines that are not understood are kept as they stand and written back. Section
-// and key names compare without regard to case. Keys and values are trimmed.
+// and key names compare without regard to case. Keys and values are trimmed; a value is all
+// after the first "=" (no inline comments); line breaks written into a name or value become
+// blanks, so a value can never start another key.
 //
-// Reading: a missing file gives an empty object; a file with a UTF-8 BOM or valid UTF-8 is
-// read as UTF-8, any other as Windows-1251. Nothing throws: when the file exists but cannot
+// Reading: a missing file gives an empty object; a file with a byte-order mark is read in its
+// encoding, valid UTF-8 as UTF-8, any other as Windows-1251. Nothing throws: when the file exists but cannot
 // be read, LoadError() holds the reason and the object stays empty (readers get defaults).
 // UpdateFile writes UTF-8 (mode 0600) through a temporary file in the same folder that is
 // renamed over the old one; on failure it returns false and LastError() holds the reason.
