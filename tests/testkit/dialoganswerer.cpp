@@ -104,11 +104,13 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Take(Kind kind, const En
 
 MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request) {
     Entry e;
+    e.parent = request.parent;
     e.kind = Kind::Message;
     e.caption = request.caption;
     e.text = request.text;
     e.icon = request.icon;
     e.buttons = request.buttons;
+    e.buttonTexts = request.buttonTexts;
     const std::optional<Answer> answer = Take(Kind::Message, e);
     if (answer)
         return answer->result;
@@ -126,6 +128,7 @@ MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request) {
 
 std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &request) {
     Entry e;
+    e.parent = request.parent;
     e.kind = Kind::Input;
     e.caption = request.caption;
     e.text = request.prompt;
@@ -136,6 +139,7 @@ std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &requ
 
 QStringList ScriptedDialogs::OpenFiles(const Platform::FileRequest &request) {
     Entry e;
+    e.parent = request.parent;
     e.kind = Kind::OpenFiles;
     e.caption = request.caption;
     e.filter = request.filter;
@@ -148,6 +152,7 @@ QStringList ScriptedDialogs::OpenFiles(const Platform::FileRequest &request) {
 
 std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &request) {
     Entry e;
+    e.parent = request.parent;
     e.kind = Kind::SaveFile;
     e.caption = request.caption;
     e.filter = request.filter;
@@ -159,6 +164,7 @@ std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &re
 
 std::optional<QString> ScriptedDialogs::SelectFolder(const Platform::FolderRequest &request) {
     Entry e;
+    e.parent = request.parent;
     e.kind = Kind::SelectFolder;
     e.caption = request.caption;
     e.initialDir = request.directory;

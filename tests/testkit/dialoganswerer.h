@@ -3,6 +3,7 @@
 #include "platform/dialogs/dialogs.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,6 +30,8 @@ public:
         QString text; // message text or input prompt
         Platform::MsgIcon icon = Platform::MsgIcon::None;
         Platform::MsgButtons buttons = Platform::MsgButtons::Ok;
+        QMap<Platform::MsgResult, QString> buttonTexts;
+        QWidget *parent = nullptr;
         QString value;      // input's initial value
         QString filter;     // file dialogs, Windows form
         QString initialDir; // file dialogs; folder dialog's start folder

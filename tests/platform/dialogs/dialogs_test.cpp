@@ -81,8 +81,9 @@ TEST(Dialogs, AnswererRecordsAndAnswersEveryKind) {
     EXPECT_TRUE(Dialogs::Question(QStringLiteral("Файл существует. Заменить?"),
                                   QStringLiteral("Заменить?")));
     Dialogs::Error(QStringLiteral("Нет доступа"), QStringLiteral("Ошибка"));
+    QWidget owner;
     EXPECT_EQ(Dialogs::MessageBox(QStringLiteral("Продолжить?"), QStringLiteral("Повтор телефона"),
-                                  MsgIcon::Question, MsgButtons::OkCancel),
+                                  MsgIcon::Question, MsgButtons::OkCancel, &owner),
               MsgResult::Cancel);
 
     QString value = QStringLiteral("старое");
@@ -120,6 +121,7 @@ TEST(Dialogs, AnswererRecordsAndAnswersEveryKind) {
     EXPECT_EQ(log[1].buttons, MsgButtons::YesNo);
     EXPECT_EQ(log[2].icon, MsgIcon::Error);
     EXPECT_EQ(log[3].buttons, MsgButtons::OkCancel);
+    EXPECT_EQ(log[3].parent, &owner);
     EXPECT_EQ(log[4].kind, ScriptedDialogs::Kind::Input);
     EXPECT_EQ(log[4].text, QStringLiteral("Имя:"));
     EXPECT_EQ(log[4].value, QStringLiteral("старое"));
