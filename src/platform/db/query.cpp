@@ -145,7 +145,7 @@ void TADOQuery::SetParameter(const QString &name, const QVariant &value)
     FParams.append({key, value});
 }
 
-void TADOQuery::SetParameter(const QString &name, Rtl::Currency value)
+void TADOQuery::SetCurrencyParameter(const QString &name, Rtl::Currency value)
 {
     SetParameter(name, QVariant(value.ToDouble()));
 }

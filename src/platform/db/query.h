@@ -65,7 +65,7 @@ public:
     void ClearParameters();
     void AddParameter(const QVariant &value);
     void SetParameter(const QString &name, const QVariant &value);
-    void SetParameter(const QString &name, Rtl::Currency value);
+    void SetCurrencyParameter(const QString &name, Rtl::Currency value);
 
     void Open();
     void Close();
