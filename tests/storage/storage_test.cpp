@@ -1,0 +1,383 @@
+#include "core/globals.h"
+#include "core/txexception.h"
+#include "platform/db/appender.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "storage/datbaseconnections.h"
+#include "storage/reestrphonetype.h"
+#include "storage/schema.h"
+#include "storage/storagevalues.h"
+#include "storage/tbase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using Korimo::Classes::TBase;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::DataModules::DatBaseConnections::TfrmDM;
+using Korimo::Storage::TSchema;
+using Platform::TADOConnection;
+using Platform::TADOQuery;
+
+namespace {
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        BaseDir = Dir.path() + QStringLiteral("/Base/");
+        ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
+        DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
+        Base.SetCurrentBaseDir(BaseDir);
+    }
+    void TearDown() override { Korimo::CompareDigits = 10; }
+
+    QString Scalar(TADOConnection *c, const QString &sql)
+    {
+        TADOQuery q(c);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+    // A detail whose rows are all alike but for NN, so only TableNN tells details apart.
+    void MakeDetail(const QString &name, int rows)
+    {
+        const QString file = TBase::DetailFileName(BaseDir, name);
+        TSchema::CreateDetailDatabase(file);
+        TADOConnection c(QStringLiteral("make_detail"));
+        c.SetDatabaseFile(file);
+        Platform::TTableAppender a(&c, QStringLiteral("Detail"),
+                                   {QStringLiteral("PhoneNum"), QStringLiteral("ServicePrep"),
+                                    QStringLiteral("Cost")});
+        for (int i = 0; i < rows; ++i) {
+            a.SetText(0, QStringLiteral("9160000101"));
+            a.SetText(1, QStringLiteral("CALL"));
+            a.SetFloat(2, 1.25);
+            a.Append();
+        }
+        a.Finish();
+    }
+
+    QTemporaryDir Dir;
+    QString BaseDir;
+    TfrmDM DM;
+    TBase Base{&DM};
+};
+
+struct Column {
+    const char *name;
+    const char *type;
+    bool notNull;
+    bool pk;
+};
+
+void ExpectColumns(TADOConnection &c, const char *table, const std::vector<Column> &want)
+{
+    const auto got = c.ColumnInfo(QString::fromUtf8(table));
+    ASSERT_EQ(got.size(), qsizetype(want.size())) << table;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].Name, QString::fromUtf8(want[i].name)) << table;
+        EXPECT_EQ(got[i].Type.toUpper(), QString::fromUtf8(want[i].type)) << table << "." << want[i].name;
+        EXPECT_EQ(got[i].NotNull, want[i].notNull) << table << "." << want[i].name;
+        EXPECT_EQ(got[i].PrimaryKey, want[i].pk) << table << "." << want[i].name;
+    }
+}
+
+TEST_F(StorageTest, TablesHaveTheSchemaColumns)
+{
+    TADOConnection r(QStringLiteral("schema_r"));
+    r.SetDatabaseFile(TBase::ReestrFileName(BaseDir));
+    std::vector<Column> phones = {{"PhoneNum10", "TEXT(10)", true, true},
+                                  {"PhoneNum", "TEXT(50)", false, false},
+                                  {"Alias", "TEXT(150)", false, false},
+                                  {"Comments", "TEXT(255)", false, false},
+                                  {"phone_type", "TEXT(1)", true, false},
+                                  {"EMail", "TEXT(150)", false, false},
+                                  {"Department", "TEXT(150)", false, false},
+                                  {"Posit", "TEXT(150)", false, false},
+                                  {"TabelNum", "TEXT(50)", false, false},
+                                  {"SvodComment", "TEXT(250)", false, false},
+                                  {"limit_type", "TEXT(1)", false, false}};
+    for (const char *n : {"limit_money_Full", "limit_money_Total", "limit_money_Local",
+                          "limit_money_MG", "limit_money_rouming", "limit_money_SMS",
+                          "limit_money_Internet", "limit_volume_local", "limit_volume_MG",
+                          "limit_volume_rouming", "limit_volume_SMS", "limit_volume_Internet"})
+        phones.push_back({n, "INTEGER", false, false});
+    for (const char *n : {"call_to_sotrud_pay_org", "call_to_partner_pay_org",
+                          "abon_plata_pay_org", "other_plata_pay_org"})
+        phones.push_back({n, "TEXT(1)", false, false});
+    ExpectColumns(r, "reestr_Phones", phones);
+    ExpectColumns(r, "reestr_DetInfo",
+                  {{"DetName", "TEXT(150)", true, true},
+                   {"PeriodBegin", "TEXT(8)", false, false},
+                   {"PeriodEnd", "TEXT(8)", false, false},
+                   {"PhonesCount", "INTEGER", false, false},
+                   {"CallsCount", "INTEGER", false, false},
+                   {"Comments", "TEXT(255)", false, false}});
+    ExpectColumns(r, "reestr_CustomReports",
+                  {{"ReportName", "TEXT(150)", true, true}, {"ScriptText", "TEXT", false, false}});
+    ExpectColumns(r, "reestr_Variables",
+                  {{"var_name", "TEXT(50)", true, true}, {"var_value", "TEXT(255)", false, false}});
+    ExpectColumns(r, "reestr_ignore_mg_rouming",
+                  {{"ignore_type", "TEXT(1)", true, true}, {"ignore_value", "TEXT(150)", true, true}});
+    EXPECT_EQ(r.TableNames().size(), 5);
+    // The unique number index, and keys that ignore letter case as Jet's did.
+    EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) "
+                                          "values ('1', '+7 (916) 000-01-01', 'S')")),
+                 Rtl::EDatabaseError);
+    r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('Июнь')"));
+    EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('ИЮНЬ')")),
+                 Rtl::EDatabaseError);
+    EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum) values ('2', '2')")),
+                 Rtl::EDatabaseError);
+
+    const QString detail = TBase::DetailFileName(BaseDir, QStringLiteral("Пусто"));
+    TSchema::CreateDetailDatabase(detail);
+    TADOConnection d(QStringLiteral("schema_d"));
+    d.SetDatabaseFile(detail);
+    ExpectColumns(d, "Detail",
+                  {{"NN", "INTEGER", false, true},
+                   {"PhoneNum", "TEXT(10)", false, false},
+                   {"CallDateTime", "TEXT(14)", false, false},
+                   {"Abonent", "TEXT(50)", false, false},
+                   {"AbonentPrep", "TEXT(50)", false, false},
+                   {"Duration", "INTEGER", false, false},
+                   {"Direction", "TEXT(1)", false, false},
+                   {"CallType", "TEXT(100)", false, false},
+                   {"Service", "TEXT(100)", false, false},
+                   {"ServicePrep", "TEXT(30)", false, false},
+                   {"SubService", "TEXT(10)", false, false},
+                   {"ZonePC", "TEXT(255)", false, false},
+                   {"ZoneVTK", "TEXT(255)", false, false},
+                   {"local_MG_roum", "TEXT(10)", false, false},
+                   {"Cost", "REAL", false, false}});
+    EXPECT_EQ(Scalar(&d, QStringLiteral("select count(*) from Detail")), QStringLiteral("0"));
+    EXPECT_THROW(TSchema::CreateDetailDatabase(detail), TxException);
+}
+
+TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue)
+{
+    TADOQuery cat(DM.ADOConnectionReestr);
+    cat.SetSQL(QStringLiteral("select * from reestr_DetInfo"));
+    cat.Open();
+    ASSERT_FALSE(cat.Eof());
+    EXPECT_EQ(cat.FieldByName(QStringLiteral("DetName")).AsString(), TSchema::SampleDetailName());
+    const int calls = cat.FieldByName(QStringLiteral("CallsCount")).AsInteger();
+    EXPECT_GE(calls, 200);
+    EXPECT_LE(calls, 1000);
+    EXPECT_GE(cat.FieldByName(QStringLiteral("PhonesCount")).AsInteger(), 3);
+    EXPECT_EQ(cat.FieldByName(QStringLiteral("PeriodBegin")).AsString(), QStringLiteral("20261101"));
+    EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from reestr_Phones")),
+              QStringLiteral("6"));
+
+    Base.SetConnectionString({TSchema::SampleDetailName()});
+    EXPECT_EQ(Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from ") +
+                                                 Base.OneOrManyDetailTablesForSelect()),
+              QString::number(calls));
+    // The same sample on every run.
+    const QString sql = QStringLiteral(
+        "select group_concat(PhoneNum || CallDateTime || AbonentPrep || Duration || Cost, '|') "
+        "from (select * from Detail order by NN)");
+    const QString first = Scalar(DM.ADOConnectionDetail, sql);
+    const QString other = Dir.path() + QStringLiteral("/other/");
+    ASSERT_TRUE(TSchema::EnsureBaseFiles(other));
+    EXPECT_FALSE(TSchema::EnsureBaseFiles(other));
+    TADOConnection c(QStringLiteral("sample2"));
+    c.SetDatabaseFile(TBase::DetailFileName(other, TSchema::SampleDetailName()));
+    EXPECT_EQ(Scalar(&c, sql), first);
+}
+
+TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail)
+{
+    for (int i = 1; i <= 12; ++i)
+        MakeDetail(QStringLiteral("Д%1").arg(i), i + 2);
+    for (int count : {1, 3, 12}) {
+        QStringList names;
+        for (int i = 1; i <= count; ++i)
+            names << QStringLiteral("Д%1").arg(i);
+        Base.SetConnectionString(names);
+        const QString from = Base.OneOrManyDetailTablesForSelect();
+        for (TADOConnection *c : {DM.ADOConnectionDetail, DM.ADOConnectionReestr}) {
+            SCOPED_TRACE(QStringLiteral("%1 details on %2").arg(count).arg(c->Name()).toStdString());
+            if (count == 1) {
+                EXPECT_EQ(Scalar(c, QStringLiteral("select count(*) from ") + from), QStringLiteral("3"));
+                continue;
+            }
+            TADOQuery q(c);
+            q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+            q.SetSQL(QStringLiteral("select TableNN, count(*) as n, sum(Cost) as s from %1 "
+                                    "group by TableNN order by TableNN").arg(from));
+            q.Open();
+            ASSERT_EQ(q.RecordCount(), count);
+            for (int i = 1; i <= count; ++i, q.Next()) {
+                EXPECT_EQ(q.FieldByName(QStringLiteral("TableNN")).AsInteger(), i);
+                EXPECT_EQ(q.FieldByName(QStringLiteral("n")).AsInteger(), i + 2);
+                EXPECT_EQ(q.FieldByName(QStringLiteral("s")).AsCurrency(),
+                          Rtl::Currency::FromRaw(12500) * qint64(i + 2));
+            }
+        }
+    }
+    // Back to one detail: the union's temporary file and attachments are gone.
+    Base.SetConnectionString({QStringLiteral("Д2")});
+    EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from ") +
+                                                 Base.OneOrManyDetailTablesForSelect()),
+              QStringLiteral("4"));
+    EXPECT_EQ(Scalar(DM.ADOConnectionReestr,
+                     QStringLiteral("select count(*) from pragma_database_list")),
+              QStringLiteral("2"));
+}
+
+TEST_F(StorageTest, TwoDetailsGiveTheUnionShape)
+{
+    Base.SetConnectionString({QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(),
+              QStringLiteral("(\r\nselect 1 as TableNN, * from Detail\r\nunion all\r\n"
+                             "select 2 as TableNN, * from \"tx_det2\".Detail\r\n)"));
+}
+
+TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState)
+{
+    MakeDetail(QStringLiteral("Один"), 2);
+    Base.SetConnectionString({QStringLiteral("Один")});
+    EXPECT_EQ(Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from Detail")),
+              QStringLiteral("2"));
+    const QString file = DM.ADOConnectionDetail->DatabaseFile();
+    try {
+        Base.SetConnectionString({});
+        FAIL() << "no error";
+    } catch (const TxException &e) {
+        EXPECT_EQ(e.GUIDs(), QStringList{QStringLiteral("{21A22686-0F19-4237-914E-4E06EB077289}")});
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Список детализаций (баз данных) для открытия пуст!")));
+    }
+    const QStringList bad = {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
+                             QStringLiteral(".."), QStringLiteral("."), QStringLiteral(" x"),
+                             QStringLiteral("x "), QStringLiteral("x\ny"), QString()};
+    for (const QString &name : bad) {
+        EXPECT_THROW(Base.SetConnectionString({QStringLiteral("Один"), name}), TxException)
+            << name.toStdString();
+        EXPECT_FALSE(TBase::IsValidDetailName(name)) << name.toStdString();
+    }
+    EXPECT_EQ(Base.CurrentDetailNames(), QStringList{QStringLiteral("Один")});
+    EXPECT_EQ(DM.ADOConnectionDetail->DatabaseFile(), file);
+    EXPECT_TRUE(DM.ADOConnectionDetail->Connected());
+    EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(), QStringLiteral("Detail"));
+    EXPECT_FALSE(QFile::exists(Dir.path() + QStringLiteral("/x.sqlite")));
+    EXPECT_TRUE(TBase::IsValidDetailName(QStringLiteral("Июнь 2026 (МТС)")));
+}
+
+TEST_F(StorageTest, MissingDetailFileIsNamedAndNotCreated)
+{
+    Base.SetConnectionString({QStringLiteral("Нет такой")});
+    const QString file = TBase::DetailFileName(BaseDir, QStringLiteral("Нет такой"));
+    try {
+        Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from Detail"));
+        FAIL() << "no error";
+    } catch (const Rtl::EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(file))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    // The registry stays usable.
+    EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from reestr_Variables")),
+              QStringLiteral("0"));
+}
+
+TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime)
+{
+    struct Case {
+        const char *sql;
+        bool moves;
+    } cases[] = {
+        {"UPDATE reestr_Phones SET Alias = 'x' WHERE 1 = 0", true},
+        {"insert into reestr_Variables (var_name, var_value) values ('a', 'b')", true},
+        {"delete from reestr_Variables", false},
+        {"select count(*) from reestr_Phones", false},
+        {"update\treestr_Phones set Alias = Alias where 1 = 0", false},
+    };
+    for (const Case &c : cases) {
+        Korimo::LastReestrBaseChanged = QDateTime();
+        TADOQuery q(DM.ADOConnectionReestr);
+        q.SetSQL(QString::fromUtf8(c.sql));
+        if (QString::fromUtf8(c.sql).startsWith(QLatin1String("select")))
+            q.Open();
+        else
+            q.ExecSQL();
+        EXPECT_EQ(Korimo::LastReestrBaseChanged.isValid(), c.moves) << c.sql;
+    }
+    Korimo::LastReestrBaseChanged = QDateTime();
+    DM.ADOConnectionDetail->SetDatabaseFile(TBase::DetailFileName(BaseDir, TSchema::SampleDetailName()));
+    DM.ADOConnectionDetail->Execute(QStringLiteral("update Detail set Cost = Cost where 1 = 0"));
+    EXPECT_FALSE(Korimo::LastReestrBaseChanged.isValid());
+}
+
+TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits)
+{
+    DM.ADOConnectionReestr->Execute(QStringLiteral(
+        "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) values "
+        "('9990000101', '9990000101', 'Двойник', 'K'), ('0001112233', 'x1', 'Без типа', '')"));
+    TADOQuery q(DM.ADOConnectionReestr);
+    q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+    q.SetSQL(QStringLiteral("select * from reestr_Phones order by rowid"));
+    q.Open();
+    QString alias = QStringLiteral("old");
+    using Korimo::Classes::Common::ReestrPhoneType;
+    EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("79160000101"), alias), QLatin1Char('S'));
+    EXPECT_EQ(alias, QStringLiteral("Иванов Иван Иванович"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Department")).AsString(), QStringLiteral("Отдел продаж"));
+    EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("4950000201"), alias), QLatin1Char('P'));
+    EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("74950000203"), alias), QLatin1Char('1'));
+    EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("70001112233"), alias), QLatin1Char('-'));
+    EXPECT_EQ(alias, QStringLiteral("Без типа"));
+    EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("79161234567"), alias), QLatin1Char('-'));
+    EXPECT_EQ(alias, QString());
+
+    // Seven digits: the caller's query carries the cut key first; the first row wins.
+    Korimo::CompareDigits = 7;
+    TADOQuery q7(DM.ADOConnectionReestr);
+    q7.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+    q7.SetSQL(QStringLiteral("select substr(PhoneNum10, -7) as PhoneNum10, * from reestr_Phones "
+                             "order by rowid"));
+    q7.Open();
+    EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("88000000101"), alias), QLatin1Char('S'));
+    EXPECT_EQ(alias, QStringLiteral("Иванов Иван Иванович"));
+    EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("0000101"), alias), QLatin1Char('S'));
+    EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("000010"), alias), QLatin1Char('-'));
+}
+
+TEST_F(StorageTest, CaptionAndHintNameTheChoice)
+{
+    TBase base(&DM);
+    EXPECT_EQ(base.CurrentDetailsCaption(), QStringLiteral("Детализации не выбраны"));
+    EXPECT_EQ(base.CurrentDetailsHint(), QStringLiteral("Детализации не выбраны"));
+    EXPECT_EQ(base.OneOrManyDetailTablesForSelect(), QString());
+    base.SetCurrentBaseDir(Dir.path() + QStringLiteral("/Base"));
+    for (int i = 1; i <= 21; ++i)
+        TSchema::CreateDetailDatabase(TBase::DetailFileName(BaseDir, QStringLiteral("Д%1").arg(i)));
+    struct Case {
+        int count;
+        const char *caption;
+    } cases[] = {
+        {1, "Д1"},
+        {2, "Для анализа выбрано 2 детализации"},
+        {3, "Для анализа выбрано 3 детализации"},
+        {4, "Для анализа выбрано 4 детализации"},
+        {5, "Для анализа выбрано 5 детализаций"},
+        {10, "Для анализа выбрано 10 детализаций"},
+        {21, "Для анализа выбрано 21 детализаций"},
+    };
+    for (const Case &c : cases) {
+        QStringList names;
+        for (int i = 1; i <= c.count; ++i)
+            names << QStringLiteral("Д%1").arg(i);
+        base.SetConnectionString(names);
+        EXPECT_EQ(base.CurrentDetailsCaption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(base.CurrentDetailsHint(), names.join(QStringLiteral("\r\n")));
+    }
+    EXPECT_EQ(base.CurrentBaseDir(), BaseDir);
+}
+
+} // namespace
