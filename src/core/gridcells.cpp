@@ -1,0 +1,318 @@
+#include "core/gridcells.h"
+
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/txexception.h"
+#include "platform/codepage/codepage.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace Korimo::Classes::Common {
+
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::TCommonCellValue;
+using Korimo::Types::TDrawCellMethod;
+using Korimo::Types::TFloatCellValue;
+using Korimo::Types::TIntCellValue;
+
+namespace {
+
+QColor g_graphColor(0xFF, 0x80, 0x00); // TColor 33023
+
+int FirstDataRow(const GridCells::TGrid &g) { return g.FixedRows(); }
+int EndDataRow(const GridCells::TGrid &g) { return g.RowCount() - g.FixedFooters(); }
+
+template <typename T> T *ValueObject(GridCells::TGrid &g, int col, int row)
+{
+    if (auto *v = dynamic_cast<T *>(g.Objects(col, row)))
+        return v;
+    auto fresh = std::make_unique<T>();
+    T *p = fresh.get();
+    g.SetObjects(col, row, std::move(fresh));
+    return p;
+}
+
+} // namespace
+
+QString GridCells::IntToCell(qint64 Value)
+{
+    if (Value == 0)
+        return QString();
+    return Rtl::Fmt(QStringLiteral("%.0n"), double(Value));
+}
+
+QString GridCells::FloatToCell(Rtl::Currency Value, int Digits)
+{
+    if (Digits == -1)
+        Digits = Korimo::RoundCost;
+    if (Value == Rtl::Currency())
+        return QString();
+    return Rtl::Fmt(QStringLiteral("%.*f"), Digits, Value);
+}
+
+QString GridCells::SecToCell(quint32 Sec)
+{
+    if (Sec == 0)
+        return QString();
+    return Rtl::Fmt(QStringLiteral("%d:%.2d:%.2d"), qint64(Sec / 3600), int(Sec / 60 % 60),
+                    int(Sec % 60));
+}
+
+quint32 GridCells::CellToSec(const QString &cell)
+{
+    try {
+        QString s = cell;
+        if (s.size() == 5)
+            s = QStringLiteral("00:") + s;
+        else if (s.size() == 7 && s.count(QLatin1Char(':')) == 2)
+            s = QLatin1Char('0') + s;
+        if (s.count(QLatin1Char(':')) != 2)
+            throw TxException(QStringLiteral("нераспознанное значение времени"),
+                              {QStringLiteral("{B9D1FDD7-B13E-4E0C-B1F9-3608A6CB8459}")});
+        const qsizetype first = s.indexOf(QLatin1Char(':'));
+        const qsizetype second = s.indexOf(QLatin1Char(':'), first + 1);
+        const qint64 hours = Rtl::StrToInt(s.left(first));
+        const qint64 minutes = Rtl::StrToInt(s.mid(second - 2, 2));
+        const qint64 seconds = Rtl::StrToInt(s.right(2));
+        return quint32(hours * 3600 + minutes * 60 + seconds);
+    } catch (const std::exception &e) {
+        throw TxException(Rtl::Fmt(QStringLiteral("\"%s\": "), cell) + Rtl::ExceptionMessage(e),
+                          {QStringLiteral("{C1CD6F19-4B66-46C9-B5AF-BA9074023200}")}, &e);
+    }
+}
+
+int GridCells::IntCustomCompare(int value1, int value2)
+{
+    return value1 > value2 ? 1 : (value1 < value2 ? -1 : 0);
+}
+
+int GridCells::TimeCustomCompare(const QString &str1, const QString &str2)
+{
+    auto pad = [](QString s) {
+        if (s.size() == 5)
+            s = QStringLiteral("00:") + s;
+        while (s.size() < 9)
+            s.prepend(QLatin1Char('0'));
+        return s;
+    };
+    const int c = QString::compare(pad(str1), pad(str2), Qt::CaseSensitive);
+    return c > 0 ? 1 : (c < 0 ? -1 : 0);
+}
+
+void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value)
+{
+    ASG.SetCells(ACol, ARow, Value);
+}
+
+void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, int Value)
+{
+    ASG.SetCells(ACol, ARow, IntToCell(Value));
+    ValueObject<TIntCellValue>(ASG, ACol, ARow)->Value = Value;
+}
+
+void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds)
+{
+    ASG.SetCells(ACol, ARow, SecToCell(quint32(qMax(0, Seconds))));
+    ValueObject<TIntCellValue>(ASG, ACol, ARow)->Value = Seconds;
+}
+
+void GridCells::SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits)
+{
+    ASG.SetCells(ACol, ARow, FloatToCell(Value, Digits));
+    ValueObject<TFloatCellValue>(ASG, ACol, ARow)->Value = Value;
+}
+
+void GridCells::FillPercentValues(TGrid &ASG, int ACol)
+{
+    auto valueOf = [&](int row, Rtl::Currency &v) -> TCommonCellValue * {
+        Platform::TCellObject *o = ASG.Objects(ACol, row);
+        if (auto *i = dynamic_cast<TIntCellValue *>(o)) {
+            v = Rtl::Currency::FromUnits(i->Value);
+            return i;
+        }
+        if (auto *f = dynamic_cast<TFloatCellValue *>(o)) {
+            v = f->Value;
+            return f;
+        }
+        return nullptr;
+    };
+    Rtl::Currency max;
+    for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r) {
+        Rtl::Currency v;
+        if (valueOf(r, v) && v > max)
+            max = v;
+    }
+    if (max == Rtl::Currency())
+        return;
+    for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r) {
+        Rtl::Currency v;
+        TCommonCellValue *o = valueOf(r, v);
+        if (!o)
+            continue;
+        if (v < Rtl::Currency()) {
+            o->GraphPercent = 0;
+            continue;
+        }
+        const long double pct = (long double)v.Raw() * 100.0L / (long double)max.Raw();
+        o->GraphPercent = quint8(qBound<long double>(0, std::nearbyint(pct), 100));
+    }
+}
+
+QColor GridCells::GraphColor() { return g_graphColor; }
+
+void GridCells::SetGraphColor(const QColor &color) { g_graphColor = color; }
+
+QRect GridCells::GraphBarRect(const QRect &R, int P, TDrawCellMethod Method)
+{
+    if (P <= 0 || Method == TDrawCellMethod::dcmOnlyDigits)
+        return {};
+    // Edges as the grid reports them: Right and Bottom are exclusive.
+    const int left = R.left(), top = R.top();
+    const int right = R.left() + R.width(), bottom = R.top() + R.height();
+    const int barLeft = left + 2;
+    const int w = right - left - 4;
+    int barRight = left + int(std::nearbyint(double(w) * P / 100.0));
+    if (barRight <= barLeft)
+        barRight = barLeft + 3;
+    int barTop = top + 3, barBottom = bottom - 3;
+    if (Method == TDrawCellMethod::dcmTightGraph) {
+        barTop = bottom - 4;
+        barBottom = bottom - 1;
+    }
+    return QRect(QPoint(barLeft, barTop), QPoint(barRight - 1, barBottom - 1));
+}
+
+void GridCells::DrawCellWithGraph(TGrid &Sender, QPainter &Canvas, int ACol, int ARow,
+                                  const QRect &Rect, const Platform::TGridDrawState &State,
+                                  TDrawCellMethod Method)
+{
+    if (Method == TDrawCellMethod::dcmOnlyDigits || State.Fixed ||
+        Sender.IsFixedCell(ACol, ARow))
+        return;
+    auto *value = dynamic_cast<TCommonCellValue *>(Sender.Objects(ACol, ARow));
+    if (!value)
+        return;
+    const int P = value->GraphPercent;
+    Canvas.save();
+    Canvas.fillRect(Rect.adjusted(1, 1, -1, -1), Canvas.brush());
+    const QRect bar = GraphBarRect(Rect, P, Method);
+    if (!bar.isEmpty())
+        Canvas.fillRect(bar, g_graphColor);
+    if (Method == TDrawCellMethod::dcmWideGraph || Method == TDrawCellMethod::dcmTightGraph) {
+        QFont f = Canvas.font();
+        f.setBold(P == 100);
+        Canvas.setFont(f);
+        Canvas.setBackgroundMode(Qt::TransparentMode);
+        const QRect textRect(Rect.left(), Rect.top() + 3, Rect.width() - 3, Rect.height() - 3);
+        Canvas.drawText(textRect, Qt::AlignRight | Qt::AlignTop, Sender.DisplayText(ACol, ARow));
+    }
+    Canvas.restore();
+}
+
+void GridCells::SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol)
+{
+    for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r) {
+        Rtl::Currency v = CommonMethods::MyStrToCurrDef(ASG.Cells(ACol, r), Rtl::Currency());
+        if (v < Rtl::Currency())
+            v = Rtl::Currency();
+        ASG.SetCells(ACol, r, FloatToCell(v, -1));
+    }
+}
+
+void GridCells::SetSummToAsgColumn(TGrid &ASG, int ACol)
+{
+    Rtl::Currency sum;
+    for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r)
+        sum += CommonMethods::MyStrToCurrDef(ASG.Cells(ACol, r), Rtl::Currency());
+    if (ASG.RowCount() > 0)
+        ASG.SetCells(ACol, ASG.RowCount() - 1, FloatToCell(sum, -1));
+}
+
+void GridCells::AppendTextBefore(TGrid &ASG, int ACol, const QString &Text)
+{
+    ASG.BeginUpdate();
+    for (int r = ASG.FixedRows(); r < ASG.RowCount(); ++r)
+        ASG.SetCells(ACol, r, Text + ASG.Cells(ACol, r));
+    ASG.EndUpdate();
+}
+
+void GridCells::DeleteTextBefore(TGrid &ASG, int ACol, int Count)
+{
+    ASG.BeginUpdate();
+    for (int r = ASG.FixedRows(); r < ASG.RowCount(); ++r)
+        ASG.SetCells(ACol, r, ASG.Cells(ACol, r).mid(qMax(0, Count)));
+    ASG.EndUpdate();
+}
+
+int GridCells::CheckedCount(const TGrid &ASG, int ACol)
+{
+    int n = 0;
+    for (int r = ASG.FixedRows(); r < ASG.RowCount(); ++r)
+        if (ASG.HasCheckBox(ACol, r) && ASG.GetCheckBoxState(ACol, r))
+            ++n;
+    return n;
+}
+
+void GridCells::FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue)
+{
+    for (int r = 0; r < ASG.RowCount(); ++r) {
+        for (int c = 0; c < ASG.ColCount(); ++c) {
+            if (ASG.Cells(c, r) == CellName) {
+                ASG.SetCells(c, r, CellValue);
+                break;
+            }
+        }
+    }
+}
+
+QByteArray GridCells::AsgToCsv(const TGrid &ASG)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\d+?\\.\\d+?$"));
+    QString out;
+    for (int r = 0; r < ASG.RowCount(); ++r) {
+        for (int c = 0; c < ASG.ColCount(); ++c) {
+            if (c > 0)
+                out += QLatin1Char(';');
+            QString cell = ASG.Cells(c, r);
+            if (cell.contains(QLatin1Char('.')) && decimal.match(cell).hasMatch())
+                cell.replace(QLatin1Char('.'), QLatin1Char(','));
+            // Line breaks are quoted too, so that a cell never splits its record.
+            if (cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char(';')) ||
+                cell.contains(QLatin1Char('\r')) || cell.contains(QLatin1Char('\n'))) {
+                cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+                cell = QLatin1Char('"') + cell + QLatin1Char('"');
+            }
+            out += cell;
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return Platform::CodePage::EncodeAnsi(out);
+}
+
+void GridCells::ExportAsgToCsv(const TGrid &ASG, const QString &FileName)
+{
+    QSaveFile f(FileName);
+    const QByteArray bytes = AsgToCsv(ASG);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw TxException(Rtl::Fmt(QStringLiteral("Не удалось записать файл \"%s\": %s"),
+                                   FileName, f.errorString()),
+                          {QStringLiteral("{5BDDB0CB-87F4-4F78-B730-B7600C8B7DDD}")});
+}
+
+void GridCells::LoadAsgFromStream(TGrid &ASG, QIODevice &Stream) { ASG.LoadFromStream(Stream); }
+
+void GridCells::LoadASGFromResource(TGrid &ASG, const QString &ResName)
+{
+    ASG.LoadFromJson(CommonMethods::ResourceToBytes(ResName));
+}
+
+} // namespace Korimo::Classes::Common
