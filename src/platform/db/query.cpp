@@ -178,8 +178,12 @@ void TADOQuery::Open()
     Exec(*q, sql);
     const QSqlRecord rec = q->record();
     FNames.clear();
-    for (int i = 0; i < rec.count(); ++i)
+    for (int i = 0; i < rec.count(); ++i) {
         FNames << rec.fieldName(i);
+        const QString key = rec.fieldName(i).toLower();
+        if (!FNameIndex.contains(key))
+            FNameIndex.insert(key, i);
+    }
     if (FLocation == TCursorLocation::clUseClient) {
         const int n = int(FNames.size());
         FRows.clear();
@@ -216,6 +220,7 @@ void TADOQuery::Close()
     FRowCount = 0;
     FRow = 0;
     FNames.clear();
+    FNameIndex.clear();
     FIndexes.clear();
     FActive = false;
 }
@@ -359,10 +364,7 @@ bool TADOQuery::Locate(const QString &fieldName, const QVariant &value)
 
 int TADOQuery::FieldIndex(const QString &name) const
 {
-    for (int i = 0; i < FNames.size(); ++i)
-        if (FNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return FNameIndex.value(name.toLower(), -1);
 }
 
 TField TADOQuery::FieldByName(const QString &name) const

@@ -109,6 +109,8 @@ private:
     QList<QPair<QString, QVariant>> FParams;
     bool FActive = false;
     QStringList FNames;
+    // Lower-cased name -> first field of that name.
+    QHash<QString, int> FNameIndex;
     // Server cursor.
     std::unique_ptr<QSqlQuery> FCursor;
     bool FCursorValid = false;
