@@ -55,7 +55,8 @@ public:
     static QString SpravPhoneNumToSQLPhoneNum(const QString &SpravPhoneNum);
     // The registry key PhoneNum10: the last 10 characters of the cleaned number.
     static QString PhoneNumTo10(const QString &PhoneNum);
-    // Directory lookup (ReestrPhoneType) is declared with the storage code.
+    // ReestrPhoneType (directory type of a number) belongs here; it is defined with the
+    // storage code.
 
     // ---- Categories ----------------------------------------------------------------------
     static bool IsItCall(const QString &ServicePrep);

@@ -1,6 +1,7 @@
 #include "core/commonmethods.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/format.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,23 @@ TEST(CommonMethodsAmounts, DecimalSeparatorDoesNotFollowTheProcessFormat) {
     const Currency v = CommonMethods::MyStrToCurrDef("12,5", Raw(0));
     Rtl::FormatSettings() = saved;
     EXPECT_EQ(v, Raw(125000));
+}
+
+TEST(CommonMethodsAmounts, DisplayRoundingIsHalfAwayFromZero) {
+    struct Case {
+        QString text;
+        int decimals;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"0,125", 2, "0.13"}, {"-0,125", 2, "-0.13"}, {"2,5", 0, "3"},
+        {"-2,5", 0, "-3"},    {"0,0045", 2, "0.00"},  {"1,0005", 3, "1.001"},
+    };
+    for (const auto &c : cases) {
+        const Currency v = CommonMethods::MyStrToCurr(c.text);
+        EXPECT_EQ(v.ToFixed(c.decimals), c.shown) << c.text.toStdString();
+        EXPECT_EQ(Rtl::Format("%.*f", {c.decimals, v}), c.shown) << c.text.toStdString();
+    }
 }
 
 class CostCorrection : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/exception.h"
 
@@ -11,11 +12,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -308,6 +312,65 @@ TEST(CommonMethodsControls, TagsAndChildren) {
     CommonMethods::SetEnabledToChild(&parent, true);
     EXPECT_TRUE(nested->isEnabledTo(&parent));
     EXPECT_TRUE(plain->isEnabled());
+}
+
+// Answers the folder picker and records what it was asked.
+class FolderAnswerer : public Platform::IDialogHandler {
+public:
+    Platform::FolderRequest asked;
+    std::optional<QString> answer;
+    Platform::MsgResult Message(const Platform::MessageRequest &) override {
+        return Platform::MsgResult::Ok;
+    }
+    std::optional<QString> Input(const Platform::InputRequest &) override { return {}; }
+    QStringList OpenFiles(const Platform::FileRequest &) override { return {}; }
+    std::optional<QString> SaveFile(const Platform::FileRequest &) override { return {}; }
+    std::optional<QString> SelectFolder(const Platform::FolderRequest &r) override {
+        asked = r;
+        return answer;
+    }
+};
+
+TEST(CommonMethodsControls, SelectDirectory) {
+    FolderAnswerer answerer;
+    Platform::IDialogHandler *old = Platform::Dialogs::SetHandler(&answerer);
+    QString dir = "/start";
+    answerer.answer = "/chosen";
+    EXPECT_TRUE(CommonMethods::SelectDirectory("", dir));
+    EXPECT_EQ(answerer.asked.caption, "Please specify a directory");
+    EXPECT_EQ(answerer.asked.directory, "/start");
+    EXPECT_EQ(dir, "/chosen");
+    answerer.answer.reset();
+    EXPECT_FALSE(CommonMethods::SelectDirectory("Каталог", dir));
+    EXPECT_EQ(answerer.asked.caption, "Каталог");
+    EXPECT_EQ(dir, "/chosen");
+    Platform::Dialogs::SetHandler(old);
+}
+
+TEST(CommonMethodsControls, RichTextAndMemoScrollBars) {
+    QTextEdit re;
+    re.setPlainText("Начало ");
+    CommonMethods::AddRichText(&re, "Ошибка", Qt::red);
+    EXPECT_EQ(re.toPlainText(), "Начало Ошибка");
+    QTextCursor c(re.document());
+    c.setPosition(re.toPlainText().size());
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(Qt::red));
+
+    QPlainTextEdit memo;
+    memo.resize(200, 100);
+    memo.setPlainText("short");
+    memo.textCursor().setPosition(2);
+    CommonMethods::UpdateMemoScrollBars(&memo);
+    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    memo.setPlainText(QString(300, 'W') + QString(50, '\n'));
+    QTextCursor caret = memo.textCursor();
+    caret.setPosition(5);
+    memo.setTextCursor(caret);
+    CommonMethods::UpdateMemoScrollBars(&memo);
+    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.textCursor().position(), 5);
 }
 
 } // namespace
