@@ -16,7 +16,8 @@ namespace {
 const QCollator &Collator()
 {
     static const QCollator collator = [] {
-        QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
+        // Latin before Cyrillic, as the desktop sorts; letters of each script in their order.
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();

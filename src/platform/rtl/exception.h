@@ -43,10 +43,13 @@ QString ExceptionMessage(const std::exception &e);
 // The stack of the current thread as text, skipping `skip` innermost frames.
 QString CurrentStackTrace(int skip = 0);
 
+// An exception class of the family: RTL_EXCEPTION_CLASS(EMyError, Rtl::Exception).
 #define RTL_EXCEPTION_CLASS(Name, Base)                                                          \
     class Name : public Base {                                                                   \
+        using TInherited = Base;                                                                 \
+                                                                                                 \
     public:                                                                                      \
-        using Base::Base;                                                                        \
+        using TInherited::TInherited;                                                            \
         QString ClassName() const override { return QStringLiteral(#Name); }                     \
     };
 
