@@ -1192,7 +1192,7 @@ public:
         if (auto *hc = dynamic_cast<HostCall *>(target.get()); hc && hc->member) {
             if (!hc->member->setter)
                 error(QStringLiteral("Property '%1' is read-only").arg(hc->member->sig.name), ap);
-            checkAssign(hc->member->sig.result, value, ap);
+            checkAssign(hc->member->sig.result, value, value->pos);
             auto s = std::make_unique<PropSet>();
             s->pos = p;
             s->setter = &hc->member->setter;
@@ -1205,7 +1205,7 @@ public:
         if (auto *si = dynamic_cast<StrIndexExpr *>(target.get())) {
             if (!si->base->isLValue())
                 error(QStringLiteral("Left side cannot be assigned to"), p);
-            checkAssign(E.tChar, value, ap);
+            checkAssign(E.tChar, value, value->pos);
             auto s = std::make_unique<StrCharAssign>();
             s->pos = p;
             s->target = std::move(si->base);
@@ -1215,7 +1215,7 @@ public:
         }
         if (!target->isLValue() || readOnlyTarget(target.get()))
             error(QStringLiteral("Left side cannot be assigned to"), p);
-        checkAssign(target->type, value, ap);
+        checkAssign(target->type, value, value->pos);
         auto s = std::make_unique<Assign>();
         s->pos = p;
         s->type = target->type;
