@@ -17,8 +17,7 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
 
-QString ErrorText(int code)
-{
+QString ErrorText(int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     const QString text = QString::fromUtf8(zip_error_strerror(&error));
@@ -26,25 +25,26 @@ QString ErrorText(int code)
     return text;
 }
 
-QString ErrorText(zip_error_t *error) { return QString::fromUtf8(zip_error_strerror(error)); }
+QString ErrorText(zip_error_t *error) {
+    return QString::fromUtf8(zip_error_strerror(error));
+}
 
-QByteArray ReadEntry0(zip_t *za, const QString &what, qint64 maxSize)
-{
+QByteArray ReadEntry0(zip_t *za, const QString &what, qint64 maxSize) {
     if (zip_get_num_entries(za, 0) < 1)
         throw EZipError(QStringLiteral("Archive \"%1\" holds no entries").arg(what));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, 0, 0, &st) != 0)
-        throw EZipError(QStringLiteral("Archive \"%1\": %2")
-                            .arg(what, ErrorText(zip_get_error(za))));
+        throw EZipError(
+            QStringLiteral("Archive \"%1\": %2").arg(what, ErrorText(zip_get_error(za))));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > quint64(maxSize))
         throw EZipError(QStringLiteral("Archive \"%1\": the first entry is larger than %2 bytes")
                             .arg(what)
                             .arg(maxSize));
     zip_file_t *zf = zip_fopen_index(za, 0, 0);
     if (!zf)
-        throw EZipError(QStringLiteral("Archive \"%1\": %2")
-                            .arg(what, ErrorText(zip_get_error(za))));
+        throw EZipError(
+            QStringLiteral("Archive \"%1\": %2").arg(what, ErrorText(zip_get_error(za))));
     QByteArray out;
     if (st.valid & ZIP_STAT_SIZE)
         out.reserve(qsizetype(st.size));
@@ -71,30 +71,27 @@ QByteArray ReadEntry0(zip_t *za, const QString &what, qint64 maxSize)
     return out;
 }
 
-ArchivePtr OpenFile(const QString &archivePath)
-{
+ArchivePtr OpenFile(const QString &archivePath) {
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
     if (!za)
-        throw EZipError(QStringLiteral("Cannot open archive \"%1\": %2")
-                            .arg(archivePath, ErrorText(code)));
+        throw EZipError(
+            QStringLiteral("Cannot open archive \"%1\": %2").arg(archivePath, ErrorText(code)));
     return ArchivePtr(za);
 }
 
 } // namespace
 
-QByteArray Zip::ExtractFirstEntry(const QString &archivePath, qint64 maxSize)
-{
+QByteArray Zip::ExtractFirstEntry(const QString &archivePath, qint64 maxSize) {
     ArchivePtr za = OpenFile(archivePath);
     return ReadEntry0(za.get(), archivePath, maxSize);
 }
 
-QByteArray Zip::ExtractFirstEntryFromBytes(const QByteArray &archive, qint64 maxSize)
-{
+QByteArray Zip::ExtractFirstEntryFromBytes(const QByteArray &archive, qint64 maxSize) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *src = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()),
-                                                 0, &error);
+    zip_source_t *src =
+        zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
     if (!src) {
         const QString text = ErrorText(&error);
         zip_error_fini(&error);
@@ -112,8 +109,7 @@ QByteArray Zip::ExtractFirstEntryFromBytes(const QByteArray &archive, qint64 max
     return ReadEntry0(za, QStringLiteral("<memory>"), maxSize);
 }
 
-QString Zip::FirstEntryName(const QString &archivePath)
-{
+QString Zip::FirstEntryName(const QString &archivePath) {
     ArchivePtr za = OpenFile(archivePath);
     if (zip_get_num_entries(za.get(), 0) < 1)
         throw EZipError(QStringLiteral("Archive \"%1\" holds no entries").arg(archivePath));
@@ -126,14 +122,13 @@ namespace {
 // libzip writes to a temporary file beside the archive and renames it on close, so a failure
 // leaves no torn archive behind.
 void WriteOneEntry(const QString &archivePath, const QString &entryName,
-                   const std::function<zip_source_t *(zip_t *)> &makeSource)
-{
+                   const std::function<zip_source_t *(zip_t *)> &makeSource) {
     int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                         &code);
+    zip_t *za =
+        zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za)
-        throw EZipError(QStringLiteral("Cannot create archive \"%1\": %2")
-                            .arg(archivePath, ErrorText(code)));
+        throw EZipError(
+            QStringLiteral("Cannot create archive \"%1\": %2").arg(archivePath, ErrorText(code)));
     ArchivePtr holder(za);
     auto fail = [&]() {
         return EZipError(QStringLiteral("Cannot create archive \"%1\": %2")
@@ -157,8 +152,7 @@ void WriteOneEntry(const QString &archivePath, const QString &entryName,
 } // namespace
 
 void Zip::ZipOneFile(const QString &sourcePath, const QString &archivePath,
-                     const QString &entryName)
-{
+                     const QString &entryName) {
     if (!QFileInfo(sourcePath).isFile())
         throw EZipError(QStringLiteral("Cannot open file \"%1\"").arg(sourcePath));
     const QByteArray src = QFile::encodeName(sourcePath);
@@ -166,23 +160,20 @@ void Zip::ZipOneFile(const QString &sourcePath, const QString &archivePath,
                   [&](zip_t *za) { return zip_source_file(za, src.constData(), 0, -1); });
 }
 
-void Zip::ZipBytes(const QByteArray &data, const QString &entryName, const QString &archivePath)
-{
+void Zip::ZipBytes(const QByteArray &data, const QString &entryName, const QString &archivePath) {
     WriteOneEntry(archivePath, entryName, [&](zip_t *za) {
         return zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
     });
 }
 
-bool Zip::IsZipArchive(const QByteArray &bytes)
-{
+bool Zip::IsZipArchive(const QByteArray &bytes) {
     if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
         return false;
     const char c = bytes[2], d = bytes[3];
     return (c == 3 && d == 4) || (c == 5 && d == 6) || (c == 7 && d == 8);
 }
 
-bool Zip::IsZipFile(const QString &path)
-{
+bool Zip::IsZipFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;

@@ -10,8 +10,7 @@ using Platform::Zip;
 
 namespace {
 
-QByteArray Sample()
-{
+QByteArray Sample() {
     QByteArray b;
     for (int i = 0; i < 5000; ++i)
         b += "line " + QByteArray::number(i) + "\r\n";
@@ -19,8 +18,7 @@ QByteArray Sample()
     return b;
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
+void WriteFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -31,8 +29,7 @@ const QByteArray EmptyArchive = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0
 
 } // namespace
 
-TEST(Zip, RoundTripsOneEntryThroughFileAndMemory)
-{
+TEST(Zip, RoundTripsOneEntryThroughFileAndMemory) {
     QTemporaryDir dir;
     const QString src = dir.filePath(QStringLiteral("Детализация.txt"));
     const QString arc = dir.filePath(QStringLiteral("d.zip"));
@@ -54,8 +51,7 @@ TEST(Zip, RoundTripsOneEntryThroughFileAndMemory)
     EXPECT_EQ(Zip::ExtractFirstEntry(arc), QByteArray());
 }
 
-TEST(Zip, RecognisesArchivesBySignature)
-{
+TEST(Zip, RecognisesArchivesBySignature) {
     struct Case {
         QByteArray bytes;
         bool zip;
@@ -74,8 +70,7 @@ TEST(Zip, RecognisesArchivesBySignature)
     EXPECT_FALSE(Zip::IsZipFile(QStringLiteral("/nonexistent/a.zip")));
 }
 
-TEST(Zip, DamagedEmptyOrOversizedArchivesRaise)
-{
+TEST(Zip, DamagedEmptyOrOversizedArchivesRaise) {
     QTemporaryDir dir;
     const QString arc = dir.filePath(QStringLiteral("a.zip"));
     Zip::ZipBytes(Sample(), QStringLiteral("a.txt"), arc);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "import/iloader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Korimo::Loaders {
+
+// Creates every reader once, files each under an operator group and answers which readers
+// belong to a group.
+class TLoadersCollection {
+public:
+    // One registered reader: its group and the reader, held by counted reference.
+    class TLoaderInfo {
+    public:
+        TLoaderInfo(const QString &GroupName, ILoaderPtr Loader);
+        QString GroupName;
+        ILoaderPtr Loader;
+    };
+
+    // One row of the registration table: the group and how to construct the reader.
+    struct TRegistration {
+        QString GroupName;
+        std::function<ILoaderPtr()> Create;
+    };
+
+    // The operator groups, in the order the load window lists them.
+    static const QStringList &GroupNames();
+
+    // Adds the groups, constructs the readers of the table in its order and checks that the
+    // display names are unique without regard to letter case; any failure raises
+    // TxException and no collection is made.
+    explicit TLoadersCollection(const QList<TRegistration> &Table);
+    ~TLoadersCollection();
+    TLoadersCollection(const TLoadersCollection &) = delete;
+    TLoadersCollection &operator=(const TLoadersCollection &) = delete;
+
+    // Appends, in registration order, the readers filed under GroupName (exact comparison);
+    // Loaders is not emptied first. Raises TxException when none is.
+    void GetLoadersFromGroup(const QString &GroupName, QList<ILoaderPtr> &Loaders) const;
+
+    const QStringList &Groups() const { return FGroups; }
+    const QList<TLoaderInfo> &Loaders() const { return FLoaders; }
+
+private:
+    void Register(const QList<TRegistration> &Table);
+    void TestNames() const;
+
+    QStringList FGroups;
+    QList<TLoaderInfo> FLoaders;
+};
+
+} // namespace Korimo::Loaders

@@ -1,0 +1,275 @@
+#include "import/prepared_txt.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "platform/rtl/formatsettings.h"
+
+#include <QVarLengthArray>
+
+#include <array>
+
+namespace Korimo::Loaders::Universal::Prepared_TXT {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+// The fields a header may name, in the order they are set on the record.
+enum Field {
+    fPhoneNum,
+    fCallDateTime,
+    fAbonent,
+    fAbonentPrep,
+    fDuration,
+    fDirection,
+    fZonePC,
+    fZoneVTK,
+    fService,
+    fServicePrep,
+    fCost,
+    fLocalMgRoum,
+    FieldCount
+};
+
+constexpr std::array<const char *, FieldCount> FieldNames = {
+    "PhoneNum", "CallDateTime", "Abonent", "AbonentPrep", "Duration", "Direction",
+    "ZonePC",   "ZoneVTK",      "Service", "ServicePrep", "Cost",     "local_MG_roum",
+};
+
+using Values = QVarLengthArray<QByteArrayView, 24>;
+
+// Every tab ends a value; the text after the last tab is a value only when it is not empty.
+void SplitLine(QByteArrayView line, Values &values) {
+    values.clear();
+    const char *p = line.data();
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == '\t') {
+            values.append(line.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        values.append(line.sliced(start));
+}
+
+QByteArrayView TrimBlanks(QByteArrayView v) {
+    qsizetype b = 0, e = v.size();
+    while (b < e && uchar(v[b]) <= ' ')
+        ++b;
+    while (e > b && uchar(v[e - 1]) <= ' ')
+        --e;
+    return v.sliced(b, e - b);
+}
+
+bool IsWholeNumber(QStringView s) {
+    bool ok = false;
+    (void)s.toLongLong(&ok, 10);
+    return ok;
+}
+
+// A whole number, or 0; the duration field holds 0 .. 4294967295.
+quint32 ParseDuration(QByteArrayView v) {
+    bool ok = false;
+    const qlonglong n = QLatin1String(v.data(), v.size()).toLongLong(&ok, 10);
+    if (!ok || n < 0 || n > qlonglong(0xFFFFFFFFu))
+        return 0;
+    return quint32(n);
+}
+
+// The amount of a plain text of at most 14 whole digits and 4 decimals ("-12,50"), as
+// MyStrToFloat reads it; false for any other text, which MyStrToFloat then reads itself.
+bool PlainAmount(QByteArrayView v, Rtl::Currency &out) {
+    qsizetype i = 0;
+    const qsizetype n = v.size();
+    const bool negative = n > 0 && v[0] == '-';
+    if (negative)
+        ++i;
+    qint64 raw = 0;
+    int whole = 0, decimals = 0;
+    for (; i < n && v[i] >= '0' && v[i] <= '9'; ++i, ++whole)
+        raw = raw * 10 + (v[i] - '0');
+    if (whole == 0 || whole > 14)
+        return false;
+    if (i < n) {
+        if (v[i] != ',' && v[i] != '.')
+            return false;
+        for (++i; i < n && v[i] >= '0' && v[i] <= '9'; ++i, ++decimals)
+            raw = raw * 10 + (v[i] - '0');
+        if (i < n || decimals == 0 || decimals > 4)
+            return false;
+    }
+    for (; decimals < 4; ++decimals)
+        raw *= 10;
+    out = Rtl::Currency::FromRaw(negative ? -raw : raw);
+    return true;
+}
+
+// Codes that most lines repeat share one text instead of a copy per record.
+QString Shared(QByteArrayView v, const TTextLines &lines) {
+    static const QString codes[] = {CC::SP_CALL, CC::SP_SMS,    CC::SP_INTERNET,
+                                    CC::DIR_OUT, CC::DIR_IN,    CC::ZONE_LOCAL,
+                                    CC::ZONE_MG, CC::ZONE_ROUM, CC::SP_OTHER};
+    if (v.size() <= 8) {
+        for (const QString &code : codes)
+            if (code.size() == v.size() && QLatin1String(v.data(), v.size()) == code)
+                return code;
+    }
+    return lines.Decode(v);
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Подготовленная детализация"), QStringLiteral("11.07.2014"),
+                  QString(), QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
+}
+
+QByteArrayView TLoader::CleanFieldValue(QByteArrayView Value) {
+    Value = TrimBlanks(Value);
+    if (!Value.isEmpty() && Value[0] == '\'')
+        Value = Value.sliced(1);
+    return Value;
+}
+
+QString TLoader::NormalizeDateTime(const QString &Value) {
+    QString s = Value.trimmed();
+    if (s.size() == 18 || s.size() == 15)
+        s.insert(11, QLatin1Char('0'));
+    const auto digit = [&](int i) {
+        return s.size() > i && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9');
+    };
+    const auto part = [&](int from, int len) { return QStringView(s).mid(from - 1, len); };
+    QString result;
+    if (s.size() == 19 || s.size() == 16 || s.size() == 10) {
+        QStringView y, m, d;
+        if (digit(2)) {
+            y = part(1, 4), m = part(6, 2), d = part(9, 2);
+        } else if (digit(7)) {
+            y = part(7, 4), m = part(4, 2), d = part(1, 2);
+        }
+        if (!y.isNull()) {
+            result.reserve(14);
+            result.append(y).append(m).append(d);
+            if (s.size() == 10)
+                result.append(QLatin1String("000000"));
+            else
+                result.append(part(12, 2))
+                    .append(part(15, 2))
+                    .append(s.size() == 19 ? part(18, 2) : QStringView(u"00"));
+        }
+    }
+    if (!IsWholeNumber(result))
+        throw TxException(QStringLiteral("Не удалось распознать формат даты/времени: ") + s,
+                          {QStringLiteral("{2C9A4BF5-DDC1-49E3-A794-66BE7969CCD5}")});
+    return result;
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('-');
+    fs.TimeSeparator = QLatin1Char('.');
+    fs.DecimalSeparator = QLatin1Char('.');
+
+    int lineReached = 1;
+    try {
+        TTextLines lines;
+        lines.LoadFromFile(FileName, false);
+        if (lines.Count() == 0)
+            throw TxException(QStringLiteral("Пустая детализация!"),
+                              {QStringLiteral("{D12F723A-9FA6-4DB4-AE93-8427A7051C20}")});
+
+        std::array<qsizetype, FieldCount> column;
+        column.fill(-1);
+        Values values;
+        QByteArrayView line;
+        lines.Next(line);
+        SplitLine(line, values);
+        const qsizetype headerCount = values.size();
+        for (qsizetype c = 0; c < headerCount; ++c) {
+            const QByteArrayView name = CleanFieldValue(values[c]);
+            if (name.isEmpty())
+                continue;
+            qsizetype f = 0;
+            while (f < FieldCount && name != QByteArrayView(FieldNames[f]))
+                ++f;
+            if (f == FieldCount)
+                throw TxException::CreateFmt(
+                    QStringLiteral("Название поля %s неправильное"), {lines.Decode(values[c])},
+                    {QStringLiteral("{BF30CB29-AD65-4E6E-A7D9-36B12D45A906}")});
+            column[f] = c;
+        }
+
+        const qsizetype count = lines.Count();
+        Korimo::Types::TCallRec &rec = CallRec();
+        while (lines.Index() < count && IsProcessing()) {
+            const qsizetype index = lines.Index();
+            lines.Next(line);
+            lineReached = int(index + 1);
+            if (TrimBlanks(line).isEmpty())
+                continue;
+            SplitLine(line, values);
+            if (values.size() != headerCount)
+                throw TxException::CreateFmt(
+                    QStringLiteral("В строке %d количество полей (%d) не совпадает с количеством "
+                                   "заголовков (%d)"),
+                    {lineReached, int(values.size()), int(headerCount)},
+                    {QStringLiteral("{E51FD6C7-E1C2-4A02-8EEF-0E98199DE6F9}")});
+
+            rec.Clear();
+            const auto value = [&](Field f) { return CleanFieldValue(values[column[f]]); };
+            const auto decoded = [&](Field f) { return lines.Decode(value(f)); };
+            if (column[fPhoneNum] >= 0)
+                rec.PhoneNum = decoded(fPhoneNum).right(10);
+            if (column[fCallDateTime] >= 0)
+                rec.CallDateTime = decoded(fCallDateTime);
+            if (column[fAbonent] >= 0)
+                rec.Abonent = decoded(fAbonent);
+            if (column[fAbonentPrep] >= 0)
+                rec.AbonentPrep = decoded(fAbonentPrep);
+            if (column[fDuration] >= 0)
+                rec.Duration = ParseDuration(value(fDuration));
+            if (column[fDirection] >= 0)
+                rec.Direction = Shared(value(fDirection), lines);
+            if (column[fZonePC] >= 0)
+                rec.ZonePC = decoded(fZonePC);
+            if (column[fZoneVTK] >= 0)
+                rec.ZoneVTK = decoded(fZoneVTK);
+            if (column[fService] >= 0)
+                rec.Service = decoded(fService);
+            if (column[fServicePrep] >= 0)
+                rec.ServicePrep = Shared(value(fServicePrep), lines);
+            if (column[fCost] >= 0 && !PlainAmount(value(fCost), rec.Cost))
+                rec.Cost = CommonMethods::MyStrToFloat(decoded(fCost));
+            if (column[fLocalMgRoum] >= 0)
+                rec.local_MG_roum = Shared(value(fLocalMgRoum), lines);
+
+            if (rec.ServicePrep.isEmpty())
+                rec.ServicePrep = CC::SP_CALL;
+            if (rec.ServicePrep == CC::SP_CALL || rec.ServicePrep == CC::SP_SMS ||
+                rec.ServicePrep == CC::SP_INTERNET) {
+                if (rec.AbonentPrep.isEmpty())
+                    rec.AbonentPrep = rec.Abonent.right(10);
+                if (rec.Direction.isEmpty())
+                    rec.Direction = CC::DIR_OUT;
+                if (rec.local_MG_roum.isEmpty())
+                    rec.local_MG_roum = CC::ZONE_LOCAL;
+                if (rec.CallDateTime.isEmpty())
+                    rec.CallDateTime = QStringLiteral("20000101010101");
+            }
+            if (!rec.CallDateTime.isEmpty() && !IsWholeNumber(rec.CallDateTime))
+                rec.CallDateTime = NormalizeDateTime(rec.CallDateTime);
+
+            LoadCallBack(&rec, LinePercent(index, count));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, lineReached, e);
+    }
+}
+
+} // namespace Korimo::Loaders::Universal::Prepared_TXT

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/codepage/codepage.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFile;
+
+namespace Korimo::Loaders {
+
+// The lines of a detail text, read once and walked in order without a list of every line.
+// A byte-order mark selects UTF-8 or UTF-16, else the text is Windows-1251; CR LF, LF and a
+// lone CR each end a line, and a break at the very end adds no empty line. UTF-16 text is
+// turned into UTF-8 on opening, so a line is always bytes of Windows-1251 or UTF-8, in which
+// tab, CR, LF, blanks and the apostrophe are the single ASCII bytes.
+class TTextLines {
+public:
+    TTextLines();
+    ~TTextLines();
+    TTextLines(const TTextLines &) = delete;
+    TTextLines &operator=(const TTextLines &) = delete;
+
+    // The file itself, or entry 0 of the archive when zipAllowed and the extension is ".zip"
+    // in any letter case. A file that cannot be read raises Rtl::EFOpenError, a bad archive
+    // Platform::EZipError.
+    void LoadFromFile(const QString &fileName, bool zipAllowed);
+    void LoadFromBytes(const QByteArray &bytes);
+
+    static bool IsZipName(const QString &fileName);
+
+    qsizetype Count() const { return FCount; }
+    // Index of the line the next call of Next returns.
+    qsizetype Index() const { return FIndex; }
+    // The next line's bytes (valid while this object lives); false after the last line.
+    bool Next(QByteArrayView &line);
+    void Rewind();
+
+    Platform::TextEncoding Encoding() const { return FEncoding; }
+    QString Decode(QByteArrayView bytes) const;
+
+    // Every line, decoded.
+    QStringList ToStringList();
+
+private:
+    void SetBytes(QByteArrayView bytes);
+
+    std::unique_ptr<QFile> FFile; // kept open while its bytes are mapped
+    QByteArray FOwned;
+    QByteArrayView FText;
+    Platform::TextEncoding FEncoding = Platform::TextEncoding::Windows1251;
+    qsizetype FCount = 0;
+    qsizetype FIndex = 0;
+    qsizetype FPos = 0;
+};
+
+} // namespace Korimo::Loaders
