@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/zip/zip.h"
+#include "resources/resources.h"
 
 #include <QFile>
 
@@ -15,8 +16,7 @@ namespace {
 
 TAbcDefDecoder *gRunDecoder = nullptr;
 
-const QString ResourcePrefix = QStringLiteral(":/files/");
-const QString PhoneCodesResource = QStringLiteral("phone_codes");
+const QString PhoneCodesResource = QStringLiteral("PHONE_CODES");
 
 const QString OperInternet = QStringLiteral("oper_internet");
 const QString OperUnknown = QStringLiteral("oper_unknown");
@@ -160,12 +160,9 @@ TAbcDefDecoder *TAbcDefDecoder::RunDecoder() { return gRunDecoder; }
 
 bool TAbcDefDecoder::LoadZippedResourceLines(const QString &ResName, QStringList &Lines)
 {
-    // Resource names ignore case: the resources are stored under lower-case names.
-    QFile res(ResourcePrefix + ResName.toLower());
-    if (!res.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray text;
-    if (!FirstEntry(res.readAll(), text))
+    QByteArray archive, text;
+    if (!Korimo::Resources::Read(ResName, QStringLiteral("FILES"), archive) ||
+        !FirstEntry(archive, text))
         return false;
     Lines = TextLines(text);
     return true;

@@ -1,6 +1,9 @@
 #include "analysis/abcdefdecoder.h"
 #include "analysis/abcdefoperatornames.h"
+#include "resources/resources.h"
 #include "testkit/dialoganswerer.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +55,19 @@ TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers)
     EXPECT_EQ(mts.icon, QStringLiteral("oper_mts"));
 
     TAbcDefDecoder::SetRunDecoder(nullptr);
+}
+
+// Every icon name the decoder and the start-up give has its bitmap.
+TEST(AbcDefEmbeddedPlan, OperatorIcons)
+{
+    for (const char *name : {"oper_mts", "oper_bee", "oper_mgf", "oper_tele2", "oper_common",
+                             "oper_unknown", "oper_internet", "oper_service_payed",
+                             "oper_service_free"}) {
+        QByteArray bytes;
+        ASSERT_TRUE(Korimo::Resources::Read(QString::fromLatin1(name), QStringLiteral("BITMAP"), bytes))
+            << name;
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(bytes)) << name;
+        EXPECT_EQ(image.size(), QSize(16, 16)) << name;
+    }
 }

@@ -34,10 +34,15 @@ add_custom_command(
   COMMENT "Drawing the operator icons"
   VERBATIM)
 
+# ":/FILES/PHONE_CODES" and ":/BITMAP/<icon name>" (see resources/resources.h); a resource
+# added to a static library target this way is linked in by every program that uses it.
 set_source_files_properties(${_abcdef_out}/phone_codes.zip PROPERTIES
-  GENERATED TRUE QT_RESOURCE_ALIAS phone_codes)
-qt_add_resources(tarvexa_analysis abcdef_plan PREFIX /files
+  GENERATED TRUE QT_RESOURCE_ALIAS PHONE_CODES)
+qt_add_resources(tarvexa_analysis abcdef_plan PREFIX /FILES
   FILES ${_abcdef_out}/phone_codes.zip)
-set_source_files_properties(${_abcdef_pngs} PROPERTIES GENERATED TRUE)
-qt_add_resources(tarvexa_analysis abcdef_icons PREFIX /bitmaps BASE ${_abcdef_out}/icons
+foreach(_icon ${_abcdef_icons})
+  set_source_files_properties(${_abcdef_out}/icons/${_icon}.png PROPERTIES
+    GENERATED TRUE QT_RESOURCE_ALIAS ${_icon})
+endforeach()
+qt_add_resources(tarvexa_analysis abcdef_icons PREFIX /BITMAP
   FILES ${_abcdef_pngs})
