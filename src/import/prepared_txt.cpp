@@ -67,7 +67,14 @@ QByteArrayView TrimBlanks(QByteArrayView v) {
     return v.sliced(b, e - b);
 }
 
+// An optional sign and decimal digits that fit a signed 64-bit integer.
 bool IsWholeNumber(QStringView s) {
+    const qsizetype start = !s.isEmpty() && (s[0] == u'-' || s[0] == u'+') ? 1 : 0;
+    if (s.size() == start)
+        return false;
+    for (qsizetype i = start; i < s.size(); ++i)
+        if (s[i] < u'0' || s[i] > u'9')
+            return false;
     bool ok = false;
     (void)s.toLongLong(&ok, 10);
     return ok;

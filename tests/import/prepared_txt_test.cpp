@@ -102,6 +102,12 @@ TEST(PreparedText, EdgeCases) {
          {},
          2,
          GuidDate + QStringLiteral("\r\nНе удалось распознать формат даты/времени: ab.cd.efgh")},
+        {"a blank where a digit is needed",
+         "PhoneNum\tCallDateTime\r\n1\t01.02. 014 09:05:07\r\n",
+         {},
+         2,
+         GuidDate +
+             QStringLiteral("\r\nНе удалось распознать формат даты/времени: 01.02. 014 09:05:07")},
         {"year-first layout with a letter in the month",
          "PhoneNum\tCallDateTime\r\n1\t2014-0x-01\r\n",
          {},
