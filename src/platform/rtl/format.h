@@ -30,6 +30,7 @@ public:
     TVarRec(const QString &v) : FKind(Kind::String), FString(v) {}
     TVarRec(QStringView v) : FKind(Kind::String), FString(v.toString()) {}
     TVarRec(const char *v) : FKind(Kind::String), FString(QString::fromUtf8(v)) {}
+    TVarRec(QLatin1String v) : FKind(Kind::String), FString(v) {}
     TVarRec(QChar v) : FKind(Kind::Char), FString(v) {}
     TVarRec(char v) : FKind(Kind::Char), FString(QChar::fromLatin1(v)) {}
     TVarRec(bool v) : FKind(Kind::Boolean), FInt(v ? 1 : 0) {}
