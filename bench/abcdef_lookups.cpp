@@ -11,8 +11,7 @@
 
 using namespace Korimo::Classes::AbcDefDecoder;
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

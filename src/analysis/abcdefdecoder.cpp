@@ -28,8 +28,7 @@ const QString OperBee = QStringLiteral("oper_bee");
 const QString OperMgf = QStringLiteral("oper_mgf");
 
 // Digits only, at least one.
-bool IsDigits(QStringView s)
-{
+bool IsDigits(QStringView s) {
     if (s.isEmpty())
         return false;
     for (QChar c : s)
@@ -39,8 +38,7 @@ bool IsDigits(QStringView s)
 }
 
 // A non-negative decimal number of digits only that fits in max.
-bool ParseUnsigned(QStringView s, quint64 max, quint64 &value)
-{
+bool ParseUnsigned(QStringView s, quint64 max, quint64 &value) {
     if (!IsDigits(s))
         return false;
     quint64 v = 0;
@@ -55,21 +53,23 @@ bool ParseUnsigned(QStringView s, quint64 max, quint64 &value)
 }
 
 // A 64-bit integer: an optional sign and digits.
-bool IsInt64(QStringView s)
-{
+bool IsInt64(QStringView s) {
     if (!s.isEmpty() && (s.front() == QLatin1Char('-') || s.front() == QLatin1Char('+')))
         s = s.mid(1);
     quint64 v;
     return ParseUnsigned(s, quint64(std::numeric_limits<qint64>::max()), v);
 }
 
-bool IsComment(const QString &line) { return line.startsWith(QLatin1String("//")); }
+bool IsComment(const QString &line) {
+    return line.startsWith(QLatin1String("//"));
+}
 
-bool IsEmptyLine(const QString &line) { return line.trimmed().isEmpty(); }
+bool IsEmptyLine(const QString &line) {
+    return line.trimmed().isEmpty();
+}
 
 // Lines of a Windows-1251 text ended by CR LF, LF or CR; a final line end adds no line.
-QStringList TextLines(const QByteArray &bytes)
-{
+QStringList TextLines(const QByteArray &bytes) {
     const QString text = Platform::CodePage::DecodeAnsi(bytes);
     QStringList lines;
     qsizetype start = 0;
@@ -88,8 +88,7 @@ QStringList TextLines(const QByteArray &bytes)
     return lines;
 }
 
-bool FirstEntry(const QByteArray &archive, QByteArray &entry)
-{
+bool FirstEntry(const QByteArray &archive, QByteArray &entry) {
     try {
         entry = Platform::Zip::ExtractFirstEntryFromBytes(archive);
         return true;
@@ -100,10 +99,11 @@ bool FirstEntry(const QByteArray &archive, QByteArray &entry)
 
 } // namespace
 
-QString TAbcDefDecoder::ErrorCaption() { return QStringLiteral("Загрузка кодов городов"); }
+QString TAbcDefDecoder::ErrorCaption() {
+    return QStringLiteral("Загрузка кодов городов");
+}
 
-QString TAbcDefDecoder::ErrorText(int LineNo)
-{
+QString TAbcDefDecoder::ErrorText(int LineNo) {
     return QStringLiteral("Ошибка при загрузке кодов городов на строке: ") +
            QString::number(LineNo);
 }
@@ -111,26 +111,20 @@ QString TAbcDefDecoder::ErrorText(int LineNo)
 TAbcDefDecoder::TAbcDefDecoder(bool UseCache)
     : TAbcDefDecoder(UseCache, [](QStringList &Lines) {
           return LoadZippedResourceLines(PhoneCodesResource, Lines);
-      })
-{
-}
+      }) {}
 
 TAbcDefDecoder::TAbcDefDecoder(bool UseCache, const QByteArray &PlanText)
     : TAbcDefDecoder(UseCache, [&PlanText](QStringList &Lines) {
           Lines = TextLines(PlanText);
           return true;
-      })
-{
-}
+      }) {}
 
-TAbcDefDecoder::TAbcDefDecoder(bool UseCache, const TLinesSource &Source) : FUseCache(UseCache)
-{
+TAbcDefDecoder::TAbcDefDecoder(bool UseCache, const TLinesSource &Source) : FUseCache(UseCache) {
     LoadPhoneCodes(Source);
 }
 
 std::unique_ptr<TAbcDefDecoder> TAbcDefDecoder::CreateFromFile(bool UseCache,
-                                                               const QString &FileName)
-{
+                                                               const QString &FileName) {
     return std::unique_ptr<TAbcDefDecoder>(
         new TAbcDefDecoder(UseCache, [&FileName](QStringList &Lines) {
             QFile file(FileName);
@@ -148,18 +142,20 @@ std::unique_ptr<TAbcDefDecoder> TAbcDefDecoder::CreateFromFile(bool UseCache,
         }));
 }
 
-TAbcDefDecoder::~TAbcDefDecoder()
-{
+TAbcDefDecoder::~TAbcDefDecoder() {
     if (gRunDecoder == this)
         gRunDecoder = nullptr;
 }
 
-void TAbcDefDecoder::SetRunDecoder(TAbcDefDecoder *Decoder) { gRunDecoder = Decoder; }
+void TAbcDefDecoder::SetRunDecoder(TAbcDefDecoder *Decoder) {
+    gRunDecoder = Decoder;
+}
 
-TAbcDefDecoder *TAbcDefDecoder::RunDecoder() { return gRunDecoder; }
+TAbcDefDecoder *TAbcDefDecoder::RunDecoder() {
+    return gRunDecoder;
+}
 
-bool TAbcDefDecoder::LoadZippedResourceLines(const QString &ResName, QStringList &Lines)
-{
+bool TAbcDefDecoder::LoadZippedResourceLines(const QString &ResName, QStringList &Lines) {
     QByteArray archive, text;
     if (!Korimo::Resources::Read(ResName, QStringLiteral("FILES"), archive) ||
         !FirstEntry(archive, text))
@@ -168,13 +164,10 @@ bool TAbcDefDecoder::LoadZippedResourceLines(const QString &ResName, QStringList
     return true;
 }
 
-void TAbcDefDecoder::LoadPhoneCodes(const TLinesSource &Source)
-{
+void TAbcDefDecoder::LoadPhoneCodes(const TLinesSource &Source) {
     QStringList lines;
     qsizetype i = 0; // the line being read
-    const auto fail = [&i]() {
-        Platform::Dialogs::Error(ErrorText(int(i + 1)), ErrorCaption());
-    };
+    const auto fail = [&i]() { Platform::Dialogs::Error(ErrorText(int(i + 1)), ErrorCaption()); };
     if (!Source(lines)) {
         fail();
         return;
@@ -217,13 +210,13 @@ void TAbcDefDecoder::LoadPhoneCodes(const TLinesSource &Source)
             return QStringView(line).mid(column - 1, width).trimmed();
         };
         quint64 first, count, oper, oblast, rayon, town;
-        const bool ok = ParseUnsigned(field(1, 10), int64Max, first) &&
-                        ParseUnsigned(field(12, 8), quint64(std::numeric_limits<qint32>::max()),
-                                      count) &&
-                        ParseUnsigned(field(21, 4), quint64(FOperators.size()), oper) &&
-                        ParseUnsigned(field(26, 4), quint64(FReg_Oblast.size()), oblast) &&
-                        ParseUnsigned(field(31, 4), quint64(FReg_Rayons.size()), rayon) &&
-                        ParseUnsigned(field(36, 4), quint64(FReg_Towns.size()), town);
+        const bool ok =
+            ParseUnsigned(field(1, 10), int64Max, first) &&
+            ParseUnsigned(field(12, 8), quint64(std::numeric_limits<qint32>::max()), count) &&
+            ParseUnsigned(field(21, 4), quint64(FOperators.size()), oper) &&
+            ParseUnsigned(field(26, 4), quint64(FReg_Oblast.size()), oblast) &&
+            ParseUnsigned(field(31, 4), quint64(FReg_Rayons.size()), rayon) &&
+            ParseUnsigned(field(36, 4), quint64(FReg_Towns.size()), town);
         if (!ok) {
             fail();
             return;
@@ -244,15 +237,13 @@ void TAbcDefDecoder::LoadPhoneCodes(const TLinesSource &Source)
     FCodes.squeeze();
 }
 
-QString TAbcDefDecoder::NameByIndex(const QStringList &List, quint16 Idx)
-{
+QString TAbcDefDecoder::NameByIndex(const QStringList &List, quint16 Idx) {
     if (Idx == 0 || Idx > List.size())
         return QString();
     return List.at(Idx - 1);
 }
 
-TOperatorRegion TAbcDefDecoder::FillOperatorRegion(const TCodeRecord &Rec) const
-{
+TOperatorRegion TAbcDefDecoder::FillOperatorRegion(const TCodeRecord &Rec) const {
     TOperatorRegion r;
     r.Reg_Oblast = NameByIndex(FReg_Oblast, Rec.aReg_OblastIdx);
     r.Reg_Rayon = NameByIndex(FReg_Rayons, Rec.aReg_RayonIdx);
@@ -262,13 +253,12 @@ TOperatorRegion TAbcDefDecoder::FillOperatorRegion(const TCodeRecord &Rec) const
     return r;
 }
 
-const TCodeRecord *TAbcDefDecoder::FindRange(quint64 Number) const
-{
+const TCodeRecord *TAbcDefDecoder::FindRange(quint64 Number) const {
     if (FSorted) {
         // the last range that begins at or before the number
-        auto it = std::upper_bound(
-            FCodes.cbegin(), FCodes.cend(), Number,
-            [](quint64 n, const TCodeRecord &r) { return n < r.aCodeBegin; });
+        auto it =
+            std::upper_bound(FCodes.cbegin(), FCodes.cend(), Number,
+                             [](quint64 n, const TCodeRecord &r) { return n < r.aCodeBegin; });
         if (it == FCodes.cbegin())
             return nullptr;
         --it;
@@ -281,8 +271,7 @@ const TCodeRecord *TAbcDefDecoder::FindRange(quint64 Number) const
 }
 
 bool TAbcDefDecoder::GetRegionOperatorByPhoneNum(const QString &PhoneNum,
-                                                 TOperatorRegion &OperatorRegion)
-{
+                                                 TOperatorRegion &OperatorRegion) {
     const QString key = PhoneNum.right(10);
 
     // More than ten digits with a prefix other than 7 or 8: an international number.
@@ -324,8 +313,7 @@ bool TAbcDefDecoder::GetRegionOperatorByPhoneNum(const QString &PhoneNum,
     } else {
         quint64 number = 0;
         if (key.size() != 10 ||
-            !ParseUnsigned(key, quint64(std::numeric_limits<qint64>::max()), number) ||
-            number == 0)
+            !ParseUnsigned(key, quint64(std::numeric_limits<qint64>::max()), number) || number == 0)
             return false;
         if (const TCodeRecord *rec = FindRange(number))
             answer = FillOperatorRegion(*rec);
@@ -341,8 +329,7 @@ bool TAbcDefDecoder::GetRegionOperatorByPhoneNum(const QString &PhoneNum,
 
 TOperatorRegionIcon TAbcDefDecoder::GetOperator(const QString &OryPhoneNum,
                                                 const QString &ServicePrep,
-                                                Rtl::Currency CallCost)
-{
+                                                Rtl::Currency CallCost) {
     TOperatorRegionIcon res;
     if (ServicePrep == QLatin1String("INTERNET")) {
         res.OperName = QStringLiteral("Internet");

@@ -2,8 +2,7 @@
 
 namespace Korimo::Classes::AbcDefDecoder {
 
-void AdjustOperatorNames(TOperators &Operators)
-{
+void AdjustOperatorNames(TOperators &Operators) {
     for (TOperator &oper : Operators) {
         const QString &name = oper.OperName;
         // the legal names of older plan editions and the brand names of the embedded plan

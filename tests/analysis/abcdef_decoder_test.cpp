@@ -15,8 +15,7 @@ using Rtl::Currency;
 
 namespace {
 
-QByteArray FixturePlan()
-{
+QByteArray FixturePlan() {
     QFile f(QStringLiteral(TARVEXA_FIXTURES "/analysis/abcdef_plan.txt"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
@@ -25,8 +24,7 @@ QByteArray FixturePlan()
 // The decoder of the run over the hand-made plan, operators renamed as at start-up.
 class AbcDefRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FDecoder = std::make_unique<TAbcDefDecoder>(true, FixturePlan());
         ASSERT_TRUE(FDialogs.Log().isEmpty()) << FDialogs.MessageTexts().join('\n').toStdString();
         AdjustOperatorNames(FDecoder->Operators());
@@ -40,8 +38,7 @@ protected:
 
 } // namespace
 
-TEST_F(AbcDefRun, LoadsSectionsSkippingComments)
-{
+TEST_F(AbcDefRun, LoadsSectionsSkippingComments) {
     ASSERT_EQ(FDecoder->Operators().size(), 5);
     EXPECT_EQ(FDecoder->RegOblast(),
               QStringList({"Московская обл.", "г. Москва", "Свердловская обл", "Регион|с чертой"}));
@@ -57,8 +54,7 @@ TEST_F(AbcDefRun, LoadsSectionsSkippingComments)
     EXPECT_EQ(r.aReg_TownIdx, 1);
 }
 
-TEST_F(AbcDefRun, GetOperatorCases)
-{
+TEST_F(AbcDefRun, GetOperatorCases) {
     struct Case {
         const char *number;
         const char *servicePrep;
@@ -83,8 +79,8 @@ TEST_F(AbcDefRun, GetOperatorCases)
         {"84950234567", "CALL", 0, false, "МТС (стац.)",
          "Московская обл., Одинцовский р-н, Одинцово", "oper_common"},
         {"74991234567", "CALL", 0, false, "ООО \"Городская связь\"", "г. Москва", "oper_common"},
-        {"3433123456", "CALL", 0, false, "ООО \"Городская связь\"", "Свердловская обл, Екатеринбург",
-         "oper_common"},
+        {"3433123456", "CALL", 0, false, "ООО \"Городская связь\"",
+         "Свердловская обл, Екатеринбург", "oper_common"},
         {"3434000001", "CALL", 0, false, "Вотек Мобайл (TELE2)", "Регион|с чертой", "oper_tele2"},
         // short and service numbers
         {"0611", "CALL", 0, true, "Короткий номер", "", "oper_service_free"},
@@ -123,8 +119,7 @@ TEST_F(AbcDefRun, GetOperatorCases)
     }
 }
 
-TEST_F(AbcDefRun, LookupWithoutCacheAndInternationalNumbers)
-{
+TEST_F(AbcDefRun, LookupWithoutCacheAndInternationalNumbers) {
     TAbcDefDecoder plain(false, FixturePlan());
     TOperatorRegion r;
     ASSERT_TRUE(plain.GetRegionOperatorByPhoneNum(QStringLiteral("9169999999"), r));
@@ -148,13 +143,12 @@ TEST_F(AbcDefRun, LookupWithoutCacheAndInternationalNumbers)
     }
 }
 
-TEST(AbcDefOperatorNames, RenamesAndIcons)
-{
+TEST(AbcDefOperatorNames, RenamesAndIcons) {
     TOperators ops;
     for (const char *name :
          {"Мобильные ТелеСистемы", "МобильныеТелеСистемы", "MTS", "Вымпел-Коммуникации", "Билайн",
-          "МегаФон", "Кемеровская Мобильная Связь", "Вотек Мобайл", "Tele2", "МОТИВ",
-          "Мегафон", "ОАО МТТ"})
+          "МегаФон", "Кемеровская Мобильная Связь", "Вотек Мобайл", "Tele2", "МОТИВ", "Мегафон",
+          "ОАО МТТ"})
         ops.append(TOperator{QString::fromUtf8(name), QString()});
     AdjustOperatorNames(ops);
     const QList<QPair<QString, QString>> expected = {
@@ -193,8 +187,7 @@ struct LoadResult {
     std::unique_ptr<TAbcDefDecoder> decoder;
 };
 
-LoadResult Load(const QByteArray &plan)
-{
+LoadResult Load(const QByteArray &plan) {
     LoadResult res;
     TestKit::ScriptedDialogs dialogs;
     res.decoder = std::make_unique<TAbcDefDecoder>(false, plan);
@@ -206,16 +199,14 @@ LoadResult Load(const QByteArray &plan)
     return res;
 }
 
-bool Finds(TAbcDefDecoder &d, const char *number)
-{
+bool Finds(TAbcDefDecoder &d, const char *number) {
     TOperatorRegion r;
     return d.GetRegionOperatorByPhoneNum(QString::fromLatin1(number), r);
 }
 
 } // namespace
 
-TEST(AbcDefLoad, ErrorsNameTheLineAndKeepWhatWasRead)
-{
+TEST(AbcDefLoad, ErrorsNameTheLineAndKeepWhatWasRead) {
     struct Case {
         const char *what;
         QByteArray plan;
@@ -261,12 +252,10 @@ TEST(AbcDefLoad, ErrorsNameTheLineAndKeepWhatWasRead)
     }
 }
 
-TEST(AbcDefLoad, UnsortedPlanIsSearchedInPlanOrder)
-{
+TEST(AbcDefLoad, UnsortedPlanIsSearchedInPlanOrder) {
     // overlapping ranges out of order: the first listed wins
-    LoadResult res = Load(PlanHead + RangeB +
-                          "9000000000\t     100\t   2\t   0\t   0\t   0\r\n" + RangeA +
-                          "9000000050\t       0\t   1\t   0\t   0\t   0\r\n");
+    LoadResult res = Load(PlanHead + RangeB + "9000000000\t     100\t   2\t   0\t   0\t   0\r\n" +
+                          RangeA + "9000000050\t       0\t   1\t   0\t   0\t   0\r\n");
     ASSERT_TRUE(res.messages.isEmpty());
     TOperatorRegion r;
     ASSERT_TRUE(res.decoder->GetRegionOperatorByPhoneNum(QStringLiteral("9000000050"), r));
@@ -275,8 +264,7 @@ TEST(AbcDefLoad, UnsortedPlanIsSearchedInPlanOrder)
     EXPECT_TRUE(Finds(*res.decoder, "9100000000"));
 }
 
-TEST(AbcDefLoad, PlanFiles)
-{
+TEST(AbcDefLoad, PlanFiles) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
@@ -305,8 +293,7 @@ TEST(AbcDefLoad, PlanFiles)
     }
 }
 
-TEST(AbcDefRunDecoder, NoDecoderAndDestroyedDecoder)
-{
+TEST(AbcDefRunDecoder, NoDecoderAndDestroyedDecoder) {
     TAbcDefDecoder::SetRunDecoder(nullptr);
     EXPECT_EQ(TAbcDefDecoder::GetOperator(QStringLiteral("9161234567"), QStringLiteral("CALL"),
                                           Currency())

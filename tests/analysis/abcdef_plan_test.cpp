@@ -10,8 +10,7 @@
 using namespace Korimo::Classes::AbcDefDecoder;
 
 // The plan embedded at build time.
-TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers)
-{
+TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers) {
     TestKit::ScriptedDialogs dialogs;
     TAbcDefDecoder decoder(true);
     ASSERT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
@@ -58,13 +57,13 @@ TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers)
 }
 
 // Every icon name the decoder and the start-up give has its bitmap.
-TEST(AbcDefEmbeddedPlan, OperatorIcons)
-{
-    for (const char *name : {"oper_mts", "oper_bee", "oper_mgf", "oper_tele2", "oper_common",
-                             "oper_unknown", "oper_internet", "oper_service_payed",
-                             "oper_service_free"}) {
+TEST(AbcDefEmbeddedPlan, OperatorIcons) {
+    for (const char *name :
+         {"oper_mts", "oper_bee", "oper_mgf", "oper_tele2", "oper_common", "oper_unknown",
+          "oper_internet", "oper_service_payed", "oper_service_free"}) {
         QByteArray bytes;
-        ASSERT_TRUE(Korimo::Resources::Read(QString::fromLatin1(name), QStringLiteral("BITMAP"), bytes))
+        ASSERT_TRUE(
+            Korimo::Resources::Read(QString::fromLatin1(name), QStringLiteral("BITMAP"), bytes))
             << name;
         QImage image;
         ASSERT_TRUE(image.loadFromData(bytes)) << name;
