@@ -145,7 +145,13 @@ QByteArrayView TLoader::CleanFieldValue(QByteArrayView Value) {
 }
 
 QString TLoader::NormalizeDateTime(const QString &Value) {
-    QString s = Value.trimmed();
+    // Blanks and control characters only, as the cleaning trims (a no-break space stays).
+    qsizetype b = 0, e = Value.size();
+    while (b < e && Value[b] <= u' ')
+        ++b;
+    while (e > b && Value[e - 1] <= u' ')
+        --e;
+    QString s = Value.mid(b, e - b);
     if (s.size() == 18 || s.size() == 15)
         s.insert(11, QLatin1Char('0'));
     const auto digit = [&](int i) {

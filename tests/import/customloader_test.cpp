@@ -200,6 +200,8 @@ TEST(CustomLoader, LinesComeFromTheFileOrTheFirstEntryOfAZip) {
     QStringList got;
     EXPECT_THROW(TCustomLoader::LoadLinesFromFileOrZip(dir.Path(QStringLiteral("none.txt")), got),
                  Rtl::EFOpenError);
+    EXPECT_THROW(TCustomLoader::LoadLinesFromFileOrZip(dir.Path(QString()), got),
+                 Rtl::EFOpenError); // a folder
     const QString bad = dir.WriteText(QStringLiteral("bad.zip"), QStringLiteral("not a zip"));
     EXPECT_THROW(TCustomLoader::LoadLinesFromFileOrZip(bad, got), Platform::EZipError);
 }
