@@ -1,0 +1,291 @@
+#include "platform/excel/workbook.h"
+#include "platform/excel/excelreader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace Platform {
+
+bool TCellFormat::operator==(const TCellFormat &o) const {
+    return FontName == o.FontName && FontSize == o.FontSize && Bold == o.Bold &&
+           Italic == o.Italic && FontColor == o.FontColor && FillColor == o.FillColor &&
+           NumFormat == o.NumFormat && Wrap == o.Wrap && Align == o.Align && Border == o.Border;
+}
+
+size_t qHash(const TCellFormat &f, size_t seed) {
+    return ::qHash(f.FontName, seed) ^ ::qHash(f.NumFormat, seed) ^
+           ::qHash(f.FontSize * 131 + (f.Bold ? 1 : 0) + (f.Italic ? 2 : 0) + (f.Wrap ? 4 : 0) +
+                       (f.Border ? 8 : 0),
+                   seed) ^
+           ::qHash(f.FontColor.isValid() ? f.FontColor.rgb() : 0x1000000u, seed) ^
+           ::qHash((f.FillColor.isValid() ? f.FillColor.rgb() : 0x1000000u) * 7u +
+                       uint(f.Align.toInt()),
+                   seed);
+}
+
+// ---- TWorksheet ----
+
+void TWorksheet::CheckCell(int row, int col, const QString &sheet) {
+    if (row < 1 || row > ExcelMaxRows || col < 1 || col > ExcelMaxCols)
+        throw EExcelError(QStringLiteral("Ячейка (строка %1, столбец %2) за пределами листа \"%3\"")
+                              .arg(row)
+                              .arg(col)
+                              .arg(sheet));
+}
+
+TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
+    CheckCell(row, col, FName);
+    if (row > FRows.size())
+        FRows.resize(row);
+    QVector<TCell> &r = FRows[row - 1];
+    if (col > r.size())
+        r.resize(col);
+    return r[col - 1];
+}
+
+int TWorksheet::FormatIndex(const TCellFormat &f) {
+    auto it = FFormatIndex.constFind(f);
+    if (it != FFormatIndex.constEnd())
+        return it.value();
+    FFormats.append(f);
+    FFormatIndex.insert(f, int(FFormats.size() - 1));
+    return int(FFormats.size() - 1);
+}
+
+void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
+    if (v.IsEmpty()) {
+        CheckCell(row, col, FName);
+        if (row <= FRows.size() && col <= FRows[row - 1].size())
+            FRows[row - 1][col - 1].Value = v;
+        return;
+    }
+    CellRef(row, col).Value = v;
+}
+
+void TWorksheet::SetFormat(int row, int col, const TCellFormat &f) {
+    CellRef(row, col).Format = FormatIndex(f);
+}
+
+void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f) {
+    TCell &c = CellRef(row, col);
+    c.Value = v;
+    c.Format = FormatIndex(f);
+}
+
+TExcelValue TWorksheet::Value(int row, int col) const {
+    const QVector<TCell> *r = Row(row);
+    return r && col >= 1 && col <= r->size() ? (*r)[col - 1].Value : TExcelValue();
+}
+
+TCellFormat TWorksheet::Format(int row, int col) const {
+    const QVector<TCell> *r = Row(row);
+    return r && col >= 1 && col <= r->size() ? FFormats[(*r)[col - 1].Format] : TCellFormat();
+}
+
+const QVector<TWorksheet::TCell> *TWorksheet::Row(int row) const {
+    return row >= 1 && row <= FRows.size() ? &FRows[row - 1] : nullptr;
+}
+
+void TWorksheet::Merge(int row, int col, int rows, int cols) {
+    if (rows < 1 || cols < 1 || (rows == 1 && cols == 1))
+        return;
+    CheckCell(row, col, FName);
+    CheckCell(row + rows - 1, col + cols - 1, FName);
+    const QRect r(col, row, cols, rows);
+    FMerges.erase(std::remove_if(FMerges.begin(), FMerges.end(),
+                                 [&](const QRect &m) { return m.intersects(r); }),
+                  FMerges.end());
+    FMerges.append(r);
+}
+
+void TWorksheet::SetColumnWidth(int col, double width) {
+    CheckCell(1, col, FName);
+    if (width < 0)
+        FWidths.remove(col);
+    else
+        FWidths.insert(col, qMin(width, 255.0));
+}
+
+void TWorksheet::SetColumnHidden(int col, bool hidden) {
+    CheckCell(1, col, FName);
+    if (hidden)
+        FHidden.insert(col, true);
+    else
+        FHidden.remove(col);
+}
+
+void TWorksheet::Clear() {
+    FRows.clear();
+    FFormats = {TCellFormat()};
+    FFormatIndex = {{TCellFormat(), 0}};
+    FMerges.clear();
+    FWidths.clear();
+    FHidden.clear();
+}
+
+int TWorksheet::LastRow() const {
+    for (int r = int(FRows.size()); r >= 1; --r)
+        for (const TCell &c : FRows[r - 1])
+            if (!c.Value.IsEmpty() || c.Format != 0)
+                return r;
+    return 0;
+}
+
+int TWorksheet::LastCol() const {
+    int last = 0;
+    for (const QVector<TCell> &r : FRows)
+        for (int c = int(r.size()); c > last; --c)
+            if (!r[c - 1].Value.IsEmpty() || r[c - 1].Format != 0) {
+                last = c;
+                break;
+            }
+    return last;
+}
+
+// ---- TWorkbook ----
+
+TWorksheet &TWorkbook::Sheet(int index) {
+    if (index < 1 || index > SheetCount())
+        throw EExcelError(QStringLiteral("В книге нет листа номер %1").arg(index));
+    return *FSheets[size_t(index - 1)];
+}
+
+const TWorksheet &TWorkbook::Sheet(int index) const {
+    return const_cast<TWorkbook *>(this)->Sheet(index);
+}
+
+int TWorkbook::IndexOf(const QString &name) const {
+    for (size_t i = 0; i < FSheets.size(); ++i)
+        if (FSheets[i]->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return int(i) + 1;
+    return 0;
+}
+
+TWorksheet *TWorkbook::SheetByName(const QString &name) {
+    const int i = IndexOf(name);
+    return i ? FSheets[size_t(i - 1)].get() : nullptr;
+}
+
+QStringList TWorkbook::SheetNames() const {
+    QStringList names;
+    for (const auto &s : FSheets)
+        names.append(s->Name());
+    return names;
+}
+
+void TWorkbook::CheckSheetName(const QString &name) {
+    static const QString bad = QStringLiteral(":\\/?*[]");
+    bool ok = !name.isEmpty() && name.size() <= 31 && !name.startsWith(QLatin1Char('\'')) &&
+              !name.endsWith(QLatin1Char('\''));
+    for (QChar c : name)
+        if (bad.contains(c) || c.unicode() < 32)
+            ok = false;
+    if (!ok)
+        throw EExcelError(QStringLiteral("Недопустимое имя листа \"%1\"").arg(name));
+}
+
+TWorksheet &TWorkbook::AddSheet(const QString &name, int position) {
+    CheckSheetName(name);
+    if (IndexOf(name))
+        throw EExcelError(QStringLiteral("Лист \"%1\" уже есть в книге").arg(name));
+    if (position < 1 || position > SheetCount())
+        position = SheetCount() + 1;
+    FSheets.insert(FSheets.begin() + (position - 1), std::make_unique<TWorksheet>(name));
+    if (SheetCount() > 1 && position <= FActive)
+        ++FActive;
+    return *FSheets[size_t(position - 1)];
+}
+
+void TWorkbook::RemoveSheet(int index) {
+    Sheet(index);
+    FSheets.erase(FSheets.begin() + (index - 1));
+    if (FActive > index || FActive > SheetCount())
+        --FActive;
+    FActive = qMax(1, FActive);
+}
+
+void TWorkbook::MoveSheet(int from, int to) {
+    Sheet(from);
+    Sheet(to);
+    auto sheet = std::move(FSheets[size_t(from - 1)]);
+    FSheets.erase(FSheets.begin() + (from - 1));
+    FSheets.insert(FSheets.begin() + (to - 1), std::move(sheet));
+    if (FActive == from)
+        FActive = to;
+    else if (from < FActive && to >= FActive)
+        --FActive;
+    else if (from > FActive && to <= FActive)
+        ++FActive;
+}
+
+void TWorkbook::RenameSheet(int index, const QString &name) {
+    TWorksheet &s = Sheet(index);
+    CheckSheetName(name);
+    const int other = IndexOf(name);
+    if (other && other != index)
+        throw EExcelError(QStringLiteral("Лист \"%1\" уже есть в книге").arg(name));
+    s.FName = name;
+}
+
+void TWorkbook::SetActiveSheet(int index) {
+    Sheet(index);
+    FActive = index;
+}
+
+TWorkbook TWorkbook::LoadFromFile(const QString &fileName) {
+    TExcelReader reader(fileName);
+    TWorkbook wb;
+    const QStringList names = reader.SheetNames();
+    for (int i = 1; i <= names.size(); ++i) {
+        const TSheetData data = reader.ReadSheet(i);
+        TWorksheet &s = wb.AddSheet(data.Name);
+        for (const TSheetCell &c : data.Cells)
+            s.SetValue(c.Row, c.Col, c.Value);
+        for (const QRect &m : data.Merges)
+            s.Merge(m.y(), m.x(), m.height(), m.width());
+    }
+    return wb;
+}
+
+namespace {
+
+QHash<QString, std::shared_ptr<TWorkbook>> &OpenBooks() {
+    static QHash<QString, std::shared_ptr<TWorkbook>> books;
+    return books;
+}
+
+QString BookKey(const QString &fileName) {
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+} // namespace
+
+TWorkbook &TWorkbook::Open(const QString &fileName) {
+    const QString key = BookKey(fileName);
+    auto it = OpenBooks().find(key);
+    if (it != OpenBooks().end())
+        return **it;
+    auto book = std::make_shared<TWorkbook>(QFileInfo::exists(fileName) ? LoadFromFile(fileName)
+                                                                         : TWorkbook());
+    OpenBooks().insert(key, book);
+    return *book;
+}
+
+bool TWorkbook::IsOpen(const QString &fileName) {
+    return OpenBooks().contains(BookKey(fileName));
+}
+
+void TWorkbook::Commit(const QString &fileName) {
+    const QString key = BookKey(fileName);
+    auto book = OpenBooks().value(key);
+    if (!book)
+        return;
+    OpenBooks().remove(key); // forgotten also when writing fails
+    book->SaveToFile(fileName);
+}
+
+void TWorkbook::Discard(const QString &fileName) { OpenBooks().remove(BookKey(fileName)); }
+
+} // namespace Platform

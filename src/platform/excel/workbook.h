@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/excel/excelvalue.h"
+
+#include <QColor>
+#include <QHash>
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+namespace Platform {
+
+// How one written cell looks. The default-constructed format is Excel's default.
+struct TCellFormat {
+    QString FontName;   // empty: the workbook's default font
+    int FontSize = 0;   // points; 0: default
+    bool Bold = false;
+    bool Italic = false;
+    QColor FontColor;   // invalid: default
+    QColor FillColor;   // invalid: no fill
+    QString NumFormat;  // Excel number format code; empty: General ("@" is text)
+    bool Wrap = false;
+    Qt::Alignment Align; // 0: Excel's default per value type
+    bool Border = false; // thin border on every side
+
+    bool IsDefault() const { return *this == TCellFormat(); }
+    bool operator==(const TCellFormat &o) const;
+    bool operator!=(const TCellFormat &o) const { return !(*this == o); }
+};
+
+size_t qHash(const TCellFormat &f, size_t seed = 0);
+
+// One sheet of the in-memory workbook. Rows and columns are counted from 1 (column 1 is A).
+class TWorksheet {
+public:
+    explicit TWorksheet(const QString &name) : FName(name) {}
+
+    const QString &Name() const { return FName; }
+
+    void SetValue(int row, int col, const TExcelValue &v);
+    void SetText(int row, int col, const QString &text) {
+        SetValue(row, col, TExcelValue::FromText(text));
+    }
+    void SetNumber(int row, int col, double v) { SetValue(row, col, TExcelValue::FromNumber(v)); }
+    void SetDateTime(int row, int col, double serial) {
+        SetValue(row, col, TExcelValue::FromDateTime(serial));
+    }
+    void SetFormat(int row, int col, const TCellFormat &f);
+    // Both at once.
+    void SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f);
+
+    TExcelValue Value(int row, int col) const;
+    TCellFormat Format(int row, int col) const;
+
+    // Merges rows x cols cells from (row, col); a merge it overlaps is dropped. 1x1 is ignored.
+    void Merge(int row, int col, int rows, int cols);
+    const QVector<QRect> &Merges() const { return FMerges; } // x = column, y = row
+
+    // Width in characters as Excel counts them; below 0: default.
+    void SetColumnWidth(int col, double width);
+    double ColumnWidth(int col) const { return FWidths.value(col, -1); }
+    void SetColumnHidden(int col, bool hidden);
+    bool ColumnHidden(int col) const { return FHidden.value(col, false); }
+
+    void SetTabColor(const QColor &c) { FTabColor = c; }
+    QColor TabColor() const { return FTabColor; }
+
+    // Drops every cell, merge, width and hidden column (the tab colour stays).
+    void Clear();
+
+    // The last row and column holding a value or a format; 0 when empty.
+    int LastRow() const;
+    int LastCol() const;
+
+    // For the writer: the cells of one row (index col - 1) and the format table.
+    struct TCell {
+        TExcelValue Value;
+        int Format = 0; // index into Formats(); 0 is the default format
+    };
+    const QVector<TCell> *Row(int row) const;
+    const QVector<TCellFormat> &Formats() const { return FFormats; }
+    const QMap<int, double> &ColumnWidths() const { return FWidths; }
+    const QMap<int, bool> &HiddenColumns() const { return FHidden; }
+
+private:
+    friend class TWorkbook;
+    static void CheckCell(int row, int col, const QString &sheet);
+    TCell &CellRef(int row, int col);
+    int FormatIndex(const TCellFormat &f);
+
+    QString FName;
+    QVector<QVector<TCell>> FRows; // index row - 1
+    QVector<TCellFormat> FFormats{TCellFormat()};
+    QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
+    QVector<QRect> FMerges;
+    QMap<int, double> FWidths;
+    QMap<int, bool> FHidden;
+    QColor FTabColor;
+};
+
+// An in-memory workbook: sheets in order and the sheet selected on opening. It is written once,
+// as .xlsx, when the export that builds it is done.
+class TWorkbook {
+public:
+    TWorkbook() = default;
+    TWorkbook(TWorkbook &&) = default;
+    TWorkbook &operator=(TWorkbook &&) = default;
+
+    int SheetCount() const { return int(FSheets.size()); }
+    // Sheet number from 1 (EExcelError outside the range).
+    TWorksheet &Sheet(int index);
+    const TWorksheet &Sheet(int index) const;
+    // Sheet names compare without regard to case, as in Excel; 0 / null when absent.
+    int IndexOf(const QString &name) const;
+    TWorksheet *SheetByName(const QString &name);
+    QStringList SheetNames() const;
+
+    // A new empty sheet at position (from 1; 0 or past the end appends). A name that Excel
+    // refuses (empty, over 31 characters, one of : \ / ? * [ ], or taken) raises EExcelError.
+    TWorksheet &AddSheet(const QString &name, int position = 0);
+    void RemoveSheet(int index);
+    // Moves sheet number from to number to (both from 1); the selected sheet moves with it.
+    void MoveSheet(int from, int to);
+    void RenameSheet(int index, const QString &name);
+
+    // The sheet shown on opening, from 1 (1 when never set).
+    int ActiveSheet() const { return FActive; }
+    void SetActiveSheet(int index);
+
+    // Writes the workbook as .xlsx; a workbook without sheets gets one empty "Лист1". The file
+    // is written beside the target first, so a failure leaves an existing target as it was.
+    void SaveToFile(const QString &fileName) const;
+    // The sheets, values and merges of any workbook TExcelReader reads (formats are not read).
+    static TWorkbook LoadFromFile(const QString &fileName);
+
+    // ---- Workbooks being built by an export, by file name ----
+    // The workbook built so far for the file; else the file's own sheets when it exists;
+    // else a new empty workbook. It stays in memory until Commit or Discard.
+    static TWorkbook &Open(const QString &fileName);
+    static bool IsOpen(const QString &fileName);
+    // Writes the open workbook of the file (SaveToFile) and forgets it; nothing when none.
+    static void Commit(const QString &fileName);
+    static void Discard(const QString &fileName);
+
+    static void CheckSheetName(const QString &name);
+
+private:
+    std::vector<std::unique_ptr<TWorksheet>> FSheets;
+    int FActive = 1;
+};
+
+} // namespace Platform

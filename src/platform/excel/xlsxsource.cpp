@@ -1,0 +1,409 @@
+// .xlsx (Office Open XML) read with libzip and libxml2.
+#include "platform/excel/excelsources_p.h"
+#include "platform/excel/xmlstream_p.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <zip.h>
+
+namespace Platform {
+
+namespace {
+
+// Larger parts than this are taken for a zip bomb.
+constexpr zip_uint64_t MaxPartBytes = zip_uint64_t(1) << 30;
+
+// "AB12" to column 28, row 12; false when malformed.
+bool ParseCellRef(const QString &ref, int &row, int &col) {
+    int i = 0;
+    col = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (col > ExcelMaxCols)
+            return false;
+        ++i;
+    }
+    if (i == 0)
+        return false;
+    bool ok = false;
+    row = ref.mid(i).toInt(&ok);
+    if (i == ref.size()) {
+        row = 0; // column only
+        return true;
+    }
+    return ok && row >= 1 && row <= ExcelMaxRows;
+}
+
+bool IsBuiltinDateFormat(int id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
+// A format code shows a date or time when, outside quotes, escapes and [..] sections other than
+// elapsed time, it has one of the letters d m y h s.
+bool IsDateFormatCode(const QString &code) {
+    bool quoted = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"'))
+                quoted = false;
+            continue;
+        }
+        if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;
+        } else if (ch == QLatin1Char('[')) {
+            const int end = code.indexOf(QLatin1Char(']'), i);
+            if (end < 0)
+                return false;
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            static const QRegularExpression elapsed(QStringLiteral("^(h+|m+|s+)$"));
+            if (elapsed.match(inner).hasMatch())
+                return true;
+            i = end;
+        } else if (ch == QLatin1Char(';')) {
+            break; // the positive section decides
+        } else {
+            const char c = char(ch.toLower().unicode());
+            if (c == 'd' || c == 'm' || c == 'y' || c == 'h' || c == 's')
+                return true;
+            if (c == '0' || c == '#' || c == '?' || c == '@')
+                return false;
+        }
+    }
+    return false;
+}
+
+QString ResolvePath(const QString &base, const QString &target) {
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts.append(p);
+        if (parts.isEmpty() && p == QLatin1String(".."))
+            break;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+class TXlsxSource : public TWorkbookSource {
+public:
+    TXlsxSource(const QString &fileName, QByteArray data)
+        : FFileName(fileName), FData(std::move(data)) {
+        zip_error_t err;
+        zip_error_init(&err);
+        zip_source_t *src = zip_source_buffer_create(FData.constData(), zip_uint64_t(FData.size()),
+                                                     0, &err);
+        if (!src) {
+            zip_error_fini(&err);
+            ThrowCorrupt(fileName);
+        }
+        FZip = zip_open_from_source(src, ZIP_RDONLY, &err);
+        zip_error_fini(&err);
+        if (!FZip) {
+            zip_source_free(src);
+            ThrowCorrupt(fileName);
+        }
+        try {
+            Load();
+        } catch (...) {
+            zip_discard(FZip);
+            FZip = nullptr;
+            throw;
+        }
+    }
+    ~TXlsxSource() override {
+        if (FZip)
+            zip_discard(FZip);
+    }
+
+    QStringList SheetNames() const override { return FNames; }
+
+    TSheetData ReadSheet(int index) const override {
+        TSheetData sheet;
+        sheet.Name = FNames.value(index);
+        const QByteArray xml = Part(FSheetPaths.value(index), true);
+        TXmlStream x(xml, FFileName);
+        int row = 0;
+        int col = 0;
+        while (x.Next()) {
+            if (!x.IsStart())
+                continue;
+            const QByteArray name = x.Name();
+            if (name == "row") {
+                const QString r = x.Attr("r");
+                bool ok = false;
+                const int n = r.toInt(&ok);
+                row = ok ? n : row + 1;
+                if (row < 1 || row > ExcelMaxRows)
+                    ThrowCorrupt(FFileName);
+                col = 0;
+            } else if (name == "c") {
+                ReadCell(x, sheet, row, col);
+            } else if (name == "mergeCell") {
+                const QStringList ends = x.Attr("ref").split(QLatin1Char(':'));
+                int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+                if (ends.size() == 2 && ParseCellRef(ends[0], r1, c1) &&
+                    ParseCellRef(ends[1], r2, c2) && r1 >= 1 && r2 >= r1 && c2 >= c1)
+                    sheet.Merges.append(QRect(c1, r1, c2 - c1 + 1, r2 - r1 + 1));
+            }
+        }
+        return sheet;
+    }
+
+private:
+    void ReadCell(TXmlStream &x, TSheetData &sheet, int &row, int &col) const {
+        const QString ref = x.Attr("r");
+        if (!ref.isNull()) {
+            int r = 0, c = 0;
+            if (!ParseCellRef(ref, r, c) || r == 0)
+                ThrowCorrupt(FFileName);
+            row = r;
+            col = c;
+        } else {
+            ++col;
+        }
+        if (row < 1)
+            row = 1;
+        if (col < 1 || col > ExcelMaxCols)
+            ThrowCorrupt(FFileName);
+        const QString type = x.Attr("t");
+        const int style = x.Attr("s").toInt();
+        if (x.IsEmptyElement())
+            return;
+        const int depth = x.Depth();
+        QString v;
+        QString inlineText;
+        bool hasV = false;
+        while (x.Next()) {
+            if (x.IsEnd() && x.Depth() == depth)
+                break;
+            if (!x.IsStart())
+                continue;
+            const QByteArray n = x.Name();
+            if (n == "v") {
+                v = x.ReadElementText();
+                hasV = true;
+            } else if (n == "is") {
+                inlineText = ReadRichText(x);
+            } else {
+                x.SkipSubtree(); // formulas and extensions
+            }
+        }
+        TExcelValue value;
+        if (type == QLatin1String("inlineStr")) {
+            value = TExcelValue::FromText(inlineText);
+        } else if (!hasV) {
+            return;
+        } else if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int i = v.trimmed().toInt(&ok);
+            if (!ok || i < 0 || i >= FStrings.size())
+                ThrowCorrupt(FFileName);
+            value = TExcelValue::FromText(FStrings[i]);
+        } else if (type == QLatin1String("str")) {
+            value = TExcelValue::FromText(v);
+        } else if (type == QLatin1String("b")) {
+            value = TExcelValue::FromBool(v.trimmed() == QLatin1String("1"));
+        } else if (type == QLatin1String("e")) {
+            value = TExcelValue::FromError(v);
+        } else if (type == QLatin1String("d")) {
+            double serial = 0;
+            value = IsoToSerial(v, serial) ? TExcelValue::FromDateTime(serial)
+                                           : TExcelValue::FromText(v);
+        } else {
+            bool ok = false;
+            double d = v.trimmed().toDouble(&ok);
+            if (!ok)
+                ThrowCorrupt(FFileName);
+            if (FDateStyles.contains(style)) {
+                if (FDate1904)
+                    d += 1462;
+                value = TExcelValue::FromDateTime(d);
+            } else {
+                value = TExcelValue::FromNumber(d);
+            }
+        }
+        AddCell(sheet, row, col, value);
+    }
+
+    // The text of <si> or <is>: its <t> runs, without the phonetic runs.
+    static QString ReadRichText(TXmlStream &x) {
+        QString text;
+        if (x.IsEmptyElement())
+            return text;
+        const int depth = x.Depth();
+        while (x.Next()) {
+            if (x.IsEnd() && x.Depth() == depth)
+                break;
+            if (!x.IsStart())
+                continue;
+            const QByteArray n = x.Name();
+            if (n == "t")
+                text += x.ReadElementText();
+            else if (n == "rPh" || n == "phoneticPr")
+                x.SkipSubtree();
+        }
+        return text;
+    }
+
+    QByteArray Part(const QString &path, bool required) const {
+        const zip_int64_t index = zip_name_locate(FZip, path.toUtf8().constData(), 0);
+        if (index < 0) {
+            if (required)
+                ThrowCorrupt(FFileName);
+            return QByteArray();
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE) || st.size > MaxPartBytes)
+            ThrowCorrupt(FFileName);
+        if (st.valid & ZIP_STAT_ENCRYPTION_METHOD && st.encryption_method != ZIP_EM_NONE)
+            ThrowProtected(FFileName);
+        zip_file_t *f = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+        if (!f)
+            ThrowCorrupt(FFileName);
+        QByteArray bytes;
+        bytes.resize(qsizetype(st.size));
+        zip_uint64_t done = 0;
+        while (done < st.size) {
+            const zip_int64_t n = zip_fread(f, bytes.data() + done, st.size - done);
+            if (n <= 0)
+                break;
+            done += zip_uint64_t(n);
+        }
+        zip_fclose(f);
+        if (done != st.size)
+            ThrowCorrupt(FFileName);
+        return bytes;
+    }
+
+    // Relationship id to resolved path, and type suffix to path, of one .rels part.
+    void ReadRels(const QString &relsPath, const QString &base, QHash<QString, QString> &byId,
+                  QHash<QString, QString> &byType) const {
+        const QByteArray xml = Part(relsPath, false);
+        if (xml.isEmpty())
+            return;
+        TXmlStream x(xml, FFileName);
+        while (x.Next()) {
+            if (!x.IsStart() || x.Name() != "Relationship")
+                continue;
+            if (x.Attr("TargetMode") == QLatin1String("External"))
+                continue;
+            const QString path = ResolvePath(base, x.Attr("Target"));
+            byId.insert(x.Attr("Id"), path);
+            const QString type = x.Attr("Type");
+            byType.insert(type.mid(type.lastIndexOf(QLatin1Char('/')) + 1), path);
+        }
+    }
+
+    void Load() {
+        QHash<QString, QString> rootIds, rootTypes;
+        ReadRels(QStringLiteral("_rels/.rels"), QString(), rootIds, rootTypes);
+        QString workbook = rootTypes.value(QStringLiteral("officeDocument"));
+        if (workbook.isEmpty())
+            workbook = QStringLiteral("xl/workbook.xml");
+        const int slash = workbook.lastIndexOf(QLatin1Char('/'));
+        const QString base = slash >= 0 ? workbook.left(slash) : QString();
+        const QString rels = (base.isEmpty() ? QString() : base + QLatin1Char('/')) +
+                             QStringLiteral("_rels/") + workbook.mid(slash + 1) +
+                             QStringLiteral(".rels");
+        QHash<QString, QString> ids, types;
+        ReadRels(rels, base, ids, types);
+
+        const QByteArray wb = Part(workbook, false);
+        if (wb.isEmpty()) {
+            // An encrypted workbook is an OLE2 file; a zip without a workbook is something else.
+            ThrowNotWorkbook(FFileName);
+        }
+        {
+            TXmlStream x(wb, FFileName);
+            while (x.Next()) {
+                if (!x.IsStart())
+                    continue;
+                const QByteArray n = x.Name();
+                if (n == "workbookPr") {
+                    const QString v = x.Attr("date1904");
+                    FDate1904 = v == QLatin1String("1") || v == QLatin1String("true");
+                } else if (n == "sheet") {
+                    const QString id = x.Attr("id");
+                    QString path = ids.value(id);
+                    if (path.isEmpty())
+                        path = base + QStringLiteral("/worksheets/sheet%1.xml")
+                                          .arg(FNames.size() + 1);
+                    FNames.append(x.Attr("name"));
+                    FSheetPaths.append(path);
+                }
+            }
+        }
+        QString shared = types.value(QStringLiteral("sharedStrings"));
+        if (shared.isEmpty())
+            shared = base + QStringLiteral("/sharedStrings.xml");
+        const QByteArray sst = Part(shared, false);
+        if (!sst.isEmpty()) {
+            TXmlStream x(sst, FFileName);
+            while (x.Next())
+                if (x.IsStart() && x.Name() == "si")
+                    FStrings.append(ReadRichText(x));
+        }
+        QString styles = types.value(QStringLiteral("styles"));
+        if (styles.isEmpty())
+            styles = base + QStringLiteral("/styles.xml");
+        const QByteArray st = Part(styles, false);
+        if (!st.isEmpty())
+            ReadStyles(st);
+    }
+
+    void ReadStyles(const QByteArray &xml) {
+        QHash<int, QString> custom;
+        TXmlStream x(xml, FFileName);
+        bool inXfs = false;
+        int xfIndex = 0;
+        while (x.Next()) {
+            const QByteArray n = x.Name();
+            if (x.IsEnd() && n == "cellXfs") {
+                inXfs = false;
+                continue;
+            }
+            if (!x.IsStart())
+                continue;
+            if (n == "numFmt") {
+                custom.insert(x.Attr("numFmtId").toInt(), x.Attr("formatCode"));
+            } else if (n == "cellXfs") {
+                inXfs = !x.IsEmptyElement();
+            } else if (n == "xf" && inXfs) {
+                const int id = x.Attr("numFmtId").toInt();
+                const bool isDate = custom.contains(id) ? IsDateFormatCode(custom.value(id))
+                                                        : IsBuiltinDateFormat(id);
+                if (isDate)
+                    FDateStyles.insert(xfIndex);
+                ++xfIndex;
+            }
+        }
+    }
+
+    QString FFileName;
+    QByteArray FData;
+    zip_t *FZip = nullptr;
+    QStringList FNames;
+    QStringList FSheetPaths;
+    QStringList FStrings;
+    QSet<int> FDateStyles;
+    bool FDate1904 = false;
+};
+
+} // namespace
+
+std::unique_ptr<TWorkbookSource> OpenXlsxSource(const QString &fileName, QByteArray data) {
+    return std::make_unique<TXlsxSource>(fileName, std::move(data));
+}
+
+} // namespace Platform

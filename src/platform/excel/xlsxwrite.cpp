@@ -1,0 +1,221 @@
+// TWorkbook::SaveToFile through libxlsxwriter.
+#include "platform/excel/workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <xlsxwriter.h>
+
+namespace Platform {
+
+namespace {
+
+constexpr int MaxCellText = 32767;
+
+lxw_color_t ToLxw(const QColor &c) {
+    const lxw_color_t rgb = (lxw_color_t(c.red()) << 16) | (lxw_color_t(c.green()) << 8) |
+                            lxw_color_t(c.blue());
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
+}
+
+class TWriter {
+public:
+    explicit TWriter(const QString &path) {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_FALSE;
+        FBook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        if (!FBook)
+            throw EExcelError(QStringLiteral("Не удалось создать книгу Excel: %1").arg(path));
+    }
+    ~TWriter() {
+        if (FBook)
+            workbook_close(FBook); // after a failure: only frees, the caller drops the file
+    }
+
+    lxw_workbook *Book() { return FBook; }
+
+    lxw_format *Format(const TCellFormat &f) {
+        if (f.IsDefault())
+            return nullptr;
+        auto it = FFormats.constFind(f);
+        if (it != FFormats.constEnd())
+            return it.value();
+        lxw_format *x = workbook_add_format(FBook);
+        if (!f.FontName.isEmpty())
+            format_set_font_name(x, f.FontName.toUtf8().constData());
+        if (f.FontSize > 0)
+            format_set_font_size(x, f.FontSize);
+        if (f.Bold)
+            format_set_bold(x);
+        if (f.Italic)
+            format_set_italic(x);
+        if (f.FontColor.isValid())
+            format_set_font_color(x, ToLxw(f.FontColor));
+        if (f.FillColor.isValid()) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, ToLxw(f.FillColor));
+        }
+        if (!f.NumFormat.isEmpty())
+            format_set_num_format(x, f.NumFormat.toUtf8().constData());
+        if (f.Wrap)
+            format_set_text_wrap(x);
+        if (f.Align & Qt::AlignLeft)
+            format_set_align(x, LXW_ALIGN_LEFT);
+        else if (f.Align & Qt::AlignHCenter)
+            format_set_align(x, LXW_ALIGN_CENTER);
+        else if (f.Align & Qt::AlignRight)
+            format_set_align(x, LXW_ALIGN_RIGHT);
+        if (f.Align & Qt::AlignTop)
+            format_set_align(x, LXW_ALIGN_VERTICAL_TOP);
+        else if (f.Align & Qt::AlignVCenter)
+            format_set_align(x, LXW_ALIGN_VERTICAL_CENTER);
+        else if (f.Align & Qt::AlignBottom)
+            format_set_align(x, LXW_ALIGN_VERTICAL_BOTTOM);
+        if (f.Border)
+            format_set_border(x, LXW_BORDER_THIN);
+        FFormats.insert(f, x);
+        return x;
+    }
+
+    void Close() {
+        const lxw_error rc = workbook_close(FBook);
+        FBook = nullptr;
+        if (rc != LXW_NO_ERROR)
+            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
+                                  .arg(QString::fromUtf8(lxw_strerror(rc))));
+    }
+
+private:
+    lxw_workbook *FBook = nullptr;
+    QHash<TCellFormat, lxw_format *> FFormats;
+};
+
+void Check(lxw_error rc, const QString &sheet) {
+    if (rc != LXW_NO_ERROR)
+        throw EExcelError(QStringLiteral("Не удалось записать лист \"%1\": %2")
+                              .arg(sheet, QString::fromUtf8(lxw_strerror(rc))));
+}
+
+// A date cell without a number format gets one, as Excel shows dates.
+TCellFormat DateFormat(TCellFormat f, double serial) {
+    if (f.NumFormat.isEmpty()) {
+        const bool hasTime = serial != double(qint64(serial));
+        if (serial >= 0 && serial < 1)
+            f.NumFormat = QStringLiteral("hh:mm:ss");
+        else
+            f.NumFormat = hasTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
+                                  : QStringLiteral("dd.mm.yyyy");
+    }
+    return f;
+}
+
+void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet) {
+    const QString &name = sheet.Name();
+    const QVector<TCellFormat> &formats = sheet.Formats();
+    if (sheet.TabColor().isValid())
+        worksheet_set_tab_color(ws, ToLxw(sheet.TabColor()));
+    // Columns: widths and hidden flags.
+    QMap<int, bool> cols;
+    for (auto it = sheet.ColumnWidths().begin(); it != sheet.ColumnWidths().end(); ++it)
+        cols.insert(it.key(), true);
+    for (auto it = sheet.HiddenColumns().begin(); it != sheet.HiddenColumns().end(); ++it)
+        cols.insert(it.key(), true);
+    for (auto it = cols.begin(); it != cols.end(); ++it) {
+        const int c = it.key() - 1;
+        const double width = sheet.ColumnWidth(it.key());
+        lxw_row_col_options opt = {};
+        opt.hidden = sheet.ColumnHidden(it.key()) ? 1 : 0;
+        Check(worksheet_set_column_opt(ws, lxw_col_t(c), lxw_col_t(c),
+                                       width >= 0 ? width : LXW_DEF_COL_WIDTH, nullptr, &opt),
+              name);
+    }
+    // Merges first: they blank their cells, the values follow.
+    for (const QRect &m : sheet.Merges()) {
+        const QVector<TWorksheet::TCell> *row = sheet.Row(m.y());
+        const int fi = row && m.x() <= row->size() ? (*row)[m.x() - 1].Format : 0;
+        Check(worksheet_merge_range(ws, lxw_row_t(m.y() - 1), lxw_col_t(m.x() - 1),
+                                    lxw_row_t(m.y() + m.height() - 2),
+                                    lxw_col_t(m.x() + m.width() - 2), "", w.Format(formats[fi])),
+              name);
+    }
+    const int lastRow = sheet.LastRow();
+    for (int r = 1; r <= lastRow; ++r) {
+        const QVector<TWorksheet::TCell> *row = sheet.Row(r);
+        if (!row)
+            continue;
+        for (int c = 1; c <= row->size(); ++c) {
+            const TWorksheet::TCell &cell = (*row)[c - 1];
+            const TCellFormat &f = formats[cell.Format];
+            const lxw_row_t xr = lxw_row_t(r - 1);
+            const lxw_col_t xc = lxw_col_t(c - 1);
+            switch (cell.Value.Kind) {
+            case TExcelValue::vtEmpty:
+                if (cell.Format != 0)
+                    Check(worksheet_write_blank(ws, xr, xc, w.Format(f)), name);
+                break;
+            case TExcelValue::vtNumber:
+                Check(worksheet_write_number(ws, xr, xc, cell.Value.Number, w.Format(f)), name);
+                break;
+            case TExcelValue::vtDateTime:
+                Check(worksheet_write_number(ws, xr, xc, cell.Value.Number,
+                                             w.Format(DateFormat(f, cell.Value.Number))),
+                      name);
+                break;
+            case TExcelValue::vtBoolean:
+                Check(worksheet_write_boolean(ws, xr, xc, cell.Value.Number != 0 ? 1 : 0,
+                                              w.Format(f)),
+                      name);
+                break;
+            case TExcelValue::vtText:
+            case TExcelValue::vtError: {
+                const QString text = cell.Value.Str.left(MaxCellText);
+                Check(worksheet_write_string(ws, xr, xc, text.toUtf8().constData(), w.Format(f)),
+                      name);
+                break;
+            }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void TWorkbook::SaveToFile(const QString &fileName) const {
+    const QFileInfo target(fileName);
+    const QString temp = target.absolutePath() + QStringLiteral("/.~") +
+                         QUuid::createUuid().toString(QUuid::Id128).left(12) +
+                         QStringLiteral(".xlsx");
+    try {
+        TWriter w(temp);
+        if (FSheets.empty()) {
+            if (!workbook_add_worksheet(w.Book(), "Лист1"))
+                throw EExcelError(QStringLiteral("Не удалось добавить лист"));
+        }
+        for (size_t i = 0; i < FSheets.size(); ++i) {
+            const TWorksheet &sheet = *FSheets[i];
+            lxw_worksheet *ws = workbook_add_worksheet(w.Book(), sheet.Name().toUtf8().constData());
+            if (!ws)
+                throw EExcelError(
+                    QStringLiteral("Не удалось добавить лист \"%1\"").arg(sheet.Name()));
+            WriteSheet(w, ws, sheet);
+            if (int(i) + 1 == FActive)
+                worksheet_activate(ws);
+        }
+        w.Close();
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+        QFile::remove(temp);
+        throw EExcelError(QStringLiteral("Нет доступа к файлу: %1").arg(fileName));
+    }
+    if (!QFile::rename(temp, fileName)) {
+        QFile::remove(temp);
+        throw EExcelError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
+    }
+}
+
+} // namespace Platform
