@@ -521,14 +521,17 @@ public:
             expectSym("]");
             expectKw("of");
             const Type *elem = parseType();
+            double cells = 1;
+            for (auto &d : dims)
+                cells *= double(d.second - d.first + 1);
+            if (cells * double(sizeof(Value)) > double(E.maxMemory))
+                error(QStringLiteral("Array too large"), p);
             for (size_t k = dims.size(); k-- > 0;) {
                 Type *a = newType(TKind::Array);
                 a->low = dims[k].first;
                 a->high = dims[k].second;
                 if (a->high < a->low)
                     error(QStringLiteral("Low bound exceeds high bound"), p);
-                if (a->high - a->low >= 100000000)
-                    error(QStringLiteral("Array too large"), p);
                 a->indexType = idxTypes[k];
                 a->elem = elem;
                 elem = a;
@@ -1078,6 +1081,7 @@ public:
 
     StmtP parseStatement()
     {
+        Nest guard(*this);
         SrcPos p = t().pos;
         if (atStatementEnd()) {
             auto e = std::make_unique<EmptyStmt>();
@@ -1536,8 +1540,20 @@ public:
         return e;
     }
 
+    int nesting = 0;
+    struct Nest {
+        Compiler &c;
+        explicit Nest(Compiler &cc) : c(cc)
+        {
+            if (++c.nesting > 400)
+                c.error(QStringLiteral("Program nested too deeply"));
+        }
+        ~Nest() { --c.nesting; }
+    };
+
     ExprP parseExpression()
     {
+        Nest guard(*this);
         ExprP a = parseSimple();
         while (isRel(t())) {
             Token opTok = t();
@@ -1755,6 +1771,7 @@ public:
             return parsePostfix(std::move(e));
         }
         if (acceptKw("not")) {
+            Nest guard(*this);
             ExprP a = parseFactor();
             if (a->type->kind != TKind::Boolean && a->type->kind != TKind::Integer &&
                 a->type->kind != TKind::Variant)
@@ -1765,6 +1782,7 @@ public:
             return fold(std::move(e));
         }
         if (isSym("-") || isSym("+")) {
+            Nest guard(*this);
             bool neg = isSym("-");
             next();
             ExprP a = parseFactor();

@@ -356,6 +356,8 @@ void RunProgram(EngineData &eng, Program &program)
     program.globals = program.main.init;
     for (size_t i = 0; i < eng.vars.size() && i < program.hostVarSlots.size(); ++i)
         program.globals[size_t(program.hostVarSlots[i])] = eng.vars[i].value;
+    qint64 savedMax = MaxStringLength();
+    SetMaxStringLength(std::min<qint64>(eng.maxMemory / 2, 0x7FFFFFF0));
     Frame g;
     g.vals = program.globals.data();
     c.frame = c.global = &g;
@@ -397,6 +399,7 @@ void RunProgram(EngineData &eng, Program &program)
         err.message = QStringLiteral("Error");
     if (err.className.size() && err.message.isEmpty())
         err.message = err.className;
+    SetMaxStringLength(savedMax);
     for (size_t i = 0; i < eng.vars.size() && i < program.hostVarSlots.size(); ++i)
         eng.vars[i].value = program.globals[size_t(program.hostVarSlots[i])];
     program.globals.clear();

@@ -61,6 +61,10 @@ struct RunError : std::exception {
     QString message;
 };
 
+// The longest string a run may build (set for the running thread by the run).
+qint64 MaxStringLength();
+void SetMaxStringLength(qint64 chars);
+
 [[noreturn]] void ThrowRun(const QString &msg, const QString &cls = QStringLiteral("Exception"));
 
 // The data behind a script's Exception object.

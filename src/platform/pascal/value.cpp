@@ -9,6 +9,12 @@ namespace Platform::Pascal {
 
 void ThrowRun(const QString &msg, const QString &cls) { throw RunError(cls, msg); }
 
+namespace {
+thread_local qint64 tMaxStringLength = 0x7FFFFFF0;
+}
+qint64 MaxStringLength() { return tMaxStringLength; }
+void SetMaxStringLength(qint64 chars) { tMaxStringLength = chars; }
+
 Value Value::Int(qint64 v)
 {
     Value r;
@@ -559,8 +565,13 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
             badOperands();
         }
     }
-    if (op == Op::Add && isText(a) && isText(b))
+    if (op == Op::Add && isText(a) && isText(b)) {
+        qint64 n = qint64(a.kind() == VKind::Str ? a.asStr().size() : 1) +
+                   (b.kind() == VKind::Str ? b.asStr().size() : 1);
+        if (n > MaxStringLength())
+            throw ScriptFatal{QStringLiteral("Out of script memory (string too long)")};
         return Value::Str(a.toString() + b.toString());
+    }
     if (op == Op::And || op == Op::Or || op == Op::Xor) {
         if (a.kind() == VKind::Bool && b.kind() == VKind::Bool) {
             bool x = a.asBool(), y = b.asBool();

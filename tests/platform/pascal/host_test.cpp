@@ -336,11 +336,24 @@ TEST(PascalHost, RecursionAndMemoryAreBounded)
     EXPECT_EQ(h.run(QStringLiteral(
                   "procedure P(n: Integer); begin P(n + 1); end; begin try P(0); except WriteLn('no'); end; end.")),
               QStringLiteral("|RUNTIME: Recursion too deep (more than 200 nested calls)"));
+    ScriptHost deep;
+    EXPECT_EQ(deep.run(QStringLiteral(
+                  "function D(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := D(n - 1) + 1; end;"
+                  " begin WriteLn(IntToStr(D(990))); end.")),
+              QStringLiteral("990"));
     h.engine->setMaxMemory(1024 * 1024);
     QString r = h.run(QStringLiteral("var a: array of Integer; begin SetLength(a, 10000000); end."));
     EXPECT_TRUE(r.contains(QLatin1String("Out of script memory"))) << r.toStdString();
     r = h.run(QStringLiteral("var s: string; begin s := StringOfChar('x', 100000000); end."));
     EXPECT_TRUE(r.contains(QLatin1String("Out of script memory"))) << r.toStdString();
+    r = h.run(QStringLiteral("var s: string; begin s := 'ab'; while true do s := s + s; end."));
+    EXPECT_TRUE(r.contains(QLatin1String("Out of script memory"))) << r.toStdString();
+    r = h.run(QStringLiteral("var a: array[1..100000000] of Integer; begin end."));
+    EXPECT_EQ(r, QStringLiteral("COMPILE: [Error] (1:8): Array too large"));
+    // Deep nesting in the text is a compile error, not a crash.
+    r = h.run(QStringLiteral("var i: Integer; begin i := ") + QString(5000, QLatin1Char('(')) +
+              QStringLiteral("1") + QString(5000, QLatin1Char(')')) + QStringLiteral("; end."));
+    EXPECT_TRUE(r.contains(QLatin1String("nested too deeply"))) << r.left(80).toStdString();
     // Within the limit, memory freed by SetLength is counted back.
     r = h.run(QStringLiteral(
         "var a: array of Integer; i: Integer; begin for i := 1 to 100 do begin SetLength(a, 10000); SetLength(a, 0); end; WriteLn('ok'); end."));
