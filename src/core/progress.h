@@ -1,0 +1,79 @@
+#pragma once
+
+// The small progress window that long work on the UI thread drives.
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace Korimo::Forms::Progress {
+
+class TfrmProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmProgress(QWidget *parent = nullptr);
+
+    QLabel *lblCaption;
+    QLabel *lblMessage;
+    QLabel *lblNumByNum;
+    QProgressBar *ProgressBar;
+    QLabel *lblPercent;
+    QLabel *lblTimerSpend;
+    QLabel *lblTimerLeft;
+    QPushButton *bnStop;
+    QProgressBar *ProgressBar2;
+    QTimer *WorkTimer;
+
+    qint64 FTimerStart = 0;
+    bool *FVarStop = nullptr;
+    QString FStopMessage;
+    int FTimerLeft_ProgressPosition = 0;
+    qint64 FTimerLeft_PrevTimeSpend = 0;
+
+    void UpdateTimerLabels();
+    void bnStopClick();
+
+    // Milliseconds of a steady clock; tests replace it.
+    static std::function<qint64()> TickCount;
+    // "nn:ss" under an hour, "hh:nn:ss" from one; false from 24 hours on.
+    static bool TimeText(qint64 ms, QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class TProgressForm {
+public:
+    // VarStop may be null (the stop button is then disabled).
+    TProgressForm(QWidget *CenterControl, const QString &ACaption, const QString &AMessage,
+                  bool *VarStop = nullptr, const QString &StopMessage = QString());
+    ~TProgressForm();
+    TProgressForm(const TProgressForm &) = delete;
+    TProgressForm &operator=(const TProgressForm &) = delete;
+
+    void Progress(int Pos, int Max, const QString &AMessage = QString(),
+                  const QString &ACaption = QString());
+    void Progress2(int Pos, int Max);
+    void Hide();
+    void Show();
+
+    TfrmProgress *Window() const { return FfrmProgress; }
+
+    // Set when the application is closing: a running Progress then sets the stop flag.
+    static void SetApplicationTerminating(bool on);
+    static bool ApplicationTerminating();
+
+private:
+    void Refit();
+    void AfterProgress();
+
+    TfrmProgress *FfrmProgress;
+    int FInitalWidth;
+};
+
+} // namespace Korimo::Forms::Progress

@@ -1,0 +1,128 @@
+#include "core/progress.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using Korimo::Forms::Progress::TfrmProgress;
+using Korimo::Forms::Progress::TProgressForm;
+
+namespace {
+
+// A clock the test moves by hand.
+struct FakeClock {
+    FakeClock()
+    {
+        old = TfrmProgress::TickCount;
+        TfrmProgress::TickCount = [this] { return now; };
+    }
+    ~FakeClock() { TfrmProgress::TickCount = old; }
+    qint64 now = 1000;
+    std::function<qint64()> old;
+};
+
+} // namespace
+
+TEST(Progress, PositionTextsAndPercentage)
+{
+    TProgressForm p(nullptr, QStringLiteral("Отчет"), QStringLiteral("Подготовка"));
+    TfrmProgress *w = p.Window();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("Отчет"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет"));
+    EXPECT_EQ(w->lblNumByNum->text(), QStringLiteral("0/0"));
+    EXPECT_FALSE(w->bnStop->isEnabled());
+    EXPECT_TRUE(w->ProgressBar2->isHidden());
+    struct Case {
+        int pos, max;
+        const char *num, *percent;
+    };
+    const Case cases[] = {{5, 0, "5/0", "0%"},       {150, 100, "150/100", "100%"},
+                          {1, 3, "1/3", "33%"},      {-4, 10, "-4/10", "0%"},
+                          {999, 1000, "999/1000", "99%"}};
+    for (const Case &c : cases) {
+        p.Progress(c.pos, c.max);
+        EXPECT_EQ(w->lblNumByNum->text(), QString::fromLatin1(c.num));
+        EXPECT_EQ(w->lblPercent->text(), QString::fromLatin1(c.percent));
+    }
+    // Empty texts keep the old ones.
+    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("Отчет"));
+    EXPECT_EQ(w->lblMessage->text(), QStringLiteral("Подготовка"));
+    p.Progress(1, 2, QStringLiteral("Телефон 1"), QStringLiteral("Сводный"));
+    EXPECT_EQ(w->lblMessage->text(), QStringLiteral("Телефон 1"));
+    EXPECT_EQ(w->lblCaption->text(), QStringLiteral("Сводный"));
+    p.Progress2(7, 5);
+    EXPECT_FALSE(w->ProgressBar2->isHidden());
+    EXPECT_EQ(w->ProgressBar2->maximum(), 5);
+    EXPECT_EQ(w->ProgressBar2->value(), 5);
+}
+
+TEST(Progress, WindowWidensAroundItsCentreAndNeverNarrowsBelowTheDesign)
+{
+    TProgressForm p(nullptr, QStringLiteral("x"), QString());
+    TfrmProgress *w = p.Window();
+    const int initial = w->width();
+    const int centre = w->x() + w->width() / 2;
+    p.Progress(1, 2, QString(200, QLatin1Char('m')));
+    EXPECT_GT(w->width(), initial);
+    EXPECT_NEAR(w->x() + w->width() / 2, centre, 1);
+    p.Progress(1, 2, QStringLiteral("m"));
+    EXPECT_EQ(w->width(), initial);
+}
+
+TEST(Progress, StopButtonAsksAndSetsTheFlag)
+{
+    bool stop = true;
+    TProgressForm p(nullptr, QStringLiteral("c"), QStringLiteral("m"), &stop,
+                    QStringLiteral("Прервать построение отчета?"));
+    EXPECT_FALSE(stop); // cleared at creation
+    TfrmProgress *w = p.Window();
+    ASSERT_TRUE(w->bnStop->isEnabled());
+    {
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(Platform::MsgResult::No);
+        w->bnStop->click();
+        EXPECT_FALSE(stop);
+        dialogs.AnswerMessage(Platform::MsgResult::Yes);
+        w->bnStop->click();
+        EXPECT_TRUE(stop);
+        ASSERT_EQ(dialogs.Log().size(), 2);
+        EXPECT_EQ(dialogs.Log().at(0).text, QStringLiteral("Прервать построение отчета?"));
+        EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Остановить?"));
+        EXPECT_EQ(dialogs.Log().at(0).buttons, Platform::MsgButtons::YesNo);
+    }
+    // The closing application stops the work at the next step.
+    stop = false;
+    TProgressForm::SetApplicationTerminating(true);
+    p.Progress(1, 2);
+    TProgressForm::SetApplicationTerminating(false);
+    EXPECT_TRUE(stop);
+}
+
+TEST(Progress, ElapsedAndRemainingTime)
+{
+    FakeClock clock;
+    TProgressForm p(nullptr, QStringLiteral("c"), QString());
+    TfrmProgress *w = p.Window();
+    p.Progress(10, 100);
+    clock.now += 1500;
+    w->UpdateTimerLabels();
+    EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("00:01"));
+    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:00")); // not yet 2 s
+    clock.now += 1000;                                            // 2.5 s for 10 %
+    w->UpdateTimerLabels();
+    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:22")); // 90 * 250 ms
+    p.Progress(20, 100);
+    clock.now += 3600 * 1000;
+    w->UpdateTimerLabels();
+    EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("01:00:02"));
+    clock.now += 24 * 3600 * 1000;
+    w->UpdateTimerLabels();
+    EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("01:00:02")); // 24 h: unchanged
+    // A new run of the bar starts the estimate again.
+    p.Progress(5, 100);
+    w->UpdateTimerLabels();
+    EXPECT_EQ(w->FTimerLeft_ProgressPosition, 5);
+}
