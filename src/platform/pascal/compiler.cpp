@@ -15,8 +15,7 @@ namespace {
 struct FreeCall : Expr {
     ExprP obj;
     bool isCall() const override { return true; }
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value v = obj->eval(c);
         ObjectBox *b = v.object();
         if (b && b->owned && !b->freed) {
@@ -29,8 +28,7 @@ struct FreeCall : Expr {
 
 struct TypeCast : Expr {
     ExprP a;
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value v = a->eval(c);
         type->coerce(v);
         return v;
@@ -40,8 +38,7 @@ struct TypeCast : Expr {
 
 struct LengthExpr : Expr {
     ExprP a;
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value v = a->eval(c);
         if (v.kind() == VKind::Str)
             return Value::Int(v.asStr().size());
@@ -57,8 +54,7 @@ struct LengthExpr : Expr {
 struct HighExpr : Expr { // dynamic arrays and strings
     ExprP a;
     bool high = true;
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value v = a->eval(c);
         if (v.kind() == VKind::Str)
             return Value::Int(high ? v.asStr().size() : 1);
@@ -76,8 +72,7 @@ struct OrdExpr : Expr {
 
 struct AbsExpr : Expr {
     ExprP a;
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value v = a->eval(c);
         switch (v.kind()) {
         case VKind::Int:
@@ -100,8 +95,7 @@ struct IncDecStmt : Stmt {
     ExprP target, delta;
     const Type *type;
     bool dec;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         qint64 d = delta ? delta->eval(c).toInt() : 1;
         Value *t = target->ref(c);
@@ -115,8 +109,7 @@ struct IncDecStmt : Stmt {
 struct SetLengthStmt : Stmt {
     ExprP target, length;
     const Type *type;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         qint64 n = length->eval(c).toInt();
         if (n < 0)
@@ -151,13 +144,13 @@ struct SetLengthStmt : Stmt {
 struct IncludeStmt : Stmt {
     ExprP target, item;
     bool exclude;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         qint64 k = item->eval(c).toInt();
         Value *t = target->ref(c);
         if (k < 0 || k > 255)
-            ThrowRun(QStringLiteral("Set element %1 out of range").arg(k), QStringLiteral("ERangeError"));
+            ThrowRun(QStringLiteral("Set element %1 out of range").arg(k),
+                     QStringLiteral("ERangeError"));
         std::bitset<256> bits = t->set() ? t->set()->bits : std::bitset<256>();
         bits.set(size_t(k), !exclude);
         *t = MakeSet(bits);
@@ -168,8 +161,7 @@ struct IncludeStmt : Stmt {
 struct ExitValueStmt : Stmt {
     ExprP target, value;
     const Type *type;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         Value v = value->eval(c);
         type->coerce(v);
@@ -181,8 +173,22 @@ struct ExitValueStmt : Stmt {
 // ---- symbols
 
 enum class SK { Var, Const, Type, Routine, Host, Intrinsic };
-enum class In { Length, SetLength, High, Low, Inc, Dec, Ord, Abs, Assigned, Include, Exclude,
-                Exit, Break, Continue };
+enum class In {
+    Length,
+    SetLength,
+    High,
+    Low,
+    Inc,
+    Dec,
+    Ord,
+    Abs,
+    Assigned,
+    Include,
+    Exclude,
+    Exit,
+    Break,
+    Continue
+};
 
 struct Symbol {
     SK kind = SK::Var;
@@ -216,15 +222,17 @@ struct WithEntry {
     bool byRef;
 };
 
-QString typeName(const Type *t)
-{
+QString typeName(const Type *t) {
     if (!t)
         return QStringLiteral("untyped");
     if (!t->name.isEmpty())
         return t->name;
     switch (t->kind) {
     case TKind::Array:
-        return QStringLiteral("array[%1..%2] of %3").arg(t->low).arg(t->high).arg(typeName(t->elem));
+        return QStringLiteral("array[%1..%2] of %3")
+            .arg(t->low)
+            .arg(t->high)
+            .arg(typeName(t->elem));
     case TKind::DynArray:
         return QStringLiteral("array of %1").arg(typeName(t->elem));
     case TKind::Set:
@@ -258,8 +266,7 @@ public:
 
     // ---- tokens
 
-    void lexAll(const QString &text, const QString &folder)
-    {
+    void lexAll(const QString &text, const QString &folder) {
         Lexer lx(text, E.defines, folder);
         for (;;) {
             Token t = lx.next();
@@ -273,26 +280,24 @@ public:
 
     const Token &t() const { return toks[ti]; }
     const Token &ahead(size_t k) const { return toks[std::min(ti + k, toks.size() - 1)]; }
-    void next()
-    {
+    void next() {
         if (ti + 1 < toks.size())
             ++ti;
     }
     bool isSym(const char *s) const { return t().type == Tok::Sym && t().text == QLatin1String(s); }
-    bool isKw(const char *w) const { return t().type == Tok::Ident && t().lower == QLatin1String(w); }
-    bool aheadSym(size_t k, const char *s) const
-    {
+    bool isKw(const char *w) const {
+        return t().type == Tok::Ident && t().lower == QLatin1String(w);
+    }
+    bool aheadSym(size_t k, const char *s) const {
         return ahead(k).type == Tok::Sym && ahead(k).text == QLatin1String(s);
     }
-    bool acceptSym(const char *s)
-    {
+    bool acceptSym(const char *s) {
         if (!isSym(s))
             return false;
         next();
         return true;
     }
-    bool acceptKw(const char *w)
-    {
+    bool acceptKw(const char *w) {
         if (!isKw(w))
             return false;
         next();
@@ -300,8 +305,7 @@ public:
     }
     [[noreturn]] void error(const QString &msg, const SrcPos &p) { throw CompileError{msg, p}; }
     [[noreturn]] void error(const QString &msg) { error(msg, t().pos); }
-    QString shown() const
-    {
+    QString shown() const {
         switch (t().type) {
         case Tok::Eof:
             return QStringLiteral("end of file");
@@ -314,28 +318,26 @@ public:
             return QStringLiteral("'%1'").arg(t().text);
         }
     }
-    void expectSym(const char *s)
-    {
+    void expectSym(const char *s) {
         if (!acceptSym(s))
             error(QStringLiteral("'%1' expected but %2 found").arg(QLatin1String(s), shown()));
     }
-    void expectKw(const char *w)
-    {
+    void expectKw(const char *w) {
         if (!acceptKw(w))
-            error(QStringLiteral("'%1' expected but %2 found").arg(QString(QLatin1String(w)).toUpper(), shown()));
+            error(QStringLiteral("'%1' expected but %2 found")
+                      .arg(QString(QLatin1String(w)).toUpper(), shown()));
     }
     bool isIdent() const { return t().type == Tok::Ident && !Lexer::isReserved(t().lower); }
-    QString ident()
-    {
-        if (t().type != Tok::Ident || (Lexer::isReserved(t().lower) && t().lower != QLatin1String("string")))
+    QString ident() {
+        if (t().type != Tok::Ident ||
+            (Lexer::isReserved(t().lower) && t().lower != QLatin1String("string")))
             error(QStringLiteral("Identifier expected but %1 found").arg(shown()));
         QString s = t().text;
         next();
         return s;
     }
 
-    void warn(Message::Kind k, const QString &text, const SrcPos &p)
-    {
+    void warn(Message::Kind k, const QString &text, const SrcPos &p) {
         Message m;
         m.kind = k;
         m.text = text;
@@ -350,8 +352,7 @@ public:
 
     // ---- scopes
 
-    Scope *pushScope(UserRoutine *r, int level)
-    {
+    Scope *pushScope(UserRoutine *r, int level) {
         auto s = std::make_unique<Scope>();
         s->parent = scope;
         s->routine = r;
@@ -363,8 +364,7 @@ public:
     void popScope() { scope = scope->parent; }
     int level() const { return scope->level; }
 
-    Symbol *declare(const QString &name, SK kind, const SrcPos &p)
-    {
+    Symbol *declare(const QString &name, SK kind, const SrcPos &p) {
         QString key = name.toLower();
         if (scope->syms.contains(key) && scope->parent)
             error(QStringLiteral("Duplicate identifier '%1'").arg(name), p);
@@ -377,8 +377,7 @@ public:
         scope->syms.insert(key, r);
         return r;
     }
-    Symbol *lookup(const QString &lower) const
-    {
+    Symbol *lookup(const QString &lower) const {
         for (Scope *s = scope; s; s = s->parent) {
             auto it = s->syms.find(lower);
             if (it != s->syms.end())
@@ -387,15 +386,13 @@ public:
         return nullptr;
     }
 
-    int newSlot(const Type *type)
-    {
+    int newSlot(const Type *type) {
         int s = cur->frameSize++;
         slotTypes->push_back(type);
         return s;
     }
 
-    Symbol *declareVar(const QString &name, const Type *type, const SrcPos &p, bool local)
-    {
+    Symbol *declareVar(const QString &name, const Type *type, const SrcPos &p, bool local) {
         Symbol *s = declare(name, SK::Var, p);
         s->type = type;
         s->level = level();
@@ -404,8 +401,7 @@ public:
         return s;
     }
 
-    ExprP varNode(int symLevel, int slot, bool byRef, const Type *type, const SrcPos &p)
-    {
+    ExprP varNode(int symLevel, int slot, bool byRef, const Type *type, const SrcPos &p) {
         ExprP e;
         if (symLevel == 0)
             e = std::make_unique<VarExpr>(VarExpr::Global, 0, slot, byRef);
@@ -418,16 +414,14 @@ public:
         return e;
     }
 
-    Type *newType(TKind kind, const QString &name = QString())
-    {
+    Type *newType(TKind kind, const QString &name = QString()) {
         P->types.push_back(std::make_unique<Type>(kind, name));
         return P->types.back().get();
     }
 
     // ---- root scope: the engine's types, routines, variables and the intrinsics
 
-    void buildRoot()
-    {
+    void buildRoot() {
         pushScope(&P->main, 0);
         SrcPos none;
         for (auto it = E.typeMap.begin(); it != E.typeMap.end(); ++it) {
@@ -450,11 +444,13 @@ public:
         constant("false", Value::Bool(false), E.tBoolean);
         constant("maxint", Value::Int(2147483647), E.tInteger);
         const std::pair<const char *, In> intr[] = {
-            {"length", In::Length},   {"setlength", In::SetLength}, {"high", In::High},
-            {"low", In::Low},         {"inc", In::Inc},             {"dec", In::Dec},
-            {"ord", In::Ord},         {"abs", In::Abs},             {"assigned", In::Assigned},
-            {"include", In::Include}, {"exclude", In::Exclude},     {"exit", In::Exit},
-            {"break", In::Break},     {"continue", In::Continue}};
+            {"length", In::Length},     {"setlength", In::SetLength},
+            {"high", In::High},         {"low", In::Low},
+            {"inc", In::Inc},           {"dec", In::Dec},
+            {"ord", In::Ord},           {"abs", In::Abs},
+            {"assigned", In::Assigned}, {"include", In::Include},
+            {"exclude", In::Exclude},   {"exit", In::Exit},
+            {"break", In::Break},       {"continue", In::Continue}};
         for (auto &p : intr) {
             if (scope->syms.contains(QLatin1String(p.first)))
                 continue;
@@ -473,15 +469,13 @@ public:
 
     // ---- types
 
-    qint64 constInt(const SrcPos &p, const Value &v)
-    {
+    qint64 constInt(const SrcPos &p, const Value &v) {
         if (v.kind() != VKind::Int && v.kind() != VKind::Char && v.kind() != VKind::Bool)
             error(QStringLiteral("Ordinal constant expected"), p);
         return v.asInt();
     }
 
-    Value constValue(Expr *e)
-    {
+    Value constValue(Expr *e) {
         if (!e->isConst())
             error(QStringLiteral("Constant expression expected"), e->pos);
         Ctx c;
@@ -496,8 +490,7 @@ public:
         }
     }
 
-    const Type *parseType()
-    {
+    const Type *parseType() {
         SrcPos p = t().pos;
         acceptKw("packed");
         if (acceptKw("array")) {
@@ -551,7 +544,8 @@ public:
                 const Type *ft = parseType();
                 for (int k = 0; k < names.size(); ++k) {
                     if (r->fieldIndex(names[k]) >= 0)
-                        error(QStringLiteral("Duplicate identifier '%1'").arg(names[k]), poss[size_t(k)]);
+                        error(QStringLiteral("Duplicate identifier '%1'").arg(names[k]),
+                              poss[size_t(k)]);
                     r->fields.push_back({names[k], ft});
                 }
                 if (!acceptSym(";"))
@@ -611,8 +605,7 @@ public:
         return it;
     }
 
-    void parseOrdinalRange(qint64 &lo, qint64 &hi, const Type *&type)
-    {
+    void parseOrdinalRange(qint64 &lo, qint64 &hi, const Type *&type) {
         SrcPos p = t().pos;
         if (t().type == Tok::Ident && !aheadSym(1, "..")) {
             Symbol *s = lookup(t().lower);
@@ -636,8 +629,7 @@ public:
 
     // ---- declarations
 
-    void parseDeclarations()
-    {
+    void parseDeclarations() {
         for (;;) {
             if (acceptKw("const"))
                 parseConsts();
@@ -654,8 +646,7 @@ public:
         }
     }
 
-    void parseConsts()
-    {
+    void parseConsts() {
         while (isIdent()) {
             SrcPos p = t().pos;
             QString n = ident();
@@ -677,8 +668,7 @@ public:
         }
     }
 
-    ExprP parseTypedConst(const Type *ty)
-    {
+    ExprP parseTypedConst(const Type *ty) {
         if (ty->kind == TKind::Array && isSym("(")) {
             SrcPos p = t().pos;
             next();
@@ -703,15 +693,13 @@ public:
         ExprP a;
         qint64 low;
         StaticFromDyn(ExprP x, qint64 l) : a(std::move(x)), low(l) { type = a->type; }
-        Value eval(Ctx &c) override
-        {
+        Value eval(Ctx &c) override {
             Value v = a->eval(c);
             return MakeArray(v.array()->items, low, false);
         }
     };
 
-    void addInit(Symbol *s, ExprP e, const Type *ty, const SrcPos &p)
-    {
+    void addInit(Symbol *s, ExprP e, const Type *ty, const SrcPos &p) {
         checkAssign(ty, e, p);
         auto as = std::make_unique<Assign>();
         as->pos = p;
@@ -725,8 +713,7 @@ public:
     }
     std::vector<StmtP> pendingInits;
 
-    void parseTypes()
-    {
+    void parseTypes() {
         while (isIdent()) {
             SrcPos p = t().pos;
             QString n = ident();
@@ -740,8 +727,7 @@ public:
         }
     }
 
-    void parseVars()
-    {
+    void parseVars() {
         while (isIdent()) {
             QStringList names;
             std::vector<SrcPos> poss;
@@ -769,8 +755,7 @@ public:
     }
 
     // Parameters "(const A, B: string; var C: integer)".
-    void parseParams(Signature &sig)
-    {
+    void parseParams(Signature &sig) {
         if (!acceptSym("("))
             return;
         if (acceptSym(")"))
@@ -797,8 +782,7 @@ public:
         expectSym(")");
     }
 
-    Signature parseHeading(bool function, bool allowQualified)
-    {
+    Signature parseHeading(bool function, bool allowQualified) {
         Signature sig;
         sig.name = ident();
         while (allowQualified && acceptSym("."))
@@ -811,8 +795,7 @@ public:
         return sig;
     }
 
-    static bool sameType(const Type *a, const Type *b)
-    {
+    static bool sameType(const Type *a, const Type *b) {
         if (a == b)
             return true;
         if (!a || !b || a->kind != b->kind)
@@ -837,8 +820,7 @@ public:
         }
     }
 
-    void parseRoutine()
-    {
+    void parseRoutine() {
         bool function = isKw("function");
         SrcPos p = t().pos;
         next();
@@ -887,8 +869,7 @@ public:
         expectSym(";");
     }
 
-    void compileBody(UserRoutine *r, const SrcPos &)
-    {
+    void compileBody(UserRoutine *r, const SrcPos &) {
         UserRoutine *savedCur = cur;
         auto *savedSlots = slotTypes;
         auto savedWiths = std::move(withs);
@@ -929,8 +910,8 @@ public:
         for (auto it = scope->syms.begin(); it != scope->syms.end(); ++it) {
             Symbol *s = *it;
             if (s->kind == SK::Var && s->isLocal && !s->used)
-                warn(Message::Kind::Hint,
-                     QStringLiteral("Variable '%1' never used").arg(s->name), s->pos);
+                warn(Message::Kind::Hint, QStringLiteral("Variable '%1' never used").arg(s->name),
+                     s->pos);
         }
         if (r->sig.result && !r->resultAssigned)
             warn(Message::Kind::Warning,
@@ -949,8 +930,7 @@ public:
 
     // ---- type checks
 
-    bool assignable(const Type *dst, const Type *src) const
-    {
+    bool assignable(const Type *dst, const Type *src) const {
         if (dst == src || sameType(dst, src))
             return true;
         if (!dst || !src || src->kind == TKind::Void)
@@ -980,7 +960,8 @@ public:
             return src->kind == TKind::Set &&
                    (!src->elem || !dst->elem || src->elem->kind == dst->elem->kind);
         case TKind::Class:
-            return src->kind == TKind::Nil || (src->kind == TKind::Class && src->cls->inheritsFrom(dst->cls));
+            return src->kind == TKind::Nil ||
+                   (src->kind == TKind::Class && src->cls->inheritsFrom(dst->cls));
         case TKind::DynArray:
             return (src->kind == TKind::DynArray || src->kind == TKind::ArrayOfConst) &&
                    sameType(src->elem, dst->elem);
@@ -990,8 +971,7 @@ public:
     }
 
     // Adapts constructors "[...]" to the target and checks the types.
-    void checkAssign(const Type *dst, ExprP &e, const SrcPos &p, bool param = false)
-    {
+    void checkAssign(const Type *dst, ExprP &e, const SrcPos &p, bool param = false) {
         if (auto *sc = dynamic_cast<SetCons *>(e.get());
             sc && (dst->kind == TKind::ArrayOfConst || dst->kind == TKind::DynArray)) {
             auto ac = std::make_unique<ArrayCons>();
@@ -999,12 +979,13 @@ public:
             ac->elem = dst->kind == TKind::DynArray ? dst->elem : nullptr;
             for (auto &it : sc->items) {
                 if (it.second)
-                    error(QStringLiteral("Ranges are not allowed in an array constructor"), sc->pos);
+                    error(QStringLiteral("Ranges are not allowed in an array constructor"),
+                          sc->pos);
                 if (ac->elem && !assignable(ac->elem, it.first->type))
                     error(incompatible(ac->elem, it.first->type), it.first->pos);
-                if (!ac->elem && (it.first->type->kind == TKind::Record ||
-                                  it.first->type->kind == TKind::Array ||
-                                  it.first->type->kind == TKind::Void))
+                if (!ac->elem &&
+                    (it.first->type->kind == TKind::Record ||
+                     it.first->type->kind == TKind::Array || it.first->type->kind == TKind::Void))
                     error(QStringLiteral("Invalid element in an array of const"), it.first->pos);
                 ac->items.push_back(std::move(it.first));
             }
@@ -1031,15 +1012,13 @@ public:
             error(incompatible(dst, e->type), p);
     }
 
-    QString incompatible(const Type *a, const Type *b) const
-    {
+    QString incompatible(const Type *a, const Type *b) const {
         return QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(a), typeName(b));
     }
 
     // ---- statements
 
-    StmtP parseCompound()
-    {
+    StmtP parseCompound() {
         SrcPos p = t().pos;
         expectKw("begin");
         auto b = parseStatementList();
@@ -1048,8 +1027,7 @@ public:
         return b;
     }
 
-    std::unique_ptr<Block> parseStatementList()
-    {
+    std::unique_ptr<Block> parseStatementList() {
         auto b = std::make_unique<Block>();
         for (;;) {
             b->list.push_back(parseStatement());
@@ -1064,14 +1042,12 @@ public:
         return b;
     }
 
-    bool atStatementEnd() const
-    {
+    bool atStatementEnd() const {
         return isSym(";") || isKw("end") || isKw("until") || isKw("else") || isKw("except") ||
                isKw("finally") || t().type == Tok::Eof;
     }
 
-    ExprP parseBoolean()
-    {
+    ExprP parseBoolean() {
         SrcPos p = t().pos;
         ExprP e = parseExpression();
         if (e->type->kind != TKind::Boolean && e->type->kind != TKind::Variant)
@@ -1079,8 +1055,7 @@ public:
         return e;
     }
 
-    StmtP parseStatement()
-    {
+    StmtP parseStatement() {
         Nest guard(*this);
         SrcPos p = t().pos;
         if (atStatementEnd()) {
@@ -1191,8 +1166,7 @@ public:
         return s;
     }
 
-    StmtP makeAssign(ExprP target, ExprP value, const SrcPos &p, const SrcPos &ap)
-    {
+    StmtP makeAssign(ExprP target, ExprP value, const SrcPos &p, const SrcPos &ap) {
         if (auto *hc = dynamic_cast<HostCall *>(target.get()); hc && hc->member) {
             if (!hc->member->setter)
                 error(QStringLiteral("Property '%1' is read-only").arg(hc->member->sig.name), ap);
@@ -1229,8 +1203,7 @@ public:
     }
 
     // Const parameters (and what lies inside them) cannot be assigned.
-    static bool readOnlyTarget(const Expr *e)
-    {
+    static bool readOnlyTarget(const Expr *e) {
         while (e) {
             if (auto *v = dynamic_cast<const VarExpr *>(e))
                 return v->constParam;
@@ -1244,8 +1217,7 @@ public:
         return false;
     }
 
-    ExprP parseLValue(const char *what)
-    {
+    ExprP parseLValue(const char *what) {
         SrcPos p = t().pos;
         ExprP e = parseDesignator();
         if (!e->isLValue() || readOnlyTarget(e.get()))
@@ -1253,8 +1225,7 @@ public:
         return e;
     }
 
-    StmtP parseIntrinsicStatement(In which, const SrcPos &p)
-    {
+    StmtP parseIntrinsicStatement(In which, const SrcPos &p) {
         next();
         switch (which) {
         case In::Break:
@@ -1262,7 +1233,8 @@ public:
             if (loops == 0)
                 error(QStringLiteral("BREAK or CONTINUE outside of loop"), p);
             {
-                auto s = std::make_unique<FlowStmt>(which == In::Break ? Flow::Break : Flow::Continue);
+                auto s =
+                    std::make_unique<FlowStmt>(which == In::Break ? Flow::Break : Flow::Continue);
                 s->pos = p;
                 return s;
             }
@@ -1335,8 +1307,7 @@ public:
         }
     }
 
-    StmtP parseFor(const SrcPos &p)
-    {
+    StmtP parseFor(const SrcPos &p) {
         auto s = std::make_unique<ForStmt>();
         s->pos = p;
         SrcPos vp = t().pos;
@@ -1346,7 +1317,7 @@ public:
         const Type *vt = s->var->type;
         if (!vt->isOrdinal())
             error(QStringLiteral("Ordinal type required"), vp);
-        s->kind = vt->kind == TKind::Char ? VKind::Char
+        s->kind = vt->kind == TKind::Char      ? VKind::Char
                   : vt->kind == TKind::Boolean ? VKind::Bool
                                                : VKind::Int;
         expectSym(":=");
@@ -1365,8 +1336,7 @@ public:
         return s;
     }
 
-    StmtP parseCase(const SrcPos &p)
-    {
+    StmtP parseCase(const SrcPos &p) {
         auto s = std::make_unique<CaseStmt>();
         s->pos = p;
         SrcPos sp = t().pos;
@@ -1408,15 +1378,13 @@ public:
         return s;
     }
 
-    static Value toOrdinal(const Value &v)
-    {
+    static Value toOrdinal(const Value &v) {
         if (v.kind() == VKind::Str && v.asStr().size() == 1)
             return Value::Char(v.asStr()[0]);
         return v;
     }
 
-    StmtP parseWith(const SrcPos &p)
-    {
+    StmtP parseWith(const SrcPos &p) {
         size_t count = withs.size();
         std::vector<std::unique_ptr<WithStmt>> chain;
         do {
@@ -1444,8 +1412,7 @@ public:
         return body;
     }
 
-    StmtP parseTry(const SrcPos &p)
-    {
+    StmtP parseTry(const SrcPos &p) {
         auto body = parseStatementList();
         if (acceptKw("finally")) {
             auto s = std::make_unique<TryFinally>();
@@ -1503,8 +1470,7 @@ public:
 
     // ---- expressions
 
-    static bool isRel(const Token &k)
-    {
+    static bool isRel(const Token &k) {
         if (k.type == Tok::Sym)
             return k.text == QLatin1String("=") || k.text == QLatin1String("<>") ||
                    k.text == QLatin1String("<") || k.text == QLatin1String(">") ||
@@ -1512,8 +1478,7 @@ public:
         return k.type == Tok::Ident && k.lower == QLatin1String("in");
     }
 
-    static Op relOp(const Token &k)
-    {
+    static Op relOp(const Token &k) {
         if (k.type == Tok::Ident)
             return Op::In;
         if (k.text == QLatin1String("="))
@@ -1529,9 +1494,9 @@ public:
         return Op::Ge;
     }
 
-    ExprP fold(ExprP e)
-    {
-        if (e->isConst() && !dynamic_cast<Literal *>(e.get()) && !dynamic_cast<SetCons *>(e.get())) {
+    ExprP fold(ExprP e) {
+        if (e->isConst() && !dynamic_cast<Literal *>(e.get()) &&
+            !dynamic_cast<SetCons *>(e.get())) {
             auto l = std::make_unique<Literal>(constValue(e.get()));
             l->pos = e->pos;
             l->type = e->type;
@@ -1543,16 +1508,14 @@ public:
     int nesting = 0;
     struct Nest {
         Compiler &c;
-        explicit Nest(Compiler &cc) : c(cc)
-        {
+        explicit Nest(Compiler &cc) : c(cc) {
             if (++c.nesting > 400)
                 c.error(QStringLiteral("Program nested too deeply"));
         }
         ~Nest() { --c.nesting; }
     };
 
-    ExprP parseExpression()
-    {
+    ExprP parseExpression() {
         Nest guard(*this);
         ExprP a = parseSimple();
         while (isRel(t())) {
@@ -1564,8 +1527,7 @@ public:
         return a;
     }
 
-    ExprP parseSimple()
-    {
+    ExprP parseSimple() {
         ExprP a = parseTerm();
         for (;;) {
             Op op;
@@ -1586,8 +1548,7 @@ public:
         }
     }
 
-    ExprP parseTerm()
-    {
+    ExprP parseTerm() {
         ExprP a = parseFactor();
         for (;;) {
             Op op;
@@ -1614,8 +1575,7 @@ public:
         }
     }
 
-    const Type *numericResult(Op op, const Type *a, const Type *b) const
-    {
+    const Type *numericResult(Op op, const Type *a, const Type *b) const {
         if (a->kind == TKind::Variant || b->kind == TKind::Variant)
             return E.tVariant;
         bool fa = a->kind == TKind::Float, fb = b->kind == TKind::Float;
@@ -1632,11 +1592,12 @@ public:
         return E.tInteger;
     }
 
-    ExprP makeBinary(Op op, ExprP a, ExprP b, const SrcPos &p)
-    {
+    ExprP makeBinary(Op op, ExprP a, ExprP b, const SrcPos &p) {
         const Type *ta = a->type, *tb = b->type;
         auto fail = [&]() {
-            error(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(ta), typeName(tb)), p);
+            error(
+                QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(ta), typeName(tb)),
+                p);
         };
         bool va = ta->kind == TKind::Variant, vb = tb->kind == TKind::Variant;
         const Type *rt = nullptr;
@@ -1651,8 +1612,8 @@ public:
                       (ta->isText() && tb->isText()) ||
                       (ta->kind == TKind::Boolean && tb->kind == TKind::Boolean) ||
                       (ta->kind == TKind::Enum && ta == tb) ||
-                      (ta->kind == TKind::Set && tb->kind == TKind::Set &&
-                       op != Op::Lt && op != Op::Gt) ||
+                      (ta->kind == TKind::Set && tb->kind == TKind::Set && op != Op::Lt &&
+                       op != Op::Gt) ||
                       ((op == Op::Eq || op == Op::Ne) &&
                        (ta->kind == TKind::Class || ta->kind == TKind::Nil) &&
                        (tb->kind == TKind::Class || tb->kind == TKind::Nil));
@@ -1709,7 +1670,8 @@ public:
             if (ta->kind == TKind::Boolean && tb->kind == TKind::Boolean) {
                 rt = E.tBoolean;
                 if (op != Op::Xor) {
-                    auto e = std::make_unique<ShortCircuit>(op == Op::And, std::move(a), std::move(b));
+                    auto e =
+                        std::make_unique<ShortCircuit>(op == Op::And, std::move(a), std::move(b));
                     e->type = rt;
                     e->pos = p;
                     return fold(std::move(e));
@@ -1733,22 +1695,21 @@ public:
         return fold(std::move(e));
     }
 
-    ExprP literal(Value v, const Type *ty, const SrcPos &p)
-    {
+    ExprP literal(Value v, const Type *ty, const SrcPos &p) {
         auto l = std::make_unique<Literal>(std::move(v));
         l->type = ty;
         l->pos = p;
         return l;
     }
 
-    ExprP parseFactor()
-    {
+    ExprP parseFactor() {
         SrcPos p = t().pos;
         switch (t().type) {
         case Tok::Int: {
             qint64 v = t().ival;
             next();
-            return literal(Value::Int(v), v >= -2147483648LL && v <= 2147483647LL ? E.tInteger : E.tInt64, p);
+            return literal(Value::Int(v),
+                           v >= -2147483648LL && v <= 2147483647LL ? E.tInteger : E.tInt64, p);
         }
         case Tok::Float: {
             double v = t().fval;
@@ -1775,7 +1736,8 @@ public:
             ExprP a = parseFactor();
             if (a->type->kind != TKind::Boolean && a->type->kind != TKind::Integer &&
                 a->type->kind != TKind::Variant)
-                error(QStringLiteral("Incompatible types: 'not' of '%1'").arg(typeName(a->type)), p);
+                error(QStringLiteral("Incompatible types: 'not' of '%1'").arg(typeName(a->type)),
+                      p);
             auto e = std::make_unique<Unary>(Unary::Not, std::move(a));
             e->type = e->a->type;
             e->pos = p;
@@ -1823,7 +1785,8 @@ public:
         }
         if (acceptKw("nil"))
             return literal(Value::Nil(), E.tNil, p);
-        if (t().type == Tok::Ident && Lexer::isReserved(t().lower) && t().lower != QLatin1String("string"))
+        if (t().type == Tok::Ident && Lexer::isReserved(t().lower) &&
+            t().lower != QLatin1String("string"))
             error(QStringLiteral("Expression expected but %1 found").arg(shown()));
         ExprP d = parseDesignator();
         if (d->type->kind == TKind::Void)
@@ -1831,8 +1794,7 @@ public:
         return d;
     }
 
-    const WithEntry *withMember(const QString &lower) const
-    {
+    const WithEntry *withMember(const QString &lower) const {
         for (auto it = withs.rbegin(); it != withs.rend(); ++it) {
             if (it->type->kind == TKind::Record && it->type->fieldIndex(lower) >= 0)
                 return &*it;
@@ -1842,8 +1804,7 @@ public:
         return nullptr;
     }
 
-    std::vector<ExprP> parseArgs(const Signature &sig, const SrcPos &p)
-    {
+    std::vector<ExprP> parseArgs(const Signature &sig, const SrcPos &p) {
         std::vector<ExprP> args;
         if (acceptSym("(")) {
             if (!isSym(")")) {
@@ -1854,9 +1815,8 @@ public:
             expectSym(")");
         }
         if (args.size() != sig.params.size())
-            error(args.size() < sig.params.size()
-                      ? QStringLiteral("Not enough actual parameters")
-                      : QStringLiteral("Too many actual parameters"),
+            error(args.size() < sig.params.size() ? QStringLiteral("Not enough actual parameters")
+                                                  : QStringLiteral("Too many actual parameters"),
                   p);
         for (size_t i = 0; i < args.size(); ++i) {
             const Param &pm = sig.params[i];
@@ -1864,7 +1824,8 @@ public:
                 if (!args[i]->isLValue() || readOnlyTarget(args[i].get()))
                     error(QStringLiteral("Variable required"), args[i]->pos);
                 if (!sameType(pm.type, args[i]->type))
-                    error(QStringLiteral("Types of actual and formal var parameters must be identical"),
+                    error(QStringLiteral(
+                              "Types of actual and formal var parameters must be identical"),
                           args[i]->pos);
             } else {
                 checkAssign(pm.type, args[i], args[i]->pos, true);
@@ -1873,8 +1834,7 @@ public:
         return args;
     }
 
-    ExprP hostCall(const HostFunction *fn, const Signature *sig, ExprP self, const SrcPos &p)
-    {
+    ExprP hostCall(const HostFunction *fn, const Signature *sig, ExprP self, const SrcPos &p) {
         auto c = std::make_unique<HostCall>(fn, sig);
         c->pos = p;
         c->self = std::move(self);
@@ -1883,8 +1843,7 @@ public:
         return c;
     }
 
-    ExprP memberAccess(ExprP base, const QString &name, const SrcPos &p)
-    {
+    ExprP memberAccess(ExprP base, const QString &name, const SrcPos &p) {
         const Type *bt = base->type;
         if (bt->kind == TKind::Record) {
             int idx = bt->fieldIndex(name);
@@ -1918,8 +1877,7 @@ public:
         error(QStringLiteral("Record, object or class type required"), p);
     }
 
-    ExprP propertyAccess(ExprP base, const HostClass::Member *m, const SrcPos &p)
-    {
+    ExprP propertyAccess(ExprP base, const HostClass::Member *m, const SrcPos &p) {
         auto c = std::make_unique<HostCall>(&m->fn, &m->sig);
         c->pos = p;
         c->self = std::move(base);
@@ -1933,7 +1891,8 @@ public:
             } while (acceptSym(","));
             expectSym("]");
             if (c->args.size() != m->sig.params.size())
-                error(QStringLiteral("Wrong number of indices for property '%1'").arg(m->sig.name), p);
+                error(QStringLiteral("Wrong number of indices for property '%1'").arg(m->sig.name),
+                      p);
             for (size_t i = 0; i < c->args.size(); ++i)
                 checkAssign(m->sig.params[i].type, c->args[i], c->args[i]->pos);
         }
@@ -1942,8 +1901,7 @@ public:
         return c;
     }
 
-    ExprP parsePostfix(ExprP e)
-    {
+    ExprP parsePostfix(ExprP e) {
         for (;;) {
             SrcPos p = t().pos;
             if (acceptSym(".")) {
@@ -1957,7 +1915,8 @@ public:
                 if (bt->kind == TKind::Class) {
                     const HostClass::Member *m = bt->cls->defaultProperty();
                     if (!m)
-                        error(QStringLiteral("Class '%1' has no default property").arg(bt->name), p);
+                        error(QStringLiteral("Class '%1' has no default property").arg(bt->name),
+                              p);
                     e = propertyAccess(std::move(e), m, p);
                     continue;
                 }
@@ -1981,7 +1940,9 @@ public:
                         if (ct->kind == TKind::Array && idx->isConst()) {
                             qint64 k = toOrdinal(constValue(idx.get())).toInt();
                             if (k < ct->low || k > ct->high)
-                                error(QStringLiteral("Constant expression violates subrange bounds"), ip);
+                                error(
+                                    QStringLiteral("Constant expression violates subrange bounds"),
+                                    ip);
                         }
                         auto s = std::make_unique<IndexExpr>(std::move(e), std::move(idx));
                         s->type = ct->kind == TKind::ArrayOfConst ? E.tVariant : ct->elem;
@@ -1998,8 +1959,7 @@ public:
         }
     }
 
-    ExprP parseDesignator()
-    {
+    ExprP parseDesignator() {
         SrcPos p = t().pos;
         if (t().type != Tok::Ident)
             error(QStringLiteral("Identifier expected but %1 found").arg(shown()));
@@ -2056,10 +2016,13 @@ public:
             if (acceptSym("(")) {
                 ExprP a = parseExpression();
                 expectSym(")");
-                bool ok = (ty->isOrdinal() && (a->type->isOrdinal() || a->type->kind == TKind::Variant)) ||
-                          (ty->isNumeric() && (a->type->isNumeric() || a->type->kind == TKind::Variant)) ||
+                bool ok = (ty->isOrdinal() &&
+                           (a->type->isOrdinal() || a->type->kind == TKind::Variant)) ||
+                          (ty->isNumeric() &&
+                           (a->type->isNumeric() || a->type->kind == TKind::Variant)) ||
                           ty->kind == TKind::Variant ||
-                          (ty->kind == TKind::String && (a->type->isText() || a->type->kind == TKind::Variant)) ||
+                          (ty->kind == TKind::String &&
+                           (a->type->isText() || a->type->kind == TKind::Variant)) ||
                           (ty->kind == TKind::Class && a->type->kind == TKind::Class);
                 if (!ok)
                     error(QStringLiteral("Invalid typecast"), p);
@@ -2087,8 +2050,7 @@ public:
         error(QStringLiteral("Unknown identifier '%1'").arg(name), p);
     }
 
-    ExprP parseIntrinsicFunction(In which, const QString &name, const SrcPos &p)
-    {
+    ExprP parseIntrinsicFunction(In which, const QString &name, const SrcPos &p) {
         switch (which) {
         case In::Length:
         case In::High:
@@ -2134,7 +2096,8 @@ public:
             if (at->kind == TKind::Array)
                 return literal(ordValue(at->indexType, high ? at->high : at->low),
                                at->indexType ? at->indexType : E.tInteger, p);
-            if (at->isOrdinal() && (typeArg || a->isConst() || at->kind != TKind::Integer || true) &&
+            if (at->isOrdinal() &&
+                (typeArg || a->isConst() || at->kind != TKind::Integer || true) &&
                 at->kind != TKind::String) {
                 if (at->isOrdinal())
                     return literal(ordValue(at, high ? at->ordHigh() : at->ordLow()), at, p);
@@ -2179,8 +2142,7 @@ public:
         }
     }
 
-    static Value ordValue(const Type *t, qint64 v)
-    {
+    static Value ordValue(const Type *t, qint64 v) {
         if (t && t->kind == TKind::Char)
             return Value::Char(QChar(char16_t(v)));
         if (t && t->kind == TKind::Boolean)
@@ -2190,8 +2152,7 @@ public:
 
     // ---- the program
 
-    void compileProgram(const QString &source)
-    {
+    void compileProgram(const QString &source) {
         QString folder;
         if (!E.scriptFile.isEmpty())
             folder = QFileInfo(E.scriptFile).absolutePath();
@@ -2224,7 +2185,8 @@ public:
         P->main.defined = true;
         for (auto &r : P->routines)
             if (!r->defined)
-                error(QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name),
+                error(QStringLiteral("Unsatisfied forward or external declaration: '%1'")
+                          .arg(r->name),
                       r->pos);
         P->main.init.clear();
         for (const Type *ty : types)
@@ -2235,8 +2197,7 @@ public:
 } // namespace
 
 std::unique_ptr<Program> CompileProgram(EngineData &eng, const QString &source,
-                                        QList<Message> &messages)
-{
+                                        QList<Message> &messages) {
     auto program = std::make_unique<Program>();
     Compiler c(eng, messages);
     c.P = program.get();
@@ -2249,7 +2210,9 @@ std::unique_ptr<Program> CompileProgram(EngineData &eng, const QString &source,
     return program;
 }
 
-void DestroyProgram(Program *program) { delete program; }
+void DestroyProgram(Program *program) {
+    delete program;
+}
 
 namespace {
 // Reading a host declaration with the compiler's own parser.
@@ -2258,8 +2221,7 @@ struct DeclReader {
     Program scratch;
     QList<Message> msgs;
     Compiler c;
-    explicit DeclReader(EngineData &eng, const QString &text) : E(eng), c(eng, msgs)
-    {
+    explicit DeclReader(EngineData &eng, const QString &text) : E(eng), c(eng, msgs) {
         c.P = &scratch;
         c.cur = &scratch.main;
         c.slotTypes = &slotTypes;
@@ -2277,8 +2239,7 @@ struct DeclReader {
     }
     std::vector<const Type *> slotTypes;
     // Types made while reading move to the engine.
-    void keepTypes()
-    {
+    void keepTypes() {
         for (auto &t : scratch.types)
             E.types.push_back(std::move(t));
         scratch.types.clear();
@@ -2286,8 +2247,7 @@ struct DeclReader {
 };
 } // namespace
 
-Signature ParseDeclaration(EngineData &eng, const QString &text, DeclKind *kind, bool *isDefault)
-{
+Signature ParseDeclaration(EngineData &eng, const QString &text, DeclKind *kind, bool *isDefault) {
     DeclReader r(eng, text);
     Compiler &c = r.c;
     Signature sig;
@@ -2332,15 +2292,13 @@ Signature ParseDeclaration(EngineData &eng, const QString &text, DeclKind *kind,
         if (c.t().type != Tok::Eof)
             c.error(QStringLiteral("Unexpected text after the declaration"));
     } catch (const CompileError &e) {
-        throw std::invalid_argument(
-            QStringLiteral("%1 in \"%2\"").arg(e.text, text).toStdString());
+        throw std::invalid_argument(QStringLiteral("%1 in \"%2\"").arg(e.text, text).toStdString());
     }
     r.keepTypes();
     return sig;
 }
 
-const Type *ParseTypeText(EngineData &eng, const QString &text)
-{
+const Type *ParseTypeText(EngineData &eng, const QString &text) {
     DeclReader r(eng, text);
     const Type *ty = nullptr;
     try {
@@ -2349,8 +2307,7 @@ const Type *ParseTypeText(EngineData &eng, const QString &text)
         if (r.c.t().type != Tok::Eof)
             r.c.error(QStringLiteral("Unexpected text after the type"));
     } catch (const CompileError &e) {
-        throw std::invalid_argument(
-            QStringLiteral("%1 in \"%2\"").arg(e.text, text).toStdString());
+        throw std::invalid_argument(QStringLiteral("%1 in \"%2\"").arg(e.text, text).toStdString());
     }
     r.keepTypes();
     return ty;

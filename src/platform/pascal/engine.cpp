@@ -8,8 +8,7 @@ namespace Platform::Pascal {
 
 // ---- messages
 
-QString Message::toString() const
-{
+QString Message::toString() const {
     const char *k = kind == Kind::Error ? "Error" : kind == Kind::Warning ? "Warning" : "Hint";
     QString where = file.isEmpty() ? QString() : file + QLatin1Char(' ');
     return QStringLiteral("[%1] %2(%3:%4): %5")
@@ -19,55 +18,56 @@ QString Message::toString() const
         .arg(text);
 }
 
-QString RuntimeError::toString() const
-{
+QString RuntimeError::toString() const {
     QString where = file.isEmpty() ? QString() : file + QLatin1Char(' ');
     if (line <= 0)
         return QStringLiteral("Runtime error: %1").arg(message);
-    return QStringLiteral("Runtime error %1(%2:%3): %4").arg(where).arg(line).arg(column).arg(message);
+    return QStringLiteral("Runtime error %1(%2:%3): %4")
+        .arg(where)
+        .arg(line)
+        .arg(column)
+        .arg(message);
 }
 
 // ---- engine data
 
-Type *EngineData::newType(TKind kind, const QString &name)
-{
+Type *EngineData::newType(TKind kind, const QString &name) {
     types.push_back(std::make_unique<Type>(kind, name));
     return types.back().get();
 }
 
-void EngineData::addType(const QString &name, const Type *type) { typeMap.insert(name.toLower(), type); }
-
-void EngineData::checkMemory(qint64 moreBytes)
-{
-    if (*meter + moreBytes > maxMemory)
-        throw ScriptFatal{QStringLiteral("Out of script memory (the limit is %1 bytes)").arg(maxMemory)};
+void EngineData::addType(const QString &name, const Type *type) {
+    typeMap.insert(name.toLower(), type);
 }
 
-void EngineData::checkStringLength(qint64 chars)
-{
+void EngineData::checkMemory(qint64 moreBytes) {
+    if (*meter + moreBytes > maxMemory)
+        throw ScriptFatal{
+            QStringLiteral("Out of script memory (the limit is %1 bytes)").arg(maxMemory)};
+}
+
+void EngineData::checkStringLength(qint64 chars) {
     if (chars * 2 > maxMemory || chars > 0x7FFFFFF0)
         throw ScriptFatal{QStringLiteral("Out of script memory (string too long)")};
 }
 
-void Ctx::pollStop()
-{
+void Ctx::pollStop() {
     if (eng->stop && eng->stop())
         throw ScriptFatal{QStringLiteral("Script stopped"), true};
 }
 
-Value MakeException(EngineData &eng, const QString &className, const QString &message)
-{
+Value MakeException(EngineData &eng, const QString &className, const QString &message) {
     auto d = std::make_shared<ExceptionData>();
     d->className = className.isEmpty() ? QStringLiteral("Exception") : className;
     d->message = message;
     const HostClass *cls = eng.exception;
-    if (HostClass *c = eng.classes.value(d->className.toLower()); c && c->inheritsFrom(eng.exception))
+    if (HostClass *c = eng.classes.value(d->className.toLower());
+        c && c->inheritsFrom(eng.exception))
         cls = c;
     return OwnObject(cls, d);
 }
 
-Value CurrentExceptionObject(EngineData &eng)
-{
+Value CurrentExceptionObject(EngineData &eng) {
     try {
         throw;
     } catch (const ScriptException &e) {
@@ -77,52 +77,50 @@ Value CurrentExceptionObject(EngineData &eng)
     } catch (const std::exception &e) {
         return MakeException(eng, Rtl::ExceptionClassName(e), Rtl::ExceptionMessage(e));
     } catch (...) {
-        return MakeException(eng, QStringLiteral("Exception"), QStringLiteral("Unknown host exception"));
+        return MakeException(eng, QStringLiteral("Exception"),
+                             QStringLiteral("Unknown host exception"));
     }
 }
 
 // ---- host classes
 
 HostClass::HostClass(Engine &engine, const QString &name, const HostClass *parent)
-    : FEngine(engine), FName(name), FParent(parent)
-{
+    : FEngine(engine), FName(name), FParent(parent) {
     FType = std::make_unique<Type>(TKind::Class, name);
     FType->cls = this;
 }
 
-bool HostClass::inheritsFrom(const HostClass *other) const
-{
+bool HostClass::inheritsFrom(const HostClass *other) const {
     for (const HostClass *c = this; c; c = c->FParent)
         if (c == other)
             return true;
     return false;
 }
 
-HostClass &HostClass::constructor(const QString &decl, HostFunction fn)
-{
+HostClass &HostClass::constructor(const QString &decl, HostFunction fn) {
     DeclKind kind;
     bool def = false;
     Signature sig = ParseDeclaration(FEngine.data(), decl, &kind, &def);
     if (kind != DeclKind::Constructor)
         throw std::invalid_argument("constructor declaration expected");
     sig.result = FType.get();
-    FMembers.push_back(std::make_unique<Member>(Member{MemberKind::Constructor, sig, std::move(fn), {}, false}));
+    FMembers.push_back(
+        std::make_unique<Member>(Member{MemberKind::Constructor, sig, std::move(fn), {}, false}));
     return *this;
 }
 
-HostClass &HostClass::method(const QString &decl, HostFunction fn)
-{
+HostClass &HostClass::method(const QString &decl, HostFunction fn) {
     DeclKind kind;
     bool def = false;
     Signature sig = ParseDeclaration(FEngine.data(), decl, &kind, &def);
     if (kind != DeclKind::Function && kind != DeclKind::Procedure)
         throw std::invalid_argument("method declaration expected");
-    FMembers.push_back(std::make_unique<Member>(Member{MemberKind::Method, sig, std::move(fn), {}, false}));
+    FMembers.push_back(
+        std::make_unique<Member>(Member{MemberKind::Method, sig, std::move(fn), {}, false}));
     return *this;
 }
 
-HostClass &HostClass::property(const QString &decl, HostFunction getter, HostFunction setter)
-{
+HostClass &HostClass::property(const QString &decl, HostFunction getter, HostFunction setter) {
     DeclKind kind;
     bool def = false;
     Signature sig = ParseDeclaration(FEngine.data(), decl, &kind, &def);
@@ -135,8 +133,7 @@ HostClass &HostClass::property(const QString &decl, HostFunction getter, HostFun
     return *this;
 }
 
-const HostClass::Member *HostClass::find(const QString &name) const
-{
+const HostClass::Member *HostClass::find(const QString &name) const {
     for (const HostClass *c = this; c; c = c->FParent)
         for (auto &m : c->FMembers)
             if (m->sig.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -144,8 +141,7 @@ const HostClass::Member *HostClass::find(const QString &name) const
     return nullptr;
 }
 
-const HostClass::Member *HostClass::defaultProperty() const
-{
+const HostClass::Member *HostClass::defaultProperty() const {
     for (const HostClass *c = this; c; c = c->FParent)
         for (auto &m : c->FMembers)
             if (m->isDefault)
@@ -155,8 +151,7 @@ const HostClass::Member *HostClass::defaultProperty() const
 
 // ---- engine
 
-Engine::Engine() : FData(std::make_unique<EngineData>())
-{
+Engine::Engine() : FData(std::make_unique<EngineData>()) {
     EngineData &d = *FData;
     d.self = this;
     auto integer = [&](const char *name, int bits, bool isSigned) {
@@ -221,14 +216,12 @@ Engine::Engine() : FData(std::make_unique<EngineData>())
     RegisterRuntimeLibrary(d);
 }
 
-Engine::~Engine()
-{
+Engine::~Engine() {
     if (FData->program)
         DestroyProgram(FData->program.release());
 }
 
-void Engine::registerFunction(const QString &decl, HostFunction fn)
-{
+void Engine::registerFunction(const QString &decl, HostFunction fn) {
     DeclKind kind;
     bool def = false;
     Signature sig = ParseDeclaration(*FData, decl, &kind, &def);
@@ -244,8 +237,7 @@ void Engine::registerFunction(const QString &decl, HostFunction fn)
     FData->routines.insert(key, r);
 }
 
-void Engine::registerType(const QString &name, const QString &typeText)
-{
+void Engine::registerType(const QString &name, const QString &typeText) {
     const Type *t = ParseTypeText(*FData, typeText);
     for (auto &own : FData->types)
         if (own.get() == t && own->name.isEmpty())
@@ -253,8 +245,7 @@ void Engine::registerType(const QString &name, const QString &typeText)
     FData->addType(name, t);
 }
 
-HostClass &Engine::registerClass(const QString &name, const QString &parentName)
-{
+HostClass &Engine::registerClass(const QString &name, const QString &parentName) {
     HostClass *parent = nullptr;
     if (!parentName.isEmpty()) {
         parent = findClass(parentName);
@@ -270,8 +261,7 @@ HostClass &Engine::registerClass(const QString &name, const QString &parentName)
     return *c;
 }
 
-void Engine::registerVariable(const QString &name, const QString &typeName)
-{
+void Engine::registerVariable(const QString &name, const QString &typeName) {
     const Type *t = findType(typeName);
     if (!t)
         throw std::invalid_argument(("unknown type " + typeName).toStdString());
@@ -282,16 +272,27 @@ void Engine::registerVariable(const QString &name, const QString &typeName)
     FData->vars.push_back({name, t, t->defaultValue()});
 }
 
-const Type *Engine::findType(const QString &name) const { return FData->typeMap.value(name.toLower()); }
-HostClass *Engine::findClass(const QString &name) const { return FData->classes.value(name.toLower()); }
-const HostClass *Engine::stringListClass() const { return FData->stringList; }
-const HostClass *Engine::exceptionClass() const { return FData->exception; }
+const Type *Engine::findType(const QString &name) const {
+    return FData->typeMap.value(name.toLower());
+}
+HostClass *Engine::findClass(const QString &name) const {
+    return FData->classes.value(name.toLower());
+}
+const HostClass *Engine::stringListClass() const {
+    return FData->stringList;
+}
+const HostClass *Engine::exceptionClass() const {
+    return FData->exception;
+}
 
-void Engine::define(const QString &symbol) { FData->defines.insert(symbol.toLower()); }
-void Engine::setScriptFile(const QString &path) { FData->scriptFile = path; }
+void Engine::define(const QString &symbol) {
+    FData->defines.insert(symbol.toLower());
+}
+void Engine::setScriptFile(const QString &path) {
+    FData->scriptFile = path;
+}
 
-bool Engine::compile(const QString &source)
-{
+bool Engine::compile(const QString &source) {
     if (FData->program)
         DestroyProgram(FData->program.release());
     FData->messages.clear();
@@ -299,20 +300,22 @@ bool Engine::compile(const QString &source)
     return FData->program != nullptr;
 }
 
-const QList<Message> &Engine::messages() const { return FData->messages; }
+const QList<Message> &Engine::messages() const {
+    return FData->messages;
+}
 
-const Message *Engine::firstError() const
-{
+const Message *Engine::firstError() const {
     for (const Message &m : FData->messages)
         if (m.isError())
             return &m;
     return nullptr;
 }
 
-bool Engine::isCompiled() const { return FData->program != nullptr; }
+bool Engine::isCompiled() const {
+    return FData->program != nullptr;
+}
 
-void Engine::setVariable(const QString &name, const Value &value)
-{
+void Engine::setVariable(const QString &name, const Value &value) {
     auto it = FData->varIndex.find(name.toLower());
     if (it == FData->varIndex.end())
         throw std::invalid_argument(("unknown variable " + name).toStdString());
@@ -321,14 +324,12 @@ void Engine::setVariable(const QString &name, const Value &value)
     v.type->coerce(v.value);
 }
 
-Value Engine::variable(const QString &name) const
-{
+Value Engine::variable(const QString &name) const {
     auto it = FData->varIndex.find(name.toLower());
     return it == FData->varIndex.end() ? Value() : FData->vars[size_t(*it)].value;
 }
 
-bool Engine::execute()
-{
+bool Engine::execute() {
     FData->error = RuntimeError();
     if (!FData->program) {
         FData->error.message = QStringLiteral("The script is not compiled");
@@ -338,17 +339,28 @@ bool Engine::execute()
     return FData->error.message.isEmpty();
 }
 
-const RuntimeError &Engine::runtimeError() const { return FData->error; }
-void Engine::setStopCheck(std::function<bool()> check) { FData->stop = std::move(check); }
-void Engine::setFileReading(bool allowed) { FData->fileReading = allowed; }
-bool Engine::fileReading() const { return FData->fileReading; }
-void Engine::setMaxDepth(int depth) { FData->maxDepth = depth; }
-void Engine::setMaxMemory(qint64 bytes) { FData->maxMemory = bytes; }
+const RuntimeError &Engine::runtimeError() const {
+    return FData->error;
+}
+void Engine::setStopCheck(std::function<bool()> check) {
+    FData->stop = std::move(check);
+}
+void Engine::setFileReading(bool allowed) {
+    FData->fileReading = allowed;
+}
+bool Engine::fileReading() const {
+    return FData->fileReading;
+}
+void Engine::setMaxDepth(int depth) {
+    FData->maxDepth = depth;
+}
+void Engine::setMaxMemory(qint64 bytes) {
+    FData->maxMemory = bytes;
+}
 
 // ---- running
 
-void RunProgram(EngineData &eng, Program &program)
-{
+void RunProgram(EngineData &eng, Program &program) {
     Ctx c;
     c.eng = &eng;
     c.engine = eng.self;

@@ -35,9 +35,7 @@ struct Signature {
 class CallArgs {
 public:
     CallArgs(Engine &engine, const Value *self, Value *const *args, int count)
-        : FEngine(engine), FSelf(self), FArgs(args), FCount(count)
-    {
-    }
+        : FEngine(engine), FSelf(self), FArgs(args), FCount(count) {}
     int count() const { return FCount; }
     Value &operator[](int i) const { return *FArgs[i]; }
     QString str(int i) const { return FArgs[i]->toString(); }
@@ -66,9 +64,9 @@ public:
     enum class MemberKind { Constructor, Method, Property };
     struct Member {
         MemberKind kind;
-        Signature sig;               // property: the indices as params, the type as result
-        HostFunction fn;             // constructor, method, property getter
-        HostFunction setter;         // property: indices..., value
+        Signature sig;       // property: the indices as params, the type as result
+        HostFunction fn;     // constructor, method, property getter
+        HostFunction setter; // property: indices..., value
         bool isDefault = false;
     };
 

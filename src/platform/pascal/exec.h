@@ -31,8 +31,7 @@ struct VarExpr : Expr {
     bool byRef;
     bool constParam = false;
     VarExpr(Where w, int d, int s, bool r) : where(w), depth(d), slot(s), byRef(r) {}
-    Value *slotPtr(Ctx &c) const
-    {
+    Value *slotPtr(Ctx &c) const {
         Value *p;
         switch (where) {
         case Global:
@@ -59,13 +58,11 @@ struct FieldExpr : Expr {
     ExprP base;
     int index;
     FieldExpr(ExprP b, int i) : base(std::move(b)), index(i) {}
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value b = base->eval(c);
         return b.fieldAt(index);
     }
-    Value *ref(Ctx &c) override
-    {
+    Value *ref(Ctx &c) override {
         Value *b = base->ref(c);
         if (!b)
             return nullptr;
@@ -75,8 +72,7 @@ struct FieldExpr : Expr {
     bool isLValue() const override { return base->isLValue(); }
 };
 
-[[noreturn]] inline void indexError(qint64 i)
-{
+[[noreturn]] inline void indexError(qint64 i) {
     ThrowRun(QStringLiteral("Index %1 out of range").arg(i), QStringLiteral("ERangeError"));
 }
 
@@ -84,8 +80,7 @@ struct IndexExpr : Expr {
     ExprP base;
     ExprP index;
     IndexExpr(ExprP b, ExprP i) : base(std::move(b)), index(std::move(i)) {}
-    static Value *at(const Value &arr, qint64 i)
-    {
+    static Value *at(const Value &arr, qint64 i) {
         ArrayData *a = arr.array();
         if (!a)
             indexError(i);
@@ -94,14 +89,12 @@ struct IndexExpr : Expr {
             indexError(i);
         return &a->items[size_t(k)];
     }
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value b = base->eval(c);
         qint64 i = index->eval(c).toInt();
         return *at(b, i);
     }
-    Value *ref(Ctx &c) override
-    {
+    Value *ref(Ctx &c) override {
         qint64 i = index->eval(c).toInt();
         Value *b = base->ref(c);
         if (!b)
@@ -116,8 +109,7 @@ struct StrIndexExpr : Expr {
     ExprP base;
     ExprP index;
     StrIndexExpr(ExprP b, ExprP i) : base(std::move(b)), index(std::move(i)) {}
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value b = base->eval(c);
         qint64 i = index->eval(c).toInt();
         const QString &s = b.asStr();
@@ -133,8 +125,7 @@ struct Binary : Expr {
     Op op;
     ExprP a, b;
     Binary(Op o, ExprP x, ExprP y) : op(o), a(std::move(x)), b(std::move(y)) {}
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value x = a->eval(c);
         Value y = b->eval(c);
         if (x.kind() == VKind::Int && y.kind() == VKind::Int) {
@@ -172,8 +163,7 @@ struct ShortCircuit : Expr {
     bool isAnd;
     ExprP a, b;
     ShortCircuit(bool andOp, ExprP x, ExprP y) : isAnd(andOp), a(std::move(x)), b(std::move(y)) {}
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         bool x = a->eval(c).toBool();
         if (isAnd ? !x : x)
             return Value::Bool(x);
@@ -186,8 +176,7 @@ struct Unary : Expr {
     enum Kind { Neg, Not } kind;
     ExprP a;
     Unary(Kind k, ExprP x) : kind(k), a(std::move(x)) {}
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value x = a->eval(c);
         if (kind == Not) {
             if (x.kind() == VKind::Bool)
@@ -210,8 +199,7 @@ struct Unary : Expr {
 
 struct SetCons : Expr {
     std::vector<std::pair<ExprP, ExprP>> items; // second is the end of a range or null
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         std::bitset<256> bits;
         for (auto &it : items) {
             qint64 lo = it.first->eval(c).toInt();
@@ -225,8 +213,7 @@ struct SetCons : Expr {
         }
         return MakeSet(bits);
     }
-    bool isConst() const override
-    {
+    bool isConst() const override {
         for (auto &it : items)
             if (!it.first->isConst() || (it.second && !it.second->isConst()))
                 return false;
@@ -237,8 +224,7 @@ struct SetCons : Expr {
 struct ArrayCons : Expr {
     std::vector<ExprP> items;
     const Type *elem = nullptr; // nullptr: array of const (values kept as they are)
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         std::vector<Value> v;
         v.reserve(items.size());
         for (auto &e : items) {
@@ -255,8 +241,7 @@ struct ArrayCons : Expr {
 struct ToOpenArray : Expr {
     ExprP a;
     explicit ToOpenArray(ExprP x) : a(std::move(x)) {}
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value v = a->eval(c);
         ArrayData *d = v.array();
         return MakeArray(d ? d->items : std::vector<Value>{});
@@ -266,13 +251,11 @@ struct ToOpenArray : Expr {
 struct FrameGuard {
     Ctx &c;
     Frame *saved;
-    FrameGuard(Ctx &ctx, Frame *f) : c(ctx), saved(ctx.frame)
-    {
+    FrameGuard(Ctx &ctx, Frame *f) : c(ctx), saved(ctx.frame) {
         c.frame = f;
         ++c.depth;
     }
-    ~FrameGuard()
-    {
+    ~FrameGuard() {
         c.frame = saved;
         --c.depth;
     }
@@ -284,11 +267,10 @@ struct UserCall : Expr {
     int upFrames; // static link: frames to walk up from the caller
     explicit UserCall(UserRoutine *routine, int up) : r(routine), upFrames(up) {}
     bool isCall() const override { return true; }
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         if (c.depth >= c.maxDepth)
-            throw ScriptFatal{QStringLiteral("Recursion too deep (more than %1 nested calls)")
-                                  .arg(c.maxDepth)};
+            throw ScriptFatal{
+                QStringLiteral("Recursion too deep (more than %1 nested calls)").arg(c.maxDepth)};
         c.tick();
         std::vector<Value> vals(r->init);
         for (size_t i = 0; i < args.size(); ++i) {
@@ -328,16 +310,15 @@ struct HostCall : Expr {
     const HostClass::Member *member = nullptr; // properties: for assignments
     HostCall(const HostFunction *f, const Signature *s) : fn(f), sig(s) {}
     bool isCall() const override { return call; }
-    static void checkObject(const Value &v)
-    {
+    static void checkObject(const Value &v) {
         ObjectBox *b = v.object();
         if (!b)
             ThrowRun(QStringLiteral("Access to a nil object"), QStringLiteral("EAccessViolation"));
         if (b->freed)
-            ThrowRun(QStringLiteral("Access to a freed object"), QStringLiteral("EAccessViolation"));
+            ThrowRun(QStringLiteral("Access to a freed object"),
+                     QStringLiteral("EAccessViolation"));
     }
-    Value invoke(Ctx &c, const Value &selfValue, std::vector<Value> &tmp, size_t extra)
-    {
+    Value invoke(Ctx &c, const Value &selfValue, std::vector<Value> &tmp, size_t extra) {
         size_t n = args.size();
         Value *ptrs[16];
         std::vector<Value *> big;
@@ -364,8 +345,7 @@ struct HostCall : Expr {
             sig->result->coerce(r);
         return r;
     }
-    Value eval(Ctx &c) override
-    {
+    Value eval(Ctx &c) override {
         Value s;
         if (self) {
             s = self->eval(c);
@@ -382,8 +362,7 @@ struct EmptyStmt : Stmt {
 
 struct Block : Stmt {
     std::vector<StmtP> list;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         for (auto &s : list) {
             Flow f = s->exec(c);
             if (f != Flow::Normal)
@@ -396,8 +375,7 @@ struct Block : Stmt {
 struct Assign : Stmt {
     ExprP target, value;
     const Type *type;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         Value v = value->eval(c);
         type->coerce(v);
@@ -413,8 +391,7 @@ struct PropSet : Stmt {
     ExprP holder;
     ExprP value;
     const Type *type;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         Value s;
         if (getter->self) {
@@ -440,8 +417,7 @@ struct PropSet : Stmt {
 
 struct StrCharAssign : Stmt {
     ExprP target, index, value;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         Value v = value->eval(c);
         qint64 i = index->eval(c).toInt();
@@ -451,15 +427,16 @@ struct StrCharAssign : Stmt {
         QString &s = t->strRef();
         if (i < 1 || i > s.size())
             indexError(i);
-        s[int(i - 1)] = v.kind() == VKind::Char ? v.asChar() : (v.toString().isEmpty() ? QChar() : v.toString()[0]);
+        s[int(i - 1)] = v.kind() == VKind::Char
+                            ? v.asChar()
+                            : (v.toString().isEmpty() ? QChar() : v.toString()[0]);
         return Flow::Normal;
     }
 };
 
 struct ExprStmt : Stmt {
     ExprP e;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         e->eval(c);
         return Flow::Normal;
@@ -469,8 +446,7 @@ struct ExprStmt : Stmt {
 struct IfStmt : Stmt {
     ExprP cond;
     StmtP then, els;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         if (cond->eval(c).toBool())
             return then->exec(c);
@@ -481,8 +457,7 @@ struct IfStmt : Stmt {
 struct WhileStmt : Stmt {
     ExprP cond;
     StmtP body;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         for (;;) {
             c.pos = &pos;
             c.tick();
@@ -500,8 +475,7 @@ struct WhileStmt : Stmt {
 struct RepeatStmt : Stmt {
     ExprP cond;
     StmtP body;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         for (;;) {
             c.tick();
             Flow f = body->exec(c);
@@ -521,8 +495,7 @@ struct ForStmt : Stmt {
     bool down = false;
     VKind kind = VKind::Int; // of the control variable
     StmtP body;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         qint64 a = from->eval(c).toInt();
         qint64 b = to->eval(c).toInt();
@@ -555,8 +528,7 @@ struct CaseStmt : Stmt {
     ExprP selector;
     std::vector<Branch> branches;
     StmtP els;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         qint64 v = selector->eval(c).toInt();
         for (auto &b : branches)
@@ -575,8 +547,7 @@ struct FlowStmt : Stmt {
 
 struct RaiseStmt : Stmt {
     ExprP object; // null: raise the exception being handled again
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         if (!object) {
             if (c.handling.empty())
@@ -591,8 +562,7 @@ struct RaiseStmt : Stmt {
 
 struct TryFinally : Stmt {
     StmtP body, fin;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         Flow f;
         try {
             f = body->exec(c);
@@ -616,8 +586,7 @@ struct TryExcept : Stmt {
     StmtP body;
     std::vector<Handler> handlers;
     StmtP els; // the plain handler or the else part
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         Value exc;
         std::exception_ptr ep;
         SrcPos where;
@@ -656,8 +625,7 @@ struct TryExcept : Stmt {
         }
         return Flow::Normal;
     }
-    Flow runHandler(Ctx &c, const Value &exc, Stmt *s)
-    {
+    Flow runHandler(Ctx &c, const Value &exc, Stmt *s) {
         c.handling.push_back(exc);
         Flow f = s->exec(c);
         c.handling.pop_back();
@@ -671,8 +639,7 @@ struct WithStmt : Stmt {
     ExprP slot; // VarExpr of the hidden slot, not by reference
     bool byRef;
     StmtP body;
-    Flow exec(Ctx &c) override
-    {
+    Flow exec(Ctx &c) override {
         c.pos = &pos;
         Value *s = slot->ref(c);
         if (byRef) {

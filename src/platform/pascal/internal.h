@@ -33,8 +33,7 @@ struct Ctx {
     int maxDepth = 1000;
     unsigned ticks = 0;
     std::vector<Value> handling; // exceptions whose handlers run (for a bare raise)
-    void tick()
-    {
+    void tick() {
         if ((++ticks & 1023u) == 0)
             pollStop();
     }
@@ -76,8 +75,26 @@ Value MakeException(EngineData &eng, const QString &className, const QString &me
 // The Exception object for the exception being handled (inside a catch block).
 Value CurrentExceptionObject(EngineData &eng);
 
-enum class Op : quint8 { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt,
-                         Le, Ge, In };
+enum class Op : quint8 {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    In
+};
 Value BinaryOp(Op op, const Value &a, const Value &b);
 int CompareValues(const Value &a, const Value &b); // -1, 0, 1
 bool EqualValues(const Value &a, const Value &b);

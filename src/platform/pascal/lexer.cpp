@@ -9,41 +9,41 @@
 namespace Platform::Pascal {
 
 namespace {
-const QSet<QString> &reserved()
-{
+const QSet<QString> &reserved() {
     static const QSet<QString> words = {
-        "and",    "array",     "as",     "begin",   "case",     "const",   "constructor",
-        "div",    "do",        "downto", "else",    "end",      "except",  "finally",
-        "for",    "function",  "goto",   "if",      "in",       "is",      "mod",
-        "nil",    "not",       "of",     "or",      "procedure", "program", "raise",
-        "record", "repeat",    "set",    "shl",     "shr",      "then",    "to",
-        "try",    "type",      "until",  "uses",    "var",      "while",   "with",
-        "xor",    "label",     "out",    "unit",    "interface", "implementation",
-        "string", "property",  "class",  "object",  "file",     "packed",  "inherited"};
+        "and",         "array",     "as",      "begin",    "case",      "const",
+        "constructor", "div",       "do",      "downto",   "else",      "end",
+        "except",      "finally",   "for",     "function", "goto",      "if",
+        "in",          "is",        "mod",     "nil",      "not",       "of",
+        "or",          "procedure", "program", "raise",    "record",    "repeat",
+        "set",         "shl",       "shr",     "then",     "to",        "try",
+        "type",        "until",     "uses",    "var",      "while",     "with",
+        "xor",         "label",     "out",     "unit",     "interface", "implementation",
+        "string",      "property",  "class",   "object",   "file",      "packed",
+        "inherited"};
     return words;
 }
 } // namespace
 
-bool Lexer::isReserved(const QString &lower) { return reserved().contains(lower); }
+bool Lexer::isReserved(const QString &lower) {
+    return reserved().contains(lower);
+}
 
 Lexer::Lexer(const QString &text, const QSet<QString> &defines, const QString &includeFolder)
-    : FDefines(defines), FFolder(includeFolder)
-{
+    : FDefines(defines), FFolder(includeFolder) {
     FFiles << QString();
     Source s;
     s.text = text;
     FStack.push_back(s);
 }
 
-QChar Lexer::peek(int ahead) const
-{
+QChar Lexer::peek(int ahead) const {
     const Source &s = FStack.back();
     int p = s.pos + ahead;
     return p < s.text.size() ? s.text[p] : QChar();
 }
 
-SrcPos Lexer::here() const
-{
+SrcPos Lexer::here() const {
     const Source &s = FStack.back();
     SrcPos p;
     p.line = s.line;
@@ -53,8 +53,7 @@ SrcPos Lexer::here() const
     return p;
 }
 
-void Lexer::advance()
-{
+void Lexer::advance() {
     Source &s = FStack.back();
     if (s.pos >= s.text.size())
         return;
@@ -70,8 +69,7 @@ void Lexer::advance()
     }
 }
 
-void Lexer::skipBlanksAndComments()
-{
+void Lexer::skipBlanksAndComments() {
     for (;;) {
         QChar c = peek();
         if (c.isNull()) {
@@ -121,7 +119,8 @@ void Lexer::skipBlanksAndComments()
             // Skipped text: strings are passed over whole so quotes cannot open a comment.
             if (c == QLatin1Char('\'')) {
                 advance();
-                while (!peek().isNull() && peek() != QLatin1Char('\'') && peek() != QLatin1Char('\n'))
+                while (!peek().isNull() && peek() != QLatin1Char('\'') &&
+                       peek() != QLatin1Char('\n'))
                     advance();
             }
             advance();
@@ -131,8 +130,7 @@ void Lexer::skipBlanksAndComments()
     }
 }
 
-void Lexer::directive(const QString &body, const SrcPos &pos)
-{
+void Lexer::directive(const QString &body, const SrcPos &pos) {
     QString text = body.trimmed();
     int sp = 0;
     while (sp < text.size() && (text[sp].isLetterOrNumber() || text[sp] == QLatin1Char('_')))
@@ -164,20 +162,20 @@ void Lexer::directive(const QString &body, const SrcPos &pos)
         FDefines.remove(sym);
     } else if (name == QLatin1String("i") || name == QLatin1String("include")) {
         QString file = arg;
-        if (file.size() >= 2 && file.startsWith(QLatin1Char('\'')) && file.endsWith(QLatin1Char('\'')))
+        if (file.size() >= 2 && file.startsWith(QLatin1Char('\'')) &&
+            file.endsWith(QLatin1Char('\'')))
             file = file.mid(1, file.size() - 2);
         include(file, pos);
     }
     // Other directives (compiler switches) are accepted and ignored.
 }
 
-void Lexer::include(const QString &name, const SrcPos &pos)
-{
+void Lexer::include(const QString &name, const SrcPos &pos) {
     if (FFolder.isEmpty())
         throw CompileError{QStringLiteral("Include files are not available for this script"), pos};
     if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')))
-        throw CompileError{QStringLiteral("Include file '%1' must lie in the script's folder").arg(name),
-                           pos};
+        throw CompileError{
+            QStringLiteral("Include file '%1' must lie in the script's folder").arg(name), pos};
     QDir folder(FFolder);
     QString root = QFileInfo(folder.absolutePath()).canonicalFilePath();
     QFileInfo info(folder.absoluteFilePath(name));
@@ -185,8 +183,8 @@ void Lexer::include(const QString &name, const SrcPos &pos)
     if (path.isEmpty() || !info.isFile())
         throw CompileError{QStringLiteral("Include file '%1' not found").arg(name), pos};
     if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
-        throw CompileError{QStringLiteral("Include file '%1' must lie in the script's folder").arg(name),
-                           pos};
+        throw CompileError{
+            QStringLiteral("Include file '%1' must lie in the script's folder").arg(name), pos};
     if (FStack.size() > 16)
         throw CompileError{QStringLiteral("Include files nested too deeply"), pos};
     QFile f(path);
@@ -199,14 +197,12 @@ void Lexer::include(const QString &name, const SrcPos &pos)
     FStack.push_back(s);
 }
 
-Token Lexer::next()
-{
+Token Lexer::next() {
     skipBlanksAndComments();
     return scan();
 }
 
-Token Lexer::scan()
-{
+Token Lexer::scan() {
     Token t;
     t.pos = here();
     QChar c = peek();

@@ -12,24 +12,21 @@ namespace Platform::Pascal {
 
 namespace {
 
-QString trimLeft(const QString &s)
-{
+QString trimLeft(const QString &s) {
     int i = 0;
     while (i < s.size() && s[i].unicode() <= ' ')
         ++i;
     return s.mid(i);
 }
 
-QString trimRight(const QString &s)
-{
+QString trimRight(const QString &s) {
     int i = int(s.size());
     while (i > 0 && s[i - 1].unicode() <= ' ')
         --i;
     return s.left(i);
 }
 
-QString asciiCase(const QString &s, bool upper)
-{
+QString asciiCase(const QString &s, bool upper) {
     QString r = s;
     for (QChar &c : r) {
         char16_t u = c.unicode();
@@ -41,8 +38,7 @@ QString asciiCase(const QString &s, bool upper)
     return r;
 }
 
-Rtl::TVarRec toVarRec(const Value &v)
-{
+Rtl::TVarRec toVarRec(const Value &v) {
     switch (v.kind()) {
     case VKind::Int:
         return Rtl::TVarRec(static_cast<long long>(v.asInt()));
@@ -64,8 +60,7 @@ Rtl::TVarRec toVarRec(const Value &v)
     }
 }
 
-double checkedFloat(double x)
-{
+double checkedFloat(double x) {
     if (!std::isfinite(x) || std::fabs(x) >= 9.2233720368547758e18)
         ThrowRun(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
     return x;
@@ -73,8 +68,7 @@ double checkedFloat(double x)
 
 } // namespace
 
-QList<Rtl::TVarRec> ToVarRecList(const Value &array)
-{
+QList<Rtl::TVarRec> ToVarRecList(const Value &array) {
     QList<Rtl::TVarRec> list;
     if (ArrayData *a = array.array())
         for (const Value &v : a->items)
@@ -82,20 +76,20 @@ QList<Rtl::TVarRec> ToVarRecList(const Value &array)
     return list;
 }
 
-void RegisterRuntimeLibrary(EngineData &eng)
-{
+void RegisterRuntimeLibrary(EngineData &eng) {
     Engine &e = *eng.self;
     auto S = [](const QString &s) { return Value::Str(s); };
-    e.registerFunction(QStringLiteral("function Copy(const S: string; Index, Count: Integer): string;"),
-                       [](CallArgs &a) {
-                           QString s = a.str(0);
-                           qint64 i = a.integer(1), n = a.integer(2);
-                           if (i < 1)
-                               i = 1;
-                           if (n <= 0 || i > s.size())
-                               return Value::Str(QString());
-                           return Value::Str(s.mid(int(i - 1), int(std::min<qint64>(n, s.size()))));
-                       });
+    e.registerFunction(
+        QStringLiteral("function Copy(const S: string; Index, Count: Integer): string;"),
+        [](CallArgs &a) {
+            QString s = a.str(0);
+            qint64 i = a.integer(1), n = a.integer(2);
+            if (i < 1)
+                i = 1;
+            if (n <= 0 || i > s.size())
+                return Value::Str(QString());
+            return Value::Str(s.mid(int(i - 1), int(std::min<qint64>(n, s.size()))));
+        });
     e.registerFunction(QStringLiteral("function Pos(const SubStr, S: string): Integer;"),
                        [](CallArgs &a) {
                            QString sub = a.str(0);
@@ -113,17 +107,18 @@ void RegisterRuntimeLibrary(EngineData &eng)
                            }
                            return Value();
                        });
-    e.registerFunction(QStringLiteral("procedure Insert(const Source: string; var S: string; Index: Integer);"),
-                       [&eng](CallArgs &a) {
-                           QString s = a.str(1);
-                           qint64 i = a.integer(2);
-                           QString src = a.str(0);
-                           eng.checkStringLength(qint64(s.size()) + src.size());
-                           i = std::clamp<qint64>(i, 1, s.size() + 1);
-                           s.insert(int(i - 1), src);
-                           a[1] = Value::Str(s);
-                           return Value();
-                       });
+    e.registerFunction(
+        QStringLiteral("procedure Insert(const Source: string; var S: string; Index: Integer);"),
+        [&eng](CallArgs &a) {
+            QString s = a.str(1);
+            qint64 i = a.integer(2);
+            QString src = a.str(0);
+            eng.checkStringLength(qint64(s.size()) + src.size());
+            i = std::clamp<qint64>(i, 1, s.size() + 1);
+            s.insert(int(i - 1), src);
+            a[1] = Value::Str(s);
+            return Value();
+        });
     e.registerFunction(QStringLiteral("function Trim(const S: string): string;"),
                        [=](CallArgs &a) { return S(trimRight(trimLeft(a.str(0)))); });
     e.registerFunction(QStringLiteral("function TrimLeft(const S: string): string;"),
@@ -142,10 +137,9 @@ void RegisterRuntimeLibrary(EngineData &eng)
                        [=](CallArgs &a) { return S(Rtl::IntToStr(a.integer(0))); });
     e.registerFunction(QStringLiteral("function StrToInt(const S: string): Integer;"),
                        [](CallArgs &a) { return Value::Int(Rtl::StrToInt(a.str(0))); });
-    e.registerFunction(QStringLiteral("function StrToIntDef(const S: string; Default: Integer): Integer;"),
-                       [](CallArgs &a) {
-                           return Value::Int(Rtl::StrToIntDef(a.str(0), int(a.integer(1))));
-                       });
+    e.registerFunction(
+        QStringLiteral("function StrToIntDef(const S: string; Default: Integer): Integer;"),
+        [](CallArgs &a) { return Value::Int(Rtl::StrToIntDef(a.str(0), int(a.integer(1)))); });
     e.registerFunction(QStringLiteral("function FloatToStr(Value: Extended): string;"),
                        [=](CallArgs &a) { return S(Rtl::FloatToStr(a.real(0))); });
     e.registerFunction(QStringLiteral("function StrToFloat(const S: string): Extended;"),
@@ -153,7 +147,8 @@ void RegisterRuntimeLibrary(EngineData &eng)
     e.registerFunction(QStringLiteral("function Chr(X: Integer): Char;"), [](CallArgs &a) {
         qint64 x = a.integer(0);
         if (x < 0 || x > 0xFFFF)
-            ThrowRun(QStringLiteral("Character code %1 out of range").arg(x), QStringLiteral("ERangeError"));
+            ThrowRun(QStringLiteral("Character code %1 out of range").arg(x),
+                     QStringLiteral("ERangeError"));
         return Value::Char(QChar(char16_t(x)));
     });
     e.registerFunction(QStringLiteral("function Round(X: Extended): Int64;"), [](CallArgs &a) {
@@ -182,8 +177,10 @@ void RegisterRuntimeLibrary(EngineData &eng)
                        [](CallArgs &) { return Value::Float(Rtl::Now()); });
     e.registerFunction(QStringLiteral("function Date: TDateTime;"),
                        [](CallArgs &) { return Value::Float(Rtl::Date()); });
-    e.registerFunction(QStringLiteral("function FormatDateTime(const Format: string; DateTime: TDateTime): string;"),
-                       [=](CallArgs &a) { return S(Rtl::FormatDateTime(a.str(0), a.real(1))); });
+    e.registerFunction(
+        QStringLiteral(
+            "function FormatDateTime(const Format: string; DateTime: TDateTime): string;"),
+        [=](CallArgs &a) { return S(Rtl::FormatDateTime(a.str(0), a.real(1))); });
     e.registerFunction(QStringLiteral("function DateToStr(const DateTime: TDateTime): string;"),
                        [=](CallArgs &a) { return S(Rtl::DateToStr(a.real(0))); });
     e.registerFunction(QStringLiteral("function StringOfChar(Ch: Char; Count: Integer): string;"),
@@ -194,19 +191,24 @@ void RegisterRuntimeLibrary(EngineData &eng)
                            eng.checkStringLength(n);
                            return Value::Str(QString(int(n), a[0].asChar()));
                        });
-    e.registerFunction(QStringLiteral("function IntToHex(Value: Int64; Digits: Integer): string;"),
-                       [=](CallArgs &a) { return S(Rtl::IntToHex(a.integer(0), int(a.integer(1)))); });
-    e.registerFunction(QStringLiteral("procedure Sleep(Milliseconds: Cardinal);"), [&eng](CallArgs &a) {
-        QDeadlineTimer deadline(a.integer(0));
-        while (!deadline.hasExpired()) {
-            if (eng.stop && eng.stop())
-                throw ScriptFatal{QStringLiteral("Script stopped"), true};
-            QThread::msleep(quint64(std::min<qint64>(10, std::max<qint64>(1, deadline.remainingTime()))));
-        }
-        return Value();
-    });
-    e.registerFunction(QStringLiteral("function Format(const Format: string; const Args: array of const): string;"),
-                       [=](CallArgs &a) { return S(Rtl::Format(a.str(0), ToVarRecList(a[1]))); });
+    e.registerFunction(
+        QStringLiteral("function IntToHex(Value: Int64; Digits: Integer): string;"),
+        [=](CallArgs &a) { return S(Rtl::IntToHex(a.integer(0), int(a.integer(1)))); });
+    e.registerFunction(
+        QStringLiteral("procedure Sleep(Milliseconds: Cardinal);"), [&eng](CallArgs &a) {
+            QDeadlineTimer deadline(a.integer(0));
+            while (!deadline.hasExpired()) {
+                if (eng.stop && eng.stop())
+                    throw ScriptFatal{QStringLiteral("Script stopped"), true};
+                QThread::msleep(
+                    quint64(std::min<qint64>(10, std::max<qint64>(1, deadline.remainingTime()))));
+            }
+            return Value();
+        });
+    e.registerFunction(
+        QStringLiteral(
+            "function Format(const Format: string; const Args: array of const): string;"),
+        [=](CallArgs &a) { return S(Rtl::Format(a.str(0), ToVarRecList(a[1]))); });
 }
 
 } // namespace Platform::Pascal

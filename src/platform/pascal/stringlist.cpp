@@ -12,25 +12,28 @@
 namespace Platform::Pascal {
 
 namespace {
-int compareText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive); }
+int compareText(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive);
+}
 
-[[noreturn]] void listError(const QString &msg) { ThrowRun(msg, QStringLiteral("EStringListError")); }
+[[noreturn]] void listError(const QString &msg) {
+    ThrowRun(msg, QStringLiteral("EStringListError"));
+}
 } // namespace
 
-void TStringList::Check(int index) const
-{
+void TStringList::Check(int index) const {
     if (index < 0 || index >= FList.size())
         listError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-int TStringList::Add(const QString &s)
-{
+int TStringList::Add(const QString &s) {
     if (!FSorted) {
         FList.append(s);
         return int(FList.size()) - 1;
     }
-    auto it = std::lower_bound(FList.begin(), FList.end(), s,
-                               [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
+    auto it =
+        std::lower_bound(FList.begin(), FList.end(), s,
+                         [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
     int at = int(it - FList.begin());
     if (it != FList.end() && compareText(*it, s) == 0)
         return at;
@@ -38,14 +41,12 @@ int TStringList::Add(const QString &s)
     return at;
 }
 
-void TStringList::Delete(int index)
-{
+void TStringList::Delete(int index) {
     Check(index);
     FList.removeAt(index);
 }
 
-void TStringList::Insert(int index, const QString &s)
-{
+void TStringList::Insert(int index, const QString &s) {
     if (FSorted)
         listError(QStringLiteral("Operation not allowed on sorted list"));
     if (index < 0 || index > FList.size())
@@ -53,30 +54,26 @@ void TStringList::Insert(int index, const QString &s)
     FList.insert(index, s);
 }
 
-int TStringList::IndexOf(const QString &s) const
-{
+int TStringList::IndexOf(const QString &s) const {
     for (int i = 0; i < FList.size(); ++i)
         if (compareText(FList[i], s) == 0)
             return i;
     return -1;
 }
 
-QString TStringList::Strings(int index) const
-{
+QString TStringList::Strings(int index) const {
     Check(index);
     return FList[index];
 }
 
-void TStringList::SetStrings(int index, const QString &s)
-{
+void TStringList::SetStrings(int index, const QString &s) {
     if (FSorted)
         listError(QStringLiteral("Operation not allowed on sorted list"));
     Check(index);
     FList[index] = s;
 }
 
-QString TStringList::Text() const
-{
+QString TStringList::Text() const {
     QString r;
     for (const QString &s : FList) {
         r += s;
@@ -85,8 +82,7 @@ QString TStringList::Text() const
     return r;
 }
 
-void TStringList::SetText(const QString &text)
-{
+void TStringList::SetText(const QString &text) {
     FList.clear();
     int start = 0;
     int n = int(text.size());
@@ -105,8 +101,7 @@ void TStringList::SetText(const QString &text)
         Sort();
 }
 
-QString TStringList::Delimited(QChar delimiter) const
-{
+QString TStringList::Delimited(QChar delimiter) const {
     if (FList.size() == 1 && FList[0].isEmpty())
         return QString(QuoteChar) + QuoteChar;
     QStringList parts;
@@ -128,8 +123,7 @@ QString TStringList::Delimited(QChar delimiter) const
     return parts.join(delimiter);
 }
 
-void TStringList::SetDelimited(const QString &text, QChar delimiter)
-{
+void TStringList::SetDelimited(const QString &text, QChar delimiter) {
     FList.clear();
     int i = 0, n = int(text.size());
     auto blank = [&](int k) { return k < n && text[k].unicode() <= ' ' && text[k] != delimiter; };
@@ -172,20 +166,26 @@ void TStringList::SetDelimited(const QString &text, QChar delimiter)
         Sort();
 }
 
-QString TStringList::CommaText() const { return Delimited(QLatin1Char(',')); }
-void TStringList::SetCommaText(const QString &text) { SetDelimited(text, QLatin1Char(',')); }
-QString TStringList::DelimitedText() const { return Delimited(Delimiter); }
-void TStringList::SetDelimitedText(const QString &text) { SetDelimited(text, Delimiter); }
+QString TStringList::CommaText() const {
+    return Delimited(QLatin1Char(','));
+}
+void TStringList::SetCommaText(const QString &text) {
+    SetDelimited(text, QLatin1Char(','));
+}
+QString TStringList::DelimitedText() const {
+    return Delimited(Delimiter);
+}
+void TStringList::SetDelimitedText(const QString &text) {
+    SetDelimited(text, Delimiter);
+}
 
-QString TStringList::Names(int index) const
-{
+QString TStringList::Names(int index) const {
     Check(index);
     int eq = FList[index].indexOf(QLatin1Char('='));
     return eq < 0 ? QString() : FList[index].left(eq);
 }
 
-int TStringList::IndexOfName(const QString &name) const
-{
+int TStringList::IndexOfName(const QString &name) const {
     for (int i = 0; i < FList.size(); ++i) {
         int eq = FList[i].indexOf(QLatin1Char('='));
         if (eq >= 0 && compareText(FList[i].left(eq), name) == 0)
@@ -194,14 +194,12 @@ int TStringList::IndexOfName(const QString &name) const
     return -1;
 }
 
-QString TStringList::Values(const QString &name) const
-{
+QString TStringList::Values(const QString &name) const {
     int i = IndexOfName(name);
     return i < 0 ? QString() : FList[i].mid(FList[i].indexOf(QLatin1Char('=')) + 1);
 }
 
-void TStringList::SetValues(const QString &name, const QString &value)
-{
+void TStringList::SetValues(const QString &name, const QString &value) {
     int i = IndexOfName(name);
     if (value.isEmpty()) {
         if (i >= 0)
@@ -214,17 +212,16 @@ void TStringList::SetValues(const QString &name, const QString &value)
         FList[i] = name + QLatin1Char('=') + value;
 }
 
-void TStringList::Sort()
-{
+void TStringList::Sort() {
     std::stable_sort(FList.begin(), FList.end(),
                      [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
-    FList.erase(std::unique(FList.begin(), FList.end(),
-                            [](const QString &a, const QString &b) { return compareText(a, b) == 0; }),
-                FList.end());
+    FList.erase(
+        std::unique(FList.begin(), FList.end(),
+                    [](const QString &a, const QString &b) { return compareText(a, b) == 0; }),
+        FList.end());
 }
 
-void TStringList::SetSorted(bool sorted)
-{
+void TStringList::SetSorted(bool sorted) {
     if (sorted && !FSorted) {
         FSorted = true;
         Sort();
@@ -232,8 +229,7 @@ void TStringList::SetSorted(bool sorted)
     FSorted = sorted;
 }
 
-void TStringList::LoadFromFile(const QString &fileName)
-{
+void TStringList::LoadFromFile(const QString &fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         ThrowRun(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()),
@@ -243,8 +239,7 @@ void TStringList::LoadFromFile(const QString &fileName)
 
 // ---- the script class
 
-void RegisterStringList(EngineData &eng)
-{
+void RegisterStringList(EngineData &eng) {
     HostClass &c = eng.self->registerClass(QStringLiteral("TStringList"));
     eng.addType(QStringLiteral("TStrings"), c.type());
     eng.stringList = &c;
@@ -274,11 +269,12 @@ void RegisterStringList(EngineData &eng)
         L(a)->Delete(int(a.integer(0)));
         return Value();
     });
-    c.method(QStringLiteral("procedure Insert(Index: Integer; const S: string);"), [=](CallArgs &a) {
-        limit(L(a));
-        L(a)->Insert(int(a.integer(0)), a.str(1));
-        return Value();
-    });
+    c.method(QStringLiteral("procedure Insert(Index: Integer; const S: string);"),
+             [=](CallArgs &a) {
+                 limit(L(a));
+                 L(a)->Insert(int(a.integer(0)), a.str(1));
+                 return Value();
+             });
     c.method(QStringLiteral("function IndexOf(const S: string): Integer;"),
              [=](CallArgs &a) { return Value::Int(L(a)->IndexOf(a.str(0))); });
     c.property(QStringLiteral("property Count: Integer;"),
@@ -291,7 +287,8 @@ void RegisterStringList(EngineData &eng)
             return Value();
         });
     c.property(
-        QStringLiteral("property Text: string;"), [=](CallArgs &a) { return Value::Str(L(a)->Text()); },
+        QStringLiteral("property Text: string;"),
+        [=](CallArgs &a) { return Value::Str(L(a)->Text()); },
         [=](CallArgs &a) {
             ep->checkStringLength(a.str(0).size());
             L(a)->SetText(a.str(0));
@@ -331,7 +328,8 @@ void RegisterStringList(EngineData &eng)
             return Value();
         });
     c.property(
-        QStringLiteral("property Sorted: Boolean;"), [=](CallArgs &a) { return Value::Bool(L(a)->Sorted()); },
+        QStringLiteral("property Sorted: Boolean;"),
+        [=](CallArgs &a) { return Value::Bool(L(a)->Sorted()); },
         [=](CallArgs &a) {
             L(a)->SetSorted(a.boolean(0));
             return Value();

@@ -9,8 +9,24 @@
 
 namespace Platform::Pascal {
 
-enum class TKind : quint8 { Void, Integer, Float, Currency, Boolean, Char, String, Enum, Set,
-                            Record, Array, DynArray, Variant, Class, Nil, ArrayOfConst };
+enum class TKind : quint8 {
+    Void,
+    Integer,
+    Float,
+    Currency,
+    Boolean,
+    Char,
+    String,
+    Enum,
+    Set,
+    Record,
+    Array,
+    DynArray,
+    Variant,
+    Class,
+    Nil,
+    ArrayOfConst
+};
 
 // A type of the dialect. Types live as long as the engine or the compiled program.
 class Type {
@@ -40,13 +56,11 @@ public:
     // Class.
     const HostClass *cls = nullptr;
 
-    bool isOrdinal() const
-    {
+    bool isOrdinal() const {
         return kind == TKind::Integer || kind == TKind::Boolean || kind == TKind::Char ||
                kind == TKind::Enum;
     }
-    bool isNumeric() const
-    {
+    bool isNumeric() const {
         return kind == TKind::Integer || kind == TKind::Float || kind == TKind::Currency;
     }
     bool isText() const { return kind == TKind::String || kind == TKind::Char; }

@@ -7,93 +7,93 @@
 
 namespace Platform::Pascal {
 
-void ThrowRun(const QString &msg, const QString &cls) { throw RunError(cls, msg); }
+void ThrowRun(const QString &msg, const QString &cls) {
+    throw RunError(cls, msg);
+}
 
 namespace {
 thread_local qint64 tMaxStringLength = 0x7FFFFFF0;
 }
-qint64 MaxStringLength() { return tMaxStringLength; }
-void SetMaxStringLength(qint64 chars) { tMaxStringLength = chars; }
+qint64 MaxStringLength() {
+    return tMaxStringLength;
+}
+void SetMaxStringLength(qint64 chars) {
+    tMaxStringLength = chars;
+}
 
-Value Value::Int(qint64 v)
-{
+Value Value::Int(qint64 v) {
     Value r;
     r.FKind = VKind::Int;
     r.FInt = v;
     return r;
 }
-Value Value::Float(double v)
-{
+Value Value::Float(double v) {
     Value r;
     r.FKind = VKind::Float;
     r.FDouble = v;
     return r;
 }
-Value Value::Curr(Rtl::Currency v)
-{
+Value Value::Curr(Rtl::Currency v) {
     Value r;
     r.FKind = VKind::Curr;
     r.FInt = v.Raw();
     return r;
 }
-Value Value::Bool(bool v)
-{
+Value Value::Bool(bool v) {
     Value r;
     r.FKind = VKind::Bool;
     r.FInt = v ? 1 : 0;
     return r;
 }
-Value Value::Char(QChar c)
-{
+Value Value::Char(QChar c) {
     Value r;
     r.FKind = VKind::Char;
     r.FInt = c.unicode();
     return r;
 }
-Value Value::Str(const QString &s)
-{
+Value Value::Str(const QString &s) {
     Value r;
     r.FKind = VKind::Str;
     r.FStr = s;
     return r;
 }
-Value Value::Null()
-{
+Value Value::Null() {
     Value r;
     r.FKind = VKind::Null;
     return r;
 }
-Value Value::Nil()
-{
+Value Value::Nil() {
     Value r;
     r.FKind = VKind::Object;
     return r;
 }
-Value Value::MakeRef(Value *target)
-{
+Value Value::MakeRef(Value *target) {
     Value r;
     r.FKind = VKind::Ref;
     r.FRef = target;
     return r;
 }
-Value Value::Heap(VKind kind, std::shared_ptr<HeapData> data)
-{
+Value Value::Heap(VKind kind, std::shared_ptr<HeapData> data) {
     Value r;
     r.FKind = kind;
     r.FHeap = std::move(data);
     return r;
 }
 
-RecordData *Value::record() const { return static_cast<RecordData *>(FHeap.get()); }
-ArrayData *Value::array() const { return static_cast<ArrayData *>(FHeap.get()); }
-SetData *Value::set() const { return static_cast<SetData *>(FHeap.get()); }
-ObjectBox *Value::object() const
-{
+RecordData *Value::record() const {
+    return static_cast<RecordData *>(FHeap.get());
+}
+ArrayData *Value::array() const {
+    return static_cast<ArrayData *>(FHeap.get());
+}
+SetData *Value::set() const {
+    return static_cast<SetData *>(FHeap.get());
+}
+ObjectBox *Value::object() const {
     return FKind == VKind::Object ? static_cast<ObjectBox *>(FHeap.get()) : nullptr;
 }
 
-void Value::detach()
-{
+void Value::detach() {
     if (!FHeap || FHeap.use_count() == 1)
         return;
     if (FKind == VKind::Record) {
@@ -108,22 +108,23 @@ void Value::detach()
     }
 }
 
-Value &Value::field(int index) { return record()->fields[size_t(index)]; }
-const Value &Value::fieldAt(int index) const { return record()->fields[size_t(index)]; }
+Value &Value::field(int index) {
+    return record()->fields[size_t(index)];
+}
+const Value &Value::fieldAt(int index) const {
+    return record()->fields[size_t(index)];
+}
 
-void *Value::objectPtr() const
-{
+void *Value::objectPtr() const {
     ObjectBox *b = object();
     return b && !b->freed ? b->ptr.get() : nullptr;
 }
-const HostClass *Value::objectClass() const
-{
+const HostClass *Value::objectClass() const {
     ObjectBox *b = object();
     return b ? b->cls : nullptr;
 }
 
-qint64 Value::toInt() const
-{
+qint64 Value::toInt() const {
     switch (FKind) {
     case VKind::Int:
     case VKind::Bool:
@@ -131,7 +132,8 @@ qint64 Value::toInt() const
         return FInt;
     case VKind::Float:
         if (!std::isfinite(FDouble) || std::fabs(FDouble) > 9.2e18)
-            ThrowRun(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+            ThrowRun(QStringLiteral("Invalid floating point operation"),
+                     QStringLiteral("EInvalidOp"));
         return qint64(std::nearbyint(FDouble));
     case VKind::Curr: {
         Rtl::Currency c = asCurr();
@@ -149,8 +151,7 @@ qint64 Value::toInt() const
     }
 }
 
-double Value::toFloat() const
-{
+double Value::toFloat() const {
     switch (FKind) {
     case VKind::Int:
     case VKind::Bool:
@@ -171,8 +172,7 @@ double Value::toFloat() const
     }
 }
 
-Rtl::Currency Value::toCurr() const
-{
+Rtl::Currency Value::toCurr() const {
     switch (FKind) {
     case VKind::Int:
     case VKind::Bool:
@@ -193,8 +193,7 @@ Rtl::Currency Value::toCurr() const
     }
 }
 
-bool Value::toBool() const
-{
+bool Value::toBool() const {
     switch (FKind) {
     case VKind::Bool:
     case VKind::Int:
@@ -221,8 +220,7 @@ bool Value::toBool() const
     }
 }
 
-QString Value::toString() const
-{
+QString Value::toString() const {
     switch (FKind) {
     case VKind::Str:
         return FStr;
@@ -247,14 +245,12 @@ QString Value::toString() const
     }
 }
 
-ArrayData::~ArrayData()
-{
+ArrayData::~ArrayData() {
     if (meter)
         *meter -= qint64(items.capacity() * sizeof(Value));
 }
 
-Value MakeObject(const HostClass *cls, std::shared_ptr<void> object, bool owned)
-{
+Value MakeObject(const HostClass *cls, std::shared_ptr<void> object, bool owned) {
     if (!object)
         return Value::Nil();
     auto box = std::make_shared<ObjectBox>();
@@ -264,15 +260,13 @@ Value MakeObject(const HostClass *cls, std::shared_ptr<void> object, bool owned)
     return Value::Heap(VKind::Object, box);
 }
 
-Value BorrowObject(const HostClass *cls, void *object)
-{
+Value BorrowObject(const HostClass *cls, void *object) {
     if (!object)
         return Value::Nil();
     return MakeObject(cls, std::shared_ptr<void>(object, [](void *) {}), false);
 }
 
-Value MakeArray(std::vector<Value> items, qint64 low, bool dynamic)
-{
+Value MakeArray(std::vector<Value> items, qint64 low, bool dynamic) {
     auto a = std::make_shared<ArrayData>();
     a->items = std::move(items);
     a->low = low;
@@ -280,15 +274,13 @@ Value MakeArray(std::vector<Value> items, qint64 low, bool dynamic)
     return Value::Heap(VKind::Array, a);
 }
 
-Value MakeRecord(std::vector<Value> fields)
-{
+Value MakeRecord(std::vector<Value> fields) {
     auto r = std::make_shared<RecordData>();
     r->fields = std::move(fields);
     return Value::Heap(VKind::Record, r);
 }
 
-Value MakeSet(const std::bitset<256> &bits)
-{
+Value MakeSet(const std::bitset<256> &bits) {
     auto s = std::make_shared<SetData>();
     s->bits = bits;
     return Value::Heap(VKind::Set, s);
@@ -296,16 +288,14 @@ Value MakeSet(const std::bitset<256> &bits)
 
 // ---- types
 
-int Type::fieldIndex(const QString &fieldName) const
-{
+int Type::fieldIndex(const QString &fieldName) const {
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
-qint64 Type::ordLow() const
-{
+qint64 Type::ordLow() const {
     switch (kind) {
     case TKind::Boolean:
     case TKind::Char:
@@ -320,8 +310,7 @@ qint64 Type::ordLow() const
     }
 }
 
-qint64 Type::ordHigh() const
-{
+qint64 Type::ordHigh() const {
     switch (kind) {
     case TKind::Boolean:
         return 1;
@@ -338,8 +327,7 @@ qint64 Type::ordHigh() const
     }
 }
 
-Value Type::defaultValue() const
-{
+Value Type::defaultValue() const {
     switch (kind) {
     case TKind::Integer:
     case TKind::Enum:
@@ -383,8 +371,7 @@ Value Type::defaultValue() const
     }
 }
 
-void Type::coerce(Value &v) const
-{
+void Type::coerce(Value &v) const {
     if (v.kind() == VKind::Ref)
         v = *v.ref();
     switch (kind) {
@@ -449,8 +436,7 @@ void Type::coerce(Value &v) const
 
 namespace {
 enum class NumClass { Int, Curr, Float, Other };
-NumClass numClass(const Value &v)
-{
+NumClass numClass(const Value &v) {
     switch (v.kind()) {
     case VKind::Int:
     case VKind::Bool:
@@ -470,21 +456,20 @@ NumClass numClass(const Value &v)
     }
 }
 
-bool isText(const Value &v) { return v.kind() == VKind::Str || v.kind() == VKind::Char; }
+bool isText(const Value &v) {
+    return v.kind() == VKind::Str || v.kind() == VKind::Char;
+}
 
-[[noreturn]] void badOperands()
-{
+[[noreturn]] void badOperands() {
     ThrowRun(QStringLiteral("Invalid operands for this operator"), QStringLiteral("EInvalidOp"));
 }
 
-[[noreturn]] void divByZero()
-{
+[[noreturn]] void divByZero() {
     ThrowRun(QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
 }
 } // namespace
 
-bool EqualValues(const Value &a, const Value &b)
-{
+bool EqualValues(const Value &a, const Value &b) {
     if (a.kind() == VKind::Int && b.kind() == VKind::Int)
         return a.asInt() == b.asInt();
     if (a.kind() == VKind::Set && b.kind() == VKind::Set)
@@ -496,8 +481,7 @@ bool EqualValues(const Value &a, const Value &b)
     return CompareValues(a, b) == 0;
 }
 
-int CompareValues(const Value &a, const Value &b)
-{
+int CompareValues(const Value &a, const Value &b) {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
     if (isText(a) && isText(b)) {
         if (a.kind() == VKind::Char && b.kind() == VKind::Char)
@@ -507,7 +491,7 @@ int CompareValues(const Value &a, const Value &b)
     }
     if ((a.kind() == VKind::Str && b.kind() == VKind::Empty) ||
         (a.kind() == VKind::Empty && b.kind() == VKind::Str))
-        return cmp(a.toString(), b.toString()) ;
+        return cmp(a.toString(), b.toString());
     if (a.kind() == VKind::Char || b.kind() == VKind::Char)
         return cmp(a.toInt(), b.toInt());
     NumClass ca = numClass(a), cb = numClass(b);
@@ -515,13 +499,13 @@ int CompareValues(const Value &a, const Value &b)
         badOperands();
     if (ca == NumClass::Int && cb == NumClass::Int)
         return cmp(a.toInt(), b.toInt());
-    if ((ca == NumClass::Curr || ca == NumClass::Int) && (cb == NumClass::Curr || cb == NumClass::Int))
+    if ((ca == NumClass::Curr || ca == NumClass::Int) &&
+        (cb == NumClass::Curr || cb == NumClass::Int))
         return cmp(a.toCurr().Raw(), b.toCurr().Raw());
     return cmp(a.toFloat(), b.toFloat());
 }
 
-Value BinaryOp(Op op, const Value &a, const Value &b)
-{
+Value BinaryOp(Op op, const Value &a, const Value &b) {
     switch (op) {
     case Op::Eq:
         return Value::Bool(EqualValues(a, b));
@@ -641,7 +625,8 @@ Value BinaryOp(Op op, const Value &a, const Value &b)
         return Value::Float(x * y);
     case Op::Div:
         if (y == 0)
-            ThrowRun(QStringLiteral("Floating point division by zero"), QStringLiteral("EZeroDivide"));
+            ThrowRun(QStringLiteral("Floating point division by zero"),
+                     QStringLiteral("EZeroDivide"));
         return Value::Float(x / y);
     default:
         badOperands();

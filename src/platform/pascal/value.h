@@ -15,8 +15,21 @@ class HostClass;
 class Type;
 
 // Run-time kinds of a script value.
-enum class VKind : quint8 { Empty, Null, Int, Float, Curr, Bool, Char, Str, Record, Array, Set,
-                            Object, Ref };
+enum class VKind : quint8 {
+    Empty,
+    Null,
+    Int,
+    Float,
+    Curr,
+    Bool,
+    Char,
+    Str,
+    Record,
+    Array,
+    Set,
+    Object,
+    Ref
+};
 
 struct HeapData {
     virtual ~HeapData() = default;
@@ -50,8 +63,7 @@ public:
 
     VKind kind() const { return FKind; }
     bool isEmpty() const { return FKind == VKind::Empty; }
-    bool isNumber() const
-    {
+    bool isNumber() const {
         return FKind == VKind::Int || FKind == VKind::Float || FKind == VKind::Curr;
     }
 
@@ -126,8 +138,7 @@ struct ObjectBox : HeapData {
 // keeps it alive; Free does nothing).
 Value MakeObject(const HostClass *cls, std::shared_ptr<void> object, bool owned = true);
 Value BorrowObject(const HostClass *cls, void *object);
-template <typename T> Value OwnObject(const HostClass *cls, std::shared_ptr<T> object)
-{
+template <typename T> Value OwnObject(const HostClass *cls, std::shared_ptr<T> object) {
     return MakeObject(cls, std::static_pointer_cast<void>(std::move(object)), true);
 }
 

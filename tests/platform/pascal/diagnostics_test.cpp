@@ -16,7 +16,8 @@ struct ErrorCase {
 // Seeded syntax and type errors: the first error's position and text.
 const ErrorCase kErrors[] = {
     {"begin\n  x := 1;\nend.", 2, 3, "Unknown identifier 'x'"},
-    {"var i: Integer;\nbegin\n  i := 'a' + 1;\nend.", 3, 12, "Incompatible types: 'Char' and 'Integer'"},
+    {"var i: Integer;\nbegin\n  i := 'a' + 1;\nend.", 3, 12,
+     "Incompatible types: 'Char' and 'Integer'"},
     {"begin\n  WriteLn('a')\n  WriteLn('b');\nend.", 3, 3, "';' expected but 'WriteLn' found"},
     {"var s: string;\nbegin\n  s := 5;\nend.", 3, 8, "Incompatible types: 'String' and 'Integer'"},
     {"begin\n  WriteLn('abc);\nend.", 2, 11, "Unterminated string"},
@@ -29,20 +30,25 @@ const ErrorCase kErrors[] = {
     {"var a: Integer;\n    a: string;\nbegin end.", 2, 5, "Duplicate identifier 'a'"},
     {"{$IFDEF X}\nbegin end.", 2, 11, "Missing $ENDIF"},
     {"begin\n  Break;\nend.", 2, 3, "BREAK or CONTINUE outside of loop"},
-    {"var L: TStringList;\nbegin\n  L.Names[0] := 'x';\nend.", 3, 14, "Property 'Names' is read-only"},
-    {"procedure P(const s: string);\nbegin\n  s := 'x';\nend;\nbegin end.", 3, 3, "Left side cannot be assigned to"},
-    {"var d: Double;\nbegin\n  d := 7 div 2.0;\nend.", 3, 10, "Incompatible types: 'Integer' and 'Double'"},
+    {"var L: TStringList;\nbegin\n  L.Names[0] := 'x';\nend.", 3, 14,
+     "Property 'Names' is read-only"},
+    {"procedure P(const s: string);\nbegin\n  s := 'x';\nend;\nbegin end.", 3, 3,
+     "Left side cannot be assigned to"},
+    {"var d: Double;\nbegin\n  d := 7 div 2.0;\nend.", 3, 10,
+     "Incompatible types: 'Integer' and 'Double'"},
     {"var r: record a: Integer; end;\nbegin\n  r.b := 1;\nend.", 3, 5, "Unknown identifier 'b'"},
     {"begin\n  WriteLn(IntToStr(1, 2));\nend.", 2, 11, "Too many actual parameters"},
-    {"function F(x: Integer): Integer; forward;\nbegin\nend.", 1, 10, "Unsatisfied forward or external declaration: 'F'"},
-    {"var a: array[1..3] of Integer;\nbegin\n  a[4] := 1;\nend.", 3, 5, "Constant expression violates subrange bounds"},
+    {"function F(x: Integer): Integer; forward;\nbegin\nend.", 1, 10,
+     "Unsatisfied forward or external declaration: 'F'"},
+    {"var a: array[1..3] of Integer;\nbegin\n  a[4] := 1;\nend.", 3, 5,
+     "Constant expression violates subrange bounds"},
     {"begin\n  case 1 of 1: ; 1: ; end;\nend.", 2, 18, "Duplicate case label"},
-    {"begin\n  WriteLn(CreateOleObject('Excel.Application'));\nend.", 2, 11, "Unknown identifier 'CreateOleObject'"},
+    {"begin\n  WriteLn(CreateOleObject('Excel.Application'));\nend.", 2, 11,
+     "Unknown identifier 'CreateOleObject'"},
 };
 } // namespace
 
-TEST(PascalDiagnostics, SeededErrorsReportLineAndColumn)
-{
+TEST(PascalDiagnostics, SeededErrorsReportLineAndColumn) {
     for (const ErrorCase &c : kErrors) {
         ScriptHost h;
         EXPECT_FALSE(h.engine->compile(QString::fromUtf8(c.script))) << c.script;
@@ -55,20 +61,20 @@ TEST(PascalDiagnostics, SeededErrorsReportLineAndColumn)
     }
 }
 
-TEST(PascalDiagnostics, OffsetsCountInTheCompiledText)
-{
+TEST(PascalDiagnostics, OffsetsCountInTheCompiledText) {
     ScriptHost h;
     EXPECT_FALSE(h.engine->compile(QStringLiteral("begin\r\n  x := 1;\r\nend.")));
     ASSERT_TRUE(h.engine->firstError());
     EXPECT_EQ(h.engine->firstError()->offset, 9);
-    EXPECT_EQ(h.engine->firstError()->toString(), QStringLiteral("[Error] (2:3): Unknown identifier 'x'"));
+    EXPECT_EQ(h.engine->firstError()->toString(),
+              QStringLiteral("[Error] (2:3): Unknown identifier 'x'"));
 }
 
-TEST(PascalDiagnostics, HintsAndWarningsAreToldApartFromErrors)
-{
+TEST(PascalDiagnostics, HintsAndWarningsAreToldApartFromErrors) {
     ScriptHost h;
-    ASSERT_TRUE(h.engine->compile(QStringLiteral(
-        "function F: Integer;\nvar unused: Integer;\nbegin\nend;\nbegin\n  WriteLn(IntToStr(F));\nend.")));
+    ASSERT_TRUE(h.engine->compile(
+        QStringLiteral("function F: Integer;\nvar unused: Integer;\nbegin\nend;\nbegin\n  "
+                       "WriteLn(IntToStr(F));\nend.")));
     const auto &msgs = h.engine->messages();
     ASSERT_EQ(msgs.size(), 2);
     EXPECT_EQ(msgs[0].kind, Message::Kind::Hint);
@@ -80,8 +86,8 @@ TEST(PascalDiagnostics, HintsAndWarningsAreToldApartFromErrors)
     EXPECT_TRUE(h.engine->execute());
     EXPECT_EQ(h.output, QStringList{QStringLiteral("0")});
     // A hint before the error: the first error is still found.
-    EXPECT_FALSE(h.engine->compile(QStringLiteral(
-        "procedure P;\nvar u: Integer;\nbegin\nend;\nbegin\n  y := 2;\nend.")));
+    EXPECT_FALSE(h.engine->compile(
+        QStringLiteral("procedure P;\nvar u: Integer;\nbegin\nend;\nbegin\n  y := 2;\nend.")));
     ASSERT_TRUE(h.engine->firstError());
     EXPECT_EQ(h.engine->firstError()->line, 6);
     EXPECT_FALSE(h.engine->messages().first().isError());
@@ -89,22 +95,24 @@ TEST(PascalDiagnostics, HintsAndWarningsAreToldApartFromErrors)
     EXPECT_FALSE(h.engine->execute());
 }
 
-TEST(PascalDiagnostics, IncludeFilesOnlyFromTheScriptsFolder)
-{
+TEST(PascalDiagnostics, IncludeFilesOnlyFromTheScriptsFolder) {
     const QString folder = QStringLiteral(TARVEXA_FIXTURES "/pascal/include/");
     ScriptHost h;
-    EXPECT_EQ(h.run(QStringLiteral("{$I helpers.inc}\nbegin WriteLn(IntToStr(Twice(21))); end.")).left(8),
-              QStringLiteral("COMPILE:"));
+    EXPECT_EQ(
+        h.run(QStringLiteral("{$I helpers.inc}\nbegin WriteLn(IntToStr(Twice(21))); end.")).left(8),
+        QStringLiteral("COMPILE:"));
     h.engine->setScriptFile(folder + QStringLiteral("report.txpas"));
     EXPECT_EQ(h.run(QStringLiteral("{$I helpers.inc}\nbegin WriteLn(IntToStr(Twice(21))); end.")),
               QStringLiteral("42"));
-    EXPECT_EQ(h.run(QStringLiteral("{$INCLUDE 'helpers.inc'}\nbegin WriteLn(IntToStr(Twice(2))); end.")),
-              QStringLiteral("4"));
+    EXPECT_EQ(
+        h.run(QStringLiteral("{$INCLUDE 'helpers.inc'}\nbegin WriteLn(IntToStr(Twice(2))); end.")),
+        QStringLiteral("4"));
     for (const char *bad : {"{$I ../secret.inc}", "{$I " TARVEXA_FIXTURES "/pascal/secret.inc}",
                             "{$I ..\\secret.inc}"}) {
         EXPECT_FALSE(h.engine->compile(QString::fromUtf8(bad) + QStringLiteral("\nbegin end.")));
         ASSERT_TRUE(h.engine->firstError());
-        EXPECT_TRUE(h.engine->firstError()->text.contains(QLatin1String("must lie in the script's folder")))
+        EXPECT_TRUE(
+            h.engine->firstError()->text.contains(QLatin1String("must lie in the script's folder")))
             << h.engine->firstError()->text.toStdString();
     }
     EXPECT_FALSE(h.engine->compile(QStringLiteral("begin\nend.\n{$I nothere.inc}")));

@@ -20,71 +20,81 @@ const char *kCallRecText =
 
 } // namespace
 
-TEST(PascalHost, DeclarationTextsOfThePluginHost)
-{
+TEST(PascalHost, DeclarationTextsOfThePluginHost) {
     ScriptHost h;
     Engine &e = *h.engine;
     QString asked;
     e.registerFunction(
-        QStringLiteral("function InputQueryStr(ACaption, APrompt: string; var Value: string): boolean;"),
+        QStringLiteral(
+            "function InputQueryStr(ACaption, APrompt: string; var Value: string): boolean;"),
         [&](CallArgs &a) {
             asked = a.str(0) + QLatin1Char('/') + a.str(1) + QLatin1Char('/') + a.str(2);
             a[2] = Value::Str(QStringLiteral("typed"));
             return Value::Bool(true);
         });
     e.registerFunction(
-        QStringLiteral("function InputQueryDbl(ACaption, APrompt: string; var Value: double): boolean;"),
+        QStringLiteral(
+            "function InputQueryDbl(ACaption, APrompt: string; var Value: double): boolean;"),
         [](CallArgs &a) {
             a[2] = Value::Float(a.real(2) * 2);
             return Value::Bool(true);
         });
     e.registerFunction(
-        QStringLiteral("function InputQueryInt(ACaption, APrompt: string; var Value: integer): boolean;"),
+        QStringLiteral(
+            "function InputQueryInt(ACaption, APrompt: string; var Value: integer): boolean;"),
         [](CallArgs &a) {
             a[2] = Value::Int(a.integer(2) + 1);
             return Value::Bool(false);
         });
     QStringList shown;
-    e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"), [&](CallArgs &a) {
-        shown << a.str(0);
-        return Value();
-    });
-    e.registerFunction(QStringLiteral("function RightStr(const AText: String; const ACount: Integer): String;"),
-                       [](CallArgs &a) { return Value::Str(a.str(0).right(int(a.integer(1)))); });
-    e.registerFunction(QStringLiteral("function LeftStr(const AText: String; const ACount: Integer): String;"),
-                       [](CallArgs &a) { return Value::Str(a.str(0).left(int(a.integer(1)))); });
-    qint64 waited = -1;
-    e.registerFunction(QStringLiteral("procedure CommonMethods.wait (msec: cardinal);"), [&](CallArgs &a) {
-        waited = a.integer(0);
-        return Value();
-    });
-    e.registerFunction(QStringLiteral("function StrToFloatDef(const S: string; const Default: Extended): Extended;"),
-                       [](CallArgs &a) {
-                           bool ok = false;
-                           double d = a.str(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-                           return Value::Float(ok ? d : a.real(1));
+    e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"),
+                       [&](CallArgs &a) {
+                           shown << a.str(0);
+                           return Value();
                        });
+    e.registerFunction(
+        QStringLiteral("function RightStr(const AText: String; const ACount: Integer): String;"),
+        [](CallArgs &a) { return Value::Str(a.str(0).right(int(a.integer(1)))); });
+    e.registerFunction(
+        QStringLiteral("function LeftStr(const AText: String; const ACount: Integer): String;"),
+        [](CallArgs &a) { return Value::Str(a.str(0).left(int(a.integer(1)))); });
+    qint64 waited = -1;
+    e.registerFunction(QStringLiteral("procedure CommonMethods.wait (msec: cardinal);"),
+                       [&](CallArgs &a) {
+                           waited = a.integer(0);
+                           return Value();
+                       });
+    e.registerFunction(
+        QStringLiteral(
+            "function StrToFloatDef(const S: string; const Default: Extended): Extended;"),
+        [](CallArgs &a) {
+            bool ok = false;
+            double d = a.str(0).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            return Value::Float(ok ? d : a.real(1));
+        });
     e.registerFunction(QStringLiteral("function Processing: boolean;"),
                        [](CallArgs &) { return Value::Bool(true); });
     e.registerFunction(QStringLiteral("function DetailFileName: string;"),
                        [](CallArgs &) { return Value::Str(QStringLiteral("/data/detail.txt")); });
     e.registerType(QStringLiteral("TCallRec"), QString::fromLatin1(kCallRecText));
     std::vector<Value> delivered;
-    e.registerFunction(QStringLiteral("procedure LoadCallBack (const CallRec: TCallRec; LoadPercent: integer)"),
-                       [&](CallArgs &a) {
-                           delivered.push_back(a[0]);
-                           delivered.push_back(a[1]);
-                           return Value();
-                       });
+    e.registerFunction(
+        QStringLiteral("procedure LoadCallBack (const CallRec: TCallRec; LoadPercent: integer)"),
+        [&](CallArgs &a) {
+            delivered.push_back(a[0]);
+            delivered.push_back(a[1]);
+            return Value();
+        });
     const Type *rec = e.findType(QStringLiteral("TCallRec"));
     ASSERT_TRUE(rec);
     ASSERT_EQ(rec->fields.size(), 14u);
     EXPECT_EQ(rec->fields[4].name, QStringLiteral("Duration"));
     EXPECT_EQ(rec->fields[13].type->kind, TKind::Currency);
-    e.registerFunction(QStringLiteral("procedure EmptyCallRec(var CallRec: TCallRec);"), [rec](CallArgs &a) {
-        a[0] = rec->defaultValue();
-        return Value();
-    });
+    e.registerFunction(QStringLiteral("procedure EmptyCallRec(var CallRec: TCallRec);"),
+                       [rec](CallArgs &a) {
+                           a[0] = rec->defaultValue();
+                           return Value();
+                       });
     e.registerVariable(QStringLiteral("Application"), QStringLiteral("TStringList"));
 
     QString out = h.run(QStringLiteral(R"(
@@ -117,10 +127,10 @@ end.)"));
     EXPECT_EQ(delivered[1].asInt(), 50);
 }
 
-TEST(PascalHost, BadDeclarationTextsAreRefused)
-{
+TEST(PascalHost, BadDeclarationTextsAreRefused) {
     Engine e;
-    EXPECT_THROW(e.registerFunction(QStringLiteral("function F(: integer;"), {}), std::invalid_argument);
+    EXPECT_THROW(e.registerFunction(QStringLiteral("function F(: integer;"), {}),
+                 std::invalid_argument);
     EXPECT_THROW(e.registerFunction(QStringLiteral("function F(x: TNoSuchType): integer;"), {}),
                  std::invalid_argument);
     EXPECT_THROW(e.registerType(QStringLiteral("T"), QStringLiteral("record a: string")),
@@ -147,8 +157,7 @@ struct FakeField {
     int col;
 };
 
-void registerFakes(Engine &e)
-{
+void registerFakes(Engine &e) {
     HostClass &field = e.registerClass(QStringLiteral("TField"));
     field.property(QStringLiteral("property AsString: string;"), [](CallArgs &a) {
         auto *f = a.selfAs<FakeField>();
@@ -194,8 +203,9 @@ void registerFakes(Engine &e)
                      return OwnObject(fieldCls, std::make_shared<FakeField>(FakeField{q, col}));
                  });
     const HostClass *sl = e.stringListClass();
-    query.property(QStringLiteral("property SQL: TStringList;"),
-                   [sl](CallArgs &a) { return BorrowObject(sl, a.selfAs<FakeQuery>()->sql.get()); });
+    query.property(QStringLiteral("property SQL: TStringList;"), [sl](CallArgs &a) {
+        return BorrowObject(sl, a.selfAs<FakeQuery>()->sql.get());
+    });
     query.property(QStringLiteral("property DataSet: TDataSet;"),
                    [dsCls](CallArgs &a) { return BorrowObject(dsCls, a.selfAs<FakeQuery>()); });
     HostClass &grid = e.registerClass(QStringLiteral("TROMyAdvStringGrid"));
@@ -215,10 +225,12 @@ void registerFakes(Engine &e)
     grid.property(
         QStringLiteral("property Ints[ACol, ARow: Integer]: Integer;"),
         [](CallArgs &a) {
-            return Value::Int(a.selfAs<FakeGrid>()->cells[{a.integer(0), a.integer(1)}].trimmed().toInt());
+            return Value::Int(
+                a.selfAs<FakeGrid>()->cells[{a.integer(0), a.integer(1)}].trimmed().toInt());
         },
         [](CallArgs &a) {
-            a.selfAs<FakeGrid>()->cells[{a.integer(0), a.integer(1)}] = QString::number(a.integer(2));
+            a.selfAs<FakeGrid>()->cells[{a.integer(0), a.integer(1)}] =
+                QString::number(a.integer(2));
             return Value();
         });
     grid.property(
@@ -244,14 +256,14 @@ void registerFakes(Engine &e)
 
 } // namespace
 
-TEST(PascalHost, HostClassesWithIndexedPropertiesAndChains)
-{
+TEST(PascalHost, HostClassesWithIndexedPropertiesAndChains) {
     ScriptHost h;
     registerFakes(*h.engine);
     FakeGrid grid;
     FakeQuery query;
-    h.engine->setVariable(QStringLiteral("Grid"),
-                          BorrowObject(h.engine->findClass(QStringLiteral("TROMyAdvStringGrid")), &grid));
+    h.engine->setVariable(
+        QStringLiteral("Grid"),
+        BorrowObject(h.engine->findClass(QStringLiteral("TROMyAdvStringGrid")), &grid));
     h.engine->setVariable(QStringLiteral("Query"),
                           BorrowObject(h.engine->findClass(QStringLiteral("TROADOQuery")), &query));
     QString out = h.run(QStringLiteral(R"(
@@ -278,14 +290,14 @@ end.)"));
     EXPECT_EQ(query.sql->Strings(0), QStringLiteral("select Name, Cost from $Detail"));
 }
 
-TEST(PascalHost, HostExceptionsBecomeScriptErrors)
-{
+TEST(PascalHost, HostExceptionsBecomeScriptErrors) {
     ScriptHost h;
     registerFakes(*h.engine);
     FakeGrid grid;
     FakeQuery query;
-    h.engine->setVariable(QStringLiteral("Grid"),
-                          BorrowObject(h.engine->findClass(QStringLiteral("TROMyAdvStringGrid")), &grid));
+    h.engine->setVariable(
+        QStringLiteral("Grid"),
+        BorrowObject(h.engine->findClass(QStringLiteral("TROMyAdvStringGrid")), &grid));
     h.engine->setVariable(QStringLiteral("Query"),
                           BorrowObject(h.engine->findClass(QStringLiteral("TROADOQuery")), &query));
     // Caught by the script: message and class of the host's exception.
@@ -308,14 +320,14 @@ end.)")),
     EXPECT_EQ(h.engine->runtimeError().line, 3);
 }
 
-TEST(PascalHost, StopCheckEndsARunawayScript)
-{
+TEST(PascalHost, StopCheckEndsARunawayScript) {
     for (const char *script : {"begin while true do ; end.", "begin repeat until false; end.",
                                "procedure P; begin P; end; begin while true do Sleep(5); end."}) {
         ScriptHost h;
         int polls = 0;
         h.engine->setStopCheck([&] { return ++polls > 20; });
-        ASSERT_TRUE(h.engine->compile(QString::fromLatin1(script))) << h.compileErrors().toStdString();
+        ASSERT_TRUE(h.engine->compile(QString::fromLatin1(script)))
+            << h.compileErrors().toStdString();
         EXPECT_FALSE(h.engine->execute());
         EXPECT_TRUE(h.engine->runtimeError().stopped) << script;
         // try/except in the script cannot swallow the stop.
@@ -323,26 +335,26 @@ TEST(PascalHost, StopCheckEndsARunawayScript)
     ScriptHost h;
     int polls = 0;
     h.engine->setStopCheck([&] { return ++polls > 5; });
-    EXPECT_EQ(h.run(QStringLiteral(
-                  "begin try while true do ; except WriteLn('swallowed'); end; end.")),
-              QStringLiteral("|RUNTIME: Script stopped"));
+    EXPECT_EQ(
+        h.run(QStringLiteral("begin try while true do ; except WriteLn('swallowed'); end; end.")),
+        QStringLiteral("|RUNTIME: Script stopped"));
     EXPECT_TRUE(h.engine->runtimeError().stopped);
 }
 
-TEST(PascalHost, RecursionAndMemoryAreBounded)
-{
+TEST(PascalHost, RecursionAndMemoryAreBounded) {
     ScriptHost h;
     h.engine->setMaxDepth(200);
-    EXPECT_EQ(h.run(QStringLiteral(
-                  "procedure P(n: Integer); begin P(n + 1); end; begin try P(0); except WriteLn('no'); end; end.")),
+    EXPECT_EQ(h.run(QStringLiteral("procedure P(n: Integer); begin P(n + 1); end; begin try P(0); "
+                                   "except WriteLn('no'); end; end.")),
               QStringLiteral("|RUNTIME: Recursion too deep (more than 200 nested calls)"));
     ScriptHost deep;
-    EXPECT_EQ(deep.run(QStringLiteral(
-                  "function D(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := D(n - 1) + 1; end;"
-                  " begin WriteLn(IntToStr(D(990))); end.")),
+    EXPECT_EQ(deep.run(QStringLiteral("function D(n: Integer): Integer; begin if n = 0 then Result "
+                                      ":= 0 else Result := D(n - 1) + 1; end;"
+                                      " begin WriteLn(IntToStr(D(990))); end.")),
               QStringLiteral("990"));
     h.engine->setMaxMemory(1024 * 1024);
-    QString r = h.run(QStringLiteral("var a: array of Integer; begin SetLength(a, 10000000); end."));
+    QString r =
+        h.run(QStringLiteral("var a: array of Integer; begin SetLength(a, 10000000); end."));
     EXPECT_TRUE(r.contains(QLatin1String("Out of script memory"))) << r.toStdString();
     r = h.run(QStringLiteral("var s: string; begin s := StringOfChar('x', 100000000); end."));
     EXPECT_TRUE(r.contains(QLatin1String("Out of script memory"))) << r.toStdString();
@@ -355,27 +367,28 @@ TEST(PascalHost, RecursionAndMemoryAreBounded)
               QStringLiteral("1") + QString(5000, QLatin1Char(')')) + QStringLiteral("; end."));
     EXPECT_TRUE(r.contains(QLatin1String("nested too deeply"))) << r.left(80).toStdString();
     // Within the limit, memory freed by SetLength is counted back.
-    r = h.run(QStringLiteral(
-        "var a: array of Integer; i: Integer; begin for i := 1 to 100 do begin SetLength(a, 10000); SetLength(a, 0); end; WriteLn('ok'); end."));
+    r = h.run(
+        QStringLiteral("var a: array of Integer; i: Integer; begin for i := 1 to 100 do begin "
+                       "SetLength(a, 10000); SetLength(a, 0); end; WriteLn('ok'); end."));
     EXPECT_EQ(r, QStringLiteral("ok"));
 }
 
-TEST(PascalHost, RunTimeErrorsCarryTheirPosition)
-{
+TEST(PascalHost, RunTimeErrorsCarryTheirPosition) {
     ScriptHost h;
-    EXPECT_EQ(h.run(QStringLiteral("var a: array of Integer; i: Integer;\nbegin\n  i := 3;\n  a[i] := 1;\nend.")),
+    EXPECT_EQ(h.run(QStringLiteral(
+                  "var a: array of Integer; i: Integer;\nbegin\n  i := 3;\n  a[i] := 1;\nend.")),
               QStringLiteral("|RUNTIME: Index 3 out of range"));
     EXPECT_EQ(h.engine->runtimeError().line, 4);
     EXPECT_EQ(h.engine->runtimeError().column, 3);
     EXPECT_EQ(h.engine->runtimeError().className, QStringLiteral("ERangeError"));
-    EXPECT_EQ(h.run(QStringLiteral("var i: Integer;\nbegin\n  i := StrToInt('abc');\nend.")).left(9),
-              QStringLiteral("|RUNTIME:"));
+    EXPECT_EQ(
+        h.run(QStringLiteral("var i: Integer;\nbegin\n  i := StrToInt('abc');\nend.")).left(9),
+        QStringLiteral("|RUNTIME:"));
     EXPECT_EQ(h.engine->runtimeError().className, QStringLiteral("EConvertError"));
     EXPECT_EQ(h.engine->runtimeError().line, 3);
 }
 
-TEST(PascalHost, HostVariablesKeepTheirValuesAcrossRuns)
-{
+TEST(PascalHost, HostVariablesKeepTheirValuesAcrossRuns) {
     ScriptHost h;
     h.engine->registerVariable(QStringLiteral("Counter"), QStringLiteral("Integer"));
     h.engine->setVariable(QStringLiteral("Counter"), Value::Int(5));

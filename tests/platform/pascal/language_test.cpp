@@ -283,20 +283,21 @@ end.)",
 
 } // namespace
 
-TEST(PascalLanguage, CorpusRunsWithExpectedOutput)
-{
+TEST(PascalLanguage, CorpusRunsWithExpectedOutput) {
     for (const Case &c : kCases) {
         ScriptHost h;
         h.engine->define(QStringLiteral("HostSym"));
         // CurrToStrX: currency as text through the script's own Format of a currency.
         h.engine->registerFunction(QStringLiteral("function CurrToStrX(C: Currency): string;"),
                                    [](Platform::Pascal::CallArgs &a) {
-                                       return Platform::Pascal::Value::Str(a[0].asCurr().ToString());
+                                       return Platform::Pascal::Value::Str(
+                                           a[0].asCurr().ToString());
                                    });
         QString got = h.run(QString::fromUtf8(c.script));
         QString want = QString::fromUtf8(c.expected);
         if (want == QLatin1String("COMPILE"))
-            EXPECT_TRUE(got.startsWith(QLatin1String("COMPILE"))) << c.name << ": " << got.toStdString();
+            EXPECT_TRUE(got.startsWith(QLatin1String("COMPILE")))
+                << c.name << ": " << got.toStdString();
         else
             EXPECT_EQ(got.toStdString(), want.toStdString()) << c.name;
     }

@@ -13,23 +13,44 @@ struct Case {
 };
 
 const Case kLibrary[] = {
-    {"Copy", "WriteLn(Copy('abcdef', 2, 3) + '|' + Copy('abc', 0, 2) + '|' + Copy('abc', 5, 1) + '|' + Copy('abc', 2, 100));",
+    {"Copy",
+     "WriteLn(Copy('abcdef', 2, 3) + '|' + Copy('abc', 0, 2) + '|' + Copy('abc', 5, 1) + '|' + "
+     "Copy('abc', 2, 100));",
      "bcd|ab||bc"},
-    {"Pos", "WriteLn(IntToStr(Pos('cd', 'abcdef')) + IntToStr(Pos('x', 'abc')) + IntToStr(Pos('', 'abc')));", "300"},
-    {"Delete and Insert", "s := 'abcdef'; Delete(s, 2, 2); WriteLn(s); Insert('XY', s, 2); WriteLn(s); Delete(s, 10, 1); Insert('!', s, 99); WriteLn(s);",
+    {"Pos",
+     "WriteLn(IntToStr(Pos('cd', 'abcdef')) + IntToStr(Pos('x', 'abc')) + IntToStr(Pos('', "
+     "'abc')));",
+     "300"},
+    {"Delete and Insert",
+     "s := 'abcdef'; Delete(s, 2, 2); WriteLn(s); Insert('XY', s, 2); WriteLn(s); Delete(s, 10, "
+     "1); Insert('!', s, 99); WriteLn(s);",
      "adef|aXYdef|aXYdef!"},
-    {"Trim family", "WriteLn('[' + Trim('  a b '#9) + '][' + TrimLeft('  a ') + '][' + TrimRight('  a ') + ']');",
+    {"Trim family",
+     "WriteLn('[' + Trim('  a b '#9) + '][' + TrimLeft('  a ') + '][' + TrimRight('  a ') + ']');",
      "[a b][a ][  a]"},
-    {"case conversion: ASCII and Ansi", "WriteLn(UpperCase('abcж') + LowerCase('ABCЖ') + AnsiUpperCase('abcж') + AnsiLowerCase('ABCЖ'));",
+    {"case conversion: ASCII and Ansi",
+     "WriteLn(UpperCase('abcж') + LowerCase('ABCЖ') + AnsiUpperCase('abcж') + "
+     "AnsiLowerCase('ABCЖ'));",
      "ABCжabcЖABCЖabcж"},
-    {"integer conversions", "WriteLn(IntToStr(-5) + ' ' + IntToStr(StrToInt('123') + 1) + ' ' + IntToStr(StrToIntDef('x', 7)) + ' ' + IntToHex(255, 4));",
+    {"integer conversions",
+     "WriteLn(IntToStr(-5) + ' ' + IntToStr(StrToInt('123') + 1) + ' ' + IntToStr(StrToIntDef('x', "
+     "7)) + ' ' + IntToHex(255, 4));",
      "-5 124 7 00FF"},
-    {"float conversions", "WriteLn(FloatToStr(0.1) + ' ' + FloatToStr(StrToFloat('2.5') * 2) + ' ' + FloatToStr(Int(2.7)) + ' ' + FloatToStr(Frac(2.75)) + ' ' + FloatToStr(Abs(-2.5)) + IntToStr(Abs(-3)));",
+    {"float conversions",
+     "WriteLn(FloatToStr(0.1) + ' ' + FloatToStr(StrToFloat('2.5') * 2) + ' ' + "
+     "FloatToStr(Int(2.7)) + ' ' + FloatToStr(Frac(2.75)) + ' ' + FloatToStr(Abs(-2.5)) + "
+     "IntToStr(Abs(-3)));",
      "0.1 5 2 0.75 2.53"},
-    {"Ord, Chr, StringOfChar", "WriteLn(IntToStr(Ord('A')) + Chr(66) + StringOfChar('-', 3) + StringOfChar('x', 0));", "65B---"},
-    {"Round and Trunc", "WriteLn(IntToStr(Round(1.5)) + IntToStr(Round(-2.5)) + IntToStr(Round(2.6)) + IntToStr(Trunc(9.99)));",
+    {"Ord, Chr, StringOfChar",
+     "WriteLn(IntToStr(Ord('A')) + Chr(66) + StringOfChar('-', 3) + StringOfChar('x', 0));",
+     "65B---"},
+    {"Round and Trunc",
+     "WriteLn(IntToStr(Round(1.5)) + IntToStr(Round(-2.5)) + IntToStr(Round(2.6)) + "
+     "IntToStr(Trunc(9.99)));",
      "2-239"},
-    {"dates", "WriteLn(FormatDateTime('yyyy-mm-dd hh:nn', 45000.5)); if (Frac(Date) = 0) and (Date <= Now) then WriteLn('today');",
+    {"dates",
+     "WriteLn(FormatDateTime('yyyy-mm-dd hh:nn', 45000.5)); if (Frac(Date) = 0) and (Date <= Now) "
+     "then WriteLn('today');",
      "2023-03-15 12:00|today"},
     {"Sleep", "Sleep(1); WriteLn('slept');", "slept"},
     {"Format: widths, precision, index, types",
@@ -37,26 +58,27 @@ const Case kLibrary[] = {
      "WriteLn(Format('%1:s %0:s', ['a', 'b']));"
      "c := 2.5; WriteLn(Format('%.1f %s%s', [c, 'x', #65]));",
      "42|    7|3   |str|3.14|FF|%|b a|2.5 xA"},
-    {"Format errors are catchable", "try WriteLn(Format('%d', ['x'])); except on E: Exception do WriteLn(E.ClassName); end;",
+    {"Format errors are catchable",
+     "try WriteLn(Format('%d', ['x'])); except on E: Exception do WriteLn(E.ClassName); end;",
      "EConvertError"},
-    {"string concatenation of chars", "s := 'a' + 'b'; s := s + #65 + s[1]; WriteLn(s + IntToStr(Length(s)));", "abAa4"},
+    {"string concatenation of chars",
+     "s := 'a' + 'b'; s := s + #65 + s[1]; WriteLn(s + IntToStr(Length(s)));", "abAa4"},
 };
 } // namespace
 
-TEST(PascalLibrary, RuntimeRoutines)
-{
+TEST(PascalLibrary, RuntimeRoutines) {
     for (const Case &c : kLibrary) {
         ScriptHost h;
-        QString src = QStringLiteral("var s: string; c: Currency;\nbegin\n") + QString::fromUtf8(c.body) +
-                      QStringLiteral("\nend.");
+        QString src = QStringLiteral("var s: string; c: Currency;\nbegin\n") +
+                      QString::fromUtf8(c.body) + QStringLiteral("\nend.");
         EXPECT_EQ(h.run(src).toStdString(), std::string(c.expected)) << c.name;
     }
 }
 
-TEST(PascalLibrary, StringList)
-{
+TEST(PascalLibrary, StringList) {
     ScriptHost h;
-    EXPECT_EQ(h.run(QStringLiteral(R"(
+    EXPECT_EQ(
+        h.run(QStringLiteral(R"(
 var L: TStringList; i: Integer;
 begin
   L := TStringList.Create;
@@ -81,13 +103,13 @@ begin
   end;
   try L.Add('after free') except on E: Exception do WriteLn(E.Message) end;
 end.)")),
-              QStringLiteral("4 first b 2-1|a 1[]|first,b,a=2,\"c d\",new=v|First;a=2;\"c d\";new=v|3|3z|text|"
-                             "4two \"3\"[]|>|>Alpha|>four|>one|>two \"3\"|Operation not allowed on sorted list|"
-                             "EStringListError: List index out of bounds (99)|Access to a freed object"));
+        QStringLiteral(
+            "4 first b 2-1|a 1[]|first,b,a=2,\"c d\",new=v|First;a=2;\"c d\";new=v|3|3z|text|"
+            "4two \"3\"[]|>|>Alpha|>four|>one|>two \"3\"|Operation not allowed on sorted list|"
+            "EStringListError: List index out of bounds (99)|Access to a freed object"));
 }
 
-TEST(PascalLibrary, StringListReadsFilesOnlyWhenTheHostAllows)
-{
+TEST(PascalLibrary, StringListReadsFilesOnlyWhenTheHostAllows) {
     const QString script = QStringLiteral(R"(
 var L: TStringList;
 begin
@@ -100,8 +122,10 @@ begin
 end.)");
     ScriptHost h;
     h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
-    h.engine->setVariable(QStringLiteral("Dir"), Value::Str(QStringLiteral(TARVEXA_FIXTURES "/pascal/")));
-    EXPECT_EQ(h.run(script), QStringLiteral("|RUNTIME: Reading files is not allowed for this script"));
+    h.engine->setVariable(QStringLiteral("Dir"),
+                          Value::Str(QStringLiteral(TARVEXA_FIXTURES "/pascal/")));
+    EXPECT_EQ(h.run(script),
+              QStringLiteral("|RUNTIME: Reading files is not allowed for this script"));
     h.engine->setFileReading(true);
     EXPECT_EQ(h.run(script), QStringLiteral("Привет, мир|12,50|Конец|3|Ёлка,зима|EFOpenError"));
 }

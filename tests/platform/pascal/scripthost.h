@@ -8,7 +8,9 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace PascalTest {
 
@@ -17,8 +19,7 @@ struct ScriptHost {
     std::unique_ptr<Platform::Pascal::Engine> engine = std::make_unique<Platform::Pascal::Engine>();
     QStringList output;
 
-    ScriptHost()
-    {
+    ScriptHost() {
         engine->registerFunction(QStringLiteral("procedure WriteLn(const S: string);"),
                                  [this](Platform::Pascal::CallArgs &a) {
                                      output << a.str(0);
@@ -26,8 +27,7 @@ struct ScriptHost {
                                  });
     }
 
-    QString compileErrors() const
-    {
+    QString compileErrors() const {
         QStringList l;
         for (const auto &m : engine->messages())
             if (m.isError())
@@ -36,8 +36,7 @@ struct ScriptHost {
     }
 
     // The output joined by "|", or "COMPILE: ..." / "RUNTIME: ..." on failure.
-    QString run(const QString &source)
-    {
+    QString run(const QString &source) {
         output.clear();
         if (!engine->compile(source))
             return QStringLiteral("COMPILE: ") + compileErrors();
