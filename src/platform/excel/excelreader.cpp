@@ -150,6 +150,11 @@ TExcelReader::~TExcelReader() = default;
 
 QStringList TExcelReader::SheetNames() const { return FSource->SheetNames(); }
 
+int TExcelReader::ActiveSheet() const {
+    const int i = FSource->ActiveSheet() + 1;
+    return i >= 1 && i <= SheetNames().size() ? i : 1;
+}
+
 TSheetData TExcelReader::ReadSheet(int index) const {
     const int count = SheetNames().size();
     if (index < 1 || index > count)

@@ -56,6 +56,8 @@ public:
     TSheetData ReadSheet(int index) const;
     // Sheet by name: exact, else without regard to case.
     TSheetData ReadSheet(const QString &name) const;
+    // The sheet selected on opening, from 1 (1 where the format does not say).
+    int ActiveSheet() const;
     // The number (from 1) of a named sheet, 0 when absent.
     int IndexOf(const QString &name) const;
 

@@ -125,6 +125,7 @@ public:
     }
 
     QStringList SheetNames() const override { return FNames; }
+    int ActiveSheet() const override { return FActive; }
 
     TSheetData ReadSheet(int index) const override {
         TSheetData sheet;
@@ -330,7 +331,9 @@ private:
                 if (!x.IsStart())
                     continue;
                 const QByteArray n = x.Name();
-                if (n == "workbookPr") {
+                if (n == "workbookView") {
+                    FActive = x.Attr("activeTab").toInt();
+                } else if (n == "workbookPr") {
                     const QString v = x.Attr("date1904");
                     FDate1904 = v == QLatin1String("1") || v == QLatin1String("true");
                 } else if (n == "sheet") {
@@ -398,6 +401,7 @@ private:
     QStringList FStrings;
     QSet<int> FDateStyles;
     bool FDate1904 = false;
+    int FActive = 0;
 };
 
 } // namespace
