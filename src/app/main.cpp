@@ -2,8 +2,7 @@
 
 #include <QMainWindow>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     Korimo::TxApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tarvexa"));

@@ -8,8 +8,7 @@ namespace {
 
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-quint32 Decode(QChar c)
-{
+quint32 Decode(QChar c) {
     const char16_t u = c.unicode();
     if (u >= 'A' && u <= 'Z')
         return u - 'A';
@@ -26,8 +25,7 @@ quint32 Decode(QChar c)
 
 } // namespace
 
-QString Base64Encode(const QByteArray &bytes)
-{
+QString Base64Encode(const QByteArray &bytes) {
     QString out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     for (qsizetype i = 0; i < bytes.size(); i += 3) {
@@ -41,8 +39,7 @@ QString Base64Encode(const QByteArray &bytes)
     return out;
 }
 
-QByteArray Base64Decode(const QString &text)
-{
+QByteArray Base64Decode(const QString &text) {
     QByteArray out;
     out.reserve(text.size() / 4 * 3 + 2);
     for (qsizetype i = 0; i < text.size(); i += 4) {

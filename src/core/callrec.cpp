@@ -8,8 +8,7 @@ const QString TCallRecScriptDeclaration = QStringLiteral(
     "     Service: string;     ServicePrep: string;     SubService: string;     ZonePC: string;"
     "     ZoneVTK: string;     local_MG_roum: string;     Cost: currency;   end; ");
 
-void TCallRec::Clear()
-{
+void TCallRec::Clear() {
     PhoneNum.clear();
     CallDateTime.clear();
     Abonent.clear();
@@ -26,14 +25,12 @@ void TCallRec::Clear()
     Cost = Rtl::Currency();
 }
 
-TCallRec::TPluginCallRec TCallRec::ToPluginCallRec() const
-{
+TCallRec::TPluginCallRec TCallRec::ToPluginCallRec() const {
     return {PhoneNum, CallDateTime, Abonent,    AbonentPrep, Duration, Direction,     CallType,
             Service,  ServicePrep,  SubService, ZonePC,      ZoneVTK,  local_MG_roum, Cost};
 }
 
-void TCallRec::AssignPluginCallRec(const TPluginCallRec &rec)
-{
+void TCallRec::AssignPluginCallRec(const TPluginCallRec &rec) {
     PhoneNum = rec.PhoneNum;
     CallDateTime = rec.CallDateTime;
     Abonent = rec.Abonent;

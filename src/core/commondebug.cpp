@@ -7,8 +7,7 @@ namespace Korimo::Classes::Common {
 
 namespace {
 
-QString &Folder()
-{
+QString &Folder() {
     static QString folder;
     return folder;
 }
@@ -19,8 +18,7 @@ struct TDebugState {
     int Counter2 = 0;
 };
 
-TDebugState &State()
-{
+TDebugState &State() {
     static TDebugState state;
     return state;
 }
@@ -29,33 +27,35 @@ const bool Initialised = (CommonDebug::Init(), true);
 
 } // namespace
 
-void CommonDebug::SetWorkFolder(const QString &folder) { Folder() = folder; }
+void CommonDebug::SetWorkFolder(const QString &folder) {
+    Folder() = folder;
+}
 
-QString CommonDebug::WorkFolder() { return Folder(); }
+QString CommonDebug::WorkFolder() {
+    return Folder();
+}
 
-bool CommonDebug::CanDebug() { return CanDebug(Folder()); }
+bool CommonDebug::CanDebug() {
+    return CanDebug(Folder());
+}
 
-bool CommonDebug::CanDebug(const QString &folder)
-{
+bool CommonDebug::CanDebug(const QString &folder) {
     if (folder.isEmpty())
         return false;
     return QFileInfo(QDir(folder).filePath(QStringLiteral("debug.flg"))).isFile();
 }
 
-bool CommonDebug::IsEq(const QString &str1, const QString &str2)
-{
+bool CommonDebug::IsEq(const QString &str1, const QString &str2) {
     return str1.compare(str2, Qt::CaseInsensitive) == 0;
 }
 
-void CommonDebug::noop()
-{
+void CommonDebug::noop() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
 }
 
-void CommonDebug::Init()
-{
+void CommonDebug::Init() {
     State() = TDebugState{true, 0, 0};
     Q_UNUSED(Initialised);
 }

@@ -6,15 +6,13 @@ namespace Korimo::EncodeDecode {
 
 namespace {
 
-quint16 NextKey(quint8 scrambled, quint16 key)
-{
+quint16 NextKey(quint8 scrambled, quint16 key) {
     return quint16((quint32(scrambled) + key) * Multiplier + Addend);
 }
 
 } // namespace
 
-QByteArray Scramble(const QByteArray &plain, quint16 key)
-{
+QByteArray Scramble(const QByteArray &plain, quint16 key) {
     QByteArray out(plain.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < plain.size(); ++i) {
         const quint8 c = quint8(plain[i]) ^ quint8(key >> 8);
@@ -24,8 +22,7 @@ QByteArray Scramble(const QByteArray &plain, quint16 key)
     return out;
 }
 
-QByteArray Descramble(const QByteArray &scrambled, quint16 key)
-{
+QByteArray Descramble(const QByteArray &scrambled, quint16 key) {
     QByteArray out(scrambled.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < scrambled.size(); ++i) {
         const quint8 c = quint8(scrambled[i]);
@@ -35,13 +32,11 @@ QByteArray Descramble(const QByteArray &scrambled, quint16 key)
     return out;
 }
 
-QString EncodeString(const QByteArray &value, quint16 key)
-{
+QString EncodeString(const QByteArray &value, quint16 key) {
     return Base64::Base64Encode(Scramble(value, key));
 }
 
-QByteArray DecodeString(const QString &text, quint16 key)
-{
+QByteArray DecodeString(const QString &text, quint16 key) {
     return Descramble(Base64::Base64Decode(text), key);
 }
 

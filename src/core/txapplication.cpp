@@ -8,13 +8,11 @@ namespace Korimo {
 
 TxApplication::TxApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
-bool TxApplication::notify(QObject *receiver, QEvent *event)
-{
+bool TxApplication::notify(QObject *receiver, QEvent *event) {
     return GuardedDeliver(receiver, [&] { return QApplication::notify(receiver, event); });
 }
 
-bool TxApplication::GuardedDeliver(QObject *receiver, const std::function<bool()> &deliver)
-{
+bool TxApplication::GuardedDeliver(QObject *receiver, const std::function<bool()> &deliver) {
     try {
         return deliver();
     } catch (abi::__forced_unwind &) {

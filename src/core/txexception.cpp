@@ -16,29 +16,29 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-QString Rule() { return QString(42, QLatin1Char('=')); }
+QString Rule() {
+    return QString(42, QLatin1Char('='));
+}
 
-QString ForeignText(const std::exception &e)
-{
+QString ForeignText(const std::exception &e) {
     return QStringLiteral("Internal ") + Rtl::ExceptionClassName(e) + QLatin1Char(':') + CRLF +
            Rtl::ExceptionMessage(e);
 }
 
 } // namespace
 
-TxException::TxException(const QString &msg, const QStringList &guids, const std::exception *inner)
-{
+TxException::TxException(const QString &msg, const QStringList &guids,
+                         const std::exception *inner) {
     Compose(msg, guids, inner);
 }
 
-TxException::TxException(const QString &msg, const QStringList &guids, const std::exception &inner)
-{
+TxException::TxException(const QString &msg, const QStringList &guids,
+                         const std::exception &inner) {
     Compose(msg, guids, &inner);
 }
 
 TxException TxException::CreateFmt(const QString &msg, const QList<Rtl::TVarRec> &args,
-                                   const QStringList &guids, const std::exception *inner)
-{
+                                   const QStringList &guids, const std::exception *inner) {
     QString text;
     try {
         text = Rtl::Format(msg, args);
@@ -49,8 +49,8 @@ TxException TxException::CreateFmt(const QString &msg, const QList<Rtl::TVarRec>
     return TxException(text, guids, inner);
 }
 
-void TxException::Compose(const QString &msg, const QStringList &guids, const std::exception *inner)
-{
+void TxException::Compose(const QString &msg, const QStringList &guids,
+                          const std::exception *inner) {
     QString m = msg;
     if (inner) {
         QString t;
@@ -69,46 +69,40 @@ void TxException::Compose(const QString &msg, const QStringList &guids, const st
     SetMessage(guid + CRLF + m);
 }
 
-QString TxException::BadGuidMessage()
-{
+QString TxException::BadGuidMessage() {
     return QStringLiteral("Ошибка при создании исключени¤ TxException: некорректный GUID");
 }
 
-bool TxException::CheckGUIDs(const QStringList &guids)
-{
+bool TxException::CheckGUIDs(const QStringList &guids) {
     static const QRegularExpression re(QStringLiteral(
         "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
     return guids.size() == 1 && re.match(guids.first()).hasMatch();
 }
 
-QString TxException::ErrorReportAddress()
-{
+QString TxException::ErrorReportAddress() {
     return QString::fromUtf8(TARVEXA_ERROR_REPORT_ADDRESS);
 }
 
 namespace {
 
-QString Header()
-{
+QString Header() {
     const QString rule = Rule();
-    return QStringLiteral("Неожиданная ошибка!") + CRLF + QStringLiteral("Программа: \"Tarvexa\" ") +
-           Version::GetFullVersion() + CRLF + rule + CRLF +
-           QStringLiteral("Пришлите, пожалуйста, копию этого окна на адрес") + CRLF +
+    return QStringLiteral("Неожиданная ошибка!") + CRLF +
+           QStringLiteral("Программа: \"Tarvexa\" ") + Version::GetFullVersion() + CRLF + rule +
+           CRLF + QStringLiteral("Пришлите, пожалуйста, копию этого окна на адрес") + CRLF +
            TxException::ErrorReportAddress() + CRLF +
            QStringLiteral("С описанием действий, которые привели к ошибке") + CRLF + rule + CRLF +
            QStringLiteral("Описание и путь до ошибки: ") + CRLF + rule;
 }
 
-QString Section(const std::exception &e)
-{
+QString Section(const std::exception &e) {
     if (auto *tx = dynamic_cast<const TxException *>(&e))
         return CRLF + tx->Message() + CRLF + Rule();
     return CRLF + ForeignText(e) + CRLF + Rule();
 }
 
 // The run-time chain from e; a cycle or a very deep chain stops after a fixed number of links.
-QString Chain(std::exception_ptr e)
-{
+QString Chain(std::exception_ptr e) {
     QString text;
     for (int depth = 0; e && depth < 64; ++depth) {
         std::exception_ptr next;
@@ -127,8 +121,7 @@ QString Chain(std::exception_ptr e)
     return text;
 }
 
-void Show(const QString &text)
-{
+void Show(const QString &text) {
     try {
         Platform::Dialogs::Error(text, QGuiApplication::applicationDisplayName());
     } catch (...) {
@@ -138,22 +131,21 @@ void Show(const QString &text)
 
 } // namespace
 
-QString TxException::ErrorBoxText(std::exception_ptr e) { return Header() + Chain(e); }
+QString TxException::ErrorBoxText(std::exception_ptr e) {
+    return Header() + Chain(e);
+}
 
-QString TxException::ErrorBoxText(const std::exception &e)
-{
+QString TxException::ErrorBoxText(const std::exception &e) {
     auto *own = dynamic_cast<const Rtl::Exception *>(&e);
     return Header() + Section(e) + (own ? Chain(own->InnerException()) : QString());
 }
 
-void TxException::ApplicationException(QObject *sender, std::exception_ptr e)
-{
+void TxException::ApplicationException(QObject *sender, std::exception_ptr e) {
     Q_UNUSED(sender);
     Show(ErrorBoxText(e));
 }
 
-void TxException::ApplicationException(QObject *sender, const std::exception &e)
-{
+void TxException::ApplicationException(QObject *sender, const std::exception &e) {
     Q_UNUSED(sender);
     Show(ErrorBoxText(e));
 }

@@ -17,7 +17,8 @@ namespace Korimo::Classes::Exceptions {
 // caused it. The message is composed once: GUID, CR LF, the text, then the inner message.
 class TxException : public Rtl::Exception {
 public:
-    TxException(const QString &msg, const QStringList &guids, const std::exception *inner = nullptr);
+    TxException(const QString &msg, const QStringList &guids,
+                const std::exception *inner = nullptr);
     TxException(const QString &msg, const QStringList &guids, const std::exception &inner);
 
     // Formats msg with args by Rtl::Format (process-wide settings), then as the constructor.

@@ -7,12 +7,15 @@ const QString VersionText = QStringLiteral("18.05");
 const QString VersionDate = QStringLiteral("07.09.2018");
 } // namespace
 
-QString Version::GetVersion() { return VersionText; }
+QString Version::GetVersion() {
+    return VersionText;
+}
 
-QString Version::GetVersionDate() { return VersionDate; }
+QString Version::GetVersionDate() {
+    return VersionDate;
+}
 
-QString Version::GetFullVersion()
-{
+QString Version::GetFullVersion() {
     return QStringLiteral(" v.") + VersionText + QStringLiteral(" [") + VersionDate +
            QStringLiteral("]");
 }

@@ -8,20 +8,15 @@
 using namespace Korimo::Base64;
 using namespace Korimo::EncodeDecode;
 
-TEST(Base64, LowestBitsFirstWithoutPadding)
-{
+TEST(Base64, LowestBitsFirstWithoutPadding) {
     struct Case {
         QByteArray bytes;
         QString text;
     };
     const Case cases[] = {
-        {QByteArray(), ""},
-        {QByteArray(1, '\0'), "AA"},
-        {QByteArray(3, '\0'), "AAAA"},
+        {QByteArray(), ""},         {QByteArray(1, '\0'), "AA"}, {QByteArray(3, '\0'), "AAAA"},
         {QByteArray("\x01"), "BA"}, // standard Base64 would give "AQ=="
-        {QByteArray("\xFF"), "/D"},
-        {QByteArray("abc"), "hJ2Y"},
-        {QByteArray("abcd"), "hJ2YkB"},
+        {QByteArray("\xFF"), "/D"}, {QByteArray("abc"), "hJ2Y"}, {QByteArray("abcd"), "hJ2YkB"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Base64Encode(c.bytes), c.text) << c.text.toStdString();
@@ -43,8 +38,7 @@ TEST(Base64, LowestBitsFirstWithoutPadding)
     }
 }
 
-TEST(Scrambler, RoundTripsAndDependsOnTheKey)
-{
+TEST(Scrambler, RoundTripsAndDependsOnTheKey) {
     EXPECT_EQ(Scramble(QByteArray()), QByteArray());
     EXPECT_EQ(Descramble(QByteArray()), QByteArray());
     EXPECT_EQ(EncodeString(QByteArray()), "");

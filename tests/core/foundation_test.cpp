@@ -12,8 +12,7 @@
 using namespace Korimo;
 using Korimo::Types::TCallRec;
 
-TEST(CallRec, ClearEmptiesEveryField)
-{
+TEST(CallRec, ClearEmptiesEveryField) {
     TCallRec r;
     r.PhoneNum = "9161234567";
     r.CallDateTime = "20180907130509";
@@ -31,9 +30,9 @@ TEST(CallRec, ClearEmptiesEveryField)
     r.Cost = Rtl::Currency::FromRaw(12345);
     const TCallRec::TPluginCallRec p = r.ToPluginCallRec();
     r.Clear();
-    const QStringList texts{r.PhoneNum, r.CallDateTime, r.Abonent,     r.AbonentPrep, r.Direction,
-                            r.CallType, r.Service,      r.ServicePrep, r.SubService,  r.ZonePC,
-                            r.ZoneVTK,  r.local_MG_roum};
+    const QStringList texts{r.PhoneNum,   r.CallDateTime, r.Abonent, r.AbonentPrep,
+                            r.Direction,  r.CallType,     r.Service, r.ServicePrep,
+                            r.SubService, r.ZonePC,       r.ZoneVTK, r.local_MG_roum};
     for (const QString &t : texts)
         EXPECT_TRUE(t.isEmpty());
     EXPECT_EQ(r.Duration, 0u);
@@ -46,8 +45,7 @@ TEST(CallRec, ClearEmptiesEveryField)
     EXPECT_EQ(r.Cost.Raw(), 12345);
 }
 
-TEST(CallRec, ScriptDeclarationListsTheFieldsInOrder)
-{
+TEST(CallRec, ScriptDeclarationListsTheFieldsInOrder) {
     const QString &d = Types::TCallRecScriptDeclaration;
     EXPECT_TRUE(d.startsWith("  record     PhoneNum: string;"));
     EXPECT_TRUE(d.endsWith("     Cost: currency;   end; "));
@@ -62,8 +60,7 @@ TEST(CallRec, ScriptDeclarationListsTheFieldsInOrder)
     EXPECT_FALSE(d.contains('\n'));
 }
 
-TEST(Vocabulary, CodesAndVersion)
-{
+TEST(Vocabulary, CodesAndVersion) {
     using namespace Korimo::CommonConst;
     EXPECT_EQ(PHONE_TYPES, "-SPK1234567");
     EXPECT_EQ(DIRECTIONS, "IO");
@@ -83,8 +80,7 @@ TEST(Vocabulary, CodesAndVersion)
     EXPECT_EQ(Version::GetFullVersion(), " v.18.05 [07.09.2018]");
 }
 
-TEST(CommonDebug, MarkerFileInTheWorkingFolder)
-{
+TEST(CommonDebug, MarkerFileInTheWorkingFolder) {
     using Korimo::Classes::Common::CommonDebug;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -10,8 +10,7 @@ using Rtl::Currency;
 
 namespace {
 
-QStringList Keys(const TStrKeyArray &a)
-{
+QStringList Keys(const TStrKeyArray &a) {
     QStringList out;
     for (int i = 0; i < a.Count(); ++i)
         out << a.Key(i);
@@ -22,8 +21,7 @@ QStringList Keys(const TStrKeyArray &a)
 
 class StrKeyArrayBoth : public ::testing::TestWithParam<bool> {};
 
-TEST_P(StrKeyArrayBoth, ValuesAndAccumulators)
-{
+TEST_P(StrKeyArrayBoth, ValuesAndAccumulators) {
     TStrKeyArray a(GetParam());
     // A pair never set reads empty, 0 and 0.00, and its key1 is added by the read.
     EXPECT_EQ(a.GetValue("Абонент", "Count"), "");
@@ -68,8 +66,7 @@ TEST_P(StrKeyArrayBoth, ValuesAndAccumulators)
     EXPECT_THROW(a.GetCurrValue("k", "text"), Rtl::EConvertError);
 }
 
-TEST_P(StrKeyArrayBoth, StoredNumbersIgnoreTheProcessWideFormat)
-{
+TEST_P(StrKeyArrayBoth, StoredNumbersIgnoreTheProcessWideFormat) {
     Rtl::TFormatSettings &fs = Rtl::FormatSettings();
     const Rtl::TFormatSettings saved = fs;
     fs.DecimalSeparator = QLatin1Char(',');
@@ -83,8 +80,7 @@ TEST_P(StrKeyArrayBoth, StoredNumbersIgnoreTheProcessWideFormat)
 
 INSTANTIATE_TEST_SUITE_P(SortedAndUnsorted, StrKeyArrayBoth, ::testing::Bool());
 
-TEST(StrKeyArray, Order)
-{
+TEST(StrKeyArray, Order) {
     const QStringList inserted{"b", "Яблоко", "a", "B2", "10", "2", "абрикос", "A1"};
     TStrKeyArray unsorted, sorted(true);
     for (const QString &k : inserted) {

@@ -21,12 +21,13 @@ const QString G3 = QStringLiteral("{A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF}");
 const QString CRLF = QStringLiteral("\r\n");
 const QString Rule(42, QLatin1Char('='));
 
-TxException Inner() { return TxException("B", {G1}); }
+TxException Inner() {
+    return TxException("B", {G1});
+}
 
 } // namespace
 
-TEST(TxException, MessageComposition)
-{
+TEST(TxException, MessageComposition) {
     const TxException level1("C", {G1});
     const TxException level2("B", {G2}, level1);
     const Rtl::EConvertError convert("X");
@@ -40,21 +41,35 @@ TEST(TxException, MessageComposition)
     const Case cases[] = {
         {"plain", TxException("A", {G1}), G1 + CRLF + "A", {G1}},
         {"empty text", TxException("", {G1}), G1 + CRLF, {G1}},
-        {"wrapped TxException", TxException("A", {G2}, Inner()),
-         G2 + CRLF + "A" + CRLF + G1 + CRLF + "B", {G1, G2}},
-        {"wrapped conversion error, empty text", TxException("", {G1}, convert),
-         G1 + CRLF + "Internal EConvertError:" + CRLF + "X", {G1}},
-        {"wrapped conversion error", TxException("CommonMethods.HtmlToStr -- > X", {G1}, &convert),
-         G1 + CRLF + "CommonMethods.HtmlToStr -- > X" + CRLF + "Internal EConvertError:" + CRLF + "X",
+        {"wrapped TxException",
+         TxException("A", {G2}, Inner()),
+         G2 + CRLF + "A" + CRLF + G1 + CRLF + "B",
+         {G1, G2}},
+        {"wrapped conversion error, empty text",
+         TxException("", {G1}, convert),
+         G1 + CRLF + "Internal EConvertError:" + CRLF + "X",
          {G1}},
-        {"wrapped foreign exception", TxException("Save", {G1}, foreign),
-         G1 + CRLF + "Save" + CRLF + "Internal std::runtime_error:" + CRLF + "disk full", {G1}},
-        {"three levels", TxException("A", {G3}, level2),
-         G3 + CRLF + "A" + CRLF + G2 + CRLF + "B" + CRLF + G1 + CRLF + "C", {G1, G2, G3}},
-        {"CreateFmt", TxException::CreateFmt("День %d не является днем недели!", {8}, {G1}),
-         G1 + CRLF + "День 8 не является днем недели!", {G1}},
-        {"CreateFmt wrapping", TxException::CreateFmt("%s: %.2f", {"x", 1.5}, {G2}, &level1),
-         G2 + CRLF + "x: 1.50" + CRLF + G1 + CRLF + "C", {G1, G2}},
+        {"wrapped conversion error",
+         TxException("CommonMethods.HtmlToStr -- > X", {G1}, &convert),
+         G1 + CRLF + "CommonMethods.HtmlToStr -- > X" + CRLF + "Internal EConvertError:" + CRLF +
+             "X",
+         {G1}},
+        {"wrapped foreign exception",
+         TxException("Save", {G1}, foreign),
+         G1 + CRLF + "Save" + CRLF + "Internal std::runtime_error:" + CRLF + "disk full",
+         {G1}},
+        {"three levels",
+         TxException("A", {G3}, level2),
+         G3 + CRLF + "A" + CRLF + G2 + CRLF + "B" + CRLF + G1 + CRLF + "C",
+         {G1, G2, G3}},
+        {"CreateFmt",
+         TxException::CreateFmt("День %d не является днем недели!", {8}, {G1}),
+         G1 + CRLF + "День 8 не является днем недели!",
+         {G1}},
+        {"CreateFmt wrapping",
+         TxException::CreateFmt("%s: %.2f", {"x", 1.5}, {G2}, &level1),
+         G2 + CRLF + "x: 1.50" + CRLF + G1 + CRLF + "C",
+         {G1, G2}},
         {"CreateFmt with a format that does not fit",
          TxException::CreateFmt("Месяц %d неправильный!", {"13"}, {G1}),
          G1 + CRLF + "Месяц %d неправильный!" + CRLF +
@@ -69,8 +84,7 @@ TEST(TxException, MessageComposition)
     }
 }
 
-TEST(TxException, BadGuidStillRaisesWithTheCheckMessage)
-{
+TEST(TxException, BadGuidStillRaisesWithTheCheckMessage) {
     const QString bad = TxException::BadGuidMessage();
     EXPECT_EQ(bad, QStringLiteral("Ошибка при создании исключени¤ TxException: некорректный GUID"));
     struct Case {
@@ -94,11 +108,11 @@ TEST(TxException, BadGuidStillRaisesWithTheCheckMessage)
     const TxException wrapped("A", {"x"}, Inner());
     EXPECT_EQ(wrapped.Message(), "x" + CRLF + "A" + CRLF + G1 + CRLF + "B" + CRLF + bad);
     EXPECT_EQ(wrapped.GUIDs(), QStringList({G1, "x"}));
-    EXPECT_TRUE(TxException::CheckGUIDs({QStringLiteral("{3feb8567-76c3-499f-8eb9-e56be503261a}")}));
+    EXPECT_TRUE(
+        TxException::CheckGUIDs({QStringLiteral("{3feb8567-76c3-499f-8eb9-e56be503261a}")}));
 }
 
-TEST(TxException, CarriesAStackTrace)
-{
+TEST(TxException, CarriesAStackTrace) {
     const TxException e("A", {G1});
     const QString trace = e.StackTrace();
     EXPECT_GE(trace.count(QLatin1Char('\n')), 2) << trace.toStdString();
@@ -107,8 +121,7 @@ TEST(TxException, CarriesAStackTrace)
 
 namespace {
 
-QString Header()
-{
+QString Header() {
     return "Неожиданная ошибка!" + CRLF + "Программа: \"Tarvexa\"  v.18.05 [07.09.2018]" + CRLF +
            Rule + CRLF + "Пришлите, пожалуйста, копию этого окна на адрес" + CRLF +
            TxException::ErrorReportAddress() + CRLF +
@@ -118,8 +131,7 @@ QString Header()
 
 } // namespace
 
-TEST(ErrorBox, Text)
-{
+TEST(ErrorBox, Text) {
     EXPECT_FALSE(TxException::ErrorReportAddress().isEmpty());
     EXPECT_EQ(Rule.size(), 42);
 
@@ -143,8 +155,7 @@ TEST(ErrorBox, Text)
               Header() + CRLF + "Internal unknown exception:" + CRLF + CRLF + Rule);
 }
 
-TEST(ErrorBox, ShownThroughTheDialogService)
-{
+TEST(ErrorBox, ShownThroughTheDialogService) {
     const QString savedName = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarvexa v.18.05"));
     TestKit::ScriptedDialogs dialogs;
@@ -167,8 +178,7 @@ class Thrower : public QObject {
     Q_OBJECT
 public:
     int handled = 0;
-    bool event(QEvent *e) override
-    {
+    bool event(QEvent *e) override {
         if (e->type() != QEvent::User)
             return QObject::event(e);
         ++handled;
@@ -181,8 +191,7 @@ Q_SIGNALS:
 
 } // namespace
 
-TEST(ErrorBox, ExceptionFromASlotEndsInTheBox)
-{
+TEST(ErrorBox, ExceptionFromASlotEndsInTheBox) {
     TestKit::ScriptedDialogs dialogs;
     Thrower target;
     bool throwNext = true;
@@ -198,7 +207,8 @@ TEST(ErrorBox, ExceptionFromASlotEndsInTheBox)
     };
     EXPECT_FALSE(deliver());
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.MessageTexts().at(0), Header() + CRLF + G1 + CRLF + "Slot failed" + CRLF + Rule);
+    EXPECT_EQ(dialogs.MessageTexts().at(0),
+              Header() + CRLF + G1 + CRLF + "Slot failed" + CRLF + Rule);
 
     // The application goes on: the next event is delivered normally.
     throwNext = false;

@@ -11,8 +11,7 @@ namespace {
 
 using i128 = __int128;
 
-qint64 Checked(i128 v)
-{
+qint64 Checked(i128 v) {
     if (v > i128(std::numeric_limits<qint64>::max()) ||
         v < i128(std::numeric_limits<qint64>::min()))
         throw EOverflow(QStringLiteral("Floating point overflow"));
@@ -20,8 +19,7 @@ qint64 Checked(i128 v)
 }
 
 // num / den rounded half to even.
-i128 DivHalfEven(i128 num, i128 den)
-{
+i128 DivHalfEven(i128 num, i128 den) {
     if (den == 0)
         throw EZeroDivide(QStringLiteral("Floating point division by zero"));
     i128 q = num / den;
@@ -40,8 +38,7 @@ const qint64 Pow10[] = {1, 10, 100, 1000, 10000};
 
 } // namespace
 
-Currency Currency::FromDouble(double value)
-{
+Currency Currency::FromDouble(double value) {
     const long double x = static_cast<long double>(value) * 10000.0L;
     if (!std::isfinite(x) || x >= 9223372036854775807.0L || x <= -9223372036854775808.0L)
         throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
@@ -52,22 +49,23 @@ Currency Currency::FromDouble(double value)
     return FromRaw(qint64(r));
 }
 
-Currency Currency::operator*(Currency o) const
-{
+Currency Currency::operator*(Currency o) const {
     return FromRaw(Checked(DivHalfEven(i128(FValue) * o.FValue, Scale)));
 }
 
-Currency Currency::operator/(Currency o) const
-{
+Currency Currency::operator/(Currency o) const {
     return FromRaw(Checked(DivHalfEven(i128(FValue) * Scale, o.FValue)));
 }
 
-Currency Currency::operator*(qint64 n) const { return FromRaw(Checked(i128(FValue) * n)); }
+Currency Currency::operator*(qint64 n) const {
+    return FromRaw(Checked(i128(FValue) * n));
+}
 
-Currency Currency::operator/(qint64 n) const { return FromRaw(Checked(DivHalfEven(FValue, n))); }
+Currency Currency::operator/(qint64 n) const {
+    return FromRaw(Checked(DivHalfEven(FValue, n)));
+}
 
-Currency Currency::RoundTo(int decimals) const
-{
+Currency Currency::RoundTo(int decimals) const {
     if (decimals >= 4)
         return *this;
     if (decimals < 0)
@@ -80,8 +78,7 @@ Currency Currency::RoundTo(int decimals) const
     return FromRaw(Checked(i128(q) * unit));
 }
 
-QString Currency::ToFixed(int decimals, QChar decimalSeparator) const
-{
+QString Currency::ToFixed(int decimals, QChar decimalSeparator) const {
     if (decimals < 0)
         decimals = 0;
     const int shown = decimals > 4 ? 4 : decimals;
@@ -100,8 +97,7 @@ QString Currency::ToFixed(int decimals, QChar decimalSeparator) const
     return s;
 }
 
-QString Currency::ToString() const
-{
+QString Currency::ToString() const {
     QString s = ToFixed(4);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
@@ -110,8 +106,7 @@ QString Currency::ToString() const
     return s;
 }
 
-bool Currency::TryParse(const QString &text, Currency &out, QChar decimalSeparator)
-{
+bool Currency::TryParse(const QString &text, Currency &out, QChar decimalSeparator) {
     qsizetype i = 0, n = text.size();
     while (i < n && text[i] == QLatin1Char(' '))
         ++i;

@@ -16,8 +16,7 @@ public:
     // Whole units: Currency(5) is 5.0000.
     constexpr Currency(int units) : FValue(qint64(units) * Scale) {}
 
-    static constexpr Currency FromRaw(qint64 raw)
-    {
+    static constexpr Currency FromRaw(qint64 raw) {
         Currency c;
         c.FValue = raw;
         return c;
@@ -34,13 +33,11 @@ public:
     constexpr Currency operator-() const { return FromRaw(-FValue); }
     constexpr Currency operator+(Currency o) const { return FromRaw(FValue + o.FValue); }
     constexpr Currency operator-(Currency o) const { return FromRaw(FValue - o.FValue); }
-    Currency &operator+=(Currency o)
-    {
+    Currency &operator+=(Currency o) {
         FValue += o.FValue;
         return *this;
     }
-    Currency &operator-=(Currency o)
-    {
+    Currency &operator-=(Currency o) {
         FValue -= o.FValue;
         return *this;
     }

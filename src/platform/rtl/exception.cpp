@@ -12,8 +12,7 @@ namespace {
 
 constexpr int MaxFrames = 48;
 
-QList<void *> CaptureFrames(int skip)
-{
+QList<void *> CaptureFrames(int skip) {
     void *frames[MaxFrames];
     const int n = backtrace(frames, MaxFrames);
     QList<void *> out;
@@ -22,8 +21,7 @@ QList<void *> CaptureFrames(int skip)
     return out;
 }
 
-QString RenderFrames(const QList<void *> &frames)
-{
+QString RenderFrames(const QList<void *> &frames) {
     if (frames.isEmpty())
         return QString();
     char **symbols = backtrace_symbols(frames.constData(), int(frames.size()));
@@ -51,24 +49,24 @@ QString RenderFrames(const QList<void *> &frames)
 } // namespace
 
 Exception::Exception(const QString &message, std::exception_ptr inner)
-    : FMessage(message), FWhat(message.toUtf8()), FInner(inner), FFrames(CaptureFrames(2))
-{
-}
+    : FMessage(message), FWhat(message.toUtf8()), FInner(inner), FFrames(CaptureFrames(2)) {}
 
 Exception::~Exception() = default;
 
-const char *Exception::what() const noexcept { return FWhat.constData(); }
+const char *Exception::what() const noexcept {
+    return FWhat.constData();
+}
 
-void Exception::SetMessage(const QString &message)
-{
+void Exception::SetMessage(const QString &message) {
     FMessage = message;
     FWhat = message.toUtf8();
 }
 
-QString Exception::StackTrace() const { return RenderFrames(FFrames); }
+QString Exception::StackTrace() const {
+    return RenderFrames(FFrames);
+}
 
-QString ExceptionClassName(const std::exception &e)
-{
+QString ExceptionClassName(const std::exception &e) {
     if (auto *own = dynamic_cast<const Exception *>(&e))
         return own->ClassName();
     const char *raw = typeid(e).name();
@@ -79,13 +77,14 @@ QString ExceptionClassName(const std::exception &e)
     return result;
 }
 
-QString ExceptionMessage(const std::exception &e)
-{
+QString ExceptionMessage(const std::exception &e) {
     if (auto *own = dynamic_cast<const Exception *>(&e))
         return own->Message();
     return QString::fromUtf8(e.what());
 }
 
-QString CurrentStackTrace(int skip) { return RenderFrames(CaptureFrames(skip + 2)); }
+QString CurrentStackTrace(int skip) {
+    return RenderFrames(CaptureFrames(skip + 2));
+}
 
 } // namespace Rtl

@@ -44,13 +44,13 @@ QString ExceptionMessage(const std::exception &e);
 QString CurrentStackTrace(int skip = 0);
 
 // An exception class of the family: RTL_EXCEPTION_CLASS(EMyError, Rtl::Exception).
-#define RTL_EXCEPTION_CLASS(Name, Base)                                                          \
-    class Name : public Base {                                                                   \
-        using TInherited = Base;                                                                 \
-                                                                                                 \
-    public:                                                                                      \
-        using TInherited::TInherited;                                                            \
-        QString ClassName() const override { return QStringLiteral(#Name); }                     \
+#define RTL_EXCEPTION_CLASS(Name, Base)                                                            \
+    class Name : public Base {                                                                     \
+        using TInherited = Base;                                                                   \
+                                                                                                   \
+    public:                                                                                        \
+        using TInherited::TInherited;                                                              \
+        QString ClassName() const override { return QStringLiteral(#Name); }                       \
     };
 
 RTL_EXCEPTION_CLASS(EConvertError, Exception)

@@ -8,8 +8,7 @@ namespace Rtl::Detail {
 
 namespace {
 
-void Trim(FloatRec &r)
-{
+void Trim(FloatRec &r) {
     qsizetype n = r.Digits.size();
     while (n > 0 && r.Digits[n - 1] == QLatin1Char('0'))
         --n;
@@ -18,18 +17,15 @@ void Trim(FloatRec &r)
         r.Exponent = 0;
 }
 
-QString Sign(const FloatRec &r)
-{
+QString Sign(const FloatRec &r) {
     return r.Negative && !r.Digits.isEmpty() ? QStringLiteral("-") : QString();
 }
 
-QChar DigitAt(const FloatRec &r, qsizetype i)
-{
+QChar DigitAt(const FloatRec &r, qsizetype i) {
     return i >= 0 && i < r.Digits.size() ? r.Digits[i] : QLatin1Char('0');
 }
 
-QString ExponentPart(int exponent, int minDigits, bool forcePlus)
-{
+QString ExponentPart(int exponent, int minDigits, bool forcePlus) {
     QString s = QStringLiteral("E");
     if (exponent < 0)
         s += QLatin1Char('-');
@@ -43,8 +39,7 @@ QString ExponentPart(int exponent, int minDigits, bool forcePlus)
 
 } // namespace
 
-FloatRec FromDouble(double value)
-{
+FloatRec FromDouble(double value) {
     FloatRec r;
     if (std::isnan(value)) {
         r.Special = FloatRec::NaN;
@@ -58,8 +53,8 @@ FloatRec FromDouble(double value)
     if (value == 0)
         return r;
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                   std::chars_format::scientific, 16);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 16);
     const QString text = QString::fromLatin1(buf, res.ptr - buf); // d.dddde+xx
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     r.Digits = text.left(1) + text.mid(2, e - 2);
@@ -68,8 +63,7 @@ FloatRec FromDouble(double value)
     return r;
 }
 
-FloatRec FromCurrency(Currency value)
-{
+FloatRec FromCurrency(Currency value) {
     FloatRec r;
     const qint64 raw = value.Raw();
     r.Negative = raw < 0;
@@ -82,8 +76,7 @@ FloatRec FromCurrency(Currency value)
     return r;
 }
 
-void RoundDigits(FloatRec &r, int keep)
-{
+void RoundDigits(FloatRec &r, int keep) {
     if (keep >= r.Digits.size())
         return;
     if (keep < 0) {
@@ -109,8 +102,7 @@ void RoundDigits(FloatRec &r, int keep)
     Trim(r);
 }
 
-QString SpecialText(const FloatRec &r)
-{
+QString SpecialText(const FloatRec &r) {
     switch (r.Special) {
     case FloatRec::NaN:
         return QStringLiteral("NAN");
@@ -124,8 +116,7 @@ QString SpecialText(const FloatRec &r)
 }
 
 QString FixedText(FloatRec r, int precision, int decimals, QChar decimalSeparator,
-                  QChar thousandSeparator)
-{
+                  QChar thousandSeparator) {
     if (r.Special != FloatRec::Normal)
         return SpecialText(r);
     if (r.Exponent > precision)
@@ -150,8 +141,7 @@ QString FixedText(FloatRec r, int precision, int decimals, QChar decimalSeparato
     return out;
 }
 
-QString ExponentText(FloatRec r, int precision, int expDigits, QChar decimalSeparator)
-{
+QString ExponentText(FloatRec r, int precision, int expDigits, QChar decimalSeparator) {
     if (r.Special != FloatRec::Normal)
         return SpecialText(r);
     RoundDigits(r, precision);
@@ -164,8 +154,7 @@ QString ExponentText(FloatRec r, int precision, int expDigits, QChar decimalSepa
     return out + ExponentPart(r.Digits.isEmpty() ? 0 : r.Exponent - 1, expDigits, true);
 }
 
-QString GeneralText(FloatRec r, int precision, int expDigits, QChar decimalSeparator)
-{
+QString GeneralText(FloatRec r, int precision, int expDigits, QChar decimalSeparator) {
     if (r.Special != FloatRec::Normal)
         return SpecialText(r);
     RoundDigits(r, precision);

@@ -9,23 +9,20 @@ namespace {
 
 constexpr qint64 MaxWidth = 1 << 20;
 
-[[noreturn]] void InvalidFormat(const QString &fmt)
-{
+[[noreturn]] void InvalidFormat(const QString &fmt) {
     throw EConvertError(QStringLiteral("Format '") + fmt +
                         QStringLiteral("' invalid or incompatible with argument"));
 }
 
-[[noreturn]] void MissingArgument(const QString &fmt)
-{
+[[noreturn]] void MissingArgument(const QString &fmt) {
     throw EConvertError(QStringLiteral("No argument for format '") + fmt + QLatin1Char('\''));
 }
 
-QString CurrencyText(const Detail::FloatRec &r, int decimals, const TFormatSettings &fs)
-{
+QString CurrencyText(const Detail::FloatRec &r, int decimals, const TFormatSettings &fs) {
     Detail::FloatRec magnitude = r;
     magnitude.Negative = false;
-    const QString number = Detail::FixedText(magnitude, 18, decimals, fs.DecimalSeparator,
-                                             fs.ThousandSeparator);
+    const QString number =
+        Detail::FixedText(magnitude, 18, decimals, fs.DecimalSeparator, fs.ThousandSeparator);
     const QString &cur = fs.CurrencyString;
     Detail::FloatRec rounded = r;
     Detail::RoundDigits(rounded, std::min(18, rounded.Exponent + decimals));
@@ -78,20 +75,17 @@ QString CurrencyText(const Detail::FloatRec &r, int decimals, const TFormatSetti
     }
 }
 
-QString Digits(quint64 v, int base)
-{
+QString Digits(quint64 v, int base) {
     return QString::number(v, base).toUpper();
 }
 
 } // namespace
 
-QString Format(const QString &fmt, const QList<TVarRec> &args)
-{
+QString Format(const QString &fmt, const QList<TVarRec> &args) {
     return Format(fmt, args, FormatSettings());
 }
 
-QString Format(const QString &fmt, const QList<TVarRec> &args, const TFormatSettings &fs)
-{
+QString Format(const QString &fmt, const QList<TVarRec> &args, const TFormatSettings &fs) {
     QString out;
     out.reserve(fmt.size() + 16);
     const qsizetype n = fmt.size();
@@ -224,8 +218,7 @@ QString Format(const QString &fmt, const QList<TVarRec> &args, const TFormatSett
                                            : Detail::FromDouble(a.toDouble());
             const int p = int(std::min<qint64>(prec, 18));
             if (type == QLatin1Char('e'))
-                text = Detail::ExponentText(r, p < 0 ? 15 : std::max(p, 1), 3,
-                                            fs.DecimalSeparator);
+                text = Detail::ExponentText(r, p < 0 ? 15 : std::max(p, 1), 3, fs.DecimalSeparator);
             else if (type == QLatin1Char('g'))
                 text = Detail::GeneralText(r, p <= 0 ? 15 : p, 3, fs.DecimalSeparator);
             else if (type == QLatin1Char('f'))

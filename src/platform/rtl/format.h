@@ -36,8 +36,7 @@ public:
     TVarRec(bool v) : FKind(Kind::Boolean), FInt(v ? 1 : 0) {}
 
     Kind kind() const { return FKind; }
-    bool isInteger() const
-    {
+    bool isInteger() const {
         return FKind == Kind::Integer || FKind == Kind::Int64 || FKind == Kind::UInt64;
     }
     bool isFloat() const { return FKind == Kind::Double || FKind == Kind::Currency; }
@@ -64,8 +63,7 @@ private:
 QString Format(const QString &fmt, const QList<TVarRec> &args);
 QString Format(const QString &fmt, const QList<TVarRec> &args, const TFormatSettings &settings);
 
-template <typename... Args> QString Fmt(const QString &fmt, const Args &...args)
-{
+template <typename... Args> QString Fmt(const QString &fmt, const Args &...args) {
     return Format(fmt, QList<TVarRec>{TVarRec(args)...});
 }
 

@@ -14,22 +14,22 @@ namespace {
 constexpr qint64 MsPerDay = 86400000;
 const QDate BaseDate(1899, 12, 30);
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-[[noreturn]] void NotInteger(const QString &text)
-{
-    throw EConvertError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid integer value"));
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-[[noreturn]] void NotFloat(const QString &text)
-{
+[[noreturn]] void NotInteger(const QString &text) {
+    throw EConvertError(QLatin1Char('\'') + text +
+                        QStringLiteral("' is not a valid integer value"));
+}
+
+[[noreturn]] void NotFloat(const QString &text) {
     throw EConvertError(QLatin1Char('\'') + text +
                         QStringLiteral("' is not a valid floating point value"));
 }
 
 // Optional blanks before, sign, decimal or "$"/"0x" hexadecimal digits, nothing after.
-bool ParseInt64(const QString &text, qint64 &value)
-{
+bool ParseInt64(const QString &text, qint64 &value) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text[i] == QLatin1Char(' '))
@@ -70,8 +70,7 @@ bool ParseInt64(const QString &text, qint64 &value)
 }
 
 // Validates a decimal number with the given separator and reads it in the C locale.
-bool ParseFloat(const QString &text, QChar sep, double &value)
-{
+bool ParseFloat(const QString &text, QChar sep, double &value) {
     qsizetype i = 0, n = text.size();
     while (i < n && text[i] == QLatin1Char(' '))
         ++i;
@@ -131,20 +130,22 @@ bool ParseFloat(const QString &text, QChar sep, double &value)
 
 // ---- integers
 
-QString IntToStr(qint64 value) { return QString::number(value); }
+QString IntToStr(qint64 value) {
+    return QString::number(value);
+}
 
-QString IntToHex(qint64 value, int digits)
-{
+QString IntToHex(qint64 value, int digits) {
     QString s = QString::number(quint64(value), 16).toUpper();
     while (s.size() < digits)
         s.prepend(QLatin1Char('0'));
     return s;
 }
 
-bool TryStrToInt64(const QString &text, qint64 &value) { return ParseInt64(text, value); }
+bool TryStrToInt64(const QString &text, qint64 &value) {
+    return ParseInt64(text, value);
+}
 
-bool TryStrToInt(const QString &text, int &value)
-{
+bool TryStrToInt(const QString &text, int &value) {
     qint64 v = 0;
     if (!ParseInt64(text, v) || v < std::numeric_limits<int>::min() ||
         v > std::numeric_limits<int>::max())
@@ -153,65 +154,60 @@ bool TryStrToInt(const QString &text, int &value)
     return true;
 }
 
-int StrToInt(const QString &text)
-{
+int StrToInt(const QString &text) {
     int v = 0;
     if (!TryStrToInt(text, v))
         NotInteger(text);
     return v;
 }
 
-qint64 StrToInt64(const QString &text)
-{
+qint64 StrToInt64(const QString &text) {
     qint64 v = 0;
     if (!ParseInt64(text, v))
         NotInteger(text);
     return v;
 }
 
-int StrToIntDef(const QString &text, int defaultValue)
-{
+int StrToIntDef(const QString &text, int defaultValue) {
     int v = 0;
     return TryStrToInt(text, v) ? v : defaultValue;
 }
 
-qint64 StrToInt64Def(const QString &text, qint64 defaultValue)
-{
+qint64 StrToInt64Def(const QString &text, qint64 defaultValue) {
     qint64 v = 0;
     return ParseInt64(text, v) ? v : defaultValue;
 }
 
 // ---- floating point
 
-QString FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
+QString FloatToStr(double value) {
+    return FloatToStr(value, FormatSettings());
+}
 
-QString FloatToStr(double value, const TFormatSettings &settings)
-{
+QString FloatToStr(double value, const TFormatSettings &settings) {
     return Detail::GeneralText(Detail::FromDouble(value), 15, 0, settings.DecimalSeparator);
 }
 
-bool TryStrToFloat(const QString &text, double &value)
-{
+bool TryStrToFloat(const QString &text, double &value) {
     return ParseFloat(text, FormatSettings().DecimalSeparator, value);
 }
 
-bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings)
-{
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings) {
     return ParseFloat(text, settings.DecimalSeparator, value);
 }
 
-double StrToFloat(const QString &text) { return StrToFloat(text, FormatSettings()); }
+double StrToFloat(const QString &text) {
+    return StrToFloat(text, FormatSettings());
+}
 
-double StrToFloat(const QString &text, const TFormatSettings &settings)
-{
+double StrToFloat(const QString &text, const TFormatSettings &settings) {
     double v = 0;
     if (!ParseFloat(text, settings.DecimalSeparator, v))
         NotFloat(text);
     return v;
 }
 
-double StrToFloatDef(const QString &text, double defaultValue)
-{
+double StrToFloatDef(const QString &text, double defaultValue) {
     double v = 0;
     return TryStrToFloat(text, v) ? v : defaultValue;
 }
@@ -230,8 +226,7 @@ struct PatternInfo {
 };
 
 // Splits a FormatFloat pattern into its ";" sections, quotes respected.
-QStringList Sections(const QString &pattern)
-{
+QStringList Sections(const QString &pattern) {
     QStringList out;
     QString cur;
     QChar quote;
@@ -252,8 +247,7 @@ QStringList Sections(const QString &pattern)
     return out;
 }
 
-PatternInfo Analyse(const QString &section)
-{
+PatternInfo Analyse(const QString &section) {
     PatternInfo p;
     QChar quote;
     bool afterPoint = false, inExp = false, seenZero = false;
@@ -301,8 +295,7 @@ PatternInfo Analyse(const QString &section)
 }
 
 QString ApplySection(const QString &section, Detail::FloatRec r, bool showMinus,
-                     const TFormatSettings &fs)
-{
+                     const TFormatSettings &fs) {
     const PatternInfo p = Analyse(section);
     QString intDigits, fracDigits, expText;
     if (p.Scientific) {
@@ -315,7 +308,8 @@ QString ApplySection(const QString &section, Detail::FloatRec r, bool showMinus,
         QString e = QString::number(exp < 0 ? -exp : exp);
         while (e.size() < p.ExpDigits)
             e.prepend(QLatin1Char('0'));
-        expText = (exp < 0 ? QStringLiteral("-") : (p.SciPlus ? QStringLiteral("+") : QString())) + e;
+        expText =
+            (exp < 0 ? QStringLiteral("-") : (p.SciPlus ? QStringLiteral("+") : QString())) + e;
         while (intDigits.size() > 1 && intDigits[0] == QLatin1Char('0') &&
                intDigits.size() > p.MinInt)
             intDigits.remove(0, 1);
@@ -403,14 +397,12 @@ QString ApplySection(const QString &section, Detail::FloatRec r, bool showMinus,
 
 } // namespace
 
-QString FormatFloat(const QString &pattern, double value)
-{
+QString FormatFloat(const QString &pattern, double value) {
     return FormatFloat(pattern, value, FormatSettings());
 }
 
 static QString FormatRec(const QString &pattern, const Detail::FloatRec &r,
-                         const TFormatSettings &fs)
-{
+                         const TFormatSettings &fs) {
     if (r.Special != Detail::FloatRec::Normal)
         return Detail::SpecialText(r);
     if (pattern.isEmpty())
@@ -425,63 +417,58 @@ static QString FormatRec(const QString &pattern, const Detail::FloatRec &r,
     return ApplySection(sections[0], magnitude, r.Negative, fs);
 }
 
-QString FormatFloat(const QString &pattern, double value, const TFormatSettings &settings)
-{
+QString FormatFloat(const QString &pattern, double value, const TFormatSettings &settings) {
     return FormatRec(pattern, Detail::FromDouble(value), settings);
 }
 
-QString FormatCurr(const QString &pattern, Currency value)
-{
+QString FormatCurr(const QString &pattern, Currency value) {
     return FormatRec(pattern, Detail::FromCurrency(value), FormatSettings());
 }
 
 // ---- money
 
-QString CurrToStr(Currency value) { return CurrToStr(value, FormatSettings()); }
+QString CurrToStr(Currency value) {
+    return CurrToStr(value, FormatSettings());
+}
 
-QString CurrToStr(Currency value, const TFormatSettings &settings)
-{
+QString CurrToStr(Currency value, const TFormatSettings &settings) {
     return Detail::GeneralText(Detail::FromCurrency(value), 19, 0, settings.DecimalSeparator);
 }
 
-bool TryStrToCurr(const QString &text, Currency &value)
-{
+bool TryStrToCurr(const QString &text, Currency &value) {
     return Currency::TryParse(text, value, FormatSettings().DecimalSeparator);
 }
 
-bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &settings)
-{
+bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &settings) {
     return Currency::TryParse(text, value, settings.DecimalSeparator);
 }
 
-Currency StrToCurr(const QString &text) { return StrToCurr(text, FormatSettings()); }
+Currency StrToCurr(const QString &text) {
+    return StrToCurr(text, FormatSettings());
+}
 
-Currency StrToCurr(const QString &text, const TFormatSettings &settings)
-{
+Currency StrToCurr(const QString &text, const TFormatSettings &settings) {
     Currency v;
     if (!Currency::TryParse(text, v, settings.DecimalSeparator))
         NotFloat(text);
     return v;
 }
 
-Currency StrToCurrDef(const QString &text, Currency defaultValue)
-{
+Currency StrToCurrDef(const QString &text, Currency defaultValue) {
     Currency v;
     return TryStrToCurr(text, v) ? v : defaultValue;
 }
 
 // ---- dates
 
-bool TryEncodeDate(int year, int month, int day, TDateTime &value)
-{
+bool TryEncodeDate(int year, int month, int day, TDateTime &value) {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
         return false;
     value = double(BaseDate.daysTo(QDate(year, month, day)));
     return true;
 }
 
-bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &value)
-{
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &value) {
     if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
         msec > 999)
         return false;
@@ -489,16 +476,14 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &value)
     return true;
 }
 
-TDateTime EncodeDate(int year, int month, int day)
-{
+TDateTime EncodeDate(int year, int month, int day) {
     TDateTime v = 0;
     if (!TryEncodeDate(year, month, day, v))
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     return v;
 }
 
-TDateTime EncodeTime(int hour, int min, int sec, int msec)
-{
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     TDateTime v = 0;
     if (!TryEncodeTime(hour, min, sec, msec, v))
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
@@ -508,8 +493,7 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec)
 namespace {
 
 // Whole days and milliseconds of the day; negative values count their time from midnight too.
-void Split(TDateTime value, qint64 &days, qint64 &ms)
-{
+void Split(TDateTime value, qint64 &days, qint64 &ms) {
     if (!std::isfinite(value) || std::fabs(value) > 3e6)
         value = 0;
     days = qint64(std::trunc(value));
@@ -522,15 +506,13 @@ void Split(TDateTime value, qint64 &days, qint64 &ms)
 
 } // namespace
 
-void DecodeDate(TDateTime value, int &year, int &month, int &day)
-{
+void DecodeDate(TDateTime value, int &year, int &month, int &day) {
     qint64 days = 0, ms = 0;
     Split(value, days, ms);
     BaseDate.addDays(days).getDate(&year, &month, &day);
 }
 
-void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec)
-{
+void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec) {
     qint64 days = 0, ms = 0;
     Split(value, days, ms);
     hour = int(ms / 3600000);
@@ -539,34 +521,34 @@ void DecodeTime(TDateTime value, int &hour, int &min, int &sec, int &msec)
     msec = int(ms % 1000);
 }
 
-TDateTime QDateTimeToDateTime(const QDateTime &value)
-{
+TDateTime QDateTimeToDateTime(const QDateTime &value) {
     const QDateTime local = value.toLocalTime();
     const double days = double(BaseDate.daysTo(local.date()));
     const double time = double(local.time().msecsSinceStartOfDay()) / double(MsPerDay);
     return days < 0 ? days - time : days + time;
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value)
-{
+QDateTime DateTimeToQDateTime(TDateTime value) {
     qint64 days = 0, ms = 0;
     Split(value, days, ms);
     return QDateTime(BaseDate.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-TDateTime Now() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+TDateTime Now() {
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
 
-TDateTime Date() { return std::floor(Now()); }
+TDateTime Date() {
+    return std::floor(Now());
+}
 
-int DayOfWeek(TDateTime value)
-{
+int DayOfWeek(TDateTime value) {
     qint64 days = 0, ms = 0;
     Split(value, days, ms);
     return BaseDate.addDays(days).dayOfWeek() % 7 + 1;
 }
 
-int DayOfTheWeek(TDateTime value)
-{
+int DayOfTheWeek(TDateTime value) {
     qint64 days = 0, ms = 0;
     Split(value, days, ms);
     return BaseDate.addDays(days).dayOfWeek();
@@ -574,17 +556,17 @@ int DayOfTheWeek(TDateTime value)
 
 namespace {
 
-QString Pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+QString Pad(int v, int width) {
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
 
-bool StartsWithCI(const QString &s, qsizetype i, const char *what)
-{
+bool StartsWithCI(const QString &s, qsizetype i, const char *what) {
     const QLatin1String w(what);
     return s.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0;
 }
 
 void AppendDateTime(QString &out, const QString &pattern, TDateTime value,
-                    const TFormatSettings &fs, int depth)
-{
+                    const TFormatSettings &fs, int depth) {
     if (depth > 2)
         return;
     int year, month, day, hour, min, sec, msec;
@@ -618,7 +600,8 @@ void AppendDateTime(QString &out, const QString &pattern, TDateTime value,
             if (StartsWithCI(pattern, i, "am/pm")) {
                 out += pm ? QStringLiteral("pm") : QStringLiteral("am");
                 if (pattern[i].isUpper())
-                    out = out.left(out.size() - 2) + (pm ? QStringLiteral("PM") : QStringLiteral("AM"));
+                    out = out.left(out.size() - 2) +
+                          (pm ? QStringLiteral("PM") : QStringLiteral("AM"));
                 i += 5;
             } else if (StartsWithCI(pattern, i, "a/p")) {
                 out += pattern[i].isUpper() ? (pm ? QLatin1Char('P') : QLatin1Char('A'))
@@ -633,11 +616,12 @@ void AppendDateTime(QString &out, const QString &pattern, TDateTime value,
             }
             continue;
         }
-        const int len = (lc == QLatin1Char('d') || lc == QLatin1Char('m') || lc == QLatin1Char('y') ||
-                         lc == QLatin1Char('h') || lc == QLatin1Char('n') || lc == QLatin1Char('s') ||
-                         lc == QLatin1Char('z') || lc == QLatin1Char('t') || lc == QLatin1Char('c'))
-                            ? run(lc)
-                            : 1;
+        const int len =
+            (lc == QLatin1Char('d') || lc == QLatin1Char('m') || lc == QLatin1Char('y') ||
+             lc == QLatin1Char('h') || lc == QLatin1Char('n') || lc == QLatin1Char('s') ||
+             lc == QLatin1Char('z') || lc == QLatin1Char('t') || lc == QLatin1Char('c'))
+                ? run(lc)
+                : 1;
         const int h12 = ampm ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
         bool isHour = false;
         switch (lc.unicode()) {
@@ -724,29 +708,32 @@ void AppendDateTime(QString &out, const QString &pattern, TDateTime value,
 
 } // namespace
 
-QString FormatDateTime(const QString &pattern, TDateTime value)
-{
+QString FormatDateTime(const QString &pattern, TDateTime value) {
     return FormatDateTime(pattern, value, FormatSettings());
 }
 
-QString FormatDateTime(const QString &pattern, TDateTime value, const TFormatSettings &settings)
-{
+QString FormatDateTime(const QString &pattern, TDateTime value, const TFormatSettings &settings) {
     QString out;
     AppendDateTime(out, pattern.isEmpty() ? QStringLiteral("c") : pattern, value, settings, 0);
     return out;
 }
 
-QString DateTimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("c"), value); }
+QString DateTimeToStr(TDateTime value) {
+    return FormatDateTime(QStringLiteral("c"), value);
+}
 
-QString DateToStr(TDateTime value) { return FormatDateTime(QStringLiteral("ddddd"), value); }
+QString DateToStr(TDateTime value) {
+    return FormatDateTime(QStringLiteral("ddddd"), value);
+}
 
-QString TimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("tt"), value); }
+QString TimeToStr(TDateTime value) {
+    return FormatDateTime(QStringLiteral("tt"), value);
+}
 
 namespace {
 
 // Reads up to `count` unsigned numbers separated by sep; returns how many were read.
-int ReadNumbers(const QString &text, qsizetype &i, QChar sep, int count, int *values)
-{
+int ReadNumbers(const QString &text, qsizetype &i, QChar sep, int count, int *values) {
     int got = 0;
     while (got < count) {
         qsizetype k = i;
@@ -768,8 +755,7 @@ int ReadNumbers(const QString &text, qsizetype &i, QChar sep, int count, int *va
     return got;
 }
 
-bool ParseDatePart(const QString &text, qsizetype &i, const TFormatSettings &fs, TDateTime &value)
-{
+bool ParseDatePart(const QString &text, qsizetype &i, const TFormatSettings &fs, TDateTime &value) {
     int v[3] = {0, 0, 0};
     const int got = ReadNumbers(text, i, fs.DateSeparator, 3, v);
     if (got < 2)
@@ -805,14 +791,14 @@ bool ParseDatePart(const QString &text, qsizetype &i, const TFormatSettings &fs,
     return TryEncodeDate(year, month, day, value);
 }
 
-bool ParseTimePart(const QString &text, qsizetype &i, const TFormatSettings &fs, TDateTime &value)
-{
+bool ParseTimePart(const QString &text, qsizetype &i, const TFormatSettings &fs, TDateTime &value) {
     int v[3] = {0, 0, 0};
     const int got = ReadNumbers(text, i, fs.TimeSeparator, 3, v);
     if (got < 2)
         return false;
     int msec = 0;
-    if (got == 3 && i < text.size() && (text[i] == QLatin1Char('.') || text[i] == fs.DecimalSeparator)) {
+    if (got == 3 && i < text.size() &&
+        (text[i] == QLatin1Char('.') || text[i] == fs.DecimalSeparator)) {
         ++i;
         int ms[1] = {0};
         qsizetype k = i;
@@ -838,8 +824,7 @@ bool ParseTimePart(const QString &text, qsizetype &i, const TFormatSettings &fs,
 
 } // namespace
 
-bool TryStrToDate(const QString &text, TDateTime &value)
-{
+bool TryStrToDate(const QString &text, TDateTime &value) {
     qsizetype i = 0;
     const QString t = text.trimmed();
     TDateTime d = 0;
@@ -849,8 +834,7 @@ bool TryStrToDate(const QString &text, TDateTime &value)
     return true;
 }
 
-bool TryStrToDateTime(const QString &text, TDateTime &value)
-{
+bool TryStrToDateTime(const QString &text, TDateTime &value) {
     const QString t = text.trimmed();
     const TFormatSettings &fs = FormatSettings();
     qsizetype i = 0;
@@ -874,16 +858,14 @@ bool TryStrToDateTime(const QString &text, TDateTime &value)
     return true;
 }
 
-TDateTime StrToDate(const QString &text)
-{
+TDateTime StrToDate(const QString &text) {
     TDateTime v = 0;
     if (!TryStrToDate(text, v))
         throw EConvertError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid date"));
     return v;
 }
 
-TDateTime StrToDateTime(const QString &text)
-{
+TDateTime StrToDateTime(const QString &text) {
     TDateTime v = 0;
     if (!TryStrToDateTime(text, v))
         throw EConvertError(QLatin1Char('\'') + text +

@@ -50,8 +50,8 @@ bool TryStrToCurr(const QString &text, Currency &value);
 bool TryStrToCurr(const QString &text, Currency &value, const TFormatSettings &settings);
 
 // Dates
-TDateTime EncodeDate(int year, int month, int day);          // EConvertError when invalid
-TDateTime EncodeTime(int hour, int min, int sec, int msec);  // EConvertError when invalid
+TDateTime EncodeDate(int year, int month, int day);         // EConvertError when invalid
+TDateTime EncodeTime(int hour, int min, int sec, int msec); // EConvertError when invalid
 bool TryEncodeDate(int year, int month, int day, TDateTime &value);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &value);
 void DecodeDate(TDateTime value, int &year, int &month, int &day);

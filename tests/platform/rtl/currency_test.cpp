@@ -8,20 +8,22 @@
 
 using Rtl::Currency;
 
-TEST(Currency, FromDoubleRoundsHalfToEven)
-{
+TEST(Currency, FromDoubleRoundsHalfToEven) {
     struct Case {
         double value;
         qint64 raw;
     };
     const Case cases[] = {
-        {0.03125, 312},     // 312.5 exactly: even stays
-        {0.09375, 938},     // 937.5 exactly: odd goes up
-        {-0.03125, -312},   {-0.09375, -938},
-        {2.675, 26750},     // the double lies a hair below; the product still rounds to 26750
-        {1.18, 11800},      {0.1, 1000},
+        {0.03125, 312}, // 312.5 exactly: even stays
+        {0.09375, 938}, // 937.5 exactly: odd goes up
+        {-0.03125, -312},
+        {-0.09375, -938},
+        {2.675, 26750}, // the double lies a hair below; the product still rounds to 26750
+        {1.18, 11800},
+        {0.1, 1000},
         {-1234.56786, -12345679},
-        {0, 0},             {922337203685477.0, 9223372036854770000},
+        {0, 0},
+        {922337203685477.0, 9223372036854770000},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Currency::FromDouble(c.value).Raw(), c.raw) << c.value;
@@ -30,8 +32,7 @@ TEST(Currency, FromDoubleRoundsHalfToEven)
         EXPECT_THROW(Currency::FromDouble(bad), Rtl::EInvalidOp) << bad;
 }
 
-TEST(Currency, SumsAreExact)
-{
+TEST(Currency, SumsAreExact) {
     Currency sum;
     for (int i = 0; i < 10; ++i)
         sum += Currency::FromRaw(1000); // 0.10
@@ -46,23 +47,22 @@ TEST(Currency, SumsAreExact)
     EXPECT_EQ(-Currency(5) + Currency(5), Currency());
 }
 
-TEST(Currency, ProductsAndQuotientsRoundHalfToEven)
-{
+TEST(Currency, ProductsAndQuotientsRoundHalfToEven) {
     struct Case {
         qint64 a, b;
         char op;
         qint64 result;
     };
     const Case cases[] = {
-        {1, 5000, '*', 0},             // 0.0001 * 0.5 = 0.00005 -> 0
-        {3, 5000, '*', 2},             // 0.0003 * 0.5 = 0.00015 -> 0.0002
+        {1, 5000, '*', 0}, // 0.0001 * 0.5 = 0.00005 -> 0
+        {3, 5000, '*', 2}, // 0.0003 * 0.5 = 0.00015 -> 0.0002
         {-3, 5000, '*', -2},
-        {333333, 11800, '*', 393333},  // 33.3333 * 1.18 = 39.333294
-        {10000, 30000, '/', 3333},     // 1 / 3
-        {20000, 30000, '/', 6667},     // 2 / 3
+        {333333, 11800, '*', 393333}, // 33.3333 * 1.18 = 39.333294
+        {10000, 30000, '/', 3333},    // 1 / 3
+        {20000, 30000, '/', 6667},    // 2 / 3
         {-20000, 30000, '/', -6667},
-        {1, 20000, '/', 0},            // 0.00005 -> 0
-        {3, 20000, '/', 2},            // 0.00015 -> 0.0002
+        {1, 20000, '/', 0},                                     // 0.00005 -> 0
+        {3, 20000, '/', 2},                                     // 0.00015 -> 0.0002
         {1000000000000000000, 20000, '*', 2000000000000000000}, // needs 128 bits inside
         {1000000000000000000, 20000, '/', 500000000000000000},
     };
@@ -82,16 +82,18 @@ TEST(Currency, ProductsAndQuotientsRoundHalfToEven)
     EXPECT_THROW(max / Currency::FromRaw(1), Rtl::EOverflow);
 }
 
-TEST(Currency, Text)
-{
+TEST(Currency, Text) {
     struct Out {
         qint64 raw;
         QString plain, fixed2;
     };
     const Out outs[] = {
-        {15000, "1.5", "1.50"},      {20000, "2", "2.00"},
-        {-1, "-0.0001", "0.00"},     {12345, "1.2345", "1.23"},
-        {12350, "1.235", "1.24"},    {-12350, "-1.235", "-1.24"},
+        {15000, "1.5", "1.50"},
+        {20000, "2", "2.00"},
+        {-1, "-0.0001", "0.00"},
+        {12345, "1.2345", "1.23"},
+        {12350, "1.235", "1.24"},
+        {-12350, "-1.235", "-1.24"},
         {0, "0", "0.00"},
         {std::numeric_limits<qint64>::min(), "-922337203685477.5808", "-922337203685477.58"},
     };
@@ -109,7 +111,7 @@ TEST(Currency, Text)
     const In ins[] = {
         {"1.5", true, 15000},
         {"  -12.34567 ", true, -123457},
-        {"0.00005", true, 0},          // half: to even
+        {"0.00005", true, 0}, // half: to even
         {"0.00015", true, 2},
         {"0.000051", true, 1},
         {"+.5", true, 5000},
@@ -122,9 +124,16 @@ TEST(Currency, Text)
         {"922337203685477.5808", false, 0},
         {"1e100000000000", false, 0},
         {"1e-100000000000", true, 0},
-        {"", false, 0},     {" ", false, 0},  {".", false, 0},   {"-", false, 0},
-        {"1.2.3", false, 0}, {"1,5", false, 0}, {"12a", false, 0}, {"1e", false, 0},
-        {"1 000", false, 0}, {"--1", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"1.2.3", false, 0},
+        {"1,5", false, 0},
+        {"12a", false, 0},
+        {"1e", false, 0},
+        {"1 000", false, 0},
+        {"--1", false, 0},
     };
     for (const In &in : ins) {
         Currency v = Currency(99);

@@ -22,8 +22,7 @@ struct FormatCase {
 
 } // namespace
 
-TEST(Format, Specifiers)
-{
+TEST(Format, Specifiers) {
     const Rtl::TFormatSettings fs; // "." and no-break space, "р." after the amount
     const FormatCase cases[] = {
         {"plain text", {}, "plain text"},
@@ -59,7 +58,7 @@ TEST(Format, Specifiers)
         {"%.0f", {2.5}, "3"},
         {"%.0f", {-2.5}, "-3"},
         {"%.0f", {-0.4}, "0"},
-        {"%.2f", {2.675}, "2.67"},                   // the double is 2.67499999...
+        {"%.2f", {2.675}, "2.67"},                    // the double is 2.67499999...
         {"%.2f", {Currency::FromRaw(26750)}, "2.68"}, // money is exact
         {"%.4f", {Currency::FromRaw(15000)}, "1.5000"},
         {"%.2f", {0.1 + 0.2}, "0.30"},
@@ -88,8 +87,7 @@ TEST(Format, Specifiers)
         EXPECT_EQ(Format(c.fmt, c.args, fs), c.expected) << c.fmt.toStdString();
 }
 
-TEST(Format, ReadsTheProcessWideSettings)
-{
+TEST(Format, ReadsTheProcessWideSettings) {
     Rtl::TFormatSettings &fs = Rtl::FormatSettings();
     const Rtl::TFormatSettings saved = fs;
     fs.DecimalSeparator = QLatin1Char(',');
@@ -101,8 +99,7 @@ TEST(Format, ReadsTheProcessWideSettings)
     EXPECT_EQ(Rtl::Fmt("%.2f", 1.5), "1.50");
 }
 
-TEST(Format, MismatchesRaiseConvertError)
-{
+TEST(Format, MismatchesRaiseConvertError) {
     struct ErrorCase {
         QString fmt;
         QList<TVarRec> args;
@@ -145,8 +142,7 @@ TEST(Format, MismatchesRaiseConvertError)
     }
 }
 
-TEST(Format, NoInputCrashesIt)
-{
+TEST(Format, NoInputCrashesIt) {
     // Random formats over the characters that matter, against a mixed argument list: every
     // call either formats or raises EConvertError.
     const QString alphabet = QStringLiteral("%%%-*.:0123456789sdufxegnmSDX %%");

@@ -20,8 +20,7 @@ private:
     TFormatSettings FSaved;
 };
 
-QString ConvertErrorOf(const std::function<void()> &f)
-{
+QString ConvertErrorOf(const std::function<void()> &f) {
     try {
         f();
     } catch (const EConvertError &e) {
@@ -32,20 +31,23 @@ QString ConvertErrorOf(const std::function<void()> &f)
 
 } // namespace
 
-TEST(SysUtils, FloatToStrIsTheGeneralFormat)
-{
+TEST(SysUtils, FloatToStrIsTheGeneralFormat) {
     const TFormatSettings fs;
     struct Case {
         double value;
         QString text;
     };
     const Case cases[] = {
-        {1.5, "1.5"},           {2, "2"},
-        {0.1 + 0.2, "0.3"},     {-0.5, "-0.5"},
+        {1.5, "1.5"},
+        {2, "2"},
+        {0.1 + 0.2, "0.3"},
+        {-0.5, "-0.5"},
         {1.0 / 3, "0.333333333333333"},
         {2.0 / 3, "0.666666666666667"},
-        {0, "0"},               {1e20, "1E20"},
-        {1e-5, "1E-5"},         {0.0001, "0.0001"},
+        {0, "0"},
+        {1e20, "1E20"},
+        {1e-5, "1E-5"},
+        {0.0001, "0.0001"},
         {123456789012345.0, "123456789012345"},
         {1234567890123456.0, "1.23456789012346E15"},
         {-1.25e-7, "-1.25E-7"},
@@ -57,8 +59,7 @@ TEST(SysUtils, FloatToStrIsTheGeneralFormat)
     EXPECT_EQ(FloatToStr(12.5, comma), "12,5");
 }
 
-TEST(SysUtils, TextToNumbers)
-{
+TEST(SysUtils, TextToNumbers) {
     const TFormatSettings fs;
     struct FloatCase {
         QString text;
@@ -66,11 +67,10 @@ TEST(SysUtils, TextToNumbers)
         double value;
     };
     const FloatCase floats[] = {
-        {"12.5", true, 12.5},   {"  -0.25  ", true, -0.25}, {"+3", true, 3},
-        {".5", true, 0.5},      {"1e3", true, 1000},        {"1.5E-2", true, 0.015},
-        {"1e-400", true, 0},    {"", false, 0},             {"12,5", false, 0},
-        {"1e400", false, 0},    {"abc", false, 0},          {"1.2.3", false, 0},
-        {"1e", false, 0},       {"0x10", false, 0},         {"nan", false, 0},
+        {"12.5", true, 12.5}, {"  -0.25  ", true, -0.25}, {"+3", true, 3},     {".5", true, 0.5},
+        {"1e3", true, 1000},  {"1.5E-2", true, 0.015},    {"1e-400", true, 0}, {"", false, 0},
+        {"12,5", false, 0},   {"1e400", false, 0},        {"abc", false, 0},   {"1.2.3", false, 0},
+        {"1e", false, 0},     {"0x10", false, 0},         {"nan", false, 0},
     };
     for (const FloatCase &c : floats) {
         double v = -1;
@@ -89,15 +89,21 @@ TEST(SysUtils, TextToNumbers)
         qint64 value;
     };
     const IntCase ints[] = {
-        {"12", true, true, 12},          {"  -5", true, true, -5},
-        {"+7", true, true, 7},           {"$FF", true, true, 255},
-        {"0x1f", true, true, 31},        {"2147483647", true, true, 2147483647},
+        {"12", true, true, 12},
+        {"  -5", true, true, -5},
+        {"+7", true, true, 7},
+        {"$FF", true, true, 255},
+        {"0x1f", true, true, 31},
+        {"2147483647", true, true, 2147483647},
         {"2147483648", false, true, 2147483648LL},
         {"-9223372036854775808", false, true, std::numeric_limits<qint64>::min()},
         {"9223372036854775808", false, false, 0},
-        {"12 ", false, false, 0},        {"", false, false, 0},
-        {"1.0", false, false, 0},        {"-", false, false, 0},
-        {"$", false, false, 0},          {"١٢", false, false, 0},
+        {"12 ", false, false, 0},
+        {"", false, false, 0},
+        {"1.0", false, false, 0},
+        {"-", false, false, 0},
+        {"$", false, false, 0},
+        {"١٢", false, false, 0},
     };
     for (const IntCase &c : ints) {
         int v32 = 0;
@@ -121,8 +127,7 @@ TEST(SysUtils, TextToNumbers)
               "922337203685477.5807");
 }
 
-TEST(SysUtils, FormatFloatPatterns)
-{
+TEST(SysUtils, FormatFloatPatterns) {
     const TFormatSettings fs;
     const QString nb(QChar(0x00A0));
     struct Case {
@@ -152,8 +157,7 @@ TEST(SysUtils, FormatFloatPatterns)
         EXPECT_EQ(FormatFloat(c.pattern, c.value, fs), c.text) << c.pattern.toStdString();
 }
 
-TEST(SysUtils, Dates)
-{
+TEST(SysUtils, Dates) {
     EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
     EXPECT_EQ(EncodeDate(1900, 1, 1), 2);
     EXPECT_THROW(EncodeDate(2018, 2, 29), EConvertError);
@@ -203,7 +207,8 @@ TEST(SysUtils, Dates)
     EXPECT_EQ(DateTimeToStr(t), "07.09.2018 13:05:09");
     EXPECT_EQ(DateToStr(t), "07.09.2018");
     EXPECT_EQ(StrToDate("07.09.2018"), EncodeDate(2018, 9, 7));
-    EXPECT_DOUBLE_EQ(StrToDateTime(" 07.09.2018 13:05:09 "), EncodeDate(2018, 9, 7) + EncodeTime(13, 5, 9, 0));
+    EXPECT_DOUBLE_EQ(StrToDateTime(" 07.09.2018 13:05:09 "),
+                     EncodeDate(2018, 9, 7) + EncodeTime(13, 5, 9, 0));
     EXPECT_DOUBLE_EQ(StrToDateTime("13:05"), EncodeTime(13, 5, 0, 0));
     for (const char *bad : {"31.02.2018", "07.09.2018x", "", "7/9/2018", "07.09.2018 25:00"})
         EXPECT_THROW(StrToDateTime(bad), EConvertError) << bad;
