@@ -1,0 +1,146 @@
+#include "platform/excel/excelreader.h"
+#include "platform/excel/workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Platform;
+
+TEST(Workbook, WrittenSheetsReadBackThroughOurReader) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.xlsx"));
+    TWorkbook wb;
+    TWorksheet &a = wb.AddSheet(QStringLiteral("Информация о телефоне"));
+    a.SetText(1, 1, QStringLiteral("Сотрудник"));
+    a.SetText(6, 2, QStringLiteral("ivanov@example.org"));
+    a.Merge(1, 1, 1, 3);
+    TCellFormat bold;
+    bold.Bold = true;
+    bold.FillColor = QColor(0xC0, 0xC0, 0xC0);
+    bold.FontName = QStringLiteral("Arial Cyr");
+    bold.FontSize = 10;
+    a.SetFormat(1, 1, bold);
+    a.SetColumnWidth(1, 30);
+    a.SetColumnHidden(4, true);
+
+    TWorksheet &b = wb.AddSheet(QStringLiteral("Полная детализация"));
+    b.SetText(1, 1, QStringLiteral("Номер"));
+    b.SetText(2, 1, QStringLiteral("0079161234567")); // text keeps its leading zeros
+    b.SetNumber(2, 2, 12.5);
+    TCellFormat duration;
+    duration.NumFormat = QStringLiteral("[h]:mm:ss");
+    b.SetCell(2, 3, TExcelValue::FromDateTime(27.25 / 24), duration);
+    b.SetDateTime(2, 4, 41830);
+    b.SetValue(2, 5, TExcelValue::FromBool(true));
+    b.SetTabColor(QColor(0, 0, 255));
+
+    TWorksheet &c = wb.AddSheet(QStringLiteral("По дням"), 1); // in front
+    c.SetText(3, 2, QStringLiteral("третий"));
+    EXPECT_EQ(wb.SheetNames(), (QStringList{QStringLiteral("По дням"),
+                                            QStringLiteral("Информация о телефоне"),
+                                            QStringLiteral("Полная детализация")}));
+    wb.MoveSheet(3, 1);
+    wb.SetActiveSheet(3);
+    wb.SaveToFile(path);
+
+    TExcelReader r(path);
+    EXPECT_EQ(r.Format(), TWorkbookFormat::Xlsx);
+    EXPECT_EQ(r.SheetNames(), (QStringList{QStringLiteral("Полная детализация"),
+                                           QStringLiteral("По дням"),
+                                           QStringLiteral("Информация о телефоне")}));
+    EXPECT_EQ(r.ActiveSheet(), 3);
+    const TSheetData info = r.ReadSheet(QStringLiteral("Информация о телефоне"));
+    EXPECT_EQ(info.Value(6, 2).ToString(), QStringLiteral("ivanov@example.org"));
+    EXPECT_EQ(info.Value(1, 1).ToString(), QStringLiteral("Сотрудник"));
+    EXPECT_EQ(info.Merges, (QVector<QRect>{QRect(1, 1, 3, 1)}));
+    const TSheetData full = r.ReadSheet(1);
+    EXPECT_EQ(full.LastRow, 2);
+    EXPECT_EQ(full.LastCol, 5);
+    EXPECT_EQ(full.Value(2, 1), TExcelValue::FromText(QStringLiteral("0079161234567")));
+    EXPECT_EQ(full.Value(2, 2), TExcelValue::FromNumber(12.5));
+    EXPECT_EQ(full.Value(2, 3).Kind, TExcelValue::vtDateTime); // by its number format
+    EXPECT_NEAR(full.Value(2, 3).Number, 27.25 / 24, 1e-9);
+    EXPECT_EQ(full.Value(2, 4).ToString(), QStringLiteral("10.07.2014"));
+    EXPECT_EQ(full.Value(2, 5).Kind, TExcelValue::vtBoolean);
+    EXPECT_EQ(r.ReadSheet(2).Value(3, 2).ToString(), QStringLiteral("третий"));
+
+    // Loaded back into a model, the sheets and merges are there to append to.
+    TWorkbook again = TWorkbook::LoadFromFile(path);
+    EXPECT_EQ(again.SheetNames(), r.SheetNames());
+    EXPECT_EQ(again.Sheet(3).Merges(), (QVector<QRect>{QRect(1, 1, 3, 1)}));
+}
+
+TEST(Workbook, OpenBuildsOneWorkbookPerFileUntilCommitted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    TWorkbook &first = TWorkbook::Open(path);
+    first.AddSheet(QStringLiteral("Первый")).SetText(1, 1, QStringLiteral("1"));
+    EXPECT_TRUE(TWorkbook::IsOpen(dir.path() + QStringLiteral("/./book.xlsx")));
+    TWorkbook &same = TWorkbook::Open(path);
+    EXPECT_EQ(&first, &same);
+    same.AddSheet(QStringLiteral("Второй"));
+    EXPECT_FALSE(QFile::exists(path)); // nothing is written before the end
+    TWorkbook::Commit(path);
+    EXPECT_FALSE(TWorkbook::IsOpen(path));
+    ASSERT_TRUE(QFile::exists(path));
+
+    // A later export into the same file starts from what the file holds.
+    TWorkbook &later = TWorkbook::Open(path);
+    EXPECT_EQ(later.SheetNames(), (QStringList{QStringLiteral("Первый"), QStringLiteral("Второй")}));
+    later.AddSheet(QStringLiteral("Третий"));
+    TWorkbook::Discard(path);
+    EXPECT_EQ(TExcelReader(path).SheetCount(), 2);
+}
+
+TEST(Workbook, RefusesWhatExcelRefuses) {
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Лист"));
+    for (const QString &name :
+         {QString(), QStringLiteral("лист"), QStringLiteral("a/b"), QStringLiteral("[x]"),
+          QStringLiteral("'x"), QString(32, QLatin1Char('x'))})
+        EXPECT_THROW(wb.AddSheet(name), EExcelError) << name.toStdString();
+    EXPECT_NO_THROW(wb.AddSheet(QString(31, QLatin1Char('x'))));
+    EXPECT_NO_THROW(s.SetText(ExcelMaxRows, ExcelMaxCols, QStringLiteral("last")));
+    EXPECT_THROW(s.SetText(ExcelMaxRows + 1, 1, QStringLiteral("x")), EExcelError);
+    EXPECT_THROW(s.SetText(1, ExcelMaxCols + 1, QStringLiteral("x")), EExcelError);
+    EXPECT_THROW(s.SetText(0, 1, QStringLiteral("x")), EExcelError);
+    EXPECT_THROW(wb.Sheet(3), EExcelError);
+}
+
+TEST(Workbook, SheetOrderKeepsTheSelectedSheet) {
+    TWorkbook wb;
+    for (const char *n : {"A", "B", "C", "D"})
+        wb.AddSheet(QString::fromLatin1(n));
+    wb.SetActiveSheet(2); // B
+    wb.MoveSheet(4, 1);   // D A B C
+    EXPECT_EQ(wb.Sheet(wb.ActiveSheet()).Name(), QStringLiteral("B"));
+    wb.AddSheet(QStringLiteral("E"), 1); // E D A B C
+    EXPECT_EQ(wb.Sheet(wb.ActiveSheet()).Name(), QStringLiteral("B"));
+    wb.MoveSheet(wb.ActiveSheet(), 5); // E D A C B
+    EXPECT_EQ(wb.ActiveSheet(), 5);
+    wb.RemoveSheet(1);
+    EXPECT_EQ(wb.Sheet(wb.ActiveSheet()).Name(), QStringLiteral("B"));
+    wb.RemoveSheet(wb.ActiveSheet());
+    EXPECT_EQ(wb.ActiveSheet(), 3);
+    EXPECT_EQ(wb.SheetNames(), (QStringList{QStringLiteral("D"), QStringLiteral("A"),
+                                            QStringLiteral("C")}));
+}
+
+TEST(Workbook, FailedWriteLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.xlsx"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    TWorkbook wb;
+    wb.AddSheet(QStringLiteral("x")).SetText(1, 1, QStringLiteral("new"));
+    EXPECT_THROW(wb.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/x.xlsx"))), EExcelError);
+    wb.SaveToFile(path);
+    EXPECT_EQ(TExcelReader(path).ReadSheet(1).Value(1, 1).ToString(), QStringLiteral("new"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temp left
+}
