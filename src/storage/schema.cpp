@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <functional>
 
@@ -63,6 +62,22 @@ public:
 private:
     quint32 FState;
 };
+
+// The catalogue data of the detail on a connection.
+TDetailSummary Summarize(Platform::TADOConnection &c)
+{
+    Platform::TADOQuery q(&c);
+    q.SetSQL(QStringLiteral("select min(case when CallDateTime <> '' then CallDateTime end), "
+                            "max(case when CallDateTime <> '' then CallDateTime end), "
+                            "count(distinct PhoneNum), count(*) from Detail"));
+    q.Open();
+    TDetailSummary s;
+    s.PeriodBegin = q.Fields(0).AsString().left(8);
+    s.PeriodEnd = q.Fields(1).AsString().left(8);
+    s.PhonesCount = q.Fields(2).AsInteger();
+    s.CallsCount = q.Fields(3).AsInteger();
+    return s;
+}
 
 } // namespace
 
@@ -135,7 +150,6 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
              QStringLiteral("SubService"), QStringLiteral("ZonePC"), QStringLiteral("ZoneVTK"),
              QStringLiteral("local_MG_roum"), QStringLiteral("Cost")});
         TSampleRandom rnd(20261101u);
-        QSet<QString> used;
         for (int day = 1; day <= 30; ++day) {
             const int calls = 8 + rnd.Next(8);
             for (int k = 0; k < calls; ++k) {
@@ -203,7 +217,6 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
                 a.SetText(12, area);
                 a.SetFloat(13, cost);
                 a.Append();
-                used.insert(phone);
             }
         }
         // One subscription fee per phone, a charge without a date.
@@ -216,17 +229,7 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
             a.Append();
         }
         a.Finish();
-        Platform::TADOQuery q(&c);
-        q.SetSQL(QStringLiteral("select min(CallDateTime), max(CallDateTime), "
-                                "count(distinct PhoneNum), count(*) from Detail "
-                                "where CallDateTime <> ''"));
-        q.Open();
-        summary.PeriodBegin = q.Fields(0).AsString().left(8);
-        summary.PeriodEnd = q.Fields(1).AsString().left(8);
-        summary.PhonesCount = int(used.size());
-        q.SetSQL(QStringLiteral("select count(*) from Detail"));
-        q.Open();
-        summary.CallsCount = q.Fields(0).AsInteger();
+        summary = Summarize(c);
     });
     return summary;
 }
@@ -243,11 +246,22 @@ bool TSchema::EnsureBaseFiles(const QString &baseDir)
     const QString sample = Classes::TBase::DetailFileName(baseDir, SampleDetailName());
     TDetailSummary summary;
     const bool newSample = !QFileInfo::exists(sample);
-    if (newSample)
+    bool catalogue = true;
+    if (newSample) {
         summary = CreateSampleDetail(sample);
+    } else {
+        // A sample kept from before: its catalogue row when it can be read.
+        try {
+            Platform::TADOConnection c(QStringLiteral("tx_schema_sample"));
+            c.SetDatabaseFile(sample);
+            summary = Summarize(c);
+        } catch (const std::exception &) {
+            catalogue = false;
+        }
+    }
     try {
         CreateReestrDatabase(reestr, true);
-        if (newSample) {
+        if (catalogue) {
             Platform::TADOConnection c(QStringLiteral("tx_schema_catalogue"));
             c.SetDatabaseFile(reestr);
             c.Execute(QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, PeriodEnd, "

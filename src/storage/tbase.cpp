@@ -1,5 +1,6 @@
 #include "storage/tbase.h"
 
+#include "core/globals.h"
 #include "core/txexception.h"
 #include "platform/db/connection.h"
 #include "storage/datbaseconnections.h"
@@ -53,6 +54,11 @@ void TBase::SetCurrentBaseDir(const QString &dir)
 void TBase::SetServerConnectionString(const QString &connectionString)
 {
     FServerConnectionString = connectionString;
+}
+
+QString TBase::DefaultBaseDir()
+{
+    return Korimo::WorkDir + QStringLiteral("Base/");
 }
 
 QString TBase::DetailFileName(const QString &baseDir, const QString &detailName)

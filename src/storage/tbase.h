@@ -40,6 +40,8 @@ public:
     QString CurrentDetailsCaption() const;
     QString CurrentDetailsHint() const;
 
+    // WorkDir + "Base/": the base folder of local mode.
+    static QString DefaultBaseDir();
     // The file of a detail and of the registry in a base folder.
     static QString DetailFileName(const QString &baseDir, const QString &detailName);
     static QString ReestrFileName(const QString &baseDir);

@@ -55,7 +55,7 @@ TTableAppender::~TTableAppender()
     }
 }
 
-void TTableAppender::Fail(const QString &detail)
+void TTableAppender::Fail(const QString &detail, TDbErrorKind kind)
 {
     if (FStmt) {
         sqlite3_finalize(FStmt);
@@ -69,7 +69,8 @@ void TTableAppender::Fail(const QString &detail)
         }
     }
     RaiseDbError(QStringLiteral("Ошибка добавления записи в \"%1\": %2\r\n%3")
-                     .arg(FTable, detail, FSql));
+                     .arg(FTable, detail, FSql),
+                 kind);
 }
 
 void TTableAppender::Check(int column) const
@@ -141,15 +142,19 @@ void TTableAppender::Append()
                 Fail(QString::fromUtf8(sqlite3_errstr(rc)));
         }
         const int rc = sqlite3_step(FStmt);
-        if (rc != SQLITE_DONE)
-            Fail(QString::fromUtf8(sqlite3_errmsg(FConnection->SqliteHandle())));
+        if (rc != SQLITE_DONE) {
+            sqlite3 *h = FConnection->SqliteHandle();
+            const QString text = QString::fromUtf8(sqlite3_errmsg(h));
+            Fail(text, ClassifyDbError(QString::number(sqlite3_extended_errcode(h)), text));
+        }
         sqlite3_reset(FStmt);
         sqlite3_clear_bindings(FStmt);
     } else {
         for (int i = 0; i < FValues.size(); ++i)
             FQuery->bindValue(i, FValues.at(i));
         if (!FQuery->exec())
-            Fail(FQuery->lastError().text());
+            Fail(FQuery->lastError().text(),
+                 ClassifyDbError(FQuery->lastError().nativeErrorCode(), FQuery->lastError().text()));
     }
     ++FCount;
     for (QVariant &v : FValues)

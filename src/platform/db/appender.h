@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dberror.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -39,7 +41,7 @@ public:
 
 private:
     void Check(int column) const;
-    [[noreturn]] void Fail(const QString &detail);
+    [[noreturn]] void Fail(const QString &detail, TDbErrorKind kind = TDbErrorKind::Other);
 
     TADOConnection *FConnection;
     QString FTable;

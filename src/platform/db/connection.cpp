@@ -92,12 +92,12 @@ QString TADOConnection::Describe() const
     return QStringLiteral("Сервер базы данных");
 }
 
-void TADOConnection::RaiseError(const QString &what, const QString &detail) const
+void TADOConnection::RaiseError(const QString &what, const QString &detail, int kind) const
 {
     QString msg = Describe() + QStringLiteral(": ") + what;
     if (!detail.isEmpty())
         msg += QStringLiteral("\r\n") + detail;
-    RaiseDbError(msg);
+    RaiseDbError(msg, TDbErrorKind(kind));
 }
 
 bool TADOConnection::Connected() const
@@ -306,7 +306,8 @@ int TADOConnection::Execute(const QString &sql, const QVariantList &params)
         q.addBindValue(v);
     if (!q.exec())
         RaiseError(QStringLiteral("ошибка выполнения команды"),
-                   q.lastError().text() + "\r\n" + sql);
+                   q.lastError().text() + "\r\n" + sql,
+                   int(ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text())));
     const int rows = q.numRowsAffected();
     q.finish();
     NotifyCommand(sql);

@@ -163,7 +163,8 @@ void TADOQuery::Exec(QSqlQuery &q, const QString &sql)
     }
     if (!q.exec())
         RaiseDbError(QStringLiteral("Ошибка выполнения SQL-выражения: %1\r\n%2")
-                         .arg(q.lastError().text(), sql));
+                         .arg(q.lastError().text(), sql),
+                     ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text()));
 }
 
 void TADOQuery::Open()

@@ -1,5 +1,6 @@
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
+#include "platform/db/dberror.h"
 #include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlscript.h"
@@ -148,7 +149,12 @@ TEST_F(DbTest, BulkAppendCommitsOnceAndRollsBackUnfinished)
     b.SetText(0, QStringLiteral("new"));
     b.Append();
     b.SetText(0, QStringLiteral("абонент 1"));
-    EXPECT_THROW(b.Append(), Rtl::EDatabaseError);
+    try {
+        b.Append();
+        FAIL() << "no error";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+    }
     EXPECT_FALSE(Conn->InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("5000"));
 }
@@ -183,8 +189,27 @@ TEST_F(DbTest, CyrillicCaseIsIgnored)
     EXPECT_EQ(Scalar(QStringLiteral("select 'a_c' like 'a!_c' escape '!'")), QStringLiteral("1"));
     EXPECT_EQ(Scalar(QStringLiteral("select 'abc' like 'a!_c' escape '!'")), QStringLiteral("0"));
     // The unique index compares through the same collation.
-    EXPECT_THROW(Conn->Execute(QStringLiteral("insert into t (name) values ('теле2 МОСКВА')")),
-                 Rtl::EDatabaseError);
+    try {
+        Conn->Execute(QStringLiteral("insert into t (name) values ('теле2 МОСКВА')"));
+        FAIL() << "no error";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+        EXPECT_EQ(e.ClassName(), QStringLiteral("EDatabaseError"));
+    }
+    TADOQuery dup(Conn.get());
+    dup.SetSQL(QStringLiteral("insert into t (id, name) values (1, 'другое')"));
+    try {
+        dup.ExecSQL();
+        FAIL() << "no error";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+    }
+    try {
+        Conn->Execute(QStringLiteral("insert into nosuch values (1)"));
+        FAIL() << "no error";
+    } catch (const EDbError &e) {
+        EXPECT_FALSE(e.IsDuplicateKey());
+    }
     Conn->Execute(QStringLiteral("insert into t (name) values ('б'), ('А'), ('в'), ('а2')"));
     TADOQuery q(Conn.get());
     q.SetSQL(QStringLiteral("select group_concat(name, ',') from (select name from t where "
