@@ -286,6 +286,40 @@ TEST_F(StorageTest, MissingDetailFileIsNamedAndNotCreated)
               QStringLiteral("0"));
 }
 
+TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed)
+{
+    MakeDetail(QStringLiteral("Хорошая"), 2);
+    QFile bad(TBase::DetailFileName(BaseDir, QStringLiteral("Битая")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(2048, '\x7f'));
+    bad.close();
+    Base.SetConnectionString({QStringLiteral("Хорошая"), QStringLiteral("Битая")});
+    try {
+        Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from ") +
+                                           Base.OneOrManyDetailTablesForSelect());
+        FAIL() << "no error";
+    } catch (const Rtl::EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(bad.fileName())))
+            << e.Message().toStdString();
+    }
+
+    // Past the attach limit the union is built at once: a missing detail is refused then and
+    // the previous choice stays.
+    Base.SetConnectionString({QStringLiteral("Хорошая")});
+    QStringList many;
+    for (int i = 1; i <= TBase::MaxAttachedDetails; ++i) {
+        many << QStringLiteral("М%1").arg(i);
+        MakeDetail(many.last(), 1);
+    }
+    many << QStringLiteral("Нет такой");
+    EXPECT_THROW(Base.SetConnectionString(many), TxException);
+    EXPECT_EQ(Base.CurrentDetailNames(), QStringList{QStringLiteral("Хорошая")});
+    EXPECT_EQ(Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from ") +
+                                                 Base.OneOrManyDetailTablesForSelect()),
+              QStringLiteral("2"));
+    EXPECT_FALSE(QFile::exists(TBase::DetailFileName(BaseDir, QStringLiteral("Нет такой"))));
+}
+
 TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime)
 {
     struct Case {
