@@ -557,15 +557,27 @@ public:
         if (acceptKw("set")) {
             expectKw("of");
             SrcPos ep = t().pos;
-            const Type *el = parseType();
-            if (!el->isOrdinal() || el->ordHigh() > 255 || el->ordLow() < 0) {
-                if (!(el->isOrdinal() && el->kind == TKind::Char))
-                    if (!(el->kind == TKind::Integer && el->bits == 8 && !el->isSigned))
-                        error(QStringLiteral("Sets may only have at most 256 elements"), ep);
+            const Type *el = nullptr;
+            qint64 lo = 0, hi = -1;
+            if (t().type == Tok::Ident && !aheadSym(1, "..") && lookup(t().lower) &&
+                lookup(t().lower)->kind == SK::Type) {
+                el = parseType();
+                if (el->isOrdinal()) {
+                    lo = el->ordLow();
+                    hi = el->kind == TKind::Char ? 255 : el->ordHigh();
+                }
+            } else if (isSym("(")) {
+                el = parseType();
+                lo = el->ordLow();
+                hi = el->ordHigh();
+            } else {
+                parseOrdinalRange(lo, hi, el);
             }
-            Type *s = newType(TKind::Set);
-            s->elem = el;
-            return s;
+            if (!el->isOrdinal() || lo < 0 || hi > 255)
+                error(QStringLiteral("Sets may only have at most 256 elements"), ep);
+            Type *st = newType(TKind::Set);
+            st->elem = el;
+            return st;
         }
         if (isSym("(")) {
             next();
@@ -1798,7 +1810,8 @@ public:
         for (auto it = withs.rbegin(); it != withs.rend(); ++it) {
             if (it->type->kind == TKind::Record && it->type->fieldIndex(lower) >= 0)
                 return &*it;
-            if (it->type->kind == TKind::Class && it->type->cls->find(lower))
+            if (it->type->kind == TKind::Class &&
+                (it->type->cls->find(lower) || lower == QLatin1String("free")))
                 return &*it;
         }
         return nullptr;

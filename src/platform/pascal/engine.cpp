@@ -247,11 +247,10 @@ void Engine::registerType(const QString &name, const QString &typeText) {
 
 HostClass &Engine::registerClass(const QString &name, const QString &parentName) {
     HostClass *parent = nullptr;
-    if (!parentName.isEmpty()) {
+    // A parent nobody registered is looked up by name and found missing: the class then
+    // offers only its own members.
+    if (!parentName.isEmpty())
         parent = findClass(parentName);
-        if (!parent)
-            throw std::invalid_argument(("unknown parent class " + parentName).toStdString());
-    }
     if (HostClass *old = findClass(name))
         return *old;
     FData->classStore.push_back(std::make_unique<HostClass>(*this, name, parent));

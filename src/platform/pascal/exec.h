@@ -49,8 +49,21 @@ struct VarExpr : Expr {
         }
         return byRef ? p->ref() : p;
     }
+    Value *ref(Ctx &c) override {
+        Value *p = slotPtr(c);
+        if (byRef)
+            c.owner = slotOwner(c);
+        else if (c.owner)
+            c.owner.reset();
+        return p;
+    }
+    std::shared_ptr<HeapData> slotOwner(Ctx &c) const {
+        Frame *f = where == Global ? c.global : c.frame;
+        for (int i = 0; where == Outer && i < depth; ++i)
+            f = f->up;
+        return f->vals[slot].heap();
+    }
     Value eval(Ctx &c) override { return *slotPtr(c); }
-    Value *ref(Ctx &c) override { return slotPtr(c); }
     bool isLValue() const override { return true; }
 };
 
@@ -67,6 +80,7 @@ struct FieldExpr : Expr {
         if (!b)
             return nullptr;
         b->detach();
+        c.owner = b->heap();
         return &b->field(index);
     }
     bool isLValue() const override { return base->isLValue(); }
@@ -100,6 +114,7 @@ struct IndexExpr : Expr {
         if (!b)
             return nullptr;
         b->detach();
+        c.owner = b->heap();
         return at(*b, i);
     }
     bool isLValue() const override { return base->isLValue(); }
@@ -278,7 +293,7 @@ struct UserCall : Expr {
             int s = r->paramSlots[i];
             if (p.mode == ParamMode::Var || p.mode == ParamMode::Out) {
                 Value *target = args[i]->ref(c);
-                vals[size_t(s)] = Value::MakeRef(target);
+                vals[size_t(s)] = Value::MakeRef(target, std::move(c.owner));
             } else {
                 Value v = args[i]->eval(c);
                 p.type->coerce(v);
@@ -645,7 +660,7 @@ struct WithStmt : Stmt {
         if (byRef) {
             Value *t = target->ref(c);
             t->detach();
-            *s = Value::MakeRef(t);
+            *s = Value::MakeRef(t, std::move(c.owner));
         } else {
             *s = target->eval(c);
         }

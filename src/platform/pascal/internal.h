@@ -33,6 +33,8 @@ struct Ctx {
     int maxDepth = 1000;
     unsigned ticks = 0;
     std::vector<Value> handling; // exceptions whose handlers run (for a bare raise)
+    // The heap block holding the storage the last ref() returned (null for frame slots).
+    std::shared_ptr<HeapData> owner;
     void tick() {
         if ((++ticks & 1023u) == 0)
             pollStop();

@@ -67,10 +67,11 @@ Value Value::Nil() {
     r.FKind = VKind::Object;
     return r;
 }
-Value Value::MakeRef(Value *target) {
+Value Value::MakeRef(Value *target, std::shared_ptr<HeapData> owner) {
     Value r;
     r.FKind = VKind::Ref;
     r.FRef = target;
+    r.FHeap = std::move(owner);
     return r;
 }
 Value Value::Heap(VKind kind, std::shared_ptr<HeapData> data) {

@@ -58,7 +58,8 @@ public:
     static Value Str(const QString &s);
     static Value Null();
     static Value Nil();
-    static Value MakeRef(Value *target);
+    // A reference to a variable; owner keeps the storage holding it alive.
+    static Value MakeRef(Value *target, std::shared_ptr<HeapData> owner = nullptr);
     static Value Heap(VKind kind, std::shared_ptr<HeapData> data);
 
     VKind kind() const { return FKind; }

@@ -269,6 +269,44 @@ const Limit: Integer = 4; Names: array[1..3] of string = ('a', 'b', 'c');
 var Start: Integer = 2;
 begin WriteLn(IntToStr(Limit + Start) + Names[2] + Names[3]); end.)",
      "6bc"},
+    {"with on objects, Free inside", R"(
+begin
+  with TStringList.Create do
+    try Add('x'); Add('y'); WriteLn(IntToStr(Count) + Strings[1]); finally Free; end;
+end.)",
+     "2y"},
+    {"sets of subranges and constant sets", R"(
+const Digits = ['0'..'9'];
+type TSmall = set of 0..31;
+var s: TSmall; b: set of Byte; c: Char;
+begin
+  s := [1, 5..7]; b := [200]; c := '7';
+  if (6 in s) and not (8 in s) and (200 in b) and (c in Digits) then WriteLn('sets');
+end.)",
+     "sets"},
+    {"functions returning records and arrays, outer Result", R"(
+type TPair = record A, B: Integer; end; TList = array of string;
+function MakePair(x: Integer): TPair; begin Result.A := x; Result.B := x * 2; end;
+function Words: TList; begin SetLength(Result, 2); Result[0] := 'w0'; Result[1] := 'w1'; end;
+function Outer: Integer;
+  procedure SetIt; begin Result := 42; end;
+begin SetIt; end;
+var c: Char;
+begin
+  c := 'a'; Inc(c, 2);
+  WriteLn(IntToStr(MakePair(3).B) + Words[1] + IntToStr(Outer) + c + IntToStr(Length(Words)));
+end.)",
+     "6w142c2"},
+    {"a var parameter outlives the array it points into", R"(
+type TRec = record X: Integer; end;
+var a: array of Integer; r: array of TRec;
+procedure P(var x: Integer); begin SetLength(a, 0); x := 5; WriteLn(IntToStr(x)); end;
+begin
+  SetLength(a, 3); P(a[1]); WriteLn(IntToStr(Length(a)));
+  SetLength(r, 2);
+  with r[1] do begin SetLength(r, 0); X := 3; WriteLn(IntToStr(X)); end;
+end.)",
+     "5|0|3"},
     {"conditional directives", R"(
 {$DEFINE FEATURE}
 begin
