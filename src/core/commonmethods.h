@@ -55,8 +55,7 @@ public:
     static QString SpravPhoneNumToSQLPhoneNum(const QString &SpravPhoneNum);
     // The registry key PhoneNum10: the last 10 characters of the cleaned number.
     static QString PhoneNumTo10(const QString &PhoneNum);
-    // ReestrPhoneType (directory type of a number) belongs here; it is defined with the
-    // storage code.
+    // The directory type of a number, ReestrPhoneType, is in storage/reestrphonetype.h.
 
     // ---- Categories ----------------------------------------------------------------------
     static bool IsItCall(const QString &ServicePrep);
