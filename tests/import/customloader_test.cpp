@@ -1,5 +1,6 @@
 #include "core/txexception.h"
 #include "import/customloader.h"
+#include "import/textlines.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/zip/zip.h"
 #include "testkit/dialoganswerer.h"
@@ -195,6 +196,9 @@ TEST(CustomLoader, LinesComeFromTheFileOrTheFirstEntryOfAZip) {
         QStringList got = {QStringLiteral("left over")};
         TCustomLoader::LoadLinesFromFileOrZip(c.path, got);
         EXPECT_EQ(got, c.expected) << c.name;
+        Korimo::Loaders::TTextLines text; // the count behind the percentages agrees
+        text.LoadFromFile(c.path, true);
+        EXPECT_EQ(text.Count(), c.expected.size()) << c.name;
     }
 
     QStringList got;
