@@ -6,30 +6,28 @@ namespace Korimo::DataModules::DatBaseConnections {
 
 TfrmDM *frmDM = nullptr;
 
-TfrmDM::TfrmDM(QObject *parent) : QObject(parent)
-{
+TfrmDM::TfrmDM(QObject *parent) : QObject(parent) {
     // Each data module needs connection names of its own.
     const QString suffix = QStringLiteral("_%1").arg(quintptr(this), 0, 16);
-    ADOConnectionReestr = new Platform::TADOConnection(QStringLiteral("ADOConnectionReestr") + suffix, this);
-    ADOConnectionDetail = new Platform::TADOConnection(QStringLiteral("ADOConnectionDetail") + suffix, this);
+    ADOConnectionReestr =
+        new Platform::TADOConnection(QStringLiteral("ADOConnectionReestr") + suffix, this);
+    ADOConnectionDetail =
+        new Platform::TADOConnection(QStringLiteral("ADOConnectionDetail") + suffix, this);
     ADOConnectionReestr->SetCommandHook(&TfrmDM::ADOConnectionReestrExecuteComplete);
 }
 
-TfrmDM::~TfrmDM()
-{
+TfrmDM::~TfrmDM() {
     ADOConnectionDetail->Close();
     ADOConnectionReestr->Close();
     if (frmDM == this)
         frmDM = nullptr;
 }
 
-void TfrmDM::SetLocalReestr(const QString &fileName)
-{
+void TfrmDM::SetLocalReestr(const QString &fileName) {
     ADOConnectionReestr->SetDatabaseFile(fileName);
 }
 
-void TfrmDM::ADOConnectionReestrExecuteComplete(const QString &sql)
-{
+void TfrmDM::ADOConnectionReestrExecuteComplete(const QString &sql) {
     const QString text = sql.toLower();
     if (text.contains(QLatin1String("update ")) || text.contains(QLatin1String("insert ")))
         LastReestrBaseChanged = QDateTime::currentDateTime();

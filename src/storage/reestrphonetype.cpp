@@ -5,8 +5,7 @@
 
 namespace Korimo::Classes::Common {
 
-QChar ReestrPhoneType(Platform::TADOQuery &ADOReestr, const QString &PhoneNum, QString &Alias)
-{
+QChar ReestrPhoneType(Platform::TADOQuery &ADOReestr, const QString &PhoneNum, QString &Alias) {
     Alias.clear();
     const QString key = PhoneNum.right(10).right(qMax(0, Korimo::CompareDigits));
     if (!ADOReestr.Locate(QStringLiteral("PhoneNum10"), key))

@@ -22,8 +22,7 @@ namespace {
 
 // Builds a database in a side file and moves it into place when everything succeeded.
 void WriteDatabase(const QString &fileName,
-                   const std::function<void(Platform::TADOConnection &)> &fill)
-{
+                   const std::function<void(Platform::TADOConnection &)> &fill) {
     if (QFileInfo::exists(fileName))
         throw TxException(QStringLiteral("Файл базы данных уже существует: \"%1\"")
                               .arg(QDir::toNativeSeparators(fileName)),
@@ -53,8 +52,7 @@ void WriteDatabase(const QString &fileName,
 class TSampleRandom {
 public:
     explicit TSampleRandom(quint32 seed) : FState(seed) {}
-    int Next(int bound)
-    {
+    int Next(int bound) {
         FState = FState * 1103515245u + 12345u;
         return int((FState >> 8) % quint32(bound));
     }
@@ -64,8 +62,7 @@ private:
 };
 
 // The catalogue data of the detail on a connection.
-TDetailSummary Summarize(Platform::TADOConnection &c)
-{
+TDetailSummary Summarize(Platform::TADOConnection &c) {
     Platform::TADOQuery q(&c);
     q.SetSQL(QStringLiteral("select min(case when CallDateTime <> '' then CallDateTime end), "
                             "max(case when CallDateTime <> '' then CallDateTime end), "
@@ -81,22 +78,19 @@ TDetailSummary Summarize(Platform::TADOConnection &c)
 
 } // namespace
 
-QStringList TSchema::ReestrTableScripts()
-{
+QStringList TSchema::ReestrTableScripts() {
     return {QStringLiteral("create_reestr_Phones_sql"), QStringLiteral("create_reestr_DetInfo_sql"),
             QStringLiteral("create_reestr_CustomReports_sql"),
             QStringLiteral("create_reestr_Variables_sql"),
             QStringLiteral("create_reestr_ignore_mg_rouming_sql")};
 }
 
-void TSchema::InitResources()
-{
+void TSchema::InitResources() {
     static const int registered = qInitResources_storage();
     Q_UNUSED(registered);
 }
 
-QString TSchema::Script(const QString &resourceName)
-{
+QString TSchema::Script(const QString &resourceName) {
     InitResources();
     QFile f(QStringLiteral(":/FILES/") + resourceName);
     if (!f.open(QIODevice::ReadOnly))
@@ -105,8 +99,7 @@ QString TSchema::Script(const QString &resourceName)
     return QString::fromUtf8(f.readAll());
 }
 
-void TSchema::CreateReestrDatabase(const QString &fileName, bool withSamples)
-{
+void TSchema::CreateReestrDatabase(const QString &fileName, bool withSamples) {
     QStringList scripts;
     for (const QString &name : ReestrTableScripts())
         scripts << Script(name);
@@ -119,14 +112,12 @@ void TSchema::CreateReestrDatabase(const QString &fileName, bool withSamples)
     });
 }
 
-void TSchema::CreateDetailDatabase(const QString &fileName)
-{
+void TSchema::CreateDetailDatabase(const QString &fileName) {
     const QString script = Script(QStringLiteral("create_detail_sql"));
     WriteDatabase(fileName, [&](Platform::TADOConnection &c) { c.ExecuteScript(script); });
 }
 
-TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
-{
+TDetailSummary TSchema::CreateSampleDetail(const QString &fileName) {
     const QString script = Script(QStringLiteral("create_detail_sql"));
     TDetailSummary summary;
     WriteDatabase(fileName, [&](Platform::TADOConnection &c) {
@@ -134,12 +125,11 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
         const QStringList phones = {QStringLiteral("9160000101"), QStringLiteral("9160000102"),
                                     QStringLiteral("9160000103"), QStringLiteral("9160000104"),
                                     QStringLiteral("9160000105")};
-        const QStringList parties = {
-            QStringLiteral("79160000101"), QStringLiteral("79160000102"),
-            QStringLiteral("79160000103"), QStringLiteral("74950000201"),
-            QStringLiteral("74950000202"), QStringLiteral("74950000203"),
-            QStringLiteral("74957654321"), QStringLiteral("78121234567"),
-            QStringLiteral("79031112233"), QStringLiteral("78432223344")};
+        const QStringList parties = {QStringLiteral("79160000101"), QStringLiteral("79160000102"),
+                                     QStringLiteral("79160000103"), QStringLiteral("74950000201"),
+                                     QStringLiteral("74950000202"), QStringLiteral("74950000203"),
+                                     QStringLiteral("74957654321"), QStringLiteral("78121234567"),
+                                     QStringLiteral("79031112233"), QStringLiteral("78432223344")};
         const QStringList zones = {QStringLiteral("Москва"), QStringLiteral("Москва"),
                                    QStringLiteral("Санкт-Петербург"), QStringLiteral("Казань")};
         Platform::TTableAppender a(
@@ -164,7 +154,7 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
                                          .arg(rnd.Next(60), 2, 10, QLatin1Char('0'));
                 const int kind = rnd.Next(100);
                 const int zone = rnd.Next(100);
-                const QString area = zone < 70 ? QStringLiteral("LOCAL")
+                const QString area = zone < 70   ? QStringLiteral("LOCAL")
                                      : zone < 90 ? QStringLiteral("MG")
                                                  : QStringLiteral("ROUM");
                 const bool out = rnd.Next(100) < 60;
@@ -174,11 +164,12 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
                 if (kind < 62) {
                     prep = QStringLiteral("CALL");
                     callType = QStringLiteral("Голосовая связь");
-                    service = out ? QStringLiteral("Исходящий вызов") : QStringLiteral("Входящий вызов");
+                    service =
+                        out ? QStringLiteral("Исходящий вызов") : QStringLiteral("Входящий вызов");
                     duration = 5 + rnd.Next(600);
                     const double rate = area == QLatin1String("LOCAL") ? 1.5
-                                        : area == QLatin1String("MG") ? 3.0
-                                                                      : 15.0;
+                                        : area == QLatin1String("MG")  ? 3.0
+                                                                       : 15.0;
                     cost = out || area == QLatin1String("ROUM") ? ((duration + 59) / 60) * rate : 0;
                 } else if (kind < 82) {
                     prep = QStringLiteral("SMS");
@@ -207,7 +198,9 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
                 a.SetText(2, party);
                 a.SetText(3, party);
                 a.SetInt(4, duration);
-                a.SetText(5, isData ? QStringLiteral("O") : out ? QStringLiteral("O") : QStringLiteral("I"));
+                a.SetText(5, isData ? QStringLiteral("O")
+                             : out  ? QStringLiteral("O")
+                                    : QStringLiteral("I"));
                 a.SetText(6, callType);
                 a.SetText(7, service);
                 a.SetText(8, prep);
@@ -234,8 +227,7 @@ TDetailSummary TSchema::CreateSampleDetail(const QString &fileName)
     return summary;
 }
 
-bool TSchema::EnsureBaseFiles(const QString &baseDir)
-{
+bool TSchema::EnsureBaseFiles(const QString &baseDir) {
     if (!QDir().mkpath(baseDir))
         throw TxException(QStringLiteral("Не удается создать папку \"%1\"")
                               .arg(QDir::toNativeSeparators(baseDir)),
@@ -264,11 +256,12 @@ bool TSchema::EnsureBaseFiles(const QString &baseDir)
         if (catalogue) {
             Platform::TADOConnection c(QStringLiteral("tx_schema_catalogue"));
             c.SetDatabaseFile(reestr);
-            c.Execute(QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, PeriodEnd, "
-                                     "PhonesCount, CallsCount, Comments) values (?, ?, ?, ?, ?, ?)"),
-                      {SampleDetailName(), summary.PeriodBegin, summary.PeriodEnd,
-                       summary.PhonesCount, summary.CallsCount,
-                       QStringLiteral("Пример детализации для знакомства с программой")});
+            c.Execute(
+                QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, PeriodEnd, "
+                               "PhonesCount, CallsCount, Comments) values (?, ?, ?, ?, ?, ?)"),
+                {SampleDetailName(), summary.PeriodBegin, summary.PeriodEnd, summary.PhonesCount,
+                 summary.CallsCount,
+                 QStringLiteral("Пример детализации для знакомства с программой")});
         }
     } catch (...) {
         QFile::remove(reestr);

@@ -17,13 +17,11 @@ namespace {
 
 const QString UnionSchema = QStringLiteral("tx_union");
 
-QString DetailSchema(int i)
-{
+QString DetailSchema(int i) {
     return QStringLiteral("tx_det%1").arg(i);
 }
 
-QString Quote(const QString &name)
-{
+QString Quote(const QString &name) {
     QString s = name;
     s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
@@ -35,8 +33,7 @@ TBase::TBase(TfrmDM *dm) : FDM(dm) {}
 
 TBase::~TBase() = default;
 
-TfrmDM *TBase::DM() const
-{
+TfrmDM *TBase::DM() const {
     TfrmDM *dm = FDM ? FDM : DataModules::DatBaseConnections::frmDM;
     if (!dm)
         throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
@@ -44,35 +41,29 @@ TfrmDM *TBase::DM() const
     return dm;
 }
 
-void TBase::SetCurrentBaseDir(const QString &dir)
-{
+void TBase::SetCurrentBaseDir(const QString &dir) {
     FCurrentBaseDir = dir;
     if (!FCurrentBaseDir.isEmpty() && !FCurrentBaseDir.endsWith(QLatin1Char('/')))
         FCurrentBaseDir += QLatin1Char('/');
 }
 
-void TBase::SetServerConnectionString(const QString &connectionString)
-{
+void TBase::SetServerConnectionString(const QString &connectionString) {
     FServerConnectionString = connectionString;
 }
 
-QString TBase::DefaultBaseDir()
-{
+QString TBase::DefaultBaseDir() {
     return Korimo::WorkDir + QStringLiteral("Base/");
 }
 
-QString TBase::DetailFileName(const QString &baseDir, const QString &detailName)
-{
+QString TBase::DetailFileName(const QString &baseDir, const QString &detailName) {
     return QDir(baseDir).filePath(detailName + DetailFileExt());
 }
 
-QString TBase::ReestrFileName(const QString &baseDir)
-{
+QString TBase::ReestrFileName(const QString &baseDir) {
     return QDir(baseDir).filePath(QStringLiteral("reestr.sqlite"));
 }
 
-bool TBase::IsValidDetailName(const QString &name)
-{
+bool TBase::IsValidDetailName(const QString &name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     if (name.trimmed() != name)
@@ -84,22 +75,20 @@ bool TBase::IsValidDetailName(const QString &name)
     return true;
 }
 
-void TBase::CheckDetailName(const QString &name)
-{
+void TBase::CheckDetailName(const QString &name) {
     if (!IsValidDetailName(name))
         throw TxException(QStringLiteral("Недопустимое название детализации: \"%1\"").arg(name),
                           {QStringLiteral("{8A72553E-6E08-491D-B01D-D5CF5DFC28B1}")});
 }
 
-std::unique_ptr<QTemporaryFile> TBase::BuildUnion(const QStringList &names) const
-{
+std::unique_ptr<QTemporaryFile> TBase::BuildUnion(const QStringList &names) const {
     // One table Detail with TableNN first, filled from each detail in turn.
-    auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(
-        QStringLiteral("tarvexa-union-XXXXXX.sqlite")));
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir::temp().filePath(QStringLiteral("tarvexa-union-XXXXXX.sqlite")));
     if (!file->open())
-        throw TxException(QStringLiteral("Не удается создать временную базу данных: %1")
-                              .arg(file->errorString()),
-                          {QStringLiteral("{1029861E-5697-44A4-A53D-4B17FA1B0FFD}")});
+        throw TxException(
+            QStringLiteral("Не удается создать временную базу данных: %1").arg(file->errorString()),
+            {QStringLiteral("{1029861E-5697-44A4-A53D-4B17FA1B0FFD}")});
     file->close();
     Platform::TADOConnection c(QStringLiteral("tx_union_builder_%1").arg(quintptr(this), 0, 16));
     try {
@@ -122,8 +111,7 @@ std::unique_ptr<QTemporaryFile> TBase::BuildUnion(const QStringList &names) cons
     return file;
 }
 
-void TBase::SetConnectionString(const QStringList &DetailNames)
-{
+void TBase::SetConnectionString(const QStringList &DetailNames) {
     if (DetailNames.isEmpty())
         throw TxException(QStringLiteral("Список детализаций (баз данных) для открытия пуст!"),
                           {QStringLiteral("{21A22686-0F19-4237-914E-4E06EB077289}")});
@@ -168,8 +156,7 @@ void TBase::SetConnectionString(const QStringList &DetailNames)
     }
 }
 
-QString TBase::OneOrManyDetailTablesForSelect() const
-{
+QString TBase::OneOrManyDetailTablesForSelect() const {
     const QStringList &names = FCurrentDetailNames;
     if (names.isEmpty())
         return QString();
@@ -192,21 +179,21 @@ QString TBase::OneOrManyDetailTablesForSelect() const
     if (names.size() == 1)
         return QStringLiteral("Detail");
     if (names.size() > MaxAttachedDetails)
-        return QStringLiteral("(") + crlf + QStringLiteral("select * from %1.Detail").arg(Quote(UnionSchema)) +
-               crlf + QStringLiteral(")");
+        return QStringLiteral("(") + crlf +
+               QStringLiteral("select * from %1.Detail").arg(Quote(UnionSchema)) + crlf +
+               QStringLiteral(")");
     QString s = QStringLiteral("(") + crlf;
     for (int i = 0; i < names.size(); ++i) {
         if (i > 0)
             s += QStringLiteral("union all") + crlf;
-        const QString table =
-            i == 0 ? QStringLiteral("Detail") : Quote(DetailSchema(i + 1)) + QStringLiteral(".Detail");
+        const QString table = i == 0 ? QStringLiteral("Detail")
+                                     : Quote(DetailSchema(i + 1)) + QStringLiteral(".Detail");
         s += QStringLiteral("select %1 as TableNN, * from %2").arg(i + 1).arg(table) + crlf;
     }
     return s + QStringLiteral(")");
 }
 
-QString TBase::CurrentDetailsCaption() const
-{
+QString TBase::CurrentDetailsCaption() const {
     const qsizetype n = FCurrentDetailNames.size();
     if (n == 0)
         return QStringLiteral("Детализации не выбраны");
@@ -220,8 +207,7 @@ QString TBase::CurrentDetailsCaption() const
     return QStringLiteral("Для анализа выбрано %1 %2").arg(n).arg(word);
 }
 
-QString TBase::CurrentDetailsHint() const
-{
+QString TBase::CurrentDetailsHint() const {
     if (FCurrentDetailNames.isEmpty())
         return QStringLiteral("Детализации не выбраны");
     return FCurrentDetailNames.join(QStringLiteral("\r\n"));

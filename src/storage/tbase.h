@@ -28,7 +28,8 @@ public:
     void SetCurrentBaseDir(const QString &dir);
     const QStringList &CurrentDetailNames() const { return FCurrentDetailNames; }
 
-    // Server mode: the connection string of the detail connection ([Base] "MSSQL_ConnectionString").
+    // Server mode: the connection string of the detail connection ([Base]
+    // "MSSQL_ConnectionString").
     void SetServerConnectionString(const QString &connectionString);
 
     // Points the detail connection at the chosen details (closed; it opens with the next

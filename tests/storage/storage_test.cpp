@@ -27,8 +27,7 @@ namespace {
 
 class StorageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         BaseDir = Dir.path() + QStringLiteral("/Base/");
         ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
@@ -37,23 +36,21 @@ protected:
     }
     void TearDown() override { Korimo::CompareDigits = 10; }
 
-    QString Scalar(TADOConnection *c, const QString &sql)
-    {
+    QString Scalar(TADOConnection *c, const QString &sql) {
         TADOQuery q(c);
         q.SetSQL(sql);
         q.Open();
         return q.Fields(0).AsString();
     }
     // A detail whose rows are all alike but for NN, so only TableNN tells details apart.
-    void MakeDetail(const QString &name, int rows)
-    {
+    void MakeDetail(const QString &name, int rows) {
         const QString file = TBase::DetailFileName(BaseDir, name);
         TSchema::CreateDetailDatabase(file);
         TADOConnection c(QStringLiteral("make_detail"));
         c.SetDatabaseFile(file);
-        Platform::TTableAppender a(&c, QStringLiteral("Detail"),
-                                   {QStringLiteral("PhoneNum"), QStringLiteral("ServicePrep"),
-                                    QStringLiteral("Cost")});
+        Platform::TTableAppender a(
+            &c, QStringLiteral("Detail"),
+            {QStringLiteral("PhoneNum"), QStringLiteral("ServicePrep"), QStringLiteral("Cost")});
         for (int i = 0; i < rows; ++i) {
             a.SetText(0, QStringLiteral("9160000101"));
             a.SetText(1, QStringLiteral("CALL"));
@@ -76,40 +73,35 @@ struct Column {
     bool pk;
 };
 
-void ExpectColumns(TADOConnection &c, const char *table, const std::vector<Column> &want)
-{
+void ExpectColumns(TADOConnection &c, const char *table, const std::vector<Column> &want) {
     const auto got = c.ColumnInfo(QString::fromUtf8(table));
     ASSERT_EQ(got.size(), qsizetype(want.size())) << table;
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].Name, QString::fromUtf8(want[i].name)) << table;
-        EXPECT_EQ(got[i].Type.toUpper(), QString::fromUtf8(want[i].type)) << table << "." << want[i].name;
+        EXPECT_EQ(got[i].Type.toUpper(), QString::fromUtf8(want[i].type))
+            << table << "." << want[i].name;
         EXPECT_EQ(got[i].NotNull, want[i].notNull) << table << "." << want[i].name;
         EXPECT_EQ(got[i].PrimaryKey, want[i].pk) << table << "." << want[i].name;
     }
 }
 
-TEST_F(StorageTest, TablesHaveTheSchemaColumns)
-{
+TEST_F(StorageTest, TablesHaveTheSchemaColumns) {
     TADOConnection r(QStringLiteral("schema_r"));
     r.SetDatabaseFile(TBase::ReestrFileName(BaseDir));
-    std::vector<Column> phones = {{"PhoneNum10", "TEXT(10)", true, true},
-                                  {"PhoneNum", "TEXT(50)", false, false},
-                                  {"Alias", "TEXT(150)", false, false},
-                                  {"Comments", "TEXT(255)", false, false},
-                                  {"phone_type", "TEXT(1)", true, false},
-                                  {"EMail", "TEXT(150)", false, false},
-                                  {"Department", "TEXT(150)", false, false},
-                                  {"Posit", "TEXT(150)", false, false},
-                                  {"TabelNum", "TEXT(50)", false, false},
-                                  {"SvodComment", "TEXT(250)", false, false},
-                                  {"limit_type", "TEXT(1)", false, false}};
-    for (const char *n : {"limit_money_Full", "limit_money_Total", "limit_money_Local",
-                          "limit_money_MG", "limit_money_rouming", "limit_money_SMS",
-                          "limit_money_Internet", "limit_volume_local", "limit_volume_MG",
-                          "limit_volume_rouming", "limit_volume_SMS", "limit_volume_Internet"})
+    std::vector<Column> phones = {
+        {"PhoneNum10", "TEXT(10)", true, true},    {"PhoneNum", "TEXT(50)", false, false},
+        {"Alias", "TEXT(150)", false, false},      {"Comments", "TEXT(255)", false, false},
+        {"phone_type", "TEXT(1)", true, false},    {"EMail", "TEXT(150)", false, false},
+        {"Department", "TEXT(150)", false, false}, {"Posit", "TEXT(150)", false, false},
+        {"TabelNum", "TEXT(50)", false, false},    {"SvodComment", "TEXT(250)", false, false},
+        {"limit_type", "TEXT(1)", false, false}};
+    for (const char *n :
+         {"limit_money_Full", "limit_money_Total", "limit_money_Local", "limit_money_MG",
+          "limit_money_rouming", "limit_money_SMS", "limit_money_Internet", "limit_volume_local",
+          "limit_volume_MG", "limit_volume_rouming", "limit_volume_SMS", "limit_volume_Internet"})
         phones.push_back({n, "INTEGER", false, false});
-    for (const char *n : {"call_to_sotrud_pay_org", "call_to_partner_pay_org",
-                          "abon_plata_pay_org", "other_plata_pay_org"})
+    for (const char *n : {"call_to_sotrud_pay_org", "call_to_partner_pay_org", "abon_plata_pay_org",
+                          "other_plata_pay_org"})
         phones.push_back({n, "TEXT(1)", false, false});
     ExpectColumns(r, "reestr_Phones", phones);
     ExpectColumns(r, "reestr_DetInfo",
@@ -123,17 +115,20 @@ TEST_F(StorageTest, TablesHaveTheSchemaColumns)
                   {{"ReportName", "TEXT(150)", true, true}, {"ScriptText", "TEXT", false, false}});
     ExpectColumns(r, "reestr_Variables",
                   {{"var_name", "TEXT(50)", true, true}, {"var_value", "TEXT(255)", false, false}});
-    ExpectColumns(r, "reestr_ignore_mg_rouming",
-                  {{"ignore_type", "TEXT(1)", true, true}, {"ignore_value", "TEXT(150)", true, true}});
+    ExpectColumns(
+        r, "reestr_ignore_mg_rouming",
+        {{"ignore_type", "TEXT(1)", true, true}, {"ignore_value", "TEXT(150)", true, true}});
     EXPECT_EQ(r.TableNames().size(), 5);
     // The unique number index, and keys that ignore letter case as Jet's did.
-    EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) "
-                                          "values ('1', '+7 (916) 000-01-01', 'S')")),
-                 Rtl::EDatabaseError);
+    EXPECT_THROW(
+        r.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) "
+                                 "values ('1', '+7 (916) 000-01-01', 'S')")),
+        Rtl::EDatabaseError);
     r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('Июнь')"));
     EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('ИЮНЬ')")),
                  Rtl::EDatabaseError);
-    EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum) values ('2', '2')")),
+    EXPECT_THROW(r.Execute(QStringLiteral(
+                     "insert into reestr_Phones (PhoneNum10, PhoneNum) values ('2', '2')")),
                  Rtl::EDatabaseError);
 
     const QString detail = TBase::DetailFileName(BaseDir, QStringLiteral("Пусто"));
@@ -160,8 +155,7 @@ TEST_F(StorageTest, TablesHaveTheSchemaColumns)
     EXPECT_THROW(TSchema::CreateDetailDatabase(detail), TxException);
 }
 
-TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue)
-{
+TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue) {
     TADOQuery cat(DM.ADOConnectionReestr);
     cat.SetSQL(QStringLiteral("select * from reestr_DetInfo"));
     cat.Open();
@@ -171,7 +165,8 @@ TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue)
     EXPECT_GE(calls, 200);
     EXPECT_LE(calls, 1000);
     EXPECT_GE(cat.FieldByName(QStringLiteral("PhonesCount")).AsInteger(), 3);
-    EXPECT_EQ(cat.FieldByName(QStringLiteral("PeriodBegin")).AsString(), QStringLiteral("20261101"));
+    EXPECT_EQ(cat.FieldByName(QStringLiteral("PeriodBegin")).AsString(),
+              QStringLiteral("20261101"));
     EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from reestr_Phones")),
               QStringLiteral("6"));
 
@@ -192,8 +187,7 @@ TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue)
     EXPECT_EQ(Scalar(&c, sql), first);
 }
 
-TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail)
-{
+TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail) {
     for (int i = 1; i <= 12; ++i)
         MakeDetail(QStringLiteral("Д%1").arg(i), i + 2);
     for (int count : {1, 3, 12}) {
@@ -203,15 +197,18 @@ TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail)
         Base.SetConnectionString(names);
         const QString from = Base.OneOrManyDetailTablesForSelect();
         for (TADOConnection *c : {DM.ADOConnectionDetail, DM.ADOConnectionReestr}) {
-            SCOPED_TRACE(QStringLiteral("%1 details on %2").arg(count).arg(c->Name()).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 details on %2").arg(count).arg(c->Name()).toStdString());
             if (count == 1) {
-                EXPECT_EQ(Scalar(c, QStringLiteral("select count(*) from ") + from), QStringLiteral("3"));
+                EXPECT_EQ(Scalar(c, QStringLiteral("select count(*) from ") + from),
+                          QStringLiteral("3"));
                 continue;
             }
             TADOQuery q(c);
             q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
             q.SetSQL(QStringLiteral("select TableNN, count(*) as n, sum(Cost) as s from %1 "
-                                    "group by TableNN order by TableNN").arg(from));
+                                    "group by TableNN order by TableNN")
+                         .arg(from));
             q.Open();
             ASSERT_EQ(q.RecordCount(), count);
             for (int i = 1; i <= count; ++i, q.Next()) {
@@ -227,21 +224,19 @@ TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail)
     EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from ") +
                                                  Base.OneOrManyDetailTablesForSelect()),
               QStringLiteral("4"));
-    EXPECT_EQ(Scalar(DM.ADOConnectionReestr,
-                     QStringLiteral("select count(*) from pragma_database_list")),
-              QStringLiteral("2"));
+    EXPECT_EQ(
+        Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from pragma_database_list")),
+        QStringLiteral("2"));
 }
 
-TEST_F(StorageTest, TwoDetailsGiveTheUnionShape)
-{
+TEST_F(StorageTest, TwoDetailsGiveTheUnionShape) {
     Base.SetConnectionString({QStringLiteral("A"), QStringLiteral("B")});
     EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(),
               QStringLiteral("(\r\nselect 1 as TableNN, * from Detail\r\nunion all\r\n"
                              "select 2 as TableNN, * from \"tx_det2\".Detail\r\n)"));
 }
 
-TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState)
-{
+TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState) {
     MakeDetail(QStringLiteral("Один"), 2);
     Base.SetConnectionString({QStringLiteral("Один")});
     EXPECT_EQ(Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from Detail")),
@@ -252,11 +247,12 @@ TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState)
         FAIL() << "no error";
     } catch (const TxException &e) {
         EXPECT_EQ(e.GUIDs(), QStringList{QStringLiteral("{21A22686-0F19-4237-914E-4E06EB077289}")});
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Список детализаций (баз данных) для открытия пуст!")));
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Список детализаций (баз данных) для открытия пуст!")));
     }
-    const QStringList bad = {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
-                             QStringLiteral(".."), QStringLiteral("."), QStringLiteral(" x"),
-                             QStringLiteral("x "), QStringLiteral("x\ny"), QString()};
+    const QStringList bad = {QStringLiteral("../x"), QStringLiteral("a/b"),  QStringLiteral("a\\b"),
+                             QStringLiteral(".."),   QStringLiteral("."),    QStringLiteral(" x"),
+                             QStringLiteral("x "),   QStringLiteral("x\ny"), QString()};
     for (const QString &name : bad) {
         EXPECT_THROW(Base.SetConnectionString({QStringLiteral("Один"), name}), TxException)
             << name.toStdString();
@@ -270,24 +266,24 @@ TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState)
     EXPECT_TRUE(TBase::IsValidDetailName(QStringLiteral("Июнь 2026 (МТС)")));
 }
 
-TEST_F(StorageTest, MissingDetailFileIsNamedAndNotCreated)
-{
+TEST_F(StorageTest, MissingDetailFileIsNamedAndNotCreated) {
     Base.SetConnectionString({QStringLiteral("Нет такой")});
     const QString file = TBase::DetailFileName(BaseDir, QStringLiteral("Нет такой"));
     try {
         Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from Detail"));
         FAIL() << "no error";
     } catch (const Rtl::EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(file))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(file)))
+            << e.Message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(file));
     // The registry stays usable.
-    EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from reestr_Variables")),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from reestr_Variables")),
+        QStringLiteral("0"));
 }
 
-TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed)
-{
+TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed) {
     MakeDetail(QStringLiteral("Хорошая"), 2);
     QFile bad(TBase::DetailFileName(BaseDir, QStringLiteral("Битая")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -295,8 +291,8 @@ TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed)
     bad.close();
     Base.SetConnectionString({QStringLiteral("Хорошая"), QStringLiteral("Битая")});
     try {
-        Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from ") +
-                                           Base.OneOrManyDetailTablesForSelect());
+        Scalar(DM.ADOConnectionDetail,
+               QStringLiteral("select count(*) from ") + Base.OneOrManyDetailTablesForSelect());
         FAIL() << "no error";
     } catch (const Rtl::EDatabaseError &e) {
         EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(bad.fileName())))
@@ -320,8 +316,7 @@ TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed)
     EXPECT_FALSE(QFile::exists(TBase::DetailFileName(BaseDir, QStringLiteral("Нет такой"))));
 }
 
-TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime)
-{
+TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime) {
     struct Case {
         const char *sql;
         bool moves;
@@ -343,13 +338,13 @@ TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime)
         EXPECT_EQ(Korimo::LastReestrBaseChanged.isValid(), c.moves) << c.sql;
     }
     Korimo::LastReestrBaseChanged = QDateTime();
-    DM.ADOConnectionDetail->SetDatabaseFile(TBase::DetailFileName(BaseDir, TSchema::SampleDetailName()));
+    DM.ADOConnectionDetail->SetDatabaseFile(
+        TBase::DetailFileName(BaseDir, TSchema::SampleDetailName()));
     DM.ADOConnectionDetail->Execute(QStringLiteral("update Detail set Cost = Cost where 1 = 0"));
     EXPECT_FALSE(Korimo::LastReestrBaseChanged.isValid());
 }
 
-TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits)
-{
+TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
     DM.ADOConnectionReestr->Execute(QStringLiteral(
         "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) values "
         "('9990000101', '9990000101', 'Двойник', 'K'), ('0001112233', 'x1', 'Без типа', '')"));
@@ -361,7 +356,8 @@ TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits)
     using Korimo::Classes::Common::ReestrPhoneType;
     EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("79160000101"), alias), QLatin1Char('S'));
     EXPECT_EQ(alias, QStringLiteral("Иванов Иван Иванович"));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("Department")).AsString(), QStringLiteral("Отдел продаж"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Department")).AsString(),
+              QStringLiteral("Отдел продаж"));
     EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("4950000201"), alias), QLatin1Char('P'));
     EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("74950000203"), alias), QLatin1Char('1'));
     EXPECT_EQ(ReestrPhoneType(q, QStringLiteral("70001112233"), alias), QLatin1Char('-'));
@@ -382,8 +378,7 @@ TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits)
     EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("000010"), alias), QLatin1Char('-'));
 }
 
-TEST_F(StorageTest, CaptionAndHintNameTheChoice)
-{
+TEST_F(StorageTest, CaptionAndHintNameTheChoice) {
     TBase base(&DM);
     EXPECT_EQ(base.CurrentDetailsCaption(), QStringLiteral("Детализации не выбраны"));
     EXPECT_EQ(base.CurrentDetailsHint(), QStringLiteral("Детализации не выбраны"));

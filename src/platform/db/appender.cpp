@@ -11,8 +11,7 @@ namespace Platform {
 
 TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
                                const QStringList &columns)
-    : FConnection(connection), FTable(table), FColumns(columns), FValues(columns.size())
-{
+    : FConnection(connection), FTable(table), FColumns(columns), FValues(columns.size()) {
     if (columns.isEmpty())
         RaiseDbError(QStringLiteral("Не заданы столбцы для добавления в \"%1\"").arg(table));
     QStringList cols, marks;
@@ -42,8 +41,7 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
     }
 }
 
-TTableAppender::~TTableAppender()
-{
+TTableAppender::~TTableAppender() {
     if (FStmt)
         sqlite3_finalize(FStmt);
     FQuery.reset();
@@ -55,8 +53,7 @@ TTableAppender::~TTableAppender()
     }
 }
 
-void TTableAppender::Fail(const QString &detail, TDbErrorKind kind)
-{
+void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
     if (FStmt) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
@@ -68,49 +65,42 @@ void TTableAppender::Fail(const QString &detail, TDbErrorKind kind)
         } catch (...) {
         }
     }
-    RaiseDbError(QStringLiteral("Ошибка добавления записи в \"%1\": %2\r\n%3")
-                     .arg(FTable, detail, FSql),
-                 kind);
+    RaiseDbError(
+        QStringLiteral("Ошибка добавления записи в \"%1\": %2\r\n%3").arg(FTable, detail, FSql),
+        kind);
 }
 
-void TTableAppender::Check(int column) const
-{
+void TTableAppender::Check(int column) const {
     if (column < 0 || column >= FValues.size())
         RaiseDbError(QStringLiteral("Столбец %1 вне диапазона").arg(column));
 }
 
-void TTableAppender::SetNull(int column)
-{
+void TTableAppender::SetNull(int column) {
     Check(column);
     FValues[column] = QVariant();
 }
 
-void TTableAppender::SetText(int column, const QString &value)
-{
+void TTableAppender::SetText(int column, const QString &value) {
     Check(column);
     FValues[column] = value;
 }
 
-void TTableAppender::SetInt(int column, qint64 value)
-{
+void TTableAppender::SetInt(int column, qint64 value) {
     Check(column);
     FValues[column] = value;
 }
 
-void TTableAppender::SetFloat(int column, double value)
-{
+void TTableAppender::SetFloat(int column, double value) {
     Check(column);
     FValues[column] = value;
 }
 
-void TTableAppender::SetValue(int column, const QVariant &value)
-{
+void TTableAppender::SetValue(int column, const QVariant &value) {
     Check(column);
     FValues[column] = value;
 }
 
-void TTableAppender::Append()
-{
+void TTableAppender::Append() {
     if (FFinished)
         RaiseDbError(QStringLiteral("Добавление в \"%1\" уже завершено").arg(FTable));
     if (FStmt) {
@@ -153,16 +143,15 @@ void TTableAppender::Append()
         for (int i = 0; i < FValues.size(); ++i)
             FQuery->bindValue(i, FValues.at(i));
         if (!FQuery->exec())
-            Fail(FQuery->lastError().text(),
-                 ClassifyDbError(FQuery->lastError().nativeErrorCode(), FQuery->lastError().text()));
+            Fail(FQuery->lastError().text(), ClassifyDbError(FQuery->lastError().nativeErrorCode(),
+                                                             FQuery->lastError().text()));
     }
     ++FCount;
     for (QVariant &v : FValues)
         v = QVariant();
 }
 
-void TTableAppender::Finish()
-{
+void TTableAppender::Finish() {
     if (FFinished)
         return;
     if (FStmt) {

@@ -19,8 +19,7 @@ namespace Platform {
 namespace {
 
 // Parses "key=value key='quoted value'" into pairs.
-QList<QPair<QString, QString>> ParseConnInfo(const QString &s)
-{
+QList<QPair<QString, QString>> ParseConnInfo(const QString &s) {
     QList<QPair<QString, QString>> out;
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -52,19 +51,16 @@ QList<QPair<QString, QString>> ParseConnInfo(const QString &s)
 
 } // namespace
 
-TADOConnection::TADOConnection(const QString &name, QObject *parent) : QObject(parent), FName(name)
-{
-}
+TADOConnection::TADOConnection(const QString &name, QObject *parent)
+    : QObject(parent), FName(name) {}
 
-TADOConnection::~TADOConnection()
-{
+TADOConnection::~TADOConnection() {
     Close();
     if (QSqlDatabase::contains(FName))
         QSqlDatabase::removeDatabase(FName);
 }
 
-void TADOConnection::SetDatabaseFile(const QString &fileName, bool createIfMissing)
-{
+void TADOConnection::SetDatabaseFile(const QString &fileName, bool createIfMissing) {
     Close();
     FDriver = TDbDriver::SQLite;
     FFileName = fileName;
@@ -72,41 +68,35 @@ void TADOConnection::SetDatabaseFile(const QString &fileName, bool createIfMissi
     FCreateIfMissing = createIfMissing;
 }
 
-void TADOConnection::SetServerConnectionString(const QString &connectionString)
-{
+void TADOConnection::SetServerConnectionString(const QString &connectionString) {
     Close();
     FDriver = TDbDriver::PostgreSQL;
     FServerString = connectionString;
     FFileName.clear();
 }
 
-QString TADOConnection::ConnectionString() const
-{
+QString TADOConnection::ConnectionString() const {
     return FDriver == TDbDriver::SQLite ? FFileName : FServerString;
 }
 
-QString TADOConnection::Describe() const
-{
+QString TADOConnection::Describe() const {
     if (FDriver == TDbDriver::SQLite)
         return QStringLiteral("База данных \"%1\"").arg(QDir::toNativeSeparators(FFileName));
     return QStringLiteral("Сервер базы данных");
 }
 
-void TADOConnection::RaiseError(const QString &what, const QString &detail, int kind) const
-{
+void TADOConnection::RaiseError(const QString &what, const QString &detail, int kind) const {
     QString msg = Describe() + QStringLiteral(": ") + what;
     if (!detail.isEmpty())
         msg += QStringLiteral("\r\n") + detail;
     RaiseDbError(msg, TDbErrorKind(kind));
 }
 
-bool TADOConnection::Connected() const
-{
+bool TADOConnection::Connected() const {
     return QSqlDatabase::contains(FName) && QSqlDatabase::database(FName, false).isOpen();
 }
 
-void TADOConnection::Open()
-{
+void TADOConnection::Open() {
     if (Connected())
         return;
     if (FDriver == TDbDriver::SQLite) {
@@ -118,12 +108,12 @@ void TADOConnection::Open()
         if (fi.exists() && !fi.isFile())
             RaiseError(QStringLiteral("это не файл"), QString());
     }
-    QSqlDatabase db = QSqlDatabase::contains(FName)
-                          ? QSqlDatabase::database(FName, false)
-                          : QSqlDatabase::addDatabase(FDriver == TDbDriver::SQLite
-                                                          ? QStringLiteral("QSQLITE")
-                                                          : QStringLiteral("QPSQL"),
-                                                      FName);
+    QSqlDatabase db =
+        QSqlDatabase::contains(FName)
+            ? QSqlDatabase::database(FName, false)
+            : QSqlDatabase::addDatabase(FDriver == TDbDriver::SQLite ? QStringLiteral("QSQLITE")
+                                                                     : QStringLiteral("QPSQL"),
+                                        FName);
     if (!db.isValid())
         RaiseError(QStringLiteral("драйвер базы данных недоступен"), QString());
     if (FDriver == TDbDriver::SQLite) {
@@ -171,8 +161,7 @@ void TADOConnection::Open()
     ApplyAttachments();
 }
 
-void TADOConnection::Close()
-{
+void TADOConnection::Close() {
     if (!QSqlDatabase::contains(FName))
         return;
     QSqlDatabase db = QSqlDatabase::database(FName, false);
@@ -185,14 +174,12 @@ void TADOConnection::Close()
     FAttached.clear();
 }
 
-QSqlDatabase TADOConnection::Database()
-{
+QSqlDatabase TADOConnection::Database() {
     Open();
     return QSqlDatabase::database(FName, false);
 }
 
-sqlite3 *TADOConnection::SqliteHandle()
-{
+sqlite3 *TADOConnection::SqliteHandle() {
     if (FDriver != TDbDriver::SQLite || !QSqlDatabase::contains(FName))
         return nullptr;
     QSqlDatabase db = QSqlDatabase::database(FName, false);
@@ -204,15 +191,13 @@ sqlite3 *TADOConnection::SqliteHandle()
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-void TADOConnection::SetAttachments(const QList<TDbAttachment> &attachments)
-{
+void TADOConnection::SetAttachments(const QList<TDbAttachment> &attachments) {
     FWanted = attachments;
     if (Connected() && FTransLevel == 0)
         ApplyAttachments();
 }
 
-void TADOConnection::ApplyAttachments()
-{
+void TADOConnection::ApplyAttachments() {
     if (FDriver != TDbDriver::SQLite || FAttached == FWanted)
         return;
     sqlite3 *h = SqliteHandle();
@@ -242,8 +227,7 @@ void TADOConnection::ApplyAttachments()
     }
 }
 
-QString TADOConnection::AttachOne(const TDbAttachment &a)
-{
+QString TADOConnection::AttachOne(const TDbAttachment &a) {
     sqlite3 *h = SqliteHandle();
     const QString file = QDir::toNativeSeparators(a.FileName);
     if (!QFileInfo(a.FileName).isFile())
@@ -269,35 +253,32 @@ QString TADOConnection::AttachOne(const TDbAttachment &a)
         sqlite3_free(err);
         const QByteArray detach = ("detach database " + QuoteIdentifier(a.Schema)).toUtf8();
         sqlite3_exec(h, detach.constData(), nullptr, nullptr, nullptr);
-        return QStringLiteral("База данных \"%1\": файл повреждён или не является базой данных\r\n%2")
+        return QStringLiteral(
+                   "База данных \"%1\": файл повреждён или не является базой данных\r\n%2")
             .arg(file, why);
     }
     FAttached.append(a);
     return QString();
 }
 
-void TADOConnection::Prepare()
-{
+void TADOConnection::Prepare() {
     Open();
     if (FTransLevel == 0)
         ApplyAttachments();
 }
 
-QString TADOConnection::QuoteIdentifier(const QString &name) const
-{
+QString TADOConnection::QuoteIdentifier(const QString &name) const {
     QString s = name;
     s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-void TADOConnection::NotifyCommand(const QString &sql)
-{
+void TADOConnection::NotifyCommand(const QString &sql) {
     if (FHook)
         FHook(sql);
 }
 
-int TADOConnection::Execute(const QString &sql, const QVariantList &params)
-{
+int TADOConnection::Execute(const QString &sql, const QVariantList &params) {
     Prepare();
     QSqlQuery q(Database());
     if (!q.prepare(sql))
@@ -305,8 +286,7 @@ int TADOConnection::Execute(const QString &sql, const QVariantList &params)
     for (const QVariant &v : params)
         q.addBindValue(v);
     if (!q.exec())
-        RaiseError(QStringLiteral("ошибка выполнения команды"),
-                   q.lastError().text() + "\r\n" + sql,
+        RaiseError(QStringLiteral("ошибка выполнения команды"), q.lastError().text() + "\r\n" + sql,
                    int(ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text())));
     const int rows = q.numRowsAffected();
     q.finish();
@@ -314,27 +294,23 @@ int TADOConnection::Execute(const QString &sql, const QVariantList &params)
     return rows;
 }
 
-void TADOConnection::ExecuteScript(const QString &script)
-{
+void TADOConnection::ExecuteScript(const QString &script) {
     const QStringList statements = SplitSqlScript(script);
     for (const QString &s : statements)
         Execute(s);
 }
 
-void TADOConnection::BeginTrans()
-{
+void TADOConnection::BeginTrans() {
     Prepare();
-    const QString sql = FTransLevel == 0
-                            ? QStringLiteral("begin")
-                            : QStringLiteral("savepoint tx_level_%1").arg(FTransLevel);
+    const QString sql = FTransLevel == 0 ? QStringLiteral("begin")
+                                         : QStringLiteral("savepoint tx_level_%1").arg(FTransLevel);
     QSqlQuery q(Database());
     if (!q.exec(sql))
         RaiseError(QStringLiteral("не удалось начать транзакцию"), q.lastError().text());
     ++FTransLevel;
 }
 
-void TADOConnection::CommitTrans()
-{
+void TADOConnection::CommitTrans() {
     if (FTransLevel == 0)
         RaiseError(QStringLiteral("нет активной транзакции"), QString());
     const QString sql = FTransLevel == 1
@@ -348,8 +324,7 @@ void TADOConnection::CommitTrans()
         ApplyAttachments();
 }
 
-void TADOConnection::RollbackTrans()
-{
+void TADOConnection::RollbackTrans() {
     if (FTransLevel == 0)
         RaiseError(QStringLiteral("нет активной транзакции"), QString());
     QSqlQuery q(Database());
@@ -368,8 +343,7 @@ void TADOConnection::RollbackTrans()
         ApplyAttachments();
 }
 
-QStringList TADOConnection::TableNames()
-{
+QStringList TADOConnection::TableNames() {
     Prepare();
     QSqlQuery q(Database());
     const QString sql =
@@ -387,8 +361,7 @@ QStringList TADOConnection::TableNames()
     return out;
 }
 
-QList<TDbColumnInfo> TADOConnection::ColumnInfo(const QString &table, const QString &schema)
-{
+QList<TDbColumnInfo> TADOConnection::ColumnInfo(const QString &table, const QString &schema) {
     Prepare();
     QList<TDbColumnInfo> out;
     QSqlQuery q(Database());

@@ -96,8 +96,7 @@ private:
     void ApplyAttachments();
     // Attaches one file; the error text, or empty on success.
     QString AttachOne(const TDbAttachment &a);
-    [[noreturn]] void RaiseError(const QString &what, const QString &detail,
-                                 int kind = 0) const;
+    [[noreturn]] void RaiseError(const QString &what, const QString &detail, int kind = 0) const;
     QString Describe() const;
 
     QString FName;

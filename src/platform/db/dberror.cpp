@@ -2,8 +2,7 @@
 
 namespace Platform {
 
-TDbErrorKind ClassifyDbError(const QString &nativeCode, const QString &text)
-{
+TDbErrorKind ClassifyDbError(const QString &nativeCode, const QString &text) {
     // SQLite: SQLITE_CONSTRAINT_PRIMARYKEY (1555), SQLITE_CONSTRAINT_UNIQUE (2067);
     // PostgreSQL: unique_violation 23505.
     const QString code = nativeCode.trimmed();

@@ -13,9 +13,7 @@ enum class TDbErrorKind { Other, DuplicateKey };
 class EDbError : public Rtl::EDatabaseError {
 public:
     explicit EDbError(const QString &message, TDbErrorKind kind = TDbErrorKind::Other)
-        : Rtl::EDatabaseError(message), FKind(kind)
-    {
-    }
+        : Rtl::EDatabaseError(message), FKind(kind) {}
     TDbErrorKind Kind() const { return FKind; }
     bool IsDuplicateKey() const { return FKind == TDbErrorKind::DuplicateKey; }
 
@@ -28,8 +26,7 @@ private:
 TDbErrorKind ClassifyDbError(const QString &nativeCode, const QString &text);
 
 [[noreturn]] inline void RaiseDbError(const QString &message,
-                                      TDbErrorKind kind = TDbErrorKind::Other)
-{
+                                      TDbErrorKind kind = TDbErrorKind::Other) {
     throw EDbError(message, kind);
 }
 

@@ -4,32 +4,27 @@
 
 namespace Platform {
 
-QString TSqlDialect::Right(TDbDriver driver, const QString &expr, const QString &n)
-{
+QString TSqlDialect::Right(TDbDriver driver, const QString &expr, const QString &n) {
     if (driver == TDbDriver::PostgreSQL)
         return QStringLiteral("right(%1, %2)").arg(expr, n);
     // substr with a negative start counts from the end; (n) = 0 must give "".
     return QStringLiteral("(case when (%2) > 0 then substr(%1, -(%2)) else '' end)").arg(expr, n);
 }
 
-QString TSqlDialect::Left(TDbDriver, const QString &expr, const QString &n)
-{
+QString TSqlDialect::Left(TDbDriver, const QString &expr, const QString &n) {
     return QStringLiteral("substr(%1, 1, %2)").arg(expr, n);
 }
 
 QString TSqlDialect::Iif(const QString &condition, const QString &whenTrue,
-                         const QString &whenFalse)
-{
+                         const QString &whenFalse) {
     return QStringLiteral("(case when %1 then %2 else %3 end)").arg(condition, whenTrue, whenFalse);
 }
 
-QString TSqlDialect::Limit(int n)
-{
+QString TSqlDialect::Limit(int n) {
     return QStringLiteral(" limit %1").arg(n);
 }
 
-QString TSqlDialect::QuoteIdentifier(const QString &name)
-{
+QString TSqlDialect::QuoteIdentifier(const QString &name) {
     QString s = name;
     s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
@@ -37,14 +32,12 @@ QString TSqlDialect::QuoteIdentifier(const QString &name)
 
 namespace {
 
-bool IsIdentChar(QChar c)
-{
+bool IsIdentChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
 // Index just past a quoted text or comment starting at i, or i when none starts there.
-qsizetype SkipQuoted(const QString &s, qsizetype i)
-{
+qsizetype SkipQuoted(const QString &s, qsizetype i) {
     const qsizetype n = s.size();
     const QChar c = s.at(i);
     if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') ||
@@ -73,8 +66,7 @@ qsizetype SkipQuoted(const QString &s, qsizetype i)
 }
 
 // Splits the arguments of a call whose "(" is at open; returns the index of its ")" or -1.
-qsizetype SplitArgs(const QString &s, qsizetype open, QStringList &args)
-{
+qsizetype SplitArgs(const QString &s, qsizetype open, QStringList &args) {
     int depth = 0;
     qsizetype start = open + 1;
     for (qsizetype i = open; i < s.size();) {
@@ -100,8 +92,7 @@ qsizetype SplitArgs(const QString &s, qsizetype open, QStringList &args)
     return -1;
 }
 
-QString TranslateCalls(TDbDriver driver, const QString &s)
-{
+QString TranslateCalls(TDbDriver driver, const QString &s) {
     QString out;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -158,14 +149,13 @@ QString TranslateCalls(TDbDriver driver, const QString &s)
 
 } // namespace
 
-QString TSqlDialect::TranslateJet(TDbDriver driver, const QString &sql)
-{
+QString TSqlDialect::TranslateJet(TDbDriver driver, const QString &sql) {
     QString s = TranslateCalls(driver, sql);
     // A leading "select [distinct] top n" becomes a limit at the end of the statement.
     static const QRegularExpression topRe(
-        QStringLiteral("^((?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*select\\s+(?:distinct\\s+)?)top\\s+(\\d+)\\s+"),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::DotMatchesEverythingOption);
+        QStringLiteral(
+            "^((?:\\s|--[^\\n]*\\n|/\\*.*?\\*/)*select\\s+(?:distinct\\s+)?)top\\s+(\\d+)\\s+"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = topRe.match(s);
     if (m.hasMatch()) {
         const int n = m.captured(2).toInt();

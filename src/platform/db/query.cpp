@@ -10,29 +10,24 @@ namespace Platform {
 
 // TField
 
-QString TField::FieldName() const
-{
+QString TField::FieldName() const {
     return FQuery->FieldNames().value(FIndex);
 }
 
-QVariant TField::Value() const
-{
+QVariant TField::Value() const {
     return FQuery->ValueAt(FIndex);
 }
 
-bool TField::IsNull() const
-{
+bool TField::IsNull() const {
     return Value().isNull();
 }
 
-QString TField::AsString() const
-{
+QString TField::AsString() const {
     const QVariant v = Value();
     return v.isNull() ? QString() : v.toString();
 }
 
-qint64 TField::AsInt64() const
-{
+qint64 TField::AsInt64() const {
     const QVariant v = Value();
     if (v.isNull())
         return 0;
@@ -49,13 +44,11 @@ qint64 TField::AsInt64() const
     return v.toLongLong();
 }
 
-int TField::AsInteger() const
-{
+int TField::AsInteger() const {
     return int(AsInt64());
 }
 
-double TField::AsFloat() const
-{
+double TField::AsFloat() const {
     const QVariant v = Value();
     if (v.isNull())
         return 0;
@@ -70,8 +63,7 @@ double TField::AsFloat() const
     return v.toDouble();
 }
 
-Rtl::Currency TField::AsCurrency() const
-{
+Rtl::Currency TField::AsCurrency() const {
     const QVariant v = Value();
     if (v.isNull())
         return Rtl::Currency();
@@ -87,8 +79,7 @@ Rtl::Currency TField::AsCurrency() const
     return Rtl::Currency::FromDouble(v.toDouble());
 }
 
-bool TField::AsBoolean() const
-{
+bool TField::AsBoolean() const {
     const QVariant v = Value();
     if (v.isNull())
         return false;
@@ -104,19 +95,16 @@ bool TField::AsBoolean() const
 
 TADOQuery::TADOQuery(TADOConnection *connection) : FConnection(connection) {}
 
-TADOQuery::~TADOQuery()
-{
+TADOQuery::~TADOQuery() {
     Close();
 }
 
-void TADOQuery::SetConnection(TADOConnection *connection)
-{
+void TADOQuery::SetConnection(TADOConnection *connection) {
     Close();
     FConnection = connection;
 }
 
-void TADOQuery::SetSQL(const QString &text)
-{
+void TADOQuery::SetSQL(const QString &text) {
     Close();
     FSQL = text.split(QLatin1Char('\n'));
     for (QString &l : FSQL)
@@ -124,18 +112,15 @@ void TADOQuery::SetSQL(const QString &text)
             l.chop(1);
 }
 
-void TADOQuery::ClearParameters()
-{
+void TADOQuery::ClearParameters() {
     FParams.clear();
 }
 
-void TADOQuery::AddParameter(const QVariant &value)
-{
+void TADOQuery::AddParameter(const QVariant &value) {
     FParams.append({QString(), value});
 }
 
-void TADOQuery::SetParameter(const QString &name, const QVariant &value)
-{
+void TADOQuery::SetParameter(const QString &name, const QVariant &value) {
     const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
     for (auto &p : FParams)
         if (p.first == key) {
@@ -145,16 +130,14 @@ void TADOQuery::SetParameter(const QString &name, const QVariant &value)
     FParams.append({key, value});
 }
 
-void TADOQuery::SetCurrencyParameter(const QString &name, Rtl::Currency value)
-{
+void TADOQuery::SetCurrencyParameter(const QString &name, Rtl::Currency value) {
     SetParameter(name, QVariant(value.ToDouble()));
 }
 
-void TADOQuery::Exec(QSqlQuery &q, const QString &sql)
-{
+void TADOQuery::Exec(QSqlQuery &q, const QString &sql) {
     if (!q.prepare(sql))
-        RaiseDbError(QStringLiteral("Ошибка в SQL-выражении: %1\r\n%2")
-                         .arg(q.lastError().text(), sql));
+        RaiseDbError(
+            QStringLiteral("Ошибка в SQL-выражении: %1\r\n%2").arg(q.lastError().text(), sql));
     for (const auto &p : FParams) {
         if (p.first.isEmpty())
             q.addBindValue(p.second);
@@ -167,8 +150,7 @@ void TADOQuery::Exec(QSqlQuery &q, const QString &sql)
                      ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text()));
 }
 
-void TADOQuery::Open()
-{
+void TADOQuery::Open() {
     if (!FConnection)
         RaiseDbError(QStringLiteral("Запрос не связан с соединением"));
     Close();
@@ -195,8 +177,8 @@ void TADOQuery::Open()
             ++FRowCount;
         }
         if (q->lastError().isValid())
-            RaiseDbError(QStringLiteral("Ошибка чтения данных: %1\r\n%2")
-                             .arg(q->lastError().text(), sql));
+            RaiseDbError(
+                QStringLiteral("Ошибка чтения данных: %1\r\n%2").arg(q->lastError().text(), sql));
         q->finish();
         FRow = 0;
         FBof = true;
@@ -210,8 +192,7 @@ void TADOQuery::Open()
     FConnection->NotifyCommand(sql);
 }
 
-void TADOQuery::Close()
-{
+void TADOQuery::Close() {
     if (FCursor) {
         FCursor->finish();
         FCursor.reset();
@@ -226,8 +207,7 @@ void TADOQuery::Close()
     FActive = false;
 }
 
-int TADOQuery::ExecSQL()
-{
+int TADOQuery::ExecSQL() {
     if (!FConnection)
         RaiseDbError(QStringLiteral("Запрос не связан с соединением"));
     Close();
@@ -241,22 +221,19 @@ int TADOQuery::ExecSQL()
     return rows;
 }
 
-void TADOQuery::RequireActive() const
-{
+void TADOQuery::RequireActive() const {
     if (!FActive)
         RaiseDbError(QStringLiteral("Запрос не открыт"));
 }
 
-void TADOQuery::RequireClient(const char *what) const
-{
+void TADOQuery::RequireClient(const char *what) const {
     RequireActive();
     if (FLocation != TCursorLocation::clUseClient)
-        RaiseDbError(QStringLiteral("%1: операция требует клиентского курсора")
-                         .arg(QLatin1String(what)));
+        RaiseDbError(
+            QStringLiteral("%1: операция требует клиентского курсора").arg(QLatin1String(what)));
 }
 
-bool TADOQuery::Eof() const
-{
+bool TADOQuery::Eof() const {
     if (!FActive)
         return true;
     if (FLocation == TCursorLocation::clUseClient)
@@ -264,13 +241,11 @@ bool TADOQuery::Eof() const
     return !FCursorValid;
 }
 
-bool TADOQuery::Bof() const
-{
+bool TADOQuery::Bof() const {
     return !FActive || FBof;
 }
 
-void TADOQuery::Next()
-{
+void TADOQuery::Next() {
     RequireActive();
     FBof = false;
     if (FLocation == TCursorLocation::clUseClient) {
@@ -282,12 +257,12 @@ void TADOQuery::Next()
         FCursorValid = FCursor->next();
         ++FCursorRow;
         if (!FCursorValid && FCursor->lastError().isValid())
-            RaiseDbError(QStringLiteral("Ошибка чтения данных: %1").arg(FCursor->lastError().text()));
+            RaiseDbError(
+                QStringLiteral("Ошибка чтения данных: %1").arg(FCursor->lastError().text()));
     }
 }
 
-void TADOQuery::First()
-{
+void TADOQuery::First() {
     RequireActive();
     if (FLocation == TCursorLocation::clUseClient) {
         FRow = 0;
@@ -298,8 +273,7 @@ void TADOQuery::First()
         Open();
 }
 
-void TADOQuery::Prior()
-{
+void TADOQuery::Prior() {
     RequireClient("Prior");
     if (FRow > 0)
         --FRow;
@@ -307,37 +281,33 @@ void TADOQuery::Prior()
         FBof = true;
 }
 
-void TADOQuery::Last()
-{
+void TADOQuery::Last() {
     RequireClient("Last");
     FRow = FRowCount > 0 ? FRowCount - 1 : 0;
     FBof = false;
 }
 
-int TADOQuery::RecordCount() const
-{
+int TADOQuery::RecordCount() const {
     if (!FActive)
         return 0;
     return FLocation == TCursorLocation::clUseClient ? FRowCount : -1;
 }
 
-int TADOQuery::RecNo() const
-{
+int TADOQuery::RecNo() const {
     if (!FActive || FRowCount == 0)
         return 0;
     return qMin(FRow, FRowCount - 1) + 1;
 }
 
-void TADOQuery::SetRecNo(int recNo)
-{
+void TADOQuery::SetRecNo(int recNo) {
     RequireClient("RecNo");
     if (recNo < 1 || recNo > FRowCount)
-        RaiseDbError(QStringLiteral("Номер записи %1 вне диапазона 1..%2").arg(recNo).arg(FRowCount));
+        RaiseDbError(
+            QStringLiteral("Номер записи %1 вне диапазона 1..%2").arg(recNo).arg(FRowCount));
     FRow = recNo - 1;
 }
 
-bool TADOQuery::Locate(const QString &fieldName, const QVariant &value)
-{
+bool TADOQuery::Locate(const QString &fieldName, const QVariant &value) {
     RequireClient("Locate");
     const int col = FieldByName(fieldName).Index();
     auto it = FIndexes.find(col);
@@ -363,13 +333,11 @@ bool TADOQuery::Locate(const QString &fieldName, const QVariant &value)
     return true;
 }
 
-int TADOQuery::FieldIndex(const QString &name) const
-{
+int TADOQuery::FieldIndex(const QString &name) const {
     return FNameIndex.value(name.toLower(), -1);
 }
 
-TField TADOQuery::FieldByName(const QString &name) const
-{
+TField TADOQuery::FieldByName(const QString &name) const {
     RequireActive();
     const int i = FieldIndex(name);
     if (i < 0)
@@ -377,16 +345,14 @@ TField TADOQuery::FieldByName(const QString &name) const
     return TField(this, i);
 }
 
-TField TADOQuery::Fields(int index) const
-{
+TField TADOQuery::Fields(int index) const {
     RequireActive();
     if (index < 0 || index >= FNames.size())
         RaiseDbError(QStringLiteral("Field index %1 out of range").arg(index));
     return TField(this, index);
 }
 
-QVariant TADOQuery::ValueAt(int index) const
-{
+QVariant TADOQuery::ValueAt(int index) const {
     if (!FActive || index < 0 || index >= FNames.size())
         return QVariant();
     if (FLocation == TCursorLocation::clUseClient) {

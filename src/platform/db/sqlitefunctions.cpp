@@ -10,42 +10,36 @@ namespace Platform {
 
 namespace {
 
-bool IsAscii(const char *s, int len)
-{
+bool IsAscii(const char *s, int len) {
     for (int i = 0; i < len; ++i)
         if (static_cast<unsigned char>(s[i]) >= 0x80)
             return false;
     return true;
 }
 
-QString ValueText(sqlite3_value *v)
-{
+QString ValueText(sqlite3_value *v) {
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
-void ResultText(sqlite3_context *ctx, const QString &s)
-{
+void ResultText(sqlite3_context *ctx, const QString &s) {
     const QByteArray utf8 = s.toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void LowerFunc(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
+void LowerFunc(sqlite3_context *ctx, int, sqlite3_value **argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     ResultText(ctx, ValueText(argv[0]).toLower());
 }
 
-void UpperFunc(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
+void UpperFunc(sqlite3_context *ctx, int, sqlite3_value **argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     ResultText(ctx, ValueText(argv[0]).toUpper());
 }
 
-void LikeFunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
+void LikeFunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     // like(pattern, text [, escape]), as SQLite calls it for "text LIKE pattern".
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
@@ -61,15 +55,13 @@ void LikeFunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, LikeNoCase(ValueText(argv[0]), ValueText(argv[1]), escape) ? 1 : 0);
 }
 
-int NoCaseCollation(void *, int lenA, const void *a, int lenB, const void *b)
-{
+int NoCaseCollation(void *, int lenA, const void *a, int lenB, const void *b) {
     return CompareNoCase(static_cast<const char *>(a), lenA, static_cast<const char *>(b), lenB);
 }
 
 } // namespace
 
-int CompareNoCase(const char *a, int lenA, const char *b, int lenB)
-{
+int CompareNoCase(const char *a, int lenA, const char *b, int lenB) {
     if (IsAscii(a, lenA) && IsAscii(b, lenB)) {
         const int n = qMin(lenA, lenB);
         for (int i = 0; i < n; ++i) {
@@ -89,8 +81,7 @@ int CompareNoCase(const char *a, int lenA, const char *b, int lenB)
     return sa.compare(sb, Qt::CaseSensitive);
 }
 
-bool LikeNoCase(const QString &patternIn, const QString &textIn, QChar escape)
-{
+bool LikeNoCase(const QString &patternIn, const QString &textIn, QChar escape) {
     const QString p = patternIn.toCaseFolded();
     const QString t = textIn.toCaseFolded();
     // Iterative matcher with backtracking to the last "%".
@@ -124,8 +115,7 @@ bool LikeNoCase(const QString &patternIn, const QString &textIn, QChar escape)
     return pi == p.size();
 }
 
-bool RegisterUnicodeFunctions(sqlite3 *db)
-{
+bool RegisterUnicodeFunctions(sqlite3 *db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     bool ok = true;
     ok &= sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, LowerFunc, nullptr, nullptr,

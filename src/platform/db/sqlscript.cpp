@@ -2,8 +2,7 @@
 
 namespace Platform {
 
-QStringList SplitSqlScript(const QString &script)
-{
+QStringList SplitSqlScript(const QString &script) {
     QStringList out;
     QString cur;
     bool hasCode = false;

@@ -18,8 +18,7 @@ namespace {
 
 class DbTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         Conn = std::make_unique<TADOConnection>(QStringLiteral("dbtest"));
         Conn->SetDatabaseFile(Path("a.sqlite"), true);
@@ -29,8 +28,7 @@ protected:
             "create unique index idx_t_name on t(name)"));
     }
     QString Path(const char *name) const { return Dir.filePath(QString::fromUtf8(name)); }
-    QString Scalar(const QString &sql)
-    {
+    QString Scalar(const QString &sql) {
         TADOQuery q(Conn.get());
         q.SetSQL(sql);
         q.Open();
@@ -41,11 +39,9 @@ protected:
     std::unique_ptr<TADOConnection> Conn;
 };
 
-TEST_F(DbTest, BoundValuesAreStoredLiterally)
-{
+TEST_F(DbTest, BoundValuesAreStoredLiterally) {
     const QString evil = QStringLiteral("O'Brien\"); drop table t; --");
-    Conn->Execute(QStringLiteral("insert into t (name, cost, n) values (?, ?, ?)"),
-                  {evil, 1.5, 7});
+    Conn->Execute(QStringLiteral("insert into t (name, cost, n) values (?, ?, ?)"), {evil, 1.5, 7});
     TADOQuery ins(Conn.get());
     ins.SetSQL(QStringLiteral("insert into t (name, n) values (:name, :n)"));
     ins.SetParameter(QStringLiteral("name"), QStringLiteral("Иванов"));
@@ -62,8 +58,7 @@ TEST_F(DbTest, BoundValuesAreStoredLiterally)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
 }
 
-TEST_F(DbTest, ClientCursorCountsMovesAndLocatesFirstMatch)
-{
+TEST_F(DbTest, ClientCursorCountsMovesAndLocatesFirstMatch) {
     for (const char *n : {"b", "a", "B2", "a2"})
         Conn->Execute(QStringLiteral("insert into t (name) values (?)"), {QString::fromUtf8(n)});
     TADOQuery q(Conn.get());
@@ -95,10 +90,8 @@ TEST_F(DbTest, ClientCursorCountsMovesAndLocatesFirstMatch)
     EXPECT_THROW(f.FieldByName(QStringLiteral("nope")), Rtl::EDatabaseError);
 }
 
-TEST_F(DbTest, FieldConversions)
-{
-    Conn->Execute(QStringLiteral("insert into t (name, cost, n) values ('x', ?, 5)"),
-                  {0.1 + 0.2});
+TEST_F(DbTest, FieldConversions) {
+    Conn->Execute(QStringLiteral("insert into t (name, cost, n) values ('x', ?, 5)"), {0.1 + 0.2});
     Conn->Execute(QStringLiteral("insert into t (name, cost, n) values ('y', 1.23456, null)"));
     Conn->Execute(QStringLiteral("insert into t (name, cost, n) values ('z', -2.00005, 1)"));
     TADOQuery q(Conn.get());
@@ -118,8 +111,7 @@ TEST_F(DbTest, FieldConversions)
     EXPECT_DOUBLE_EQ(q.Fields(0).AsFloat(), -2.00005);
 }
 
-TEST_F(DbTest, BulkAppendCommitsOnceAndRollsBackUnfinished)
-{
+TEST_F(DbTest, BulkAppendCommitsOnceAndRollsBackUnfinished) {
     {
         TTableAppender a(Conn.get(), QStringLiteral("t"),
                          {QStringLiteral("name"), QStringLiteral("cost"), QStringLiteral("n")});
@@ -159,8 +151,7 @@ TEST_F(DbTest, BulkAppendCommitsOnceAndRollsBackUnfinished)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("5000"));
 }
 
-TEST_F(DbTest, BulkAppendJoinsAnOuterTransaction)
-{
+TEST_F(DbTest, BulkAppendJoinsAnOuterTransaction) {
     Conn->BeginTrans();
     {
         TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
@@ -173,8 +164,7 @@ TEST_F(DbTest, BulkAppendJoinsAnOuterTransaction)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
 }
 
-TEST_F(DbTest, CyrillicCaseIsIgnored)
-{
+TEST_F(DbTest, CyrillicCaseIsIgnored) {
     EXPECT_EQ(Scalar(QStringLiteral("select lower('ПРИВЕТ Ёж ABC')")),
               QStringLiteral("привет ёж abc"));
     EXPECT_EQ(Scalar(QStringLiteral("select upper('привет ёж abc')")),
@@ -218,8 +208,7 @@ TEST_F(DbTest, CyrillicCaseIsIgnored)
     EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("А,а2,б,в"));
 }
 
-TEST_F(DbTest, MissingAndCorruptFilesNameTheFile)
-{
+TEST_F(DbTest, MissingAndCorruptFilesNameTheFile) {
     const QString missing = Path("нет такой.sqlite");
     TADOConnection c(QStringLiteral("dbtest-missing"));
     c.SetDatabaseFile(missing);
@@ -255,16 +244,15 @@ TEST_F(DbTest, MissingAndCorruptFilesNameTheFile)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-TEST_F(DbTest, AttachmentsFollowTheWantedList)
-{
+TEST_F(DbTest, AttachmentsFollowTheWantedList) {
     for (const char *name : {"b.sqlite", "c.sqlite"}) {
         TADOConnection c(QStringLiteral("dbtest-make"));
         c.SetDatabaseFile(Path(name), true);
         c.Execute(QStringLiteral("create table Detail (v text)"));
         c.Execute(QStringLiteral("insert into Detail values (?)"), {QString::fromUtf8(name)});
     }
-    Conn->SetAttachments({{QStringLiteral("d1"), Path("b.sqlite")},
-                          {QStringLiteral("d2"), Path("c.sqlite")}});
+    Conn->SetAttachments(
+        {{QStringLiteral("d1"), Path("b.sqlite")}, {QStringLiteral("d2"), Path("c.sqlite")}});
     EXPECT_EQ(Scalar(QStringLiteral("select d1.Detail.v || d2.Detail.v from d1.Detail, d2.Detail")),
               QStringLiteral("b.sqlitec.sqlite"));
     // Unqualified names reach the first attached schema that has the table.
@@ -275,8 +263,7 @@ TEST_F(DbTest, AttachmentsFollowTheWantedList)
     EXPECT_EQ(Conn->TableNames(), QStringList{QStringLiteral("t")});
 }
 
-TEST_F(DbTest, CommandHookSeesEveryStatementThatRan)
-{
+TEST_F(DbTest, CommandHookSeesEveryStatementThatRan) {
     QStringList seen;
     Conn->SetCommandHook([&](const QString &sql) { seen << sql; });
     Conn->Execute(QStringLiteral("insert into t (name) values ('a')"));
@@ -291,8 +278,7 @@ TEST_F(DbTest, CommandHookSeesEveryStatementThatRan)
                                  QStringLiteral("update t set n = 1")}));
 }
 
-TEST_F(DbTest, NestedTransactionsUseSavepoints)
-{
+TEST_F(DbTest, NestedTransactionsUseSavepoints) {
     Conn->BeginTrans();
     Conn->Execute(QStringLiteral("insert into t (name) values ('outer')"));
     Conn->BeginTrans();
@@ -308,8 +294,7 @@ TEST_F(DbTest, NestedTransactionsUseSavepoints)
     EXPECT_TRUE(cols[0].PrimaryKey);
 }
 
-TEST_F(DbTest, JetIdiomsRunAfterTranslation)
-{
+TEST_F(DbTest, JetIdiomsRunAfterTranslation) {
     Conn->Execute(QStringLiteral("insert into t (name, n) values ('79161234567', 1), "
                                  "('Right(x, 1)', 2), ('abc', 3)"));
     struct Case {
@@ -335,13 +320,13 @@ TEST_F(DbTest, JetIdiomsRunAfterTranslation)
                                        QStringLiteral("select top 2 n from t order by n")));
     q.Open();
     EXPECT_EQ(q.RecordCount(), 2);
-    EXPECT_EQ(TSqlDialect::TranslateJet(TDbDriver::PostgreSQL,
-                                        QStringLiteral("select Right(a, 2) from t where b like \"%x'\"")),
-              QStringLiteral("select right(a, 2) from t where b like '%x'''"));
+    EXPECT_EQ(
+        TSqlDialect::TranslateJet(TDbDriver::PostgreSQL,
+                                  QStringLiteral("select Right(a, 2) from t where b like \"%x'\"")),
+        QStringLiteral("select right(a, 2) from t where b like '%x'''"));
 }
 
-TEST(SqlScript, SplitsOnlyOutsideQuotesAndComments)
-{
+TEST(SqlScript, SplitsOnlyOutsideQuotesAndComments) {
     const QStringList parts = SplitSqlScript(QStringLiteral(
         "-- head; comment\r\ncreate table a (x text);\r\n"
         "insert into a values ('a;b');  /* c; d */ insert into a values (\"e;f\");\r\n"
