@@ -292,6 +292,13 @@ void Engine::setScriptFile(const QString &path) {
 }
 
 bool Engine::compile(const QString &source) {
+    if (FData->running) {
+        FData->messages.clear();
+        Message m;
+        m.text = QStringLiteral("The script is running and cannot be compiled now");
+        FData->messages.append(m);
+        return false;
+    }
     if (FData->program)
         DestroyProgram(FData->program.release());
     FData->messages.clear();
@@ -329,12 +336,16 @@ Value Engine::variable(const QString &name) const {
 }
 
 bool Engine::execute() {
+    if (FData->running)
+        return false; // a host callback cannot run the script again
     FData->error = RuntimeError();
     if (!FData->program) {
         FData->error.message = QStringLiteral("The script is not compiled");
         return false;
     }
+    FData->running = true;
     RunProgram(*FData, *FData->program);
+    FData->running = false;
     return FData->error.message.isEmpty();
 }
 

@@ -129,6 +129,7 @@ struct EngineData {
     RuntimeError error;
     std::function<bool()> stop;
     bool fileReading = false;
+    bool running = false;
     int maxDepth = 1000;
     qint64 maxMemory = qint64(256) * 1024 * 1024;
     std::shared_ptr<qint64> meter = std::make_shared<qint64>(0);

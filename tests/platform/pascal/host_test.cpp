@@ -388,6 +388,18 @@ TEST(PascalHost, RunTimeErrorsCarryTheirPosition) {
     EXPECT_EQ(h.engine->runtimeError().line, 3);
 }
 
+TEST(PascalHost, AHostCallbackCannotRestartTheRunningScript) {
+    ScriptHost h;
+    bool nested = true;
+    h.engine->registerFunction(QStringLiteral("procedure Again;"), [&](CallArgs &a) {
+        nested = a.engine().execute();
+        EXPECT_FALSE(a.engine().compile(QStringLiteral("begin end.")));
+        return Value();
+    });
+    EXPECT_EQ(h.run(QStringLiteral("begin Again; WriteLn('done'); end.")), QStringLiteral("done"));
+    EXPECT_FALSE(nested);
+}
+
 TEST(PascalHost, HostVariablesKeepTheirValuesAcrossRuns) {
     ScriptHost h;
     h.engine->registerVariable(QStringLiteral("Counter"), QStringLiteral("Integer"));

@@ -49,9 +49,10 @@ const Case kLibrary[] = {
      "IntToStr(Trunc(9.99)));",
      "2-239"},
     {"dates",
-     "WriteLn(FormatDateTime('yyyy-mm-dd hh:nn', 45000.5)); if (Frac(Date) = 0) and (Date <= Now) "
+     "WriteLn(FormatDateTime('yyyy-mm-dd hh:nn', 45000.5) + ' ' + DateToStr(45000)); if "
+     "(Frac(Date) = 0) and (Date <= Now) "
      "then WriteLn('today');",
-     "2023-03-15 12:00|today"},
+     "2023-03-15 12:00 15.03.2023|today"},
     {"Sleep", "Sleep(1); WriteLn('slept');", "slept"},
     {"Format: widths, precision, index, types",
      "WriteLn(Format('%d|%5d|%-4d|%s|%.2f|%x|%%', [42, 7, 3, 'str', 3.14159, 255]));"
