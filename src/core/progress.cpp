@@ -74,6 +74,9 @@ TfrmProgress::TfrmProgress(QWidget *parent)
     ProgressBar2 = new QProgressBar(this);
     ProgressBar2->setTextVisible(false);
     ProgressBar2->setMaximumHeight(6);
+    // The window sizes itself to the texts (Refit); the labels must not force it.
+    for (QLabel *l : {lblCaption, lblMessage, lblNumByNum})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(lblCaption, 0, 0, 1, 4);
     grid->addWidget(lblMessage, 1, 0, 1, 2);
     grid->addWidget(lblNumByNum, 1, 2, 1, 2);
@@ -229,9 +232,9 @@ void TProgressForm::Refit()
                             fm.horizontalAdvance(f->lblNumByNum->text()) + 15,
                         w1);
     if (w2 != f->width()) {
-        const int diff = w2 - f->width();
-        f->move(f->x() - diff / 2, f->y());
+        const int centre = f->x() + f->width() / 2;
         f->resize(w2, f->height());
+        f->move(centre - f->width() / 2, f->y());
     }
 }
 

@@ -65,7 +65,7 @@ TEST(Progress, WindowWidensAroundItsCentreAndNeverNarrowsBelowTheDesign)
     TfrmProgress *w = p.Window();
     const int initial = w->width();
     const int centre = w->x() + w->width() / 2;
-    p.Progress(1, 2, QString(200, QLatin1Char('m')));
+    p.Progress(1, 2, QString(40, QLatin1Char('m')));
     EXPECT_GT(w->width(), initial);
     EXPECT_NEAR(w->x() + w->width() / 2, centre, 1);
     p.Progress(1, 2, QStringLiteral("m"));

@@ -1,0 +1,140 @@
+#pragma once
+
+// The settings dialog, which also holds the program settings for the whole run: every
+// subsystem reads the current values from its controls.
+
+#include "core/commonmethods.h"
+
+#include <QDialog>
+#include <QFrame>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace Platform {
+class TMemIniFile;
+}
+
+namespace Korimo::Forms::Setup {
+
+// A clickable colour panel; a click offers the colour dialog.
+class TColorPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TColorPanel(const QString &caption, QWidget *parent = nullptr);
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor &color);
+    void Click();
+
+    // The colour dialog; tests replace it. nullopt: cancelled.
+    static std::function<std::optional<QColor>(const QColor &, QWidget *)> ChooseColor;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *FCaption;
+    QColor FColor;
+};
+
+class TfrmSetup : public QDialog, public Korimo::Classes::Common::ISetupValues {
+    Q_OBJECT
+public:
+    // Reads every setting from the settings object, which must outlive the dialog.
+    explicit TfrmSetup(Platform::TMemIniFile &settings, QWidget *parent = nullptr);
+    ~TfrmSetup() override;
+
+    void LoadSettings();
+    void SaveSettings();
+    void SetUseTotalPlataQuestionValue();
+    // Shows the dialog modally (the main window's command); true when saved.
+    bool Execute();
+
+    // Cancel, Esc and the close icon: every control is reloaded from the settings file.
+    void reject() override;
+
+    // ISetupValues
+    bool WorkDay(int weekDay) const override;
+    bool WorkHour(int hour) const override;
+    QColor DirectoryColor(QChar phoneType) const override;
+
+    // The key of the stored mail password's scrambler ([Setup] "MailPasswordKey").
+    quint16 MailPasswordKey() const { return FMailPasswordKey; }
+
+    // Storage page (hidden).
+    QRadioButton *rbLocal;
+    QRadioButton *rbMSSQL;
+    QLineEdit *edMSSQL_ConnStr;
+    QLineEdit *edLOCAL_Catalog;
+    QPushButton *bnLOCAL_SelectDir;
+    QPushButton *bnLOCAL_Check;
+    QLabel *lblMSSQL_ConnStr;
+    QPushButton *bnMSSQL_CreateConnStr;
+    QPushButton *bnMSSQL_CheckAndCreate;
+    // Colours.
+    TColorPanel *plSotrud;
+    TColorPanel *plPartner;
+    TColorPanel *plKnown;
+    TColorPanel *plAllOther;
+    TColorPanel *plGridGraph;
+    // General and further settings.
+    QCheckBox *cbIfOnePhoneThenAutoDetail;
+    QCheckBox *cbMtsHtml_UseCorrectTable;
+    std::array<QCheckBox *, 7> cbDay;   // cbDay_01 .. cbDay_07
+    std::array<QCheckBox *, 24> cbHour; // cbHour_00 .. cbHour_23
+    QCheckBox *cbCorrectCost;
+    QComboBox *cbCorrectCostOperation;
+    QLabel *lblCorrectCostConstant;
+    QLineEdit *edCorrectCostConstant;
+    QCheckBox *cb_IgnoreEmptyAbonentAndNullCost;
+    QCheckBox *cb_OpenMainWindowAfterStart;
+    QCheckBox *cb_ShowAdminTools;
+    QCheckBox *cb_ShowOperIcons;
+    QCheckBox *cb_ShowInDetailPlates;
+    QCheckBox *cbSmsIfOneSec;
+    QLabel *lblSmsIfOneSec;
+    QCheckBox *cbMDI;
+    QCheckBox *cbAddNdsToFileNames;
+    QCheckBox *cbAddAbcdefButtons;
+    QCheckBox *cbFixPhoneSotrud;
+    QComboBox *cbUseTotalPlataQuestion;
+    QLineEdit *edCompareDigits;
+    QComboBox *cbRoundCost;
+    QRadioButton *rbMinRound_After60;
+    QRadioButton *rbMinRound_Minutes;
+
+    QTabWidget *PageControl;
+    QWidget *tsBase;
+    QPushButton *bnOK;
+    QPushButton *bnCancel;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildGeneralPage();
+    void BuildExtraPage();
+    void BuildWorkTimePage();
+    void BuildBasePage();
+    void rbBaseClick();
+    void cbCorrectCostClick();
+    void bnOKClick();
+    void bnCancelClick();
+
+    Platform::TMemIniFile &FSettings;
+    quint16 FMailPasswordKey;
+};
+
+// The one settings dialog of the run; null until the second start-up stage creates it.
+extern TfrmSetup *frmSetup;
+
+} // namespace Korimo::Forms::Setup

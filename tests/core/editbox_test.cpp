@@ -1,0 +1,191 @@
+#include "core/commonlist.h"
+#include "core/editbox.h"
+#include "platform/rtl/formatsettings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using Korimo::Forms::Editors::EditBox::TfrmEditBox;
+using Korimo::Forms::Lists::CommonList::TfrmCommonList;
+
+namespace {
+
+// Replaces the modal loop: each dialog is shown, driven by the script and closed by it.
+struct ScriptedExec {
+    explicit ScriptedExec(std::function<void(QDialog &)> script)
+    {
+        old = TfrmEditBox::Exec;
+        TfrmEditBox::Exec = [this, script](QDialog &d) {
+            d.show();
+            d.setResult(-1);
+            ++runs;
+            script(d);
+            return d.result();
+        };
+    }
+    ~ScriptedExec() { TfrmEditBox::Exec = old; }
+    std::function<int(QDialog &)> old;
+    int runs = 0;
+};
+
+QPlainTextEdit *Memo(QDialog &d) { return static_cast<TfrmEditBox &>(d).memValue; }
+
+void Type(QDialog &d, const QString &text) { QTest::keyClicks(Memo(d), text); }
+
+} // namespace
+
+TEST(EditBox, LengthLimitBlocksTypingButNotBackspace)
+{
+    QString value = QStringLiteral("abcde");
+    QString counter;
+    ScriptedExec exec([&](QDialog &d) {
+        auto &box = static_cast<TfrmEditBox &>(d);
+        box.memValue->moveCursor(QTextCursor::End);
+        counter = box.lblMaxLength->text();
+        Type(d, QStringLiteral("xy"));
+        EXPECT_EQ(box.Text(), QStringLiteral("abcde"));
+        QTest::keyClick(box.memValue, Qt::Key_Backspace);
+        EXPECT_EQ(box.lblMaxLength->text(), QStringLiteral("4/5"));
+        Type(d, QStringLiteral("z"));
+        QTest::keyClick(box.memValue, Qt::Key_Return); // one line: OK
+    });
+    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("Имя"), QStringLiteral("Введите"),
+                                           value, 5));
+    EXPECT_EQ(counter, QStringLiteral("5/5"));
+    EXPECT_EQ(value, QStringLiteral("abcdz"));
+}
+
+TEST(EditBox, EscapeCancelsAndKeepsTheValue)
+{
+    QString value = QStringLiteral("old");
+    ScriptedExec exec([&](QDialog &d) {
+        Type(d, QStringLiteral("new"));
+        QTest::keyClick(Memo(d), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value));
+    EXPECT_EQ(value, QStringLiteral("old"));
+}
+
+TEST(EditBox, TwoLinesKeepEnterAsLineBreakAndDropCtrlEnter)
+{
+    QString value;
+    ScriptedExec exec([&](QDialog &d) {
+        auto &box = static_cast<TfrmEditBox &>(d);
+        Type(d, QStringLiteral("a"));
+        QTest::keyClick(box.memValue, Qt::Key_Return);
+        QTest::keyClick(box.memValue, Qt::Key_Return, Qt::ControlModifier);
+        Type(d, QStringLiteral("b"));
+        EXPECT_EQ(d.result(), -1); // still open
+        box.bnOK->click();
+    });
+    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0,
+                                           nullptr, 2));
+    EXPECT_EQ(value, QStringLiteral("a\nb"));
+}
+
+TEST(EditBox, NumberEntryPoints)
+{
+    struct Case {
+        const char *typed;
+        bool paste;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"1,5", false, true, 1.5},  {"-2.25", false, true, -2.25}, {"", false, false, 7},
+        {"1a2", false, true, 12},   {"abc", true, false, 7},        {"1,2,3", false, false, 7},
+    };
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');
+    for (const Case &c : cases) {
+        double value = 7;
+        QChar inside;
+        ScriptedExec exec([&](QDialog &d) {
+            inside = Rtl::FormatSettings().DecimalSeparator;
+            auto &box = static_cast<TfrmEditBox &>(d);
+            EXPECT_EQ(box.Text(), QStringLiteral("7"));
+            box.memValue->selectAll();
+            QTest::keyClick(box.memValue, Qt::Key_Backspace);
+            if (c.paste) {
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(c.typed));
+                box.memValue->paste();
+            } else {
+                Type(d, QString::fromLatin1(c.typed));
+            }
+            box.bnOK->click();
+        });
+        EXPECT_EQ(TfrmEditBox::InputQueryDbl(QStringLiteral("c"), QStringLiteral("p"), value),
+                  c.ok)
+            << c.typed;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.typed;
+        EXPECT_EQ(inside, QLatin1Char('.'));
+        EXPECT_EQ(Rtl::FormatSettings().DecimalSeparator, QLatin1Char(',')); // restored
+    }
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+
+    int n = 3;
+    ScriptedExec exec([&](QDialog &d) {
+        auto &box = static_cast<TfrmEditBox &>(d);
+        box.memValue->selectAll();
+        Type(d, QStringLiteral("4-2.5x"));
+        EXPECT_EQ(box.Text(), QStringLiteral("425"));
+        box.bnOK->click();
+    });
+    EXPECT_TRUE(TfrmEditBox::InputQueryInt(QStringLiteral("c"), QStringLiteral("p"), n));
+    EXPECT_EQ(n, 425);
+}
+
+TEST(EditBox, PasswordShowsStarsAndListButtonOnlyWithAList)
+{
+    QString value = QStringLiteral("secret");
+    ScriptedExec exec([&](QDialog &d) {
+        auto &box = static_cast<TfrmEditBox &>(d);
+        EXPECT_TRUE(box.memValue->isHidden());
+        EXPECT_EQ(box.edPassword->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(box.bnList->isHidden());
+        box.edPassword->end(false);
+        QTest::keyClicks(box.edPassword, QStringLiteral("!"));
+        QTest::keyClick(box.edPassword, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0,
+                                           nullptr, 1, true));
+    EXPECT_EQ(value, QStringLiteral("secret!"));
+}
+
+TEST(EditBox, PickListReplacesTheTextWithTheChosenRow)
+{
+    const QStringList list = {QStringLiteral("Директор "), QStringLiteral(" Бухгалтер")};
+    QString value = QStringLiteral("x");
+    int listRuns = 0;
+    ScriptedExec exec([&](QDialog &d) {
+        if (auto *l = qobject_cast<TfrmCommonList *>(&d)) {
+            ++listRuns;
+            Platform::TAdvStringGrid *g = l->ASG;
+            EXPECT_EQ(g->Cells(0, 0), QStringLiteral("NN"));
+            EXPECT_EQ(g->Cells(1, 0), QStringLiteral("Должность"));
+            EXPECT_EQ(g->Cells(0, 2), QStringLiteral("2"));
+            // A double click on the header does nothing; on a row it chooses.
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {},
+                               g->CellRect(1, 0).center());
+            EXPECT_EQ(d.result(), -1);
+            // The header click sorted the list; pick the row by its text.
+            const int row = g->Cells(1, 1).contains(QStringLiteral("Бух")) ? 1 : 2;
+            g->SetCurrentCell(1, row);
+            QTest::keyClick(l, Qt::Key_Return);
+            return;
+        }
+        auto &box = static_cast<TfrmEditBox &>(d);
+        EXPECT_TRUE(box.bnList->isVisible());
+        box.bnList->click();
+        box.bnOK->click();
+    });
+    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0,
+                                           &list));
+    EXPECT_EQ(listRuns, 1);
+    EXPECT_EQ(value, QStringLiteral("Бухгалтер"));
+}
