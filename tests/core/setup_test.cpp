@@ -1,0 +1,234 @@
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/gridcells.h"
+#include "core/setup.h"
+#include "platform/ini/memini.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Korimo::Forms::Setup::TColorPanel;
+using Korimo::Forms::Setup::TfrmSetup;
+
+namespace {
+
+// Every key the dialog writes, with the value it holds on an empty file.
+struct Expected {
+    const char *section, *key, *value;
+};
+
+QList<Expected> DefaultFile()
+{
+    QList<Expected> e = {
+        {"Base", "Type", "Local"},
+        {"Base", "MSSQL_ConnectionString", ""},
+        {"Colors", "Sotrud", "15400938"},
+        {"Colors", "Partner", "14811135"},
+        {"Colors", "Known", "16771818"},
+        {"Colors", "AllOther", "16777215"},
+        {"Colors", "GridGraphic", "33023"},
+        {"Setup", "IfOnePhoneThenAutoDetail", "1"},
+        {"Setup", "MtsHtml_UseCorrectTable", "1"},
+        {"Setup", "CorrectCost", "0"},
+        {"Setup", "CorrectCostOperation", "0"},
+        {"Setup", "IgnoreEmptyAbonentAndNullCost", "0"},
+        {"Setup", "OpenMainWindowAfterStart", "1"},
+        {"Setup", "ShowAdminTools", "0"},
+        {"Setup", "ShowOperIcons", "1"},
+        {"Setup", "ShowInDetailPlates", "0"},
+        {"Setup", "SmsIfOneSec", "1"},
+        {"Setup", "MDI", "1"},
+        {"Setup", "AddNdsToFileNames", "1"},
+        {"Setup", "AddAbcdefButtons", "1"},
+        {"Setup", "FixPhoneSotrud", "0"},
+        {"SvodReport", "WhatCostUseWithLimits", ""},
+        {"Setup", "CompareDigits", "10"},
+        {"Setup", "RoundCost", "4"},
+        {"Setup", "RoundMinutes", "After60"},
+        {"Setup", "MailPasswordKey", "47193"},
+    };
+    static const char *const days[] = {"Work Day 01", "Work Day 02", "Work Day 03",
+                                       "Work Day 04", "Work Day 05", "Work Day 06",
+                                       "Work Day 07"};
+    for (int d = 0; d < 7; ++d)
+        e.append({"Setup", days[d], d < 5 ? "1" : "0"});
+    static QList<QByteArray> hours;
+    hours.clear();
+    for (int h = 0; h < 24; ++h)
+        hours.append(QStringLiteral("Work Hour %1").arg(h, 2, 10, QLatin1Char('0')).toLatin1());
+    for (int h = 0; h < 24; ++h)
+        e.append({"Setup", hours[h].constData(), h >= 9 && h <= 17 ? "1" : "0"});
+    return e;
+}
+
+struct GlobalsScope {
+    GlobalsScope()
+        : rc(Korimo::RoundCost), cd(Korimo::CompareDigits), code(Korimo::CorrectCostCode),
+          factor(Korimo::CorrectCostFactor)
+    {
+    }
+    ~GlobalsScope()
+    {
+        Korimo::RoundCost = rc;
+        Korimo::CompareDigits = cd;
+        Korimo::CorrectCostCode = code;
+        Korimo::CorrectCostFactor = factor;
+    }
+    int rc, cd, code;
+    Rtl::Currency factor;
+};
+
+} // namespace
+
+TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey)
+{
+    GlobalsScope globals;
+    Korimo::RoundCost = 2;
+    Platform::TMemIniFile ini;
+    TfrmSetup f(ini);
+    EXPECT_EQ(Korimo::RoundCost, 4);
+    EXPECT_EQ(Korimo::CompareDigits, 10);
+    EXPECT_EQ(Korimo::CorrectCostCode, -1);
+    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
+    EXPECT_TRUE(f.rbMinRound_After60->isChecked());
+    EXPECT_TRUE(f.rbLocal->isChecked());
+    EXPECT_EQ(f.edLOCAL_Catalog->text(), Korimo::WorkDir + QStringLiteral("Base/"));
+    EXPECT_EQ(f.plGridGraph->Color(), QColor(0xFF, 0x80, 0x00));
+    EXPECT_EQ(Korimo::Classes::Common::GridCells::GraphColor(), QColor(0xFF, 0x80, 0x00));
+    EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1"));
+    EXPECT_FALSE(f.edCorrectCostConstant->isEnabled());
+    EXPECT_EQ(f.MailPasswordKey(), 47193);
+    // The calendar and colours reach the common routines.
+    EXPECT_TRUE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(1, 9));
+    EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(6, 9));
+    EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(1, 18));
+    EXPECT_EQ(f.DirectoryColor(QLatin1Char('S')), QColor(0xEA, 0xFF, 0xEA));
+    // The storage page is hidden.
+    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.tsBase)));
+    EXPECT_EQ(f.PageControl->currentIndex(), 0);
+
+    f.SaveSettings();
+    for (const Expected &e : DefaultFile()) {
+        const QString section = QString::fromLatin1(e.section), key = QString::fromLatin1(e.key);
+        EXPECT_TRUE(ini.ValueExists(section, key)) << e.key;
+        EXPECT_EQ(ini.ReadString(section, key, QStringLiteral("?")), QString::fromUtf8(e.value))
+            << e.key;
+    }
+    const QString written = ini.ReadString(QStringLiteral("Setup"),
+                                           QStringLiteral("CorrectCostConstant"), QString());
+    EXPECT_DOUBLE_EQ(written.toDouble(), 1.0);
+}
+
+TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile)
+{
+    GlobalsScope globals;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tarvexa.ini"));
+    {
+        Platform::TMemIniFile ini(path);
+        TfrmSetup f(ini);
+        f.cbMDI->setChecked(false);
+        f.cbDay[5]->setChecked(true);
+        f.cbHour[3]->setChecked(true);
+        f.cbCorrectCost->setChecked(true);
+        f.cbCorrectCostOperation->setCurrentIndex(1);
+        f.edCorrectCostConstant->setText(QStringLiteral("1.18"));
+        f.cbUseTotalPlataQuestion->setCurrentIndex(2);
+        f.edCompareDigits->setText(QStringLiteral("7"));
+        f.cbRoundCost->setCurrentIndex(2); // "0"
+        f.rbMinRound_Minutes->setChecked(true);
+        f.plKnown->SetColor(QColor(1, 2, 3));
+        f.bnOK->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    Platform::TMemIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Setup"), QStringLiteral("MDI"), QString()), "0");
+    EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"), QStringLiteral("WhatCostUseWithLimits"),
+                             QString()),
+              QStringLiteral("UseCalcCost"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Colors"), QStringLiteral("Known"), 0),
+              1 | (2 << 8) | (3 << 16));
+    TfrmSetup f(ini);
+    EXPECT_FALSE(f.cbMDI->isChecked());
+    EXPECT_TRUE(f.cbDay[5]->isChecked());
+    EXPECT_TRUE(f.cbHour[3]->isChecked());
+    EXPECT_TRUE(f.cbCorrectCost->isChecked());
+    EXPECT_EQ(f.cbCorrectCostOperation->currentText(), QStringLiteral("Делить"));
+    EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1.18"));
+    EXPECT_EQ(Korimo::CorrectCostCode, 1);
+    EXPECT_EQ(Korimo::CorrectCostFactor, Rtl::Currency::FromRaw(11800));
+    EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 2);
+    EXPECT_EQ(Korimo::CompareDigits, 7);
+    EXPECT_EQ(Korimo::RoundCost, 0);
+    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("0"));
+    EXPECT_TRUE(f.rbMinRound_Minutes->isChecked());
+    EXPECT_EQ(f.plKnown->Color(), QColor(1, 2, 3));
+}
+
+TEST(Setup, OddStoredValues)
+{
+    GlobalsScope globals;
+    Platform::TMemIniFile ini;
+    ini.WriteString(QStringLiteral("Setup"), QStringLiteral("CorrectCost"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("Setup"), QStringLiteral("CorrectCostConstant"),
+                    QStringLiteral("0"));
+    ini.WriteString(QStringLiteral("Setup"), QStringLiteral("CorrectCostOperation"),
+                    QStringLiteral("5"));
+    ini.WriteString(QStringLiteral("Setup"), QStringLiteral("RoundMinutes"),
+                    QStringLiteral("minutes"));
+    ini.WriteString(QStringLiteral("Setup"), QStringLiteral("RoundCost"), QStringLiteral("3"));
+    ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("WhatCostUseWithLimits"),
+                    QStringLiteral("useopercost"));
+    ini.WriteString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("MSSQL"));
+    TfrmSetup f(ini);
+    EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1"));
+    EXPECT_EQ(Korimo::CorrectCostFactor, Rtl::Currency(1));
+    EXPECT_EQ(f.cbCorrectCostOperation->currentText(), QStringLiteral("Умножать"));
+    EXPECT_EQ(Korimo::CorrectCostCode, 0);
+    EXPECT_TRUE(f.rbMinRound_After60->isChecked());
+    EXPECT_EQ(Korimo::RoundCost, 3); // the program keeps what was read
+    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 1);
+    EXPECT_TRUE(f.rbMSSQL->isChecked());
+    EXPECT_TRUE(f.edMSSQL_ConnStr->isEnabled());
+    EXPECT_FALSE(f.edLOCAL_Catalog->isEnabled());
+    // Another window writes the totals answer; the dialog follows.
+    ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("WhatCostUseWithLimits"),
+                    QString());
+    f.SetUseTotalPlataQuestionValue();
+    EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 0);
+}
+
+TEST(Setup, CancelRevertsEveryControlIncludingColours)
+{
+    GlobalsScope globals;
+    Platform::TMemIniFile ini;
+    TfrmSetup f(ini);
+    auto old = TColorPanel::ChooseColor;
+    TColorPanel::ChooseColor = [](const QColor &, QWidget *) {
+        return std::optional<QColor>(QColor(9, 9, 9));
+    };
+    f.show();
+    f.plSotrud->Click();
+    TColorPanel::ChooseColor = old;
+    EXPECT_EQ(f.plSotrud->Color(), QColor(9, 9, 9));
+    f.cbFixPhoneSotrud->setChecked(true);
+    f.cbHour[0]->setChecked(true);
+    f.edCompareDigits->setText(QStringLiteral("5"));
+    f.cbRoundCost->setCurrentIndex(1);
+    f.bnCancel->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_EQ(f.plSotrud->Color(), QColor(0xEA, 0xFF, 0xEA));
+    EXPECT_FALSE(f.cbFixPhoneSotrud->isChecked());
+    EXPECT_FALSE(f.cbHour[0]->isChecked());
+    EXPECT_EQ(f.edCompareDigits->text(), QStringLiteral("10"));
+    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Setup"), QStringLiteral("FixPhoneSotrud")));
+}
