@@ -487,6 +487,8 @@ public:
             error(r.message, e->pos);
         } catch (const std::exception &x) {
             error(Rtl::ExceptionMessage(x), e->pos);
+        } catch (const ScriptFatal &f) {
+            error(f.message, e->pos);
         }
     }
 
@@ -2218,6 +2220,10 @@ std::unique_ptr<Program> CompileProgram(EngineData &eng, const QString &source,
         c.compileProgram(source);
     } catch (const CompileError &e) {
         c.warn(Message::Kind::Error, e.text, e.pos);
+        return nullptr;
+    } catch (const std::exception &e) {
+        c.warn(Message::Kind::Error, Rtl::ExceptionMessage(e),
+               c.toks.empty() ? SrcPos() : c.t().pos);
         return nullptr;
     }
     return program;
