@@ -128,6 +128,18 @@ struct RuntimeError {
 QList<Rtl::TVarRec> ToVarRecList(const Value &array);
 
 // The script engine: the host registers its API, compiles a program and runs it.
+//
+//   Engine e;
+//   e.registerFunction("procedure ShowMessage(const Msg: string);", [](CallArgs &a) {...});
+//   e.registerType("TCallRec", "record PhoneNum: string; Cost: currency; end;");
+//   HostClass &q = e.registerClass("TROADOQuery");
+//   q.method("procedure Open;", ...).property("property SQL: TStringList;", getter, setter);
+//   e.registerVariable("Query", "TROADOQuery");
+//   if (e.compile(text)) { e.setVariable("Query", BorrowObject(&q, query)); e.execute(); }
+//
+// Compiling stops at the first error; messages() holds the hints and warnings before it and
+// the error. A run ends with runtimeError() set: a script exception nobody caught (host
+// exceptions included, with their message and class name), an engine limit, or the stop check.
 class Engine {
 public:
     Engine();
