@@ -1,0 +1,265 @@
+#include "core/excelinfosheet.h"
+#include "core/gridexcel.h"
+#include "platform/excel/excelreader.h"
+#include "platform/excel/workbook.h"
+#include "platform/rtl/formatsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using Korimo::Classes::Common::ExcelInfoSheet;
+using Korimo::Classes::Common::TAdvGridExcelIO;
+using Korimo::Classes::Common::TInsertInSheet;
+using Platform::TAdvStringGrid;
+using Platform::TExcelReader;
+using Platform::TExcelValue;
+using Platform::TSheetData;
+using Platform::TWorkbook;
+
+namespace {
+
+// A report grid: blank top row 0, row numbers in column 0, titles in row 1.
+void FillReportGrid(TAdvStringGrid &g) {
+    g.SetColCount(5);
+    g.SetRowCount(5);
+    g.SetFixedRows(2);
+    g.SetFixedCols(1);
+    const QStringList titles = {QStringLiteral("N"), QStringLiteral("Номер"),
+                                QStringLiteral("Длительность"), QStringLiteral("Стоимость"),
+                                QStringLiteral("Дата")};
+    for (int c = 0; c < 5; ++c)
+        g.SetCells(c, 1, titles[c]);
+    g.SetCells(1, 2, QStringLiteral("0079161234567"));
+    g.SetCells(2, 2, QStringLiteral("27:15:00"));
+    g.SetCells(3, 2, QStringLiteral("12.5"));
+    g.SetCells(4, 2, QStringLiteral("10.07.2014 13:05"));
+    g.SetCells(1, 3, QStringLiteral("<b>Итого</b>"));
+    g.SetCells(3, 3, QStringLiteral("0.25"));
+    g.SetCells(1, 4, QStringLiteral("скрытая"));
+    g.HideRow(4);
+}
+
+} // namespace
+
+TEST(GridExcel, ThreeSheetsAMergeAndTheInfoSheetReadBack) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Детализация.xlsx"));
+    const Rtl::TFormatSettings saved = Rtl::FormatSettings();
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+
+    // Sheet 1: a plain layout from row 0 and column 0, with a merged title.
+    TAdvStringGrid info;
+    info.SetColCount(3);
+    info.SetRowCount(6);
+    info.SetCells(0, 0, QStringLiteral("Информация о телефоне"));
+    info.MergeCells(0, 0, 3, 1);
+    info.SetCells(0, 5, QStringLiteral("E-Mail:"));
+    info.SetCells(1, 5, QStringLiteral("ivanov@example.org"));
+    TAdvGridExcelIO common(&info);
+    common.GridStartRow = 0;
+    common.GridStartCol = 0;
+    common.XLSExport(file, QStringLiteral("Информация о телефоне"));
+
+    // Sheet 2: a report grid from row 1 and column 1, number columns forced to text.
+    TAdvStringGrid report;
+    FillReportGrid(report);
+    TAdvGridExcelIO table(&report);
+    int progressCalls = 0;
+    table.OnProgress = [&](int row, int total) {
+        ++progressCalls;
+        EXPECT_EQ(total, 3);
+        EXPECT_LE(row, total);
+    };
+    table.OnExportColumnFormat = [](int col, int, const QString &, bool &asString) {
+        if (col == 1)
+            asString = true;
+    };
+    table.OnDateTimeFormat = [](int col, int, const QString &value, QString &format) {
+        if (col >= 2 && value.contains(QLatin1Char(':')) && !value.contains(QLatin1Char('.')))
+            format = QStringLiteral("[h]:mm:ss");
+    };
+    table.OnCellFormat = [](int, int, int, int, const QString &, Platform::TCellFormat &f) {
+        f.FontName = QStringLiteral("Arial Cyr");
+        f.FontSize = 10;
+    };
+    table.XLSExport(file, QStringLiteral("Полная детализация"));
+    EXPECT_EQ(progressCalls, 3);
+
+    // Sheet 3, then the information sheet with sheet 2 selected.
+    TAdvGridExcelIO days(&report);
+    days.XlsStartRow = 3;
+    days.XlsStartCol = 2;
+    days.XLSExport(file, QStringLiteral("По дням"));
+    ExcelInfoSheet::AppendInfoSheetInExcel(file, 2);
+    EXPECT_FALSE(QFile::exists(file));
+    TWorkbook::Commit(file);
+    Rtl::FormatSettings() = saved;
+
+    TExcelReader r(file);
+    EXPECT_EQ(r.SheetNames(),
+              (QStringList{QStringLiteral("Информация о телефоне"),
+                           QStringLiteral("Полная детализация"), QStringLiteral("По дням"),
+                           QStringLiteral("Информация о программе")}));
+    EXPECT_EQ(r.ActiveSheet(), 2);
+
+    const TSheetData s1 = r.ReadSheet(1);
+    EXPECT_EQ(s1.Value(1, 1).ToString(), QStringLiteral("Информация о телефоне"));
+    EXPECT_EQ(s1.Value(6, 2).ToString(), QStringLiteral("ivanov@example.org")); // cell B6
+    EXPECT_EQ(s1.Merges, (QVector<QRect>{QRect(1, 1, 3, 1)}));
+
+    const TSheetData s2 = r.ReadSheet(2);
+    EXPECT_EQ(s2.LastRow, 3); // title row and two data rows; the hidden row is left out
+    EXPECT_EQ(s2.LastCol, 4);
+    EXPECT_EQ(s2.Value(1, 1).ToString(), QStringLiteral("Номер"));
+    EXPECT_EQ(s2.Value(2, 1), TExcelValue::FromText(QStringLiteral("0079161234567")));
+    EXPECT_EQ(s2.Value(2, 2).Kind, TExcelValue::vtDateTime);
+    EXPECT_NEAR(s2.Value(2, 2).Number * 86400, 27 * 3600 + 15 * 60, 1e-6);
+    EXPECT_EQ(s2.Value(2, 3), TExcelValue::FromNumber(12.5));
+    EXPECT_EQ(s2.Value(2, 4).ToString(), QStringLiteral("10.07.2014 13:05:00"));
+    EXPECT_EQ(s2.Value(3, 1).ToString(), QStringLiteral("Итого")); // tags removed
+    EXPECT_EQ(s2.Value(3, 3), TExcelValue::FromNumber(0.25));
+
+    const TSheetData s3 = r.ReadSheet(3);
+    EXPECT_EQ(s3.Value(3, 2).ToString(), QStringLiteral("Номер")); // from B3
+    EXPECT_TRUE(s3.Value(1, 1).IsEmpty());
+
+    const TSheetData s4 = r.ReadSheet(4);
+    QStringList texts;
+    for (const Platform::TSheetCell &c : s4.Cells)
+        texts.append(c.Value.ToString());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отчет создан Информационной системой")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Кварнис")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Сайт программы:")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Разработчик:")));
+    const int versionRow = [&] {
+        for (const Platform::TSheetCell &c : s4.Cells)
+            if (c.Value.ToString() == QStringLiteral("Версия програмы:"))
+                return c.Row;
+        return 0;
+    }();
+    ASSERT_GT(versionRow, 0);
+    EXPECT_EQ(s4.Value(versionRow, 2).ToString(), QStringLiteral("18.05 [07.09.2018]"));
+    const QString created = s4.Value(versionRow + 1, 2).ToString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}$"))
+                    .match(created)
+                    .hasMatch())
+        << created.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("<%version%>")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("<%create_data%>")));
+}
+
+TEST(GridExcel, InfoSheetIsAppendedOnceAndLast) {
+    TWorkbook wb;
+    wb.AddSheet(QStringLiteral("A"));
+    ExcelInfoSheet::AppendInfoSheet(wb, 1);
+    wb.AddSheet(QStringLiteral("B"));
+    ExcelInfoSheet::AppendInfoSheet(wb, 2);
+    EXPECT_EQ(wb.SheetNames(), (QStringList{QStringLiteral("A"), QStringLiteral("B"),
+                                            QStringLiteral("Информация о программе")}));
+    EXPECT_EQ(wb.ActiveSheet(), 2);
+}
+
+TEST(GridExcel, OverwriteIntoTemplateKeepsItsCells) {
+    // A template with headers in rows 1-2 and a second sheet, as the directory exports use.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Телефоны.xlsx"));
+    {
+        TWorkbook tpl;
+        Platform::TWorksheet &list = tpl.AddSheet(QStringLiteral("Список телефонов"));
+        list.SetText(1, 1, QStringLiteral("Номер телефона"));
+        list.Merge(1, 1, 2, 1);
+        list.SetText(4, 3, QStringLiteral("старое"));
+        tpl.AddSheet(QStringLiteral("Информация")).SetText(3, 1, QStringLiteral("Список"));
+        tpl.SaveToFile(file);
+    }
+    TAdvStringGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(2);
+    g.SetCells(0, 0, QStringLiteral("9161234567"));
+    g.SetCells(1, 0, QStringLiteral("Иванов"));
+    g.SetCells(0, 1, QStringLiteral("9167654321"));
+    TAdvGridExcelIO io(&g);
+    io.GridStartRow = 0;
+    io.GridStartCol = 0;
+    io.XlsStartRow = 3;
+    io.XlsStartCol = 1;
+    io.OnExportColumnFormat = [](int, int, const QString &, bool &asString) { asString = true; };
+    io.XLSExport(file, QStringLiteral("Список телефонов"), -1, 1,
+                 TInsertInSheet::InsertInSheet_OverwriteCells);
+    TWorkbook::Commit(file);
+
+    TExcelReader r(file);
+    EXPECT_EQ(r.SheetNames(),
+              (QStringList{QStringLiteral("Список телефонов"), QStringLiteral("Информация")}));
+    const TSheetData s = r.ReadSheet(1);
+    EXPECT_EQ(s.Value(1, 1).ToString(), QStringLiteral("Номер телефона"));
+    EXPECT_EQ(s.Merges, (QVector<QRect>{QRect(1, 1, 1, 2)}));
+    EXPECT_EQ(s.Value(3, 1).ToString(), QStringLiteral("9161234567"));
+    EXPECT_EQ(s.Value(3, 2).ToString(), QStringLiteral("Иванов"));
+    EXPECT_EQ(s.Value(4, 1).ToString(), QStringLiteral("9167654321"));
+    EXPECT_TRUE(s.Value(4, 3).IsEmpty()); // an empty grid cell overwrites
+    EXPECT_EQ(r.ReadSheet(2).Value(3, 1).ToString(), QStringLiteral("Список"));
+}
+
+TEST(GridExcel, ImportPlacesSheetCellsAtGridCells) {
+    const QString file = QStringLiteral(TARVEXA_FIXTURES "/excel/basic_2003.xml");
+    TAdvStringGrid g;
+    TAdvGridExcelIO io(&g);
+    io.XLSImport(file); // defaults: A1 to grid column 1, row 1
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(g.ColCount(), 6);
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("Счёт №"));
+    EXPECT_EQ(g.Cells(3, 1), QStringLiteral("12345"));
+    EXPECT_EQ(g.Cells(2, 3), QStringLiteral("10.07.2014"));
+    EXPECT_TRUE(g.Cells(0, 0).isEmpty());
+
+    TAdvStringGrid named;
+    TAdvGridExcelIO byName(&named);
+    byName.GridStartRow = 0;
+    byName.GridStartCol = 0;
+    byName.XlsStartRow = 3;
+    byName.XLSImport(file, QStringLiteral("Сводная страница"));
+    EXPECT_EQ(named.RowCount(), 2);
+    EXPECT_EQ(named.Cells(0, 0), QStringLiteral("Дата"));
+    EXPECT_THROW(byName.XLSImport(file, QStringLiteral("Нет")), Platform::EExcelError);
+}
+
+TEST(GridExcel, CellValueRules) {
+    const Rtl::TFormatSettings saved = Rtl::FormatSettings();
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+    struct Case {
+        QString text;
+        TExcelValue::TKind kind;
+        double number;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("42"), TExcelValue::vtNumber, 42},
+        {QStringLiteral("-3.5"), TExcelValue::vtNumber, -3.5},
+        {QStringLiteral("0"), TExcelValue::vtNumber, 0},
+        {QStringLiteral("0.75"), TExcelValue::vtNumber, 0.75},
+        {QStringLiteral("007"), TExcelValue::vtText, 0},            // leading zeros stay
+        {QStringLiteral("1234567890123456"), TExcelValue::vtText, 0}, // past 15 digits
+        {QStringLiteral("1,5"), TExcelValue::vtText, 0}, // not the current separator
+        {QStringLiteral(" 5"), TExcelValue::vtText, 0},
+        {QStringLiteral("0:05"), TExcelValue::vtDateTime, 5.0 / 1440},
+        {QStringLiteral("100:00:00"), TExcelValue::vtDateTime, 100.0 / 24},
+        {QStringLiteral("31.12.2014"), TExcelValue::vtDateTime, 42004},
+        {QStringLiteral("32.12.2014"), TExcelValue::vtText, 0},
+        {QStringLiteral("=A1+1"), TExcelValue::vtText, 0},
+        {QStringLiteral(""), TExcelValue::vtEmpty, 0},
+    };
+    for (const Case &c : cases) {
+        const TExcelValue v = TAdvGridExcelIO::CellValue(c.text);
+        EXPECT_EQ(v.Kind, c.kind) << c.text.toStdString();
+        if (c.kind == TExcelValue::vtNumber || c.kind == TExcelValue::vtDateTime) {
+            EXPECT_NEAR(v.Number, c.number, 1e-9) << c.text.toStdString();
+        }
+    }
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');
+    EXPECT_EQ(TAdvGridExcelIO::CellValue(QStringLiteral("1,5")), TExcelValue::FromNumber(1.5));
+    Rtl::FormatSettings() = saved;
+}
