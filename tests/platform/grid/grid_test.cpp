@@ -3,6 +3,8 @@
 #include "platform/grid/gridfilter.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using Platform::TAdvStringGrid;
@@ -316,4 +318,50 @@ TEST(Grid, UpdatesAreSuspendedUntilTheLastEndUpdate) {
     EXPECT_EQ(g.model()->rowCount(), 1000);
     EXPECT_EQ(g.model()->data(g.model()->index(999, 1), Qt::DisplayRole).toString(),
               QStringLiteral("last"));
+}
+
+TEST(GridWidget, PaintsEveryCellKindAndReportsClicks)
+{
+    TAdvStringGrid g;
+    g.resize(400, 200);
+    g.SetColCount(4);
+    g.SetRowCount(200);
+    g.SetFixedRows(1);
+    g.SetFixedFooters(1);
+    g.MergeCells(1, 0, 2, 1);
+    g.SetCells(1, 0, QStringLiteral("Заголовок"));
+    g.AddCheckBox(0, 1, false);
+    g.AddButton(1, 1, 18, 18, QStringLiteral("i"));
+    QPixmap pm(8, 8);
+    pm.fill(Qt::red);
+    g.AddBitmap(2, 1, pm);
+    g.SetCells(3, 1, QStringLiteral("40"));
+    g.AddProgress(3, 1);
+    g.SetRowColor(2, QColor(221, 255, 221));
+    g.SetFontStyle(1, 2, true, true);
+    int drawn = 0;
+    g.OnDrawCell = [&](QPainter &, int, int, const QRect &, const Platform::TGridDrawState &) {
+        ++drawn;
+    };
+    g.show();
+    const QImage img = g.grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    EXPECT_GT(drawn, 0);
+
+    QList<QPoint> checks, buttons, rights;
+    QObject::connect(&g, &TAdvStringGrid::CheckBoxClick,
+                     [&](int c, int r, bool) { checks.append({c, r}); });
+    QObject::connect(&g, &TAdvStringGrid::ButtonClick,
+                     [&](int c, int r) { buttons.append({c, r}); });
+    QObject::connect(&g, &TAdvStringGrid::RightClickCell,
+                     [&](int c, int r) { rights.append({c, r}); });
+    const QRect cb = g.CellRect(0, 1);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(cb.left() + 8, cb.center().y()));
+    EXPECT_TRUE(g.GetCheckBoxState(0, 1));
+    const QRect bt = g.CellRect(1, 1);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(bt.right() - 4, bt.center().y()));
+    QTest::mouseClick(g.viewport(), Qt::RightButton, {}, g.CellRect(2, 3).center());
+    EXPECT_EQ(checks, (QList<QPoint>{{0, 1}}));
+    EXPECT_EQ(buttons, (QList<QPoint>{{1, 1}}));
+    EXPECT_EQ(rights, (QList<QPoint>{{2, 3}}));
 }
