@@ -610,6 +610,61 @@ void TAdvStringGrid::SetDefaultRowHeight(int height) {
     m_frozenBottom->verticalHeader()->setDefaultSectionSize(height);
 }
 
+void TAdvStringGrid::AutoSizeCol(int col, int minWidth)
+{
+    if (col < 0 || col >= ColCount())
+        return;
+    const int shown = qMin(VisibleRowCount(), 5000);
+    int w = minWidth;
+    for (int v = 0; v < shown; ++v) {
+        const int r = RealRowIndex(v);
+        if (CellSpan(col, r).x() > 1)
+            continue;
+        QFont f = font();
+        f.setBold(IsBold(col, r));
+        int cw = QFontMetrics(f).horizontalAdvance(DisplayText(col, r)) + 8;
+        if (HasCheckBox(col, r))
+            cw += 18;
+        if (const TCellAttr *a = m_model->Attr(col, r)) {
+            if (a->Button)
+                cw += a->ButtonSize.width() + 2;
+            if (a->HasBitmap)
+                cw += a->Bitmap.width() + 2;
+        }
+        w = qMax(w, cw);
+    }
+    SetColWidths(col, w);
+}
+
+void TAdvStringGrid::AutoSizeColumns(int minWidth)
+{
+    for (int c = 0; c < ColCount(); ++c)
+        if (!isColumnHidden(c))
+            AutoSizeCol(c, minWidth);
+}
+
+void TAdvStringGrid::AutoSizeRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    int h = verticalHeader()->defaultSectionSize();
+    for (int c = 0; c < ColCount(); ++c) {
+        const QString t = DisplayText(c, row);
+        if (t.isEmpty())
+            continue;
+        QFont f = font();
+        f.setBold(IsBold(c, row));
+        int width = 0;
+        const QPoint span = CellSpan(c, row);
+        for (int k = c; k < c + span.x() && k < ColCount(); ++k)
+            width += ColWidths(k);
+        const QRect br = QFontMetrics(f).boundingRect(QRect(0, 0, qMax(1, width - 4), 100000),
+                                                      Qt::TextWordWrap, t);
+        h = qMax(h, br.height() + 4);
+    }
+    SetRowHeights(row, h);
+}
+
 void TAdvStringGrid::BeginUpdate() {
     if (m_updateCount++ == 0) {
         setUpdatesEnabled(false);

@@ -154,6 +154,11 @@ public:
     int RowHeights(int row) const;
     void SetRowHeights(int row, int height);
     void SetDefaultRowHeight(int height);
+    // Widths fitted to the shown texts (the first 5000 shown rows), at least minWidth.
+    void AutoSizeCol(int col, int minWidth = 0);
+    void AutoSizeColumns(int minWidth = 0);
+    // Height fitted to the row's texts at the current widths (word-wrapped cells included).
+    void AutoSizeRow(int row);
 
     // Painting and model updates are suspended between the two (nesting allowed).
     void BeginUpdate();

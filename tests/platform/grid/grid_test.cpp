@@ -365,3 +365,19 @@ TEST(GridWidget, PaintsEveryCellKindAndReportsClicks)
     EXPECT_EQ(buttons, (QList<QPoint>{{1, 1}}));
     EXPECT_EQ(rights, (QList<QPoint>{{2, 3}}));
 }
+
+TEST(GridWidget, AutoSizeFitsTextsAndKeepsTheMinimum)
+{
+    TAdvStringGrid g;
+    g.SetColCount(2);
+    g.SetRowCount(3);
+    g.SetCells(0, 1, QStringLiteral("короткий"));
+    g.SetCells(1, 1, QString(60, QLatin1Char('W')));
+    g.AutoSizeColumns(50);
+    EXPECT_GE(g.ColWidths(0), 50);
+    EXPECT_GT(g.ColWidths(1), g.ColWidths(0));
+    g.SetCells(0, 0, QStringLiteral("Первая\r\nвторая\r\nтретья"));
+    const int before = g.RowHeights(0);
+    g.AutoSizeRow(0);
+    EXPECT_GT(g.RowHeights(0), before);
+}
