@@ -14,7 +14,9 @@ static int InitWorkbookResources() {
 
 namespace Korimo::Classes::Common {
 
-QString ExcelInfoSheet::SheetName() { return QStringLiteral("Информация о программе"); }
+QString ExcelInfoSheet::SheetName() {
+    return QStringLiteral("Информация о программе");
+}
 
 void ExcelInfoSheet::AppendInfoSheetInExcel(const QString &FileName, int ActiveSheet) {
     AppendInfoSheet(Platform::TWorkbook::Open(FileName), ActiveSheet);

@@ -18,8 +18,7 @@ public:
     // recognised by content. Any failure raises TxException "Ошибка при загрузке матрицы из
     // файла Excel" without the cause.
     static Platform::TValueMatrix LoadMatrixFromExcel(const QString &FileName, int &LastRow,
-                                                      int &LastCol, int UseExactLastRow,
-                                                      int Sheet);
+                                                      int &LastCol, int UseExactLastRow, int Sheet);
 };
 
 } // namespace Korimo::Classes::Common

@@ -32,7 +32,9 @@ QString StripTags(const QString &text) {
     return s;
 }
 
-bool IsHiddenCol(const Platform::TAdvStringGrid &g, int col) { return g.ColWidths(col) <= 0; }
+bool IsHiddenCol(const Platform::TAdvStringGrid &g, int col) {
+    return g.ColWidths(col) <= 0;
+}
 
 } // namespace
 
@@ -64,13 +66,15 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
             return TExcelValue::FromNumber(d);
         return TExcelValue::FromText(text);
     }
-    static const QRegularExpression time(QStringLiteral("^([0-9]{1,6}):([0-5][0-9])(:([0-5][0-9]))?$"));
+    static const QRegularExpression time(
+        QStringLiteral("^([0-9]{1,6}):([0-5][0-9])(:([0-5][0-9]))?$"));
     QRegularExpressionMatch m = time.match(t);
     if (m.hasMatch()) {
         const double secs = m.captured(1).toDouble() * 3600 + m.captured(2).toInt() * 60 +
                             (m.captured(4).isEmpty() ? 0 : m.captured(4).toInt());
         if (numFormat)
-            *numFormat = m.captured(4).isEmpty() ? QStringLiteral("h:mm") : QStringLiteral("h:mm:ss");
+            *numFormat =
+                m.captured(4).isEmpty() ? QStringLiteral("h:mm") : QStringLiteral("h:mm:ss");
         return TExcelValue::FromDateTime(secs / 86400.0);
     }
     static const QRegularExpression date(QStringLiteral(
@@ -83,10 +87,11 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
             double serial = double(QDate(1899, 12, 30).daysTo(d));
             serial += (h * 3600.0 + m.captured(6).toInt() * 60 + m.captured(8).toInt()) / 86400.0;
             if (numFormat)
-                *numFormat = m.captured(4).isEmpty()
-                                 ? QStringLiteral("dd.mm.yyyy")
-                                 : (m.captured(7).isEmpty() ? QStringLiteral("dd.mm.yyyy hh:mm")
-                                                            : QStringLiteral("dd.mm.yyyy hh:mm:ss"));
+                *numFormat =
+                    m.captured(4).isEmpty()
+                        ? QStringLiteral("dd.mm.yyyy")
+                        : (m.captured(7).isEmpty() ? QStringLiteral("dd.mm.yyyy hh:mm")
+                                                   : QStringLiteral("dd.mm.yyyy hh:mm:ss"));
             return TExcelValue::FromDateTime(serial);
         }
     }
@@ -95,8 +100,7 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
 
 void TAdvGridExcelIO::XLSExport(const QString &FileName, const QString &SheetName, int SheetPos,
                                 int SelectSheet, TInsertInSheet InsertInSheet) {
-    XLSExport(Platform::TWorkbook::Open(FileName), SheetName, SheetPos, SelectSheet,
-              InsertInSheet);
+    XLSExport(Platform::TWorkbook::Open(FileName), SheetName, SheetPos, SelectSheet, InsertInSheet);
 }
 
 void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &SheetName,
@@ -146,9 +150,9 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             if (OnExportColumnFormat)
                 OnExportColumnFormat(c, r, text, asString);
             QString numFormat;
-            TExcelValue value = asString ? (text.isEmpty() ? TExcelValue()
-                                                           : TExcelValue::FromText(text))
-                                         : CellValue(text, &numFormat);
+            TExcelValue value = asString
+                                    ? (text.isEmpty() ? TExcelValue() : TExcelValue::FromText(text))
+                                    : CellValue(text, &numFormat);
             TCellFormat f;
             if (value.Kind == TExcelValue::vtDateTime) {
                 if (OnDateTimeFormat)
@@ -244,8 +248,7 @@ void TAdvGridExcelIO::ImportSheet(const Platform::TSheetData &sheet) {
         for (const Platform::TSheetCell &cell : sheet.Cells) {
             if (cell.Row < xr0 || cell.Col < xc0)
                 continue;
-            g.SetCells(gridCol0 + cell.Col - xc0, gridRow0 + cell.Row - xr0,
-                       cell.Value.ToString());
+            g.SetCells(gridCol0 + cell.Col - xc0, gridRow0 + cell.Row - xr0, cell.Value.ToString());
             if (OnProgress && (++done % 1000 == 0))
                 OnProgress(cell.Row - xr0 + 1, rows);
         }

@@ -19,21 +19,21 @@ enum class TInsertInSheet {
 };
 
 struct TGridExcelOptions {
-    bool ExportFormulas = false;       // no formulas are written: "=..." stays text
-    bool ExportHiddenColumns = false;  // columns of width 0
-    bool ExportHiddenRows = false;     // rows hidden by the filter
-    bool ExportWordWrapped = true;     // wrap cells with line breaks
-    bool ExportHTMLTags = false;       // false: tags are removed from the texts
-    bool ExportRawRTF = false;         // kept for the settings; texts are plain
-    bool ExportCellFormats = true;     // fonts and colours of the grid
-    bool ExportCellProperties = true;  // merges and alignment
-    bool ExportCellSizes = true;       // column widths
-    bool ExportHardBorders = false;    // thin border round every cell
-    bool ExportCellMargins = false;    // kept for the settings
-    bool ExportShowGridLines = true;   // kept for the settings
-    bool ExportPrintOptions = false;   // kept for the settings
+    bool ExportFormulas = false;               // no formulas are written: "=..." stays text
+    bool ExportHiddenColumns = false;          // columns of width 0
+    bool ExportHiddenRows = false;             // rows hidden by the filter
+    bool ExportWordWrapped = true;             // wrap cells with line breaks
+    bool ExportHTMLTags = false;               // false: tags are removed from the texts
+    bool ExportRawRTF = false;                 // kept for the settings; texts are plain
+    bool ExportCellFormats = true;             // fonts and colours of the grid
+    bool ExportCellProperties = true;          // merges and alignment
+    bool ExportCellSizes = true;               // column widths
+    bool ExportHardBorders = false;            // thin border round every cell
+    bool ExportCellMargins = false;            // kept for the settings
+    bool ExportShowGridLines = true;           // kept for the settings
+    bool ExportPrintOptions = false;           // kept for the settings
     bool UseExcelStandardColorPalette = false; // colours are written exactly either way
-    bool UseUnicode = true;            // .xlsx text is always Unicode
+    bool UseUnicode = true;                    // .xlsx text is always Unicode
 };
 
 // Writes a grid into a named sheet of a workbook and reads a sheet into a grid. Exports go into
@@ -68,8 +68,8 @@ public:
 
     // SheetPos: -1 appends, else the 0-based place of a new sheet. SelectSheet: the sheet
     // number (from 1) selected on opening, 0 leaves it. An empty name means "Лист1".
-    void XLSExport(const QString &FileName, const QString &SheetName = QString(),
-                   int SheetPos = -1, int SelectSheet = 0,
+    void XLSExport(const QString &FileName, const QString &SheetName = QString(), int SheetPos = -1,
+                   int SelectSheet = 0,
                    TInsertInSheet InsertInSheet = TInsertInSheet::InsertInSheet_Clear);
     void XLSExport(Platform::TWorkbook &Workbook, const QString &SheetName = QString(),
                    int SheetPos = -1, int SelectSheet = 0,

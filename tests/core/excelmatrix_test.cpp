@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QWidget>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 using Korimo::Classes::Common::ExcelMatrix;
 using Korimo::Classes::Exceptions::TxException;
@@ -72,7 +72,8 @@ TEST(ExcelMatrix, ColumnRulesOnEveryFormat) {
     const Rtl::TFormatSettings saved = Rtl::FormatSettings();
     Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
     for (const Case &c : cases) {
-        const QString what = QStringLiteral("%1 exact %2 sheet %3").arg(c.file).arg(c.exact).arg(c.sheet);
+        const QString what =
+            QStringLiteral("%1 exact %2 sheet %3").arg(c.file).arg(c.exact).arg(c.sheet);
         int lastRow = -5;
         int lastCol = -5;
         const Platform::TValueMatrix m =
@@ -94,7 +95,8 @@ TEST(ExcelMatrix, EmptySheetIsCellA1) {
     wb.AddSheet(QStringLiteral("Пусто"));
     wb.SaveToFile(path);
     int lastRow = 0, lastCol = 0;
-    const Platform::TValueMatrix m = ExcelMatrix::LoadMatrixFromExcel(path, lastRow, lastCol, -1, 1);
+    const Platform::TValueMatrix m =
+        ExcelMatrix::LoadMatrixFromExcel(path, lastRow, lastCol, -1, 1);
     EXPECT_EQ(lastRow, 1);
     EXPECT_EQ(lastCol, 1);
     EXPECT_TRUE(m.At(1, 1).IsEmpty());
@@ -107,9 +109,8 @@ TEST(ExcelMatrix, EveryFailureIsTheMatrixError) {
     const QByteArray bytes = xls.readAll();
     const QString cut = dir.filePath(QStringLiteral("cut.xls"));
     const QString text = dir.filePath(QStringLiteral("text.xls"));
-    for (const auto &[path, data] :
-         {std::pair{cut, bytes.left(bytes.size() / 3)},
-          std::pair{text, QByteArray("Номер;Дата\r\n1;2\r\n")}}) {
+    for (const auto &[path, data] : {std::pair{cut, bytes.left(bytes.size() / 3)},
+                                     std::pair{text, QByteArray("Номер;Дата\r\n1;2\r\n")}}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
@@ -122,6 +123,7 @@ TEST(ExcelMatrix, EveryFailureIsTheMatrixError) {
         {dir.filePath(QStringLiteral("missing.xls")), 1},
         {cut, 1},
         {text, 1},
+        {Fixtures + QStringLiteral("protected.xls"), 1},
         {Fixtures + QStringLiteral("basic.xls"), 3},
         {Fixtures + QStringLiteral("basic.xls"), 0},
     };

@@ -100,10 +100,10 @@ TEST(GridExcel, ThreeSheetsAMergeAndTheInfoSheetReadBack) {
     Rtl::FormatSettings() = saved;
 
     TExcelReader r(file);
-    EXPECT_EQ(r.SheetNames(),
-              (QStringList{QStringLiteral("Информация о телефоне"),
-                           QStringLiteral("Полная детализация"), QStringLiteral("По дням"),
-                           QStringLiteral("Информация о программе")}));
+    EXPECT_EQ(
+        r.SheetNames(),
+        (QStringList{QStringLiteral("Информация о телефоне"), QStringLiteral("Полная детализация"),
+                     QStringLiteral("По дням"), QStringLiteral("Информация о программе")}));
     EXPECT_EQ(r.ActiveSheet(), 2);
 
     const TSheetData s1 = r.ReadSheet(1);
@@ -241,9 +241,9 @@ TEST(GridExcel, CellValueRules) {
         {QStringLiteral("-3.5"), TExcelValue::vtNumber, -3.5},
         {QStringLiteral("0"), TExcelValue::vtNumber, 0},
         {QStringLiteral("0.75"), TExcelValue::vtNumber, 0.75},
-        {QStringLiteral("007"), TExcelValue::vtText, 0},            // leading zeros stay
+        {QStringLiteral("007"), TExcelValue::vtText, 0},              // leading zeros stay
         {QStringLiteral("1234567890123456"), TExcelValue::vtText, 0}, // past 15 digits
-        {QStringLiteral("1,5"), TExcelValue::vtText, 0}, // not the current separator
+        {QStringLiteral("1,5"), TExcelValue::vtText, 0},              // not the current separator
         {QStringLiteral(" 5"), TExcelValue::vtText, 0},
         {QStringLiteral("0:05"), TExcelValue::vtDateTime, 5.0 / 1440},
         {QStringLiteral("100:00:00"), TExcelValue::vtDateTime, 100.0 / 24},

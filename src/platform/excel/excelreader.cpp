@@ -25,13 +25,13 @@ void ThrowCorrupt(const QString &fileName) {
 }
 
 void ThrowNotWorkbook(const QString &fileName) {
-    throw EExcelError(QStringLiteral("Файл не является книгой Excel: %1")
-                          .arg(QFileInfo(fileName).fileName()));
+    throw EExcelError(
+        QStringLiteral("Файл не является книгой Excel: %1").arg(QFileInfo(fileName).fileName()));
 }
 
 void ThrowProtected(const QString &fileName) {
-    throw EExcelError(QStringLiteral("Книга Excel защищена паролем: %1")
-                          .arg(QFileInfo(fileName).fileName()));
+    throw EExcelError(
+        QStringLiteral("Книга Excel защищена паролем: %1").arg(QFileInfo(fileName).fileName()));
 }
 
 void AddCell(TSheetData &sheet, int row, int col, const TExcelValue &v) {
@@ -104,8 +104,8 @@ TWorkbookFormat DetectWorkbookFormat(const QByteArray &head) {
     if (StartsWith(head, "\xFF\xFE", 2) || StartsWith(head, "\xFE\xFF", 2))
         return TWorkbookFormat::XmlSpreadsheet; // UTF-16 text: only XML is accepted below
     int i = StartsWith(head, "\xEF\xBB\xBF", 3) ? 3 : 0;
-    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' ||
-                               head[i] == '\n'))
+    while (i < head.size() &&
+           (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
         ++i;
     if (i < head.size() && head[i] == '<')
         return TWorkbookFormat::XmlSpreadsheet;
@@ -148,7 +148,9 @@ TExcelReader::TExcelReader(const QString &fileName) : FFileName(fileName) {
 
 TExcelReader::~TExcelReader() = default;
 
-QStringList TExcelReader::SheetNames() const { return FSource->SheetNames(); }
+QStringList TExcelReader::SheetNames() const {
+    return FSource->SheetNames();
+}
 
 int TExcelReader::ActiveSheet() const {
     const int i = FSource->ActiveSheet() + 1;

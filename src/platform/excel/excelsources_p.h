@@ -11,7 +11,7 @@ public:
     virtual ~TWorkbookSource() = default;
     virtual QStringList SheetNames() const = 0;
     virtual TSheetData ReadSheet(int index) const = 0; // from 0, in range
-    virtual int ActiveSheet() const { return 0; }       // from 0
+    virtual int ActiveSheet() const { return 0; }      // from 0
 };
 
 std::unique_ptr<TWorkbookSource> OpenXlsSource(const QString &fileName);

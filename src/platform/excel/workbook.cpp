@@ -25,6 +25,20 @@ size_t qHash(const TCellFormat &f, size_t seed) {
                    seed);
 }
 
+QColor ExcelColorIndex(int index) {
+    static const QRgb palette[56] = {
+        0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+        0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+        0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+        0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+        0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+        0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+        0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+    if (index < 1 || index > 56)
+        return QColor();
+    return QColor(QRgb(0xFF000000u | palette[index - 1]));
+}
+
 // ---- TWorksheet ----
 
 void TWorksheet::CheckCell(int row, int col, const QString &sheet) {
@@ -268,7 +282,7 @@ TWorkbook &TWorkbook::Open(const QString &fileName) {
     if (it != OpenBooks().end())
         return **it;
     auto book = std::make_shared<TWorkbook>(QFileInfo::exists(fileName) ? LoadFromFile(fileName)
-                                                                         : TWorkbook());
+                                                                        : TWorkbook());
     OpenBooks().insert(key, book);
     return *book;
 }
@@ -286,6 +300,8 @@ void TWorkbook::Commit(const QString &fileName) {
     book->SaveToFile(fileName);
 }
 
-void TWorkbook::Discard(const QString &fileName) { OpenBooks().remove(BookKey(fileName)); }
+void TWorkbook::Discard(const QString &fileName) {
+    OpenBooks().remove(BookKey(fileName));
+}
 
 } // namespace Platform

@@ -17,13 +17,13 @@ namespace Platform {
 
 // How one written cell looks. The default-constructed format is Excel's default.
 struct TCellFormat {
-    QString FontName;   // empty: the workbook's default font
-    int FontSize = 0;   // points; 0: default
+    QString FontName; // empty: the workbook's default font
+    int FontSize = 0; // points; 0: default
     bool Bold = false;
     bool Italic = false;
-    QColor FontColor;   // invalid: default
-    QColor FillColor;   // invalid: no fill
-    QString NumFormat;  // Excel number format code; empty: General ("@" is text)
+    QColor FontColor;  // invalid: default
+    QColor FillColor;  // invalid: no fill
+    QString NumFormat; // Excel number format code; empty: General ("@" is text)
     bool Wrap = false;
     Qt::Alignment Align; // 0: Excel's default per value type
     bool Border = false; // thin border on every side
@@ -34,6 +34,9 @@ struct TCellFormat {
 };
 
 size_t qHash(const TCellFormat &f, size_t seed = 0);
+
+// Colour number 1..56 of Excel's default palette (ColorIndex); invalid outside.
+QColor ExcelColorIndex(int index);
 
 // One sheet of the in-memory workbook. Rows and columns are counted from 1 (column 1 is A).
 class TWorksheet {

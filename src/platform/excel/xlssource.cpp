@@ -13,12 +13,14 @@ class TXlsSource : public TWorkbookSource {
 public:
     TXlsSource(const QString &fileName) : FFileName(fileName) {
         const int rc = freexl_open(QFile::encodeName(fileName).constData(), &FHandle);
+        // freexl stops at the FILEPASS record of a protected workbook and hands back no handle.
+        if (rc == FREEXL_OK && !FHandle)
+            ThrowProtected(fileName);
         if (rc != FREEXL_OK) {
             // A protected workbook keeps a FILEPASS record that freexl reports on open.
             unsigned int password = 0;
             const bool crypted =
-                FHandle && freexl_get_info(FHandle, FREEXL_BIFF_PASSWORD, &password) ==
-                                   FREEXL_OK &&
+                FHandle && freexl_get_info(FHandle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
                 password == FREEXL_BIFF_OBFUSCATED;
             Close();
             if (crypted)

@@ -99,8 +99,8 @@ public:
         : FFileName(fileName), FData(std::move(data)) {
         zip_error_t err;
         zip_error_init(&err);
-        zip_source_t *src = zip_source_buffer_create(FData.constData(), zip_uint64_t(FData.size()),
-                                                     0, &err);
+        zip_source_t *src =
+            zip_source_buffer_create(FData.constData(), zip_uint64_t(FData.size()), 0, &err);
         if (!src) {
             zip_error_fini(&err);
             ThrowCorrupt(fileName);
@@ -264,8 +264,8 @@ private:
         }
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 ||
-            !(st.valid & ZIP_STAT_SIZE) || st.size > MaxPartBytes)
+        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > MaxPartBytes)
             ThrowCorrupt(FFileName);
         if (st.valid & ZIP_STAT_ENCRYPTION_METHOD && st.encryption_method != ZIP_EM_NONE)
             ThrowProtected(FFileName);
@@ -340,8 +340,8 @@ private:
                     const QString id = x.Attr("id");
                     QString path = ids.value(id);
                     if (path.isEmpty())
-                        path = base + QStringLiteral("/worksheets/sheet%1.xml")
-                                          .arg(FNames.size() + 1);
+                        path =
+                            base + QStringLiteral("/worksheets/sheet%1.xml").arg(FNames.size() + 1);
                     FNames.append(x.Attr("name"));
                     FSheetPaths.append(path);
                 }

@@ -15,8 +15,8 @@ namespace {
 constexpr int MaxCellText = 32767;
 
 lxw_color_t ToLxw(const QColor &c) {
-    const lxw_color_t rgb = (lxw_color_t(c.red()) << 16) | (lxw_color_t(c.green()) << 8) |
-                            lxw_color_t(c.blue());
+    const lxw_color_t rgb =
+        (lxw_color_t(c.red()) << 16) | (lxw_color_t(c.green()) << 8) | lxw_color_t(c.blue());
     return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
 }
 
@@ -105,8 +105,8 @@ TCellFormat DateFormat(TCellFormat f, double serial) {
         if (serial >= 0 && serial < 1)
             f.NumFormat = QStringLiteral("hh:mm:ss");
         else
-            f.NumFormat = hasTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
-                                  : QStringLiteral("dd.mm.yyyy");
+            f.NumFormat =
+                hasTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss") : QStringLiteral("dd.mm.yyyy");
     }
     return f;
 }

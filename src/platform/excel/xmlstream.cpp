@@ -1,5 +1,5 @@
-#include "platform/excel/xmlstream_p.h"
 #include "platform/excel/excelsources_p.h"
+#include "platform/excel/xmlstream_p.h"
 
 namespace Platform {
 
@@ -39,15 +39,18 @@ void TXmlStream::SkipSubtree() {
             return;
 }
 
-bool TXmlStream::IsEmptyElement() const { return xmlTextReaderIsEmptyElement(FReader) == 1; }
+bool TXmlStream::IsEmptyElement() const {
+    return xmlTextReaderIsEmptyElement(FReader) == 1;
+}
 
 bool TXmlStream::IsText() const {
     return FType == XML_READER_TYPE_TEXT || FType == XML_READER_TYPE_CDATA ||
-           FType == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
-           FType == XML_READER_TYPE_WHITESPACE;
+           FType == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || FType == XML_READER_TYPE_WHITESPACE;
 }
 
-int TXmlStream::Depth() const { return xmlTextReaderDepth(FReader); }
+int TXmlStream::Depth() const {
+    return xmlTextReaderDepth(FReader);
+}
 
 QByteArray TXmlStream::Name() const {
     const xmlChar *n = xmlTextReaderConstLocalName(FReader);

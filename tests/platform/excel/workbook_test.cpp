@@ -39,18 +39,18 @@ TEST(Workbook, WrittenSheetsReadBackThroughOurReader) {
 
     TWorksheet &c = wb.AddSheet(QStringLiteral("По дням"), 1); // in front
     c.SetText(3, 2, QStringLiteral("третий"));
-    EXPECT_EQ(wb.SheetNames(), (QStringList{QStringLiteral("По дням"),
-                                            QStringLiteral("Информация о телефоне"),
-                                            QStringLiteral("Полная детализация")}));
+    EXPECT_EQ(wb.SheetNames(),
+              (QStringList{QStringLiteral("По дням"), QStringLiteral("Информация о телефоне"),
+                           QStringLiteral("Полная детализация")}));
     wb.MoveSheet(3, 1);
     wb.SetActiveSheet(3);
     wb.SaveToFile(path);
 
     TExcelReader r(path);
     EXPECT_EQ(r.Format(), TWorkbookFormat::Xlsx);
-    EXPECT_EQ(r.SheetNames(), (QStringList{QStringLiteral("Полная детализация"),
-                                           QStringLiteral("По дням"),
-                                           QStringLiteral("Информация о телефоне")}));
+    EXPECT_EQ(r.SheetNames(),
+              (QStringList{QStringLiteral("Полная детализация"), QStringLiteral("По дням"),
+                           QStringLiteral("Информация о телефоне")}));
     EXPECT_EQ(r.ActiveSheet(), 3);
     const TSheetData info = r.ReadSheet(QStringLiteral("Информация о телефоне"));
     EXPECT_EQ(info.Value(6, 2).ToString(), QStringLiteral("ivanov@example.org"));
@@ -89,7 +89,8 @@ TEST(Workbook, OpenBuildsOneWorkbookPerFileUntilCommitted) {
 
     // A later export into the same file starts from what the file holds.
     TWorkbook &later = TWorkbook::Open(path);
-    EXPECT_EQ(later.SheetNames(), (QStringList{QStringLiteral("Первый"), QStringLiteral("Второй")}));
+    EXPECT_EQ(later.SheetNames(),
+              (QStringList{QStringLiteral("Первый"), QStringLiteral("Второй")}));
     later.AddSheet(QStringLiteral("Третий"));
     TWorkbook::Discard(path);
     EXPECT_EQ(TExcelReader(path).SheetCount(), 2);
@@ -125,8 +126,8 @@ TEST(Workbook, SheetOrderKeepsTheSelectedSheet) {
     EXPECT_EQ(wb.Sheet(wb.ActiveSheet()).Name(), QStringLiteral("B"));
     wb.RemoveSheet(wb.ActiveSheet());
     EXPECT_EQ(wb.ActiveSheet(), 3);
-    EXPECT_EQ(wb.SheetNames(), (QStringList{QStringLiteral("D"), QStringLiteral("A"),
-                                            QStringLiteral("C")}));
+    EXPECT_EQ(wb.SheetNames(),
+              (QStringList{QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("C")}));
 }
 
 TEST(Workbook, FailedWriteLeavesTheOldFile) {
@@ -143,4 +144,13 @@ TEST(Workbook, FailedWriteLeavesTheOldFile) {
     wb.SaveToFile(path);
     EXPECT_EQ(TExcelReader(path).ReadSheet(1).Value(1, 1).ToString(), QStringLiteral("new"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temp left
+}
+
+TEST(Workbook, DefaultPaletteColours) {
+    EXPECT_EQ(ExcelColorIndex(1), QColor(0, 0, 0));
+    EXPECT_EQ(ExcelColorIndex(2), QColor(255, 255, 255));
+    EXPECT_EQ(ExcelColorIndex(14), QColor(0x00, 0x80, 0x80));
+    EXPECT_EQ(ExcelColorIndex(56), QColor(0x33, 0x33, 0x33));
+    EXPECT_FALSE(ExcelColorIndex(0).isValid());
+    EXPECT_FALSE(ExcelColorIndex(57).isValid());
 }
