@@ -1,0 +1,549 @@
+#include "analysis/phonesvod.h"
+
+#include "analysis/abcdefdecoder.h"
+#include "analysis/calclimits/calclimitsprotocol.h"
+#include "analysis/calclimits/tcalclimit.h"
+#include "analysis/callinfo.h"
+#include "analysis/simplejson.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/progress.h"
+#include "core/txexception.h"
+#include "platform/db/query.h"
+#include "storage/reestrphonetype.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+
+namespace Korimo::Classes::CalcPhoneSvod {
+
+namespace P = Constants::CalcLimitsProtocol;
+using Common::CommonMethods;
+using Common::TSimpleJSON;
+using Exceptions::TxException;
+using Rtl::Currency;
+
+namespace {
+
+const QString IdMismatch = QStringLiteral("ID запрос не соответствует ID ответа");
+
+// Pending window messages are processed at most this often while rows are read.
+constexpr qint64 PumpIntervalMs = 20;
+
+// The answer's ID and status checks of one exchange.
+void CheckResponse(const TSimpleJSON &request, const TSimpleJSON &response, const QString &idGuid,
+                   const QString &statusGuid) {
+    if (response.AsString(P::ID) != request.AsString(P::ID))
+        throw TxException(IdMismatch, {idGuid});
+    const QString status = response.AsString(P::RESPONSE_STATUS);
+    if (status != P::STATUS_OK)
+        throw TxException(status, {statusGuid});
+}
+
+void Exchange(CalcLimits::TCalcLimit &calc, const TSimpleJSON &request, TSimpleJSON &response) {
+    calc.SendRequest(&request);
+    calc.WaitResponse(response, 3000);
+}
+
+// The columns of the call table that a summary reads, by index.
+struct TDetailColumns {
+    int PhoneNum = -1;
+    int CallDateTime, AbonentPrep, Direction, ServicePrep, Service, ZonePC, ZoneVTK, local_MG_roum,
+        Duration, Cost;
+
+    explicit TDetailColumns(const Platform::TADOQuery &q)
+        : CallDateTime(Required(q, "CallDateTime")), AbonentPrep(Required(q, "AbonentPrep")),
+          Direction(Required(q, "Direction")), ServicePrep(Required(q, "ServicePrep")),
+          Service(Required(q, "Service")), ZonePC(Required(q, "ZonePC")),
+          ZoneVTK(Required(q, "ZoneVTK")), local_MG_roum(Required(q, "local_MG_roum")),
+          Duration(Required(q, "Duration")), Cost(Required(q, "Cost")) {
+        PhoneNum = q.FieldIndex(QStringLiteral("PhoneNum"));
+    }
+    static int Required(const Platform::TADOQuery &q, const char *name) {
+        return q.FieldByName(QString::fromLatin1(name)).Index();
+    }
+};
+
+QString Text(const Platform::TADOQuery &q, int index) {
+    return q.ValueAt(index).toString();
+}
+
+// Identical texts share one copy: the lists hold one item per row.
+class TTextPool {
+public:
+    const QString &Get(const QString &text) { return *FTexts.insert(text); }
+
+private:
+    QSet<QString> FTexts;
+};
+
+} // namespace
+
+QString EmptySvodId() {
+    return QStringLiteral("Empty ID");
+}
+
+TPhoneSvod::TPhoneSvod(const QString &SvodID) {
+    if (SvodID.isEmpty())
+        throw TxException(QStringLiteral("Попытка создать свод с пустым идентификатором"),
+                          {QStringLiteral("{6F3A471B-C599-40C6-ACA9-4B171429C699}")});
+    FSvodID = SvodID;
+    FLimits = std::make_unique<TLimits>();
+}
+
+TPhoneSvod::~TPhoneSvod() = default;
+
+void TPhoneSvod::SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc) {
+    FCalcLimit = std::move(calc);
+}
+
+void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
+    const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
+    if (!ADOReestr.Locate(QStringLiteral("PhoneNum10"), key)) {
+        InReestr = false;
+        FLimits->limit_type = QStringLiteral("A");
+        FLimits->limit_type_descript = TLimits::GetDescriptLimitType(FLimits->limit_type);
+        FLimits->call_to_sotrud_pay_org = false;
+        FLimits->call_to_partner_pay_org = false;
+        FLimits->abon_plata_pay_org = false;
+        FLimits->other_plata_pay_org = false;
+        return;
+    }
+    InReestr = true;
+    auto text = [&](const char *name) {
+        return ADOReestr.FieldByName(QString::fromLatin1(name)).AsString();
+    };
+    PhoneAliasFromAnySprav = text("Alias");
+    SotrudName = PhoneAliasFromAnySprav;
+    Department = text("Department");
+    Posit = text("Posit");
+    Email = text("EMail");
+    TabelNum = text("TabelNum");
+    SvodComment = text("SvodComment");
+    Comments = text("Comments");
+    FLimits->SetByDataBase(ADOReestr);
+}
+
+void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
+                                  Platform::TADOQuery &ADOReestr, Platform::TADOQuery &ADODetail,
+                                  Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
+                                  const TSvodSettings &Settings) {
+    Q_UNUSED(LastDigits) // the directory lookups compare by CompareDigits, which callers pass
+    try {
+        FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
+        this->PhoneNum = PhoneNum;
+        GetSotrudInfoFromReestr(ADOReestr);
+        FCalcLimit = TLimits::CreateClassCalcLimit(FLimits->limit_type);
+        CalcLimit_SetLimits();
+        ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings);
+
+        Currency totalCalculated, totalFromDetail;
+        CalcLimit_GetResult(na_sotrudnika_with_abon_and_other, na_organizaciyu_with_abon_and_other,
+                            totalCalculated, totalFromDetail);
+        TotalMoneyCalculated_with_abon_and_other = TotalMoney_only_calls + abon_plata + other_plata;
+    } catch (const std::exception &e) {
+        throw TxException::CreateFmt(
+            QStringLiteral("Ошибка при расчете лимита для номера %s "), {PhoneNum},
+            {QStringLiteral("{BA385ED3-B506-4778-B0D4-5871D662DE87}")}, &e);
+    }
+}
+
+void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
+                             Platform::TADOQuery &ADODetail, Currency NDS_FACTOR,
+                             const TSvodSettings &Settings) {
+    using AbcDefDecoder::TAbcDefDecoder;
+    if (ADODetail.Eof())
+        return;
+    const TDetailColumns col(ADODetail);
+    const bool clientCursor = ADODetail.CursorLocation() == Platform::TCursorLocation::clUseClient;
+
+    TCallInfo call;
+    TTextPool pool;
+    QString alias;
+    Currency payWorker, payEmployer;
+    QString payReason;
+    QElapsedTimer pumpTimer;
+    pumpTimer.start();
+    int rowNo = 0;
+
+    for (; !ADODetail.Eof(); ADODetail.Next()) {
+        if (col.PhoneNum >= 0 &&
+            Text(ADODetail, col.PhoneNum).compare(PhoneNum, Qt::CaseInsensitive) != 0)
+            break;
+        ++rowNo;
+        if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
+            pumpTimer.restart();
+            if (FProgressForm) {
+                if (clientCursor)
+                    FProgressForm->Progress2(ADODetail.RecNo(), ADODetail.RecordCount());
+                else
+                    FProgressForm->Progress2(rowNo, 0); // row count unknown: busy bar
+            } else {
+                QCoreApplication::processEvents();
+            }
+        }
+
+        const QString fullDateTime = Text(ADODetail, col.CallDateTime);
+        call.CallDateTime = fullDateTime.left(8).trimmed();
+        if (!call.CallDateTime.isEmpty()) {
+            if (DateBegin.isEmpty() || DateBegin > call.CallDateTime)
+                DateBegin = call.CallDateTime;
+            if (DateEnd.isEmpty() || DateEnd < call.CallDateTime)
+                DateEnd = call.CallDateTime;
+        }
+
+        call.AbonentPrep = Text(ADODetail, col.AbonentPrep);
+        call.phone_type = Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
+        call.Direction = pool.Get(Text(ADODetail, col.Direction));
+        call.ServicePrep = pool.Get(Text(ADODetail, col.ServicePrep));
+        call.Service = pool.Get(Text(ADODetail, col.Service));
+        call.ZonePC = Text(ADODetail, col.ZonePC);
+        call.ZoneVTK = Text(ADODetail, col.ZoneVTK);
+        call.local_MG_roum = pool.Get(Text(ADODetail, col.local_MG_roum));
+        call.Duration = ADODetail.Fields(col.Duration).AsInteger();
+        Currency cost = ADODetail.Fields(col.Cost).AsCurrency();
+
+        call.Abonent_IsWorker = call.phone_type == QLatin1Char('S');
+        call.Abonent_IsPartner = !call.Abonent_IsWorker && call.phone_type == QLatin1Char('P');
+        call.Abonent_IsKnown = !call.Abonent_IsWorker && !call.Abonent_IsPartner &&
+                               call.phone_type == QLatin1Char('K');
+
+        CommonMethods::CorrectBalanceByConstant(cost);
+        cost = cost * NDS_FACTOR;
+        call.Cost = cost;
+
+        // Every row reaches the calculator, before the service filter and the row tests.
+        CalcLimit_ProcessCall(call, payWorker, payEmployer, payReason);
+
+        const QString &servicePrep = call.ServicePrep;
+        const bool isPlata = CommonMethods::IsItPlata(servicePrep);
+        if (!ServTypes.isEmpty() && !isPlata &&
+            !ServTypes.contains(call.Service, Qt::CaseInsensitive))
+            continue;
+
+        Services.Add(isPlata ? servicePrep : call.Service, Types::TDoubleClass{cost});
+
+        if (!isPlata) {
+            const AbcDefDecoder::TOperatorRegionIcon oper =
+                TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
+            Types::TNameCountCostClass fresh;
+            fresh.icon = oper.icon;
+            const int i = OperAndReg.IndexOfOrAdd(
+                CommonMethods::PrepareOperAndRegToHtml(oper.OperName, oper.Region), fresh);
+            Types::TNameCountCostClass &item = OperAndReg.Objects(i);
+            item.count += 1;
+            IncCurrency(item.cost, cost);
+        }
+
+        {
+            const int i = Monthes.IndexOfOrAdd(call.CallDateTime.left(6));
+            if (!isPlata || servicePrep == QLatin1String("ABON_PLATA") ||
+                servicePrep == QLatin1String("OTHER_PLATA")) {
+                Types::TNameCountCostClass &item = Monthes.Objects(i);
+                item.count += 1;
+                IncCurrency(item.cost, cost);
+            }
+        }
+
+        // Charges. The old code "PLATA" is a subscription fee.
+        if (servicePrep == QLatin1String("PLATA") || servicePrep == QLatin1String("ABON_PLATA")) {
+            IncCurrency(abon_plata, cost);
+            continue;
+        }
+        if (servicePrep == QLatin1String("OTHER_PLATA")) {
+            IncCurrency(other_plata, cost);
+            continue;
+        }
+        if (servicePrep == QLatin1String("TOTAL_PLATA")) {
+            IncCurrency(total_plata, cost);
+            continue;
+        }
+        if (servicePrep == QLatin1String("NDS_PLATA")) {
+            IncCurrency(nds_plata, cost);
+            continue;
+        }
+        if (servicePrep == QLatin1String("CALLS_PLATA")) {
+            IncCurrency(calls_plata, cost);
+            continue;
+        }
+
+        if (Settings.IgnoreEmptyAbonentAndNullCost && call.AbonentPrep.isEmpty() &&
+            cost == Currency())
+            continue;
+
+        const bool isCall = servicePrep == QLatin1String("CALL");
+        const bool isSms = servicePrep == QLatin1String("SMS");
+        const bool isInternet = servicePrep == QLatin1String("INTERNET");
+        const bool inp = call.Direction == QLatin1String("I");
+        const bool out = call.Direction == QLatin1String("O");
+        const QString &zone = call.local_MG_roum;
+        // 32-bit signed durations added into the 64-bit sums.
+        const quint64 duration = quint64(qint64(call.Duration));
+
+        if (CommonMethods::IsItCall(servicePrep)) {
+            TotalCallsCount += 1;
+            IncCurrency(TotalMoney_only_calls, cost);
+            const Rtl::TDateTime dt = CommonMethods::SQLDateTimeToDateTime(fullDateTime);
+            const int weekDay = Rtl::DayOfTheWeek(dt);
+            int hour = 0, minute = 0, second = 0, msec = 0;
+            Rtl::DecodeTime(dt, hour, minute, second, msec);
+            IncCurrency(WeekDays_Cost[weekDay], cost);
+            IncCurrency(Hours_Cost[hour], cost);
+            IncCurrency(CommonMethods::IsWorkWeekDay(weekDay) ? WeekDays_Work : WeekDays_Rest,
+                        cost);
+            IncCurrency(CommonMethods::IsWorkWeekHour(weekDay, hour) ? Hours_Work : Hours_Rest,
+                        cost);
+            if (servicePrep == QLatin1String("OTHER"))
+                IncCurrency(UnknownService_Money, cost);
+            if (inp)
+                InpCallsCount += 1;
+            if (out)
+                OutCallsCount += 1;
+        }
+
+        if (inp && isCall) {
+            Total_Inp_Sec += duration;
+            Total_Inp_Sec_Count += 1;
+            if (cost != Currency())
+                Total_Inp_Sec_Count_Payed += 1;
+            IncCurrency(Total_Inp_Sec_Money, cost);
+        }
+        if (out && isCall) {
+            Total_Out_Sec += duration;
+            Total_Out_Sec_Count += 1;
+            if (cost != Currency())
+                Total_Out_Sec_Count_Payed += 1;
+            IncCurrency(Total_Out_Sec_Money, cost);
+            Total_Out_Sec_RoundBySecAfter60 +=
+                quint64(qint64(CommonMethods::CalcRound_After60(call.Duration)));
+            Total_Out_Sec_RoundByMinutes +=
+                quint64(qint64(CommonMethods::CalcRound_Minutes(call.Duration)));
+        }
+
+        const AbcDefDecoder::TOperatorRegionIcon oper =
+            TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
+        if (oper.IsServiceOrShort) {
+            ShortNumbers_Count += 1;
+            if (cost > Currency()) {
+                ShortNumbers_Count_Payed += 1;
+                IncCurrency(ShortNumbers_Cost, cost);
+            }
+            ShortNumbers.Add(pool.Get(call.AbonentPrep), Types::TDoubleClass{cost});
+        }
+
+        if (isCall && zone == QLatin1String("LOCAL")) {
+            if (inp) {
+                Local_Inp_Sec += duration;
+                IncCurrency(Local_Inp_Money, cost);
+            }
+            if (out) {
+                Local_Out_Sec += duration;
+                IncCurrency(Local_Out_Money, cost);
+            }
+        }
+        if (isSms) {
+            if (inp) {
+                SMS_Inp_Count += 1;
+                IncCurrency(SMS_Inp_Money, cost);
+            }
+            if (out) {
+                SMS_Out_Count += 1;
+                IncCurrency(SMS_Out_Money, cost);
+            }
+        }
+        if (isInternet) {
+            if (inp) {
+                Internet_Inp_Bytes += duration;
+                IncCurrency(Internet_Inp_Money, cost);
+            }
+            if (out) {
+                Internet_Out_Bytes += duration;
+                IncCurrency(Internet_Out_Money, cost);
+            }
+        }
+        if (isCall && zone == QLatin1String("MG")) {
+            MG_Out_Sec += duration;
+            IncCurrency(MG_Out_Money, cost);
+        }
+        if (zone == QLatin1String("ROUM")) {
+            if (isCall) {
+                if (inp) {
+                    Rouming_Inp_Sec += duration;
+                    IncCurrency(Rouming_Inp_Sec_Money, cost);
+                }
+                if (out) {
+                    Rouming_Out_Sec += duration;
+                    IncCurrency(Rouming_Out_Sec_Money, cost);
+                }
+            } else if (isInternet) {
+                Rouming_Bytes += duration;
+                IncCurrency(Rouming_Bytes_Money, cost);
+            } else if (isSms) {
+                if (inp) {
+                    Rouming_Inp_SMS_Count += duration;
+                    IncCurrency(Rouming_Inp_SMS_Money, cost);
+                }
+                if (out) {
+                    Rouming_Out_SMS_Count += duration;
+                    IncCurrency(Rouming_Out_SMS_Money, cost);
+                }
+            } else {
+                if (inp)
+                    IncCurrency(Rouming_Inp_UnknownService_Money, cost);
+                if (out)
+                    IncCurrency(Rouming_Out_UnknownService_Money, cost);
+            }
+            IncCurrency(Rouming_Total_Money, cost);
+        }
+
+        auto counterpart = [&](quint64 &inpSec, Currency &inpMoney, quint64 &outSec,
+                               Currency &outMoney, Currency &totalMoney) {
+            if (inp) {
+                if (isCall)
+                    inpSec += duration;
+                IncCurrency(inpMoney, cost);
+            }
+            if (out) {
+                if (isCall)
+                    outSec += duration;
+                IncCurrency(outMoney, cost);
+            }
+            IncCurrency(totalMoney, cost);
+        };
+        if (call.Abonent_IsWorker)
+            counterpart(Sotrud_Inp_Sec, Sotrud_Inp_Money, Sotrud_Out_Sec, Sotrud_Out_Money,
+                        Sotrud_Total_Money);
+        if (call.Abonent_IsPartner)
+            counterpart(Partner_Inp_Sec, Partner_Inp_Money, Partner_Out_Sec, Partner_Out_Money,
+                        Partner_Total_Money);
+        if (call.Abonent_IsKnown)
+            counterpart(Known_Inp_Sec, Known_Inp_Money, Known_Out_Sec, Known_Out_Money,
+                        Known_Total_Money);
+        if (!call.Abonent_IsWorker && !call.Abonent_IsPartner && !call.Abonent_IsKnown) {
+            if (isCall)
+                Personal_Total_Sec += duration;
+            if (!isInternet)
+                IncCurrency(Personal_Total_Money, cost);
+        }
+    }
+}
+
+void TPhoneSvod::RequireCalcLimit() const {
+    if (!FCalcLimit)
+        throw TxException(QStringLiteral("Калькулятор лимитов не создан: свод \"") + FSvodID +
+                              QStringLiteral("\" не рассчитан"),
+                          {QStringLiteral("{22BAF554-CA90-48F3-B5D0-591DC7BCE25A}")});
+}
+
+void TPhoneSvod::CalcLimit_SetLimits() {
+    try {
+        RequireCalcLimit();
+        const TLimits &l = *FLimits;
+        const QString &t = l.limit_type;
+        TSimpleJSON request;
+        auto flags = [&](bool withSotrudAndPartner) {
+            request.AddBool(P::abon_plata_pay_org, l.abon_plata_pay_org);
+            request.AddBool(P::other_plata_pay_org, l.other_plata_pay_org);
+            if (withSotrudAndPartner) {
+                request.AddBool(P::call_to_sotrud_pay_org, l.call_to_sotrud_pay_org);
+                request.AddBool(P::call_to_partner_pay_org, l.call_to_partner_pay_org);
+            }
+        };
+        if (t == QLatin1String("A")) {
+            flags(true);
+        } else if (t == QLatin1String("N")) {
+            flags(false);
+        } else if (t == QLatin1String("F")) {
+            request.AddInt(P::limit, l.limit_money_Full);
+        } else if (t == QLatin1String("T")) {
+            flags(true);
+            request.AddInt(P::limit, l.limit_money_Total);
+        } else if (t == QLatin1String("M")) {
+            flags(true);
+            request.AddInt(P::limit_Local, l.limit_money_Local);
+            request.AddInt(P::limit_MG, l.limit_money_MG);
+            request.AddInt(P::limit_rouming, l.limit_money_rouming);
+            request.AddInt(P::limit_SMS, l.limit_money_SMS);
+            request.AddInt(P::limit_Internet, l.limit_money_Internet);
+        } else if (t == QLatin1String("V")) {
+            flags(true);
+            request.AddInt(P::limit_Local, l.limit_volume_Local);
+            request.AddInt(P::limit_MG, l.limit_volume_MG);
+            request.AddInt(P::limit_rouming, l.limit_volume_rouming);
+            request.AddInt(P::limit_SMS, l.limit_volume_SMS);
+            request.AddInt(P::limit_Internet, l.limit_volume_Internet);
+        } else {
+            throw TxException::CreateFmt(
+                QStringLiteral("Не удалось распознать лимит типа \"%s\""), {t},
+                {QStringLiteral("{F0D97D72-EC80-42D6-85D8-CA2238ED0590}")});
+        }
+        request.AddString(P::ID, CommonMethods::NewGuid());
+        request.AddString(P::NAME, P::CMD_SetLimits);
+        TSimpleJSON response;
+        Exchange(*FCalcLimit, request, response);
+        CheckResponse(request, response, QStringLiteral("{E1E952F7-2060-42AC-9A4A-870F35605232}"),
+                      QStringLiteral("{7C8265E4-6C29-4D04-AD9D-071B7F63B080}"));
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("Ошибка при установке лимита"),
+                          {QStringLiteral("{174485E3-5BD4-4492-93CC-543F71CC4B89}")}, &e);
+    }
+}
+
+void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayWorker,
+                                       Currency &PayEmployer, QString &PayReason) {
+    RequireCalcLimit();
+    // Reused from call to call: a summary asks once per row.
+    thread_local TSimpleJSON request;
+    thread_local TSimpleJSON response;
+    CallInfo.ToJSON(request);
+    request.AddString(P::ID, CommonMethods::NewGuid());
+    request.AddString(P::NAME, P::CMD_ProcessCall);
+    Exchange(*FCalcLimit, request, response);
+    CheckResponse(request, response, QStringLiteral("{C35D383A-13C2-433D-8DB0-E596C8D105F2}"),
+                  QStringLiteral("{9FFF86AD-632A-41E6-B2FF-C2460567067F}"));
+    PayWorker = response.AsCurrency(P::PayWorker);
+    PayEmployer = response.AsCurrency(P::PayEmployer);
+    PayReason = response.AsString(P::PayReason);
+}
+
+void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
+                                     Currency &TotalCalculated, Currency &TotalFromDetail) {
+    RequireCalcLimit();
+    TSimpleJSON request;
+    request.AddBool(P::UseTotalPlataFromDetail, FUseTotalPlataFromDetail);
+    request.AddString(P::ID, CommonMethods::NewGuid());
+    request.AddString(P::NAME, P::CMD_GetResult);
+    TSimpleJSON response;
+    Exchange(*FCalcLimit, request, response);
+    CheckResponse(request, response, QStringLiteral("{A2A2D227-DBEA-430B-A0F2-044C96651418}"),
+                  QStringLiteral("{1B0DFAAF-802D-4535-9107-2645D46669C6}"));
+    PayWorker = response.AsCurrency(P::PayWorker);
+    PayEmployer = response.AsCurrency(P::PayEmployer);
+    TotalCalculated = response.AsCurrency(P::TotalCalculated);
+    TotalFromDetail = response.AsCurrency(P::TotalFromDetail);
+}
+
+void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
+#define TARVEXA_PHONESVOD_ADD(type, name) name += PhoneSvod.name;
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_ADD)
+#undef TARVEXA_PHONESVOD_ADD
+    for (size_t d = 1; d < WeekDays_Cost.size(); ++d)
+        WeekDays_Cost[d] += PhoneSvod.WeekDays_Cost[d];
+    for (size_t h = 0; h < Hours_Cost.size(); ++h)
+        Hours_Cost[h] += PhoneSvod.Hours_Cost[h];
+
+    for (const auto &other : PhoneSvod.OperAndReg.Items()) {
+        Types::TNameCountCostClass &item = OperAndReg.Objects(OperAndReg.IndexOfOrAdd(other.Text));
+        item.count += other.Object.count;
+        item.cost += other.Object.cost;
+        item.icon = other.Object.icon;
+    }
+    for (const auto &other : PhoneSvod.Monthes.Items()) {
+        Types::TNameCountCostClass &item = Monthes.Objects(Monthes.IndexOfOrAdd(other.Text));
+        item.count += other.Object.count;
+        item.cost += other.Object.cost;
+    }
+}
+
+} // namespace Korimo::Classes::CalcPhoneSvod

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "analysis/limits.h"
+#include "core/valueholders.h"
+#include "platform/rtl/currency.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+#include <memory>
+
+namespace Platform {
+class TADOQuery;
+}
+
+namespace Korimo::Forms::Progress {
+class TProgressForm;
+}
+
+namespace Korimo::Classes::CalcPhoneSvod {
+
+class TCallInfo;
+
+// A plain string list whose items carry an owned value: unsorted, duplicates allowed,
+// searched from the start without regard to letter case.
+template <class T> class TSvodList {
+public:
+    struct TItem {
+        QString Text;
+        T Object;
+    };
+
+    int Count() const { return int(FItems.size()); }
+    const QString &Strings(int index) const { return FItems[index].Text; }
+    T &Objects(int index) { return FItems[index].Object; }
+    const T &Objects(int index) const { return FItems[index].Object; }
+    const QList<TItem> &Items() const { return FItems; }
+
+    int Add(const QString &text, const T &object = T()) {
+        FItems.append({text, object});
+        return int(FItems.size()) - 1;
+    }
+    // The first item whose text equals text without regard to case; -1 when none.
+    int IndexOf(const QString &text) const {
+        const auto hit = FExact.constFind(text);
+        if (hit != FExact.constEnd() && *hit < FItems.size() &&
+            FItems[*hit].Text.compare(text, Qt::CaseInsensitive) == 0)
+            return *hit;
+        for (int i = 0; i < FItems.size(); ++i)
+            if (FItems[i].Text.compare(text, Qt::CaseInsensitive) == 0) {
+                FExact.insert(text, i);
+                return i;
+            }
+        return -1;
+    }
+    // IndexOf, appending text with object when absent.
+    int IndexOfOrAdd(const QString &text, const T &object = T()) {
+        const int i = IndexOf(text);
+        return i >= 0 ? i : Add(text, object);
+    }
+    void Clear() {
+        FItems.clear();
+        FExact.clear();
+    }
+
+private:
+    QList<TItem> FItems;
+    // Texts already looked up, exactly as asked, to the first item they matched. Items are
+    // only appended, so a remembered first match stays the first.
+    mutable QHash<QString, int> FExact;
+};
+
+// Program settings the summary reads (the settings dialog's values).
+struct TSvodSettings {
+    bool IgnoreEmptyAbonentAndNullCost = false;
+};
+
+// The sums of a summary that IncPhoneSvod adds, in declaration order: X(type, name).
+#define TARVEXA_PHONESVOD_SUMS(X)                                                                  \
+    X(int, InpCallsCount)                                                                          \
+    X(int, OutCallsCount)                                                                          \
+    X(int, TotalCallsCount)                                                                        \
+    X(Rtl::Currency, abon_plata)                                                                   \
+    X(Rtl::Currency, other_plata)                                                                  \
+    X(Rtl::Currency, total_plata)                                                                  \
+    X(Rtl::Currency, calls_plata)                                                                  \
+    X(Rtl::Currency, nds_plata)                                                                    \
+    X(Rtl::Currency, WeekDays_Work)                                                                \
+    X(Rtl::Currency, WeekDays_Rest)                                                                \
+    X(Rtl::Currency, Hours_Work)                                                                   \
+    X(Rtl::Currency, Hours_Rest)                                                                   \
+    X(quint64, Total_Inp_Sec)                                                                      \
+    X(quint32, Total_Inp_Sec_Count)                                                                \
+    X(quint32, Total_Inp_Sec_Count_Payed)                                                          \
+    X(Rtl::Currency, Total_Inp_Sec_Money)                                                          \
+    X(quint64, Total_Out_Sec)                                                                      \
+    X(quint32, Total_Out_Sec_Count)                                                                \
+    X(quint32, Total_Out_Sec_Count_Payed)                                                          \
+    X(Rtl::Currency, Total_Out_Sec_Money)                                                          \
+    X(quint64, Total_Out_Sec_RoundBySecAfter60)                                                    \
+    X(quint64, Total_Out_Sec_RoundByMinutes)                                                       \
+    X(quint64, Local_Inp_Sec)                                                                      \
+    X(Rtl::Currency, Local_Inp_Money)                                                              \
+    X(quint64, Local_Out_Sec)                                                                      \
+    X(Rtl::Currency, Local_Out_Money)                                                              \
+    X(quint32, SMS_Inp_Count)                                                                      \
+    X(Rtl::Currency, SMS_Inp_Money)                                                                \
+    X(quint32, SMS_Out_Count)                                                                      \
+    X(Rtl::Currency, SMS_Out_Money)                                                                \
+    X(quint64, Internet_Inp_Bytes)                                                                 \
+    X(Rtl::Currency, Internet_Inp_Money)                                                           \
+    X(quint64, Internet_Out_Bytes)                                                                 \
+    X(Rtl::Currency, Internet_Out_Money)                                                           \
+    X(quint32, ShortNumbers_Count)                                                                 \
+    X(quint32, ShortNumbers_Count_Payed)                                                           \
+    X(Rtl::Currency, ShortNumbers_Cost)                                                            \
+    X(Rtl::Currency, UnknownService_Money)                                                         \
+    X(quint64, MG_Out_Sec)                                                                         \
+    X(Rtl::Currency, MG_Out_Money)                                                                 \
+    X(quint64, Rouming_Inp_Sec)                                                                    \
+    X(Rtl::Currency, Rouming_Inp_Sec_Money)                                                        \
+    X(quint64, Rouming_Out_Sec)                                                                    \
+    X(Rtl::Currency, Rouming_Out_Sec_Money)                                                        \
+    X(quint64, Rouming_Bytes)                                                                      \
+    X(Rtl::Currency, Rouming_Bytes_Money)                                                          \
+    X(quint64, Rouming_Inp_SMS_Count)                                                              \
+    X(Rtl::Currency, Rouming_Inp_SMS_Money)                                                        \
+    X(quint64, Rouming_Out_SMS_Count)                                                              \
+    X(Rtl::Currency, Rouming_Out_SMS_Money)                                                        \
+    X(Rtl::Currency, Rouming_Inp_UnknownService_Money)                                             \
+    X(Rtl::Currency, Rouming_Out_UnknownService_Money)                                             \
+    X(Rtl::Currency, Rouming_Total_Money)                                                          \
+    X(quint64, Sotrud_Inp_Sec)                                                                     \
+    X(Rtl::Currency, Sotrud_Inp_Money)                                                             \
+    X(quint64, Sotrud_Out_Sec)                                                                     \
+    X(Rtl::Currency, Sotrud_Out_Money)                                                             \
+    X(Rtl::Currency, Sotrud_Total_Money)                                                           \
+    X(quint64, Partner_Inp_Sec)                                                                    \
+    X(Rtl::Currency, Partner_Inp_Money)                                                            \
+    X(quint64, Partner_Out_Sec)                                                                    \
+    X(Rtl::Currency, Partner_Out_Money)                                                            \
+    X(Rtl::Currency, Partner_Total_Money)                                                          \
+    X(quint64, Known_Inp_Sec)                                                                      \
+    X(Rtl::Currency, Known_Inp_Money)                                                              \
+    X(quint64, Known_Out_Sec)                                                                      \
+    X(Rtl::Currency, Known_Out_Money)                                                              \
+    X(Rtl::Currency, Known_Total_Money)                                                            \
+    X(quint64, Personal_Total_Sec)                                                                 \
+    X(Rtl::Currency, Personal_Total_Money)                                                         \
+    X(Rtl::Currency, TotalMoney_only_calls)                                                        \
+    X(Rtl::Currency, na_sotrudnika)                                                                \
+    X(Rtl::Currency, na_organizaciyu)                                                              \
+    X(Rtl::Currency, TotalMoneyCalculated_with_abon_and_other)                                     \
+    X(Rtl::Currency, na_sotrudnika_with_abon_and_other)                                            \
+    X(Rtl::Currency, na_organizaciyu_with_abon_and_other)
+
+// The identifier of the summary of an empty number.
+QString EmptySvodId();
+
+// The summary of one phone over its calls: directory data and limits, sums by direction,
+// category, zone, counterpart kind, weekday, hour, month, service, operator and region, and
+// the split of the cost between employee and organisation by the limit calculator.
+class TPhoneSvod {
+public:
+    // An empty identifier raises.
+    explicit TPhoneSvod(const QString &SvodID);
+    ~TPhoneSvod();
+    TPhoneSvod(const TPhoneSvod &) = delete;
+    TPhoneSvod &operator=(const TPhoneSvod &) = delete;
+
+    // Progress window for the second bar; not owned.
+    void SetProgressForm(Forms::Progress::TProgressForm *form) { FProgressForm = form; }
+    const QString &SvodID() const { return FSvodID; }
+    // None until CalcSvodForPhone.
+    CalcLimits::TCalcLimit *CalcLimit() const { return FCalcLimit.get(); }
+    // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
+    void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
+    const TLimits &Limits() const { return *FLimits; }
+    TLimits &Limits() { return *FLimits; }
+    bool UseTotalPlataFromDetail() const { return FUseTotalPlataFromDetail; }
+
+    bool InReestr = false;
+    QString DateBegin;
+    QString DateEnd;
+    QString PhoneNumAsInReestr;
+    QString PhoneNum;
+    QString SotrudName;
+    QString PhoneAliasFromAnySprav;
+    QString Department;
+    int SotrCount = 0;
+    QString Posit;
+    QString Email;
+    QString TabelNum;
+    QString SvodComment;
+    QString Comments;
+
+#define TARVEXA_PHONESVOD_DECLARE(type, name) type name{};
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_DECLARE)
+#undef TARVEXA_PHONESVOD_DECLARE
+
+    // Index 1 = Monday .. 7 = Sunday (index 0 unused).
+    std::array<Rtl::Currency, 8> WeekDays_Cost{};
+    std::array<Rtl::Currency, 24> Hours_Cost{};
+
+    TSvodList<Types::TDoubleClass> Services;
+    TSvodList<Types::TNameCountCostClass> OperAndReg;
+    TSvodList<Types::TDoubleClass> ShortNumbers;
+    TSvodList<Types::TNameCountCostClass> Monthes;
+
+    // Employee data and limits of PhoneNum from the open client-cursor registry query.
+    void GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr);
+
+    // Fills the summary from the rows of ADODetail, from its current row on while the row's
+    // PhoneNum equals PhoneNum (letter case ignored) and to its end; so it reads either a
+    // query of this phone alone or this phone's part of a stream ordered by phone.
+    void CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
+                          Platform::TADOQuery &ADOReestr, Platform::TADOQuery &ADODetail,
+                          Rtl::Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
+                          const TSvodSettings &Settings = TSvodSettings());
+
+    // One exchange each with the calculator (which must exist).
+    void CalcLimit_SetLimits();
+    void CalcLimit_ProcessCall(const TCallInfo &CallInfo, Rtl::Currency &PayWorker,
+                               Rtl::Currency &PayEmployer, QString &PayReason);
+    void CalcLimit_GetResult(Rtl::Currency &PayWorker, Rtl::Currency &PayEmployer,
+                             Rtl::Currency &TotalCalculated, Rtl::Currency &TotalFromDetail);
+
+    // Adds every sum of PhoneSvod into this one and merges OperAndReg and Monthes.
+    void IncPhoneSvod(const TPhoneSvod &PhoneSvod);
+
+private:
+    static void IncCurrency(Rtl::Currency &V, Rtl::Currency plus) {
+        V += plus;
+    }
+    void RequireCalcLimit() const;
+    void ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
+                     Platform::TADOQuery &ADODetail, Rtl::Currency NDS_FACTOR,
+                     const TSvodSettings &Settings);
+
+    Forms::Progress::TProgressForm *FProgressForm = nullptr;
+    QString FSvodID;
+    std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
+    std::unique_ptr<TLimits> FLimits;
+    bool FUseTotalPlataFromDetail = false;
+};
+
+} // namespace Korimo::Classes::CalcPhoneSvod

@@ -1,0 +1,78 @@
+#include "analysis/svodbuild.h"
+
+#include "analysis/phonesvodcollection.h"
+#include "core/globals.h"
+#include "platform/db/connection.h"
+#include "platform/db/dialect.h"
+#include "platform/db/query.h"
+#include "storage/tbase.h"
+
+namespace Korimo::Classes::CalcPhoneSvod {
+
+QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
+                            QVariantList &Values) {
+    if (DateBegin.isEmpty() || DateEnd.isEmpty())
+        return QStringLiteral("1=1");
+    Values << DateBegin + QStringLiteral("000000") << DateEnd + QStringLiteral("999999");
+    return QStringLiteral("(CallDateTime>? and CallDateTime<?)");
+}
+
+void OpenSvodReestr(Platform::TADOQuery &ADOReestr, int LastDigits) {
+    Platform::TADOConnection *c = ADOReestr.Connection();
+    const Platform::TDbDriver driver = c ? c->Driver() : Platform::TDbDriver::SQLite;
+    ADOReestr.Close();
+    ADOReestr.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+    ADOReestr.ClearParameters();
+    ADOReestr.SetSQL(QStringLiteral("select %1 as PhoneNum10, * from reestr_Phones")
+                         .arg(Platform::TSqlDialect::Right(driver, QStringLiteral("PhoneNum10"),
+                                                           QString::number(qMax(0, LastDigits)))));
+    ADOReestr.Open();
+}
+
+void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QString &DateBegin,
+                    const QString &DateEnd) {
+    QVariantList values;
+    const QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
+    ADODetail.Close();
+    ADODetail.SetCursorLocation(Platform::TCursorLocation::clUseServer);
+    ADODetail.ClearParameters();
+    for (const QVariant &v : values)
+        ADODetail.AddParameter(v);
+    ADODetail.SetSQL(QStringLiteral("select PhoneNum, CallDateTime, AbonentPrep, Duration, "
+                                    "Direction, Service, ServicePrep, ZonePC, ZoneVTK, "
+                                    "local_MG_roum, Cost from %1 where %2 "
+                                    "order by PhoneNum, CallDateTime, NN")
+                         .arg(Base.OneOrManyDetailTablesForSelect(), where));
+    ADODetail.Open();
+}
+
+void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr,
+                     Platform::TADOQuery &ADODetail, const TSvodBuildParams &Params,
+                     const std::function<QString(const QString &)> &SvodIdOf,
+                     const std::function<bool(const TPhoneSvod &)> &OnPhone) {
+    auto total = std::make_unique<TPhoneSvod>(QStringLiteral("TOTAL"));
+    total->DateBegin = QStringLiteral("99999999");
+    total->DateEnd = QStringLiteral("00000000");
+    const int phoneCol = ADODetail.FieldIndex(QStringLiteral("PhoneNum"));
+    while (!ADODetail.Eof()) {
+        const QString phone = phoneCol >= 0 ? ADODetail.ValueAt(phoneCol).toString() : QString();
+        const QString id = SvodIdOf ? SvodIdOf(phone) : phone.isEmpty() ? EmptySvodId() : phone;
+        auto svod = std::make_unique<TPhoneSvod>(id);
+        svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, ADODetail, Params.NDS_FACTOR,
+                               Korimo::CompareDigits, Params.UseTotalPlataFromDetail,
+                               Params.Settings);
+        TPhoneSvod &s = *svod;
+        Svods.Add(svod);
+        total->IncPhoneSvod(s);
+        if (!s.DateBegin.isEmpty() && s.DateBegin < total->DateBegin)
+            total->DateBegin = s.DateBegin;
+        if (s.DateEnd > total->DateEnd)
+            total->DateEnd = s.DateEnd;
+        if (phoneCol < 0 || (OnPhone && !OnPhone(s)))
+            break;
+    }
+    total->PhoneNum = QStringLiteral("TOTAL");
+    Svods.Add(total);
+}
+
+} // namespace Korimo::Classes::CalcPhoneSvod

@@ -1,0 +1,133 @@
+#include "analysis/phonesvod.h"
+#include "analysis/phonesvodcollection.h"
+#include "core/txexception.h"
+
+#include <gtest/gtest.h>
+
+using namespace Korimo::Classes::CalcPhoneSvod;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::TNameCountCostClass;
+using Rtl::Currency;
+
+namespace {
+
+TNameCountCostClass Item(int count, Currency cost, const char *icon) {
+    TNameCountCostClass c;
+    c.count = count;
+    c.cost = cost;
+    c.icon = QString::fromLatin1(icon);
+    return c;
+}
+
+} // namespace
+
+TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
+    TPhoneSvod total(QStringLiteral("TOTAL"));
+    TPhoneSvod a(QStringLiteral("1")), b(QStringLiteral("2"));
+    // Every sum of a gets a different value, b the same plus one.
+    int n = 0;
+#define TARVEXA_TEST_FILL(type, name)                                                              \
+    ++n;                                                                                           \
+    a.name = type(n);                                                                              \
+    b.name = type(n + 1);
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_FILL)
+#undef TARVEXA_TEST_FILL
+    for (int d = 1; d <= 7; ++d) {
+        a.WeekDays_Cost[d] = Currency(d);
+        b.WeekDays_Cost[d] = Currency(10 * d);
+    }
+    a.Hours_Cost[23] = Currency(5);
+    b.Hours_Cost[23] = Currency(6);
+    a.SotrCount = 4;
+    a.SotrudName = QStringLiteral("Иванов");
+    a.DateBegin = QStringLiteral("20260501");
+    a.Services.Add(QStringLiteral("Звонок"));
+    a.ShortNumbers.Add(QStringLiteral("0611"));
+
+    a.OperAndReg.Add(QStringLiteral("МТС: Москва"), Item(1, Currency(5), "oper_mts"));
+    b.OperAndReg.Add(QStringLiteral("мтс: москва"), Item(2, Currency(10), "oper_common"));
+    b.OperAndReg.Add(QStringLiteral("Internet"), Item(1, Currency(1), "oper_internet"));
+    a.Monthes.Add(QStringLiteral("202605"), Item(3, Currency(30), ""));
+    b.Monthes.Add(QStringLiteral("202606"), Item(1, Currency(7), ""));
+    b.Monthes.Add(QStringLiteral("202605"), Item(2, Currency(20), ""));
+
+    total.IncPhoneSvod(a);
+    total.IncPhoneSvod(b);
+
+    n = 0;
+#define TARVEXA_TEST_SUMMED(type, name)                                                            \
+    ++n;                                                                                           \
+    EXPECT_EQ(total.name, type(2 * n + 1)) << #name;
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_SUMMED)
+#undef TARVEXA_TEST_SUMMED
+    for (int d = 1; d <= 7; ++d)
+        EXPECT_EQ(total.WeekDays_Cost[d], Currency(11 * d)) << "day " << d;
+    EXPECT_EQ(total.Hours_Cost[23], Currency(11));
+    // b is unchanged; texts, dates, counts of employees and the plain lists are not rolled up.
+    EXPECT_EQ(b.OperAndReg.Count(), 2);
+    EXPECT_EQ(b.OperAndReg.Objects(0).count, 2);
+    EXPECT_EQ(total.SotrCount, 0);
+    EXPECT_TRUE(total.SotrudName.isEmpty());
+    EXPECT_TRUE(total.DateBegin.isEmpty());
+    EXPECT_EQ(total.Services.Count(), 0);
+    EXPECT_EQ(total.ShortNumbers.Count(), 0);
+    EXPECT_EQ(total.CalcLimit(), nullptr);
+
+    // Items differing only in letter case merge under the first text; the icon is the last.
+    ASSERT_EQ(total.OperAndReg.Count(), 2);
+    EXPECT_EQ(total.OperAndReg.Strings(0), QStringLiteral("МТС: Москва"));
+    EXPECT_EQ(total.OperAndReg.Objects(0).count, 3);
+    EXPECT_EQ(total.OperAndReg.Objects(0).cost, Currency(15));
+    EXPECT_EQ(total.OperAndReg.Objects(0).icon, QLatin1String("oper_common"));
+    EXPECT_EQ(total.OperAndReg.Strings(1), QLatin1String("Internet"));
+    ASSERT_EQ(total.Monthes.Count(), 2);
+    EXPECT_EQ(total.Monthes.Strings(1), QLatin1String("202606"));
+    EXPECT_EQ(total.Monthes.Objects(0).count, 5);
+    EXPECT_EQ(total.Monthes.Objects(0).cost, Currency(50));
+    EXPECT_TRUE(total.Monthes.Objects(0).icon.isEmpty());
+}
+
+TEST(PhoneSvodCollection, IdentifiersAreUniqueAndExact) {
+    TPhoneSvodCollection c;
+    EXPECT_EQ(c.GetSvodByID(QStringLiteral("TOTAL")), nullptr);
+
+    EXPECT_EQ(c.Add(std::make_unique<TPhoneSvod>(QStringLiteral("9160000001"))), 0);
+    auto total = std::make_unique<TPhoneSvod>(QStringLiteral("TOTAL"));
+    TPhoneSvod *totalPtr = total.get();
+    EXPECT_EQ(c.Add(total), 1);
+    EXPECT_EQ(total, nullptr);
+    EXPECT_EQ(c.GetSvodByID(QStringLiteral("TOTAL")), totalPtr);
+    EXPECT_EQ(c.GetSvodByID(QStringLiteral("total")), nullptr);
+
+    auto again = std::make_unique<TPhoneSvod>(QStringLiteral("TOTAL"));
+    try {
+        c.Add(again);
+        FAIL() << "a present identifier must be refused";
+    } catch (const TxException &e) {
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Свод с идентификатором \"TOTAL\" уже существует в коллекции!")));
+        EXPECT_EQ(e.GUIDs(), QStringList{"{51329307-5F7A-4FF8-81C5-46C7BD1CC316}"});
+    }
+    // Refused: still the caller's, and the collection is unchanged.
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(c.Count(), 2);
+    EXPECT_EQ(c.Items(1), totalPtr);
+
+    std::unique_ptr<TPhoneSvod> none;
+    try {
+        c.Add(none);
+        FAIL();
+    } catch (const TxException &e) {
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Попытка добавить свод с пустым идентификатором!")));
+        EXPECT_EQ(e.GUIDs(), QStringList{"{9CD980A5-7C13-4A71-9248-258878C5C8CA}"});
+    }
+
+    // An identifier freed with its summary can be used again.
+    c.Delete(1);
+    EXPECT_EQ(c.GetSvodByID(QStringLiteral("TOTAL")), nullptr);
+    EXPECT_EQ(c.Add(again), 1);
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.GetSvodByID(QStringLiteral("9160000001")), nullptr);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// A small registry and detail in a temporary base folder, and the numbering-plan decoder of
+// the run, for the summary tests.
+
+#include "analysis/abcdefdecoder.h"
+#include "analysis/phonesvod.h"
+#include "analysis/phonesvodcollection.h"
+#include "platform/db/query.h"
+#include "storage/datbaseconnections.h"
+#include "storage/tbase.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace SvodTest {
+
+struct TRow {
+    const char *PhoneNum;
+    const char *CallDateTime;
+    const char *AbonentPrep;
+    int Duration;
+    const char *Direction;
+    const char *Service;
+    const char *ServicePrep;
+    const char *Zone;
+    double Cost;
+};
+
+// Employee A (limit type "F", 100), employee B (type "N"), a partner and a known number.
+extern const char *const PhoneA;
+extern const char *const PhoneB;
+
+class SvodFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The detail "Тест" with rows, chosen in Base.
+    void MakeDetail(const std::vector<TRow> &rows);
+    // The fixture's thirty rows.
+    void MakeStandardDetail();
+    // Opens both queries and builds every phone's summary and the total into Svods.
+    void Build(Korimo::Classes::CalcPhoneSvod::TPhoneSvodCollection &svods,
+               Rtl::Currency nds = Rtl::Currency(1), bool useTotalPlata = false,
+               const QStringList &servTypes = {},
+               const Korimo::Classes::CalcPhoneSvod::TSvodSettings &settings = {});
+
+    QTemporaryDir Dir;
+    QString BaseDir;
+    Korimo::DataModules::DatBaseConnections::TfrmDM DM;
+    Korimo::Classes::TBase Base{&DM};
+    std::unique_ptr<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder> Decoder;
+};
+
+Rtl::Currency Money(const char *text);
+
+} // namespace SvodTest

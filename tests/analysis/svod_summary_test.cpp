@@ -1,0 +1,570 @@
+#include "svod_fixture.h"
+
+#include "analysis/calclimits/calclimitsprotocol.h"
+#include "analysis/calclimits/tcalclimit.h"
+#include "analysis/callinfo.h"
+#include "analysis/svodbuild.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/txexception.h"
+
+#include <QMap>
+
+#include <functional>
+#include <string_view>
+
+using namespace SvodTest;
+using namespace Korimo::Classes::CalcPhoneSvod;
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Common::TSimpleJSON;
+using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
+
+namespace {
+
+QString Str(int v) {
+    return QString::number(v);
+}
+QString Str(quint32 v) {
+    return QString::number(v);
+}
+QString Str(quint64 v) {
+    return QString::number(v);
+}
+QString Str(Currency v) {
+    return v.ToString();
+}
+
+// Every sum of the summary by name, the zero ones left out.
+QMap<QString, QString> NonZeroSums(const TPhoneSvod &s) {
+    QMap<QString, QString> m;
+#define TARVEXA_TEST_SUM(type, name)                                                               \
+    if (s.name != type{})                                                                          \
+        m.insert(QStringLiteral(#name), Str(s.name));
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_SUM)
+#undef TARVEXA_TEST_SUM
+    return m;
+}
+
+void ExpectSums(const TPhoneSvod &s, const QMap<QString, QString> &want) {
+    const QMap<QString, QString> got = NonZeroSums(s);
+    for (auto it = want.begin(); it != want.end(); ++it)
+        EXPECT_EQ(got.value(it.key(), QStringLiteral("0")).toStdString(), it.value().toStdString())
+            << s.SvodID().toStdString() << "." << it.key().toStdString();
+    for (auto it = got.begin(); it != got.end(); ++it)
+        EXPECT_TRUE(want.contains(it.key()))
+            << s.SvodID().toStdString() << "." << it.key().toStdString() << " = "
+            << it.value().toStdString() << ", expected 0";
+}
+
+QString OperKey(const char *oper, const char *region) {
+    return CommonMethods::PrepareOperAndRegToHtml(QString::fromUtf8(oper),
+                                                  QString::fromUtf8(region));
+}
+
+} // namespace
+
+TEST_F(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
+    MakeStandardDetail();
+    TPhoneSvodCollection svods;
+    Build(svods);
+    ASSERT_EQ(svods.Count(), 4);
+    EXPECT_EQ(svods.Items(0)->SvodID(), EmptySvodId());
+    EXPECT_EQ(svods.Items(1)->SvodID(), QLatin1String(PhoneA));
+    EXPECT_EQ(svods.Items(2)->SvodID(), QLatin1String(PhoneB));
+    EXPECT_EQ(svods.Items(3)->SvodID(), QLatin1String("TOTAL"));
+
+    const TPhoneSvod &a = *svods.GetSvodByID(QLatin1String(PhoneA));
+    EXPECT_TRUE(a.InReestr);
+    EXPECT_EQ(a.PhoneNum, QLatin1String(PhoneA));
+    EXPECT_EQ(a.SotrudName, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(a.PhoneAliasFromAnySprav, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(a.Department, QStringLiteral("Продажи"));
+    EXPECT_EQ(a.Posit, QStringLiteral("Менеджер"));
+    EXPECT_EQ(a.Email, QStringLiteral("ivanov@example.com"));
+    EXPECT_EQ(a.TabelNum, QStringLiteral("101"));
+    EXPECT_EQ(a.SvodComment, QStringLiteral("сверх 100 руб."));
+    EXPECT_EQ(a.Comments, QStringLiteral("на испытательном сроке"));
+    EXPECT_EQ(a.Limits().limit_type, QLatin1String("F"));
+    EXPECT_EQ(a.Limits().limit_money_Full, 100);
+    EXPECT_EQ(a.DateBegin, QLatin1String("20260504"));
+    EXPECT_EQ(a.DateEnd, QLatin1String("20260531"));
+    ASSERT_NE(a.CalcLimit(), nullptr);
+    EXPECT_FALSE(a.UseTotalPlataFromDetail());
+    // "F", limit 100: the organisation pays 100 of the counted 171.90 (usage with the old
+    // code, and the two fees).
+    ExpectSums(a, {{"InpCallsCount", "4"},
+                   {"OutCallsCount", "9"},
+                   {"TotalCallsCount", "13"},
+                   {"abon_plata", "112"}, // 100 + the old "PLATA" code's 12
+                   {"other_plata", "15"},
+                   {"total_plata", "200"},
+                   {"calls_plata", "50"},
+                   {"nds_plata", "30"},
+                   {"WeekDays_Work", "40.4"},
+                   {"WeekDays_Rest", "4.5"},
+                   {"Hours_Work", "40"},
+                   {"Hours_Rest", "4.9"},
+                   {"Total_Inp_Sec", "90"},
+                   {"Total_Inp_Sec_Count", "2"},
+                   {"Total_Inp_Sec_Count_Payed", "2"},
+                   {"Total_Inp_Sec_Money", "1.4"},
+                   {"Total_Out_Sec", "456"},
+                   {"Total_Out_Sec_Count", "5"},
+                   {"Total_Out_Sec_Count_Payed", "4"},
+                   {"Total_Out_Sec_Money", "33.25"},
+                   {"Total_Out_Sec_RoundBySecAfter60", "506"},
+                   {"Total_Out_Sec_RoundByMinutes", "660"},
+                   {"Local_Inp_Sec", "60"},
+                   {"Local_Inp_Money", "0.4"},
+                   {"Local_Out_Sec", "195"},
+                   {"Local_Out_Money", "3.25"},
+                   {"SMS_Inp_Count", "2"}, // the roaming message with Duration 0 counts 1
+                   {"SMS_Inp_Money", "0.5"},
+                   {"SMS_Out_Count", "1"},
+                   {"SMS_Out_Money", "1.5"},
+                   {"Internet_Out_Bytes", "6144"},
+                   {"Internet_Out_Money", "8"},
+                   {"ShortNumbers_Count", "3"},
+                   {"ShortNumbers_Count_Payed", "2"},
+                   {"ShortNumbers_Cost", "1"},
+                   {"UnknownService_Money", "0.25"},
+                   {"MG_Out_Sec", "91"}, // the incoming long-distance call too
+                   {"MG_Out_Money", "11"},
+                   {"Rouming_Out_Sec", "200"},
+                   {"Rouming_Out_Sec_Money", "20"},
+                   {"Rouming_Bytes", "4096"},
+                   {"Rouming_Bytes_Money", "5"},
+                   {"Rouming_Inp_SMS_Money", "0.5"},
+                   {"Rouming_Out_UnknownService_Money", "0.25"},
+                   {"Rouming_Total_Money", "25.75"},
+                   {"Sotrud_Out_Sec", "125"},
+                   {"Sotrud_Out_Money", "2.5"},
+                   {"Sotrud_Total_Money", "2.5"},
+                   {"Partner_Inp_Sec", "60"},
+                   {"Partner_Inp_Money", "0.4"},
+                   {"Partner_Total_Money", "0.4"},
+                   {"Known_Inp_Sec", "30"},
+                   {"Known_Inp_Money", "1"},
+                   {"Known_Total_Money", "1"},
+                   {"Personal_Total_Sec", "331"},
+                   {"Personal_Total_Money", "40"}, // internet excepted, DETAIL_PLATA included
+                   {"TotalMoney_only_calls", "44.9"},
+                   {"TotalMoneyCalculated_with_abon_and_other", "171.9"},
+                   {"na_sotrudnika_with_abon_and_other", "71.9"},
+                   {"na_organizaciyu_with_abon_and_other", "100"}});
+    const std::array<const char *, 8> weekDays{"0", "28.4", "10.75", "1.25", "0", "0", "1.5", "3"};
+    for (int d = 0; d < 8; ++d)
+        EXPECT_EQ(a.WeekDays_Cost[d].ToString(), QLatin1String(weekDays[d])) << "day " << d;
+    const QMap<int, const char *> hours{{9, "10"},    {10, "23.75"}, {11, "6.5"},
+                                        {12, "1.25"}, {15, "3"},     {20, "0.4"}};
+    for (int h = 0; h < 24; ++h)
+        EXPECT_EQ(a.Hours_Cost[h].ToString(), QLatin1String(hours.value(h, "0"))) << "hour " << h;
+
+    // One Services item per row of the period in date order; charges under their code.
+    QStringList services;
+    Currency servicesSum;
+    for (const auto &item : a.Services.Items()) {
+        services << item.Text;
+        servicesSum += item.Object.value;
+    }
+    EXPECT_EQ(services, QStringList({"Исходящий",    "Входящий",
+                                     "Исходящий",    "Входящий",
+                                     "SMS",          "SMS",
+                                     "Интернет",     "Роуминг",
+                                     "Роуминг SMS",  "Роуминг интернет",
+                                     "Исходящий",    "Исходящий",
+                                     "Прочее",       "Абон. плата (старая)",
+                                     "DETAIL_PLATA", "ABON_PLATA",
+                                     "OTHER_PLATA",  "TOTAL_PLATA",
+                                     "NDS_PLATA",    "CALLS_PLATA"}));
+    EXPECT_EQ(servicesSum, Money("458.9"));
+
+    ASSERT_EQ(a.ShortNumbers.Count(), 3);
+    EXPECT_EQ(a.ShortNumbers.Strings(0), QLatin1String("0611"));
+    EXPECT_EQ(a.ShortNumbers.Objects(0).value, Currency());
+    EXPECT_EQ(a.ShortNumbers.Strings(2), QLatin1String("MEGAF"));
+    EXPECT_EQ(a.ShortNumbers.Objects(2).value, Money("0.25"));
+
+    // Usage, the old code and the two fees count in their month; the other charges do not.
+    ASSERT_EQ(a.Monthes.Count(), 1);
+    EXPECT_EQ(a.Monthes.Strings(0), QLatin1String("202605"));
+    EXPECT_EQ(a.Monthes.Objects(0).count, 16);
+    EXPECT_EQ(a.Monthes.Objects(0).cost, Money("171.9"));
+
+    struct Oper {
+        const char *oper;
+        const char *region;
+        int count;
+        const char *cost;
+        const char *icon;
+    };
+    const Oper opers[] = {
+        {"МТС", "", 3, "4", "oper_mts"},
+        {"МТС (стац.)", "Московская обл., Одинцовский р-н, Одинцово", 1, "0.4", "oper_common"},
+        {"БиЛайн", "", 1, "10", "oper_bee"},
+        {"ООО \"Городская связь\"", "г. Москва", 1, "1", "oper_common"},
+        {"Internet", "", 2, "8", "oper_internet"},
+        {"МегаФон", "", 2, "20.5", "oper_mgf"},
+        {"Короткий номер", "", 1, "0", "oper_service_free"},
+        {"Короткий номер (платный)", "", 1, "0.75", "oper_service_payed"},
+        {"Сервисный номер (платный)", "", 1, "0.25", "oper_service_payed"},
+        {"", "", 1, "12", "oper_unknown"},
+    };
+    ASSERT_EQ(a.OperAndReg.Count(), int(std::size(opers)));
+    for (int i = 0; i < a.OperAndReg.Count(); ++i) {
+        const Oper &o = opers[i];
+        SCOPED_TRACE(o.oper);
+        EXPECT_EQ(a.OperAndReg.Strings(i), OperKey(o.oper, o.region));
+        EXPECT_EQ(a.OperAndReg.Objects(i).count, o.count);
+        EXPECT_EQ(a.OperAndReg.Objects(i).cost.ToString(), QLatin1String(o.cost));
+        EXPECT_EQ(a.OperAndReg.Objects(i).icon, QLatin1String(o.icon));
+    }
+
+    const TPhoneSvod &b = *svods.GetSvodByID(QLatin1String(PhoneB));
+    EXPECT_TRUE(b.InReestr);
+    EXPECT_EQ(b.SotrudName, QStringLiteral("Петрова А.С."));
+    EXPECT_EQ(b.Limits().limit_type, QLatin1String("N"));
+    EXPECT_EQ(b.DateBegin, QLatin1String("20260507"));
+    // "N" with the subscription fee on the employee and other charges on the organisation.
+    ExpectSums(b, {{"InpCallsCount", "1"},
+                   {"OutCallsCount", "3"},
+                   {"TotalCallsCount", "4"},
+                   {"abon_plata", "50"},
+                   {"other_plata", "5"},
+                   {"WeekDays_Work", "6"},
+                   {"Hours_Work", "0.9"},
+                   {"Hours_Rest", "5.1"},
+                   {"Total_Inp_Sec", "90"},
+                   {"Total_Inp_Sec_Count", "1"},
+                   {"Total_Out_Sec", "345"},
+                   {"Total_Out_Sec_Count", "2"},
+                   {"Total_Out_Sec_Count_Payed", "2"},
+                   {"Total_Out_Sec_Money", "4.9"},
+                   {"Total_Out_Sec_RoundBySecAfter60", "360"},
+                   {"Total_Out_Sec_RoundByMinutes", "360"},
+                   {"Local_Inp_Sec", "90"},
+                   {"Local_Out_Sec", "345"},
+                   {"Local_Out_Money", "4.9"},
+                   {"SMS_Out_Count", "1"},
+                   {"SMS_Out_Money", "1.1"},
+                   {"Sotrud_Inp_Sec", "90"},
+                   {"Partner_Out_Sec", "45"},
+                   {"Partner_Out_Money", "0.9"},
+                   {"Partner_Total_Money", "0.9"},
+                   {"Known_Out_Money", "1.1"}, // a message: money, no seconds
+                   {"Known_Total_Money", "1.1"},
+                   {"Personal_Total_Sec", "300"},
+                   {"Personal_Total_Money", "4"},
+                   {"TotalMoney_only_calls", "6"},
+                   {"TotalMoneyCalculated_with_abon_and_other", "61"},
+                   {"na_sotrudnika_with_abon_and_other", "50"},
+                   {"na_organizaciyu_with_abon_and_other", "11"}});
+
+    // An empty number is in no directory: type "A", no flags, the employee pays it all.
+    const TPhoneSvod &e = *svods.GetSvodByID(EmptySvodId());
+    EXPECT_FALSE(e.InReestr);
+    EXPECT_TRUE(e.PhoneNum.isEmpty());
+    EXPECT_EQ(e.Limits().limit_type, QLatin1String("A"));
+    EXPECT_FALSE(e.Limits().abon_plata_pay_org);
+    EXPECT_EQ(e.na_sotrudnika_with_abon_and_other, Money("1.3"));
+    EXPECT_EQ(e.na_organizaciyu_with_abon_and_other, Currency());
+}
+
+TEST_F(SvodFixture, TotalIsTheSumOfThePhones) {
+    MakeStandardDetail();
+    TPhoneSvodCollection svods;
+    Build(svods);
+    ASSERT_EQ(svods.Count(), 4);
+    const TPhoneSvod &t = *svods.Items(3);
+    EXPECT_EQ(t.SvodID(), QLatin1String("TOTAL"));
+    EXPECT_EQ(t.PhoneNum, QLatin1String("TOTAL"));
+    EXPECT_EQ(t.DateBegin, QLatin1String("20260504"));
+    EXPECT_EQ(t.DateEnd, QLatin1String("20260531"));
+    EXPECT_EQ(t.CalcLimit(), nullptr);
+
+    std::vector<const TPhoneSvod *> phones{svods.Items(0), svods.Items(1), svods.Items(2)};
+#define TARVEXA_TEST_TOTAL(type, name)                                                             \
+    {                                                                                              \
+        type sum{};                                                                                \
+        for (const TPhoneSvod *p : phones)                                                         \
+            sum += p->name;                                                                        \
+        EXPECT_EQ(t.name, sum) << #name;                                                           \
+    }
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_TOTAL)
+#undef TARVEXA_TEST_TOTAL
+    EXPECT_EQ(t.nds_plata, Money("30"));
+    EXPECT_EQ(t.na_sotrudnika_with_abon_and_other, Money("123.2"));
+    for (int d = 1; d <= 7; ++d) {
+        Currency sum;
+        for (const TPhoneSvod *p : phones)
+            sum += p->WeekDays_Cost[d];
+        EXPECT_EQ(t.WeekDays_Cost[d], sum) << "day " << d;
+    }
+    for (int h = 0; h < 24; ++h) {
+        Currency sum;
+        for (const TPhoneSvod *p : phones)
+            sum += p->Hours_Cost[h];
+        EXPECT_EQ(t.Hours_Cost[h], sum) << "hour " << h;
+    }
+    // Lists merged by text; Services and ShortNumbers stay with the phones.
+    ASSERT_EQ(t.Monthes.Count(), 1);
+    EXPECT_EQ(t.Monthes.Objects(0).count, 16 + 6 + 2);
+    EXPECT_EQ(t.Monthes.Objects(0).cost, Money("171.9") + Money("61") + Money("1.3"));
+    const int mts = t.OperAndReg.IndexOf(OperKey("МТС", ""));
+    ASSERT_GE(mts, 0);
+    EXPECT_EQ(t.OperAndReg.Objects(mts).count, 3 + 2 + 1);
+    EXPECT_EQ(t.Services.Count(), 0);
+    EXPECT_EQ(t.ShortNumbers.Count(), 0);
+    EXPECT_TRUE(t.SotrudName.isEmpty());
+}
+
+TEST_F(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
+    MakeStandardDetail();
+    TPhoneSvodCollection plain;
+    Build(plain);
+    Korimo::CorrectCostCode = 1; // divide by 2, then VAT
+    Korimo::CorrectCostFactor = Currency(2);
+    TPhoneSvodCollection vat;
+    Build(vat, Money("1.18"));
+    ASSERT_EQ(vat.Count(), plain.Count());
+    const Currency factor = Money("1.18");
+    for (int i = 0; i < plain.Count(); ++i) {
+        const TPhoneSvod &p = *plain.Items(i);
+        const TPhoneSvod &v = *vat.Items(i);
+        SCOPED_TRACE(p.SvodID().toStdString());
+        // Every fixture cost halved and multiplied stays exact, so the sums scale alike.
+        const auto scaled = [&](auto c) {
+            if constexpr (std::is_same_v<decltype(c), Currency>)
+                return c / 2 * factor;
+            else
+                return c;
+        };
+        // The limit split is no product: the limit stays 100.
+        const auto isSplit = [](const char *name) {
+            return std::string_view(name).find("_with_abon_and_other") != std::string_view::npos &&
+                   std::string_view(name).rfind("na_", 0) == 0;
+        };
+#define TARVEXA_TEST_VAT(type, name)                                                               \
+    if (!isSplit(#name)) {                                                                         \
+        EXPECT_EQ(v.name, scaled(p.name)) << #name;                                                \
+    }
+        TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_VAT)
+#undef TARVEXA_TEST_VAT
+        ASSERT_EQ(v.Services.Count(), p.Services.Count());
+        for (int s = 0; s < p.Services.Count(); ++s)
+            EXPECT_EQ(v.Services.Objects(s).value, scaled(p.Services.Objects(s).value));
+    }
+    const TPhoneSvod &a = *vat.GetSvodByID(QLatin1String(PhoneA));
+    EXPECT_EQ(a.abon_plata, Money("66.08")); // 112 / 2 * 1.18
+    EXPECT_EQ(a.Services.Objects(0).value, Money("1.475"));
+    // 171.90 / 2 * 1.18 = 101.421 counted: the employee pays what exceeds the limit.
+    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other, Money("100"));
+    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, Money("1.421"));
+}
+
+TEST_F(SvodFixture, HalfUnitsOfVatRoundToEven) {
+    // 0.0025 * 1.18 = 0.00295: 29.5 units round to 30; 0.0075 * 1.18 = 0.00885 -> 88.
+    MakeDetail({{PhoneA, "20260510120000", "9031234567", 10, "O", "s", "CALL", "LOCAL", 0.0025},
+                {PhoneA, "20260510120001", "9031234567", 10, "O", "s", "CALL", "LOCAL", 1.0},
+                {PhoneA, "20260510120002", "9031234567", 10, "O", "s", "CALL", "LOCAL", 0.0075}});
+    TPhoneSvodCollection svods;
+    Build(svods, Money("1.18"));
+    const TPhoneSvod &a = *svods.GetSvodByID(QLatin1String(PhoneA));
+    ASSERT_EQ(a.Services.Count(), 3);
+    EXPECT_EQ(a.Services.Objects(0).value, Money("0.003"));
+    EXPECT_EQ(a.Services.Objects(1).value, Money("1.18"));
+    EXPECT_EQ(a.Services.Objects(2).value, Money("0.0088"));
+}
+
+TEST_F(SvodFixture, ServiceFilterAndIgnoredEmptyRowsStillReachTheCalculator) {
+    MakeDetail({
+        {PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 150.00},
+        {PhoneA, "20260504110000", "9031234567", 1, "O", "SMS", "SMS", "LOCAL", 2.00},
+        {PhoneA, "20260504120000", "", 0, "O", "Исходящий", "CALL", "LOCAL", 0},
+        {PhoneA, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 10.00},
+    });
+    TSvodSettings ignore;
+    ignore.IgnoreEmptyAbonentAndNullCost = true;
+    TPhoneSvodCollection svods;
+    Build(svods, Currency(1), false, {QStringLiteral("исходящий")}, ignore);
+    const TPhoneSvod &a = *svods.GetSvodByID(QLatin1String(PhoneA));
+    // The message is filtered out of every sum, but the limit split (F, 100) includes it.
+    EXPECT_EQ(a.TotalCallsCount, 1);
+    EXPECT_EQ(a.TotalMoney_only_calls, Money("150"));
+    EXPECT_EQ(a.SMS_Out_Count, 0u);
+    EXPECT_EQ(a.abon_plata, Money("10"));
+    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other, Money("100"));
+    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, Money("62"));
+    // The empty free row is listed but changes no usage sum.
+    ASSERT_EQ(a.Services.Count(), 3);
+    EXPECT_EQ(a.Services.Strings(1), QStringLiteral("Исходящий"));
+    EXPECT_EQ(a.Monthes.Objects(0).count, 3);
+    EXPECT_EQ(a.Total_Out_Sec_Count, 1u);
+    EXPECT_EQ(a.OperAndReg.Count(), 2);
+}
+
+TEST_F(SvodFixture, UnknownNumberPaysTheOperatorTotal) {
+    MakeDetail({
+        {"9039999999", "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 5.00},
+        {"9039999999", "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 10.00},
+        {"9039999999", "20260531000003", "", 0, "", "Итого", "TOTAL_PLATA", "", 80.00},
+    });
+    for (bool useTotal : {false, true}) {
+        TPhoneSvodCollection svods;
+        Build(svods, Currency(1), useTotal);
+        const TPhoneSvod &s = *svods.Items(0);
+        EXPECT_FALSE(s.InReestr);
+        EXPECT_EQ(s.Limits().limit_type, QLatin1String("A"));
+        EXPECT_TRUE(s.UseTotalPlataFromDetail() == useTotal);
+        EXPECT_EQ(s.na_sotrudnika_with_abon_and_other, useTotal ? Money("80") : Money("15"));
+        EXPECT_EQ(s.na_organizaciyu_with_abon_and_other, Currency());
+        EXPECT_EQ(s.total_plata, Money("80"));
+    }
+}
+
+TEST_F(SvodFixture, ErrorWhileSummarisingNamesThePhoneAndKeepsWhatWasSummed) {
+    MakeDetail({
+        {PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 5.00},
+        {PhoneA, "2026050411", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 7.00},
+    });
+    Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+    OpenSvodReestr(reestr, Korimo::CompareDigits);
+    Platform::TADOQuery detail(DM.ADOConnectionDetail);
+    OpenSvodDetail(detail, Base, QString(), QString());
+    TPhoneSvod s{QString::fromLatin1(PhoneA)};
+    try {
+        s.CalcSvodForPhone(QLatin1String(PhoneA), {}, reestr, detail, Currency(1), 10, false);
+        FAIL() << "a date of 10 characters must fail";
+    } catch (const TxException &e) {
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Ошибка при расчете лимита для номера 9160000001 ")));
+        EXPECT_EQ(e.GUIDs().last(), QLatin1String("{BA385ED3-B506-4778-B0D4-5871D662DE87}"));
+    }
+    EXPECT_EQ(s.TotalCallsCount, 2);
+    EXPECT_EQ(s.TotalMoney_only_calls, Money("12"));
+}
+
+TEST(PhoneSvod, EmptyIdentifierIsRefused) {
+    try {
+        TPhoneSvod s{QString()};
+        FAIL();
+    } catch (const TxException &e) {
+        EXPECT_TRUE(
+            e.Message().contains(QStringLiteral("Попытка создать свод с пустым идентификатором")));
+        EXPECT_EQ(e.GUIDs(), QStringList{"{6F3A471B-C599-40C6-ACA9-4B171429C699}"});
+    }
+    EXPECT_EQ(EmptySvodId(), QLatin1String("Empty ID"));
+}
+
+namespace {
+
+namespace P = Korimo::Classes::CalcPhoneSvod::Constants::CalcLimitsProtocol;
+
+// Answers every request as told: the echoed ID may be changed, the status replaced.
+class TScriptedCalc : public CalcLimits::TCalcLimit {
+public:
+    bool WrongId = false;
+    QString Status = QStringLiteral("OK");
+    QString LastName;
+
+    void Process(const TSimpleJSON &request, TSimpleJSON &response) override {
+        LastName = request.AsString(P::NAME);
+        response.Clear();
+        response.AddString(P::ID, WrongId ? QStringLiteral("{00000000-0000-0000-0000-000000000000}")
+                                          : request.AsString(P::ID));
+        response.AddString(P::PayReason, QStringLiteral("причина"));
+        response.AddCurrency(P::PayWorker, Currency(1));
+        response.AddCurrency(P::PayEmployer, Currency(2));
+        response.AddCurrency(P::TotalCalculated, Currency(3));
+        response.AddCurrency(P::TotalFromDetail, Currency(4));
+        response.AddString(P::RESPONSE_STATUS, Status);
+    }
+
+protected:
+    void DoSetLimits(const TSimpleJSON &, TSimpleJSON &) override {}
+    void DoProcessCall(const TSimpleJSON &, TSimpleJSON &) override {}
+    void DoGetResult(const TSimpleJSON &, TSimpleJSON &) override {}
+};
+
+} // namespace
+
+TEST(PhoneSvod, CallerChecksTheAnswerIdAndStatus) {
+    struct Case {
+        const char *exchange;
+        bool wrongId;
+        const char *status;
+        QStringList guids;
+        const char *message;
+    };
+    const char *idText = "ID запрос не соответствует ID ответа";
+    const std::vector<Case> cases = {
+        {"SetLimits",
+         true,
+         "OK",
+         {"{E1E952F7-2060-42AC-9A4A-870F35605232}", "{174485E3-5BD4-4492-93CC-543F71CC4B89}"},
+         idText},
+        {"SetLimits",
+         false,
+         "Нет ключа",
+         {"{7C8265E4-6C29-4D04-AD9D-071B7F63B080}", "{174485E3-5BD4-4492-93CC-543F71CC4B89}"},
+         "Нет ключа"},
+        {"ProcessCall", true, "OK", {"{C35D383A-13C2-433D-8DB0-E596C8D105F2}"}, idText},
+        {"ProcessCall", false, "Сбой", {"{9FFF86AD-632A-41E6-B2FF-C2460567067F}"}, "Сбой"},
+        {"GetResult", true, "OK", {"{A2A2D227-DBEA-430B-A0F2-044C96651418}"}, idText},
+        {"GetResult", false, "Сбой", {"{1B0DFAAF-802D-4535-9107-2645D46669C6}"}, "Сбой"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.exchange << " " << c.wrongId << " " << c.status);
+        TPhoneSvod s(QStringLiteral("1"));
+        s.Limits().limit_type = QStringLiteral("A");
+        auto calc = std::make_unique<TScriptedCalc>();
+        calc->WrongId = c.wrongId;
+        calc->Status = QString::fromUtf8(c.status);
+        TScriptedCalc *scripted = calc.get();
+        s.SetCalcLimit(std::move(calc));
+        Currency w, e, tc, td;
+        QString reason;
+        try {
+            const QString name = QLatin1String(c.exchange);
+            if (name == QLatin1String("SetLimits"))
+                s.CalcLimit_SetLimits();
+            else if (name == QLatin1String("ProcessCall"))
+                s.CalcLimit_ProcessCall(TCallInfo(), w, e, reason);
+            else
+                s.CalcLimit_GetResult(w, e, tc, td);
+            FAIL() << "no error";
+        } catch (const TxException &ex) {
+            EXPECT_EQ(ex.GUIDs(), c.guids);
+            EXPECT_TRUE(ex.Message().contains(QString::fromUtf8(c.message)));
+        }
+        EXPECT_EQ(scripted->LastName, QLatin1String(c.exchange));
+    }
+
+    // Good answers fill the out values.
+    TPhoneSvod s(QStringLiteral("1"));
+    s.SetCalcLimit(std::make_unique<TScriptedCalc>());
+    Currency w, e, tc, td;
+    QString reason;
+    s.CalcLimit_ProcessCall(TCallInfo(), w, e, reason);
+    EXPECT_EQ(reason, QStringLiteral("причина"));
+    EXPECT_EQ(w, Currency(1));
+    EXPECT_EQ(e, Currency(2));
+    s.CalcLimit_GetResult(w, e, tc, td);
+    EXPECT_EQ(tc, Currency(3));
+    EXPECT_EQ(td, Currency(4));
+
+    // A limit type the summary does not know, and a summary without calculator.
+    s.Limits().limit_type = QStringLiteral("Z");
+    try {
+        s.CalcLimit_SetLimits();
+        FAIL();
+    } catch (const TxException &ex) {
+        EXPECT_EQ(ex.GUIDs(), QStringList({"{F0D97D72-EC80-42D6-85D8-CA2238ED0590}",
+                                           "{174485E3-5BD4-4492-93CC-543F71CC4B89}"}));
+        EXPECT_TRUE(
+            ex.Message().contains(QStringLiteral("Не удалось распознать лимит типа \"Z\"")));
+    }
+    TPhoneSvod none(QStringLiteral("2"));
+    EXPECT_THROW(none.CalcLimit_GetResult(w, e, tc, td), TxException);
+}
