@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace Platform {
@@ -151,19 +152,13 @@ public:
         verticalHeader()->setMinimumSectionSize(1);
         hide();
     }
-    bool Bottom = false;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override {
-        QMouseEvent mapped(e->type(), m_grid->viewport()->mapFromGlobal(e->globalPosition()),
-                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
-        QApplication::sendEvent(m_grid->viewport(), &mapped);
+        if (!m_grid->HandleMousePress(this, e))
+            QTableView::mousePressEvent(e);
     }
-    void mouseDoubleClickEvent(QMouseEvent *e) override {
-        QMouseEvent mapped(e->type(), m_grid->viewport()->mapFromGlobal(e->globalPosition()),
-                           e->globalPosition(), e->button(), e->buttons(), e->modifiers());
-        QApplication::sendEvent(m_grid->viewport(), &mapped);
-    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override { m_grid->HandleDoubleClick(this, e); }
     void wheelEvent(QWheelEvent *e) override { QApplication::sendEvent(m_grid->viewport(), e); }
 
 private:
@@ -185,22 +180,24 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
+    m_frozenLeft = new TFrozenView(this, m_model);
     m_frozenTop = new TFrozenView(this, m_model);
     m_frozenBottom = new TFrozenView(this, m_model);
-    m_frozenBottom->Bottom = true;
-    for (TFrozenView *v : {m_frozenTop, m_frozenBottom}) {
+    m_frozenTopLeft = new TFrozenView(this, m_model);
+    m_frozenBottomLeft = new TFrozenView(this, m_model);
+    for (TFrozenView *v : {m_frozenTop, m_frozenBottom})
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, v->horizontalScrollBar(),
                 &QScrollBar::setValue);
-        v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    }
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenLeft->verticalScrollBar(),
+            &QScrollBar::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
-        m_frozenTop->setColumnWidth(c, w);
-        m_frozenBottom->setColumnWidth(c, w);
+        for (TFrozenView *v : FrozenViews())
+            v->setColumnWidth(c, w);
         UpdateFrozen();
     });
     connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
-        m_frozenTop->setRowHeight(r, h);
-        m_frozenBottom->setRowHeight(r, h);
+        for (TFrozenView *v : FrozenViews())
+            v->setRowHeight(r, h);
         UpdateFrozen();
     });
     SetColCount(5);
@@ -208,6 +205,10 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
 }
 
 TAdvStringGrid::~TAdvStringGrid() = default;
+
+std::array<TFrozenView *, 5> TAdvStringGrid::FrozenViews() const {
+    return {m_frozenLeft, m_frozenTop, m_frozenBottom, m_frozenTopLeft, m_frozenBottomLeft};
+}
 
 int TAdvStringGrid::RowCount() const {
     return m_model->Rows();
@@ -581,8 +582,8 @@ void TAdvStringGrid::SetColWidths(int col, int width) {
         return;
     m_model->Columns[col]->Width = qMax(0, width);
     setColumnHidden(col, width <= 0);
-    m_frozenTop->setColumnHidden(col, width <= 0);
-    m_frozenBottom->setColumnHidden(col, width <= 0);
+    for (TFrozenView *v : FrozenViews())
+        v->setColumnHidden(col, width <= 0);
     if (width > 0)
         setColumnWidth(col, width);
 }
@@ -606,8 +607,8 @@ void TAdvStringGrid::SetRowHeights(int row, int height) {
 
 void TAdvStringGrid::SetDefaultRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
-    m_frozenTop->verticalHeader()->setDefaultSectionSize(height);
-    m_frozenBottom->verticalHeader()->setDefaultSectionSize(height);
+    for (TFrozenView *v : FrozenViews())
+        v->verticalHeader()->setDefaultSectionSize(height);
 }
 
 void TAdvStringGrid::AutoSizeCol(int col, int minWidth)
@@ -743,8 +744,8 @@ void TAdvStringGrid::RebuildView() {
 
 void TAdvStringGrid::ApplySpans() {
     clearSpans();
-    m_frozenTop->clearSpans();
-    m_frozenBottom->clearSpans();
+    for (TFrozenView *v : FrozenViews())
+        v->clearSpans();
     for (const auto &[k, v] : m_model->Spans) {
         const int vr = DisplRowIndex(k.first);
         if (vr < 0)
@@ -756,8 +757,8 @@ void TAdvStringGrid::ApplySpans() {
         if (spanY <= 1 && v.x() <= 1)
             continue;
         setSpan(vr, k.second, spanY, v.x());
-        m_frozenTop->setSpan(vr, k.second, spanY, v.x());
-        m_frozenBottom->setSpan(vr, k.second, spanY, v.x());
+        for (TFrozenView *f : FrozenViews())
+            f->setSpan(vr, k.second, spanY, v.x());
     }
 }
 
@@ -781,33 +782,44 @@ void TAdvStringGrid::UpdateFrozen() {
     const int shown = m_model->rowCount();
     const QRect vp = viewport()->geometry();
     int topH = 0;
-    int topRows = qMin(FixedRows(), shown);
+    const int topRows = qMin(FixedRows(), shown);
     for (int r = 0; r < topRows; ++r)
         topH += isRowHidden(r) ? 0 : rowHeight(r);
     int botH = 0;
     const int footers = qMin(FixedFooters(), shown - topRows);
     for (int r = shown - footers; r < shown; ++r)
         botH += isRowHidden(r) ? 0 : rowHeight(r);
-    const bool scrolls = verticalScrollBar()->maximum() > 0;
-    const bool showTop = topH > 0 && scrolls && topRows < shown;
-    const bool showBottom = botH > 0 && scrolls;
-    for (int c = 0; c < ColCount(); ++c) {
-        m_frozenTop->setColumnWidth(c, columnWidth(c));
-        m_frozenBottom->setColumnWidth(c, columnWidth(c));
-    }
-    m_frozenTop->setVisible(showTop);
-    m_frozenBottom->setVisible(showBottom);
-    if (showTop) {
-        m_frozenTop->setGeometry(vp.left(), vp.top(), vp.width(), topH);
-        m_frozenTop->verticalScrollBar()->setValue(0);
-        m_frozenTop->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-    }
-    if (showBottom) {
-        m_frozenBottom->setGeometry(vp.left(), vp.bottom() + 1 - botH, vp.width(), botH);
-        m_frozenBottom->verticalScrollBar()->setValue(
-            m_frozenBottom->verticalScrollBar()->maximum());
-        m_frozenBottom->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-    }
+    int leftW = 0;
+    const int leftCols = qMin(FixedCols(), ColCount());
+    for (int c = 0; c < leftCols; ++c)
+        leftW += isColumnHidden(c) ? 0 : columnWidth(c);
+    const bool vScrolls = verticalScrollBar()->maximum() > 0;
+    const bool hScrolls = horizontalScrollBar()->maximum() > 0;
+    const bool showTop = topH > 0 && vScrolls && topRows < shown;
+    const bool showBottom = botH > 0 && vScrolls;
+    const bool showLeft = leftW > 0 && hScrolls && leftCols < ColCount();
+    for (TFrozenView *v : FrozenViews())
+        for (int c = 0; c < ColCount(); ++c)
+            v->setColumnWidth(c, columnWidth(c));
+    const int hValue = horizontalScrollBar()->value();
+    auto place = [&](TFrozenView *v, bool on, const QRect &geom, int h, bool bottomRows) {
+        v->setVisible(on);
+        if (!on)
+            return;
+        v->setGeometry(geom);
+        v->horizontalScrollBar()->setValue(h);
+        v->verticalScrollBar()->setValue(bottomRows ? v->verticalScrollBar()->maximum() : 0);
+        v->raise();
+    };
+    place(m_frozenLeft, showLeft, QRect(vp.left(), vp.top(), leftW, vp.height()), 0, false);
+    if (showLeft)
+        m_frozenLeft->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    place(m_frozenTop, showTop, QRect(vp.left(), vp.top(), vp.width(), topH), hValue, false);
+    place(m_frozenBottom, showBottom, QRect(vp.left(), vp.bottom() + 1 - botH, vp.width(), botH),
+          hValue, true);
+    place(m_frozenTopLeft, showTop && showLeft, QRect(vp.left(), vp.top(), leftW, topH), 0, false);
+    place(m_frozenBottomLeft, showBottom && showLeft,
+          QRect(vp.left(), vp.bottom() + 1 - botH, leftW, botH), 0, true);
 }
 
 void TAdvStringGrid::resizeEvent(QResizeEvent *event) {
@@ -817,10 +829,9 @@ void TAdvStringGrid::resizeEvent(QResizeEvent *event) {
 
 void TAdvStringGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
-    if (m_frozenTop->isVisible())
-        m_frozenTop->viewport()->update();
-    if (m_frozenBottom->isVisible())
-        m_frozenBottom->viewport()->update();
+    for (TFrozenView *v : FrozenViews())
+        if (v->isVisible())
+            v->viewport()->update();
 }
 
 void TAdvStringGrid::paintEvent(QPaintEvent *event) {
@@ -1264,43 +1275,53 @@ QRect TAdvStringGrid::CheckBoxRect(int col, int row, const QRect &cell) const {
     return QRect(cell.left() + 3, cell.top() + (cell.height() - s) / 2, s, s);
 }
 
-void TAdvStringGrid::mousePressEvent(QMouseEvent *event) {
-    const QModelIndex i = indexAt(event->position().toPoint());
-    if (!i.isValid()) {
-        QTableView::mousePressEvent(event);
-        return;
-    }
+bool TAdvStringGrid::HandleMousePress(QTableView *view, QMouseEvent *event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex i = view->indexAt(pos);
+    if (!i.isValid())
+        return false;
     const int col = i.column();
     const int row = RealRowIndex(i.row());
-    const QRect cell = visualRect(i);
-    const QPoint pos = event->position().toPoint();
+    const QRect cell = view->visualRect(i);
     if (event->button() == Qt::RightButton) {
         Q_EMIT RightClickCell(col, row);
-        return;
+        return true;
     }
-    if (event->button() == Qt::LeftButton) {
-        if (HasCheckBox(col, row) &&
-            CheckBoxRect(col, row, cell).adjusted(-2, -2, 2, 2).contains(pos)) {
-            const bool st = !GetCheckBoxState(col, row);
-            SetCheckBoxState(col, row, st);
-            Q_EMIT CheckBoxClick(col, row, st);
-            return;
-        }
-        if (HasButton(col, row) && ButtonRect(col, row, cell).contains(pos)) {
-            Q_EMIT ButtonClick(col, row);
-            return;
-        }
+    if (event->button() != Qt::LeftButton)
+        return false;
+    if (HasCheckBox(col, row) &&
+        CheckBoxRect(col, row, cell).adjusted(-2, -2, 2, 2).contains(pos)) {
+        const bool st = !GetCheckBoxState(col, row);
+        SetCheckBoxState(col, row, st);
+        Q_EMIT CheckBoxClick(col, row, st);
+        return true;
     }
-    QTableView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT ClickCell(col, row);
+    if (HasButton(col, row) && ButtonRect(col, row, cell).contains(pos)) {
+        Q_EMIT ButtonClick(col, row);
+        return true;
+    }
+    if (view != this)
+        setCurrentIndex(i);
+    else
+        QTableView::mousePressEvent(event);
+    Q_EMIT ClickCell(col, row);
+    return true;
+}
+
+void TAdvStringGrid::HandleDoubleClick(QTableView *view, QMouseEvent *event) {
+    const QModelIndex i = view->indexAt(event->position().toPoint());
+    if (i.isValid() && event->button() == Qt::LeftButton)
+        Q_EMIT DblClickCell(i.column(), RealRowIndex(i.row()));
+}
+
+void TAdvStringGrid::mousePressEvent(QMouseEvent *event) {
+    if (!HandleMousePress(this, event))
+        QTableView::mousePressEvent(event);
 }
 
 void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event) {
-    const QModelIndex i = indexAt(event->position().toPoint());
     QTableView::mouseDoubleClickEvent(event);
-    if (i.isValid() && event->button() == Qt::LeftButton)
-        Q_EMIT DblClickCell(i.column(), RealRowIndex(i.row()));
+    HandleDoubleClick(this, event);
 }
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QTableView>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,7 @@ class QIODevice;
 namespace Platform {
 
 class TAdvGridModel;
+class TFrozenView;
 
 // Ordinal values as the grid pack numbers them (a filter list keeps 1 and 2).
 enum TSortStyle {
@@ -256,7 +258,11 @@ protected:
 private:
     friend class TAdvGridModel;
     friend class TAdvGridDelegate;
+    friend class TFrozenView;
     QModelIndex ViewIndex(int col, int row) const;
+    // Mouse handling of the grid and of its frozen parts; true when the event was used.
+    bool HandleMousePress(QTableView *view, QMouseEvent *event);
+    void HandleDoubleClick(QTableView *view, QMouseEvent *event);
     QRect ButtonRect(int col, int row, const QRect &cell) const;
     QRect CheckBoxRect(int col, int row, const QRect &cell) const;
     void RebuildView();
@@ -265,11 +271,15 @@ private:
     void AfterReorder();
     void SortRange(const QList<TSortIndex> &keys);
     void UpdateFrozen();
+    std::array<TFrozenView *, 5> FrozenViews() const;
     void CellChanged(int col, int row);
 
     TAdvGridModel *m_model;
-    class TFrozenView *m_frozenTop = nullptr;
-    class TFrozenView *m_frozenBottom = nullptr;
+    TFrozenView *m_frozenTop = nullptr;
+    TFrozenView *m_frozenBottom = nullptr;
+    TFrozenView *m_frozenLeft = nullptr;
+    TFrozenView *m_frozenTopLeft = nullptr;
+    TFrozenView *m_frozenBottomLeft = nullptr;
     int m_updateCount = 0;
     QColor m_fixedColor;
     QList<TSortIndex> m_sortIndexes;

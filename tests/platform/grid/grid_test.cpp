@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -380,4 +381,40 @@ TEST(GridWidget, AutoSizeFitsTextsAndKeepsTheMinimum)
     const int before = g.RowHeights(0);
     g.AutoSizeRow(0);
     EXPECT_GT(g.RowHeights(0), before);
+}
+
+TEST(GridWidget, FixedPartsStayInPlaceWhileScrolling)
+{
+    TAdvStringGrid g;
+    g.resize(300, 200);
+    g.SetColCount(12);
+    g.SetRowCount(300);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetFixedFooters(1);
+    for (int c = 0; c < 12; ++c)
+        g.SetColWidths(c, 80);
+    g.SetCells(3, 0, QStringLiteral("title"));
+    g.show();
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    // A right click at the top of the viewport hits the frozen title row, not a data row.
+    QList<QPoint> rights;
+    QObject::connect(&g, &TAdvStringGrid::RightClickCell,
+                     [&](int c, int r) { rights.append({c, r}); });
+    // The frozen views are children of the grid, over its viewport.
+    QWidget *over = g.childAt(g.viewport()->geometry().topLeft() + QPoint(150, 5));
+    ASSERT_NE(over, nullptr);
+    const QPoint p = over->mapFrom(&g, g.viewport()->geometry().topLeft() + QPoint(150, 5));
+    QTest::mouseClick(over, Qt::RightButton, {}, p);
+    ASSERT_EQ(rights.size(), 1);
+    EXPECT_EQ(rights[0].y(), 0);
+    const QPoint bottom = g.viewport()->geometry().bottomLeft() + QPoint(40, -3);
+    QWidget *left = g.childAt(bottom);
+    ASSERT_NE(left, nullptr);
+    rights.clear();
+    QTest::mouseClick(left, Qt::RightButton, {}, left->mapFrom(&g, bottom));
+    ASSERT_EQ(rights.size(), 1);
+    EXPECT_EQ(rights[0], QPoint(0, 299)); // the footer's fixed column
 }
