@@ -49,6 +49,10 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() != text.size())
         return text.isEmpty() ? TExcelValue() : TExcelValue::FromText(text);
+    // Numbers, times and dates begin with a digit or a minus; most texts do not.
+    const QChar first = t.at(0);
+    if (!first.isDigit() && first != QLatin1Char('-'))
+        return TExcelValue::FromText(text);
     // A number: no leading zeros (codes and numbers keep them as text), at most 15 digits.
     static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)([.,][0-9]+)?$"));
     if (number.match(t).hasMatch()) {
