@@ -1,0 +1,112 @@
+#pragma once
+
+// The detail catalogue dialog "Выбор детализации": lists the detail databases with their
+// catalogue rows, filters them, creates, renames, describes and deletes details.
+
+#include "platform/grid/advstringgrid.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace Korimo::Classes {
+class TBase;
+}
+namespace Korimo::DataModules::DatBaseConnections {
+class TfrmDM;
+}
+
+namespace Korimo::Forms::Dialogs::DetailExistsMessage {
+
+// "Детализация уже существует": Yes "Создать заново", No "Добавить", Cancel "Отмена".
+class TfrmDetailExistsMessage {
+public:
+    TfrmDetailExistsMessage() = delete;
+    static int Ask(QWidget *parent);
+    enum { mrRecreate = 1, mrAppend = 2, mrCancel = 0 };
+};
+
+} // namespace Korimo::Forms::Dialogs::DetailExistsMessage
+
+namespace Korimo::Forms::OpenDetail {
+
+class TfrmOpenDetailDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The base and data module of the run (the global data module when null).
+    TfrmOpenDetailDialog(QWidget *owner, Korimo::Classes::TBase *base,
+                         Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+    ~TfrmOpenDetailDialog() override;
+
+    // Shows the dialog modally; on Yes DetailNames gets the chosen names and the result is
+    // true, otherwise DetailNames stays as it was.
+    bool Execute(const QString &ACaption, bool LoadNewDetail, QStringList &DetailNames);
+    const QStringList &DetailNames() const { return FDetailNames; }
+
+    // Appends a row for a detail name (an extension is removed) with its catalogue data.
+    void AddDetailToList(const QString &DetName);
+
+    // Runs the modal loop of a dialog; tests replace it to drive the dialog.
+    static std::function<int(QDialog &)> Exec;
+
+    // The refused characters of a new name, and the text of the refusal.
+    static bool HasBadNameChars(const QString &name);
+    static QString BadNameMessage();
+
+    // The steps behind the buttons, public so that the tests can drive them.
+    void FormShow();
+    void bnSelectClick();
+    void bnCreateClick();
+    void bnRenameClick();
+    void bnDeleteClick();
+    void EditComment();
+    void edFilterChange();
+    void UpdateButtons();
+
+    Platform::TAdvStringGrid *ASG;
+    QLineEdit *edFilter;
+    QToolButton *bnFilterClearLeft;
+    QToolButton *bnFilterClearRight;
+    QPushButton *bnSelect;
+    QPushButton *bnCreate;
+    QPushButton *bnRename;
+    QPushButton *bnDelete;
+    QPushButton *bnCancel;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void LoadDetailList();
+    void CreateDetailStorage(const QString &name);
+    void DeleteDetailStorage(const QString &name);
+    void RenameDetailStorage(const QString &oldName, const QString &newName);
+    void RecreateDetailStorage(const QString &name);
+    QString FileOf(const QString &name) const;
+    QString BaseDir() const;
+    void CheckLocalMode() const;
+    bool CurrentDataRow(int &row) const;
+    bool NameListed(const QString &name) const;
+    bool AcceptName(QString &name, const QString &errorCaption);
+    void Renumber();
+    void CurrentCellChanged(int col, int row);
+    // Runs a command handler; an error goes to the error box and the dialog stays open.
+    void Guard(const std::function<void()> &step);
+
+    Korimo::Classes::TBase *FBase;
+    Korimo::DataModules::DatBaseConnections::TfrmDM *FDM;
+    bool FLoadNewDetail = false;
+    QStringList FDetailNames;
+    QStringList FPreselection;
+    QHash<QString, QString> FFiles;
+    int FButtonRow = -1;
+};
+
+} // namespace Korimo::Forms::OpenDetail

@@ -1,0 +1,125 @@
+#pragma once
+
+// The report filter pickers: departments of the employee directory, phones of the open
+// detail and service types of the chosen details.
+
+#include "platform/grid/advstringgrid.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QMenu;
+class QPushButton;
+
+namespace Korimo::Classes {
+class TBase;
+}
+namespace Korimo::DataModules::DatBaseConnections {
+class TfrmDM;
+}
+
+namespace Korimo::Forms::Lists {
+
+// The common part: a grid with one fixed row and column, "Выбрать" and "Отмена".
+class TfrmGridPicker : public QDialog {
+    Q_OBJECT
+public:
+    // Runs the modal loop of a picker; tests replace it to drive the dialog.
+    static std::function<int(QDialog &)> Exec;
+
+    // Multiple choice: ticks the rows whose column 1 text is in List; on OK List gets the
+    // ticked texts in grid order.
+    bool QueryList(QStringList &List);
+
+    virtual void bnSelectClick();
+    // Ticked column 1 texts in grid order.
+    QStringList CheckedNames() const;
+    // Ticks the row with that column 1 text; false when none has it.
+    bool CheckName(const QString &name, bool state = true);
+
+    Platform::TAdvStringGrid *ASG;
+    QPushButton *bnSelect;
+    QPushButton *bnCancel;
+
+protected:
+    TfrmGridPicker(QWidget *owner, const QString &caption, const QString &section,
+                   const QStringList &headers, Korimo::DataModules::DatBaseConnections::TfrmDM *dm);
+    ~TfrmGridPicker() override;
+
+    // Fills the grid rows (the header row stays).
+    virtual void Fill() = 0;
+    void Prepare(bool multiple);
+    int Run();
+    Korimo::DataModules::DatBaseConnections::TfrmDM *DM() const;
+    int AppendRow();
+    void UpdateSelectEnabled();
+    void keyPressEvent(QKeyEvent *event) override;
+
+    QString FSection;
+    bool FMultiple = false;
+    Korimo::DataModules::DatBaseConnections::TfrmDM *FDM;
+};
+
+namespace DepartmentsList {
+
+class TfrmDepList : public TfrmGridPicker {
+    Q_OBJECT
+public:
+    explicit TfrmDepList(QWidget *owner = nullptr,
+                         Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+
+    // Single choice; with ShowAddEdit a name can be added and a department renamed.
+    bool QueryName(QString &Value, bool ShowAddEdit);
+    bool DepNamesChanged = false;
+
+    void bnSelectClick() override;
+    void bnAddClick();
+    void bnEditClick();
+
+    QPushButton *bnAdd;
+    QPushButton *bnEdit;
+    QMenu *PopupMenu;
+
+protected:
+    void Fill() override;
+
+private:
+    QString FValue;
+};
+
+} // namespace DepartmentsList
+
+namespace PhonesInDetail {
+
+class TfrmPhonesInDetail : public TfrmGridPicker {
+    Q_OBJECT
+public:
+    explicit TfrmPhonesInDetail(QWidget *owner = nullptr,
+                                Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+
+protected:
+    void Fill() override;
+};
+
+} // namespace PhonesInDetail
+
+namespace ServicesList {
+
+class TfrmServTypesList : public TfrmGridPicker {
+    Q_OBJECT
+public:
+    TfrmServTypesList(QWidget *owner, Korimo::Classes::TBase *base,
+                      Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+
+protected:
+    void Fill() override;
+
+private:
+    Korimo::Classes::TBase *FBase;
+};
+
+} // namespace ServicesList
+
+} // namespace Korimo::Forms::Lists

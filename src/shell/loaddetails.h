@@ -1,0 +1,176 @@
+#pragma once
+
+// The load window "Загрузка детализаций": runs a reader over operator files into a detail,
+// opens loaded details and sets the filters of the summary report.
+
+#include "import/iloader.h"
+#include "import/loaderscollection.h"
+#include "shell/recordreceiver.h"
+#include "shell/reportservices.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace Korimo::Classes {
+class TBase;
+}
+namespace Korimo::DataModules::DatBaseConnections {
+class TfrmDM;
+}
+
+namespace Korimo::Forms::LoadDetails {
+
+// What the load window asks of the main window; every hook may be empty.
+struct TLoadDetailsHost {
+    // The caption of the chosen details; the main window shows BaseCaption + " - " + it.
+    std::function<void(const QString &DetailsCaption)> SetDetailsCaption;
+    // Makes the menu of the administrator tools visible.
+    std::function<void()> ShowAdminTools;
+    // Puts a new child window (a summary report) into the MDI area with a tab image; when
+    // empty the window is shown on its own.
+    std::function<void(QWidget *Window, int ImageIndex)> AddChildWindow;
+};
+TLoadDetailsHost &LoadDetailsHost();
+
+class TfrmLoadDetails : public QWidget {
+    Q_OBJECT
+public:
+    // MySelf: the opener's field that holds this window, cleared on destruction. Loaders: the
+    // reader table (every registered reader when empty).
+    TfrmLoadDetails(QWidget *parent, Korimo::Classes::TBase *base,
+                    Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr,
+                    TfrmLoadDetails **MySelf = nullptr,
+                    const QList<Korimo::Loaders::TLoadersCollection::TRegistration> &Loaders = {});
+    ~TfrmLoadDetails() override;
+
+    // Milliseconds of a steady clock; tests replace it.
+    static std::function<qint64()> TickCount;
+
+    bool Processing() const { return FProcessing; }
+    Korimo::Loaders::ILoaderPtr SelectedLoader() const;
+    TRecordReceiver &Receiver() { return *FReceiver; }
+    int BaseCallsCount() const { return FBaseCallsCount; }
+    const Korimo::Forms::SvodReport::TSharedStringList &SvodByDepartments() const {
+        return FSvodByDepartments;
+    }
+    const Korimo::Forms::SvodReport::TSharedStringList &SvodByPhones() const {
+        return FSvodByPhones;
+    }
+    const Korimo::Forms::SvodReport::TSharedStringList &SvodByServTypes() const {
+        return FSvodByServTypes;
+    }
+    QWidget *SvodReportForm() const { return FSvodReportForm; }
+
+    // The handlers, public so that tests can drive them.
+    void lbOperatorClick();
+    void SelectLoaderByName(const QString &Name);
+    void ResetLoadPanel();
+    bool ChooseDetailFiles(QStringList &Files);
+    void bnChooseAndLoadClick();
+    void RunLoader(const QStringList &Files);
+    void UpdateTimeLabels();
+    static void FormatMillisecondsLabel(QLabel *Label, qint64 Milliseconds);
+    void ShowDetailStatistics(const QStringList &DetailNames);
+    void bnOpenDetailClick();
+    void bnDepartmentClick();
+    void bnPhonesClick();
+    void bnAllDepartmentsClick();
+    void bnServTypesClick();
+    void bnServTypesAllClick();
+    void rbPeriodClick();
+    void bnCreateSvodReportClick();
+    void stUniversal_LinkClick();
+    // Runs a handler; its error goes to the error box.
+    void Guard(const std::function<void()> &step);
+
+    QWidget *plMain;
+    QGroupBox *gbLoadDetails;
+    QListWidget *lbOperator;
+    QListWidget *lbDetType;
+    QPushButton *bnChooseAndLoad;
+    QLabel *reChoosedDetails;
+    QLabel *stUniversal1;
+    QLabel *stUniversal2;
+    QLabel *stUniversal_Link;
+    QWidget *plLoadProcess;
+    QLabel *lblDetailsCount;
+    QLabel *lblCurrentPhone;
+    QLabel *lblCallsCount;
+    QLabel *lblTotalCost;
+    QProgressBar *pbLoadProgress;
+    QLabel *lblProgressPercent;
+    QLabel *lblTimerSpend;
+    QLabel *lblTimerLeft;
+
+    QGroupBox *gbOpenDetail;
+    QPushButton *bnOpenDetail;
+    QWidget *plDetailInfo;
+    QLabel *lblBaseDetail;
+    QLabel *lblBasePhonesCount;
+    QLabel *lblBaseCallsCount;
+    QLabel *lblFirstCall;
+    QLabel *lblLastCall;
+
+    QGroupBox *gbSvodReport;
+    QPushButton *stDepartmentsOrPhones;
+    QPushButton *bnPhones;
+    QPushButton *bnDepartment;
+    QPushButton *bnAllDepartments;
+    QPushButton *stServTypes;
+    QPushButton *bnServTypes;
+    QPushButton *bnServTypesAll;
+    QRadioButton *rbAllPeriod;
+    QRadioButton *rbChoosePeriod;
+    QDateEdit *dtpPeriodStart;
+    QDateEdit *dtpPeriodEnd;
+    QLabel *lblPo;
+    QLabel *lblNoAbonAndOtherPlata;
+    QCheckBox *cbAddNDS;
+    QPushButton *bnCreateSvodReport;
+
+    QTimer *WorkTimer;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildControls();
+    void SetLoadButton(bool stop);
+    void UpdateReportButton();
+    void SetPickerRange(const QDate &min, const QDate &max);
+    Korimo::DataModules::DatBaseConnections::TfrmDM *DM() const;
+
+    TfrmLoadDetails **FMySelf;
+    Korimo::Classes::TBase *FBase;
+    Korimo::DataModules::DatBaseConnections::TfrmDM *FDM;
+    QPointer<QWidget> FSvodReportForm;
+    bool FProcessing = false;
+    int FBaseCallsCount = 0;
+    qint64 FTimerStart = 0;
+    int FTimerLeft_ProgressPosition = 0;
+    qint64 FTimerLeft_PrevTimeSpend = 0;
+    Korimo::Forms::SvodReport::TSharedStringList FSvodByDepartments;
+    Korimo::Forms::SvodReport::TSharedStringList FSvodByPhones;
+    Korimo::Forms::SvodReport::TSharedStringList FSvodByServTypes;
+    std::unique_ptr<Korimo::Loaders::TLoadersCollection> FLoadersCollection;
+    QList<Korimo::Loaders::ILoaderPtr> FShownLoaders;
+    std::unique_ptr<TRecordReceiver> FReceiver;
+    bool FPlaced = false;
+};
+
+} // namespace Korimo::Forms::LoadDetails
