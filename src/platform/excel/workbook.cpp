@@ -108,6 +108,15 @@ void TWorksheet::Merge(int row, int col, int rows, int cols) {
     CheckCell(row, col, FName);
     CheckCell(row + rows - 1, col + cols - 1, FName);
     const QRect r(col, row, cols, rows);
+    // Exports merge in row order: a merge below all others overlaps none.
+    bool below = true;
+    if (!FMerges.isEmpty())
+        below = row > FMergeBottom;
+    FMergeBottom = qMax(FMergeBottom, r.bottom());
+    if (below) {
+        FMerges.append(r);
+        return;
+    }
     FMerges.erase(std::remove_if(FMerges.begin(), FMerges.end(),
                                  [&](const QRect &m) { return m.intersects(r); }),
                   FMerges.end());
@@ -135,6 +144,7 @@ void TWorksheet::Clear() {
     FFormats = {TCellFormat()};
     FFormatIndex = {{TCellFormat(), 0}};
     FMerges.clear();
+    FMergeBottom = 0;
     FWidths.clear();
     FHidden.clear();
 }

@@ -101,6 +101,7 @@ private:
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
     QVector<QRect> FMerges;
+    int FMergeBottom = 0; // the lowest row of any merge
     QMap<int, double> FWidths;
     QMap<int, bool> FHidden;
     QColor FTabColor;

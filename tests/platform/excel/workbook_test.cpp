@@ -154,3 +154,16 @@ TEST(Workbook, DefaultPaletteColours) {
     EXPECT_FALSE(ExcelColorIndex(0).isValid());
     EXPECT_FALSE(ExcelColorIndex(57).isValid());
 }
+
+TEST(Workbook, AMergeReplacesTheMergesItOverlaps) {
+    TWorksheet s(QStringLiteral("Лист"));
+    s.Merge(2, 1, 2, 2);  // A2:B3
+    s.Merge(10, 1, 1, 3); // A10:C10
+    s.Merge(1, 5, 1, 1);  // one cell: no merge
+    s.Merge(3, 2, 1, 2);  // B3:C3 overlaps A2:B3
+    EXPECT_EQ(s.Merges(), (QVector<QRect>{QRect(1, 10, 3, 1), QRect(2, 3, 2, 1)}));
+    s.Merge(11, 1, 2, 1); // below all others
+    EXPECT_EQ(s.Merges().size(), 3);
+    s.Clear();
+    EXPECT_TRUE(s.Merges().isEmpty());
+}
