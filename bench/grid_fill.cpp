@@ -9,8 +9,7 @@
 
 #include <cstdio>
 
-static double PeakRssMb()
-{
+static double PeakRssMb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -21,8 +20,7 @@ static double PeakRssMb()
     return 0;
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -44,8 +42,10 @@ int main(int argc, char **argv)
         grid.SetCells(0, r, QString::number(r));
         grid.SetCells(1, r, QStringLiteral("9161234567"));
         grid.SetCells(2, r, QStringLiteral("20240115093000"));
-        grid.SetCells(3, r, QStringLiteral("0:%1:%2").arg(r % 60, 2, 10, QLatin1Char('0'))
-                                .arg(r % 59, 2, 10, QLatin1Char('0')));
+        grid.SetCells(3, r,
+                      QStringLiteral("0:%1:%2")
+                          .arg(r % 60, 2, 10, QLatin1Char('0'))
+                          .arg(r % 59, 2, 10, QLatin1Char('0')));
         grid.SetCells(4, r, QString::number((r % 1000) / 10.0, 'f', 2));
         if (r % 10 == 0) {
             auto v = std::make_unique<Korimo::Types::TIntCellValue>();

@@ -8,8 +8,7 @@
 
 namespace Korimo::Forms::Lists::CommonList {
 
-TfrmCommonList::TfrmCommonList(QWidget *owner) : QDialog(owner)
-{
+TfrmCommonList::TfrmCommonList(QWidget *owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Список"));
     ASG = new Platform::TAdvStringGrid(this);
     ASG->SetFixedCols(0);
@@ -42,8 +41,7 @@ TfrmCommonList::TfrmCommonList(QWidget *owner) : QDialog(owner)
     });
 }
 
-void TfrmCommonList::keyPressEvent(QKeyEvent *event)
-{
+void TfrmCommonList::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         bnOk->click();
         return;
@@ -55,8 +53,7 @@ void TfrmCommonList::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmCommonList::showEvent(QShowEvent *event)
-{
+void TfrmCommonList::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     StretchLastColumn();
     if (parentWidget()) {
@@ -65,8 +62,7 @@ void TfrmCommonList::showEvent(QShowEvent *event)
     }
 }
 
-void TfrmCommonList::StretchLastColumn()
-{
+void TfrmCommonList::StretchLastColumn() {
     if (ASG->ColCount() == 0)
         return;
     int used = 0;

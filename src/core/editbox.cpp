@@ -30,8 +30,7 @@ std::function<int(QDialog &)> TfrmEditBox::Exec = [](QDialog &d) { return d.exec
 
 namespace {
 
-QWidget *MainWindow()
-{
+QWidget *MainWindow() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow *>(w) && w->isVisible())
             return w;
@@ -43,9 +42,8 @@ QWidget *MainWindow()
 TfrmEditBox::TfrmEditBox(const QString &ACaption, const QString &APrompt, const QString &Value,
                          int MaxLength, const QStringList *List, int Lines, bool IsPassword,
                          const QFont *Font, QWidget *parent)
-    : QDialog(parent ? parent : MainWindow(), Qt::Tool | Qt::WindowTitleHint |
-                                                  Qt::WindowCloseButtonHint)
-{
+    : QDialog(parent ? parent : MainWindow(),
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(ACaption);
     lblPrompt = new QLabel(APrompt, this);
     lblPrompt->setWordWrap(true);
@@ -125,33 +123,28 @@ TfrmEditBox::TfrmEditBox(const QString &ACaption, const QString &APrompt, const 
     Editor()->setFocus();
 }
 
-QWidget *TfrmEditBox::Editor() const
-{
+QWidget *TfrmEditBox::Editor() const {
     return edPassword->isHidden() ? static_cast<QWidget *>(memValue) : edPassword;
 }
 
-QString TfrmEditBox::Text() const
-{
+QString TfrmEditBox::Text() const {
     return Editor() == edPassword ? edPassword->text() : memValue->toPlainText();
 }
 
-void TfrmEditBox::SetText(const QString &text)
-{
+void TfrmEditBox::SetText(const QString &text) {
     if (Editor() == edPassword)
         edPassword->setText(text);
     else
         memValue->setPlainText(text);
 }
 
-void TfrmEditBox::TextChanged()
-{
+void TfrmEditBox::TextChanged() {
     if (FMaxLength > 0)
         lblMaxLength->setText(Rtl::Fmt(QStringLiteral("%d/%d"), int(Text().size()), FMaxLength));
     UpdateScrollBars();
 }
 
-void TfrmEditBox::UpdateScrollBars()
-{
+void TfrmEditBox::UpdateScrollBars() {
     if (FLines <= 1) {
         memValue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memValue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,14 +154,12 @@ void TfrmEditBox::UpdateScrollBars()
     }
 }
 
-void TfrmEditBox::resizeEvent(QResizeEvent *event)
-{
+void TfrmEditBox::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     UpdateScrollBars();
 }
 
-bool TfrmEditBox::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfrmEditBox::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress || (watched != memValue && watched != edPassword))
         return QDialog::eventFilter(watched, event);
     auto *k = static_cast<QKeyEvent *>(event);
@@ -204,8 +195,8 @@ bool TfrmEditBox::eventFilter(QObject *watched, QEvent *event)
     // 4. Number modes let only their characters through.
     if (EditBoxFormat == Korimo::Types::ebfDecimal) {
         const QChar c = t.at(0);
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char(',') &&
-            c != QLatin1Char('-') && c != QLatin1Char('.'))
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char(',') && c != QLatin1Char('-') &&
+            c != QLatin1Char('.'))
             return true;
     } else if (EditBoxFormat == Korimo::Types::ebfInteger) {
         const QChar c = t.at(0);
@@ -221,8 +212,7 @@ bool TfrmEditBox::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void TfrmEditBox::keyPressEvent(QKeyEvent *event)
-{
+void TfrmEditBox::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         bnCancel->click();
         return;
@@ -232,8 +222,7 @@ void TfrmEditBox::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmEditBox::bnListClick()
-{
+void TfrmEditBox::bnListClick() {
     if (!FList || FList->isEmpty())
         return;
     TfrmCommonList list(this);
@@ -261,9 +250,8 @@ void TfrmEditBox::bnListClick()
 }
 
 bool TfrmEditBox::InputQueryStr(const QString &ACaption, const QString &APrompt, QString &Value,
-                                int MaxLength, const QStringList *List, int Lines,
-                                bool IsPassword, const QFont *Font)
-{
+                                int MaxLength, const QStringList *List, int Lines, bool IsPassword,
+                                const QFont *Font) {
     EditBoxFormat = Korimo::Types::ebfText;
     TfrmEditBox box(ACaption, APrompt, Value, MaxLength, List, Lines, IsPassword, Font);
     if (Exec(box) != QDialog::Accepted)
@@ -272,8 +260,7 @@ bool TfrmEditBox::InputQueryStr(const QString &ACaption, const QString &APrompt,
     return true;
 }
 
-bool TfrmEditBox::InputQueryDbl(const QString &ACaption, const QString &APrompt, double &Value)
-{
+bool TfrmEditBox::InputQueryDbl(const QString &ACaption, const QString &APrompt, double &Value) {
     EditBoxFormat = Korimo::Types::ebfDecimal;
     Rtl::TFormatSettings &fs = Rtl::FormatSettings();
     const QChar oldSeparator = fs.DecimalSeparator;
@@ -296,8 +283,7 @@ bool TfrmEditBox::InputQueryDbl(const QString &ACaption, const QString &APrompt,
     }
 }
 
-bool TfrmEditBox::InputQueryInt(const QString &ACaption, const QString &APrompt, int &Value)
-{
+bool TfrmEditBox::InputQueryInt(const QString &ACaption, const QString &APrompt, int &Value) {
     EditBoxFormat = Korimo::Types::ebfInteger;
     TfrmEditBox box(ACaption, APrompt, QString::number(Value), 0, nullptr, 1, false, nullptr);
     if (Exec(box) != QDialog::Accepted)
@@ -309,8 +295,7 @@ bool TfrmEditBox::InputQueryInt(const QString &ACaption, const QString &APrompt,
     return true;
 }
 
-void TfrmEditBox::RegisterAsInputDialog()
-{
+void TfrmEditBox::RegisterAsInputDialog() {
     Platform::Dialogs::SetInputImplementation(
         [](const Platform::InputRequest &r) -> std::optional<QString> {
             QString v = r.value;

@@ -29,9 +29,8 @@ public:
                 const QFont *Font, QWidget *parent = nullptr);
 
     static bool InputQueryStr(const QString &ACaption, const QString &APrompt, QString &Value,
-                              int MaxLength = 0, const QStringList *List = nullptr,
-                              int Lines = 1, bool IsPassword = false,
-                              const QFont *Font = nullptr);
+                              int MaxLength = 0, const QStringList *List = nullptr, int Lines = 1,
+                              bool IsPassword = false, const QFont *Font = nullptr);
     static bool InputQueryDbl(const QString &ACaption, const QString &APrompt, double &Value);
     static bool InputQueryInt(const QString &ACaption, const QString &APrompt, int &Value);
 
@@ -46,8 +45,8 @@ public:
     void bnListClick();
 
     QLabel *lblPrompt;
-    QPlainTextEdit *memValue;  // every mode but password
-    QLineEdit *edPassword;     // password mode (shows "*")
+    QPlainTextEdit *memValue; // every mode but password
+    QLineEdit *edPassword;    // password mode (shows "*")
     QPushButton *bnOK;
     QPushButton *bnCancel;
     QPushButton *bnList;

@@ -28,11 +28,14 @@ namespace {
 
 QColor g_graphColor(0xFF, 0x80, 0x00); // TColor 33023
 
-int FirstDataRow(const GridCells::TGrid &g) { return g.FixedRows(); }
-int EndDataRow(const GridCells::TGrid &g) { return g.RowCount() - g.FixedFooters(); }
+int FirstDataRow(const GridCells::TGrid &g) {
+    return g.FixedRows();
+}
+int EndDataRow(const GridCells::TGrid &g) {
+    return g.RowCount() - g.FixedFooters();
+}
 
-template <typename T> T *ValueObject(GridCells::TGrid &g, int col, int row)
-{
+template <typename T> T *ValueObject(GridCells::TGrid &g, int col, int row) {
     if (auto *v = dynamic_cast<T *>(g.Objects(col, row)))
         return v;
     auto fresh = std::make_unique<T>();
@@ -43,15 +46,13 @@ template <typename T> T *ValueObject(GridCells::TGrid &g, int col, int row)
 
 } // namespace
 
-QString GridCells::IntToCell(qint64 Value)
-{
+QString GridCells::IntToCell(qint64 Value) {
     if (Value == 0)
         return QString();
     return Rtl::Fmt(QStringLiteral("%.0n"), double(Value));
 }
 
-QString GridCells::FloatToCell(Rtl::Currency Value, int Digits)
-{
+QString GridCells::FloatToCell(Rtl::Currency Value, int Digits) {
     if (Digits == -1)
         Digits = Korimo::RoundCost;
     if (Value == Rtl::Currency())
@@ -59,16 +60,14 @@ QString GridCells::FloatToCell(Rtl::Currency Value, int Digits)
     return Rtl::Fmt(QStringLiteral("%.*f"), Digits, Value);
 }
 
-QString GridCells::SecToCell(quint32 Sec)
-{
+QString GridCells::SecToCell(quint32 Sec) {
     if (Sec == 0)
         return QString();
     return Rtl::Fmt(QStringLiteral("%d:%.2d:%.2d"), qint64(Sec / 3600), int(Sec / 60 % 60),
                     int(Sec % 60));
 }
 
-quint32 GridCells::CellToSec(const QString &cell)
-{
+quint32 GridCells::CellToSec(const QString &cell) {
     try {
         QString s = cell;
         if (s.size() == 5)
@@ -90,13 +89,11 @@ quint32 GridCells::CellToSec(const QString &cell)
     }
 }
 
-int GridCells::IntCustomCompare(int value1, int value2)
-{
+int GridCells::IntCustomCompare(int value1, int value2) {
     return value1 > value2 ? 1 : (value1 < value2 ? -1 : 0);
 }
 
-int GridCells::TimeCustomCompare(const QString &str1, const QString &str2)
-{
+int GridCells::TimeCustomCompare(const QString &str1, const QString &str2) {
     auto pad = [](QString s) {
         if (s.size() == 5)
             s = QStringLiteral("00:") + s;
@@ -108,31 +105,26 @@ int GridCells::TimeCustomCompare(const QString &str1, const QString &str2)
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
 }
 
-void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value)
-{
+void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value) {
     ASG.SetCells(ACol, ARow, Value);
 }
 
-void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, int Value)
-{
+void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, int Value) {
     ASG.SetCells(ACol, ARow, IntToCell(Value));
     ValueObject<TIntCellValue>(ASG, ACol, ARow)->Value = Value;
 }
 
-void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds)
-{
+void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds) {
     ASG.SetCells(ACol, ARow, SecToCell(quint32(qMax(0, Seconds))));
     ValueObject<TIntCellValue>(ASG, ACol, ARow)->Value = Seconds;
 }
 
-void GridCells::SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits)
-{
+void GridCells::SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits) {
     ASG.SetCells(ACol, ARow, FloatToCell(Value, Digits));
     ValueObject<TFloatCellValue>(ASG, ACol, ARow)->Value = Value;
 }
 
-void GridCells::FillPercentValues(TGrid &ASG, int ACol)
-{
+void GridCells::FillPercentValues(TGrid &ASG, int ACol) {
     auto valueOf = [&](int row, Rtl::Currency &v) -> TCommonCellValue * {
         Platform::TCellObject *o = ASG.Objects(ACol, row);
         if (auto *i = dynamic_cast<TIntCellValue *>(o)) {
@@ -167,12 +159,15 @@ void GridCells::FillPercentValues(TGrid &ASG, int ACol)
     }
 }
 
-QColor GridCells::GraphColor() { return g_graphColor; }
+QColor GridCells::GraphColor() {
+    return g_graphColor;
+}
 
-void GridCells::SetGraphColor(const QColor &color) { g_graphColor = color; }
+void GridCells::SetGraphColor(const QColor &color) {
+    g_graphColor = color;
+}
 
-QRect GridCells::GraphBarRect(const QRect &R, int P, TDrawCellMethod Method)
-{
+QRect GridCells::GraphBarRect(const QRect &R, int P, TDrawCellMethod Method) {
     if (P <= 0 || Method == TDrawCellMethod::dcmOnlyDigits)
         return {};
     // Edges as the grid reports them: Right and Bottom are exclusive.
@@ -193,10 +188,8 @@ QRect GridCells::GraphBarRect(const QRect &R, int P, TDrawCellMethod Method)
 
 void GridCells::DrawCellWithGraph(TGrid &Sender, QPainter &Canvas, int ACol, int ARow,
                                   const QRect &Rect, const Platform::TGridDrawState &State,
-                                  TDrawCellMethod Method)
-{
-    if (Method == TDrawCellMethod::dcmOnlyDigits || State.Fixed ||
-        Sender.IsFixedCell(ACol, ARow))
+                                  TDrawCellMethod Method) {
+    if (Method == TDrawCellMethod::dcmOnlyDigits || State.Fixed || Sender.IsFixedCell(ACol, ARow))
         return;
     auto *value = dynamic_cast<TCommonCellValue *>(Sender.Objects(ACol, ARow));
     if (!value)
@@ -218,8 +211,7 @@ void GridCells::DrawCellWithGraph(TGrid &Sender, QPainter &Canvas, int ACol, int
     Canvas.restore();
 }
 
-void GridCells::SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol)
-{
+void GridCells::SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol) {
     for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r) {
         Rtl::Currency v = CommonMethods::MyStrToCurrDef(ASG.Cells(ACol, r), Rtl::Currency());
         if (v < Rtl::Currency())
@@ -228,8 +220,7 @@ void GridCells::SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol)
     }
 }
 
-void GridCells::SetSummToAsgColumn(TGrid &ASG, int ACol)
-{
+void GridCells::SetSummToAsgColumn(TGrid &ASG, int ACol) {
     Rtl::Currency sum;
     for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r)
         sum += CommonMethods::MyStrToCurrDef(ASG.Cells(ACol, r), Rtl::Currency());
@@ -237,24 +228,21 @@ void GridCells::SetSummToAsgColumn(TGrid &ASG, int ACol)
         ASG.SetCells(ACol, ASG.RowCount() - 1, FloatToCell(sum, -1));
 }
 
-void GridCells::AppendTextBefore(TGrid &ASG, int ACol, const QString &Text)
-{
+void GridCells::AppendTextBefore(TGrid &ASG, int ACol, const QString &Text) {
     ASG.BeginUpdate();
     for (int r = ASG.FixedRows(); r < ASG.RowCount(); ++r)
         ASG.SetCells(ACol, r, Text + ASG.Cells(ACol, r));
     ASG.EndUpdate();
 }
 
-void GridCells::DeleteTextBefore(TGrid &ASG, int ACol, int Count)
-{
+void GridCells::DeleteTextBefore(TGrid &ASG, int ACol, int Count) {
     ASG.BeginUpdate();
     for (int r = ASG.FixedRows(); r < ASG.RowCount(); ++r)
         ASG.SetCells(ACol, r, ASG.Cells(ACol, r).mid(qMax(0, Count)));
     ASG.EndUpdate();
 }
 
-int GridCells::CheckedCount(const TGrid &ASG, int ACol)
-{
+int GridCells::CheckedCount(const TGrid &ASG, int ACol) {
     int n = 0;
     for (int r = ASG.FixedRows(); r < ASG.RowCount(); ++r)
         if (ASG.HasCheckBox(ACol, r) && ASG.GetCheckBoxState(ACol, r))
@@ -262,8 +250,7 @@ int GridCells::CheckedCount(const TGrid &ASG, int ACol)
     return n;
 }
 
-void GridCells::FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue)
-{
+void GridCells::FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue) {
     for (int r = 0; r < ASG.RowCount(); ++r) {
         for (int c = 0; c < ASG.ColCount(); ++c) {
             if (ASG.Cells(c, r) == CellName) {
@@ -274,8 +261,7 @@ void GridCells::FillASGCell(TGrid &ASG, const QString &CellName, const QString &
     }
 }
 
-QByteArray GridCells::AsgToCsv(const TGrid &ASG)
-{
+QByteArray GridCells::AsgToCsv(const TGrid &ASG) {
     static const QRegularExpression decimal(QStringLiteral("^\\d+?\\.\\d+?$"));
     QString out;
     for (int r = 0; r < ASG.RowCount(); ++r) {
@@ -298,20 +284,20 @@ QByteArray GridCells::AsgToCsv(const TGrid &ASG)
     return Platform::CodePage::EncodeAnsi(out);
 }
 
-void GridCells::ExportAsgToCsv(const TGrid &ASG, const QString &FileName)
-{
+void GridCells::ExportAsgToCsv(const TGrid &ASG, const QString &FileName) {
     QSaveFile f(FileName);
     const QByteArray bytes = AsgToCsv(ASG);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw TxException(Rtl::Fmt(QStringLiteral("Не удалось записать файл \"%s\": %s"),
-                                   FileName, f.errorString()),
+        throw TxException(Rtl::Fmt(QStringLiteral("Не удалось записать файл \"%s\": %s"), FileName,
+                                   f.errorString()),
                           {QStringLiteral("{5BDDB0CB-87F4-4F78-B730-B7600C8B7DDD}")});
 }
 
-void GridCells::LoadAsgFromStream(TGrid &ASG, QIODevice &Stream) { ASG.LoadFromStream(Stream); }
+void GridCells::LoadAsgFromStream(TGrid &ASG, QIODevice &Stream) {
+    ASG.LoadFromStream(Stream);
+}
 
-void GridCells::LoadASGFromResource(TGrid &ASG, const QString &ResName)
-{
+void GridCells::LoadASGFromResource(TGrid &ASG, const QString &ResName) {
     ASG.LoadFromJson(CommonMethods::ResourceToBytes(ResName));
 }
 

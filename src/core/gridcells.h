@@ -35,8 +35,7 @@ public:
     static void SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value);
     static void SetIntValue(TGrid &ASG, int ACol, int ARow, int Value);
     static void SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds);
-    static void SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value,
-                              int Digits = -1);
+    static void SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits = -1);
     static void FillPercentValues(TGrid &ASG, int ACol);
 
     // The colour of the in-cell bars (the settings' "GridGraphic"; set by the settings window).

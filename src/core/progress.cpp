@@ -22,16 +22,14 @@ namespace {
 
 bool g_terminating = false;
 
-qint64 SteadyTicks()
-{
+qint64 SteadyTicks() {
     static QElapsedTimer t;
     if (!t.isValid())
         t.start();
     return t.elapsed();
 }
 
-QWidget *MainWindow()
-{
+QWidget *MainWindow() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow *>(w) && w->isVisible())
             return w;
@@ -43,9 +41,8 @@ QWidget *MainWindow()
 std::function<qint64()> TfrmProgress::TickCount = SteadyTicks;
 
 TfrmProgress::TfrmProgress(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
-                          Qt::WindowStaysOnTopHint)
-{
+    : QWidget(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) {
     QFont f = font();
     f.setBold(true);
     setFont(f);
@@ -95,8 +92,7 @@ TfrmProgress::TfrmProgress(QWidget *parent)
     connect(bnStop, &QPushButton::clicked, this, &TfrmProgress::bnStopClick);
 }
 
-bool TfrmProgress::TimeText(qint64 ms, QString &text)
-{
+bool TfrmProgress::TimeText(qint64 ms, QString &text) {
     if (ms < 0 || ms >= qint64(24) * 3600 * 1000)
         return false;
     const qint64 s = ms / 1000;
@@ -106,8 +102,7 @@ bool TfrmProgress::TimeText(qint64 ms, QString &text)
     return true;
 }
 
-void TfrmProgress::UpdateTimerLabels()
-{
+void TfrmProgress::UpdateTimerLabels() {
     const qint64 elapsed = TickCount() - FTimerStart;
     QString t;
     if (TimeText(elapsed, t))
@@ -127,16 +122,14 @@ void TfrmProgress::UpdateTimerLabels()
     FTimerLeft_ProgressPosition = pos;
 }
 
-void TfrmProgress::bnStopClick()
-{
+void TfrmProgress::bnStopClick() {
     if (!FVarStop)
         return;
     if (Platform::Dialogs::Question(FStopMessage, QStringLiteral("Остановить?"), this))
         *FVarStop = true;
 }
 
-void TfrmProgress::keyPressEvent(QKeyEvent *event)
-{
+void TfrmProgress::keyPressEvent(QKeyEvent *event) {
     // The window has no close icon; Esc does not close it either.
     if (event->key() == Qt::Key_Escape)
         return;
@@ -145,8 +138,7 @@ void TfrmProgress::keyPressEvent(QKeyEvent *event)
 
 TProgressForm::TProgressForm(QWidget *CenterControl, const QString &ACaption,
                              const QString &AMessage, bool *VarStop, const QString &StopMessage)
-    : FfrmProgress(new TfrmProgress(nullptr))
-{
+    : FfrmProgress(new TfrmProgress(nullptr)) {
     TfrmProgress *f = FfrmProgress;
     f->ensurePolished();
     FInitalWidth = f->width();
@@ -177,17 +169,19 @@ TProgressForm::TProgressForm(QWidget *CenterControl, const QString &ACaption,
     Progress(0, 0, AMessage, ACaption);
 }
 
-TProgressForm::~TProgressForm()
-{
+TProgressForm::~TProgressForm() {
     FfrmProgress->WorkTimer->stop();
     delete FfrmProgress;
 }
 
-void TProgressForm::SetApplicationTerminating(bool on) { g_terminating = on; }
-bool TProgressForm::ApplicationTerminating() { return g_terminating; }
+void TProgressForm::SetApplicationTerminating(bool on) {
+    g_terminating = on;
+}
+bool TProgressForm::ApplicationTerminating() {
+    return g_terminating;
+}
 
-void TProgressForm::Progress(int Pos, int Max, const QString &AMessage, const QString &ACaption)
-{
+void TProgressForm::Progress(int Pos, int Max, const QString &AMessage, const QString &ACaption) {
     TfrmProgress *f = FfrmProgress;
     int percent = 0;
     if (Max != 0)
@@ -205,8 +199,7 @@ void TProgressForm::Progress(int Pos, int Max, const QString &AMessage, const QS
     AfterProgress();
 }
 
-void TProgressForm::Progress2(int Pos, int Max)
-{
+void TProgressForm::Progress2(int Pos, int Max) {
     QProgressBar *b = FfrmProgress->ProgressBar2;
     if (b->isHidden())
         b->show();
@@ -216,15 +209,13 @@ void TProgressForm::Progress2(int Pos, int Max)
     AfterProgress();
 }
 
-void TProgressForm::AfterProgress()
-{
+void TProgressForm::AfterProgress() {
     if (g_terminating && FfrmProgress->FVarStop)
         *FfrmProgress->FVarStop = true;
     QCoreApplication::processEvents();
 }
 
-void TProgressForm::Refit()
-{
+void TProgressForm::Refit() {
     TfrmProgress *f = FfrmProgress;
     const QFontMetrics fm(f->font());
     const int w1 = qMax(fm.horizontalAdvance(f->lblCaption->text()) + 15, FInitalWidth);
@@ -238,7 +229,11 @@ void TProgressForm::Refit()
     }
 }
 
-void TProgressForm::Hide() { FfrmProgress->hide(); }
-void TProgressForm::Show() { FfrmProgress->show(); }
+void TProgressForm::Hide() {
+    FfrmProgress->hide();
+}
+void TProgressForm::Show() {
+    FfrmProgress->show();
+}
 
 } // namespace Korimo::Forms::Progress

@@ -37,8 +37,12 @@ const QString kColors = QStringLiteral("Colors");
 const QString kSetup = QStringLiteral("Setup");
 const QString kSvodReport = QStringLiteral("SvodReport");
 
-QColor TColorToQColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-int QColorToTColor(const QColor &c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+QColor TColorToQColor(int c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+int QColorToTColor(const QColor &c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 
 // The check boxes of the table that are plain booleans of [Setup].
 struct BoolKey {
@@ -47,8 +51,7 @@ struct BoolKey {
     bool def;
 };
 
-std::vector<BoolKey> BoolKeys(const TfrmSetup &f)
-{
+std::vector<BoolKey> BoolKeys(const TfrmSetup &f) {
     std::vector<BoolKey> keys = {
         {f.cbIfOnePhoneThenAutoDetail, "IfOnePhoneThenAutoDetail", true},
         {f.cbMtsHtml_UseCorrectTable, "MtsHtml_UseCorrectTable", true},
@@ -74,8 +77,7 @@ std::vector<BoolKey> BoolKeys(const TfrmSetup &f)
     return keys;
 }
 
-QString BoolKeyName(const TfrmSetup &f, const BoolKey &k)
-{
+QString BoolKeyName(const TfrmSetup &f, const BoolKey &k) {
     if (k.key)
         return QString::fromLatin1(k.key);
     for (int d = 0; d < 7; ++d)
@@ -93,8 +95,7 @@ struct ColorKey {
     int def;
 };
 
-std::vector<ColorKey> ColorKeys(const TfrmSetup &f)
-{
+std::vector<ColorKey> ColorKeys(const TfrmSetup &f) {
     return {{f.plSotrud, "Sotrud", 15400938},
             {f.plPartner, "Partner", 14811135},
             {f.plKnown, "Known", 16771818},
@@ -103,8 +104,7 @@ std::vector<ColorKey> ColorKeys(const TfrmSetup &f)
 }
 
 // The constant's text as a number; 1 when unreadable.
-double ConstantValue(const QString &text)
-{
+double ConstantValue(const QString &text) {
     double v = 1;
     Rtl::TFormatSettings fs = Rtl::FormatSettings();
     fs.DecimalSeparator = QLatin1Char('.');
@@ -113,8 +113,7 @@ double ConstantValue(const QString &text)
     return v;
 }
 
-QWidget *MainWindow()
-{
+QWidget *MainWindow() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow *>(w) && w->isVisible())
             return w;
@@ -131,8 +130,7 @@ std::function<std::optional<QColor>(const QColor &, QWidget *)> TColorPanel::Cho
     return chosen;
 };
 
-TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent)
-{
+TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAutoFillBackground(true);
     setMinimumSize(90, 24);
@@ -144,22 +142,19 @@ TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(paren
     l->addWidget(FCaption);
 }
 
-void TColorPanel::SetColor(const QColor &color)
-{
+void TColorPanel::SetColor(const QColor &color) {
     FColor = color;
     QPalette p = palette();
     p.setColor(QPalette::Window, color);
     setPalette(p);
 }
 
-void TColorPanel::Click()
-{
+void TColorPanel::Click() {
     if (const auto c = ChooseColor(FColor, this))
         SetColor(*c);
 }
 
-void TColorPanel::mouseReleaseEvent(QMouseEvent *event)
-{
+void TColorPanel::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Click();
     QFrame::mouseReleaseEvent(event);
@@ -167,8 +162,7 @@ void TColorPanel::mouseReleaseEvent(QMouseEvent *event)
 
 TfrmSetup::TfrmSetup(Platform::TMemIniFile &settings, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      FSettings(settings), FMailPasswordKey(Korimo::EncodeDecode::DefaultKey)
-{
+      FSettings(settings), FMailPasswordKey(Korimo::EncodeDecode::DefaultKey) {
     setWindowTitle(QStringLiteral("Настройка программы"));
     PageControl = new QTabWidget(this);
     BuildGeneralPage();
@@ -194,16 +188,14 @@ TfrmSetup::TfrmSetup(Platform::TMemIniFile &settings, QWidget *parent)
     LoadSettings();
 }
 
-TfrmSetup::~TfrmSetup()
-{
+TfrmSetup::~TfrmSetup() {
     if (&Korimo::Classes::Common::CommonMethods::SetupValues() == this)
         Korimo::Classes::Common::CommonMethods::SetSetupValues(nullptr);
     if (frmSetup == this)
         frmSetup = nullptr;
 }
 
-void TfrmSetup::BuildGeneralPage()
-{
+void TfrmSetup::BuildGeneralPage() {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
     auto *colors = new QGroupBox(QStringLiteral("Подсвечивать телефоны в детализациях"), page);
@@ -232,17 +224,17 @@ void TfrmSetup::BuildGeneralPage()
                        "\r\nто сразу после создания сводного отчета формировать детализацию"));
     v->addWidget(cbIfOnePhoneThenAutoDetail);
     cbSmsIfOneSec = new QCheckBox(page);
-    lblSmsIfOneSec = new QLabel(
-        QStringLiteral("Если отсутствует значение \"Услуга\" то воспринимать соединения "
-                       "\r\nдлительностью 1 секунда как СМС остальные как звонки"),
-        page);
+    lblSmsIfOneSec =
+        new QLabel(QStringLiteral("Если отсутствует значение \"Услуга\" то воспринимать соединения "
+                                  "\r\nдлительностью 1 секунда как СМС остальные как звонки"),
+                   page);
     lblSmsIfOneSec->installEventFilter(this);
     auto *sms = new QHBoxLayout;
     sms->addWidget(cbSmsIfOneSec);
     sms->addWidget(lblSmsIfOneSec, 1);
     v->addLayout(sms);
-    cbMDI = new QCheckBox(QStringLiteral("Открывать сводный отчет и детализацию внутри главного окна"),
-                          page);
+    cbMDI = new QCheckBox(
+        QStringLiteral("Открывать сводный отчет и детализацию внутри главного окна"), page);
     cbFixPhoneSotrud = new QCheckBox(
         QStringLiteral("Фиксировать колонки \"Телефон\" и \"Сотрудник\" в сводных отчетах"), page);
     cbAddNdsToFileNames = new QCheckBox(
@@ -304,8 +296,7 @@ void TfrmSetup::BuildGeneralPage()
     PageControl->addTab(page, QStringLiteral("Общие настройки"));
 }
 
-void TfrmSetup::BuildExtraPage()
-{
+void TfrmSetup::BuildExtraPage() {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
     auto *mts = new QGroupBox(QStringLiteral("Детализации МТС"), page);
@@ -347,8 +338,7 @@ void TfrmSetup::BuildExtraPage()
     PageControl->addTab(page, QStringLiteral("Доп.настройки"));
 }
 
-void TfrmSetup::BuildWorkTimePage()
-{
+void TfrmSetup::BuildWorkTimePage() {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
     v->addWidget(new QLabel(QStringLiteral("Настройка рабочего времени для сводного отчета \r\n"
@@ -378,11 +368,11 @@ void TfrmSetup::BuildWorkTimePage()
     PageControl->addTab(page, QStringLiteral("Рабочее время"));
 }
 
-void TfrmSetup::BuildBasePage()
-{
+void TfrmSetup::BuildBasePage() {
     tsBase = new QWidget;
     auto *v = new QVBoxLayout(tsBase);
-    rbLocal = new QRadioButton(QStringLiteral("Использовать локальные базы данных (Access)"), tsBase);
+    rbLocal =
+        new QRadioButton(QStringLiteral("Использовать локальные базы данных (Access)"), tsBase);
     bnLOCAL_SelectDir = new QPushButton(QStringLiteral("Выбрать каталог"), tsBase);
     edLOCAL_Catalog = new QLineEdit(tsBase);
     bnLOCAL_Check = new QPushButton(
@@ -412,36 +402,34 @@ void TfrmSetup::BuildBasePage()
     PageControl->addTab(tsBase, QStringLiteral("Хранение данных"));
 }
 
-void TfrmSetup::rbBaseClick()
-{
+void TfrmSetup::rbBaseClick() {
     const bool server = rbMSSQL->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(bnLOCAL_SelectDir), static_cast<QWidget *>(edLOCAL_Catalog),
-                       static_cast<QWidget *>(bnLOCAL_Check)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(bnLOCAL_SelectDir), static_cast<QWidget *>(edLOCAL_Catalog),
+          static_cast<QWidget *>(bnLOCAL_Check)})
         w->setEnabled(!server);
-    for (QWidget *w : {static_cast<QWidget *>(lblMSSQL_ConnStr), static_cast<QWidget *>(edMSSQL_ConnStr),
-                       static_cast<QWidget *>(bnMSSQL_CreateConnStr),
-                       static_cast<QWidget *>(bnMSSQL_CheckAndCreate)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblMSSQL_ConnStr), static_cast<QWidget *>(edMSSQL_ConnStr),
+          static_cast<QWidget *>(bnMSSQL_CreateConnStr),
+          static_cast<QWidget *>(bnMSSQL_CheckAndCreate)})
         w->setEnabled(server);
 }
 
-void TfrmSetup::cbCorrectCostClick()
-{
+void TfrmSetup::cbCorrectCostClick() {
     const bool on = cbCorrectCost->isChecked();
     cbCorrectCostOperation->setEnabled(on);
     edCorrectCostConstant->setEnabled(on);
     lblCorrectCostConstant->setEnabled(on);
 }
 
-void TfrmSetup::LoadSettings()
-{
+void TfrmSetup::LoadSettings() {
     const Platform::TMemIniFile &ini = FSettings;
-    const bool server =
-        ini.ReadString(kBase, QStringLiteral("Type"), QStringLiteral("LOCAL")) ==
-        QLatin1String("MSSQL");
+    const bool server = ini.ReadString(kBase, QStringLiteral("Type"), QStringLiteral("LOCAL")) ==
+                        QLatin1String("MSSQL");
     rbMSSQL->setChecked(server);
     rbLocal->setChecked(!server);
-    edMSSQL_ConnStr->setText(ini.ReadString(kBase, QStringLiteral("MSSQL_ConnectionString"),
-                                            QString()));
+    edMSSQL_ConnStr->setText(
+        ini.ReadString(kBase, QStringLiteral("MSSQL_ConnectionString"), QString()));
     edLOCAL_Catalog->setText(ini.ReadString(kBase, QStringLiteral("LOCAL_Catalog"),
                                             Korimo::WorkDir + QStringLiteral("Base/")));
     for (const ColorKey &c : ColorKeys(*this))
@@ -493,8 +481,7 @@ void TfrmSetup::LoadSettings()
     Korimo::Classes::Common::CommonMethods::SetSetupValues(this);
 }
 
-void TfrmSetup::SaveSettings()
-{
+void TfrmSetup::SaveSettings() {
     Platform::TMemIniFile &ini = FSettings;
     ini.WriteString(kBase, QStringLiteral("Type"),
                     rbMSSQL->isChecked() ? QStringLiteral("MSSQL") : QStringLiteral("Local"));
@@ -525,8 +512,7 @@ void TfrmSetup::SaveSettings()
     LoadSettings();
 }
 
-void TfrmSetup::SetUseTotalPlataQuestionValue()
-{
+void TfrmSetup::SetUseTotalPlataQuestionValue() {
     const QString v =
         FSettings.ReadString(kSvodReport, QStringLiteral("WhatCostUseWithLimits"), QString());
     int index = 0;
@@ -537,29 +523,27 @@ void TfrmSetup::SetUseTotalPlataQuestionValue()
     cbUseTotalPlataQuestion->setCurrentIndex(index);
 }
 
-bool TfrmSetup::Execute()
-{
+bool TfrmSetup::Execute() {
     if (QWidget *m = MainWindow())
         move(m->frameGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
 }
 
-void TfrmSetup::bnOKClick()
-{
+void TfrmSetup::bnOKClick() {
     SaveSettings();
     accept();
 }
 
-void TfrmSetup::bnCancelClick() { reject(); }
+void TfrmSetup::bnCancelClick() {
+    reject();
+}
 
-void TfrmSetup::reject()
-{
+void TfrmSetup::reject() {
     LoadSettings();
     QDialog::reject();
 }
 
-bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfrmSetup::eventFilter(QObject *watched, QEvent *event) {
     if (watched == lblSmsIfOneSec && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         cbSmsIfOneSec->toggle();
@@ -568,18 +552,15 @@ bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfrmSetup::WorkDay(int weekDay) const
-{
+bool TfrmSetup::WorkDay(int weekDay) const {
     return weekDay >= 1 && weekDay <= 7 && cbDay[weekDay - 1]->isChecked();
 }
 
-bool TfrmSetup::WorkHour(int hour) const
-{
+bool TfrmSetup::WorkHour(int hour) const {
     return hour >= 0 && hour <= 23 && cbHour[hour]->isChecked();
 }
 
-QColor TfrmSetup::DirectoryColor(QChar phoneType) const
-{
+QColor TfrmSetup::DirectoryColor(QChar phoneType) const {
     switch (phoneType.unicode()) {
     case 'S':
         return plSotrud->Color();

@@ -18,8 +18,7 @@ namespace {
 
 // Replaces the modal loop: each dialog is shown, driven by the script and closed by it.
 struct ScriptedExec {
-    explicit ScriptedExec(std::function<void(QDialog &)> script)
-    {
+    explicit ScriptedExec(std::function<void(QDialog &)> script) {
         old = TfrmEditBox::Exec;
         TfrmEditBox::Exec = [this, script](QDialog &d) {
             d.show();
@@ -34,14 +33,17 @@ struct ScriptedExec {
     int runs = 0;
 };
 
-QPlainTextEdit *Memo(QDialog &d) { return static_cast<TfrmEditBox &>(d).memValue; }
+QPlainTextEdit *Memo(QDialog &d) {
+    return static_cast<TfrmEditBox &>(d).memValue;
+}
 
-void Type(QDialog &d, const QString &text) { QTest::keyClicks(Memo(d), text); }
+void Type(QDialog &d, const QString &text) {
+    QTest::keyClicks(Memo(d), text);
+}
 
 } // namespace
 
-TEST(EditBox, LengthLimitBlocksTypingButNotBackspace)
-{
+TEST(EditBox, LengthLimitBlocksTypingButNotBackspace) {
     QString value = QStringLiteral("abcde");
     QString counter;
     ScriptedExec exec([&](QDialog &d) {
@@ -55,14 +57,13 @@ TEST(EditBox, LengthLimitBlocksTypingButNotBackspace)
         Type(d, QStringLiteral("z"));
         QTest::keyClick(box.memValue, Qt::Key_Return); // one line: OK
     });
-    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("Имя"), QStringLiteral("Введите"),
-                                           value, 5));
+    EXPECT_TRUE(
+        TfrmEditBox::InputQueryStr(QStringLiteral("Имя"), QStringLiteral("Введите"), value, 5));
     EXPECT_EQ(counter, QStringLiteral("5/5"));
     EXPECT_EQ(value, QStringLiteral("abcdz"));
 }
 
-TEST(EditBox, EscapeCancelsAndKeepsTheValue)
-{
+TEST(EditBox, EscapeCancelsAndKeepsTheValue) {
     QString value = QStringLiteral("old");
     ScriptedExec exec([&](QDialog &d) {
         Type(d, QStringLiteral("new"));
@@ -72,8 +73,7 @@ TEST(EditBox, EscapeCancelsAndKeepsTheValue)
     EXPECT_EQ(value, QStringLiteral("old"));
 }
 
-TEST(EditBox, TwoLinesKeepEnterAsLineBreakAndDropCtrlEnter)
-{
+TEST(EditBox, TwoLinesKeepEnterAsLineBreakAndDropCtrlEnter) {
     QString value;
     ScriptedExec exec([&](QDialog &d) {
         auto &box = static_cast<TfrmEditBox &>(d);
@@ -84,13 +84,12 @@ TEST(EditBox, TwoLinesKeepEnterAsLineBreakAndDropCtrlEnter)
         EXPECT_EQ(d.result(), -1); // still open
         box.bnOK->click();
     });
-    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0,
-                                           nullptr, 2));
+    EXPECT_TRUE(
+        TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0, nullptr, 2));
     EXPECT_EQ(value, QStringLiteral("a\nb"));
 }
 
-TEST(EditBox, NumberEntryPoints)
-{
+TEST(EditBox, NumberEntryPoints) {
     struct Case {
         const char *typed;
         bool paste;
@@ -98,8 +97,8 @@ TEST(EditBox, NumberEntryPoints)
         double value;
     };
     const Case cases[] = {
-        {"1,5", false, true, 1.5},  {"-2.25", false, true, -2.25}, {"", false, false, 7},
-        {"1a2", false, true, 12},   {"abc", true, false, 7},        {"1,2,3", false, false, 7},
+        {"1,5", false, true, 1.5}, {"-2.25", false, true, -2.25}, {"", false, false, 7},
+        {"1a2", false, true, 12},  {"abc", true, false, 7},       {"1,2,3", false, false, 7},
     };
     Rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');
     for (const Case &c : cases) {
@@ -119,8 +118,7 @@ TEST(EditBox, NumberEntryPoints)
             }
             box.bnOK->click();
         });
-        EXPECT_EQ(TfrmEditBox::InputQueryDbl(QStringLiteral("c"), QStringLiteral("p"), value),
-                  c.ok)
+        EXPECT_EQ(TfrmEditBox::InputQueryDbl(QStringLiteral("c"), QStringLiteral("p"), value), c.ok)
             << c.typed;
         EXPECT_DOUBLE_EQ(value, c.value) << c.typed;
         EXPECT_EQ(inside, QLatin1Char('.'));
@@ -140,8 +138,7 @@ TEST(EditBox, NumberEntryPoints)
     EXPECT_EQ(n, 425);
 }
 
-TEST(EditBox, PasswordShowsStarsAndListButtonOnlyWithAList)
-{
+TEST(EditBox, PasswordShowsStarsAndListButtonOnlyWithAList) {
     QString value = QStringLiteral("secret");
     ScriptedExec exec([&](QDialog &d) {
         auto &box = static_cast<TfrmEditBox &>(d);
@@ -157,8 +154,7 @@ TEST(EditBox, PasswordShowsStarsAndListButtonOnlyWithAList)
     EXPECT_EQ(value, QStringLiteral("secret!"));
 }
 
-TEST(EditBox, PickListReplacesTheTextWithTheChosenRow)
-{
+TEST(EditBox, PickListReplacesTheTextWithTheChosenRow) {
     const QStringList list = {QStringLiteral("Директор "), QStringLiteral(" Бухгалтер")};
     QString value = QStringLiteral("x");
     int listRuns = 0;
@@ -170,8 +166,7 @@ TEST(EditBox, PickListReplacesTheTextWithTheChosenRow)
             EXPECT_EQ(g->Cells(1, 0), QStringLiteral("Должность"));
             EXPECT_EQ(g->Cells(0, 2), QStringLiteral("2"));
             // A double click on the header does nothing; on a row it chooses.
-            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {},
-                               g->CellRect(1, 0).center());
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
             EXPECT_EQ(d.result(), -1);
             // The header click sorted the list; pick the row by its text.
             const int row = g->Cells(1, 1).contains(QStringLiteral("Бух")) ? 1 : 2;
@@ -184,8 +179,8 @@ TEST(EditBox, PickListReplacesTheTextWithTheChosenRow)
         box.bnList->click();
         box.bnOK->click();
     });
-    EXPECT_TRUE(TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0,
-                                           &list));
+    EXPECT_TRUE(
+        TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0, &list));
     EXPECT_EQ(listRuns, 1);
     EXPECT_EQ(value, QStringLiteral("Бухгалтер"));
 }

@@ -24,8 +24,7 @@ struct RoundCostScope {
     int old;
 };
 
-Currency Money(const char *text)
-{
+Currency Money(const char *text) {
     Currency c;
     EXPECT_TRUE(Currency::TryParse(QString::fromLatin1(text), c)) << text;
     return c;
@@ -33,8 +32,7 @@ Currency Money(const char *text)
 
 } // namespace
 
-TEST(GridCells, CellTexts)
-{
+TEST(GridCells, CellTexts) {
     RoundCostScope rc(2);
     const QString nbsp(QChar(0x00A0));
     struct Case {
@@ -59,14 +57,16 @@ TEST(GridCells, CellTexts)
         EXPECT_EQ(c.got, c.expected);
 }
 
-TEST(GridCells, CellToSecReadsShortAndLongForms)
-{
+TEST(GridCells, CellToSecReadsShortAndLongForms) {
     struct Case {
         const char *text;
         quint32 seconds;
     };
-    const Case cases[] = {{"02:05", 125}, {"1:02:05", 3725}, {"12:00", 720},
-                          {"25:00:00", 90000}, {"100:00:01", 360001}};
+    const Case cases[] = {{"02:05", 125},
+                          {"1:02:05", 3725},
+                          {"12:00", 720},
+                          {"25:00:00", 90000},
+                          {"100:00:01", 360001}};
     for (const Case &c : cases)
         EXPECT_EQ(GridCells::CellToSec(QString::fromLatin1(c.text)), c.seconds) << c.text;
     for (const char *bad : {"102:05", "", "1:2", "ab:cd:ef", "abcde"}) {
@@ -75,7 +75,8 @@ TEST(GridCells, CellToSecReadsShortAndLongForms)
             ADD_FAILURE() << bad << " was accepted";
         } catch (const TxException &e) {
             const QString m = QString::fromUtf8(e.what());
-            EXPECT_TRUE(m.contains(QStringLiteral("{C1CD6F19-4B66-46C9-B5AF-BA9074023200}"))) << bad;
+            EXPECT_TRUE(m.contains(QStringLiteral("{C1CD6F19-4B66-46C9-B5AF-BA9074023200}")))
+                << bad;
             EXPECT_TRUE(m.contains(QStringLiteral("\"%1\": ").arg(QString::fromLatin1(bad))))
                 << m.toStdString();
         }
@@ -89,21 +90,17 @@ TEST(GridCells, CellToSecReadsShortAndLongForms)
     }
 }
 
-TEST(GridCells, Comparisons)
-{
+TEST(GridCells, Comparisons) {
     EXPECT_EQ(GridCells::IntCustomCompare(2, 1), 1);
     EXPECT_EQ(GridCells::IntCustomCompare(1, 2), -1);
     EXPECT_EQ(GridCells::IntCustomCompare(3, 3), 0);
-    EXPECT_EQ(GridCells::TimeCustomCompare(QStringLiteral("9:00:00"),
-                                           QStringLiteral("10:00:00")), -1);
-    EXPECT_EQ(GridCells::TimeCustomCompare(QStringLiteral("59:59"), QStringLiteral("1:00:00")),
+    EXPECT_EQ(GridCells::TimeCustomCompare(QStringLiteral("9:00:00"), QStringLiteral("10:00:00")),
               -1);
-    EXPECT_EQ(GridCells::TimeCustomCompare(QStringLiteral("00:05"), QStringLiteral("0:00:05")),
-              0);
+    EXPECT_EQ(GridCells::TimeCustomCompare(QStringLiteral("59:59"), QStringLiteral("1:00:00")), -1);
+    EXPECT_EQ(GridCells::TimeCustomCompare(QStringLiteral("00:05"), QStringLiteral("0:00:05")), 0);
 }
 
-TEST(GridCells, SettersAttachOneValueObjectOfTheCellsKind)
-{
+TEST(GridCells, SettersAttachOneValueObjectOfTheCellsKind) {
     RoundCostScope rc(2);
     Platform::TAdvStringGrid g;
     g.SetColCount(3);
@@ -123,8 +120,7 @@ TEST(GridCells, SettersAttachOneValueObjectOfTheCellsKind)
     EXPECT_EQ(dynamic_cast<TFloatCellValue *>(g.Objects(2, 1))->Value, Money("7.126"));
 }
 
-TEST(GridCells, FillPercentValuesOverDataRowsOnly)
-{
+TEST(GridCells, FillPercentValuesOverDataRowsOnly) {
     Platform::TAdvStringGrid g;
     g.SetColCount(2);
     g.SetRowCount(6); // fixed row, four data rows, footer
@@ -158,8 +154,7 @@ TEST(GridCells, FillPercentValuesOverDataRowsOnly)
     EXPECT_EQ(dynamic_cast<TIntCellValue *>(z.Objects(1, 1))->GraphPercent, 40);
 }
 
-TEST(GridCells, GraphBarGeometry)
-{
+TEST(GridCells, GraphBarGeometry) {
     const QRect r(10, 20, 104, 20); // right edge 114, bottom edge 40 (exclusive)
     struct Case {
         int p;
@@ -177,8 +172,7 @@ TEST(GridCells, GraphBarGeometry)
         EXPECT_EQ(GridCells::GraphBarRect(r, c.p, c.m), c.bar) << c.p;
 }
 
-TEST(GridCells, DrawCellWithGraphPaintsTheBarOnlyForValueCells)
-{
+TEST(GridCells, DrawCellWithGraphPaintsTheBarOnlyForValueCells) {
     Platform::TAdvStringGrid g;
     g.SetColCount(2);
     g.SetRowCount(3);
@@ -201,8 +195,7 @@ TEST(GridCells, DrawCellWithGraphPaintsTheBarOnlyForValueCells)
     }
 }
 
-TEST(GridCells, CsvExport)
-{
+TEST(GridCells, CsvExport) {
     Platform::TAdvStringGrid g;
     g.SetColCount(3);
     g.SetRowCount(2);
@@ -217,14 +210,14 @@ TEST(GridCells, CsvExport)
     GridCells::ExportAsgToCsv(g, file);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Platform::CodePage::DecodeAnsi(f.readAll()),
-              QStringLiteral("Номер;12,5;1.2.3\r\n\"a;b\";\"say \"\"hi\"\"\";\"two\r\nlines\"\r\n"));
+    EXPECT_EQ(
+        Platform::CodePage::DecodeAnsi(f.readAll()),
+        QStringLiteral("Номер;12,5;1.2.3\r\n\"a;b\";\"say \"\"hi\"\"\";\"two\r\nlines\"\r\n"));
     EXPECT_THROW(GridCells::ExportAsgToCsv(g, dir.filePath(QStringLiteral("no/such/dir.csv"))),
                  TxException);
 }
 
-TEST(GridCells, ColumnRoutines)
-{
+TEST(GridCells, ColumnRoutines) {
     RoundCostScope rc(2);
     Platform::TAdvStringGrid g;
     g.SetColCount(2);
@@ -255,8 +248,7 @@ TEST(GridCells, ColumnRoutines)
     EXPECT_EQ(g.Cells(1, 2), QStringLiteral("<%version%>")); // only the first in the row
 }
 
-TEST(GridCells, LayoutFromStreamSetsFixedParts)
-{
+TEST(GridCells, LayoutFromStreamSetsFixedParts) {
     QBuffer b;
     b.setData(R"({"headerLength": 518, "fixedRows": 1, "fixedCols": 0, "fixedFooters": 1,
                  "rowCount": 4, "colCount": 2, "cells": [{"c": 1, "r": 3, "text": "ИТОГО: "}]})");

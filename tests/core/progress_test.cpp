@@ -13,8 +13,7 @@ namespace {
 
 // A clock the test moves by hand.
 struct FakeClock {
-    FakeClock()
-    {
+    FakeClock() {
         old = TfrmProgress::TickCount;
         TfrmProgress::TickCount = [this] { return now; };
     }
@@ -25,8 +24,7 @@ struct FakeClock {
 
 } // namespace
 
-TEST(Progress, PositionTextsAndPercentage)
-{
+TEST(Progress, PositionTextsAndPercentage) {
     TProgressForm p(nullptr, QStringLiteral("Отчет"), QStringLiteral("Подготовка"));
     TfrmProgress *w = p.Window();
     EXPECT_TRUE(w->isVisible());
@@ -39,8 +37,10 @@ TEST(Progress, PositionTextsAndPercentage)
         int pos, max;
         const char *num, *percent;
     };
-    const Case cases[] = {{5, 0, "5/0", "0%"},       {150, 100, "150/100", "100%"},
-                          {1, 3, "1/3", "33%"},      {-4, 10, "-4/10", "0%"},
+    const Case cases[] = {{5, 0, "5/0", "0%"},
+                          {150, 100, "150/100", "100%"},
+                          {1, 3, "1/3", "33%"},
+                          {-4, 10, "-4/10", "0%"},
                           {999, 1000, "999/1000", "99%"}};
     for (const Case &c : cases) {
         p.Progress(c.pos, c.max);
@@ -59,8 +59,7 @@ TEST(Progress, PositionTextsAndPercentage)
     EXPECT_EQ(w->ProgressBar2->value(), 5);
 }
 
-TEST(Progress, WindowWidensAroundItsCentreAndNeverNarrowsBelowTheDesign)
-{
+TEST(Progress, WindowWidensAroundItsCentreAndNeverNarrowsBelowTheDesign) {
     TProgressForm p(nullptr, QStringLiteral("x"), QString());
     TfrmProgress *w = p.Window();
     const int initial = w->width();
@@ -72,8 +71,7 @@ TEST(Progress, WindowWidensAroundItsCentreAndNeverNarrowsBelowTheDesign)
     EXPECT_EQ(w->width(), initial);
 }
 
-TEST(Progress, StopButtonAsksAndSetsTheFlag)
-{
+TEST(Progress, StopButtonAsksAndSetsTheFlag) {
     bool stop = true;
     TProgressForm p(nullptr, QStringLiteral("c"), QStringLiteral("m"), &stop,
                     QStringLiteral("Прервать построение отчета?"));
@@ -101,8 +99,7 @@ TEST(Progress, StopButtonAsksAndSetsTheFlag)
     EXPECT_TRUE(stop);
 }
 
-TEST(Progress, ElapsedAndRemainingTime)
-{
+TEST(Progress, ElapsedAndRemainingTime) {
     FakeClock clock;
     TProgressForm p(nullptr, QStringLiteral("c"), QString());
     TfrmProgress *w = p.Window();
@@ -111,7 +108,7 @@ TEST(Progress, ElapsedAndRemainingTime)
     w->UpdateTimerLabels();
     EXPECT_EQ(w->lblTimerSpend->text(), QStringLiteral("00:01"));
     EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:00")); // not yet 2 s
-    clock.now += 1000;                                            // 2.5 s for 10 %
+    clock.now += 1000;                                           // 2.5 s for 10 %
     w->UpdateTimerLabels();
     EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:22")); // 90 * 250 ms
     p.Progress(20, 100);

@@ -23,8 +23,7 @@ struct Expected {
     const char *section, *key, *value;
 };
 
-QList<Expected> DefaultFile()
-{
+QList<Expected> DefaultFile() {
     QList<Expected> e = {
         {"Base", "Type", "Local"},
         {"Base", "MSSQL_ConnectionString", ""},
@@ -53,9 +52,8 @@ QList<Expected> DefaultFile()
         {"Setup", "RoundMinutes", "After60"},
         {"Setup", "MailPasswordKey", "47193"},
     };
-    static const char *const days[] = {"Work Day 01", "Work Day 02", "Work Day 03",
-                                       "Work Day 04", "Work Day 05", "Work Day 06",
-                                       "Work Day 07"};
+    static const char *const days[] = {"Work Day 01", "Work Day 02", "Work Day 03", "Work Day 04",
+                                       "Work Day 05", "Work Day 06", "Work Day 07"};
     for (int d = 0; d < 7; ++d)
         e.append({"Setup", days[d], d < 5 ? "1" : "0"});
     static QList<QByteArray> hours;
@@ -70,11 +68,8 @@ QList<Expected> DefaultFile()
 struct GlobalsScope {
     GlobalsScope()
         : rc(Korimo::RoundCost), cd(Korimo::CompareDigits), code(Korimo::CorrectCostCode),
-          factor(Korimo::CorrectCostFactor)
-    {
-    }
-    ~GlobalsScope()
-    {
+          factor(Korimo::CorrectCostFactor) {}
+    ~GlobalsScope() {
         Korimo::RoundCost = rc;
         Korimo::CompareDigits = cd;
         Korimo::CorrectCostCode = code;
@@ -86,8 +81,7 @@ struct GlobalsScope {
 
 } // namespace
 
-TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey)
-{
+TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey) {
     GlobalsScope globals;
     Korimo::RoundCost = 2;
     Platform::TMemIniFile ini;
@@ -120,13 +114,12 @@ TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey)
         EXPECT_EQ(ini.ReadString(section, key, QStringLiteral("?")), QString::fromUtf8(e.value))
             << e.key;
     }
-    const QString written = ini.ReadString(QStringLiteral("Setup"),
-                                           QStringLiteral("CorrectCostConstant"), QString());
+    const QString written =
+        ini.ReadString(QStringLiteral("Setup"), QStringLiteral("CorrectCostConstant"), QString());
     EXPECT_DOUBLE_EQ(written.toDouble(), 1.0);
 }
 
-TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile)
-{
+TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile) {
     GlobalsScope globals;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarvexa.ini"));
@@ -172,8 +165,7 @@ TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile)
     EXPECT_EQ(f.plKnown->Color(), QColor(1, 2, 3));
 }
 
-TEST(Setup, OddStoredValues)
-{
+TEST(Setup, OddStoredValues) {
     GlobalsScope globals;
     Platform::TMemIniFile ini;
     ini.WriteString(QStringLiteral("Setup"), QStringLiteral("CorrectCost"), QStringLiteral("1"));
@@ -206,8 +198,7 @@ TEST(Setup, OddStoredValues)
     EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 0);
 }
 
-TEST(Setup, CancelRevertsEveryControlIncludingColours)
-{
+TEST(Setup, CancelRevertsEveryControlIncludingColours) {
     GlobalsScope globals;
     Platform::TMemIniFile ini;
     TfrmSetup f(ini);

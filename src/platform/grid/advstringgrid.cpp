@@ -611,8 +611,7 @@ void TAdvStringGrid::SetDefaultRowHeight(int height) {
         v->verticalHeader()->setDefaultSectionSize(height);
 }
 
-void TAdvStringGrid::AutoSizeCol(int col, int minWidth)
-{
+void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
     if (col < 0 || col >= ColCount())
         return;
     const int shown = qMin(VisibleRowCount(), 5000);
@@ -637,15 +636,13 @@ void TAdvStringGrid::AutoSizeCol(int col, int minWidth)
     SetColWidths(col, w);
 }
 
-void TAdvStringGrid::AutoSizeColumns(int minWidth)
-{
+void TAdvStringGrid::AutoSizeColumns(int minWidth) {
     for (int c = 0; c < ColCount(); ++c)
         if (!isColumnHidden(c))
             AutoSizeCol(c, minWidth);
 }
 
-void TAdvStringGrid::AutoSizeRow(int row)
-{
+void TAdvStringGrid::AutoSizeRow(int row) {
     if (row < 0 || row >= RowCount())
         return;
     int h = verticalHeader()->defaultSectionSize();

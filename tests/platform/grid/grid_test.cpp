@@ -321,8 +321,7 @@ TEST(Grid, UpdatesAreSuspendedUntilTheLastEndUpdate) {
               QStringLiteral("last"));
 }
 
-TEST(GridWidget, PaintsEveryCellKindAndReportsClicks)
-{
+TEST(GridWidget, PaintsEveryCellKindAndReportsClicks) {
     TAdvStringGrid g;
     g.resize(400, 200);
     g.SetColCount(4);
@@ -350,12 +349,15 @@ TEST(GridWidget, PaintsEveryCellKindAndReportsClicks)
     EXPECT_GT(drawn, 0);
 
     QList<QPoint> checks, buttons, rights;
-    QObject::connect(&g, &TAdvStringGrid::CheckBoxClick,
-                     [&](int c, int r, bool) { checks.append({c, r}); });
-    QObject::connect(&g, &TAdvStringGrid::ButtonClick,
-                     [&](int c, int r) { buttons.append({c, r}); });
-    QObject::connect(&g, &TAdvStringGrid::RightClickCell,
-                     [&](int c, int r) { rights.append({c, r}); });
+    QObject::connect(&g, &TAdvStringGrid::CheckBoxClick, [&](int c, int r, bool) {
+        checks.append({c, r});
+    });
+    QObject::connect(&g, &TAdvStringGrid::ButtonClick, [&](int c, int r) {
+        buttons.append({c, r});
+    });
+    QObject::connect(&g, &TAdvStringGrid::RightClickCell, [&](int c, int r) {
+        rights.append({c, r});
+    });
     const QRect cb = g.CellRect(0, 1);
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(cb.left() + 8, cb.center().y()));
     EXPECT_TRUE(g.GetCheckBoxState(0, 1));
@@ -367,8 +369,7 @@ TEST(GridWidget, PaintsEveryCellKindAndReportsClicks)
     EXPECT_EQ(rights, (QList<QPoint>{{2, 3}}));
 }
 
-TEST(GridWidget, AutoSizeFitsTextsAndKeepsTheMinimum)
-{
+TEST(GridWidget, AutoSizeFitsTextsAndKeepsTheMinimum) {
     TAdvStringGrid g;
     g.SetColCount(2);
     g.SetRowCount(3);
@@ -383,8 +384,7 @@ TEST(GridWidget, AutoSizeFitsTextsAndKeepsTheMinimum)
     EXPECT_GT(g.RowHeights(0), before);
 }
 
-TEST(GridWidget, FixedPartsStayInPlaceWhileScrolling)
-{
+TEST(GridWidget, FixedPartsStayInPlaceWhileScrolling) {
     TAdvStringGrid g;
     g.resize(300, 200);
     g.SetColCount(12);
@@ -401,8 +401,9 @@ TEST(GridWidget, FixedPartsStayInPlaceWhileScrolling)
     QCoreApplication::processEvents();
     // A right click at the top of the viewport hits the frozen title row, not a data row.
     QList<QPoint> rights;
-    QObject::connect(&g, &TAdvStringGrid::RightClickCell,
-                     [&](int c, int r) { rights.append({c, r}); });
+    QObject::connect(&g, &TAdvStringGrid::RightClickCell, [&](int c, int r) {
+        rights.append({c, r});
+    });
     // The frozen views are children of the grid, over its viewport.
     QWidget *over = g.childAt(g.viewport()->geometry().topLeft() + QPoint(150, 5));
     ASSERT_NE(over, nullptr);
