@@ -29,6 +29,7 @@
 namespace Korimo::Forms::Setup {
 
 TfrmSetup *frmSetup = nullptr;
+std::function<int(QDialog &)> TfrmSetup::Exec = [](QDialog &d) { return d.exec(); };
 
 namespace {
 
@@ -526,7 +527,7 @@ void TfrmSetup::SetUseTotalPlataQuestionValue() {
 bool TfrmSetup::Execute() {
     if (QWidget *m = MainWindow())
         move(m->frameGeometry().center() - rect().center());
-    return exec() == QDialog::Accepted;
+    return Exec(*this) == QDialog::Accepted;
 }
 
 void TfrmSetup::bnOKClick() {

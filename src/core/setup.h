@@ -58,6 +58,8 @@ public:
     void SetUseTotalPlataQuestionValue();
     // Shows the dialog modally (the main window's command); true when saved.
     bool Execute();
+    // Runs the modal loop; tests replace it to drive the dialog without blocking.
+    static std::function<int(QDialog &)> Exec;
 
     // Cancel, Esc and the close icon: every control is reloaded from the settings file.
     void reject() override;

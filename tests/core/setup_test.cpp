@@ -223,3 +223,25 @@ TEST(Setup, CancelRevertsEveryControlIncludingColours) {
     EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Setup"), QStringLiteral("FixPhoneSotrud")));
 }
+
+TEST(Setup, ExecuteSavesOnlyWhenConfirmed) {
+    GlobalsScope globals;
+    Platform::TMemIniFile ini;
+    TfrmSetup f(ini);
+    auto old = TfrmSetup::Exec;
+    TfrmSetup::Exec = [&](QDialog &) {
+        f.cb_ShowAdminTools->setChecked(true);
+        f.bnCancel->click();
+        return f.result();
+    };
+    EXPECT_FALSE(f.Execute());
+    EXPECT_FALSE(f.cb_ShowAdminTools->isChecked());
+    TfrmSetup::Exec = [&](QDialog &) {
+        f.cb_ShowAdminTools->setChecked(true);
+        f.bnOK->click();
+        return f.result();
+    };
+    EXPECT_TRUE(f.Execute());
+    TfrmSetup::Exec = old;
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Setup"), QStringLiteral("ShowAdminTools"), false));
+}
