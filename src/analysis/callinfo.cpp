@@ -4,8 +4,7 @@
 
 namespace Korimo::Classes::CalcPhoneSvod {
 
-void TCallInfo::Clear()
-{
+void TCallInfo::Clear() {
     CallDateTime.clear();
     AbonentPrep.clear();
     Direction.clear();
@@ -20,8 +19,7 @@ void TCallInfo::Clear()
     Abonent_IsKnown = false;
 }
 
-void TCallInfo::ToJSON(Common::TSimpleJSON &map) const
-{
+void TCallInfo::ToJSON(Common::TSimpleJSON &map) const {
     map.Clear();
     map.AddString(QStringLiteral("CallDate"), CallDateTime);
     map.AddString(QStringLiteral("AbonentPrep"), AbonentPrep);

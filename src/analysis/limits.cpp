@@ -8,8 +8,7 @@ namespace Korimo::Classes::CalcPhoneSvod {
 
 using Exceptions::TxException;
 
-void TLimits::SetByDataBase(const Platform::TADOQuery &ADOReestr)
-{
+void TLimits::SetByDataBase(const Platform::TADOQuery &ADOReestr) {
     limit_type = ADOReestr.FieldByName(QStringLiteral("limit_type")).AsString();
     if (limit_type.isEmpty() || !QStringLiteral("AFMNTV").contains(limit_type.at(0)))
         limit_type = QStringLiteral("A");
@@ -41,8 +40,7 @@ void TLimits::SetByDataBase(const Platform::TADOQuery &ADOReestr)
     other_plata_pay_org = readFlag("other_plata_pay_org");
 }
 
-QString TLimits::GetDescriptLimitType(const QString &t)
-{
+QString TLimits::GetDescriptLimitType(const QString &t) {
     if (t == QLatin1String("A"))
         return QStringLiteral("Все расходы");
     if (t == QLatin1String("N"))
@@ -59,8 +57,7 @@ QString TLimits::GetDescriptLimitType(const QString &t)
                       {QStringLiteral("{ACE8752F-8696-4800-9ACB-0E433F67180F}")});
 }
 
-std::unique_ptr<CalcLimits::TCalcLimit> TLimits::CreateClassCalcLimit(const QString &t)
-{
+std::unique_ptr<CalcLimits::TCalcLimit> TLimits::CreateClassCalcLimit(const QString &t) {
     using namespace CalcLimits;
     if (t == QLatin1String("A"))
         return std::make_unique<TCalcLimit_All>();

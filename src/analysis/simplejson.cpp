@@ -7,45 +7,39 @@
 namespace Korimo::Classes::Common {
 
 namespace {
-[[noreturn]] void WrongKind(const QString &key)
-{
+[[noreturn]] void WrongKind(const QString &key) {
     throw Rtl::EConvertError(QStringLiteral("Invalid value type for key \"%1\"").arg(key));
 }
 } // namespace
 
-int TSimpleJSON::Find(const QString &key) const
-{
+int TSimpleJSON::Find(const QString &key) const {
     for (int i = 0; i < FItems.size(); ++i)
         if (FItems[i].first == key)
             return i;
     return -1;
 }
 
-QStringList TSimpleJSON::Keys() const
-{
+QStringList TSimpleJSON::Keys() const {
     QStringList keys;
     for (const auto &item : FItems)
         keys << item.first;
     return keys;
 }
 
-void TSimpleJSON::Add(const QString &key, const TValue &value)
-{
+void TSimpleJSON::Add(const QString &key, const TValue &value) {
     if (Find(key) >= 0)
         throw Rtl::EListError(QStringLiteral("Duplicates not allowed"));
     FItems.append({key, value});
 }
 
-const TSimpleJSON::TValue &TSimpleJSON::Value(const QString &key) const
-{
+const TSimpleJSON::TValue &TSimpleJSON::Value(const QString &key) const {
     const int i = Find(key);
     if (i < 0)
         throw Rtl::EListError(QStringLiteral("Item not found"));
     return FItems[i].second;
 }
 
-QString TSimpleJSON::AsString(const QString &key) const
-{
+QString TSimpleJSON::AsString(const QString &key) const {
     const TValue &v = Value(key);
     if (const auto *s = std::get_if<QString>(&v))
         return *s;
@@ -56,8 +50,7 @@ QString TSimpleJSON::AsString(const QString &key) const
     return std::get<Rtl::Currency>(v).ToString();
 }
 
-bool TSimpleJSON::AsBool(const QString &key) const
-{
+bool TSimpleJSON::AsBool(const QString &key) const {
     const TValue &v = Value(key);
     if (const auto *b = std::get_if<bool>(&v))
         return *b;
@@ -66,8 +59,7 @@ bool TSimpleJSON::AsBool(const QString &key) const
     WrongKind(key);
 }
 
-int TSimpleJSON::AsInt(const QString &key) const
-{
+int TSimpleJSON::AsInt(const QString &key) const {
     const TValue &v = Value(key);
     if (const auto *i = std::get_if<int>(&v))
         return *i;
@@ -76,8 +68,7 @@ int TSimpleJSON::AsInt(const QString &key) const
     WrongKind(key);
 }
 
-Rtl::Currency TSimpleJSON::AsCurrency(const QString &key) const
-{
+Rtl::Currency TSimpleJSON::AsCurrency(const QString &key) const {
     const TValue &v = Value(key);
     if (const auto *c = std::get_if<Rtl::Currency>(&v))
         return *c;

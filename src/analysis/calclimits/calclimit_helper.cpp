@@ -2,65 +2,60 @@
 
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits::CalcLimit_Helper {
 
-void IncCurrency(Currency &value, Currency amount) { value += amount; }
+void IncCurrency(Currency &value, Currency amount) {
+    value += amount;
+}
 
-bool IsNegativeMoney(Currency value) { return value < Currency(); }
+bool IsNegativeMoney(Currency value) {
+    return value < Currency();
+}
 
-bool SameTextUpper(const QString &a, const QString &b) { return a.toUpper() == b.toUpper(); }
+bool SameTextUpper(const QString &a, const QString &b) {
+    return a.toUpper() == b.toUpper();
+}
 
-bool IsPlataService(const QString &servicePrep)
-{
+bool IsPlataService(const QString &servicePrep) {
     return servicePrep.toUpper().contains(QLatin1String("_PLATA"));
 }
 
-bool IsAbonPlata(const QString &servicePrep)
-{
+bool IsAbonPlata(const QString &servicePrep) {
     return SameTextUpper(servicePrep, QStringLiteral("ABON_PLATA"));
 }
 
-bool IsOtherPlata(const QString &servicePrep)
-{
+bool IsOtherPlata(const QString &servicePrep) {
     return SameTextUpper(servicePrep, QStringLiteral("OTHER_PLATA"));
 }
 
-bool IsTotalPlata(const QString &servicePrep)
-{
+bool IsTotalPlata(const QString &servicePrep) {
     return SameTextUpper(servicePrep, QStringLiteral("TOTAL_PLATA"));
 }
 
-bool IsCountedPayment(const QString &servicePrep)
-{
+bool IsCountedPayment(const QString &servicePrep) {
     return IsAbonPlata(servicePrep) || IsOtherPlata(servicePrep) || !IsPlataService(servicePrep);
 }
 
-bool IsInternetService(const QString &servicePrep, const QString &)
-{
+bool IsInternetService(const QString &servicePrep, const QString &) {
     return SameTextUpper(servicePrep, QStringLiteral("INTERNET"));
 }
 
-bool IsSmsService(const QString &servicePrep, const QString &)
-{
+bool IsSmsService(const QString &servicePrep, const QString &) {
     return SameTextUpper(servicePrep, QStringLiteral("SMS"));
 }
 
-bool IsLocalZone(const QString &, const QString &local_MG_roum)
-{
+bool IsLocalZone(const QString &, const QString &local_MG_roum) {
     return SameTextUpper(local_MG_roum, QStringLiteral("LOCAL"));
 }
 
-bool IsMgZone(const QString &, const QString &local_MG_roum)
-{
+bool IsMgZone(const QString &, const QString &local_MG_roum) {
     return SameTextUpper(local_MG_roum, QStringLiteral("MG"));
 }
 
-bool IsRoumZone(const QString &, const QString &local_MG_roum)
-{
+bool IsRoumZone(const QString &, const QString &local_MG_roum) {
     return SameTextUpper(local_MG_roum, QStringLiteral("ROUM"));
 }
 
 void AccumulateTotals(Currency &fromDetail, Currency &calculated, const QString &servicePrep,
-                      Currency cost)
-{
+                      Currency cost) {
     if (IsTotalPlata(servicePrep))
         fromDetail += cost;
     else if (IsCountedPayment(servicePrep))
@@ -68,8 +63,7 @@ void AccumulateTotals(Currency &fromDetail, Currency &calculated, const QString 
 }
 
 void SplitByMoneyLimit(int limit, Currency &spent, Currency &payWorker, Currency cost,
-                       Currency &payEmployer, int &status)
-{
+                       Currency &payEmployer, int &status) {
     const Currency l = Currency::FromUnits(limit);
     if (l < Currency()) {
         payEmployer = cost;
@@ -90,13 +84,11 @@ void SplitByMoneyLimit(int limit, Currency &spent, Currency &payWorker, Currency
     spent += cost;
 }
 
-Currency ChooseTotal(bool useFromDetail, Currency calculated, Currency fromDetail)
-{
+Currency ChooseTotal(bool useFromDetail, Currency calculated, Currency fromDetail) {
     return useFromDetail && fromDetail != Currency() ? fromDetail : calculated;
 }
 
-void FixSplitRounding(Currency &payWorker, Currency &payEmployer)
-{
+void FixSplitRounding(Currency &payWorker, Currency &payEmployer) {
     const Currency unit = Currency::FromRaw(1);
     if (payWorker.Raw() >= 0 && payWorker.Raw() % Currency::Scale == 1) {
         payWorker -= unit;
@@ -107,8 +99,7 @@ void FixSplitRounding(Currency &payWorker, Currency &payEmployer)
     }
 }
 
-void ClampNegativeToZero(Currency &payWorker, Currency &payEmployer)
-{
+void ClampNegativeToZero(Currency &payWorker, Currency &payEmployer) {
     if (IsNegativeMoney(payWorker))
         payWorker = Currency();
     if (IsNegativeMoney(payEmployer))

@@ -8,55 +8,60 @@ namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 
 namespace P = Constants::CalcLimitsProtocol;
 using namespace CalcLimit_Helper;
+using TDecision = TCalcLimitFrame::TDecision;
 
 namespace {
 
-// The parts of one call and its reason, filled by a decision list.
-struct TDecision {
-    QString Reason;
-    Currency Worker;
-    Currency Employer;
-};
-
-TDecision Nobody(const QString &reason) { return {reason, Currency(), Currency()}; }
-TDecision Worker(const QString &reason, Currency cost) { return {reason, cost, Currency()}; }
-TDecision Employer(const QString &reason, Currency cost) { return {reason, Currency(), cost}; }
+TDecision Nobody(const QString &reason) {
+    return {reason, Currency(), Currency()};
+}
+TDecision Worker(const QString &reason, Currency cost) {
+    return {reason, cost, Currency()};
+}
+TDecision Employer(const QString &reason, Currency cost) {
+    return {reason, Currency(), cost};
+}
 TDecision ByFlag(bool orgPays, const QString &orgReason, const QString &workerReason,
-                 Currency cost)
-{
+                 Currency cost) {
     return orgPays ? Employer(orgReason, cost) : Worker(workerReason, cost);
 }
 
-// The reason texts of a split, by status.
+// The reason texts of a split by status: no limit, within, crossing (formatted), over.
 struct TSplitTexts {
     const char *NoLimit;
     const char *Within;
-    QString Crosses;
     const char *Over;
 };
 
-TDecision BySplit(const TSplitTexts &texts, int status, Currency worker, Currency employer)
-{
+TDecision BySplit(const TSplitTexts &texts, const QString &crossing, int status, Currency worker,
+                  Currency employer) {
     QString reason;
     switch (status) {
-    case ssNoLimit: reason = QString::fromUtf8(texts.NoLimit); break;
-    case ssWithinLimit: reason = QString::fromUtf8(texts.Within); break;
-    case ssCrossesLimit: reason = texts.Crosses; break;
-    default: reason = QString::fromUtf8(texts.Over); break;
+    case ssNoLimit:
+        reason = QString::fromUtf8(texts.NoLimit);
+        break;
+    case ssWithinLimit:
+        reason = QString::fromUtf8(texts.Within);
+        break;
+    case ssCrossesLimit:
+        reason = crossing;
+        break;
+    default:
+        reason = QString::fromUtf8(texts.Over);
+        break;
     }
     return {reason, worker, employer};
 }
 
-TDecision MoneySplit(int limit, Currency &spent, Currency cost, const TSplitTexts &texts)
-{
+TDecision MoneySplit(int limit, Currency &spent, Currency cost, const TSplitTexts &texts,
+                     const QString &crossing) {
     Currency worker, employer;
     int status = 0;
     SplitByMoneyLimit(limit, spent, worker, cost, employer, status);
-    return BySplit(texts, status, worker, employer);
+    return BySplit(texts, crossing, status, worker, employer);
 }
 
 const QString kNotCounted = QStringLiteral("Неучитываемый платеж.");
-const QString kNotCountedNoStop = QStringLiteral("Неучитываемый платеж");
 const QString kAbonOrg = QStringLiteral("Абонентскую плату оплачивает организация.");
 const QString kAbonWorker = QStringLiteral("Абонентскую плату оплачивает сотрудник.");
 const QString kOtherOrg = QStringLiteral("Прочие платежи оплачивает организация.");
@@ -66,151 +71,101 @@ const QString kSotrudWorker = QStringLiteral("Вызовы на сотрудни
 const QString kPartnerOrg = QStringLiteral("Вызовы на партнеров оплачивает организация.");
 const QString kPartnerWorker = QStringLiteral("Вызовы на партнеров оплачивает сотрудник.");
 
-// Texts without the full stop, as the per-service calculators give them.
-QString NoStop(const QString &s) { return s.left(s.size() - 1); }
-
-// Reads the common call keys; answers a zero-cost call. True when the call goes on.
-bool BeginCall(const TSimpleJSON &request, QString &servicePrep,
-               Currency &cost)
-{
-    servicePrep = request.AsString(P::ServicePrep);
-    cost = request.AsCurrency(P::Cost);
-    return cost != Currency();
+// The texts without their full stop, as "F", "M" and "V" give them.
+QString NoStop(const QString &s) {
+    return s.left(s.size() - 1);
 }
+
+// Rules 1 to 3 of "A", "T", "M" and "V" (with or without the full stop); true when decided.
+bool FeeRules(const QString &sp, Currency cost, bool abonOrg, bool otherOrg, bool stop,
+              TDecision &d) {
+    auto text = [stop](const QString &s) { return stop ? s : NoStop(s); };
+    if (!IsCountedPayment(sp))
+        d = Nobody(text(kNotCounted));
+    else if (IsAbonPlata(sp))
+        d = ByFlag(abonOrg, text(kAbonOrg), text(kAbonWorker), cost);
+    else if (IsOtherPlata(sp))
+        d = ByFlag(otherOrg, text(kOtherOrg), text(kOtherWorker), cost);
+    else
+        return false;
+    return true;
+}
+
+const TSplitTexts kLimitTexts = {"", "Лимит не превышен: оплачивает организация",
+                                 "Лимит превышен: оплачивает сотрудник"};
 
 } // namespace
 
-void TCalcLimitFlags::ReadFeeFlags(const TSimpleJSON &request)
-{
+void TCalcLimitFlags::ReadFeeFlags(const TSimpleJSON &request) {
     abon_plata_pay_org = request.AsBool(P::abon_plata_pay_org);
     other_plata_pay_org = request.AsBool(P::other_plata_pay_org);
 }
 
-void TCalcLimitFlags::ReadAllFlags(const TSimpleJSON &request)
-{
+void TCalcLimitFlags::ReadAllFlags(const TSimpleJSON &request) {
     ReadFeeFlags(request);
     call_to_sotrud_pay_org = request.AsBool(P::call_to_sotrud_pay_org);
     call_to_partner_pay_org = request.AsBool(P::call_to_partner_pay_org);
 }
 
+void TCalcLimitFlags::ReadCounterpart(const TSimpleJSON &request) {
+    FIsWorker = request.AsBool(P::Abonent_IsWorker);
+    FIsPartner = request.AsBool(P::Abonent_IsPartner);
+}
+
 // ---- A ----
 
-void TCalcLimit_All::Process(const TSimpleJSON &request, TSimpleJSON &response)
-{
+void TCalcLimit_All::Process(const TSimpleJSON &request, TSimpleJSON &response) {
     Dispatch(request, response, QStringLiteral("{D5553556-19E6-4788-9113-A518463E1A80}"));
 }
 
-void TCalcLimit_All::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    ResetPass();
-    ReadAllFlags(request);
-    response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
-}
-
-void TCalcLimit_All::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    QString sp;
-    Currency cost;
-    const bool go = BeginCall(request, sp, cost);
-    const bool isWorker = request.AsBool(P::Abonent_IsWorker);
-    const bool isPartner = request.AsBool(P::Abonent_IsPartner);
-    if (!go)
-        return AnswerZeroCall(response);
-    AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, sp, cost);
+TDecision TCalcLimit_All::Decide(const QString &sp, Currency cost) {
     TDecision d;
-    if (!IsCountedPayment(sp))
-        d = Nobody(kNotCounted);
-    else if (IsAbonPlata(sp))
-        d = ByFlag(abon_plata_pay_org, kAbonOrg, kAbonWorker, cost);
-    else if (IsOtherPlata(sp))
-        d = ByFlag(other_plata_pay_org, kOtherOrg, kOtherWorker, cost);
-    else if (isWorker)
-        d = ByFlag(call_to_sotrud_pay_org, kSotrudOrg, kSotrudWorker, cost);
-    else if (!isPartner)
-        d = Worker(QStringLiteral("Прочие вызовы оплачивает сотрудник."), cost);
-    else
-        d = ByFlag(call_to_partner_pay_org, kPartnerOrg, kPartnerWorker, cost);
-    AnswerCall(response, d.Reason, d.Worker, d.Employer);
-}
-
-void TCalcLimit_All::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    CloseResult(request, response, true);
+    if (FeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, true, d))
+        return d;
+    if (FIsWorker)
+        return ByFlag(call_to_sotrud_pay_org, kSotrudOrg, kSotrudWorker, cost);
+    if (!FIsPartner)
+        return Worker(QStringLiteral("Прочие вызовы оплачивает сотрудник."), cost);
+    return ByFlag(call_to_partner_pay_org, kPartnerOrg, kPartnerWorker, cost);
 }
 
 // ---- N ----
 
-void TCalcLimit_None::Process(const TSimpleJSON &request, TSimpleJSON &response)
-{
+void TCalcLimit_None::Process(const TSimpleJSON &request, TSimpleJSON &response) {
     Dispatch(request, response, QStringLiteral("{E0BADDD3-3CCA-419A-B175-1C37ECB1B0A9}"));
 }
 
-void TCalcLimit_None::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    ResetPass();
-    ReadFeeFlags(request);
-    response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
-}
-
-void TCalcLimit_None::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    QString sp;
-    Currency cost;
-    if (!BeginCall(request, sp, cost))
-        return AnswerZeroCall(response);
-    AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, sp, cost);
-    TDecision d;
+TDecision TCalcLimit_None::Decide(const QString &sp, Currency cost) {
     if (!IsCountedPayment(sp))
-        d = Nobody(kNotCounted);
-    else if (IsAbonPlata(sp))
-        d = ByFlag(abon_plata_pay_org, kAbonOrg, kAbonWorker, cost);
-    else if (!IsOtherPlata(sp))
-        d = Employer(QStringLiteral("Все вызовы оплачивает организация."), cost);
-    else
-        d = ByFlag(other_plata_pay_org, kOtherOrg, kOtherWorker, cost);
-    AnswerCall(response, d.Reason, d.Worker, d.Employer);
-}
-
-void TCalcLimit_None::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    CloseResult(request, response, false);
+        return Nobody(kNotCounted);
+    if (IsAbonPlata(sp))
+        return ByFlag(abon_plata_pay_org, kAbonOrg, kAbonWorker, cost);
+    if (!IsOtherPlata(sp))
+        return Employer(QStringLiteral("Все вызовы оплачивает организация."), cost);
+    return ByFlag(other_plata_pay_org, kOtherOrg, kOtherWorker, cost);
 }
 
 // ---- F ----
 
-void TCalcLimit_FullCost::Process(const TSimpleJSON &request, TSimpleJSON &response)
-{
+void TCalcLimit_FullCost::Process(const TSimpleJSON &request, TSimpleJSON &response) {
     Dispatch(request, response, QStringLiteral("{38D6642A-69E8-46E0-B9FD-22E2068A0534}"));
 }
 
-void TCalcLimit_FullCost::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    ResetPass();
+void TCalcLimit_FullCost::ReadLimits(const TSimpleJSON &request) {
     FFullCost = Currency();
     limit = request.AsInt(P::limit);
-    response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimit_FullCost::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    QString sp;
-    Currency cost;
-    if (!BeginCall(request, sp, cost))
-        return AnswerZeroCall(response);
-    AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, sp, cost);
-    TDecision d;
+TDecision TCalcLimit_FullCost::Decide(const QString &sp, Currency cost) {
     if (!IsCountedPayment(sp))
-        d = Nobody(kNotCountedNoStop);
-    else
-        d = MoneySplit(limit, FFullCost, cost,
-                       {"Все оплачивает организация", "Лимит не превышен: оплачивает организация",
-                        Rtl::Fmt(QStringLiteral("Превышение лимита  (%d руб.)"), limit),
-                        "Лимит превышен: оплачивает сотрудник"});
-    AnswerCall(response, d.Reason, d.Worker, d.Employer);
+        return Nobody(NoStop(kNotCounted));
+    TSplitTexts texts = kLimitTexts;
+    texts.NoLimit = "Все оплачивает организация";
+    return MoneySplit(limit, FFullCost, cost, texts,
+                      Rtl::Fmt(QStringLiteral("Превышение лимита  (%d руб.)"), limit));
 }
 
-void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response)
-{
+void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) {
     const Currency total = ChooseTotal(request.AsBool(P::UseTotalPlataFromDetail),
                                        FTotalCostCalculated, FTotalCostFromDetail);
     const Currency l = Currency::FromUnits(limit);
@@ -221,112 +176,99 @@ void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &r
         FPayEmployer = l;
         FPayWorker = total - l;
     }
-    CloseResult(request, response, false);
+    CloseResult(request, response);
 }
 
 // ---- T ----
 
-void TCalcLimit_TotalCalls::Process(const TSimpleJSON &request, TSimpleJSON &response)
-{
+void TCalcLimit_TotalCalls::Process(const TSimpleJSON &request, TSimpleJSON &response) {
     Dispatch(request, response, QStringLiteral("{F5ABCCC6-2BE1-402C-AB47-223BC2FE2BA5}"));
 }
 
-void TCalcLimit_TotalCalls::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    ResetPass();
+void TCalcLimit_TotalCalls::ReadLimits(const TSimpleJSON &request) {
     FCallsCost = Currency();
     ReadAllFlags(request);
     limit = request.AsInt(P::limit);
-    response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimit_TotalCalls::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    QString sp;
-    Currency cost;
-    const bool go = BeginCall(request, sp, cost);
-    const bool isWorker = request.AsBool(P::Abonent_IsWorker);
-    const bool isPartner = request.AsBool(P::Abonent_IsPartner);
-    if (!go)
-        return AnswerZeroCall(response);
-    AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, sp, cost);
+TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
     TDecision d;
-    if (!IsCountedPayment(sp))
-        d = Nobody(kNotCounted);
-    else if (IsAbonPlata(sp))
-        d = ByFlag(abon_plata_pay_org, kAbonOrg, kAbonWorker, cost);
-    else if (IsOtherPlata(sp))
-        d = ByFlag(other_plata_pay_org, kOtherOrg, kOtherWorker, cost);
-    else if (isWorker && call_to_sotrud_pay_org)
-        d = Employer(kSotrudOrg, cost);
-    else if (isPartner && call_to_partner_pay_org)
-        d = Employer(kPartnerOrg, cost);
-    else
-        d = MoneySplit(limit, FCallsCost, cost,
-                       {"Все вызовы оплачивает организация",
-                        "Лимит не превышен: оплачивает организация",
-                        Rtl::Fmt(QStringLiteral("Превышение лимита на вызовы (%d руб.)"), limit),
-                        "Лимит превышен: оплачивает сотрудник"});
-    AnswerCall(response, d.Reason, d.Worker, d.Employer);
+    if (FeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, true, d))
+        return d;
+    if (FIsWorker && call_to_sotrud_pay_org)
+        return Employer(kSotrudOrg, cost);
+    if (FIsPartner && call_to_partner_pay_org)
+        return Employer(kPartnerOrg, cost);
+    TSplitTexts texts = kLimitTexts;
+    texts.NoLimit = "Все вызовы оплачивает организация";
+    return MoneySplit(limit, FCallsCost, cost, texts,
+                      Rtl::Fmt(QStringLiteral("Превышение лимита на вызовы (%d руб.)"), limit));
 }
 
-void TCalcLimit_TotalCalls::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    CloseResult(request, response, true);
-}
-
-// ---- M and V: shared texts ----
+// ---- M and V ----
 
 namespace {
 
-const TSplitTexts kRoum = {"Все роуминговые вызовы оплачивает организация",
-                           "Лимит роуминга не превышен: оплачивает организация", QString(),
-                           "Лимит на роуминг превышен: оплачивает сотрудник"};
-const TSplitTexts kInternet = {"Интернет оплачивает организация",
-                               "Лимит на Интернет не превышен: оплачивает организация", QString(),
-                               "Лимит на Интернет превышен: оплачивает сотрудник"};
-const TSplitTexts kSms = {"Все СМС оплачивает организация",
-                          "Лимит СМС не превышен: оплачивает организация", QString(),
-                          "Лимит на СМС/ММС превышен: оплачивает сотрудник"};
-const TSplitTexts kMg = {"Все МГ/МН вызовы оплачивает организация",
-                         "Лимит на МГ/МН вызовы не превышен: оплачивает организация", QString(),
-                         "Лимит на МГ/МН вызовы превышен: оплачивает сотрудник"};
-const TSplitTexts kLocal = {"Все местные вызовы оплачивает организация",
-                            "Лимит на местные вызовы не превышен: оплачивает организация",
-                            QString(), "Лимит на местные вызовы превышен: оплачивает сотрудник"};
+const TSplitTexts kServiceTexts[] = {
+    {"Все роуминговые вызовы оплачивает организация",
+     "Лимит роуминга не превышен: оплачивает организация",
+     "Лимит на роуминг превышен: оплачивает сотрудник"},
+    {"Интернет оплачивает организация", "Лимит на Интернет не превышен: оплачивает организация",
+     "Лимит на Интернет превышен: оплачивает сотрудник"},
+    {"Все СМС оплачивает организация", "Лимит СМС не превышен: оплачивает организация",
+     "Лимит на СМС/ММС превышен: оплачивает сотрудник"},
+    {"Все МГ/МН вызовы оплачивает организация",
+     "Лимит на МГ/МН вызовы не превышен: оплачивает организация",
+     "Лимит на МГ/МН вызовы превышен: оплачивает сотрудник"},
+    {"Все местные вызовы оплачивает организация",
+     "Лимит на местные вызовы не превышен: оплачивает организация",
+     "Лимит на местные вызовы превышен: оплачивает сотрудник"},
+};
 
-TSplitTexts WithCrossing(TSplitTexts texts, const QString &crossing)
-{
-    texts.Crosses = crossing;
-    return texts;
-}
+// What each limit is called in the crossing text, in service order.
+const char *const kServiceNames[] = {"роуминг", "Интернет", "СМС/ММС", "МГ/МН вызовы",
+                                     "местные вызовы"};
 
-// Rules 1 to 3 of the per-service lists; true when one of them decided.
-bool ServiceFeeRules(const QString &sp, Currency cost, bool abonOrg, bool otherOrg, TDecision &d)
-{
-    if (!IsCountedPayment(sp))
-        d = Nobody(kNotCountedNoStop);
-    else if (IsAbonPlata(sp))
-        d = ByFlag(abonOrg, NoStop(kAbonOrg), NoStop(kAbonWorker), cost);
-    else if (IsOtherPlata(sp))
-        d = ByFlag(otherOrg, NoStop(kOtherOrg), NoStop(kOtherWorker), cost);
-    else
-        return false;
-    return true;
+QString Crossing(int service, const QString &amountFormat, const Rtl::TVarRec &amount) {
+    return Rtl::Format(QStringLiteral("Превышение лимита на ") +
+                           QString::fromUtf8(kServiceNames[service]) + QStringLiteral(" (") +
+                           amountFormat + QStringLiteral(")"),
+                       {amount});
 }
 
 } // namespace
 
-// ---- M ----
+void TCalcLimitServices::ReadCallKeys(const TSimpleJSON &request) {
+    FZone = request.AsString(P::local_MG_roum);
+    ReadCounterpart(request);
+}
 
-void TCalcLimit_ServicesByMoney::Process(const TSimpleJSON &request, TSimpleJSON &response)
-{
+TDecision TCalcLimitServices::Decide(const QString &sp, Currency cost) {
+    TDecision d;
+    if (FeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, false, d))
+        return d;
+    if (IsRoumZone(sp, FZone))
+        return Split(svRoum, cost);
+    if (IsInternetService(sp, FZone))
+        return Split(svInternet, cost);
+    if (FIsWorker && call_to_sotrud_pay_org)
+        return Employer(NoStop(kSotrudOrg), cost);
+    if (FIsPartner && call_to_partner_pay_org)
+        return Employer(NoStop(kPartnerOrg), cost);
+    if (IsSmsService(sp, FZone))
+        return Split(svSms, cost);
+    if (IsMgZone(sp, FZone))
+        return Split(svMg, cost);
+    if (IsLocalZone(sp, FZone))
+        return Split(svLocal, cost);
+    return Worker(QStringLiteral("Все прочие вызовы оплачивает сотрудник"), cost);
+}
+
+void TCalcLimit_ServicesByMoney::Process(const TSimpleJSON &request, TSimpleJSON &response) {
     Dispatch(request, response, QStringLiteral("{AC33AC00-2B7B-4B71-B514-EECD4A956295}"));
 }
 
-void TCalcLimit_ServicesByMoney::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    ResetPass();
+void TCalcLimit_ServicesByMoney::ReadLimits(const TSimpleJSON &request) {
     FLocalCost = FMgCost = FRoumCost = FSmsCost = FInternetCost = Currency();
     limit_Local = request.AsInt(P::limit_Local);
     limit_MG = request.AsInt(P::limit_MG);
@@ -334,189 +276,86 @@ void TCalcLimit_ServicesByMoney::DoSetLimits(const TSimpleJSON &request, TSimple
     limit_SMS = request.AsInt(P::limit_SMS);
     limit_Internet = request.AsInt(P::limit_Internet);
     ReadAllFlags(request);
-    response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimit_ServicesByMoney::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    QString sp;
-    Currency cost;
-    const bool go = BeginCall(request, sp, cost);
-    const QString zone = request.AsString(P::local_MG_roum);
-    const bool isWorker = request.AsBool(P::Abonent_IsWorker);
-    const bool isPartner = request.AsBool(P::Abonent_IsPartner);
-    if (!go)
-        return AnswerZeroCall(response);
-    AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, sp, cost);
-    auto crossing = [](const char *what, int lim) {
-        return Rtl::Fmt(QStringLiteral("Превышение лимита на ") + QString::fromUtf8(what) +
-                            QStringLiteral(" (%d руб.)"),
-                        lim);
-    };
-    TDecision d;
-    if (ServiceFeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, d)) {
-    } else if (IsRoumZone(sp, zone))
-        d = MoneySplit(limit_rouming, FRoumCost, cost,
-                       WithCrossing(kRoum, crossing("роуминг", limit_rouming)));
-    else if (IsInternetService(sp, zone))
-        d = MoneySplit(limit_Internet, FInternetCost, cost,
-                       WithCrossing(kInternet, crossing("Интернет", limit_Internet)));
-    else if (isWorker && call_to_sotrud_pay_org)
-        d = Employer(NoStop(kSotrudOrg), cost);
-    else if (isPartner && call_to_partner_pay_org)
-        d = Employer(NoStop(kPartnerOrg), cost);
-    else if (IsSmsService(sp, zone))
-        d = MoneySplit(limit_SMS, FSmsCost, cost,
-                       WithCrossing(kSms, crossing("СМС/ММС", limit_SMS)));
-    else if (IsMgZone(sp, zone))
-        d = MoneySplit(limit_MG, FMgCost, cost,
-                       WithCrossing(kMg, crossing("МГ/МН вызовы", limit_MG)));
-    else if (IsLocalZone(sp, zone))
-        d = MoneySplit(limit_Local, FLocalCost, cost,
-                       WithCrossing(kLocal, crossing("местные вызовы", limit_Local)));
-    else
-        d = Worker(QStringLiteral("Все прочие вызовы оплачивает сотрудник"), cost);
-    AnswerCall(response, d.Reason, d.Worker, d.Employer);
+TDecision TCalcLimit_ServicesByMoney::Split(TService service, Currency cost) {
+    const int limits[] = {limit_rouming, limit_Internet, limit_SMS, limit_MG, limit_Local};
+    Currency *const spent[] = {&FRoumCost, &FInternetCost, &FSmsCost, &FMgCost, &FLocalCost};
+    return MoneySplit(limits[service], *spent[service], cost, kServiceTexts[service],
+                      Crossing(service, QStringLiteral("%d руб."), limits[service]));
 }
 
-void TCalcLimit_ServicesByMoney::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    CloseResult(request, response, false);
-}
-
-// ---- V ----
-
-void TCalcLimit_ServicesByVolume::Process(const TSimpleJSON &request, TSimpleJSON &response)
-{
+void TCalcLimit_ServicesByVolume::Process(const TSimpleJSON &request, TSimpleJSON &response) {
     Dispatch(request, response, QStringLiteral("{04E835C1-ADF4-4EE2-B72A-96EFD110CF61}"));
 }
 
-namespace {
-
-// cost * over / volume rounded half to even, exactly.
-Currency ProportionalPart(Currency cost, qint64 over, qint64 volume)
-{
-    const __int128 num = __int128(cost.Raw()) * over;
-    __int128 q = num / volume;
-    __int128 r = num % volume;
-    if (r < 0) {
-        r = -r;
-    }
-    const __int128 twice = 2 * r;
-    if (twice > volume || (twice == volume && (q % 2 != 0)))
-        q += num < 0 ? -1 : 1;
-    return Currency::FromRaw(qint64(q));
-}
-
-template <typename TUsed>
-void VolumeSplit(qint64 limit, int volume, TUsed &used, Currency &payWorker, Currency &payEmployer,
-                 Currency cost, int &status)
-{
-    if (limit < 0) {
-        payEmployer = cost;
-        status = ssNoLimit;
-        return;
-    }
-    const qint64 u = qint64(used);
-    if (u + volume <= limit) {
-        payEmployer = cost;
-        status = ssWithinLimit;
-    } else if (u >= limit) {
-        payWorker = cost;
-        status = ssOverLimit;
-    } else {
-        const qint64 over = u + volume - limit;
-        payWorker = ProportionalPart(cost, over, volume);
-        payEmployer = cost - payWorker;
-        status = ssCrossesLimit;
-    }
-    used = TUsed(u + volume);
-}
-
-} // namespace
-
-void TCalcLimit_ServicesByVolume::SplitByVolumeLimit(qint64 limit, int volume, qint64 &used,
-                                                     Currency &payWorker, Currency &payEmployer,
-                                                     Currency cost, int &status)
-{
-    VolumeSplit(limit, volume, used, payWorker, payEmployer, cost, status);
-}
-
-void TCalcLimit_ServicesByVolume::SplitByVolumeLimit(qint64 limit, int volume, quint64 &used,
-                                                     Currency &payWorker, Currency &payEmployer,
-                                                     Currency cost, int &status)
-{
-    VolumeSplit(limit, volume, used, payWorker, payEmployer, cost, status);
-}
-
-void TCalcLimit_ServicesByVolume::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    ResetPass();
-    FLocalMinutes = FMgMinutes = FRoumMinutes = FSmsCount = 0;
-    FInternetMb = 0;
+void TCalcLimit_ServicesByVolume::ReadLimits(const TSimpleJSON &request) {
+    FLocalMinutes = FMgMinutes = FRoumMinutes = FSmsCount = FInternetMb = 0;
     limit_Local = request.AsInt(P::limit_Local) * 60;
     limit_MG = request.AsInt(P::limit_MG) * 60;
     limit_rouming = request.AsInt(P::limit_rouming) * 60;
     limit_SMS = request.AsInt(P::limit_SMS);
     limit_Internet = qint64(request.AsInt(P::limit_Internet)) * 1024 * 1024;
     ReadAllFlags(request);
-    response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimit_ServicesByVolume::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    QString sp;
-    Currency cost;
-    const bool go = BeginCall(request, sp, cost);
-    const QString zone = request.AsString(P::local_MG_roum);
-    const bool isWorker = request.AsBool(P::Abonent_IsWorker);
-    const bool isPartner = request.AsBool(P::Abonent_IsPartner);
-    const int volume = request.AsInt(P::Duration);
-    if (!go)
-        return AnswerZeroCall(response);
-    AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, sp, cost);
-    auto split = [&](qint64 lim, auto &used, const TSplitTexts &texts) {
-        Currency worker, employer;
-        int status = 0;
-        SplitByVolumeLimit(lim, volume, used, worker, employer, cost, status);
-        return BySplit(texts, status, worker, employer);
-    };
-    auto minutes = [](const char *what, int seconds) {
-        return Rtl::Fmt(QStringLiteral("Превышение лимита на ") + QString::fromUtf8(what) +
-                            QStringLiteral(" (%.0f мин.)"),
-                        double(seconds) / 60);
-    };
-    TDecision d;
-    if (ServiceFeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, d)) {
-    } else if (IsRoumZone(sp, zone))
-        d = split(limit_rouming, FRoumMinutes,
-                  WithCrossing(kRoum, minutes("роуминг", limit_rouming)));
-    else if (IsInternetService(sp, zone))
-        d = split(limit_Internet, FInternetMb,
-                  WithCrossing(kInternet,
-                               Rtl::Fmt(QStringLiteral("Превышение лимита на Интернет (%.0f Мб.)"),
-                                        double(limit_Internet) / 1024 / 1024)));
-    else if (isWorker && call_to_sotrud_pay_org)
-        d = Employer(NoStop(kSotrudOrg), cost);
-    else if (isPartner && call_to_partner_pay_org)
-        d = Employer(NoStop(kPartnerOrg), cost);
-    else if (IsSmsService(sp, zone))
-        d = split(limit_SMS, FSmsCount,
-                  WithCrossing(kSms, Rtl::Fmt(QStringLiteral("Превышение лимита на СМС/ММС (%d шт.)"),
-                                              limit_SMS)));
-    else if (IsMgZone(sp, zone))
-        d = split(limit_MG, FMgMinutes, WithCrossing(kMg, minutes("МГ/МН вызовы", limit_MG)));
-    else if (IsLocalZone(sp, zone))
-        d = split(limit_Local, FLocalMinutes,
-                  WithCrossing(kLocal, minutes("местные вызовы", limit_Local)));
+void TCalcLimit_ServicesByVolume::ReadCallKeys(const TSimpleJSON &request) {
+    TCalcLimitServices::ReadCallKeys(request);
+    FDuration = request.AsInt(P::Duration);
+}
+
+namespace {
+
+// cost * over / volume rounded half to even, exactly.
+Currency ProportionalPart(Currency cost, qint64 over, qint64 volume) {
+    const __int128 num = __int128(cost.Raw()) * over;
+    __int128 q = num / volume;
+    const __int128 r = num % volume;
+    const __int128 twice = 2 * (r < 0 ? -r : r);
+    if (twice > volume || (twice == volume && q % 2 != 0))
+        q += num < 0 ? -1 : 1;
+    return Currency::FromRaw(qint64(q));
+}
+
+} // namespace
+
+void TCalcLimit_ServicesByVolume::SplitByVolumeLimit(qint64 limit, int volume, qint64 &used,
+                                                     Currency &payWorker, Currency &payEmployer,
+                                                     Currency cost, int &status) {
+    if (limit < 0) {
+        payEmployer = cost;
+        status = ssNoLimit;
+        return;
+    }
+    if (used + volume <= limit) {
+        payEmployer = cost;
+        status = ssWithinLimit;
+    } else if (used >= limit) {
+        payWorker = cost;
+        status = ssOverLimit;
+    } else {
+        payWorker = ProportionalPart(cost, used + volume - limit, volume);
+        payEmployer = cost - payWorker;
+        status = ssCrossesLimit;
+    }
+    used += volume;
+}
+
+TDecision TCalcLimit_ServicesByVolume::Split(TService service, Currency cost) {
+    const qint64 limits[] = {limit_rouming, limit_Internet, limit_SMS, limit_MG, limit_Local};
+    qint64 *const used[] = {&FRoumMinutes, &FInternetMb, &FSmsCount, &FMgMinutes, &FLocalMinutes};
+    const qint64 limit = limits[service];
+    QString crossing;
+    if (service == svSms)
+        crossing = Crossing(service, QStringLiteral("%d шт."), limit_SMS);
+    else if (service == svInternet)
+        crossing = Crossing(service, QStringLiteral("%.0f Мб."), double(limit) / 1024 / 1024);
     else
-        d = Worker(QStringLiteral("Все прочие вызовы оплачивает сотрудник"), cost);
-    AnswerCall(response, d.Reason, d.Worker, d.Employer);
-}
-
-void TCalcLimit_ServicesByVolume::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response)
-{
-    CloseResult(request, response, false);
+        crossing = Crossing(service, QStringLiteral("%.0f мин."), double(limit) / 60);
+    Currency worker, employer;
+    int status = 0;
+    SplitByVolumeLimit(limit, FDuration, *used[service], worker, employer, cost, status);
+    return BySplit(kServiceTexts[service], crossing, status, worker, employer);
 }
 
 } // namespace Korimo::Classes::CalcPhoneSvod::CalcLimits

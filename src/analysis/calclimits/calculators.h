@@ -5,14 +5,18 @@
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 
 // Base of the calculators that take fees and calls to employees/partners by flags.
-class TCalcLimitFlags : public TCalcLimit {
+class TCalcLimitFlags : public TCalcLimitFrame {
 protected:
     bool abon_plata_pay_org = false;
     bool other_plata_pay_org = false;
     bool call_to_sotrud_pay_org = false;
     bool call_to_partner_pay_org = false;
+    // The call's counterpart, for the calculators that read it.
+    bool FIsWorker = false;
+    bool FIsPartner = false;
     void ReadFeeFlags(const TSimpleJSON &request);
     void ReadAllFlags(const TSimpleJSON &request);
+    void ReadCounterpart(const TSimpleJSON &request);
 };
 
 // "A": the employee pays everything that no flag gives the organisation.
@@ -21,9 +25,10 @@ public:
     void Process(const TSimpleJSON &request, TSimpleJSON &response) override;
 
 protected:
-    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ReadLimits(const TSimpleJSON &request) override { ReadAllFlags(request); }
+    void ReadCallKeys(const TSimpleJSON &request) override { ReadCounterpart(request); }
+    TDecision Decide(const QString &servicePrep, Currency cost) override;
+    bool ResidualOnWorker() const override { return true; }
 };
 
 // "N": the organisation pays everything but the fees it does not take over.
@@ -32,19 +37,23 @@ public:
     void Process(const TSimpleJSON &request, TSimpleJSON &response) override;
 
 protected:
-    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ReadLimits(const TSimpleJSON &request) override { ReadFeeFlags(request); }
+    void ReadCallKeys(const TSimpleJSON &) override {}
+    TDecision Decide(const QString &servicePrep, Currency cost) override;
+    bool ResidualOnWorker() const override { return false; }
 };
 
 // "F": one money limit over all counted costs, fees included.
-class TCalcLimit_FullCost : public TCalcLimit {
+class TCalcLimit_FullCost : public TCalcLimitFrame {
 public:
     void Process(const TSimpleJSON &request, TSimpleJSON &response) override;
 
 protected:
-    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ReadLimits(const TSimpleJSON &request) override;
+    void ReadCallKeys(const TSimpleJSON &) override {}
+    TDecision Decide(const QString &servicePrep, Currency cost) override;
+    bool ResidualOnWorker() const override { return false; }
+    // The split is made anew from the total alone.
     void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
 
 private:
@@ -58,24 +67,37 @@ public:
     void Process(const TSimpleJSON &request, TSimpleJSON &response) override;
 
 protected:
-    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ReadLimits(const TSimpleJSON &request) override;
+    void ReadCallKeys(const TSimpleJSON &request) override { ReadCounterpart(request); }
+    TDecision Decide(const QString &servicePrep, Currency cost) override;
+    bool ResidualOnWorker() const override { return true; }
 
 private:
     Currency FCallsCost;
     int limit = 0;
 };
 
+// Base of "M" and "V": one limit per kind of service, tried in the same order.
+class TCalcLimitServices : public TCalcLimitFlags {
+protected:
+    QString FZone;
+    void ReadCallKeys(const TSimpleJSON &request) override;
+    TDecision Decide(const QString &servicePrep, Currency cost) override;
+    bool ResidualOnWorker() const override { return false; }
+
+    enum TService { svRoum, svInternet, svSms, svMg, svLocal };
+    // Splits the cost against the limit of one kind of service.
+    virtual TDecision Split(TService service, Currency cost) = 0;
+};
+
 // "M": money limits for local, long-distance, roaming, messages and internet.
-class TCalcLimit_ServicesByMoney : public TCalcLimitFlags {
+class TCalcLimit_ServicesByMoney : public TCalcLimitServices {
 public:
     void Process(const TSimpleJSON &request, TSimpleJSON &response) override;
 
 protected:
-    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ReadLimits(const TSimpleJSON &request) override;
+    TDecision Split(TService service, Currency cost) override;
 
 private:
     Currency FLocalCost, FMgCost, FRoumCost, FSmsCost, FInternetCost;
@@ -83,23 +105,23 @@ private:
 };
 
 // "V": the same five limits as volumes (seconds, pieces, bytes).
-class TCalcLimit_ServicesByVolume : public TCalcLimitFlags {
+class TCalcLimit_ServicesByVolume : public TCalcLimitServices {
 public:
     void Process(const TSimpleJSON &request, TSimpleJSON &response) override;
     // Splits cost by the share of volume beyond the limit; the caller zeroes both parts.
     static void SplitByVolumeLimit(qint64 limit, int volume, qint64 &used, Currency &payWorker,
                                    Currency &payEmployer, Currency cost, int &status);
-    static void SplitByVolumeLimit(qint64 limit, int volume, quint64 &used, Currency &payWorker,
-                                   Currency &payEmployer, Currency cost, int &status);
 
 protected:
-    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) override;
-    void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ReadLimits(const TSimpleJSON &request) override;
+    void ReadCallKeys(const TSimpleJSON &request) override;
+    TDecision Split(TService service, Currency cost) override;
 
 private:
+    int FDuration = 0;
     qint64 FLocalMinutes = 0, FMgMinutes = 0, FRoumMinutes = 0, FSmsCount = 0;
-    quint64 FInternetMb = 0;
+    // Bytes; never negative, kept signed for the common split.
+    qint64 FInternetMb = 0;
     int limit_Local = 0, limit_MG = 0, limit_rouming = 0, limit_SMS = 0;
     qint64 limit_Internet = 0;
 };

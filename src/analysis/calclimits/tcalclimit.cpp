@@ -9,15 +9,14 @@ namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 namespace P = Constants::CalcLimitsProtocol;
 using Exceptions::TxException;
 
-bool TCalcLimit::WaitResponse(TSimpleJSON &response, int)
-{
+bool TCalcLimit::WaitResponse(TSimpleJSON &response, int) {
     if (FinJSON)
         Process(*FinJSON, response);
     return true;
 }
 
-void TCalcLimit::Dispatch(const TSimpleJSON &request, TSimpleJSON &response, const QString &guid)
-{
+void TCalcLimitFrame::Dispatch(const TSimpleJSON &request, TSimpleJSON &response,
+                               const QString &guid) {
     const QString id = request.AsString(P::ID);
     const QString name = request.AsString(P::NAME);
     response.Clear();
@@ -32,45 +31,42 @@ void TCalcLimit::Dispatch(const TSimpleJSON &request, TSimpleJSON &response, con
         throw TxException(QStringLiteral("Неизвестная команда: ") + name, {guid});
 }
 
-void TCalcLimit::ResetPass()
-{
+void TCalcLimitFrame::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) {
     FTotalCostFromDetail = FTotalCostCalculated = FPayWorker = FPayEmployer = Currency();
-}
-
-void TCalcLimit::AnswerCall(TSimpleJSON &response, const QString &reason, Currency payWorker,
-                            Currency payEmployer)
-{
-    FPayWorker += payWorker;
-    FPayEmployer += payEmployer;
-    response.AddString(P::PayReason, reason);
-    response.AddCurrency(P::PayWorker, payWorker);
-    response.AddCurrency(P::PayEmployer, payEmployer);
+    ReadLimits(request);
     response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimit::AnswerZeroCall(TSimpleJSON &response)
-{
-    response.AddString(P::PayReason, QString());
-    response.AddCurrency(P::PayWorker, Currency());
-    response.AddCurrency(P::PayEmployer, Currency());
+void TCalcLimitFrame::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) {
+    const QString servicePrep = request.AsString(P::ServicePrep);
+    const Currency cost = request.AsCurrency(P::Cost);
+    ReadCallKeys(request);
+    TDecision d;
+    if (cost != Currency()) {
+        CalcLimit_Helper::AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, servicePrep,
+                                           cost);
+        d = Decide(servicePrep, cost);
+        FPayWorker += d.Worker;
+        FPayEmployer += d.Employer;
+    }
+    response.AddString(P::PayReason, d.Reason);
+    response.AddCurrency(P::PayWorker, d.Worker);
+    response.AddCurrency(P::PayEmployer, d.Employer);
     response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimit::CloseResult(const TSimpleJSON &request, TSimpleJSON &response,
-                             bool residualOnWorker)
-{
+void TCalcLimitFrame::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) {
+    CloseResult(request, response);
+}
+
+void TCalcLimitFrame::CloseResult(const TSimpleJSON &request, TSimpleJSON &response) {
     using namespace CalcLimit_Helper;
     const Currency total = ChooseTotal(request.AsBool(P::UseTotalPlataFromDetail),
                                        FTotalCostCalculated, FTotalCostFromDetail);
     const Currency residual = total - (FPayWorker + FPayEmployer);
-    (residualOnWorker ? FPayWorker : FPayEmployer) += residual;
+    (ResidualOnWorker() ? FPayWorker : FPayEmployer) += residual;
     FixSplitRounding(FPayWorker, FPayEmployer);
     ClampNegativeToZero(FPayWorker, FPayEmployer);
-    WriteResult(response);
-}
-
-void TCalcLimit::WriteResult(TSimpleJSON &response)
-{
     response.AddCurrency(P::PayWorker, FPayWorker);
     response.AddCurrency(P::PayEmployer, FPayEmployer);
     response.AddCurrency(P::TotalCalculated, FTotalCostCalculated);

@@ -22,13 +22,38 @@ public:
     // has no effect and the result is always true.
     bool WaitResponse(TSimpleJSON &response, int timeOut);
 
+private:
+    const TSimpleJSON *FinJSON = nullptr;
+};
+
+// The common frame of the six calculators: echo "ID", dispatch on "NAME", the pass sums and
+// the closing; each calculator supplies its limits, call keys, decision list and residual side.
+class TCalcLimitFrame : public TCalcLimit {
+public:
+    // One call's reason and parts, as a decision list gives them.
+    struct TDecision {
+        QString Reason;
+        Currency Worker;
+        Currency Employer;
+    };
+
 protected:
     // The frame every calculator's Process follows: echo "ID", run the handler that the
     // command names (case-insensitive), or raise "Неизвестная команда: " with guid.
     void Dispatch(const TSimpleJSON &request, TSimpleJSON &response, const QString &guid);
-    virtual void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response) = 0;
-    virtual void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) = 0;
-    virtual void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) = 0;
+
+    // "SetLimits": resets the pass, then ReadLimits.
+    void DoSetLimits(const TSimpleJSON &request, TSimpleJSON &response);
+    // "ProcessCall": reads "ServicePrep", "Cost" and ReadCallKeys; a zero cost answers an
+    // empty reason; otherwise the running totals, Decide, and the pass sums.
+    void DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response);
+    // "GetResult": the closing with the residual on the calculator's side.
+    virtual void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response);
+
+    virtual void ReadLimits(const TSimpleJSON &request) = 0;
+    virtual void ReadCallKeys(const TSimpleJSON &request) = 0;
+    virtual TDecision Decide(const QString &servicePrep, Currency cost) = 0;
+    virtual bool ResidualOnWorker() const = 0;
 
     // Running totals and the two parts of the pass, shared by all calculators.
     Currency FTotalCostFromDetail;
@@ -36,17 +61,8 @@ protected:
     Currency FPayWorker;
     Currency FPayEmployer;
 
-    void ResetPass();
-    // Answers one call: adds the parts to the pass sums and writes the response keys.
-    void AnswerCall(TSimpleJSON &response, const QString &reason, Currency payWorker,
-                    Currency payEmployer);
-    void AnswerZeroCall(TSimpleJSON &response);
     // Closes the pass: residual to one side, the 0.0001 correction, the clamp; answers.
-    void CloseResult(const TSimpleJSON &request, TSimpleJSON &response, bool residualOnWorker);
-    void WriteResult(TSimpleJSON &response);
-
-private:
-    const TSimpleJSON *FinJSON = nullptr;
+    void CloseResult(const TSimpleJSON &request, TSimpleJSON &response);
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod::CalcLimits
