@@ -480,11 +480,6 @@ public:
         response.AddCurrency(P::TotalFromDetail, Currency(4));
         response.AddString(P::RESPONSE_STATUS, Status);
     }
-
-protected:
-    void DoSetLimits(const TSimpleJSON &, TSimpleJSON &) override {}
-    void DoProcessCall(const TSimpleJSON &, TSimpleJSON &) override {}
-    void DoGetResult(const TSimpleJSON &, TSimpleJSON &) override {}
 };
 
 } // namespace
