@@ -1,0 +1,191 @@
+// Loads a prepared detail text of 1,000,000 calls into a new detail through the load path
+// (prepared-text reader -> record receiver -> database) and, in the same run, inserts the
+// same rows with a plain prepared statement; prints both rates, their ratio and the peak
+// memory of the load.
+#include "import/prepared_txt.h"
+#include "platform/db/connection.h"
+#include "shell/recordreceiver.h"
+#include "storage/schema.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const int Lines = 1000000;
+
+double PeakMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+QByteArray Phone(int i) {
+    return "916" + QByteArray::number(1000000 + i % 5000);
+}
+QByteArray When(int i) {
+    return (i % 2 ? "201402010905" : "201402011011") + QByteArray::number(10 + i % 50);
+}
+QByteArray Abonent(int i) {
+    return "8495" + QByteArray::number(1000000 + i % 777);
+}
+double Cost(int i) {
+    return double(i % 1000) + double(i % 100) / (i % 100 < 10 ? 10.0 : 100.0);
+}
+
+bool WriteSource(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("PhoneNum\tCallDateTime\tAbonent\tDuration\tDirection\tService\tServicePrep\t"
+            "ZonePC\tlocal_MG_roum\tCost\r\n");
+    QByteArray chunk;
+    for (int i = 0; i < Lines; ++i) {
+        chunk += "'+7" + Phone(i) + "\t";
+        chunk += (i % 2 ? "01.02.2014 9:05:" : "2014-02-01 10:11:") +
+                 QByteArray::number(10 + i % 50) + "\t";
+        chunk += Abonent(i) + "\t";
+        chunk += QByteArray::number(i % 600) + "\t";
+        chunk += (i % 3 ? "O\t" : "I\t");
+        chunk += "\xc8\xf1\xf5\xee\xe4\xff\xf9\xe8\xe9 \xe2\xfb\xe7\xee\xe2\t"; // cp1251 text
+        chunk += (i % 10 ? "CALL\t" : "SMS\t");
+        chunk += "\xcc\xee\xf1\xea\xe2\xe0\t";
+        chunk += "LOCAL\t";
+        chunk += QByteArray::number(i % 1000) + "," + QByteArray::number(i % 100) + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+    return true;
+}
+
+// The same rows bound from values made before the clock starts.
+double PlainInsert(const QString &file) {
+    Korimo::Storage::TSchema::CreateDetailDatabase(file);
+    QVector<QByteArray> phones(5000), abonents(777), whens(100), durations(600);
+    for (int i = 0; i < 5000; ++i)
+        phones[i] = Phone(i);
+    for (int i = 0; i < 777; ++i)
+        abonents[i] = Abonent(i);
+    for (int i = 0; i < 100; ++i)
+        whens[i] = When(i);
+    const QByteArray service = QString::fromUtf8("Исходящий вызов").toUtf8();
+    const QByteArray zone = QString::fromUtf8("Москва").toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into Detail (PhoneNum, CallDateTime, Abonent, AbonentPrep, "
+                       "Duration, Direction, CallType, Service, ServicePrep, SubService, ZonePC, "
+                       "ZoneVTK, local_MG_roum, Cost) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?)",
+                       -1, &st, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (int i = 0; i < Lines; ++i) {
+        const QByteArray &p = phones[i % 5000], &a = abonents[i % 777], &w = whens[i % 100];
+        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, w.constData(), int(w.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, a.constData(), int(a.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, a.constData() + a.size() - 10, 10, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 5, i % 600);
+        sqlite3_bind_text(st, 6, i % 3 ? "O" : "I", 1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 7, "", 0, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, service.constData(), int(service.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 9, i % 10 ? "CALL" : "SMS", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 10, "", 0, SQLITE_STATIC);
+        sqlite3_bind_text(st, 11, zone.constData(), int(zone.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 12, "", 0, SQLITE_STATIC);
+        sqlite3_bind_text(st, 13, "LOCAL", 5, SQLITE_STATIC);
+        sqlite3_bind_double(st, 14, Cost(i));
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "plain insert: %s\n", sqlite3_errmsg(db));
+            return 0;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return double(Lines) / elapsed;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("prepared.txt"));
+    if (!WriteSource(source))
+        return 1;
+
+    // Ours: the reader hands each record to the load window's receiver, which appends it.
+    const QString detail = dir.filePath(QStringLiteral("ours.sqlite"));
+    Korimo::Storage::TSchema::CreateDetailDatabase(detail);
+    double oursRate = 0;
+    qint64 rows = 0;
+    {
+        Platform::TADOConnection conn(QStringLiteral("bench_load"));
+        conn.SetDatabaseFile(detail);
+        conn.Prepare();
+        QWidget panel;
+        QLabel phone(&panel), calls(&panel), cost(&panel), percent(&panel);
+        QProgressBar bar(&panel);
+        Korimo::Forms::LoadDetails::TRecordReceiver receiver(&conn);
+        receiver.SetView({&bar, &percent, &phone, &calls, &cost});
+        bool processing = true;
+        Korimo::Loaders::Universal::Prepared_TXT::TLoader loader;
+        loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int pct) {
+            receiver.OnLoadCallBack(rec, pct);
+        });
+        ResetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        receiver.StartLoad();
+        receiver.BeginFile();
+        loader.LoadDetail(source);
+        receiver.EndFile();
+        const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+        rows = receiver.RowsAppended();
+        oursRate = double(rows) / elapsed;
+        conn.Close();
+    }
+    const double peak = PeakMb();
+    if (rows != Lines) {
+        std::fprintf(stderr, "loaded %lld rows of %d\n", rows, Lines);
+        return 1;
+    }
+    const double plainRate = PlainInsert(dir.filePath(QStringLiteral("plain.sqlite")));
+    if (plainRate <= 0)
+        return 1;
+    std::printf("load_ours_rows_per_s: %.0f rows/s\n", oursRate);
+    std::printf("load_plain_rows_per_s: %.0f rows/s\n", plainRate);
+    std::printf("load_ratio: %.2f x\n", oursRate / plainRate);
+    std::printf("load_peak_mb: %.1f MB\n", peak);
+    return 0;
+}

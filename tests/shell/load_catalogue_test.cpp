@@ -1,0 +1,233 @@
+// The detail catalogue on a temporary base folder.
+
+#include "load_kit.h"
+#include "shell/detinfo.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using Korimo::Forms::OpenDetail::TfrmOpenDetailDialog;
+using Platform::MsgResult;
+
+namespace {
+
+struct CatalogueFixture : ::testing::Test {
+    LoadKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmOpenDetailDialog> dlg;
+
+    void SetUp() override {
+        env.CreateDetail(QStringLiteral("Пробная детализация"));
+        env.CreateDetail(QStringLiteral("Reestr2"));
+        QFile f(env.BaseDir + QStringLiteral("Июнь.SQLITE"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        env.CreateDetail(QStringLiteral("old_reestr"));
+        LoadKit::Env::Exec(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+                           QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, "
+                                          "PeriodEnd, PhonesCount, CallsCount, Comments) values "
+                                          "(?, ?, ?, ?, ?, ?)"),
+                           {QStringLiteral("июнь"), QStringLiteral("20200601"),
+                            QStringLiteral("20200630"), 1234, 0, QStringLiteral("первый")});
+        LoadKit::Env::Exec(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+                           QStringLiteral("insert into reestr_DetInfo (DetName, Comments) values "
+                                          "(?, ?)"),
+                           {QStringLiteral("Reestr2"), QStringLiteral("счета за ИЮНЬ")});
+        dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Base.get(), env.DM.get());
+    }
+    void TearDown() override {
+        dlg.reset();
+        env.DM->ADOConnectionDetail->Close();
+        env.DM->ADOConnectionReestr->Close();
+    }
+    // Opens the dialog in a mode, runs the steps, returns what Execute gave.
+    bool Run(bool loadNew, QStringList &names, const std::function<void()> &steps) {
+        TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+            steps();
+            return d.result();
+        };
+        const bool ok = dlg->Execute(QStringLiteral("Выбор"), loadNew, names);
+        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
+        return ok;
+    }
+    QStringList Names() const {
+        QStringList n;
+        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
+            n << dlg->ASG->Cells(1, r);
+        return n;
+    }
+    int RowOf(const QString &name) const {
+        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
+            if (dlg->ASG->Cells(1, r) == name)
+                return r;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogueFixture, ListsDetailsWithCatalogueDataAndFilters) {
+    QStringList names;
+    Run(false, names, [&] {
+        // "reestr" is skipped in that letter case only; the extension in any case.
+        EXPECT_EQ(Names(), (QStringList{QStringLiteral("Reestr2"), QStringLiteral("Июнь"),
+                                        QStringLiteral("Пробная детализация")}));
+        const int june = RowOf(QStringLiteral("Июнь"));
+        EXPECT_EQ(dlg->ASG->Cells(2, june), QStringLiteral("2020-06-01 ... 2020-06-30"));
+        EXPECT_FALSE(dlg->ASG->Cells(3, june).isEmpty());
+        EXPECT_TRUE(dlg->ASG->Cells(4, june).isEmpty());
+        EXPECT_EQ(dlg->ASG->Cells(2, RowOf(QStringLiteral("Пробная детализация"))),
+                  QStringLiteral("-"));
+        EXPECT_FALSE(dlg->bnCreate->isEnabled());
+        dlg->edFilter->setText(QStringLiteral("июн"));
+        QStringList shown;
+        for (int r = 1; r < dlg->ASG->RowCount(); ++r)
+            if (!dlg->ASG->IsHiddenRow(r))
+                shown << dlg->ASG->Cells(1, r);
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Reestr2"), QStringLiteral("Июнь")}));
+        EXPECT_TRUE(dlg->bnFilterClearRight->isVisibleTo(dlg.get()));
+        dlg->edFilter->clear();
+    });
+}
+
+TEST_F(CatalogueFixture, AnalysisModeReturnsTickedRowsOrCurrent) {
+    QStringList names{QStringLiteral("Июнь")};
+    EXPECT_TRUE(Run(false, names, [&] {
+        EXPECT_EQ(dlg->ASG->Row(), RowOf(QStringLiteral("Июнь")));
+        dlg->bnSelectClick();
+    }));
+    EXPECT_EQ(names, QStringList{QStringLiteral("Июнь")});
+    names = QStringList{QStringLiteral("Пробная детализация"), QStringLiteral("reestr2")};
+    EXPECT_TRUE(Run(false, names, [&] {
+        dlg->ASG->SetCheckBoxState(0, RowOf(QStringLiteral("Июнь")), true);
+        dlg->bnSelectClick();
+    }));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Reestr2"), QStringLiteral("Июнь"),
+                                  QStringLiteral("Пробная детализация")}));
+    EXPECT_FALSE(Run(false, names, [&] { dlg->reject(); }));
+    EXPECT_EQ(names.size(), 3);
+}
+
+TEST_F(CatalogueFixture, CreateValidatesNames) {
+    struct Case {
+        QString typed;
+        QString created; // empty: refused
+        QString message;
+    };
+    const QString bad = TfrmOpenDetailDialog::BadNameMessage();
+    const QString exists = QStringLiteral("Такая детализация уже существует!");
+    const QList<Case> cases = {
+        {QStringLiteral("  Июль 2020  "), QStringLiteral("Июль 2020"), QString()},
+        {QStringLiteral("июнь"), QString(), exists},
+        {QStringLiteral("ПРОБНАЯ ДЕТАЛИЗАЦИЯ"), QString(), exists},
+        {QStringLiteral("a.b"), QString(), bad},
+        {QStringLiteral("../x"), QString(), bad},
+        {QStringLiteral("a/b"), QString(), bad},
+        {QStringLiteral("a\tb"), QString(), bad},
+        {QStringLiteral("   "), QString(), QString()},
+    };
+    QStringList names;
+    EXPECT_TRUE(Run(true, names, [&] {
+        for (const Case &c : cases) {
+            dialogs.Clear();
+            dialogs.AnswerInput(c.typed);
+            const int before = dlg->ASG->RowCount();
+            dlg->bnCreateClick();
+            EXPECT_EQ(dlg->ASG->RowCount(), before + (c.created.isEmpty() ? 0 : 1))
+                << c.typed.toStdString();
+            const QStringList texts = dialogs.MessageTexts();
+            EXPECT_EQ(texts, c.message.isEmpty() ? QStringList() : QStringList{c.message})
+                << c.typed.toStdString();
+            if (!c.created.isEmpty()) {
+                EXPECT_TRUE(QFileInfo::exists(env.DetailFile(c.created)));
+            }
+        }
+        // A detail made here is selected without the question.
+        dialogs.Clear();
+        dlg->ASG->SetCurrentCell(1, RowOf(QStringLiteral("Июль 2020")));
+        dlg->bnSelectClick();
+        EXPECT_TRUE(dialogs.Log().isEmpty());
+    }));
+    EXPECT_EQ(names, QStringList{QStringLiteral("Июль 2020")});
+    EXPECT_FALSE(QFileInfo::exists(env.BaseDir + QStringLiteral("a.b.sqlite")));
+}
+
+TEST_F(CatalogueFixture, RenameMovesFileAndCatalogueRow) {
+    QStringList names;
+    Run(true, names, [&] {
+        dlg->ASG->SetCurrentCell(1, RowOf(QStringLiteral("Пробная детализация")));
+        dialogs.AnswerInput(QStringLiteral("пробная детализация"));
+        dlg->bnRenameClick();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Такая детализация уже существует!")});
+        dialogs.Clear();
+        dlg->ASG->SetCurrentCell(1, RowOf(QStringLiteral("Reestr2")));
+        dialogs.AnswerInput(QStringLiteral(" Архив "));
+        dlg->bnRenameClick();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        EXPECT_EQ(RowOf(QStringLiteral("Архив")), 1);
+    });
+    EXPECT_FALSE(QFileInfo::exists(env.DetailFile(QStringLiteral("Reestr2"))));
+    EXPECT_TRUE(QFileInfo::exists(env.DetailFile(QStringLiteral("Архив"))));
+    EXPECT_TRUE(QFileInfo::exists(env.DetailFile(QStringLiteral("Пробная детализация"))));
+    env.DM->ADOConnectionReestr->Close();
+    EXPECT_EQ(env.Catalogue(), (QStringList{QStringLiteral("Архив|||||счета за ИЮНЬ"),
+                                            QStringLiteral("июнь|20200601|20200630|1234|0|первый")}));
+}
+
+TEST_F(CatalogueFixture, DeleteAsksFirstAndRemovesFileAndRow) {
+    QStringList names;
+    Run(true, names, [&] {
+        const int june = RowOf(QStringLiteral("Июнь"));
+        dlg->ASG->SetCurrentCell(1, june);
+        dialogs.AnswerMessage(MsgResult::No);
+        dlg->bnDeleteClick();
+        EXPECT_EQ(RowOf(QStringLiteral("Июнь")), june);
+        dialogs.AnswerMessage(MsgResult::Yes);
+        dlg->bnDeleteClick();
+        EXPECT_EQ(RowOf(QStringLiteral("Июнь")), -1);
+        EXPECT_EQ(dialogs.Log().at(0).text, QStringLiteral("Удалить детализацию \"Июнь\"?"));
+        EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Удаление детализации"));
+        EXPECT_TRUE(dlg->bnSelect->isEnabled());
+    });
+    EXPECT_FALSE(QFileInfo::exists(env.BaseDir + QStringLiteral("Июнь.SQLITE")));
+    env.DM->ADOConnectionReestr->Close();
+    EXPECT_EQ(env.Catalogue(), QStringList{QStringLiteral("Reestr2|||||счета за ИЮНЬ")});
+}
+
+TEST_F(CatalogueFixture, ExistingTargetRecreatedOrKeptOrCancelled) {
+    const QString name = QStringLiteral("Пробная детализация");
+    env.AddDetailRows(name, {{"9160000001", "20200101000000", "x", "CALL", "1"}});
+    const auto rows = [&] {
+        env.DM->ADOConnectionDetail->Close();
+        return LoadKit::Env::Rows(env.DetailFile(name), QStringLiteral("select count(*) from Detail"));
+    };
+    struct Case {
+        MsgResult answer;
+        bool accepted;
+        QString rowsAfter;
+    };
+    const QList<Case> cases = {{MsgResult::Cancel, false, QStringLiteral("1")},
+                               {MsgResult::No, true, QStringLiteral("1")},
+                               {MsgResult::Yes, true, QStringLiteral("0")}};
+    for (const Case &c : cases) {
+        QStringList names;
+        dialogs.Clear();
+        dialogs.AnswerMessage(c.answer);
+        const bool ok = Run(true, names, [&] {
+            dlg->ASG->SetCurrentCell(1, RowOf(name));
+            dlg->bnSelectClick();
+        });
+        EXPECT_EQ(ok, c.accepted);
+        EXPECT_EQ(dialogs.Log().at(0).buttonTexts.value(MsgResult::Yes),
+                  QStringLiteral("Создать заново"));
+        EXPECT_EQ(rows(), QStringList{c.rowsAfter});
+    }
+    // The recreated detail is a complete empty detail in place of the old one.
+    EXPECT_FALSE(QFileInfo::exists(env.DetailFile(name) + QStringLiteral(".new")));
+}

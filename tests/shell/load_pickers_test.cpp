@@ -1,0 +1,241 @@
+// The filter pickers and the summary report they feed through the report interface.
+
+#include "load_kit.h"
+#include "shell/filterpickers.h"
+#include "shell/loaddetails.h"
+#include "shell/reportservices.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using Korimo::Forms::LoadDetails::TfrmLoadDetails;
+using Korimo::Forms::Lists::TfrmGridPicker;
+using Korimo::Forms::Lists::DepartmentsList::TfrmDepList;
+using Korimo::Forms::Lists::PhonesInDetail::TfrmPhonesInDetail;
+using Korimo::Forms::Lists::ServicesList::TfrmServTypesList;
+namespace SR = Korimo::Forms::SvodReport;
+
+namespace {
+
+struct PickerScript {
+    explicit PickerScript(std::function<int(TfrmGridPicker &)> f) {
+        TfrmGridPicker::Exec = [f](QDialog &d) { return f(static_cast<TfrmGridPicker &>(d)); };
+    }
+    ~PickerScript() {
+        TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
+    }
+};
+
+QStringList Column(const TfrmGridPicker &p, int col) {
+    QStringList texts;
+    for (int r = 1; r < p.ASG->RowCount(); ++r)
+        texts << p.ASG->Cells(col, r);
+    return texts;
+}
+
+struct PickerFixture : ::testing::Test {
+    LoadKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    void SetUp() override {
+        const QString reestr = Korimo::Classes::TBase::ReestrFileName(env.BaseDir);
+        const QList<QStringList> phones = {
+            {"9160000001", "S", "Иванов", "Отдел продаж"},
+            {"9160000002", "S", "Петров", "Отдел продаж"},
+            {"9160000003", "S", "Сидоров", "  "},
+            {"9160000004", "S", "Козлов", "Бухгалтерия"},
+            {"9160000005", "P", "Партнер", "Отдел продаж"},
+        };
+        for (const QStringList &p : phones)
+            LoadKit::Env::Exec(reestr,
+                               QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, "
+                                              "phone_type, Alias, Department) values (?, ?, ?, ?, ?)"),
+                               {p[0], p[0], p[1], p[2], p[3]});
+        env.CreateDetail(QStringLiteral("a"));
+        env.CreateDetail(QStringLiteral("b"));
+        env.AddDetailRows(QStringLiteral("a"), {{"9160000001", "20200101", "Звонки", "CALL", "1.5"},
+                                                {"9160000007", "20200102", "Звонки", "CALL", "2"},
+                                                {"9160000001", "20200103", "SMS", "SMS", "0.25"},
+                                                {"9160000001", "", "АП", "ABON_PLATA", "300"}});
+        env.AddDetailRows(QStringLiteral("b"), {{"9160000004", "20200201", "Звонки", "CALL", "3"}});
+    }
+    void TearDown() override {
+        env.DM->ADOConnectionDetail->Close();
+        env.DM->ADOConnectionReestr->Close();
+    }
+};
+
+// A summary window that records what it was asked to build.
+class StubReport : public QWidget, public SR::ISvodReport {
+public:
+    static inline QList<QPointer<StubReport>> Created;
+    QString Begin, End;
+    SR::TSharedStringList Departments, Phones, ServTypes;
+    bool AddNDS = false;
+    int BaseCalls = -1;
+
+    StubReport() { Created << this; }
+    QWidget *Window() override { return this; }
+    void CreateReport(const QString &DateBegin, const QString &DateEnd,
+                      SR::TSharedStringList Deps, SR::TSharedStringList ByPhones,
+                      SR::TSharedStringList ByServTypes, bool AddNds, int BaseCallsCount) override {
+        Begin = DateBegin;
+        End = DateEnd;
+        Departments = Deps;
+        Phones = ByPhones;
+        ServTypes = ByServTypes;
+        AddNDS = AddNds;
+        BaseCalls = BaseCallsCount;
+    }
+};
+
+} // namespace
+
+TEST_F(PickerFixture, DepartmentsListedTickedAndRenamed) {
+    TfrmDepList dlg(nullptr, env.DM.get());
+    QStringList list{QStringLiteral("Бухгалтерия"), QStringLiteral("Нет такого")};
+    {
+        PickerScript s([](TfrmGridPicker &p) {
+            EXPECT_EQ(Column(p, 1),
+                      (QStringList{QStringLiteral("Бухгалтерия"), QStringLiteral("Отдел продаж")}));
+            EXPECT_EQ(Column(p, 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+            EXPECT_EQ(p.CheckedNames(), QStringList{QStringLiteral("Бухгалтерия")});
+            EXPECT_TRUE(p.bnSelect->isEnabled());
+            p.CheckName(QStringLiteral("Бухгалтерия"), false);
+            EXPECT_FALSE(p.bnSelect->isEnabled());
+            p.CheckName(QStringLiteral("Отдел продаж"));
+            p.bnSelectClick();
+            return p.result();
+        });
+        ASSERT_TRUE(dlg.QueryList(list));
+    }
+    // The name that no longer exists is lost on confirm.
+    EXPECT_EQ(list, QStringList{QStringLiteral("Отдел продаж")});
+
+    // Single choice with renaming: every directory type carrying the name follows.
+    dialogs.AnswerInput(QStringLiteral("  ОТДЕЛ продаж "));
+    QString value = QStringLiteral("отдел продаж");
+    {
+        PickerScript s([](TfrmGridPicker &p) {
+            auto &d = static_cast<TfrmDepList &>(p);
+            EXPECT_TRUE(d.bnEdit->isVisibleTo(&d));
+            EXPECT_EQ(d.ASG->Row(), 2);
+            d.bnEditClick();
+            d.bnSelectClick();
+            return d.result();
+        });
+        ASSERT_TRUE(dlg.QueryName(value, true));
+    }
+    EXPECT_EQ(value, QStringLiteral("ОТДЕЛ продаж"));
+    EXPECT_TRUE(dlg.DepNamesChanged);
+    EXPECT_EQ(dialogs.Log().first().value, QStringLiteral("Отдел продаж"));
+    env.DM->ADOConnectionReestr->Close();
+    EXPECT_EQ(LoadKit::Env::Rows(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+                                 QStringLiteral("select PhoneNum10 from reestr_Phones where "
+                                                "Department='ОТДЕЛ продаж' order by 1")),
+              (QStringList{QStringLiteral("9160000001"), QStringLiteral("9160000002"),
+                           QStringLiteral("9160000005")}));
+}
+
+TEST_F(PickerFixture, PhonesOfFirstDetailServicesOfAll) {
+    env.Base->SetConnectionString({QStringLiteral("a"), QStringLiteral("b")});
+    {
+        TfrmPhonesInDetail dlg(nullptr, env.DM.get());
+        QStringList list;
+        PickerScript s([](TfrmGridPicker &p) {
+            EXPECT_EQ(Column(p, 1),
+                      (QStringList{QStringLiteral("9160000001"), QStringLiteral("9160000007")}));
+            EXPECT_EQ(Column(p, 2), (QStringList{QStringLiteral("Иванов"), QString()}));
+            EXPECT_EQ(Column(p, 3), (QStringList{QStringLiteral("Отдел продаж"), QString()}));
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(dlg.QueryList(list));
+    }
+    TfrmServTypesList dlg(nullptr, env.Base.get(), env.DM.get());
+    QStringList list{QStringLiteral("SMS")};
+    PickerScript s([](TfrmGridPicker &p) {
+        EXPECT_EQ(Column(p, 1), (QStringList{QStringLiteral("SMS"), QStringLiteral("Звонки")}));
+        EXPECT_EQ(Column(p, 2), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        EXPECT_EQ(Column(p, 3), (QStringList{QStringLiteral("0.2500"), QStringLiteral("6.5000")}));
+        return int(QDialog::Rejected);
+    });
+    // Cancel leaves the list as it was.
+    EXPECT_FALSE(dlg.QueryList(list));
+    EXPECT_EQ(list, QStringList{QStringLiteral("SMS")});
+}
+
+TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
+    auto loader = std::make_shared<LoadKit::FakeLoader>();
+    TfrmLoadDetails *self = nullptr;
+    auto *w = new TfrmLoadDetails(nullptr, env.Base.get(), env.DM.get(), &self,
+                                  {{QStringLiteral("МТС"), [loader] { return loader; }}});
+    SR::RegisterSvodReportFactory({});
+    w->ShowDetailStatistics({QStringLiteral("a")});
+    EXPECT_FALSE(w->bnCreateSvodReport->isEnabled());
+
+    SR::RegisterSvodReportFactory([](QWidget *) { return new StubReport; });
+    StubReport::Created.clear();
+    w->ShowDetailStatistics({QStringLiteral("a")});
+    EXPECT_TRUE(w->bnCreateSvodReport->isEnabled());
+
+    {
+        PickerScript s([](TfrmGridPicker &p) {
+            p.CheckName(QStringLiteral("Отдел продаж"));
+            p.CheckName(QStringLiteral("Бухгалтерия"));
+            p.bnSelectClick();
+            return p.result();
+        });
+        w->bnDepartment->click();
+    }
+    EXPECT_EQ(w->stDepartmentsOrPhones->text(), QStringLiteral("Выбрано подразделений: 2"));
+    {
+        PickerScript s([](TfrmGridPicker &p) {
+            p.CheckName(QStringLiteral("Звонки"));
+            p.bnSelectClick();
+            return p.result();
+        });
+        w->bnServTypes->click();
+    }
+    EXPECT_EQ(w->stServTypes->text(), QStringLiteral("Звонки"));
+    w->rbChoosePeriod->click();
+    w->bnCreateSvodReport->click();
+    ASSERT_EQ(StubReport::Created.size(), 1);
+    StubReport *first = StubReport::Created[0];
+    EXPECT_EQ(first->Begin, QStringLiteral("20200101"));
+    EXPECT_EQ(first->End, QStringLiteral("20200103"));
+    EXPECT_EQ(*first->Departments,
+              (QStringList{QStringLiteral("Бухгалтерия"), QStringLiteral("Отдел продаж")}));
+    EXPECT_TRUE(first->Phones->isEmpty());
+    EXPECT_EQ(*first->ServTypes, QStringList{QStringLiteral("Звонки")});
+    EXPECT_EQ(first->BaseCalls, 3);
+
+    // A phone choice clears the departments in the lists the report shares.
+    {
+        PickerScript s([](TfrmGridPicker &p) {
+            p.CheckName(QStringLiteral("9160000007"));
+            p.bnSelectClick();
+            return p.result();
+        });
+        w->bnPhones->click();
+    }
+    EXPECT_EQ(w->stDepartmentsOrPhones->text(), QStringLiteral("9160000007"));
+    EXPECT_TRUE(first->Departments->isEmpty());
+
+    // A second press replaces the first window; the lists outlive the load window.
+    w->rbAllPeriod->click();
+    w->bnCreateSvodReport->click();
+    ASSERT_EQ(StubReport::Created.size(), 2);
+    EXPECT_TRUE(StubReport::Created[0].isNull());
+    StubReport *second = StubReport::Created[1];
+    EXPECT_TRUE(second->Begin.isEmpty() && second->End.isEmpty());
+    EXPECT_EQ(w->SvodReportForm(), second);
+    delete w;
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(*second->Phones, QStringList{QStringLiteral("9160000007")});
+    delete second;
+    SR::RegisterSvodReportFactory({});
+    EXPECT_EQ(dialogs.Log().size(), 0);
+}

@@ -1,0 +1,219 @@
+// The load window driven with a fake reader over several files.
+
+#include "load_kit.h"
+#include "shell/detinfo.h"
+#include "shell/loaddetails.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using Korimo::Forms::LoadDetails::TfrmLoadDetails;
+using Korimo::Forms::OpenDetail::TfrmOpenDetailDialog;
+using LoadKit::Rec;
+using Platform::MsgResult;
+
+namespace {
+
+// Replaces the catalogue's modal loop for one test.
+struct CatalogueScript {
+    explicit CatalogueScript(std::function<int(TfrmOpenDetailDialog &)> f) {
+        TfrmOpenDetailDialog::Exec = [f](QDialog &d) {
+            return f(static_cast<TfrmOpenDetailDialog &>(d));
+        };
+    }
+    ~CatalogueScript() {
+        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
+    }
+};
+
+struct WindowFixture : ::testing::Test {
+    LoadKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    std::shared_ptr<LoadKit::FakeLoader> fake = std::make_shared<LoadKit::FakeLoader>();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = nullptr;
+
+    void SetUp() override {
+        auto loader = fake;
+        w = new TfrmLoadDetails(nullptr, env.Base.get(), env.DM.get(), &self,
+                                {{QStringLiteral("МТС"), [loader] { return loader; }}});
+        w->show();
+    }
+    void TearDown() override {
+        delete self;
+        env.DM->ADOConnectionDetail->Close();
+        env.DM->ADOConnectionReestr->Close();
+    }
+    QStringList Detail(const QString &name, const QString &cols) {
+        env.DM->ADOConnectionDetail->Close();
+        return LoadKit::Env::Rows(env.DetailFile(name),
+                                  QStringLiteral("select %1 from Detail order by NN").arg(cols));
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
+    const QString f1 = QStringLiteral("/bills/june.tst"), f2 = QStringLiteral("/bills/july.tst"),
+                  f3 = QStringLiteral("/bills/august.tst");
+    fake->Files[f1] = {
+        Rec(QStringLiteral("+79160000001"), QStringLiteral("20200601100000"), QStringLiteral("CALL"),
+            15000, QString(80, QLatin1Char('7'))),
+        Rec(QStringLiteral("+79160000001"), QString(), QStringLiteral("ABON_PLATA"), 3000000),
+        Rec(QStringLiteral("9160000002"), QStringLiteral("20200615120000"), QStringLiteral("SMS"),
+            20000)};
+    for (int i = 0; i < 4; ++i)
+        fake->Files[f2] << Rec(QStringLiteral("9160000003"),
+                               QStringLiteral("2020070") + QString::number(i + 1) + QStringLiteral("100000"), QStringLiteral("CALL"),
+                               10000);
+    fake->Files[f3] = {Rec(QStringLiteral("9160000004"), QStringLiteral("20200801100000"),
+                           QStringLiteral("CALL"), 10000)};
+
+    dialogs.AnswerOpen({f1, f2, f3});
+    dialogs.AnswerInput(QStringLiteral("Лето"));
+    dialogs.AnswerMessage(MsgResult::Yes);
+    CatalogueScript script([](TfrmOpenDetailDialog &d) {
+        d.bnCreateClick();
+        d.bnSelectClick();
+        return d.result();
+    });
+    bool closeRefused = false;
+    int barAtStop = -1;
+    fake->OnRecord = [&](int file, int record) {
+        if (file == 1 && record == 1) {
+            closeRefused = !w->close();
+            barAtStop = w->pbLoadProgress->value();
+            w->bnChooseAndLoad->click();
+        }
+    };
+    w->bnChooseAndLoad->click();
+
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(dialogs.Pending(), 0);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Остановить загрузку детализаций?")});
+    // The third file is still handed to the reader, which returns at once.
+    EXPECT_EQ(fake->Calls, (QStringList{f1, f2, f3}));
+    EXPECT_EQ(Detail(QStringLiteral("Лето"), QStringLiteral("PhoneNum, length(Abonent), ServicePrep")),
+              (QStringList{QStringLiteral("+791600000|50|CALL"),
+                           QStringLiteral("+791600000|0|ABON_PLATA"),
+                           QStringLiteral("9160000002|0|SMS"), QStringLiteral("9160000003|0|CALL"),
+                           QStringLiteral("9160000003|0|CALL")}));
+    EXPECT_EQ(w->pbLoadProgress->value(), barAtStop);
+    EXPECT_NE(w->pbLoadProgress->value(), 100);
+    EXPECT_FALSE(w->Processing());
+    EXPECT_EQ(w->bnChooseAndLoad->text(), QStringLiteral("Выбрать файлы детализаций и загрузить"));
+    EXPECT_EQ(w->lblCallsCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->lblBasePhonesCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->lblBaseCallsCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->BaseCallsCount(), 4);
+    EXPECT_EQ(w->lblFirstCall->text(), QStringLiteral("01-06-2020 10:00:00"));
+    EXPECT_EQ(w->lblLastCall->text(), QStringLiteral("02-07-2020 10:00:00"));
+    EXPECT_TRUE(w->gbOpenDetail->isEnabled());
+    EXPECT_TRUE(w->gbSvodReport->isEnabled());
+    EXPECT_EQ(env.Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200702|3|4|")});
+
+    // After the load the window closes and clears the opener's field.
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(self, nullptr);
+}
+
+TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
+    env.CreateDetail(QStringLiteral("Старая"));
+    env.AddDetailRows(QStringLiteral("Старая"),
+                      {{"9160000009", "20200101000000", "x", "CALL", "1"}});
+    const QString f = QStringLiteral("/bills/bad.tst");
+    for (int i = 0; i < 4; ++i)
+        fake->Files[f] << Rec(QStringLiteral("9160000001"),
+                              QStringLiteral("2020020") + QString::number(i + 1) + QStringLiteral("000000"), QStringLiteral("CALL"),
+                              10000);
+    fake->ThrowAfter = 2;
+    dialogs.AnswerOpen({f});
+    dialogs.AnswerMessage(MsgResult::No); // "Добавить"
+    CatalogueScript script([](TfrmOpenDetailDialog &d) {
+        d.ASG->SetCurrentCell(1, 1);
+        d.bnSelectClick();
+        return d.result();
+    });
+    w->bnChooseAndLoad->click();
+
+    ASSERT_EQ(dialogs.Log().size(), 3);
+    EXPECT_EQ(dialogs.Log()[1].text,
+              QStringLiteral("Детализация уже существует. Что сделать перед импортом?"));
+    EXPECT_TRUE(dialogs.Log()[2].text.contains(QStringLiteral("Ошибка загрузки.")));
+    EXPECT_TRUE(dialogs.Log()[2].text.contains(QStringLiteral("reader failure")));
+    EXPECT_EQ(Detail(QStringLiteral("Старая"), QStringLiteral("CallDateTime")),
+              (QStringList{QStringLiteral("20200101000000"), QStringLiteral("20200201000000"),
+                           QStringLiteral("20200202000000")}));
+    EXPECT_FALSE(w->Processing());
+    EXPECT_TRUE(w->gbOpenDetail->isEnabled());
+}
+
+TEST_F(WindowFixture, CancelledFileDialogChangesNothing) {
+    dialogs.AnswerOpen({});
+    w->bnChooseAndLoad->click();
+    EXPECT_EQ(w->reChoosedDetails->text(), QStringLiteral("Детализации для анализа не выбраны."));
+    EXPECT_FALSE(w->gbOpenDetail->isEnabled() && w->plDetailInfo->isEnabled());
+    EXPECT_TRUE(fake->Calls.isEmpty());
+}
+
+TEST_F(WindowFixture, ChosenFilesTextAndFileDialogRequest) {
+    struct Case {
+        int files;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {1, QStringLiteral("Выбрана детализация: <font color=\"blue\">f0.tst</font>")},
+        {3, QStringLiteral("Для анализа выбрано <font color=\"blue\">3 детализации</font>")},
+        {5, QStringLiteral("Для анализа выбрано <font color=\"blue\">5 детализаций</font>")},
+    };
+    for (const Case &c : cases) {
+        QStringList files;
+        for (int i = 0; i < c.files; ++i)
+            files << QStringLiteral("/in/dir/f%1.tst").arg(i);
+        dialogs.AnswerOpen(files);
+        QStringList chosen;
+        ASSERT_TRUE(w->ChooseDetailFiles(chosen));
+        EXPECT_EQ(chosen, files);
+        EXPECT_EQ(w->reChoosedDetails->text(), c.text);
+        EXPECT_EQ(w->reChoosedDetails->toolTip(), files.join('\n'));
+        EXPECT_EQ(w->lblDetailsCount->text(), QStringLiteral("0/%1").arg(c.files));
+    }
+    EXPECT_EQ(dialogs.Log().first().caption, QStringLiteral("Выбор детализации"));
+    EXPECT_EQ(dialogs.Log().first().filter, QStringLiteral("*.tst|*.tst|*.*|*.*"));
+    EXPECT_TRUE(dialogs.Log().first().multiSelect);
+}
+
+TEST_F(WindowFixture, LoaderListsAndSelectionByName) {
+    EXPECT_EQ(w->lbOperator->count(), 9);
+    EXPECT_EQ(w->lbOperator->currentRow(), 0);
+    ASSERT_TRUE(w->SelectedLoader());
+    EXPECT_EQ(w->SelectedLoader()->GetLoaderName(), QStringLiteral("Тестовый формат"));
+    w->SelectLoaderByName(QStringLiteral("Нет такого"));
+    EXPECT_EQ(w->lbOperator->currentRow(), 0);
+    EXPECT_EQ(w->lbDetType->currentRow(), 0);
+    EXPECT_TRUE(w->stUniversal1->isHidden());
+}
+
+TEST(LoadWindowTime, MillisecondsLabel) {
+    struct Case {
+        qint64 ms;
+        QString text;
+    };
+    const QList<Case> cases = {{3723000, QStringLiteral("01:02:03")},
+                               {62000, QStringLiteral("01:02")},
+                               {0, QStringLiteral("00:00")},
+                               {24LL * 3600000, QStringLiteral("unchanged")}};
+    for (const Case &c : cases) {
+        QLabel l(QStringLiteral("unchanged"));
+        TfrmLoadDetails::FormatMillisecondsLabel(&l, c.ms);
+        EXPECT_EQ(l.text(), c.text) << c.ms;
+    }
+}
