@@ -1,0 +1,44 @@
+#include "shell/delayedstart.h"
+
+#include "core/txexception.h"
+
+#include <QTimer>
+
+#include <climits>
+
+namespace Korimo::Classes::Common {
+
+using Exceptions::TxException;
+
+void DelayedStart::Execute(quint32 Milliseconds, QObject *Receiver, std::function<void()> Method) {
+    if (Milliseconds == 0)
+        throw TxException(QStringLiteral("Нельзя задавать задержку меньше или равную 0 ms"),
+                          {QStringLiteral("{471A0082-5928-40A1-8E25-BC14DC4AA346}")});
+    new DelayedStart(Milliseconds, Receiver, std::move(Method));
+}
+
+DelayedStart::DelayedStart(quint32 Milliseconds, QObject *Receiver, std::function<void()> Method)
+    : FReceiver(Receiver), FHasReceiver(Receiver != nullptr), FDelayedMethod(std::move(Method)) {
+    FDelayTimer = new QTimer();
+    FDelayTimer->setSingleShot(true);
+    FDelayTimer->setInterval(int(qMin<quint32>(Milliseconds, quint32(INT_MAX))));
+    QObject::connect(FDelayTimer, &QTimer::timeout, FDelayTimer, [this] { DelayTimerTimer(); });
+    FDelayTimer->start();
+}
+
+DelayedStart::~DelayedStart() {
+    // The timer is inside its own signal here: it goes when the event loop next runs.
+    FDelayTimer->stop();
+    FDelayTimer->disconnect();
+    FDelayTimer->deleteLater();
+}
+
+void DelayedStart::DelayTimerTimer() {
+    const std::function<void()> method = FDelayedMethod;
+    const bool receiverAlive = !FHasReceiver || !FReceiver.isNull();
+    delete this;
+    if (receiverAlive && method)
+        method();
+}
+
+} // namespace Korimo::Classes::Common

@@ -1,0 +1,666 @@
+#include "shell/mainform.h"
+
+#include "analysis/abcdefdecoder.h"
+#include "analysis/abcdefoperatornames.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/setup.h"
+#include "core/txexception.h"
+#include "core/version.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "platform/db/query.h"
+#include "platform/ini/memini.h"
+#include "platform/os/programregistry.h"
+#include "platform/os/shellopen.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "shell/delayedstart.h"
+#include "shell/mditabset.h"
+#include "storage/datbaseconnections.h"
+#include "storage/schema.h"
+#include "storage/storagevalues.h"
+#include "storage/tbase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+int qInitResources_shell();
+
+namespace Korimo::Forms::Main {
+
+using Classes::TBase;
+using Classes::AbcDefDecoder::TAbcDefDecoder;
+using Classes::Common::CommonMethods;
+using Classes::Common::DelayedStart;
+using Classes::Exceptions::TxException;
+using DataModules::DatBaseConnections::frmDM;
+using Setup::frmSetup;
+using Setup::TfrmSetup;
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+const QString kMainFormSection = QStringLiteral("Main Form");
+const QString kLookupPage = QStringLiteral("https://www.korimo.example/tarvexa/abcdef/");
+const QString kHelpPage = QStringLiteral("https://www.korimo.example/tarvexa/help/");
+
+QString CauseText(const std::exception &e) {
+    if (auto *own = dynamic_cast<const Rtl::Exception *>(&e))
+        return own->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Legacy directory columns whose data lives under another name in reestr_Phones.
+const QList<QPair<QString, QString>> &LegacyColumns() {
+    static const QList<QPair<QString, QString>> map = {
+        {QStringLiteral("Posit"), QStringLiteral("Position")},
+        {QStringLiteral("limit_money_Total"), QStringLiteral("limit_cache_total")},
+        {QStringLiteral("limit_money_Local"), QStringLiteral("limit_cache_local")},
+        {QStringLiteral("limit_money_MG"), QStringLiteral("limit_cache_MG")},
+        {QStringLiteral("limit_money_rouming"), QStringLiteral("limit_cache_rouming")},
+        {QStringLiteral("limit_money_Internet"), QStringLiteral("limit_cache_GPRS")},
+        {QStringLiteral("limit_money_SMS"), QStringLiteral("limit_cache_SMS")},
+        {QStringLiteral("limit_volume_Internet"), QStringLiteral("limit_volume_GPRS")},
+        {QStringLiteral("limit_volume_SMS"), QStringLiteral("limit_volome_SMS")},
+        {QStringLiteral("call_to_sotrud_pay_org"), QStringLiteral("call_to_sotrud_pay")},
+        {QStringLiteral("call_to_partner_pay_org"), QStringLiteral("call_to_partner_pay")},
+    };
+    return map;
+}
+
+int IndexOfName(const QStringList &names, const QString &name) {
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool HasTable(Platform::TADOConnection &c, const QString &name) {
+    return IndexOfName(c.TableNames(), name) >= 0;
+}
+
+// The background tile when the resource is missing: a quiet silver weave.
+QPixmap DrawnTexture() {
+    QPixmap tile(64, 64);
+    tile.fill(QColor(0xC0, 0xC0, 0xC0));
+    QPainter p(&tile);
+    p.setPen(QColor(0xB4, 0xB4, 0xB4));
+    for (int i = 0; i < 64; i += 4)
+        p.drawLine(i, 0, 0, i);
+    return tile;
+}
+
+QIcon TabIcon(QStyle *style, QStyle::StandardPixmap pixmap) {
+    return style->standardIcon(pixmap);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
+    frmMain = this;
+    setWindowTitle(DesignedCaption());
+    CreateControls();
+    CreateMenus();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy();
+}
+
+QDateTime TfrmMain::LastReestrBaseChanged() {
+    return Korimo::LastReestrBaseChanged;
+}
+
+QString TfrmMain::SettingsFileName() {
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const int dot = exe.lastIndexOf(QLatin1Char('.'));
+    return Korimo::WorkDir + (dot > 0 ? exe.left(dot) : exe) + QStringLiteral(".ini");
+}
+
+void TfrmMain::CreateControls() {
+    FMdiArea = new QMdiArea(this);
+    FMdiArea->setViewMode(QMdiArea::SubWindowView);
+    FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMDITabSet = new TMDITabSet(FMdiArea, this);
+    ilMDITabSet = {QIcon(),
+                   TabIcon(style(), QStyle::SP_DialogOpenButton),
+                   TabIcon(style(), QStyle::SP_FileDialogDetailedView),
+                   QIcon(),
+                   TabIcon(style(), QStyle::SP_DirHomeIcon),
+                   TabIcon(style(), QStyle::SP_DriveNetIcon),
+                   TabIcon(style(), QStyle::SP_FileDialogInfoView)};
+    FMDITabSet->SetImages(ilMDITabSet);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FMdiArea, 1);
+    layout->addWidget(FMDITabSet);
+    setCentralWidget(central);
+
+    plTestConnection = new QFrame(FMdiArea);
+    plTestConnection->setFrameShape(QFrame::Panel);
+    plTestConnection->setFrameShadow(QFrame::Raised);
+    plTestConnection->setAutoFillBackground(true);
+    auto *label =
+        new QLabel(QStringLiteral("Проверка соединения\r\nс базой данных"), plTestConnection);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(font.pointSize() + 4);
+    label->setFont(font);
+    auto *panelLayout = new QVBoxLayout(plTestConnection);
+    panelLayout->setContentsMargins(24, 16, 24, 16);
+    panelLayout->addWidget(label);
+    plTestConnection->hide();
+
+    TimerSaveIniFile = new QTimer(this);
+    TimerSaveIniFile->setInterval(10000);
+    connect(TimerSaveIniFile, &QTimer::timeout, this, [this] {
+        // A failed write is tried again at the next tick.
+        if (FIniFile)
+            FIniFile->UpdateFile();
+    });
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] { ActiveFormChanged(); });
+}
+
+void TfrmMain::CreateMenus() {
+    QMenuBar *bar = menuBar();
+    FSpravMenu = bar->addMenu(QStringLiteral("Справочники"));
+    FRunMenu = bar->addMenu(QStringLiteral("Выполнить"));
+    nSetup = bar->addAction(QStringLiteral("Настройка программы"));
+    connect(nSetup, &QAction::triggered, this, &TfrmMain::nSetupClick);
+    FAdminMenu = bar->addMenu(QStringLiteral("Инструменты Администратора"));
+    FWindowsMenu = bar->addMenu(QStringLiteral("Окна"));
+    FAboutMenu = bar->addMenu(QStringLiteral("О программе"));
+
+    // The extra directories; their command comes with the directory editor.
+    for (int i = 0; i < 7; ++i) {
+        nCustomSprav[i] = new QAction(
+            Rtl::Format(QStringLiteral("%d. Доп. справочник %d"), {i + 1, i + 1}), this);
+        nCustomSprav[i]->setData(i + 1);
+    }
+
+    FToolBar = addToolBar(QStringLiteral("Панель инструментов"));
+    FToolBar->setObjectName(QStringLiteral("ToolBar"));
+    FToolBar->setMovable(false);
+    FToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    bnLoadDetails = new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                QStringLiteral("Загрузить / выбрать детализацию"), this);
+    bnLoadDetails->setToolTip(QStringLiteral("Загрузить/выбрать детализацию"));
+    bnLoadDetails->setCheckable(true);
+    connect(bnLoadDetails, &QAction::triggered, this, [this] { ShowLoadDetails(); });
+    if (LoadDetailsAvailable()) {
+        FRunMenu->addAction(bnLoadDetails);
+        FToolBar->addAction(bnLoadDetails);
+    }
+
+    FWindowsMenu->addAction(QStringLiteral("Каскадом"), this, &TfrmMain::CascadeWindows);
+    FWindowsMenu->addAction(QStringLiteral("Вертикально"), this, [this] { TileWindows(true); });
+    FWindowsMenu->addAction(QStringLiteral("Горизонтально"), this, [this] { TileWindows(false); });
+    FWindowsMenu->addAction(QStringLiteral("Закрыть все"), this, &TfrmMain::CloseAllWindows);
+    FWindowsMenu->addSeparator();
+    // The open child windows, listed when the menu opens.
+    connect(FWindowsMenu, &QMenu::aboutToShow, this, [this] {
+        const QList<QAction *> actions = FWindowsMenu->actions();
+        for (int i = 5; i < actions.size(); ++i) {
+            FWindowsMenu->removeAction(actions.at(i));
+            actions.at(i)->deleteLater();
+        }
+        int n = 0;
+        for (QMdiSubWindow *w : FMdiArea->subWindowList()) {
+            if (!w->isVisible())
+                continue;
+            QPointer<QMdiSubWindow> sub = w;
+            QAction *a = FWindowsMenu->addAction(
+                QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()), this, [this, sub] {
+                    if (sub)
+                        FMdiArea->setActiveSubWindow(sub);
+                });
+            a->setCheckable(true);
+            a->setChecked(FMdiArea->activeSubWindow() == w);
+        }
+    });
+
+    FAboutMenu->addAction(QStringLiteral("Инструкция по использованию"), this,
+                          &TfrmMain::nHelpClick);
+    UpdateMenusVisibility();
+}
+
+void TfrmMain::UpdateMenusVisibility() {
+    // A menu whose commands are not part of the program yet is not shown.
+    FSpravMenu->menuAction()->setVisible(!FSpravMenu->isEmpty());
+    FRunMenu->menuAction()->setVisible(!FRunMenu->isEmpty());
+    // The administrator tools are shown by the detail statistics when the setting asks.
+    FAdminMenu->menuAction()->setVisible(false);
+    FToolBar->setVisible(!FToolBar->actions().isEmpty());
+}
+
+void TfrmMain::FormCreate() {
+    try {
+        std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
+        // ClientNumber stays as the program start set it (-1: none).
+        connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
+
+        Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+        fs.DecimalSeparator = QLatin1Char('.');
+        fs.DateSeparator = QLatin1Char('.');
+        fs.TimeSeparator = QLatin1Char(':');
+
+        setWindowTitle(windowTitle() + QStringLiteral(" ") + Version::GetVersion() +
+                       QStringLiteral(" [") + Version::GetVersionDate() + QStringLiteral("]"));
+        QGuiApplication::setApplicationDisplayName(windowTitle());
+
+        FBase = std::make_unique<TBase>(frmDM);
+        BaseCaption = windowTitle();
+
+        FIniFile = std::make_unique<Platform::TMemIniFile>(SettingsFileName());
+        Korimo::IniFile = FIniFile.get();
+
+        if (FIniFile->SectionExists(kMainFormSection))
+            CommonMethods::LoadFormPosition(this, kMainFormSection);
+        else
+            setWindowState(windowState() | Qt::WindowMaximized);
+
+        Storage::TSchema::EnsureBaseFiles(TBase::DefaultBaseDir());
+        SaveProgramPath();
+        UpdateCustomSpravMenu();
+
+        FDecoder = std::make_unique<TAbcDefDecoder>(true);
+        Classes::AbcDefDecoder::AdjustOperatorNames(FDecoder->Operators());
+        TAbcDefDecoder::SetRunDecoder(FDecoder.get());
+
+        SetBackgroundTexture(QStringLiteral("main_texture"));
+        InstallLoadDetailsHost(true);
+
+        DelayedStart::Execute(100, this, [this] { DelayedInit(); });
+    } catch (...) {
+        TxException::ApplicationException(this, std::current_exception());
+    }
+}
+
+void TfrmMain::SaveProgramPath() {
+    QString error;
+    if (!Platform::TProgramRegistry::WriteString(QStringLiteral("ProgramPath"),
+                                                 QCoreApplication::applicationFilePath(), &error)) {
+        const Rtl::EInOutError cause(error);
+        throw TxException(QStringLiteral("0RTY476WE ") + cause.Message(),
+                          {QStringLiteral("{7BAA13EC-D447-4A5B-ADBC-703642F06C47}")}, cause);
+    }
+}
+
+void TfrmMain::SetBackgroundTexture(const QString &resName) {
+    qInitResources_shell();
+    try {
+        FBackgroundTextureBMP = CommonMethods::GetBmpFromResource(resName);
+    } catch (const std::exception &) {
+        FBackgroundTextureBMP = DrawnTexture();
+    }
+    // The brush tiles the bitmap from the top-left corner of the area.
+    FMdiArea->setBackground(QBrush(FBackgroundTextureBMP));
+}
+
+void TfrmMain::DelayedInit() {
+    try {
+        if (!FIniFile)
+            return;
+        frmSetup = new TfrmSetup(*FIniFile, this);
+        CommonMethods::SetSetupValues(frmSetup);
+        ConnectReestrBase();
+        UpgradeReestrSchema(*frmDM->ADOConnectionReestr);
+        if (frmSetup->cb_OpenMainWindowAfterStart->isChecked())
+            ShowLoadDetails();
+        TimerSaveIniFile->start();
+        FSecondStageDone = true;
+    } catch (...) {
+        TxException::ApplicationException(this, std::current_exception());
+    }
+}
+
+void TfrmMain::ConnectReestrBase() {
+    if (!frmDM)
+        throw TxException(QStringLiteral("Модуль данных не создан"),
+                          {QStringLiteral("{2C3D8F1E-5B7A-4E60-9D21-8A4F6C0B7E35}")});
+    plTestConnection->adjustSize();
+    plTestConnection->move((FMdiArea->width() - plTestConnection->width()) / 2,
+                           (FMdiArea->height() - plTestConnection->height()) / 2);
+    plTestConnection->show();
+    plTestConnection->raise();
+    QCoreApplication::processEvents();
+
+    const QString type = FIniFile->ReadString(QStringLiteral("Base"), QStringLiteral("Type"),
+                                              QStringLiteral("LOCAL"));
+    if (type != QLatin1String("MSSQL")) {
+        FBase->SetCurrentBaseDir(Korimo::WorkDir + QStringLiteral("Base/"));
+        frmDM->SetLocalReestr(TBase::ReestrFileName(FBase->CurrentBaseDir()));
+    } else {
+        const QString connection = FIniFile->ReadString(
+            QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"), QString());
+        FBase->SetCurrentBaseDir(QString());
+        FBase->SetServerConnectionString(connection);
+        frmDM->ADOConnectionReestr->SetServerConnectionString(connection);
+    }
+    Platform::TADOQuery ADOReestr(frmDM->ADOConnectionReestr);
+    ADOReestr.SetSQL(QStringLiteral("select count(*) from reestr_Variables"));
+    ADOReestr.Open();
+    ADOReestr.Close();
+    plTestConnection->hide();
+}
+
+void TfrmMain::UpgradeReestrSchema(Platform::TADOConnection &reestr) {
+    const QString phones = QStringLiteral("reestr_Phones");
+    if (!HasTable(reestr, phones)) {
+        reestr.BeginTrans();
+        try {
+            reestr.ExecuteScript(
+                Storage::TSchema::Script(QStringLiteral("create_reestr_Phones_sql")));
+            CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Sotrud"), phones,
+                                     QStringLiteral("S"));
+            CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Partners"), phones,
+                                     QStringLiteral("P"));
+            CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Known"), phones,
+                                     QStringLiteral("K"));
+            reestr.Execute(QStringLiteral("drop table reestr_Sotrud"));
+            reestr.Execute(QStringLiteral("drop table reestr_Partners"));
+            reestr.Execute(QStringLiteral("drop table reestr_Known"));
+            reestr.CommitTrans();
+        } catch (const std::exception &e) {
+            try {
+                if (reestr.InTransaction())
+                    reestr.RollbackTrans();
+            } catch (...) {
+                // The error that stopped the upgrade is the one to report.
+            }
+            throw TxException(
+                QStringLiteral("При приобразовании базы данных произошла ошибка:\r\n\r\n") +
+                    CauseText(e) + QStringLiteral("\r\n\r\n") +
+                    QStringLiteral(
+                        " Дальнейшая работа программы невозможна! Обратитесь к разработчикам!") +
+                    QStringLiteral("\r\n\r\n"),
+                {QStringLiteral("{853CE832-2F37-42CE-94FA-E4BDACA7F2B6}")}, e);
+        }
+    }
+    if (!HasTable(reestr, QStringLiteral("reestr_CustomReports")))
+        reestr.ExecuteScript(
+            Storage::TSchema::Script(QStringLiteral("create_reestr_CustomReports_sql")));
+    bool hasComment = false;
+    for (const Platform::TDbColumnInfo &c : reestr.ColumnInfo(phones))
+        hasComment =
+            hasComment || c.Name.compare(QLatin1String("SvodComment"), Qt::CaseInsensitive) == 0;
+    if (!hasComment) {
+        Platform::TADOQuery ADOReestr(&reestr);
+        ADOReestr.SetSQL(
+            QStringLiteral("ALTER TABLE reestr_Phones ADD SvodComment nvarchar (250)"));
+        ADOReestr.ExecSQL();
+    }
+}
+
+void TfrmMain::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr, const QString &source,
+                                        const QString &target, const QString &phoneType) {
+    Platform::TADOQuery src(&reestr);
+    src.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+    src.SetSQL(QStringLiteral("select * from ") + reestr.QuoteIdentifier(source));
+    src.Open();
+    const QStringList srcNames = src.FieldNames();
+
+    QStringList targetNames;
+    for (const Platform::TDbColumnInfo &c : reestr.ColumnInfo(target))
+        targetNames << c.Name;
+    // For each target column: the source column it takes its value from, -1 for none.
+    QList<int> from;
+    for (const QString &name : targetNames) {
+        int index = IndexOfName(srcNames, name);
+        if (index < 0)
+            for (const auto &legacy : LegacyColumns())
+                if (legacy.first.compare(name, Qt::CaseInsensitive) == 0)
+                    index = IndexOfName(srcNames, legacy.second);
+        from << index;
+    }
+    const int key = IndexOfName(targetNames, QStringLiteral("PhoneNum10"));
+    const int type = IndexOfName(targetNames, QStringLiteral("phone_type"));
+    const int phone = IndexOfName(srcNames, QStringLiteral("PhoneNum"));
+
+    QStringList columns, marks;
+    for (const QString &name : targetNames) {
+        columns << reestr.QuoteIdentifier(name);
+        marks << QStringLiteral("?");
+    }
+    const QString insert =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(reestr.QuoteIdentifier(target), columns.join(QStringLiteral(", ")),
+                 marks.join(QStringLiteral(", ")));
+    for (; !src.Eof(); src.Next()) {
+        QVariantList values;
+        for (int i = 0; i < targetNames.size(); ++i) {
+            QVariant v;
+            if (i == key && phone >= 0)
+                v = CommonMethods::PhoneNumTo10(src.ValueAt(phone).toString());
+            else if (i == type)
+                v = phoneType;
+            if (from.at(i) >= 0 && i != key && i != type) {
+                v = src.ValueAt(from.at(i));
+                // Legacy money limits were floating-point; the new ones are whole roubles.
+                const QString &name = targetNames.at(i);
+                if (!v.isNull() &&
+                    name.startsWith(QLatin1String("limit_money_"), Qt::CaseInsensitive) &&
+                    IndexOfName(srcNames, name) < 0)
+                    v = qint64(std::llround(v.toDouble()));
+            }
+            values << v;
+        }
+        try {
+            reestr.Execute(insert, values);
+        } catch (const Platform::EDbError &e) {
+            // A number already in the directory: the first one stays.
+            if (!e.IsDuplicateKey())
+                throw;
+        }
+    }
+}
+
+QAction *TfrmMain::CustomSpravAction(int number) const {
+    if (number < 1 || number > 7)
+        return nullptr;
+    return nCustomSprav[number - 1];
+}
+
+void TfrmMain::UpdateCustomSpravMenu() {
+    for (int i = 0; i < 7; ++i)
+        nCustomSprav[i]->setText(
+            Rtl::Format(QStringLiteral("%d. %s"),
+                        {i + 1, CommonMethods::PhoneSpravName(QString::number(i + 1))}));
+}
+
+QMdiSubWindow *TfrmMain::AddMdiChild(QWidget *form, int tabImage) {
+    // Closing frees the form and then its frame, so the form saves its place in the frame.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = FMdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A form that goes by itself takes its frame along (unless the frame is what is going).
+    connect(form, &QObject::destroyed, sub, [sub] {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(static_cast<QObject *>(sub)))
+            frame->close();
+    });
+    FMDITabSet->AddTab(sub, tabImage);
+    return sub;
+}
+
+void TfrmMain::ShowSotrudPhones(const QString &PhoneNum) {
+    // The employee directory editor is not part of the program yet.
+    Q_UNUSED(PhoneNum);
+}
+
+QUrl TfrmMain::AbcdefLookupUrl(const QString &PhoneNumber) {
+    QUrl url(kLookupPage);
+    // Percent-encoded, so that a number from a file cannot add parameters to the request.
+    url.setQuery(QStringLiteral("txc=") + QString::fromLatin1(QUrl::toPercentEncoding(PhoneNumber)),
+                 QUrl::StrictMode);
+    return url;
+}
+
+void TfrmMain::OpenAbcdefBrowser(const QString &PhoneNumber) {
+    // The lookup page opens in the desktop's browser.
+    Platform::TShellOpen::Open(AbcdefLookupUrl(PhoneNumber));
+}
+
+QUrl TfrmMain::HelpUrl() {
+    QString client = Rtl::Format(QStringLiteral("%.4d"), {Korimo::ClientNumber});
+    client.replace(QLatin1Char(' '), QLatin1Char('_'));
+    QString version = Version::GetVersion();
+    version.replace(QLatin1Char('.'), QLatin1Char('_'));
+    QUrl url(kHelpPage);
+    url.setQuery(client + QStringLiteral("_") + version, QUrl::StrictMode);
+    return url;
+}
+
+void TfrmMain::nHelpClick() {
+    Platform::TShellOpen::Open(HelpUrl());
+}
+
+void TfrmMain::nSetupClick() {
+    if (frmSetup)
+        frmSetup->Execute();
+}
+
+void TfrmMain::CascadeWindows() {
+    FMdiArea->cascadeSubWindows();
+}
+
+void TfrmMain::TileWindows(bool vertical) {
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *w : FMdiArea->subWindowList())
+        if (w->isVisible() && !w->isMinimized())
+            windows << w;
+    if (windows.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *w = windows.at(i);
+        if (w->isMaximized())
+            w->showNormal();
+        if (vertical) {
+            const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
+            w->setGeometry(x0, 0, x1 - x0, area.height());
+        } else {
+            const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
+            w->setGeometry(0, y0, area.width(), y1 - y0);
+        }
+    }
+}
+
+void TfrmMain::CloseAllWindows() {
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow *w : FMdiArea->subWindowList())
+        windows << w;
+    for (const QPointer<QMdiSubWindow> &w : windows)
+        if (w)
+            w->close();
+}
+
+bool TfrmMain::ChildrenCloseQuery() {
+    for (QMdiSubWindow *sub : FMdiArea->subWindowList()) {
+        QWidget *form = sub->widget();
+        if (!form)
+            continue;
+        // The close event only asks; the window closes later, when all agreed.
+        QCloseEvent query;
+        query.setAccepted(true);
+        QCoreApplication::sendEvent(form, &query);
+        if (!query.isAccepted())
+            return false;
+    }
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+    if (!ChildrenCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow *w : FMdiArea->subWindowList())
+        windows << w;
+    for (const QPointer<QMdiSubWindow> &w : windows)
+        if (w && !w->close()) {
+            event->ignore();
+            return;
+        }
+    event->accept();
+}
+
+void TfrmMain::ActiveFormChanged() {
+    if (FDestroyed || !FToolBar)
+        return;
+    bnLoadDetails->setChecked(!FLoadDetailsForm.isNull());
+}
+
+void TfrmMain::FormDestroy() {
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    TimerSaveIniFile->stop();
+    InstallLoadDetailsHost(false);
+    // Windows created after this one go first; they write their places and keys now.
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow *w : FMdiArea->subWindowList())
+        children << w;
+    for (const QPointer<QMdiSubWindow> &w : children) {
+        // The form first, so that it still sees its frame when it saves its place.
+        if (w)
+            delete w->widget();
+        delete w.data();
+    }
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow())
+            windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+
+    try {
+        CommonMethods::SaveFormPosition(this, kMainFormSection);
+    } catch (...) {
+        // The place is not worth an error at exit.
+    }
+    FBase.reset();
+    if (TAbcDefDecoder::RunDecoder() == FDecoder.get())
+        TAbcDefDecoder::SetRunDecoder(nullptr);
+    FDecoder.reset();
+    if (FIniFile) {
+        FIniFile->UpdateFile();
+        if (Korimo::IniFile == FIniFile.get())
+            Korimo::IniFile = nullptr;
+        FIniFile.reset();
+    }
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+} // namespace Korimo::Forms::Main

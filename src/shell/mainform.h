@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QUrl;
+
+namespace Platform {
+class TADOConnection;
+class TMemIniFile;
+} // namespace Platform
+
+namespace Korimo::Classes {
+class TBase;
+namespace AbcDefDecoder {
+class TAbcDefDecoder;
+}
+} // namespace Korimo::Classes
+
+namespace Korimo::Forms::Main {
+
+class TMDITabSet;
+
+// The MDI frame of the program: menus, tool bar, the child windows' area and their tab bar.
+// Its creation opens the settings object, the base folder and the numbering plan and
+// schedules the second start-up stage; its destruction writes the settings file.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // The designed caption, before the version is appended.
+    static QString DesignedCaption() {
+        return QStringLiteral("Tarvexa разговоров сотовых операторов");
+    }
+    // Tab images of the shell's child windows.
+    enum TabImage {
+        tiLoadDetails = 1,
+        tiSvodReport = 2,
+        tiSotrud = 4,
+        tiPartners = 5,
+        tiKnown = 6
+    };
+
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The caption after start-up; the load window appends the current detail to it.
+    QString BaseCaption;
+    // When the registry was last changed by an insert or update (the data module sets it).
+    static QDateTime LastReestrBaseChanged();
+
+    QMdiArea *MdiArea() const { return FMdiArea; }
+    // The one TBase object of the run.
+    Classes::TBase *Base() const { return FBase.get(); }
+    TMDITabSet *MDITabSet() const { return FMDITabSet; }
+    // Puts a window into the MDI area as a child with its tab (image: TabImage or -1) and
+    // returns its frame; the child is freed when it closes.
+    QMdiSubWindow *AddMdiChild(QWidget *form, int tabImage);
+
+    // The settings file name: WorkDir + executable base name + ".ini".
+    static QString SettingsFileName();
+
+    // The load window (created once, restored when minimised, shown).
+    void ShowLoadDetails();
+    // Whether the program has the load window.
+    static bool LoadDetailsAvailable();
+    // The employee directory, showing one number (empty: none).
+    void ShowSotrudPhones(const QString &PhoneNum);
+    // The number lookup page for one number (empty: the page itself).
+    void OpenAbcdefBrowser(const QString &PhoneNumber);
+    // Captions of the extra-directory items: "%d. %s" with the directory's name.
+    void UpdateCustomSpravMenu();
+
+    // Addresses of the maker's pages.
+    static QUrl AbcdefLookupUrl(const QString &PhoneNumber);
+    static QUrl HelpUrl();
+
+    // Menu "Окна".
+    void CascadeWindows();
+    // Side by side (vertical) or one above the other (horizontal).
+    void TileWindows(bool vertical);
+    // Asks every child window to close, in the frame's order; each may refuse.
+    void CloseAllWindows();
+
+    // The registry schema upgrade (tables compared without regard to case): the legacy
+    // directories become reestr_Phones in one transaction; the custom reports table and the
+    // summary comment column are added when missing.
+    static void UpgradeReestrSchema(Platform::TADOConnection &reestr);
+    // Copies the rows of a legacy directory table into reestr_Phones with a phone type;
+    // numbers whose key already exists are skipped.
+    static void CopyPhonesToReestrPhones(Platform::TADOConnection &reestr, const QString &source,
+                                         const QString &target, const QString &phoneType);
+
+    // State for the program and its tests.
+    QTimer *SaveIniTimer() const { return TimerSaveIniFile; }
+    QFrame *TestConnectionPanel() const { return plTestConnection; }
+    QWidget *LoadDetailsForm() const { return FLoadDetailsForm; }
+    bool SecondStageDone() const { return FSecondStageDone; }
+    QAction *CustomSpravAction(int number) const;
+    QMenu *AdminMenu() const { return FAdminMenu; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void FormCreate();
+    void FormDestroy();
+    void DelayedInit();
+    void ConnectReestrBase();
+    void SaveProgramPath();
+    void SetBackgroundTexture(const QString &resName);
+    void ActiveFormChanged();
+    // The hooks through which the load window reaches this window (false: removes them).
+    void InstallLoadDetailsHost(bool install);
+    void nSetupClick();
+    void nHelpClick();
+    // True when every child window allows closing.
+    bool ChildrenCloseQuery();
+    void UpdateMenusVisibility();
+
+    QMdiArea *FMdiArea = nullptr;
+    TMDITabSet *FMDITabSet = nullptr;
+    QToolBar *FToolBar = nullptr;
+    QFrame *plTestConnection = nullptr;
+    QTimer *TimerSaveIniFile = nullptr;
+
+    QMenu *FSpravMenu = nullptr;
+    QMenu *FRunMenu = nullptr;
+    QAction *nSetup = nullptr;
+    QMenu *FAdminMenu = nullptr;
+    QMenu *FWindowsMenu = nullptr;
+    QMenu *FAboutMenu = nullptr;
+    std::array<QAction *, 7> nCustomSprav{};
+    QAction *bnLoadDetails = nullptr;
+
+    QPixmap FBackgroundTextureBMP;
+    std::unique_ptr<Platform::TMemIniFile> FIniFile;
+    std::unique_ptr<Classes::TBase> FBase;
+    std::unique_ptr<Classes::AbcDefDecoder::TAbcDefDecoder> FDecoder;
+    QList<QIcon> ilMDITabSet;
+
+    // Windows that exist at most once; the pointers clear themselves when a window goes.
+    QPointer<QWidget> FLoadDetailsForm;
+
+    bool FSecondStageDone = false;
+    bool FDestroyed = false;
+};
+
+// The main window of the run, or null.
+extern TfrmMain *frmMain;
+
+} // namespace Korimo::Forms::Main

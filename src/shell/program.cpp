@@ -1,0 +1,54 @@
+#include "shell/program.h"
+
+#include "core/globals.h"
+#include "platform/dialogs/dialogs.h"
+#include "shell/mainform.h"
+#include "storage/datbaseconnections.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace Korimo::Program {
+
+using DataModules::DatBaseConnections::TfrmDM;
+using Forms::Main::TfrmMain;
+
+bool IsInstallerExecutable(const QString &exeFileName) {
+    return QFileInfo(exeFileName).fileName().toLower().contains(QLatin1String("txsetup"));
+}
+
+void RunInstallerWindow() {
+    Platform::Dialogs::Information(
+        QStringLiteral("Режим установки программы не входит в эту сборку."),
+        QStringLiteral("Установка программы"));
+}
+
+TProgram::TProgram(const QString &workDir) {
+    if (!workDir.isEmpty()) {
+        QString dir = QDir(workDir).absolutePath();
+        if (!dir.endsWith(QLatin1Char('/')))
+            dir += QLatin1Char('/');
+        Korimo::WorkDir = dir;
+    }
+    FDM = std::make_unique<TfrmDM>();
+    DataModules::DatBaseConnections::frmDM = FDM.get();
+    FMain = std::make_unique<TfrmMain>();
+    FMain->show();
+}
+
+TProgram::~TProgram() {
+    FMain.reset();
+    FDM.reset();
+}
+
+int Run() {
+    if (IsInstallerExecutable(QCoreApplication::applicationFilePath())) {
+        RunInstallerWindow();
+        return 0;
+    }
+    TProgram program;
+    return QApplication::exec();
+}
+
+} // namespace Korimo::Program

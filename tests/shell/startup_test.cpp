@@ -1,0 +1,512 @@
+#include "core/globals.h"
+#include "core/setup.h"
+#include "core/txexception.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/ini/memini.h"
+#include "platform/os/programregistry.h"
+#include "shell/delayedstart.h"
+#include "shell/mainform.h"
+#include "shell/mditabset.h"
+#include "shell/program.h"
+#include "storage/datbaseconnections.h"
+#include "storage/storagevalues.h"
+#include "storage/tbase.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using Korimo::Forms::Main::TfrmMain;
+using Korimo::Program::TProgram;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Tarvexa разговоров сотовых операторов 18.05 [07.09.2018]");
+
+// A child window that may refuse to close.
+class TRefusingForm : public QWidget {
+public:
+    bool Refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        if (Refuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+// A start in a working folder of its own, with the per-user values in a folder of their own.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FWork.isValid());
+        ASSERT_TRUE(FConfig.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+        FSavedWorkDir = Korimo::WorkDir;
+    }
+    void TearDown() override { Korimo::WorkDir = FSavedWorkDir; }
+
+    QString Work(const QString &name = QString()) const {
+        return QDir(FWork.path()).filePath(name);
+    }
+    QString Reestr() const { return Work(QStringLiteral("Base/reestr.sqlite")); }
+    static QString IniName() {
+        return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+               QStringLiteral(".ini");
+    }
+
+    // Runs the second stage: true when it finished, false when it stopped with an error box.
+    static bool WaitSecondStage(TProgram &p, TestKit::ScriptedDialogs &dialogs) {
+        (void)QTest::qWaitFor(
+            [&] { return p.Main()->SecondStageDone() || !dialogs.Log().isEmpty(); }, 10000);
+        return p.Main()->SecondStageDone();
+    }
+
+    // Runs one statement on a database file.
+    static void Exec(const QString &file, const QString &sql, bool create = false) {
+        Platform::TADOConnection c(QStringLiteral("startup_test_exec"));
+        c.SetDatabaseFile(file, create);
+        c.ExecuteScript(sql);
+        c.Close();
+    }
+    static QStringList Rows(const QString &file, const QString &sql) {
+        Platform::TADOConnection c(QStringLiteral("startup_test_rows"));
+        c.SetDatabaseFile(file);
+        Platform::TADOQuery q(&c);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next()) {
+            QStringList fields;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL")
+                                                 : q.ValueAt(i).toString());
+            rows << fields.join(QLatin1Char('|'));
+        }
+        q.Close();
+        c.Close();
+        return rows;
+    }
+
+    QTemporaryDir FWork;
+    QTemporaryDir FConfig;
+    QString FSavedWorkDir;
+};
+
+// A registry of the old layout: the three directories of their own and no reestr_Phones.
+QString LegacyReestrScript(bool withKnown) {
+    QString sql = QStringLiteral(
+        "create table reestr_DetInfo (DetName text(150) primary key, PeriodBegin text(8), "
+        "PeriodEnd text(8), PhonesCount integer, CallsCount integer, Comments text(255));"
+        "create table reestr_Variables (var_name text(50) primary key, var_value text(255));"
+        "insert into reestr_DetInfo (DetName) values ('Март');"
+        "create table reestr_Sotrud (PhoneNum text(50) not null primary key, Alias text(150), "
+        "Department text(100), Position text(100), TabelNum integer, limit_type text(1), "
+        "limit_cache_total float, limit_cache_local float, limit_cache_MG float, "
+        "limit_cache_rouming float, limit_cache_GPRS float, limit_cache_SMS float, "
+        "limit_volume_local integer, limit_volume_MG integer, limit_volume_rouming integer, "
+        "limit_volume_GPRS integer, limit_volome_SMS integer, call_to_sotrud_pay text(1), "
+        "call_to_partner_pay text(1), Comments text(255));"
+        "insert into reestr_Sotrud values ('8 (916) 123-45-67', 'Иванов', 'Продажи', 'Менеджер', "
+        "123, 'A', 1500.0, 500.0, 300.0, 2000.0, 250.4, 100.5, 60, 30, 10, 1024, 50, '1', '0', "
+        "'первый');"
+        "insert into reestr_Sotrud (PhoneNum, Alias) values ('+7 916 123-45-67', 'Двойник');"
+        "insert into reestr_Sotrud (PhoneNum, Alias, Department) values ('9031112233', 'Петров', "
+        "'Склад');"
+        "create table reestr_Partners (PhoneNum text(50) not null primary key, Alias text(150), "
+        "Comments text(255));"
+        "insert into reestr_Partners values ('(495) 111-22-33', 'Поставщик', 'партнер');");
+    if (withKnown)
+        sql += QStringLiteral(
+            "create table reestr_Known (PhoneNum text(50) not null primary key, Alias text(150), "
+            "Comments text(255));"
+            "insert into reestr_Known values ('0900', 'Справочная', NULL);");
+    return sql;
+}
+
+} // namespace
+
+TEST_F(Startup, FirstStartCreatesTheBaseAndWritesTheSettingsAtExit) {
+    TestKit::ScriptedDialogs dialogs;
+    {
+        TProgram p(FWork.path());
+        TfrmMain *main = p.Main();
+        EXPECT_TRUE(QFileInfo(Work(QStringLiteral("Base"))).isDir());
+        EXPECT_TRUE(QFileInfo::exists(Reestr()));
+        EXPECT_TRUE(QFileInfo::exists(Work(QStringLiteral("Base/Пробная детализация.sqlite"))));
+        EXPECT_EQ(main->windowTitle(), kCaption);
+        EXPECT_EQ(main->BaseCaption, kCaption);
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), kCaption);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(main->isMaximized());
+        EXPECT_EQ(Korimo::WorkDir, QDir(FWork.path()).absolutePath() + QStringLiteral("/"));
+        EXPECT_EQ(Platform::TProgramRegistry::ReadString(QStringLiteral("ProgramPath")),
+                  QCoreApplication::applicationFilePath());
+        // The second stage waits for the event loop.
+        EXPECT_EQ(Korimo::Forms::Setup::frmSetup, nullptr);
+        EXPECT_FALSE(main->SaveIniTimer()->isActive());
+
+        ASSERT_TRUE(WaitSecondStage(p, dialogs)) << dialogs.MessageTexts().join("\n").toStdString();
+        ASSERT_NE(Korimo::Forms::Setup::frmSetup, nullptr);
+        EXPECT_TRUE(main->SaveIniTimer()->isActive());
+        EXPECT_EQ(main->SaveIniTimer()->interval(), 10000);
+        EXPECT_FALSE(main->TestConnectionPanel()->isVisible());
+        EXPECT_TRUE(p.DM()->ADOConnectionReestr->Connected());
+        EXPECT_EQ(p.DM()->ADOConnectionReestr->DatabaseFile(), Reestr());
+        EXPECT_EQ(main->Base()->CurrentBaseDir(), Work(QStringLiteral("Base/")));
+        // "OpenMainWindowAfterStart" is on by default: the load window is open, once.
+        QWidget *load = main->LoadDetailsForm();
+        ASSERT_NE(load, nullptr);
+        EXPECT_TRUE(load->isVisible());
+        EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), load);
+        main->ShowLoadDetails();
+        EXPECT_EQ(main->LoadDetailsForm(), load);
+        EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);
+        // The sample detail is in the catalogue.
+        EXPECT_EQ(Rows(Reestr(), QStringLiteral("select DetName from reestr_DetInfo")),
+                  QStringList{QStringLiteral("Пробная детализация")});
+        EXPECT_FALSE(QFileInfo::exists(Work(IniName())));
+    }
+    EXPECT_EQ(Korimo::IniFile, nullptr);
+    EXPECT_EQ(Korimo::Forms::Main::frmMain, nullptr);
+    EXPECT_EQ(Korimo::Forms::Setup::frmSetup, nullptr);
+    EXPECT_EQ(Korimo::DataModules::DatBaseConnections::frmDM, nullptr);
+    Platform::TMemIniFile ini(Work(IniName()));
+    EXPECT_TRUE(QFileInfo::exists(Work(IniName())));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main Form"), QStringLiteral("Maximized"), -1), 1);
+    EXPECT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join("\n").toStdString();
+}
+
+TEST_F(Startup, SecondStartReusesTheBaseAndTheWindowPlace) {
+    TestKit::ScriptedDialogs dialogs;
+    {
+        TProgram p(FWork.path());
+        ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    }
+    // What the user did in between must survive the next start.
+    Exec(Reestr(), QStringLiteral("insert into reestr_Variables values ('marker', '1');"
+                                  "delete from reestr_DetInfo;"));
+    QFile::remove(Work(QStringLiteral("Base/Пробная детализация.sqlite")));
+    {
+        Platform::TMemIniFile ini(Work(IniName()));
+        ini.WriteInteger(QStringLiteral("Main Form"), QStringLiteral("Maximized"), 0);
+        ini.WriteInteger(QStringLiteral("Main Form"), QStringLiteral("Left"), 40);
+        ini.WriteInteger(QStringLiteral("Main Form"), QStringLiteral("Top"), 30);
+        ini.WriteInteger(QStringLiteral("Main Form"), QStringLiteral("Width"), 700);
+        ini.WriteInteger(QStringLiteral("Main Form"), QStringLiteral("Height"), 500);
+        ini.WriteString(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Name_2"),
+                        QStringLiteral("  Такси "));
+        ini.WriteString(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Name_3"),
+                        QStringLiteral("   "));
+        ini.WriteBool(QStringLiteral("Setup"), QStringLiteral("OpenMainWindowAfterStart"), false);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    {
+        TProgram p(FWork.path());
+        TfrmMain *main = p.Main();
+        EXPECT_FALSE(main->isMaximized());
+        EXPECT_EQ(main->size(), QSize(700, 500));
+        EXPECT_EQ(main->CustomSpravAction(2)->text(), QStringLiteral("2. Такси"));
+        EXPECT_EQ(main->CustomSpravAction(3)->text(), QStringLiteral("3. Доп. справочник 3"));
+        EXPECT_EQ(main->CustomSpravAction(7)->text(), QStringLiteral("7. Доп. справочник 7"));
+        ASSERT_TRUE(WaitSecondStage(p, dialogs));
+        EXPECT_EQ(main->LoadDetailsForm(), nullptr);
+        main->resize(640, 480);
+    }
+    EXPECT_EQ(Rows(Reestr(), QStringLiteral("select var_value from reestr_Variables where "
+                                            "var_name = 'marker'")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(Rows(Reestr(), QStringLiteral("select * from reestr_DetInfo")).isEmpty());
+    // The sample is written only beside a new registry.
+    EXPECT_FALSE(QFileInfo::exists(Work(QStringLiteral("Base/Пробная детализация.sqlite"))));
+    Platform::TMemIniFile ini(Work(IniName()));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main Form"), QStringLiteral("Maximized"), -1), 0);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main Form"), QStringLiteral("Width"), -1), 640);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Name_2"), {}),
+              QStringLiteral("Такси"));
+    EXPECT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join("\n").toStdString();
+}
+
+TEST_F(Startup, SettingsAreFlushedByTheTimer) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    Korimo::IniFile->WriteString(QStringLiteral("Test"), QStringLiteral("Key"),
+                                 QStringLiteral("Значение"));
+    p.Main()->SaveIniTimer()->start(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Work(IniName())); }, 5000));
+    Platform::TMemIniFile ini(Work(IniName()));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Test"), QStringLiteral("Key"), {}),
+              QStringLiteral("Значение"));
+}
+
+TEST_F(Startup, LegacyRegistryIsUpgradedWithoutLosingRows) {
+    ASSERT_TRUE(QDir().mkpath(Work(QStringLiteral("Base"))));
+    Exec(Reestr(), LegacyReestrScript(true), true);
+    TestKit::ScriptedDialogs dialogs;
+    const QDateTime before = QDateTime::currentDateTime();
+    {
+        TProgram p(FWork.path());
+        ASSERT_TRUE(WaitSecondStage(p, dialogs)) << dialogs.MessageTexts().join("\n").toStdString();
+        // The copy inserted rows through the registry connection.
+        EXPECT_GE(TfrmMain::LastReestrBaseChanged(), before);
+    }
+    Platform::TADOConnection c(QStringLiteral("startup_test_tables"));
+    c.SetDatabaseFile(Reestr());
+    QStringList tables = c.TableNames();
+    c.Close();
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{"reestr_CustomReports", "reestr_DetInfo", "reestr_Phones",
+                                   "reestr_Variables"}));
+    // Both spellings of the first number give one key: the first row stays.
+    EXPECT_EQ(
+        Rows(Reestr(),
+             QStringLiteral(
+                 "select PhoneNum10, PhoneNum, phone_type, Alias, Department, Posit, TabelNum, "
+                 "limit_type, limit_money_Full, limit_money_Total, limit_money_Local, "
+                 "limit_money_MG, limit_money_rouming, limit_money_Internet, limit_money_SMS, "
+                 "limit_volume_local, limit_volume_MG, limit_volume_rouming, "
+                 "limit_volume_Internet, limit_volume_SMS, call_to_sotrud_pay_org, "
+                 "call_to_partner_pay_org, abon_plata_pay_org, Comments, SvodComment "
+                 "from reestr_Phones order by phone_type, PhoneNum10")),
+        (QStringList{
+            "0900|0900|K|Справочная|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|"
+            "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+            "4951112233|(495) 111-22-33|P|Поставщик|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|"
+            "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|партнер|NULL",
+            "9031112233|9031112233|S|Петров|Склад|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|"
+            "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+            "9161234567|8 (916) 123-45-67|S|Иванов|Продажи|Менеджер|123|A|NULL|1500|500|300|2000|"
+            "250|101|60|30|10|1024|50|1|0|NULL|первый|NULL"}));
+    EXPECT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join("\n").toStdString();
+}
+
+TEST_F(Startup, OlderDirectoryGetsItsCommentColumnAndTheReportsTable) {
+    ASSERT_TRUE(QDir().mkpath(Work(QStringLiteral("Base"))));
+    Exec(Reestr(),
+         QStringLiteral("create table reestr_Variables (var_name text(50) primary key, "
+                        "var_value text(255));"
+                        "create table reestr_Phones (PhoneNum10 text(10) primary key, "
+                        "PhoneNum text(50), phone_type text(1) not null, Alias text(150));"
+                        "insert into reestr_Phones values ('9160000001', '9160000001', 'S', "
+                        "'Сидоров');"),
+         true);
+    Platform::TADOConnection c(QStringLiteral("startup_test_upgrade"));
+    c.SetDatabaseFile(Reestr());
+    TfrmMain::UpgradeReestrSchema(c);
+    QList<QString> names;
+    for (const auto &col : c.ColumnInfo(QStringLiteral("reestr_Phones")))
+        names << col.Name;
+    EXPECT_TRUE(names.contains(QStringLiteral("SvodComment")));
+    EXPECT_TRUE(c.TableNames().contains(QStringLiteral("reestr_CustomReports")));
+    // A second run changes nothing.
+    TfrmMain::UpgradeReestrSchema(c);
+    c.Close();
+    EXPECT_EQ(Rows(Reestr(), QStringLiteral("select PhoneNum10, Alias, SvodComment from "
+                                            "reestr_Phones")),
+              QStringList{QStringLiteral("9160000001|Сидоров|NULL")});
+}
+
+TEST_F(Startup, FailedUpgradeIsRolledBackAndEndsTheSecondStage) {
+    ASSERT_TRUE(QDir().mkpath(Work(QStringLiteral("Base"))));
+    Exec(Reestr(), LegacyReestrScript(false), true);
+    TestKit::ScriptedDialogs dialogs;
+    {
+        TProgram p(FWork.path());
+        EXPECT_FALSE(WaitSecondStage(p, dialogs));
+        ASSERT_EQ(dialogs.Log().size(), 1);
+        const auto &box = dialogs.Log().at(0);
+        EXPECT_EQ(box.icon, Platform::MsgIcon::Error);
+        EXPECT_TRUE(box.text.contains(QStringLiteral("Неожиданная ошибка!")));
+        EXPECT_TRUE(box.text.contains(
+            QStringLiteral("При приобразовании базы данных произошла ошибка:\r\n\r\n")));
+        EXPECT_TRUE(box.text.contains(QStringLiteral("{853CE832-2F37-42CE-94FA-E4BDACA7F2B6}")));
+        EXPECT_TRUE(box.text.contains(QStringLiteral(
+            " Дальнейшая работа программы невозможна! Обратитесь к разработчикам!")));
+        EXPECT_TRUE(box.text.contains(QStringLiteral("reestr_Known")));
+        EXPECT_EQ(p.Main()->LoadDetailsForm(), nullptr);
+        EXPECT_FALSE(p.Main()->SaveIniTimer()->isActive());
+        EXPECT_TRUE(p.Main()->isVisible());
+    }
+    Platform::TADOConnection c(QStringLiteral("startup_test_rollback"));
+    c.SetDatabaseFile(Reestr());
+    QStringList tables = c.TableNames();
+    c.Close();
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{"reestr_DetInfo", "reestr_Partners", "reestr_Sotrud",
+                                   "reestr_Variables"}));
+    EXPECT_EQ(Rows(Reestr(), QStringLiteral("select count(*) from reestr_Sotrud")),
+              QStringList{QStringLiteral("3")});
+    // The settings file is written at exit all the same.
+    EXPECT_TRUE(QFileInfo::exists(Work(IniName())));
+}
+
+TEST_F(Startup, UnreadableRegistryShowsTheErrorAndKeepsThePanel) {
+    ASSERT_TRUE(QDir().mkpath(Work(QStringLiteral("Base"))));
+    {
+        QFile f(Reestr());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    EXPECT_FALSE(WaitSecondStage(p, dialogs));
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_TRUE(dialogs.Log().at(0).text.contains(QStringLiteral("Неожиданная ошибка!")));
+    EXPECT_TRUE(p.Main()->TestConnectionPanel()->isVisible());
+    EXPECT_EQ(p.Main()->LoadDetailsForm(), nullptr);
+    EXPECT_FALSE(p.Main()->SaveIniTimer()->isActive());
+    // The settings dialog exists: it was created before the connection.
+    EXPECT_NE(Korimo::Forms::Setup::frmSetup, nullptr);
+}
+
+TEST_F(Startup, ChildThatRefusesKeepsTheProgramRunning) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    TfrmMain *main = p.Main();
+    auto *refusing = new TRefusingForm;
+    refusing->setWindowTitle(QStringLiteral("Загрузка"));
+    QPointer<QWidget> other = new QWidget;
+    other->setWindowTitle(QStringLiteral("Справочник"));
+    main->AddMdiChild(refusing, TfrmMain::tiLoadDetails)->show();
+    main->AddMdiChild(other, TfrmMain::tiKnown)->show();
+    QPointer<QWidget> guard = refusing;
+    // The load window opened by itself at the end of the start.
+    ASSERT_NE(main->LoadDetailsForm(), nullptr);
+    QPointer<QWidget> load = main->LoadDetailsForm();
+    EXPECT_EQ(main->MDITabSet()->TabCount(), 3);
+
+    // Nothing closes while one child refuses.
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guard && other && load);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 3);
+
+    // "Закрыть все" closes every child that agrees.
+    main->CloseAllWindows();
+    (void)QTest::qWaitFor([&] { return other.isNull() && load.isNull(); }, 2000);
+    EXPECT_TRUE(other.isNull());
+    EXPECT_TRUE(load.isNull());
+    EXPECT_EQ(main->LoadDetailsForm(), nullptr);
+    EXPECT_TRUE(guard);
+    EXPECT_EQ(main->MDITabSet()->TabCount(), 1);
+
+    refusing->Refuse = false;
+    EXPECT_TRUE(main->close());
+    (void)QTest::qWaitFor([&] { return guard.isNull(); }, 2000);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(main->MDITabSet()->TabCount(), 0);
+}
+
+TEST_F(Startup, TabsFollowTheChildWindows) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    TfrmMain *main = p.Main();
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    main->CloseAllWindows();
+    (void)QTest::qWaitFor([&] { return main->MdiArea()->subWindowList().isEmpty(); }, 2000);
+    auto *form = new QWidget;
+    form->setWindowTitle(QStringLiteral("Телефоны партнеров"));
+    QPointer<QMdiSubWindow> sub = main->AddMdiChild(form, TfrmMain::tiPartners);
+    sub->show();
+    Korimo::Forms::Main::TMDITabSet *tabs = main->MDITabSet();
+    ASSERT_EQ(tabs->TabCount(), 1);
+    EXPECT_EQ(tabs->TabBar()->tabText(0), QStringLiteral("Телефоны партнеров"));
+    EXPECT_FALSE(tabs->TabBar()->tabIcon(0).isNull());
+    EXPECT_EQ(tabs->ListButton()->toolTip(), QStringLiteral("Список открытых окон"));
+    EXPECT_EQ(tabs->NextButton()->toolTip(), QStringLiteral("Следующее окно"));
+    EXPECT_EQ(tabs->PrevButton()->toolTip(), QStringLiteral("Предыдущее окно"));
+    form->setWindowTitle(QStringLiteral("Партнеры"));
+    EXPECT_EQ(tabs->TabBar()->tabText(0), QStringLiteral("Партнеры"));
+    // Closing the tab closes its window.
+    emit tabs->TabBar()->tabCloseRequested(0);
+    (void)QTest::qWaitFor([&] { return sub.isNull(); }, 2000);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(tabs->TabCount(), 0);
+
+    // A form that closes itself takes its frame and tab along.
+    auto *self = new QWidget;
+    self->setWindowTitle(QStringLiteral("Известные телефоны"));
+    QPointer<QMdiSubWindow> selfSub = main->AddMdiChild(self, TfrmMain::tiKnown);
+    selfSub->show();
+    EXPECT_EQ(tabs->TabCount(), 1);
+    self->close();
+    (void)QTest::qWaitFor([&] { return selfSub.isNull(); }, 2000);
+    EXPECT_TRUE(selfSub.isNull());
+    EXPECT_EQ(tabs->TabCount(), 0);
+}
+
+TEST(ProgramBlock, InstallerIsChosenByTheExecutableName) {
+    const struct {
+        const char *name;
+        bool installer;
+    } cases[] = {
+        {"/opt/tarvexa/txsetup", true},      {"/opt/tarvexa/TxSetup.exe", true},
+        {"/opt/tarvexa/my_TXSETUP_2", true}, {"/opt/tarvexa/tarvexa", false},
+        {"/opt/txsetup/tarvexa", false},     {"/opt/tarvexa/tx_setup", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Korimo::Program::IsInstallerExecutable(QString::fromUtf8(c.name)), c.installer)
+            << c.name;
+}
+
+TEST(DelayedStartTimer, ZeroRaisesAndTheMethodRunsOnce) {
+    using Korimo::Classes::Common::DelayedStart;
+    try {
+        DelayedStart::Execute(0, nullptr, [] {});
+        ADD_FAILURE() << "no exception for 0 ms";
+    } catch (const Korimo::Classes::Exceptions::TxException &e) {
+        EXPECT_EQ(e.GUIDs(), QStringList{QStringLiteral("{471A0082-5928-40A1-8E25-BC14DC4AA346}")});
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Нельзя задавать задержку меньше или равную 0 ms")));
+    }
+    int calls = 0;
+    DelayedStart::Execute(1, nullptr, [&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(calls, 1);
+
+    // A receiver that went before the tick is not called.
+    int late = 0;
+    auto *receiver = new QObject;
+    DelayedStart::Execute(5, receiver, [&] { ++late; });
+    delete receiver;
+    QTest::qWait(50);
+    EXPECT_EQ(late, 0);
+}
+
+TEST(MainWindowAddresses, LookupAndHelpPages) {
+    const QUrl lookup = TfrmMain::AbcdefLookupUrl(QStringLiteral("+7 916&x=1#a"));
+    EXPECT_EQ(lookup.query(QUrl::FullyEncoded), QStringLiteral("txc=%2B7%20916%26x%3D1%23a"));
+    EXPECT_TRUE(lookup.fragment().isEmpty());
+    EXPECT_EQ(QUrlQuery(lookup).queryItemValue(QStringLiteral("txc"), QUrl::FullyDecoded),
+              QStringLiteral("+7 916&x=1#a"));
+
+    const int saved = Korimo::ClientNumber;
+    Korimo::ClientNumber = -1;
+    EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("-0001_18_05"));
+    Korimo::ClientNumber = 139;
+    EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("0139_18_05"));
+    Korimo::ClientNumber = saved;
+}
