@@ -56,6 +56,8 @@ public:
     // The registry key PhoneNum10: the last 10 characters of the cleaned number.
     static QString PhoneNumTo10(const QString &PhoneNum);
     // The directory type of a number, ReestrPhoneType, is in storage/reestrphonetype.h.
+    // Excel reading, LoadMatrixFromExcel, is in core/excelmatrix.h; the program-information
+    // sheet of written workbooks in core/excelinfosheet.h; grid-cell texts in core/gridcells.h.
 
     // ---- Categories ----------------------------------------------------------------------
     static bool IsItCall(const QString &ServicePrep);
