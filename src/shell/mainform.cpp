@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -285,8 +286,12 @@ void TfrmMain::FormCreate() {
 
         if (FIniFile->SectionExists(kMainFormSection))
             CommonMethods::LoadFormPosition(this, kMainFormSection);
-        else
+        else {
+            // Filled to the screen as well, for a desktop without a window manager.
+            if (QScreen *desk = QGuiApplication::primaryScreen())
+                setGeometry(desk->availableGeometry());
             setWindowState(windowState() | Qt::WindowMaximized);
+        }
 
         Storage::TSchema::EnsureBaseFiles(TBase::DefaultBaseDir());
         SaveProgramPath();
