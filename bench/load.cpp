@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -133,6 +134,38 @@ double PlainInsert(const QString &file) {
     return double(Lines) / elapsed;
 }
 
+// Ours: the reader hands each record to the load window's receiver, which appends it.
+double LoadOurs(const QString &source, const QString &detail) {
+    Korimo::Storage::TSchema::CreateDetailDatabase(detail);
+    Platform::TADOConnection conn(QStringLiteral("bench_load"));
+    conn.SetDatabaseFile(detail);
+    conn.Prepare();
+    QWidget panel;
+    QLabel phone(&panel), calls(&panel), cost(&panel), percent(&panel);
+    QProgressBar bar(&panel);
+    Korimo::Forms::LoadDetails::TRecordReceiver receiver(&conn);
+    receiver.SetView({&bar, &percent, &phone, &calls, &cost});
+    bool processing = true;
+    Korimo::Loaders::Universal::Prepared_TXT::TLoader loader;
+    loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int pct) {
+        receiver.OnLoadCallBack(rec, pct);
+    });
+    ResetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    receiver.StartLoad();
+    receiver.BeginFile();
+    loader.LoadDetail(source);
+    receiver.EndFile();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    conn.Close();
+    if (receiver.RowsAppended() != Lines) {
+        std::fprintf(stderr, "loaded %lld rows of %d\n", receiver.RowsAppended(), Lines);
+        return 0;
+    }
+    return double(Lines) / elapsed;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -144,45 +177,23 @@ int main(int argc, char **argv) {
     if (!WriteSource(source))
         return 1;
 
-    // Ours: the reader hands each record to the load window's receiver, which appends it.
-    const QString detail = dir.filePath(QStringLiteral("ours.sqlite"));
-    Korimo::Storage::TSchema::CreateDetailDatabase(detail);
-    double oursRate = 0;
-    qint64 rows = 0;
-    {
-        Platform::TADOConnection conn(QStringLiteral("bench_load"));
-        conn.SetDatabaseFile(detail);
-        conn.Prepare();
-        QWidget panel;
-        QLabel phone(&panel), calls(&panel), cost(&panel), percent(&panel);
-        QProgressBar bar(&panel);
-        Korimo::Forms::LoadDetails::TRecordReceiver receiver(&conn);
-        receiver.SetView({&bar, &percent, &phone, &calls, &cost});
-        bool processing = true;
-        Korimo::Loaders::Universal::Prepared_TXT::TLoader loader;
-        loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int pct) {
-            receiver.OnLoadCallBack(rec, pct);
-        });
-        ResetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        receiver.StartLoad();
-        receiver.BeginFile();
-        loader.LoadDetail(source);
-        receiver.EndFile();
-        const double elapsed = double(timer.nsecsElapsed()) / 1e9;
-        rows = receiver.RowsAppended();
-        oursRate = double(rows) / elapsed;
-        conn.Close();
+    // Each side runs twice, alternating, and keeps its better rate: a busy machine slows one
+    // run more than the other.
+    double oursRate = 0, plainRate = 0, peak = 0;
+    for (int round = 0; round < 2; ++round) {
+        const double ours = LoadOurs(source, dir.filePath(QStringLiteral("ours%1.sqlite").arg(round)));
+        if (ours <= 0)
+            return 1;
+        if (round == 0)
+            peak = PeakMb();
+        const double plain = PlainInsert(dir.filePath(QStringLiteral("plain%1.sqlite").arg(round)));
+        if (plain <= 0)
+            return 1;
+        QFile::remove(dir.filePath(QStringLiteral("ours%1.sqlite").arg(round)));
+        QFile::remove(dir.filePath(QStringLiteral("plain%1.sqlite").arg(round)));
+        oursRate = std::max(oursRate, ours);
+        plainRate = std::max(plainRate, plain);
     }
-    const double peak = PeakMb();
-    if (rows != Lines) {
-        std::fprintf(stderr, "loaded %lld rows of %d\n", rows, Lines);
-        return 1;
-    }
-    const double plainRate = PlainInsert(dir.filePath(QStringLiteral("plain.sqlite")));
-    if (plainRate <= 0)
-        return 1;
     std::printf("load_ours_rows_per_s: %.0f rows/s\n", oursRate);
     std::printf("load_plain_rows_per_s: %.0f rows/s\n", plainRate);
     std::printf("load_ratio: %.2f x\n", oursRate / plainRate);

@@ -79,10 +79,17 @@ TEST_F(ReceiverFixture, TextsCutToColumnWidthsCostAsFloat) {
     r.Direction = QStringLiteral("OUT");
     r.ZonePC = QString(300, QLatin1Char('Z'));
     rx.OnLoadCallBack(&r, 50);
+    // Texts beyond ASCII arrive as they were given, a pair of surrogates included.
+    const QString text = QStringLiteral("Исходящий ") + QString::fromUcs4(U"\U0001F600") +
+                         QStringLiteral(" № ü");
+    auto r2 = Rec(QStringLiteral("9161234567"), QString(), QStringLiteral("SMS"), 0);
+    r2.Service = text;
+    rx.OnLoadCallBack(&r2, 60);
     rx.EndFile();
+    EXPECT_EQ(Detail(QStringLiteral("Service")).last(), text);
     const QStringList rows =
         Detail(QStringLiteral("PhoneNum, length(Abonent), Direction, length(ZonePC), Cost, Duration"));
-    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], QStringLiteral("+791612345|50|O|255|12.3456|60"));
 }
 
