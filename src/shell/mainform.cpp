@@ -618,6 +618,8 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
             return;
         }
     event->accept();
+    // The end of the main window is the end of the run, whatever other windows are open.
+    QCoreApplication::quit();
 }
 
 void TfrmMain::ActiveFormChanged() {

@@ -14,6 +14,7 @@
 #include "storage/tbase.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -218,6 +219,8 @@ TEST_F(Startup, SecondStartReusesTheBaseAndTheWindowPlace) {
         ini.WriteString(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Name_3"),
                         QStringLiteral("   "));
         ini.WriteBool(QStringLiteral("Setup"), QStringLiteral("OpenMainWindowAfterStart"), false);
+        // Only "MSSQL" exactly selects server mode.
+        ini.WriteString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("mssql"));
         ASSERT_TRUE(ini.UpdateFile());
     }
     {
@@ -230,6 +233,8 @@ TEST_F(Startup, SecondStartReusesTheBaseAndTheWindowPlace) {
         EXPECT_EQ(main->CustomSpravAction(7)->text(), QStringLiteral("7. Доп. справочник 7"));
         ASSERT_TRUE(WaitSecondStage(p, dialogs));
         EXPECT_EQ(main->LoadDetailsForm(), nullptr);
+        EXPECT_EQ(main->Base()->CurrentBaseDir(), Work(QStringLiteral("Base/")));
+        EXPECT_EQ(p.DM()->ADOConnectionReestr->DatabaseFile(), Reestr());
         main->resize(640, 480);
     }
     EXPECT_EQ(Rows(Reestr(), QStringLiteral("select var_value from reestr_Variables where "
@@ -509,4 +514,25 @@ TEST(MainWindowAddresses, LookupAndHelpPages) {
     Korimo::ClientNumber = 139;
     EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("0139_18_05"));
     Korimo::ClientNumber = saved;
+}
+
+TEST_F(Startup, ClosingTheMainWindowEndsTheMessageLoop) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    // A window of its own (a report outside the frame) does not keep the program alive.
+    QWidget outside;
+    outside.show();
+    bool timedOut = false;
+    QTimer::singleShot(0, p.Main(), [&] { p.Main()->close(); });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    safety.start(5000);
+    QApplication::exec();
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(p.Main()->isVisible());
 }
