@@ -1,3 +1,4 @@
+#include "analysis/abcdefdecoder.h"
 #include "core/globals.h"
 #include "core/setup.h"
 #include "core/txexception.h"
@@ -535,4 +536,29 @@ TEST_F(Startup, ClosingTheMainWindowEndsTheMessageLoop) {
     QApplication::exec();
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(p.Main()->isVisible());
+}
+
+TEST_F(Startup, FailedCreationStepIsShownAndEndsTheCreation) {
+    // The per-user store cannot be written: a path below a plain file.
+    const QString blocker = Work(QStringLiteral("not-a-folder"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       blocker + QStringLiteral("/config"));
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    const QString text = dialogs.Log().at(0).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("{7BAA13EC-D447-4A5B-ADBC-703642F06C47}")));
+    EXPECT_TRUE(text.contains(QStringLiteral("0RTY476WE ")));
+    // The window is shown; the steps after the failed one did not run.
+    EXPECT_TRUE(p.Main()->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(Reestr()));
+    EXPECT_EQ(Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::RunDecoder(), nullptr);
+    QTest::qWait(300);
+    EXPECT_FALSE(p.Main()->SecondStageDone());
+    EXPECT_EQ(Korimo::Forms::Setup::frmSetup, nullptr);
+    EXPECT_EQ(dialogs.Log().size(), 1);
 }
