@@ -107,12 +107,21 @@ public:
             Fail();
         }
         FBuffers.resize(columns.size());
+        FLast.resize(columns.size());
+        FBound.fill(false, columns.size());
     }
     ~TSqliteRowWriter() override {
         if (FStmt)
             sqlite3_finalize(FStmt);
     }
     void SetText(int col, const QString &value) override {
+        // A parameter keeps its value over a reset: a text repeated from the row before is
+        // neither encoded nor bound again.
+        QString &last = FLast[col];
+        if (FBound[col] && (value.isSharedWith(last) || value == last))
+            return;
+        last = value;
+        FBound[col] = true;
         QByteArray &b = FBuffers[col];
         const qsizetype n = value.size();
         b.resize(n * 3);
@@ -141,7 +150,11 @@ public:
             }
         }
         b.resize(d - start);
-        Check(sqlite3_bind_text(FStmt, col + 1, b.constData(), int(b.size()), SQLITE_STATIC));
+        if (sqlite3_bind_text(FStmt, col + 1, b.constData(), int(b.size()), SQLITE_STATIC) !=
+            SQLITE_OK) {
+            FBound[col] = false;
+            Fail();
+        }
     }
     void SetInt(int col, qint64 value) override {
         Check(sqlite3_bind_int64(FStmt, col + 1, value));
@@ -182,6 +195,8 @@ private:
     sqlite3_stmt *FStmt = nullptr;
     QString FSql;
     QVector<QByteArray> FBuffers;
+    QVector<QString> FLast;
+    QVector<bool> FBound;
     qint64 FCount = 0;
 };
 

@@ -67,7 +67,10 @@ TEST_F(ReceiverFixture, ChargesCountsCostsAndCaptions) {
     EXPECT_EQ(phone.text(), QStringLiteral("1: 9161234567"));
     EXPECT_EQ(calls.text(), QStringLiteral("2"));
     EXPECT_EQ(cost.text(), TRecordReceiver::CostText(Rtl::Currency::FromRaw(3040000)));
-    EXPECT_EQ(Detail(QStringLiteral("ServicePrep")).size(), cases.size());
+    QStringList preps;
+    for (const Case &c : cases)
+        preps << c.prep;
+    EXPECT_EQ(Detail(QStringLiteral("ServicePrep")), preps);
 }
 
 TEST_F(ReceiverFixture, TextsCutToColumnWidthsCostAsFloat) {
@@ -91,6 +94,8 @@ TEST_F(ReceiverFixture, TextsCutToColumnWidthsCostAsFloat) {
         Detail(QStringLiteral("PhoneNum, length(Abonent), Direction, length(ZonePC), Cost, Duration"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], QStringLiteral("+791612345|50|O|255|12.3456|60"));
+    // Nothing of the first row is left in the second.
+    EXPECT_EQ(rows[1], QStringLiteral("9161234567|0||0|0|60"));
 }
 
 TEST_F(ReceiverFixture, ProgressOnlyCallClampsAndWritesNothing) {
