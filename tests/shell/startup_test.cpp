@@ -562,3 +562,24 @@ TEST_F(Startup, FailedCreationStepIsShownAndEndsTheCreation) {
     EXPECT_EQ(Korimo::Forms::Setup::frmSetup, nullptr);
     EXPECT_EQ(dialogs.Log().size(), 1);
 }
+
+TEST_F(Startup, WindowsSideBySideOrOneAboveTheOther) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    TfrmMain *main = p.Main();
+    main->resize(1000, 700);
+    QList<QMdiSubWindow *> subs;
+    for (int i = 0; i < 2; ++i) {
+        subs << main->AddMdiChild(new QWidget, -1);
+        subs.last()->show();
+    }
+    const QRect area = main->MdiArea()->viewport()->rect();
+    main->TileWindows(true);
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(subs[1]->geometry().left(), area.width() / 2);
+    EXPECT_EQ(subs[1]->geometry().right(), area.width() - 1);
+    main->TileWindows(false);
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    EXPECT_EQ(subs[1]->geometry().top(), area.height() / 2);
+    EXPECT_EQ(subs[1]->geometry().bottom(), area.height() - 1);
+}
