@@ -181,7 +181,8 @@ int main(int argc, char **argv) {
     // run more than the other.
     double oursRate = 0, plainRate = 0, peak = 0;
     for (int round = 0; round < 2; ++round) {
-        const double ours = LoadOurs(source, dir.filePath(QStringLiteral("ours%1.sqlite").arg(round)));
+        const double ours =
+            LoadOurs(source, dir.filePath(QStringLiteral("ours%1.sqlite").arg(round)));
         if (ours <= 0)
             return 1;
         if (round == 0)

@@ -58,8 +58,8 @@ using Classes::TBase;
 using Classes::Common::CommonMethods;
 using Classes::Common::GridCells;
 using Classes::Exceptions::TxException;
-using Dialogs::DetailExistsMessage::TfrmDetailExistsMessage;
 using DataModules::DatBaseConnections::TfrmDM;
+using Dialogs::DetailExistsMessage::TfrmDetailExistsMessage;
 
 namespace {
 
@@ -110,9 +110,9 @@ TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, TBase *base, TfrmDM *
     ASG->SetRowCount(1);
     ASG->SetFixedRows(1);
     ASG->SetFixedCols(0);
-    const QStringList headers = {QStringLiteral("NN"),       QStringLiteral("Детализация"),
-                                 QStringLiteral("Период"),   QStringLiteral("Телефонов"),
-                                 QStringLiteral("Вызовов"),  QStringLiteral("Комментарии")};
+    const QStringList headers = {QStringLiteral("NN"),      QStringLiteral("Детализация"),
+                                 QStringLiteral("Период"),  QStringLiteral("Телефонов"),
+                                 QStringLiteral("Вызовов"), QStringLiteral("Комментарии")};
     for (int c = 0; c < colCount; ++c)
         ASG->SetCells(c, 0, headers[c]);
     ASG->SetSortStyle(colNN, Platform::ssNumeric);

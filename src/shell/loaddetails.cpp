@@ -113,8 +113,7 @@ std::function<qint64()> TfrmLoadDetails::TickCount = [] {
     return clock.elapsed();
 };
 
-TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, TBase *base, TfrmDM *dm,
-                                 TfrmLoadDetails **MySelf,
+TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, TBase *base, TfrmDM *dm, TfrmLoadDetails **MySelf,
                                  const QList<TLoadersCollection::TRegistration> &Loaders)
     : QWidget(parent), FMySelf(MySelf), FBase(base), FDM(dm),
       FSvodByDepartments(std::make_shared<QStringList>()),
@@ -132,8 +131,8 @@ TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, TBase *base, TfrmDM *dm,
     }
     BuildControls();
     FReceiver = std::make_unique<TRecordReceiver>(DM()->ADOConnectionDetail);
-    FReceiver->SetView({pbLoadProgress, lblProgressPercent, lblCurrentPhone, lblCallsCount,
-                        lblTotalCost});
+    FReceiver->SetView(
+        {pbLoadProgress, lblProgressPercent, lblCurrentPhone, lblCallsCount, lblTotalCost});
     adjustSize();
 
     FLoadersCollection = std::make_unique<TLoadersCollection>(
@@ -196,7 +195,7 @@ void TfrmLoadDetails::BuildControls() {
     lbDetType = new QListWidget(gbLoadDetails);
     lbDetType->setItemDelegate(new TListDelegate(lbDetType, [this](int row) {
         return row >= 0 && row < FShownLoaders.size() ? FShownLoaders[row]->GetFileExt()
-                                                       : QString();
+                                                      : QString();
     }));
     lbOperator->setMinimumWidth(160);
     lbDetType->setMinimumWidth(340);
@@ -205,15 +204,15 @@ void TfrmLoadDetails::BuildControls() {
     g1->addLayout(lists);
     bnChooseAndLoad = new QPushButton(gbLoadDetails);
     g1->addWidget(bnChooseAndLoad);
-    reChoosedDetails = new QLabel(QStringLiteral("Детализации для анализа не выбраны."),
-                                  gbLoadDetails);
+    reChoosedDetails =
+        new QLabel(QStringLiteral("Детализации для анализа не выбраны."), gbLoadDetails);
     reChoosedDetails->setTextFormat(Qt::RichText);
     g1->addWidget(reChoosedDetails);
     auto *universal = new QHBoxLayout;
     stUniversal1 = new QLabel(QStringLiteral("Загрузка детализаций"), gbLoadDetails);
     stUniversal2 = new QLabel(QStringLiteral("с помощью плагинов"), gbLoadDetails);
-    stUniversal_Link = new QLabel(QStringLiteral("<a href=\"#\">Подробности на сайте</a>"),
-                                  gbLoadDetails);
+    stUniversal_Link =
+        new QLabel(QStringLiteral("<a href=\"#\">Подробности на сайте</a>"), gbLoadDetails);
     stUniversal_Link->setToolTip(PluginPage);
     universal->addWidget(stUniversal1);
     universal->addWidget(stUniversal2);
@@ -314,8 +313,8 @@ void TfrmLoadDetails::BuildControls() {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     }
     lblPo = new QLabel(QStringLiteral("по"), gbSvodReport);
-    lblNoAbonAndOtherPlata = new QLabel(QStringLiteral("Абон. плата не будет учитываться!"),
-                                        gbSvodReport);
+    lblNoAbonAndOtherPlata =
+        new QLabel(QStringLiteral("Абон. плата не будет учитываться!"), gbSvodReport);
     lblNoAbonAndOtherPlata->setStyleSheet(QStringLiteral("color: red;"));
     lblNoAbonAndOtherPlata->setToolTip(
         QStringLiteral("Абонентская плата и прочие платежи учтены не будут!"));
@@ -382,8 +381,7 @@ void TfrmLoadDetails::lbOperatorClick() {
     const int group = lbOperator->currentRow();
     if (group >= 0) {
         try {
-            FLoadersCollection->GetLoadersFromGroup(lbOperator->item(group)->text(),
-                                                    FShownLoaders);
+            FLoadersCollection->GetLoadersFromGroup(lbOperator->item(group)->text(), FShownLoaders);
         } catch (const std::exception &) {
             FShownLoaders.clear();
         }
@@ -405,7 +403,8 @@ void TfrmLoadDetails::SelectLoaderByName(const QString &Name) {
     for (const TLoadersCollection::TLoaderInfo &info : FLoadersCollection->Loaders()) {
         if (info.Loader->GetLoaderName() != Name)
             continue;
-        const QList<QListWidgetItem *> found = lbOperator->findItems(info.GroupName, Qt::MatchExactly);
+        const QList<QListWidgetItem *> found =
+            lbOperator->findItems(info.GroupName, Qt::MatchExactly);
         if (found.isEmpty())
             return;
         lbOperator->setCurrentItem(found.first());
@@ -468,8 +467,9 @@ bool TfrmLoadDetails::ChooseDetailFiles(QStringList &Files) {
     Files = chosen;
     const int n = int(Files.size());
     if (n == 1) {
-        reChoosedDetails->setText(QStringLiteral("Выбрана детализация: <font color=\"blue\">%1</font>")
-                                      .arg(QFileInfo(Files.first()).fileName().toHtmlEscaped()));
+        reChoosedDetails->setText(
+            QStringLiteral("Выбрана детализация: <font color=\"blue\">%1</font>")
+                .arg(QFileInfo(Files.first()).fileName().toHtmlEscaped()));
     } else {
         reChoosedDetails->setText(
             QStringLiteral("Для анализа выбрано <font color=\"blue\">%1%2</font>")
@@ -512,8 +512,9 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
         QStringList names;
         {
             OpenDetail::TfrmOpenDetailDialog dlg(this, FBase, FDM);
-            if (!dlg.Execute(QStringLiteral("Выбор детализации в которую будет произведена загрузка"),
-                             true, names))
+            if (!dlg.Execute(
+                    QStringLiteral("Выбор детализации в которую будет произведена загрузка"), true,
+                    names))
                 return;
             FBase->SetConnectionString(names);
         }
@@ -563,10 +564,10 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
         throw TxException(QStringLiteral("Не выбран формат детализации"),
                           {QStringLiteral("{E3B6A0C4-7D21-4F95-8A3E-1C5D9F0B2E76}")});
     TRecordReceiver *receiver = FReceiver.get();
-    loader->SetInitProperies(&FProcessing, [receiver](const Korimo::Types::TCallRec *rec,
-                                                      int percent) {
-        receiver->OnLoadCallBack(rec, percent);
-    });
+    loader->SetInitProperies(&FProcessing,
+                             [receiver](const Korimo::Types::TCallRec *rec, int percent) {
+                                 receiver->OnLoadCallBack(rec, percent);
+                             });
     const int n = int(Files.size());
     for (int i = 0; i < n; ++i) {
         lblDetailsCount->setText(Rtl::Fmt(QStringLiteral("%d/%d"), i + 1, n));
@@ -635,8 +636,8 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
     lblBaseDetail->setToolTip(FBase->CurrentDetailsHint());
     if (LoadDetailsHost().SetDetailsCaption)
         LoadDetailsHost().SetDetailsCaption(caption);
-    const TDetailStatistics s =
-        TDetailStatisticsReader::Read(DM()->ADOConnectionDetail, FBase->OneOrManyDetailTablesForSelect());
+    const TDetailStatistics s = TDetailStatisticsReader::Read(
+        DM()->ADOConnectionDetail, FBase->OneOrManyDetailTablesForSelect());
     lblBasePhonesCount->setText(TRecordReceiver::CountText(s.PhonesCount));
     FBaseCallsCount = s.CallsCount;
     lblBaseCallsCount->setText(TRecordReceiver::CountText(s.CallsCount));
@@ -737,8 +738,8 @@ void TfrmLoadDetails::rbPeriodClick() {
 void TfrmLoadDetails::UpdateReportButton() {
     const bool available = Korimo::Forms::SvodReport::HasSvodReportFactory();
     bnCreateSvodReport->setEnabled(available);
-    bnCreateSvodReport->setToolTip(
-        available ? QString() : QStringLiteral("Окно сводного отчета недоступно"));
+    bnCreateSvodReport->setToolTip(available ? QString()
+                                             : QStringLiteral("Окно сводного отчета недоступно"));
 }
 
 void TfrmLoadDetails::bnCreateSvodReportClick() {
@@ -760,7 +761,8 @@ void TfrmLoadDetails::bnCreateSvodReportClick() {
                               {QStringLiteral("{9B2F4E61-0C3A-4D78-B5E9-6A1F8C2D7E03}")});
         QPointer<QWidget> window = report->Window();
         FSvodReportForm = window;
-        const bool mdi = !Korimo::Forms::Setup::frmSetup || !Korimo::Forms::Setup::frmSetup->cbMDI ||
+        const bool mdi = !Korimo::Forms::Setup::frmSetup ||
+                         !Korimo::Forms::Setup::frmSetup->cbMDI ||
                          Korimo::Forms::Setup::frmSetup->cbMDI->isChecked();
         if (mdi && LoadDetailsHost().AddChildWindow) {
             LoadDetailsHost().AddChildWindow(window, 2);
@@ -796,8 +798,8 @@ void TfrmLoadDetails::stUniversal_LinkClick() {
         client.replace(QLatin1Char(' '), QLatin1Char('_'));
         QString version = Korimo::Version::GetVersion();
         version.replace(QLatin1Char('.'), QLatin1Char('_'));
-        QDesktopServices::openUrl(
-            QUrl(stUniversal_Link->toolTip() + QLatin1Char('?') + client + QLatin1Char('_') + version));
+        QDesktopServices::openUrl(QUrl(stUniversal_Link->toolTip() + QLatin1Char('?') + client +
+                                       QLatin1Char('_') + version));
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("stUniversal_LinkClick -- > ") + Rtl::ExceptionMessage(e),
                           {QStringLiteral("{B6AE1AFF-C111-48E2-9E4C-CA480EB1EE0D}")});

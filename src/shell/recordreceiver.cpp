@@ -204,10 +204,12 @@ private:
 
 const QStringList &TRecordReceiver::DetailColumns() {
     static const QStringList columns = {
-        QStringLiteral("PhoneNum"),   QStringLiteral("CallDateTime"), QStringLiteral("Abonent"),
-        QStringLiteral("AbonentPrep"), QStringLiteral("Duration"),    QStringLiteral("Direction"),
-        QStringLiteral("CallType"),   QStringLiteral("Service"),      QStringLiteral("ServicePrep"),
-        QStringLiteral("SubService"), QStringLiteral("ZonePC"),       QStringLiteral("ZoneVTK"),
+        QStringLiteral("PhoneNum"),      QStringLiteral("CallDateTime"),
+        QStringLiteral("Abonent"),       QStringLiteral("AbonentPrep"),
+        QStringLiteral("Duration"),      QStringLiteral("Direction"),
+        QStringLiteral("CallType"),      QStringLiteral("Service"),
+        QStringLiteral("ServicePrep"),   QStringLiteral("SubService"),
+        QStringLiteral("ZonePC"),        QStringLiteral("ZoneVTK"),
         QStringLiteral("local_MG_roum"), QStringLiteral("Cost")};
     return columns;
 }
@@ -275,8 +277,7 @@ void TRecordReceiver::UpgradeDetailTable() {
         for (int i = 0; i < ColCount; ++i)
             if (columns[i].compare(c.Name, Qt::CaseInsensitive) == 0)
                 FWidths[i] = c.Size;
-        if (c.Name.compare(QStringLiteral("ServicePrep"), Qt::CaseInsensitive) == 0 &&
-            c.Size == 10)
+        if (c.Name.compare(QStringLiteral("ServicePrep"), Qt::CaseInsensitive) == 0 && c.Size == 10)
             narrow = true;
     }
     if (info.isEmpty())
@@ -294,8 +295,8 @@ void TRecordReceiver::UpgradeDetailTable() {
         FDetail->BeginTrans();
         try {
             FDetail->ExecuteScript(script);
-            FDetail->Execute(QStringLiteral("insert into tx_Detail_wide (%1) select %1 from Detail")
-                                 .arg(list));
+            FDetail->Execute(
+                QStringLiteral("insert into tx_Detail_wide (%1) select %1 from Detail").arg(list));
             FDetail->Execute(QStringLiteral("drop table Detail"));
             FDetail->Execute(QStringLiteral("alter table tx_Detail_wide rename to Detail"));
             FDetail->CommitTrans();
@@ -446,7 +447,8 @@ TDetailStatistics TDetailStatisticsReader::Read(Platform::TADOConnection *Detail
     }
     s.CallsCount =
         Scalar(Detail,
-               QStringLiteral("select count(*) from %1 where not ServicePrep like '%_plata'").arg(From))
+               QStringLiteral("select count(*) from %1 where not ServicePrep like '%_plata'")
+                   .arg(From))
             .toInt();
     if (s.PhonesCount == 0)
         return s;
@@ -489,15 +491,15 @@ void TDetailStatisticsReader::WriteCatalogue(Platform::TADOConnection *Reestr,
     const int rows = q.Fields(0).AsInteger();
     q.Close();
     if (rows > 0)
-        Reestr->Execute(QStringLiteral("update reestr_DetInfo SET PeriodBegin=?, PeriodEnd=?, "
-                                       "PhonesCount=?, CallsCount=? where DetName=?"),
-                        {Stat.PeriodBegin, Stat.PeriodEnd, Stat.PhonesCount, Stat.CallsCount,
-                         DetName});
+        Reestr->Execute(
+            QStringLiteral("update reestr_DetInfo SET PeriodBegin=?, PeriodEnd=?, "
+                           "PhonesCount=?, CallsCount=? where DetName=?"),
+            {Stat.PeriodBegin, Stat.PeriodEnd, Stat.PhonesCount, Stat.CallsCount, DetName});
     else
-        Reestr->Execute(QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, "
-                                       "PeriodEnd, PhonesCount, CallsCount) VALUES (?, ?, ?, ?, ?)"),
-                        {DetName, Stat.PeriodBegin, Stat.PeriodEnd, Stat.PhonesCount,
-                         Stat.CallsCount});
+        Reestr->Execute(
+            QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, "
+                           "PeriodEnd, PhonesCount, CallsCount) VALUES (?, ?, ?, ?, ?)"),
+            {DetName, Stat.PeriodBegin, Stat.PeriodEnd, Stat.PhonesCount, Stat.CallsCount});
 }
 
 } // namespace Korimo::Forms::LoadDetails

@@ -28,8 +28,7 @@ public:
     // as TxException "CreateReport: Ошибка при формировании сводных отчетов".
     virtual void CreateReport(const QString &DateBegin, const QString &DateEnd,
                               TSharedStringList Departments, TSharedStringList ByPhones,
-                              TSharedStringList ByServTypes, bool AddNDS,
-                              int BaseCallsCount) = 0;
+                              TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) = 0;
 };
 
 // Creates a summary window as a child of Owner (an MDI area's window or null); the window

@@ -176,8 +176,9 @@ TEST_F(CatalogueFixture, RenameMovesFileAndCatalogueRow) {
     EXPECT_TRUE(QFileInfo::exists(env.DetailFile(QStringLiteral("Архив"))));
     EXPECT_TRUE(QFileInfo::exists(env.DetailFile(QStringLiteral("Пробная детализация"))));
     env.DM->ADOConnectionReestr->Close();
-    EXPECT_EQ(env.Catalogue(), (QStringList{QStringLiteral("Архив|||||счета за ИЮНЬ"),
-                                            QStringLiteral("июнь|20200601|20200630|1234|0|первый")}));
+    EXPECT_EQ(env.Catalogue(),
+              (QStringList{QStringLiteral("Архив|||||счета за ИЮНЬ"),
+                           QStringLiteral("июнь|20200601|20200630|1234|0|первый")}));
 }
 
 TEST_F(CatalogueFixture, DeleteAsksFirstAndRemovesFileAndRow) {
@@ -205,7 +206,8 @@ TEST_F(CatalogueFixture, ExistingTargetRecreatedOrKeptOrCancelled) {
     env.AddDetailRows(name, {{"9160000001", "20200101000000", "x", "CALL", "1"}});
     const auto rows = [&] {
         env.DM->ADOConnectionDetail->Close();
-        return LoadKit::Env::Rows(env.DetailFile(name), QStringLiteral("select count(*) from Detail"));
+        return LoadKit::Env::Rows(env.DetailFile(name),
+                                  QStringLiteral("select count(*) from Detail"));
     };
     struct Case {
         MsgResult answer;

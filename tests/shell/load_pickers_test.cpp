@@ -12,11 +12,11 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-using Korimo::Forms::LoadDetails::TfrmLoadDetails;
 using Korimo::Forms::Lists::TfrmGridPicker;
 using Korimo::Forms::Lists::DepartmentsList::TfrmDepList;
 using Korimo::Forms::Lists::PhonesInDetail::TfrmPhonesInDetail;
 using Korimo::Forms::Lists::ServicesList::TfrmServTypesList;
+using Korimo::Forms::LoadDetails::TfrmLoadDetails;
 namespace SR = Korimo::Forms::SvodReport;
 
 namespace {
@@ -50,10 +50,11 @@ struct PickerFixture : ::testing::Test {
             {"9160000005", "P", "Партнер", "Отдел продаж"},
         };
         for (const QStringList &p : phones)
-            LoadKit::Env::Exec(reestr,
-                               QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, "
-                                              "phone_type, Alias, Department) values (?, ?, ?, ?, ?)"),
-                               {p[0], p[0], p[1], p[2], p[3]});
+            LoadKit::Env::Exec(
+                reestr,
+                QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, "
+                               "phone_type, Alias, Department) values (?, ?, ?, ?, ?)"),
+                {p[0], p[0], p[1], p[2], p[3]});
         env.CreateDetail(QStringLiteral("a"));
         env.CreateDetail(QStringLiteral("b"));
         env.AddDetailRows(QStringLiteral("a"), {{"9160000001", "20200101", "Звонки", "CALL", "1.5"},
@@ -79,9 +80,9 @@ public:
 
     StubReport() { Created << this; }
     QWidget *Window() override { return this; }
-    void CreateReport(const QString &DateBegin, const QString &DateEnd,
-                      SR::TSharedStringList Deps, SR::TSharedStringList ByPhones,
-                      SR::TSharedStringList ByServTypes, bool AddNds, int BaseCallsCount) override {
+    void CreateReport(const QString &DateBegin, const QString &DateEnd, SR::TSharedStringList Deps,
+                      SR::TSharedStringList ByPhones, SR::TSharedStringList ByServTypes,
+                      bool AddNds, int BaseCallsCount) override {
         Begin = DateBegin;
         End = DateEnd;
         Departments = Deps;

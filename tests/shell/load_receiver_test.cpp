@@ -35,8 +35,8 @@ TEST_F(ReceiverFixture, ChargesCountsCostsAndCaptions) {
     struct Case {
         QString prep;
         qint64 raw;
-        int calls;     // calls counted after the record
-        qint64 total;  // total cost raw after the record
+        int calls;    // calls counted after the record
+        qint64 total; // total cost raw after the record
         bool plataCaption;
     };
     const QList<Case> cases = {
@@ -44,7 +44,8 @@ TEST_F(ReceiverFixture, ChargesCountsCostsAndCaptions) {
         {QStringLiteral("ABON_PLATA"), 3000000, 1, 3015000, true},
         {QStringLiteral("TOTAL_PLATA"), 9990000, 1, 3015000, true},
         {QStringLiteral("NDS_PLATA"), 10000, 1, 3015000, true},
-        {QStringLiteral("other_plata"), 20000, 1, 3015000, true}, // a charge, but not exactly OTHER_PLATA
+        {QStringLiteral("other_plata"), 20000, 1, 3015000,
+         true}, // a charge, but not exactly OTHER_PLATA
         {QStringLiteral("OTHER_PLATA"), 20000, 1, 3035000, true},
         {QStringLiteral("PLATA"), 5000, 2, 3040000, false},
     };
@@ -55,7 +56,8 @@ TEST_F(ReceiverFixture, ChargesCountsCostsAndCaptions) {
     rx.StartLoad();
     rx.BeginFile();
     for (const Case &c : cases) {
-        const auto r = Rec(QStringLiteral("9161234567"), QStringLiteral("20200101120000"), c.prep, c.raw);
+        const auto r =
+            Rec(QStringLiteral("9161234567"), QStringLiteral("20200101120000"), c.prep, c.raw);
         rx.OnLoadCallBack(&r, 10);
         EXPECT_EQ(rx.TotalCallsCount(), c.calls) << c.prep.toStdString();
         EXPECT_EQ(rx.TotalCost().Raw(), c.total) << c.prep.toStdString();
@@ -83,15 +85,15 @@ TEST_F(ReceiverFixture, TextsCutToColumnWidthsCostAsFloat) {
     r.ZonePC = QString(300, QLatin1Char('Z'));
     rx.OnLoadCallBack(&r, 50);
     // Texts beyond ASCII arrive as they were given, a pair of surrogates included.
-    const QString text = QStringLiteral("Исходящий ") + QString::fromUcs4(U"\U0001F600") +
-                         QStringLiteral(" № ü");
+    const QString text =
+        QStringLiteral("Исходящий ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" № ü");
     auto r2 = Rec(QStringLiteral("9161234567"), QString(), QStringLiteral("SMS"), 0);
     r2.Service = text;
     rx.OnLoadCallBack(&r2, 60);
     rx.EndFile();
     EXPECT_EQ(Detail(QStringLiteral("Service")).last(), text);
-    const QStringList rows =
-        Detail(QStringLiteral("PhoneNum, length(Abonent), Direction, length(ZonePC), Cost, Duration"));
+    const QStringList rows = Detail(
+        QStringLiteral("PhoneNum, length(Abonent), Direction, length(ZonePC), Cost, Duration"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], QStringLiteral("+791612345|50|O|255|12.3456|60"));
     // Nothing of the first row is left in the second.
@@ -115,13 +117,14 @@ TEST_F(ReceiverFixture, ProgressOnlyCallClampsAndWritesNothing) {
 TEST_F(ReceiverFixture, NarrowServicePrepWidenedAtFirstRecord) {
     conn.Close();
     const QString old = env.DetailFile(QStringLiteral("old"));
-    LoadKit::Env::Exec(old, QStringLiteral("create table Detail (NN integer primary key "
-                                           "autoincrement, PhoneNum text(10), CallDateTime "
-                                           "text(14), Abonent text(50), AbonentPrep text(50), "
-                                           "Duration integer, Direction text(1), CallType "
-                                           "text(100), Service text(100), ServicePrep text(10), "
-                                           "SubService text(10), ZonePC text(255), ZoneVTK "
-                                           "text(255), local_MG_roum text(10), Cost real)"),
+    LoadKit::Env::Exec(old,
+                       QStringLiteral("create table Detail (NN integer primary key "
+                                      "autoincrement, PhoneNum text(10), CallDateTime "
+                                      "text(14), Abonent text(50), AbonentPrep text(50), "
+                                      "Duration integer, Direction text(1), CallType "
+                                      "text(100), Service text(100), ServicePrep text(10), "
+                                      "SubService text(10), ZonePC text(255), ZoneVTK "
+                                      "text(255), local_MG_roum text(10), Cost real)"),
                        {}, true);
     LoadKit::Env::Exec(old, QStringLiteral("insert into Detail (PhoneNum, ServicePrep) values "
                                            "('9160000001', 'CALL')"));
@@ -171,11 +174,10 @@ TEST(DetailStatistics, CountsPeriodAndCatalogue) {
     env.CreateDetail(QStringLiteral("b"));
     env.CreateDetail(QStringLiteral("empty"));
     env.CreateDetail(QStringLiteral("nodates"));
-    env.AddDetailRows(QStringLiteral("a"),
-                      {{"9160000001", "20200105101010", "x", "CALL", "1"},
-                       {"9160000001", "20200102080000", "x", "SMS", "1"},
-                       {"9160000002", "20200131235959", "x", "INTERNET", "1"},
-                       {"9160000002", "", "АП", "ABON_PLATA", "300"}});
+    env.AddDetailRows(QStringLiteral("a"), {{"9160000001", "20200105101010", "x", "CALL", "1"},
+                                            {"9160000001", "20200102080000", "x", "SMS", "1"},
+                                            {"9160000002", "20200131235959", "x", "INTERNET", "1"},
+                                            {"9160000002", "", "АП", "ABON_PLATA", "300"}});
     env.AddDetailRows(QStringLiteral("b"), {{"9160000009", "20191201000000", "x", "CALL", "1"}});
     env.AddDetailRows(QStringLiteral("nodates"), {{"9160000003", "", "x", "CALL", "1"}});
 

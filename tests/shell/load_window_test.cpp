@@ -63,15 +63,16 @@ TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
     const QString f1 = QStringLiteral("/bills/june.tst"), f2 = QStringLiteral("/bills/july.tst"),
                   f3 = QStringLiteral("/bills/august.tst");
     fake->Files[f1] = {
-        Rec(QStringLiteral("+79160000001"), QStringLiteral("20200601100000"), QStringLiteral("CALL"),
-            15000, QString(80, QLatin1Char('7'))),
+        Rec(QStringLiteral("+79160000001"), QStringLiteral("20200601100000"),
+            QStringLiteral("CALL"), 15000, QString(80, QLatin1Char('7'))),
         Rec(QStringLiteral("+79160000001"), QString(), QStringLiteral("ABON_PLATA"), 3000000),
         Rec(QStringLiteral("9160000002"), QStringLiteral("20200615120000"), QStringLiteral("SMS"),
             20000)};
     for (int i = 0; i < 4; ++i)
         fake->Files[f2] << Rec(QStringLiteral("9160000003"),
-                               QStringLiteral("2020070") + QString::number(i + 1) + QStringLiteral("100000"), QStringLiteral("CALL"),
-                               10000);
+                               QStringLiteral("2020070") + QString::number(i + 1) +
+                                   QStringLiteral("100000"),
+                               QStringLiteral("CALL"), 10000);
     fake->Files[f3] = {Rec(QStringLiteral("9160000004"), QStringLiteral("20200801100000"),
                            QStringLiteral("CALL"), 10000)};
 
@@ -100,11 +101,11 @@ TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
               QStringList{QStringLiteral("Остановить загрузку детализаций?")});
     // The third file is still handed to the reader, which returns at once.
     EXPECT_EQ(fake->Calls, (QStringList{f1, f2, f3}));
-    EXPECT_EQ(Detail(QStringLiteral("Лето"), QStringLiteral("PhoneNum, length(Abonent), ServicePrep")),
-              (QStringList{QStringLiteral("+791600000|50|CALL"),
-                           QStringLiteral("+791600000|0|ABON_PLATA"),
-                           QStringLiteral("9160000002|0|SMS"), QStringLiteral("9160000003|0|CALL"),
-                           QStringLiteral("9160000003|0|CALL")}));
+    EXPECT_EQ(
+        Detail(QStringLiteral("Лето"), QStringLiteral("PhoneNum, length(Abonent), ServicePrep")),
+        (QStringList{QStringLiteral("+791600000|50|CALL"),
+                     QStringLiteral("+791600000|0|ABON_PLATA"), QStringLiteral("9160000002|0|SMS"),
+                     QStringLiteral("9160000003|0|CALL"), QStringLiteral("9160000003|0|CALL")}));
     EXPECT_EQ(w->pbLoadProgress->value(), barAtStop);
     EXPECT_NE(w->pbLoadProgress->value(), 100);
     EXPECT_FALSE(w->Processing());
@@ -132,8 +133,9 @@ TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
     const QString f = QStringLiteral("/bills/bad.tst");
     for (int i = 0; i < 4; ++i)
         fake->Files[f] << Rec(QStringLiteral("9160000001"),
-                              QStringLiteral("2020020") + QString::number(i + 1) + QStringLiteral("000000"), QStringLiteral("CALL"),
-                              10000);
+                              QStringLiteral("2020020") + QString::number(i + 1) +
+                                  QStringLiteral("000000"),
+                              QStringLiteral("CALL"), 10000);
     fake->ThrowAfter = 2;
     dialogs.AnswerOpen({f});
     dialogs.AnswerMessage(MsgResult::No); // "Добавить"
@@ -216,4 +218,29 @@ TEST(LoadWindowTime, MillisecondsLabel) {
         TfrmLoadDetails::FormatMillisecondsLabel(&l, c.ms);
         EXPECT_EQ(l.text(), c.text) << c.ms;
     }
+}
+
+TEST_F(WindowFixture, RemainingTimeMovesAtMostEveryTwoSeconds) {
+    qint64 now = 0;
+    const auto saved = TfrmLoadDetails::TickCount;
+    TfrmLoadDetails::TickCount = [&] { return now; };
+    struct Step {
+        qint64 tick;
+        int position;
+        QString spent, left;
+    };
+    const QList<Step> steps = {
+        {3000, 30, QStringLiteral("00:03"), QStringLiteral("00:07")},  // 70 * 3000 / 30
+        {4000, 40, QStringLiteral("00:04"), QStringLiteral("00:07")},  // only 1 s later: kept
+        {9000, 60, QStringLiteral("00:09"), QStringLiteral("00:08")},  // 40 * 6000 / 30
+        {12000, 60, QStringLiteral("00:12"), QStringLiteral("00:08")}, // the bar did not move
+    };
+    for (const Step &s : steps) {
+        now = s.tick;
+        w->pbLoadProgress->setValue(s.position);
+        w->UpdateTimeLabels();
+        EXPECT_EQ(w->lblTimerSpend->text(), s.spent) << s.tick;
+        EXPECT_EQ(w->lblTimerLeft->text(), s.left) << s.tick;
+    }
+    TfrmLoadDetails::TickCount = saved;
 }
