@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSet>
 
 namespace Korimo::Classes::CalcPhoneSvod {
@@ -41,6 +42,36 @@ void CheckResponse(const TSimpleJSON &request, const TSimpleJSON &response, cons
         throw TxException(status, {statusGuid});
 }
 
+// A fresh random GUID text (braces, upper case) for each call's request: a summary asks once
+// per row, and the system's generator would cost a system call each time.
+QString CallRequestId() {
+    thread_local QRandomGenerator64 rng(QRandomGenerator::system()->generate64());
+    quint64 hi = rng.generate();
+    quint64 lo = rng.generate();
+    hi = (hi & ~quint64(0xF000)) | 0x4000;                    // version 4
+    lo = (lo & ~(quint64(0xC) << 60)) | (quint64(0x8) << 60); // variant 1
+    static const char digits[] = "0123456789ABCDEF";
+    QString id(38, Qt::Uninitialized);
+    QChar *out = id.data();
+    int pos = 0;
+    out[pos++] = QLatin1Char('{');
+    auto put = [&](quint64 v, int nibbles) {
+        for (int i = nibbles - 1; i >= 0; --i)
+            out[pos++] = QLatin1Char(digits[(v >> (4 * i)) & 0xF]);
+    };
+    put(hi >> 32, 8);
+    out[pos++] = QLatin1Char('-');
+    put(hi >> 16, 4);
+    out[pos++] = QLatin1Char('-');
+    put(hi, 4);
+    out[pos++] = QLatin1Char('-');
+    put(lo >> 48, 4);
+    out[pos++] = QLatin1Char('-');
+    put(lo, 12);
+    out[pos++] = QLatin1Char('}');
+    return id;
+}
+
 void Exchange(CalcLimits::TCalcLimit &calc, const TSimpleJSON &request, TSimpleJSON &response) {
     calc.SendRequest(&request);
     calc.WaitResponse(response, 3000);
@@ -49,16 +80,18 @@ void Exchange(CalcLimits::TCalcLimit &calc, const TSimpleJSON &request, TSimpleJ
 // The columns of the call table that a summary reads, by index.
 struct TDetailColumns {
     int PhoneNum = -1;
-    int CallDateTime, AbonentPrep, Direction, ServicePrep, Service, ZonePC, ZoneVTK, local_MG_roum,
-        Duration, Cost;
+    int CallDateTime, AbonentPrep, Direction, ServicePrep, Service, local_MG_roum, Duration, Cost;
+    // The zones reach no sum and no calculator: read when the query has them.
+    int ZonePC = -1, ZoneVTK = -1;
 
     explicit TDetailColumns(const Platform::TADOQuery &q)
         : CallDateTime(Required(q, "CallDateTime")), AbonentPrep(Required(q, "AbonentPrep")),
           Direction(Required(q, "Direction")), ServicePrep(Required(q, "ServicePrep")),
-          Service(Required(q, "Service")), ZonePC(Required(q, "ZonePC")),
-          ZoneVTK(Required(q, "ZoneVTK")), local_MG_roum(Required(q, "local_MG_roum")),
+          Service(Required(q, "Service")), local_MG_roum(Required(q, "local_MG_roum")),
           Duration(Required(q, "Duration")), Cost(Required(q, "Cost")) {
         PhoneNum = q.FieldIndex(QStringLiteral("PhoneNum"));
+        ZonePC = q.FieldIndex(QStringLiteral("ZonePC"));
+        ZoneVTK = q.FieldIndex(QStringLiteral("ZoneVTK"));
     }
     static int Required(const Platform::TADOQuery &q, const char *name) {
         return q.FieldByName(QString::fromLatin1(name)).Index();
@@ -168,9 +201,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     int rowNo = 0;
 
     for (; !ADODetail.Eof(); ADODetail.Next()) {
-        if (col.PhoneNum >= 0 &&
-            Text(ADODetail, col.PhoneNum).compare(PhoneNum, Qt::CaseInsensitive) != 0)
-            break;
+        if (col.PhoneNum >= 0) {
+            const QString rowPhone = Text(ADODetail, col.PhoneNum);
+            if (rowPhone != PhoneNum && rowPhone.compare(PhoneNum, Qt::CaseInsensitive) != 0)
+                break;
+        }
         ++rowNo;
         if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
             pumpTimer.restart();
@@ -198,8 +233,10 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         call.Direction = pool.Get(Text(ADODetail, col.Direction));
         call.ServicePrep = pool.Get(Text(ADODetail, col.ServicePrep));
         call.Service = pool.Get(Text(ADODetail, col.Service));
-        call.ZonePC = Text(ADODetail, col.ZonePC);
-        call.ZoneVTK = Text(ADODetail, col.ZoneVTK);
+        if (col.ZonePC >= 0)
+            call.ZonePC = Text(ADODetail, col.ZonePC);
+        if (col.ZoneVTK >= 0)
+            call.ZoneVTK = Text(ADODetail, col.ZoneVTK);
         call.local_MG_roum = pool.Get(Text(ADODetail, col.local_MG_roum));
         call.Duration = ADODetail.Fields(col.Duration).AsInteger();
         Currency cost = ADODetail.Fields(col.Cost).AsCurrency();
@@ -224,9 +261,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
 
         Services.Add(isPlata ? servicePrep : call.Service, Types::TDoubleClass{cost});
 
+        // The decoder's answer depends on the number, category and cost only: one question
+        // serves both uses of a usage row.
+        AbcDefDecoder::TOperatorRegionIcon oper;
         if (!isPlata) {
-            const AbcDefDecoder::TOperatorRegionIcon oper =
-                TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
+            oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
             Types::TNameCountCostClass fresh;
             fresh.icon = oper.icon;
             const int i = OperAndReg.IndexOfOrAdd(
@@ -321,8 +360,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
                 quint64(qint64(CommonMethods::CalcRound_Minutes(call.Duration)));
         }
 
-        const AbcDefDecoder::TOperatorRegionIcon oper =
-            TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
+        if (isPlata)
+            oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
         if (oper.IsServiceOrShort) {
             ShortNumbers_Count += 1;
             if (cost > Currency()) {
@@ -497,7 +536,7 @@ void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayW
     thread_local TSimpleJSON request;
     thread_local TSimpleJSON response;
     CallInfo.ToJSON(request);
-    request.AddString(P::ID, CommonMethods::NewGuid());
+    request.AddString(P::ID, CallRequestId());
     request.AddString(P::NAME, P::CMD_ProcessCall);
     Exchange(*FCalcLimit, request, response);
     CheckResponse(request, response, QStringLiteral("{C35D383A-13C2-433D-8DB0-E596C8D105F2}"),

@@ -47,8 +47,7 @@ public:
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
         const auto hit = FExact.constFind(text);
-        if (hit != FExact.constEnd() && *hit < FItems.size() &&
-            FItems[*hit].Text.compare(text, Qt::CaseInsensitive) == 0)
+        if (hit != FExact.constEnd())
             return *hit;
         for (int i = 0; i < FItems.size(); ++i)
             if (FItems[i].Text.compare(text, Qt::CaseInsensitive) == 0) {
@@ -59,8 +58,12 @@ public:
     }
     // IndexOf, appending text with object when absent.
     int IndexOfOrAdd(const QString &text, const T &object = T()) {
-        const int i = IndexOf(text);
-        return i >= 0 ? i : Add(text, object);
+        int i = IndexOf(text);
+        if (i < 0) {
+            i = Add(text, object);
+            FExact.insert(text, i);
+        }
+        return i;
     }
     void Clear() {
         FItems.clear();

@@ -38,11 +38,16 @@ void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QSt
     ADODetail.ClearParameters();
     for (const QVariant &v : values)
         ADODetail.AddParameter(v);
+    // Sorted bytewise (the columns' own collation costs a call per comparison): identical
+    // numbers still follow one another, and date texts are digits.
+    Platform::TADOConnection *c = ADODetail.Connection();
+    const QString binary = !c || c->Driver() == Platform::TDbDriver::SQLite
+                               ? QStringLiteral(" collate binary")
+                               : QStringLiteral(" collate \"C\"");
     ADODetail.SetSQL(QStringLiteral("select PhoneNum, CallDateTime, AbonentPrep, Duration, "
-                                    "Direction, Service, ServicePrep, ZonePC, ZoneVTK, "
-                                    "local_MG_roum, Cost from %1 where %2 "
-                                    "order by PhoneNum, CallDateTime, NN")
-                         .arg(Base.OneOrManyDetailTablesForSelect(), where));
+                                    "Direction, Service, ServicePrep, local_MG_roum, Cost "
+                                    "from %1 where %2 order by PhoneNum%3, CallDateTime%3, NN")
+                         .arg(Base.OneOrManyDetailTablesForSelect(), where, binary));
     ADODetail.Open();
 }
 
