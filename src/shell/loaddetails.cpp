@@ -335,7 +335,7 @@ void TfrmLoadDetails::BuildControls() {
     WorkTimer->setInterval(1000);
     SetLoadButton(false);
 
-    connect(lbOperator, &QListWidget::itemClicked, this, [this] { lbOperatorClick(); });
+    connect(lbOperator, &QListWidget::currentRowChanged, this, [this] { lbOperatorClick(); });
     connect(lbDetType, &QListWidget::itemDoubleClicked, this,
             [this] { Guard([this] { bnChooseAndLoadClick(); }); });
     connect(bnChooseAndLoad, &QPushButton::clicked, this,

@@ -233,3 +233,23 @@ TEST_F(CatalogueFixture, ExistingTargetRecreatedOrKeptOrCancelled) {
     // The recreated detail is a complete empty detail in place of the old one.
     EXPECT_FALSE(QFileInfo::exists(env.DetailFile(name) + QStringLiteral(".new")));
 }
+
+TEST_F(CatalogueFixture, CommentKeptInCatalogueRowOrOnScreenOnly) {
+    QStringList names;
+    Run(false, names, [&] {
+        dlg->ASG->SetCurrentCell(5, RowOf(QStringLiteral("Июнь")));
+        EXPECT_TRUE(dlg->ASG->HasButton(5, RowOf(QStringLiteral("Июнь"))));
+        dialogs.AnswerInput(QStringLiteral("итоговый"));
+        dlg->EditComment();
+        EXPECT_EQ(dialogs.Log().at(0).value, QStringLiteral("первый"));
+        dlg->ASG->SetCurrentCell(5, RowOf(QStringLiteral("Пробная детализация")));
+        dialogs.AnswerInput(QStringLiteral("только на экране"));
+        dlg->EditComment();
+        EXPECT_EQ(dlg->ASG->Cells(5, RowOf(QStringLiteral("Пробная детализация"))),
+                  QStringLiteral("только на экране"));
+    });
+    env.DM->ADOConnectionReestr->Close();
+    EXPECT_EQ(env.Catalogue(),
+              (QStringList{QStringLiteral("Reestr2|||||счета за ИЮНЬ"),
+                           QStringLiteral("июнь|20200601|20200630|1234|0|итоговый")}));
+}
