@@ -4,6 +4,7 @@
 #include "analysis/abcdefoperatornames.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/progress.h"
 #include "core/setup.h"
 #include "core/txexception.h"
 #include "core/version.h"
@@ -618,6 +619,8 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
             return;
         }
     event->accept();
+    // A progress window still running sees the end of the application and stops its work.
+    Progress::TProgressForm::SetApplicationTerminating(true);
     // The end of the main window is the end of the run, whatever other windows are open.
     QCoreApplication::quit();
 }

@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "core/editbox.h"
 #include "core/globals.h"
 #include "platform/dialogs/dialogs.h"
 #include "shell/mainform.h"
@@ -31,6 +32,8 @@ TProgram::TProgram(const QString &workDir) {
             dir += QLatin1Char('/');
         Korimo::WorkDir = dir;
     }
+    // Text questions of the dialog service use the program's own input box.
+    Forms::Editors::EditBox::TfrmEditBox::RegisterAsInputDialog();
     FDM = std::make_unique<TfrmDM>();
     DataModules::DatBaseConnections::frmDM = FDM.get();
     FMain = std::make_unique<TfrmMain>();
