@@ -58,8 +58,10 @@ void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
     }
-    if (FOwnTransaction && !FFinished) {
-        FFinished = true;
+    // A failed appender takes no more rows: its statement is gone.
+    const bool rollback = FOwnTransaction && !FFinished;
+    FFinished = true;
+    if (rollback) {
         try {
             FConnection->RollbackTrans();
         } catch (...) {

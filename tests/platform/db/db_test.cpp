@@ -160,6 +160,15 @@ TEST_F(DbTest, BulkAppendJoinsAnOuterTransaction) {
         a.Finish();
     }
     EXPECT_TRUE(Conn->InTransaction());
+    {
+        // After a failed row the appender refuses further rows instead of using a lost statement.
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetText(0, QStringLiteral("ONE"));
+        EXPECT_THROW(a.Append(), EDbError);
+        a.SetText(0, QStringLiteral("two"));
+        EXPECT_THROW(a.Append(), EDbError);
+    }
+    EXPECT_TRUE(Conn->InTransaction());
     Conn->RollbackTrans();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
 }
