@@ -77,7 +77,10 @@ public:
         p->setFont(f);
         p->setPen(selected ? QColor(0xFF, 0xFF, 0xBB) : o.palette.color(QPalette::Text));
         const QRect r = o.rect.adjusted(2, 0, -2, 0);
-        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::UserRole + 1).toString());
+        // A row may carry a shown text apart from its key; else its own text is shown.
+        const QVariant shown = index.data(Qt::UserRole + 1);
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                    shown.isValid() ? shown.toString() : index.data(Qt::DisplayRole).toString());
         if (FExt)
             p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, FExt(index.row()));
         p->restore();
