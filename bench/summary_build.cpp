@@ -190,11 +190,11 @@ int Build(const QString &dir) {
     {
         Platform::TADOQuery reestr(dm.ADOConnectionReestr);
         OpenSvodReestr(reestr, 10);
-        Platform::TADOQuery detail(dm.ADOConnectionDetail);
-        OpenSvodDetail(detail, tbase, QStringLiteral("20260501"), QStringLiteral("20260531"));
+        auto detail = OpenSvodRows(dm.ADOConnectionDetail, tbase, QStringLiteral("20260501"),
+                                   QStringLiteral("20260531"));
         TSvodBuildParams params;
         params.NDS_FACTOR = Rtl::Currency::FromRaw(11800);
-        BuildPhoneSvods(svods, reestr, detail, params);
+        BuildPhoneSvods(svods, reestr, *detail, params);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));

@@ -79,28 +79,24 @@ void Exchange(CalcLimits::TCalcLimit &calc, const TSimpleJSON &request, TSimpleJ
 
 // The columns of the call table that a summary reads, by index.
 struct TDetailColumns {
-    int PhoneNum = -1;
-    int CallDateTime, AbonentPrep, Direction, ServicePrep, Service, local_MG_roum, Duration, Cost;
-    // The zones reach no sum and no calculator: read when the query has them.
-    int ZonePC = -1, ZoneVTK = -1;
+    int PhoneNum, CallDateTime, AbonentPrep, Direction, ServicePrep, Service, local_MG_roum,
+        Duration, Cost;
+    // The zones reach no sum and no calculator: read when the stream has them.
+    int ZonePC, ZoneVTK;
 
-    explicit TDetailColumns(const Platform::TADOQuery &q)
-        : CallDateTime(Required(q, "CallDateTime")), AbonentPrep(Required(q, "AbonentPrep")),
-          Direction(Required(q, "Direction")), ServicePrep(Required(q, "ServicePrep")),
-          Service(Required(q, "Service")), local_MG_roum(Required(q, "local_MG_roum")),
-          Duration(Required(q, "Duration")), Cost(Required(q, "Cost")) {
-        PhoneNum = q.FieldIndex(QStringLiteral("PhoneNum"));
-        ZonePC = q.FieldIndex(QStringLiteral("ZonePC"));
-        ZoneVTK = q.FieldIndex(QStringLiteral("ZoneVTK"));
-    }
-    static int Required(const Platform::TADOQuery &q, const char *name) {
-        return q.FieldByName(QString::fromLatin1(name)).Index();
-    }
+    explicit TDetailColumns(const TSvodRowSource &q)
+        : PhoneNum(q.ColumnIndex(QStringLiteral("PhoneNum"), false)),
+          CallDateTime(q.ColumnIndex(QStringLiteral("CallDateTime"), true)),
+          AbonentPrep(q.ColumnIndex(QStringLiteral("AbonentPrep"), true)),
+          Direction(q.ColumnIndex(QStringLiteral("Direction"), true)),
+          ServicePrep(q.ColumnIndex(QStringLiteral("ServicePrep"), true)),
+          Service(q.ColumnIndex(QStringLiteral("Service"), true)),
+          local_MG_roum(q.ColumnIndex(QStringLiteral("local_MG_roum"), true)),
+          Duration(q.ColumnIndex(QStringLiteral("Duration"), true)),
+          Cost(q.ColumnIndex(QStringLiteral("Cost"), true)),
+          ZonePC(q.ColumnIndex(QStringLiteral("ZonePC"), false)),
+          ZoneVTK(q.ColumnIndex(QStringLiteral("ZoneVTK"), false)) {}
 };
-
-QString Text(const Platform::TADOQuery &q, int index) {
-    return q.ValueAt(index).toString();
-}
 
 // Identical texts share one copy: the lists hold one item per row.
 class TTextPool {
@@ -115,6 +111,38 @@ private:
 
 QString EmptySvodId() {
     return QStringLiteral("Empty ID");
+}
+
+bool TQuerySvodRows::Eof() const {
+    return FQuery.Eof();
+}
+
+void TQuerySvodRows::Next() {
+    FQuery.Next();
+}
+
+int TQuerySvodRows::ColumnIndex(const QString &Name, bool Required) const {
+    return Required ? FQuery.FieldByName(Name).Index() : FQuery.FieldIndex(Name);
+}
+
+QString TQuerySvodRows::Text(int Column) const {
+    return FQuery.ValueAt(Column).toString();
+}
+
+int TQuerySvodRows::Integer(int Column) const {
+    return FQuery.Fields(Column).AsInteger();
+}
+
+Currency TQuerySvodRows::Money(int Column) const {
+    return FQuery.Fields(Column).AsCurrency();
+}
+
+int TQuerySvodRows::RowNo() const {
+    return FQuery.CursorLocation() == Platform::TCursorLocation::clUseClient ? FQuery.RecNo() : -1;
+}
+
+int TQuerySvodRows::RowCount() const {
+    return FQuery.RecordCount();
 }
 
 TPhoneSvod::TPhoneSvod(const QString &SvodID) {
@@ -162,6 +190,15 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
                                   Platform::TADOQuery &ADOReestr, Platform::TADOQuery &ADODetail,
                                   Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
                                   const TSvodSettings &Settings) {
+    TQuerySvodRows rows(ADODetail);
+    CalcSvodForPhone(PhoneNum, ServTypes, ADOReestr, rows, NDS_FACTOR, LastDigits,
+                     UseTotalPlataFromDetail, Settings);
+}
+
+void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
+                                  Platform::TADOQuery &ADOReestr, TSvodRowSource &ADODetail,
+                                  Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
+                                  const TSvodSettings &Settings) {
     Q_UNUSED(LastDigits) // the directory lookups compare by CompareDigits, which callers pass
     try {
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
@@ -183,13 +220,12 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
 }
 
 void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
-                             Platform::TADOQuery &ADODetail, Currency NDS_FACTOR,
+                             TSvodRowSource &ADODetail, Currency NDS_FACTOR,
                              const TSvodSettings &Settings) {
     using AbcDefDecoder::TAbcDefDecoder;
     if (ADODetail.Eof())
         return;
     const TDetailColumns col(ADODetail);
-    const bool clientCursor = ADODetail.CursorLocation() == Platform::TCursorLocation::clUseClient;
 
     TCallInfo call;
     TTextPool pool;
@@ -202,7 +238,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
 
     for (; !ADODetail.Eof(); ADODetail.Next()) {
         if (col.PhoneNum >= 0) {
-            const QString rowPhone = Text(ADODetail, col.PhoneNum);
+            const QString rowPhone = ADODetail.Text(col.PhoneNum);
             if (rowPhone != PhoneNum && rowPhone.compare(PhoneNum, Qt::CaseInsensitive) != 0)
                 break;
         }
@@ -210,8 +246,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
             pumpTimer.restart();
             if (FProgressForm) {
-                if (clientCursor)
-                    FProgressForm->Progress2(ADODetail.RecNo(), ADODetail.RecordCount());
+                if (ADODetail.RowCount() >= 0)
+                    FProgressForm->Progress2(ADODetail.RowNo(), ADODetail.RowCount());
                 else
                     FProgressForm->Progress2(rowNo, 0); // row count unknown: busy bar
             } else {
@@ -219,7 +255,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             }
         }
 
-        const QString fullDateTime = Text(ADODetail, col.CallDateTime);
+        const QString fullDateTime = ADODetail.Text(col.CallDateTime);
         call.CallDateTime = fullDateTime.left(8).trimmed();
         if (!call.CallDateTime.isEmpty()) {
             if (DateBegin.isEmpty() || DateBegin > call.CallDateTime)
@@ -228,18 +264,18 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
                 DateEnd = call.CallDateTime;
         }
 
-        call.AbonentPrep = Text(ADODetail, col.AbonentPrep);
+        call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
         call.phone_type = Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
-        call.Direction = pool.Get(Text(ADODetail, col.Direction));
-        call.ServicePrep = pool.Get(Text(ADODetail, col.ServicePrep));
-        call.Service = pool.Get(Text(ADODetail, col.Service));
+        call.Direction = pool.Get(ADODetail.Text(col.Direction));
+        call.ServicePrep = pool.Get(ADODetail.Text(col.ServicePrep));
+        call.Service = pool.Get(ADODetail.Text(col.Service));
         if (col.ZonePC >= 0)
-            call.ZonePC = Text(ADODetail, col.ZonePC);
+            call.ZonePC = ADODetail.Text(col.ZonePC);
         if (col.ZoneVTK >= 0)
-            call.ZoneVTK = Text(ADODetail, col.ZoneVTK);
-        call.local_MG_roum = pool.Get(Text(ADODetail, col.local_MG_roum));
-        call.Duration = ADODetail.Fields(col.Duration).AsInteger();
-        Currency cost = ADODetail.Fields(col.Cost).AsCurrency();
+            call.ZoneVTK = ADODetail.Text(col.ZoneVTK);
+        call.local_MG_roum = pool.Get(ADODetail.Text(col.local_MG_roum));
+        call.Duration = ADODetail.Integer(col.Duration);
+        Currency cost = ADODetail.Money(col.Cost);
 
         call.Abonent_IsWorker = call.phone_type == QLatin1Char('S');
         call.Abonent_IsPartner = !call.Abonent_IsWorker && call.phone_type == QLatin1Char('P');

@@ -161,6 +161,41 @@ struct TSvodSettings {
     X(Rtl::Currency, na_sotrudnika_with_abon_and_other)                                            \
     X(Rtl::Currency, na_organizaciyu_with_abon_and_other)
 
+// The rows CalcSvodForPhone reads: the current row of a forward stream over the call table.
+class TSvodRowSource {
+public:
+    virtual ~TSvodRowSource() = default;
+    virtual bool Eof() const = 0;
+    virtual void Next() = 0;
+    // The index of a column (letter case ignored); -1 when absent, or raises when Required.
+    virtual int ColumnIndex(const QString &Name, bool Required) const = 0;
+    // NULL reads as "" and 0; a text that is no number raises EConvertError.
+    virtual QString Text(int Column) const = 0;
+    virtual int Integer(int Column) const = 0;
+    // The stored floating-point amount rounded half to even to four decimals.
+    virtual Rtl::Currency Money(int Column) const = 0;
+    // The current row's number and the row count, for the progress bar; -1 when unknown.
+    virtual int RowNo() const { return -1; }
+    virtual int RowCount() const { return -1; }
+};
+
+// The open query's rows as a row source.
+class TQuerySvodRows : public TSvodRowSource {
+public:
+    explicit TQuerySvodRows(Platform::TADOQuery &Query) : FQuery(Query) {}
+    bool Eof() const override;
+    void Next() override;
+    int ColumnIndex(const QString &Name, bool Required) const override;
+    QString Text(int Column) const override;
+    int Integer(int Column) const override;
+    Rtl::Currency Money(int Column) const override;
+    int RowNo() const override;
+    int RowCount() const override;
+
+private:
+    Platform::TADOQuery &FQuery;
+};
+
 // The identifier of the summary of an empty number.
 QString EmptySvodId();
 
@@ -224,6 +259,11 @@ public:
                           Platform::TADOQuery &ADOReestr, Platform::TADOQuery &ADODetail,
                           Rtl::Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
                           const TSvodSettings &Settings = TSvodSettings());
+    // The same over any row source.
+    void CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
+                          Platform::TADOQuery &ADOReestr, TSvodRowSource &ADODetail,
+                          Rtl::Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
+                          const TSvodSettings &Settings = TSvodSettings());
 
     // One exchange each with the calculator (which must exist).
     void CalcLimit_SetLimits();
@@ -241,7 +281,7 @@ private:
     }
     void RequireCalcLimit() const;
     void ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
-                     Platform::TADOQuery &ADODetail, Rtl::Currency NDS_FACTOR,
+                     TSvodRowSource &ADODetail, Rtl::Currency NDS_FACTOR,
                      const TSvodSettings &Settings);
 
     Forms::Progress::TProgressForm *FProgressForm = nullptr;

@@ -7,10 +7,12 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 namespace Platform {
+class TADOConnection;
 class TADOQuery;
-}
+} // namespace Platform
 
 namespace Korimo::Classes {
 class TBase;
@@ -47,12 +49,18 @@ void OpenSvodReestr(Platform::TADOQuery &ADOReestr, int LastDigits);
 void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QString &DateBegin,
                     const QString &DateEnd);
 
-// Builds one summary per phone of the open ADODetail stream (OpenSvodDetail), in the order of
-// the stream, into Svods, and the total summary "TOTAL" last. SvodIdOf names a phone's
-// summary (default: the number, EmptySvodId() for an empty one). OnPhone is called after each
-// phone's summary; it returns false to stop before the next phone.
+// The same rows as OpenSvodDetail on DetailConnection; on SQLite read straight from the
+// driver's handle (no value objects per cell), otherwise through a query.
+std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailConnection,
+                                             const TBase &Base, const QString &DateBegin,
+                                             const QString &DateEnd);
+
+// Builds one summary per phone of the open stream (OpenSvodRows or OpenSvodDetail), in the
+// order of the stream, into Svods, and the total summary "TOTAL" last. SvodIdOf names a
+// phone's summary (default: the number, EmptySvodId() for an empty one). OnPhone is called
+// after each phone's summary; it returns false to stop before the next phone.
 void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr,
-                     Platform::TADOQuery &ADODetail, const TSvodBuildParams &Params,
+                     TSvodRowSource &ADODetail, const TSvodBuildParams &Params,
                      const std::function<QString(const QString &)> &SvodIdOf = {},
                      const std::function<bool(const TPhoneSvod &)> &OnPhone = {});
 

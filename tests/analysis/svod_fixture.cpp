@@ -141,17 +141,25 @@ void SvodFixture::MakeStandardDetail() {
 }
 
 void SvodFixture::Build(TPhoneSvodCollection &svods, Rtl::Currency nds, bool useTotalPlata,
-                        const QStringList &servTypes, const TSvodSettings &settings) {
+                        const QStringList &servTypes, const TSvodSettings &settings,
+                        bool throughQuery) {
     Platform::TADOQuery reestr(DM.ADOConnectionReestr);
     OpenSvodReestr(reestr, Korimo::CompareDigits);
-    Platform::TADOQuery detail(DM.ADOConnectionDetail);
-    OpenSvodDetail(detail, Base, QStringLiteral("20260501"), QStringLiteral("20260531"));
     TSvodBuildParams params;
     params.NDS_FACTOR = nds;
     params.UseTotalPlataFromDetail = useTotalPlata;
     params.ServTypes = servTypes;
     params.Settings = settings;
-    BuildPhoneSvods(svods, reestr, detail, params);
+    const QString from = QStringLiteral("20260501"), to = QStringLiteral("20260531");
+    if (throughQuery) {
+        Platform::TADOQuery detail(DM.ADOConnectionDetail);
+        OpenSvodDetail(detail, Base, from, to);
+        TQuerySvodRows rows(detail);
+        BuildPhoneSvods(svods, reestr, rows, params);
+    } else {
+        auto rows = OpenSvodRows(DM.ADOConnectionDetail, Base, from, to);
+        BuildPhoneSvods(svods, reestr, *rows, params);
+    }
 }
 
 } // namespace SvodTest

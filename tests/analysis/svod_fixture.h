@@ -43,11 +43,13 @@ protected:
     void MakeDetail(const std::vector<TRow> &rows);
     // The fixture's thirty rows.
     void MakeStandardDetail();
-    // Opens both queries and builds every phone's summary and the total into Svods.
+    // Opens the registry and the detail stream (the direct one, or a query) and builds every
+    // phone's summary and the total into Svods.
     void Build(Korimo::Classes::CalcPhoneSvod::TPhoneSvodCollection &svods,
                Rtl::Currency nds = Rtl::Currency(1), bool useTotalPlata = false,
                const QStringList &servTypes = {},
-               const Korimo::Classes::CalcPhoneSvod::TSvodSettings &settings = {});
+               const Korimo::Classes::CalcPhoneSvod::TSvodSettings &settings = {},
+               bool throughQuery = false);
 
     QTemporaryDir Dir;
     QString BaseDir;

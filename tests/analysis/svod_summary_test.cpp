@@ -319,6 +319,23 @@ TEST_F(SvodFixture, TotalIsTheSumOfThePhones) {
     EXPECT_TRUE(t.SotrudName.isEmpty());
 }
 
+TEST_F(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
+    MakeStandardDetail();
+    TPhoneSvodCollection direct, query;
+    Build(direct);
+    Build(query, Currency(1), false, {}, {}, true);
+    ASSERT_EQ(query.Count(), direct.Count());
+    for (int i = 0; i < direct.Count(); ++i) {
+        const TPhoneSvod &d = *direct.Items(i);
+        const TPhoneSvod &q = *query.Items(i);
+        EXPECT_EQ(q.SvodID(), d.SvodID());
+        EXPECT_EQ(NonZeroSums(q), NonZeroSums(d)) << d.SvodID().toStdString();
+        EXPECT_EQ(q.Services.Count(), d.Services.Count());
+        EXPECT_EQ(q.OperAndReg.Count(), d.OperAndReg.Count());
+        EXPECT_EQ(q.DateBegin, d.DateBegin);
+    }
+}
+
 TEST_F(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
     MakeStandardDetail();
     TPhoneSvodCollection plain;
