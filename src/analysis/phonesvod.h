@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace Platform {
 class TADOQuery;
@@ -35,13 +36,13 @@ public:
     };
 
     int Count() const { return int(FItems.size()); }
-    const QString &Strings(int index) const { return FItems[index].Text; }
-    T &Objects(int index) { return FItems[index].Object; }
-    const T &Objects(int index) const { return FItems[index].Object; }
-    const QList<TItem> &Items() const { return FItems; }
+    const QString &Strings(int index) const { return FItems[size_t(index)].Text; }
+    T &Objects(int index) { return FItems[size_t(index)].Object; }
+    const T &Objects(int index) const { return FItems[size_t(index)].Object; }
+    const std::vector<TItem> &Items() const { return FItems; }
 
     int Add(const QString &text, const T &object = T()) {
-        FItems.append({text, object});
+        FItems.push_back({text, object});
         return int(FItems.size()) - 1;
     }
     // The first item whose text equals text without regard to case; -1 when none.
@@ -49,8 +50,8 @@ public:
         const auto hit = FExact.constFind(text);
         if (hit != FExact.constEnd())
             return *hit;
-        for (int i = 0; i < FItems.size(); ++i)
-            if (FItems[i].Text.compare(text, Qt::CaseInsensitive) == 0) {
+        for (int i = 0; i < int(FItems.size()); ++i)
+            if (FItems[size_t(i)].Text.compare(text, Qt::CaseInsensitive) == 0) {
                 FExact.insert(text, i);
                 return i;
             }
@@ -71,7 +72,7 @@ public:
     }
 
 private:
-    QList<TItem> FItems;
+    std::vector<TItem> FItems;
     // Texts already looked up, exactly as asked, to the first item they matched. Items are
     // only appended, so a remembered first match stays the first.
     mutable QHash<QString, int> FExact;
