@@ -13,6 +13,7 @@
 #include "storage/reestrphonetype.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
@@ -98,6 +99,28 @@ struct TDetailColumns {
           ZoneVTK(q.ColumnIndex(QStringLiteral("ZoneVTK"), false)) {}
 };
 
+// Weekday (1 Monday .. 7 Sunday) and hour of a valid "yyyymmddhhnnss" text, as
+// SQLDateTimeToDateTime gives them; false for any other text, which that routine handles.
+bool FastWeekDayAndHour(const QString &text, int &weekDay, int &hour) {
+    if (text.size() != 14)
+        return false;
+    int v[14];
+    for (int i = 0; i < 14; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v[i] = c - u'0';
+    }
+    const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int month = v[4] * 10 + v[5], day = v[6] * 10 + v[7];
+    const int h = v[8] * 10 + v[9], minute = v[10] * 10 + v[11], second = v[12] * 10 + v[13];
+    if (year < 1 || h > 23 || minute > 59 || second > 59 || !QDate::isValid(year, month, day))
+        return false;
+    weekDay = QDate(year, month, day).dayOfWeek();
+    hour = h;
+    return true;
+}
+
 // Identical texts share one copy: the lists hold one item per row.
 class TTextPool {
 public:
@@ -105,6 +128,26 @@ public:
 
 private:
     QSet<QString> FTexts;
+};
+
+// The OperAndReg text of an operator and region, built once per pair.
+class TOperKeys {
+public:
+    const QString &Get(const QString &oper, const QString &region) {
+        if (oper == FLastOper && region == FLastRegion && !FLastKey.isNull())
+            return FLastKey;
+        QString &key = FKeys[oper + QChar(0) + region];
+        if (key.isNull())
+            key = CommonMethods::PrepareOperAndRegToHtml(oper, region);
+        FLastOper = oper;
+        FLastRegion = region;
+        FLastKey = key;
+        return FLastKey;
+    }
+
+private:
+    QHash<QString, QString> FKeys;
+    QString FLastOper, FLastRegion, FLastKey;
 };
 
 } // namespace
@@ -229,6 +272,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
 
     TCallInfo call;
     TTextPool pool;
+    TOperKeys operKeys;
     QString alias;
     Currency payWorker, payEmployer;
     QString payReason;
@@ -266,14 +310,14 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
 
         call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
         call.phone_type = Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
-        call.Direction = pool.Get(ADODetail.Text(col.Direction));
-        call.ServicePrep = pool.Get(ADODetail.Text(col.ServicePrep));
+        call.Direction = ADODetail.Text(col.Direction);
+        call.ServicePrep = ADODetail.Text(col.ServicePrep);
         call.Service = pool.Get(ADODetail.Text(col.Service));
         if (col.ZonePC >= 0)
             call.ZonePC = ADODetail.Text(col.ZonePC);
         if (col.ZoneVTK >= 0)
             call.ZoneVTK = ADODetail.Text(col.ZoneVTK);
-        call.local_MG_roum = pool.Get(ADODetail.Text(col.local_MG_roum));
+        call.local_MG_roum = ADODetail.Text(col.local_MG_roum);
         call.Duration = ADODetail.Integer(col.Duration);
         Currency cost = ADODetail.Money(col.Cost);
 
@@ -304,8 +348,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
             Types::TNameCountCostClass fresh;
             fresh.icon = oper.icon;
-            const int i = OperAndReg.IndexOfOrAdd(
-                CommonMethods::PrepareOperAndRegToHtml(oper.OperName, oper.Region), fresh);
+            const int i = OperAndReg.IndexOfOrAdd(operKeys.Get(oper.OperName, oper.Region), fresh);
             Types::TNameCountCostClass &item = OperAndReg.Objects(i);
             item.count += 1;
             IncCurrency(item.cost, cost);
@@ -359,10 +402,13 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         if (CommonMethods::IsItCall(servicePrep)) {
             TotalCallsCount += 1;
             IncCurrency(TotalMoney_only_calls, cost);
-            const Rtl::TDateTime dt = CommonMethods::SQLDateTimeToDateTime(fullDateTime);
-            const int weekDay = Rtl::DayOfTheWeek(dt);
-            int hour = 0, minute = 0, second = 0, msec = 0;
-            Rtl::DecodeTime(dt, hour, minute, second, msec);
+            int weekDay = 0, hour = 0;
+            if (!FastWeekDayAndHour(fullDateTime, weekDay, hour)) {
+                const Rtl::TDateTime dt = CommonMethods::SQLDateTimeToDateTime(fullDateTime);
+                weekDay = Rtl::DayOfTheWeek(dt);
+                int minute = 0, second = 0, msec = 0;
+                Rtl::DecodeTime(dt, hour, minute, second, msec);
+            }
             IncCurrency(WeekDays_Cost[weekDay], cost);
             IncCurrency(Hours_Cost[hour], cost);
             IncCurrency(CommonMethods::IsWorkWeekDay(weekDay) ? WeekDays_Work : WeekDays_Rest,
