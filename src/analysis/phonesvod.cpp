@@ -8,10 +8,12 @@
 #include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/progress.h"
+#include "core/setup.h"
 #include "core/txexception.h"
 #include "platform/db/query.h"
 #include "storage/reestrphonetype.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -151,6 +153,13 @@ private:
 };
 
 } // namespace
+
+TSvodSettings TSvodSettings::Current() {
+    TSvodSettings s;
+    if (const Forms::Setup::TfrmSetup *setup = Forms::Setup::frmSetup)
+        s.IgnoreEmptyAbonentAndNullCost = setup->cb_IgnoreEmptyAbonentAndNullCost->isChecked();
+    return s;
+}
 
 QString EmptySvodId() {
     return QStringLiteral("Empty ID");

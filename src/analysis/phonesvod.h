@@ -78,9 +78,11 @@ private:
     mutable QHash<QString, int> FExact;
 };
 
-// Program settings the summary reads (the settings dialog's values).
+// Program settings the summary reads.
 struct TSvodSettings {
     bool IgnoreEmptyAbonentAndNullCost = false;
+    // The settings dialog's current values; the defaults while there is none.
+    static TSvodSettings Current();
 };
 
 // The sums of a summary that IncPhoneSvod adds, in declaration order: X(type, name).
@@ -259,12 +261,12 @@ public:
     void CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
                           Platform::TADOQuery &ADOReestr, Platform::TADOQuery &ADODetail,
                           Rtl::Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
-                          const TSvodSettings &Settings = TSvodSettings());
+                          const TSvodSettings &Settings = TSvodSettings::Current());
     // The same over any row source.
     void CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
                           Platform::TADOQuery &ADOReestr, TSvodRowSource &ADODetail,
                           Rtl::Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
-                          const TSvodSettings &Settings = TSvodSettings());
+                          const TSvodSettings &Settings = TSvodSettings::Current());
 
     // One exchange each with the calculator (which must exist).
     void CalcLimit_SetLimits();

@@ -32,7 +32,7 @@ struct TSvodBuildParams {
     // 1.18 with VAT, 1 without.
     Rtl::Currency NDS_FACTOR = Rtl::Currency(1);
     bool UseTotalPlataFromDetail = false;
-    TSvodSettings Settings;
+    TSvodSettings Settings = TSvodSettings::Current();
 };
 
 // "(CallDateTime>? and CallDateTime<?)" with the two bound values appended to Values when

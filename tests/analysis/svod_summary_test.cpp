@@ -6,8 +6,11 @@
 #include "analysis/svodbuild.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/setup.h"
 #include "core/txexception.h"
+#include "platform/ini/memini.h"
 
+#include <QCheckBox>
 #include <QMap>
 
 #include <functional>
@@ -419,6 +422,19 @@ TEST_F(SvodFixture, ServiceFilterAndIgnoredEmptyRowsStillReachTheCalculator) {
     EXPECT_EQ(a.Monthes.Objects(0).count, 3);
     EXPECT_EQ(a.Total_Out_Sec_Count, 1u);
     EXPECT_EQ(a.OperAndReg.Count(), 2);
+}
+
+TEST(PhoneSvod, SettingsComeFromTheSettingsDialog) {
+    EXPECT_FALSE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
+    Platform::TMemIniFile ini;
+    Korimo::Forms::Setup::TfrmSetup setup(ini);
+    Korimo::Forms::Setup::frmSetup = &setup;
+    setup.cb_IgnoreEmptyAbonentAndNullCost->setChecked(true);
+    EXPECT_TRUE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
+    EXPECT_TRUE(TSvodBuildParams().Settings.IgnoreEmptyAbonentAndNullCost);
+    setup.cb_IgnoreEmptyAbonentAndNullCost->setChecked(false);
+    EXPECT_FALSE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
+    Korimo::Forms::Setup::frmSetup = nullptr;
 }
 
 TEST_F(SvodFixture, UnknownNumberPaysTheOperatorTotal) {
