@@ -126,10 +126,16 @@ bool FastWeekDayAndHour(const QString &text, int &weekDay, int &hour) {
 // Identical texts share one copy: the lists hold one item per row.
 class TTextPool {
 public:
-    const QString &Get(const QString &text) { return *FTexts.insert(text); }
+    const QString &Get(const QString &text) {
+        if (FLast && *FLast == text)
+            return *FLast;
+        FLast = &*FTexts.insert(text);
+        return *FLast;
+    }
 
 private:
     QSet<QString> FTexts;
+    const QString *FLast = nullptr; // set elements stay in place until the set changes
 };
 
 // The OperAndReg text of an operator and region, built once per pair.
