@@ -296,11 +296,9 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     int rowNo = 0;
 
     for (; !ADODetail.Eof(); ADODetail.Next()) {
-        if (col.PhoneNum >= 0) {
-            const QString rowPhone = ADODetail.Text(col.PhoneNum);
-            if (rowPhone != PhoneNum && rowPhone.compare(PhoneNum, Qt::CaseInsensitive) != 0)
-                break;
-        }
+        if (col.PhoneNum >= 0 && !ADODetail.IsText(col.PhoneNum, PhoneNum) &&
+            ADODetail.Text(col.PhoneNum).compare(PhoneNum, Qt::CaseInsensitive) != 0)
+            break;
         ++rowNo;
         if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
             pumpTimer.restart();

@@ -174,6 +174,8 @@ public:
     virtual int ColumnIndex(const QString &Name, bool Required) const = 0;
     // NULL reads as "" and 0; a text that is no number raises EConvertError.
     virtual QString Text(int Column) const = 0;
+    // The column's text equals Value exactly.
+    virtual bool IsText(int Column, const QString &Value) const { return Text(Column) == Value; }
     virtual int Integer(int Column) const = 0;
     // The stored floating-point amount rounded half to even to four decimals.
     virtual Rtl::Currency Money(int Column) const = 0;

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace Korimo::Classes::CalcPhoneSvod {
 
 QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
@@ -84,6 +86,18 @@ public:
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Column));
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(FStmt, Column)) : QString();
     }
+    bool IsText(int Column, const QString &Value) const override {
+        if (!FRow)
+            return Value.isEmpty();
+        if (Value != FUtf8Of) {
+            FUtf8Of = Value;
+            FUtf8 = Value.toUtf8();
+        }
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Column));
+        const int n = sqlite3_column_bytes(FStmt, Column);
+        return p ? n == FUtf8.size() && memcmp(p, FUtf8.constData(), size_t(n)) == 0
+                 : Value.isEmpty();
+    }
     int Integer(int Column) const override {
         switch (Type(Column)) {
         case SQLITE_INTEGER:
@@ -137,6 +151,9 @@ private:
     sqlite3_stmt *FStmt = nullptr;
     QStringList FNames;
     bool FRow = false;
+    // The last text IsText was asked about, and its bytes.
+    mutable QString FUtf8Of;
+    mutable QByteArray FUtf8;
 };
 
 // A query that the row source owns.
