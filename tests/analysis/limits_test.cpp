@@ -5,6 +5,7 @@
 #include "core/txexception.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "storage/schema.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -444,4 +445,25 @@ TEST(EmployeeLimits, ReadFromRegistryRow)
         EXPECT_EQ(e.GUIDs().last(), QStringLiteral("{9E632D88-B8C7-41C8-AF18-35EF376E5802}"));
     }
     EXPECT_THROW(TLimits::GetDescriptLimitType(QStringLiteral("a")), TxException);
+}
+
+TEST(EmployeeLimits, SampleDirectoryFlagsReadAsStored)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("reestr.sqlite"));
+    Korimo::Storage::TSchema::CreateReestrDatabase(file, true);
+    Platform::TADOConnection conn(QStringLiteral("limits_sample_test"));
+    conn.SetDatabaseFile(file);
+    Platform::TADOQuery q(&conn);
+    q.SetSQL(QStringLiteral("select * from reestr_Phones where PhoneNum10 = ?"));
+    q.AddParameter(QStringLiteral("9160000103"));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    TLimits l;
+    l.SetByDataBase(q);
+    EXPECT_EQ(l.limit_type, QStringLiteral("A"));
+    EXPECT_TRUE(l.call_to_sotrud_pay_org);
+    EXPECT_FALSE(l.call_to_partner_pay_org);
+    EXPECT_TRUE(l.abon_plata_pay_org);
+    EXPECT_FALSE(l.other_plata_pay_org);
 }
