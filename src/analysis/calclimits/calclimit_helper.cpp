@@ -15,7 +15,7 @@ bool SameTextUpper(const QString &a, const QString &b) {
 }
 
 bool IsPlataService(const QString &servicePrep) {
-    return servicePrep.toUpper().contains(QLatin1String("_PLATA"));
+    return servicePrep.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive);
 }
 
 bool IsAbonPlata(const QString &servicePrep) {

@@ -4,6 +4,8 @@
 #include "analysis/calclimits/calclimitsprotocol.h"
 #include "platform/rtl/format.h"
 
+#include <functional>
+
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 
 namespace P = Constants::CalcLimitsProtocol;
@@ -33,7 +35,10 @@ struct TSplitTexts {
     const char *Over;
 };
 
-TDecision BySplit(const TSplitTexts &texts, const QString &crossing, int status, Currency worker,
+// The crossing text is formatted only for a call that crosses its limit.
+using TCrossing = std::function<QString()>;
+
+TDecision BySplit(const TSplitTexts &texts, const TCrossing &crossing, int status, Currency worker,
                   Currency employer) {
     QString reason;
     switch (status) {
@@ -44,7 +49,7 @@ TDecision BySplit(const TSplitTexts &texts, const QString &crossing, int status,
         reason = QString::fromUtf8(texts.Within);
         break;
     case ssCrossesLimit:
-        reason = crossing;
+        reason = crossing();
         break;
     default:
         reason = QString::fromUtf8(texts.Over);
@@ -54,7 +59,7 @@ TDecision BySplit(const TSplitTexts &texts, const QString &crossing, int status,
 }
 
 TDecision MoneySplit(int limit, Currency &spent, Currency cost, const TSplitTexts &texts,
-                     const QString &crossing) {
+                     const TCrossing &crossing) {
     Currency worker, employer;
     int status = 0;
     SplitByMoneyLimit(limit, spent, worker, cost, employer, status);
@@ -161,8 +166,9 @@ TDecision TCalcLimit_FullCost::Decide(const QString &sp, Currency cost) {
         return Nobody(NoStop(kNotCounted));
     TSplitTexts texts = kLimitTexts;
     texts.NoLimit = "Все оплачивает организация";
-    return MoneySplit(limit, FFullCost, cost, texts,
-                      Rtl::Fmt(QStringLiteral("Превышение лимита  (%d руб.)"), limit));
+    return MoneySplit(limit, FFullCost, cost, texts, [this] {
+        return Rtl::Fmt(QStringLiteral("Превышение лимита  (%d руб.)"), limit);
+    });
 }
 
 void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) {
@@ -201,8 +207,9 @@ TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
         return Employer(kPartnerOrg, cost);
     TSplitTexts texts = kLimitTexts;
     texts.NoLimit = "Все вызовы оплачивает организация";
-    return MoneySplit(limit, FCallsCost, cost, texts,
-                      Rtl::Fmt(QStringLiteral("Превышение лимита на вызовы (%d руб.)"), limit));
+    return MoneySplit(limit, FCallsCost, cost, texts, [this] {
+        return Rtl::Fmt(QStringLiteral("Превышение лимита на вызовы (%d руб.)"), limit);
+    });
 }
 
 // ---- M and V ----
@@ -281,8 +288,10 @@ void TCalcLimit_ServicesByMoney::ReadLimits(const TSimpleJSON &request) {
 TDecision TCalcLimit_ServicesByMoney::Split(TService service, Currency cost) {
     const int limits[] = {limit_rouming, limit_Internet, limit_SMS, limit_MG, limit_Local};
     Currency *const spent[] = {&FRoumCost, &FInternetCost, &FSmsCost, &FMgCost, &FLocalCost};
-    return MoneySplit(limits[service], *spent[service], cost, kServiceTexts[service],
-                      Crossing(service, QStringLiteral("%d руб."), limits[service]));
+    const int limit = limits[service];
+    return MoneySplit(limit, *spent[service], cost, kServiceTexts[service], [service, limit] {
+        return Crossing(service, QStringLiteral("%d руб."), limit);
+    });
 }
 
 void TCalcLimit_ServicesByVolume::Process(const TSimpleJSON &request, TSimpleJSON &response) {
@@ -345,13 +354,13 @@ TDecision TCalcLimit_ServicesByVolume::Split(TService service, Currency cost) {
     const qint64 limits[] = {limit_rouming, limit_Internet, limit_SMS, limit_MG, limit_Local};
     qint64 *const used[] = {&FRoumMinutes, &FInternetMb, &FSmsCount, &FMgMinutes, &FLocalMinutes};
     const qint64 limit = limits[service];
-    QString crossing;
-    if (service == svSms)
-        crossing = Crossing(service, QStringLiteral("%d шт."), limit_SMS);
-    else if (service == svInternet)
-        crossing = Crossing(service, QStringLiteral("%.0f Мб."), double(limit) / 1024 / 1024);
-    else
-        crossing = Crossing(service, QStringLiteral("%.0f мин."), double(limit) / 60);
+    auto crossing = [this, service, limit] {
+        if (service == svSms)
+            return Crossing(service, QStringLiteral("%d шт."), limit_SMS);
+        if (service == svInternet)
+            return Crossing(service, QStringLiteral("%.0f Мб."), double(limit) / 1024 / 1024);
+        return Crossing(service, QStringLiteral("%.0f мин."), double(limit) / 60);
+    };
     Currency worker, employer;
     int status = 0;
     SplitByVolumeLimit(limit, FDuration, *used[service], worker, employer, cost, status);
