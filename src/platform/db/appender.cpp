@@ -11,7 +11,7 @@ namespace Platform {
 
 TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
                                const QStringList &columns)
-    : FConnection(connection), FTable(table), FColumns(columns), FValues(columns.size()) {
+    : FConnection(connection), FTable(table), FColumns(columns) {
     if (columns.isEmpty())
         RaiseDbError(QStringLiteral("Не заданы столбцы для добавления в \"%1\"").arg(table));
     QStringList cols, marks;
@@ -34,7 +34,9 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
             FStmt = nullptr;
             Fail(detail);
         }
+        FParams.resize(size_t(columns.size()));
     } else {
+        FValues.resize(columns.size());
         FQuery = std::make_unique<QSqlQuery>(connection->Database());
         if (!FQuery->prepare(FSql))
             Fail(FQuery->lastError().text());
@@ -73,66 +75,147 @@ void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
 }
 
 void TTableAppender::Check(int column) const {
-    if (column < 0 || column >= FValues.size())
+    if (column < 0 || column >= FColumns.size())
         RaiseDbError(QStringLiteral("Столбец %1 вне диапазона").arg(column));
 }
 
+void TTableAppender::CheckBind(int rc) {
+    if (rc != SQLITE_OK)
+        Fail(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+namespace {
+
+// UTF-16 to UTF-8 into a buffer that keeps its capacity; a lone surrogate becomes U+FFFD.
+void EncodeUtf8(const QString &value, QByteArray &out) {
+    const qsizetype n = value.size();
+    out.resize(n * 3);
+    char *d = out.data();
+    char *const start = d;
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            *d++ = char(u);
+        } else if (u < 0x800) {
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xD800 || u >= 0xE000) {
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+            *d++ = char(0xF0 | (cp >> 18));
+            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *d++ = char(0xEF);
+            *d++ = char(0xBF);
+            *d++ = char(0xBD);
+        }
+    }
+    out.resize(d - start);
+}
+
+} // namespace
+
 void TTableAppender::SetNull(int column) {
     Check(column);
-    FValues[column] = QVariant();
+    if (FStmt) {
+        CheckBind(sqlite3_bind_null(FStmt, column + 1));
+        FParams[size_t(column)].Bound = TBound::Null;
+        Mark(FParams[size_t(column)]);
+    } else if (FQuery) {
+        FValues[column] = QVariant();
+    }
 }
 
 void TTableAppender::SetText(int column, const QString &value) {
     Check(column);
-    FValues[column] = value;
+    if (FStmt) {
+        // The buffer changes only here, so it is bound in place and outlives its binding.
+        TParam &p = FParams[size_t(column)];
+        Mark(p);
+        if (p.Bound == TBound::Text && (value.isSharedWith(p.Text) || value == p.Text))
+            return;
+        p.Bound = TBound::Null;
+        EncodeUtf8(value, p.Buffer);
+        p.Text = value;
+        CheckBind(sqlite3_bind_text(FStmt, column + 1, p.Buffer.constData(), int(p.Buffer.size()),
+                                    SQLITE_STATIC));
+        p.Bound = TBound::Text;
+    } else if (FQuery) {
+        FValues[column] = value;
+    }
 }
 
 void TTableAppender::SetInt(int column, qint64 value) {
     Check(column);
-    FValues[column] = value;
+    if (FStmt) {
+        CheckBind(sqlite3_bind_int64(FStmt, column + 1, value));
+        FParams[size_t(column)].Bound = TBound::Number;
+        Mark(FParams[size_t(column)]);
+    } else if (FQuery) {
+        FValues[column] = value;
+    }
 }
 
 void TTableAppender::SetFloat(int column, double value) {
     Check(column);
-    FValues[column] = value;
+    if (FStmt) {
+        CheckBind(sqlite3_bind_double(FStmt, column + 1, value));
+        FParams[size_t(column)].Bound = TBound::Number;
+        Mark(FParams[size_t(column)]);
+    } else if (FQuery) {
+        FValues[column] = value;
+    }
 }
 
 void TTableAppender::SetValue(int column, const QVariant &value) {
     Check(column);
-    FValues[column] = value;
+    if (!FStmt) {
+        if (FQuery)
+            FValues[column] = value;
+        return;
+    }
+    if (value.isNull()) {
+        SetNull(column);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        SetInt(column, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        SetFloat(column, value.toDouble());
+        break;
+    default:
+        SetText(column, value.toString());
+    }
 }
 
 void TTableAppender::Append() {
     if (FFinished)
         RaiseDbError(QStringLiteral("Добавление в \"%1\" уже завершено").arg(FTable));
     if (FStmt) {
-        for (int i = 0; i < FValues.size(); ++i) {
-            const QVariant &v = FValues.at(i);
-            int rc;
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(FStmt, i + 1);
-            } else {
-                switch (v.typeId()) {
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Bool:
-                    rc = sqlite3_bind_int64(FStmt, i + 1, v.toLongLong());
-                    break;
-                case QMetaType::Double:
-                    rc = sqlite3_bind_double(FStmt, i + 1, v.toDouble());
-                    break;
-                default: {
-                    const QString s = v.toString();
-                    rc = sqlite3_bind_text16(FStmt, i + 1, s.utf16(), int(s.size() * 2),
-                                             SQLITE_TRANSIENT);
-                }
+        // Values not set for this row are NULL.
+        if (FSetInRow < FParams.size()) {
+            for (size_t i = 0; i < FParams.size(); ++i) {
+                TParam &p = FParams[i];
+                if (p.SetRow != FCount && p.Bound != TBound::Null) {
+                    CheckBind(sqlite3_bind_null(FStmt, int(i) + 1));
+                    p.Bound = TBound::Null;
                 }
             }
-            if (rc != SQLITE_OK)
-                Fail(QString::fromUtf8(sqlite3_errstr(rc)));
         }
+        FSetInRow = 0;
         const int rc = sqlite3_step(FStmt);
         if (rc != SQLITE_DONE) {
             sqlite3 *h = FConnection->SqliteHandle();
@@ -140,17 +223,16 @@ void TTableAppender::Append() {
             Fail(text, ClassifyDbError(QString::number(sqlite3_extended_errcode(h)), text));
         }
         sqlite3_reset(FStmt);
-        sqlite3_clear_bindings(FStmt);
     } else {
         for (int i = 0; i < FValues.size(); ++i)
             FQuery->bindValue(i, FValues.at(i));
         if (!FQuery->exec())
             Fail(FQuery->lastError().text(), ClassifyDbError(FQuery->lastError().nativeErrorCode(),
                                                              FQuery->lastError().text()));
+        for (QVariant &v : FValues)
+            v = QVariant();
     }
     ++FCount;
-    for (QVariant &v : FValues)
-        v = QVariant();
 }
 
 void TTableAppender::Finish() {

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -17,8 +18,10 @@ namespace Platform {
 class TADOConnection;
 
 // Appends many rows to one table: one prepared insert inside one transaction (its own unless
-// the connection is already in one). On SQLite it binds through the sqlite3 C API on the
-// driver's handle. Rows not yet committed are rolled back when the object dies unfinished.
+// the connection is already in one). On SQLite each value is bound on the driver's handle as it
+// is set (texts as UTF-8 from buffers kept per column; a text repeated from the row before is
+// not bound again; a value not set for a row is NULL). Rows not yet committed are rolled back
+// when the object dies unfinished; after a failed row the appender takes no more rows.
 class TTableAppender {
 public:
     TTableAppender(TADOConnection *connection, const QString &table, const QStringList &columns);
@@ -41,6 +44,7 @@ public:
 
 private:
     void Check(int column) const;
+    void CheckBind(int rc);
     [[noreturn]] void Fail(const QString &detail, TDbErrorKind kind = TDbErrorKind::Other);
 
     TADOConnection *FConnection;
@@ -51,6 +55,24 @@ private:
     bool FFinished = false;
     int FCount = 0;
     sqlite3_stmt *FStmt = nullptr;
+    // SQLite: what each parameter holds (it keeps its value over a reset), whether it was set
+    // for the next row, and the encoded text of each column with the text it came from.
+    enum class TBound : char { Null, Text, Number };
+    struct TParam {
+        TBound Bound = TBound::Null;
+        int SetRow = -1; // the value of FCount when it was last set
+        QByteArray Buffer;
+        QString Text;
+    };
+    std::vector<TParam> FParams;
+    size_t FSetInRow = 0; // columns set for the next row
+    void Mark(TParam &p) {
+        if (p.SetRow != FCount) {
+            p.SetRow = FCount;
+            ++FSetInRow;
+        }
+    }
+    // Server connections: the values of the next row, bound through QtSql.
     std::unique_ptr<QSqlQuery> FQuery;
     QVector<QVariant> FValues;
 };

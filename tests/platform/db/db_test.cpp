@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Platform;
@@ -171,6 +173,64 @@ TEST_F(DbTest, BulkAppendJoinsAnOuterTransaction) {
     EXPECT_TRUE(Conn->InTransaction());
     Conn->RollbackTrans();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
+}
+
+TEST_F(DbTest, BulkAppendStoresTextsAsTheyWereSet) {
+    // Texts are encoded per column and reused while they repeat; every row keeps its own value.
+    Conn->ExecuteScript(QStringLiteral("create table u (k integer, name text)"));
+    QString changing = QStringLiteral("a");
+    struct Case {
+        QString Name;
+        QString Stored;
+        bool Null;
+    };
+    QList<Case> cases = {
+        {QStringLiteral("Москва"), QStringLiteral("Москва"), false},
+        {QStringLiteral("Москва"), QStringLiteral("Москва"), false},
+        {QStringLiteral("x\U0001F600y"), QStringLiteral("x\U0001F600y"), false},
+        {QString(), QString(), false},
+        {QString(QChar(0xD800)) + QStringLiteral("z"), QString(QChar(0xFFFD)) + QStringLiteral("z"),
+         false},
+        {changing, QStringLiteral("a"), false},
+    };
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("u"),
+                         {QStringLiteral("k"), QStringLiteral("name")});
+        for (int i = 0; i < cases.size(); ++i) {
+            a.SetInt(0, i);
+            a.SetText(1, cases[i].Name);
+            a.Append();
+        }
+        changing[0] = QLatin1Char('b');
+        // A changed text, a text replaced by NULL, a variant text, then a value left unset.
+        const QList<std::function<void()>> more = {
+            [&] { a.SetText(1, changing); },
+            [&] {
+                a.SetText(1, QStringLiteral("dropped"));
+                a.SetNull(1);
+            },
+            [&] { a.SetValue(1, QVariant(QStringLiteral("Москва"))); },
+            [&] {},
+        };
+        cases << Case{QStringLiteral("b"), QStringLiteral("b"), false} << Case{{}, QString(), true}
+              << Case{{}, QStringLiteral("Москва"), false} << Case{{}, QString(), true};
+        for (int i = 0; i < more.size(); ++i) {
+            a.SetInt(0, 6 + i);
+            more[i]();
+            a.Append();
+        }
+        a.Finish();
+    }
+    TADOQuery q(Conn.get());
+    q.SetSQL(QStringLiteral("select k, name, name is null from u order by k"));
+    q.Open();
+    for (int i = 0; i < cases.size(); ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof()) << i;
+        EXPECT_EQ(q.Fields(0).AsInteger(), i);
+        EXPECT_EQ(q.Fields(1).AsString(), cases[i].Stored) << i;
+        EXPECT_EQ(q.Fields(2).AsInteger() != 0, cases[i].Null) << i;
+    }
+    EXPECT_TRUE(q.Eof());
 }
 
 TEST_F(DbTest, CyrillicCaseIsIgnored) {
