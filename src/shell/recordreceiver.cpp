@@ -9,13 +9,9 @@
 #include "platform/rtl/format.h"
 #include "storage/schema.h"
 
-#include "platform/db/dberror.h"
-
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-
-#include <sqlite3.h>
 
 namespace Korimo::Forms::LoadDetails {
 
@@ -56,149 +52,6 @@ bool Elapsed(QElapsedTimer &clock, qint64 ms) {
     }
     return false;
 }
-
-} // namespace
-
-// Where the rows of one file go: one prepared insert inside the file's transaction.
-class TRowWriter {
-public:
-    virtual ~TRowWriter() = default;
-    virtual void SetText(int col, const QString &value) = 0;
-    virtual void SetInt(int col, qint64 value) = 0;
-    virtual void SetFloat(int col, double value) = 0;
-    virtual void Append() = 0;
-    virtual void Finish() = 0;
-};
-
-namespace {
-
-// Server databases: the bulk appender of the database layer.
-class TAppenderRowWriter final : public TRowWriter {
-public:
-    TAppenderRowWriter(Platform::TADOConnection *c, const QStringList &columns)
-        : FAppender(c, QStringLiteral("Detail"), columns) {}
-    void SetText(int col, const QString &value) override { FAppender.SetText(col, value); }
-    void SetInt(int col, qint64 value) override { FAppender.SetInt(col, value); }
-    void SetFloat(int col, double value) override { FAppender.SetFloat(col, value); }
-    void Append() override { FAppender.Append(); }
-    void Finish() override { FAppender.Finish(); }
-
-private:
-    Platform::TTableAppender FAppender;
-};
-
-// SQLite files: the texts are encoded into buffers kept for the whole file and bound in place,
-// so a row costs no allocation.
-class TSqliteRowWriter final : public TRowWriter {
-public:
-    TSqliteRowWriter(Platform::TADOConnection *c, const QStringList &columns) : FConnection(c) {
-        QStringList cols, marks;
-        for (const QString &n : columns) {
-            cols << c->QuoteIdentifier(n);
-            marks << QStringLiteral("?");
-        }
-        FSql = QStringLiteral("insert into Detail (%1) values (%2)")
-                   .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        FDb = c->SqliteHandle();
-        const QByteArray sql = FSql.toUtf8();
-        if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &FStmt, nullptr) !=
-            SQLITE_OK) {
-            FStmt = nullptr;
-            Fail();
-        }
-        FBuffers.resize(columns.size());
-        FLast.resize(columns.size());
-        FBound.fill(false, columns.size());
-    }
-    ~TSqliteRowWriter() override {
-        if (FStmt)
-            sqlite3_finalize(FStmt);
-    }
-    void SetText(int col, const QString &value) override {
-        // A parameter keeps its value over a reset: a text repeated from the row before is
-        // neither encoded nor bound again.
-        QString &last = FLast[col];
-        if (FBound[col] && (value.isSharedWith(last) || value == last))
-            return;
-        last = value;
-        FBound[col] = true;
-        QByteArray &b = FBuffers[col];
-        const qsizetype n = value.size();
-        b.resize(n * 3);
-        char *d = b.data();
-        char *const start = d;
-        const char16_t *p = reinterpret_cast<const char16_t *>(value.utf16());
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = p[i];
-            if (u < 0x80) {
-                *d++ = char(u);
-            } else if (u < 0x800) {
-                *d++ = char(0xC0 | (u >> 6));
-                *d++ = char(0x80 | (u & 0x3F));
-            } else if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 &&
-                       p[i + 1] < 0xE000) {
-                const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-                ++i;
-                *d++ = char(0xF0 | (cp >> 18));
-                *d++ = char(0x80 | ((cp >> 12) & 0x3F));
-                *d++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *d++ = char(0x80 | (cp & 0x3F));
-            } else {
-                *d++ = char(0xE0 | (u >> 12));
-                *d++ = char(0x80 | ((u >> 6) & 0x3F));
-                *d++ = char(0x80 | (u & 0x3F));
-            }
-        }
-        b.resize(d - start);
-        if (sqlite3_bind_text(FStmt, col + 1, b.constData(), int(b.size()), SQLITE_STATIC) !=
-            SQLITE_OK) {
-            FBound[col] = false;
-            Fail();
-        }
-    }
-    void SetInt(int col, qint64 value) override {
-        Check(sqlite3_bind_int64(FStmt, col + 1, value));
-    }
-    void SetFloat(int col, double value) override {
-        Check(sqlite3_bind_double(FStmt, col + 1, value));
-    }
-    void Append() override {
-        const int rc = sqlite3_step(FStmt);
-        sqlite3_reset(FStmt);
-        if (rc != SQLITE_DONE)
-            Fail();
-        ++FCount;
-    }
-    void Finish() override {
-        if (FStmt) {
-            sqlite3_finalize(FStmt);
-            FStmt = nullptr;
-        }
-        if (FCount > 0)
-            FConnection->NotifyCommand(FSql);
-    }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK)
-            Fail();
-    }
-    [[noreturn]] void Fail() {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(FDb));
-        Platform::RaiseDbError(
-            QStringLiteral("Ошибка добавления записи в \"Detail\": %1\r\n%2").arg(text, FSql),
-            Platform::ClassifyDbError(QString::number(sqlite3_extended_errcode(FDb)), text));
-    }
-
-    Platform::TADOConnection *FConnection;
-    sqlite3 *FDb = nullptr;
-    sqlite3_stmt *FStmt = nullptr;
-    QString FSql;
-    QVector<QByteArray> FBuffers;
-    QVector<QString> FLast;
-    QVector<bool> FBound;
-    qint64 FCount = 0;
-};
 
 } // namespace
 
@@ -250,7 +103,7 @@ void TRecordReceiver::EndFile() {
     if (!FInFile)
         return;
     FInFile = false;
-    std::unique_ptr<TRowWriter> appender = std::move(FAppender);
+    std::unique_ptr<Platform::TTableAppender> appender = std::move(FAppender);
     try {
         if (appender)
             appender->Finish();
@@ -312,10 +165,8 @@ void TRecordReceiver::UpgradeDetailTable() {
 void TRecordReceiver::OpenAppender() {
     if (!FWidthsRead)
         UpgradeDetailTable();
-    if (FDetail->Driver() == Platform::TDbDriver::SQLite)
-        FAppender = std::make_unique<TSqliteRowWriter>(FDetail, DetailColumns());
-    else
-        FAppender = std::make_unique<TAppenderRowWriter>(FDetail, DetailColumns());
+    FAppender = std::make_unique<Platform::TTableAppender>(FDetail, QStringLiteral("Detail"),
+                                                           DetailColumns());
 }
 
 void TRecordReceiver::SetPosition(int percent) {
@@ -374,7 +225,7 @@ void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int
         BeginFile();
     if (!FAppender)
         OpenAppender();
-    TRowWriter &a = *FAppender;
+    Platform::TTableAppender &a = *FAppender;
     const auto text = [&](int col, const QString &value) {
         const int w = FWidths[col];
         a.SetText(col, w > 0 && value.size() > w ? value.left(w) : value);

@@ -21,11 +21,10 @@ class QProgressBar;
 
 namespace Platform {
 class TADOConnection;
+class TTableAppender;
 } // namespace Platform
 
 namespace Korimo::Forms::LoadDetails {
-
-class TRowWriter;
 
 // The controls the receiver keeps up to date; any may be null.
 struct TReceiverView {
@@ -84,7 +83,7 @@ private:
 
     Platform::TADOConnection *FDetail;
     TReceiverView FView;
-    std::unique_ptr<TRowWriter> FAppender;
+    std::unique_ptr<Platform::TTableAppender> FAppender;
     QVector<int> FWidths;
     bool FWidthsRead = false;
     bool FInFile = false;
