@@ -175,6 +175,8 @@ public:
     static void SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl);
     static void SetEnabledToChild(QWidget *Control, bool Enabled);
     static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
+    // The program's visible main window, or null: the owner of dialogs opened without one.
+    static QWidget *MainWindow();
 };
 
 } // namespace Korimo::Classes::Common

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -394,6 +395,13 @@ void CommonMethods::SetEnabledByTagID(int TagID, bool IsEnabled, QWidget *Parent
 
 void CommonMethods::SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl) {
     ForTagged(TagID, ParentControl, [IsVisible](QWidget *w) { w->setVisible(IsVisible); });
+}
+
+QWidget *CommonMethods::MainWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 void CommonMethods::SetEnabledToChild(QWidget *Control, bool Enabled) {

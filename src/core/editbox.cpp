@@ -1,4 +1,5 @@
 #include "core/editbox.h"
+#include "core/commonmethods.h"
 
 #include "core/commonlist.h"
 #include "platform/dialogs/dialogs.h"
@@ -28,21 +29,10 @@ using Korimo::Types::EditBoxFormat;
 
 std::function<int(QDialog &)> TfrmEditBox::Exec = [](QDialog &d) { return d.exec(); };
 
-namespace {
-
-QWidget *MainWindow() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-} // namespace
-
 TfrmEditBox::TfrmEditBox(const QString &ACaption, const QString &APrompt, const QString &Value,
                          int MaxLength, const QStringList *List, int Lines, bool IsPassword,
                          const QFont *Font, QWidget *parent)
-    : QDialog(parent ? parent : MainWindow(),
+    : QDialog(parent ? parent : Classes::Common::CommonMethods::MainWindow(),
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(ACaption);
     lblPrompt = new QLabel(APrompt, this);

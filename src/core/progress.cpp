@@ -1,4 +1,5 @@
 #include "core/progress.h"
+#include "core/commonmethods.h"
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/format.h"
@@ -27,13 +28,6 @@ qint64 SteadyTicks() {
     if (!t.isValid())
         t.start();
     return t.elapsed();
-}
-
-QWidget *MainWindow() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 } // namespace
@@ -157,7 +151,7 @@ TProgressForm::TProgressForm(QWidget *CenterControl, const QString &ACaption,
     QRect target;
     if (CenterControl && CenterControl->isVisible())
         target = QRect(CenterControl->mapToGlobal(QPoint(0, 0)), CenterControl->size());
-    else if (QWidget *m = MainWindow())
+    else if (QWidget *m = Classes::Common::CommonMethods::MainWindow())
         target = m->frameGeometry();
     else if (QScreen *s = QGuiApplication::primaryScreen())
         target = s->availableGeometry();

@@ -1,4 +1,5 @@
 #include "core/setup.h"
+#include "core/commonmethods.h"
 
 #include "core/encodedecode.h"
 #include "core/globals.h"
@@ -112,13 +113,6 @@ double ConstantValue(const QString &text) {
     if (!Rtl::TryStrToFloat(text.trimmed(), v, fs))
         v = 1;
     return v;
-}
-
-QWidget *MainWindow() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
-            return w;
-    return nullptr;
 }
 
 } // namespace
@@ -525,7 +519,7 @@ void TfrmSetup::SetUseTotalPlataQuestionValue() {
 }
 
 bool TfrmSetup::Execute() {
-    if (QWidget *m = MainWindow())
+    if (QWidget *m = Classes::Common::CommonMethods::MainWindow())
         move(m->frameGeometry().center() - rect().center());
     return Exec(*this) == QDialog::Accepted;
 }
