@@ -1,4 +1,5 @@
 // Fills a grid of 1,000,000 rows and scrolls through it; prints time and peak memory.
+#include "benchkit.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 
@@ -8,17 +9,6 @@
 #include <QScrollBar>
 
 #include <cstdio>
-
-static double PeakRssMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -63,6 +53,6 @@ int main(int argc, char **argv) {
     }
     const double secs = t.elapsed() / 1000.0;
     std::printf("grid_fill_1m_s: %.2f s\n", secs);
-    std::printf("grid_fill_1m_mb: %.0f MB\n", PeakRssMb());
+    std::printf("grid_fill_1m_mb: %.0f MB\n", BenchKit::PeakMb());
     return 0;
 }

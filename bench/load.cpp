@@ -2,6 +2,7 @@
 // (prepared-text reader -> record receiver -> database) and, in the same run, inserts the
 // same rows with a plain prepared statement; prints both rates, their ratio and the peak
 // memory of the load.
+#include "benchkit.h"
 #include "import/prepared_txt.h"
 #include "platform/db/connection.h"
 #include "shell/recordreceiver.h"
@@ -19,66 +20,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
 const int Lines = 1000000;
 
-double PeakMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+using BenchKit::Abonent;
+using BenchKit::PeakMb;
+using BenchKit::Phone;
+using BenchKit::ResetPeak;
 
-void ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-QByteArray Phone(int i) {
-    return "916" + QByteArray::number(1000000 + i % 5000);
-}
 QByteArray When(int i) {
     return (i % 2 ? "201402010905" : "201402011011") + QByteArray::number(10 + i % 50);
 }
-QByteArray Abonent(int i) {
-    return "8495" + QByteArray::number(1000000 + i % 777);
-}
 double Cost(int i) {
     return double(i % 1000) + double(i % 100) / (i % 100 < 10 ? 10.0 : 100.0);
-}
-
-bool WriteSource(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("PhoneNum\tCallDateTime\tAbonent\tDuration\tDirection\tService\tServicePrep\t"
-            "ZonePC\tlocal_MG_roum\tCost\r\n");
-    QByteArray chunk;
-    for (int i = 0; i < Lines; ++i) {
-        chunk += "'+7" + Phone(i) + "\t";
-        chunk += (i % 2 ? "01.02.2014 9:05:" : "2014-02-01 10:11:") +
-                 QByteArray::number(10 + i % 50) + "\t";
-        chunk += Abonent(i) + "\t";
-        chunk += QByteArray::number(i % 600) + "\t";
-        chunk += (i % 3 ? "O\t" : "I\t");
-        chunk += "\xc8\xf1\xf5\xee\xe4\xff\xf9\xe8\xe9 \xe2\xfb\xe7\xee\xe2\t"; // cp1251 text
-        chunk += (i % 10 ? "CALL\t" : "SMS\t");
-        chunk += "\xcc\xee\xf1\xea\xe2\xe0\t";
-        chunk += "LOCAL\t";
-        chunk += QByteArray::number(i % 1000) + "," + QByteArray::number(i % 100) + "\r\n";
-        if (chunk.size() > (1 << 20)) {
-            f.write(chunk);
-            chunk.clear();
-        }
-    }
-    f.write(chunk);
-    return true;
 }
 
 // The same rows bound from values made before the clock starts.
@@ -174,7 +130,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("prepared.txt"));
-    if (!WriteSource(source))
+    if (!BenchKit::WritePreparedText(source, Lines))
         return 1;
 
     // Each side runs twice, alternating, and keeps its better rate: a busy machine slows one

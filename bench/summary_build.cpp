@@ -6,6 +6,7 @@
 #include "analysis/abcdefoperatornames.h"
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
+#include "benchkit.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -162,16 +163,6 @@ void Generate(const QString &dir) {
     a.Finish();
 }
 
-qint64 PeakKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 int Build(const QString &dir) {
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
@@ -199,7 +190,7 @@ int Build(const QString &dir) {
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
     std::printf("summary_ours_s: %.3f s\n", seconds);
-    std::printf("summary_peak_mb: %.1f MB\n", double(PeakKiB()) / 1024.0);
+    std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
     std::fprintf(stderr, "(%d summaries, %d usage rows, total %s)\n", svods.Count(),
                  total ? total->TotalCallsCount : 0,
                  total ? qPrintable(total->TotalMoney_only_calls.ToString()) : "-");
