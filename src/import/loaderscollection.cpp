@@ -59,6 +59,14 @@ void TLoadersCollection::TestNames() const {
     }
 }
 
+const TLoadersCollection::TLoaderInfo *
+TLoadersCollection::FindLoader(const QString &LoaderName) const {
+    for (const TLoaderInfo &info : FLoaders)
+        if (info.Loader->GetLoaderName() == LoaderName)
+            return &info;
+    return nullptr;
+}
+
 void TLoadersCollection::GetLoadersFromGroup(const QString &GroupName,
                                              QList<ILoaderPtr> &Loaders) const {
     bool found = false;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace Korimo::Loaders {
 
@@ -43,6 +44,10 @@ public:
     // Loaders is not emptied first. Raises TxException when none is.
     void GetLoadersFromGroup(const QString &GroupName, QList<ILoaderPtr> &Loaders) const;
 
+    // The first reader, in registration order, whose display name equals LoaderName exactly;
+    // null when there is none.
+    const TLoaderInfo *FindLoader(const QString &LoaderName) const;
+
     const QStringList &Groups() const { return FGroups; }
     const QList<TLoaderInfo> &Loaders() const { return FLoaders; }
 
@@ -52,6 +57,29 @@ private:
 
     QStringList FGroups;
     QList<TLoaderInfo> FLoaders;
+};
+
+// Appends the readers of one group to a registration table, in the order they are added.
+// Each group's registration function receives one:
+//
+//   void RegisterLoaders(TLoaderRegistrar &Loaders) {
+//       Loaders.Add<HTML_var_1::TLoader>();
+//       Loaders.Add<HTML_var_2::TLoader>();
+//   }
+class TLoaderRegistrar {
+public:
+    TLoaderRegistrar(QList<TLoadersCollection::TRegistration> &Table, QString GroupName)
+        : FTable(Table), FGroupName(std::move(GroupName)) {}
+
+    template <class Loader> void Add() {
+        FTable.append({FGroupName, []() -> ILoaderPtr { return std::make_shared<Loader>(); }});
+    }
+
+    const QString &GroupName() const { return FGroupName; }
+
+private:
+    QList<TLoadersCollection::TRegistration> &FTable;
+    QString FGroupName;
 };
 
 } // namespace Korimo::Loaders

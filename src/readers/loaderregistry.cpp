@@ -1,34 +1,28 @@
 #include "readers/loaderregistry.h"
 
-#include "import/prepared_txt.h"
-
-#include <memory>
+#include "import/registration.h"
+#include "readers/groups.h"
 
 namespace Korimo::Loaders {
 
-namespace {
-
-template <class Loader> TLoadersCollection::TRegistration Row(const char *group) {
-    return {QString::fromUtf8(group), []() -> ILoaderPtr { return std::make_shared<Loader>(); }};
-}
-
-} // namespace
-
-// One row per reader, in the order the load window lists them. The groups "Ростелеком" and
-// "Скайлинк" are registered in this order although the group list names "Скайлинк" first.
+// The groups in registration order; each group's own file lists its readers. The group
+// "Ростелеком" is registered before "Скайлинк" although the group list names "Скайлинк" first.
 QList<TLoadersCollection::TRegistration> RegisteredLoaders() {
-    return {
-        // "МТС"
-        // "БиЛайн"
-        // "Мегафон"
-        // "Теле2"
-        // "Ростелеком"
-        // "Скайлинк"
-        // "Украина"
-        // "Другие"
-        // "Универсальный"
-        Row<Universal::Prepared_TXT::TLoader>("Универсальный"),
+    QList<TLoadersCollection::TRegistration> table;
+    const auto group = [&table](const QString &name, void (*Register)(TLoaderRegistrar &)) {
+        TLoaderRegistrar loaders(table, name);
+        Register(loaders);
     };
+    group(QStringLiteral("МТС"), MTS::RegisterLoaders);
+    group(QStringLiteral("БиЛайн"), BeeLine::RegisterLoaders);
+    group(QStringLiteral("Мегафон"), Megafon::RegisterLoaders);
+    group(QStringLiteral("Теле2"), Tele2::RegisterLoaders);
+    group(QStringLiteral("Ростелеком"), Rostelecom::RegisterLoaders);
+    group(QStringLiteral("Скайлинк"), Skylink::RegisterLoaders);
+    group(QStringLiteral("Украина"), Ukraine::RegisterLoaders);
+    group(QStringLiteral("Другие"), Other::RegisterLoaders);
+    group(QStringLiteral("Универсальный"), Universal::RegisterLoaders);
+    return table;
 }
 
 } // namespace Korimo::Loaders

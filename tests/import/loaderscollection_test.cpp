@@ -119,3 +119,14 @@ TEST(LoadersCollection, ReadersLiveAsLongAsAReferenceExists) {
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(kept->GetLoaderName(), QStringLiteral("b"));
 }
+
+TEST(LoadersCollection, FindsAReaderByItsExactDisplayName) {
+    TLoadersCollection c({Row(Mts, "МТС: Excel"), Row(Sky, "Скайлинк: TXT")});
+    const TLoadersCollection::TLoaderInfo *info = c.FindLoader(QStringLiteral("Скайлинк: TXT"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GroupName, Sky);
+    EXPECT_EQ(info->Loader, c.Loaders()[1].Loader);
+    EXPECT_EQ(c.FindLoader(QStringLiteral("мтс: excel")), nullptr);
+    EXPECT_EQ(c.FindLoader(QStringLiteral("МТС: Excel ")), nullptr);
+    EXPECT_EQ(c.FindLoader(QString()), nullptr);
+}

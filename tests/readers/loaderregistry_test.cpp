@@ -39,4 +39,8 @@ TEST(LoaderRegistry, EveryRegisteredReaderIsFiledUnderAKnownGroupWithItsTexts) {
     c.GetLoadersFromGroup(QStringLiteral("Универсальный"), universal);
     ASSERT_FALSE(universal.isEmpty());
     EXPECT_EQ(universal[0]->GetLoaderName(), QStringLiteral("Подготовленная детализация"));
+    const TLoadersCollection::TLoaderInfo *found =
+        c.FindLoader(QStringLiteral("Подготовленная детализация"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Loader, universal[0]);
 }

@@ -1,0 +1,185 @@
+// Reader tests from files. Layout:
+//
+//   tests/fixtures/readers/<group>/<reader>/reader.txt      the reader's display name (UTF-8)
+//   tests/fixtures/readers/<group>/<reader>/<case>.<ext>    an input file, handed to LoadDetail
+//   tests/fixtures/readers/<group>/<reader>/<case>/         or a folder when a reader needs
+//                                                           several files: LoadDetail gets
+//                                                           <case>/<case>.<ext>, the rest lies
+//                                                           beside it
+//   tests/fixtures/readers/<group>/<reader>/<case>.expected what the load must give
+//
+// <group> is the reader's source folder (mts, beeline, ..., other; universal for the universal
+// readers) and <reader> the base name of its source file (prepared_txt for
+// Universal::Prepared_TXT). The reader is created by its display name from the registry and
+// loads the case with a processing flag that stays true; the result, written as
+// TestKit::ReaderRunText describes (records, "----boxes----", box texts, "----raised----"),
+// must equal the .expected file exactly.
+//
+// To write or rewrite .expected files from what the readers give now, for a human to review
+// before committing:
+//
+//   TARVEXA_WRITE_EXPECTED=1 ./test_readers --gtest_filter='ReaderFixtures/*prepared_txt*'
+
+#include "import/loaderscollection.h"
+#include "readers/loaderregistry.h"
+#include "testkit/readercase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <iostream>
+#include <vector>
+
+using Korimo::Loaders::TLoadersCollection;
+
+namespace {
+
+const QString ReaderFile = QStringLiteral("reader.txt");
+const QString ExpectedSuffix = QStringLiteral(".expected");
+
+QString FixturesRoot() {
+    return QStringLiteral(TARVEXA_FIXTURES "/readers");
+}
+
+struct FixtureCase {
+    QString folder;     // <group>/<reader>
+    QString readerName; // from reader.txt
+    QString input;      // the path handed to LoadDetail; empty when the case folder lacks it
+    QString expected;
+    std::string testName;
+};
+
+void PrintTo(const FixtureCase &c, std::ostream *os) {
+    *os << QDir(FixturesRoot()).relativeFilePath(c.expected).toStdString();
+}
+
+QString ReadUtf8(const QString &path, bool *ok = nullptr) {
+    QFile f(path);
+    const bool opened = f.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QFileInfoList Entries(const QString &dir, QDir::Filters filters) {
+    return QDir(dir).entryInfoList(filters | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The file a folder case hands to the reader: <case>/<case>.<ext>.
+QString FolderCaseInput(const QFileInfo &folder) {
+    QStringList found;
+    for (const QFileInfo &f : Entries(folder.filePath(), QDir::Files))
+        if (f.completeBaseName() == folder.fileName())
+            found.append(f.filePath());
+    return found.size() == 1 ? found.first() : QString();
+}
+
+std::string TestName(const QString &text) {
+    std::string name;
+    for (const QChar c : text)
+        name += (c.isLetterOrNumber() && c.unicode() < 128) ? char(c.unicode()) : '_';
+    return name;
+}
+
+std::vector<FixtureCase> FindCases() {
+    std::vector<FixtureCase> cases;
+    QSet<std::string> names;
+    for (const QFileInfo &group : Entries(FixturesRoot(), QDir::Dirs)) {
+        for (const QFileInfo &reader : Entries(group.filePath(), QDir::Dirs)) {
+            const QString folder = group.fileName() + QLatin1Char('/') + reader.fileName();
+            const QString readerName =
+                ReadUtf8(reader.filePath() + QLatin1Char('/') + ReaderFile).trimmed();
+            for (const QFileInfo &entry : Entries(reader.filePath(), QDir::Files | QDir::Dirs)) {
+                if (entry.fileName() == ReaderFile || entry.fileName().endsWith(ExpectedSuffix))
+                    continue;
+                FixtureCase c;
+                c.folder = folder;
+                c.readerName = readerName;
+                const QString caseName =
+                    entry.isDir() ? entry.fileName() : entry.completeBaseName();
+                c.input = entry.isDir() ? FolderCaseInput(entry) : entry.filePath();
+                c.expected = reader.filePath() + QLatin1Char('/') + caseName + ExpectedSuffix;
+                std::string name = TestName(folder + QLatin1Char('_') + entry.fileName());
+                for (int n = 2; names.contains(name); ++n)
+                    name = TestName(folder + QLatin1Char('_') + entry.fileName()) + '_' +
+                           std::to_string(n);
+                names.insert(name);
+                c.testName = name;
+                cases.push_back(c);
+            }
+        }
+    }
+    return cases;
+}
+
+class ReaderFixtures : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(ReaderFixtures, LoadGivesTheExpectedText) {
+    const FixtureCase &c = GetParam();
+    ASSERT_FALSE(c.readerName.isEmpty())
+        << c.folder.toStdString() << ": no display name in " << ReaderFile.toStdString();
+    ASSERT_FALSE(c.input.isEmpty()) << "the case folder of " << c.expected.toStdString()
+                                    << " holds no single file named after the folder";
+
+    TLoadersCollection collection(Korimo::Loaders::RegisteredLoaders());
+    const TLoadersCollection::TLoaderInfo *info = collection.FindLoader(c.readerName);
+    ASSERT_NE(info, nullptr) << "no registered reader is named \"" << c.readerName.toStdString()
+                             << "\" (" << c.folder.toStdString() << "/reader.txt)";
+
+    const TestKit::ReaderRun run = TestKit::RunReader(*info->Loader, c.input);
+    EXPECT_TRUE(run.otherDialogs.isEmpty())
+        << "a reader opened a dialog other than a message box: "
+        << run.otherDialogs.join(QStringLiteral(", ")).toStdString();
+    const QString actual = TestKit::ReaderRunText(run, c.input);
+
+    if (qEnvironmentVariableIntValue("TARVEXA_WRITE_EXPECTED") == 1) {
+        QFile f(c.expected);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.expected.toStdString();
+        f.write(actual.toUtf8());
+        std::cout << "wrote " << c.expected.toStdString() << "\n";
+        return;
+    }
+    bool found = false;
+    const QString expected = ReadUtf8(c.expected, &found);
+    ASSERT_TRUE(found) << "missing " << c.expected.toStdString()
+                       << "; TARVEXA_WRITE_EXPECTED=1 writes it from the actual output";
+    EXPECT_TRUE(expected == actual) << c.expected.toStdString() << " differs:\n"
+                                    << TestKit::LineDiff(expected, actual).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReaderFixtures, testing::ValuesIn(FindCases()),
+                         [](const testing::TestParamInfo<FixtureCase> &info) {
+                             return info.param.testName;
+                         });
+
+// An .expected file whose input was renamed or removed would never be checked.
+TEST(ReaderFixtureLayout, EveryExpectedFileBelongsToOneCase) {
+    QSet<QString> expected;
+    for (const FixtureCase &c : FindCases()) {
+        // a.txt and a.html would share a.expected.
+        EXPECT_FALSE(expected.contains(c.expected))
+            << "two inputs share " << c.expected.toStdString();
+        expected.insert(c.expected);
+    }
+    int folders = 0;
+    for (const QFileInfo &group : Entries(FixturesRoot(), QDir::Dirs)) {
+        for (const QFileInfo &reader : Entries(group.filePath(), QDir::Dirs)) {
+            ++folders;
+            EXPECT_TRUE(QFileInfo::exists(reader.filePath() + QLatin1Char('/') + ReaderFile))
+                << reader.filePath().toStdString();
+            for (const QFileInfo &f : Entries(reader.filePath(), QDir::Files)) {
+                if (f.fileName().endsWith(ExpectedSuffix)) {
+                    EXPECT_TRUE(expected.contains(f.filePath()))
+                        << f.filePath().toStdString() << " has no input beside it";
+                }
+            }
+        }
+    }
+    EXPECT_GT(folders, 0) << "no reader fixtures under " << FixturesRoot().toStdString();
+}
+
+} // namespace
