@@ -113,8 +113,7 @@ void TRegExpr::SetInputString(const QString &input) {
 void TRegExpr::Compile() {
     if (FCompiled)
         return;
-    QRegularExpression re(Translate(FExpression),
-                          QRegularExpression::DotMatchesEverythingOption);
+    QRegularExpression re(Translate(FExpression), QRegularExpression::DotMatchesEverythingOption);
     if (!re.isValid())
         throw ERegExpr(QStringLiteral("TRegExpr: the expression \"%1\" does not compile: %2")
                            .arg(FExpression, re.errorString()));

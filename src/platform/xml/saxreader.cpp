@@ -48,8 +48,8 @@ struct TSaxReader::State {
     QString Name(const xmlChar *n) {
         auto it = Names.constFind(n);
         if (it == Names.constEnd())
-            it = Names.insert(n, n ? QString::fromUtf8(reinterpret_cast<const char *>(n))
-                                   : QString());
+            it = Names.insert(n,
+                              n ? QString::fromUtf8(reinterpret_cast<const char *>(n)) : QString());
         return it.value();
     }
 
@@ -137,9 +137,9 @@ void OnEndDocument(void *ctx) {
     s->Call([s] { return s->Handler->EndDocument(); });
 }
 
-void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                    const xmlChar *uri, int nbNamespaces, const xmlChar **namespaces,
-                    int nbAttributes, int, const xmlChar **attributes) {
+void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
+                    int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int,
+                    const xmlChar **attributes) {
     State *s = S(ctx);
     if (s->Halted)
         return;
@@ -163,8 +163,8 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
         if (memchr(a[3], '&', size_t(len))) {
             xmlChar *decoded =
                 xmlStringLenDecodeEntities(s->Ctxt, a[3], len, XML_SUBSTITUTE_REF, 0, 0, 0);
-            t.Value = decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded))
-                              : QString();
+            t.Value =
+                decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded)) : QString();
             xmlFree(decoded);
         } else {
             t.Value = Text(a[3], len);
@@ -178,8 +178,7 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
     });
 }
 
-void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                  const xmlChar *uri) {
+void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri) {
     State *s = S(ctx);
     s->Call([&] {
         return s->Handler->EndElement(s->Name(uri), s->Name(localname),
@@ -331,8 +330,8 @@ bool TSaxReader::Parse(QIODevice &input, ISaxContentHandler &handler, ISaxErrorH
     }
     if (readError && !s.Halted)
         s.Report(TSaxErrorKind::FatalError,
-                 QStringLiteral("Cannot read the document: %1").arg(input.errorString()),
-                 s.Line(), s.Column());
+                 QStringLiteral("Cannot read the document: %1").arg(input.errorString()), s.Line(),
+                 s.Column());
     if (!s.Halted)
         xmlParseChunk(s.Ctxt, nullptr, 0, 1);
 

@@ -35,8 +35,7 @@ QByteArray QualifiedName(const xmlNode *n) {
 }
 
 bool IsNamed(const xmlNode *n, const QByteArray &name) {
-    if (n->type != XML_ELEMENT_NODE && n->type != XML_ENTITY_REF_NODE &&
-        n->type != XML_PI_NODE)
+    if (n->type != XML_ELEMENT_NODE && n->type != XML_ENTITY_REF_NODE && n->type != XML_PI_NODE)
         return false;
     const char *local = reinterpret_cast<const char *>(n->name);
     if (!n->ns || !n->ns->prefix)
@@ -128,9 +127,9 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
     const QByteArray name = documentName.toUtf8();
     char head[4];
     const qint64 headLen = input.read(head, sizeof head);
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, head,
-                                                    int(qMax<qint64>(headLen, 0)),
-                                                    name.isEmpty() ? nullptr : name.constData());
+    xmlParserCtxtPtr ctxt =
+        xmlCreatePushParserCtxt(nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)),
+                                name.isEmpty() ? nullptr : name.constData());
     if (!ctxt)
         throw EXmlError(QStringLiteral("Cannot create the XML parser"));
     ctxt->_private = &state;
@@ -157,8 +156,8 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
 
     xmlDocPtr doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
-    const bool ok = ctxt->wellFormed && state.FirstError.isNull() && readError.isNull() &&
-                    doc && xmlDocGetRootElement(doc);
+    const bool ok = ctxt->wellFormed && state.FirstError.isNull() && readError.isNull() && doc &&
+                    xmlDocGetRootElement(doc);
     xmlFreeParserCtxt(ctxt);
     if (!ok) {
         if (doc)

@@ -22,7 +22,16 @@ struct TXmlAttribute {
     QString Value;
 };
 
-enum class TXmlNodeType { Null, Element, Text, CData, Comment, ProcessingInstruction, EntityRef, Other };
+enum class TXmlNodeType {
+    Null,
+    Element,
+    Text,
+    CData,
+    Comment,
+    ProcessingInstruction,
+    EntityRef,
+    Other
+};
 
 // A node of a loaded document. A node keeps its document alive. The null node stands for a
 // node that does not exist (a missing child): every read of it gives an empty text, an empty

@@ -10,11 +10,9 @@
 namespace Platform {
 
 EXmlError::EXmlError(const QString &message, int line, int column)
-    : Rtl::Exception(line > 0 ? QStringLiteral("%1 (line %2, column %3)")
-                                    .arg(message)
-                                    .arg(line)
-                                    .arg(column)
-                              : message),
+    : Rtl::Exception(
+          line > 0 ? QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column)
+                   : message),
       FReason(message), FLine(line), FColumn(column) {}
 
 namespace XmlInternal {

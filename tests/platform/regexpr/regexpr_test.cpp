@@ -50,8 +50,7 @@ TEST(TRegExpr, KeepsTheLibraryDefaults) {
         {"lazy with ?", "<.*?>", "<a><b>", true, "<a>"},
         {"alternation bar inside a class", "[\\d|\\.]+", "x12|3.4y", true, "12|3.4"},
         {"\\d is ASCII only", "\\d+", "\u0661\u0662 77", true, "77"},
-        {"tab-separated line to its end",
-         "(.*?)\\t(.*?)\\t(.*?)$", "a\tb\tc d", true, "a\tb\tc d"},
+        {"tab-separated line to its end", "(.*?)\\t(.*?)\\t(.*?)$", "a\tb\tc d", true, "a\tb\tc d"},
     };
     for (const Case &c : cases) {
         TRegExpr r(c.pattern);
@@ -68,10 +67,8 @@ TEST(TRegExpr, GroupsThatTookNoPartReadEmpty) {
         Group g2;
     };
     const std::vector<Case> cases = {
-        {"123", 2, {"1", 1, 1}, {"3", 3, 1}},
-        {"12", 1, {"1", 1, 1}, {"", 0, 0}},
-        {"23", 2, {"", 0, 0}, {"3", 2, 1}},
-        {"2", 0, {"", 0, 0}, {"", 0, 0}},
+        {"123", 2, {"1", 1, 1}, {"3", 3, 1}}, {"12", 1, {"1", 1, 1}, {"", 0, 0}},
+        {"23", 2, {"", 0, 0}, {"3", 2, 1}},   {"2", 0, {"", 0, 0}, {"", 0, 0}},
         {"x", -1, {"", 0, 0}, {"", 0, 0}},
     };
     TRegExpr r("(1)?2(3)?");
@@ -112,9 +109,15 @@ TEST(TRegExpr, ExecNextWalksEmptyAndOverlappingMatches) {
     };
     const std::vector<Case> cases = {
         {"plain, from the end of the last match", "aa", "aaaaa", 0, {{"aa", 1, 2}, {"aa", 3, 2}}},
-        {"empty matches move on by one", "a*", "baac", 0,
+        {"empty matches move on by one",
+         "a*",
+         "baac",
+         0,
          {{"", 1, 0}, {"aa", 2, 2}, {"", 4, 0}, {"", 5, 0}}},
-        {"overlapping through a look-ahead", "(?=(aa))", "aaaa", 1,
+        {"overlapping through a look-ahead",
+         "(?=(aa))",
+         "aaaa",
+         1,
          {{"aa", 1, 2}, {"aa", 2, 2}, {"aa", 3, 2}}},
         {"empty pattern on empty input", "", "", 0, {{"", 1, 0}}},
         {"two numbers", "(\\d+)-(\\d+)", "10-20", 2, {{"20", 4, 2}}},
@@ -207,14 +210,13 @@ TEST(TRegExpr, ExecNextNeedsAPrecedingSearch) {
 
 TEST(TRegExpr, ReadsACallRowOfAPage) {
     TRegExpr r(QStringLiteral("<tr.*?") + "<td>([\\d|\\.|:| ]*?)</td>" + "<td>(.*?)</td>" +
-               "<td>(.*?)</td>" + "<td>([\\d|\\.|:]*?)</td>" + "<td>([\\d|\\.]*?)</td>" +
-               "</tr>");
-    const QString page = QStringLiteral(
-        "<tr class=h><td>Дата</td></tr>\n"
-        "<tr>\n<td>01.02.2014 10:11:12</td><td>79161234567</td><td>Исходящий</td>"
-        "<td>2:05</td><td>1.50</td></tr>\n"
-        "<tr><td>02.02.2014 09:00:00</td><td>74951234567</td><td>Входящий</td>"
-        "<td>0:30</td><td>0</td></tr>");
+               "<td>(.*?)</td>" + "<td>([\\d|\\.|:]*?)</td>" + "<td>([\\d|\\.]*?)</td>" + "</tr>");
+    const QString page =
+        QStringLiteral("<tr class=h><td>Дата</td></tr>\n"
+                       "<tr>\n<td>01.02.2014 10:11:12</td><td>79161234567</td><td>Исходящий</td>"
+                       "<td>2:05</td><td>1.50</td></tr>\n"
+                       "<tr><td>02.02.2014 09:00:00</td><td>74951234567</td><td>Входящий</td>"
+                       "<td>0:30</td><td>0</td></tr>");
     QStringList rows;
     for (bool ok = r.Exec(page); ok; ok = r.ExecNext())
         rows << r.Match(1) + "|" + r.Match(3) + "|" + r.Match(4) + "|" + r.Match(5);

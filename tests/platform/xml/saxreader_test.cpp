@@ -24,17 +24,16 @@ using XmlTestKit::Recorder;
 namespace {
 
 // A bill with Cyrillic in names, texts and attributes; "%ENC%" is the declared encoding.
-const QString BillText = QStringLiteral(
-    "<?xml version=\"1.0\" encoding=\"%ENC%\"?>\n"
-    "<?тарифы режим=\"полный\"?>\n"
-    "<bill xmlns=\"urn:bill\" xmlns:ss=\"urn:ss\" ss:Номер=\"№ 17\">"
-    "<i d=\"01.02.2014\" n=\"x &amp; &lt;y&gt;\"/>"
-    "<абонент>Иванов &#1048;.&#x418;. <![CDATA[<без разметки>]]></абонент>"
-    "<ss:sum>12,50 руб\u0098</ss:sum>"
-    "</bill>\n");
+const QString BillText =
+    QStringLiteral("<?xml version=\"1.0\" encoding=\"%ENC%\"?>\n"
+                   "<?тарифы режим=\"полный\"?>\n"
+                   "<bill xmlns=\"urn:bill\" xmlns:ss=\"urn:ss\" ss:Номер=\"№ 17\">"
+                   "<i d=\"01.02.2014\" n=\"x &amp; &lt;y&gt;\"/>"
+                   "<абонент>Иванов &#1048;.&#x418;. <![CDATA[<без разметки>]]></абонент>"
+                   "<ss:sum>12,50 руб\u0098</ss:sum>"
+                   "</bill>\n");
 
-QStringList EventsOf(const QByteArray &bytes, QStringList *errors = nullptr,
-                     bool *ok = nullptr) {
+QStringList EventsOf(const QByteArray &bytes, QStringList *errors = nullptr, bool *ok = nullptr) {
     Recorder r;
     TSaxReader reader;
     const bool result = reader.ParseBytes(bytes, r, &r);
@@ -159,8 +158,8 @@ TEST(SaxReader, AnExceptionInAHandlerStopsAndIsReportedWithItsPosition) {
     TSaxReader reader;
     EXPECT_FALSE(reader.ParseBytes("<r>\n <ok/>\n  <bad/>\n <after/>\n</r>", r, &r));
     EXPECT_FALSE(reader.Stopped());
-    EXPECT_EQ(r.Events, QStringList({"startDocument", "start {}r r", "chars \n ",
-                                     "start {}ok ok", "end {}ok ok", "chars \n  "}));
+    EXPECT_EQ(r.Events, QStringList({"startDocument", "start {}r r", "chars \n ", "start {}ok ok",
+                                     "end {}ok ok", "chars \n  "}));
     ASSERT_EQ(r.Errors.size(), 1);
     EXPECT_TRUE(r.Errors[0].startsWith("1 3:")) << r.Errors[0].toStdString();
     EXPECT_TRUE(r.Errors[0].endsWith("'x' is not a valid integer value"));
@@ -267,6 +266,6 @@ TEST(SaxReader, EntityExpansionIsBoundedWithAClearError) {
 
     // Small internal entities are expanded as text.
     EXPECT_EQ(EventsOf("<!DOCTYPE r [<!ENTITY op \"МТС\">]><r a=\"&op;!\">&op; и &op;</r>"),
-              QStringList({"startDocument", "start {}r r a(a)=МТС!", "chars МТС и МТС",
-                           "end {}r r", "endDocument"}));
+              QStringList({"startDocument", "start {}r r a(a)=МТС!", "chars МТС и МТС", "end {}r r",
+                           "endDocument"}));
 }

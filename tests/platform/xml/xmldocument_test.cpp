@@ -86,8 +86,8 @@ TEST(XmlDocument, WalksChildrenSiblingsNamesTextsAndAttributes) {
         const QString xml = sheet.Xml();
         EXPECT_TRUE(xml.startsWith(QStringLiteral("<Worksheet ss:Name=\" Сводная страница \">")))
             << xml.toStdString();
-        EXPECT_TRUE(xml.contains(QStringLiteral(
-            "<Data ss:Type=\"String\">Абонентский номер</Data></Cell><Cell>")))
+        EXPECT_TRUE(xml.contains(
+            QStringLiteral("<Data ss:Type=\"String\">Абонентский номер</Data></Cell><Cell>")))
             << xml.toStdString();
         EXPECT_TRUE(xml.contains("a &amp; b"));
     }
@@ -189,9 +189,8 @@ TEST(XmlDocument, HostileDocumentsAreRefused) {
     const QByteArray url = "file://" + secret.toUtf8();
 
     // External entities stay unread: the document loads without their text.
-    for (const QByteArray &d :
-         {"<!DOCTYPE r [<!ENTITY x SYSTEM \"" + url + "\">]><r>a&x;b</r>",
-          "<!DOCTYPE r SYSTEM \"" + url + "\"><r>ab</r>"}) {
+    for (const QByteArray &d : {"<!DOCTYPE r [<!ENTITY x SYSTEM \"" + url + "\">]><r>a&x;b</r>",
+                                "<!DOCTYPE r SYSTEM \"" + url + "\"><r>ab</r>"}) {
         TXmlDocument doc;
         try {
             doc.LoadFromBytes(d);
