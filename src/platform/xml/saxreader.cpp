@@ -1,0 +1,386 @@
+#include "platform/xml/saxreader.h"
+
+#include "platform/rtl/exception.h"
+#include "platform/xml/xmlparser_p.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+
+#include <vector>
+
+namespace Platform {
+
+using namespace XmlInternal;
+
+struct TSaxReader::State {
+    xmlParserCtxtPtr Ctxt = nullptr;
+    ISaxContentHandler *Handler = nullptr;
+    ISaxErrorHandler *Errors = nullptr;
+    // Set once the parse must deliver nothing more: a stop, an exception or the first error.
+    bool Halted = false;
+    bool Stopped = false;
+    bool Failed = false;
+    std::exception_ptr Exception;
+    qint64 EntityChars = 0;
+    QList<TSaxAttribute> Attributes;
+    // Prefixes declared by each open element, for their end-prefix-mapping events.
+    std::vector<QString> Prefixes;
+    std::vector<int> PrefixCounts;
+    // Names are interned by the parser: one QString per name pointer.
+    QHash<const void *, QString> Names;
+    QHash<QPair<const void *, const void *>, QString> QNames;
+
+    void Reset() {
+        Halted = Stopped = Failed = false;
+        Exception = nullptr;
+        EntityChars = 0;
+        Prefixes.clear();
+        PrefixCounts.clear();
+        Names.clear();
+        QNames.clear();
+    }
+
+    // By value: a later insertion may move the stored strings.
+    QString Name(const xmlChar *n) {
+        auto it = Names.constFind(n);
+        if (it == Names.constEnd())
+            it = Names.insert(n,
+                              n ? QString::fromUtf8(reinterpret_cast<const char *>(n)) : QString());
+        return it.value();
+    }
+
+    QString QName(const xmlChar *prefix, const xmlChar *local) {
+        const QPair<const void *, const void *> key(prefix, local);
+        auto it = QNames.constFind(key);
+        if (it == QNames.constEnd())
+            it = QNames.insert(key, prefix ? Name(prefix) + QLatin1Char(':') + Name(local)
+                                           : Name(local));
+        return it.value();
+    }
+
+    int Line() const { return Ctxt ? xmlSAX2GetLineNumber(Ctxt) : 0; }
+    int Column() const { return Ctxt ? xmlSAX2GetColumnNumber(Ctxt) : 0; }
+
+    void Halt() {
+        Halted = true;
+        if (Ctxt)
+            xmlStopParser(Ctxt);
+    }
+
+    void Report(TSaxErrorKind kind, const QString &message, int line, int column) {
+        if (kind != TSaxErrorKind::Warning) {
+            Failed = true;
+            Halt();
+        }
+        if (!Errors)
+            return;
+        try {
+            Errors->Report(kind, message, line, column);
+        } catch (...) {
+            if (!Exception)
+                Exception = std::current_exception();
+            Failed = true;
+            Halt();
+        }
+    }
+
+    // Runs one handler call; False or an exception ends the parse.
+    template <class F> void Call(F f) {
+        if (Halted)
+            return;
+        try {
+            if (!f()) {
+                Stopped = true;
+                Halt();
+            }
+        } catch (const std::exception &e) {
+            Exception = std::current_exception();
+            const int line = Line();
+            const int column = Column();
+            Halt();
+            Report(TSaxErrorKind::FatalError, Rtl::ExceptionMessage(e), line, column);
+        } catch (...) {
+            Exception = std::current_exception();
+            const int line = Line();
+            const int column = Column();
+            Halt();
+            Report(TSaxErrorKind::FatalError, QStringLiteral("Unknown exception in an XML handler"),
+                   line, column);
+        }
+    }
+};
+
+namespace {
+
+using State = TSaxReader::State;
+
+State *S(void *ctx) {
+    return static_cast<State *>(ctx);
+}
+
+QString Text(const xmlChar *ch, int len) {
+    return QString::fromUtf8(reinterpret_cast<const char *>(ch), len);
+}
+
+void OnStartDocument(void *ctx) {
+    State *s = S(ctx);
+    xmlSAX2StartDocument(s->Ctxt); // keeps the parser's own document bookkeeping
+    s->Call([s] { return s->Handler->StartDocument(); });
+}
+
+void OnEndDocument(void *ctx) {
+    State *s = S(ctx);
+    s->Call([s] { return s->Handler->EndDocument(); });
+}
+
+void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
+                    int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int,
+                    const xmlChar **attributes) {
+    State *s = S(ctx);
+    if (s->Halted)
+        return;
+    s->PrefixCounts.push_back(nbNamespaces);
+    for (int i = 0; i < nbNamespaces && !s->Halted; ++i) {
+        const QString p = s->Name(namespaces[2 * i]);
+        const QString u = s->Name(namespaces[2 * i + 1]);
+        s->Prefixes.push_back(p);
+        s->Call([&] { return s->Handler->StartPrefixMapping(p, u); });
+    }
+    QList<TSaxAttribute> &attrs = s->Attributes;
+    attrs.resize(nbAttributes);
+    for (int i = 0; i < nbAttributes; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        TSaxAttribute &t = attrs[i];
+        t.LocalName = s->Name(a[0]);
+        t.QName = s->QName(a[1], a[0]);
+        t.NamespaceUri = s->Name(a[2]);
+        const int len = int(a[4] - a[3]);
+        // Without substitution the parser leaves references in values ("&#38;" for "&").
+        if (memchr(a[3], '&', size_t(len))) {
+            xmlChar *decoded =
+                xmlStringLenDecodeEntities(s->Ctxt, a[3], len, XML_SUBSTITUTE_REF, 0, 0, 0);
+            t.Value =
+                decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded)) : QString();
+            xmlFree(decoded);
+        } else {
+            t.Value = Text(a[3], len);
+        }
+    }
+    if (s->Halted)
+        return;
+    s->Call([&] {
+        return s->Handler->StartElement(s->Name(uri), s->Name(localname),
+                                        s->QName(prefix, localname), attrs);
+    });
+}
+
+void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri) {
+    State *s = S(ctx);
+    s->Call([&] {
+        return s->Handler->EndElement(s->Name(uri), s->Name(localname),
+                                      s->QName(prefix, localname));
+    });
+    if (s->PrefixCounts.empty())
+        return;
+    for (int n = s->PrefixCounts.back(); n > 0; --n) {
+        const QString p = s->Prefixes.back();
+        s->Prefixes.pop_back();
+        s->Call([&] { return s->Handler->EndPrefixMapping(p); });
+    }
+    s->PrefixCounts.pop_back();
+}
+
+void OnCharacters(void *ctx, const xmlChar *ch, int len) {
+    State *s = S(ctx);
+    s->Call([&] { return s->Handler->Characters(Text(ch, len)); });
+}
+
+void OnIgnorableWhitespace(void *ctx, const xmlChar *ch, int len) {
+    State *s = S(ctx);
+    s->Call([&] { return s->Handler->IgnorableWhitespace(Text(ch, len)); });
+}
+
+void OnProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data) {
+    State *s = S(ctx);
+    s->Call([&] {
+        return s->Handler->ProcessingInstruction(
+            QString::fromUtf8(reinterpret_cast<const char *>(target)),
+            QString::fromUtf8(reinterpret_cast<const char *>(data ? data : BAD_CAST "")));
+    });
+}
+
+// The parser notes every general entity reference here, after it delivered the replacement
+// text of an internal one: only the others are skipped entities.
+void OnReference(void *ctx, const xmlChar *name) {
+    State *s = S(ctx);
+    const xmlEntityPtr ent = s->Ctxt ? xmlSAX2GetEntity(s->Ctxt, name) : nullptr;
+    if (ent && ent->etype == XML_INTERNAL_GENERAL_ENTITY)
+        return;
+    s->Call([&] {
+        return s->Handler->SkippedEntity(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+    });
+}
+
+// Every entity reference, also those met while replacement text is read, adds its
+// replacement's length to the document's budget.
+xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
+    State *s = S(ctx);
+    xmlEntityPtr ent = xmlSAX2GetEntity(s->Ctxt, name);
+    if (ent && !s->Halted) {
+        s->EntityChars += ent->length;
+        if (s->EntityChars > MaxEntityExpansion) {
+            const int line = s->Line();
+            const int column = s->Column();
+            s->Halt();
+            s->Report(TSaxErrorKind::FatalError, EntityLimitMessage(), line, column);
+        }
+    }
+    return s->Halted ? nullptr : ent;
+}
+
+void OnInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
+                      const xmlChar *systemId) {
+    xmlSAX2InternalSubset(S(ctx)->Ctxt, name, externalId, systemId);
+}
+
+void OnEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
+                  const xmlChar *systemId, xmlChar *content) {
+    xmlSAX2EntityDecl(S(ctx)->Ctxt, name, type, publicId, systemId, content);
+}
+
+xmlEntityPtr OnGetParameterEntity(void *ctx, const xmlChar *name) {
+    return xmlSAX2GetParameterEntity(S(ctx)->Ctxt, name);
+}
+
+void OnStructuredError(void *ctx, xmlErrorPtr error) {
+    State *s = S(ctx);
+    if (s->Halted || !error)
+        return;
+    const TSaxErrorKind kind = error->level == XML_ERR_WARNING ? TSaxErrorKind::Warning
+                               : error->level == XML_ERR_ERROR ? TSaxErrorKind::Error
+                                                               : TSaxErrorKind::FatalError;
+    s->Report(kind, MessageText(error->message), error->line, error->int2);
+}
+
+xmlSAXHandler MakeHandler() {
+    xmlSAXHandler h;
+    memset(&h, 0, sizeof h);
+    h.initialized = XML_SAX2_MAGIC;
+    h.startDocument = OnStartDocument;
+    h.endDocument = OnEndDocument;
+    h.startElementNs = OnStartElement;
+    h.endElementNs = OnEndElement;
+    h.characters = OnCharacters;
+    h.cdataBlock = OnCharacters;
+    h.ignorableWhitespace = OnIgnorableWhitespace;
+    h.processingInstruction = OnProcessingInstruction;
+    h.reference = OnReference;
+    h.getEntity = OnGetEntity;
+    h.getParameterEntity = OnGetParameterEntity;
+    h.internalSubset = OnInternalSubset;
+    h.entityDecl = OnEntityDecl;
+    h.resolveEntity = RefuseExternal;
+    h.serror = OnStructuredError;
+    return h;
+}
+
+} // namespace
+
+TSaxReader::TSaxReader() : FState(std::make_unique<State>()) {
+    EnsureInitialised();
+}
+
+TSaxReader::~TSaxReader() = default;
+
+bool TSaxReader::Parse(QIODevice &input, ISaxContentHandler &handler, ISaxErrorHandler *errors,
+                       const QString &documentName) {
+    State &s = *FState;
+    s.Reset();
+    s.Handler = &handler;
+    s.Errors = errors;
+
+    xmlSAXHandler sax = MakeHandler();
+    const QByteArray name = documentName.toUtf8();
+    // Four bytes are enough for the parser to see a byte-order mark or UTF-16.
+    char head[4];
+    const qint64 headLen = input.read(head, sizeof head);
+    s.Ctxt = xmlCreatePushParserCtxt(&sax, &s, head, int(qMax<qint64>(headLen, 0)),
+                                     name.isEmpty() ? nullptr : name.constData());
+    if (!s.Ctxt) {
+        s.Report(TSaxErrorKind::FatalError, QStringLiteral("Cannot create the XML parser"), 0, 0);
+        return false;
+    }
+    xmlCtxtUseOptions(s.Ctxt, SafeOptions);
+
+    std::vector<char> buf(ChunkSize);
+    bool readError = headLen < 0;
+    while (!s.Halted && !readError) {
+        const qint64 n = input.read(buf.data(), ChunkSize);
+        if (n < 0) {
+            readError = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        xmlParseChunk(s.Ctxt, buf.data(), int(n), 0);
+    }
+    if (readError && !s.Halted)
+        s.Report(TSaxErrorKind::FatalError,
+                 QStringLiteral("Cannot read the document: %1").arg(input.errorString()), s.Line(),
+                 s.Column());
+    if (!s.Halted)
+        xmlParseChunk(s.Ctxt, nullptr, 0, 1);
+
+    const bool ok = !s.Halted && !s.Failed && s.Ctxt->wellFormed;
+    if (s.Ctxt->myDoc) // the declarations an internal subset brought
+        xmlFreeDoc(s.Ctxt->myDoc);
+    s.Ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(s.Ctxt);
+    s.Ctxt = nullptr;
+    s.Names.clear();
+    s.QNames.clear();
+    return ok;
+}
+
+bool TSaxReader::ParseFile(const QString &path, ISaxContentHandler &handler,
+                           ISaxErrorHandler *errors) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        FState->Reset();
+        FState->Errors = errors;
+        FState->Report(TSaxErrorKind::FatalError,
+                       QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()), 0, 0);
+        return false;
+    }
+    return Parse(f, handler, errors, path);
+}
+
+bool TSaxReader::ParseBytes(const QByteArray &bytes, ISaxContentHandler &handler,
+                            ISaxErrorHandler *errors) {
+    QByteArray copy = bytes;
+    QBuffer b(&copy);
+    b.open(QIODevice::ReadOnly);
+    return Parse(b, handler, errors);
+}
+
+bool TSaxReader::Stopped() const {
+    return FState->Stopped;
+}
+
+std::exception_ptr TSaxReader::HandlerException() const {
+    return FState->Exception;
+}
+
+int TSaxReader::Line() const {
+    return FState->Line();
+}
+
+int TSaxReader::Column() const {
+    return FState->Column();
+}
+
+} // namespace Platform

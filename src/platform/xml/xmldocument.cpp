@@ -1,0 +1,377 @@
+#include "platform/xml/xmldocument.h"
+
+#include "platform/xml/xmlparser_p.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <QBuffer>
+#include <QFile>
+
+namespace Platform {
+
+using namespace XmlInternal;
+
+namespace {
+
+QString FromXml(const xmlChar *s) {
+    return s ? QString::fromUtf8(reinterpret_cast<const char *>(s)) : QString();
+}
+
+// Takes ownership of a string the library allocated.
+QString TakeXml(xmlChar *s) {
+    const QString out = FromXml(s);
+    xmlFree(s);
+    return out;
+}
+
+QByteArray QualifiedName(const xmlNode *n) {
+    const char *local = reinterpret_cast<const char *>(n->name);
+    if (n->ns && n->ns->prefix)
+        return QByteArray(reinterpret_cast<const char *>(n->ns->prefix)) + ':' + local;
+    return QByteArray(local ? local : "");
+}
+
+bool IsNamed(const xmlNode *n, const QByteArray &name) {
+    if (n->type != XML_ELEMENT_NODE && n->type != XML_ENTITY_REF_NODE && n->type != XML_PI_NODE)
+        return false;
+    const char *local = reinterpret_cast<const char *>(n->name);
+    if (!n->ns || !n->ns->prefix)
+        return local && name == local;
+    const qsizetype plen = qstrlen(reinterpret_cast<const char *>(n->ns->prefix));
+    return name.size() > plen && name[plen] == ':' &&
+           name.startsWith(reinterpret_cast<const char *>(n->ns->prefix)) &&
+           name.mid(plen + 1) == local;
+}
+
+bool IsBlank(const xmlChar *s) {
+    for (; s && *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+
+// Drops whitespace-only text nodes outside xml:space="preserve".
+void DropBlankText(xmlNodePtr root) {
+    std::vector<xmlNodePtr> stack{root};
+    while (!stack.empty()) {
+        xmlNodePtr n = stack.back();
+        stack.pop_back();
+        if (xmlNodeGetSpacePreserve(n) == 1)
+            continue;
+        for (xmlNodePtr c = n->children; c;) {
+            xmlNodePtr next = c->next;
+            if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            } else if (c->type == XML_ELEMENT_NODE) {
+                stack.push_back(c);
+            }
+            c = next;
+        }
+    }
+}
+
+struct LoadState {
+    QString FirstError;
+    int Line = 0;
+    int Column = 0;
+    qint64 EntityChars = 0;
+    bool EntityLimit = false;
+};
+
+LoadState *StateOf(void *ctx) {
+    return static_cast<LoadState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void OnError(void *ctx, xmlErrorPtr error) {
+    LoadState *s = StateOf(ctx);
+    if (!s || !error || error->level == XML_ERR_WARNING || !s->FirstError.isNull())
+        return;
+    s->FirstError = MessageText(error->message);
+    s->Line = error->line;
+    s->Column = error->int2;
+}
+
+xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    LoadState *s = StateOf(ctx);
+    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
+    if (!s)
+        return ent;
+    if (!ent || s->EntityLimit)
+        return s->EntityLimit ? nullptr : ent;
+    s->EntityChars += ent->length;
+    if (s->EntityChars > MaxEntityExpansion) {
+        s->EntityLimit = true;
+        if (s->FirstError.isNull()) {
+            s->FirstError = EntityLimitMessage();
+            s->Line = xmlSAX2GetLineNumber(ctxt);
+            s->Column = xmlSAX2GetColumnNumber(ctxt);
+        }
+        xmlStopParser(ctxt);
+        return nullptr;
+    }
+    return ent;
+}
+
+struct DocDeleter {
+    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+
+std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
+    EnsureInitialised();
+    LoadState state;
+    const QByteArray name = documentName.toUtf8();
+    char head[4];
+    const qint64 headLen = input.read(head, sizeof head);
+    xmlParserCtxtPtr ctxt =
+        xmlCreatePushParserCtxt(nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)),
+                                name.isEmpty() ? nullptr : name.constData());
+    if (!ctxt)
+        throw EXmlError(QStringLiteral("Cannot create the XML parser"));
+    ctxt->_private = &state;
+    ctxt->sax->serror = OnError;
+    ctxt->sax->getEntity = OnGetEntity;
+    ctxt->sax->resolveEntity = RefuseExternal;
+    ctxt->sax->externalSubset = nullptr;
+    xmlCtxtUseOptions(ctxt, SafeOptions);
+
+    QString readError;
+    if (headLen < 0)
+        readError = input.errorString();
+    std::vector<char> buf(64 * 1024);
+    while (readError.isNull() && state.FirstError.isNull() && !state.EntityLimit) {
+        const qint64 n = input.read(buf.data(), qint64(buf.size()));
+        if (n < 0)
+            readError = input.errorString();
+        if (n <= 0)
+            break;
+        xmlParseChunk(ctxt, buf.data(), int(n), 0);
+    }
+    if (readError.isNull() && state.FirstError.isNull() && !state.EntityLimit)
+        xmlParseChunk(ctxt, nullptr, 0, 1);
+
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    const bool ok = ctxt->wellFormed && state.FirstError.isNull() && readError.isNull() && doc &&
+                    xmlDocGetRootElement(doc);
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+        if (doc)
+            xmlFreeDoc(doc);
+        if (!readError.isNull())
+            throw EXmlError(QStringLiteral("Cannot read the document: %1").arg(readError));
+        if (state.FirstError.isNull())
+            throw EXmlError(QStringLiteral("The document has no root element"));
+        throw EXmlError(state.FirstError, state.Line, state.Column);
+    }
+    DropBlankText(xmlDocGetRootElement(doc));
+    return std::shared_ptr<_xmlDoc>(doc, DocDeleter());
+}
+
+} // namespace
+
+// ---- TXmlNode
+
+TXmlNode::TXmlNode(std::shared_ptr<_xmlDoc> doc, _xmlNode *node)
+    : FDoc(node ? std::move(doc) : nullptr), FNode(node) {}
+
+TXmlNodeType TXmlNode::NodeType() const {
+    if (!FNode)
+        return TXmlNodeType::Null;
+    switch (FNode->type) {
+    case XML_ELEMENT_NODE:
+        return TXmlNodeType::Element;
+    case XML_TEXT_NODE:
+        return TXmlNodeType::Text;
+    case XML_CDATA_SECTION_NODE:
+        return TXmlNodeType::CData;
+    case XML_COMMENT_NODE:
+        return TXmlNodeType::Comment;
+    case XML_PI_NODE:
+        return TXmlNodeType::ProcessingInstruction;
+    case XML_ENTITY_REF_NODE:
+        return TXmlNodeType::EntityRef;
+    default:
+        return TXmlNodeType::Other;
+    }
+}
+
+QString TXmlNode::NodeName() const {
+    if (!FNode)
+        return QString();
+    switch (FNode->type) {
+    case XML_TEXT_NODE:
+        return QStringLiteral("#text");
+    case XML_CDATA_SECTION_NODE:
+        return QStringLiteral("#cdata-section");
+    case XML_COMMENT_NODE:
+        return QStringLiteral("#comment");
+    default:
+        return QString::fromUtf8(QualifiedName(FNode));
+    }
+}
+
+QString TXmlNode::LocalName() const {
+    if (!FNode || FNode->type != XML_ELEMENT_NODE)
+        return NodeName();
+    return FromXml(FNode->name);
+}
+
+QString TXmlNode::Text() const {
+    return FNode ? TakeXml(xmlNodeGetContent(FNode)) : QString();
+}
+
+QString TXmlNode::NodeValue() const {
+    if (!FNode)
+        return QString();
+    if (FNode->type != XML_ELEMENT_NODE)
+        return FNode->type == XML_ENTITY_REF_NODE ? Text() : FromXml(FNode->content);
+    for (xmlNodePtr c = FNode->children; c; c = c->next)
+        if (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE)
+            return QString();
+    return Text();
+}
+
+QString TXmlNode::Xml() const {
+    if (!FNode)
+        return QString();
+    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
+    if (!out)
+        return QString();
+    xmlNodeDumpOutput(out, FNode->doc, FNode, 0, 0, "UTF-8");
+    xmlOutputBufferFlush(out);
+    const xmlChar *content = xmlOutputBufferGetContent(out);
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(content),
+                                        qsizetype(xmlOutputBufferGetSize(out)));
+    xmlOutputBufferClose(out);
+    return s;
+}
+
+QString TXmlNode::Attribute(const QString &name) const {
+    if (!FNode || FNode->type != XML_ELEMENT_NODE)
+        return QString();
+    const QByteArray n = name.toUtf8();
+    for (xmlAttrPtr a = FNode->properties; a; a = a->next)
+        if (n == QualifiedName(reinterpret_cast<xmlNodePtr>(a)))
+            return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a)));
+    return QString();
+}
+
+bool TXmlNode::HasAttribute(const QString &name) const {
+    if (!FNode || FNode->type != XML_ELEMENT_NODE)
+        return false;
+    const QByteArray n = name.toUtf8();
+    for (xmlAttrPtr a = FNode->properties; a; a = a->next)
+        if (n == QualifiedName(reinterpret_cast<xmlNodePtr>(a)))
+            return true;
+    return false;
+}
+
+QList<TXmlAttribute> TXmlNode::Attributes() const {
+    QList<TXmlAttribute> out;
+    if (!FNode || FNode->type != XML_ELEMENT_NODE)
+        return out;
+    for (xmlAttrPtr a = FNode->properties; a; a = a->next) {
+        auto *n = reinterpret_cast<xmlNodePtr>(a);
+        out.append({QString::fromUtf8(QualifiedName(n)), TakeXml(xmlNodeGetContent(n))});
+    }
+    return out;
+}
+
+TXmlNodeList TXmlNode::ChildNodes() const {
+    TXmlNodeList list;
+    if (!FNode || FNode->type == XML_ENTITY_REF_NODE)
+        return list;
+    list.FDoc = FDoc;
+    for (xmlNodePtr c = FNode->children; c; c = c->next)
+        list.FNodes.push_back(c);
+    return list;
+}
+
+bool TXmlNode::HasChildNodes() const {
+    return FNode && FNode->type != XML_ENTITY_REF_NODE && FNode->children;
+}
+
+TXmlNode TXmlNode::ChildNode(const QString &name) const {
+    if (!FNode || FNode->type == XML_ENTITY_REF_NODE)
+        return TXmlNode();
+    const QByteArray n = name.toUtf8();
+    for (xmlNodePtr c = FNode->children; c; c = c->next)
+        if (IsNamed(c, n))
+            return TXmlNode(FDoc, c);
+    return TXmlNode();
+}
+
+TXmlNode TXmlNode::FirstChild() const {
+    if (!FNode || FNode->type == XML_ENTITY_REF_NODE)
+        return TXmlNode();
+    return TXmlNode(FDoc, FNode->children);
+}
+
+TXmlNode TXmlNode::NextSibling() const {
+    return FNode ? TXmlNode(FDoc, FNode->next) : TXmlNode();
+}
+
+TXmlNode TXmlNode::ParentNode() const {
+    if (!FNode || !FNode->parent || FNode->parent->type != XML_ELEMENT_NODE)
+        return TXmlNode();
+    return TXmlNode(FDoc, FNode->parent);
+}
+
+// ---- TXmlNodeList
+
+TXmlNode TXmlNodeList::Node(int index) const {
+    if (index < 0 || index >= Count())
+        return TXmlNode();
+    return TXmlNode(FDoc, FNodes[size_t(index)]);
+}
+
+int TXmlNodeList::IndexOf(const QString &name) const {
+    const QByteArray n = name.toUtf8();
+    for (size_t i = 0; i < FNodes.size(); ++i)
+        if (IsNamed(FNodes[i], n))
+            return int(i);
+    return -1;
+}
+
+TXmlNode TXmlNodeList::FindNode(const QString &name) const {
+    return Node(IndexOf(name));
+}
+
+// ---- TXmlDocument
+
+TXmlDocument::TXmlDocument() = default;
+TXmlDocument::~TXmlDocument() = default;
+
+void TXmlDocument::LoadFromFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EXmlError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
+    LoadFromStream(f, path);
+}
+
+void TXmlDocument::LoadFromStream(QIODevice &input, const QString &documentName) {
+    FDoc.reset();
+    FDoc = Parse(input, documentName);
+}
+
+void TXmlDocument::LoadFromBytes(const QByteArray &bytes) {
+    QByteArray copy = bytes;
+    QBuffer b(&copy);
+    b.open(QIODevice::ReadOnly);
+    LoadFromStream(b);
+}
+
+void TXmlDocument::Clear() {
+    FDoc.reset();
+}
+
+TXmlNode TXmlDocument::DocumentElement() const {
+    return FDoc ? TXmlNode(FDoc, xmlDocGetRootElement(FDoc.get())) : TXmlNode();
+}
+
+} // namespace Platform

@@ -1,0 +1,85 @@
+#include "platform/codepage/codepage.h"
+#include "platform/xml/xmlerror.h"
+#include "platform/xml/xmlparser_p.h"
+
+#include <libxml/encoding.h>
+
+#include <array>
+#include <mutex>
+
+namespace Platform {
+
+EXmlError::EXmlError(const QString &message, int line, int column)
+    : Rtl::Exception(
+          line > 0 ? QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column)
+                   : message),
+      FReason(message), FLine(line), FColumn(column) {}
+
+namespace XmlInternal {
+
+namespace {
+
+struct Utf8Char {
+    unsigned char bytes[3];
+    int size;
+};
+
+// UTF-8 of every Windows-1251 byte.
+std::array<Utf8Char, 256> Cp1251Table;
+
+int Cp1251ToUtf8(unsigned char *out, int *outlen, const unsigned char *in, int *inlen) {
+    int o = 0;
+    int i = 0;
+    for (; i < *inlen; ++i) {
+        const Utf8Char &c = Cp1251Table[in[i]];
+        if (o + c.size > *outlen)
+            break;
+        for (int k = 0; k < c.size; ++k)
+            out[o++] = c.bytes[k];
+    }
+    *inlen = i;
+    *outlen = o;
+    return o;
+}
+
+void Initialise() {
+    xmlInitParser();
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray u = QString(CodePage::AnsiChar(uchar(b))).toUtf8();
+        Utf8Char &c = Cp1251Table[b];
+        c.size = int(u.size());
+        for (int k = 0; k < c.size; ++k)
+            c.bytes[k] = uchar(u[k]);
+    }
+    // Documents are only read, so the handler needs no encoder. iconv would reject 0x98,
+    // which Windows maps to U+0098.
+    xmlNewCharEncodingHandler("WINDOWS-1251", Cp1251ToUtf8, nullptr);
+    xmlAddEncodingAlias("WINDOWS-1251", "CP1251");
+    xmlAddEncodingAlias("WINDOWS-1251", "WIN-1251");
+}
+
+} // namespace
+
+void EnsureInitialised() {
+    static std::once_flag once;
+    std::call_once(once, Initialise);
+}
+
+xmlParserInputPtr RefuseExternal(void *, const xmlChar *, const xmlChar *) {
+    return nullptr;
+}
+
+QString MessageText(const char *message) {
+    QString s = QString::fromUtf8(message ? message : "");
+    while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r')))
+        s.chop(1);
+    return s;
+}
+
+QString EntityLimitMessage() {
+    return QStringLiteral("Entity expansion exceeds %1 characters").arg(MaxEntityExpansion);
+}
+
+} // namespace XmlInternal
+
+} // namespace Platform

@@ -1,0 +1,30 @@
+#pragma once
+
+// Set-up shared by the event reader and the document tree: one-time library initialisation,
+// the safe parser options and the entity expansion budget.
+
+#include <libxml/parser.h>
+
+#include <QString>
+
+namespace Platform::XmlInternal {
+
+// Initialises the library once per process (safe from any thread; call before parsing) and
+// registers the Windows-1251 decoder of our own code page tables.
+void EnsureInitialised();
+
+// No network, no DTD loading, no entity substitution, no raised size limits.
+constexpr int SafeOptions = XML_PARSE_NONET;
+
+// Characters of entity replacement text a document may bring in, in all.
+constexpr qint64 MaxEntityExpansion = 10'000'000;
+
+// Refuses every external DTD and entity.
+xmlParserInputPtr RefuseExternal(void *ctx, const xmlChar *publicId, const xmlChar *systemId);
+
+// The text of a library message: UTF-8, trailing line break removed.
+QString MessageText(const char *message);
+
+QString EntityLimitMessage();
+
+} // namespace Platform::XmlInternal
