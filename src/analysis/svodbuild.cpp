@@ -93,8 +93,7 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
                                              const TBase &Base, const QString &DateBegin,
                                              const QString &DateEnd) {
     QVariantList values;
-    const QString sql =
-        SvodDetailSql(DetailConnection->Driver(), Base, DateBegin, DateEnd, values);
+    const QString sql = SvodDetailSql(DetailConnection->Driver(), Base, DateBegin, DateEnd, values);
     return std::make_unique<TCursorSvodRows>(
         std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values));
 }

@@ -12,10 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QProgressBar;

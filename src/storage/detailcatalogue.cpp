@@ -136,7 +136,8 @@ bool TDetailCatalogue::Repair(Platform::TADOConnection *Reestr, const QString &F
         }
         if (!IsDue(&c)) {
             const bool listed =
-                Scalar(Reestr, QStringLiteral("select count(*) from reestr_DetInfo where DetName=?"),
+                Scalar(Reestr,
+                       QStringLiteral("select count(*) from reestr_DetInfo where DetName=?"),
                        {DetName})
                     .toInt() > 0;
             if (listed ||

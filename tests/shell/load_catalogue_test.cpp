@@ -110,8 +110,8 @@ TEST_F(CatalogueFixture, RowLeftOutByAStoppedLoadIsRepairedWhenListed) {
                            QStringLiteral("CALL"), 15000),
               LoadKit::Rec(QStringLiteral("79160000002"), QStringLiteral("20200704120000"),
                            QStringLiteral("SMS"), 20000),
-              LoadKit::Rec(QStringLiteral("79160000002"), QString(),
-                           QStringLiteral("ABON_PLATA"), 3000000)})
+              LoadKit::Rec(QStringLiteral("79160000002"), QString(), QStringLiteral("ABON_PLATA"),
+                           3000000)})
             rx.OnLoadCallBack(&r, 50);
         rx.EndFile();
         c.Close();

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 using Korimo::Forms::LoadDetails::TDetailStatistics;
-using Korimo::Storage::TDetailCatalogue;
 using Korimo::Forms::LoadDetails::TRecordReceiver;
+using Korimo::Storage::TDetailCatalogue;
 using LoadKit::Rec;
 
 namespace {
@@ -208,7 +208,7 @@ TEST(DetailStatistics, CountsPeriodAndCatalogue) {
     }
     env.Base->SetConnectionString({QStringLiteral("a")});
     TDetailStatistics s = TDetailCatalogue::Read(env.DM->ADOConnectionDetail,
-                                                        env.Base->OneOrManyDetailTablesForSelect());
+                                                 env.Base->OneOrManyDetailTablesForSelect());
     TDetailCatalogue::Write(env.DM->ADOConnectionReestr, env.DM->ADOConnectionDetail,
                             QStringLiteral("a"), s);
     s.CallsCount = 7;

@@ -150,20 +150,20 @@ TEST_F(DetailWriterTest, RowsAndTheDueMarkCommitTogether) {
     EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
     EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200601|1|1|")});
     // Nothing left to repair.
-    EXPECT_FALSE(TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")),
-                                          QStringLiteral("Лето")));
+    EXPECT_FALSE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("Лето")));
 }
 
 TEST_F(DetailWriterTest, RepairWritesTheMissingOrStaleRowFromTheDetail) {
     // A new detail whose load stopped after its commit: no row.
-    LoadWithoutCatalogue({Call(QStringLiteral("9160000001"), QStringLiteral("20200601100000"),
-                               QStringLiteral("CALL")),
-                          Call(QStringLiteral("9160000002"), QStringLiteral("20200615120000"),
-                               QStringLiteral("SMS")),
-                          Call(QStringLiteral("9160000002"), QString(),
-                               QStringLiteral("ABON_PLATA"))});
-    EXPECT_TRUE(TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")),
-                                         QStringLiteral("Лето")));
+    LoadWithoutCatalogue(
+        {Call(QStringLiteral("9160000001"), QStringLiteral("20200601100000"),
+              QStringLiteral("CALL")),
+         Call(QStringLiteral("9160000002"), QStringLiteral("20200615120000"),
+              QStringLiteral("SMS")),
+         Call(QStringLiteral("9160000002"), QString(), QStringLiteral("ABON_PLATA"))});
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("Лето")));
     EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200615|2|2|")});
     EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
     Detail.Close();
@@ -174,11 +174,11 @@ TEST_F(DetailWriterTest, RepairWritesTheMissingOrStaleRowFromTheDetail) {
     LoadWithoutCatalogue({Call(QStringLiteral("9160000003"), QStringLiteral("20200831235959"),
                                QStringLiteral("CALL"))});
     EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200615|2|2|летние счета")});
-    EXPECT_TRUE(TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")),
-                                         QStringLiteral("ЛЕТО")));
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("ЛЕТО")));
     EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200831|3|3|летние счета")});
-    EXPECT_FALSE(TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")),
-                                          QStringLiteral("Лето")));
+    EXPECT_FALSE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("Лето")));
     Detail.Close();
 
     // A detail with calls but no row and no mark (written before marks existed).
@@ -190,10 +190,11 @@ TEST_F(DetailWriterTest, RepairWritesTheMissingOrStaleRowFromTheDetail) {
                                  "values ('9160000009', '20200301090000', 'CALL')"));
         c.Close();
     }
-    EXPECT_TRUE(TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Весна")),
-                                         QStringLiteral("Весна")));
-    EXPECT_EQ(Catalogue(), (QStringList{QStringLiteral("Весна|20200301|20200301|1|1|"),
-                                        QStringLiteral("Лето|20200601|20200831|3|3|летние счета")}));
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Весна")), QStringLiteral("Весна")));
+    EXPECT_EQ(Catalogue(),
+              (QStringList{QStringLiteral("Весна|20200301|20200301|1|1|"),
+                           QStringLiteral("Лето|20200601|20200831|3|3|летние счета")}));
 }
 
 TEST_F(DetailWriterTest, RepairLeavesOtherFilesAlone) {
@@ -205,9 +206,8 @@ TEST_F(DetailWriterTest, RepairLeavesOtherFilesAlone) {
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     const QStringList before = Catalogue();
-    for (const QString &name :
-         {QStringLiteral("Пусто"), QStringLiteral("reestr"), QStringLiteral("Мусор"),
-          QStringLiteral("Нет такой")}) {
+    for (const QString &name : {QStringLiteral("Пусто"), QStringLiteral("reestr"),
+                                QStringLiteral("Мусор"), QStringLiteral("Нет такой")}) {
         const QString file =
             name == QLatin1String("reestr") ? TBase::ReestrFileName(BaseDir) : File(name);
         EXPECT_FALSE(TDetailCatalogue::Repair(&Reestr, file, name)) << name.toStdString();
@@ -219,8 +219,8 @@ TEST_F(DetailWriterTest, RepairLeavesOtherFilesAlone) {
     c.SetDatabaseFile(File(QStringLiteral("Пусто")));
     TDetailCatalogue::MarkDue(&c);
     c.Close();
-    EXPECT_TRUE(TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Пусто")),
-                                         QStringLiteral("Пусто")));
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Пусто")), QStringLiteral("Пусто")));
     EXPECT_FALSE(TDetailCatalogue::IsDue(&c));
     c.Close();
     EXPECT_EQ(Catalogue(), before);

@@ -55,8 +55,8 @@ TForwardCursor::TForwardCursor(TADOConnection *connection, const QString &sql,
                 rc = sqlite3_bind_double(FStmt, i + 1, v.toDouble());
             else {
                 const QByteArray b = v.toString().toUtf8();
-                rc = sqlite3_bind_text(FStmt, i + 1, b.constData(), int(b.size()),
-                                       SQLITE_TRANSIENT);
+                rc =
+                    sqlite3_bind_text(FStmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             }
             if (rc != SQLITE_OK)
                 Fail(QStringLiteral("Ошибка в SQL-выражении: %1\r\n%2"), sql);
@@ -137,8 +137,7 @@ bool TForwardCursor::IsText(int column, const QString &value) const {
     }
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, column));
     const int n = sqlite3_column_bytes(FStmt, column);
-    return p ? n == FUtf8.size() && memcmp(p, FUtf8.constData(), size_t(n)) == 0
-             : value.isEmpty();
+    return p ? n == FUtf8.size() && memcmp(p, FUtf8.constData(), size_t(n)) == 0 : value.isEmpty();
 }
 
 qint64 TForwardCursor::Int64(int column) const {

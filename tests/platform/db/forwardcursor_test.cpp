@@ -22,15 +22,15 @@ protected:
         Conn = std::make_unique<TADOConnection>(QStringLiteral("cursortest"));
         Conn->SetDatabaseFile(Dir.filePath(QStringLiteral("c.sqlite")), true);
         // Column v holds a value of each storage class, as old and foreign files may.
-        Conn->ExecuteScript(QStringLiteral(
-            "create table t (k integer primary key, v, Name text collate nocase);"
-            "insert into t values (1, 42, 'a');"
-            "insert into t values (2, 12.34565, 'b');"
-            "insert into t values (3, ' 17 ', 'c');"
-            "insert into t values (4, NULL, 'd');"
-            "insert into t values (5, 'abc', 'e');"
-            "insert into t values (6, '2.5', 'f');"
-            "insert into t values (7, -3.99999, 'g')"));
+        Conn->ExecuteScript(
+            QStringLiteral("create table t (k integer primary key, v, Name text collate nocase);"
+                           "insert into t values (1, 42, 'a');"
+                           "insert into t values (2, 12.34565, 'b');"
+                           "insert into t values (3, ' 17 ', 'c');"
+                           "insert into t values (4, NULL, 'd');"
+                           "insert into t values (5, 'abc', 'e');"
+                           "insert into t values (6, '2.5', 'f');"
+                           "insert into t values (7, -3.99999, 'g')"));
         Conn->Execute(QStringLiteral("insert into t values (8, ?, 'h')"),
                       {QStringLiteral("Исходящий ") + QString::fromUcs4(U"\U0001F600")});
     }
@@ -57,8 +57,8 @@ TEST_P(ForwardCursorTest, TypedReadsOfEveryStorageClass) {
         int k;
         QString text;
         bool null;
-        qint64 int64;   // 0 with convertError: raises
-        double real;    // likewise
+        qint64 int64; // 0 with convertError: raises
+        double real;  // likewise
         qint64 moneyRaw;
         bool convertError;
     };
@@ -148,8 +148,7 @@ TEST_P(ForwardCursorTest, ErrorsAndTheCommandHook) {
     Conn->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ForwardCursorTest,
-                         ::testing::Values(TPath::Native, TPath::QtSql),
+INSTANTIATE_TEST_SUITE_P(Paths, ForwardCursorTest, ::testing::Values(TPath::Native, TPath::QtSql),
                          [](const ::testing::TestParamInfo<TPath> &i) {
                              return i.param == TPath::Native ? std::string("Native")
                                                              : std::string("QtSql");
