@@ -49,9 +49,9 @@ void OpenSvodReestr(Platform::TADOQuery &ADOReestr, int LastDigits);
 void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QString &DateBegin,
                     const QString &DateEnd);
 
-// The same rows as OpenSvodDetail on DetailConnection; on SQLite read straight from the
-// driver's handle (no value objects per cell), otherwise through a query. The stream must
-// be freed before the connection is closed or pointed elsewhere.
+// The same rows as OpenSvodDetail on DetailConnection through a forward cursor of the
+// connection (on SQLite straight from the driver's handle). The stream must be freed before
+// the connection is closed or pointed elsewhere.
 std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailConnection,
                                              const TBase &Base, const QString &DateBegin,
                                              const QString &DateEnd);

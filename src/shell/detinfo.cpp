@@ -9,6 +9,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "storage/datbaseconnections.h"
+#include "storage/detailcatalogue.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
 
@@ -263,6 +264,10 @@ void TfrmOpenDetailDialog::LoadDetailList() {
     if (files.isEmpty())
         return;
     TfrmDM *dm = TfrmOpenDetailDialog_DM(FDM);
+    // A load stopped between its rows and its catalogue row left the row missing or stale.
+    for (const QString &file : files)
+        Storage::TDetailCatalogue::Repair(dm->ADOConnectionReestr, dir.filePath(file),
+                                          file.left(file.size() - ext.size()));
     Platform::TADOQuery q(dm->ADOConnectionReestr);
     q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
     q.SetSQL(QStringLiteral("select * from reestr_DetInfo"));

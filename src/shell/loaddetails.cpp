@@ -639,7 +639,7 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
     lblBaseDetail->setToolTip(FBase->CurrentDetailsHint());
     if (LoadDetailsHost().SetDetailsCaption)
         LoadDetailsHost().SetDetailsCaption(caption);
-    const TDetailStatistics s = TDetailStatisticsReader::Read(
+    const TDetailStatistics s = Storage::TDetailCatalogue::Read(
         DM()->ADOConnectionDetail, FBase->OneOrManyDetailTablesForSelect());
     lblBasePhonesCount->setText(TRecordReceiver::CountText(s.PhonesCount));
     FBaseCallsCount = s.CallsCount;
@@ -658,8 +658,8 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
             SetPickerRange(std::min(first, last), std::max(first, last));
         }
         if (FBase->CurrentDetailNames().size() == 1)
-            TDetailStatisticsReader::WriteCatalogue(DM()->ADOConnectionReestr,
-                                                    FBase->CurrentDetailNames().first(), s);
+            Storage::TDetailCatalogue::Write(DM()->ADOConnectionReestr, DM()->ADOConnectionDetail,
+                                             FBase->CurrentDetailNames().first(), s);
     }
     if (Korimo::Forms::Setup::frmSetup && Korimo::Forms::Setup::frmSetup->cb_ShowAdminTools &&
         Korimo::Forms::Setup::frmSetup->cb_ShowAdminTools->isChecked() &&

@@ -21,7 +21,6 @@ class QToolBar;
 class QUrl;
 
 namespace Platform {
-class TADOConnection;
 class TMemIniFile;
 } // namespace Platform
 
@@ -95,15 +94,6 @@ public:
     void TileWindows(bool vertical);
     // Asks every child window to close, in the frame's order; each may refuse.
     void CloseAllWindows();
-
-    // The registry schema upgrade (tables compared without regard to case): the legacy
-    // directories become reestr_Phones in one transaction; the custom reports table and the
-    // summary comment column are added when missing.
-    static void UpgradeReestrSchema(Platform::TADOConnection &reestr);
-    // Copies the rows of a legacy directory table into reestr_Phones with a phone type;
-    // numbers whose key already exists are skipped.
-    static void CopyPhonesToReestrPhones(Platform::TADOConnection &reestr, const QString &source,
-                                         const QString &target, const QString &phoneType);
 
     // State for the program and its tests.
     QTimer *SaveIniTimer() const { return TimerSaveIniFile; }

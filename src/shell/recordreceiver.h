@@ -1,27 +1,25 @@
 #pragma once
 
-// The record receiver of a load: one Detail row per record through one prepared insert, the
-// counts, the cost and the progress; and the statistics of the chosen details with their
-// catalogue row.
+// The record receiver of a load: the counts, the cost and the progress on the load window's
+// labels and bar; the rows go to the detail through the storage's detail writer.
 
 #include "core/callrec.h"
 #include "platform/rtl/currency.h"
+#include "storage/detailcatalogue.h"
+#include "storage/detailwriter.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QProgressBar;
 
 namespace Platform {
 class TADOConnection;
-class TTableAppender;
 } // namespace Platform
 
 namespace Korimo::Forms::LoadDetails {
@@ -38,7 +36,7 @@ struct TReceiverView {
 class TRecordReceiver {
 public:
     // The columns of a Detail row in the order they are set.
-    static const QStringList &DetailColumns();
+    static const QStringList &DetailColumns() { return Storage::TDetailWriter::DetailColumns(); }
 
     // Detail: the connection whose main database holds the table Detail.
     explicit TRecordReceiver(Platform::TADOConnection *Detail);
@@ -52,16 +50,15 @@ public:
 
     // A new load: counters cleared, the column widths read again at the first record.
     void StartLoad();
-    // One transaction per file (a savepoint when the connection is already in one): what
-    // arrives between the two is committed by EndFile, also after an error or a stop.
-    void BeginFile();
-    void EndFile();
-    bool InFile() const { return FInFile; }
+    // One transaction per file (see TDetailWriter).
+    void BeginFile() { FWriter.BeginFile(); }
+    void EndFile() { FWriter.EndFile(); }
+    bool InFile() const { return FWriter.InFile(); }
 
     // The reader's receiver (TLoadCallBack).
     void OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int LoadPercent);
     // Reads the widths of Detail and widens a ServicePrep of 10 characters to 30.
-    void UpgradeDetailTable();
+    void UpgradeDetailTable() { FWriter.UpgradeDetailTable(); }
 
     int TotalCallsCount() const { return FTotalCallsCount; }
     Rtl::Currency TotalCost() const { return FTotalCost; }
@@ -69,7 +66,7 @@ public:
     const QString &LastCurrentPhoneCaption() const { return FLastCurrentPhoneCaption; }
     int ProgressPosition() const { return FPosition; }
     // Rows appended during this load.
-    qint64 RowsAppended() const { return FRows; }
+    qint64 RowsAppended() const { return FWriter.RowsAppended(); }
 
     // Shows the counters at once ("%.0n"), past the label delays.
     void ShowFinalValues();
@@ -78,15 +75,10 @@ public:
 
 private:
     void SetPosition(int percent);
-    void OpenAppender();
     void Pump();
 
-    Platform::TADOConnection *FDetail;
+    Storage::TDetailWriter FWriter;
     TReceiverView FView;
-    std::unique_ptr<Platform::TTableAppender> FAppender;
-    QVector<int> FWidths;
-    bool FWidthsRead = false;
-    bool FInFile = false;
     int FPosition = 0;
     int FTotalCallsCount = 0;
     Rtl::Currency FTotalCost;
@@ -95,36 +87,12 @@ private:
     int FCaptionCount = -1;
     bool FCaptionPlata = false;
     QString FCaptionPhone;
-    qint64 FRows = 0;
     QElapsedTimer FPumpClock;
     QElapsedTimer FPhoneClock;
     QElapsedTimer FCountClock;
 };
 
-// What the statistics found in the chosen details.
-struct TDetailStatistics {
-    int PhonesCount = 0;
-    int CallsCount = 0;
-    // 14-digit texts of the first and the last call (the fallbacks when none is dated).
-    QString FirstCall;
-    QString LastCall;
-    // yyyymmdd: the first 8 characters of the two above.
-    QString PeriodBegin;
-    QString PeriodEnd;
-    // The first and last day of the dated calls; empty when there is none.
-    QString FirstDay;
-    QString LastDay;
-};
-
-class TDetailStatisticsReader {
-public:
-    TDetailStatisticsReader() = delete;
-    // Counts over the FROM expression on the detail connection; several: more than one
-    // detail chosen (a failing union is then explained).
-    static TDetailStatistics Read(Platform::TADOConnection *Detail, const QString &From);
-    // Inserts or updates the catalogue row of one detail.
-    static void WriteCatalogue(Platform::TADOConnection *Reestr, const QString &DetName,
-                               const TDetailStatistics &Stat);
-};
+// The statistics of the chosen details and their catalogue row live in storage.
+using TDetailStatistics = Storage::TDetailStatistics;
 
 } // namespace Korimo::Forms::LoadDetails

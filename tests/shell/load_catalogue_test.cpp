@@ -2,6 +2,7 @@
 
 #include "load_kit.h"
 #include "shell/detinfo.h"
+#include "shell/recordreceiver.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QFile>
@@ -93,6 +94,40 @@ TEST_F(CatalogueFixture, ListsDetailsWithCatalogueDataAndFilters) {
         EXPECT_TRUE(dlg->bnFilterClearRight->isVisibleTo(dlg.get()));
         dlg->edFilter->clear();
     });
+}
+
+TEST_F(CatalogueFixture, RowLeftOutByAStoppedLoadIsRepairedWhenListed) {
+    // The load committed its calls and stopped before the catalogue row was written.
+    env.CreateDetail(QStringLiteral("Лето"));
+    {
+        Platform::TADOConnection c(QStringLiteral("catalogue_stopped_load"));
+        c.SetDatabaseFile(env.DetailFile(QStringLiteral("Лето")));
+        Korimo::Forms::LoadDetails::TRecordReceiver rx(&c);
+        rx.StartLoad();
+        rx.BeginFile();
+        for (const auto &r :
+             {LoadKit::Rec(QStringLiteral("79160000001"), QStringLiteral("20200601100000"),
+                           QStringLiteral("CALL"), 15000),
+              LoadKit::Rec(QStringLiteral("79160000002"), QStringLiteral("20200704120000"),
+                           QStringLiteral("SMS"), 20000),
+              LoadKit::Rec(QStringLiteral("79160000002"), QString(), QStringLiteral("ABON_PLATA"),
+                           3000000)})
+            rx.OnLoadCallBack(&r, 50);
+        rx.EndFile();
+        c.Close();
+    }
+    EXPECT_FALSE(env.Catalogue().join('\n').contains(QStringLiteral("Лето")));
+    QStringList names;
+    Run(false, names, [&] {
+        const int row = RowOf(QStringLiteral("Лето"));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(dlg->ASG->Cells(2, row), QStringLiteral("2020-06-01 ... 2020-07-04"));
+        EXPECT_EQ(dlg->ASG->Cells(3, row).toInt(), 2);
+        EXPECT_EQ(dlg->ASG->Cells(4, row).toInt(), 2);
+        dlg->reject();
+    });
+    env.DM->ADOConnectionReestr->Close();
+    EXPECT_TRUE(env.Catalogue().contains(QStringLiteral("Лето|20200601|20200704|2|2|")));
 }
 
 TEST_F(CatalogueFixture, AnalysisModeReturnsTickedRowsOrCurrent) {

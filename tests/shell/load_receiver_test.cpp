@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 using Korimo::Forms::LoadDetails::TDetailStatistics;
-using Korimo::Forms::LoadDetails::TDetailStatisticsReader;
 using Korimo::Forms::LoadDetails::TRecordReceiver;
+using Korimo::Storage::TDetailCatalogue;
 using LoadKit::Rec;
 
 namespace {
@@ -95,7 +95,8 @@ TEST_F(ReceiverFixture, TextsCutToColumnWidthsCostAsFloat) {
     const QStringList rows = Detail(
         QStringLiteral("PhoneNum, length(Abonent), Direction, length(ZonePC), Cost, Duration"));
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0], QStringLiteral("+791612345|50|O|255|12.3456|60"));
+    // PhoneNum keeps its last ten characters, the other texts their first ones.
+    EXPECT_EQ(rows[0], QStringLiteral("9161234567|50|O|255|12.3456|60"));
     // Nothing of the first row is left in the second.
     EXPECT_EQ(rows[1], QStringLiteral("9161234567|0||0|0|60"));
 }
@@ -194,7 +195,7 @@ TEST(DetailStatistics, CountsPeriodAndCatalogue) {
     };
     for (const Case &c : cases) {
         env.Base->SetConnectionString(c.names);
-        const TDetailStatistics s = TDetailStatisticsReader::Read(
+        const TDetailStatistics s = TDetailCatalogue::Read(
             env.DM->ADOConnectionDetail, env.Base->OneOrManyDetailTablesForSelect());
         const std::string n = c.names.join(',').toStdString();
         EXPECT_EQ(s.PhonesCount, c.phones) << n;
@@ -206,12 +207,14 @@ TEST(DetailStatistics, CountsPeriodAndCatalogue) {
         EXPECT_EQ(s.LastDay, c.lastDay) << n;
     }
     env.Base->SetConnectionString({QStringLiteral("a")});
-    TDetailStatistics s = TDetailStatisticsReader::Read(env.DM->ADOConnectionDetail,
-                                                        env.Base->OneOrManyDetailTablesForSelect());
-    TDetailStatisticsReader::WriteCatalogue(env.DM->ADOConnectionReestr, QStringLiteral("a"), s);
+    TDetailStatistics s = TDetailCatalogue::Read(env.DM->ADOConnectionDetail,
+                                                 env.Base->OneOrManyDetailTablesForSelect());
+    TDetailCatalogue::Write(env.DM->ADOConnectionReestr, env.DM->ADOConnectionDetail,
+                            QStringLiteral("a"), s);
     s.CallsCount = 7;
     // The catalogue compares names without regard to case: the row is updated, not doubled.
-    TDetailStatisticsReader::WriteCatalogue(env.DM->ADOConnectionReestr, QStringLiteral("A"), s);
+    TDetailCatalogue::Write(env.DM->ADOConnectionReestr, env.DM->ADOConnectionDetail,
+                            QStringLiteral("A"), s);
     env.DM->ADOConnectionReestr->Close();
     env.DM->ADOConnectionDetail->Close();
     EXPECT_EQ(env.Catalogue(), QStringList{QStringLiteral("a|20200102|20200131|2|7|")});

@@ -103,8 +103,8 @@ TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
     EXPECT_EQ(fake->Calls, (QStringList{f1, f2, f3}));
     EXPECT_EQ(
         Detail(QStringLiteral("Лето"), QStringLiteral("PhoneNum, length(Abonent), ServicePrep")),
-        (QStringList{QStringLiteral("+791600000|50|CALL"),
-                     QStringLiteral("+791600000|0|ABON_PLATA"), QStringLiteral("9160000002|0|SMS"),
+        (QStringList{QStringLiteral("9160000001|50|CALL"),
+                     QStringLiteral("9160000001|0|ABON_PLATA"), QStringLiteral("9160000002|0|SMS"),
                      QStringLiteral("9160000003|0|CALL"), QStringLiteral("9160000003|0|CALL")}));
     EXPECT_EQ(w->pbLoadProgress->value(), barAtStop);
     EXPECT_NE(w->pbLoadProgress->value(), 100);

@@ -11,6 +11,7 @@
 #include "shell/mditabset.h"
 #include "shell/program.h"
 #include "storage/datbaseconnections.h"
+#include "storage/reestrupgrade.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
 #include "testkit/dialoganswerer.h"
@@ -318,14 +319,14 @@ TEST_F(Startup, OlderDirectoryGetsItsCommentColumnAndTheReportsTable) {
          true);
     Platform::TADOConnection c(QStringLiteral("startup_test_upgrade"));
     c.SetDatabaseFile(Reestr());
-    TfrmMain::UpgradeReestrSchema(c);
+    Korimo::Storage::TReestrUpgrade::Upgrade(c);
     QList<QString> names;
     for (const auto &col : c.ColumnInfo(QStringLiteral("reestr_Phones")))
         names << col.Name;
     EXPECT_TRUE(names.contains(QStringLiteral("SvodComment")));
     EXPECT_TRUE(c.TableNames().contains(QStringLiteral("reestr_CustomReports")));
     // A second run changes nothing.
-    TfrmMain::UpgradeReestrSchema(c);
+    Korimo::Storage::TReestrUpgrade::Upgrade(c);
     c.Close();
     EXPECT_EQ(Rows(Reestr(), QStringLiteral("select PhoneNum10, Alias, SvodComment from "
                                             "reestr_Phones")),

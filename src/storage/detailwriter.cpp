@@ -1,0 +1,184 @@
+#include "storage/detailwriter.h"
+
+#include "core/txexception.h"
+#include "platform/db/appender.h"
+#include "platform/db/connection.h"
+#include "storage/detailcatalogue.h"
+#include "storage/schema.h"
+
+namespace Korimo::Storage {
+
+using Classes::Exceptions::TxException;
+
+namespace {
+
+enum Col {
+    cPhoneNum,
+    cCallDateTime,
+    cAbonent,
+    cAbonentPrep,
+    cDuration,
+    cDirection,
+    cCallType,
+    cService,
+    cServicePrep,
+    cSubService,
+    cZonePC,
+    cZoneVTK,
+    cLocalMgRoum,
+    cCost,
+    ColCount
+};
+
+} // namespace
+
+const QStringList &TDetailWriter::DetailColumns() {
+    static const QStringList columns = {
+        QStringLiteral("PhoneNum"),      QStringLiteral("CallDateTime"),
+        QStringLiteral("Abonent"),       QStringLiteral("AbonentPrep"),
+        QStringLiteral("Duration"),      QStringLiteral("Direction"),
+        QStringLiteral("CallType"),      QStringLiteral("Service"),
+        QStringLiteral("ServicePrep"),   QStringLiteral("SubService"),
+        QStringLiteral("ZonePC"),        QStringLiteral("ZoneVTK"),
+        QStringLiteral("local_MG_roum"), QStringLiteral("Cost")};
+    return columns;
+}
+
+TDetailWriter::TDetailWriter(Platform::TADOConnection *Detail) : FDetail(Detail) {}
+
+TDetailWriter::~TDetailWriter() {
+    try {
+        EndFile();
+    } catch (...) {
+    }
+}
+
+void TDetailWriter::StartLoad() {
+    FWidthsRead = false;
+    FRows = 0;
+}
+
+void TDetailWriter::BeginFile() {
+    EndFile();
+    FDetail->BeginTrans();
+    FInFile = true;
+    FRowsInFile = 0;
+}
+
+void TDetailWriter::EndFile() {
+    if (!FInFile)
+        return;
+    FInFile = false;
+    std::unique_ptr<Platform::TTableAppender> appender = std::move(FAppender);
+    try {
+        if (appender)
+            appender->Finish();
+        appender.reset();
+        if (FRowsInFile > 0)
+            TDetailCatalogue::MarkDue(FDetail);
+        FDetail->CommitTrans();
+    } catch (...) {
+        appender.reset();
+        try {
+            FDetail->RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TDetailWriter::UpgradeDetailTable() {
+    const QList<Platform::TDbColumnInfo> info = FDetail->ColumnInfo(QStringLiteral("Detail"));
+    const QStringList &columns = DetailColumns();
+    FWidths = QVector<int>(ColCount, 0);
+    bool narrow = false;
+    QStringList present;
+    for (const Platform::TDbColumnInfo &c : info) {
+        present << c.Name;
+        for (int i = 0; i < ColCount; ++i)
+            if (columns[i].compare(c.Name, Qt::CaseInsensitive) == 0)
+                FWidths[i] = c.Size;
+        if (c.Name.compare(QStringLiteral("ServicePrep"), Qt::CaseInsensitive) == 0 && c.Size == 10)
+            narrow = true;
+    }
+    if (info.isEmpty())
+        throw TxException(QStringLiteral("В базе данных детализации нет таблицы Detail"),
+                          {QStringLiteral("{0E5C3F0B-7C44-4B8E-9D0F-2F5E1E86A7C1}")});
+    if (narrow) {
+        // The column cannot be altered in place: the table is rebuilt with the current layout.
+        QString script = TSchema::Script(QStringLiteral("create_detail_sql"));
+        script.replace(QStringLiteral("create table Detail"),
+                       QStringLiteral("create table tx_Detail_wide"));
+        QStringList quoted;
+        for (const QString &n : present)
+            quoted << FDetail->QuoteIdentifier(n);
+        const QString list = quoted.join(QStringLiteral(", "));
+        FDetail->BeginTrans();
+        try {
+            FDetail->ExecuteScript(script);
+            FDetail->Execute(
+                QStringLiteral("insert into tx_Detail_wide (%1) select %1 from Detail").arg(list));
+            FDetail->Execute(QStringLiteral("drop table Detail"));
+            FDetail->Execute(QStringLiteral("alter table tx_Detail_wide rename to Detail"));
+            FDetail->CommitTrans();
+        } catch (...) {
+            FDetail->RollbackTrans();
+            throw;
+        }
+        FWidths[cServicePrep] = 30;
+    }
+    FWidthsRead = true;
+}
+
+void TDetailWriter::OpenAppender() {
+    if (!FWidthsRead)
+        UpgradeDetailTable();
+    FAppender = std::make_unique<Platform::TTableAppender>(FDetail, QStringLiteral("Detail"),
+                                                           DetailColumns());
+}
+
+QString TDetailWriter::Cut(int column, const QString &value, int width) {
+    if (width <= 0 || value.size() <= width)
+        return value;
+    return column == cPhoneNum ? value.right(width) : value.left(width);
+}
+
+void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
+    if (!FInFile)
+        BeginFile();
+    if (!FAppender)
+        OpenAppender();
+    Platform::TTableAppender &a = *FAppender;
+    const auto text = [&](int col, const QString &value) {
+        const int w = FWidths[col];
+        if (w > 0 && value.size() > w)
+            a.SetText(col, Cut(col, value, w));
+        else
+            a.SetText(col, value);
+    };
+    try {
+        text(cPhoneNum, r.PhoneNum);
+        text(cCallDateTime, r.CallDateTime);
+        text(cAbonent, r.Abonent);
+        text(cAbonentPrep, r.AbonentPrep);
+        a.SetInt(cDuration, qint64(r.Duration));
+        text(cDirection, r.Direction);
+        text(cCallType, r.CallType);
+        text(cService, r.Service);
+        text(cServicePrep, r.ServicePrep);
+        text(cSubService, r.SubService);
+        text(cZonePC, r.ZonePC);
+        text(cZoneVTK, r.ZoneVTK);
+        text(cLocalMgRoum, r.local_MG_roum);
+        a.SetFloat(cCost, double(r.Cost.Raw()) / 10000.0);
+        a.Append();
+    } catch (...) {
+        // A failed statement is not reused; the next record prepares a new one.
+        FAppender.reset();
+        throw;
+    }
+    ++FRows;
+    ++FRowsInFile;
+}
+
+} // namespace Korimo::Storage

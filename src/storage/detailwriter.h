@@ -1,0 +1,68 @@
+#pragma once
+
+// Writes the calls of a load into the table Detail of a detail database.
+
+#include "core/callrec.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+namespace Platform {
+class TADOConnection;
+class TTableAppender;
+} // namespace Platform
+
+namespace Korimo::Storage {
+
+// One Detail row per call through one prepared insert. Texts are cut to their column's
+// width: PhoneNum keeps its last characters (the digits that identify a phone), every other
+// column its first.
+class TDetailWriter {
+public:
+    // The columns of a Detail row in the order they are set.
+    static const QStringList &DetailColumns();
+
+    // Detail: the connection whose main database holds the table Detail.
+    explicit TDetailWriter(Platform::TADOConnection *Detail);
+    // Commits an open file.
+    ~TDetailWriter();
+    TDetailWriter(const TDetailWriter &) = delete;
+    TDetailWriter &operator=(const TDetailWriter &) = delete;
+
+    // A new load: the column widths are read again at the first record.
+    void StartLoad();
+    // One transaction per file (a savepoint when the connection is already in one): what
+    // arrives between the two is committed by EndFile, also after an error or a stop. A file
+    // that wrote rows marks the detail's catalogue row as due in the same commit (see
+    // TDetailCatalogue).
+    void BeginFile();
+    void EndFile();
+    bool InFile() const { return FInFile; }
+
+    // Appends one row, opening a file when none is open.
+    void Write(const Korimo::Types::TCallRec &r);
+    // Reads the widths of Detail and widens a ServicePrep of 10 characters to 30.
+    void UpgradeDetailTable();
+
+    // Rows appended during this load.
+    qint64 RowsAppended() const { return FRows; }
+
+    // The text stored for a value in a column of that width (0: no limit).
+    static QString Cut(int column, const QString &value, int width);
+
+private:
+    void OpenAppender();
+
+    Platform::TADOConnection *FDetail;
+    std::unique_ptr<Platform::TTableAppender> FAppender;
+    QVector<int> FWidths;
+    bool FWidthsRead = false;
+    bool FInFile = false;
+    qint64 FRows = 0;
+    qint64 FRowsInFile = 0;
+};
+
+} // namespace Korimo::Storage

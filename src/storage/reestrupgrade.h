@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+class TADOConnection;
+}
+
+namespace Korimo::Storage {
+
+// The registry's start-up probe and its schema upgrade (tables compared without regard to
+// case).
+class TReestrUpgrade {
+public:
+    TReestrUpgrade() = delete;
+
+    // Opens the registry and reads its variables table: an error when the registry cannot
+    // be reached or is no registry.
+    static void TestConnection(Platform::TADOConnection &reestr);
+    // The legacy directories become reestr_Phones in one transaction; the custom reports
+    // table and the summary comment column are added when missing. Running it again on an
+    // upgraded registry changes nothing.
+    static void Upgrade(Platform::TADOConnection &reestr);
+    // Copies the rows of a legacy directory table into reestr_Phones with a phone type;
+    // numbers whose key already exists are skipped.
+    static void CopyPhonesToReestrPhones(Platform::TADOConnection &reestr, const QString &source,
+                                         const QString &target, const QString &phoneType);
+};
+
+} // namespace Korimo::Storage

@@ -1,0 +1,227 @@
+// Writing calls into a detail and keeping its catalogue row: the due mark, the repair from
+// the detail's own data, the cut of texts to their columns.
+
+#include "core/callrec.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "storage/detailcatalogue.h"
+#include "storage/detailwriter.h"
+#include "storage/schema.h"
+#include "storage/tbase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using Korimo::Classes::TBase;
+using Korimo::Storage::TDetailCatalogue;
+using Korimo::Storage::TDetailStatistics;
+using Korimo::Storage::TDetailWriter;
+using Korimo::Storage::TSchema;
+using Platform::TADOConnection;
+
+namespace {
+
+Korimo::Types::TCallRec Call(const QString &phone, const QString &when, const QString &prep) {
+    Korimo::Types::TCallRec r;
+    r.PhoneNum = phone;
+    r.CallDateTime = when;
+    r.ServicePrep = prep;
+    r.Service = prep;
+    r.Duration = 60;
+    r.Cost = Rtl::Currency::FromRaw(15000);
+    return r;
+}
+
+class DetailWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        BaseDir = Dir.path() + QStringLiteral("/Base/");
+        ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
+        Reestr.SetDatabaseFile(TBase::ReestrFileName(BaseDir));
+        TSchema::CreateDetailDatabase(File(QStringLiteral("Лето")));
+        Detail.SetDatabaseFile(File(QStringLiteral("Лето")));
+    }
+    void TearDown() override {
+        Detail.Close();
+        Reestr.Close();
+    }
+    QString File(const QString &name) const { return TBase::DetailFileName(BaseDir, name); }
+    // One file of calls through the writer, committed, without its catalogue row: what a
+    // crash right after the commit leaves.
+    void LoadWithoutCatalogue(const QList<Korimo::Types::TCallRec> &calls) {
+        TDetailWriter w(&Detail);
+        w.StartLoad();
+        w.BeginFile();
+        for (const auto &c : calls)
+            w.Write(c);
+        w.EndFile();
+        Detail.Close();
+    }
+    QStringList Rows(TADOConnection &c, const QString &sql, const QVariantList &values = {}) {
+        Platform::TADOQuery q(&c);
+        q.SetSQL(sql);
+        for (const QVariant &v : values)
+            q.AddParameter(v);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next()) {
+            QStringList f;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                f << q.Fields(i).AsString();
+            rows << f.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    QStringList Catalogue() {
+        // The sample detail's row is left out.
+        return Rows(Reestr,
+                    QStringLiteral("select DetName, PeriodBegin, PeriodEnd, PhonesCount, "
+                                   "CallsCount, Comments from reestr_DetInfo where DetName<>? "
+                                   "order by DetName"),
+                    {TSchema::SampleDetailName()});
+    }
+
+    QTemporaryDir Dir;
+    QString BaseDir;
+    TADOConnection Reestr{QStringLiteral("writer_reestr")};
+    TADOConnection Detail{QStringLiteral("writer_detail")};
+};
+
+} // namespace
+
+TEST(DetailWriterCut, PhoneNumKeepsItsLastCharactersOtherColumnsTheirFirst) {
+    const int phone = int(TDetailWriter::DetailColumns().indexOf(QStringLiteral("PhoneNum")));
+    const int abonent = int(TDetailWriter::DetailColumns().indexOf(QStringLiteral("Abonent")));
+    struct Case {
+        int column;
+        QString value;
+        int width;
+        QString stored;
+    };
+    const QList<Case> cases = {
+        {phone, QStringLiteral("79161234567"), 10, QStringLiteral("9161234567")},
+        {phone, QStringLiteral("+79161234567"), 10, QStringLiteral("9161234567")},
+        {phone, QStringLiteral("380441234567"), 10, QStringLiteral("0441234567")},
+        {phone, QStringLiteral("9161234567"), 10, QStringLiteral("9161234567")},
+        {phone, QStringLiteral("0900"), 10, QStringLiteral("0900")},
+        {phone, QStringLiteral("79161234567"), 0, QStringLiteral("79161234567")},
+        {abonent, QStringLiteral("79161234567"), 10, QStringLiteral("7916123456")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TDetailWriter::Cut(c.column, c.value, c.width), c.stored)
+            << c.value.toStdString() << " " << c.width;
+}
+
+TEST_F(DetailWriterTest, RowsAndTheDueMarkCommitTogether) {
+    EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
+    // A file that writes nothing marks nothing.
+    {
+        TDetailWriter w(&Detail);
+        w.StartLoad();
+        w.BeginFile();
+        w.EndFile();
+    }
+    EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
+    // Rows rolled back with the transaction around the file take their mark with them.
+    Detail.BeginTrans();
+    {
+        TDetailWriter w(&Detail);
+        w.StartLoad();
+        w.Write(Call(QStringLiteral("79161234567"), QStringLiteral("20200601100000"),
+                     QStringLiteral("CALL")));
+        w.EndFile();
+        EXPECT_EQ(w.RowsAppended(), 1);
+    }
+    EXPECT_TRUE(TDetailCatalogue::IsDue(&Detail));
+    Detail.RollbackTrans();
+    EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
+    EXPECT_TRUE(Rows(Detail, QStringLiteral("select NN from Detail")).isEmpty());
+
+    LoadWithoutCatalogue({Call(QStringLiteral("79161234567"), QStringLiteral("20200601100000"),
+                               QStringLiteral("CALL"))});
+    EXPECT_TRUE(TDetailCatalogue::IsDue(&Detail));
+    EXPECT_EQ(Rows(Detail, QStringLiteral("select PhoneNum from Detail")),
+              QStringList{QStringLiteral("9161234567")});
+    const TDetailStatistics s = TDetailCatalogue::Read(&Detail, QStringLiteral("Detail"));
+    TDetailCatalogue::Write(&Reestr, &Detail, QStringLiteral("Лето"), s);
+    EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
+    EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200601|1|1|")});
+    // Nothing left to repair.
+    EXPECT_FALSE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("Лето")));
+}
+
+TEST_F(DetailWriterTest, RepairWritesTheMissingOrStaleRowFromTheDetail) {
+    // A new detail whose load stopped after its commit: no row.
+    LoadWithoutCatalogue(
+        {Call(QStringLiteral("9160000001"), QStringLiteral("20200601100000"),
+              QStringLiteral("CALL")),
+         Call(QStringLiteral("9160000002"), QStringLiteral("20200615120000"),
+              QStringLiteral("SMS")),
+         Call(QStringLiteral("9160000002"), QString(), QStringLiteral("ABON_PLATA"))});
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("Лето")));
+    EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200615|2|2|")});
+    EXPECT_FALSE(TDetailCatalogue::IsDue(&Detail));
+    Detail.Close();
+
+    // Calls appended by a later stopped load: the row is stale; its comment stays.
+    Reestr.Execute(QStringLiteral("update reestr_DetInfo set Comments=? where DetName=?"),
+                   {QStringLiteral("летние счета"), QStringLiteral("Лето")});
+    LoadWithoutCatalogue({Call(QStringLiteral("9160000003"), QStringLiteral("20200831235959"),
+                               QStringLiteral("CALL"))});
+    EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200615|2|2|летние счета")});
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("ЛЕТО")));
+    EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200831|3|3|летние счета")});
+    EXPECT_FALSE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Лето")), QStringLiteral("Лето")));
+    Detail.Close();
+
+    // A detail with calls but no row and no mark (written before marks existed).
+    TSchema::CreateDetailDatabase(File(QStringLiteral("Весна")));
+    {
+        TADOConnection c(QStringLiteral("writer_spring"));
+        c.SetDatabaseFile(File(QStringLiteral("Весна")));
+        c.Execute(QStringLiteral("insert into Detail (PhoneNum, CallDateTime, ServicePrep) "
+                                 "values ('9160000009', '20200301090000', 'CALL')"));
+        c.Close();
+    }
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Весна")), QStringLiteral("Весна")));
+    EXPECT_EQ(Catalogue(),
+              (QStringList{QStringLiteral("Весна|20200301|20200301|1|1|"),
+                           QStringLiteral("Лето|20200601|20200831|3|3|летние счета")}));
+}
+
+TEST_F(DetailWriterTest, RepairLeavesOtherFilesAlone) {
+    // An empty detail without a row, the registry itself, a file that is no database, a
+    // missing file: nothing written, nothing raised.
+    TSchema::CreateDetailDatabase(File(QStringLiteral("Пусто")));
+    QFile junk(File(QStringLiteral("Мусор")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    const QStringList before = Catalogue();
+    for (const QString &name : {QStringLiteral("Пусто"), QStringLiteral("reestr"),
+                                QStringLiteral("Мусор"), QStringLiteral("Нет такой")}) {
+        const QString file =
+            name == QLatin1String("reestr") ? TBase::ReestrFileName(BaseDir) : File(name);
+        EXPECT_FALSE(TDetailCatalogue::Repair(&Reestr, file, name)) << name.toStdString();
+    }
+    EXPECT_EQ(Catalogue(), before);
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Нет такой"))));
+    // A due detail whose calls are gone (a stopped reload) is no longer due and gets no row.
+    TADOConnection c(QStringLiteral("writer_empty"));
+    c.SetDatabaseFile(File(QStringLiteral("Пусто")));
+    TDetailCatalogue::MarkDue(&c);
+    c.Close();
+    EXPECT_TRUE(
+        TDetailCatalogue::Repair(&Reestr, File(QStringLiteral("Пусто")), QStringLiteral("Пусто")));
+    EXPECT_FALSE(TDetailCatalogue::IsDue(&c));
+    c.Close();
+    EXPECT_EQ(Catalogue(), before);
+}
