@@ -2,8 +2,9 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/gridcells.h"
 #include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/dialogs/dialogs.h"
@@ -56,6 +57,7 @@ namespace Korimo::Forms::OpenDetail {
 
 using Classes::TBase;
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::TfrmDM;
@@ -181,8 +183,8 @@ TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, TBase *base, TfrmDM *
 }
 
 TfrmOpenDetailDialog::~TfrmOpenDetailDialog() {
-    CommonMethods::SaveFormPosition(this, Section);
-    CommonMethods::SaveColWidth(ASG, Section);
+    FormMethods::SaveFormPosition(this, Section);
+    FormMethods::SaveColWidth(ASG, Section);
 }
 
 bool TfrmOpenDetailDialog::Execute(const QString &ACaption, bool LoadNewDetail,
@@ -220,8 +222,8 @@ QString TfrmOpenDetailDialog::FileOf(const QString &name) const {
 
 void TfrmOpenDetailDialog::FormShow() {
     if (Korimo::IniFile && Korimo::IniFile->SectionExists(Section))
-        CommonMethods::LoadColWidth(ASG, Section, 45);
-    CommonMethods::LoadFormPosition(this, Section);
+        FormMethods::LoadColWidth(ASG, Section, 45);
+    FormMethods::LoadFormPosition(this, Section);
     bnFilterClearRight->setVisible(false);
     edFilter->blockSignals(true);
     edFilter->clear();

@@ -1,8 +1,9 @@
 #include "shell/filterpickers.h"
 
 #include "core/commonmethods.h"
-#include "core/gridcells.h"
 #include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/dialogs/dialogs.h"
@@ -22,6 +23,7 @@
 namespace Korimo::Forms::Lists {
 
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::TfrmDM;
@@ -74,8 +76,8 @@ TfrmGridPicker::TfrmGridPicker(QWidget *owner, const QString &caption, const QSt
 }
 
 TfrmGridPicker::~TfrmGridPicker() {
-    CommonMethods::SaveFormPosition(this, FSection);
-    CommonMethods::SaveColWidth(ASG, FSection);
+    FormMethods::SaveFormPosition(this, FSection);
+    FormMethods::SaveColWidth(ASG, FSection);
 }
 
 TfrmDM *TfrmGridPicker::DM() const {
@@ -105,8 +107,8 @@ void TfrmGridPicker::Prepare(bool multiple) {
         for (int r = 1; r < ASG->RowCount(); ++r)
             ASG->AddCheckBox(0, r, false);
     }
-    CommonMethods::LoadFormPosition(this, FSection);
-    CommonMethods::LoadColWidth(ASG, FSection, 45);
+    FormMethods::LoadFormPosition(this, FSection);
+    FormMethods::LoadColWidth(ASG, FSection, 45);
 }
 
 int TfrmGridPicker::Run() {

@@ -2,10 +2,11 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/progress.h"
-#include "core/setup.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
+#include "forms/progress.h"
 #include "platform/db/connection.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
@@ -46,6 +47,7 @@ namespace Korimo::Forms::LoadDetails {
 
 using Classes::TBase;
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::TfrmDM;
 using Loaders::ILoaderPtr;
@@ -163,7 +165,7 @@ TfrmLoadDetails::~TfrmLoadDetails() {
             IniFile->WriteString(Section, QStringLiteral("DetType"), l->GetLoaderName());
         IniFile->WriteBool(Section, QStringLiteral("Add NDS"), cbAddNDS->isChecked());
     }
-    CommonMethods::SaveFormPosition(this, Section);
+    FormMethods::SaveFormPosition(this, Section);
     FReceiver.reset();
     FShownLoaders.clear();
     FLoadersCollection.reset();
@@ -661,9 +663,7 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
             TDetailStatisticsReader::WriteCatalogue(DM()->ADOConnectionReestr,
                                                     FBase->CurrentDetailNames().first(), s);
     }
-    if (Korimo::Forms::Setup::frmSetup && Korimo::Forms::Setup::frmSetup->cb_ShowAdminTools &&
-        Korimo::Forms::Setup::frmSetup->cb_ShowAdminTools->isChecked() &&
-        LoadDetailsHost().ShowAdminTools)
+    if (Classes::Common::TSettings::Current().ShowAdminTools && LoadDetailsHost().ShowAdminTools)
         LoadDetailsHost().ShowAdminTools();
 }
 
@@ -764,9 +764,7 @@ void TfrmLoadDetails::bnCreateSvodReportClick() {
                               {QStringLiteral("{9B2F4E61-0C3A-4D78-B5E9-6A1F8C2D7E03}")});
         QPointer<QWidget> window = report->Window();
         FSvodReportForm = window;
-        const bool mdi = !Korimo::Forms::Setup::frmSetup ||
-                         !Korimo::Forms::Setup::frmSetup->cbMDI ||
-                         Korimo::Forms::Setup::frmSetup->cbMDI->isChecked();
+        const bool mdi = Classes::Common::TSettings::Current().MDI;
         if (mdi && LoadDetailsHost().AddChildWindow) {
             LoadDetailsHost().AddChildWindow(window, 2);
         } else {
@@ -822,7 +820,7 @@ void TfrmLoadDetails::showEvent(QShowEvent *event) {
     if (FPlaced)
         return;
     FPlaced = true;
-    CommonMethods::LoadFormPosition(this, Section);
+    FormMethods::LoadFormPosition(this, Section);
     if (IniFile && IniFile->ReadBool(Section, QStringLiteral("Maximized"), false)) {
         QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
         frame->showMaximized();

@@ -4,10 +4,12 @@
 #include "analysis/abcdefoperatornames.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/progress.h"
-#include "core/setup.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
+#include "forms/progress.h"
+#include "forms/setup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/query.h"
@@ -25,7 +27,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,6 +56,7 @@ using Classes::TBase;
 using Classes::AbcDefDecoder::TAbcDefDecoder;
 using Classes::Common::CommonMethods;
 using Classes::Common::DelayedStart;
+using Classes::Common::FormMethods;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::frmDM;
 using Setup::frmSetup;
@@ -267,7 +269,6 @@ void TfrmMain::UpdateMenusVisibility() {
 void TfrmMain::FormCreate() {
     try {
         std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
-        // ClientNumber stays as the program start set it (-1: none).
         connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
 
         Rtl::TFormatSettings &fs = Rtl::FormatSettings();
@@ -284,9 +285,13 @@ void TfrmMain::FormCreate() {
 
         FIniFile = std::make_unique<Platform::TMemIniFile>(SettingsFileName());
         Korimo::IniFile = FIniFile.get();
+        // The dialog's settings are read with the dialog; the client number only now.
+        FSettings = std::make_unique<Classes::Common::TSettings>();
+        FSettings->LoadClientNumber(*FIniFile);
+        Korimo::ClientNumber = FSettings->ClientNumber;
 
         if (FIniFile->SectionExists(kMainFormSection))
-            CommonMethods::LoadFormPosition(this, kMainFormSection);
+            FormMethods::LoadFormPosition(this, kMainFormSection);
         else {
             // Filled to the screen as well, for a desktop without a window manager.
             if (QScreen *desk = QGuiApplication::primaryScreen())
@@ -336,11 +341,10 @@ void TfrmMain::DelayedInit() {
     try {
         if (!FIniFile)
             return;
-        frmSetup = new TfrmSetup(*FIniFile, this);
-        CommonMethods::SetSetupValues(frmSetup);
+        frmSetup = new TfrmSetup(*FSettings, *FIniFile, this);
         ConnectReestrBase();
         UpgradeReestrSchema(*frmDM->ADOConnectionReestr);
-        if (frmSetup->cb_OpenMainWindowAfterStart->isChecked())
+        if (FSettings->OpenMainWindowAfterStart)
             ShowLoadDetails();
         TimerSaveIniFile->start();
         FSecondStageDone = true;
@@ -655,11 +659,12 @@ void TfrmMain::FormDestroy() {
         delete w.data();
 
     try {
-        CommonMethods::SaveFormPosition(this, kMainFormSection);
+        FormMethods::SaveFormPosition(this, kMainFormSection);
     } catch (...) {
         // The place is not worth an error at exit.
     }
     FBase.reset();
+    FSettings.reset();
     if (TAbcDefDecoder::RunDecoder() == FDecoder.get())
         TAbcDefDecoder::SetRunDecoder(nullptr);
     FDecoder.reset();

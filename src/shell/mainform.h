@@ -27,6 +27,9 @@ class TMemIniFile;
 
 namespace Korimo::Classes {
 class TBase;
+namespace Common {
+class TSettings;
+}
 namespace AbcDefDecoder {
 class TAbcDefDecoder;
 }
@@ -66,6 +69,8 @@ public:
     QMdiArea *MdiArea() const { return FMdiArea; }
     // The one TBase object of the run.
     Classes::TBase *Base() const { return FBase.get(); }
+    // The program settings (null before start-up opened the settings file).
+    Classes::Common::TSettings *Settings() const { return FSettings.get(); }
     TMDITabSet *MDITabSet() const { return FMDITabSet; }
     // Puts a window into the MDI area as a child with its tab (image: TabImage or -1) and
     // returns its frame; the child is freed when it closes.
@@ -151,6 +156,7 @@ private:
 
     QPixmap FBackgroundTextureBMP;
     std::unique_ptr<Platform::TMemIniFile> FIniFile;
+    std::unique_ptr<Classes::Common::TSettings> FSettings;
     std::unique_ptr<Classes::TBase> FBase;
     std::unique_ptr<Classes::AbcDefDecoder::TAbcDefDecoder> FDecoder;
     QList<QIcon> ilMDITabSet;

@@ -1,7 +1,7 @@
 #include "analysis/abcdefdecoder.h"
 #include "core/globals.h"
-#include "core/setup.h"
 #include "core/txexception.h"
+#include "forms/setup.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/ini/memini.h"
