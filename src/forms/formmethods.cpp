@@ -35,6 +35,11 @@ QWidget *FrameOf(QWidget *form) {
 } // namespace
 
 void FormMethods::SaveFormPosition(QWidget *Form, const QString &Section) {
+    SaveFormPosition(Korimo::IniFile, Form, Section);
+}
+
+void FormMethods::SaveFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form,
+                                   const QString &Section) {
     if (!Form || !IniFile)
         return;
     QWidget *w = FrameOf(Form);
@@ -50,6 +55,11 @@ void FormMethods::SaveFormPosition(QWidget *Form, const QString &Section) {
 }
 
 void FormMethods::LoadFormPosition(QWidget *Form, const QString &Section, bool OnlyPos) {
+    LoadFormPosition(Korimo::IniFile, Form, Section, OnlyPos);
+}
+
+void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form,
+                                   const QString &Section, bool OnlyPos) {
     if (!Form || !IniFile)
         return;
     QWidget *w = FrameOf(Form);
@@ -93,6 +103,11 @@ void FormMethods::LoadFormPosition(QWidget *Form, const QString &Section, bool O
 }
 
 void FormMethods::SaveColWidth(QTableView *ASG, const QString &Section) {
+    SaveColWidth(Korimo::IniFile, ASG, Section);
+}
+
+void FormMethods::SaveColWidth(Platform::TMemIniFile *IniFile, QTableView *ASG,
+                               const QString &Section) {
     if (!ASG || !ASG->model() || !IniFile)
         return;
     const int columns = ASG->model()->columnCount();
@@ -104,6 +119,11 @@ void FormMethods::SaveColWidth(QTableView *ASG, const QString &Section) {
 }
 
 void FormMethods::LoadColWidth(QTableView *ASG, const QString &Section, int MinAutoWidth) {
+    LoadColWidth(Korimo::IniFile, ASG, Section, MinAutoWidth);
+}
+
+void FormMethods::LoadColWidth(Platform::TMemIniFile *IniFile, QTableView *ASG,
+                               const QString &Section, int MinAutoWidth) {
     if (!ASG || !ASG->model())
         return;
     const int columns = ASG->model()->columnCount();

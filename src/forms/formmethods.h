@@ -12,6 +12,10 @@ class QTableView;
 class QTextEdit;
 class QWidget;
 
+namespace Platform {
+class TMemIniFile;
+}
+
 namespace Korimo::Classes::Common {
 
 class FormMethods {
@@ -19,8 +23,15 @@ public:
     FormMethods() = delete;
 
     // ---- Window positions and column widths in the settings file -------------------------
-    // Form may be an MDI child's widget or its QMdiSubWindow. Nothing happens while no
-    // settings file is open.
+    // Form may be an MDI child's widget or its QMdiSubWindow. Nothing is read or written
+    // without a settings file (Ini null). The forms without Ini use the run's settings file
+    // (Korimo::IniFile).
+    static void SaveFormPosition(Platform::TMemIniFile *Ini, QWidget *Form, const QString &Section);
+    static void LoadFormPosition(Platform::TMemIniFile *Ini, QWidget *Form, const QString &Section,
+                                 bool OnlyPos = false);
+    static void SaveColWidth(Platform::TMemIniFile *Ini, QTableView *ASG, const QString &Section);
+    static void LoadColWidth(Platform::TMemIniFile *Ini, QTableView *ASG, const QString &Section,
+                             int MinAutoWidth);
     static void SaveFormPosition(QWidget *Form, const QString &Section);
     static void LoadFormPosition(QWidget *Form, const QString &Section, bool OnlyPos = false);
     static void SaveColWidth(QTableView *ASG, const QString &Section);

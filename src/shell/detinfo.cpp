@@ -80,7 +80,7 @@ void RemoveSideFiles(const QString &file) {
 }
 
 TfrmDM *TfrmOpenDetailDialog_DM(TfrmDM *dm) {
-    TfrmDM *d = dm ? dm : DataModules::DatBaseConnections::frmDM;
+    TfrmDM *d = dm;
     if (!d)
         throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                           {QStringLiteral("{C2A7E3D1-5B8F-4E3A-9C61-7F0D2B4E8A19}")});
@@ -91,8 +91,8 @@ TfrmDM *TfrmOpenDetailDialog_DM(TfrmDM *dm) {
 
 std::function<int(QDialog &)> TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
 
-TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, TBase *base, TfrmDM *dm)
-    : QDialog(owner), FBase(base), FDM(dm) {
+TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, const TWindowContext &context)
+    : QDialog(owner), FBase(context.Base), FDM(context.DM), FIniFile(context.IniFile) {
     setWindowTitle(QStringLiteral("Выбор детализации"));
     resize(760, 420);
     auto *top = new QHBoxLayout;
@@ -183,8 +183,8 @@ TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, TBase *base, TfrmDM *
 }
 
 TfrmOpenDetailDialog::~TfrmOpenDetailDialog() {
-    FormMethods::SaveFormPosition(this, Section);
-    FormMethods::SaveColWidth(ASG, Section);
+    FormMethods::SaveFormPosition(FIniFile, this, Section);
+    FormMethods::SaveColWidth(FIniFile, ASG, Section);
 }
 
 bool TfrmOpenDetailDialog::Execute(const QString &ACaption, bool LoadNewDetail,
@@ -221,9 +221,9 @@ QString TfrmOpenDetailDialog::FileOf(const QString &name) const {
 }
 
 void TfrmOpenDetailDialog::FormShow() {
-    if (Korimo::IniFile && Korimo::IniFile->SectionExists(Section))
-        FormMethods::LoadColWidth(ASG, Section, 45);
-    FormMethods::LoadFormPosition(this, Section);
+    if (FIniFile && FIniFile->SectionExists(Section))
+        FormMethods::LoadColWidth(FIniFile, ASG, Section, 45);
+    FormMethods::LoadFormPosition(FIniFile, this, Section);
     bnFilterClearRight->setVisible(false);
     edFilter->blockSignals(true);
     edFilter->clear();

@@ -20,6 +20,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "shell/delayedstart.h"
 #include "shell/mditabset.h"
+#include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/storagevalues.h"
@@ -215,14 +216,25 @@ void TfrmMain::CreateMenus() {
     FToolBar->setMovable(false);
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    bnLoadDetails = new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                QStringLiteral("Загрузить / выбрать детализацию"), this);
-    bnLoadDetails->setToolTip(QStringLiteral("Загрузить/выбрать детализацию"));
-    bnLoadDetails->setCheckable(true);
-    connect(bnLoadDetails, &QAction::triggered, this, [this] { ShowLoadDetails(); });
-    if (LoadDetailsAvailable()) {
-        FRunMenu->addAction(bnLoadDetails);
-        FToolBar->addAction(bnLoadDetails);
+    // The commands of the window table, in its order.
+    RegisterShellWindows();
+    for (const TWindowKind &kind : TWindowTable::Kinds()) {
+        QMenu *menu = kind.MenuPlace == TMenuPlace::Sprav   ? FSpravMenu
+                      : kind.MenuPlace == TMenuPlace::Run   ? FRunMenu
+                      : kind.MenuPlace == TMenuPlace::Admin ? FAdminMenu
+                                                            : nullptr;
+        if (!menu)
+            continue;
+        auto *action = new QAction(ilMDITabSet.value(kind.TabImage), kind.MenuCaption, this);
+        action->setToolTip(kind.Hint.isEmpty() ? kind.MenuCaption : kind.Hint);
+        // A single window's command shows whether the window is open.
+        action->setCheckable(kind.Single);
+        const QString id = kind.Id;
+        connect(action, &QAction::triggered, this, [this, id] { ShowWindow(id); });
+        menu->addAction(action);
+        if (kind.ToolBar)
+            FToolBar->addAction(action);
+        FWindowActions.insert(id, action);
     }
 
     FWindowsMenu->addAction(QStringLiteral("Каскадом"), this, &TfrmMain::CascadeWindows);
@@ -364,14 +376,11 @@ void TfrmMain::ConnectReestrBase() {
     plTestConnection->raise();
     QCoreApplication::processEvents();
 
-    const QString type = FIniFile->ReadString(QStringLiteral("Base"), QStringLiteral("Type"),
-                                              QStringLiteral("LOCAL"));
-    if (type != QLatin1String("MSSQL")) {
+    if (!FSettings->ServerBase) {
         FBase->SetCurrentBaseDir(Korimo::WorkDir + QStringLiteral("Base/"));
         frmDM->SetLocalReestr(TBase::ReestrFileName(FBase->CurrentBaseDir()));
     } else {
-        const QString connection = FIniFile->ReadString(
-            QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"), QString());
+        const QString connection = FSettings->MSSQL_ConnectionString;
         FBase->SetCurrentBaseDir(QString());
         FBase->SetServerConnectionString(connection);
         frmDM->ADOConnectionReestr->SetServerConnectionString(connection);
@@ -632,7 +641,9 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
 void TfrmMain::ActiveFormChanged() {
     if (FDestroyed || !FToolBar)
         return;
-    bnLoadDetails->setChecked(!FLoadDetailsForm.isNull());
+    for (auto it = FWindowActions.cbegin(); it != FWindowActions.cend(); ++it)
+        if (it.value()->isCheckable())
+            it.value()->setChecked(!FSingleWindows.value(it.key()).isNull());
 }
 
 void TfrmMain::FormDestroy() {

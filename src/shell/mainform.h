@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -34,6 +35,8 @@ namespace AbcDefDecoder {
 class TAbcDefDecoder;
 }
 } // namespace Korimo::Classes
+
+#include "shell/windowcontext.h"
 
 namespace Korimo::Forms::Main {
 
@@ -79,6 +82,22 @@ public:
     // The settings file name: WorkDir + executable base name + ".ini".
     static QString SettingsFileName();
 
+    // The context every window of the run is given.
+    TWindowContext Context() const;
+    // The identity of the load window's kind in the window table.
+    static QString LoadDetailsWindowId();
+    // Registers the shell's own window kinds in the window table (the main window does at
+    // its creation, before it builds its menus).
+    static void RegisterShellWindows();
+    // Shows a window of a kind of the window table: the one there is of a single kind
+    // (restored when minimised) or a new one, as an MDI child with the kind's tab. Null when
+    // the table has no such kind or its factory made none.
+    QWidget *ShowWindow(const QString &Id);
+    // The window of a single kind, null when none is open.
+    QWidget *WindowOf(const QString &Id) const;
+    // The command of a kind with a menu place, null for the others.
+    QAction *WindowAction(const QString &Id) const;
+
     // The load window (created once, restored when minimised, shown).
     void ShowLoadDetails();
     // Whether the program has the load window.
@@ -113,7 +132,7 @@ public:
     // State for the program and its tests.
     QTimer *SaveIniTimer() const { return TimerSaveIniFile; }
     QFrame *TestConnectionPanel() const { return plTestConnection; }
-    QWidget *LoadDetailsForm() const { return FLoadDetailsForm; }
+    QWidget *LoadDetailsForm() const { return WindowOf(LoadDetailsWindowId()); }
     bool SecondStageDone() const { return FSecondStageDone; }
     QAction *CustomSpravAction(int number) const;
     QMenu *AdminMenu() const { return FAdminMenu; }
@@ -152,7 +171,8 @@ private:
     QMenu *FWindowsMenu = nullptr;
     QMenu *FAboutMenu = nullptr;
     std::array<QAction *, 7> nCustomSprav{};
-    QAction *bnLoadDetails = nullptr;
+    // The commands of the window kinds, by identity.
+    QHash<QString, QAction *> FWindowActions;
 
     QPixmap FBackgroundTextureBMP;
     std::unique_ptr<Platform::TMemIniFile> FIniFile;
@@ -161,8 +181,9 @@ private:
     std::unique_ptr<Classes::AbcDefDecoder::TAbcDefDecoder> FDecoder;
     QList<QIcon> ilMDITabSet;
 
-    // Windows that exist at most once; the pointers clear themselves when a window goes.
-    QPointer<QWidget> FLoadDetailsForm;
+    // The windows of single kinds, by identity; the pointers clear themselves when a window
+    // goes.
+    QHash<QString, QPointer<QWidget>> FSingleWindows;
 
     bool FSecondStageDone = false;
     bool FDestroyed = false;
