@@ -804,7 +804,7 @@ void TfrmLoadDetails::bnCreateSvodReportClick() {
 
 void TfrmLoadDetails::stUniversal_LinkClick() {
     try {
-        QString client = Rtl::Fmt(QStringLiteral("%.4d"), Korimo::ClientNumber);
+        QString client = Rtl::Fmt(QStringLiteral("%.4d"), Settings().ClientNumber);
         client.replace(QLatin1Char(' '), QLatin1Char('_'));
         QString version = Korimo::Version::GetVersion();
         version.replace(QLatin1Char('.'), QLatin1Char('_'));

@@ -615,6 +615,12 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
     };
     ASSERT_TRUE(Korimo::Forms::TWindowTable::Register(kind));
     {
+        Platform::TMemIniFile ini(Work(IniName()));
+        ini.WriteInteger(QStringLiteral("Setup"), QStringLiteral("ClientNumber"), 139);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const int savedClient = Korimo::ClientNumber;
+    {
         TProgram p(FWork.path());
         TfrmMain *main = p.Main();
         ASSERT_TRUE(WaitSecondStage(p, dialogs)) << dialogs.MessageTexts().join("\n").toStdString();
@@ -646,6 +652,9 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
         EXPECT_EQ(form->Context.IniFile, Korimo::IniFile);
         EXPECT_NE(form->Context.IniFile, nullptr);
         EXPECT_NE(form->Context.Decoder, nullptr);
+        // The client number is read at start-up.
+        EXPECT_EQ(form->Context.Settings->ClientNumber, 139);
+        EXPECT_EQ(Korimo::ClientNumber, 139);
 
         // The load window's command comes from the table too and shows that it is open.
         QAction *load = main->WindowAction(TfrmMain::LoadDetailsWindowId());
@@ -656,5 +665,6 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
         delete main->LoadDetailsForm();
         EXPECT_FALSE(load->isChecked());
     }
+    Korimo::ClientNumber = savedClient;
     Korimo::Forms::TWindowTable::Unregister(kind.Id);
 }
