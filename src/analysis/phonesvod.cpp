@@ -7,13 +7,12 @@
 #include "analysis/simplejson.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/progress.h"
-#include "core/setup.h"
+#include "core/iprogress.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/db/query.h"
 #include "storage/reestrphonetype.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -161,9 +160,12 @@ private:
 } // namespace
 
 TSvodSettings TSvodSettings::Current() {
+    return FromSettings(Common::TSettings::Current());
+}
+
+TSvodSettings TSvodSettings::FromSettings(const Common::TSettings &settings) {
     TSvodSettings s;
-    if (const Forms::Setup::TfrmSetup *setup = Forms::Setup::frmSetup)
-        s.IgnoreEmptyAbonentAndNullCost = setup->cb_IgnoreEmptyAbonentAndNullCost->isChecked();
+    s.IgnoreEmptyAbonentAndNullCost = settings.IgnoreEmptyAbonentAndNullCost;
     return s;
 }
 
@@ -302,11 +304,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         ++rowNo;
         if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
             pumpTimer.restart();
-            if (FProgressForm) {
+            if (FProgress) {
                 if (ADODetail.RowCount() >= 0)
-                    FProgressForm->Progress2(ADODetail.RowNo(), ADODetail.RowCount());
+                    FProgress->Progress2(ADODetail.RowNo(), ADODetail.RowCount());
                 else
-                    FProgressForm->Progress2(rowNo, 0); // row count unknown: busy bar
+                    FProgress->Progress2(rowNo, 0); // row count unknown: busy bar
             } else {
                 QCoreApplication::processEvents();
             }

@@ -18,9 +18,10 @@ namespace Platform {
 class TADOQuery;
 }
 
-namespace Korimo::Forms::Progress {
-class TProgressForm;
-}
+namespace Korimo::Classes::Common {
+class IProgress;
+class TSettings;
+} // namespace Korimo::Classes::Common
 
 namespace Korimo::Classes::CalcPhoneSvod {
 
@@ -81,8 +82,9 @@ private:
 // Program settings the summary reads.
 struct TSvodSettings {
     bool IgnoreEmptyAbonentAndNullCost = false;
-    // The settings dialog's current values; the defaults while there is none.
+    // The run's applied settings (core/settings.h); the defaults while none is applied.
     static TSvodSettings Current();
+    static TSvodSettings FromSettings(const Common::TSettings &settings);
 };
 
 // The sums of a summary that IncPhoneSvod adds, in declaration order: X(type, name).
@@ -215,8 +217,8 @@ public:
     TPhoneSvod(const TPhoneSvod &) = delete;
     TPhoneSvod &operator=(const TPhoneSvod &) = delete;
 
-    // Progress window for the second bar; not owned.
-    void SetProgressForm(Forms::Progress::TProgressForm *form) { FProgressForm = form; }
+    // The progress whose second bar follows the rows; not owned.
+    void SetProgress(Common::IProgress *progress) { FProgress = progress; }
     const QString &SvodID() const { return FSvodID; }
     // None until CalcSvodForPhone.
     CalcLimits::TCalcLimit *CalcLimit() const { return FCalcLimit.get(); }
@@ -289,7 +291,7 @@ private:
                      TSvodRowSource &ADODetail, Rtl::Currency NDS_FACTOR,
                      const TSvodSettings &Settings);
 
-    Forms::Progress::TProgressForm *FProgressForm = nullptr;
+    Common::IProgress *FProgress = nullptr;
     QString FSvodID;
     std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
     std::unique_ptr<TLimits> FLimits;

@@ -1,4 +1,4 @@
-#include "core/txapplication.h"
+#include "forms/txapplication.h"
 #include "shell/program.h"
 
 int main(int argc, char *argv[]) {

@@ -2,49 +2,33 @@
 
 namespace Korimo::Types {
 
-const QString TCallRecScriptDeclaration = QStringLiteral(
-    "  record     PhoneNum: string;     CallDateTime: string;     Abonent: string;     "
-    "AbonentPrep: string;     Duration: cardinal;     Direction: string;     CallType: string;"
-    "     Service: string;     ServicePrep: string;     SubService: string;     ZonePC: string;"
-    "     ZoneVTK: string;     local_MG_roum: string;     Cost: currency;   end; ");
+const QString TCallRecScriptDeclaration = [] {
+    QString text = QStringLiteral("  record");
+#define TARVEXA_CALLREC_DECLARE(type, name, script)                                                \
+    text += QStringLiteral("     " #name ": " script ";");
+    TARVEXA_CALLREC_FIELDS(TARVEXA_CALLREC_DECLARE)
+#undef TARVEXA_CALLREC_DECLARE
+    return text + QStringLiteral("   end; ");
+}();
 
 void TCallRec::Clear() {
-    PhoneNum.clear();
-    CallDateTime.clear();
-    Abonent.clear();
-    AbonentPrep.clear();
-    Duration = 0;
-    Direction.clear();
-    CallType.clear();
-    Service.clear();
-    ServicePrep.clear();
-    SubService.clear();
-    ZonePC.clear();
-    ZoneVTK.clear();
-    local_MG_roum.clear();
-    Cost = Rtl::Currency();
+#define TARVEXA_CALLREC_CLEAR(type, name, script) name = type();
+    TARVEXA_CALLREC_FIELDS(TARVEXA_CALLREC_CLEAR)
+#undef TARVEXA_CALLREC_CLEAR
 }
 
 TCallRec::TPluginCallRec TCallRec::ToPluginCallRec() const {
-    return {PhoneNum, CallDateTime, Abonent,    AbonentPrep, Duration, Direction,     CallType,
-            Service,  ServicePrep,  SubService, ZonePC,      ZoneVTK,  local_MG_roum, Cost};
+    TPluginCallRec rec;
+#define TARVEXA_CALLREC_COPY(type, name, script) rec.name = name;
+    TARVEXA_CALLREC_FIELDS(TARVEXA_CALLREC_COPY)
+#undef TARVEXA_CALLREC_COPY
+    return rec;
 }
 
 void TCallRec::AssignPluginCallRec(const TPluginCallRec &rec) {
-    PhoneNum = rec.PhoneNum;
-    CallDateTime = rec.CallDateTime;
-    Abonent = rec.Abonent;
-    AbonentPrep = rec.AbonentPrep;
-    Duration = rec.Duration;
-    Direction = rec.Direction;
-    CallType = rec.CallType;
-    Service = rec.Service;
-    ServicePrep = rec.ServicePrep;
-    SubService = rec.SubService;
-    ZonePC = rec.ZonePC;
-    ZoneVTK = rec.ZoneVTK;
-    local_MG_roum = rec.local_MG_roum;
-    Cost = rec.Cost;
+#define TARVEXA_CALLREC_ASSIGN(type, name, script) name = rec.name;
+    TARVEXA_CALLREC_FIELDS(TARVEXA_CALLREC_ASSIGN)
+#undef TARVEXA_CALLREC_ASSIGN
 }
 
 } // namespace Korimo::Types

@@ -11,16 +11,13 @@
 #include <QString>
 #include <QStringList>
 
-class QLabel;
-class QPlainTextEdit;
-class QTableView;
-class QTextEdit;
 class QWidget;
 
 namespace Korimo::Classes::Common {
 
 // The program settings the common routines read at every call (working calendar, directory
-// colours). The settings window provides them; until one is installed the defaults apply.
+// colours). The applied settings object (core/settings.h) provides them; until one is
+// installed the defaults apply.
 class ISetupValues {
 public:
     virtual ~ISetupValues() = default;
@@ -57,7 +54,8 @@ public:
     static QString PhoneNumTo10(const QString &PhoneNum);
     // The directory type of a number, ReestrPhoneType, is in storage/reestrphonetype.h.
     // Excel reading, LoadMatrixFromExcel, is in core/excelmatrix.h; the program-information
-    // sheet of written workbooks in core/excelinfosheet.h; grid-cell texts in core/gridcells.h.
+    // sheet of written workbooks in forms/excelinfosheet.h; grid-cell texts in forms/gridcells.h;
+    // window positions, column widths and control utilities in forms/formmethods.h.
 
     // ---- Categories ----------------------------------------------------------------------
     static bool IsItCall(const QString &ServicePrep);
@@ -140,13 +138,6 @@ public:
     // Local (file) databases unless the settings say [Base] Type=MSSQL.
     static bool IsAccessBase();
 
-    // ---- Window positions and column widths in the settings file -------------------------
-    // Form may be an MDI child's widget or its QMdiSubWindow.
-    static void SaveFormPosition(QWidget *Form, const QString &Section);
-    static void LoadFormPosition(QWidget *Form, const QString &Section, bool OnlyPos = false);
-    static void SaveColWidth(QTableView *ASG, const QString &Section);
-    static void LoadColWidth(QTableView *ASG, const QString &Section, int MinAutoWidth);
-
     // ---- Process, files, dialogs ---------------------------------------------------------
     // No-ops: an unprivileged process could not raise its priority back.
     static void SetBelowNormalPriority();
@@ -166,17 +157,6 @@ public:
     static void wait(unsigned msec);
     // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
     static QString NewGuid();
-    static void SetCaptionDelayed(QLabel *obj, const QString &Caption,
-                                  unsigned MinMsecAfterLastUpdate);
-
-    // ---- Control utilities (the tag of a control is its "Tag" property) ------------------
-    static void UpdateMemoScrollBars(QPlainTextEdit *Memo);
-    static void SetEnabledByTagID(int TagID, bool IsEnabled, QWidget *ParentControl);
-    static void SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl);
-    static void SetEnabledToChild(QWidget *Control, bool Enabled);
-    static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
-    // The program's visible main window, or null: the owner of dialogs opened without one.
-    static QWidget *MainWindow();
 };
 
 } // namespace Korimo::Classes::Common

@@ -1,12 +1,8 @@
 #include "core/excelmatrix.h"
 
-#include "core/progress.h"
+#include "core/iprogress.h"
 #include "core/txexception.h"
 #include "platform/excel/excelreader.h"
-
-#include <QApplication>
-
-#include <optional>
 
 namespace Korimo::Classes::Common {
 
@@ -16,15 +12,11 @@ Platform::TValueMatrix ExcelMatrix::LoadMatrixFromExcel(const QString &FileName,
                                                         int &LastCol, int UseExactLastRow,
                                                         int Sheet) {
     Platform::TValueMatrix result;
-    // Without a widget application (command-line use) there is no window to show.
-    std::optional<Korimo::Forms::Progress::TProgressForm> progress;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        progress.emplace(nullptr, QStringLiteral("Подготовка к загрузке данных"),
-                         QStringLiteral("Инициализация"), nullptr,
-                         QStringLiteral("Остановить формирование отчета?"));
+    const std::unique_ptr<IProgress> progress = BeginProgress(
+        QStringLiteral("Подготовка к загрузке данных"), QStringLiteral("Инициализация"), nullptr,
+        QStringLiteral("Остановить формирование отчета?"));
     try {
-        if (progress)
-            progress->Progress(50, 100, QStringLiteral("Открытие файла Excel"));
+        progress->Progress(50, 100, QStringLiteral("Открытие файла Excel"));
         Platform::TExcelReader reader(FileName);
         const Platform::TSheetData data = reader.ReadSheet(Sheet);
         // As Excel counts it, the last cell of an empty sheet is A1.
@@ -37,8 +29,7 @@ Platform::TValueMatrix ExcelMatrix::LoadMatrixFromExcel(const QString &FileName,
         throw TxException(QStringLiteral("Ошибка при загрузке матрицы из файла Excel"),
                           {QStringLiteral("{BA97FC75-BACC-4A57-8CB6-EAF2E262B3CD}")});
     }
-    if (progress)
-        progress->Progress(100, 100, QStringLiteral("Подготовка к загрузке"));
+    progress->Progress(100, 100, QStringLiteral("Подготовка к загрузке"));
     LastRow = result.Rows();
     LastCol = result.Cols();
     return result;

@@ -3,7 +3,6 @@
 #include "core/version.h"
 #include "platform/dialogs/dialogs.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #ifndef TARVEXA_ERROR_REPORT_ADDRESS
@@ -123,7 +122,7 @@ QString Chain(std::exception_ptr e) {
 
 void Show(const QString &text) {
     try {
-        Platform::Dialogs::Error(text, QGuiApplication::applicationDisplayName());
+        Platform::Dialogs::Error(text, Platform::Dialogs::ApplicationTitle());
     } catch (...) {
         // The handler of last resort never lets an exception out.
     }

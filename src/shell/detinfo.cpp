@@ -2,8 +2,9 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/gridcells.h"
 #include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/dialogs/dialogs.h"
@@ -57,6 +58,7 @@ namespace Korimo::Forms::OpenDetail {
 
 using Classes::TBase;
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::TfrmDM;
@@ -79,7 +81,7 @@ void RemoveSideFiles(const QString &file) {
 }
 
 TfrmDM *TfrmOpenDetailDialog_DM(TfrmDM *dm) {
-    TfrmDM *d = dm ? dm : DataModules::DatBaseConnections::frmDM;
+    TfrmDM *d = dm;
     if (!d)
         throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                           {QStringLiteral("{C2A7E3D1-5B8F-4E3A-9C61-7F0D2B4E8A19}")});
@@ -90,8 +92,8 @@ TfrmDM *TfrmOpenDetailDialog_DM(TfrmDM *dm) {
 
 std::function<int(QDialog &)> TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
 
-TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, TBase *base, TfrmDM *dm)
-    : QDialog(owner), FBase(base), FDM(dm) {
+TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, const TWindowContext &context)
+    : QDialog(owner), FBase(context.Base), FDM(context.DM), FIniFile(context.IniFile) {
     setWindowTitle(QStringLiteral("Выбор детализации"));
     resize(760, 420);
     auto *top = new QHBoxLayout;
@@ -182,8 +184,8 @@ TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, TBase *base, TfrmDM *
 }
 
 TfrmOpenDetailDialog::~TfrmOpenDetailDialog() {
-    CommonMethods::SaveFormPosition(this, Section);
-    CommonMethods::SaveColWidth(ASG, Section);
+    FormMethods::SaveFormPosition(FIniFile, this, Section);
+    FormMethods::SaveColWidth(FIniFile, ASG, Section);
 }
 
 bool TfrmOpenDetailDialog::Execute(const QString &ACaption, bool LoadNewDetail,
@@ -220,9 +222,9 @@ QString TfrmOpenDetailDialog::FileOf(const QString &name) const {
 }
 
 void TfrmOpenDetailDialog::FormShow() {
-    if (Korimo::IniFile && Korimo::IniFile->SectionExists(Section))
-        CommonMethods::LoadColWidth(ASG, Section, 45);
-    CommonMethods::LoadFormPosition(this, Section);
+    if (FIniFile && FIniFile->SectionExists(Section))
+        FormMethods::LoadColWidth(FIniFile, ASG, Section, 45);
+    FormMethods::LoadFormPosition(FIniFile, this, Section);
     bnFilterClearRight->setVisible(false);
     edFilter->blockSignals(true);
     edFilter->clear();

@@ -4,6 +4,7 @@
 // catalogue rows, filters them, creates, renames, describes and deletes details.
 
 #include "platform/grid/advstringgrid.h"
+#include "shell/windowcontext.h"
 
 #include <QDialog>
 #include <QHash>
@@ -14,13 +15,6 @@
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-
-namespace Korimo::Classes {
-class TBase;
-}
-namespace Korimo::DataModules::DatBaseConnections {
-class TfrmDM;
-}
 
 namespace Korimo::Forms::Dialogs::DetailExistsMessage {
 
@@ -39,9 +33,8 @@ namespace Korimo::Forms::OpenDetail {
 class TfrmOpenDetailDialog : public QDialog {
     Q_OBJECT
 public:
-    // The base and data module of the run (the global data module when null).
-    TfrmOpenDetailDialog(QWidget *owner, Korimo::Classes::TBase *base,
-                         Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+    // Reads the base, data module and settings file of the window context.
+    TfrmOpenDetailDialog(QWidget *owner, const Korimo::Forms::TWindowContext &context);
     ~TfrmOpenDetailDialog() override;
 
     // Shows the dialog modally; on Yes DetailNames gets the chosen names and the result is
@@ -102,6 +95,7 @@ private:
 
     Korimo::Classes::TBase *FBase;
     Korimo::DataModules::DatBaseConnections::TfrmDM *FDM;
+    Platform::TMemIniFile *FIniFile;
     bool FLoadNewDetail = false;
     QStringList FDetailNames;
     QStringList FPreselection;

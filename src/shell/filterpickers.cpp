@@ -1,8 +1,9 @@
 #include "shell/filterpickers.h"
 
 #include "core/commonmethods.h"
-#include "core/gridcells.h"
 #include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/dialogs/dialogs.h"
@@ -22,6 +23,7 @@
 namespace Korimo::Forms::Lists {
 
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::TfrmDM;
@@ -33,8 +35,8 @@ const QString EmployeeType = QStringLiteral("S");
 std::function<int(QDialog &)> TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmGridPicker::TfrmGridPicker(QWidget *owner, const QString &caption, const QString &section,
-                               const QStringList &headers, TfrmDM *dm)
-    : QDialog(owner, Qt::Tool), FSection(section), FDM(dm) {
+                               const QStringList &headers, const TWindowContext &context)
+    : QDialog(owner, Qt::Tool), FSection(section), FContext(context) {
     setWindowTitle(caption);
     setSizeGripEnabled(true);
     resize(480, 420);
@@ -74,16 +76,15 @@ TfrmGridPicker::TfrmGridPicker(QWidget *owner, const QString &caption, const QSt
 }
 
 TfrmGridPicker::~TfrmGridPicker() {
-    CommonMethods::SaveFormPosition(this, FSection);
-    CommonMethods::SaveColWidth(ASG, FSection);
+    FormMethods::SaveFormPosition(FContext.IniFile, this, FSection);
+    FormMethods::SaveColWidth(FContext.IniFile, ASG, FSection);
 }
 
 TfrmDM *TfrmGridPicker::DM() const {
-    TfrmDM *d = FDM ? FDM : DataModules::DatBaseConnections::frmDM;
-    if (!d)
+    if (!FContext.DM)
         throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                           {QStringLiteral("{6E0B3C52-91D4-4F7A-8E25-3A9C1D7B0F64}")});
-    return d;
+    return FContext.DM;
 }
 
 int TfrmGridPicker::AppendRow() {
@@ -105,8 +106,8 @@ void TfrmGridPicker::Prepare(bool multiple) {
         for (int r = 1; r < ASG->RowCount(); ++r)
             ASG->AddCheckBox(0, r, false);
     }
-    CommonMethods::LoadFormPosition(this, FSection);
-    CommonMethods::LoadColWidth(ASG, FSection, 45);
+    FormMethods::LoadFormPosition(FContext.IniFile, this, FSection);
+    FormMethods::LoadColWidth(FContext.IniFile, ASG, FSection, 45);
 }
 
 int TfrmGridPicker::Run() {
@@ -164,12 +165,12 @@ void TfrmGridPicker::keyPressEvent(QKeyEvent *event) {
 
 namespace DepartmentsList {
 
-TfrmDepList::TfrmDepList(QWidget *owner, TfrmDM *dm)
+TfrmDepList::TfrmDepList(QWidget *owner, const TWindowContext &context)
     : TfrmGridPicker(owner, QStringLiteral("Список подразделений"),
                      QStringLiteral("Department List Dialog"),
                      {QStringLiteral("NN"), QStringLiteral("Подразделение"),
                       QStringLiteral("Кол-во телефонов")},
-                     dm) {
+                     context) {
     ASG->SetSortStyle(2, Platform::ssNumeric);
     bnAdd = new QPushButton(QStringLiteral("+"), this);
     bnAdd->setToolTip(QStringLiteral("Добавить"));
@@ -293,12 +294,12 @@ void TfrmDepList::bnEditClick() {
 
 namespace PhonesInDetail {
 
-TfrmPhonesInDetail::TfrmPhonesInDetail(QWidget *owner, TfrmDM *dm)
+TfrmPhonesInDetail::TfrmPhonesInDetail(QWidget *owner, const TWindowContext &context)
     : TfrmGridPicker(owner, QStringLiteral("Список телефонов"),
                      QStringLiteral("Phones List Dialog"),
                      {QStringLiteral("NN"), QStringLiteral("Телефон"), QStringLiteral("Сотрудник"),
                       QStringLiteral("Подразделение")},
-                     dm) {}
+                     context) {}
 
 void TfrmPhonesInDetail::Fill() {
     struct TEmployee {
@@ -342,13 +343,13 @@ void TfrmPhonesInDetail::Fill() {
 
 namespace ServicesList {
 
-TfrmServTypesList::TfrmServTypesList(QWidget *owner, Classes::TBase *base, TfrmDM *dm)
+TfrmServTypesList::TfrmServTypesList(QWidget *owner, const TWindowContext &context)
     : TfrmGridPicker(owner, QStringLiteral("Типы вызовов в детализации"),
                      QStringLiteral("ServTypes List Dialog"),
                      {QStringLiteral("NN"), QStringLiteral("Сервис"),
                       QStringLiteral("Количество соединений"), QStringLiteral("Затраты")},
-                     dm),
-      FBase(base) {
+                     context),
+      FBase(context.Base) {
     ASG->SetSortStyle(2, Platform::ssFinancial);
     ASG->SetSortStyle(3, Platform::ssFinancial);
 }

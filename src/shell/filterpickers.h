@@ -1,9 +1,11 @@
 #pragma once
 
 // The report filter pickers: departments of the employee directory, phones of the open
-// detail and service types of the chosen details.
+// detail and service types of the chosen details. Each reads the base, data module and
+// settings file of its window context.
 
 #include "platform/grid/advstringgrid.h"
+#include "shell/windowcontext.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -12,13 +14,6 @@
 
 class QMenu;
 class QPushButton;
-
-namespace Korimo::Classes {
-class TBase;
-}
-namespace Korimo::DataModules::DatBaseConnections {
-class TfrmDM;
-}
 
 namespace Korimo::Forms::Lists {
 
@@ -45,7 +40,7 @@ public:
 
 protected:
     TfrmGridPicker(QWidget *owner, const QString &caption, const QString &section,
-                   const QStringList &headers, Korimo::DataModules::DatBaseConnections::TfrmDM *dm);
+                   const QStringList &headers, const TWindowContext &context);
     ~TfrmGridPicker() override;
 
     // Fills the grid rows (the header row stays).
@@ -59,7 +54,7 @@ protected:
 
     QString FSection;
     bool FMultiple = false;
-    Korimo::DataModules::DatBaseConnections::TfrmDM *FDM;
+    TWindowContext FContext;
 };
 
 namespace DepartmentsList {
@@ -67,8 +62,7 @@ namespace DepartmentsList {
 class TfrmDepList : public TfrmGridPicker {
     Q_OBJECT
 public:
-    explicit TfrmDepList(QWidget *owner = nullptr,
-                         Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+    TfrmDepList(QWidget *owner, const TWindowContext &context);
 
     // Single choice; with ShowAddEdit a name can be added and a department renamed.
     bool QueryName(QString &Value, bool ShowAddEdit);
@@ -96,8 +90,7 @@ namespace PhonesInDetail {
 class TfrmPhonesInDetail : public TfrmGridPicker {
     Q_OBJECT
 public:
-    explicit TfrmPhonesInDetail(QWidget *owner = nullptr,
-                                Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+    TfrmPhonesInDetail(QWidget *owner, const TWindowContext &context);
 
 protected:
     void Fill() override;
@@ -110,8 +103,7 @@ namespace ServicesList {
 class TfrmServTypesList : public TfrmGridPicker {
     Q_OBJECT
 public:
-    TfrmServTypesList(QWidget *owner, Korimo::Classes::TBase *base,
-                      Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr);
+    TfrmServTypesList(QWidget *owner, const TWindowContext &context);
 
 protected:
     void Fill() override;

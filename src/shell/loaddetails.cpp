@@ -2,10 +2,11 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/progress.h"
-#include "core/setup.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
+#include "forms/progress.h"
 #include "platform/db/connection.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
@@ -13,6 +14,7 @@
 #include "readers/loaderregistry.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
+#include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -46,6 +48,7 @@ namespace Korimo::Forms::LoadDetails {
 
 using Classes::TBase;
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::TfrmDM;
 using Loaders::ILoaderPtr;
@@ -116,9 +119,10 @@ std::function<qint64()> TfrmLoadDetails::TickCount = [] {
     return clock.elapsed();
 };
 
-TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, TBase *base, TfrmDM *dm, TfrmLoadDetails **MySelf,
+TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, const TWindowContext &Context,
+                                 TfrmLoadDetails **MySelf,
                                  const QList<TLoadersCollection::TRegistration> &Loaders)
-    : QWidget(parent), FMySelf(MySelf), FBase(base), FDM(dm),
+    : QWidget(parent), FMySelf(MySelf), FContext(Context), FBase(Context.Base), FDM(Context.DM),
       FSvodByDepartments(std::make_shared<QStringList>()),
       FSvodByPhones(std::make_shared<QStringList>()),
       FSvodByServTypes(std::make_shared<QStringList>()) {
@@ -146,11 +150,14 @@ TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, TBase *base, TfrmDM *dm, TfrmL
         lbOperator->setCurrentRow(0);
     lbOperatorClick();
     const QString last =
-        IniFile ? IniFile->ReadString(Section, QStringLiteral("DetType"), QString()) : QString();
+        FContext.IniFile
+            ? FContext.IniFile->ReadString(Section, QStringLiteral("DetType"), QString())
+            : QString();
     if (!last.isEmpty())
         SelectLoaderByName(last);
     ResetLoadPanel();
-    cbAddNDS->setChecked(IniFile && IniFile->ReadBool(Section, QStringLiteral("Add NDS"), false));
+    cbAddNDS->setChecked(FContext.IniFile &&
+                         FContext.IniFile->ReadBool(Section, QStringLiteral("Add NDS"), false));
     rbPeriodClick();
     UpdateReportButton();
     if (FMySelf)
@@ -158,12 +165,12 @@ TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, TBase *base, TfrmDM *dm, TfrmL
 }
 
 TfrmLoadDetails::~TfrmLoadDetails() {
-    if (IniFile) {
+    if (FContext.IniFile) {
         if (const ILoaderPtr l = SelectedLoader())
-            IniFile->WriteString(Section, QStringLiteral("DetType"), l->GetLoaderName());
-        IniFile->WriteBool(Section, QStringLiteral("Add NDS"), cbAddNDS->isChecked());
+            FContext.IniFile->WriteString(Section, QStringLiteral("DetType"), l->GetLoaderName());
+        FContext.IniFile->WriteBool(Section, QStringLiteral("Add NDS"), cbAddNDS->isChecked());
     }
-    CommonMethods::SaveFormPosition(this, Section);
+    FormMethods::SaveFormPosition(FContext.IniFile, this, Section);
     FReceiver.reset();
     FShownLoaders.clear();
     FLoadersCollection.reset();
@@ -172,11 +179,15 @@ TfrmLoadDetails::~TfrmLoadDetails() {
 }
 
 TfrmDM *TfrmLoadDetails::DM() const {
-    TfrmDM *d = FDM ? FDM : DataModules::DatBaseConnections::frmDM;
-    if (!d)
+    if (!FDM)
         throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                           {QStringLiteral("{A4D0E6F2-3B17-4C8E-95A1-0D7E2C9B6F38}")});
-    return d;
+    return FDM;
+}
+
+const Classes::Common::TSettings &TfrmLoadDetails::Settings() const {
+    static const Classes::Common::TSettings defaults;
+    return FContext.Settings ? *FContext.Settings : defaults;
 }
 
 void TfrmLoadDetails::BuildControls() {
@@ -457,15 +468,16 @@ bool TfrmLoadDetails::ChooseDetailFiles(QStringList &Files) {
     req.caption = QStringLiteral("Выбор детализации");
     req.filter = loader->GetFileExtFilter();
     req.initialDir =
-        IniFile ? IniFile->ReadString(Section, QStringLiteral("Init Detail Dir"), QString())
-                : QString();
+        FContext.IniFile
+            ? FContext.IniFile->ReadString(Section, QStringLiteral("Init Detail Dir"), QString())
+            : QString();
     req.multiSelect = true;
     const QStringList chosen = Platform::Dialogs::OpenFiles(req);
     if (chosen.isEmpty())
         return false;
-    if (IniFile)
-        IniFile->WriteString(Section, QStringLiteral("Init Detail Dir"),
-                             QFileInfo(chosen.first()).absolutePath());
+    if (FContext.IniFile)
+        FContext.IniFile->WriteString(Section, QStringLiteral("Init Detail Dir"),
+                                      QFileInfo(chosen.first()).absolutePath());
     CommonMethods::wait(50);
     Files = chosen;
     const int n = int(Files.size());
@@ -514,7 +526,7 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
             return;
         QStringList names;
         {
-            OpenDetail::TfrmOpenDetailDialog dlg(this, FBase, FDM);
+            OpenDetail::TfrmOpenDetailDialog dlg(this, FContext);
             if (!dlg.Execute(
                     QStringLiteral("Выбор детализации в которую будет произведена загрузка"), true,
                     names))
@@ -661,9 +673,7 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
             Storage::TDetailCatalogue::Write(DM()->ADOConnectionReestr, DM()->ADOConnectionDetail,
                                              FBase->CurrentDetailNames().first(), s);
     }
-    if (Korimo::Forms::Setup::frmSetup && Korimo::Forms::Setup::frmSetup->cb_ShowAdminTools &&
-        Korimo::Forms::Setup::frmSetup->cb_ShowAdminTools->isChecked() &&
-        LoadDetailsHost().ShowAdminTools)
+    if (Settings().ShowAdminTools && LoadDetailsHost().ShowAdminTools)
         LoadDetailsHost().ShowAdminTools();
 }
 
@@ -671,7 +681,7 @@ void TfrmLoadDetails::bnOpenDetailClick() {
     QStringList names = FBase->CurrentDetailNames();
     bool ok;
     {
-        OpenDetail::TfrmOpenDetailDialog dlg(this, FBase, FDM);
+        OpenDetail::TfrmOpenDetailDialog dlg(this, FContext);
         ok = dlg.Execute(QStringLiteral("Выберите загруженную детализацию для анализа"), false,
                          names);
     }
@@ -694,7 +704,7 @@ void ShowChoice(QPushButton *text, const QStringList &list, const QString &count
 } // namespace
 
 void TfrmLoadDetails::bnDepartmentClick() {
-    Lists::DepartmentsList::TfrmDepList dlg(this, FDM);
+    Lists::DepartmentsList::TfrmDepList dlg(this, FContext);
     if (!dlg.QueryList(*FSvodByDepartments))
         return;
     FSvodByPhones->clear();
@@ -703,7 +713,7 @@ void TfrmLoadDetails::bnDepartmentClick() {
 }
 
 void TfrmLoadDetails::bnPhonesClick() {
-    Lists::PhonesInDetail::TfrmPhonesInDetail dlg(this, FDM);
+    Lists::PhonesInDetail::TfrmPhonesInDetail dlg(this, FContext);
     if (!dlg.QueryList(*FSvodByPhones))
         return;
     FSvodByDepartments->clear();
@@ -718,7 +728,7 @@ void TfrmLoadDetails::bnAllDepartmentsClick() {
 }
 
 void TfrmLoadDetails::bnServTypesClick() {
-    Lists::ServicesList::TfrmServTypesList dlg(this, FBase, FDM);
+    Lists::ServicesList::TfrmServTypesList dlg(this, FContext);
     if (!dlg.QueryList(*FSvodByServTypes))
         return;
     ShowChoice(stServTypes, *FSvodByServTypes, QStringLiteral("Выбрано сервисов: %d"));
@@ -739,7 +749,7 @@ void TfrmLoadDetails::rbPeriodClick() {
 }
 
 void TfrmLoadDetails::UpdateReportButton() {
-    const bool available = Korimo::Forms::SvodReport::HasSvodReportFactory();
+    const bool available = Korimo::Forms::SvodReport::SvodReportAvailable();
     bnCreateSvodReport->setEnabled(available);
     bnCreateSvodReport->setToolTip(available ? QString()
                                              : QStringLiteral("Окно сводного отчета недоступно"));
@@ -754,21 +764,18 @@ void TfrmLoadDetails::bnCreateSvodReportClick() {
             else
                 delete old;
         }
-        const auto &factory = Korimo::Forms::SvodReport::SvodReportFactory();
-        if (!factory)
-            throw TxException(QStringLiteral("Окно сводного отчета недоступно"),
-                              {QStringLiteral("{9B2F4E61-0C3A-4D78-B5E9-6A1F8C2D7E03}")});
-        Korimo::Forms::SvodReport::ISvodReport *report = factory(nullptr);
+        Korimo::Forms::SvodReport::ISvodReport *report =
+            Korimo::Forms::SvodReport::CreateSvodReport(FContext, nullptr);
         if (!report)
             throw TxException(QStringLiteral("Окно сводного отчета недоступно"),
                               {QStringLiteral("{9B2F4E61-0C3A-4D78-B5E9-6A1F8C2D7E03}")});
         QPointer<QWidget> window = report->Window();
         FSvodReportForm = window;
-        const bool mdi = !Korimo::Forms::Setup::frmSetup ||
-                         !Korimo::Forms::Setup::frmSetup->cbMDI ||
-                         Korimo::Forms::Setup::frmSetup->cbMDI->isChecked();
+        const bool mdi = Settings().MDI;
         if (mdi && LoadDetailsHost().AddChildWindow) {
-            LoadDetailsHost().AddChildWindow(window, 2);
+            const TWindowKind *kind =
+                TWindowTable::Find(Korimo::Forms::SvodReport::SvodReportWindowId());
+            LoadDetailsHost().AddChildWindow(window, kind ? kind->TabImage : -1);
         } else {
             if (!mdi)
                 window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -797,7 +804,7 @@ void TfrmLoadDetails::bnCreateSvodReportClick() {
 
 void TfrmLoadDetails::stUniversal_LinkClick() {
     try {
-        QString client = Rtl::Fmt(QStringLiteral("%.4d"), Korimo::ClientNumber);
+        QString client = Rtl::Fmt(QStringLiteral("%.4d"), Settings().ClientNumber);
         client.replace(QLatin1Char(' '), QLatin1Char('_'));
         QString version = Korimo::Version::GetVersion();
         version.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -822,8 +829,9 @@ void TfrmLoadDetails::showEvent(QShowEvent *event) {
     if (FPlaced)
         return;
     FPlaced = true;
-    CommonMethods::LoadFormPosition(this, Section);
-    if (IniFile && IniFile->ReadBool(Section, QStringLiteral("Maximized"), false)) {
+    FormMethods::LoadFormPosition(FContext.IniFile, this, Section);
+    if (FContext.IniFile &&
+        FContext.IniFile->ReadBool(Section, QStringLiteral("Maximized"), false)) {
         QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
         frame->showMaximized();
     }

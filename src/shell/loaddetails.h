@@ -7,6 +7,7 @@
 #include "import/loaderscollection.h"
 #include "shell/recordreceiver.h"
 #include "shell/reportservices.h"
+#include "shell/windowcontext.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -25,13 +26,6 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-namespace Korimo::Classes {
-class TBase;
-}
-namespace Korimo::DataModules::DatBaseConnections {
-class TfrmDM;
-}
-
 namespace Korimo::Forms::LoadDetails {
 
 // What the load window asks of the main window; every hook may be empty.
@@ -49,10 +43,10 @@ TLoadDetailsHost &LoadDetailsHost();
 class TfrmLoadDetails : public QWidget {
     Q_OBJECT
 public:
+    // Context: the base, data module, settings and settings file the window works with.
     // MySelf: the opener's field that holds this window, cleared on destruction. Loaders: the
     // reader table (every registered reader when empty).
-    TfrmLoadDetails(QWidget *parent, Korimo::Classes::TBase *base,
-                    Korimo::DataModules::DatBaseConnections::TfrmDM *dm = nullptr,
+    TfrmLoadDetails(QWidget *parent, const Korimo::Forms::TWindowContext &Context,
                     TfrmLoadDetails **MySelf = nullptr,
                     const QList<Korimo::Loaders::TLoadersCollection::TRegistration> &Loaders = {});
     ~TfrmLoadDetails() override;
@@ -154,8 +148,11 @@ private:
     void UpdateReportButton();
     void SetPickerRange(const QDate &min, const QDate &max);
     Korimo::DataModules::DatBaseConnections::TfrmDM *DM() const;
+    // The context's settings; the defaults without.
+    const Korimo::Classes::Common::TSettings &Settings() const;
 
     TfrmLoadDetails **FMySelf;
+    Korimo::Forms::TWindowContext FContext;
     Korimo::Classes::TBase *FBase;
     Korimo::DataModules::DatBaseConnections::TfrmDM *FDM;
     QPointer<QWidget> FSvodReportForm;

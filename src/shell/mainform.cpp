@@ -4,10 +4,12 @@
 #include "analysis/abcdefoperatornames.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/progress.h"
-#include "core/setup.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "core/version.h"
+#include "forms/formmethods.h"
+#include "forms/progress.h"
+#include "forms/setup.h"
 #include "platform/ini/memini.h"
 #include "platform/os/programregistry.h"
 #include "platform/os/shellopen.h"
@@ -15,6 +17,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "shell/delayedstart.h"
 #include "shell/mditabset.h"
+#include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/reestrupgrade.h"
 #include "storage/schema.h"
@@ -23,7 +26,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -53,6 +55,7 @@ using Classes::TBase;
 using Classes::AbcDefDecoder::TAbcDefDecoder;
 using Classes::Common::CommonMethods;
 using Classes::Common::DelayedStart;
+using Classes::Common::FormMethods;
 using Classes::Exceptions::TxException;
 using DataModules::DatBaseConnections::frmDM;
 using Setup::frmSetup;
@@ -176,14 +179,25 @@ void TfrmMain::CreateMenus() {
     FToolBar->setMovable(false);
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    bnLoadDetails = new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                QStringLiteral("Загрузить / выбрать детализацию"), this);
-    bnLoadDetails->setToolTip(QStringLiteral("Загрузить/выбрать детализацию"));
-    bnLoadDetails->setCheckable(true);
-    connect(bnLoadDetails, &QAction::triggered, this, [this] { ShowLoadDetails(); });
-    if (LoadDetailsAvailable()) {
-        FRunMenu->addAction(bnLoadDetails);
-        FToolBar->addAction(bnLoadDetails);
+    // The commands of the window table, in its order.
+    RegisterShellWindows();
+    for (const TWindowKind &kind : TWindowTable::Kinds()) {
+        QMenu *menu = kind.MenuPlace == TMenuPlace::Sprav   ? FSpravMenu
+                      : kind.MenuPlace == TMenuPlace::Run   ? FRunMenu
+                      : kind.MenuPlace == TMenuPlace::Admin ? FAdminMenu
+                                                            : nullptr;
+        if (!menu)
+            continue;
+        auto *action = new QAction(ilMDITabSet.value(kind.TabImage), kind.MenuCaption, this);
+        action->setToolTip(kind.Hint.isEmpty() ? kind.MenuCaption : kind.Hint);
+        // A single window's command shows whether the window is open.
+        action->setCheckable(kind.Single);
+        const QString id = kind.Id;
+        connect(action, &QAction::triggered, this, [this, id] { ShowWindow(id); });
+        menu->addAction(action);
+        if (kind.ToolBar)
+            FToolBar->addAction(action);
+        FWindowActions.insert(id, action);
     }
 
     FWindowsMenu->addAction(QStringLiteral("Каскадом"), this, &TfrmMain::CascadeWindows);
@@ -230,7 +244,6 @@ void TfrmMain::UpdateMenusVisibility() {
 void TfrmMain::FormCreate() {
     try {
         std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
-        // ClientNumber stays as the program start set it (-1: none).
         connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
 
         Rtl::TFormatSettings &fs = Rtl::FormatSettings();
@@ -247,9 +260,13 @@ void TfrmMain::FormCreate() {
 
         FIniFile = std::make_unique<Platform::TMemIniFile>(SettingsFileName());
         Korimo::IniFile = FIniFile.get();
+        // The dialog's settings are read with the dialog; the client number only now.
+        FSettings = std::make_unique<Classes::Common::TSettings>();
+        FSettings->LoadClientNumber(*FIniFile);
+        Korimo::ClientNumber = FSettings->ClientNumber;
 
         if (FIniFile->SectionExists(kMainFormSection))
-            CommonMethods::LoadFormPosition(this, kMainFormSection);
+            FormMethods::LoadFormPosition(this, kMainFormSection);
         else {
             // Filled to the screen as well, for a desktop without a window manager.
             if (QScreen *desk = QGuiApplication::primaryScreen())
@@ -299,11 +316,10 @@ void TfrmMain::DelayedInit() {
     try {
         if (!FIniFile)
             return;
-        frmSetup = new TfrmSetup(*FIniFile, this);
-        CommonMethods::SetSetupValues(frmSetup);
+        frmSetup = new TfrmSetup(*FSettings, *FIniFile, this);
         ConnectReestrBase();
         Storage::TReestrUpgrade::Upgrade(*frmDM->ADOConnectionReestr);
-        if (frmSetup->cb_OpenMainWindowAfterStart->isChecked())
+        if (FSettings->OpenMainWindowAfterStart)
             ShowLoadDetails();
         TimerSaveIniFile->start();
         FSecondStageDone = true;
@@ -323,14 +339,11 @@ void TfrmMain::ConnectReestrBase() {
     plTestConnection->raise();
     QCoreApplication::processEvents();
 
-    const QString type = FIniFile->ReadString(QStringLiteral("Base"), QStringLiteral("Type"),
-                                              QStringLiteral("LOCAL"));
-    if (type != QLatin1String("MSSQL")) {
+    if (!FSettings->ServerBase) {
         FBase->SetCurrentBaseDir(Korimo::WorkDir + QStringLiteral("Base/"));
         frmDM->SetLocalReestr(TBase::ReestrFileName(FBase->CurrentBaseDir()));
     } else {
-        const QString connection = FIniFile->ReadString(
-            QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"), QString());
+        const QString connection = FSettings->MSSQL_ConnectionString;
         FBase->SetCurrentBaseDir(QString());
         FBase->SetServerConnectionString(connection);
         frmDM->ADOConnectionReestr->SetServerConnectionString(connection);
@@ -477,7 +490,9 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
 void TfrmMain::ActiveFormChanged() {
     if (FDestroyed || !FToolBar)
         return;
-    bnLoadDetails->setChecked(!FLoadDetailsForm.isNull());
+    for (auto it = FWindowActions.cbegin(); it != FWindowActions.cend(); ++it)
+        if (it.value()->isCheckable())
+            it.value()->setChecked(!FSingleWindows.value(it.key()).isNull());
 }
 
 void TfrmMain::FormDestroy() {
@@ -504,11 +519,12 @@ void TfrmMain::FormDestroy() {
         delete w.data();
 
     try {
-        CommonMethods::SaveFormPosition(this, kMainFormSection);
+        FormMethods::SaveFormPosition(this, kMainFormSection);
     } catch (...) {
         // The place is not worth an error at exit.
     }
     FBase.reset();
+    FSettings.reset();
     if (TAbcDefDecoder::RunDecoder() == FDecoder.get())
         TAbcDefDecoder::SetRunDecoder(nullptr);
     FDecoder.reset();

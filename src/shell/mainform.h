@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -26,10 +27,15 @@ class TMemIniFile;
 
 namespace Korimo::Classes {
 class TBase;
+namespace Common {
+class TSettings;
+}
 namespace AbcDefDecoder {
 class TAbcDefDecoder;
 }
 } // namespace Korimo::Classes
+
+#include "shell/windowcontext.h"
 
 namespace Korimo::Forms::Main {
 
@@ -65,6 +71,8 @@ public:
     QMdiArea *MdiArea() const { return FMdiArea; }
     // The one TBase object of the run.
     Classes::TBase *Base() const { return FBase.get(); }
+    // The program settings (null before start-up opened the settings file).
+    Classes::Common::TSettings *Settings() const { return FSettings.get(); }
     TMDITabSet *MDITabSet() const { return FMDITabSet; }
     // Puts a window into the MDI area as a child with its tab (image: TabImage or -1) and
     // returns its frame; the child is freed when it closes.
@@ -72,6 +80,22 @@ public:
 
     // The settings file name: WorkDir + executable base name + ".ini".
     static QString SettingsFileName();
+
+    // The context every window of the run is given.
+    TWindowContext Context() const;
+    // The identity of the load window's kind in the window table.
+    static QString LoadDetailsWindowId();
+    // Registers the shell's own window kinds in the window table (the main window does at
+    // its creation, before it builds its menus).
+    static void RegisterShellWindows();
+    // Shows a window of a kind of the window table: the one there is of a single kind
+    // (restored when minimised) or a new one, as an MDI child with the kind's tab. Null when
+    // the table has no such kind or its factory made none.
+    QWidget *ShowWindow(const QString &Id);
+    // The window of a single kind, null when none is open.
+    QWidget *WindowOf(const QString &Id) const;
+    // The command of a kind with a menu place, null for the others.
+    QAction *WindowAction(const QString &Id) const;
 
     // The load window (created once, restored when minimised, shown).
     void ShowLoadDetails();
@@ -98,7 +122,7 @@ public:
     // State for the program and its tests.
     QTimer *SaveIniTimer() const { return TimerSaveIniFile; }
     QFrame *TestConnectionPanel() const { return plTestConnection; }
-    QWidget *LoadDetailsForm() const { return FLoadDetailsForm; }
+    QWidget *LoadDetailsForm() const { return WindowOf(LoadDetailsWindowId()); }
     bool SecondStageDone() const { return FSecondStageDone; }
     QAction *CustomSpravAction(int number) const;
     QMenu *AdminMenu() const { return FAdminMenu; }
@@ -137,16 +161,19 @@ private:
     QMenu *FWindowsMenu = nullptr;
     QMenu *FAboutMenu = nullptr;
     std::array<QAction *, 7> nCustomSprav{};
-    QAction *bnLoadDetails = nullptr;
+    // The commands of the window kinds, by identity.
+    QHash<QString, QAction *> FWindowActions;
 
     QPixmap FBackgroundTextureBMP;
     std::unique_ptr<Platform::TMemIniFile> FIniFile;
+    std::unique_ptr<Classes::Common::TSettings> FSettings;
     std::unique_ptr<Classes::TBase> FBase;
     std::unique_ptr<Classes::AbcDefDecoder::TAbcDefDecoder> FDecoder;
     QList<QIcon> ilMDITabSet;
 
-    // Windows that exist at most once; the pointers clear themselves when a window goes.
-    QPointer<QWidget> FLoadDetailsForm;
+    // The windows of single kinds, by identity; the pointers clear themselves when a window
+    // goes.
+    QHash<QString, QPointer<QWidget>> FSingleWindows;
 
     bool FSecondStageDone = false;
     bool FDestroyed = false;

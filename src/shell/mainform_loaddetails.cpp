@@ -1,8 +1,10 @@
-// The main window's side of the load window.
+// The main window's side of the window table and of the load window.
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
+#include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -12,8 +14,82 @@ namespace Korimo::Forms::Main {
 using LoadDetails::LoadDetailsHost;
 using LoadDetails::TfrmLoadDetails;
 
+QString TfrmMain::LoadDetailsWindowId() {
+    return QStringLiteral("LoadDetails");
+}
+
+void TfrmMain::RegisterShellWindows() {
+    TWindowKind load;
+    load.Id = LoadDetailsWindowId();
+    load.MenuPlace = TMenuPlace::Run;
+    load.MenuCaption = QStringLiteral("Загрузить / выбрать детализацию");
+    load.Hint = QStringLiteral("Загрузить/выбрать детализацию");
+    load.ToolBar = true;
+    load.TabImage = tiLoadDetails;
+    load.Single = true;
+    load.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
+        return new TfrmLoadDetails(Owner, Context);
+    };
+    TWindowTable::Register(std::move(load));
+}
+
 bool TfrmMain::LoadDetailsAvailable() {
-    return true;
+    return TWindowTable::Find(LoadDetailsWindowId()) != nullptr;
+}
+
+TWindowContext TfrmMain::Context() const {
+    TWindowContext c;
+    c.Base = FBase.get();
+    c.DM = DataModules::DatBaseConnections::frmDM;
+    c.Settings = FSettings.get();
+    c.IniFile = FIniFile.get();
+    c.Decoder = FDecoder.get();
+    return c;
+}
+
+QWidget *TfrmMain::WindowOf(const QString &Id) const {
+    return FSingleWindows.value(Id);
+}
+
+QAction *TfrmMain::WindowAction(const QString &Id) const {
+    return FWindowActions.value(Id);
+}
+
+QWidget *TfrmMain::ShowWindow(const QString &Id) {
+    const TWindowKind *found = TWindowTable::Find(Id);
+    if (!found)
+        return nullptr;
+    const TWindowKind kind = *found;
+    if (QAction *action = FWindowActions.value(Id); action && kind.Single)
+        action->setChecked(true);
+    QWidget *form = kind.Single ? FSingleWindows.value(Id).data() : nullptr;
+    if (!form) {
+        // A failed creation leaves no window: the next command tries again.
+        form = kind.Factory(Context(), nullptr);
+        if (!form) {
+            ActiveFormChanged();
+            return nullptr;
+        }
+        if (kind.Single)
+            FSingleWindows.insert(Id, form);
+        // A widget announces its end before its guarded pointers clear: the entry goes now.
+        connect(form, &QObject::destroyed, this, [this, Id, form] {
+            const auto it = FSingleWindows.find(Id);
+            if (it != FSingleWindows.end() && (it->isNull() || it->data() == form))
+                FSingleWindows.erase(it);
+            ActiveFormChanged();
+        });
+        AddMdiChild(form, kind.TabImage);
+    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        FMdiArea->setActiveSubWindow(sub);
+    }
+    form->show();
+    ActiveFormChanged();
+    return form;
 }
 
 void TfrmMain::InstallLoadDetailsHost(bool install) {
@@ -32,23 +108,7 @@ void TfrmMain::InstallLoadDetailsHost(bool install) {
 }
 
 void TfrmMain::ShowLoadDetails() {
-    bnLoadDetails->setChecked(true);
-    if (!FLoadDetailsForm) {
-        // A failed creation leaves the field empty: the next command tries again.
-        auto *form =
-            new TfrmLoadDetails(nullptr, FBase.get(), DataModules::DatBaseConnections::frmDM);
-        FLoadDetailsForm = form;
-        connect(form, &QObject::destroyed, this, [this] { ActiveFormChanged(); });
-        AddMdiChild(form, tiLoadDetails);
-    }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(FLoadDetailsForm->parentWidget())) {
-        if (sub->isMinimized())
-            sub->showNormal();
-        sub->show();
-        FMdiArea->setActiveSubWindow(sub);
-    }
-    FLoadDetailsForm->show();
-    ActiveFormChanged();
+    ShowWindow(LoadDetailsWindowId());
 }
 
 } // namespace Korimo::Forms::Main

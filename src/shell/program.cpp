@@ -1,8 +1,10 @@
 #include "shell/program.h"
 
-#include "core/editbox.h"
 #include "core/globals.h"
+#include "forms/editbox.h"
+#include "forms/progress.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
 
@@ -32,8 +34,10 @@ TProgram::TProgram(const QString &workDir) {
             dir += QLatin1Char('/');
         Korimo::WorkDir = dir;
     }
-    // Text questions of the dialog service use the program's own input box.
+    // Text questions of the dialog service use the program's own input box, and headless
+    // work shows its progress in the progress window.
     Forms::Editors::EditBox::TfrmEditBox::RegisterAsInputDialog();
+    Forms::Progress::TProgressForm::RegisterAsProgressFactory();
     FDM = std::make_unique<TfrmDM>();
     DataModules::DatBaseConnections::frmDM = FDM.get();
     FMain = std::make_unique<TfrmMain>();
@@ -46,6 +50,8 @@ TProgram::~TProgram() {
 }
 
 int Run() {
+    // The dialog service shows Qt's windows.
+    Platform::WidgetDialogs::Install();
     if (IsInstallerExecutable(QCoreApplication::applicationFilePath())) {
         RunInstallerWindow();
         return 0;

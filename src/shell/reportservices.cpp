@@ -1,26 +1,27 @@
 #include "shell/reportservices.h"
 
+#include "shell/windowtable.h"
+
+#include <QWidget>
+
 namespace Korimo::Forms::SvodReport {
 
-namespace {
-
-TSvodReportFactory &Factory() {
-    static TSvodReportFactory factory;
-    return factory;
+QString SvodReportWindowId() {
+    return QStringLiteral("SvodReport");
 }
 
-} // namespace
-
-void RegisterSvodReportFactory(TSvodReportFactory factory) {
-    Factory() = std::move(factory);
+bool SvodReportAvailable() {
+    return TWindowTable::Find(SvodReportWindowId()) != nullptr;
 }
 
-const TSvodReportFactory &SvodReportFactory() {
-    return Factory();
-}
-
-bool HasSvodReportFactory() {
-    return bool(Factory());
+ISvodReport *CreateSvodReport(const TWindowContext &Context, QWidget *Owner) {
+    QWidget *window = TWindowTable::Create(SvodReportWindowId(), Context, Owner);
+    if (!window)
+        return nullptr;
+    auto *report = dynamic_cast<ISvodReport *>(window);
+    if (!report)
+        delete window;
+    return report;
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -1,12 +1,14 @@
 #pragma once
 
 // What the shell asks of the summary report window. The report windows implement it and
-// register their factory; until then the load window's report button stays disabled.
+// register their kind (SvodReportWindowId) in the window table; until then the load window's
+// report button stays disabled.
+
+#include "shell/windowcontext.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,13 +33,14 @@ public:
                               TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) = 0;
 };
 
-// Creates a summary window as a child of Owner (an MDI area's window or null); the window
-// frees itself when closed.
-using TSvodReportFactory = std::function<ISvodReport *(QWidget *Owner)>;
+// The identity of the summary report's kind in the window table. Its factory makes a window
+// that implements ISvodReport and frees itself when closed.
+QString SvodReportWindowId();
 
-// The factory of the run; an empty function removes it.
-void RegisterSvodReportFactory(TSvodReportFactory factory);
-const TSvodReportFactory &SvodReportFactory();
-bool HasSvodReportFactory();
+// Whether the window table has the summary report.
+bool SvodReportAvailable();
+// A new summary window through the table, as a child of Owner (an MDI area's window or
+// null); null when the table has none or its window is no ISvodReport (that window is freed).
+ISvodReport *CreateSvodReport(const TWindowContext &Context, QWidget *Owner);
 
 } // namespace Korimo::Forms::SvodReport

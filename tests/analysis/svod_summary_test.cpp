@@ -6,11 +6,10 @@
 #include "analysis/svodbuild.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/setup.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/ini/memini.h"
 
-#include <QCheckBox>
 #include <QMap>
 
 #include <functional>
@@ -424,17 +423,20 @@ TEST_F(SvodFixture, ServiceFilterAndIgnoredEmptyRowsStillReachTheCalculator) {
     EXPECT_EQ(a.OperAndReg.Count(), 2);
 }
 
-TEST(PhoneSvod, SettingsComeFromTheSettingsDialog) {
+TEST(PhoneSvod, SettingsComeFromTheAppliedSettings) {
     EXPECT_FALSE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
-    Platform::TMemIniFile ini;
-    Korimo::Forms::Setup::TfrmSetup setup(ini);
-    Korimo::Forms::Setup::frmSetup = &setup;
-    setup.cb_IgnoreEmptyAbonentAndNullCost->setChecked(true);
-    EXPECT_TRUE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
-    EXPECT_TRUE(TSvodBuildParams().Settings.IgnoreEmptyAbonentAndNullCost);
-    setup.cb_IgnoreEmptyAbonentAndNullCost->setChecked(false);
+    {
+        Korimo::Classes::Common::TSettings settings;
+        settings.IgnoreEmptyAbonentAndNullCost = true;
+        settings.Apply();
+        EXPECT_TRUE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
+        EXPECT_TRUE(TSvodBuildParams().Settings.IgnoreEmptyAbonentAndNullCost);
+        settings.IgnoreEmptyAbonentAndNullCost = false;
+        EXPECT_FALSE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
+        settings.IgnoreEmptyAbonentAndNullCost = true;
+    }
+    // The settings object is gone: the defaults again.
     EXPECT_FALSE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
-    Korimo::Forms::Setup::frmSetup = nullptr;
 }
 
 TEST_F(SvodFixture, UnknownNumberPaysTheOperatorTotal) {

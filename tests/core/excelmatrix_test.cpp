@@ -1,15 +1,13 @@
 #include "core/excelmatrix.h"
-#include "core/progress.h"
+#include "core/iprogress.h"
 #include "core/txexception.h"
 #include "platform/excel/workbook.h"
 #include "platform/rtl/formatsettings.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
 using Korimo::Classes::Common::ExcelMatrix;
 using Korimo::Classes::Exceptions::TxException;
@@ -32,12 +30,41 @@ QString WrittenXlsx(const QTemporaryDir &dir) {
     return path;
 }
 
-bool ProgressShown() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<Korimo::Forms::Progress::TfrmProgress *>(w) && w->isVisible())
-            return true;
-    return false;
-}
+using Korimo::Classes::Common::IProgress;
+
+// Installs a progress factory for one test and records what the progresses it made were told.
+class RecordedProgress {
+public:
+    RecordedProgress() {
+        FOld = Korimo::Classes::Common::SetProgressFactory(
+            [this](const Korimo::Classes::Common::TProgressStart &start) {
+                Log << QStringLiteral("begin ") + start.Caption + QStringLiteral(" / ") +
+                           start.Message;
+                return std::make_unique<TRecording>(*this);
+            });
+    }
+    ~RecordedProgress() { Korimo::Classes::Common::SetProgressFactory(std::move(FOld)); }
+
+    QStringList Log;
+    int Open = 0;
+
+private:
+    class TRecording final : public IProgress {
+    public:
+        explicit TRecording(RecordedProgress &owner) : FOwner(owner) { ++FOwner.Open; }
+        ~TRecording() override { --FOwner.Open; }
+        void Progress(int Pos, int Max, const QString &Message, const QString &) override {
+            FOwner.Log << QStringLiteral("%1/%2 %3").arg(Pos).arg(Max).arg(Message);
+        }
+        void Progress2(int, int) override {}
+        void End() override {}
+        bool *StopFlag() const override { return nullptr; }
+
+    private:
+        RecordedProgress &FOwner;
+    };
+    Korimo::Classes::Common::TProgressFactory FOld;
+};
 
 } // namespace
 
@@ -71,6 +98,7 @@ TEST(ExcelMatrix, ColumnRulesOnEveryFormat) {
     };
     const Rtl::TFormatSettings saved = Rtl::FormatSettings();
     Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+    RecordedProgress progress;
     for (const Case &c : cases) {
         const QString what =
             QStringLiteral("%1 exact %2 sheet %3").arg(c.file).arg(c.exact).arg(c.sheet);
@@ -85,7 +113,13 @@ TEST(ExcelMatrix, ColumnRulesOnEveryFormat) {
         EXPECT_EQ(m.Text(c.probeRow, c.probeCol), c.probe) << what.toStdString();
     }
     Rtl::FormatSettings() = saved;
-    EXPECT_FALSE(ProgressShown()); // the progress window is gone afterwards
+    // Each reading shows its progress and ends it.
+    EXPECT_EQ(progress.Open, 0);
+    ASSERT_EQ(progress.Log.size(), 3 * qsizetype(cases.size()));
+    EXPECT_EQ(progress.Log.mid(0, 3),
+              QStringList({QStringLiteral("begin Подготовка к загрузке данных / Инициализация"),
+                           QStringLiteral("50/100 Открытие файла Excel"),
+                           QStringLiteral("100/100 Подготовка к загрузке")}));
 }
 
 TEST(ExcelMatrix, EmptySheetIsCellA1) {
@@ -127,6 +161,7 @@ TEST(ExcelMatrix, EveryFailureIsTheMatrixError) {
         {Fixtures + QStringLiteral("basic.xls"), 3},
         {Fixtures + QStringLiteral("basic.xls"), 0},
     };
+    RecordedProgress progress;
     for (const Case &c : cases) {
         int lastRow = 7, lastCol = 7;
         try {
@@ -139,5 +174,5 @@ TEST(ExcelMatrix, EveryFailureIsTheMatrixError) {
             EXPECT_EQ(e.GUIDs(), QStringList{MatrixGuid});
         }
     }
-    EXPECT_FALSE(ProgressShown());
+    EXPECT_EQ(progress.Open, 0); // a failed reading ends its progress too
 }

@@ -1,10 +1,8 @@
-#include "core/txapplication.h"
 #include "core/txexception.h"
 #include "core/version.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -171,58 +169,3 @@ TEST(ErrorBox, ShownThroughTheDialogService) {
     }
     QGuiApplication::setApplicationDisplayName(savedName);
 }
-
-namespace {
-
-class Thrower : public QObject {
-    Q_OBJECT
-public:
-    int handled = 0;
-    bool event(QEvent *e) override {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        ++handled;
-        Q_EMIT fire();
-        return true;
-    }
-Q_SIGNALS:
-    void fire();
-};
-
-} // namespace
-
-TEST(ErrorBox, ExceptionFromASlotEndsInTheBox) {
-    TestKit::ScriptedDialogs dialogs;
-    Thrower target;
-    bool throwNext = true;
-    QObject::connect(&target, &Thrower::fire, [&] {
-        if (throwNext)
-            throw TxException("Slot failed", {G1});
-    });
-    // The delivery TxApplication::notify performs, around the application's own notify.
-    const auto deliver = [&] {
-        QEvent ev(QEvent::User);
-        return Korimo::TxApplication::GuardedDeliver(
-            &target, [&] { return QCoreApplication::instance()->notify(&target, &ev); });
-    };
-    EXPECT_FALSE(deliver());
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.MessageTexts().at(0),
-              Header() + CRLF + G1 + CRLF + "Slot failed" + CRLF + Rule);
-
-    // The application goes on: the next event is delivered normally.
-    throwNext = false;
-    EXPECT_TRUE(deliver());
-    EXPECT_EQ(target.handled, 2);
-    EXPECT_EQ(dialogs.MessageTexts().size(), 1);
-
-    // A foreign exception too.
-    QObject::disconnect(&target, &Thrower::fire, nullptr, nullptr);
-    QObject::connect(&target, &Thrower::fire, [] { throw std::out_of_range("index 7"); });
-    EXPECT_FALSE(deliver());
-    ASSERT_EQ(dialogs.MessageTexts().size(), 2);
-    EXPECT_EQ(dialogs.MessageTexts().at(1),
-              Header() + CRLF + "Internal std::out_of_range:" + CRLF + "index 7" + CRLF + Rule);
-}
-
-#include "txexception_test.moc"

@@ -39,7 +39,7 @@ struct CatalogueFixture : ::testing::Test {
                            QStringLiteral("insert into reestr_DetInfo (DetName, Comments) values "
                                           "(?, ?)"),
                            {QStringLiteral("Reestr2"), QStringLiteral("счета за ИЮНЬ")});
-        dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Base.get(), env.DM.get());
+        dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Context());
     }
     void TearDown() override {
         dlg.reset();

@@ -7,6 +7,7 @@
 #include "import/customloader.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "shell/windowcontext.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
@@ -39,6 +40,13 @@ struct Env {
     ~Env() {
         Base.reset();
         DM.reset();
+    }
+    // The window context over this base and data module (no settings, no settings file).
+    Korimo::Forms::TWindowContext Context() const {
+        Korimo::Forms::TWindowContext c;
+        c.Base = Base.get();
+        c.DM = DM.get();
+        return c;
     }
     QString DetailFile(const QString &name) const {
         return Korimo::Classes::TBase::DetailFileName(BaseDir, name);

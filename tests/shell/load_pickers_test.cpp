@@ -4,6 +4,7 @@
 #include "shell/filterpickers.h"
 #include "shell/loaddetails.h"
 #include "shell/reportservices.h"
+#include "shell/windowtable.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ public:
 } // namespace
 
 TEST_F(PickerFixture, DepartmentsListedTickedAndRenamed) {
-    TfrmDepList dlg(nullptr, env.DM.get());
+    TfrmDepList dlg(nullptr, env.Context());
     QStringList list{QStringLiteral("Бухгалтерия"), QStringLiteral("Нет такого")};
     {
         PickerScript s([](TfrmGridPicker &p) {
@@ -144,7 +145,7 @@ TEST_F(PickerFixture, DepartmentsListedTickedAndRenamed) {
 TEST_F(PickerFixture, PhonesOfFirstDetailServicesOfAll) {
     env.Base->SetConnectionString({QStringLiteral("a"), QStringLiteral("b")});
     {
-        TfrmPhonesInDetail dlg(nullptr, env.DM.get());
+        TfrmPhonesInDetail dlg(nullptr, env.Context());
         QStringList list;
         PickerScript s([](TfrmGridPicker &p) {
             EXPECT_EQ(Column(p, 1),
@@ -155,7 +156,7 @@ TEST_F(PickerFixture, PhonesOfFirstDetailServicesOfAll) {
         });
         EXPECT_FALSE(dlg.QueryList(list));
     }
-    TfrmServTypesList dlg(nullptr, env.Base.get(), env.DM.get());
+    TfrmServTypesList dlg(nullptr, env.Context());
     QStringList list{QStringLiteral("SMS")};
     PickerScript s([](TfrmGridPicker &p) {
         EXPECT_EQ(Column(p, 1), (QStringList{QStringLiteral("SMS"), QStringLiteral("Звонки")}));
@@ -171,13 +172,20 @@ TEST_F(PickerFixture, PhonesOfFirstDetailServicesOfAll) {
 TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
     auto loader = std::make_shared<LoadKit::FakeLoader>();
     TfrmLoadDetails *self = nullptr;
-    auto *w = new TfrmLoadDetails(nullptr, env.Base.get(), env.DM.get(), &self,
+    auto *w = new TfrmLoadDetails(nullptr, env.Context(), &self,
                                   {{QStringLiteral("МТС"), [loader] { return loader; }}});
-    SR::RegisterSvodReportFactory({});
+    Korimo::Forms::TWindowTable::Unregister(SR::SvodReportWindowId());
     w->ShowDetailStatistics({QStringLiteral("a")});
     EXPECT_FALSE(w->bnCreateSvodReport->isEnabled());
 
-    SR::RegisterSvodReportFactory([](QWidget *) { return new StubReport; });
+    Korimo::Forms::TWindowKind report;
+    report.Id = SR::SvodReportWindowId();
+    report.TabImage = 2;
+    report.Single = false;
+    report.Factory = [](const Korimo::Forms::TWindowContext &, QWidget *) -> QWidget * {
+        return new StubReport;
+    };
+    Korimo::Forms::TWindowTable::Register(report);
     StubReport::Created.clear();
     w->ShowDetailStatistics({QStringLiteral("a")});
     EXPECT_TRUE(w->bnCreateSvodReport->isEnabled());
@@ -237,6 +245,6 @@ TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
     EXPECT_EQ(self, nullptr);
     EXPECT_EQ(*second->Phones, QStringList{QStringLiteral("9160000007")});
     delete second;
-    SR::RegisterSvodReportFactory({});
+    Korimo::Forms::TWindowTable::Unregister(SR::SvodReportWindowId());
     EXPECT_EQ(dialogs.Log().size(), 0);
 }

@@ -41,7 +41,7 @@ struct WindowFixture : ::testing::Test {
 
     void SetUp() override {
         auto loader = fake;
-        w = new TfrmLoadDetails(nullptr, env.Base.get(), env.DM.get(), &self,
+        w = new TfrmLoadDetails(nullptr, env.Context(), &self,
                                 {{QStringLiteral("МТС"), [loader] { return loader; }}});
         w->show();
     }

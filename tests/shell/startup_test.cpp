@@ -1,7 +1,7 @@
 #include "analysis/abcdefdecoder.h"
 #include "core/globals.h"
-#include "core/setup.h"
 #include "core/txexception.h"
+#include "forms/setup.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/ini/memini.h"
@@ -10,12 +10,14 @@
 #include "shell/mainform.h"
 #include "shell/mditabset.h"
 #include "shell/program.h"
+#include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/reestrupgrade.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,6 +28,8 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -583,4 +587,85 @@ TEST_F(Startup, WindowsSideBySideOrOneAboveTheOther) {
     EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
     EXPECT_EQ(subs[1]->geometry().top(), area.height() / 2);
     EXPECT_EQ(subs[1]->geometry().bottom(), area.height() - 1);
+}
+
+namespace {
+
+// A window that keeps the context it was made with.
+class TContextForm : public QWidget {
+public:
+    Korimo::Forms::TWindowContext Context;
+};
+
+} // namespace
+
+TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
+    TestKit::ScriptedDialogs dialogs;
+    int made = 0;
+    Korimo::Forms::TWindowKind kind;
+    kind.Id = QStringLiteral("test.sprav");
+    kind.MenuPlace = Korimo::Forms::TMenuPlace::Sprav;
+    kind.MenuCaption = QStringLiteral("Тестовый справочник");
+    kind.TabImage = TfrmMain::tiKnown;
+    kind.Single = false;
+    kind.Factory = [&made](const Korimo::Forms::TWindowContext &c, QWidget *) -> QWidget * {
+        ++made;
+        auto *form = new TContextForm;
+        form->Context = c;
+        return form;
+    };
+    ASSERT_TRUE(Korimo::Forms::TWindowTable::Register(kind));
+    {
+        Platform::TMemIniFile ini(Work(IniName()));
+        ini.WriteInteger(QStringLiteral("Setup"), QStringLiteral("ClientNumber"), 139);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const int savedClient = Korimo::ClientNumber;
+    {
+        TProgram p(FWork.path());
+        TfrmMain *main = p.Main();
+        ASSERT_TRUE(WaitSecondStage(p, dialogs)) << dialogs.MessageTexts().join("\n").toStdString();
+        QAction *action = main->WindowAction(kind.Id);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), kind.MenuCaption);
+        EXPECT_FALSE(action->isCheckable());
+        QMenu *sprav = nullptr;
+        for (QAction *m : main->menuBar()->actions())
+            if (m->text() == QStringLiteral("Справочники"))
+                sprav = m->menu();
+        ASSERT_NE(sprav, nullptr);
+        EXPECT_TRUE(sprav->actions().contains(action));
+        EXPECT_TRUE(sprav->menuAction()->isVisible());
+
+        // Many windows of the kind, each an MDI child with the run's context.
+        const qsizetype before = main->MdiArea()->subWindowList().size();
+        action->trigger();
+        action->trigger();
+        EXPECT_EQ(made, 2);
+        EXPECT_EQ(main->MdiArea()->subWindowList().size(), before + 2);
+        EXPECT_EQ(main->WindowOf(kind.Id), nullptr);
+        auto *form = dynamic_cast<TContextForm *>(main->MdiArea()->activeSubWindow()->widget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Context.Base, main->Base());
+        EXPECT_EQ(form->Context.DM, p.DM());
+        EXPECT_EQ(form->Context.Settings, main->Settings());
+        EXPECT_NE(form->Context.Settings, nullptr);
+        EXPECT_EQ(form->Context.IniFile, Korimo::IniFile);
+        EXPECT_NE(form->Context.IniFile, nullptr);
+        EXPECT_NE(form->Context.Decoder, nullptr);
+        // The client number is read at start-up.
+        EXPECT_EQ(form->Context.Settings->ClientNumber, 139);
+        EXPECT_EQ(Korimo::ClientNumber, 139);
+
+        // The load window's command comes from the table too and shows that it is open.
+        QAction *load = main->WindowAction(TfrmMain::LoadDetailsWindowId());
+        ASSERT_NE(load, nullptr);
+        EXPECT_TRUE(load->isCheckable());
+        EXPECT_TRUE(load->isChecked());
+        EXPECT_EQ(load->toolTip(), QStringLiteral("Загрузить/выбрать детализацию"));
+        delete main->LoadDetailsForm();
+        EXPECT_FALSE(load->isChecked());
+    }
+    Korimo::ClientNumber = savedClient;
+    Korimo::Forms::TWindowTable::Unregister(kind.Id);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QFont>
+// The dialog service: message boxes, questions, text input, file and folder choice. This half
+// needs Qt Core only, so headless code may ask; the installed handler shows the dialogs (the
+// widget handler in the program, an answerer in tests).
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
+class QFont;
 class QWidget;
 
 namespace Platform {
@@ -34,7 +37,7 @@ struct InputRequest {
     QStringList values; // values to pick from, none when empty
     int lines = 1;
     bool password = false;
-    std::optional<QFont> font;
+    const QFont *font = nullptr; // not owned; null: the dialog's own
 };
 
 struct FileRequest {
@@ -54,7 +57,8 @@ struct FolderRequest {
     QString directory;
 };
 
-// What shows the dialogs: the Qt one by default, a test's answerer while installed.
+// What shows the dialogs: the widget handler in the program, a test's answerer while
+// installed.
 class IDialogHandler {
 public:
     virtual ~IDialogHandler() = default;
@@ -67,9 +71,9 @@ public:
     virtual std::optional<QString> SelectFolder(const FolderRequest &request) = 0;
 };
 
-// The one dialog service every window calls. Without a QApplication (a console run) the Qt
-// handler shows nothing: a message goes to the log and gets OK, No or Cancel; other dialogs
-// count as cancelled.
+// The one dialog service every window and reader calls. Without an installed handler (a
+// console run) nothing shows: a message goes to the log and gets OK, No or Cancel; other
+// dialogs count as cancelled.
 class Dialogs {
 public:
     static MsgResult Message(const MessageRequest &request);
@@ -97,13 +101,15 @@ public:
     static bool SelectDirectory(const QString &caption, QString &directory,
                                 QWidget *parent = nullptr);
 
-    // Installs a handler (nullptr: the Qt dialogs again); returns the one it replaces.
+    // Installs a handler (nullptr: none, the console behaviour); returns the one it replaces.
     static IDialogHandler *SetHandler(IDialogHandler *handler);
+    // The installed handler, or the console one.
     static IDialogHandler *Handler();
-    // The implementation the Qt handler uses for text input (the program's input dialog);
-    // an empty function restores the plain Qt one.
-    using InputImplementation = std::function<std::optional<QString>(const InputRequest &)>;
-    static void SetInputImplementation(InputImplementation implementation);
+
+    // The application's display name: the caption of ShowMessage and of the error box.
+    static QString ApplicationTitle();
+    // The answer that goes on least: OK alone, else No or Cancel.
+    static MsgResult LeastAnswer(MsgButtons buttons);
 
     // "Text|*.txt|All|*.*" -> "Text (*.txt);;All (*)". Masks joined by ';' become blank
     // separated; "*.*" becomes "*".

@@ -1,49 +1,16 @@
 #include "platform/dialogs/dialogs.h"
 #include "testkit/dialoganswerer.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QGuiApplication>
+#include <QWidget>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 
 using Platform::Dialogs;
 using Platform::MsgButtons;
 using Platform::MsgIcon;
 using Platform::MsgResult;
 using TestKit::ScriptedDialogs;
-
-namespace {
-
-// Runs check on the modal window Qt opens next, then closes it; a guard ends a window that
-// check failed to close so the test cannot hang.
-template <typename Widget, typename Check> void OnNextModal(Check check) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [tries, poll, check]() {
-        auto *w = qobject_cast<Widget *>(QApplication::activeModalWidget());
-        if (w) {
-            QPointer<QDialog> dialog(w);
-            check(w);
-            QTimer::singleShot(2000, [dialog] {
-                if (dialog && dialog->isVisible())
-                    dialog->reject();
-            });
-        } else if (++*tries < 500) {
-            QTimer::singleShot(10, *poll);
-        }
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-} // namespace
 
 TEST(Dialogs, ConvertsWindowsFilters) {
     struct Case {
@@ -190,117 +157,36 @@ TEST(Dialogs, UnusedAnswersFailTheTest) {
         "unused scripted answer for a message box");
 }
 
-TEST(Dialogs, InputGoesToTheRegisteredImplementation) {
-    Platform::InputRequest seen;
-    Dialogs::SetInputImplementation([&seen](const Platform::InputRequest &request) {
-        seen = request;
-        return std::optional<QString>(request.value + QStringLiteral("!"));
-    });
-    Platform::InputRequest request;
-    request.caption = QStringLiteral("Ввод");
-    request.value = QStringLiteral("abc");
-    request.maxLength = 10;
-    EXPECT_EQ(Dialogs::Input(request), std::optional<QString>(QStringLiteral("abc!")));
-    EXPECT_EQ(seen.caption, QStringLiteral("Ввод"));
-    EXPECT_EQ(seen.maxLength, 10);
-    {
-        // An installed answerer still takes every input.
-        ScriptedDialogs dialogs;
-        dialogs.AnswerInput(QStringLiteral("scripted"));
-        EXPECT_EQ(Dialogs::Input(request), std::optional<QString>(QStringLiteral("scripted")));
-    }
-    Dialogs::SetInputImplementation({});
+TEST(Dialogs, WithoutAHandlerNothingShowsAndTheLeastAnswerComes) {
+    Platform::IDialogHandler *installed = Dialogs::SetHandler(nullptr);
+    struct Case {
+        MsgButtons buttons;
+        MsgResult result;
+    };
+    for (const Case &c :
+         {Case{MsgButtons::Ok, MsgResult::Ok}, Case{MsgButtons::OkCancel, MsgResult::Cancel},
+          Case{MsgButtons::YesNo, MsgResult::No}, Case{MsgButtons::YesNoCancel, MsgResult::Cancel}})
+        EXPECT_EQ(Dialogs::MessageBox(QStringLiteral("?"), QString(), MsgIcon::Question, c.buttons),
+                  c.result);
+    EXPECT_FALSE(Dialogs::Question(QStringLiteral("Удалить?"), QString()));
+    QString value = QStringLiteral("v");
+    EXPECT_FALSE(Dialogs::InputQuery(QStringLiteral("Ввод"), QString(), value));
+    EXPECT_EQ(value, QStringLiteral("v"));
+    EXPECT_TRUE(Dialogs::OpenFiles(Platform::FileRequest()).isEmpty());
+    EXPECT_EQ(Dialogs::SaveFile(Platform::FileRequest()), std::nullopt);
+    QString folder = QStringLiteral("/start");
+    EXPECT_FALSE(Dialogs::SelectDirectory(QString(), folder));
+    EXPECT_EQ(folder, QStringLiteral("/start"));
+    Dialogs::SetHandler(installed);
 }
 
-TEST(Dialogs, QtMessageBoxShowsTheRequestAndMapsTheButton) {
-    QString title, text;
-    QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    OnNextModal<QMessageBox>([&](QMessageBox *box) {
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        for (QAbstractButton *b : box->buttons())
-            buttons.append(b->text());
-        box->button(QMessageBox::No)->click();
-    });
-    Platform::MessageRequest request;
-    request.caption = QStringLiteral("Детализация уже существует");
-    request.text = QStringLiteral("Что сделать?\r\nВыберите.");
-    request.icon = MsgIcon::Warning;
-    request.buttons = MsgButtons::YesNoCancel;
-    request.buttonTexts = {{MsgResult::Yes, QStringLiteral("Создать заново")},
-                           {MsgResult::No, QStringLiteral("Добавить")}};
-    EXPECT_EQ(Dialogs::Message(request), MsgResult::No);
-    EXPECT_EQ(title, QStringLiteral("Детализация уже существует"));
-    EXPECT_EQ(text, QStringLiteral("Что сделать?\nВыберите."));
-    EXPECT_EQ(icon, QMessageBox::Warning);
-    EXPECT_TRUE(buttons.contains(QStringLiteral("Создать заново")));
-    EXPECT_TRUE(buttons.contains(QStringLiteral("Добавить")));
-    EXPECT_EQ(buttons.size(), 3);
-
-    // Closed without a button (Esc): Cancel.
-    OnNextModal<QMessageBox>([](QMessageBox *box) { box->reject(); });
-    EXPECT_EQ(Dialogs::MessageBox(QStringLiteral("?"), QString(), MsgIcon::Question,
-                                  MsgButtons::OkCancel),
-              MsgResult::Cancel);
-}
-
-TEST(Dialogs, QtOpenDialogGetsFilterFolderAndMode) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList filters;
-    QString selected, directory;
-    QFileDialog::FileMode mode = QFileDialog::AnyFile;
-    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
-        filters = dialog->nameFilters();
-        selected = dialog->selectedNameFilter();
-        directory = dialog->directory().absolutePath();
-        mode = dialog->fileMode();
-        dialog->reject();
-    });
-    Platform::FileRequest request;
-    request.caption = QStringLiteral("Выбор детализации");
-    request.filter = QStringLiteral("XML|*.xml|Все|*.*");
-    request.filterIndex = 2;
-    request.initialDir = dir.path();
-    request.multiSelect = true;
-    EXPECT_TRUE(Dialogs::OpenFiles(request).isEmpty());
-    EXPECT_EQ(filters, QStringList({QStringLiteral("XML (*.xml)"), QStringLiteral("Все (*)")}));
-    EXPECT_EQ(selected, QStringLiteral("Все (*)"));
-    EXPECT_EQ(directory, QDir(dir.path()).absolutePath());
-    EXPECT_EQ(mode, QFileDialog::ExistingFiles);
-}
-
-TEST(Dialogs, QtSaveDialogLeavesTheOverwriteQuestionToTheCaller) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    bool confirms = true;
-    QString suffix;
-    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
-        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        suffix = dialog->defaultSuffix();
-        mode = dialog->acceptMode();
-        dialog->reject();
-    });
-    Platform::FileRequest request;
-    request.filter = QStringLiteral("*.bmp|*.bmp");
-    request.defaultExt = QStringLiteral("*.bmp");
-    request.initialDir = dir.path();
-    EXPECT_EQ(Dialogs::SaveFile(request), std::nullopt);
-    EXPECT_FALSE(confirms);
-    EXPECT_EQ(suffix, QStringLiteral("bmp"));
-    EXPECT_EQ(mode, QFileDialog::AcceptSave);
-
-    // A cancelled folder picker leaves the folder as it was.
-    QString caption;
-    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
-        caption = dialog->windowTitle();
-        dialog->reject();
-    });
-    QString folder = dir.path();
-    EXPECT_FALSE(Dialogs::SelectDirectory(QStringLiteral("Каталог для установки"), folder));
-    EXPECT_EQ(folder, dir.path());
-    EXPECT_EQ(caption, QStringLiteral("Каталог для установки"));
+TEST(Dialogs, ShowMessageIsCaptionedWithTheApplicationTitle) {
+    ScriptedDialogs dialogs;
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarvexa 1.0"));
+    Dialogs::ShowMessage(QStringLiteral("Готово"));
+    QGuiApplication::setApplicationDisplayName(saved);
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Tarvexa 1.0"));
+    EXPECT_EQ(dialogs.Log().at(0).icon, MsgIcon::None);
 }

@@ -2,6 +2,8 @@
 
 // The small progress window that long work on the UI thread drives.
 
+#include "core/iprogress.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -47,20 +49,27 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-class TProgressForm {
+class TProgressForm final : public Korimo::Classes::Common::IProgress {
 public:
     // VarStop may be null (the stop button is then disabled).
     TProgressForm(QWidget *CenterControl, const QString &ACaption, const QString &AMessage,
                   bool *VarStop = nullptr, const QString &StopMessage = QString());
-    ~TProgressForm();
+    ~TProgressForm() override;
     TProgressForm(const TProgressForm &) = delete;
     TProgressForm &operator=(const TProgressForm &) = delete;
 
     void Progress(int Pos, int Max, const QString &AMessage = QString(),
-                  const QString &ACaption = QString());
-    void Progress2(int Pos, int Max);
+                  const QString &ACaption = QString()) override;
+    void Progress2(int Pos, int Max) override;
+    // Hides the window.
+    void End() override { Hide(); }
+    bool *StopFlag() const override;
     void Hide();
     void Show();
+
+    // Makes headless work that begins a progress (Common::BeginProgress) show this window
+    // whenever a widget application runs.
+    static void RegisterAsProgressFactory();
 
     TfrmProgress *Window() const { return FfrmProgress; }
 

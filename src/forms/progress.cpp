@@ -1,5 +1,6 @@
-#include "core/progress.h"
-#include "core/commonmethods.h"
+#include "forms/progress.h"
+
+#include "forms/formmethods.h"
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/format.h"
@@ -151,7 +152,7 @@ TProgressForm::TProgressForm(QWidget *CenterControl, const QString &ACaption,
     QRect target;
     if (CenterControl && CenterControl->isVisible())
         target = QRect(CenterControl->mapToGlobal(QPoint(0, 0)), CenterControl->size());
-    else if (QWidget *m = Classes::Common::CommonMethods::MainWindow())
+    else if (QWidget *m = Classes::Common::FormMethods::MainWindow())
         target = m->frameGeometry();
     else if (QScreen *s = QGuiApplication::primaryScreen())
         target = s->availableGeometry();
@@ -166,6 +167,20 @@ TProgressForm::TProgressForm(QWidget *CenterControl, const QString &ACaption,
 TProgressForm::~TProgressForm() {
     FfrmProgress->WorkTimer->stop();
     delete FfrmProgress;
+}
+
+bool *TProgressForm::StopFlag() const {
+    return FfrmProgress->FVarStop;
+}
+
+void TProgressForm::RegisterAsProgressFactory() {
+    Classes::Common::SetProgressFactory([](const Classes::Common::TProgressStart &start)
+                                            -> std::unique_ptr<Classes::Common::IProgress> {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return nullptr;
+        return std::make_unique<TProgressForm>(nullptr, start.Caption, start.Message, start.VarStop,
+                                               start.StopMessage);
+    });
 }
 
 void TProgressForm::SetApplicationTerminating(bool on) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The settings dialog, which also holds the program settings for the whole run: every
-// subsystem reads the current values from its controls.
+// The settings dialog: it edits the program's settings object and writes it to the settings
+// file.
 
-#include "core/commonmethods.h"
+#include "core/settings.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -46,11 +46,13 @@ private:
     QColor FColor;
 };
 
-class TfrmSetup : public QDialog, public Korimo::Classes::Common::ISetupValues {
+class TfrmSetup : public QDialog {
     Q_OBJECT
 public:
-    // Reads every setting from the settings object, which must outlive the dialog.
-    explicit TfrmSetup(Platform::TMemIniFile &settings, QWidget *parent = nullptr);
+    // Edits settings, read from and saved to ini; both must outlive the dialog. The settings
+    // are read from the file and applied at once.
+    TfrmSetup(Korimo::Classes::Common::TSettings &settings, Platform::TMemIniFile &ini,
+              QWidget *parent = nullptr);
     ~TfrmSetup() override;
 
     void LoadSettings();
@@ -64,13 +66,10 @@ public:
     // Cancel, Esc and the close icon: every control is reloaded from the settings file.
     void reject() override;
 
-    // ISetupValues
-    bool WorkDay(int weekDay) const override;
-    bool WorkHour(int hour) const override;
-    QColor DirectoryColor(QChar phoneType) const override;
-
+    // The settings as last loaded or saved (not the unsaved state of the controls).
+    const Korimo::Classes::Common::TSettings &Settings() const { return FSettings; }
     // The key of the stored mail password's scrambler ([Setup] "MailPasswordKey").
-    quint16 MailPasswordKey() const { return FMailPasswordKey; }
+    quint16 MailPasswordKey() const { return FSettings.MailPasswordKey; }
 
     // Storage page (hidden).
     QRadioButton *rbLocal;
@@ -132,8 +131,12 @@ private:
     void bnOKClick();
     void bnCancelClick();
 
-    Platform::TMemIniFile &FSettings;
-    quint16 FMailPasswordKey;
+    // Controls to settings and back.
+    void ReadControls();
+    void WriteControls();
+
+    Korimo::Classes::Common::TSettings &FSettings;
+    Platform::TMemIniFile &FIni;
 };
 
 // The one settings dialog of the run; null until the second start-up stage creates it.

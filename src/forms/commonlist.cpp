@@ -1,4 +1,4 @@
-#include "core/commonlist.h"
+#include "forms/commonlist.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

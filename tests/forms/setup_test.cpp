@@ -1,7 +1,7 @@
 #include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/gridcells.h"
-#include "core/setup.h"
+#include "forms/gridcells.h"
+#include "forms/setup.h"
 #include "platform/ini/memini.h"
 
 #include <QCheckBox>
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using Korimo::Classes::Common::TSettings;
 using Korimo::Forms::Setup::TColorPanel;
 using Korimo::Forms::Setup::TfrmSetup;
 
@@ -85,7 +86,8 @@ TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey) {
     GlobalsScope globals;
     Korimo::RoundCost = 2;
     Platform::TMemIniFile ini;
-    TfrmSetup f(ini);
+    TSettings settings;
+    TfrmSetup f(settings, ini);
     EXPECT_EQ(Korimo::RoundCost, 4);
     EXPECT_EQ(Korimo::CompareDigits, 10);
     EXPECT_EQ(Korimo::CorrectCostCode, -1);
@@ -102,7 +104,7 @@ TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey) {
     EXPECT_TRUE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(1, 9));
     EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(6, 9));
     EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(1, 18));
-    EXPECT_EQ(f.DirectoryColor(QLatin1Char('S')), QColor(0xEA, 0xFF, 0xEA));
+    EXPECT_EQ(settings.DirectoryColor(QLatin1Char('S')), QColor(0xEA, 0xFF, 0xEA));
     // The storage page is hidden.
     EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.tsBase)));
     EXPECT_EQ(f.PageControl->currentIndex(), 0);
@@ -125,7 +127,8 @@ TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile) {
     const QString path = dir.filePath(QStringLiteral("tarvexa.ini"));
     {
         Platform::TMemIniFile ini(path);
-        TfrmSetup f(ini);
+        TSettings settings;
+        TfrmSetup f(settings, ini);
         f.cbMDI->setChecked(false);
         f.cbDay[5]->setChecked(true);
         f.cbHour[3]->setChecked(true);
@@ -148,7 +151,8 @@ TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile) {
               QStringLiteral("UseCalcCost"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Colors"), QStringLiteral("Known"), 0),
               1 | (2 << 8) | (3 << 16));
-    TfrmSetup f(ini);
+    TSettings settings;
+    TfrmSetup f(settings, ini);
     EXPECT_FALSE(f.cbMDI->isChecked());
     EXPECT_TRUE(f.cbDay[5]->isChecked());
     EXPECT_TRUE(f.cbHour[3]->isChecked());
@@ -179,7 +183,8 @@ TEST(Setup, OddStoredValues) {
     ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("WhatCostUseWithLimits"),
                     QStringLiteral("useopercost"));
     ini.WriteString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("MSSQL"));
-    TfrmSetup f(ini);
+    TSettings settings;
+    TfrmSetup f(settings, ini);
     EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1"));
     EXPECT_EQ(Korimo::CorrectCostFactor, Rtl::Currency(1));
     EXPECT_EQ(f.cbCorrectCostOperation->currentText(), QStringLiteral("Умножать"));
@@ -201,7 +206,8 @@ TEST(Setup, OddStoredValues) {
 TEST(Setup, CancelRevertsEveryControlIncludingColours) {
     GlobalsScope globals;
     Platform::TMemIniFile ini;
-    TfrmSetup f(ini);
+    TSettings settings;
+    TfrmSetup f(settings, ini);
     auto old = TColorPanel::ChooseColor;
     TColorPanel::ChooseColor = [](const QColor &, QWidget *) {
         return std::optional<QColor>(QColor(9, 9, 9));
@@ -227,7 +233,8 @@ TEST(Setup, CancelRevertsEveryControlIncludingColours) {
 TEST(Setup, ExecuteSavesOnlyWhenConfirmed) {
     GlobalsScope globals;
     Platform::TMemIniFile ini;
-    TfrmSetup f(ini);
+    TSettings settings;
+    TfrmSetup f(settings, ini);
     auto old = TfrmSetup::Exec;
     TfrmSetup::Exec = [&](QDialog &) {
         f.cb_ShowAdminTools->setChecked(true);
@@ -244,4 +251,31 @@ TEST(Setup, ExecuteSavesOnlyWhenConfirmed) {
     EXPECT_TRUE(f.Execute());
     TfrmSetup::Exec = old;
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("Setup"), QStringLiteral("ShowAdminTools"), false));
+}
+
+TEST(Setup, TheProgramSeesTheSettingsOnlyOnceSaved) {
+    GlobalsScope globals;
+    Platform::TMemIniFile ini;
+    ini.WriteInteger(QStringLiteral("Setup"), QStringLiteral("ClientNumber"), 42);
+    TSettings settings;
+    settings.LoadClientNumber(ini);
+    TfrmSetup f(settings, ini);
+    EXPECT_EQ(&TSettings::Current(), &settings);
+    f.cbMDI->setChecked(false);
+    f.cb_IgnoreEmptyAbonentAndNullCost->setChecked(true);
+    f.cbDay[6]->setChecked(true);
+    f.edCompareDigits->setText(QStringLiteral("6"));
+    EXPECT_TRUE(settings.MDI);
+    EXPECT_FALSE(settings.IgnoreEmptyAbonentAndNullCost);
+    EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekDay(7));
+    EXPECT_EQ(Korimo::CompareDigits, 10);
+    f.SaveSettings();
+    EXPECT_FALSE(settings.MDI);
+    EXPECT_TRUE(settings.IgnoreEmptyAbonentAndNullCost);
+    EXPECT_TRUE(Korimo::Classes::Common::CommonMethods::IsWorkWeekDay(7));
+    EXPECT_EQ(Korimo::CompareDigits, 6);
+    EXPECT_EQ(&f.Settings(), &settings);
+    // The client number belongs to the start-up, not to the dialog.
+    EXPECT_EQ(settings.ClientNumber, 42);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Setup"), QStringLiteral("ClientNumber"), 0), 42);
 }

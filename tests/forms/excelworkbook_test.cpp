@@ -1,5 +1,5 @@
-#include "core/excelinfosheet.h"
-#include "core/gridexcel.h"
+#include "forms/excelinfosheet.h"
+#include "forms/gridexcel.h"
 #include "platform/excel/excelreader.h"
 #include "platform/excel/workbook.h"
 #include "platform/rtl/formatsettings.h"

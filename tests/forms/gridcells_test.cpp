@@ -1,6 +1,6 @@
 #include "core/globals.h"
-#include "core/gridcells.h"
 #include "core/txexception.h"
+#include "forms/gridcells.h"
 #include "platform/codepage/codepage.h"
 
 #include <QBuffer>

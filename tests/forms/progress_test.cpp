@@ -1,4 +1,4 @@
-#include "core/progress.h"
+#include "forms/progress.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QLabel>
@@ -122,4 +122,32 @@ TEST(Progress, ElapsedAndRemainingTime) {
     p.Progress(5, 100);
     w->UpdateTimerLabels();
     EXPECT_EQ(w->FTimerLeft_ProgressPosition, 5);
+}
+
+TEST(Progress, HeadlessWorkBeginsTheWindowThroughTheFactory) {
+    TProgressForm::RegisterAsProgressFactory();
+    bool stop = true;
+    {
+        const std::unique_ptr<Korimo::Classes::Common::IProgress> p =
+            Korimo::Classes::Common::BeginProgress(QStringLiteral("Сводный"),
+                                                   QStringLiteral("Телефон"), &stop);
+        auto *form = dynamic_cast<TProgressForm *>(p.get());
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(stop);
+        EXPECT_EQ(p->StopFlag(), &stop);
+        EXPECT_TRUE(form->Window()->isVisible());
+        EXPECT_EQ(form->Window()->lblCaption->text(), QStringLiteral("Сводный"));
+        p->Progress(1, 4);
+        EXPECT_EQ(form->Window()->lblPercent->text(), QStringLiteral("25%"));
+        stop = true;
+        EXPECT_TRUE(p->Stopped());
+        p->End();
+        EXPECT_FALSE(form->Window()->isVisible());
+    }
+    Korimo::Classes::Common::SetProgressFactory({});
+    // Without a factory the progress is silent and only keeps the stop flag.
+    const auto silent =
+        Korimo::Classes::Common::BeginProgress(QStringLiteral("c"), QString(), &stop);
+    EXPECT_EQ(dynamic_cast<TProgressForm *>(silent.get()), nullptr);
+    EXPECT_FALSE(stop);
 }

@@ -1,11 +1,13 @@
-#include "core/editbox.h"
-#include "core/commonmethods.h"
+#include "forms/editbox.h"
 
-#include "core/commonlist.h"
-#include "platform/dialogs/dialogs.h"
+#include "core/commonmethods.h"
+#include "forms/formmethods.h"
+
+#include "forms/commonlist.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,7 +34,7 @@ std::function<int(QDialog &)> TfrmEditBox::Exec = [](QDialog &d) { return d.exec
 TfrmEditBox::TfrmEditBox(const QString &ACaption, const QString &APrompt, const QString &Value,
                          int MaxLength, const QStringList *List, int Lines, bool IsPassword,
                          const QFont *Font, QWidget *parent)
-    : QDialog(parent ? parent : Classes::Common::CommonMethods::MainWindow(),
+    : QDialog(parent ? parent : Classes::Common::FormMethods::MainWindow(),
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(ACaption);
     lblPrompt = new QLabel(APrompt, this);
@@ -286,13 +288,12 @@ bool TfrmEditBox::InputQueryInt(const QString &ACaption, const QString &APrompt,
 }
 
 void TfrmEditBox::RegisterAsInputDialog() {
-    Platform::Dialogs::SetInputImplementation(
+    Platform::WidgetDialogs::SetInputImplementation(
         [](const Platform::InputRequest &r) -> std::optional<QString> {
             QString v = r.value;
-            const QFont *font = r.font ? &*r.font : nullptr;
             const QStringList *list = r.values.isEmpty() ? nullptr : &r.values;
             if (!InputQueryStr(r.caption, r.prompt, v, r.maxLength, list, r.lines, r.password,
-                               font))
+                               r.font))
                 return std::nullopt;
             return v;
         });

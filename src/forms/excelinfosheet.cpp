@@ -1,8 +1,8 @@
-#include "core/excelinfosheet.h"
+#include "forms/excelinfosheet.h"
 
-#include "core/gridcells.h"
-#include "core/gridexcel.h"
 #include "core/version.h"
+#include "forms/gridcells.h"
+#include "forms/gridexcel.h"
 #include "platform/excel/workbook.h"
 #include "platform/rtl/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "core/gridexcel.h"
+#include "forms/gridexcel.h"
 
 #include "core/txexception.h"
 #include "platform/rtl/formatsettings.h"

@@ -1,9 +1,9 @@
-#include "core/setup.h"
-#include "core/commonmethods.h"
+#include "forms/setup.h"
 
-#include "core/encodedecode.h"
+#include "core/commonmethods.h"
 #include "core/globals.h"
-#include "core/gridcells.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/sysutils.h"
@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Korimo::Forms::Setup {
 
@@ -34,75 +36,39 @@ std::function<int(QDialog &)> TfrmSetup::Exec = [](QDialog &d) { return d.exec()
 
 namespace {
 
-const QString kBase = QStringLiteral("Base");
-const QString kColors = QStringLiteral("Colors");
-const QString kSetup = QStringLiteral("Setup");
-const QString kSvodReport = QStringLiteral("SvodReport");
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Common::TRoundMinutes;
+using Korimo::Classes::Common::TSettings;
+using Korimo::Classes::Common::TWhatCostUseWithLimits;
 
-QColor TColorToQColor(int c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 int QColorToTColor(const QColor &c) {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-// The check boxes of the table that are plain booleans of [Setup].
-struct BoolKey {
-    QCheckBox *box;
-    const char *key;
-    bool def;
-};
-
-std::vector<BoolKey> BoolKeys(const TfrmSetup &f) {
-    std::vector<BoolKey> keys = {
-        {f.cbIfOnePhoneThenAutoDetail, "IfOnePhoneThenAutoDetail", true},
-        {f.cbMtsHtml_UseCorrectTable, "MtsHtml_UseCorrectTable", true},
-    };
-    for (int d = 0; d < 7; ++d)
-        keys.push_back({f.cbDay[d], nullptr, d < 5});
-    for (int h = 0; h < 24; ++h)
-        keys.push_back({f.cbHour[h], nullptr, h >= 9 && h <= 17});
-    const std::vector<BoolKey> rest = {
-        {f.cbCorrectCost, "CorrectCost", false},
-        {f.cb_IgnoreEmptyAbonentAndNullCost, "IgnoreEmptyAbonentAndNullCost", false},
-        {f.cb_OpenMainWindowAfterStart, "OpenMainWindowAfterStart", true},
-        {f.cb_ShowAdminTools, "ShowAdminTools", false},
-        {f.cb_ShowOperIcons, "ShowOperIcons", true},
-        {f.cb_ShowInDetailPlates, "ShowInDetailPlates", false},
-        {f.cbSmsIfOneSec, "SmsIfOneSec", true},
-        {f.cbMDI, "MDI", true},
-        {f.cbAddNdsToFileNames, "AddNdsToFileNames", true},
-        {f.cbAddAbcdefButtons, "AddAbcdefButtons", true},
-        {f.cbFixPhoneSotrud, "FixPhoneSotrud", false},
-    };
-    keys.insert(keys.end(), rest.begin(), rest.end());
-    return keys;
+// The colour panels and the settings they edit.
+std::vector<std::pair<TColorPanel *, int TSettings::*>> ColorPanels(const TfrmSetup &f) {
+    return {{f.plSotrud, &TSettings::ColorSotrud},
+            {f.plPartner, &TSettings::ColorPartner},
+            {f.plKnown, &TSettings::ColorKnown},
+            {f.plAllOther, &TSettings::ColorAllOther},
+            {f.plGridGraph, &TSettings::ColorGridGraphic}};
 }
 
-QString BoolKeyName(const TfrmSetup &f, const BoolKey &k) {
-    if (k.key)
-        return QString::fromLatin1(k.key);
-    for (int d = 0; d < 7; ++d)
-        if (f.cbDay[d] == k.box)
-            return QStringLiteral("Work Day %1").arg(d + 1, 2, 10, QLatin1Char('0'));
-    for (int h = 0; h < 24; ++h)
-        if (f.cbHour[h] == k.box)
-            return QStringLiteral("Work Hour %1").arg(h, 2, 10, QLatin1Char('0'));
-    return QString();
-}
-
-struct ColorKey {
-    TColorPanel *panel;
-    const char *key;
-    int def;
-};
-
-std::vector<ColorKey> ColorKeys(const TfrmSetup &f) {
-    return {{f.plSotrud, "Sotrud", 15400938},
-            {f.plPartner, "Partner", 14811135},
-            {f.plKnown, "Known", 16771818},
-            {f.plAllOther, "AllOther", 16777215},
-            {f.plGridGraph, "GridGraphic", 33023}};
+// The plain check boxes and the settings they edit (the calendar apart).
+std::vector<std::pair<QCheckBox *, bool TSettings::*>> CheckBoxes(const TfrmSetup &f) {
+    return {{f.cbIfOnePhoneThenAutoDetail, &TSettings::IfOnePhoneThenAutoDetail},
+            {f.cbMtsHtml_UseCorrectTable, &TSettings::MtsHtml_UseCorrectTable},
+            {f.cbCorrectCost, &TSettings::CorrectCost},
+            {f.cb_IgnoreEmptyAbonentAndNullCost, &TSettings::IgnoreEmptyAbonentAndNullCost},
+            {f.cb_OpenMainWindowAfterStart, &TSettings::OpenMainWindowAfterStart},
+            {f.cb_ShowAdminTools, &TSettings::ShowAdminTools},
+            {f.cb_ShowOperIcons, &TSettings::ShowOperIcons},
+            {f.cb_ShowInDetailPlates, &TSettings::ShowInDetailPlates},
+            {f.cbSmsIfOneSec, &TSettings::SmsIfOneSec},
+            {f.cbMDI, &TSettings::MDI},
+            {f.cbAddNdsToFileNames, &TSettings::AddNdsToFileNames},
+            {f.cbAddAbcdefButtons, &TSettings::AddAbcdefButtons},
+            {f.cbFixPhoneSotrud, &TSettings::FixPhoneSotrud}};
 }
 
 // The constant's text as a number; 1 when unreadable.
@@ -113,6 +79,12 @@ double ConstantValue(const QString &text) {
     if (!Rtl::TryStrToFloat(text.trimmed(), v, fs))
         v = 1;
     return v;
+}
+
+int WhatCostIndex(TWhatCostUseWithLimits v) {
+    return v == TWhatCostUseWithLimits::UseOperCost
+               ? 1
+               : (v == TWhatCostUseWithLimits::UseCalcCost ? 2 : 0);
 }
 
 } // namespace
@@ -155,9 +127,9 @@ void TColorPanel::mouseReleaseEvent(QMouseEvent *event) {
     QFrame::mouseReleaseEvent(event);
 }
 
-TfrmSetup::TfrmSetup(Platform::TMemIniFile &settings, QWidget *parent)
+TfrmSetup::TfrmSetup(TSettings &settings, Platform::TMemIniFile &ini, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      FSettings(settings), FMailPasswordKey(Korimo::EncodeDecode::DefaultKey) {
+      FSettings(settings), FIni(ini) {
     setWindowTitle(QStringLiteral("Настройка программы"));
     PageControl = new QTabWidget(this);
     BuildGeneralPage();
@@ -184,8 +156,6 @@ TfrmSetup::TfrmSetup(Platform::TMemIniFile &settings, QWidget *parent)
 }
 
 TfrmSetup::~TfrmSetup() {
-    if (&Korimo::Classes::Common::CommonMethods::SetupValues() == this)
-        Korimo::Classes::Common::CommonMethods::SetSetupValues(nullptr);
     if (frmSetup == this)
         frmSetup = nullptr;
 }
@@ -417,109 +387,81 @@ void TfrmSetup::cbCorrectCostClick() {
     lblCorrectCostConstant->setEnabled(on);
 }
 
-void TfrmSetup::LoadSettings() {
-    const Platform::TMemIniFile &ini = FSettings;
-    const bool server = ini.ReadString(kBase, QStringLiteral("Type"), QStringLiteral("LOCAL")) ==
-                        QLatin1String("MSSQL");
-    rbMSSQL->setChecked(server);
-    rbLocal->setChecked(!server);
-    edMSSQL_ConnStr->setText(
-        ini.ReadString(kBase, QStringLiteral("MSSQL_ConnectionString"), QString()));
-    edLOCAL_Catalog->setText(ini.ReadString(kBase, QStringLiteral("LOCAL_Catalog"),
-                                            Korimo::WorkDir + QStringLiteral("Base/")));
-    for (const ColorKey &c : ColorKeys(*this))
-        c.panel->SetColor(
-            TColorToQColor(ini.ReadInteger(kColors, QString::fromLatin1(c.key), c.def)));
-    for (const BoolKey &b : BoolKeys(*this))
-        b.box->setChecked(ini.ReadBool(kSetup, BoolKeyName(*this, b), b.def));
-    cbCorrectCostOperation->setCurrentIndex(
-        ini.ReadInteger(kSetup, QStringLiteral("CorrectCostOperation"), 0) == 1 ? 1 : 0);
-    const QString constant =
-        ini.ReadString(kSetup, QStringLiteral("CorrectCostConstant"), QStringLiteral("1"));
-    double cv = 0;
+void TfrmSetup::WriteControls() {
+    const TSettings &v = FSettings;
+    rbMSSQL->setChecked(v.ServerBase);
+    rbLocal->setChecked(!v.ServerBase);
+    edMSSQL_ConnStr->setText(v.MSSQL_ConnectionString);
+    edLOCAL_Catalog->setText(v.LOCAL_Catalog);
+    for (const auto &[panel, member] : ColorPanels(*this))
+        panel->SetColor(CommonMethods::IntToColor(v.*member));
+    for (const auto &[box, member] : CheckBoxes(*this))
+        box->setChecked(v.*member);
+    for (int d = 0; d < 7; ++d)
+        cbDay[d]->setChecked(v.WorkDays[d]);
+    for (int h = 0; h < 24; ++h)
+        cbHour[h]->setChecked(v.WorkHours[h]);
+    cbCorrectCostOperation->setCurrentIndex(v.CorrectCostOperation == 1 ? 1 : 0);
     Rtl::TFormatSettings dot = Rtl::FormatSettings();
     dot.DecimalSeparator = QLatin1Char('.');
-    if (!Rtl::TryStrToFloat(constant.trimmed(), cv, dot))
-        cv = 0;
-    edCorrectCostConstant->setText(cv == 0 ? QStringLiteral("1") : Rtl::FloatToStr(cv, dot));
-    const quint32 key = quint32(ini.ReadInteger(kSetup, QStringLiteral("MailPasswordKey"),
-                                                Korimo::EncodeDecode::DefaultKey));
-    FMailPasswordKey = key <= 0xFFFF ? quint16(key) : Korimo::EncodeDecode::DefaultKey;
+    edCorrectCostConstant->setText(Rtl::FloatToStr(v.CorrectCostConstant, dot));
+    cbUseTotalPlataQuestion->setCurrentIndex(WhatCostIndex(v.WhatCostUseWithLimits));
+    edCompareDigits->setText(QString::number(v.CompareDigits));
+    cbRoundCost->setCurrentIndex(v.RoundCost == 2 ? 1 : (v.RoundCost == 0 ? 2 : 0));
+    rbMinRound_After60->setChecked(v.RoundMinutes == TRoundMinutes::After60);
+    rbMinRound_Minutes->setChecked(v.RoundMinutes == TRoundMinutes::Minutes);
+}
 
-    // Derived program-wide values.
+void TfrmSetup::ReadControls() {
+    TSettings &v = FSettings;
+    v.ServerBase = rbMSSQL->isChecked();
+    v.MSSQL_ConnectionString = edMSSQL_ConnStr->text();
+    v.LOCAL_Catalog = edLOCAL_Catalog->text();
+    for (const auto &[panel, member] : ColorPanels(*this))
+        v.*member = QColorToTColor(panel->Color());
+    for (const auto &[box, member] : CheckBoxes(*this))
+        v.*member = box->isChecked();
+    for (int d = 0; d < 7; ++d)
+        v.WorkDays[d] = cbDay[d]->isChecked();
+    for (int h = 0; h < 24; ++h)
+        v.WorkHours[h] = cbHour[h]->isChecked();
+    v.CorrectCostOperation = cbCorrectCostOperation->currentIndex();
+    if (ConstantValue(edCorrectCostConstant->text()) == 0)
+        edCorrectCostConstant->setText(QStringLiteral("1"));
+    v.CorrectCostConstant = ConstantValue(edCorrectCostConstant->text());
+    const int index = cbUseTotalPlataQuestion->currentIndex();
+    v.WhatCostUseWithLimits = index == 1 ? TWhatCostUseWithLimits::UseOperCost
+                                         : (index == 2 ? TWhatCostUseWithLimits::UseCalcCost
+                                                       : TWhatCostUseWithLimits::Ask);
+    v.CompareDigits = Rtl::StrToIntDef(edCompareDigits->text(), 10);
+    v.RoundCost = Rtl::StrToIntDef(cbRoundCost->currentText(), 4);
+    v.RoundMinutes =
+        rbMinRound_Minutes->isChecked() ? TRoundMinutes::Minutes : TRoundMinutes::After60;
+}
+
+void TfrmSetup::LoadSettings() {
+    FSettings.Load(FIni);
+    WriteControls();
     rbBaseClick();
     cbCorrectCostClick();
-    if (cbCorrectCost->isChecked()) {
-        Korimo::CorrectCostCode = cbCorrectCostOperation->currentIndex() == 1 ? 1 : 0;
-        Rtl::Currency factor =
-            Rtl::Currency::FromDouble(ConstantValue(edCorrectCostConstant->text())).RoundTo(4);
-        if (factor == Rtl::Currency())
-            factor = Rtl::Currency(1);
-        Korimo::CorrectCostFactor = factor;
-    } else {
-        Korimo::CorrectCostCode = -1;
-    }
-    SetUseTotalPlataQuestionValue();
-    Korimo::CompareDigits = ini.ReadInteger(kSetup, QStringLiteral("CompareDigits"), 10);
-    edCompareDigits->setText(QString::number(Korimo::CompareDigits));
-    Korimo::RoundCost = ini.ReadInteger(kSetup, QStringLiteral("RoundCost"), 4);
-    const int rcIndex = Korimo::RoundCost == 2 ? 1 : (Korimo::RoundCost == 0 ? 2 : 0);
-    cbRoundCost->setCurrentIndex(rcIndex);
-    const QString minutes =
-        ini.ReadString(kSetup, QStringLiteral("RoundMinutes"), QStringLiteral("After60"));
-    rbMinRound_After60->setChecked(minutes == QLatin1String("After60"));
-    rbMinRound_Minutes->setChecked(minutes == QLatin1String("Minutes"));
-    if (!rbMinRound_After60->isChecked() && !rbMinRound_Minutes->isChecked())
-        rbMinRound_After60->setChecked(true);
-
-    Korimo::Classes::Common::GridCells::SetGraphColor(plGridGraph->Color());
-    Korimo::Classes::Common::CommonMethods::SetSetupValues(this);
+    // Derived program-wide values.
+    FSettings.Apply();
+    Korimo::Classes::Common::GridCells::SetGraphColor(FSettings.GridGraphColor());
 }
 
 void TfrmSetup::SaveSettings() {
-    Platform::TMemIniFile &ini = FSettings;
-    ini.WriteString(kBase, QStringLiteral("Type"),
-                    rbMSSQL->isChecked() ? QStringLiteral("MSSQL") : QStringLiteral("Local"));
-    ini.WriteString(kBase, QStringLiteral("MSSQL_ConnectionString"), edMSSQL_ConnStr->text());
-    ini.WriteString(kBase, QStringLiteral("LOCAL_Catalog"), edLOCAL_Catalog->text());
-    for (const ColorKey &c : ColorKeys(*this))
-        ini.WriteInteger(kColors, QString::fromLatin1(c.key), QColorToTColor(c.panel->Color()));
-    for (const BoolKey &b : BoolKeys(*this))
-        ini.WriteBool(kSetup, BoolKeyName(*this, b), b.box->isChecked());
-    ini.WriteInteger(kSetup, QStringLiteral("CorrectCostOperation"),
-                     cbCorrectCostOperation->currentIndex());
-    if (ConstantValue(edCorrectCostConstant->text()) == 0)
-        edCorrectCostConstant->setText(QStringLiteral("1"));
-    ini.WriteFloat(kSetup, QStringLiteral("CorrectCostConstant"),
-                   ConstantValue(edCorrectCostConstant->text()));
-    const int index = cbUseTotalPlataQuestion->currentIndex();
-    ini.WriteString(kSvodReport, QStringLiteral("WhatCostUseWithLimits"),
-                    index == 1 ? QStringLiteral("UseOperCost")
-                               : (index == 2 ? QStringLiteral("UseCalcCost") : QString()));
-    Korimo::CompareDigits = Rtl::StrToIntDef(edCompareDigits->text(), 10);
-    ini.WriteInteger(kSetup, QStringLiteral("CompareDigits"), Korimo::CompareDigits);
-    Korimo::RoundCost = Rtl::StrToIntDef(cbRoundCost->currentText(), 4);
-    ini.WriteInteger(kSetup, QStringLiteral("RoundCost"), Korimo::RoundCost);
-    ini.WriteString(kSetup, QStringLiteral("RoundMinutes"),
-                    rbMinRound_Minutes->isChecked() ? QStringLiteral("Minutes")
-                                                    : QStringLiteral("After60"));
-    ini.WriteInteger(kSetup, QStringLiteral("MailPasswordKey"), FMailPasswordKey);
+    ReadControls();
+    FSettings.Save(FIni);
     LoadSettings();
 }
 
 void TfrmSetup::SetUseTotalPlataQuestionValue() {
-    const QString v =
-        FSettings.ReadString(kSvodReport, QStringLiteral("WhatCostUseWithLimits"), QString());
-    int index = 0;
-    if (v.compare(QLatin1String("UseOperCost"), Qt::CaseInsensitive) == 0)
-        index = 1;
-    else if (v.compare(QLatin1String("UseCalcCost"), Qt::CaseInsensitive) == 0)
-        index = 2;
-    cbUseTotalPlataQuestion->setCurrentIndex(index);
+    FSettings.WhatCostUseWithLimits = TSettings::ReadWhatCostUseWithLimits(FIni);
+    cbUseTotalPlataQuestion->setCurrentIndex(WhatCostIndex(FSettings.WhatCostUseWithLimits));
 }
 
 bool TfrmSetup::Execute() {
-    if (QWidget *m = Classes::Common::CommonMethods::MainWindow())
+    if (QWidget *m = Classes::Common::FormMethods::MainWindow())
         move(m->frameGeometry().center() - rect().center());
     return Exec(*this) == QDialog::Accepted;
 }
@@ -545,27 +487,6 @@ bool TfrmSetup::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-bool TfrmSetup::WorkDay(int weekDay) const {
-    return weekDay >= 1 && weekDay <= 7 && cbDay[weekDay - 1]->isChecked();
-}
-
-bool TfrmSetup::WorkHour(int hour) const {
-    return hour >= 0 && hour <= 23 && cbHour[hour]->isChecked();
-}
-
-QColor TfrmSetup::DirectoryColor(QChar phoneType) const {
-    switch (phoneType.unicode()) {
-    case 'S':
-        return plSotrud->Color();
-    case 'P':
-        return plPartner->Color();
-    case 'K':
-        return plKnown->Color();
-    default:
-        return plAllOther->Color();
-    }
 }
 
 } // namespace Korimo::Forms::Setup

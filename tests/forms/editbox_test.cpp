@@ -1,5 +1,5 @@
-#include "core/commonlist.h"
-#include "core/editbox.h"
+#include "forms/commonlist.h"
+#include "forms/editbox.h"
 #include "platform/rtl/formatsettings.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/gridcells.h"
+#include "forms/gridcells.h"
 
 #include "core/commonmethods.h"
 #include "core/globals.h"

@@ -1,0 +1,229 @@
+#include "forms/formmethods.h"
+
+#include "core/globals.h"
+#include "platform/ini/memini.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace Korimo::Classes::Common {
+
+// ---- Window positions and column widths ------------------------------------------------
+
+namespace {
+
+QWidget *FrameOf(QWidget *form) {
+    if (!qobject_cast<QMdiSubWindow *>(form))
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+            return sub;
+    return form;
+}
+
+} // namespace
+
+void FormMethods::SaveFormPosition(QWidget *Form, const QString &Section) {
+    SaveFormPosition(Korimo::IniFile, Form, Section);
+}
+
+void FormMethods::SaveFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form,
+                                   const QString &Section) {
+    if (!Form || !IniFile)
+        return;
+    QWidget *w = FrameOf(Form);
+    if (w->isMaximized()) {
+        IniFile->WriteInteger(Section, QStringLiteral("Maximized"), 1);
+        return;
+    }
+    IniFile->WriteInteger(Section, QStringLiteral("Maximized"), 0);
+    IniFile->WriteInteger(Section, QStringLiteral("Left"), w->x());
+    IniFile->WriteInteger(Section, QStringLiteral("Top"), w->y());
+    IniFile->WriteInteger(Section, QStringLiteral("Width"), w->width());
+    IniFile->WriteInteger(Section, QStringLiteral("Height"), w->height());
+}
+
+void FormMethods::LoadFormPosition(QWidget *Form, const QString &Section, bool OnlyPos) {
+    LoadFormPosition(Korimo::IniFile, Form, Section, OnlyPos);
+}
+
+void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form,
+                                   const QString &Section, bool OnlyPos) {
+    if (!Form || !IniFile)
+        return;
+    QWidget *w = FrameOf(Form);
+    const bool mdiChild = qobject_cast<QMdiSubWindow *>(w) != nullptr;
+    if (!mdiChild && !OnlyPos &&
+        IniFile->ReadInteger(Section, QStringLiteral("Maximized"), 0) == 1) {
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    int left = IniFile->ReadInteger(Section, QStringLiteral("Left"), w->x());
+    int top = IniFile->ReadInteger(Section, QStringLiteral("Top"), w->y());
+    int width = w->width();
+    int height = w->height();
+    if (!OnlyPos) {
+        width = IniFile->ReadInteger(Section, QStringLiteral("Width"), width);
+        height = IniFile->ReadInteger(Section, QStringLiteral("Height"), height);
+    }
+    if (mdiChild || w->isMaximized()) {
+        w->move(left, top);
+        if (!OnlyPos)
+            w->resize(width, height);
+        return;
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect desk = screen->availableVirtualGeometry();
+        width = std::min(width, desk.width());
+        height = std::min(height, desk.height());
+        const int deskRight = desk.x() + desk.width();
+        const int deskBottom = desk.y() + desk.height();
+        const bool visible = left + width >= desk.x() + 50 && left <= deskRight - 50 &&
+                             top + height >= desk.y() + 50 && top <= deskBottom - 50;
+        if (!visible) {
+            const QSize size = screen->size();
+            left = (size.width() - width) / 2;
+            top = (size.height() - height) / 2;
+        }
+    }
+    w->move(left, top);
+    w->resize(width, height);
+}
+
+void FormMethods::SaveColWidth(QTableView *ASG, const QString &Section) {
+    SaveColWidth(Korimo::IniFile, ASG, Section);
+}
+
+void FormMethods::SaveColWidth(Platform::TMemIniFile *IniFile, QTableView *ASG,
+                               const QString &Section) {
+    if (!ASG || !ASG->model() || !IniFile)
+        return;
+    const int columns = ASG->model()->columnCount();
+    for (int i = 0; i < columns; ++i) {
+        const int width = ASG->columnWidth(i);
+        if (width > 0)
+            IniFile->WriteInteger(Section, QStringLiteral("Col") + QString::number(i), width);
+    }
+}
+
+void FormMethods::LoadColWidth(QTableView *ASG, const QString &Section, int MinAutoWidth) {
+    LoadColWidth(Korimo::IniFile, ASG, Section, MinAutoWidth);
+}
+
+void FormMethods::LoadColWidth(Platform::TMemIniFile *IniFile, QTableView *ASG,
+                               const QString &Section, int MinAutoWidth) {
+    if (!ASG || !ASG->model())
+        return;
+    const int columns = ASG->model()->columnCount();
+    for (int i = 0; i < columns; ++i) {
+        const int width =
+            IniFile ? IniFile->ReadInteger(Section, QStringLiteral("Col") + QString::number(i), 0)
+                    : 0;
+        if (width > 0) {
+            ASG->setColumnWidth(i, width);
+        } else {
+            ASG->resizeColumnToContents(i);
+            if (ASG->columnWidth(i) < MinAutoWidth)
+                ASG->setColumnWidth(i, MinAutoWidth);
+        }
+    }
+}
+
+void FormMethods::SetCaptionDelayed(QLabel *obj, const QString &Caption,
+                                    unsigned MinMsecAfterLastUpdate) {
+    if (!obj)
+        return;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const char *key = "tarvexaCaptionTick";
+    const quint32 now = quint32(clock.elapsed());
+    const QVariant last = obj->property(key);
+    if (last.isValid() && quint32(now - last.toUInt()) <= MinMsecAfterLastUpdate)
+        return;
+    obj->setProperty(key, now);
+    obj->setText(Caption);
+}
+
+// ---- Control utilities -----------------------------------------------------------------
+
+void FormMethods::UpdateMemoScrollBars(QPlainTextEdit *Memo) {
+    if (!Memo)
+        return;
+    const QFontMetrics fm(Memo->font());
+    int textWidth = 0;
+    int lines = 0;
+    for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next()) {
+        textWidth = std::max(textWidth, fm.horizontalAdvance(b.text()));
+        ++lines;
+    }
+    const int textHeight = lines * fm.lineSpacing();
+    const QSize area = Memo->viewport()->size();
+    Memo->setHorizontalScrollBarPolicy(textWidth > area.width() ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
+    Memo->setVerticalScrollBarPolicy(textHeight > area.height() ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
+}
+
+namespace {
+
+template <typename Apply> void ForTagged(int tagId, QWidget *parent, Apply apply) {
+    if (!parent)
+        return;
+    const auto children = parent->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        const QVariant tag = w->property("Tag");
+        if (tag.isValid() && tag.toInt() == tagId)
+            apply(w);
+    }
+}
+
+} // namespace
+
+void FormMethods::SetEnabledByTagID(int TagID, bool IsEnabled, QWidget *ParentControl) {
+    ForTagged(TagID, ParentControl, [IsEnabled](QWidget *w) { w->setEnabled(IsEnabled); });
+}
+
+void FormMethods::SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl) {
+    ForTagged(TagID, ParentControl, [IsVisible](QWidget *w) { w->setVisible(IsVisible); });
+}
+
+QWidget *FormMethods::MainWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void FormMethods::SetEnabledToChild(QWidget *Control, bool Enabled) {
+    if (!Control)
+        return;
+    Control->setEnabled(Enabled);
+    const auto children = Control->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->setEnabled(Enabled);
+}
+
+void FormMethods::AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor) {
+    if (!RE)
+        return;
+    QTextCursor cursor(RE->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(TxtColor);
+    cursor.insertText(Text, format);
+}
+
+} // namespace Korimo::Classes::Common

@@ -1,0 +1,53 @@
+#pragma once
+
+// The common routines of windows and controls: window positions and column widths in the
+// settings file, captions, tags, rich text and the program's main window.
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QPlainTextEdit;
+class QTableView;
+class QTextEdit;
+class QWidget;
+
+namespace Platform {
+class TMemIniFile;
+}
+
+namespace Korimo::Classes::Common {
+
+class FormMethods {
+public:
+    FormMethods() = delete;
+
+    // ---- Window positions and column widths in the settings file -------------------------
+    // Form may be an MDI child's widget or its QMdiSubWindow. Nothing is read or written
+    // without a settings file (Ini null). The forms without Ini use the run's settings file
+    // (Korimo::IniFile).
+    static void SaveFormPosition(Platform::TMemIniFile *Ini, QWidget *Form, const QString &Section);
+    static void LoadFormPosition(Platform::TMemIniFile *Ini, QWidget *Form, const QString &Section,
+                                 bool OnlyPos = false);
+    static void SaveColWidth(Platform::TMemIniFile *Ini, QTableView *ASG, const QString &Section);
+    static void LoadColWidth(Platform::TMemIniFile *Ini, QTableView *ASG, const QString &Section,
+                             int MinAutoWidth);
+    static void SaveFormPosition(QWidget *Form, const QString &Section);
+    static void LoadFormPosition(QWidget *Form, const QString &Section, bool OnlyPos = false);
+    static void SaveColWidth(QTableView *ASG, const QString &Section);
+    static void LoadColWidth(QTableView *ASG, const QString &Section, int MinAutoWidth);
+
+    static void SetCaptionDelayed(QLabel *obj, const QString &Caption,
+                                  unsigned MinMsecAfterLastUpdate);
+
+    // ---- Control utilities (the tag of a control is its "Tag" property) ------------------
+    static void UpdateMemoScrollBars(QPlainTextEdit *Memo);
+    static void SetEnabledByTagID(int TagID, bool IsEnabled, QWidget *ParentControl);
+    static void SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl);
+    static void SetEnabledToChild(QWidget *Control, bool Enabled);
+    static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
+    // The program's visible main window, or null: the owner of dialogs opened without one.
+    static QWidget *MainWindow();
+};
+
+} // namespace Korimo::Classes::Common

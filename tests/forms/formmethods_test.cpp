@@ -1,0 +1,189 @@
+#include "core/globals.h"
+#include "forms/formmethods.h"
+#include "platform/ini/memini.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using Korimo::Classes::Common::FormMethods;
+
+namespace {
+
+// Points the program's settings file at a fresh in-memory one for a test.
+class WithSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Korimo::IniFile;
+        Korimo::IniFile = &ini;
+    }
+    void TearDown() override { Korimo::IniFile = saved; }
+    Platform::TMemIniFile ini;
+    Platform::TMemIniFile *saved = nullptr;
+};
+
+} // namespace
+
+TEST_F(WithSettings, WindowSavedOffScreenIsCentred) {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ini.WriteInteger("Test Form", "Maximized", 0);
+    ini.WriteInteger("Test Form", "Left", -2000);
+    ini.WriteInteger("Test Form", "Top", 100);
+    ini.WriteInteger("Test Form", "Width", 300);
+    ini.WriteInteger("Test Form", "Height", 200);
+    QWidget w;
+    FormMethods::LoadFormPosition(&w, "Test Form");
+    EXPECT_EQ(w.size(), QSize(300, 200));
+    EXPECT_EQ(w.pos(), QPoint((screen.width() - 300) / 2, (screen.height() - 200) / 2));
+}
+
+TEST_F(WithSettings, WindowPositionRoundTripAndLimits) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    QWidget w;
+    w.move(40, 30);
+    w.resize(320, 240);
+    FormMethods::SaveFormPosition(&w, "Form");
+    EXPECT_EQ(ini.ReadInteger("Form", "Maximized", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("Form", "Left", -1), 40);
+    EXPECT_EQ(ini.ReadInteger("Form", "Height", -1), 240);
+
+    QWidget other;
+    other.move(5, 5);
+    other.resize(100, 100);
+    FormMethods::LoadFormPosition(&other, "Form");
+    EXPECT_EQ(other.geometry().topLeft(), QPoint(40, 30));
+    EXPECT_EQ(other.size(), QSize(320, 240));
+
+    // Only the position.
+    QWidget posOnly;
+    posOnly.resize(111, 99);
+    FormMethods::LoadFormPosition(&posOnly, "Form", true);
+    EXPECT_EQ(posOnly.pos(), QPoint(40, 30));
+    EXPECT_EQ(posOnly.size(), QSize(111, 99));
+
+    // Larger than the desktop: cut to it, kept where it overlaps.
+    ini.WriteInteger("Big", "Left", 0);
+    ini.WriteInteger("Big", "Top", 0);
+    ini.WriteInteger("Big", "Width", desk.width() + 500);
+    ini.WriteInteger("Big", "Height", desk.height() + 500);
+    QWidget big;
+    FormMethods::LoadFormPosition(&big, "Big");
+    EXPECT_EQ(big.size(), desk.size());
+    EXPECT_EQ(big.pos(), QPoint(0, 0));
+
+    // Maximised: only the flag is written, and reading it maximises.
+    QWidget max;
+    max.setWindowState(Qt::WindowMaximized);
+    FormMethods::SaveFormPosition(&max, "Max");
+    EXPECT_EQ(ini.ReadSection("Max"), QStringList{"Maximized"});
+    EXPECT_EQ(ini.ReadInteger("Max", "Maximized", 0), 1);
+    QWidget restored;
+    FormMethods::LoadFormPosition(&restored, "Max");
+    EXPECT_TRUE(restored.windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(WithSettings, MdiChildIsNeitherMaximisedNorMoved) {
+    ini.WriteInteger("Child", "Maximized", 1);
+    ini.WriteInteger("Child", "Left", -2000);
+    ini.WriteInteger("Child", "Top", 10);
+    ini.WriteInteger("Child", "Width", 200);
+    ini.WriteInteger("Child", "Height", 150);
+    QMdiArea area;
+    auto *content = new QWidget;
+    QMdiSubWindow *sub = area.addSubWindow(content);
+    FormMethods::LoadFormPosition(content, "Child");
+    EXPECT_FALSE(sub->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(sub->pos(), QPoint(-2000, 10));
+    EXPECT_EQ(sub->size(), QSize(200, 150));
+}
+
+TEST_F(WithSettings, ColumnWidths) {
+    QStandardItemModel model(2, 4);
+    model.setItem(0, 1, new QStandardItem(QString(60, 'W')));
+    model.setItem(0, 2, new QStandardItem("a"));
+    QTableView view;
+    view.setModel(&model);
+    ini.WriteInteger("Grid", "Col0", 120);
+    ini.WriteInteger("Grid", "Col2", 0);
+    ini.WriteInteger("Grid", "Col3", -5);
+    FormMethods::LoadColWidth(&view, "Grid", 80);
+    EXPECT_EQ(view.columnWidth(0), 120);
+    EXPECT_GT(view.columnWidth(1), 200); // sized to its text
+    EXPECT_EQ(view.columnWidth(2), 80);  // raised to the minimum
+    EXPECT_EQ(view.columnWidth(3), 80);
+
+    view.setColumnWidth(2, 45);
+    view.setColumnHidden(3, true);
+    ini.EraseSection("Grid");
+    FormMethods::SaveColWidth(&view, "Grid");
+    EXPECT_EQ(ini.ReadSection("Grid"), QStringList({"Col0", "Col1", "Col2"}));
+    EXPECT_EQ(ini.ReadInteger("Grid", "Col2", 0), 45);
+}
+
+TEST(FormMethodsControls, CaptionDelayedChangesOncePerInterval) {
+    QLabel a, b;
+    FormMethods::SetCaptionDelayed(&a, "1", 100000);
+    FormMethods::SetCaptionDelayed(&a, "2", 100000);
+    EXPECT_EQ(a.text(), "1");
+    FormMethods::SetCaptionDelayed(&b, "x", 100000); // first call for another label
+    EXPECT_EQ(b.text(), "x");
+    QThread::msleep(5);
+    FormMethods::SetCaptionDelayed(&a, "3", 1);
+    EXPECT_EQ(a.text(), "3");
+}
+
+TEST(FormMethodsControls, TagsAndChildren) {
+    QWidget parent;
+    auto *box = new QWidget(&parent);
+    auto *nested = new QWidget(box);
+    auto *plain = new QWidget(&parent);
+    box->setProperty("Tag", 2);
+    nested->setProperty("Tag", 1);
+    plain->setProperty("Tag", 1);
+    FormMethods::SetEnabledByTagID(1, false, &parent);
+    EXPECT_FALSE(nested->isEnabledTo(&parent));
+    EXPECT_FALSE(plain->isEnabledTo(&parent));
+    EXPECT_TRUE(box->isEnabledTo(&parent));
+    FormMethods::SetVisibleByTagID(2, false, &parent);
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_FALSE(plain->isHidden());
+    FormMethods::SetEnabledToChild(&parent, true);
+    EXPECT_TRUE(nested->isEnabledTo(&parent));
+    EXPECT_TRUE(plain->isEnabled());
+}
+
+TEST(FormMethodsControls, RichTextAndMemoScrollBars) {
+    QTextEdit re;
+    re.setPlainText("Начало ");
+    FormMethods::AddRichText(&re, "Ошибка", Qt::red);
+    EXPECT_EQ(re.toPlainText(), "Начало Ошибка");
+    QTextCursor c(re.document());
+    c.setPosition(re.toPlainText().size());
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(Qt::red));
+
+    QPlainTextEdit memo;
+    memo.resize(200, 100);
+    memo.setPlainText("short");
+    memo.textCursor().setPosition(2);
+    FormMethods::UpdateMemoScrollBars(&memo);
+    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    memo.setPlainText(QString(300, 'W') + QString(50, '\n'));
+    QTextCursor caret = memo.textCursor();
+    caret.setPosition(5);
+    memo.setTextCursor(caret);
+    FormMethods::UpdateMemoScrollBars(&memo);
+    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.textCursor().position(), 5);
+}
