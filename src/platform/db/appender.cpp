@@ -126,6 +126,28 @@ void EncodeUtf8(const QString &value, QByteArray &out) {
     out.resize(d - start);
 }
 
+// The text as the SQLite path stores it: a null text is "" and a lone surrogate U+FFFD.
+QString ServerText(const QString &value) {
+    if (value.isNull())
+        return QStringLiteral("");
+    const qsizetype n = value.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.utf16());
+    QString out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0xD800 || u >= 0xE000)
+            continue;
+        if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            ++i;
+            continue;
+        }
+        if (out.isNull())
+            out = value;
+        out[i] = QChar(0xFFFD);
+    }
+    return out.isNull() ? value : out;
+}
+
 } // namespace
 
 void TTableAppender::SetNull(int column) {
@@ -154,7 +176,7 @@ void TTableAppender::SetText(int column, const QString &value) {
                                     SQLITE_STATIC));
         p.Bound = TBound::Text;
     } else if (FQuery) {
-        FValues[column] = value;
+        FValues[column] = ServerText(value);
     }
 }
 
@@ -184,7 +206,9 @@ void TTableAppender::SetValue(int column, const QVariant &value) {
     Check(column);
     if (!FStmt) {
         if (FQuery)
-            FValues[column] = value;
+            FValues[column] = value.typeId() == QMetaType::QString && !value.isNull()
+                                  ? QVariant(ServerText(value.toString()))
+                                  : value;
         return;
     }
     if (value.isNull()) {
