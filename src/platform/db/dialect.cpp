@@ -50,10 +50,12 @@ QString TSqlDialect::CreateNoCaseTypes(TDbDriver driver, const QList<int> &width
     for (int w : widths)
         list << QString::number(w);
     return QStringLiteral(
-               "create extension if not exists citext;\n"
                "do $tx$\n"
                "declare w integer;\n"
                "begin\n"
+               "    if not exists (select 1 from pg_extension where extname = 'citext') then\n"
+               "        create extension citext;\n"
+               "    end if;\n"
                "    foreach w in array array[%1] loop\n"
                "        if not exists (select 1 from pg_type where typname = 'citext_' || w and\n"
                "                typnamespace = current_schema()::regnamespace) then\n"
