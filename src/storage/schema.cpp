@@ -184,8 +184,7 @@ void TSchema::CreateReestrDatabase(const QString &fileName, bool withSamples) {
 }
 
 void TSchema::CreateDetailDatabase(const QString &fileName) {
-    WriteDatabase(fileName,
-                  [&](Platform::TADOConnection &c) { CreateDetailTable(c, QString()); });
+    WriteDatabase(fileName, [&](Platform::TADOConnection &c) { CreateDetailTable(c, QString()); });
 }
 
 TDetailSummary TSchema::CreateSampleDetail(const QString &fileName) {

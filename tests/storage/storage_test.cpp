@@ -251,17 +251,14 @@ TEST_P(StorageTest, MissingRegistryTablesAreCreatedAndTheRestKept) {
     TADOConnection *r = DM.ADOConnectionReestr;
     r->Execute(QStringLiteral("drop table reestr_CustomReports"));
     r->Execute(QStringLiteral("drop table reestr_Variables"));
-    EXPECT_EQ(TSchema::EnsureReestrTables(*r),
-              (QStringList{QStringLiteral("reestr_CustomReports"),
-                           QStringLiteral("reestr_Variables")}));
+    EXPECT_EQ(TSchema::EnsureReestrTables(*r), (QStringList{QStringLiteral("reestr_CustomReports"),
+                                                            QStringLiteral("reestr_Variables")}));
     EXPECT_EQ(TSchema::EnsureReestrTables(*r), QStringList());
     EXPECT_EQ(r->TableNames().size(), 5);
-    EXPECT_EQ(Scalar(r, QStringLiteral("select count(*) from reestr_Phones")),
-              QStringLiteral("6"));
+    EXPECT_EQ(Scalar(r, QStringLiteral("select count(*) from reestr_Phones")), QStringLiteral("6"));
     // The upgrade's SvodComment column, added when an older directory lacks it.
     r->Execute(QStringLiteral("alter table reestr_Phones drop column SvodComment"));
-    TSchema::AddTextColumn(*r, QStringLiteral("reestr_Phones"), QStringLiteral("SvodComment"),
-                           250);
+    TSchema::AddTextColumn(*r, QStringLiteral("reestr_Phones"), QStringLiteral("SvodComment"), 250);
     const auto cols = r->ColumnInfo(QStringLiteral("reestr_Phones"));
     ASSERT_FALSE(cols.isEmpty());
     EXPECT_EQ(cols.last().Name.toLower(), QStringLiteral("svodcomment"));
@@ -541,8 +538,8 @@ TEST_P(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime) {
     MakeDetail(QStringLiteral("Июнь"), 1);
     Base.SetConnectionString({QStringLiteral("Июнь")});
     Korimo::LastReestrBaseChanged = QDateTime();
-    DM.ADOConnectionDetail->Execute(QStringLiteral("update %1 set Cost = Cost where 1 = 0")
-                                        .arg(Base.CurrentDetailTable()));
+    DM.ADOConnectionDetail->Execute(
+        QStringLiteral("update %1 set Cost = Cost where 1 = 0").arg(Base.CurrentDetailTable()));
     EXPECT_FALSE(Korimo::LastReestrBaseChanged.isValid());
 }
 

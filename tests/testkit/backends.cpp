@@ -27,7 +27,8 @@ QAtomicInt Counter;
 
 // Runs one statement on the maintenance database of the server.
 void Maintain(const QString &serverString, const QString &sql) {
-    Platform::TADOConnection c(QStringLiteral("tx_test_maintenance_%1").arg(Counter.fetchAndAddRelaxed(1)));
+    Platform::TADOConnection c(
+        QStringLiteral("tx_test_maintenance_%1").arg(Counter.fetchAndAddRelaxed(1)));
     c.SetServerConnectionString(serverString);
     c.Execute(sql);
     c.Close();

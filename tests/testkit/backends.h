@@ -76,8 +76,8 @@ protected:
 } // namespace TestKit
 
 // Instantiates a TBackendTest subclass over both backends.
-#define TARVEXA_BACKENDS(Fixture)                                                                 \
-    INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                                    \
-                             ::testing::Values(::TestKit::TBackend::SQLite,                        \
-                                               ::TestKit::TBackend::PostgreSQL),                   \
-                             ::TestKit::BackendName)
+#define TARVEXA_BACKENDS(Fixture)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Backends, Fixture,                                                                         \
+        ::testing::Values(::TestKit::TBackend::SQLite, ::TestKit::TBackend::PostgreSQL),           \
+        ::TestKit::BackendName)

@@ -31,6 +31,8 @@ QList<QPair<QString, QString>> ParseConnInfo(const QString &s) {
             break;
         const QString key = s.mid(i, eq - i).trimmed().toLower();
         i = eq + 1;
+        while (i < n && s.at(i).isSpace())
+            ++i;
         QString value;
         if (i < n && s.at(i) == QLatin1Char('\'')) {
             ++i;

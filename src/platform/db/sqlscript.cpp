@@ -35,7 +35,8 @@ QStringList SplitSqlScript(const QString &script) {
             qsizetype j = i + 1;
             while (j < n && (script.at(j).isLetterOrNumber() || script.at(j) == QLatin1Char('_')))
                 ++j;
-            if (j < n && script.at(j) == QLatin1Char('$') && !(j > i + 1 && script.at(i + 1).isDigit())) {
+            if (j < n && script.at(j) == QLatin1Char('$') &&
+                !(j > i + 1 && script.at(i + 1).isDigit())) {
                 const QString tag = script.mid(i, j - i + 1);
                 const qsizetype end = script.indexOf(tag, j + 1);
                 const qsizetype stop = end < 0 ? n : end + tag.size();

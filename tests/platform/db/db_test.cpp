@@ -475,6 +475,38 @@ TEST_P(DbTest, JetIdiomsRunAfterTranslation) {
         QStringLiteral("select right(a, 2) from t where b like '%x'''"));
 }
 
+TEST(ServerConnection, ConnectionStringKeysAndRefusedLoginsAreReported) {
+    TestKit::TTestDatabase db(TBackend::PostgreSQL);
+    if (!db.SkipReason().isEmpty())
+        GTEST_SKIP() << db.SkipReason().toStdString();
+    ASSERT_FALSE(db.Failed()) << db.Error().toStdString();
+    // Keys in any order, quoted values, and other libpq keys passed through.
+    TADOConnection c(QStringLiteral("server_keys"));
+    c.SetServerConnectionString(QStringLiteral("connect_timeout = '10' ") + db.ConnectionString() +
+                                QStringLiteral(" application_name='Tarvexa test run'"));
+    EXPECT_EQ(c.Driver(), TDbDriver::PostgreSQL);
+    TADOQuery q(&c);
+    q.SetSQL(QStringLiteral("select current_setting('application_name'), current_database()"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("Tarvexa test run"));
+    EXPECT_TRUE(db.ConnectionString().contains(q.Fields(1).AsString()));
+    q.Close();
+    c.Close();
+
+    // A wrong password: the error names the server and its database, never the password.
+    const QString secret = QStringLiteral("wrong-secret-4711");
+    TADOConnection bad(QStringLiteral("server_bad"));
+    bad.SetServerConnectionString(db.ConnectionString() + QStringLiteral(" password=") + secret);
+    try {
+        bad.Open();
+        FAIL() << "no error";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Сервер базы данных"))) << e.what();
+        EXPECT_FALSE(e.Message().contains(secret)) << e.what();
+    }
+    EXPECT_FALSE(bad.Connected());
+}
+
 TEST(SqlScript, SplitsOnlyOutsideQuotesAndComments) {
     const QStringList parts = SplitSqlScript(QStringLiteral(
         "-- head; comment\r\ncreate table a (x text);\r\n"
@@ -485,8 +517,8 @@ TEST(SqlScript, SplitsOnlyOutsideQuotesAndComments) {
     EXPECT_EQ(parts[1], QStringLiteral("insert into a values ('a;b')"));
     EXPECT_TRUE(parts[2].endsWith(QStringLiteral("insert into a values (\"e;f\")")));
     // Dollar-quoted bodies are one statement; "$1" is a parameter, not a quote.
-    const QStringList pg = SplitSqlScript(QStringLiteral(
-        "do $tx$ begin perform 1; end $tx$;\nselect $$a;b$$, $1;select 2"));
+    const QStringList pg = SplitSqlScript(
+        QStringLiteral("do $tx$ begin perform 1; end $tx$;\nselect $$a;b$$, $1;select 2"));
     ASSERT_EQ(pg.size(), 3);
     EXPECT_EQ(pg[0], QStringLiteral("do $tx$ begin perform 1; end $tx$"));
     EXPECT_EQ(pg[1], QStringLiteral("select $$a;b$$, $1"));
