@@ -3,13 +3,16 @@
 #include "core/txexception.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "storage/tbase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 int qInitResources_storage();
@@ -99,22 +102,89 @@ QString TSchema::Script(const QString &resourceName) {
     return QString::fromUtf8(f.readAll());
 }
 
+QString TSchema::Script(const QString &resourceName, Platform::TDbDriver driver) {
+    if (driver == Platform::TDbDriver::SQLite)
+        return Script(resourceName);
+    const QString text = Script(QStringLiteral("pg/") + resourceName);
+    static const QRegularExpression typeRe(QStringLiteral("\\bcitext_(\\d+)\\b"));
+    QList<int> widths;
+    for (auto it = typeRe.globalMatch(text); it.hasNext();) {
+        const int w = it.next().captured(1).toInt();
+        if (!widths.contains(w))
+            widths << w;
+    }
+    std::sort(widths.begin(), widths.end());
+    return Platform::TSqlDialect::CreateNoCaseTypes(driver, widths) + text;
+}
+
+QString TSchema::TableOfScript(const QString &resourceName) {
+    QString t = resourceName;
+    if (t.startsWith(QLatin1String("create_")))
+        t.remove(0, 7);
+    if (t.endsWith(QLatin1String("_sql")))
+        t.chop(4);
+    return t;
+}
+
+QStringList TSchema::CreateReestrTables(Platform::TADOConnection &c, bool onlyMissing) {
+    QStringList present;
+    if (onlyMissing)
+        present = c.TableNames();
+    QStringList created;
+    for (const QString &name : ReestrTableScripts()) {
+        const QString table = TableOfScript(name);
+        if (present.contains(table, Qt::CaseInsensitive))
+            continue;
+        c.ExecuteScript(Script(name, c.Driver()));
+        created << table;
+    }
+    return created;
+}
+
+QStringList TSchema::EnsureReestrTables(Platform::TADOConnection &c) {
+    c.BeginTrans();
+    try {
+        const QStringList created = CreateReestrTables(c, true);
+        c.CommitTrans();
+        return created;
+    } catch (...) {
+        try {
+            c.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TSchema::CreateDetailTable(Platform::TADOConnection &c, const QString &detailName) {
+    QString script = Script(QStringLiteral("create_detail_sql"), c.Driver());
+    if (c.Driver() == Platform::TDbDriver::PostgreSQL) {
+        Classes::TBase::CheckServerDetailName(detailName);
+        script.replace(QStringLiteral("<%TABLE%>"), Classes::TBase::DetailTable(detailName));
+    }
+    c.ExecuteScript(script);
+}
+
+void TSchema::AddTextColumn(Platform::TADOConnection &c, const QString &table,
+                            const QString &column, int width) {
+    c.ExecuteScript(Platform::TSqlDialect::CreateNoCaseTypes(c.Driver(), {width}));
+    c.Execute(QStringLiteral("alter table %1 add %2 %3")
+                  .arg(Platform::TSqlDialect::Identifier(table),
+                       Platform::TSqlDialect::Identifier(column),
+                       Platform::TSqlDialect::NoCaseText(c.Driver(), width)));
+}
+
 void TSchema::CreateReestrDatabase(const QString &fileName, bool withSamples) {
-    QStringList scripts;
-    for (const QString &name : ReestrTableScripts())
-        scripts << Script(name);
     const QString sample = withSamples ? Script(QStringLiteral("reestr_sample_sql")) : QString();
     WriteDatabase(fileName, [&](Platform::TADOConnection &c) {
-        for (const QString &s : scripts)
-            c.ExecuteScript(s);
+        CreateReestrTables(c);
         if (withSamples)
             c.ExecuteScript(sample);
     });
 }
 
 void TSchema::CreateDetailDatabase(const QString &fileName) {
-    const QString script = Script(QStringLiteral("create_detail_sql"));
-    WriteDatabase(fileName, [&](Platform::TADOConnection &c) { c.ExecuteScript(script); });
+    WriteDatabase(fileName, [&](Platform::TADOConnection &c) { CreateDetailTable(c, QString()); });
 }
 
 TDetailSummary TSchema::CreateSampleDetail(const QString &fileName) {

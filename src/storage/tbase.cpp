@@ -81,6 +81,30 @@ void TBase::CheckDetailName(const QString &name) {
                           {QStringLiteral("{8A72553E-6E08-491D-B01D-D5CF5DFC28B1}")});
 }
 
+bool TBase::IsValidServerDetailName(const QString &name) {
+    return IsValidDetailName(name) && name.toUtf8().size() <= MaxServerNameBytes;
+}
+
+void TBase::CheckServerDetailName(const QString &name) {
+    CheckDetailName(name);
+    if (!IsValidServerDetailName(name))
+        throw TxException(
+            QStringLiteral("Название детализации \"%1\" слишком длинное для сервера базы данных")
+                .arg(name),
+            {QStringLiteral("{276C92AC-680F-444A-91B7-1FEE4847AEBC}")});
+}
+
+QString TBase::DetailTable(const QString &detailName) {
+    return Quote(detailName);
+}
+
+QString TBase::CurrentDetailTable() const {
+    if (FCurrentDetailNames.isEmpty())
+        return QString();
+    return FCurrentBaseDir.isEmpty() ? DetailTable(FCurrentDetailNames.first())
+                                     : QStringLiteral("Detail");
+}
+
 std::unique_ptr<QTemporaryFile> TBase::BuildUnion(const QStringList &names) const {
     // One table Detail with TableNN first, filled from each detail in turn.
     auto file = std::make_unique<QTemporaryFile>(
@@ -115,8 +139,12 @@ void TBase::SetConnectionString(const QStringList &DetailNames) {
     if (DetailNames.isEmpty())
         throw TxException(QStringLiteral("Список детализаций (баз данных) для открытия пуст!"),
                           {QStringLiteral("{21A22686-0F19-4237-914E-4E06EB077289}")});
-    for (const QString &n : DetailNames)
-        CheckDetailName(n);
+    for (const QString &n : DetailNames) {
+        if (FCurrentBaseDir.isEmpty())
+            CheckServerDetailName(n);
+        else
+            CheckDetailName(n);
+    }
     TfrmDM *dm = DM();
     Platform::TADOConnection *detail = dm->ADOConnectionDetail;
     Platform::TADOConnection *reestr = dm->ADOConnectionReestr;
@@ -164,12 +192,14 @@ QString TBase::OneOrManyDetailTablesForSelect() const {
     if (FCurrentBaseDir.isEmpty()) {
         // Server mode: one table per detail, named by it.
         if (names.size() == 1)
-            return Quote(names.first());
+            return DetailTable(names.first());
         QString s = QStringLiteral("(") + crlf;
         for (int i = 0; i < names.size(); ++i) {
             if (i > 0)
                 s += QStringLiteral("union all") + crlf;
-            s += QStringLiteral("select %1 as TableNN, * from %2").arg(i + 1).arg(Quote(names[i])) +
+            s += QStringLiteral("select %1 as TableNN, * from %2")
+                     .arg(i + 1)
+                     .arg(DetailTable(names[i])) +
                  crlf;
         }
         return s + QStringLiteral(") as tx_details");

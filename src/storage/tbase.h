@@ -52,6 +52,16 @@ public:
     static bool IsValidDetailName(const QString &name);
     // Raises TxException naming the detail when the name is not valid.
     static void CheckDetailName(const QString &name);
+    // Server mode: a detail is the table named by it, which the server holds only when the
+    // name's UTF-8 fits its identifiers (a longer one would be cut to another detail's name).
+    static constexpr int MaxServerNameBytes = 63;
+    static bool IsValidServerDetailName(const QString &name);
+    static void CheckServerDetailName(const QString &name);
+    // The call table of a server detail as statements write it: the quoted name.
+    static QString DetailTable(const QString &detailName);
+    // The call table of the first chosen detail on the detail connection: "Detail" in local
+    // mode, the detail's table in server mode; empty when none is chosen.
+    QString CurrentDetailTable() const;
     // More chosen details than this are read through one temporary union database.
     static constexpr int MaxAttachedDetails = 10;
 

@@ -2,12 +2,14 @@
 #include "core/txexception.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "storage/datbaseconnections.h"
 #include "storage/reestrphonetype.h"
 #include "storage/schema.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
+#include "testkit/backends.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,31 +27,74 @@ using Platform::TADOQuery;
 
 namespace {
 
-class StorageTest : public ::testing::Test {
+using TestKit::TBackend;
+
+// A registry and its details on each backend: local mode is the base folder of a new start
+// (registry with its sample rows, the sample detail); server mode is an empty database after
+// "check and create", given the same sample rows.
+class StorageTest : public TestKit::TBackendTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Dir.isValid());
-        BaseDir = Dir.path() + QStringLiteral("/Base/");
-        ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
-        DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
-        Base.SetCurrentBaseDir(BaseDir);
+        TBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (IsServer()) {
+            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
+            Base.SetCurrentBaseDir(QString());
+            Base.SetServerConnectionString(Db->ConnectionString());
+            ASSERT_EQ(TSchema::EnsureReestrTables(*DM.ADOConnectionReestr).size(), 5);
+            DM.ADOConnectionReestr->ExecuteScript(TSchema::Script(
+                QStringLiteral("reestr_sample_sql"), DM.ADOConnectionReestr->Driver()));
+        } else {
+            BaseDir = Db->Dir() + QStringLiteral("/Base/");
+            ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
+            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
+            Base.SetCurrentBaseDir(BaseDir);
+        }
     }
-    void TearDown() override { Korimo::CompareDigits = 10; }
+    void TearDown() override {
+        Korimo::CompareDigits = 10;
+        DM.ADOConnectionDetail->Close();
+        DM.ADOConnectionReestr->Close();
+        TBackendTest::TearDown();
+    }
 
-    QString Scalar(TADOConnection *c, const QString &sql) {
+    QString Scalar(TADOConnection *c, const QString &sql, const QVariantList &params = {}) {
         TADOQuery q(c);
         q.SetSQL(sql);
+        for (const QVariant &v : params)
+            q.AddParameter(v);
         q.Open();
         return q.Fields(0).AsString();
     }
+    // A connection of its own to the database that holds a detail: its file, or the server.
+    void ConnectDetail(TADOConnection &c, const QString &name) {
+        if (IsServer())
+            c.SetServerConnectionString(Db->ConnectionString());
+        else
+            c.SetDatabaseFile(TBase::DetailFileName(BaseDir, name));
+    }
+    // A new, empty detail: a file with its table Detail, or a table on the server.
+    void CreateDetail(const QString &name) {
+        if (!IsServer()) {
+            TSchema::CreateDetailDatabase(TBase::DetailFileName(BaseDir, name));
+            return;
+        }
+        TADOConnection c(QStringLiteral("create_detail"));
+        ConnectDetail(c, name);
+        TSchema::CreateDetailTable(c, name);
+    }
+    // The call table of a detail on a connection from ConnectDetail.
+    QString TableOf(const QString &name) const {
+        return IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail");
+    }
     // A detail whose rows are all alike but for NN, so only TableNN tells details apart.
     void MakeDetail(const QString &name, int rows) {
-        const QString file = TBase::DetailFileName(BaseDir, name);
-        TSchema::CreateDetailDatabase(file);
+        CreateDetail(name);
         TADOConnection c(QStringLiteral("make_detail"));
-        c.SetDatabaseFile(file);
+        ConnectDetail(c, name);
         Platform::TTableAppender a(
-            &c, QStringLiteral("Detail"),
+            &c, TableOf(name),
             {QStringLiteral("PhoneNum"), QStringLiteral("ServicePrep"), QStringLiteral("Cost")});
         for (int i = 0; i < rows; ++i) {
             a.SetText(0, QStringLiteral("9160000101"));
@@ -60,11 +105,16 @@ protected:
         a.Finish();
     }
 
-    QTemporaryDir Dir;
     QString BaseDir;
     TfrmDM DM;
     TBase Base{&DM};
 };
+TARVEXA_BACKENDS(StorageTest);
+
+// The files of local mode: the sample detail, missing and corrupt detail files.
+class LocalStorageTest : public StorageTest {};
+INSTANTIATE_TEST_SUITE_P(SQLite, LocalStorageTest, ::testing::Values(TBackend::SQLite),
+                         TestKit::BackendName);
 
 struct Column {
     const char *name;
@@ -73,21 +123,40 @@ struct Column {
     bool pk;
 };
 
-void ExpectColumns(TADOConnection &c, const char *table, const std::vector<Column> &want) {
-    const auto got = c.ColumnInfo(QString::fromUtf8(table));
-    ASSERT_EQ(got.size(), qsizetype(want.size())) << table;
+// Types as each backend declares them: "TEXT(n)" for the case-insensitive texts of the local
+// schema, "REAL" for money; the server has "CITEXT(n)" and "DOUBLE PRECISION".
+QString TypeOn(TBackend backend, const char *localType) {
+    QString t = QString::fromUtf8(localType);
+    if (backend == TBackend::SQLite)
+        return t;
+    if (t.startsWith(QLatin1String("TEXT(")))
+        return QStringLiteral("CITEXT") + t.mid(4);
+    if (t == QLatin1String("REAL"))
+        return QStringLiteral("DOUBLE PRECISION");
+    return t;
+}
+
+void ExpectColumns(TADOConnection &c, TBackend backend, const QString &table,
+                   const std::vector<Column> &want) {
+    const std::string where = table.toStdString();
+    const auto got = c.ColumnInfo(table);
+    ASSERT_EQ(got.size(), qsizetype(want.size())) << where;
     for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].Name, QString::fromUtf8(want[i].name)) << table;
-        EXPECT_EQ(got[i].Type.toUpper(), QString::fromUtf8(want[i].type))
-            << table << "." << want[i].name;
-        EXPECT_EQ(got[i].NotNull, want[i].notNull) << table << "." << want[i].name;
-        EXPECT_EQ(got[i].PrimaryKey, want[i].pk) << table << "." << want[i].name;
+        // Unquoted names of the server's scripts fold to lower case; both read them alike.
+        EXPECT_EQ(got[i].Name.toLower(), QString::fromUtf8(want[i].name).toLower()) << where;
+        EXPECT_EQ(got[i].Type.toUpper(), TypeOn(backend, want[i].type))
+            << where << "." << want[i].name;
+        EXPECT_EQ(got[i].NotNull, want[i].notNull) << where << "." << want[i].name;
+        EXPECT_EQ(got[i].PrimaryKey, want[i].pk) << where << "." << want[i].name;
     }
 }
 
-TEST_F(StorageTest, TablesHaveTheSchemaColumns) {
+TEST_P(StorageTest, TablesHaveTheSchemaColumns) {
     TADOConnection r(QStringLiteral("schema_r"));
-    r.SetDatabaseFile(TBase::ReestrFileName(BaseDir));
+    if (IsServer())
+        r.SetServerConnectionString(Db->ConnectionString());
+    else
+        r.SetDatabaseFile(TBase::ReestrFileName(BaseDir));
     std::vector<Column> phones = {
         {"PhoneNum10", "TEXT(10)", true, true},    {"PhoneNum", "TEXT(50)", false, false},
         {"Alias", "TEXT(150)", false, false},      {"Comments", "TEXT(255)", false, false},
@@ -103,40 +172,52 @@ TEST_F(StorageTest, TablesHaveTheSchemaColumns) {
     for (const char *n : {"call_to_sotrud_pay_org", "call_to_partner_pay_org", "abon_plata_pay_org",
                           "other_plata_pay_org"})
         phones.push_back({n, "TEXT(1)", false, false});
-    ExpectColumns(r, "reestr_Phones", phones);
-    ExpectColumns(r, "reestr_DetInfo",
+    const TBackend b = GetParam();
+    ExpectColumns(r, b, QStringLiteral("reestr_Phones"), phones);
+    ExpectColumns(r, b, QStringLiteral("reestr_DetInfo"),
                   {{"DetName", "TEXT(150)", true, true},
                    {"PeriodBegin", "TEXT(8)", false, false},
                    {"PeriodEnd", "TEXT(8)", false, false},
                    {"PhonesCount", "INTEGER", false, false},
                    {"CallsCount", "INTEGER", false, false},
                    {"Comments", "TEXT(255)", false, false}});
-    ExpectColumns(r, "reestr_CustomReports",
+    ExpectColumns(r, b, QStringLiteral("reestr_CustomReports"),
                   {{"ReportName", "TEXT(150)", true, true}, {"ScriptText", "TEXT", false, false}});
-    ExpectColumns(r, "reestr_Variables",
+    ExpectColumns(r, b, QStringLiteral("reestr_Variables"),
                   {{"var_name", "TEXT(50)", true, true}, {"var_value", "TEXT(255)", false, false}});
     ExpectColumns(
-        r, "reestr_ignore_mg_rouming",
+        r, b, QStringLiteral("reestr_ignore_mg_rouming"),
         {{"ignore_type", "TEXT(1)", true, true}, {"ignore_value", "TEXT(150)", true, true}});
     EXPECT_EQ(r.TableNames().size(), 5);
+    // The start-up probe.
+    EXPECT_EQ(Scalar(&r, QStringLiteral("select count(*) from reestr_Variables")),
+              QStringLiteral("0"));
     // The unique number index, and keys that ignore letter case as Jet's did.
     EXPECT_THROW(
         r.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) "
                                  "values ('1', '+7 (916) 000-01-01', 'S')")),
         Rtl::EDatabaseError);
     r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('Июнь')"));
-    EXPECT_THROW(r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('ИЮНЬ')")),
-                 Rtl::EDatabaseError);
+    try {
+        r.Execute(QStringLiteral("insert into reestr_DetInfo (DetName) values ('ИЮНЬ')"));
+        FAIL() << "no error";
+    } catch (const Platform::EDbError &e) {
+        EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+    }
     EXPECT_THROW(r.Execute(QStringLiteral(
                      "insert into reestr_Phones (PhoneNum10, PhoneNum) values ('2', '2')")),
                  Rtl::EDatabaseError);
+    EXPECT_EQ(Scalar(&r, QStringLiteral("select DetName from reestr_DetInfo where DetName = ?"),
+                     {QStringLiteral("июНЬ")}),
+              QStringLiteral("Июнь"));
 
-    const QString detail = TBase::DetailFileName(BaseDir, QStringLiteral("Пусто"));
-    TSchema::CreateDetailDatabase(detail);
+    const QString name = QStringLiteral("Пусто");
+    CreateDetail(name);
     TADOConnection d(QStringLiteral("schema_d"));
-    d.SetDatabaseFile(detail);
-    ExpectColumns(d, "Detail",
-                  {{"NN", "INTEGER", false, true},
+    ConnectDetail(d, name);
+    // Every charge code fits, nothing keys the charges, so two equal rows are both kept.
+    ExpectColumns(d, b, IsServer() ? name : QStringLiteral("Detail"),
+                  {{"NN", "INTEGER", IsServer(), true},
                    {"PhoneNum", "TEXT(10)", false, false},
                    {"CallDateTime", "TEXT(14)", false, false},
                    {"Abonent", "TEXT(50)", false, false},
@@ -151,11 +232,107 @@ TEST_F(StorageTest, TablesHaveTheSchemaColumns) {
                    {"ZoneVTK", "TEXT(255)", false, false},
                    {"local_MG_roum", "TEXT(10)", false, false},
                    {"Cost", "REAL", false, false}});
-    EXPECT_EQ(Scalar(&d, QStringLiteral("select count(*) from Detail")), QStringLiteral("0"));
-    EXPECT_THROW(TSchema::CreateDetailDatabase(detail), TxException);
+    EXPECT_EQ(Scalar(&d, QStringLiteral("select count(*) from ") + TableOf(name)),
+              QStringLiteral("0"));
+    for (int i = 0; i < 2; ++i)
+        d.Execute(QStringLiteral("insert into %1 (PhoneNum, ServicePrep, Cost) values "
+                                 "('9160000101', 'SPECIAL_SERVICES_PLATA', 10)")
+                      .arg(TableOf(name)));
+    EXPECT_EQ(Scalar(&d, QStringLiteral("select count(distinct NN) from ") + TableOf(name)),
+              QStringLiteral("2"));
+    if (IsServer()) {
+        EXPECT_THROW(CreateDetail(name), Rtl::EDatabaseError);
+    } else {
+        EXPECT_THROW(CreateDetail(name), TxException);
+    }
 }
 
-TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue) {
+TEST_P(StorageTest, MissingRegistryTablesAreCreatedAndTheRestKept) {
+    TADOConnection *r = DM.ADOConnectionReestr;
+    r->Execute(QStringLiteral("drop table reestr_CustomReports"));
+    r->Execute(QStringLiteral("drop table reestr_Variables"));
+    EXPECT_EQ(TSchema::EnsureReestrTables(*r), (QStringList{QStringLiteral("reestr_CustomReports"),
+                                                            QStringLiteral("reestr_Variables")}));
+    EXPECT_EQ(TSchema::EnsureReestrTables(*r), QStringList());
+    EXPECT_EQ(r->TableNames().size(), 5);
+    EXPECT_EQ(Scalar(r, QStringLiteral("select count(*) from reestr_Phones")), QStringLiteral("6"));
+    // The upgrade's SvodComment column, added when an older directory lacks it.
+    r->Execute(QStringLiteral("alter table reestr_Phones drop column SvodComment"));
+    TSchema::AddTextColumn(*r, QStringLiteral("reestr_Phones"), QStringLiteral("SvodComment"), 250);
+    const auto cols = r->ColumnInfo(QStringLiteral("reestr_Phones"));
+    ASSERT_FALSE(cols.isEmpty());
+    EXPECT_EQ(cols.last().Name.toLower(), QStringLiteral("svodcomment"));
+    EXPECT_EQ(cols.last().Size, 250);
+    r->Execute(QStringLiteral("update reestr_Phones set SvodComment = 'Проверка' where "
+                              "PhoneNum10 = '9160000101'"));
+    EXPECT_EQ(Scalar(r, QStringLiteral("select count(*) from reestr_Phones where SvodComment = "
+                                       "'ПРОВЕРКА'")),
+              QStringLiteral("1"));
+    // A failed creation leaves nothing behind.
+    r->Execute(QStringLiteral("drop table reestr_Variables"));
+    r->Execute(QStringLiteral("drop table reestr_DetInfo"));
+    r->Execute(QStringLiteral("create table reestr_Variables_x (x integer)"));
+    r->Execute(QStringLiteral("create view reestr_Variables as select x from reestr_Variables_x"));
+    EXPECT_THROW(TSchema::EnsureReestrTables(*r), Rtl::EDatabaseError);
+    EXPECT_FALSE(r->InTransaction());
+    EXPECT_FALSE(r->TableNames().contains(QStringLiteral("reestr_DetInfo"), Qt::CaseInsensitive));
+}
+
+TEST_P(StorageTest, LoadedTextsWithQuotesReadBackThroughTheUnion) {
+    // A fixture load: numbers and parties holding "'" and '"', charges and calls, two details.
+    struct Row {
+        const char *phone;
+        const char *party;
+        const char *prep;
+        double cost;
+    };
+    const Row rows[] = {
+        {"916'000101", "O'Brien", "CALL", 1.5},
+        {"9160000102", "\"Такси\"; drop table reestr_Phones; --", "SMS", 2.0},
+        {"916'000101", "O'Brien", "ABON_PLATA", 300.0},
+        {"916'000101", "O'Brien", "CALL", 1.5},
+    };
+    for (const QString &name : {QStringLiteral("Июль'26"), QStringLiteral("Август \"26\"")}) {
+        CreateDetail(name);
+        TADOConnection c(QStringLiteral("load"));
+        ConnectDetail(c, name);
+        Platform::TTableAppender a(&c, TableOf(name),
+                                   {QStringLiteral("PhoneNum"), QStringLiteral("Abonent"),
+                                    QStringLiteral("ServicePrep"), QStringLiteral("Cost")});
+        for (const Row &r : rows) {
+            a.SetText(0, QString::fromUtf8(r.phone));
+            a.SetText(1, QString::fromUtf8(r.party));
+            a.SetText(2, QString::fromUtf8(r.prep));
+            a.SetFloat(3, r.cost);
+            a.Append();
+        }
+        a.Finish();
+    }
+    Base.SetConnectionString({QStringLiteral("Июль'26"), QStringLiteral("Август \"26\"")});
+    const QString from = Base.OneOrManyDetailTablesForSelect();
+    TADOConnection *d = DM.ADOConnectionDetail;
+    EXPECT_EQ(Scalar(d, QStringLiteral("select count(*) from %1 where PhoneNum = ?").arg(from),
+                     {QStringLiteral("916'000101")}),
+              QStringLiteral("6"));
+    EXPECT_EQ(Scalar(d, QStringLiteral("select count(*) from (select distinct PhoneNum from %1) t")
+                            .arg(from)),
+              QStringLiteral("2"));
+    EXPECT_EQ(
+        Scalar(d, QStringLiteral("select count(*) from %1 where not ServicePrep like '%_plata'")
+                      .arg(from)),
+        QStringLiteral("6"));
+    EXPECT_EQ(Scalar(d, QStringLiteral("select sum(Cost) from %1 where Abonent = ?").arg(from),
+                     {QStringLiteral("o'brien")}),
+              QStringLiteral("606"));
+    EXPECT_EQ(Scalar(d, QStringLiteral("select max(Abonent) from %1 where TableNN = 2 and "
+                                       "ServicePrep = 'sms'")
+                            .arg(from)),
+              QString::fromUtf8(rows[1].party));
+    EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from reestr_Phones")),
+              QStringLiteral("6"));
+}
+
+TEST_P(LocalStorageTest, NewBaseHasTheSampleDetailInItsCatalogue) {
     TADOQuery cat(DM.ADOConnectionReestr);
     cat.SetSQL(QStringLiteral("select * from reestr_DetInfo"));
     cat.Open();
@@ -179,7 +356,7 @@ TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue) {
         "select group_concat(PhoneNum || CallDateTime || AbonentPrep || Duration || Cost, '|') "
         "from (select * from Detail order by NN)");
     const QString first = Scalar(DM.ADOConnectionDetail, sql);
-    const QString other = Dir.path() + QStringLiteral("/other/");
+    const QString other = Db->Dir() + QStringLiteral("/other/");
     ASSERT_TRUE(TSchema::EnsureBaseFiles(other));
     EXPECT_FALSE(TSchema::EnsureBaseFiles(other));
     TADOConnection c(QStringLiteral("sample2"));
@@ -187,7 +364,7 @@ TEST_F(StorageTest, NewBaseHasTheSampleDetailInItsCatalogue) {
     EXPECT_EQ(Scalar(&c, sql), first);
 }
 
-TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail) {
+TEST_P(StorageTest, FromExpressionReadsEveryRowOfEveryDetail) {
     for (int i = 1; i <= 12; ++i)
         MakeDetail(QStringLiteral("Д%1").arg(i), i + 2);
     for (int count : {1, 3, 12}) {
@@ -224,24 +401,35 @@ TEST_F(StorageTest, FromExpressionReadsEveryRowOfEveryDetail) {
     EXPECT_EQ(Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from ") +
                                                  Base.OneOrManyDetailTablesForSelect()),
               QStringLiteral("4"));
-    EXPECT_EQ(
-        Scalar(DM.ADOConnectionReestr, QStringLiteral("select count(*) from pragma_database_list")),
-        QStringLiteral("2"));
+    if (!IsServer()) {
+        EXPECT_EQ(Scalar(DM.ADOConnectionReestr,
+                         QStringLiteral("select count(*) from pragma_database_list")),
+                  QStringLiteral("2"));
+    }
 }
 
-TEST_F(StorageTest, TwoDetailsGiveTheUnionShape) {
-    Base.SetConnectionString({QStringLiteral("A"), QStringLiteral("B")});
-    EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(),
-              QStringLiteral("(\r\nselect 1 as TableNN, * from Detail\r\nunion all\r\n"
-                             "select 2 as TableNN, * from \"tx_det2\".Detail\r\n)"));
+TEST_P(StorageTest, TwoDetailsGiveTheUnionShape) {
+    Base.SetConnectionString({QStringLiteral("A"), QStringLiteral("B\"")});
+    if (IsServer()) {
+        EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(),
+                  QStringLiteral("(\r\nselect 1 as TableNN, * from \"A\"\r\nunion all\r\n"
+                                 "select 2 as TableNN, * from \"B\"\"\"\r\n) as tx_details"));
+        EXPECT_EQ(Base.CurrentDetailTable(), QStringLiteral("\"A\""));
+    } else {
+        EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(),
+                  QStringLiteral("(\r\nselect 1 as TableNN, * from Detail\r\nunion all\r\n"
+                                 "select 2 as TableNN, * from \"tx_det2\".Detail\r\n)"));
+        EXPECT_EQ(Base.CurrentDetailTable(), QStringLiteral("Detail"));
+    }
 }
 
-TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState) {
+TEST_P(StorageTest, RefusedSelectionsKeepThePreviousState) {
     MakeDetail(QStringLiteral("Один"), 2);
     Base.SetConnectionString({QStringLiteral("Один")});
-    EXPECT_EQ(Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from Detail")),
+    EXPECT_EQ(Scalar(DM.ADOConnectionDetail,
+                     QStringLiteral("select count(*) from ") + Base.CurrentDetailTable()),
               QStringLiteral("2"));
-    const QString file = DM.ADOConnectionDetail->DatabaseFile();
+    const QString target = DM.ADOConnectionDetail->ConnectionString();
     try {
         Base.SetConnectionString({});
         FAIL() << "no error";
@@ -258,15 +446,25 @@ TEST_F(StorageTest, RefusedSelectionsKeepThePreviousState) {
             << name.toStdString();
         EXPECT_FALSE(TBase::IsValidDetailName(name)) << name.toStdString();
     }
+    // A server table name holds 63 bytes: 31 Cyrillic letters fit, 32 would be cut.
+    const QString fits = QString(31, QChar(0x0416)) + QStringLiteral("x");
+    const QString tooLong = QString(32, QChar(0x0416));
+    EXPECT_TRUE(TBase::IsValidServerDetailName(fits));
+    EXPECT_FALSE(TBase::IsValidServerDetailName(tooLong));
+    if (IsServer()) {
+        EXPECT_THROW(Base.SetConnectionString({tooLong}), TxException);
+        EXPECT_THROW(CreateDetail(tooLong), TxException);
+    }
     EXPECT_EQ(Base.CurrentDetailNames(), QStringList{QStringLiteral("Один")});
-    EXPECT_EQ(DM.ADOConnectionDetail->DatabaseFile(), file);
+    EXPECT_EQ(DM.ADOConnectionDetail->ConnectionString(), target);
     EXPECT_TRUE(DM.ADOConnectionDetail->Connected());
-    EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(), QStringLiteral("Detail"));
-    EXPECT_FALSE(QFile::exists(Dir.path() + QStringLiteral("/x.sqlite")));
+    EXPECT_EQ(Base.OneOrManyDetailTablesForSelect(),
+              IsServer() ? QStringLiteral("\"Один\"") : QStringLiteral("Detail"));
+    EXPECT_FALSE(QFile::exists(Db->Dir() + QStringLiteral("/x.sqlite")));
     EXPECT_TRUE(TBase::IsValidDetailName(QStringLiteral("Июнь 2026 (МТС)")));
 }
 
-TEST_F(StorageTest, MissingDetailFileIsNamedAndNotCreated) {
+TEST_P(LocalStorageTest, MissingDetailFileIsNamedAndNotCreated) {
     Base.SetConnectionString({QStringLiteral("Нет такой")});
     const QString file = TBase::DetailFileName(BaseDir, QStringLiteral("Нет такой"));
     try {
@@ -283,7 +481,7 @@ TEST_F(StorageTest, MissingDetailFileIsNamedAndNotCreated) {
         QStringLiteral("0"));
 }
 
-TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed) {
+TEST_P(LocalStorageTest, BadFilesAmongManyDetailsAreNamed) {
     MakeDetail(QStringLiteral("Хорошая"), 2);
     QFile bad(TBase::DetailFileName(BaseDir, QStringLiteral("Битая")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -316,7 +514,7 @@ TEST_F(StorageTest, BadFilesAmongManyDetailsAreNamed) {
     EXPECT_FALSE(QFile::exists(TBase::DetailFileName(BaseDir, QStringLiteral("Нет такой"))));
 }
 
-TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime) {
+TEST_P(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime) {
     struct Case {
         const char *sql;
         bool moves;
@@ -337,20 +535,21 @@ TEST_F(StorageTest, RegistryInsertsAndUpdatesMoveTheChangeTime) {
             q.ExecSQL();
         EXPECT_EQ(Korimo::LastReestrBaseChanged.isValid(), c.moves) << c.sql;
     }
+    MakeDetail(QStringLiteral("Июнь"), 1);
+    Base.SetConnectionString({QStringLiteral("Июнь")});
     Korimo::LastReestrBaseChanged = QDateTime();
-    DM.ADOConnectionDetail->SetDatabaseFile(
-        TBase::DetailFileName(BaseDir, TSchema::SampleDetailName()));
-    DM.ADOConnectionDetail->Execute(QStringLiteral("update Detail set Cost = Cost where 1 = 0"));
+    DM.ADOConnectionDetail->Execute(
+        QStringLiteral("update %1 set Cost = Cost where 1 = 0").arg(Base.CurrentDetailTable()));
     EXPECT_FALSE(Korimo::LastReestrBaseChanged.isValid());
 }
 
-TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
+TEST_P(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
     DM.ADOConnectionReestr->Execute(QStringLiteral(
         "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) values "
         "('9990000101', '9990000101', 'Двойник', 'K'), ('0001112233', 'x1', 'Без типа', '')"));
     TADOQuery q(DM.ADOConnectionReestr);
     q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
-    q.SetSQL(QStringLiteral("select * from reestr_Phones order by rowid"));
+    q.SetSQL(QStringLiteral("select * from reestr_Phones order by PhoneNum10"));
     q.Open();
     QString alias = QStringLiteral("old");
     using Korimo::Classes::Common::ReestrPhoneType;
@@ -369,8 +568,11 @@ TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
     Korimo::CompareDigits = 7;
     TADOQuery q7(DM.ADOConnectionReestr);
     q7.SetCursorLocation(Platform::TCursorLocation::clUseClient);
-    q7.SetSQL(QStringLiteral("select substr(PhoneNum10, -7) as PhoneNum10, * from reestr_Phones "
-                             "order by rowid"));
+    q7.SetSQL(QStringLiteral("select %1 as PhoneNum10, * from reestr_Phones order by "
+                             "reestr_Phones.PhoneNum10")
+                  .arg(Platform::TSqlDialect::Right(DM.ADOConnectionReestr->Driver(),
+                                                    QStringLiteral("PhoneNum10"),
+                                                    QString::number(Korimo::CompareDigits))));
     q7.Open();
     EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("88000000101"), alias), QLatin1Char('S'));
     EXPECT_EQ(alias, QStringLiteral("Иванов Иван Иванович"));
@@ -378,14 +580,20 @@ TEST_F(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
     EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("000010"), alias), QLatin1Char('-'));
 }
 
-TEST_F(StorageTest, CaptionAndHintNameTheChoice) {
+TEST_P(StorageTest, CaptionAndHintNameTheChoice) {
     TBase base(&DM);
     EXPECT_EQ(base.CurrentDetailsCaption(), QStringLiteral("Детализации не выбраны"));
     EXPECT_EQ(base.CurrentDetailsHint(), QStringLiteral("Детализации не выбраны"));
     EXPECT_EQ(base.OneOrManyDetailTablesForSelect(), QString());
-    base.SetCurrentBaseDir(Dir.path() + QStringLiteral("/Base"));
-    for (int i = 1; i <= 21; ++i)
-        TSchema::CreateDetailDatabase(TBase::DetailFileName(BaseDir, QStringLiteral("Д%1").arg(i)));
+    // Server mode opens nothing when the choice changes; local mode needs the files.
+    if (IsServer()) {
+        base.SetServerConnectionString(Db->ConnectionString());
+    } else {
+        base.SetCurrentBaseDir(Db->Dir() + QStringLiteral("/Base"));
+        for (int i = 1; i <= 21; ++i)
+            TSchema::CreateDetailDatabase(
+                TBase::DetailFileName(BaseDir, QStringLiteral("Д%1").arg(i)));
+    }
     struct Case {
         int count;
         const char *caption;
@@ -407,6 +615,8 @@ TEST_F(StorageTest, CaptionAndHintNameTheChoice) {
         EXPECT_EQ(base.CurrentDetailsHint(), names.join(QStringLiteral("\r\n")));
     }
     EXPECT_EQ(base.CurrentBaseDir(), BaseDir);
+    EXPECT_EQ(base.CurrentDetailTable(),
+              IsServer() ? QStringLiteral("\"Д1\"") : QStringLiteral("Detail"));
 }
 
 } // namespace

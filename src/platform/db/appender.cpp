@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "dialect.h"
 
 #include <QSqlError>
 
@@ -16,7 +17,7 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
         RaiseDbError(QStringLiteral("Не заданы столбцы для добавления в \"%1\"").arg(table));
     QStringList cols, marks;
     for (const QString &c : columns) {
-        cols << connection->QuoteIdentifier(c);
+        cols << TSqlDialect::Identifier(c);
         marks << QStringLiteral("?");
     }
     FSql = QStringLiteral("insert into %1 (%2) values (%3)")
@@ -25,6 +26,9 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
     if (!connection->InTransaction()) {
         connection->BeginTrans();
         FOwnTransaction = true;
+    } else if (connection->Driver() == TDbDriver::PostgreSQL) {
+        connection->BeginTrans();
+        FSavepoint = true;
     }
     if (connection->Driver() == TDbDriver::SQLite) {
         sqlite3 *h = connection->SqliteHandle();
@@ -47,11 +51,13 @@ TTableAppender::~TTableAppender() {
     if (FStmt)
         sqlite3_finalize(FStmt);
     FQuery.reset();
-    if (FOwnTransaction && !FFinished) {
-        try {
+    try {
+        // Rows appended in an outer transaction stay there, as they do on SQLite.
+        if (FSavepoint)
+            FConnection->CommitTrans();
+        else if (FOwnTransaction && !FFinished)
             FConnection->RollbackTrans();
-        } catch (...) {
-        }
+    } catch (...) {
     }
 }
 
@@ -120,6 +126,28 @@ void EncodeUtf8(const QString &value, QByteArray &out) {
     out.resize(d - start);
 }
 
+// The text as the SQLite path stores it: a null text is "" and a lone surrogate U+FFFD.
+QString ServerText(const QString &value) {
+    if (value.isNull())
+        return QStringLiteral("");
+    const qsizetype n = value.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.utf16());
+    QString out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0xD800 || u >= 0xE000)
+            continue;
+        if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            ++i;
+            continue;
+        }
+        if (out.isNull())
+            out = value;
+        out[i] = QChar(0xFFFD);
+    }
+    return out.isNull() ? value : out;
+}
+
 } // namespace
 
 void TTableAppender::SetNull(int column) {
@@ -148,7 +176,7 @@ void TTableAppender::SetText(int column, const QString &value) {
                                     SQLITE_STATIC));
         p.Bound = TBound::Text;
     } else if (FQuery) {
-        FValues[column] = value;
+        FValues[column] = ServerText(value);
     }
 }
 
@@ -178,7 +206,9 @@ void TTableAppender::SetValue(int column, const QVariant &value) {
     Check(column);
     if (!FStmt) {
         if (FQuery)
-            FValues[column] = value;
+            FValues[column] = value.typeId() == QMetaType::QString && !value.isNull()
+                                  ? QVariant(ServerText(value.toString()))
+                                  : value;
         return;
     }
     if (value.isNull()) {
@@ -224,15 +254,44 @@ void TTableAppender::Append() {
         }
         sqlite3_reset(FStmt);
     } else {
-        for (int i = 0; i < FValues.size(); ++i)
-            FQuery->bindValue(i, FValues.at(i));
-        if (!FQuery->exec())
-            Fail(FQuery->lastError().text(), ClassifyDbError(FQuery->lastError().nativeErrorCode(),
-                                                             FQuery->lastError().text()));
+        if (!ExecRow(FValues)) {
+            const QSqlError error = FQuery->lastError();
+            QString text = error.text();
+            if (FSavepoint) {
+                // Only the failed row is undone: back to the savepoint, then the rows since.
+                FSavepoint = false;
+                try {
+                    FConnection->RollbackTrans();
+                    for (const QVector<QVariant> &row : std::as_const(FPending))
+                        if (!ExecRow(row))
+                            throw EDbError(FQuery->lastError().text());
+                } catch (const std::exception &e) {
+                    text += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
+                }
+                FPending.clear();
+            }
+            Fail(text, ClassifyDbError(error.nativeErrorCode(), error.text()));
+        }
+        if (FSavepoint) {
+            FPending.append(FValues);
+            if (FPending.size() >= 500) {
+                FSavepoint = false;
+                FConnection->CommitTrans();
+                FPending.clear();
+                FConnection->BeginTrans();
+                FSavepoint = true;
+            }
+        }
         for (QVariant &v : FValues)
             v = QVariant();
     }
     ++FCount;
+}
+
+bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
+    for (int i = 0; i < values.size(); ++i)
+        FQuery->bindValue(i, values.at(i));
+    return FQuery->exec();
 }
 
 void TTableAppender::Finish() {
@@ -244,6 +303,11 @@ void TTableAppender::Finish() {
     }
     FQuery.reset();
     FFinished = true;
+    FPending.clear();
+    if (FSavepoint) {
+        FSavepoint = false;
+        FConnection->CommitTrans();
+    }
     if (FOwnTransaction)
         FConnection->CommitTrans();
     if (FCount > 0)

@@ -17,11 +17,15 @@ namespace Platform {
 
 class TADOConnection;
 
-// Appends many rows to one table: one prepared insert inside one transaction (its own unless
-// the connection is already in one). On SQLite each value is bound on the driver's handle as it
-// is set (texts as UTF-8 from buffers kept per column; a text repeated from the row before is
-// not bound again; a value not set for a row is NULL). Rows not yet committed are rolled back
-// when the object dies unfinished; after a failed row the appender takes no more rows.
+// Appends many rows to one table (written as a statement writes it; columns are plain or quoted
+// names): one prepared insert inside one transaction (its own unless the connection is already
+// in one). On SQLite each value is bound on the driver's handle as it is set (texts as UTF-8
+// from buffers kept per column; a text repeated from the row before is not bound again; a value
+// not set for a row is NULL); on PostgreSQL the values are bound through QtSql. Rows of its own
+// transaction are rolled back when the object dies unfinished; after a failed row the appender
+// takes no more rows. In an outer transaction a failed row undoes only itself on both backends:
+// PostgreSQL, which would abort the whole transaction, inserts under a savepoint that moves on
+// every few hundred rows, and after a failure returns to it and inserts the rows since again.
 class TTableAppender {
 public:
     TTableAppender(TADOConnection *connection, const QString &table, const QStringList &columns);
@@ -72,9 +76,13 @@ private:
             ++FSetInRow;
         }
     }
-    // Server connections: the values of the next row, bound through QtSql.
+    // Server connections: the values of the next row, bound through QtSql; in an outer
+    // transaction the savepoint level of the appender and the rows inserted since it was set.
     std::unique_ptr<QSqlQuery> FQuery;
     QVector<QVariant> FValues;
+    bool FSavepoint = false;
+    QVector<QVector<QVariant>> FPending;
+    bool ExecRow(const QVector<QVariant> &values);
 };
 
 } // namespace Platform

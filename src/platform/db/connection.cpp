@@ -31,6 +31,8 @@ QList<QPair<QString, QString>> ParseConnInfo(const QString &s) {
             break;
         const QString key = s.mid(i, eq - i).trimmed().toLower();
         i = eq + 1;
+        while (i < n && s.at(i).isSpace())
+            ++i;
         QString value;
         if (i < n && s.at(i) == QLatin1Char('\'')) {
             ++i;
@@ -82,7 +84,12 @@ QString TADOConnection::ConnectionString() const {
 QString TADOConnection::Describe() const {
     if (FDriver == TDbDriver::SQLite)
         return QStringLiteral("База данных \"%1\"").arg(QDir::toNativeSeparators(FFileName));
-    return QStringLiteral("Сервер базы данных");
+    QString where;
+    for (const auto &[key, value] : ParseConnInfo(FServerString))
+        if (key == QLatin1String("host") || key == QLatin1String("dbname"))
+            where += (where.isEmpty() ? QString() : QStringLiteral("/")) + value;
+    return where.isEmpty() ? QStringLiteral("Сервер базы данных")
+                           : QStringLiteral("Сервер базы данных \"%1\"").arg(where);
 }
 
 void TADOConnection::RaiseError(const QString &what, const QString &detail, int kind) const {
@@ -133,7 +140,11 @@ void TADOConnection::Open() {
             else if (key == QLatin1String("password"))
                 db.setPassword(value);
             else
-                options << key + QLatin1Char('=') + value;
+                options << key + QStringLiteral("='") +
+                               QString(value)
+                                   .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                   .replace(QLatin1Char('\''), QStringLiteral("\\'")) +
+                               QLatin1Char('\'');
         }
         db.setConnectOptions(options.join(QLatin1Char(';')));
     }
@@ -281,17 +292,54 @@ void TADOConnection::NotifyCommand(const QString &sql) {
 int TADOConnection::Execute(const QString &sql, const QVariantList &params) {
     Prepare();
     QSqlQuery q(Database());
-    if (!q.prepare(sql))
-        RaiseError(QStringLiteral("ошибка в команде"), q.lastError().text() + "\r\n" + sql);
+    TBindings bindings;
     for (const QVariant &v : params)
-        q.addBindValue(v);
-    if (!q.exec())
+        bindings.append({QString(), v});
+    switch (ExecStatement(q, sql, bindings)) {
+    case TExecResult::PrepareFailed:
+        RaiseError(QStringLiteral("ошибка в команде"), q.lastError().text() + "\r\n" + sql);
+    case TExecResult::ExecFailed:
         RaiseError(QStringLiteral("ошибка выполнения команды"), q.lastError().text() + "\r\n" + sql,
                    int(ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text())));
+    case TExecResult::Ok:
+        break;
+    }
     const int rows = q.numRowsAffected();
     q.finish();
     NotifyCommand(sql);
     return rows;
+}
+
+TADOConnection::TExecResult TADOConnection::ExecStatement(QSqlQuery &q, const QString &sql,
+                                                          const TBindings &params) {
+    const bool server = FDriver == TDbDriver::PostgreSQL;
+    const bool guarded = server && FTransLevel > 0;
+    QSqlQuery guard(Database());
+    if (guarded && !guard.exec(QStringLiteral("savepoint tx_statement")))
+        RaiseError(QStringLiteral("не удалось начать команду"), guard.lastError().text());
+    TExecResult result = TExecResult::Ok;
+    if (server && params.isEmpty()) {
+        if (!q.exec(sql))
+            result = TExecResult::ExecFailed;
+    } else if (!q.prepare(sql)) {
+        result = TExecResult::PrepareFailed;
+    } else {
+        for (const auto &[name, value] : params) {
+            if (name.isEmpty())
+                q.addBindValue(value);
+            else
+                q.bindValue(name, value);
+        }
+        if (!q.exec())
+            result = TExecResult::ExecFailed;
+    }
+    if (guarded) {
+        const bool ok = result == TExecResult::Ok ||
+                        guard.exec(QStringLiteral("rollback to savepoint tx_statement"));
+        if (!ok || !guard.exec(QStringLiteral("release savepoint tx_statement")))
+            RaiseError(QStringLiteral("не удалось завершить команду"), guard.lastError().text());
+    }
+    return result;
 }
 
 void TADOConnection::ExecuteScript(const QString &script) {
@@ -383,20 +431,50 @@ QList<TDbColumnInfo> TADOConnection::ColumnInfo(const QString &table, const QStr
             out << c;
         }
     } else {
+        // The table as written, else as an unquoted name folds (ASCII letters to lower case).
+        // A text column of the domain citext_<n> is case-insensitive text of at most n
+        // characters (TSqlDialect::NoCaseText); its type reads as "citext(n)".
         q.prepare(QStringLiteral(
-            "select column_name, data_type, coalesce(character_maximum_length, 0), is_nullable "
-            "from information_schema.columns where table_schema=current_schema() and "
-            "table_name=? order by ordinal_position"));
+            "select c.column_name, case when c.data_type = 'USER-DEFINED' then c.udt_name else "
+            "c.data_type end, coalesce(c.character_maximum_length, 0), "
+            "c.is_nullable, coalesce(c.domain_name, ''), "
+            "exists (select 1 from information_schema.table_constraints k join "
+            "information_schema.key_column_usage u on u.constraint_name = k.constraint_name and "
+            "u.constraint_schema = k.constraint_schema and u.table_name = k.table_name where "
+            "k.constraint_type = 'PRIMARY KEY' and k.table_schema = c.table_schema and "
+            "k.table_name = c.table_name and u.column_name = c.column_name), c.table_name "
+            "from information_schema.columns c where c.table_schema = current_schema() and "
+            "c.table_name in (?, ?) order by c.table_name = ? desc, c.ordinal_position"));
+        QString folded = table;
+        for (QChar &ch : folded)
+            if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+                ch = QChar(ch.unicode() + 32);
+        q.addBindValue(table);
+        q.addBindValue(folded);
         q.addBindValue(table);
         if (!q.exec())
             RaiseError(QStringLiteral("не удалось прочитать столбцы таблицы \"%1\"").arg(table),
                        q.lastError().text());
+        static const QRegularExpression domainRe(QStringLiteral("^citext_(\\d+)$"));
+        QString found;
         while (q.next()) {
+            if (found.isEmpty())
+                found = q.value(6).toString();
+            else if (q.value(6).toString() != found)
+                break;
             TDbColumnInfo c;
             c.Name = q.value(0).toString();
             c.Type = q.value(1).toString();
             c.Size = q.value(2).toInt();
             c.NotNull = q.value(3).toString() == QLatin1String("NO");
+            const auto m = domainRe.match(q.value(4).toString());
+            if (m.hasMatch()) {
+                c.Size = m.captured(1).toInt();
+                c.Type = QStringLiteral("citext(%1)").arg(c.Size);
+            } else if (c.Size > 0) {
+                c.Type += QStringLiteral("(%1)").arg(c.Size);
+            }
+            c.PrimaryKey = q.value(5).toBool();
             out << c;
         }
     }

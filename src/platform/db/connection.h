@@ -89,6 +89,15 @@ public:
     // Prepares the connection for a statement: opens it and applies pending attachments.
     void Prepare();
 
+    // Values bound to a statement: empty names are positional ("?", in order), others ":name".
+    using TBindings = QList<QPair<QString, QVariant>>;
+    enum class TExecResult { Ok, PrepareFailed, ExecFailed };
+    // Runs one statement on q (a query of this connection). On PostgreSQL a statement without
+    // values runs unprepared (the server prepares only queries and data changes, not DDL), and
+    // inside a transaction each statement runs under a savepoint: a failed statement undoes only
+    // itself and the transaction goes on, as on SQLite. q's last error tells what failed.
+    TExecResult ExecStatement(QSqlQuery &q, const QString &sql, const TBindings &params);
+
     // A quoted identifier of this connection's dialect.
     QString QuoteIdentifier(const QString &name) const;
 

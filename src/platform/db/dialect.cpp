@@ -11,7 +11,9 @@ QString TSqlDialect::Right(TDbDriver driver, const QString &expr, const QString 
     return QStringLiteral("(case when (%2) > 0 then substr(%1, -(%2)) else '' end)").arg(expr, n);
 }
 
-QString TSqlDialect::Left(TDbDriver, const QString &expr, const QString &n) {
+QString TSqlDialect::Left(TDbDriver driver, const QString &expr, const QString &n) {
+    if (driver == TDbDriver::PostgreSQL)
+        return QStringLiteral("left(%1, %2)").arg(expr, n);
     return QStringLiteral("substr(%1, 1, %2)").arg(expr, n);
 }
 
@@ -28,6 +30,43 @@ QString TSqlDialect::QuoteIdentifier(const QString &name) {
     QString s = name;
     s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString TSqlDialect::Identifier(const QString &name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(name).hasMatch() ? name : QuoteIdentifier(name);
+}
+
+QString TSqlDialect::NoCaseText(TDbDriver driver, int width) {
+    if (driver == TDbDriver::PostgreSQL)
+        return QStringLiteral("citext_%1").arg(width);
+    return QStringLiteral("text(%1) collate nocase").arg(width);
+}
+
+QString TSqlDialect::CreateNoCaseTypes(TDbDriver driver, const QList<int> &widths) {
+    if (driver != TDbDriver::PostgreSQL || widths.isEmpty())
+        return QString();
+    QStringList list;
+    for (int w : widths)
+        list << QString::number(w);
+    return QStringLiteral(
+               "do $tx$\n"
+               "declare w integer;\n"
+               "begin\n"
+               "    if not exists (select 1 from pg_extension where extname = 'citext') then\n"
+               "        create extension citext;\n"
+               "    end if;\n"
+               "    foreach w in array array[%1] loop\n"
+               "        if not exists (select 1 from pg_type where typname = 'citext_' || w and\n"
+               "                typnamespace = current_schema()::regnamespace) then\n"
+               "            execute format('create domain %I as citext check "
+               "(char_length(value) <= %s)',\n"
+               "                'citext_' || w, w);\n"
+               "        end if;\n"
+               "    end loop;\n"
+               "end\n"
+               "$tx$;\n")
+        .arg(list.join(QStringLiteral(", ")));
 }
 
 namespace {

@@ -135,19 +135,17 @@ void TADOQuery::SetCurrencyParameter(const QString &name, Rtl::Currency value) {
 }
 
 void TADOQuery::Exec(QSqlQuery &q, const QString &sql) {
-    if (!q.prepare(sql))
+    switch (FConnection->ExecStatement(q, sql, FParams)) {
+    case TADOConnection::TExecResult::PrepareFailed:
         RaiseDbError(
             QStringLiteral("Ошибка в SQL-выражении: %1\r\n%2").arg(q.lastError().text(), sql));
-    for (const auto &p : FParams) {
-        if (p.first.isEmpty())
-            q.addBindValue(p.second);
-        else
-            q.bindValue(p.first, p.second);
-    }
-    if (!q.exec())
+    case TADOConnection::TExecResult::ExecFailed:
         RaiseDbError(QStringLiteral("Ошибка выполнения SQL-выражения: %1\r\n%2")
                          .arg(q.lastError().text(), sql),
                      ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text()));
+    case TADOConnection::TExecResult::Ok:
+        break;
+    }
 }
 
 void TADOQuery::Open() {
@@ -157,7 +155,9 @@ void TADOQuery::Open() {
     const QString sql = SQLText();
     FConnection->Prepare();
     auto q = std::make_unique<QSqlQuery>(FConnection->Database());
-    q->setForwardOnly(true);
+    // The PostgreSQL driver streams a forward-only result and drops its rest when another
+    // statement runs on the connection; there the whole result is read at once.
+    q->setForwardOnly(FConnection->Driver() == TDbDriver::SQLite);
     Exec(*q, sql);
     const QSqlRecord rec = q->record();
     FNames.clear();

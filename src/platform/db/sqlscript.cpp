@@ -29,6 +29,23 @@ QStringList SplitSqlScript(const QString &script) {
             i = stop - 1;
             continue;
         }
+        // A PostgreSQL dollar-quoted body: $$ ... $$ or $tag$ ... $tag$.
+        if (c == QLatin1Char('$') && (i == 0 || !(script.at(i - 1).isLetterOrNumber() ||
+                                                  script.at(i - 1) == QLatin1Char('_')))) {
+            qsizetype j = i + 1;
+            while (j < n && (script.at(j).isLetterOrNumber() || script.at(j) == QLatin1Char('_')))
+                ++j;
+            if (j < n && script.at(j) == QLatin1Char('$') &&
+                !(j > i + 1 && script.at(i + 1).isDigit())) {
+                const QString tag = script.mid(i, j - i + 1);
+                const qsizetype end = script.indexOf(tag, j + 1);
+                const qsizetype stop = end < 0 ? n : end + tag.size();
+                cur += script.mid(i, stop - i);
+                hasCode = true;
+                i = stop - 1;
+                continue;
+            }
+        }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             cur += c;

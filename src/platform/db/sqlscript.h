@@ -5,8 +5,8 @@
 
 namespace Platform {
 
-// Splits a script into statements at ";" outside quotes and comments; drops empty ones
-// and statements that hold only comments.
+// Splits a script into statements at ";" outside quotes, dollar-quoted bodies and comments;
+// drops empty ones and statements that hold only comments.
 QStringList SplitSqlScript(const QString &script);
 
 } // namespace Platform

@@ -1,0 +1,32 @@
+-- The directory of all known numbers.
+create table reestr_Phones (
+    PhoneNum10 citext_10 not null,
+    PhoneNum citext_50,
+    Alias citext_150,
+    Comments citext_255,
+    phone_type citext_1 not null,
+    EMail citext_150,
+    Department citext_150,
+    Posit citext_150,
+    TabelNum citext_50,
+    SvodComment citext_250,
+    limit_type citext_1,
+    limit_money_Full integer,
+    limit_money_Total integer,
+    limit_money_Local integer,
+    limit_money_MG integer,
+    limit_money_rouming integer,
+    limit_money_SMS integer,
+    limit_money_Internet integer,
+    limit_volume_local integer,
+    limit_volume_MG integer,
+    limit_volume_rouming integer,
+    limit_volume_SMS integer,
+    limit_volume_Internet integer,
+    call_to_sotrud_pay_org citext_1,
+    call_to_partner_pay_org citext_1,
+    abon_plata_pay_org citext_1,
+    other_plata_pay_org citext_1,
+    constraint PK_PhoneNum10 primary key (PhoneNum10)
+);
+create unique index IDX_PhoneNum on reestr_Phones (PhoneNum);
