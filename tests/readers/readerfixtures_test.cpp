@@ -7,6 +7,10 @@
 //                                                           <case>/<case>.<ext>, the rest lies
 //                                                           beside it
 //   tests/fixtures/readers/<group>/<reader>/<case>.expected what the load must give
+//   tests/fixtures/readers/<group>/<reader>/<case>.settings optional: settings in the form of
+//                                                           the settings file ([Setup]
+//                                                           "ClientNumber" included), in force
+//                                                           for this case only
 //
 // <group> is the reader's source folder (mts, beeline, ..., other; universal for the universal
 // readers) and <reader> the base name of its source file (prepared_txt for
@@ -20,7 +24,9 @@
 //
 //   TARVEXA_WRITE_EXPECTED=1 ./test_readers --gtest_filter='ReaderFixtures/*prepared_txt*'
 
+#include "core/settings.h"
 #include "import/loaderscollection.h"
+#include "platform/ini/memini.h"
 #include "readers/loaderregistry.h"
 #include "testkit/readercase.h"
 
@@ -40,6 +46,7 @@ namespace {
 
 const QString ReaderFile = QStringLiteral("reader.txt");
 const QString ExpectedSuffix = QStringLiteral(".expected");
+const QString SettingsSuffix = QStringLiteral(".settings");
 
 QString FixturesRoot() {
     return QStringLiteral(TARVEXA_FIXTURES "/readers");
@@ -50,6 +57,7 @@ struct FixtureCase {
     QString readerName; // from reader.txt
     QString input;      // the path handed to LoadDetail; empty when the case folder lacks it
     QString expected;
+    QString settings; // <case>.settings when present
     std::string testName;
 };
 
@@ -94,7 +102,8 @@ std::vector<FixtureCase> FindCases() {
             const QString readerName =
                 ReadUtf8(reader.filePath() + QLatin1Char('/') + ReaderFile).trimmed();
             for (const QFileInfo &entry : Entries(reader.filePath(), QDir::Files | QDir::Dirs)) {
-                if (entry.fileName() == ReaderFile || entry.fileName().endsWith(ExpectedSuffix))
+                if (entry.fileName() == ReaderFile || entry.fileName().endsWith(ExpectedSuffix) ||
+                    entry.fileName().endsWith(SettingsSuffix))
                     continue;
                 FixtureCase c;
                 c.folder = folder;
@@ -103,6 +112,10 @@ std::vector<FixtureCase> FindCases() {
                     entry.isDir() ? entry.fileName() : entry.completeBaseName();
                 c.input = entry.isDir() ? FolderCaseInput(entry) : entry.filePath();
                 c.expected = reader.filePath() + QLatin1Char('/') + caseName + ExpectedSuffix;
+                const QString settings =
+                    reader.filePath() + QLatin1Char('/') + caseName + SettingsSuffix;
+                if (QFileInfo::exists(settings))
+                    c.settings = settings;
                 std::string name = TestName(folder + QLatin1Char('_') + entry.fileName());
                 for (int n = 2; names.contains(name); ++n)
                     name = TestName(folder + QLatin1Char('_') + entry.fileName()) + '_' +
@@ -115,6 +128,29 @@ std::vector<FixtureCase> FindCases() {
     }
     return cases;
 }
+
+// The settings of a case, in force while it runs; the defaults again afterwards.
+class CaseSettings {
+public:
+    explicit CaseSettings(const QString &fileName) {
+        if (fileName.isEmpty())
+            return;
+        const Platform::TMemIniFile ini(fileName);
+        FSettings.Load(ini);
+        FSettings.LoadClientNumber(ini);
+        FSettings.Apply();
+        FApplied = true;
+    }
+    ~CaseSettings() {
+        static const Korimo::Classes::Common::TSettings defaults;
+        if (FApplied)
+            defaults.Apply();
+    }
+
+private:
+    Korimo::Classes::Common::TSettings FSettings;
+    bool FApplied = false;
+};
 
 class ReaderFixtures : public testing::TestWithParam<FixtureCase> {};
 
@@ -130,6 +166,7 @@ TEST_P(ReaderFixtures, LoadGivesTheExpectedText) {
     ASSERT_NE(info, nullptr) << "no registered reader is named \"" << c.readerName.toStdString()
                              << "\" (" << c.folder.toStdString() << "/reader.txt)";
 
+    const CaseSettings settings(c.settings);
     const TestKit::ReaderRun run = TestKit::RunReader(*info->Loader, c.input);
     EXPECT_TRUE(run.otherDialogs.isEmpty())
         << "a reader opened a dialog other than a message box: "
