@@ -167,7 +167,11 @@ TEST(PreparedText, EdgeCases) {
          GuidEmpty + QStringLiteral("\r\nПустая детализация!"),
          TextEncoding::Utf8,
          true},
-        {"header only", "PhoneNum\tCost\r\n", {}},
+        {"header only: no record is said",
+         "PhoneNum\tCost\r\n",
+         {},
+         1,
+         GuidEmpty + QStringLiteral("\r\nПустая детализация!")},
     };
 
     TestKit::FixtureDir dir;
