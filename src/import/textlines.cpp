@@ -78,8 +78,8 @@ qint64 TTextLines::ReadSome(char *to, qint64 most) {
     while (done < most) {
         const qint64 got = FFile->read(to + done, most - done);
         if (got < 0)
-            throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                                       .arg(FFileName, FFile->errorString()));
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
         if (got == 0)
             break;
         done += got;
@@ -130,8 +130,8 @@ void TTextLines::LoadFromFile(const QString &fileName, bool zipAllowed) {
 
 void TTextLines::CountFileLines() {
     if (!FFile->seek(FStart))
-        throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                                   .arg(FFileName, FFile->errorString()));
+        throw Rtl::EFOpenError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
     FBuffer.resize(qsizetype(std::clamp<qint64>(FSize - FStart, 1, Chunk)));
     qsizetype count = 0;
     bool pendingCr = false;
@@ -186,8 +186,8 @@ void TTextLines::Rewind() {
     FIndex = 0;
     if (FFile) {
         if (!FFile->seek(FStart))
-            throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                                       .arg(FFileName, FFile->errorString()));
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
         FRead = FStart;
         FBegin = FEnd = 0;
     } else {

@@ -88,7 +88,8 @@ TEST(PreparedTextHostile, FileChangedUnderTheLoad) {
         TLoader loader;
         loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int) {
             ASSERT_NE(rec, nullptr);
-            EXPECT_EQ(rec->PhoneNum, QStringLiteral("91600") + QString::number(10000 + records % 90000));
+            EXPECT_EQ(rec->PhoneNum,
+                      QStringLiteral("91600") + QString::number(10000 + records % 90000));
             ++records;
             if (changed)
                 return;
@@ -239,8 +240,12 @@ TEST(PreparedTextHostile, HostileFiles) {
         {Hostile + "prepared_cost_decimals.txt", {phone + "1.1235"}, {}},
         {Hostile + "prepared_cost_overflow.txt", QStringList(12, phone + big), {}},
         {Hostile + "prepared_nul_bytes.txt",
-         {QString::fromUtf8(QByteArray("9160\0" "00001|20140101120000|89\0" "161|89\0" "161|0|O||"
-                                       "Ser\0" "vice|CALL||||LOCAL|1.5",
+         {QString::fromUtf8(QByteArray("9160\0"
+                                       "00001|20140101120000|89\0"
+                                       "161|89\0"
+                                       "161|0|O||"
+                                       "Ser\0"
+                                       "vice|CALL||||LOCAL|1.5",
                                        71)),
           QStringLiteral("7916|20140101120000|||0|O|||CALL||||LOCAL|2")},
          {}},

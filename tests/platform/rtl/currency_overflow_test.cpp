@@ -22,8 +22,16 @@ TEST(CurrencyOverflow, SumsAndDifferencesBeyondTheRangeRaise) {
         {"max + tiny", [&] { return max + tiny; }},
         {"min - tiny", [&] { return min - tiny; }},
         {"-min", [&] { return -min; }},
-        {"max += max", [&] { Currency c = max; return c += max; }},
-        {"min -= max", [&] { Currency c = min; return c -= max; }},
+        {"max += max",
+         [&] {
+             Currency c = max;
+             return c += max;
+         }},
+        {"min -= max",
+         [&] {
+             Currency c = min;
+             return c -= max;
+         }},
         {"FromUnits beyond the range", [] { return Currency::FromUnits(922337203685478); }},
     };
     for (const Case &c : raising) {
