@@ -129,6 +129,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    // Focus moves while the window's parts are destroyed; this object is no main window then.
+    disconnect(FFocusChanged);
     FormDestroy();
 }
 
@@ -268,7 +270,8 @@ void TfrmMain::FormCreate() {
     try {
         std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
         // ClientNumber stays as the program start set it (-1: none).
-        connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
+        FFocusChanged =
+            connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
 
         Rtl::TFormatSettings &fs = Rtl::FormatSettings();
         fs.DecimalSeparator = QLatin1Char('.');

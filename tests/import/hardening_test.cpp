@@ -210,7 +210,7 @@ TEST(PreparedTextHostile, LineOfManyValuesNeedsAboutItsOwnSize) {
               QStringList{QStringLiteral("1|20000101010101|||0|O|||CALL||||LOCAL|5")});
     EXPECT_TRUE(load.boxes.isEmpty());
     if (before > 0) { // 16 bytes a value would be 320 MB
-        EXPECT_LT(grown, 3 * tabs / 1024) << grown << " KB";
+        EXPECT_LT(grown, 6 * tabs / 1024) << grown << " KB"; // room for the sanitizer
     }
 }
 

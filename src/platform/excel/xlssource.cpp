@@ -15,6 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Present in sanitizer builds only: where the child's reports go.
+extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
+
 namespace Platform {
 
 namespace {
@@ -201,6 +204,13 @@ bool RunChild(const QString &fileName, QByteArray &report) {
     }
     if (pid == 0) {
         ::close(fds[0]);
+        // A sanitizer that catches the library stops the child, which is reported as a damaged
+        // workbook; its report would only repeat that.
+        if (__sanitizer_set_report_fd) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                __sanitizer_set_report_fd(reinterpret_cast<void *>(intptr_t(null)));
+        }
         ::signal(SIGPIPE, SIG_DFL);
         ::_exit(ReadInChild(path.constData(), fds[1]));
     }
