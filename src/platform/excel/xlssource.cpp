@@ -17,6 +17,7 @@
 
 // Present in sanitizer builds only: where the child's reports go.
 extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace Platform {
 
@@ -204,8 +205,13 @@ bool RunChild(const QString &fileName, QByteArray &report) {
     }
     if (pid == 0) {
         ::close(fds[0]);
-        // A sanitizer that catches the library stops the child, which is reported as a damaged
-        // workbook; its report would only repeat that.
+        // A fault of the library ends the child, which is reported as a damaged workbook: no
+        // handler of the parent's (a fuzzer's crash report) runs for it, and a sanitizer's
+        // report would only repeat it.
+        for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+            ::signal(sig, SIG_DFL);
+        if (__sanitizer_set_death_callback)
+            __sanitizer_set_death_callback(nullptr);
         if (__sanitizer_set_report_fd) {
             const int null = ::open("/dev/null", O_WRONLY);
             if (null >= 0)
