@@ -20,7 +20,7 @@ struct NamesFixture : ::testing::Test {
 
     void SetUp() override {
         env.CreateDetail(QStringLiteral("Лето"));
-        dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Base.get(), env.DM.get());
+        dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Context());
     }
     void TearDown() override {
         dlg.reset();
@@ -57,7 +57,7 @@ TEST_F(NamesFixture, DetailsNamedWithReestrStayListed) {
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
             << dialogs.MessageTexts().join('\n').toStdString();
     });
-    dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Base.get(), env.DM.get());
+    dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Context());
     Run([&] {
         EXPECT_EQ(Names(),
                   (QStringList{QStringLiteral("Лето reestr"), QStringLiteral("мой reestr")}));
