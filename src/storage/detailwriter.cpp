@@ -3,6 +3,7 @@
 #include "core/txexception.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
+#include "platform/db/query.h"
 #include "storage/detailcatalogue.h"
 #include "storage/schema.h"
 
@@ -56,6 +57,16 @@ TDetailWriter::~TDetailWriter() {
 void TDetailWriter::StartLoad() {
     FWidthsRead = false;
     FRows = 0;
+    FStatisticsChecked = false;
+    FStatisticsKnown = false;
+    FStatistics.Clear();
+}
+
+bool TDetailWriter::LoadStatistics(TDetailStatistics &Statistics) const {
+    if (!FStatisticsChecked || !FStatisticsKnown)
+        return false;
+    Statistics = FStatistics.Result();
+    return true;
 }
 
 void TDetailWriter::BeginFile() {
@@ -78,6 +89,8 @@ void TDetailWriter::EndFile() {
             TDetailCatalogue::MarkDue(FDetail);
         FDetail->CommitTrans();
     } catch (...) {
+        // What the file wrote is gone: the counter no longer matches the table.
+        FStatisticsKnown = false;
         appender.reset();
         try {
             FDetail->RollbackTrans();
@@ -133,6 +146,17 @@ void TDetailWriter::UpgradeDetailTable() {
 void TDetailWriter::OpenAppender() {
     if (!FWidthsRead)
         UpgradeDetailTable();
+    if (!FStatisticsChecked) {
+        // Counted while writing only from an empty table, where the counter sees every row.
+        FStatisticsChecked = true;
+        FStatisticsKnown = false;
+        if (FDetail->Driver() == Platform::TDbDriver::SQLite) {
+            Platform::TADOQuery q(FDetail);
+            q.SetSQL(QStringLiteral("select count(*) from (select NN from Detail limit 1) t"));
+            q.Open();
+            FStatisticsKnown = !q.Eof() && q.Fields(0).AsInteger() == 0;
+        }
+    }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, QStringLiteral("Detail"),
                                                            DetailColumns());
 }
@@ -156,16 +180,23 @@ void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
         else
             a.SetText(col, value);
     };
+    const auto stored = [&](int col, const QString &value) {
+        const int w = FWidths[col];
+        return w > 0 && value.size() > w ? Cut(col, value, w) : value;
+    };
+    const QString phone = stored(cPhoneNum, r.PhoneNum);
+    const QString when = stored(cCallDateTime, r.CallDateTime);
+    const QString servicePrep = stored(cServicePrep, r.ServicePrep);
     try {
-        text(cPhoneNum, r.PhoneNum);
-        text(cCallDateTime, r.CallDateTime);
+        a.SetText(cPhoneNum, phone);
+        a.SetText(cCallDateTime, when);
         text(cAbonent, r.Abonent);
         text(cAbonentPrep, r.AbonentPrep);
         a.SetInt(cDuration, qint64(r.Duration));
         text(cDirection, r.Direction);
         text(cCallType, r.CallType);
         text(cService, r.Service);
-        text(cServicePrep, r.ServicePrep);
+        a.SetText(cServicePrep, servicePrep);
         text(cSubService, r.SubService);
         text(cZonePC, r.ZonePC);
         text(cZoneVTK, r.ZoneVTK);
@@ -179,6 +210,8 @@ void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
     }
     ++FRows;
     ++FRowsInFile;
+    if (FStatisticsKnown)
+        FStatistics.Add(phone, when, servicePrep);
 }
 
 } // namespace Korimo::Storage

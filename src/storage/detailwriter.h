@@ -3,6 +3,7 @@
 // Writes the calls of a load into the table Detail of a detail database.
 
 #include "core/callrec.h"
+#include "storage/detailcatalogue.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,10 @@ public:
 
     // Rows appended during this load.
     qint64 RowsAppended() const { return FRows; }
+    // The statistics of the whole detail, gathered while writing: known (true) when the load
+    // began on an empty SQLite detail and every file of it was committed; otherwise they are
+    // to be read from the database (TDetailCatalogue::Read).
+    bool LoadStatistics(TDetailStatistics &Statistics) const;
 
     // The text stored for a value in a column of that width (0: no limit).
     static QString Cut(int column, const QString &value, int width);
@@ -63,6 +68,10 @@ private:
     bool FInFile = false;
     qint64 FRows = 0;
     qint64 FRowsInFile = 0;
+    // Whether the detail was looked at for this load, and whether the counter holds all of it.
+    bool FStatisticsChecked = false;
+    bool FStatisticsKnown = false;
+    TDetailStatisticsCounter FStatistics;
 };
 
 } // namespace Korimo::Storage
