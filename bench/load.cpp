@@ -166,8 +166,9 @@ int LoadToCatalogue(const QString &dir) {
     receiver.EndFile();
     receiver.ShowFinalValues();
     receiver.OnLoadCallBack(nullptr, 100);
-    const Korimo::Storage::TDetailStatistics s =
-        Korimo::Storage::TDetailCatalogue::Read(&conn, QStringLiteral("Detail"));
+    Korimo::Storage::TDetailStatistics s;
+    if (!receiver.LoadStatistics(s))
+        s = Korimo::Storage::TDetailCatalogue::Read(&conn, QStringLiteral("Detail"));
     Korimo::Storage::TDetailCatalogue::Write(&reestr, &conn, QStringLiteral("ours"), s);
     if (receiver.RowsAppended() != Lines || s.PhonesCount != 5000) {
         std::fprintf(stderr, "loaded %lld rows of %d, %d phones\n", receiver.RowsAppended(), Lines,

@@ -138,24 +138,24 @@ private:
     const QString *FLast = nullptr; // set elements stay in place until the set changes
 };
 
-// The OperAndReg text of an operator and region, built once per pair.
+// The OperAndReg item of an operator and region: its text is built once per pair, and the
+// item found for it is kept (items are only appended, so the first match stays the first).
 class TOperKeys {
 public:
-    const QString &Get(const QString &oper, const QString &region) {
-        if (oper == FLastOper && region == FLastRegion && !FLastKey.isNull())
-            return FLastKey;
-        QString &key = FKeys[oper + QChar(0) + region];
-        if (key.isNull())
-            key = CommonMethods::PrepareOperAndRegToHtml(oper, region);
-        FLastOper = oper;
-        FLastRegion = region;
-        FLastKey = key;
-        return FLastKey;
+    template <class TList, class TItem>
+    int IndexOfOrAdd(TList &list, const QString &oper, const QString &region, const TItem &fresh) {
+        const auto key = qMakePair(oper, region);
+        const auto it = FIndexes.constFind(key);
+        if (it != FIndexes.constEnd())
+            return *it;
+        const int i =
+            list.IndexOfOrAdd(CommonMethods::PrepareOperAndRegToHtml(oper, region), fresh);
+        FIndexes.insert(key, i);
+        return i;
     }
 
 private:
-    QHash<QString, QString> FKeys;
-    QString FLastOper, FLastRegion, FLastKey;
+    QHash<QPair<QString, QString>, int> FIndexes;
 };
 
 } // namespace
@@ -322,7 +322,9 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
-        call.phone_type = Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
+        call.phone_type = FReestrPhoneTypes
+                              ? FReestrPhoneTypes->TypeOf(call.AbonentPrep)
+                              : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
         call.Direction = ADODetail.Text(col.Direction);
         call.ServicePrep = ADODetail.Text(col.ServicePrep);
         call.Service = pool.Get(ADODetail.Text(col.Service));
@@ -361,7 +363,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
             Types::TNameCountCostClass fresh;
             fresh.icon = oper.icon;
-            const int i = OperAndReg.IndexOfOrAdd(operKeys.Get(oper.OperName, oper.Region), fresh);
+            const int i = operKeys.IndexOfOrAdd(OperAndReg, oper.OperName, oper.Region, fresh);
             Types::TNameCountCostClass &item = OperAndReg.Objects(i);
             item.count += 1;
             IncCurrency(item.cost, cost);
@@ -627,6 +629,9 @@ void TPhoneSvod::CalcLimit_SetLimits() {
 void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayWorker,
                                        Currency &PayEmployer, QString &PayReason) {
     RequireCalcLimit();
+    // The built-in calculators answer the same question without the maps.
+    if (FCalcLimit->ProcessCall(CallInfo, PayReason, PayWorker, PayEmployer))
+        return;
     // Reused from call to call: a summary asks once per row.
     thread_local TSimpleJSON request;
     thread_local TSimpleJSON response;

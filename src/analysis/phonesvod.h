@@ -22,6 +22,10 @@ namespace Korimo::Forms::Progress {
 class TProgressForm;
 }
 
+namespace Korimo::Classes::Common {
+class TReestrPhoneTypes;
+}
+
 namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
@@ -220,6 +224,9 @@ public:
     const QString &SvodID() const { return FSvodID; }
     // None until CalcSvodForPhone.
     CalcLimits::TCalcLimit *CalcLimit() const { return FCalcLimit.get(); }
+    // The directory's types of numbers read once for many summaries (not owned); without it
+    // each row looks its number up in the registry query.
+    void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
     // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
     void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
     const TLimits &Limits() const { return *FLimits; }
@@ -293,6 +300,7 @@ private:
     QString FSvodID;
     std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
     std::unique_ptr<TLimits> FLimits;
+    const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
     bool FUseTotalPlataFromDetail = false;
 };
 
