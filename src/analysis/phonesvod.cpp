@@ -123,12 +123,18 @@ bool FastWeekDayAndHour(const QString &text, int &weekDay, int &hour) {
     return true;
 }
 
-// Identical texts share one copy: the lists hold one item per row.
+// At most this many texts are kept for sharing; then the pools start again.
+constexpr qsizetype MaxPooledTexts = 4096;
+
+// Identical texts share one copy, across the summaries of a build too: the lists hold one
+// item per row.
 class TTextPool {
 public:
     const QString &Get(const QString &text) {
         if (FLast && *FLast == text)
             return *FLast;
+        if (FTexts.size() >= MaxPooledTexts)
+            FTexts.clear();
         FLast = &*FTexts.insert(text);
         return *FLast;
     }
@@ -137,6 +143,18 @@ private:
     QSet<QString> FTexts;
     const QString *FLast = nullptr; // set elements stay in place until the set changes
 };
+
+// The OperAndReg text of an operator and region, one copy for every summary.
+const QString &OperAndRegText(const QString &oper, const QString &region) {
+    thread_local QHash<QPair<QString, QString>, QString> texts;
+    const auto key = qMakePair(oper, region);
+    const auto it = texts.constFind(key);
+    if (it != texts.constEnd())
+        return *it;
+    if (texts.size() >= MaxPooledTexts)
+        texts.clear();
+    return *texts.insert(key, CommonMethods::PrepareOperAndRegToHtml(oper, region));
+}
 
 // The OperAndReg item of an operator and region: its text is built once per pair, and the
 // item found for it is kept (items are only appended, so the first match stays the first).
@@ -148,8 +166,7 @@ public:
         const auto it = FIndexes.constFind(key);
         if (it != FIndexes.constEnd())
             return *it;
-        const int i =
-            list.IndexOfOrAdd(CommonMethods::PrepareOperAndRegToHtml(oper, region), fresh);
+        const int i = list.IndexOfOrAdd(OperAndRegText(oper, region), fresh);
         FIndexes.insert(key, i);
         return i;
     }
@@ -286,7 +303,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     const TDetailColumns col(ADODetail);
 
     TCallInfo call;
-    TTextPool pool;
+    thread_local TTextPool pool;
     TOperKeys operKeys;
     QString alias;
     Currency payWorker, payEmployer;
@@ -563,6 +580,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
                 IncCurrency(Personal_Total_Money, cost);
         }
     }
+    // A build keeps every phone's summary: no room is left over in its lists.
+    Services.Squeeze();
+    OperAndReg.Squeeze();
+    ShortNumbers.Squeeze();
+    Monthes.Squeeze();
 }
 
 void TPhoneSvod::RequireCalcLimit() const {
