@@ -48,11 +48,9 @@ void TRecordReceiver::StartLoad() {
     FPosition = 0;
     FTotalCallsCount = 0;
     FTotalCost = Rtl::Currency();
-    FLoadedPhoneNumbers.clear();
     FLastCurrentPhoneCaption.clear();
     FCaptionStale = false;
     FCaptionPhone.clear();
-    FLastPhone.clear();
     FClock.start();
     FNowMs = 0;
     FClockStride = 1;
@@ -64,7 +62,7 @@ void TRecordReceiver::StartLoad() {
 const QString &TRecordReceiver::LastCurrentPhoneCaption() const {
     if (FCaptionStale) {
         FCaptionStale = false;
-        FLastCurrentPhoneCaption = QString::number(FLoadedPhoneNumbers.size()) +
+        FLastCurrentPhoneCaption = QString::number(LoadedPhonesCount()) +
                                    QStringLiteral(": ") + FCaptionPhone +
                                    (FCaptionPlata ? QStringLiteral(" [АП]") : QString());
     }
@@ -147,10 +145,7 @@ void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int
     const Korimo::Types::TCallRec &r = *CallRec;
     const bool plata = CommonMethods::IsItPlata(r.ServicePrep);
 
-    if (FLastPhone.isNull() || r.PhoneNum != FLastPhone) {
-        FLastPhone = r.PhoneNum;
-        FLoadedPhoneNumbers.insert(r.PhoneNum);
-    }
+    // The writer counts the phones as it is handed them.
     FCaptionStale = true;
     FCaptionPlata = plata;
     FCaptionPhone = r.PhoneNum;

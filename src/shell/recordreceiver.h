@@ -9,7 +9,6 @@
 #include "storage/detailwriter.h"
 
 #include <QElapsedTimer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +61,7 @@ public:
 
     int TotalCallsCount() const { return FTotalCallsCount; }
     Rtl::Currency TotalCost() const { return FTotalCost; }
-    int LoadedPhonesCount() const { return int(FLoadedPhoneNumbers.size()); }
+    int LoadedPhonesCount() const { return FWriter.PhonesGiven(); }
     const QString &LastCurrentPhoneCaption() const;
     int ProgressPosition() const { return FPosition; }
     // Rows appended during this load.
@@ -90,13 +89,11 @@ private:
     int FPosition = 0;
     int FTotalCallsCount = 0;
     Rtl::Currency FTotalCost;
-    QSet<QString> FLoadedPhoneNumbers;
     // The caption is made from the last record's phone when asked for.
     mutable QString FLastCurrentPhoneCaption;
     mutable bool FCaptionStale = false;
     bool FCaptionPlata = false;
     QString FCaptionPhone;
-    QString FLastPhone;
     QElapsedTimer FClock;
     qint64 FNowMs = 0;
     int FClockStride = 1;

@@ -145,7 +145,7 @@ int CompareNoCase(const QString &a, const QString &b) {
 }
 
 // Bytewise order of the UTF-8 texts, that is the order of their code points.
-int CompareBinary(const QString &a, const QString &b) {
+int CompareBinary(QStringView a, QStringView b) {
     const qsizetype n = qMin(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         char16_t ca = a.at(i).unicode(), cb = b.at(i).unicode();
@@ -161,13 +161,13 @@ int CompareBinary(const QString &a, const QString &b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// substr(text, 1, 8): the first eight code points.
-QString FirstCodePoints(const QString &s, int count) {
+// substr(text, 1, count): the first code points.
+QStringView FirstCodePoints(const QString &s, int count) {
     qsizetype i = 0;
     for (int k = 0; k < count && i < s.size(); ++k)
         i += (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) ? 2
                                                                                               : 1;
-    return s.left(i);
+    return QStringView(s).left(i);
 }
 
 // ServicePrep like '%_plata': at least one character, then "plata" in any case.
@@ -202,13 +202,8 @@ void TDetailStatisticsCounter::Clear() {
     *this = TDetailStatisticsCounter();
 }
 
-void TDetailStatisticsCounter::Add(const QString &PhoneNum, const QString &CallDateTime,
-                                   const QString &ServicePrep) {
+void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &ServicePrep) {
     ++FRows;
-    if (FRows == 1 || PhoneNum != FLastPhone) {
-        FLastPhone = PhoneNum;
-        FPhones.insert(PhoneNum);
-    }
     if (FRows == 1 || ServicePrep != FLastServicePrep) {
         FLastServicePrep = ServicePrep;
         FLastServiceIsPlata = IsLikePlata(ServicePrep);
@@ -217,32 +212,31 @@ void TDetailStatisticsCounter::Add(const QString &PhoneNum, const QString &CallD
         ++FCalls;
     if (CallDateTime.isEmpty())
         return;
+    const QString when = IsAsciiText(CallDateTime) ? CallDateTime : AsStored(CallDateTime);
+    const QStringView day = FirstCodePoints(when, 8);
     if (!FDated) {
         FDated = true;
-        FFirstCall = FLastCall = CallDateTime;
-        FFirstDay = FLastDay = FirstCodePoints(CallDateTime, 8);
+        FFirstCall = FLastCall = when;
+        FFirstDay = FLastDay = day.toString();
         return;
     }
-    if (CompareNoCase(CallDateTime, FFirstCall) < 0)
-        FFirstCall = CallDateTime;
-    else if (CompareNoCase(CallDateTime, FLastCall) > 0)
-        FLastCall = CallDateTime;
-    const QString day = FirstCodePoints(CallDateTime, 8);
+    if (CompareNoCase(when, FFirstCall) < 0)
+        FFirstCall = when;
+    else if (CompareNoCase(when, FLastCall) > 0)
+        FLastCall = when;
     if (CompareBinary(day, FFirstDay) < 0)
-        FFirstDay = day;
+        FFirstDay = day.toString();
     else if (CompareBinary(day, FLastDay) > 0)
-        FLastDay = day;
+        FLastDay = day.toString();
 }
 
-TDetailStatistics TDetailStatisticsCounter::Result() const {
-    QSet<QString> folded;
-    for (const QString &p : FPhones)
-        folded.insert(IsDigits(p) ? p : AsStored(p).toCaseFolded());
-    return TDetailCatalogue::FromAggregates(int(folded.size()), int(FCalls),
-                                            FDated ? AsStored(FFirstCall) : QString(),
-                                            FDated ? AsStored(FLastCall) : QString(),
-                                            FDated ? AsStored(FFirstDay) : QString(),
-                                            FDated ? AsStored(FLastDay) : QString());
+QString TDetailStatisticsCounter::PhoneKey(const QString &StoredPhoneNum) {
+    return IsDigits(StoredPhoneNum) ? StoredPhoneNum : AsStored(StoredPhoneNum).toCaseFolded();
+}
+
+TDetailStatistics TDetailStatisticsCounter::Result(int PhonesCount) const {
+    return TDetailCatalogue::FromAggregates(PhonesCount, int(FCalls), FFirstCall, FLastCall,
+                                            FFirstDay, FLastDay);
 }
 
 void TDetailCatalogue::Write(Platform::TADOConnection *Reestr, Platform::TADOConnection *Detail,

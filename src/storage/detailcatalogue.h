@@ -2,7 +2,6 @@
 
 // The statistics of details and their catalogue rows (reestr_DetInfo).
 
-#include <QSet>
 #include <QString>
 
 namespace Platform {
@@ -33,18 +32,18 @@ struct TDetailStatistics {
 class TDetailStatisticsCounter {
 public:
     void Clear();
-    // One stored row: the texts exactly as they went into the table.
-    void Add(const QString &PhoneNum, const QString &CallDateTime, const QString &ServicePrep);
+    // One stored row: the texts exactly as they went into the table (the phones are counted
+    // by the caller, through PhoneKey).
+    void Add(const QString &CallDateTime, const QString &ServicePrep);
     qint64 Rows() const { return FRows; }
-    // The statistics Read would give over the rows added.
-    TDetailStatistics Result() const;
+    // The statistics Read would give over the rows added, of PhonesCount distinct phones.
+    TDetailStatistics Result(int PhonesCount) const;
+    // Stored phone texts with the same key are one phone to Read.
+    static QString PhoneKey(const QString &StoredPhoneNum);
 
 private:
     qint64 FRows = 0;
     qint64 FCalls = 0;
-    // Stored phones exactly; folded for the count at the end.
-    QSet<QString> FPhones;
-    QString FLastPhone;
     bool FDated = false;
     QString FFirstCall, FLastCall, FFirstDay, FLastDay;
     QString FLastServicePrep;

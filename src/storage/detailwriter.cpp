@@ -59,13 +59,23 @@ void TDetailWriter::StartLoad() {
     FRows = 0;
     FStatisticsChecked = false;
     FStatisticsKnown = false;
+    FStatisticsLost = false;
     FStatistics.Clear();
+    FPhones.clear();
+    FLastPhone.clear();
 }
 
 bool TDetailWriter::LoadStatistics(TDetailStatistics &Statistics) const {
-    if (!FStatisticsChecked || !FStatisticsKnown)
+    if (!FStatisticsChecked || !FStatisticsKnown || FStatisticsLost)
         return false;
-    Statistics = FStatistics.Result();
+    // The phones as stored, then as the detail's collation tells them apart.
+    const int width = FWidths.value(cPhoneNum);
+    QSet<QString> keys;
+    keys.reserve(FPhones.size());
+    for (const QString &p : FPhones)
+        keys.insert(TDetailStatisticsCounter::PhoneKey(
+            width > 0 && p.size() > width ? Cut(cPhoneNum, p, width) : p));
+    Statistics = FStatistics.Result(int(keys.size()));
     return true;
 }
 
@@ -168,6 +178,19 @@ QString TDetailWriter::Cut(int column, const QString &value, int width) {
 }
 
 void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
+    if (FPhones.isEmpty() || r.PhoneNum != FLastPhone) {
+        FLastPhone = r.PhoneNum;
+        FPhones.insert(r.PhoneNum);
+    }
+    try {
+        WriteRow(r);
+    } catch (...) {
+        FStatisticsLost = true;
+        throw;
+    }
+}
+
+void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     if (!FInFile)
         BeginFile();
     if (!FAppender)
@@ -211,7 +234,7 @@ void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
     ++FRows;
     ++FRowsInFile;
     if (FStatisticsKnown)
-        FStatistics.Add(phone, when, servicePrep);
+        FStatistics.Add(when, servicePrep);
 }
 
 } // namespace Korimo::Storage

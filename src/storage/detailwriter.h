@@ -5,6 +5,7 @@
 #include "core/callrec.h"
 #include "storage/detailcatalogue.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -50,6 +51,8 @@ public:
 
     // Rows appended during this load.
     qint64 RowsAppended() const { return FRows; }
+    // Distinct PhoneNum texts (exactly as given) of the records handed to Write in this load.
+    int PhonesGiven() const { return int(FPhones.size()); }
     // The statistics of the whole detail, gathered while writing: known (true) when the load
     // began on an empty SQLite detail and every file of it was committed; otherwise they are
     // to be read from the database (TDetailCatalogue::Read).
@@ -60,6 +63,7 @@ public:
 
 private:
     void OpenAppender();
+    void WriteRow(const Korimo::Types::TCallRec &r);
 
     Platform::TADOConnection *FDetail;
     std::unique_ptr<Platform::TTableAppender> FAppender;
@@ -71,7 +75,11 @@ private:
     // Whether the detail was looked at for this load, and whether the counter holds all of it.
     bool FStatisticsChecked = false;
     bool FStatisticsKnown = false;
+    // A record was refused: what it gave is in the phones but not in the table.
+    bool FStatisticsLost = false;
     TDetailStatisticsCounter FStatistics;
+    QSet<QString> FPhones;
+    QString FLastPhone;
 };
 
 } // namespace Korimo::Storage

@@ -303,7 +303,9 @@ TEST_F(DetailWriterTest, StatisticsGatheredWhileWritingEqualTheDetails) {
     }
 }
 
-TEST_F(DetailWriterTest, StatisticsLeaveOutARowTheTableRefused) {
+// A record the table refused is counted by the load (its phone) but is not in the detail:
+// the statistics are then read from the detail.
+TEST_F(DetailWriterTest, StatisticsAfterARefusedRowComeFromTheDetail) {
     Detail.Execute(QStringLiteral("create trigger tx_refuse before insert on Detail when "
                                   "new.PhoneNum='9160000002' begin select raise(abort, 'no'); "
                                   "end"));
@@ -317,9 +319,10 @@ TEST_F(DetailWriterTest, StatisticsLeaveOutARowTheTableRefused) {
     w.Write(Call(QStringLiteral("9160000003"), QStringLiteral("20200602100000"),
                  QStringLiteral("SMS")));
     w.EndFile();
+    EXPECT_EQ(w.PhonesGiven(), 3);
     TDetailStatistics s;
-    ASSERT_TRUE(w.LoadStatistics(s));
+    EXPECT_FALSE(w.LoadStatistics(s));
+    s = TDetailCatalogue::Read(&Detail, QStringLiteral("Detail"));
     EXPECT_EQ(s.PhonesCount, 2);
     EXPECT_EQ(s.FirstCall, QStringLiteral("20200601100000"));
-    ExpectSameStatistics(s, TDetailCatalogue::Read(&Detail, QStringLiteral("Detail")));
 }
