@@ -131,7 +131,7 @@ constexpr qsizetype MaxPooledTexts = 4096;
 class TTextPool {
 public:
     const QString &Get(const QString &text) {
-        if (FLast && *FLast == text)
+        if (FLast && (FLast->isSharedWith(text) || *FLast == text))
             return *FLast;
         if (FTexts.size() >= MaxPooledTexts)
             FTexts.clear();
