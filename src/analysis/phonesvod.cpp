@@ -303,6 +303,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     const TDetailColumns col(ADODetail);
 
     TCallInfo call;
+    QString month; // the first six characters of call.CallDateTime
     thread_local TTextPool pool;
     TOperKeys operKeys;
     QString alias;
@@ -330,7 +331,12 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         const QString fullDateTime = ADODetail.Text(col.CallDateTime);
-        call.CallDateTime = fullDateTime.left(8).trimmed();
+        // Rows in date order mostly repeat the day of the row before: its text is kept.
+        const QStringView day = QStringView(fullDateTime).left(8).trimmed();
+        if (rowNo == 1 || day.isEmpty() || day != call.CallDateTime) {
+            call.CallDateTime = fullDateTime.left(8).trimmed();
+            month = call.CallDateTime.left(6);
+        }
         if (!call.CallDateTime.isEmpty()) {
             if (DateBegin.isEmpty() || DateBegin > call.CallDateTime)
                 DateBegin = call.CallDateTime;
@@ -387,7 +393,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         {
-            const int i = Monthes.IndexOfOrAdd(call.CallDateTime.left(6));
+            const int i = Monthes.IndexOfOrAdd(month);
             if (!isPlata || servicePrep == QLatin1String("ABON_PLATA") ||
                 servicePrep == QLatin1String("OTHER_PLATA")) {
                 Types::TNameCountCostClass &item = Monthes.Objects(i);

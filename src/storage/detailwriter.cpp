@@ -196,10 +196,12 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     if (!FAppender)
         OpenAppender();
     Platform::TTableAppender &a = *FAppender;
+    // A text cut to its column is bound from its part (as Cut gives it), not copied.
     const auto text = [&](int col, const QString &value) {
         const int w = FWidths[col];
         if (w > 0 && value.size() > w)
-            a.SetText(col, Cut(col, value, w));
+            a.SetText(col, col == cPhoneNum ? QStringView(value).right(w)
+                                            : QStringView(value).left(w));
         else
             a.SetText(col, value);
     };
@@ -207,11 +209,10 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
         const int w = FWidths[col];
         return w > 0 && value.size() > w ? Cut(col, value, w) : value;
     };
-    const QString phone = stored(cPhoneNum, r.PhoneNum);
     const QString when = stored(cCallDateTime, r.CallDateTime);
     const QString servicePrep = stored(cServicePrep, r.ServicePrep);
     try {
-        a.SetText(cPhoneNum, phone);
+        text(cPhoneNum, r.PhoneNum);
         a.SetText(cCallDateTime, when);
         text(cAbonent, r.Abonent);
         text(cAbonentPrep, r.AbonentPrep);
