@@ -23,7 +23,7 @@ constexpr qint64 CountLabelMs = 100;
 
 // The clock is read about this often while records arrive.
 constexpr qint64 ClockIntervalMs = 1;
-constexpr int MaxClockStride = 4096;
+constexpr int MaxClockStride = 1024;
 
 bool Due(qint64 &last, qint64 now, qint64 ms) {
     if (last < 0 || now - last > ms) {
@@ -132,16 +132,11 @@ void TRecordReceiver::ShowFinalValues() {
 
 void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
     SetPosition(LoadPercent < 0 ? 0 : (LoadPercent > 100 ? 100 : LoadPercent));
-    if (!CallRec) {
-        // The end of a file or of the load: the clock is read at once.
-        FUntilClock = 0;
-        ClockDue();
-        Pump();
-        return;
-    }
     const bool clock = ClockDue();
     if (clock)
         Pump();
+    if (!CallRec)
+        return;
     const Korimo::Types::TCallRec &r = *CallRec;
     const bool plata = CommonMethods::IsItPlata(r.ServicePrep);
 

@@ -100,7 +100,7 @@ void TDetailWriter::EndFile() {
         FDetail->CommitTrans();
     } catch (...) {
         // What the file wrote is gone: the counter no longer matches the table.
-        FStatisticsKnown = false;
+        FStatisticsLost = true;
         appender.reset();
         try {
             FDetail->RollbackTrans();

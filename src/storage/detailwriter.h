@@ -75,7 +75,7 @@ private:
     // Whether the detail was looked at for this load, and whether the counter holds all of it.
     bool FStatisticsChecked = false;
     bool FStatisticsKnown = false;
-    // A record was refused: what it gave is in the phones but not in the table.
+    // A record was refused or a file rolled back: the counts no longer match the table.
     bool FStatisticsLost = false;
     TDetailStatisticsCounter FStatistics;
     QSet<QString> FPhones;
