@@ -43,9 +43,7 @@ public:
     class TItems;
 
     int Count() const { return int(FItems.size()); }
-    const QString &Strings(int index) const {
-        return FTexts[FItems[size_t(index)].Text].Text;
-    }
+    const QString &Strings(int index) const { return FTexts[FItems[size_t(index)].Text].Text; }
     T &Objects(int index) { return FItems[size_t(index)].Object; }
     const T &Objects(int index) const { return FItems[size_t(index)].Object; }
     TItems Items() const { return TItems(*this); }

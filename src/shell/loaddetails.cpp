@@ -642,10 +642,10 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames,
     lblBaseDetail->setToolTip(FBase->CurrentDetailsHint());
     if (LoadDetailsHost().SetDetailsCaption)
         LoadDetailsHost().SetDetailsCaption(caption);
-    const TDetailStatistics s = Known ? *Known
-                                      : Storage::TDetailCatalogue::Read(
-                                            DM()->ADOConnectionDetail,
-                                            FBase->OneOrManyDetailTablesForSelect());
+    const TDetailStatistics s =
+        Known ? *Known
+              : Storage::TDetailCatalogue::Read(DM()->ADOConnectionDetail,
+                                                FBase->OneOrManyDetailTablesForSelect());
     lblBasePhonesCount->setText(TRecordReceiver::CountText(s.PhonesCount));
     FBaseCallsCount = s.CallsCount;
     lblBaseCallsCount->setText(TRecordReceiver::CountText(s.CallsCount));

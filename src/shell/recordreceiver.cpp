@@ -62,8 +62,8 @@ void TRecordReceiver::StartLoad() {
 const QString &TRecordReceiver::LastCurrentPhoneCaption() const {
     if (FCaptionStale) {
         FCaptionStale = false;
-        FLastCurrentPhoneCaption = QString::number(LoadedPhonesCount()) +
-                                   QStringLiteral(": ") + FCaptionPhone +
+        FLastCurrentPhoneCaption = QString::number(LoadedPhonesCount()) + QStringLiteral(": ") +
+                                   FCaptionPhone +
                                    (FCaptionPlata ? QStringLiteral(" [АП]") : QString());
     }
     return FLastCurrentPhoneCaption;

@@ -165,8 +165,8 @@ int CompareBinary(QStringView a, QStringView b) {
 QStringView FirstCodePoints(const QString &s, int count) {
     qsizetype i = 0;
     for (int k = 0; k < count && i < s.size(); ++k)
-        i += (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) ? 2
-                                                                                              : 1;
+        i +=
+            (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) ? 2 : 1;
     return QStringView(s).left(i);
 }
 

@@ -200,8 +200,8 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     const auto text = [&](int col, const QString &value) {
         const int w = FWidths[col];
         if (w > 0 && value.size() > w)
-            a.SetText(col, col == cPhoneNum ? QStringView(value).right(w)
-                                            : QStringView(value).left(w));
+            a.SetText(col,
+                      col == cPhoneNum ? QStringView(value).right(w) : QStringView(value).left(w));
         else
             a.SetText(col, value);
     };

@@ -470,20 +470,21 @@ TEST(EmployeeLimits, SampleDirectoryFlagsReadAsStored)
 
 // The built-in calculators answer a call through the typed path exactly as through the maps,
 // call by call and in the closing, limits crossed and fees included.
-TEST(LimitProtocol, TypedCallsEqualTheMapProtocol)
-{
+TEST(LimitProtocol, TypedCallsEqualTheMapProtocol) {
     const struct {
         const char *Type;
         TSimpleJSON Limits;
     } types[] = {
         {"A", Flags(true, false, true, false)},
         {"N", Flags(false, true, false, false)},
-        {"F", [] {
+        {"F",
+         [] {
              TSimpleJSON m;
              m.AddInt(QStringLiteral("limit"), 7);
              return m;
          }()},
-        {"T", [] {
+        {"T",
+         [] {
              TSimpleJSON m = Flags(false, false, true, true);
              m.AddInt(QStringLiteral("limit"), 5);
              return m;
@@ -491,13 +492,14 @@ TEST(LimitProtocol, TypedCallsEqualTheMapProtocol)
         {"M", ServiceLimits(Flags(true, true, false, true), 3, 2, 1, 1, 2)},
         {"V", ServiceLimits(Flags(false, false, true, false), 2, 1, 1, 3, 1)},
     };
-    const char *services[] = {"CALL", "SMS", "INTERNET", "OTHER", "ABON_PLATA", "OTHER_PLATA",
-                              "TOTAL_PLATA", "NDS_PLATA", "PLATA", "call"};
+    const char *services[] = {"CALL",        "SMS",         "INTERNET",  "OTHER", "ABON_PLATA",
+                              "OTHER_PLATA", "TOTAL_PLATA", "NDS_PLATA", "PLATA", "call"};
     const char *zones[] = {"LOCAL", "MG", "ROUM", "", "local"};
     for (const auto &t : types) {
         SCOPED_TRACE(t.Type);
         Driver maps(QString::fromLatin1(t.Type));
-        std::unique_ptr<TCalcLimit> typed = TLimits::CreateClassCalcLimit(QString::fromLatin1(t.Type));
+        std::unique_ptr<TCalcLimit> typed =
+            TLimits::CreateClassCalcLimit(QString::fromLatin1(t.Type));
         maps.SetLimits(t.Limits);
         {
             Driver setter(QString::fromLatin1(t.Type));
@@ -530,8 +532,8 @@ TEST(LimitProtocol, TypedCallsEqualTheMapProtocol)
             closer.FCalc = std::move(typed);
             const TSimpleJSON b = closer.Result(fromDetail);
             typed = std::move(closer.FCalc);
-            for (const char *key : {"PayWorker", "PayEmployer", "TotalCalculated",
-                                    "TotalFromDetail"})
+            for (const char *key :
+                 {"PayWorker", "PayEmployer", "TotalCalculated", "TotalFromDetail"})
                 EXPECT_EQ(a.AsCurrency(QString::fromLatin1(key)),
                           b.AsCurrency(QString::fromLatin1(key)))
                     << key;
@@ -540,8 +542,7 @@ TEST(LimitProtocol, TypedCallsEqualTheMapProtocol)
 }
 
 // A calculator of the protocol alone (one from outside) is still asked through the maps.
-TEST(LimitProtocol, OutsideCalculatorHasNoTypedPath)
-{
+TEST(LimitProtocol, OutsideCalculatorHasNoTypedPath) {
     class TMapsOnly : public TCalcLimit {
     public:
         void Process(const TSimpleJSON &, TSimpleJSON &) override {}

@@ -43,7 +43,7 @@ void TCalcLimitFrame::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &respo
 }
 
 TCalcLimitFrame::TDecision TCalcLimitFrame::CallDecision(const QString &servicePrep,
-                                                          Currency cost) {
+                                                         Currency cost) {
     TDecision d;
     if (cost != Currency()) {
         CalcLimit_Helper::AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, servicePrep,

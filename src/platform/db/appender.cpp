@@ -137,7 +137,8 @@ void TTableAppender::SetText(int column, const QString &value) {
     Check(column);
     if (FStmt) {
         TParam &p = FParams[size_t(column)];
-        if (p.Bound == TBound::Text && p.HasText && (value.isSharedWith(p.Text) || value == p.Text)) {
+        if (p.Bound == TBound::Text && p.HasText &&
+            (value.isSharedWith(p.Text) || value == p.Text)) {
             Mark(p);
             return;
         }

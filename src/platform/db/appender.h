@@ -64,7 +64,7 @@ private:
         TBound Bound = TBound::Null;
         int SetRow = -1; // the value of FCount when it was last set
         QByteArray Buffer;
-        QString Text;     // what Buffer holds, when it came from a whole string
+        QString Text; // what Buffer holds, when it came from a whole string
         bool HasText = false;
         QByteArray Spare; // the next encoding, swapped in when it differs
     };

@@ -136,7 +136,8 @@ QString TForwardCursor::Text(int column) const {
     TRecentText *recent = &FRecent[size_t(column) * RecentPerColumn];
     for (int i = 0; i < RecentPerColumn; ++i) {
         const TRecentText &r = recent[i];
-        if (r.Bytes.size() == n && !r.Text.isNull() && memcmp(r.Bytes.constData(), p, size_t(n)) == 0)
+        if (r.Bytes.size() == n && !r.Text.isNull() &&
+            memcmp(r.Bytes.constData(), p, size_t(n)) == 0)
             return r.Text;
     }
     unsigned char &next = FRecentNext[size_t(column)];
