@@ -387,7 +387,7 @@ TEST_F(StorageTest, ReestrPhoneTypesReadOnceAnswerAsEachLookup) {
         "('', 'x2', 'Пустой', 'P')"));
     const int digits = Korimo::CompareDigits;
     const QStringList numbers = {
-        QStringLiteral("79160000101"), QStringLiteral("4950000201"), QStringLiteral("74950000203"),
+        QStringLiteral("79160000101"), QStringLiteral("4950000201"),  QStringLiteral("74950000203"),
         QStringLiteral("70001112233"), QStringLiteral("79161234567"), QStringLiteral("9990000101"),
         QStringLiteral("0000101"),     QStringLiteral("000010"),      QString(),
         QStringLiteral("+7 916 000"),  QStringLiteral("MEGAFON")};
