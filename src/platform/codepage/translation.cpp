@@ -37,11 +37,10 @@ const Plain PlainLookAlikes[] = {
     {0x25A0, u"\u2022*"}, // ■
     {0x00B2, u"2"},       // ²
     {0x2116, u"N"},       // №
-    {0x0406, u"I"},       {0x0456, u"i"}, {0x0408, u"J"}, {0x0458, u"j"},
-    {0x0405, u"S"},       {0x0455, u"s"},
-    {0x201A, u","},       {0x201E, u"\""}, {0x2026, u"."}, {0x2018, u"'"}, {0x2019, u"'"},
-    {0x201C, u"\""},      {0x201D, u"\""}, {0x00AB, u"\""}, {0x00BB, u"\""}, {0x2039, u"<"},
-    {0x203A, u">"},       {0x2013, u"-"},  {0x2014, u"-"},  {0x2022, u"\u00B7*"},
+    {0x0406, u"I"},       {0x0456, u"i"},  {0x0408, u"J"},  {0x0458, u"j"},  {0x0405, u"S"},
+    {0x0455, u"s"},       {0x201A, u","},  {0x201E, u"\""}, {0x2026, u"."},  {0x2018, u"'"},
+    {0x2019, u"'"},       {0x201C, u"\""}, {0x201D, u"\""}, {0x00AB, u"\""}, {0x00BB, u"\""},
+    {0x2039, u"<"},       {0x203A, u">"},  {0x2013, u"-"},  {0x2014, u"-"},  {0x2022, u"\u00B7*"},
     {0x00AD, u"-"},       {0x00A0, u" "},
 };
 
@@ -167,8 +166,9 @@ const NumberedPair NumberedPairs[] = {
 
 const TTranslationTable *NumberedTranslationTable(int fromPage, int toPage) {
     constexpr int Pages = 7;
-    static const std::array<std::optional<TTranslationTable>, Pages * Pages> tables = [] {
-        std::array<std::optional<TTranslationTable>, Pages * Pages> t;
+    using Tables = std::array<std::optional<TTranslationTable>, Pages * Pages>;
+    static const Tables tables = [] {
+        Tables t;
         for (const NumberedPair &p : NumberedPairs)
             t[p.From * Pages + p.To] = BuildTranslationTable(*p.Source, *p.Target);
         return t;

@@ -4,7 +4,8 @@
 
 namespace Korimo::Loaders::BeeLine::CSV::Main {
 
-// The registered CSV reader: hands the file to the inner reader that the field count of its first line names.
+// The registered CSV reader: hands the file to the inner reader that the field count of its first
+// line names.
 class TLoader : public TCustomLoader {
 public:
     TLoader();

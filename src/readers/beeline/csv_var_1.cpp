@@ -29,8 +29,9 @@ QString ParseCallDateTime(const QString &DateText, const QString &TimeText) {
         Platform::TRegExpr re(
             QStringLiteral("\\S+ (\\S+) (\\d{2}) \\d\\d:\\d\\d:\\d\\d \\S+ (\\d{4})"));
         if (!re.Exec(DateText))
-            throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"), {DateText},
-                                         {QStringLiteral("{3D115722-B92C-43AA-AE13-D69E9A346226}")});
+            throw TxException::CreateFmt(
+                QStringLiteral("\"%s\" неверная дата"), {DateText},
+                {QStringLiteral("{3D115722-B92C-43AA-AE13-D69E9A346226}")});
         date = re.Match(2) + QLatin1Char('.') + CommonMethods::StrToMonth(re.Match(1)) +
                QLatin1Char('.') + re.Match(3);
     }
@@ -90,7 +91,8 @@ QString ServiceToDirection(const QString &DirectionText, const QString &Service,
 }
 
 QString Zone(const QString &Text) {
-    if (Text.contains(QStringLiteral("Междугородн")) || Text.contains(QStringLiteral("Международн")))
+    if (Text.contains(QStringLiteral("Междугородн")) ||
+        Text.contains(QStringLiteral("Международн")))
         return CC::ZONE_MG;
     if (Text.contains(QStringLiteral("Роуминг")))
         return CC::ZONE_ROUM;

@@ -52,8 +52,9 @@ void TLoader::LoadDetail(const QString &FileName) {
     try {
         const QStringList lines = RowRules::ReadFileLines(FileName);
         const qsizetype count = lines.size();
-        Platform::TRegExpr re(QStringLiteral("(\\d\\d\\/\\d\\d\\/\\d\\d\\d\\d \\d\\d:\\d\\d:\\d\\d) "
-                                             "(.{11}) (.{8}) (.{9}) (.{11}) (.{12}) (.{11})"));
+        Platform::TRegExpr re(
+            QStringLiteral("(\\d\\d\\/\\d\\d\\/\\d\\d\\d\\d \\d\\d:\\d\\d:\\d\\d) "
+                           "(.{11}) (.{8}) (.{9}) (.{11}) (.{12}) (.{11})"));
         Korimo::Types::TCallRec &rec = CallRec();
         for (i = 1; i < count && IsProcessing(); ++i) {
             if (!re.Exec(lines[i]))

@@ -14,11 +14,13 @@ namespace CC = Korimo::CommonConst;
 namespace {
 
 const RowRules::TDateTimeSites DateTimeSites{
-    QStringLiteral("Направильный формат даты/времени звонка: %s"), QStringLiteral("{FCCE786E-CDA6-4D20-97B1-360A068A5D0B}"),
+    QStringLiteral("Направильный формат даты/времени звонка: %s"),
+    QStringLiteral("{FCCE786E-CDA6-4D20-97B1-360A068A5D0B}"),
     QStringLiteral("{B875DF8B-69AF-45E9-A312-A48DECBE8763}")};
 
-const RowRules::TDurationSites DurationSites{QStringLiteral("{FBD602E9-9DE8-4ACB-A31A-F5F1E81821F5}"),
-                                             QStringLiteral("{2C077024-36A5-47B7-8B71-4B2E267D73F0}")};
+const RowRules::TDurationSites DurationSites{
+    QStringLiteral("{FBD602E9-9DE8-4ACB-A31A-F5F1E81821F5}"),
+    QStringLiteral("{2C077024-36A5-47B7-8B71-4B2E267D73F0}")};
 
 } // namespace
 

@@ -14,11 +14,13 @@ namespace CC = Korimo::CommonConst;
 namespace {
 
 const RowRules::TDateTimeSites DateTimeSites{
-    QStringLiteral("Направильный формат даты/времени звонка: %s"), QStringLiteral("{21F12AB8-13D9-4CFE-9F55-0B26092CF188}"),
+    QStringLiteral("Направильный формат даты/времени звонка: %s"),
+    QStringLiteral("{21F12AB8-13D9-4CFE-9F55-0B26092CF188}"),
     QStringLiteral("{0D0C18D3-953B-4E74-9FB5-C9583162C7DF}")};
 
-const RowRules::TDurationSites DurationSites{QStringLiteral("{EDECB963-E577-477A-AD27-8407720927A5}"),
-                                             QStringLiteral("{BB9C81C7-CB86-4D40-8AEB-55C0D281DA4B}")};
+const RowRules::TDurationSites DurationSites{
+    QStringLiteral("{EDECB963-E577-477A-AD27-8407720927A5}"),
+    QStringLiteral("{BB9C81C7-CB86-4D40-8AEB-55C0D281DA4B}")};
 
 } // namespace
 

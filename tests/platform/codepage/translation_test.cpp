@@ -29,9 +29,8 @@ constexpr PageSide W1250{TextEncoding::Windows1250, false, "Windows-1250"};
 constexpr PageSide Koi8Cs{TextEncoding::Koi8Cs, false, "KOI8-CS"};
 
 const QMap<unsigned char, char16_t> &Koi8Fixed() {
-    static const QMap<unsigned char, char16_t> m = {{0x99, 0x0404}, {0x98, 0x0454},
-                                                     {0x93, 0x0407}, {0x9B, 0x0457},
-                                                     {0x9F, 0x040E}, {0x97, 0x045E}};
+    static const QMap<unsigned char, char16_t> m = {{0x99, 0x0404}, {0x98, 0x0454}, {0x93, 0x0407},
+                                                    {0x9B, 0x0457}, {0x9F, 0x040E}, {0x97, 0x045E}};
     return m;
 }
 
@@ -92,9 +91,9 @@ std::string Hex(unsigned char b) {
 } // namespace
 
 TEST(CodePageTables, EverySingleBytePageRoundTripsItsAssignedBytes) {
-    for (TextEncoding e : {TextEncoding::Windows1251, TextEncoding::Cp866, TextEncoding::Koi8R,
-                           TextEncoding::Koi8U, TextEncoding::Iso8859_2, TextEncoding::Windows1250,
-                           TextEncoding::Koi8Cs}) {
+    for (TextEncoding e :
+         {TextEncoding::Windows1251, TextEncoding::Cp866, TextEncoding::Koi8R, TextEncoding::Koi8U,
+          TextEncoding::Iso8859_2, TextEncoding::Windows1250, TextEncoding::Koi8Cs}) {
         ASSERT_TRUE(CodePage::IsSingleByte(e));
         for (int b = 0; b < 256; ++b) {
             const QChar c = CodePage::CharOf(e, static_cast<unsigned char>(b));
@@ -121,15 +120,15 @@ TEST(CodePageTables, PublishedPositions) {
         char16_t ch;
     };
     const std::vector<Case> cases = {
-        {TextEncoding::Koi8R, 0xE1, u'А'},     {TextEncoding::Koi8R, 0xC1, u'а'},
-        {TextEncoding::Koi8R, 0xB3, u'Ё'},     {TextEncoding::Koi8R, 0xA3, u'ё'},
-        {TextEncoding::Koi8R, 0xFF, u'Ъ'},     {TextEncoding::Koi8R, 0x9A, 0x00A0},
-        {TextEncoding::Koi8U, 0xB4, u'Є'},     {TextEncoding::Koi8U, 0xA6, u'і'},
-        {TextEncoding::Koi8U, 0xBD, u'Ґ'},     {TextEncoding::Iso8859_2, 0xA9, u'Š'},
-        {TextEncoding::Iso8859_2, 0xF9, u'ů'}, {TextEncoding::Windows1250, 0x8A, u'Š'},
+        {TextEncoding::Koi8R, 0xE1, u'А'},       {TextEncoding::Koi8R, 0xC1, u'а'},
+        {TextEncoding::Koi8R, 0xB3, u'Ё'},       {TextEncoding::Koi8R, 0xA3, u'ё'},
+        {TextEncoding::Koi8R, 0xFF, u'Ъ'},       {TextEncoding::Koi8R, 0x9A, 0x00A0},
+        {TextEncoding::Koi8U, 0xB4, u'Є'},       {TextEncoding::Koi8U, 0xA6, u'і'},
+        {TextEncoding::Koi8U, 0xBD, u'Ґ'},       {TextEncoding::Iso8859_2, 0xA9, u'Š'},
+        {TextEncoding::Iso8859_2, 0xF9, u'ů'},   {TextEncoding::Windows1250, 0x8A, u'Š'},
         {TextEncoding::Windows1250, 0x9E, u'ž'}, {TextEncoding::Windows1250, 0x81, 0x0081},
-        {TextEncoding::Koi8Cs, 0xC1, u'á'},    {TextEncoding::Koi8Cs, 0xE1, u'Á'},
-        {TextEncoding::Koi8Cs, 0xD2, u'ř'},    {TextEncoding::Koi8Cs, 0xFA, u'Ž'},
+        {TextEncoding::Koi8Cs, 0xC1, u'á'},      {TextEncoding::Koi8Cs, 0xE1, u'Á'},
+        {TextEncoding::Koi8Cs, 0xD2, u'ř'},      {TextEncoding::Koi8Cs, 0xFA, u'Ž'},
         {TextEncoding::Koi8Cs, 0xC2, 0xFFFD},
     };
     for (const Case &c : cases)
@@ -148,15 +147,14 @@ TEST(TranslateCodePage, EveryPairTranslatesWhatBothPagesHold) {
             const unsigned char src = static_cast<unsigned char>(b);
             const char16_t c = CharAt(p.source, src);
             const unsigned char got = Translate1(p.from, p.to, src);
-            const std::string where = std::to_string(p.from) + "->" + std::to_string(p.to) +
-                                      " (" + p.source.name + " to " + p.target.name + ") " +
-                                      Hex(src);
-            const std::optional<unsigned char> own = c == 0xFFFD ? std::nullopt : ByteAt(p.target, c);
+            const std::string where = std::to_string(p.from) + "->" + std::to_string(p.to) + " (" +
+                                      p.source.name + " to " + p.target.name + ") " + Hex(src);
+            const std::optional<unsigned char> own =
+                c == 0xFFFD ? std::nullopt : ByteAt(p.target, c);
             if (own) {
                 EXPECT_EQ(got, *own) << where;
                 letters += QChar(c).isLetter() ? 1 : 0;
-            } else if (c != 0xFFFD && !Platform::LookAlikes(QChar(c)).isEmpty() &&
-                       got != src) {
+            } else if (c != 0xFFFD && !Platform::LookAlikes(QChar(c)).isEmpty() && got != src) {
                 // A look-alike: a character of the target that is one of the marks.
                 EXPECT_TRUE(Platform::LookAlikes(QChar(c)).contains(QChar(CharAt(p.target, got))))
                     << where;
@@ -176,7 +174,8 @@ TEST(TranslateCodePage, LettersRoundTripThroughEveryPairAndItsReverse) {
     for (const Pair &p : Pairs()) {
         const Pair *back = nullptr;
         for (const Pair &q : Pairs())
-            if (q.source.encoding == p.target.encoding && q.source.koi8Extra == p.target.koi8Extra &&
+            if (q.source.encoding == p.target.encoding &&
+                q.source.koi8Extra == p.target.koi8Extra &&
                 q.target.encoding == p.source.encoding && q.target.koi8Extra == p.source.koi8Extra)
                 back = &q;
         if (!back)
@@ -239,19 +238,42 @@ TEST(TranslateCodePage, FixedPositionsAndCzechLetters) {
     };
     const std::vector<Case> cases = {
         // Є є Ї ї Ў ў at their KOI8 bytes, from Windows and from DOS, and back.
-        {0, 2, 0xAA, 0x99}, {0, 2, 0xBA, 0x98}, {0, 2, 0xAF, 0x93}, {0, 2, 0xBF, 0x9B},
-        {0, 2, 0xA1, 0x9F}, {0, 2, 0xA2, 0x97}, {4, 2, 0xAA, 0x99}, {1, 2, 0xF2, 0x99},
-        {1, 2, 0xF7, 0x97}, {2, 0, 0x93, 0xAF}, {2, 4, 0x9F, 0xA1}, {2, 1, 0x98, 0xF3},
+        {0, 2, 0xAA, 0x99},
+        {0, 2, 0xBA, 0x98},
+        {0, 2, 0xAF, 0x93},
+        {0, 2, 0xBF, 0x9B},
+        {0, 2, 0xA1, 0x9F},
+        {0, 2, 0xA2, 0x97},
+        {4, 2, 0xAA, 0x99},
+        {1, 2, 0xF2, 0x99},
+        {1, 2, 0xF7, 0x97},
+        {2, 0, 0x93, 0xAF},
+        {2, 4, 0x9F, 0xA1},
+        {2, 1, 0x98, 0xF3},
         // KOI8-U keeps its published Ukrainian letters.
-        {0, 3, 0xAA, 0xB4}, {3, 0, 0xA7, 0xBF},
+        {0, 3, 0xAA, 0xB4},
+        {3, 0, 0xA7, 0xBF},
         // KOI8-ČS small letters and capitals 0x20 higher.
-        {5, 2, 0xE1, 0xC1}, {5, 2, 0xC1, 0xE1}, {5, 2, 0xB9, 0xD3}, {6, 2, 0x9A, 0xD3},
-        {6, 2, 0x8A, 0xF3}, {2, 5, 0xD3, 0xB9}, {2, 6, 0xD3, 0x9A}, {2, 6, 0xFA, 0x8E},
-        {5, 2, 0xF9, 0xCA}, {2, 5, 0xEA, 0xD9},
+        {5, 2, 0xE1, 0xC1},
+        {5, 2, 0xC1, 0xE1},
+        {5, 2, 0xB9, 0xD3},
+        {6, 2, 0x9A, 0xD3},
+        {6, 2, 0x8A, 0xF3},
+        {2, 5, 0xD3, 0xB9},
+        {2, 6, 0xD3, 0x9A},
+        {2, 6, 0xFA, 0x8E},
+        {5, 2, 0xF9, 0xCA},
+        {2, 5, 0xEA, 0xD9},
         // Windows-1250 and ISO 8859-2 differ in Š Ť Ž š ť ž Ą ą.
-        {0, 5, 0x8A, 0xA9}, {6, 5, 0x9E, 0xBE}, {5, 0, 0xA1, 0xA5}, {5, 0, 0xB1, 0xB9},
+        {0, 5, 0x8A, 0xA9},
+        {6, 5, 0x9E, 0xBE},
+        {5, 0, 0xA1, 0xA5},
+        {5, 0, 0xB1, 0xB9},
         // KOI8-R holds the CP866 frames; Windows takes their look-alikes.
-        {1, 2, 0xB3, 0x81}, {2, 1, 0x81, 0xB3}, {2, 0, 0x81, 0xA6}, {3, 0, 0xA0, 0x3D},
+        {1, 2, 0xB3, 0x81},
+        {2, 1, 0x81, 0xB3},
+        {2, 0, 0x81, 0xA6},
+        {3, 0, 0xA0, 0x3D},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Translate1(c.from, c.to, c.in), c.out)
@@ -276,12 +298,12 @@ TEST(TranslateCodePage, TextsTranslateUpToTheFirstZeroByte) {
         int from, to;
     };
     for (const Unchanged &u : std::vector<Unchanged>{{QByteArray("plain ascii 123"), 1, 0},
-                                                      {mixed, 1, 1},
-                                                      {mixed, 3, 5},
-                                                      {mixed, 0, 4},
-                                                      {mixed, 7, 0},
-                                                      {mixed, -1, 0},
-                                                      {QByteArray(), 1, 0}})
+                                                     {mixed, 1, 1},
+                                                     {mixed, 3, 5},
+                                                     {mixed, 0, 4},
+                                                     {mixed, 7, 0},
+                                                     {mixed, -1, 0},
+                                                     {QByteArray(), 1, 0}})
         EXPECT_EQ(TranslateNumberedCodePage(u.text, u.from, u.to), u.text)
             << u.from << "->" << u.to;
     EXPECT_EQ(Platform::NumberedTranslationTable(3, 5), nullptr);
