@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 using namespace Platform::Pascal;
 using PascalTest::ScriptHost;
 
@@ -129,4 +131,58 @@ end.)");
               QStringLiteral("|RUNTIME: Reading files is not allowed for this script"));
     h.engine->setFileReading(true);
     EXPECT_EQ(h.run(script), QStringLiteral("Привет, мир|12,50|Конец|3|Ёлка,зима|EFOpenError"));
+}
+
+TEST(PascalLibrary, FileReadingFollowsTheHostsFilter) {
+    const QString allowed = QStringLiteral(TARVEXA_FIXTURES "/pascal/utf8bom.txt");
+    ScriptHost h;
+    h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
+    h.engine->setVariable(QStringLiteral("Dir"),
+                          Value::Str(QStringLiteral(TARVEXA_FIXTURES "/pascal/")));
+    h.engine->setFileReading(true);
+    h.engine->setFileFilter([&](const QString &name) { return name == allowed; });
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var L: TStringList; F: TFileStream;
+begin
+  L := TStringList.Create;
+  L.LoadFromFile(Dir + 'utf8bom.txt'); WriteLn(L.CommaText);
+  try L.LoadFromFile(Dir + 'cp1251.txt') except on E: Exception do WriteLn(E.ClassName) end;
+  try F := TFileStream.Create(Dir + 'cp1251.txt', fmOpenRead) except on E: Exception do WriteLn(E.Message) end;
+end.)")),
+              QStringLiteral("Ёлка,зима|EScriptSecurity|Reading files is not allowed for this "
+                             "script"));
+}
+
+TEST(PascalLibrary, StreamsReadButNeverWrite) {
+    ScriptHost h;
+    h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
+    h.engine->setVariable(QStringLiteral("Dir"),
+                          Value::Str(QStringLiteral(TARVEXA_FIXTURES "/pascal/")));
+    h.engine->setFileReading(true);
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var F: TFileStream; L: TStringList; S: TStringStream; b: string; n: Integer;
+begin
+  F := TFileStream.Create(Dir + 'utf8bom.txt', fmOpenRead or fmShareDenyWrite);
+  L := TStringList.Create;
+  try
+    WriteLn(IntToStr(F.Size));
+    n := F.Read(b, 3);
+    WriteLn(IntToStr(n) + ' ' + IntToStr(Ord(b[1])) + ' ' + IntToStr(F.Position));
+    F.Position := 0;
+    L.LoadFromStream(F);
+    WriteLn(L.CommaText + ' ' + IntToStr(F.Position));
+    F.Seek(-2, soFromEnd); n := F.Read(b, 10); WriteLn(IntToStr(n));
+  finally
+    F.Free; L.Free;
+  end;
+  S := TStringStream.Create('abc;где');
+  WriteLn(S.ReadString(4) + '|' + S.DataString + '|' + IntToStr(S.Position));
+  S.Free;
+  try F := TFileStream.Create(Dir + 'new.txt', fmCreate) except on E: Exception do WriteLn(E.Message) end;
+  try F := TFileStream.Create(Dir + 'utf8bom.txt', fmOpenReadWrite) except on E: Exception do WriteLn(E.ClassName) end;
+  try F := TFileStream.Create(Dir + 'missing.txt', fmOpenRead) except on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("20|3 239 3|Ёлка,зима 20|2|abc;|abc;где|4|Writing files is not "
+                             "allowed for this script|EScriptSecurity|EFOpenError"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(TARVEXA_FIXTURES "/pascal/new.txt")));
 }
