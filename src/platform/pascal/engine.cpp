@@ -370,6 +370,10 @@ const RuntimeError &Engine::runtimeError() const {
 void Engine::setStopCheck(std::function<bool()> check) {
     FData->stop = std::move(check);
 }
+void Engine::pollStop() {
+    if (FData->running && FData->stop && FData->stop())
+        throw ScriptFatal{QStringLiteral("Script stopped"), true};
+}
 void Engine::setFileReading(bool allowed) {
     FData->fileReading = allowed;
 }

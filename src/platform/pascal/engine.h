@@ -184,6 +184,9 @@ public:
 
     // Polled in loops and calls; true ends the run.
     void setStopCheck(std::function<bool()> check);
+    // For host routines that let the user act (deliver a record, process events): ends the
+    // running script as stopped now when the stop check asks to.
+    void pollStop();
     // TStringList.LoadFromFile and TFileStream read files only when the host allows it, and
     // then only the files the filter accepts (all when none is set).
     void setFileReading(bool allowed);

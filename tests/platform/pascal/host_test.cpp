@@ -450,3 +450,21 @@ TEST(PascalHost, MembersDeclaredFirstAreBoundLater) {
     EXPECT_EQ(h.run(QStringLiteral("begin C.Name := 'x'; end.")),
               QStringLiteral("COMPILE: [Error] (1:14): Property 'Name' is read-only"));
 }
+
+TEST(PascalHost, AHostRoutineMayEndTheRunAsStopped) {
+    ScriptHost h;
+    bool stop = false;
+    int calls = 0;
+    h.engine->setStopCheck([&] { return stop; });
+    h.engine->registerFunction(QStringLiteral("procedure Deliver;"), [&](CallArgs &a) {
+        stop = ++calls == 2; // the user pressed stop while the second record was handled
+        a.engine().pollStop();
+        return Value();
+    });
+    EXPECT_EQ(h.run(QStringLiteral(
+                  "var i: Integer; begin for i := 1 to 5 do try Deliver; except end; end.")),
+              QStringLiteral("|RUNTIME: Script stopped"));
+    EXPECT_TRUE(h.engine->runtimeError().stopped);
+    EXPECT_EQ(calls, 2);
+    h.engine->pollStop(); // outside a run: nothing to stop
+}
