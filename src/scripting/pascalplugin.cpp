@@ -154,13 +154,15 @@ void TLoader::PSScriptCompile() {
         QStringLiteral("function RightStr(const AText: String; const ACount: Integer): String;"),
         [](CallArgs &a) {
             const qint64 n = a.integer(1);
-            return Value::Str(n <= 0 ? QString() : a.str(0).right(int(std::min<qint64>(n, 1 << 30))));
+            return Value::Str(n <= 0 ? QString()
+                                     : a.str(0).right(int(std::min<qint64>(n, 1 << 30))));
         });
     e.registerFunction(
         QStringLiteral("function LeftStr(const AText: String; const ACount: Integer): String;"),
         [](CallArgs &a) {
             const qint64 n = a.integer(1);
-            return Value::Str(n <= 0 ? QString() : a.str(0).left(int(std::min<qint64>(n, 1 << 30))));
+            return Value::Str(n <= 0 ? QString()
+                                     : a.str(0).left(int(std::min<qint64>(n, 1 << 30))));
         });
     e.registerFunction(QStringLiteral("procedure CommonMethods.wait (msec: cardinal);"),
                        [](CallArgs &a) {

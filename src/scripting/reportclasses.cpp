@@ -1,6 +1,6 @@
+#include "scripting/reportclasses.h"
 #include "scripting/upsi_db.h"
 #include "scripting/upsi_troadoquery.h"
-#include "scripting/reportclasses.h"
 
 namespace Korimo::Classes::Plugins {
 

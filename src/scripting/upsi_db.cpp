@@ -81,7 +81,8 @@ void RIRegister_DB(Engine &CL) {
     f.bind(QStringLiteral("AsFloat"), [F](CallArgs &a) { return Value::Float(F(a)->AsFloat()); });
     f.bind(QStringLiteral("AsCurrency"),
            [F](CallArgs &a) { return Value::Curr(F(a)->AsCurrency()); });
-    f.bind(QStringLiteral("AsBoolean"), [F](CallArgs &a) { return Value::Bool(F(a)->AsBoolean()); });
+    f.bind(QStringLiteral("AsBoolean"),
+           [F](CallArgs &a) { return Value::Bool(F(a)->AsBoolean()); });
 
     HostClass &d = DeclaredClass(CL, DataSetClass);
     const HostClass *fieldCls = &f;

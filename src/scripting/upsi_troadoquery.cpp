@@ -41,7 +41,8 @@ void RIRegister_TROADOQuery(Engine &CL) {
         return OwnObject(fieldCls, std::make_shared<Platform::TField>(Q(a)->FieldByName(a.str(0))));
     });
     c.bind(
-        QStringLiteral("SQL"), [Q, listCls](CallArgs &a) { return BorrowObject(listCls, &Q(a)->SQL()); },
+        QStringLiteral("SQL"),
+        [Q, listCls](CallArgs &a) { return BorrowObject(listCls, &Q(a)->SQL()); },
         [Q](CallArgs &a) {
             const TStringList *from = a[0].as<TStringList>();
             Q(a)->SQL().SetText(from ? from->Text() : QString());

@@ -64,7 +64,7 @@ struct FixtureCase {
     QString readerName; // from reader.txt
     QString input;      // the path handed to LoadDetail; empty when the case folder lacks it
     QString expected;
-    QString settings; // <case>.settings when present
+    QString settings;      // <case>.settings when present
     QStringList openFiles; // from <case>.plugin: the answers of the open-file dialogs
     std::string testName;
 };

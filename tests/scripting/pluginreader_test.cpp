@@ -1,6 +1,7 @@
 #include "core/callrec.h"
 #include "platform/pascal/engine.h"
 #include "scripting/pascalplugin.h"
+#include "testkit/dialoganswerer.h"
 #include "testkit/dialogrecorder.h"
 #include "testkit/readerkit.h"
 
@@ -13,6 +14,10 @@
 #include <cmath>
 
 using Korimo::Loaders::Universal::PascalPlugin::TLoader;
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -52,8 +57,7 @@ end.)"));
     Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QString()));
     ASSERT_EQ(Rx.Deliveries().size(), 1);
     EXPECT_EQ(Rx.Percents(), QList<int>{50});
-    EXPECT_EQ(Rx.RecordTexts(),
-              QStringList{QStringLiteral("9161234567||||61||||CALL|||||1.5")});
+    EXPECT_EQ(Rx.RecordTexts(), QStringList{QStringLiteral("9161234567||||61||||CALL|||||1.5")});
     EXPECT_TRUE(Dialogs.Boxes().isEmpty());
     EXPECT_EQ(Dialogs.AnsweredDialogs(), QStringList{QStringLiteral("open: Выбор плагина")});
 }
@@ -71,8 +75,8 @@ TEST_F(PluginReaderTest, StrToFloatDefReadsCommaDecimals) {
     struct Case {
         const char *text;
         double expected;
-    } cases[] = {{"12,5", 12.5}, {"abc", -1}, {"12.5", 12.5}, {"", -1}, {"-0,25", -0.25},
-                 {"1,2,3", -1}};
+    } cases[] = {{"12,5", 12.5}, {"abc", -1},      {"12.5", 12.5},
+                 {"", -1},       {"-0,25", -0.25}, {"1,2,3", -1}};
     for (const Case &c : cases)
         EXPECT_EQ(TLoader::StrToFloatDef(QLatin1String(c.text), -1), c.expected) << c.text;
     const QString plugin = Write(QStringLiteral("f.txlp"), QStringLiteral(R"(
@@ -169,12 +173,14 @@ end.)"));
     ASSERT_EQ(Rx.Records().size(), 2);
     EXPECT_EQ(Rx.Records()[0].PhoneNum + Rx.Records()[0].Abonent, QStringLiteral("111") + a);
     EXPECT_EQ(Rx.Records()[1].PhoneNum + Rx.Records()[1].Abonent, QStringLiteral("222") + b);
-    EXPECT_TRUE(Dialogs.Boxes().isEmpty()) << Dialogs.MessageTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty())
+        << Dialogs.MessageTexts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PluginReaderTest, ProcessingWithoutAFlagRaisesInTheScript) {
-    const QString plugin = Write(QStringLiteral("p.txlp"),
-                                 QStringLiteral("begin\r\n  if Processing then ShowMessage('go');\r\nend."));
+    const QString plugin =
+        Write(QStringLiteral("p.txlp"),
+              QStringLiteral("begin\r\n  if Processing then ShowMessage('go');\r\nend."));
     Dialogs.AnswerOpenFiles({plugin});
     Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QString()));
     // The system's exception: its site GUID, CR LF, the text; then the position.
@@ -186,7 +192,8 @@ TEST_F(PluginReaderTest, ProcessingWithoutAFlagRaisesInTheScript) {
 }
 
 TEST_F(PluginReaderTest, RunTimeErrorKeepsTheRecordsBeforeIt) {
-    const QString plugin = Write(QStringLiteral("r.txlp"), QStringLiteral(R"(var R: TCallRec; i: Integer;
+    const QString plugin =
+        Write(QStringLiteral("r.txlp"), QStringLiteral(R"(var R: TCallRec; i: Integer;
 begin
   for i := 1 to 3 do begin
     R.Duration := i; LoadCallBack(R, i);
@@ -218,7 +225,8 @@ end.)"));
     Dialogs.AnswerOpenFiles({plugin, plugin});
     Loader.LoadDetail(Write(QStringLiteral("one.txt"), QString()));
     EXPECT_EQ(Rx.Records().size(), 3);
-    EXPECT_TRUE(Dialogs.Boxes().isEmpty()) << Dialogs.MessageTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty())
+        << Dialogs.MessageTexts().join(QLatin1Char('\n')).toStdString();
     // The next file of the same run is not asked for.
     Loader.LoadDetail(Write(QStringLiteral("two.txt"), QString()));
     EXPECT_EQ(Rx.Records().size(), 3);
@@ -274,8 +282,8 @@ TEST_F(PluginReaderTest, APluginReadsOnlyItsBillAndWritesNothing) {
         if (c.message)
             EXPECT_EQ(text, QLatin1String(c.message) + QStringLiteral(" at 4:3")) << c.body;
         else
-            EXPECT_TRUE(text.startsWith(QStringLiteral("[Error] (4:"))) << c.body << ": "
-                                                                         << text.toStdString();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("[Error] (4:")))
+                << c.body << ": " << text.toStdString();
     }
     QFile bill(Dir.filePath(QStringLiteral("bill.txt")));
     ASSERT_TRUE(bill.open(QIODevice::ReadOnly));
@@ -286,6 +294,91 @@ TEST_F(PluginReaderTest, UnreadablePluginFileReachesTheCaller) {
     Rx.Attach(Loader);
     Dialogs.AnswerOpenFiles({Dir.filePath(QStringLiteral("missing.txlp"))});
     EXPECT_ANY_THROW(Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QString())));
+}
+
+TEST(PluginReaderHost, DialogsInputsAndMessagesGoThroughTheDialogService) {
+    QTemporaryDir dir;
+    const QString plugin = dir.filePath(QStringLiteral("host.txlp"));
+    {
+        QFile f(plugin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"(
+var s: string; d: double; n: integer; R: TCallRec;
+begin
+  s := 'old';
+  if InputQueryStr('Cap', 'Prompt', s) then R.PhoneNum := s;
+  d := 1.5;
+  if InputQueryDbl('CapD', 'PromptD', d) then R.Cost := d;
+  n := 7;
+  if not InputQueryInt('CapI', 'PromptI', n) then R.Duration := n;
+  ShowMessage(Format('%s %d %.2f', [s, n, d]) + ' ' + Application.Title);
+  Application.ProcessMessages;
+  CommonMethods.wait(1);
+  LoadCallBack(R, 10);
+end.)")
+                    .toUtf8());
+    }
+    const QString bill = dir.filePath(QStringLiteral("bill.txt"));
+    QFile(bill).open(QIODevice::WriteOnly);
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerOpen({plugin});
+    dialogs.AnswerInput(QStringLiteral("typed"));
+    dialogs.AnswerInput(QStringLiteral("2,5"));
+    dialogs.AnswerInput(QStringLiteral("x"));
+    loader.LoadDetail(bill);
+
+    using Kind = TestKit::ScriptedDialogs::Kind;
+    const auto &log = dialogs.Log();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_EQ(log[0].kind, Kind::OpenFiles);
+    EXPECT_EQ(log[0].caption, QStringLiteral("Выбор плагина"));
+    EXPECT_EQ(log[0].filter, QStringLiteral("*.txlp|*.txlp|*.*|*.*"));
+    EXPECT_FALSE(log[0].multiSelect);
+    const QStringList inputs[] = {
+        {QStringLiteral("Cap"), QStringLiteral("Prompt"), QStringLiteral("old")},
+        {QStringLiteral("CapD"), QStringLiteral("PromptD"), QStringLiteral("1.5")},
+        {QStringLiteral("CapI"), QStringLiteral("PromptI"), QStringLiteral("7")}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(log[i + 1].kind, Kind::Input);
+        EXPECT_EQ((QStringList{log[i + 1].caption, log[i + 1].text, log[i + 1].value}), inputs[i]);
+    }
+    EXPECT_EQ(log[4].kind, Kind::Message);
+    EXPECT_EQ(log[4].text, QStringLiteral("typed 7 2.50 ") + Platform::Dialogs::ApplicationTitle());
+    Korimo::Types::TCallRec expected;
+    expected.Clear();
+    expected.PhoneNum = QStringLiteral("typed");
+    expected.Duration = 7;
+    expected.Cost = Rtl::Currency::FromRaw(25000);
+    EXPECT_EQ(rx.RecordTexts(), QStringList{TestKit::RecordText(expected)});
+}
+
+TEST(PluginReaderHost, EngineLimitsEndARunawayPlugin) {
+    QTemporaryDir dir;
+    const QString bill = dir.filePath(QStringLiteral("bill.txt"));
+    QFile(bill).open(QIODevice::WriteOnly);
+    const char *scripts[][2] = {
+        {"procedure P; begin P; end; begin P; end.", "Recursion too deep"},
+        {"var s: string; begin s := 'ab'; while true do s := s + s; end.", "Out of script memory"},
+    };
+    for (const auto &c : scripts) {
+        const QString plugin = dir.filePath(QStringLiteral("limit.txlp"));
+        QFile f(plugin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c[0]);
+        f.close();
+        TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        TestKit::DialogRecorder dialogs;
+        dialogs.AnswerOpenFiles({plugin});
+        loader.LoadDetail(bill);
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << c[0];
+        EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(QLatin1String(c[1])))
+            << dialogs.MessageTexts()[0].toStdString();
+    }
 }
 
 } // namespace

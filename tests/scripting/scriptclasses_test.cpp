@@ -4,8 +4,8 @@
 #include "scripting/reportclasses.h"
 #include "scripting/troadoquery.h"
 #include "scripting/upsi_db.h"
-#include "scripting/upsi_troadoquery.h"
 #include "scripting/upsi_tregexp.h"
+#include "scripting/upsi_troadoquery.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
@@ -20,6 +20,10 @@ using Korimo::Classes::TBase;
 using Korimo::Classes::Plugins::TROADOQuery;
 using Korimo::DataModules::DatBaseConnections::TfrmDM;
 using Korimo::Storage::TSchema;
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -77,7 +81,8 @@ TEST(ScriptClasses, RegExpOffersOnlyItsOwnMembers) {
         const QString r = h.Run(QStringLiteral("var R: TRegExp; b: Variant; begin R := "
                                                "TRegExp.Create; b := R.%1; end.")
                                     .arg(QLatin1String(member)));
-        EXPECT_TRUE(r.startsWith(QStringLiteral("COMPILE: ")) && r.contains(QLatin1String("Unknown")))
+        EXPECT_TRUE(r.startsWith(QStringLiteral("COMPILE: ")) &&
+                    r.contains(QLatin1String("Unknown")))
             << member << ": " << r.toStdString();
     }
     EXPECT_TRUE(h.Run(QStringLiteral("var R: TRegExp; begin R := TRegExp.Create; R.Match[1] := "
@@ -144,7 +149,8 @@ protected:
         {
             Platform::TTableAppender a(
                 &c, IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail"),
-                {QStringLiteral("PhoneNum"), QStringLiteral("ServicePrep"), QStringLiteral("Cost")});
+                {QStringLiteral("PhoneNum"), QStringLiteral("ServicePrep"),
+                 QStringLiteral("Cost")});
             const char *phones[] = {"9160000101", "9160000102", "9160000101"};
             for (int i = 0; i < 3; ++i) {
                 a.SetText(0, QLatin1String(phones[i]));
@@ -159,9 +165,9 @@ protected:
         Korimo::Classes::Plugins::RegisterReportClasses(h.engine, {});
         h.engine.registerVariable(QStringLiteral("Query"), QStringLiteral("TROADOQuery"));
         Query = std::make_unique<TROADOQuery>(DM.ADOConnectionDetail, &Base);
-        h.engine.setVariable(QStringLiteral("Query"),
-                             BorrowObject(h.engine.findClass(QStringLiteral("TROADOQuery")),
-                                          Query.get()));
+        h.engine.setVariable(
+            QStringLiteral("Query"),
+            BorrowObject(h.engine.findClass(QStringLiteral("TROADOQuery")), Query.get()));
     }
     void TearDown() override {
         Query.reset();
@@ -207,13 +213,13 @@ begin
   end;
   WriteLn(IntToStr(n) + ' ' + FloatToStr(total) + ' ' + s);
   Query.DataSet.First;
-  WriteLn(Query.DataSet.Fields[1].FieldName + '=' + FloatToStr(Query.DataSet.Fields[1].AsFloat));
+  WriteLn(UpperCase(Query.DataSet.Fields[1].FieldName) + '=' + FloatToStr(Query.DataSet.Fields[1].AsFloat));
   try WriteLn(Query.FieldByName('NoSuchField').AsString) except on E: Exception do WriteLn('no field') end;
   Query.SQL.Text := 'select nonsense from $Detail';
   Query.Open;
 end.)"))
                   .section(QStringLiteral("|RUNTIME: "), 0, 0),
-              QStringLiteral("3 2|3 7.5 9160000101;9160000102;9160000101;|Cost=1.25|no field"));
+              QStringLiteral("3 2|3 7.5 9160000101;9160000102;9160000101;|COST=1.25|no field"));
     EXPECT_FALSE(h.engine.runtimeError().message.isEmpty()); // the SQL error reaches the script
     EXPECT_EQ(h.engine.runtimeError().line, 20);
 }

@@ -49,15 +49,13 @@ void RegisterStreamClasses(EngineData &eng) {
     stream.method(QStringLiteral("function Read(var Buffer: string; Count: Longint): Longint;"),
                   [=](CallArgs &a) {
                       ScriptStream *s = S(a);
-                      const qint64 n =
-                          std::clamp<qint64>(a.integer(1), 0, s->data.size() - s->pos);
+                      const qint64 n = std::clamp<qint64>(a.integer(1), 0, s->data.size() - s->pos);
                       a[0] = Value::Str(QString::fromLatin1(s->data.mid(s->pos, n)));
                       s->pos += n;
                       return Value::Int(n);
                   });
     stream.method(
-        QStringLiteral("function Seek(Offset: Longint; Origin: Word): Longint;"),
-        [=](CallArgs &a) {
+        QStringLiteral("function Seek(Offset: Longint; Origin: Word): Longint;"), [=](CallArgs &a) {
             ScriptStream *s = S(a);
             const qint64 base = a.integer(1) == 1 ? s->pos : a.integer(1) == 2 ? s->data.size() : 0;
             s->pos = std::clamp<qint64>(base + a.integer(0), 0, s->data.size());
@@ -97,12 +95,11 @@ void RegisterStreamClasses(EngineData &eng) {
 
     HostClass &str = e.registerClass(QStringLiteral("TStringStream"), QStringLiteral("TStream"));
     const HostClass *strCls = &str;
-    str.constructor(QStringLiteral("constructor Create(const AString: string);"),
-                    [=](CallArgs &a) {
-                        auto s = std::make_shared<ScriptStream>();
-                        s->data = a.str(0).toUtf8();
-                        return OwnObject(strCls, s);
-                    });
+    str.constructor(QStringLiteral("constructor Create(const AString: string);"), [=](CallArgs &a) {
+        auto s = std::make_shared<ScriptStream>();
+        s->data = a.str(0).toUtf8();
+        return OwnObject(strCls, s);
+    });
     str.property(QStringLiteral("property DataString: string;"),
                  [=](CallArgs &a) { return Value::Str(QString::fromUtf8(S(a)->data)); });
     str.method(QStringLiteral("function ReadString(Count: Longint): string;"), [=](CallArgs &a) {
