@@ -186,3 +186,30 @@ end.)")),
                              "allowed for this script|EScriptSecurity|EFOpenError"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral(TARVEXA_FIXTURES "/pascal/new.txt")));
 }
+
+TEST(PascalLibrary, ConversionsForBillTexts) {
+    ScriptHost h;
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var d: TDateTime; y, m, dd, hh, mm, ss, ms: Word; c: Currency;
+begin
+  WriteLn(IntToStr(CompareText('abc', 'ABD')) + IntToStr(CompareText('B', 'a')) + IntToStr(CompareText('x', 'X')));
+  if SameText('Cost', 'COST') and not SameText('Ц', 'ц') then WriteLn('same');
+  WriteLn(QuotedStr('it''s'));
+  WriteLn(IntToStr(StrToInt64('79161234567') + 1) + ' ' + IntToStr(StrToInt64Def('7x', -1)));
+  WriteLn(FormatFloat('0.00', 2.5) + ' ' + FormatFloat('0.0', 1234.56));
+  c := StrToCurr('12.3456') + StrToCurrDef('abc', 1);
+  WriteLn(CurrToStr(c));
+  d := EncodeDate(2014, 3, 5) + EncodeTime(23, 59, 58, 0);
+  WriteLn(FormatDateTime('yyyymmddhhnnss', d));
+  DecodeDate(d, y, m, dd); DecodeTime(d, hh, mm, ss, ms);
+  WriteLn(Format('%d-%d-%d %d:%d:%d', [y, m, dd, hh, mm, ss]));
+  if StrToDate(DateToStr(d)) = EncodeDate(2014, 3, 5) then WriteLn('date');
+  if Abs(StrToDateTime(DateTimeToStr(d)) - d) < 1 / 86400 then WriteLn('datetime ' + TimeToStr(d));
+  WriteLn(ExtractFileName('/data/bills/may.2014.txt') + ' ' + ExtractFileExt('/data/bills/may.2014.txt') +
+          '[' + ExtractFileExt('/data/v.1/bill') + ']' + ExtractFileName('C:\bills\a.txt'));
+  try d := EncodeDate(2014, 2, 30) except on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("-110|same|'it''s'|79161234568 -1|2.50 1234.6|13.3456|"
+                             "20140305235958|2014-3-5 23:59:58|date|datetime 23:59:58|"
+                             "may.2014.txt .txt[]a.txt|EConvertError"));
+}
