@@ -2,7 +2,7 @@
 
 #include "platform/regexpr/regexpr.h"
 
-namespace Korimo::Classes::Plugins {
+namespace Korimo::Classes::Plugins::TRegExp {
 
 // The regular expression that scripts see: the platform's class with nothing added but the
 // members the script binding names.
@@ -11,4 +11,4 @@ public:
     using Platform::TRegExpr::TRegExpr;
 };
 
-} // namespace Korimo::Classes::Plugins
+} // namespace Korimo::Classes::Plugins::TRegExp

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace Korimo::Classes::Plugins {
+namespace Korimo::Classes::Plugins::TROADOQuery {
 
 TROADOQuery::TROADOQuery(Platform::TADOConnection *connection, const TBase *Base)
     : Platform::TADOQuery(connection), FBase(Base) {
@@ -25,4 +25,4 @@ void TROADOQuery::Open() {
     Platform::TADOQuery::Open();
 }
 
-} // namespace Korimo::Classes::Plugins
+} // namespace Korimo::Classes::Plugins::TROADOQuery

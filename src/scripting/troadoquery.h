@@ -7,7 +7,7 @@ namespace Korimo::Classes {
 class TBase;
 }
 
-namespace Korimo::Classes::Plugins {
+namespace Korimo::Classes::Plugins::TROADOQuery {
 
 // The query that report scripts run over the loaded detail. Its SQL lines are the script's
 // string list; Open puts the FROM expression over the chosen details in place of "$Detail".
@@ -32,4 +32,4 @@ private:
     Platform::Pascal::TStringList FSQL;
 };
 
-} // namespace Korimo::Classes::Plugins
+} // namespace Korimo::Classes::Plugins::TROADOQuery

@@ -8,6 +8,7 @@
 namespace Korimo::Classes::Plugins::uPSI_TRegExp {
 
 using namespace Platform::Pascal;
+using Korimo::Classes::Plugins::TRegExp::TRegExp;
 
 namespace {
 const QString ClassName = QStringLiteral("TRegExp");

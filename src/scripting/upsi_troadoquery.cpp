@@ -8,6 +8,7 @@
 namespace Korimo::Classes::Plugins::uPSI_TROADOQuery {
 
 using namespace Platform::Pascal;
+using Korimo::Classes::Plugins::TROADOQuery::TROADOQuery;
 
 namespace {
 const QString ClassName = QStringLiteral("TROADOQuery");

@@ -17,7 +17,7 @@
 
 using namespace Platform::Pascal;
 using Korimo::Classes::TBase;
-using Korimo::Classes::Plugins::TROADOQuery;
+using Korimo::Classes::Plugins::TROADOQuery::TROADOQuery;
 using Korimo::DataModules::DatBaseConnections::TfrmDM;
 using Korimo::Storage::TSchema;
 
