@@ -94,7 +94,37 @@ struct TMtsHtmlLoader::TCustomerTables {
     std::array<std::unique_ptr<TCustomerWriter>, 3> Writers;
 };
 
-TMtsHtmlLoader::TMtsHtmlLoader(const TVariant &variant) : FVariant(variant) {
+// The expressions the scan searches lines with, anywhere in the line.
+struct TMtsHtmlLoader::TExpressions {
+    explicit TExpressions(const QString &numberWord)
+        : Number(numberWord + QChar(0x00A0) + QStringLiteral("<strong>(\\d{11})</strong>")) {}
+
+    // Call rows.
+    Platform::TRegExpr DateCell{QStringLiteral(
+        "<td style=\"text-align:(left|center).*?\">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d</td>")};
+    Platform::TRegExpr DateText{QStringLiteral(">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d<")};
+    // Client facts.
+    Platform::TRegExpr Bill{QStringLiteral("Счет к оплате (\\d*?) / (\\d*)")};
+    Platform::TRegExpr Spent{QStringLiteral("Израсходовано за период ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Taxes{QStringLiteral("В том числе налоги ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Due{
+        QStringLiteral("К оплате (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Rest{
+        QStringLiteral("Остаток на (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Number;
+    Platform::TRegExpr Sim{QStringLiteral("Номер SIM-карты:.*?(\\d{20})")};
+    Platform::TRegExpr Invoice{
+        QStringLiteral("СЧЕТ-ФАКТУРА № (FOSS-\\d{6}-\\d{9}) от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)")};
+    Platform::TRegExpr Period{QStringLiteral(
+        "за период (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d) по (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)")};
+    Platform::TRegExpr BillDate{
+        QStringLiteral("от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d).*?за услуги предприятия")};
+    Platform::TRegExpr AmountDue{
+        QStringLiteral(">К оплате \\d\\d\\.\\d\\d\\.\\d\\d\\d\\d: ([\\d|\\.|,]*?) руб")};
+};
+
+TMtsHtmlLoader::TMtsHtmlLoader(const TVariant &variant)
+    : FVariant(variant), FExpr(std::make_unique<TExpressions>(variant.NumberWord)) {
     SetLoaderInfo(FVariant.Name, FVariant.ReleaseDate, QString(), QStringLiteral("*.html"),
                   QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
 }
@@ -217,8 +247,8 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
     if (d.size() + t.size() != 18)
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {d + QLatin1Char(' ') + t}, {FVariant.GuidDateLength});
-    const QString result = d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + t.mid(0, 2) + t.mid(3, 2) +
-                           t.mid(6, 2);
+    const QString result =
+        d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + t.mid(0, 2) + t.mid(3, 2) + t.mid(6, 2);
     if (!IsNumber64(result))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {d + QLatin1Char(' ') + t}, {FVariant.GuidDateNumber});
@@ -254,9 +284,8 @@ void TMtsHtmlLoader::LoadLines(const QString &FileName) {
                 QFile out(temp.Name());
                 if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                     out.write(data) != data.size() || !out.flush())
-                    throw Rtl::EInOutError(
-                        QStringLiteral("Cannot write file \"%1\". %2")
-                            .arg(temp.Name(), out.errorString()));
+                    throw Rtl::EInOutError(QStringLiteral("Cannot write file \"%1\". %2")
+                                               .arg(temp.Name(), out.errorString()));
             }
             data = QByteArray();
             TTextLines text;
@@ -270,7 +299,8 @@ void TMtsHtmlLoader::LoadLines(const QString &FileName) {
         QString all;
         for (const QString &line : std::as_const(FLines))
             all += line + QStringLiteral("\r\n");
-        const QByteArray bytes = SplitTags(CodePage::Bom(encoding) + CodePage::Encode(all, encoding));
+        const QByteArray bytes =
+            SplitTags(CodePage::Bom(encoding) + CodePage::Encode(all, encoding));
         TTextLines text;
         text.LoadFromBytes(bytes);
         FLines = LinesOf(text, encoding);
@@ -564,30 +594,14 @@ TCustomerWriter &TMtsHtmlLoader::Writer(int table) {
         if (!frmDM || !frmDM->ADOConnectionDetail)
             throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                               {FVariant.GuidNoDetailConnection});
-        w = std::make_unique<TCustomerWriter>(*frmDM->ADOConnectionDetail,
-                                              TCustomerTable(table));
+        w = std::make_unique<TCustomerWriter>(*frmDM->ADOConnectionDetail, TCustomerTable(table));
     }
     FRecognised = true;
     return *w;
 }
 
 void TMtsHtmlLoader::ReadCustomerFields(qsizetype r) {
-    static Platform::TRegExpr bill(QStringLiteral("Счет к оплате (\\d*?) / (\\d*)"));
-    static Platform::TRegExpr spent(
-        QStringLiteral("Израсходовано за период ([\\d|\\.|,]*?) руб"));
-    static Platform::TRegExpr taxes(QStringLiteral("В том числе налоги ([\\d|\\.|,]*?) руб"));
-    static Platform::TRegExpr due(
-        QStringLiteral("К оплате (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб"));
-    static Platform::TRegExpr rest(
-        QStringLiteral("Остаток на (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб"));
-    static Platform::TRegExpr sim(QStringLiteral("Номер SIM-карты:.*?(\\d{20})"));
-    static Platform::TRegExpr invoice(QStringLiteral(
-        "СЧЕТ-ФАКТУРА № (FOSS-\\d{6}-\\d{9}) от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)"));
-    static Platform::TRegExpr period(
-        QStringLiteral("за период (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d) по (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)"));
-    Platform::TRegExpr number(FVariant.NumberWord + QChar(0x00A0) +
-                              QStringLiteral("<strong>(\\d{11})</strong>"));
-
+    TExpressions &x = *FExpr;
     TCustomerNumbers &n = *FVariant.Numbers;
     const auto store = [&](const QString &name, const QString &value,
                            const QString &phone = QString()) {
@@ -595,64 +609,58 @@ void TMtsHtmlLoader::ReadCustomerFields(qsizetype r) {
             .StoreCustomerField(n.LicNum, n.BillNum, name, phone, value);
     };
     const QString L = Trim(Line(r));
-    if (bill.Exec(L)) {
-        n.LicNum = bill.Match(1);
-        n.BillNum = bill.Match(2);
-        store(QStringLiteral("Лицевой счет абонента"), bill.Match(1));
-        store(QStringLiteral("Счет к оплате"), bill.Match(2));
+    if (x.Bill.Exec(L)) {
+        n.LicNum = x.Bill.Match(1);
+        n.BillNum = x.Bill.Match(2);
+        store(QStringLiteral("Лицевой счет абонента"), x.Bill.Match(1));
+        store(QStringLiteral("Счет к оплате"), x.Bill.Match(2));
     }
-    if (spent.Exec(L))
-        store(QStringLiteral("Израсходовано за период"), spent.Match(1));
-    if (taxes.Exec(L))
-        store(QStringLiteral("В том числе налоги"), taxes.Match(1));
-    if (due.Exec(L)) {
-        store(QStringLiteral("К оплате (дата)"), due.Match(1));
-        store(QStringLiteral("К оплате (сумма)"), due.Match(2));
+    if (x.Spent.Exec(L))
+        store(QStringLiteral("Израсходовано за период"), x.Spent.Match(1));
+    if (x.Taxes.Exec(L))
+        store(QStringLiteral("В том числе налоги"), x.Taxes.Match(1));
+    if (x.Due.Exec(L)) {
+        store(QStringLiteral("К оплате (дата)"), x.Due.Match(1));
+        store(QStringLiteral("К оплате (сумма)"), x.Due.Match(2));
     }
-    if (rest.Exec(L)) {
-        store(QStringLiteral("Остаток (дата)"), rest.Match(1));
-        store(QStringLiteral("Остаток (сумма)"), rest.Match(2));
+    if (x.Rest.Exec(L)) {
+        store(QStringLiteral("Остаток (дата)"), x.Rest.Match(1));
+        store(QStringLiteral("Остаток (сумма)"), x.Rest.Match(2));
     }
-    if (number.Exec(L) && sim.Exec(Line(r + 6)))
-        store(QStringLiteral("Номер SIM-карты"), sim.Match(1), number.Match(1));
-    if (invoice.Exec(L)) {
-        store(QStringLiteral("Счет-фактура (номер)"), invoice.Match(1));
-        store(QStringLiteral("Счет-фактура (от)"), invoice.Match(2));
-        if (period.Exec(Line(r + 4))) {
-            store(QStringLiteral("Счет-фактура за период (с)"), period.Match(1));
-            store(QStringLiteral("Счет-фактура за период (по)"), period.Match(2));
+    if (x.Number.Exec(L) && x.Sim.Exec(Line(r + 6)))
+        store(QStringLiteral("Номер SIM-карты"), x.Sim.Match(1), x.Number.Match(1));
+    if (x.Invoice.Exec(L)) {
+        store(QStringLiteral("Счет-фактура (номер)"), x.Invoice.Match(1));
+        store(QStringLiteral("Счет-фактура (от)"), x.Invoice.Match(2));
+        if (x.Period.Exec(Line(r + 4))) {
+            store(QStringLiteral("Счет-фактура за период (с)"), x.Period.Match(1));
+            store(QStringLiteral("Счет-фактура за период (по)"), x.Period.Match(2));
         }
     }
 }
 
 void TMtsHtmlLoader::ReadBillNumberAndDate(qsizetype r) {
-    static Platform::TRegExpr bill(QStringLiteral("Счет к оплате (\\d*?) / (\\d*)"));
-    static Platform::TRegExpr date(
-        QStringLiteral("от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d).*?за услуги предприятия"));
+    TExpressions &x = *FExpr;
     const QString L = Trim(Line(r));
-    if (bill.Exec(L))
+    if (x.Bill.Exec(L))
         Writer(int(TCustomerTable::Customer_151_152))
-            .StoreCustomerField(QStringLiteral("Номер счета"), bill.Match(2));
-    if (date.Exec(L))
+            .StoreCustomerField(QStringLiteral("Номер счета"), x.Bill.Match(2));
+    if (x.BillDate.Exec(L))
         Writer(int(TCustomerTable::Customer_151_152))
-            .StoreCustomerField(QStringLiteral("Дата счета"), date.Match(1));
+            .StoreCustomerField(QStringLiteral("Дата счета"), x.BillDate.Match(1));
 }
 
 void TMtsHtmlLoader::ReadAmountDue(qsizetype r) {
-    static Platform::TRegExpr due(
-        QStringLiteral(">К оплате \\d\\d\\.\\d\\d\\.\\d\\d\\d\\d: ([\\d|\\.|,]*?) руб"));
+    TExpressions &x = *FExpr;
     const QString L = Trim(Line(r));
-    if (!L.contains(QStringLiteral(">К оплате")) || !due.Exec(L))
+    if (!L.contains(QStringLiteral(">К оплате")) || !x.AmountDue.Exec(L))
         return;
-    const Rtl::Currency amount = CommonMethods::MyStrToCurr(due.Match(1));
+    const Rtl::Currency amount = CommonMethods::MyStrToCurr(x.AmountDue.Match(1));
     Writer(int(TCustomerTable::Customer_213))
         .StoreCustomerField(QStringLiteral("К оплате"), AmountWithoutVat(amount));
 }
 
 void TMtsHtmlLoader::Scan(qsizetype &r) {
-    static Platform::TRegExpr dateCell(QStringLiteral(
-        "<td style=\"text-align:(left|center).*?\">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d</td>"));
-    static Platform::TRegExpr dateText(QStringLiteral(">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d<"));
     static const QStringList rowStarts = {
         QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt;\">"),
         QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt\">"),
@@ -697,7 +705,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
 
         if (!FUtf8)
             continue;
-        bool rowStart = dateCell.Exec(raw) || dateText.Exec(raw);
+        bool rowStart = FExpr->DateCell.Exec(raw) || FExpr->DateText.Exec(raw);
         if (!rowStart) {
             const QString previous = Trim(Line(r - 1));
             for (const QString &t : rowStarts)

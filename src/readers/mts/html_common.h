@@ -85,6 +85,7 @@ public:
 
 private:
     struct TCustomerTables;
+    struct TExpressions;
 
     QString Line(qsizetype i) const;
     QString Cell(qsizetype i) const;
@@ -111,6 +112,7 @@ private:
     bool FUtf8 = false;
     bool FRecognised = false;
     std::unique_ptr<TCustomerTables> FADOCustomer;
+    std::unique_ptr<TExpressions> FExpr;
 };
 
 } // namespace Korimo::Loaders::MTS::HtmlCommon

@@ -81,9 +81,10 @@ TEST_P(MtsHtmlCustomerTables, Client213LoadsAppendTheAmountDueWithoutVat) {
     const TestKit::ReaderRun second = Load(v2, "html_var_2/client_213.html", 213);
     ExpectClean(second);
     EXPECT_EQ(second.records.size(), 10);
-    EXPECT_EQ(Rows(QStringLiteral("select id, FieldName, FieldValue from Customer_213 order by id")),
-              (QStringList{QStringLiteral("1|К оплате|847.4576"),
-                           QStringLiteral("2|К оплате|847.4576")}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select id, FieldName, FieldValue from Customer_213 order by id")),
+        (QStringList{QStringLiteral("1|К оплате|847.4576"),
+                     QStringLiteral("2|К оплате|847.4576")}));
 }
 
 TEST_P(MtsHtmlCustomerTables, Client213TableOfAnotherReaderGetsTheRowAppended) {
@@ -116,9 +117,9 @@ TEST_P(MtsHtmlCustomerTables, Client151SecondFileAppendsBillNumberAndDate) {
     }
     EXPECT_EQ(
         Rows(QStringLiteral("select id, FieldName, FieldValue from Customer_151_152 order by id")),
-        (QStringList{QStringLiteral("1|Номер счета|987654"), QStringLiteral("2|Дата счета|31.01.2024"),
-                     QStringLiteral("3|Номер счета|987654"),
-                     QStringLiteral("4|Дата счета|31.01.2024")}));
+        (QStringList{
+            QStringLiteral("1|Номер счета|987654"), QStringLiteral("2|Дата счета|31.01.2024"),
+            QStringLiteral("3|Номер счета|987654"), QStringLiteral("4|Дата счета|31.01.2024")}));
 }
 
 TEST_P(MtsHtmlCustomerTables, Client133FactsCarryTheAccountAndBillReadBeforeThem) {
@@ -156,7 +157,8 @@ TEST_P(MtsHtmlCustomerTables, TableThatCannotBeWrittenEndsTheFileKeepingTheCharg
     EXPECT_EQ(raised.records.size(), 8);
     ASSERT_TRUE(raised.raised.has_value());
     EXPECT_TRUE(raised.raised->startsWith(
-        QStringLiteral("{570B8FB3-861E-4717-B6D4-B775CAA4AFAC}\r\nОшибка во время загрузки файла \"") +
+        QStringLiteral(
+            "{570B8FB3-861E-4717-B6D4-B775CAA4AFAC}\r\nОшибка во время загрузки файла \"") +
         Fixture("html_var_1/client_213.html") + QStringLiteral("\", строка 42:\r\n")))
         << raised.raised->toStdString();
 
@@ -165,9 +167,9 @@ TEST_P(MtsHtmlCustomerTables, TableThatCannotBeWrittenEndsTheFileKeepingTheCharg
     EXPECT_EQ(boxed.records.size(), 10);
     EXPECT_FALSE(boxed.raised.has_value());
     ASSERT_EQ(boxed.boxes.size(), 1);
-    EXPECT_TRUE(boxed.boxes.first().startsWith(
-        QStringLiteral("Ошибка во время загрузки файла \"") +
-        Fixture("html_var_2/client_213.html") + QStringLiteral("\", строка 40:\r\n")));
+    EXPECT_TRUE(boxed.boxes.first().startsWith(QStringLiteral("Ошибка во время загрузки файла \"") +
+                                               Fixture("html_var_2/client_213.html") +
+                                               QStringLiteral("\", строка 40:\r\n")));
 }
 
 } // namespace

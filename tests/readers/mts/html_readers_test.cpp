@@ -58,13 +58,12 @@ struct VolumeCase {
 TEST(MtsHtmlParseTrafficVolume, UnitsPlainNumbersAndTimes) {
     const V1::TLoader loader;
     const VolumeCase cases[] = {
-        {"1,5 Мб", 1572864}, {"1.5 MB", 1572864}, {"1,5 мб", 1572864}, {"512 Кб", 524288},
-        {"512 kb", 524288},  {"0,5 кб", 512},     {"2048", 2048},       {"0:01", 0},
-        {"1 234 Кб", 1263616},
+        {"1,5 Мб", 1572864}, {"1.5 MB", 1572864}, {"1,5 мб", 1572864},
+        {"512 Кб", 524288},  {"512 kb", 524288},  {"0,5 кб", 512},
+        {"2048", 2048},      {"0:01", 0},         {"1 234 Кб", 1263616},
     };
     for (const VolumeCase &c : cases)
-        EXPECT_EQ(loader.ParseTrafficVolume(QString::fromUtf8(c.text)), c.bytes)
-            << c.text;
+        EXPECT_EQ(loader.ParseTrafficVolume(QString::fromUtf8(c.text)), c.bytes) << c.text;
 }
 
 TEST(MtsHtmlParseTrafficVolume, TextWithoutUnitOrNumberRaisesTheVariantsError) {
@@ -100,8 +99,7 @@ TEST(MtsHtmlParseCallDateTime, PadsShortDayAndHourAndRejectsOtherTexts) {
         {"01.02.2024", "10:15", "{9616ED48-38CE-43CE-9C73-D3469C8D1823}", "01.02.2024 10:15"},
         {"2024-02-01", "10:15:30:1", "{9616ED48-38CE-43CE-9C73-D3469C8D1823}",
          "2024-02-01 10:15:30:1"},
-        {"dd.mm.yyyy", "10:15:30", "{908C90A5-FC72-45D2-ADCC-44D858FD39F6}",
-         "dd.mm.yyyy 10:15:30"},
+        {"dd.mm.yyyy", "10:15:30", "{908C90A5-FC72-45D2-ADCC-44D858FD39F6}", "dd.mm.yyyy 10:15:30"},
     };
     for (const auto &c : bad) {
         try {
@@ -219,7 +217,8 @@ TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
     ASSERT_GE(mts.size(), 2);
     const struct {
         const char *name, *date;
-    } expected[] = {{"МТС: HTML (вариант 1)", "13.03.2018"}, {"МТС: HTML (вариант 2)", "10.07.2014"}};
+    } expected[] = {{"МТС: HTML (вариант 1)", "13.03.2018"},
+                    {"МТС: HTML (вариант 2)", "10.07.2014"}};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(mts[i]->GetLoaderName(), QString::fromUtf8(expected[i].name));
         EXPECT_EQ(mts[i]->GetReleaseDate(), QString::fromUtf8(expected[i].date));
