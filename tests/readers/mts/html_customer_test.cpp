@@ -148,6 +148,26 @@ TEST_P(MtsHtmlCustomerTables, Client133FactsCarryTheAccountAndBillReadBeforeThem
               }));
 }
 
+TEST_P(MtsHtmlCustomerTables, SimCardRowFollowsTheLayoutsWordsForTheNumber) {
+    const QString sql =
+        QStringLiteral("select PhoneNum, FieldValue from Customer where FieldName = ? order by id");
+    V2::TLoader v2;
+    ExpectClean(Load(v2, "html_var_2/client_133.html", 135));
+    // The first layout names the number "Сетевой ресурс": no card row from this page.
+    V1::TLoader v1;
+    ExpectClean(Load(v1, "html_var_2/client_133.html", 135));
+    Platform::TADOQuery q(FDM->ADOConnectionDetail);
+    q.SQL() = QStringList{sql};
+    q.AddParameter(QStringLiteral("Номер SIM-карты"));
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next())
+        rows << q.Fields(0).AsString() + QLatin1Char('|') + q.Fields(1).AsString();
+    EXPECT_EQ(rows, QStringList{QStringLiteral("79161234567|89701012345678901234")});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from Customer")),
+              QStringList{QStringLiteral("25")});
+}
+
 TEST_P(MtsHtmlCustomerTables, TableThatCannotBeWrittenEndsTheFileKeepingTheCharges) {
     // A view of the table's name: the table can be neither created nor filled.
     FDM->ADOConnectionDetail->ExecuteScript(

@@ -5,12 +5,15 @@
 #include "readers/loaderregistry.h"
 #include "readers/mts/html_var_1.h"
 #include "readers/mts/html_var_2.h"
+#include "testkit/dialogrecorder.h"
 #include "testkit/readercase.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -207,6 +210,37 @@ TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
                                              page + QStringLiteral("\", строка 1:\r\n")))
         << run.boxes.first().toStdString();
     EXPECT_TRUE(run.boxes.first().contains(QStringLiteral("Cannot create file")));
+}
+
+TEST(MtsHtmlReaders, StopEndsTheLoadQuietlyAndKeepsWhatCame) {
+    const QString page = Fixture("html_var_1/calls_utf8.html");
+    for (int stopAfter : {0, 12}) {
+        V1::TLoader loader;
+        bool processing = stopAfter > 0;
+        QList<int> percents;
+        QStringList codes;
+        loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int percent) {
+            percents << percent;
+            codes << rec->ServicePrep;
+            if (percents.size() == stopAfter)
+                processing = false;
+        });
+        TestKit::DialogRecorder dialogs;
+        EXPECT_NO_THROW(loader.LoadDetail(page));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << stopAfter;
+        ASSERT_EQ(percents.size(), stopAfter);
+        if (stopAfter == 0)
+            continue;
+        // Eight charges, the two discount records, then calls; the discount goes out at 0 and
+        // the rest rise with the line, below 100 (the trailing empty lines count).
+        EXPECT_EQ(codes.mid(8, 2),
+                  (QStringList{QStringLiteral("OTHER_PLATA"), QStringLiteral("OTHER_PLATA")}));
+        EXPECT_EQ(percents.mid(8, 2), (QList<int>{0, 0}));
+        QList<int> rising = percents.mid(0, 8) + percents.mid(10);
+        EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
+        EXPECT_GT(rising.first(), 0);
+        EXPECT_LT(rising.last(), 100);
+    }
 }
 
 TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
