@@ -17,7 +17,7 @@ QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
     if (DateBegin.isEmpty() || DateEnd.isEmpty())
         return QStringLiteral("1=1");
     Values << DateBegin + QStringLiteral("000000") << DateEnd + QStringLiteral("999999");
-    return QStringLiteral("(CallDateTime>? and CallDateTime<?)");
+    return QStringLiteral("(CallDateTime>=? and CallDateTime<?)");
 }
 
 void OpenSvodReestr(Platform::TADOQuery &ADOReestr, int LastDigits) {
