@@ -1,10 +1,14 @@
 #include "readers/groups.h"
 
+#include "readers/mts/xls.h"
+#include "readers/mts/xml_sax.h"
+
 namespace Korimo::Loaders::MTS {
 
 // The group's readers, in the order the load window lists them: one Loaders.Add<...>() each.
 void RegisterLoaders(TLoaderRegistrar &Loaders) {
-    Q_UNUSED(Loaders);
+    Loaders.Add<XML_SAX::TLoader>();
+    Loaders.Add<XLS::TLoader>();
 }
 
 } // namespace Korimo::Loaders::MTS
