@@ -51,8 +51,7 @@ bool TCustomMySaxHandler::StartDocument() {
 }
 
 bool TCustomMySaxHandler::EndDocument() {
-    return Dispatch(TMySaxReader::ekEndDocument, nullptr,
-                    "{27BDA07F-5976-415B-B32C-47D2F213612A}");
+    return Dispatch(TMySaxReader::ekEndDocument, nullptr, "{27BDA07F-5976-415B-B32C-47D2F213612A}");
 }
 
 bool TCustomMySaxHandler::StartPrefixMapping(const QString &prefix, const QString &uri) {
@@ -108,8 +107,7 @@ bool TCustomMySaxHandler::ProcessingInstruction(const QString &target, const QSt
 
 bool TCustomMySaxHandler::SkippedEntity(const QString &name) {
     const TMySaxReader::TSkippedEntity rec{name};
-    return Dispatch(TMySaxReader::ekSkippedEntity, &rec,
-                    "{4856C4F2-FD77-4757-8AC3-E05AFF553E54}");
+    return Dispatch(TMySaxReader::ekSkippedEntity, &rec, "{4856C4F2-FD77-4757-8AC3-E05AFF553E54}");
 }
 
 // ---- TCustomMySaxErrorHandler --------------------------------------------------------------

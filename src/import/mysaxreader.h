@@ -21,14 +21,14 @@ public:
     enum TEventKind : int {
         ekStartDocument = 0,
         ekEndDocument = 1,
-        ekStartPrefixMapping = 2,  // TStartPrefixMapping
-        ekEndPrefixMapping = 3,    // TEndPrefixMapping
-        ekStartElement = 4,        // TStartElement
-        ekEndElement = 5,          // TEndElement
-        ekCharacters = 6,          // TCharacters
-        ekIgnorableWhitespace = 7, // TCharacters
+        ekStartPrefixMapping = 2,    // TStartPrefixMapping
+        ekEndPrefixMapping = 3,      // TEndPrefixMapping
+        ekStartElement = 4,          // TStartElement
+        ekEndElement = 5,            // TEndElement
+        ekCharacters = 6,            // TCharacters
+        ekIgnorableWhitespace = 7,   // TCharacters
         ekProcessingInstruction = 8, // TProcessingInstruction
-        ekSkippedEntity = 9,       // TSkippedEntity
+        ekSkippedEntity = 9,         // TSkippedEntity
     };
     // Error kinds handed to the error handler.
     enum TErrorKind : int { erError = 0, erFatalError = 1, erWarning = 2 };

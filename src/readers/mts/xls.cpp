@@ -148,10 +148,8 @@ quint32 TLoader::ParseTrafficVolume(const QString &W) {
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     number.remove(QLatin1Char(' '));
     double v = 0;
-    if (!Rtl::TryStrToFloat(number, v) || !std::isfinite(v) || v < 0 ||
-        v * factor >= 4294967296.0)
-        throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
-                                     {W},
+    if (!Rtl::TryStrToFloat(number, v) || !std::isfinite(v) || v < 0 || v * factor >= 4294967296.0)
+        throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""), {W},
                                      {QStringLiteral("{0CA31F6D-C46D-4B57-A807-E38E11AB69CE}")});
     return quint32(std::trunc(v * factor));
 }
@@ -320,8 +318,8 @@ void TLoader::LoadDetailSheet(const TXmlNode &Worksheet) {
             rec.PhoneNum = phone;
             rec.CallDateTime = ParseCallDateTime(CellText(col[1]), CellText(col[2]));
             rec.Abonent = CellText(col[4]);
-            rec.AbonentPrep = rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3)
-                                                                            : rec.Abonent;
+            rec.AbonentPrep =
+                rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
             rec.Direction =
                 rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
             if (col[5].HasChildNodes())
@@ -356,17 +354,16 @@ void TLoader::LoadBillSheet(const TXmlNode &Worksheet, Storage::TCustomerWriter 
     try {
         if (!Customer)
             return;
-        const TXmlNode first = Worksheet.ChildNode(QStringLiteral("Table"))
-                                   .ChildNode(QStringLiteral("Row"));
+        const TXmlNode first =
+            Worksheet.ChildNode(QStringLiteral("Table")).ChildNode(QStringLiteral("Row"));
         const TXmlNode number = first.ChildNode(QStringLiteral("Cell")).NextSibling();
         if (!HasData(number))
             return;
         Customer->StoreCustomerField(
             QStringLiteral("Номер счета"),
-            CommonMethods::GetStringParam(DataText(number) + QLatin1Char('$'),
-                                          QStringLiteral("/"), QStringLiteral("$")));
-        const TXmlNode date =
-            first.NextSibling().ChildNode(QStringLiteral("Cell")).NextSibling();
+            CommonMethods::GetStringParam(DataText(number) + QLatin1Char('$'), QStringLiteral("/"),
+                                          QStringLiteral("$")));
+        const TXmlNode date = first.NextSibling().ChildNode(QStringLiteral("Cell")).NextSibling();
         if (!HasData(date))
             return;
         Customer->StoreCustomerField(QStringLiteral("Дата счета"), DataText(date));

@@ -346,8 +346,7 @@ void TLoader::FillCallFromAttributes(const QStringList &Attributes) {
     rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
 
     const QString du = attr("du");
-    if (du.contains(QStringLiteral("kb"), Qt::CaseInsensitive) ||
-        du.contains(QStringLiteral("кб")))
+    if (du.contains(QStringLiteral("kb"), Qt::CaseInsensitive) || du.contains(QStringLiteral("кб")))
         rec.ServicePrep = CC::SP_INTERNET;
     if (rec.ServicePrep == CC::SP_INTERNET && du.contains(QLatin1Char(':')))
         rec.ServicePrep = du == QStringLiteral("0: 01") || du == QStringLiteral("0:01")
@@ -385,8 +384,7 @@ void TLoader::HandlePaymentsSection(int Kind) {
                               : group == QStringLiteral("телефонные услуги")  ? CC::SP_CALLS_PLATA
                                                                               : CC::SP_OTHER_PLATA;
         LoadPlataRecord(FCurrentPhoneNum, code, QString(), amount, LoadPercent());
-    } else if (entry.Name == QStringLiteral("c") &&
-               TSettings::Current().MtsHtml_UseCorrectTable) {
+    } else if (entry.Name == QStringLiteral("c") && TSettings::Current().MtsHtml_UseCorrectTable) {
         const QString m = AttributeValue(entry.Attributes, QStringLiteral("m"));
         if (AttributeValue(entry.Attributes, QStringLiteral("t")) == DiscountKind && !m.isEmpty())
             ApplyDiscountCorrection(m);

@@ -200,8 +200,9 @@ TEST(MySaxReader, WithoutAnEventsHandlerTheFirstCallbackFailsWithItsSite) {
     EXPECT_FALSE(run.Parse(TMySaxReader::TEventsHandler(), run.Errors(true)));
     ASSERT_EQ(run.Reports.size(), 1);
     EXPECT_EQ(run.Reports[0].kind, TMySaxReader::erFatalError);
-    EXPECT_EQ(run.Reports[0].message,
-              QStringLiteral("Не назначен обработчик событий!: {77AE5404-357D-4E17-BFBF-C354BEF5E7A3}"));
+    EXPECT_EQ(
+        run.Reports[0].message,
+        QStringLiteral("Не назначен обработчик событий!: {77AE5404-357D-4E17-BFBF-C354BEF5E7A3}"));
 }
 
 TEST(MySaxReader, AWarningReachesTheHandlerAndParsingGoesOn) {

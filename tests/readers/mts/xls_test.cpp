@@ -20,11 +20,20 @@ TEST(MtsXlsFields, DurationsReadAsMinutesAndSecondsOrHours) {
         const char *w;
         quint32 seconds;
     } cases[] = {
-        {"2:05", 125}, {"0:45", 45},  {"0: 01", 1},  {"1", 61},   {"0:61", 61},
+        {"2:05", 125},
+        {"0:45", 45},
+        {"0: 01", 1},
+        {"1", 61},
+        {"0:61", 61},
         // Over an hour: hours, minutes and seconds.
-        {"1:02:03", 3723}, {"10:00:00", 36000},
+        {"1:02:03", 3723},
+        {"10:00:00", 36000},
         // Whatever does not read gives 0.
-        {"", 0}, {"x", 0}, {"1:x", 0}, {"1:02:x", 0}, {"1,5", 0},
+        {"", 0},
+        {"x", 0},
+        {"1:x", 0},
+        {"1:02:x", 0},
+        {"1,5", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TLoader::ParseDuration(QString::fromUtf8(c.w)), c.seconds) << c.w;
@@ -35,7 +44,7 @@ TEST(MtsXlsFields, VolumesInBytes) {
         const char *w;
         quint32 bytes;
     } cases[] = {
-        {"1,5 Мб", 1572864}, {"1.5 mb", 1572864}, {"512 Кб", 524288}, {"512kb", 524288},
+        {"1,5 Мб", 1572864}, {"1.5 mb", 1572864}, {"512 Кб", 524288},    {"512kb", 524288},
         {"2048", 2048},      {"0:15", 0},         {"1 024 кб", 1048576},
     };
     for (const Case &c : cases)
@@ -74,9 +83,9 @@ TEST(MtsXlsFields, ServicesAndZones) {
     struct Prep {
         const char *s, *a, *w, *code;
     } preps[] = {
-        {"Телеф.", "", "", "CALL"},        {"SMS", "", "", "SMS"},
-        {"", "mms.mts.ru", "", "SMS"},     {"gprs", "", "0:01", "INTERNET"},
-        {"", "wap.mts.ru", "", "INTERNET"}, {"", "Internet", "", "INTERNET"},
+        {"Телеф.", "", "", "CALL"},           {"SMS", "", "", "SMS"},
+        {"", "mms.mts.ru", "", "SMS"},        {"gprs", "", "0:01", "INTERNET"},
+        {"", "wap.mts.ru", "", "INTERNET"},   {"", "Internet", "", "INTERNET"},
         {"Данные", "", "512 КБ", "INTERNET"}, {"Прочее", "", "1", "OTHER"},
     };
     for (const Prep &p : preps)
@@ -112,16 +121,15 @@ TEST(MtsXlsReader, AStopDuringTheSummaryStillAppliesItsDiscounts) {
     TestKit::DialogRecorder dialogs;
     loader.LoadDetail(Fixture("workbook_utf8.xls"));
     // The block that was being delivered, then the two discount records; no calls.
-    EXPECT_EQ(rx.RecordTexts(),
-              (QStringList{
-                  "9161234567||||0||||TOTAL_PLATA|||||100",
-                  "9161234567||||0||||NDS_PLATA|||||18",
-                  "9161234567||||0||||ABON_PLATA|||||60",
-                  "9161234567||||0||||OTHER_PLATA|||||10",
-                  "9161234567||||0||||CALLS_PLATA|||||30",
-                  "9161234567||||0|||OTHER_PLATA||||||-100",
-                  "9165556677||||0|||OTHER_PLATA||||||-100",
-              }));
+    EXPECT_EQ(rx.RecordTexts(), (QStringList{
+                                    "9161234567||||0||||TOTAL_PLATA|||||100",
+                                    "9161234567||||0||||NDS_PLATA|||||18",
+                                    "9161234567||||0||||ABON_PLATA|||||60",
+                                    "9161234567||||0||||OTHER_PLATA|||||10",
+                                    "9161234567||||0||||CALLS_PLATA|||||30",
+                                    "9161234567||||0|||OTHER_PLATA||||||-100",
+                                    "9165556677||||0|||OTHER_PLATA||||||-100",
+                                }));
     EXPECT_TRUE(dialogs.Boxes().isEmpty());
 }
 
@@ -153,8 +161,8 @@ TEST_P(MtsXlsClientTables, Clients151And152ReadTheBillSheet) {
         EXPECT_TRUE(dialogs.Boxes().isEmpty());
     }
     EXPECT_EQ(Rows("select id, FieldName, FieldValue from Customer_151_152 order by id"),
-              (QStringList{"1|Номер счета|12345", "2|Дата счета|31.07.2014",
-                           "3|Номер счета|12345", "4|Дата счета|31.07.2014"}));
+              (QStringList{"1|Номер счета|12345", "2|Дата счета|31.07.2014", "3|Номер счета|12345",
+                           "4|Дата счета|31.07.2014"}));
 }
 
 TEST_P(MtsXlsClientTables, OtherClientsDoNotReadTheBillSheet) {

@@ -57,16 +57,16 @@ TEST(MtsXmlFields, DurationsInSeconds) {
         const char *du;
         quint32 seconds;
     } cases[] = {
-        {"2:05", 125}, {"0:61", 61},   {"125:30", 7530},  {"1:02:03", 3723},
-        {"45", 45},    {" 45 ", 45},   {"2:5", 125},      {"0: 01", 1},
-        {"0:01", 1},   {"23:59:59", 86399},
+        {"2:05", 125}, {"0:61", 61}, {"125:30", 7530}, {"1:02:03", 3723}, {"45", 45},
+        {" 45 ", 45},  {"2:5", 125}, {"0: 01", 1},     {"0:01", 1},       {"23:59:59", 86399},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TLoader::ParseDuration(QString::fromUtf8(c.du)), c.seconds) << c.du;
 
     for (const char *bad : {"", "x", "1:75:00", "1:2:3:4", "24:00:00", "-5", "1,5"})
-        EXPECT_TRUE(Failure([&] { TLoader::ParseDuration(QString::fromUtf8(bad)); })
-                        .startsWith(QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n")))
+        EXPECT_TRUE(Failure([&] {
+                        TLoader::ParseDuration(QString::fromUtf8(bad));
+                    }).startsWith(QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n")))
             << bad;
     EXPECT_EQ(Failure([] { TLoader::ParseDuration(" abc "); }),
               QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n"
@@ -178,7 +178,8 @@ TEST(MtsXmlReader, APlainXmlErrorAfterAFailedFileShowsTheStandardBox) {
         EXPECT_EQ(box.icon, Platform::MsgIcon::Error);
     }
     EXPECT_TRUE(dialogs.Boxes()[0].text.startsWith(QStringLiteral("Ошибка загрузки детализации")));
-    EXPECT_TRUE(dialogs.Boxes()[1].text.startsWith(QStringLiteral("Ошибка обработки XML документа")));
+    EXPECT_TRUE(
+        dialogs.Boxes()[1].text.startsWith(QStringLiteral("Ошибка обработки XML документа")));
     EXPECT_FALSE(dialogs.Boxes()[1].text.contains(QStringLiteral("Продолжительность")));
 }
 
