@@ -214,6 +214,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         throw Rtl::EFOpenError(
             QStringLiteral("Не удается открыть файл \"%1\": %2").arg(FileName, file.errorString()));
     FDetailFS = &file;
+    FDetailSize = file.size();
     struct Release {
         TLoader *self;
         ~Release() {
@@ -235,8 +236,7 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
     if (!IsProcessing())
         return false;
     try {
-        const qint64 size = FDetailFS->size();
-        SetLoadPercent(size > 0 ? int(FDetailFS->pos() * 100 / size) : 0);
+        SetLoadPercent(FDetailSize > 0 ? int(FDetailFS->pos() * 100 / FDetailSize) : 0);
         LoadCallBack(nullptr, LoadPercent());
 
         switch (Kind) {

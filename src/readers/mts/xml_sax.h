@@ -57,6 +57,7 @@ private:
 
     Korimo::Classes::MySaxReader::TMySaxReader FXMLReader;
     QFile *FDetailFS = nullptr;
+    qint64 FDetailSize = 0; // taken once: asking the file at every event costs a system call
     QString FCurrentPhoneNum;
     TWhatFunctionNeed FWhatFunctionNeed = fNone;
     QString FExceptionMessage;
