@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -254,4 +256,65 @@ TEST(HttpGet, FetchesWithoutBlockingAndStopsWhenAsked) {
     EXPECT_FALSE(get.Running());
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished);
+}
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 with its key, in one PEM file; empty without openssl.
+QString SelfSignedCertificate(const QTemporaryDir &dir) {
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess p;
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+             QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!p.waitForStarted(5000) || !p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    QFile k(key), c(cert), both(dir.filePath(QStringLiteral("both.pem")));
+    if (!k.open(QIODevice::ReadOnly) || !c.open(QIODevice::ReadOnly) ||
+        !both.open(QIODevice::WriteOnly))
+        return QString();
+    both.write(c.readAll() + k.readAll());
+    return cert;
+}
+
+} // namespace
+
+TEST(SmtpSend, UsesTlsWheneverOfferedAndChecksTheCertificate) {
+    QTemporaryDir dir;
+    const QString cert = SelfSignedCertificate(dir);
+    if (cert.isEmpty())
+        GTEST_SKIP() << "openssl is not available";
+    const QString pem = dir.filePath(QStringLiteral("both.pem"));
+    const QStringList common{QStringLiteral("--cert"), pem, QStringLiteral("--auth"),
+                             QStringLiteral("--user"), QStringLiteral("mailer"),
+                             QStringLiteral("--password"), QStringLiteral("secret")};
+
+    MailKit::TSmtpSink startTls(common + QStringList{QStringLiteral("--starttls")});
+    TSmtpSettings s = Server(startTls.Port());
+    s.UserName = QStringLiteral("mailer");
+    s.Password = QStringLiteral("secret");
+    // A certificate nobody vouches for ends the send before the login.
+    EXPECT_THROW(TSmtpClient::Send(s, Sample(TextEncoding::Utf8)), EMailError);
+    EXPECT_TRUE(startTls.Messages().isEmpty());
+    s.CaFile = cert;
+    TSmtpClient::Send(s, Sample(TextEncoding::Utf8));
+    QList<QJsonObject> got = startTls.Messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got.at(0)["tls"].toBool());
+    EXPECT_EQ(got.at(0)["auth"].toString(), QStringLiteral("mailer"));
+
+    MailKit::TSmtpSink implicit(common + QStringList{QStringLiteral("--implicit-tls")});
+    s = Server(implicit.Port());
+    s.Security = Platform::TSmtpSecurity::ImplicitTls;
+    EXPECT_THROW(TSmtpClient::Send(s, Sample(TextEncoding::Utf8)), EMailError);
+    s.CaFile = cert;
+    TSmtpClient::Send(s, Sample(TextEncoding::Utf8));
+    got = implicit.Messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got.at(0)["tls"].toBool());
+    EXPECT_TRUE(got.at(0)["auth"].isNull());
 }
