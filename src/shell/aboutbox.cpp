@@ -33,10 +33,10 @@ template <typename F> void Guarded(QObject *sender, const char *name, const char
     try {
         f();
     } catch (const std::exception &e) {
-        TxException::ApplicationException(
-            sender, TxException(QString::fromLatin1(name) + QStringLiteral(" -- > ") +
-                                    Rtl::ExceptionMessage(e),
-                                {QString::fromLatin1(guid)}, e));
+        TxException::ApplicationException(sender, TxException(QString::fromLatin1(name) +
+                                                                  QStringLiteral(" -- > ") +
+                                                                  Rtl::ExceptionMessage(e),
+                                                              {QString::fromLatin1(guid)}, e));
     }
 }
 
@@ -109,13 +109,11 @@ void TAboutBox::FormCreate() {
 }
 
 void TAboutBox::lblHomePageClick(QLabel *Link) {
-    Guarded(this, "TAboutBox.lblHomePageClick", "{8A99DAE1-CA68-4BC6-8869-278F79E2CF64}",
-            [Link] {
-                const QString text = Link->text();
-                Platform::TShellOpen::Open(text.contains(QLatin1Char('@'))
-                                               ? QUrl(QStringLiteral("mailto:") + text)
-                                               : QUrl(text));
-            });
+    Guarded(this, "TAboutBox.lblHomePageClick", "{8A99DAE1-CA68-4BC6-8869-278F79E2CF64}", [Link] {
+        const QString text = Link->text();
+        Platform::TShellOpen::Open(
+            text.contains(QLatin1Char('@')) ? QUrl(QStringLiteral("mailto:") + text) : QUrl(text));
+    });
 }
 
 bool TAboutBox::eventFilter(QObject *watched, QEvent *event) {

@@ -141,8 +141,7 @@ void TfrmCheckUpdate::TimerTick() {
 }
 
 void TfrmCheckUpdate::NavigateNoCache(const QString &Url) {
-    const QString address =
-        NoCacheUrl(Url, int(QRandomGenerator::global()->bounded(1000000)));
+    const QString address = NoCacheUrl(Url, int(QRandomGenerator::global()->bounded(1000000)));
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid()) {
         const Rtl::Exception cause(QStringLiteral("Invalid address \"%1\"").arg(address));
@@ -161,7 +160,8 @@ void TfrmCheckUpdate::DocumentComplete(int Status, const QByteArray &Body, const
     // An error page, like a failed request, has no version to read.
     const bool page = Error.isEmpty() && Status >= 200 && Status < 300;
     QString value;
-    switch (ParseAnswer(page ? QString::fromUtf8(Body) : QString(), Version::GetVersion(), &value)) {
+    switch (
+        ParseAnswer(page ? QString::fromUtf8(Body) : QString(), Version::GetVersion(), &value)) {
     case TVersionAnswer::UpToDate:
         ShowResult(lblNotFound, QStringLiteral("У Вас установлена последняя версия программы!"));
         break;

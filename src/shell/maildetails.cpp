@@ -138,7 +138,8 @@ void TfrmMailDetails::CreateControls() {
     stSMTP = AddField(grid, 0, QStringLiteral("SMTP-сервер"), QStringLiteral("SMTP"));
     stLogin = AddField(grid, 1, QStringLiteral("Логин"), QStringLiteral("Login"));
     stPassword = AddField(grid, 2, QStringLiteral("Пароль"), QStringLiteral("Password"));
-    stFromMail = AddField(grid, 3, QStringLiteral("e-mail \"От кого\""), QStringLiteral("FromMail"));
+    stFromMail =
+        AddField(grid, 3, QStringLiteral("e-mail \"От кого\""), QStringLiteral("FromMail"));
     stFromName = AddField(grid, 4, QStringLiteral("Имя \"От кого\""), QStringLiteral("FromName"));
     // The port and the kind of TLS are ours: STARTTLS is used whenever the server offers it.
     grid->addWidget(new QLabel(QStringLiteral("Порт"), this), 5, 0);
@@ -194,8 +195,8 @@ void TfrmMailDetails::CreateControls() {
     memBody->viewport()->setProperty(kFieldProperty, QStringLiteral("Body"));
     memBody->viewport()->installEventFilter(this);
     letter->addWidget(memBody, 2, 0, 1, 3);
-    cbZipBeforeSend = new QCheckBox(
-        QStringLiteral("Архивировать файлы детализаций перед отправкой (zip)"), this);
+    cbZipBeforeSend =
+        new QCheckBox(QStringLiteral("Архивировать файлы детализаций перед отправкой (zip)"), this);
     connect(cbZipBeforeSend, &QCheckBox::toggled, this, [this] {
         if (!FLoading)
             SaveMailSettings();
@@ -210,7 +211,8 @@ void TfrmMailDetails::CreateControls() {
     auto *gbMailing = new QGroupBox(QStringLiteral("Рассылка детализаций по e-mail"), this);
     auto *mailing = new QGridLayout(gbMailing);
     mailing->addWidget(
-        new QLabel(QStringLiteral("Папка с подготовленными Excel-детализациями"), this), 0, 0, 1, 2);
+        new QLabel(QStringLiteral("Папка с подготовленными Excel-детализациями"), this), 0, 0, 1,
+        2);
     edPath = new QLineEdit(this);
     connect(edPath, &QLineEdit::textChanged, this, [this] {
         if (FLoading)
@@ -223,7 +225,8 @@ void TfrmMailDetails::CreateControls() {
     bnChooseDir->setText(QStringLiteral("..."));
     connect(bnChooseDir, &QToolButton::clicked, this, [this] { bnChooseDirClick(); });
     mailing->addWidget(bnChooseDir, 1, 1);
-    bnChectDetAndMail = new QPushButton(QStringLiteral("Проверить детализации и e-mail адреса"), this);
+    bnChectDetAndMail =
+        new QPushButton(QStringLiteral("Проверить детализации и e-mail адреса"), this);
     connect(bnChectDetAndMail, &QPushButton::clicked, this, [this] { bnChectDetAndMailClick(); });
     mailing->addWidget(bnChectDetAndMail, 2, 0, 1, 2);
     bnSendDetails = new QPushButton(this);
@@ -358,9 +361,8 @@ void TfrmMailDetails::UpdateMailButtons() {
     bnTestMail->setEnabled(!stSMTP->text().isEmpty() && !FRunning);
     bnChectDetAndMail->setEnabled(!stSMTP->text().isEmpty() && !edPath->text().isEmpty() &&
                                   !FRunning);
-    bnSendDetails->setEnabled(FRunning || (!stSMTP->text().isEmpty() &&
-                                           !edPath->text().isEmpty() && FDetAndMailChecked &&
-                                           !FMailList.isEmpty()));
+    bnSendDetails->setEnabled(FRunning || (!stSMTP->text().isEmpty() && !edPath->text().isEmpty() &&
+                                           FDetAndMailChecked && !FMailList.isEmpty()));
     bnChooseDir->setEnabled(!FRunning);
     edPath->setReadOnly(FRunning);
 }
@@ -425,8 +427,8 @@ void TfrmMailDetails::EditMailField(const QString &Field) {
 
 void TfrmMailDetails::bnChooseDirClick() {
     QString dir = edPath->text();
-    if (!CommonMethods::SelectDirectory(QStringLiteral("Папка с подготовленными детализациями"), dir,
-                                        this))
+    if (!CommonMethods::SelectDirectory(QStringLiteral("Папка с подготовленными детализациями"),
+                                        dir, this))
         return;
     edPath->setText(dir);
     SaveMailSettings();
@@ -484,9 +486,8 @@ void TfrmMailDetails::bnChectDetAndMailClick() {
     lbStatus->clear();
     bool error = false;
     const QDir dir(edPath->text());
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.xls"), QStringLiteral("*.xlsx")},
-                      QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList files = dir.entryList({QStringLiteral("*.xls"), QStringLiteral("*.xlsx")},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &f : files) {
         const QString path = dir.filePath(f);
         try {
@@ -522,8 +523,8 @@ void TfrmMailDetails::bnChectDetAndMailClick() {
     if (!FMailList.isEmpty()) {
         FDetAndMailChecked = true;
         lblProgress->setText(QStringLiteral("0/%1").arg(FMailList.size()));
-        AddMailStatus(msInfo, QStringLiteral("Для отправки подготовлено писем: %1")
-                                  .arg(FMailList.size()));
+        AddMailStatus(msInfo,
+                      QStringLiteral("Для отправки подготовлено писем: %1").arg(FMailList.size()));
     }
     UpdateMailButtons();
 }
@@ -609,8 +610,8 @@ void TfrmMailDetails::SendDetailMail(const QString &Path, const QString &Address
     }
     QFile file(attachment);
     if (!file.open(QIODevice::ReadOnly))
-        throw Rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                                   .arg(attachment, file.errorString()));
+        throw Rtl::EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(attachment, file.errorString()));
     Platform::TMailMessage m;
     m.Body = BodyText();
     m.Subject = stSubject->text();

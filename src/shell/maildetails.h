@@ -105,8 +105,7 @@ protected:
 
 private:
     void CreateControls();
-    QLabel *AddField(QGridLayout *grid, int row, const QString &caption,
-                     const QString &field);
+    QLabel *AddField(QGridLayout *grid, int row, const QString &caption, const QString &field);
     void SetSendButton(bool running);
     QString BodyText() const;
     Platform::TextEncoding CharSet() const;

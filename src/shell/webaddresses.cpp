@@ -17,7 +17,8 @@ QString Read(const Platform::TMemIniFile *ini, const QString &key, const QString
 } // namespace
 
 QString TWebAddresses::UpdateServer(const Platform::TMemIniFile *ini) {
-    QString s = Read(ini, QStringLiteral("UpdateServer"), QStringLiteral("https://www.korimo.example"));
+    QString s =
+        Read(ini, QStringLiteral("UpdateServer"), QStringLiteral("https://www.korimo.example"));
     while (s.endsWith(QLatin1Char('/')))
         s.chop(1);
     return s;

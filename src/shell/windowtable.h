@@ -35,7 +35,8 @@ struct TWindowKind {
     bool ToolBar = false; // the command is on the tool bar too
     int TabImage = -1;    // the main window's tab image (TfrmMain::TabImage), -1 none
     bool Single = true;   // at most one window at a time: the command shows the one there is
-    bool TopLevel = false; // a window of its own beside the main window, not an MDI child
+    // A window of its own beside the main window, not an MDI child.
+    bool TopLevel = false;
     TWindowFactory Factory;
 };
 

@@ -134,12 +134,11 @@ TEST_F(MailFixture, CheckListsOneMessagePerAddressAndReportsEveryBadCell) {
     EXPECT_FALSE(w->bnSendDetails->isEnabled());
     w->bnChectDetAndMail->click();
 
-    EXPECT_EQ(w->MailList(),
-              QStringList({QStringLiteral("ivanov@korimo.example=") + ivanov,
-                           QStringLiteral("petrov@korimo.example=") + ivanov,
-                           QStringLiteral("sidorov@korimo.example=") + sidorov,
-                           QStringLiteral("kuznetsov@korimo.example=") + sidorov,
-                           QStringLiteral("smirnov@korimo.example=") + smirnov}));
+    EXPECT_EQ(w->MailList(), QStringList({QStringLiteral("ivanov@korimo.example=") + ivanov,
+                                          QStringLiteral("petrov@korimo.example=") + ivanov,
+                                          QStringLiteral("sidorov@korimo.example=") + sidorov,
+                                          QStringLiteral("kuznetsov@korimo.example=") + sidorov,
+                                          QStringLiteral("smirnov@korimo.example=") + smirnov}));
     const QString unreadable = QStringLiteral("{E6394BB0-4D1D-4DE5-977D-CF09B80DFD1A}\r\n"
                                               "Нераспознанный формат детализации");
     EXPECT_EQ(Lines(),
@@ -213,14 +212,13 @@ TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
                   FileBytes(files[i]));
     }
     EXPECT_EQ(waits, QList<unsigned>({1000, 1000}));
-    EXPECT_EQ(Lines(),
-              QStringList({QStringLiteral("Детализация \"Иванов Иван - 9161234567.xlsx\" "
-                                          "отправлена на: ivanov@korimo.example"),
-                           QStringLiteral("Детализация \"Иванов Иван - 9161234567.xlsx\" "
-                                          "отправлена на: petrov@korimo.example"),
-                           QStringLiteral("Детализация \"Сидоров - 9161234568.xlsx\" "
-                                          "отправлена на: sidorov@korimo.example"),
-                           QStringLiteral("Рассылка детализаций по e-mail окончена")}));
+    EXPECT_EQ(Lines(), QStringList({QStringLiteral("Детализация \"Иванов Иван - 9161234567.xlsx\" "
+                                                   "отправлена на: ivanov@korimo.example"),
+                                    QStringLiteral("Детализация \"Иванов Иван - 9161234567.xlsx\" "
+                                                   "отправлена на: petrov@korimo.example"),
+                                    QStringLiteral("Детализация \"Сидоров - 9161234568.xlsx\" "
+                                                   "отправлена на: sidorov@korimo.example"),
+                                    QStringLiteral("Рассылка детализаций по e-mail окончена")}));
     EXPECT_EQ(w->lblProgress->text(), QStringLiteral("3/3"));
     EXPECT_EQ(w->lblCurrentMail->text(), QStringLiteral("sidorov@korimo.example"));
     EXPECT_EQ(w->bnSendDetails->text(), QStringLiteral("Отправить детализации абонентам"));
@@ -314,7 +312,8 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
     EXPECT_NE(stored, QStringLiteral("Пароль"));
     EXPECT_EQ(Korimo::EncodeDecode::DecodeString(stored, 1234),
               Platform::CodePage::EncodeAnsi(QStringLiteral("Пароль")));
-    EXPECT_NE(Korimo::EncodeDecode::DecodeString(stored), Korimo::EncodeDecode::DecodeString(stored, 1234));
+    EXPECT_NE(Korimo::EncodeDecode::DecodeString(stored),
+              Korimo::EncodeDecode::DecodeString(stored, 1234));
     EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("Body"), QString()),
               QStringLiteral("CFF0E8E2E5F20D0AECE8F00D0A"));
     EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("Code"), QString()),

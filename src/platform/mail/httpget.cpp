@@ -58,7 +58,8 @@ void THttpGet::Start(const QString &url) {
     FError[0] = 0;
     const QUrl parsed(url);
     const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!parsed.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         const QString error = QStringLiteral("Unsupported address \"%1\"").arg(url);
         QTimer::singleShot(0, this, [this, error] { Q_EMIT Finished(0, QByteArray(), error); });
         return;

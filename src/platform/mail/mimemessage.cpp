@@ -158,7 +158,8 @@ QByteArray TMimeMessage::EncodeHeaderText(const QString &text, TextEncoding enco
 QByteArray TMimeMessage::ContentTypeOf(const QString &fileName) {
     const QString lower = fileName.toLower();
     if (lower.endsWith(QLatin1String(".xlsx")))
-        return QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        return QByteArrayLiteral(
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     if (lower.endsWith(QLatin1String(".xls")))
         return QByteArrayLiteral("application/vnd.ms-excel");
     if (lower.endsWith(QLatin1String(".zip")))

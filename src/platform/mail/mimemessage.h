@@ -26,7 +26,7 @@ struct TMailMessage {
     QString Body;
     // The character set of the body and of the encoded header texts.
     TextEncoding CharSet = TextEncoding::Windows1251;
-    QString Mailer; // "X-Mailer"; empty: none
+    QString Mailer;         // "X-Mailer"; empty: none
     QString AttachmentName; // empty: no attachment
     QByteArray AttachmentData;
 };

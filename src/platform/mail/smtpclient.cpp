@@ -65,12 +65,12 @@ void TSmtpClient::SendRaw(const TSmtpSettings &settings, const QString &fromAddr
 
     const bool implicit = settings.Security == TSmtpSecurity::ImplicitTls;
     // An address literal of IPv6 keeps its brackets.
-    const QString hostPart =
-        host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
-            ? QLatin1Char('[') + host + QLatin1Char(']')
-            : host;
-    const QByteArray url = (implicit ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://")) +
-                           hostPart.toUtf8() + ':' + QByteArray::number(settings.Port);
+    const QString hostPart = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
+                                 ? QLatin1Char('[') + host + QLatin1Char(']')
+                                 : host;
+    const QByteArray url =
+        (implicit ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://")) +
+        hostPart.toUtf8() + ':' + QByteArray::number(settings.Port);
     const QByteArray from = '<' + fromAddress.toLatin1() + '>';
     const QByteArray to = '<' + toAddress.toLatin1() + '>';
     const QByteArray user = settings.UserName.toUtf8();

@@ -68,8 +68,7 @@ TEST(SmtpSend, CharSetsReachTheReaderIntact) {
         const QJsonObject &m = got.at(i);
         const TMailMessage sent = Sample(cases[i].cs);
         EXPECT_EQ(m["subject"].toString(), sent.Subject);
-        EXPECT_EQ(m["from"].toString(),
-                  QStringLiteral("Отдел связи <billing@korimo.example>"));
+        EXPECT_EQ(m["from"].toString(), QStringLiteral("Отдел связи <billing@korimo.example>"));
         EXPECT_EQ(m["to"].toString(), sent.ToAddress);
         EXPECT_EQ(m["mail_from"].toString(), QStringLiteral("<billing@korimo.example>"));
         EXPECT_EQ(m["rcpt"].toArray().at(0).toString(), QStringLiteral("<ivanov@korimo.example>"));
@@ -82,16 +81,17 @@ TEST(SmtpSend, CharSetsReachTheReaderIntact) {
         const QJsonObject a = att.at(0).toObject();
         EXPECT_EQ(a["filename"].toString(), sent.AttachmentName);
         EXPECT_EQ(a["description"].toString(), sent.AttachmentName);
-        EXPECT_EQ(a["content_type"].toString(),
-                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+        EXPECT_EQ(
+            a["content_type"].toString(),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
         EXPECT_EQ(QByteArray::fromBase64(a["data"].toString().toLatin1()), sent.AttachmentData);
     }
     // The KOI8-R body is KOI8-R bytes on the wire, not another code page.
     const QByteArray raw = sink.Raw(2);
-    EXPECT_TRUE(raw.contains(Platform::CodePage::Encode(QStringLiteral("Добрый день!\r\n"),
-                                                        TextEncoding::Koi8R)
-                                 .toBase64()
-                                 .left(16)));
+    EXPECT_TRUE(raw.contains(
+        Platform::CodePage::Encode(QStringLiteral("Добрый день!\r\n"), TextEncoding::Koi8R)
+            .toBase64()
+            .left(16)));
 }
 
 TEST(SmtpSend, LongCyrillicTextsFoldIntoShortEncodedWords) {
@@ -146,8 +146,7 @@ TEST(SmtpSend, NoLineBreakOfATextOrAddressReachesAHeader) {
          {QStringLiteral("ivanov@korimo.example\r\nBcc: spy@evil.example"),
           QStringLiteral("ivanov@korimo.example\nBcc: spy@evil.example"),
           QStringLiteral("ivanov@korimo.example, spy@evil.example"),
-          QStringLiteral("Spy <spy@evil.example>"), QStringLiteral("ivanov"),
-          QStringLiteral("")}) {
+          QStringLiteral("Spy <spy@evil.example>"), QStringLiteral("ivanov"), QStringLiteral("")}) {
         TMailMessage m = Sample(TextEncoding::Utf8);
         m.ToAddress = bad;
         EXPECT_THROW(TSmtpClient::Send(Server(sink.Port()), m), EMailError) << bad.toStdString();
@@ -228,7 +227,8 @@ TEST(HttpGet, FetchesWithoutBlockingAndStopsWhenAsked) {
     MailKit::THttpServer server(QByteArray("Version=18.06\r\n"));
     ASSERT_GT(server.Port(), 0);
     Platform::THttpGet get;
-    const QString url = QStringLiteral("http://127.0.0.1:%1/updates/Tarvexa.txt?r=5").arg(server.Port());
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/updates/Tarvexa.txt?r=5").arg(server.Port());
     const FetchResult ok = Fetch(get, url);
     ASSERT_TRUE(ok.Done);
     EXPECT_EQ(ok.Status, 200);
@@ -289,9 +289,10 @@ TEST(SmtpSend, UsesTlsWheneverOfferedAndChecksTheCertificate) {
     if (cert.isEmpty())
         GTEST_SKIP() << "openssl is not available";
     const QString pem = dir.filePath(QStringLiteral("both.pem"));
-    const QStringList common{QStringLiteral("--cert"), pem, QStringLiteral("--auth"),
-                             QStringLiteral("--user"), QStringLiteral("mailer"),
-                             QStringLiteral("--password"), QStringLiteral("secret")};
+    const QStringList common{QStringLiteral("--cert"), pem,
+                             QStringLiteral("--auth"), QStringLiteral("--user"),
+                             QStringLiteral("mailer"), QStringLiteral("--password"),
+                             QStringLiteral("secret")};
 
     MailKit::TSmtpSink startTls(common + QStringList{QStringLiteral("--starttls")});
     TSmtpSettings s = Server(startTls.Port());

@@ -90,10 +90,10 @@ private:
         if (f.open(QIODevice::WriteOnly))
             f.write(body);
         f.close();
-        QStringList a{QStringLiteral("--body"), f.fileName(), QStringLiteral("--log"),
-                      FDir.filePath(QStringLiteral("requests.txt")), QStringLiteral("--status"),
-                      QString::number(status), QStringLiteral("--lifetime"),
-                      QStringLiteral("30")};
+        QStringList a{QStringLiteral("--body"),     f.fileName(),
+                      QStringLiteral("--log"),      FDir.filePath(QStringLiteral("requests.txt")),
+                      QStringLiteral("--status"),   QString::number(status),
+                      QStringLiteral("--lifetime"), QStringLiteral("30")};
         if (hang)
             a << QStringLiteral("--hang");
         return a;
