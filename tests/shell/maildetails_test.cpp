@@ -14,7 +14,9 @@
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -35,6 +37,16 @@ using Korimo::Forms::MailDetails::TfrmMailDetails;
 namespace {
 
 const QString kSection = QStringLiteral("Mail Deails");
+
+template <typename F> bool WaitFor(F done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
 
 struct MailFixture : ::testing::Test {
     QTemporaryDir tmp;
@@ -383,4 +395,63 @@ TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
                              "E-Mail адрес!"));
     EXPECT_EQ(dialogs.Log().at(1).caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(sink->Messages().size(), 1);
+}
+
+TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
+    Open();
+    const struct {
+        const char *field, *caption, *prompt, *value;
+        QLabel *TfrmMailDetails::*label;
+        const char *key;
+    } cases[] = {
+        {"SMTP", "SMTP-сервер", "Адрес SMTP-сервера", "smtp.korimo.example",
+         &TfrmMailDetails::stSMTP, "SMTP"},
+        {"Login", "Лоигин", "Логин для SMTP-сервера", "mailer", &TfrmMailDetails::stLogin, "Login"},
+        {"FromMail", "От кого (e-mail)", "E-Mail \"От кого\"", "boss@korimo.example",
+         &TfrmMailDetails::stFromMail, "FromMail"},
+        {"FromName", "От кого (Имя)", "Имя \"От кого\"", "Бухгалтерия",
+         &TfrmMailDetails::stFromName, "FromName"},
+        {"Subject", "Subject", "Заголовок письма (Subject)", "Счета", &TfrmMailDetails::stSubject,
+         "Subject"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        dialogs.Clear();
+        dialogs.AnswerInput(QString::fromUtf8(c.value));
+        w->EditMailField(QString::fromLatin1(c.field));
+        ASSERT_EQ(dialogs.Log().size(), 1);
+        EXPECT_EQ(dialogs.Log().at(0).caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(dialogs.Log().at(0).text, QString::fromUtf8(c.prompt));
+        EXPECT_EQ((w.data()->*c.label)->text(), QString::fromUtf8(c.value));
+        EXPECT_EQ(ini->ReadString(kSection, QString::fromLatin1(c.key), QString()),
+                  QString::fromUtf8(c.value));
+    }
+    // The password editor edits the password itself; the window shows asterisks only.
+    dialogs.Clear();
+    dialogs.AnswerInput(QStringLiteral("tайна"));
+    w->EditMailField(QStringLiteral("Password"));
+    EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Пароль"));
+    EXPECT_EQ(w->stPassword->text(), QStringLiteral("*****"));
+    EXPECT_EQ(w->SmtpSettings().Password, QStringLiteral("tайна"));
+    EXPECT_FALSE(ini->ReadString(kSection, QStringLiteral("Password"), QString())
+                     .contains(QStringLiteral("tайна")));
+    // A cancelled editor changes nothing.
+    dialogs.Clear();
+    dialogs.AnswerInput(std::nullopt);
+    w->EditMailField(QStringLiteral("SMTP"));
+    EXPECT_EQ(w->stSMTP->text(), QStringLiteral("smtp.korimo.example"));
+}
+
+TEST_F(MailFixture, ClosingDuringAMailingStopsItAndThenCloses) {
+    for (int i = 1; i <= 3; ++i)
+        Book(QStringLiteral("%1.xlsx").arg(i), QStringLiteral("user%1@korimo.example").arg(i));
+    Open();
+    w->bnChectDetAndMail->click();
+    onWait = [this](int) {
+        EXPECT_FALSE(w->close());
+        EXPECT_TRUE(w->isVisible());
+    };
+    w->bnSendDetails->click();
+    EXPECT_EQ(sink->Messages().size(), 2);
+    EXPECT_TRUE(WaitFor([this] { return w.isNull(); }));
 }
