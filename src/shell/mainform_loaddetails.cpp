@@ -1,4 +1,5 @@
 // The main window's side of the window table and of the load window.
+#include "shell/helpwindows.h"
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
 #include "shell/windowtable.h"
@@ -31,6 +32,7 @@ void TfrmMain::RegisterShellWindows() {
         return new TfrmLoadDetails(Owner, Context);
     };
     TWindowTable::Register(std::move(load));
+    RegisterHelpWindows();
 }
 
 bool TfrmMain::LoadDetailsAvailable() {
@@ -65,7 +67,9 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
     QWidget *form = kind.Single ? FSingleWindows.value(Id).data() : nullptr;
     if (!form) {
         // A failed creation leaves no window: the next command tries again.
-        form = kind.Factory(Context(), nullptr);
+        // A top-level window is owned by this one (it goes before the settings file is
+        // written); an MDI child by its frame.
+        form = kind.Factory(Context(), kind.TopLevel ? this : nullptr);
         if (!form) {
             ActiveFormChanged();
             return nullptr;
@@ -79,7 +83,8 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
                 FSingleWindows.erase(it);
             ActiveFormChanged();
         });
-        AddMdiChild(form, kind.TabImage);
+        if (!kind.TopLevel)
+            AddMdiChild(form, kind.TabImage);
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
         if (sub->isMinimized())
@@ -88,6 +93,10 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
         FMdiArea->setActiveSubWindow(sub);
     }
     form->show();
+    if (kind.TopLevel) {
+        form->raise();
+        form->activateWindow();
+    }
     ActiveFormChanged();
     return form;
 }

@@ -19,7 +19,8 @@ enum class TMenuPlace {
     None,  // no command: other windows open it
     Sprav, // "Справочники"
     Run,   // "Выполнить"
-    Admin  // "Инструменты Администратора"
+    Admin, // "Инструменты Администратора"
+    About  // "О программе" (plain commands, never shown as pressed)
 };
 
 // Creates a window of the kind for the context, as a child of Owner (null: a top-level
@@ -34,6 +35,8 @@ struct TWindowKind {
     bool ToolBar = false; // the command is on the tool bar too
     int TabImage = -1;    // the main window's tab image (TfrmMain::TabImage), -1 none
     bool Single = true;   // at most one window at a time: the command shows the one there is
+    // A window of its own beside the main window, not an MDI child.
+    bool TopLevel = false;
     TWindowFactory Factory;
 };
 
