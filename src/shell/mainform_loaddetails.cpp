@@ -1,13 +1,17 @@
 // The main window's side of the window table and of the load window.
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
+#include "shell/sqltool.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+
+#include <memory>
 
 namespace Korimo::Forms::Main {
 
@@ -31,6 +35,7 @@ void TfrmMain::RegisterShellWindows() {
         return new TfrmLoadDetails(Owner, Context);
     };
     TWindowTable::Register(std::move(load));
+    SQLTool::RegisterAdminWindows();
 }
 
 bool TfrmMain::LoadDetailsAvailable() {
@@ -70,6 +75,14 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
             ActiveFormChanged();
             return nullptr;
         }
+        if (kind.Show == TWindowShow::Modal) {
+            // The window runs to its end now and is freed.
+            std::unique_ptr<QWidget> owned(form);
+            ActiveFormChanged();
+            if (auto *dialog = qobject_cast<QDialog *>(form))
+                TWindowTable::ExecModal(*dialog);
+            return nullptr;
+        }
         if (kind.Single)
             FSingleWindows.insert(Id, form);
         // A widget announces its end before its guarded pointers clear: the entry goes now.
@@ -79,7 +92,8 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
                 FSingleWindows.erase(it);
             ActiveFormChanged();
         });
-        AddMdiChild(form, kind.TabImage);
+        if (kind.Show == TWindowShow::MdiChild)
+            AddMdiChild(form, kind.TabImage);
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
         if (sub->isMinimized())
@@ -88,6 +102,10 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
         FMdiArea->setActiveSubWindow(sub);
     }
     form->show();
+    if (kind.Show == TWindowShow::TopLevel) {
+        form->raise();
+        form->activateWindow();
+    }
     ActiveFormChanged();
     return form;
 }
