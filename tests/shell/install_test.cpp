@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,7 +38,6 @@ struct Installer : ::testing::Test {
     QString source, desktop, dataHome;
     QStringList started;
     QByteArray oldDesktop, oldDataHome;
-    QString oldProgramPath;
 
     void SetUp() override {
         source = tmp.filePath("dist/tarvexa-txsetup");
@@ -48,8 +48,8 @@ struct Installer : ::testing::Test {
         oldDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DESKTOP_DIR", desktop.toLocal8Bit());
         qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
-        oldProgramPath = Platform::TProgramRegistry::ReadString("ProgramPath");
-        Platform::TProgramRegistry::WriteString("ProgramPath", QString());
+        // The program's stored values live in the test's folder.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("config"));
         TfrmInstall::SourceFile = [this] { return source; };
         TfrmInstall::Starter = [this](const QString &program, const QString &) {
             started << program;
@@ -58,7 +58,9 @@ struct Installer : ::testing::Test {
     }
     void TearDown() override {
         TfrmInstall::SourceFile = [] { return QCoreApplication::applicationFilePath(); };
-        Platform::TProgramRegistry::WriteString("ProgramPath", oldProgramPath);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           qEnvironmentVariable("XDG_CONFIG_HOME",
+                                                QDir::homePath() + "/.config"));
         qputenv("XDG_DESKTOP_DIR", oldDesktop);
         qputenv("XDG_DATA_HOME", oldDataHome);
     }
@@ -88,6 +90,7 @@ TEST_F(Installer, CopiesIntoMissingFoldersAndWritesBothShortcuts) {
     EXPECT_EQ(started, QStringList({target}));
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(Platform::TProgramRegistry::ReadString("ProgramPath"), target);
+    EXPECT_TRUE(Platform::TProgramRegistry::StoreFileName().startsWith(tmp.path()));
 
     const auto entry = [&](const QString &description) {
         return QString("[Desktop Entry]\nType=Application\nVersion=1.0\nName=Tarvexa\nComment=" +
