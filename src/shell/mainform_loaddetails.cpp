@@ -70,7 +70,8 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
     QWidget *form = kind.Single ? FSingleWindows.value(Id).data() : nullptr;
     if (!form) {
         // A failed creation leaves no window: the next command tries again.
-        form = kind.Factory(Context(), nullptr);
+        // Windows of their own belong to this one, so they go (and save their places) first.
+        form = kind.Factory(Context(), kind.Show == TWindowShow::MdiChild ? nullptr : this);
         if (!form) {
             ActiveFormChanged();
             return nullptr;

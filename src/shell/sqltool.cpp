@@ -737,8 +737,8 @@ void RegisterAdminWindows() {
     sql.MenuCaption = QStringLiteral("SQL администрирование базы");
     sql.Single = false;
     sql.Show = TWindowShow::TopLevel;
-    sql.Factory = [](const TWindowContext &Context, QWidget *) -> QWidget * {
-        return new TfrmSQLTool(Context, nullptr);
+    sql.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
+        return new TfrmSQLTool(Context, Owner);
     };
     TWindowTable::Register(std::move(sql));
 }

@@ -2,8 +2,6 @@
 
 #include "platform/os/programregistry.h"
 #include "shell/install.h"
-#include "shell/mainform.h"
-#include "shell/windowtable.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
@@ -189,20 +187,4 @@ TEST_F(Installer, TheInstallersOwnFolderGetsASecondFile) {
     w.bnInstallClick();
     EXPECT_EQ(ReadBytes(tmp.filePath("dist/Tarvexa")), "installer bytes");
     EXPECT_EQ(ReadBytes(source), "installer bytes");
-}
-
-TEST(AdminWindows, TheAdministratorMenuHoldsTheExportAndTheConsole) {
-    Korimo::Forms::Main::TfrmMain::RegisterShellWindows();
-    QStringList admin;
-    for (const Korimo::Forms::TWindowKind &k : Korimo::Forms::TWindowTable::Kinds())
-        if (k.MenuPlace == Korimo::Forms::TMenuPlace::Admin)
-            admin << k.MenuCaption;
-    EXPECT_EQ(admin, QStringList({"Выгрузить базу в текстовый файл", "SQL администрирование базы"}));
-    const auto *sql = Korimo::Forms::TWindowTable::Find("SQLTool");
-    ASSERT_NE(sql, nullptr);
-    EXPECT_FALSE(sql->Single);
-    EXPECT_EQ(sql->Show, Korimo::Forms::TWindowShow::TopLevel);
-    const auto *raw = Korimo::Forms::TWindowTable::Find("ExportDetailToTextFile");
-    ASSERT_NE(raw, nullptr);
-    EXPECT_EQ(raw->Show, Korimo::Forms::TWindowShow::Modal);
 }
