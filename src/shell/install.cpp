@@ -223,9 +223,10 @@ void TfrmInstall::bnInstallClick() {
 
     const QFileInfo targetInfo(target);
     if (targetInfo.exists() || targetInfo.isSymLink()) {
-        if (Dialogs::MessageBox(QStringLiteral("Програма в этом каталоге уже установлена. Обновить?"),
-                                QStringLiteral("Обновить?"), Platform::MsgIcon::Question,
-                                Platform::MsgButtons::YesNo, this) != Platform::MsgResult::Yes)
+        if (Dialogs::MessageBox(
+                QStringLiteral("Програма в этом каталоге уже установлена. Обновить?"),
+                QStringLiteral("Обновить?"), Platform::MsgIcon::Question,
+                Platform::MsgButtons::YesNo, this) != Platform::MsgResult::Yes)
             return;
         // Only the file itself goes: a link is removed as a link, a folder is never emptied.
         if (!QFile::remove(target)) {
@@ -243,8 +244,8 @@ void TfrmInstall::bnInstallClick() {
         return;
     }
     if (!QFile::copy(source, target)) {
-        Dialogs::Error(QStringLiteral("Не удается создать файл ") + target, QStringLiteral("Ошибка"),
-                       this);
+        Dialogs::Error(QStringLiteral("Не удается создать файл ") + target,
+                       QStringLiteral("Ошибка"), this);
         return;
     }
     QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner |

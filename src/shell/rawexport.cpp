@@ -49,7 +49,8 @@ TfrmExportDetailToTextFile::TfrmExportDetailToTextFile(const TWindowContext &Con
     l->addWidget(new QLabel(QStringLiteral("Номер собеседника"), this));
     edAbon = new QLineEdit(this);
     l->addWidget(edAbon);
-    cbSecurity = new QCheckBox(QStringLiteral("Заменять последние 4 цифры номеров звездочками"), this);
+    cbSecurity =
+        new QCheckBox(QStringLiteral("Заменять последние 4 цифры номеров звездочками"), this);
     l->addWidget(cbSecurity);
     bnExport = new QPushButton(QStringLiteral("Экспорт в текстовый файл"), this);
     l->addWidget(bnExport);
@@ -68,8 +69,8 @@ TfrmExportDetailToTextFile::TfrmExportDetailToTextFile(const TWindowContext &Con
 TfrmExportDetailToTextFile::~TfrmExportDetailToTextFile() = default;
 
 QString TfrmExportDetailToTextFile::TxtName(const QString &fileName) {
-    const int slash = int(std::max(fileName.lastIndexOf(QLatin1Char('/')),
-                                   fileName.lastIndexOf(QLatin1Char('\\'))));
+    const int slash = int(
+        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))));
     const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
     const QString stem = dot > slash ? fileName.left(dot) : fileName;
     return stem + QStringLiteral(".txt");
@@ -94,8 +95,8 @@ void TfrmExportDetailToTextFile::bnExportClick() {
     options.Mask = cbSecurity->isChecked();
     // Every row is read and filtered before the file is touched.
     const QStringList lines = Storage::TRawExport::Lines(
-        *FContext.DM->ADOConnectionDetail, FContext.Base->OneOrManyDetailTablesForSelect(),
-        options, [this](int n, int total) {
+        *FContext.DM->ADOConnectionDetail, FContext.Base->OneOrManyDetailTablesForSelect(), options,
+        [this](int n, int total) {
             ProgressBar1->setMaximum(std::max(total, 0));
             ProgressBar1->setValue(n);
             QCoreApplication::processEvents();

@@ -11,8 +11,8 @@
 #include "platform/ini/memini.h"
 #include "platform/os/shellopen.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/format.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/sysutils.h"
 #include "resources/resources.h"
 #include "shell/rawexport.h"
@@ -157,8 +157,7 @@ QVariant TConsoleResultModel::data(const QModelIndex &index, int role) const {
     return {};
 }
 
-QVariant TConsoleResultModel::headerData(int section, Qt::Orientation orientation,
-                                         int role) const {
+QVariant TConsoleResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return {};
     if (role == Qt::DisplayRole)
@@ -193,8 +192,7 @@ bool TConsoleResultModel::setData(const QModelIndex &index, const QVariant &valu
             OnWriteError(e);
         return false;
     }
-    Q_EMIT dataChanged(this->index(index.row(), 1),
-                       this->index(index.row(), columnCount() - 1));
+    Q_EMIT dataChanged(this->index(index.row(), 1), this->index(index.row(), columnCount() - 1));
     return true;
 }
 
@@ -306,8 +304,7 @@ TfrmSQLTool::TfrmSQLTool(const TWindowContext &Context, QWidget *parent)
                                      QAbstractItemView::AnyKeyPressed);
             gbResult->layout()->addWidget(q.DbASG);
             q.DbASG->hide();
-            connect(q.Memo, &Platform::TCodeEditor::Changed, this,
-                    [this] { UpdateTabCaptions(); });
+            connect(q.Memo, &Platform::TCodeEditor::Changed, this, [this] { UpdateTabCaptions(); });
         }
         FQueryList[0].DbASG->show();
         FQueryList[0].Memo->setFocus();
@@ -374,10 +371,12 @@ void TfrmSQLTool::CreateControls() {
         b->setToolTip(hint);
         bar->addWidget(b);
     };
-    button(bnSaveAll, QStringLiteral("Сохранить все"), QStringLiteral("Сохранить ВСЕ запросы в файл"));
+    button(bnSaveAll, QStringLiteral("Сохранить все"),
+           QStringLiteral("Сохранить ВСЕ запросы в файл"));
     button(bnOpenAll, QStringLiteral("Загрузить все"),
            QStringLiteral("Загрузить ВСЕ запросы из файла"));
-    button(bnSaveOne, QStringLiteral("Сохранить"), QStringLiteral("Сохранить текущий запрос в файл"));
+    button(bnSaveOne, QStringLiteral("Сохранить"),
+           QStringLiteral("Сохранить текущий запрос в файл"));
     button(bnOpenOne, QStringLiteral("Загрузить"), QStringLiteral("Загрузить запрос из файла"));
     button(bnClearAll, QStringLiteral("Очистить все"), QStringLiteral("Очистить ВСЕ запросы"));
     button(bnExec, QStringLiteral("Выполнить"), QStringLiteral("F5, F9"));
@@ -495,7 +494,8 @@ void TfrmSQLTool::bnExecClick() {
             throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                               {QStringLiteral("{3F7A2C19-8D4E-4B61-A0C5-6E92B13D7F48}")});
         if (FContext.DM->ADOConnectionReestr)
-            Storage::TSqlConsole::AttachReestr(*c, FContext.DM->ADOConnectionReestr->DatabaseFile());
+            Storage::TSqlConsole::AttachReestr(*c,
+                                               FContext.DM->ADOConnectionReestr->DatabaseFile());
         Storage::TConsoleResult r = Storage::TSqlConsole::Run(*c, sql);
         if (r.HasRows) {
             q.Counters.RecCountCaption = kGot;
@@ -590,7 +590,8 @@ void TfrmSQLTool::ExportText(const QString &fileName) {
 
 void TfrmSQLTool::bnExportToTextClick() {
     try {
-        const QString name = AskSaveFile(QStringLiteral("*.txt|*.txt|*.*|*.*"), QStringLiteral(".txt"));
+        const QString name =
+            AskSaveFile(QStringLiteral("*.txt|*.txt|*.*|*.*"), QStringLiteral(".txt"));
         if (name.isEmpty())
             return;
         ExportText(name);
@@ -630,7 +631,8 @@ void TfrmSQLTool::bnExportToExcelClick() {
 
 void TfrmSQLTool::bnSaveAllClick() {
     try {
-        const QString name = AskSaveFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
+        const QString name =
+            AskSaveFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
         if (name.isEmpty())
             return;
         WriteAnsiFile(name, SaveAllText(QueryTexts()));
@@ -641,7 +643,8 @@ void TfrmSQLTool::bnSaveAllClick() {
 
 void TfrmSQLTool::bnOpenAllClick() {
     try {
-        const QString name = AskOpenFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
+        const QString name =
+            AskOpenFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
         if (name.isEmpty())
             return;
         const QStringList lines = SplitLines(ReadAnsiFile(name));
@@ -666,7 +669,8 @@ void TfrmSQLTool::bnOpenAllClick() {
 
 void TfrmSQLTool::bnSaveOneClick() {
     try {
-        const QString name = AskSaveFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
+        const QString name =
+            AskSaveFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
         if (name.isEmpty())
             return;
         QString text;
@@ -680,7 +684,8 @@ void TfrmSQLTool::bnSaveOneClick() {
 
 void TfrmSQLTool::bnOpenOneClick() {
     try {
-        const QString name = AskOpenFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
+        const QString name =
+            AskOpenFile(QStringLiteral("*.sql|*.sql|*.*|*.*"), QStringLiteral(".sql"));
         if (name.isEmpty())
             return;
         FQueryList[size_t(Current())].Memo->SetText(

@@ -38,9 +38,10 @@ QStringList TRawExport::Lines(Platform::TADOConnection &c, const QString &fromEx
     const int abonIdx = q.FieldIndex(QStringLiteral("Abonent"));
     QList<bool> masked;
     for (const QString &n : names)
-        masked << (options.Mask && (n.compare(QLatin1String("PhoneNum"), Qt::CaseInsensitive) == 0 ||
-                                    n.compare(QLatin1String("Abonent"), Qt::CaseInsensitive) == 0 ||
-                                    n.compare(QLatin1String("AbonentPrep"), Qt::CaseInsensitive) == 0));
+        masked << (options.Mask &&
+                   (n.compare(QLatin1String("PhoneNum"), Qt::CaseInsensitive) == 0 ||
+                    n.compare(QLatin1String("Abonent"), Qt::CaseInsensitive) == 0 ||
+                    n.compare(QLatin1String("AbonentPrep"), Qt::CaseInsensitive) == 0));
 
     QStringList lines{names.join(QLatin1Char('\t'))};
     const int total = q.RecordCount();

@@ -79,7 +79,8 @@ void FindEditTarget(Platform::TADOConnection &c, const QString &sql, TConsoleRes
     for (const QString &k : keys) {
         int found = -1;
         for (int i = 0; i < origins.size() && found < 0; ++i)
-            if (!origins[i].Table.isEmpty() && origins[i].Column.compare(k, Qt::CaseInsensitive) == 0)
+            if (!origins[i].Table.isEmpty() &&
+                origins[i].Column.compare(k, Qt::CaseInsensitive) == 0)
                 found = i;
         if (found < 0)
             return;
@@ -116,8 +117,8 @@ TConsoleResult TSqlConsole::Run(Platform::TADOConnection &c, const QString &sql)
         q.setForwardOnly(true);
         if (!q.exec(sql))
             Platform::RaiseDbError(
-                ErrorText(q), Platform::ClassifyDbError(q.lastError().nativeErrorCode(),
-                                                        q.lastError().text()));
+                ErrorText(q),
+                Platform::ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text()));
         if (q.isSelect()) {
             r.HasRows = true;
             const QSqlRecord rec = q.record();

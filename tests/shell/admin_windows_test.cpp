@@ -11,9 +11,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>

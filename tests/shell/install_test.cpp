@@ -57,8 +57,7 @@ struct Installer : ::testing::Test {
     void TearDown() override {
         TfrmInstall::SourceFile = [] { return QCoreApplication::applicationFilePath(); };
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           qEnvironmentVariable("XDG_CONFIG_HOME",
-                                                QDir::homePath() + "/.config"));
+                           qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config"));
         qputenv("XDG_DESKTOP_DIR", oldDesktop);
         qputenv("XDG_DATA_HOME", oldDataHome);
     }
@@ -175,7 +174,8 @@ TEST_F(Installer, RefusedFoldersLeaveTheWindowOpen) {
     w.edPath->setText(tmp.filePath("plain/inside"));
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 3);
-    EXPECT_EQ(dialogs.Log().at(2).text, "Не удается создать каталог " + tmp.filePath("plain/inside/"));
+    EXPECT_EQ(dialogs.Log().at(2).text,
+              "Не удается создать каталог " + tmp.filePath("plain/inside/"));
     EXPECT_NE(w.result(), QDialog::Accepted);
 }
 

@@ -33,15 +33,15 @@ struct RawExportFixture : ::testing::Test {
             "insert into Detail (PhoneNum, CallDateTime, Abonent, AbonentPrep, Duration, "
             "Direction, Service, ServicePrep, Cost) values (?, ?, ?, ?, ?, 'O', 'Звонок', ?, ?)";
         const QString file = env.DetailFile("Январь");
-        LoadKit::Env::Exec(file, sql,
-                           {"9161112233", "20180101100000", "4951234567", "84951234567", 60,
-                            "Исх", 1.5});
-        LoadKit::Env::Exec(file, sql,
-                           {"9031112233", "20180102100000", "4957654321", "84957654321", 30,
-                            "Исх", 2.0});
-        LoadKit::Env::Exec(file, sql,
-                           {"9169998877", "20180103100000", "112", "112", 5,
-                            "Экстренный 9169998877", 0.0});
+        LoadKit::Env::Exec(
+            file, sql,
+            {"9161112233", "20180101100000", "4951234567", "84951234567", 60, "Исх", 1.5});
+        LoadKit::Env::Exec(
+            file, sql,
+            {"9031112233", "20180102100000", "4957654321", "84957654321", 30, "Исх", 2.0});
+        LoadKit::Env::Exec(
+            file, sql,
+            {"9169998877", "20180103100000", "112", "112", 5, "Экстренный 9169998877", 0.0});
     }
     void TearDown() override {
         env.DM->ADOConnectionDetail->Close();
@@ -58,7 +58,10 @@ struct RawExportFixture : ::testing::Test {
 TEST(RawExportMask, OnlyValuesLongerThanFourCharactersAreMasked) {
     const struct {
         const char *in, *out;
-    } cases[] = {{"", ""}, {"112", "112"}, {"1234", "1234"}, {"12345", "1****"},
+    } cases[] = {{"", ""},
+                 {"112", "112"},
+                 {"1234", "1234"},
+                 {"12345", "1****"},
                  {"9161112233", "916111****"}};
     for (const auto &c : cases)
         EXPECT_EQ(TRawExport::MaskValue(c.in), c.out) << c.in;

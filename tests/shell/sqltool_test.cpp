@@ -9,7 +9,9 @@
 #include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -94,7 +96,8 @@ TEST(ConsoleText, TabCaptionsCutAtFiftyCharacters) {
         {{"select  a,", "b"}, "1: select a, b"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TfrmSQLTool::TabCaption(1, c.lines), c.caption) << c.lines.join("/").toStdString();
+        EXPECT_EQ(TfrmSQLTool::TabCaption(1, c.lines), c.caption)
+            << c.lines.join("/").toStdString();
     EXPECT_EQ(TfrmSQLTool::TabCaption(10, {"x"}), "10: x");
 }
 
@@ -106,8 +109,7 @@ TEST(ConsoleText, CommentLinesRunAsEmptyLines) {
 TEST(ConsoleText, OpenAllSwitchesTabsAndDropsNumbersOutsideOneToTen) {
     QStringList q;
     TfrmSQLTool::OpenAllLines({"select 0", "-- 2:", "select 2", "-- 11:", "select 11", "-- 0:",
-                               "select zero", "-- 5:", "select 5", "where x -- 3 here",
-                               "select 3"},
+                               "select zero", "-- 5:", "select 5", "where x -- 3 here", "select 3"},
                               q);
     ASSERT_EQ(q.size(), 10);
     EXPECT_EQ(q[0], "select 0");
@@ -119,9 +121,9 @@ TEST(ConsoleText, OpenAllSwitchesTabsAndDropsNumbersOutsideOneToTen) {
 
     // A number too large for an integer stops the load with what was read before it.
     QStringList partial;
-    EXPECT_THROW(TfrmSQLTool::OpenAllLines({"-- 4:", "select 4", "-- 99999999999", "lost"},
-                                           partial),
-                 Rtl::EConvertError);
+    EXPECT_THROW(
+        TfrmSQLTool::OpenAllLines({"-- 4:", "select 4", "-- 99999999999", "lost"}, partial),
+        Rtl::EConvertError);
     ASSERT_EQ(partial.size(), 10);
     EXPECT_EQ(partial[3], "select 4");
 }
@@ -166,8 +168,8 @@ TEST_F(Console, SelectOverTwoDetailsAndTheRegistryShowsRows) {
         " t left join Reestr.reestr_Phones p on t.PhoneNum = p.PhoneNum10\r\n"
         "order by t.TableNN, t.CallDateTime");
     EXPECT_EQ(Counter(), "Получено записей: 3") << dialogs.MessageTexts().join("\n").toStdString();
-    EXPECT_EQ(Shown(), QStringList({"1|1|9161112233|Иванов", "2|1|9164445566|",
-                                    "3|2|9161112233|Иванов"}));
+    EXPECT_EQ(Shown(),
+              QStringList({"1|1|9161112233|Иванов", "2|1|9164445566|", "3|2|9161112233|Иванов"}));
     EXPECT_EQ(Model().headerData(1, Qt::Horizontal).toString(), "TableNN");
     EXPECT_FALSE(w->ExecTimeLabel()->text().isEmpty());
     // A join is not written back.
@@ -222,8 +224,9 @@ TEST_F(Console, EditsOfOneKeyedTableAreWrittenBack) {
     EXPECT_TRUE(m.setData(m.index(1, 2), "9990001122"));
     EXPECT_EQ(m.CellText(2, 1), "9990001122");
     env.DM->ADOConnectionDetail->Close();
-    EXPECT_EQ(LoadKit::Env::Rows(env.DetailFile("Январь"), "select PhoneNum from Detail order by NN"),
-              QStringList({"9161112233", "9990001122"}));
+    EXPECT_EQ(
+        LoadKit::Env::Rows(env.DetailFile("Январь"), "select PhoneNum from Detail order by NN"),
+        QStringList({"9161112233", "9990001122"}));
 
     // The registry through its schema; a value changed meanwhile is not overwritten.
     Run("select PhoneNum10, Alias from Reestr.reestr_Phones");
@@ -290,4 +293,18 @@ TEST(ConsoleSettings, SectionSQLToolIsReadAndWritten) {
     EXPECT_FALSE(ini.ReadBool("SQLTool", "AutoSizeColumns", true));
     EXPECT_TRUE(ini.ReadBool("SQLTool", "Description Collapsed", false));
     EXPECT_TRUE(ini.ValueExists("SQLTool", "SQLHeight"));
+}
+
+TEST_F(Console, ReleasingF5OrF9RunsTheQuery) {
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_F9}) {
+        Memo(0)->SetText(key == Qt::Key_F5 ? "select 1" : "select 1 union all select 2");
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(Memo(0), &release);
+        EXPECT_EQ(Model().rowCount(), key == Qt::Key_F5 ? 1 : 2);
+    }
+    // Another key runs nothing.
+    Memo(0)->SetText("select 1, 2, 3");
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_F6, Qt::NoModifier);
+    QCoreApplication::sendEvent(Memo(0), &other);
+    EXPECT_EQ(Model().rowCount(), 2);
 }

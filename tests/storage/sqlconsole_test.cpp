@@ -37,8 +37,8 @@ protected:
 TARVEXA_BACKENDS(SqlConsoleTest);
 
 TEST_P(SqlConsoleTest, SelectsReturnRowsAndChangesTheirCount) {
-    TConsoleResult r =
-        TSqlConsole::Run(C, QStringLiteral("select PhoneNum, Cost from %1 order by PhoneNum").arg(Table));
+    TConsoleResult r = TSqlConsole::Run(
+        C, QStringLiteral("select PhoneNum, Cost from %1 order by PhoneNum").arg(Table));
     EXPECT_TRUE(r.HasRows);
     ASSERT_EQ(r.Rows.size(), 3);
     EXPECT_EQ(r.FieldNames.size(), 2);
