@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
-#include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -62,7 +61,10 @@ TEST(AdminWindows, TheAdministratorMenuHoldsTheExportAndTheConsole) {
         EXPECT_TRUE(first->isWindow());
         EXPECT_TRUE(first->isVisible());
         EXPECT_EQ(first->windowTitle(), "SQL Tool: Администрирование базы данных");
-        EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+        // Not a child of the MDI area (the second start-up stage may have opened the load
+        // window there meanwhile).
+        EXPECT_EQ(first->parentWidget(), main);
+        EXPECT_EQ(second->parentWidget(), main);
         first->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(first.isNull());
