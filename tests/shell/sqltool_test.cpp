@@ -308,3 +308,15 @@ TEST_F(Console, ReleasingF5OrF9RunsTheQuery) {
     QCoreApplication::sendEvent(Memo(0), &other);
     EXPECT_EQ(Model().rowCount(), 2);
 }
+
+TEST(ConsoleWithoutDetail, StatementShowsTheConnectionsError) {
+    LoadKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    TfrmSQLTool w(env.Context());
+    w.Query(0).Memo->SetText("select * from Reestr.reestr_Phones");
+    w.bnExecClick();
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
+    EXPECT_FALSE(dialogs.Log().at(0).text.isEmpty());
+    EXPECT_EQ(w.RecordsCountCaptionLabel()->text(), "Ошибка:");
+}
