@@ -25,7 +25,7 @@ void RegisterHelpWindows() {
     mail.MenuPlace = TMenuPlace::Run;
     mail.MenuCaption = QStringLiteral("Рассылка детализаций по e-mail");
     mail.ToolBar = true;
-    mail.TopLevel = true;
+    mail.Show = TWindowShow::TopLevel;
     mail.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         return new MailDetails::TfrmMailDetails(Owner, Context);
     };
@@ -35,7 +35,7 @@ void RegisterHelpWindows() {
     update.Id = CheckUpdateWindowId();
     update.MenuPlace = TMenuPlace::About;
     update.MenuCaption = QStringLiteral("Проверить наличие новой версии");
-    update.TopLevel = true;
+    update.Show = TWindowShow::TopLevel;
     update.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         auto *w = new CheckUpdate::TfrmCheckUpdate(Owner, Context);
         w->CheckForUpdates();
@@ -47,7 +47,7 @@ void RegisterHelpWindows() {
     about.Id = AboutBoxWindowId();
     about.MenuPlace = TMenuPlace::About;
     about.MenuCaption = QStringLiteral("О программе");
-    about.TopLevel = true;
+    about.Show = TWindowShow::TopLevel;
     about.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         return new About::TAboutBox(Owner, Context);
     };

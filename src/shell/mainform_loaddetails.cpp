@@ -2,13 +2,17 @@
 #include "shell/helpwindows.h"
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
+#include "shell/sqltool.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+
+#include <memory>
 
 namespace Korimo::Forms::Main {
 
@@ -33,6 +37,7 @@ void TfrmMain::RegisterShellWindows() {
     };
     TWindowTable::Register(std::move(load));
     RegisterHelpWindows();
+    SQLTool::RegisterAdminWindows();
 }
 
 bool TfrmMain::LoadDetailsAvailable() {
@@ -67,11 +72,18 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
     QWidget *form = kind.Single ? FSingleWindows.value(Id).data() : nullptr;
     if (!form) {
         // A failed creation leaves no window: the next command tries again.
-        // A top-level window is owned by this one (it goes before the settings file is
-        // written); an MDI child by its frame.
-        form = kind.Factory(Context(), kind.TopLevel ? this : nullptr);
+        // Windows of their own belong to this one, so they go (and save their places) first.
+        form = kind.Factory(Context(), kind.Show == TWindowShow::MdiChild ? nullptr : this);
         if (!form) {
             ActiveFormChanged();
+            return nullptr;
+        }
+        if (kind.Show == TWindowShow::Modal) {
+            // The window runs to its end now and is freed.
+            std::unique_ptr<QWidget> owned(form);
+            ActiveFormChanged();
+            if (auto *dialog = qobject_cast<QDialog *>(form))
+                TWindowTable::ExecModal(*dialog);
             return nullptr;
         }
         if (kind.Single)
@@ -83,7 +95,7 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
                 FSingleWindows.erase(it);
             ActiveFormChanged();
         });
-        if (!kind.TopLevel)
+        if (kind.Show == TWindowShow::MdiChild)
             AddMdiChild(form, kind.TabImage);
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
@@ -93,7 +105,7 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
         FMdiArea->setActiveSubWindow(sub);
     }
     form->show();
-    if (kind.TopLevel) {
+    if (kind.Show == TWindowShow::TopLevel) {
         form->raise();
         form->activateWindow();
     }

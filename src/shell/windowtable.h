@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace Korimo::Forms {
@@ -21,6 +22,13 @@ enum class TMenuPlace {
     Run,   // "Выполнить"
     Admin, // "Инструменты Администратора"
     About  // "О программе" (plain commands, never shown as pressed)
+};
+
+// How the main window shows a new window of the kind.
+enum class TWindowShow {
+    MdiChild, // a child of the MDI area with its tab
+    TopLevel, // a window of its own, freed when closed
+    Modal     // shown modally, freed when it ends
 };
 
 // Creates a window of the kind for the context, as a child of Owner (null: a top-level
@@ -35,8 +43,7 @@ struct TWindowKind {
     bool ToolBar = false; // the command is on the tool bar too
     int TabImage = -1;    // the main window's tab image (TfrmMain::TabImage), -1 none
     bool Single = true;   // at most one window at a time: the command shows the one there is
-    // A window of its own beside the main window, not an MDI child.
-    bool TopLevel = false;
+    TWindowShow Show = TWindowShow::MdiChild;
     TWindowFactory Factory;
 };
 
@@ -56,6 +63,10 @@ public:
     // A window of the kind, made by its factory; null when there is no such kind.
     static QWidget *Create(const QString &Id, const TWindowContext &Context,
                            QWidget *Owner = nullptr);
+
+    // Runs a modal window of the table (tests set the hook, so nothing blocks).
+    static int ExecModal(QDialog &Dialog);
+    static std::function<int(QDialog &)> ModalHook;
 };
 
 } // namespace Korimo::Forms

@@ -240,7 +240,7 @@ TEST(HelpWindows, MainWindowCommandsComeFromTheWindowTable) {
         EXPECT_EQ(k->MenuCaption, QString::fromUtf8(c.caption));
         EXPECT_EQ(k->ToolBar, c.toolBar);
         EXPECT_TRUE(k->Single);
-        EXPECT_TRUE(k->TopLevel);
+        EXPECT_EQ(k->Show, Korimo::Forms::TWindowShow::TopLevel);
     }
     // The mailing window is a window of its own and frees itself when closed.
     QWidget owner;
