@@ -1,5 +1,6 @@
 // The main window's side of the window table and of the load window.
 #include "shell/loaddetails.h"
+#include "shell/directories/directorywindows.h"
 #include "shell/mainform.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
@@ -31,6 +32,7 @@ void TfrmMain::RegisterShellWindows() {
         return new TfrmLoadDetails(Owner, Context);
     };
     TWindowTable::Register(std::move(load));
+    Directories::RegisterDirectoryWindows();
 }
 
 bool TfrmMain::LoadDetailsAvailable() {
@@ -88,6 +90,8 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
         FMdiArea->setActiveSubWindow(sub);
     }
     form->show();
+    if (kind.OnShow)
+        kind.OnShow(form);
     ActiveFormChanged();
     return form;
 }

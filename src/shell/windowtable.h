@@ -35,6 +35,8 @@ struct TWindowKind {
     int TabImage = -1;    // the main window's tab image (TfrmMain::TabImage), -1 none
     bool Single = true;   // at most one window at a time: the command shows the one there is
     TWindowFactory Factory;
+    // Runs each time the command has shown the window (e.g. to read it again); may be empty.
+    std::function<void(QWidget *Window)> OnShow;
 };
 
 class TWindowTable {
