@@ -462,7 +462,7 @@ void ImportSimple(QWidget *Owner, Storage::TReestrPhones &Phones, const QString 
                 ++line;
                 const QString phone = grid.Cells(0, r).left(50);
                 if (phone.isEmpty() ||
-                    (r == 0 && phone.toLower() == QLatin1String("номер телефона")))
+                    (r == 0 && phone.toLower() == QStringLiteral("номер телефона")))
                     continue;
                 const QString key = CommonMethods::PhoneNumTo10(phone);
                 if (const auto found = Phones.FindKey(key)) {
