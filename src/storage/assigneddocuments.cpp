@@ -29,7 +29,8 @@ bool HasControl(const QString &s) {
 } // namespace
 
 QString TFileBasedAssignedDocumentsModel::ObjectFolderName(const QString &ObjectName) {
-    QString name = CommonMethods::ChangeBadLettersInFileName(ObjectName.trimmed(), QLatin1Char('_'));
+    QString name =
+        CommonMethods::ChangeBadLettersInFileName(ObjectName.trimmed(), QLatin1Char('_'));
     for (QChar &ch : name)
         if (ch.category() == QChar::Other_Control)
             ch = QLatin1Char('_');
@@ -104,8 +105,9 @@ IAssignedDocuments &TFileBasedAssignedDocumentsModel::UpdateDocumentsList() {
     return *this;
 }
 
-IAssignedDocuments &TFileBasedAssignedDocumentsModel::SaveDocumentToStorage(
-    const QString &DocumentName, QIODevice &Stream) {
+IAssignedDocuments &
+TFileBasedAssignedDocumentsModel::SaveDocumentToStorage(const QString &DocumentName,
+                                                        QIODevice &Stream) {
     const QString path = CheckedPath(DocumentName);
     if (!QDir().mkpath(FCurrentObjectDocumentsDir) &&
         !QFileInfo(FCurrentObjectDocumentsDir).isDir()) {
@@ -126,22 +128,23 @@ IAssignedDocuments &TFileBasedAssignedDocumentsModel::SaveDocumentToStorage(
     return *this;
 }
 
-IAssignedDocuments &TFileBasedAssignedDocumentsModel::LoadDocumentFromStorage(
-    const QString &DocumentName, QIODevice &Stream) {
+IAssignedDocuments &
+TFileBasedAssignedDocumentsModel::LoadDocumentFromStorage(const QString &DocumentName,
+                                                          QIODevice &Stream) {
     const QString path = CheckedPath(DocumentName);
     if (!QFileInfo(path).isFile())
         throw TxException::CreateFmt(QStringLiteral("Файл \"%s\" не найден"), {path},
                                      {QStringLiteral("{20FE3BC8-7CC4-480C-A888-32ACA0DC02A4}")});
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        throw Rtl::EFOpenError(Rtl::Format(QStringLiteral("Cannot open file \"%s\". %s"),
-                                           {path, in.errorString()}));
+        throw Rtl::EFOpenError(
+            Rtl::Format(QStringLiteral("Cannot open file \"%s\". %s"), {path, in.errorString()}));
     Stream.write(in.readAll());
     return *this;
 }
 
-IAssignedDocuments &TFileBasedAssignedDocumentsModel::DeleteDocumentFromStorage(
-    const QString &DocumentName) {
+IAssignedDocuments &
+TFileBasedAssignedDocumentsModel::DeleteDocumentFromStorage(const QString &DocumentName) {
     const QString path = CheckedPath(DocumentName);
     const QFileInfo fi(path);
     // A link is removed itself, never what it points to.

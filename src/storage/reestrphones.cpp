@@ -13,12 +13,18 @@ using Classes::Exceptions::TxException;
 
 namespace {
 
-const QStringList kTextColumns = {
-    QStringLiteral("Alias"),       QStringLiteral("Comments"), QStringLiteral("EMail"),
-    QStringLiteral("Department"),  QStringLiteral("Posit"),    QStringLiteral("TabelNum"),
-    QStringLiteral("SvodComment"), QStringLiteral("limit_type"),
-    QStringLiteral("call_to_sotrud_pay_org"), QStringLiteral("call_to_partner_pay_org"),
-    QStringLiteral("abon_plata_pay_org"), QStringLiteral("other_plata_pay_org")};
+const QStringList kTextColumns = {QStringLiteral("Alias"),
+                                  QStringLiteral("Comments"),
+                                  QStringLiteral("EMail"),
+                                  QStringLiteral("Department"),
+                                  QStringLiteral("Posit"),
+                                  QStringLiteral("TabelNum"),
+                                  QStringLiteral("SvodComment"),
+                                  QStringLiteral("limit_type"),
+                                  QStringLiteral("call_to_sotrud_pay_org"),
+                                  QStringLiteral("call_to_partner_pay_org"),
+                                  QStringLiteral("abon_plata_pay_org"),
+                                  QStringLiteral("other_plata_pay_org")};
 
 // The column as the table declares it, or raises: names reach the statement text only from
 // this list.
@@ -48,10 +54,9 @@ QList<TDirectoryRow> Rows(Platform::TADOConnection *c, const QString &sql,
 
 void CheckNumberWidth(const QString &phoneNum) {
     if (phoneNum.size() > TReestrPhones::PhoneNumWidth)
-        Platform::RaiseDbError(
-            QStringLiteral("Значение поля PhoneNum длиннее %1 символов: %2")
-                .arg(TReestrPhones::PhoneNumWidth)
-                .arg(phoneNum));
+        Platform::RaiseDbError(QStringLiteral("Значение поля PhoneNum длиннее %1 символов: %2")
+                                   .arg(TReestrPhones::PhoneNumWidth)
+                                   .arg(phoneNum));
 }
 
 } // namespace
@@ -147,8 +152,7 @@ void TReestrPhones::Insert(const QString &phoneNum10, const QString &phoneNum,
                          {phoneNum10, phoneNum, phoneType});
 }
 
-void TReestrPhones::SetText(const QString &column, const QString &value,
-                            const QString &phoneNum) {
+void TReestrPhones::SetText(const QString &column, const QString &value, const QString &phoneNum) {
     const QString c = CheckedColumn(column, kTextColumns);
     FConnection->Execute(QStringLiteral("update reestr_Phones set %1=? where PhoneNum=?").arg(c),
                          {value, phoneNum});
@@ -164,9 +168,9 @@ void TReestrPhones::SetNumber(const QString &newPhoneNum, const QString &oldPhon
 void TReestrPhones::SetLimit(const QString &column, std::optional<int> value,
                              const QString &phoneNum) {
     const QString c = CheckedColumn(column, LimitColumns());
-    FConnection->Execute(QStringLiteral("update reestr_Phones set %1=? where PhoneNum=?").arg(c),
-                         {value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int)),
-                          phoneNum});
+    FConnection->Execute(
+        QStringLiteral("update reestr_Phones set %1=? where PhoneNum=?").arg(c),
+        {value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int)), phoneNum});
 }
 
 void TReestrPhones::Delete(const QString &phoneNum) {
@@ -218,9 +222,10 @@ void TReestrPhones::Append(const QString &phoneNum10, const QString &phoneNum,
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
-    FConnection->Execute(QStringLiteral("insert into reestr_Phones (%1) values (%2)")
-                             .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                         params);
+    FConnection->Execute(
+        QStringLiteral("insert into reestr_Phones (%1) values (%2)")
+            .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        params);
 }
 
 void TReestrPhones::CommitReplace() {

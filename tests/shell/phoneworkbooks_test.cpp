@@ -37,8 +37,8 @@ void WriteSheet(const QString &file, int firstRow, const QList<QStringList> &row
 }
 
 QStringList Employee(const QString &phone, const QString &alias, const QString &limit = {}) {
-    QStringList row = {phone, alias, QString(), QString(), QString(), QString(), QString(),
-                       QString(), QStringLiteral("A"), limit};
+    QStringList row = {phone,     alias,     QString(), QString(),           QString(),
+                       QString(), QString(), QString(), QStringLiteral("A"), limit};
     while (row.size() < 25)
         row << QString();
     return row;
@@ -61,9 +61,9 @@ protected:
         Exec(insert, {"9161234567", "8 (916) 123-45-67", "Иванов Иван", "Продажи", "Менеджер",
                       "007", "ivanov@example.com", "свод", "строка 1\nстрока 2", "M", 1500, null,
                       300, 60, null, "Y", "N", "Y", "N"});
-        Exec(insert, {"9031112233", "9031112233", "Петров", QString(), QString(), QString(),
-                      QString(), QString(), QString(), "T", null, 2000, null, null, 1024, "N", "Y",
-                      "N", "Y"});
+        Exec(insert,
+             {"9031112233", "9031112233", "Петров", QString(), QString(), QString(), QString(),
+              QString(), QString(), "T", null, 2000, null, null, 1024, "N", "Y", "N", "Y"});
         AddPhone(QStringLiteral("4950000001"), QStringLiteral("P"), QStringLiteral("Партнер"));
         AddPhone(QStringLiteral("4950000002"), QStringLiteral("1"), QStringLiteral("Доп"));
         Ed = std::make_unique<TfrmSotrudPhonesEditor>(nullptr, Context());
@@ -143,8 +143,7 @@ TEST_P(Workbooks, RepeatedNumbersAreSkippedOnOkAndCancelRollsEverythingBack) {
     WriteSheet(file, 3,
                {first, Employee(QStringLiteral("8 (916) 111-11-11"), QStringLiteral("Второй")),
                 Employee(QStringLiteral("4950000001"), QStringLiteral("Партнер?")),
-                Employee(QStringLiteral("4950000002"), QStringLiteral("Доп?")),
-                last});
+                Employee(QStringLiteral("4950000002"), QStringLiteral("Доп?")), last});
     const QStringList before = Rows(kAllEmployees);
     {
         TestKit::ScriptedDialogs dialogs;
@@ -184,7 +183,8 @@ TEST_P(Workbooks, RepeatedNumbersAreSkippedOnOkAndCancelRollsEverythingBack) {
     EXPECT_EQ(Rows("select PhoneNum, Alias, Comments, limit_type, call_to_sotrud_pay_org, "
                    "call_to_partner_pay_org from reestr_Phones where phone_type='S' order by "
                    "PhoneNum10"),
-              (QStringList{"9161111111|Первый|NULL|A|N|Y", "9162222222|" + k150 + "|" + k255 + "|A|N|N"}));
+              (QStringList{"9161111111|Первый|NULL|A|N|Y",
+                           "9162222222|" + k150 + "|" + k255 + "|A|N|N"}));
 }
 
 TEST_P(Workbooks, BadLimitCellRollsBackAndNamesItsRow) {
@@ -303,8 +303,9 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
         return true;
     };
     extra.plSpravColorClick();
-    EXPECT_EQ(Ini->ReadInteger(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Color_1"), 0),
-              0x332211);
+    EXPECT_EQ(
+        Ini->ReadInteger(QStringLiteral("Custom Phones Sparav"), QStringLiteral("Color_1"), 0),
+        0x332211);
     // Another directory in the same window shows only its rows.
     extra.FillTable(QStringLiteral("2"));
     EXPECT_EQ(extra.ASG->RowCount(), 1);

@@ -10,11 +10,11 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -110,10 +110,8 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     Ed->ASG->SetCurrentCell(1, 1);
     dialogs.AnswerInput(QStringLiteral("9160000002"));
     Ed->ASGButtonClick(1, 1);
-    EXPECT_EQ(dialogs.MessageTexts(),
-              (QStringList{"Такой телефон уже существует в базе данных!"}));
-    EXPECT_EQ(Column(Ed->ASG, 1),
-              (QStringList{"9160000001", "9160000002", "8 (916) 765-43-21"}));
+    EXPECT_EQ(dialogs.MessageTexts(), (QStringList{"Такой телефон уже существует в базе данных!"}));
+    EXPECT_EQ(Column(Ed->ASG, 1), (QStringList{"9160000001", "9160000002", "8 (916) 765-43-21"}));
     EXPECT_EQ(Rows("select count(*) from reestr_Phones where phone_type='S'"), QStringList{"3"});
 
     // Search: the first hit, on from it, around again; nothing found turns the box red.

@@ -105,8 +105,8 @@ TEST_F(DocumentStore, ObjectAndDocumentNamesNeverLeaveTheBaseFolder) {
     TFileBasedAssignedDocumentsModel tab(tmp.path() + QStringLiteral("/Documents/TabelNums/"),
                                          QStringLiteral(" 12/34 "));
     Save(tab, QStringLiteral("order.doc"), "o");
-    EXPECT_TRUE(QFileInfo(tmp.path() + QStringLiteral("/Documents/TabelNums/12_34/order.doc"))
-                    .isFile());
+    EXPECT_TRUE(
+        QFileInfo(tmp.path() + QStringLiteral("/Documents/TabelNums/12_34/order.doc")).isFile());
 
     for (const QString &bad : {QStringLiteral(".."), QStringLiteral("."), QStringLiteral("  ")}) {
         TFileBasedAssignedDocumentsModel store(Base(), bad);
@@ -118,9 +118,8 @@ TEST_F(DocumentStore, ObjectAndDocumentNamesNeverLeaveTheBaseFolder) {
     EXPECT_EQ(traversal.DocumentsDir(), Base() + QStringLiteral(".._.._etc/"));
 
     TFileBasedAssignedDocumentsModel store(Base(), QStringLiteral("101"));
-    for (const QString &bad :
-         {QStringLiteral("../escape.txt"), QStringLiteral("..\\escape.txt"), QStringLiteral(".."),
-          QStringLiteral("a\nb"), QString()}) {
+    for (const QString &bad : {QStringLiteral("../escape.txt"), QStringLiteral("..\\escape.txt"),
+                               QStringLiteral(".."), QStringLiteral("a\nb"), QString()}) {
         EXPECT_ANY_THROW(Save(store, bad, "x")) << bad.toStdString();
         EXPECT_ANY_THROW(store.DeleteDocumentFromStorage(bad));
     }
@@ -133,9 +132,9 @@ TEST(DocumentSize, FollowsTheUnitsTable) {
     const struct {
         qint64 size;
         const char *text;
-    } cases[] = {{0, "0 байт"},           {1023, "1023 байт"},      {1024, "1.00 Кб"},
-                 {10239, "10.00 Кб"},      {10240, "10 Кб"},         {1048575, "1,024 Кб"},
-                 {1048576, "1.00 Mб"},     {10485760, "10 Mб"}};
+    } cases[] = {{0, "0 байт"},        {1023, "1023 байт"}, {1024, "1.00 Кб"},
+                 {10239, "10.00 Кб"},  {10240, "10 Кб"},    {1048575, "1,024 Кб"},
+                 {1048576, "1.00 Mб"}, {10485760, "10 Mб"}};
     for (const auto &c : cases) {
         QString expected = QString::fromUtf8(c.text);
         expected.replace(QLatin1Char(','), Rtl::FormatSettings().ThousandSeparator);

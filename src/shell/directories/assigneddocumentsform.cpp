@@ -279,7 +279,8 @@ void TFormAssignedDocuments::AddDocumentFile(const QString &FileName) {
     const QString name = QFileInfo(FileName).fileName();
     if (FPhoneDocumentsModel->DocumentExists(name) &&
         Dialogs::MessageBox(
-            Rtl::Format(QStringLiteral("Документ с названием %s уже существует. Заменить?"), {name}),
+            Rtl::Format(QStringLiteral("Документ с названием %s уже существует. Заменить?"),
+                        {name}),
             QStringLiteral("Замена"), MsgIcon::Question, MsgButtons::YesNo, this) != MsgResult::Yes)
         return;
     QFile in(FileName);
@@ -383,8 +384,8 @@ void TFormAssignedDocuments::bnSaveAsClick() {
     const QString ext = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
     Platform::FileRequest request;
     request.parent = this;
-    request.filter = ext.isEmpty() ? QStringLiteral("*|*")
-                                   : Rtl::Format(QStringLiteral("*%s|*%s"), {ext, ext});
+    request.filter =
+        ext.isEmpty() ? QStringLiteral("*|*") : Rtl::Format(QStringLiteral("*%s|*%s"), {ext, ext});
     request.fileName = name;
     if (FSaveInitialDir.isEmpty())
         FSaveInitialDir = CommonMethods::GetDownloadsPath();

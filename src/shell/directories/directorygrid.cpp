@@ -19,9 +19,8 @@ QPoint FindCell(const Platform::TAdvStringGrid *Grid, const QString &Text, int C
 
 void SetFindColor(QLineEdit *Edit, bool Found) {
     QPalette pal = Edit->palette();
-    pal.setColor(QPalette::Base,
-                 Found ? QApplication::palette().color(QPalette::Base)
-                       : Classes::Common::CommonMethods::IntToColor(12303359));
+    pal.setColor(QPalette::Base, Found ? QApplication::palette().color(QPalette::Base)
+                                       : Classes::Common::CommonMethods::IntToColor(12303359));
     Edit->setPalette(pal);
 }
 

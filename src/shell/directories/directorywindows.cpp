@@ -69,8 +69,8 @@ void RegisterDirectoryWindows() {
     };
     TWindowTable::Register(std::move(sotrud));
     TWindowTable::Register(SimpleKind(PartnerPhonesWindowId(),
-                                      TfrmSimplePhonesEditor::PartnersCaption(), QStringLiteral("P"),
-                                      TfrmMain::tiPartners));
+                                      TfrmSimplePhonesEditor::PartnersCaption(),
+                                      QStringLiteral("P"), TfrmMain::tiPartners));
     TWindowTable::Register(SimpleKind(KnownPhonesWindowId(), TfrmSimplePhonesEditor::KnownCaption(),
                                       QStringLiteral("K"), TfrmMain::tiKnown));
 

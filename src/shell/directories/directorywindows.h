@@ -9,10 +9,10 @@ class QWidget;
 
 namespace Korimo::Forms::Directories {
 
-QString SotrudPhonesWindowId();   // "SotrudPhones"
-QString PartnerPhonesWindowId();  // "PartnerPhones"
-QString KnownPhonesWindowId();    // "KnownPhones"
-QString CustomPhonesWindowId();   // "CustomPhones", no command of its own
+QString SotrudPhonesWindowId();  // "SotrudPhones"
+QString PartnerPhonesWindowId(); // "PartnerPhones"
+QString KnownPhonesWindowId();   // "KnownPhones"
+QString CustomPhonesWindowId();  // "CustomPhones", no command of its own
 
 // Registers the four kinds (the main window does with its own kinds).
 void RegisterDirectoryWindows();

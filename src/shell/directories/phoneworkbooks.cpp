@@ -174,8 +174,8 @@ void Finish(bool interrupted, int count, const std::function<void()> &FillTable,
                             MsgButtons::Ok, owner);
     else
         Dialogs::MessageBox(QStringLiteral("Импорт телефонов прерван!"),
-                            QStringLiteral("Импорт прерван"), MsgIcon::Information,
-                            MsgButtons::Ok, owner);
+                            QStringLiteral("Импорт прерван"), MsgIcon::Information, MsgButtons::Ok,
+                            owner);
 }
 
 // A limit cell: NULL when empty, else a 32-bit integer.
@@ -250,15 +250,14 @@ QString PickAllowedValue(const QString &Text, const QStringList &Allowed, const 
     return Default;
 }
 
-void ExportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones,
-                     TProgressForm *&ProgressForm) {
+void ExportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressForm *&ProgressForm) {
     const std::optional<QString> target = AskTarget(
         Owner, Rtl::Format(QStringLiteral("Телефоны сотрудников [%s].xlsx"),
                            {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}));
     if (!target || !MayReplace(*target, Owner))
         return;
-    Platform::TWorkbook wb = LoadTemplate(EmployeeTemplateFileName(),
-                                          QStringLiteral("sotrud_phone_editor_xls"));
+    Platform::TWorkbook wb =
+        LoadTemplate(EmployeeTemplateFileName(), QStringLiteral("sotrud_phone_editor_xls"));
     {
         TProgressScope progress(ProgressForm, Owner, QStringLiteral("Экспорт"),
                                 QStringLiteral("Экспорт списка в Excel"));
@@ -342,8 +341,8 @@ void ExportSimple(QWidget *Owner, Platform::TAdvStringGrid *Grid, const QString 
     OfferToOpen(*target, Owner);
 }
 
-void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones,
-                     TProgressForm *&ProgressForm, const std::function<void()> &FillTable) {
+void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressForm *&ProgressForm,
+                     const std::function<void()> &FillTable) {
     const QString source = AskSource(Owner, QStringLiteral("Телефоны сотрудников.xlsx"));
     if (source.isEmpty())
         return;

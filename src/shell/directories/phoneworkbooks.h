@@ -39,7 +39,8 @@ QString PickAllowedValue(const QString &Text, const QStringList &Allowed, const 
 void ExportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones,
                      Progress::TProgressForm *&ProgressForm);
 void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones,
-                     Progress::TProgressForm *&ProgressForm, const std::function<void()> &FillTable);
+                     Progress::TProgressForm *&ProgressForm,
+                     const std::function<void()> &FillTable);
 // Export of a simple directory's grid (in its shown order) and import into its type.
 void ExportSimple(QWidget *Owner, Platform::TAdvStringGrid *Grid, const QString &Caption,
                   Progress::TProgressForm *&ProgressForm);

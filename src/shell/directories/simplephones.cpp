@@ -271,10 +271,10 @@ bool TfrmSimplePhonesEditor::RunStatement(const QString &phone,
     } catch (const Platform::EDbError &e) {
         if (!e.IsDuplicateKey())
             throw;
-        Dialogs::MessageBox(Rtl::Format(QStringLiteral("Телефон %s(%s) уже существует в базе данных!"),
-                                        {phone, CommonMethods::PhoneNumTo10(phone)}),
-                            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning,
-                            MsgButtons::Ok, this);
+        Dialogs::MessageBox(
+            Rtl::Format(QStringLiteral("Телефон %s(%s) уже существует в базе данных!"),
+                        {phone, CommonMethods::PhoneNumTo10(phone)}),
+            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning, MsgButtons::Ok, this);
         return false;
     }
 }
@@ -323,11 +323,10 @@ void TfrmSimplePhonesEditor::bnAddClick() {
         return;
     const QString key = CommonMethods::PhoneNumTo10(phone);
     if (const auto known = FPhones.FindKey(key)) {
-        Dialogs::MessageBox(QStringLiteral("Такой телефон уже существует в справочнике \"") +
-                                CommonMethods::PhoneSpravName(known->PhoneType) +
-                                QStringLiteral("\"!"),
-                            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning,
-                            MsgButtons::Ok, this);
+        Dialogs::MessageBox(
+            QStringLiteral("Такой телефон уже существует в справочнике \"") +
+                CommonMethods::PhoneSpravName(known->PhoneType) + QStringLiteral("\"!"),
+            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning, MsgButtons::Ok, this);
         return;
     }
     if (!RunStatement(phone, [&] { FPhones.Insert(key, phone, FPhoneType); }))

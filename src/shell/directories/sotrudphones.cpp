@@ -112,13 +112,13 @@ void TStaticText::mousePressEvent(QMouseEvent *event) {
 // ---- The editor --------------------------------------------------------------------------
 
 std::function<bool(const TWindowContext &, QString &, bool &)>
-    TfrmSotrudPhonesEditor::QueryDepartment = [](const TWindowContext &context, QString &value,
-                                                 bool &changed) {
-        Lists::DepartmentsList::TfrmDepList picker(nullptr, context);
-        const bool picked = picker.QueryName(value, true);
-        changed = picker.DepNamesChanged;
-        return picked;
-    };
+    TfrmSotrudPhonesEditor::QueryDepartment =
+        [](const TWindowContext &context, QString &value, bool &changed) {
+            Lists::DepartmentsList::TfrmDepList picker(nullptr, context);
+            const bool picked = picker.QueryName(value, true);
+            changed = picker.DepNamesChanged;
+            return picked;
+        };
 
 TfrmSotrudPhonesEditor::TfrmSotrudPhonesEditor(QWidget *owner, const TWindowContext &context)
     : QWidget(owner), FContext(context),
@@ -127,9 +127,10 @@ TfrmSotrudPhonesEditor::TfrmSotrudPhonesEditor(QWidget *owner, const TWindowCont
     setWindowTitle(Caption());
     CreateControls();
     resize(889, 810);
-    const int width = FContext.IniFile ? FContext.IniFile->ReadInteger(
-                                             Section(), QStringLiteral("ExInfoWidth"), 365)
-                                       : 365;
+    const int width =
+        FContext.IniFile
+            ? FContext.IniFile->ReadInteger(Section(), QStringLiteral("ExInfoWidth"), 365)
+            : 365;
     plExInfo->resize(width, plExInfo->height());
     TimerAfterShow = new QTimer(this);
     TimerAfterShow->setInterval(100);
@@ -281,10 +282,10 @@ void TfrmSotrudPhonesEditor::CreateControls() {
         Guarded([this, col] {
             MoveKeyButton(ASG->Col(), ASG->Row(), -1, -1);
             const bool same = ASG->SortColumn() == col;
-            ASG->SortByColumn(col, same && ASG->SortDirection() ==
-                                               Platform::TSortDirection::sdAscending
-                                       ? Platform::TSortDirection::sdDescending
-                                       : Platform::TSortDirection::sdAscending);
+            ASG->SortByColumn(col,
+                              same && ASG->SortDirection() == Platform::TSortDirection::sdAscending
+                                  ? Platform::TSortDirection::sdDescending
+                                  : Platform::TSortDirection::sdAscending);
             FLastRow = FLastCol = -1;
             const int row = ASG->Row();
             if (row >= 1 && row < ASG->RowCount())
@@ -449,8 +450,8 @@ QWidget *TfrmSotrudPhonesEditor::CreateLimits() {
     ++line;
     type(rb_limit_total, QStringLiteral("rb_limit_total"), QLatin1Char('T'),
          QStringLiteral("Превышение затрат на вызовы (звонки)  (руб.)"),
-         Lines({QStringLiteral("Сотрудник оплачивает превышение установленного лимита."),
-                Rule(94), QStringLiteral("Если организация оплачивает звонки на сотрудников или партнеров,"),
+         Lines({QStringLiteral("Сотрудник оплачивает превышение установленного лимита."), Rule(94),
+                QStringLiteral("Если организация оплачивает звонки на сотрудников или партнеров,"),
                 QStringLiteral("то эти затраты при расчетах не будут учитывается."), Rule(94),
                 QStringLiteral("Организация может взять на себя оплату "),
                 QStringLiteral("абоненской платы и прочих расходов")}));
@@ -469,7 +470,8 @@ QWidget *TfrmSotrudPhonesEditor::CreateLimits() {
          QStringLiteral("Превышение объема услуг (мин, шт, мб)"),
          Lines({QStringLiteral("Сотрудник оплачивает превышение лимитов "),
                 QStringLiteral("(количество минут, sms или gprs-трафика) на различные услуги"),
-                Rule(85), QStringLiteral("Организация может взять на себя оплату звонков сотрудникам "),
+                Rule(85),
+                QStringLiteral("Организация может взять на себя оплату звонков сотрудникам "),
                 QStringLiteral("и партнерам, а также абоненскую плату и прочие расходы")}));
     const int volumeLine = line;
     line += 2;
@@ -501,9 +503,8 @@ QWidget *TfrmSotrudPhonesEditor::CreateLimits() {
           QStringLiteral("Лимит объема местных звонков (мин.)"), QLatin1Char('V'));
     limit(volumeLine + 1, 2, QStringLiteral("limit_volume_MG"), &TLimits::limit_volume_MG,
           QStringLiteral("Лимит объема междугородних звонков (мин.)"), QLatin1Char('V'));
-    limit(volumeLine + 1, 3, QStringLiteral("limit_volume_rouming"),
-          &TLimits::limit_volume_rouming, QStringLiteral("Лимит объема звонков в роуминге (мин.)"),
-          QLatin1Char('V'));
+    limit(volumeLine + 1, 3, QStringLiteral("limit_volume_rouming"), &TLimits::limit_volume_rouming,
+          QStringLiteral("Лимит объема звонков в роуминге (мин.)"), QLatin1Char('V'));
     limit(volumeLine + 1, 4, QStringLiteral("limit_volume_SMS"), &TLimits::limit_volume_SMS,
           QStringLiteral("Лимит количества SMS/MMS сообщений (шт.)"), QLatin1Char('V'));
     limit(volumeLine + 1, 5, QStringLiteral("limit_volume_Internet"),
@@ -715,11 +716,10 @@ void TfrmSotrudPhonesEditor::bnAddClick() {
         return;
     const QString key = CommonMethods::PhoneNumTo10(phone);
     if (const auto known = FPhones.FindKey(key)) {
-        Dialogs::MessageBox(QStringLiteral("Такой телефон уже существует в справочнике \"") +
-                                CommonMethods::PhoneSpravName(known->PhoneType) +
-                                QStringLiteral("\"!"),
-                            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning,
-                            MsgButtons::Ok, this);
+        Dialogs::MessageBox(
+            QStringLiteral("Такой телефон уже существует в справочнике \"") +
+                CommonMethods::PhoneSpravName(known->PhoneType) + QStringLiteral("\"!"),
+            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning, MsgButtons::Ok, this);
         return;
     }
     if (!RunInsert([&] { FPhones.Insert(key, phone, QStringLiteral("S")); }))
@@ -834,8 +834,7 @@ void TfrmSotrudPhonesEditor::ShowEmployeeCard(const QString &PhoneNum) {
         sotr->setChecked(!value);
     };
     pair(rb_abon_plata_pay_org, rb_abon_plata_pay_sotr, FCurrentPhoneLimits->abon_plata_pay_org);
-    pair(rb_other_plata_pay_org, rb_other_plata_pay_sotr,
-         FCurrentPhoneLimits->other_plata_pay_org);
+    pair(rb_other_plata_pay_org, rb_other_plata_pay_sotr, FCurrentPhoneLimits->other_plata_pay_org);
     pair(rb_call_to_sotrud_pay_org, rb_call_to_sotrud_pay_sotr,
          FCurrentPhoneLimits->call_to_sotrud_pay_org);
     pair(rb_call_to_partner_pay_org, rb_call_to_partner_pay_sotr,
@@ -1037,7 +1036,8 @@ void TfrmSotrudPhonesEditor::UpdateLimitControls() {
     if (rb_limit_full->isChecked())
         for (int tag = 1; tag <= 4; ++tag)
             FormMethods::SetVisibleByTagID(tag, false, grpPayOrg);
-    if (rb_limit_total->isChecked() && TLimits::IsUnlimited(FCurrentPhoneLimits->limit_money_Total)) {
+    if (rb_limit_total->isChecked() &&
+        TLimits::IsUnlimited(FCurrentPhoneLimits->limit_money_Total)) {
         FormMethods::SetVisibleByTagID(3, false, grpPayOrg);
         FormMethods::SetVisibleByTagID(4, false, grpPayOrg);
     }

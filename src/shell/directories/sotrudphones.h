@@ -130,8 +130,8 @@ public:
     QPushButton *bnPhoneNumDocs, *bnTabNumDocs;
     QLabel *lblPhoneNumDocsCount, *lblTabNumDocsCount;
     QGroupBox *grpLimits, *grpPayOrg;
-    QRadioButton *rb_limit_all, *rb_limit_None, *rb_limit_full, *rb_limit_total,
-        *rb_limit_money, *rb_limit_volume;
+    QRadioButton *rb_limit_all, *rb_limit_None, *rb_limit_full, *rb_limit_total, *rb_limit_money,
+        *rb_limit_volume;
     QList<TLimitControl> Limits; // in the order of the limit table
     QRadioButton *rb_abon_plata_pay_org, *rb_abon_plata_pay_sotr, *rb_other_plata_pay_org,
         *rb_other_plata_pay_sotr, *rb_call_to_sotrud_pay_org, *rb_call_to_sotrud_pay_sotr,
