@@ -312,4 +312,23 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
     EXPECT_EQ(extra.PhoneType(), QStringLiteral("2"));
 }
 
+TEST_P(Workbooks, SimpleExportWritesTheGridInItsShownOrder) {
+    TestKit::ScriptedDialogs dialogs;
+    AddPhone(QStringLiteral("4950000009"), QStringLiteral("P"), QStringLiteral("Альфа"));
+    TfrmSimplePhonesEditor partners(nullptr, Context());
+    partners.setWindowTitle(TfrmSimplePhonesEditor::PartnersCaption());
+    partners.FillTable(QStringLiteral("P"));
+    // A click on the name header sorts by name.
+    Q_EMIT partners.ASG->ClickCell(2, 0);
+    EXPECT_EQ(partners.ASG->Cells(2, 1), QStringLiteral("Альфа"));
+    EXPECT_EQ(partners.ASG->Cells(0, 1), QStringLiteral("1"));
+    const QString file = File(QStringLiteral("sorted.xlsx"));
+    dialogs.AnswerSave(file);
+    dialogs.AnswerMessage(MsgResult::No);
+    partners.bnExportClick();
+    const Platform::TWorksheet &s = Platform::TWorkbook::LoadFromFile(file).Sheet(1);
+    EXPECT_EQ(s.Value(2, 1).ToString(), QStringLiteral("4950000009"));
+    EXPECT_EQ(s.Value(3, 1).ToString(), QStringLiteral("4950000001"));
+}
+
 TARVEXA_BACKENDS(Workbooks);

@@ -319,6 +319,27 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     EXPECT_EQ(dialogs.MessageTexts().first(), QStringLiteral("Добавить 3 документа ?"));
     EXPECT_TRUE(QFile::exists(BaseDir + QStringLiteral("Documents/TabelNums/12_34/Scan.PDF")));
 
+    // The sizes sort by bytes, not by their texts.
+    TFormAssignedDocuments::Exec = [&](TFormAssignedDocuments &w) {
+        const QString big = files.path() + QStringLiteral("/big.bin");
+        QFile f(big);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+        f.close();
+        w.AddDocumentFile(big);
+        w.FillDocumentGrid(QString());
+        Q_EMIT w.ASG->ClickCell(4, 0);
+        EXPECT_EQ(w.ASG->Cells(2, 1), QStringLiteral("Scan.PDF"));
+        EXPECT_EQ(w.ASG->Cells(4, 2), QStringLiteral("2.00 Кб"));
+        Q_EMIT w.ASG->ClickCell(4, 0);
+        EXPECT_EQ(w.ASG->Cells(2, 1), QStringLiteral("big.bin"));
+        dialogs.AnswerMessage(MsgResult::Yes);
+        w.ASG->SetCurrentCell(2, 1);
+        w.bnDelClick();
+        return 0;
+    };
+    Ed->bnPhoneNumDocsClick();
+
     // Deleting the phone's document removes its folder.
     TFormAssignedDocuments::Exec = [&](TFormAssignedDocuments &w) {
         dialogs.AnswerMessage(MsgResult::Yes);

@@ -180,7 +180,10 @@ TFormAssignedDocuments::TFormAssignedDocuments(
         ASG->SetCurrentCell(col, row);
         PopupMenu1->popup(QCursor::pos());
     });
-    connect(ASG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+    // A click on the header row sorts by that column.
+    connect(ASG, &Platform::TAdvStringGrid::ClickCell, this, [this](int col, int row) {
+        if (row != 0 || col < 0)
+            return;
         const bool same = ASG->SortColumn() == col;
         ASG->SortByColumn(col, same && ASG->SortDirection() == Platform::TSortDirection::sdAscending
                                    ? Platform::TSortDirection::sdDescending

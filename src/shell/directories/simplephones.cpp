@@ -164,7 +164,10 @@ TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowCont
         ASG->SetCurrentCell(col, row);
         PopupMenu1->popup(QCursor::pos());
     });
-    connect(ASG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+    // A click on the header row sorts by that column.
+    connect(ASG, &Platform::TAdvStringGrid::ClickCell, this, [this](int col, int row) {
+        if (row != 0 || col < 0)
+            return;
         if (FLastRow >= 1 && FLastRow < ASG->RowCount() && FLastCol >= 0 &&
             ASG->HasButton(FLastCol, FLastRow))
             ASG->RemoveButton(FLastCol, FLastRow);

@@ -278,7 +278,10 @@ void TfrmSotrudPhonesEditor::CreateControls() {
         ASG->SetCurrentCell(col, row);
         PopupMenu1->popup(QCursor::pos());
     });
-    connect(ASG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+    // A click on the header row sorts by that column.
+    connect(ASG, &Platform::TAdvStringGrid::ClickCell, this, [this](int col, int row) {
+        if (row != 0 || col < 0)
+            return;
         Guarded([this, col] {
             MoveKeyButton(ASG->Col(), ASG->Row(), -1, -1);
             const bool same = ASG->SortColumn() == col;
