@@ -1,5 +1,6 @@
 // The file store of attached documents.
 
+#include "core/globals.h"
 #include "core/txexception.h"
 #include "platform/rtl/formatsettings.h"
 #include "storage/assigneddocuments.h"
@@ -125,6 +126,16 @@ TEST_F(DocumentStore, ObjectAndDocumentNamesNeverLeaveTheBaseFolder) {
     }
     EXPECT_FALSE(QFileInfo::exists(Base() + QStringLiteral("escape.txt")));
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/Documents/escape.txt")));
+}
+
+TEST(DocumentStoreRoot, IsTheBaseFolderOrInServerModeTheWorkingFolder) {
+    const QString saved = Korimo::WorkDir;
+    Korimo::WorkDir = QStringLiteral("/work/here/");
+    EXPECT_EQ(TFileBasedAssignedDocumentsModel::DocumentsRoot(QStringLiteral("/base/")),
+              QStringLiteral("/base/"));
+    EXPECT_EQ(TFileBasedAssignedDocumentsModel::DocumentsRoot(QString()),
+              QStringLiteral("/work/here/"));
+    Korimo::WorkDir = saved;
 }
 
 TEST(DocumentSize, FollowsTheUnitsTable) {

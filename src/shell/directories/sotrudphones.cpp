@@ -783,13 +783,8 @@ void TfrmSotrudPhonesEditor::SetDocsLook(QPushButton *button, QLabel *label, int
 }
 
 void TfrmSotrudPhonesEditor::ShowLimitValue(int value, TStaticText *text) {
-    if (value < 0) {
-        text->setText(QStringLiteral("Б/Л"));
-        text->setProperty("LimitHint", QStringLiteral("Без лимита"));
-    } else {
-        text->setText(QString::number(value));
-        text->setProperty("LimitHint", QString());
-    }
+    // The hint ("Без лимита" for no limit) is set again by the text's paint.
+    text->setText(value < 0 ? QStringLiteral("Б/Л") : QString::number(value));
 }
 
 void TfrmSotrudPhonesEditor::ShowEmployeeCard(const QString &PhoneNum) {
