@@ -84,7 +84,7 @@ TEST_F(DocumentStore, FolderWithHiddenFileOrSubFolderStaysAfterTheLastDelete) {
     EXPECT_TRUE(QFileInfo(dir).isDir());
 }
 
-TEST_F(DocumentStore, MissingAndUndeletableDocumentsRaiseThePartsErrors) {
+TEST_F(DocumentStore, MissingAndUndeletableDocumentsRaiseNamedErrors) {
     TFileBasedAssignedDocumentsModel store(Base(), QStringLiteral("101"));
     try {
         Load(store, QStringLiteral("none.pdf"));
