@@ -16,6 +16,9 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "shell/delayedstart.h"
+#include "shell/directories/directorywindows.h"
+#include "shell/directories/simplephones.h"
+#include "shell/directories/sotrudphones.h"
 #include "shell/mditabset.h"
 #include "shell/webaddresses.h"
 #include "shell/windowtable.h"
@@ -41,6 +44,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -169,11 +173,12 @@ void TfrmMain::CreateMenus() {
     FWindowsMenu = bar->addMenu(QStringLiteral("Окна"));
     FAboutMenu = bar->addMenu(QStringLiteral("О программе"));
 
-    // The extra directories; their command comes with the directory editor.
+    // The extra directories.
     for (int i = 0; i < 7; ++i) {
         nCustomSprav[i] = new QAction(
             Rtl::Format(QStringLiteral("%d. Доп. справочник %d"), {i + 1, i + 1}), this);
         nCustomSprav[i]->setData(i + 1);
+        connect(nCustomSprav[i], &QAction::triggered, this, [this, i] { ShowCustomSprav(i + 1); });
     }
 
     FToolBar = addToolBar(QStringLiteral("Панель инструментов"));
@@ -201,6 +206,19 @@ void TfrmMain::CreateMenus() {
         if (kind.ToolBar)
             FToolBar->addAction(action);
         FWindowActions.insert(id, action);
+    }
+
+    if (TWindowTable::Find(Directories::CustomPhonesWindowId())) {
+        QMenu *custom = FSpravMenu->addMenu(ilMDITabSet.value(tiKnown),
+                                            QStringLiteral("Дополнительные справочники"));
+        for (QAction *a : nCustomSprav)
+            custom->addAction(a);
+        auto *bnCustomSprav = new QToolButton(FToolBar);
+        bnCustomSprav->setIcon(ilMDITabSet.value(tiKnown));
+        bnCustomSprav->setToolTip(QStringLiteral("Дополнительные справочинки"));
+        bnCustomSprav->setMenu(custom);
+        bnCustomSprav->setPopupMode(QToolButton::InstantPopup);
+        FToolBar->addWidget(bnCustomSprav);
     }
 
     FWindowsMenu->addAction(QStringLiteral("Каскадом"), this, &TfrmMain::CascadeWindows);
@@ -384,8 +402,25 @@ QMdiSubWindow *TfrmMain::AddMdiChild(QWidget *form, int tabImage) {
 }
 
 void TfrmMain::ShowSotrudPhones(const QString &PhoneNum) {
-    // The employee directory editor is not part of the program yet.
-    Q_UNUSED(PhoneNum);
+    // The command reads the directory again; then the number becomes the current row.
+    if (auto *editor = qobject_cast<SotrudPhones::TfrmSotrudPhonesEditor *>(
+            ShowWindow(Directories::SotrudPhonesWindowId())))
+        editor->ShowPhone(PhoneNum);
+}
+
+QWidget *TfrmMain::ShowCustomSprav(int number) {
+    const QString digit = QString::number(number).left(1);
+    if (number < 1 || number > 7)
+        return nullptr;
+    auto *editor = qobject_cast<SimplePhones::TfrmSimplePhonesEditor *>(
+        ShowWindow(Directories::CustomPhonesWindowId()));
+    if (!editor)
+        return nullptr;
+    editor->OnSpravRenamed = [this] { UpdateCustomSpravMenu(); };
+    editor->FillTable(digit);
+    editor->ShowSpravPanel(CommonMethods::PhoneSpravName(digit),
+                           CommonMethods::PhoneSpravColor(digit));
+    return editor;
 }
 
 QUrl TfrmMain::AbcdefLookupUrl(const QString &PhoneNumber) {

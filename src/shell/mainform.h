@@ -107,6 +107,8 @@ public:
     void OpenAbcdefBrowser(const QString &PhoneNumber);
     // Captions of the extra-directory items: "%d. %s" with the directory's name.
     void UpdateCustomSpravMenu();
+    // The one window of the extra directories, read again for directory number 1..7.
+    QWidget *ShowCustomSprav(int number);
 
     // Addresses of the maker's pages.
     static QUrl AbcdefLookupUrl(const QString &PhoneNumber);

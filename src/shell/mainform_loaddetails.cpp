@@ -1,6 +1,7 @@
 // The main window's side of the window table and of the load window.
 #include "shell/helpwindows.h"
 #include "shell/loaddetails.h"
+#include "shell/directories/directorywindows.h"
 #include "shell/mainform.h"
 #include "shell/sqltool.h"
 #include "shell/windowtable.h"
@@ -36,6 +37,7 @@ void TfrmMain::RegisterShellWindows() {
         return new TfrmLoadDetails(Owner, Context);
     };
     TWindowTable::Register(std::move(load));
+    Directories::RegisterDirectoryWindows();
     RegisterHelpWindows();
     SQLTool::RegisterAdminWindows();
 }
@@ -109,6 +111,8 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
         form->raise();
         form->activateWindow();
     }
+    if (kind.OnShow)
+        kind.OnShow(form);
     ActiveFormChanged();
     return form;
 }

@@ -45,6 +45,8 @@ struct TWindowKind {
     bool Single = true;   // at most one window at a time: the command shows the one there is
     TWindowShow Show = TWindowShow::MdiChild;
     TWindowFactory Factory;
+    // Runs each time the command has shown the window (e.g. to read it again); may be empty.
+    std::function<void(QWidget *Window)> OnShow;
 };
 
 class TWindowTable {
