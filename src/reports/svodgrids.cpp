@@ -375,6 +375,8 @@ void Prepare(TGrid &ASG, int N, const TColumns &cols, int captionRows, bool chec
              bool bitmap, const std::vector<TMerge> &explicitMerges = {}) {
     ASG.BeginUpdate();
     ASG.Clear();
+    // Also the frozen rows and columns take the grid's row height.
+    ASG.SetDefaultRowHeight(20);
     ASG.SetFixedFooters(0);
     ASG.SetFixedRows(0);
     ASG.SetFixedCols(0);

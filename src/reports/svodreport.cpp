@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -67,13 +66,10 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     resize(1000, 640);
 
     auto *root = new QHBoxLayout(this);
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(splitter);
-    lbReportList = new QListWidget(splitter);
-    auto *right = new QWidget(splitter);
-    splitter->addWidget(lbReportList);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
+    lbReportList = new QListWidget(this);
+    auto *right = new QWidget(this);
+    root->addWidget(lbReportList);
+    root->addWidget(right, 1);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
 
@@ -139,6 +135,23 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     PageControlMain->addTab(tsGraphByPhones, QStringLiteral("График: Расход по телефонам"));
     tsGraphByDays = new QWidget(PageControlMain);
     PageControlMain->addTab(tsGraphByDays, QStringLiteral("График: Суммарный расход по дням"));
+    // The chart pages' buttons; the charts themselves are drawn by the chart commands.
+    auto *gp = new QVBoxLayout(tsGraphByPhones);
+    auto *gpBar = new QHBoxLayout();
+    for (QToolButton *b : {bnShowMarks, bnPhoneOrAlias, bnHideZeroByPhones}) {
+        b->setParent(tsGraphByPhones);
+        gpBar->addWidget(b);
+    }
+    gpBar->addStretch(1);
+    gp->addLayout(gpBar);
+    gp->addStretch(1);
+    auto *gd = new QVBoxLayout(tsGraphByDays);
+    auto *gdBar = new QHBoxLayout();
+    bnHideZeroByDays->setParent(tsGraphByDays);
+    gdBar->addWidget(bnHideZeroByDays);
+    gdBar->addStretch(1);
+    gd->addLayout(gdBar);
+    gd->addStretch(1);
 
     TimerViewChangesInReestr = new QTimer(this);
     TimerViewChangesInReestr->setInterval(1000);

@@ -292,3 +292,22 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// Not a check: with TARVEXA_SCREENSHOT set to a PNG path, the built window is saved there
+// (run under a display server for the README's picture).
+TEST_F(SvodReportTest, Screenshot) {
+    const QString path = qEnvironmentVariable("TARVEXA_SCREENSHOT");
+    if (path.isEmpty())
+        GTEST_SKIP() << "TARVEXA_SCREENSHOT not set";
+    auto w = env.Window();
+    w->resize(1280, 560);
+    w->show();
+    Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(path));
+}
+
+} // namespace
