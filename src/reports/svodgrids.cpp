@@ -79,9 +79,9 @@ qint64 Kb(quint64 bytes) {
 void Head(TColumns &c, int rows, bool tabelShort, bool posit) {
     c.push_back(Txt(All(QStringLiteral("Телефон"), rows), S_TEXT(PhoneNumAsInReestr)));
     c.push_back(Txt(All(QStringLiteral("Сотрудник"), rows), S_TEXT(SotrudName)));
-    c.push_back(Txt(All(tabelShort ? QStringLiteral("Таб. номер") : QStringLiteral("Табельный номер"),
-                        rows),
-                    S_TEXT(TabelNum)));
+    c.push_back(Txt(
+        All(tabelShort ? QStringLiteral("Таб. номер") : QStringLiteral("Табельный номер"), rows),
+        S_TEXT(TabelNum)));
     c.push_back(Txt(All(QStringLiteral("Комментарий"), rows), S_TEXT(SvodComment)));
     c.push_back(Txt(All(QStringLiteral("Подразделение"), rows), S_TEXT(Department)));
     if (posit)
@@ -115,8 +115,8 @@ const TColumns &ProstoyColumns() {
         c.push_back(Mon({sn, QStringLiteral("Начисления")}, S_MON(s.total_plata)));
         c.push_back(Mon({sn, QStringLiteral("Разница")}, S_MON(TSvodGrids::Difference(s))));
         const QString rz = QStringLiteral("Распределение затрат");
-        c.push_back(Mon({rz, QStringLiteral("На сотрудника")},
-                        S_MON(s.na_sotrudnika_with_abon_and_other)));
+        c.push_back(
+            Mon({rz, QStringLiteral("На сотрудника")}, S_MON(s.na_sotrudnika_with_abon_and_other)));
         c.push_back(Mon({rz, QStringLiteral("На организацию")},
                         S_MON(s.na_organizaciyu_with_abon_and_other)));
         return c;
@@ -125,7 +125,8 @@ const TColumns &ProstoyColumns() {
 }
 
 // Four columns "group / out-in / measure" of a call kind of the full report.
-void OutInp(TColumns &c, const QString &group, const QString &measure, TColumn (*kind)(QStringList, qint64 (*)(const TPhoneSvod &)),
+void OutInp(TColumns &c, const QString &group, const QString &measure,
+            TColumn (*kind)(QStringList, qint64 (*)(const TPhoneSvod &)),
             qint64 (*out)(const TPhoneSvod &), Currency (*outMoney)(const TPhoneSvod &),
             qint64 (*inp)(const TPhoneSvod &), Currency (*inpMoney)(const TPhoneSvod &)) {
     const QString o = QStringLiteral("Исход"), i = QStringLiteral("Вход"),
@@ -176,9 +177,9 @@ const TColumns &PolniyColumns() {
         OutInp(c, QStringLiteral("Internet"), QStringLiteral("Кб"), Int,
                S_INT(Kb(s.Internet_Out_Bytes)), S_MON(s.Internet_Out_Money),
                S_INT(Kb(s.Internet_Inp_Bytes)), S_MON(s.Internet_Inp_Money));
-        c.push_back(Int({QStringLiteral("Короткие/сервисные номера"), QString(),
-                         QStringLiteral("Всего (шт.)")},
-                        S_INT(s.ShortNumbers_Count)));
+        c.push_back(Int(
+            {QStringLiteral("Короткие/сервисные номера"), QString(), QStringLiteral("Всего (шт.)")},
+            S_INT(s.ShortNumbers_Count)));
         c.push_back(Int({QString(), QString(), QStringLiteral("Платных (шт.)")},
                         S_INT(s.ShortNumbers_Count_Payed)));
         c.push_back(Mon({QString(), QString(), QStringLiteral("Затраты (руб.)")},
@@ -264,7 +265,8 @@ const TColumns &LimitsColumns() {
         c.push_back(Nothing(All(QStringLiteral("Сотрудник оплачивает (лимиты)"), 2)));
         c.push_back(Nothing(All(QStringLiteral("Превышение суммарно (руб.)"), 2)));
         for (const char *s : {"Местные", "Меж.гор.", "Роуминг", "SMS", "Internet"})
-            c.push_back(Nothing({QStringLiteral("Превышение на разные услуги"), QString::fromUtf8(s)}));
+            c.push_back(
+                Nothing({QStringLiteral("Превышение на разные услуги"), QString::fromUtf8(s)}));
         for (const char *s :
              {"Звонки сотрудникам", "Звонки партнерам", "Абонентскую плату", "Прочие платежи"})
             c.push_back(Nothing({QStringLiteral("Организация оплачивает"), QString::fromUtf8(s)}));
@@ -371,8 +373,8 @@ QPixmap CheckedBoxBitmap() {
 }
 
 // The shared layout: filter row 0, caption rows, N phone rows, the footer.
-void Prepare(TGrid &ASG, int N, const TColumns &cols, int captionRows, bool checkBoxes,
-             bool bitmap, const std::vector<TMerge> &explicitMerges = {}) {
+void Prepare(TGrid &ASG, int N, const TColumns &cols, int captionRows, bool checkBoxes, bool bitmap,
+             const std::vector<TMerge> &explicitMerges = {}) {
     ASG.BeginUpdate();
     ASG.Clear();
     // Also the frozen rows and columns take the grid's row height.
@@ -499,8 +501,8 @@ QString TSvodGrids::MonthKeyToCaption(const QString &Key) {
     int month = key.mid(4, 2).toInt(&ok);
     if (!ok)
         month = -1;
-    const QString monthPart = month == -1 ? QStringLiteral("Месяц не определен: [-1]")
-                                          : CommonMethods::MonthByNum(month);
+    const QString monthPart =
+        month == -1 ? QStringLiteral("Месяц не определен: [-1]") : CommonMethods::MonthByNum(month);
     if (year == -1)
         return QStringLiteral("Год не определен: [-1]");
     return monthPart + QLatin1Char(' ') + QString::number(year);
@@ -684,8 +686,9 @@ void TSvodGrids::FillServicesByPhoneRow(TGrid &ASG, int I, const TSvod &Svod) {
         }
         std::vector<std::pair<int, Currency>> cells;
         for (const TSum &s : byKey) {
-            const int col = ListColumn(
-                ASG, CommonMethods::ServicePrepToHumanServiceName(s.Key, s.Key), Qt::CaseInsensitive);
+            const int col =
+                ListColumn(ASG, CommonMethods::ServicePrepToHumanServiceName(s.Key, s.Key),
+                           Qt::CaseInsensitive);
             auto hit = std::find_if(cells.begin(), cells.end(),
                                     [&](const auto &p) { return p.first == col; });
             if (hit == cells.end())

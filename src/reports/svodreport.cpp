@@ -17,6 +17,7 @@
 #include "storage/tbase.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -175,9 +176,11 @@ void TfrmSvodReport::FormCreate() {
     const auto readBool = [&](const QString &section, const QString &key, bool def) {
         return ini ? ini->ReadBool(section, key, def) : def;
     };
-    bnShowMarks->setChecked(readBool(QStringLiteral("Phone Detail"), QStringLiteral("ShowMarks"), true));
+    bnShowMarks->setChecked(
+        readBool(QStringLiteral("Phone Detail"), QStringLiteral("ShowMarks"), true));
     bnPhoneOrAlias->setChecked(readBool(SvodSection, QStringLiteral("GraphByPhones_Phones"), true));
-    bnHideZeroByPhones->setChecked(readBool(SvodSection, QStringLiteral("HideZeroByPhones"), false));
+    bnHideZeroByPhones->setChecked(
+        readBool(SvodSection, QStringLiteral("HideZeroByPhones"), false));
     bnHideZeroByDays->setChecked(readBool(SvodSection, QStringLiteral("HideZeroByDays"), false));
     const QString method = ini ? ini->ReadString(SvodSection, QStringLiteral("DrawCellMethod"),
                                                  QStringLiteral("OnlyDigits"))
@@ -193,8 +196,10 @@ void TfrmSvodReport::FormCreate() {
     lblPhoneNum->clear();
     lblAlias->clear();
     if (FContext.Base)
-        setWindowTitle(windowTitle() + QStringLiteral(": ") + FContext.Base->CurrentDetailsCaption());
-    const int listWidth = ini ? ini->ReadInteger(SvodSection, QStringLiteral("List Width"), 200) : 200;
+        setWindowTitle(windowTitle() + QStringLiteral(": ") +
+                       FContext.Base->CurrentDetailsCaption());
+    const int listWidth =
+        ini ? ini->ReadInteger(SvodSection, QStringLiteral("List Width"), 200) : 200;
     lbReportList->setMinimumWidth(0);
     lbReportList->setFixedWidth(listWidth <= 1 ? 200 : listWidth);
 }
@@ -232,8 +237,10 @@ void TfrmSvodReport::SaveSettings() {
         FormMethods::SaveColWidth(ini, grid, section);
     ini->WriteBool(QStringLiteral("Phone Detail"), QStringLiteral("ShowMarks"),
                    bnShowMarks->isChecked());
-    ini->WriteBool(SvodSection, QStringLiteral("GraphByPhones_Phones"), bnPhoneOrAlias->isChecked());
-    ini->WriteBool(SvodSection, QStringLiteral("HideZeroByPhones"), bnHideZeroByPhones->isChecked());
+    ini->WriteBool(SvodSection, QStringLiteral("GraphByPhones_Phones"),
+                   bnPhoneOrAlias->isChecked());
+    ini->WriteBool(SvodSection, QStringLiteral("HideZeroByPhones"),
+                   bnHideZeroByPhones->isChecked());
     ini->WriteBool(SvodSection, QStringLiteral("HideZeroByDays"), bnHideZeroByDays->isChecked());
     QString method = QStringLiteral("OnlyDigits");
     if (bnOnlyGraph->isChecked())
@@ -350,7 +357,8 @@ QStringList TfrmSvodReport::ChoosePhones() const {
             phones << PhoneToSvodID(p);
         return phones;
     }
-    for (const QString &p : Storage::SvodDetailPhones(FContext.DM->ADOConnectionDetail, *FContext.Base))
+    for (const QString &p :
+         Storage::SvodDetailPhones(FContext.DM->ADOConnectionDetail, *FContext.Base))
         phones << PhoneToSvodID(p);
     return phones;
 }
@@ -479,7 +487,8 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         for (; !reestr.Eof(); reestr.Next()) {
             const QString key = reestr.Fields(0).AsString();
             if (!FReestrNumbers.contains(key))
-                FReestrNumbers.insert(key, reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
+                FReestrNumbers.insert(key,
+                                      reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
         }
         reestr.First();
         FReestrOpen = true;
@@ -496,11 +505,33 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
             if (!rowOf.contains(PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i])))
                 rowOf.insert(PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i]), i);
         int done = 0;
+        QElapsedTimer shown;
+        // The phone rows are written with the grids' painting suspended; the widths loaded
+        // above are kept by the grids through it.
+        const QList<TAdvStringGrid *> phoneGrids = {
+            ASG_PROSTOY, ASG_POLNIY,   ASG_Rouming, ASG_ByServices_Phones,
+            ASG_ByMonth, ASG_WeekHour, ASG_LIMITS};
+        for (TAdvStringGrid *g : phoneGrids) {
+            for (int c = 0; c < g->ColCount(); ++c)
+                g->SetColWidths(c, g->columnWidth(c));
+            g->BeginUpdate();
+        }
+        struct TResume {
+            const QList<TAdvStringGrid *> &Grids;
+            ~TResume() {
+                for (TAdvStringGrid *g : Grids)
+                    g->EndUpdate();
+            }
+        } resume{phoneGrids};
         const auto onPhone = [&](const TPhoneSvod &svod) {
             auto &s = const_cast<TPhoneSvod &>(svod);
             s.PhoneNumAsInReestr = GetPhoneNumAsInReestr(s.PhoneNum);
             const int i = rowOf.value(s.SvodID(), -1);
-            progress->Progress(done + 1, n, s.PhoneNum);
+            // The window follows the phones a few times a second; the stop is read at each.
+            if (done + 1 == n || !shown.isValid() || shown.elapsed() >= 100) {
+                progress->Progress(done + 1, n, s.PhoneNum);
+                shown.start();
+            }
             if (i >= 0) {
                 TSvodGrids::FillProstoyRow(*ASG_PROSTOY, i, s);
                 TSvodGrids::FillPolniyRow(*ASG_POLNIY, i, s, after60);

@@ -115,12 +115,11 @@ public:
     QTimer *TimerViewChangesInReestr;
 
     QWidget *tsPROSTOY, *tsPOLNIY, *tsRouming, *tsByPhonesAndShortNumbers, *tsByOperAndReg,
-        *tsByServices_Summar, *tsByServices_Phones, *tsByServices_Phones2, *tsByMonth,
-        *tsWeekHour, *tsLimits, *tsDEPARTMENT, *tsCUSTOM;
-    Platform::TAdvStringGrid *ASG_PROSTOY, *ASG_POLNIY, *ASG_Rouming,
-        *ASG_ByPhonesAndShortNumbers, *ASG_ByOperAndReg, *ASG_ByServices_Summar,
-        *ASG_ByServices_Phones, *ASG_ByServices_Phones2, *ASG_ByMonth, *ASG_WeekHour,
-        *ASG_LIMITS, *ASG_DEPARTMENT, *ASG_CUSTOM;
+        *tsByServices_Summar, *tsByServices_Phones, *tsByServices_Phones2, *tsByMonth, *tsWeekHour,
+        *tsLimits, *tsDEPARTMENT, *tsCUSTOM;
+    Platform::TAdvStringGrid *ASG_PROSTOY, *ASG_POLNIY, *ASG_Rouming, *ASG_ByPhonesAndShortNumbers,
+        *ASG_ByOperAndReg, *ASG_ByServices_Summar, *ASG_ByServices_Phones, *ASG_ByServices_Phones2,
+        *ASG_ByMonth, *ASG_WeekHour, *ASG_LIMITS, *ASG_DEPARTMENT, *ASG_CUSTOM;
     Platform::TAdvStringGrid *FActiveASG = nullptr;
 
 protected:

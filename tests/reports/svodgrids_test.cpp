@@ -44,7 +44,8 @@ TEST(SvodGrids, LayoutsShareTheFilterRowCaptionsAndFooter) {
     };
     for (const TCase &c : cases) {
         for (int n : {0, 2}) {
-            SCOPED_TRACE(QStringLiteral("%1 n=%2").arg(QString::fromLatin1(c.Name)).arg(n).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 n=%2").arg(QString::fromLatin1(c.Name)).arg(n).toStdString());
             TAdvStringGrid g;
             c.Prepare(g, n);
             EXPECT_EQ(g.ColCount(), c.Cols);
@@ -57,7 +58,8 @@ TEST(SvodGrids, LayoutsShareTheFilterRowCaptionsAndFooter) {
             EXPECT_EQ(g.SortColumn(), 1);
             EXPECT_EQ(g.HasBitmap(0, 1), c.Bitmap);
             // Check boxes from the lower caption rows to the last phone row.
-            EXPECT_EQ(g.HasCheckBox(0, g.RowCount() - 2), c.CheckBoxes && (n > 0 || c.FixedRows > 2));
+            EXPECT_EQ(g.HasCheckBox(0, g.RowCount() - 2),
+                      c.CheckBoxes && (n > 0 || c.FixedRows > 2));
             EXPECT_FALSE(g.HasCheckBox(0, g.RowCount() - 1));
             EXPECT_FALSE(g.HasCheckBox(0, 1));
         }
@@ -125,9 +127,7 @@ TEST(SvodGrids, DifferenceBelowOneCentIsEmpty) {
     const TCase cases[] = {
         {"0", "50", ""},        // no operator's total
         {"100.004", "100", ""}, // below a cent
-        {"99.996", "100", ""},
-        {"100.01", "100", "0.01"},
-        {"90", "100", "-10"},
+        {"99.996", "100", ""},  {"100.01", "100", "0.01"}, {"90", "100", "-10"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Plata);

@@ -7,20 +7,20 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
 #include "reports/registration.h"
 #include "reports/svodgrids.h"
 #include "shell/loaddetails.h"
 #include "shell/windowtable.h"
-#include "platform/ini/memini.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolButton>
-#include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -62,22 +62,22 @@ TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
     auto w = env.Window();
     Build(*w);
     const QStringList phones = {QString(), QStringLiteral("+7 (916) 000-00-01"),
-                                QStringLiteral("+7 (916) 000-00-02"),
-                                QStringLiteral("9160000009"), QStringLiteral("ИТОГО: ")};
+                                QStringLiteral("+7 (916) 000-00-02"), QStringLiteral("9160000009"),
+                                QStringLiteral("ИТОГО: ")};
     for (TAdvStringGrid *g : {w->ASG_PROSTOY, w->ASG_POLNIY, w->ASG_Rouming, w->ASG_WeekHour,
                               w->ASG_LIMITS, w->ASG_ByMonth, w->ASG_ByServices_Phones})
         EXPECT_EQ(Column(*g, 1), phones);
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 0),
-              (QStringList{"1", "2", "3", "4", ""}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 0), (QStringList{"1", "2", "3", "4", ""}));
     // Calls: empty 1, A 3, B 3, the April phone 1 (the whole detail).
     EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "1", "8"}));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 2),
-              (QStringList{"", "Иванов И.И.", "Петрова А.С.", "", ""}));
-    EXPECT_EQ(Column(*w->ASG_LIMITS, 7),
-              (QStringList{"Нет в справочнике \"Сотрудники\"",
-                           Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("F")),
-                           Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("N")),
-                           "Нет в справочнике \"Сотрудники\"", ""}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 2), (QStringList{"", "Иванов И.И.", "Петрова А.С.", "", ""}));
+    EXPECT_EQ(
+        Column(*w->ASG_LIMITS, 7),
+        (QStringList{
+            "Нет в справочнике \"Сотрудники\"",
+            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("F")),
+            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("N")),
+            "Нет в справочнике \"Сотрудники\"", ""}));
     EXPECT_EQ(Column(*w->ASG_LIMITS, 8), (QStringList{"", "100", "", "", ""}));
     EXPECT_EQ(Column(*w->ASG_LIMITS, 16), (QStringList{"", "", "Да", "", ""}));
     // The operator's total of A is 206.004, the calculated 106: the difference 100.004.
@@ -104,9 +104,9 @@ TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
 TEST_F(SvodReportTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {
     auto w = env.Window();
     Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1),
-              (QStringList{"", "+7 (916) 000-00-01", "+7 (916) 000-00-02", "9160000009",
-                           "ИТОГО: "}));
+    EXPECT_EQ(
+        Column(*w->ASG_PROSTOY, 1),
+        (QStringList{"", "+7 (916) 000-00-01", "+7 (916) 000-00-02", "9160000009", "ИТОГО: "}));
     // A's call at 00:00:00 on 1 May counts; the April phone has its row, empty.
     EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "", "7"}));
     EXPECT_EQ(w->ASG_PROSTOY->Cells(0, 6), QStringLiteral("4"));
@@ -180,19 +180,24 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
 }
 
 TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
-    env.MakeDetail({
-        {"+7 (916) 000-00-01", "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
-         "LOCAL", 1},
-        {"79160000001", "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1},
-    }, QStringLiteral("Дубли"));
+    env.MakeDetail(
+        {
+            {"+7 (916) 000-00-01", "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
+             "LOCAL", 1},
+            {"79160000001", "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL",
+             1},
+        },
+        QStringLiteral("Дубли"));
     auto w = env.Window();
     try {
         Build(*w);
         FAIL() << "no error";
     } catch (const TxException &e) {
         const QString m = Rtl::ExceptionMessage(e);
-        EXPECT_TRUE(m.contains(QStringLiteral("CreateReport: Ошибка при формировании сводных отчетов")));
-        EXPECT_TRUE(m.contains(QStringLiteral("CreateAllReports: Ошибка при формировании сводных отчетов")));
+        EXPECT_TRUE(
+            m.contains(QStringLiteral("CreateReport: Ошибка при формировании сводных отчетов")));
+        EXPECT_TRUE(m.contains(
+            QStringLiteral("CreateAllReports: Ошибка при формировании сводных отчетов")));
         EXPECT_TRUE(m.contains(
             QStringLiteral("Свод с идентификатором \"9160000001\" уже существует в коллекции!")));
         ASSERT_GE(e.GUIDs().size(), 2);
