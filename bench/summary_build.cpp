@@ -11,10 +11,10 @@
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
 #include "benchkit.h"
-#include "platform/grid/advstringgrid.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/grid/advstringgrid.h"
 #include "reports/svodreport.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
@@ -212,8 +212,8 @@ int Build(const QString &dir, bool window) {
             w.setAttribute(Qt::WA_DeleteOnClose, false);
             w.show();
             const auto none = std::make_shared<QStringList>();
-            w.CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), none, none,
-                           none, true, 1000000);
+            w.CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), none, none, none,
+                           true, 1000000);
             const double windowSeconds = double(windowTimer.nsecsElapsed()) / 1e9;
             std::printf("svod_window_s: %.3f s\n", windowSeconds);
             std::printf("svod_window_ratio: %.2f x\n", windowSeconds / seconds);
