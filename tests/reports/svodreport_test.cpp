@@ -266,8 +266,11 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"),
                     QStringLiteral("WideGraph"));
     ini.WriteInteger(QStringLiteral("SvodTable: Лимиты"), QStringLiteral("Col2"), 77);
+    Korimo::Classes::Common::TSettings settings;
+    settings.FixPhoneSotrud = true;
     auto ctx = env.Context();
     ctx.IniFile = &ini;
+    ctx.Settings = &settings;
     {
         TfrmSvodReport w(ctx, nullptr);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -276,6 +279,9 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
         w.CreateReport({}, {}, List(), List(), List(), true, 10);
         EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
         EXPECT_EQ(w.ASG_LIMITS->ColWidths(2), 77);
+        // Number, phone and employee stay in view.
+        for (TAdvStringGrid *g : {w.ASG_PROSTOY, w.ASG_POLNIY, w.ASG_LIMITS, w.ASG_ByMonth})
+            EXPECT_EQ(g->FixedCols(), 3);
         ASSERT_EQ(w.lbReportList->count(), 21);
         QStringList texts;
         for (int i = 0; i < 21; ++i)
@@ -294,6 +300,8 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"), {}),
               QStringLiteral("OnlyGraph"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SvodReport"), QStringLiteral("List Width"), 0), 200);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SvodTable: Лимиты"), QStringLiteral("Col2"), 0), 77);
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("SvodTable: Form")));
 }
 
 } // namespace
