@@ -2,7 +2,9 @@
 # Summary build over 1,000,000 calls of 1,000 phones against the sqlite3 shell's grouping of
 # the same file, in the same run: the build's own time (summary_ratio) and whole processes
 # alternated three times, medians (summary_e2e_ratio); then the peak memory of builds over
-# 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones.
+# 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones. The summary report
+# window opened over the same detail (every grid filled) against the build alone in the same
+# process, median of three (svod_window_ratio).
 # $1: the benchmark build folder.
 set -euo pipefail
 build=${1:?usage: summary.sh <bench build folder>}
@@ -44,6 +46,12 @@ echo "summary_sqlite3_s: $sqlite_s s"
 awk -v o="$ours_s" -v s="$sqlite_s" 'BEGIN { printf "summary_ratio: %.2f x\n", o / s }'
 echo "summary_e2e_ours_s: $ours_e2e_s s"
 awk -v o="$ours_e2e_s" -v s="$sqlite_s" 'BEGIN { printf "summary_e2e_ratio: %.2f x\n", o / s }'
+
+window_runs=()
+for round in 1 2 3; do
+  window_runs+=("$("$bin" window "$work" 2>/dev/null | awk '/^svod_window_ratio:/ { print $2 }')")
+done
+echo "svod_window_ratio: $(median "${window_runs[@]}") x"
 
 peak_of() { # calls phones
   rm -rf "$work/peak"

@@ -3,6 +3,8 @@
 //                                          <folder>/bench.sqlite (one counterpart per 20 calls,
 //                                          at least 20,000)
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
+//   bench_summary_build window <folder>    the same build, then the summary report window
+//                                          opened over the same period (every grid filled)
 // bench/summary.sh runs both and compares with the sqlite3 shell.
 #include "analysis/abcdefdecoder.h"
 #include "analysis/abcdefoperatornames.h"
@@ -12,6 +14,8 @@
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/svodreport.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
@@ -164,7 +168,7 @@ void Generate(const QString &dir, int Calls, int Phones) {
     a.Finish();
 }
 
-int Build(const QString &dir) {
+int Build(const QString &dir, bool window) {
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
     Korimo::Classes::AbcDefDecoder::AdjustOperatorNames(decoder.Operators());
@@ -195,6 +199,28 @@ int Build(const QString &dir) {
     std::fprintf(stderr, "(%d summaries, %d usage rows, total %s)\n", svods.Count(),
                  total ? total->TotalCallsCount : 0,
                  total ? qPrintable(total->TotalMoney_only_calls.ToString()) : "-");
+    if (window) {
+        // The window over the same rows: the build, every grid filled, in one timing.
+        Korimo::Forms::TWindowContext context;
+        context.Base = &tbase;
+        context.DM = &dm;
+        svods.Clear();
+        QElapsedTimer windowTimer;
+        windowTimer.start();
+        {
+            Korimo::Forms::SvodReport::TfrmSvodReport w(context, nullptr);
+            w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.show();
+            const auto none = std::make_shared<QStringList>();
+            w.CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), none, none, none,
+                           true, 1000000);
+            const double windowSeconds = double(windowTimer.nsecsElapsed()) / 1e9;
+            std::printf("svod_window_s: %.3f s\n", windowSeconds);
+            std::printf("svod_window_ratio: %.2f x\n", windowSeconds / seconds);
+            std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
+                         w.ASG_PROSTOY->RowCount());
+        }
+    }
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
     return 0;
 }
@@ -207,7 +233,7 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     const bool generate = args.size() >= 3 && args[1] == QLatin1String("generate");
     if ((args.size() != 3 && !(generate && args.size() == 5)) ||
-        (!generate && args[1] != QLatin1String("build"))) {
+        (!generate && args[1] != QLatin1String("build") && args[1] != QLatin1String("window"))) {
         // bench/run calls every bench main without arguments; this one runs from summary.sh.
         std::fprintf(stderr, "bench_summary_build: run through bench/summary.sh\n");
         return 0;
@@ -218,7 +244,7 @@ int main(int argc, char **argv) {
                      args.size() == 5 ? args[4].toInt() : 1000);
             return 0;
         }
-        return Build(args[2]);
+        return Build(args[2], args[1] == QLatin1String("window"));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_summary_build: %s\n", e.what());
         return 1;

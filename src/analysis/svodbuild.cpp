@@ -73,6 +73,17 @@ private:
     std::unique_ptr<Platform::TForwardCursor> FCursor;
 };
 
+// No rows: the summary of a phone without calls.
+class TNoSvodRows : public TSvodRowSource {
+public:
+    bool Eof() const override { return true; }
+    void Next() override {}
+    int ColumnIndex(const QString &, bool) const override { return -1; }
+    QString Text(int) const override { return QString(); }
+    int Integer(int) const override { return 0; }
+    Rtl::Currency Money(int) const override { return Rtl::Currency(); }
+};
+
 } // namespace
 
 void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QString &DateBegin,
@@ -102,27 +113,31 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
 void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr,
                      TSvodRowSource &ADODetail, const TSvodBuildParams &Params,
                      const std::function<QString(const QString &)> &SvodIdOf,
-                     const std::function<bool(const TPhoneSvod &)> &OnPhone) {
+                     const std::function<bool(const TPhoneSvod &)> &OnPhone,
+                     const std::function<bool(const QString &SvodID)> &Wanted,
+                     const QStringList &AlsoPhones) {
     auto total = std::make_unique<TPhoneSvod>(QStringLiteral("TOTAL"));
     total->DateBegin = QStringLiteral("99999999");
     total->DateEnd = QStringLiteral("00000000");
     const int phoneCol = ADODetail.ColumnIndex(QStringLiteral("PhoneNum"), false);
+    const auto idOf = [&](const QString &phone) {
+        return SvodIdOf ? SvodIdOf(phone) : phone.isEmpty() ? EmptySvodId() : phone;
+    };
     // The registry is read once for the counterparts of every row; a query that cannot be read
     // so is left to the lookups of each row (which report it as before).
     std::unique_ptr<Common::TReestrPhoneTypes> types;
-    if (!ADODetail.Eof()) {
+    if (!ADODetail.Eof() || !AlsoPhones.isEmpty()) {
         try {
             types = std::make_unique<Common::TReestrPhoneTypes>(ADOReestr);
         } catch (const std::exception &) {
             types.reset();
         }
     }
-    while (!ADODetail.Eof()) {
-        const QString phone = phoneCol >= 0 ? ADODetail.Text(phoneCol) : QString();
-        const QString id = SvodIdOf ? SvodIdOf(phone) : phone.isEmpty() ? EmptySvodId() : phone;
+    const auto add = [&](const QString &phone, const QString &id, TSvodRowSource &rows) {
         auto svod = std::make_unique<TPhoneSvod>(id);
         svod->SetReestrPhoneTypes(types.get());
-        svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, ADODetail, Params.NDS_FACTOR,
+        svod->SetProgress(Params.Progress);
+        svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, rows, Params.NDS_FACTOR,
                                Korimo::CompareDigits, Params.UseTotalPlataFromDetail,
                                Params.Settings);
         TPhoneSvod &s = *svod;
@@ -132,8 +147,33 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
             total->DateBegin = s.DateBegin;
         if (s.DateEnd > total->DateEnd)
             total->DateEnd = s.DateEnd;
-        if (phoneCol < 0 || (OnPhone && !OnPhone(s)))
-            break;
+        return !OnPhone || OnPhone(s);
+    };
+    bool going = true;
+    while (going && !ADODetail.Eof()) {
+        const QString phone = phoneCol >= 0 ? ADODetail.Text(phoneCol) : QString();
+        const QString id = idOf(phone);
+        if (Wanted && !Wanted(id)) {
+            // The same test as the summary's own end of a phone's rows.
+            do
+                ADODetail.Next();
+            while (!ADODetail.Eof() &&
+                   (phoneCol < 0 || ADODetail.IsText(phoneCol, phone) ||
+                    ADODetail.Text(phoneCol).compare(phone, Qt::CaseInsensitive) == 0));
+            continue;
+        }
+        going = add(phone, id, ADODetail) && phoneCol >= 0;
+    }
+    if (going) {
+        TNoSvodRows none;
+        for (const QString &entry : AlsoPhones) {
+            const QString phone = entry == EmptySvodId() ? QString() : entry;
+            const QString id = idOf(phone);
+            if (Svods.GetSvodByID(id))
+                continue;
+            if (!add(phone, id, none))
+                break;
+        }
     }
     total->PhoneNum = QStringLiteral("TOTAL");
     Svods.Add(total);

@@ -33,6 +33,8 @@ struct TSvodBuildParams {
     Rtl::Currency NDS_FACTOR = Rtl::Currency(1);
     bool UseTotalPlataFromDetail = false;
     TSvodSettings Settings = TSvodSettings::Current();
+    // The progress whose second bar follows each phone's rows; none when null.
+    Common::IProgress *Progress = nullptr;
 };
 
 // "(CallDateTime>=? and CallDateTime<?)" (a call at 00:00:00 of the first day counts) with
@@ -60,10 +62,15 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
 // Builds one summary per phone of the open stream (OpenSvodRows or OpenSvodDetail), in the
 // order of the stream, into Svods, and the total summary "TOTAL" last. SvodIdOf names a
 // phone's summary (default: the number, EmptySvodId() for an empty one). OnPhone is called
-// after each phone's summary; it returns false to stop before the next phone.
+// after each phone's summary; it returns false to stop before the next phone. With Wanted,
+// the rows of a phone whose summary ID it refuses are passed over. Each of AlsoPhones whose
+// summary ID the stream did not give gets a summary without calls (directory data, limits)
+// after the stream's phones, before the total.
 void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr,
                      TSvodRowSource &ADODetail, const TSvodBuildParams &Params,
                      const std::function<QString(const QString &)> &SvodIdOf = {},
-                     const std::function<bool(const TPhoneSvod &)> &OnPhone = {});
+                     const std::function<bool(const TPhoneSvod &)> &OnPhone = {},
+                     const std::function<bool(const QString &SvodID)> &Wanted = {},
+                     const QStringList &AlsoPhones = {});
 
 } // namespace Korimo::Classes::CalcPhoneSvod

@@ -12,6 +12,7 @@ int RoundCost = 4;
 int ClientNumber = -1;
 int CorrectCostCode = -1;
 Rtl::Currency CorrectCostFactor = Rtl::Currency(1);
+bool UseOperatorTotals = false;
 Platform::TMemIniFile *IniFile = nullptr;
 
 } // namespace Korimo

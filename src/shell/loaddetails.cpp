@@ -763,8 +763,13 @@ void TfrmLoadDetails::UpdateReportButton() {
 void TfrmLoadDetails::bnCreateSvodReportClick() {
     try {
         if (FSvodReportForm) {
+            // A build of the old window may still be on the stack: it stops and frees the
+            // window once it has returned.
             QWidget *old = FSvodReportForm;
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget()))
+            FSvodReportForm = nullptr;
+            if (auto *oldReport = dynamic_cast<Korimo::Forms::SvodReport::ISvodReport *>(old))
+                oldReport->FreeWhenIdle();
+            else if (auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget()))
                 delete sub;
             else
                 delete old;

@@ -2,9 +2,18 @@
 
 #include "shell/windowtable.h"
 
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace Korimo::Forms::SvodReport {
+
+void ISvodReport::FreeWhenIdle() {
+    QWidget *w = Window();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        delete sub;
+    else
+        delete w;
+}
 
 QString SvodReportWindowId() {
     return QStringLiteral("SvodReport");

@@ -31,6 +31,9 @@ public:
     virtual void CreateReport(const QString &DateBegin, const QString &DateEnd,
                               TSharedStringList Departments, TSharedStringList ByPhones,
                               TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) = 0;
+    // Frees the window (with its MDI sub-window); a window whose build is running stops it
+    // and frees itself once the build has returned.
+    virtual void FreeWhenIdle();
 };
 
 // The identity of the summary report's kind in the window table. Its factory makes a window

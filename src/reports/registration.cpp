@@ -1,0 +1,23 @@
+#include "reports/registration.h"
+
+#include "reports/svodreport.h"
+#include "shell/reportservices.h"
+#include "shell/windowtable.h"
+
+namespace Korimo::Reports {
+
+void RegisterReportWindows() {
+    using namespace Korimo::Forms;
+    TWindowKind svod;
+    svod.Id = SvodReport::SvodReportWindowId();
+    svod.MenuPlace = TMenuPlace::None; // the load window opens it
+    svod.MenuCaption = QStringLiteral("Сводный отчет");
+    svod.TabImage = 2;
+    svod.Single = false;
+    svod.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
+        return new SvodReport::TfrmSvodReport(Context, Owner);
+    };
+    TWindowTable::Register(std::move(svod));
+}
+
+} // namespace Korimo::Reports

@@ -1,0 +1,599 @@
+#include "reports/svodreport.h"
+
+#include "analysis/svodbuild.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
+#include "forms/progress.h"
+#include "platform/db/query.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
+#include "reports/svodgrids.h"
+#include "storage/datbaseconnections.h"
+#include "storage/svodphonelists.h"
+#include "storage/tbase.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
+using Classes::Common::GridCells;
+using Classes::Common::TSettings;
+using Classes::Exceptions::TxException;
+using Platform::TAdvStringGrid;
+
+namespace {
+
+const QString FormSection = QStringLiteral("SvodTable: Form");
+const QString SvodSection = QStringLiteral("SvodReport");
+
+QToolButton *SpeedButton(QWidget *parent, const QString &text, bool group = false) {
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setCheckable(true);
+    b->setAutoExclusive(group);
+    return b;
+}
+
+} // namespace
+
+TSvodReportHooks &TfrmSvodReport::Hooks() {
+    static TSvodReportHooks hooks;
+    return hooks;
+}
+
+TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf)
+    : QWidget(Owner), FContext(Context), FMySelf(MySelf) {
+    if (FMySelf)
+        *FMySelf = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Сводный отчет"));
+    resize(1000, 640);
+
+    auto *root = new QHBoxLayout(this);
+    lbReportList = new QListWidget(this);
+    auto *right = new QWidget(this);
+    root->addWidget(lbReportList);
+    root->addWidget(right, 1);
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+
+    auto *top = new QHBoxLayout();
+    lblNDS = new QLabel(right);
+    lblPhoneNum = new QLabel(right);
+    lblAlias = new QLabel(right);
+    bnShowDetailByOnePhoneOrDep = new QPushButton(QStringLiteral("Детализация"), right);
+    bnShowDetailByAllPhonesOrChecked =
+        new QPushButton(QStringLiteral("Детализация по всем/отмеченным"), right);
+    bnExportSvodReports = new QPushButton(QStringLiteral("Экспорт"), right);
+    bnShowMarks = SpeedButton(right, QStringLiteral("Значения"));
+    bnPhoneOrAlias = SpeedButton(right, QStringLiteral("Номера"));
+    bnHideZeroByPhones = SpeedButton(right, QStringLiteral("Без нулей (телефоны)"));
+    bnHideZeroByDays = SpeedButton(right, QStringLiteral("Без нулей (дни)"));
+    bnOnlyGraph = SpeedButton(right, QStringLiteral("График"), true);
+    bnWideGraph = SpeedButton(right, QStringLiteral("Широкий"), true);
+    bnTightGraph = SpeedButton(right, QStringLiteral("Узкий"), true);
+    bnOnlyDigits = SpeedButton(right, QStringLiteral("Цифры"), true);
+    top->addWidget(lblNDS);
+    top->addWidget(lblPhoneNum);
+    top->addWidget(lblAlias);
+    top->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(bnOnlyDigits), static_cast<QWidget *>(bnOnlyGraph),
+                       static_cast<QWidget *>(bnWideGraph), static_cast<QWidget *>(bnTightGraph),
+                       static_cast<QWidget *>(bnShowDetailByOnePhoneOrDep),
+                       static_cast<QWidget *>(bnShowDetailByAllPhonesOrChecked),
+                       static_cast<QWidget *>(bnExportSvodReports)})
+        top->addWidget(w);
+    rl->addLayout(top);
+
+    PageControlMain = new QTabWidget(right);
+    rl->addWidget(PageControlMain, 1);
+    tsTable = new QWidget(PageControlMain);
+    PageControlMain->addTab(tsTable, QStringLiteral("Сводный отчет"));
+    auto *tl = new QVBoxLayout(tsTable);
+    tl->setContentsMargins(0, 0, 0, 0);
+    PageControlTables = new QTabWidget(tsTable);
+    tl->addWidget(PageControlTables);
+    const auto tab = [&](QWidget *&sheet, TAdvStringGrid *&grid, const QString &caption) {
+        sheet = new QWidget(PageControlTables);
+        auto *l = new QVBoxLayout(sheet);
+        l->setContentsMargins(0, 0, 0, 0);
+        grid = new TAdvStringGrid(sheet);
+        l->addWidget(grid);
+        PageControlTables->addTab(sheet, caption);
+    };
+    tab(tsPROSTOY, ASG_PROSTOY, QStringLiteral("Простой отчет"));
+    tab(tsPOLNIY, ASG_POLNIY, QStringLiteral("Полный отчет"));
+    tab(tsRouming, ASG_Rouming, QStringLiteral("Роуминг"));
+    tab(tsByPhonesAndShortNumbers, ASG_ByPhonesAndShortNumbers,
+        QStringLiteral("Короткие и сервисные номера"));
+    tab(tsByOperAndReg, ASG_ByOperAndReg, QStringLiteral("По оператору и региону"));
+    tab(tsByServices_Summar, ASG_ByServices_Summar, QStringLiteral("По сервисам (суммарный)"));
+    tab(tsByServices_Phones, ASG_ByServices_Phones, QStringLiteral("По сервисам (телефоны)"));
+    tab(tsByServices_Phones2, ASG_ByServices_Phones2, QStringLiteral("По сервисам (телефоны 2)"));
+    tab(tsByMonth, ASG_ByMonth, QStringLiteral("По месяцам (без учета АП.)"));
+    tab(tsWeekHour, ASG_WeekHour, QStringLiteral("По дням недели и времени суток"));
+    tab(tsLimits, ASG_LIMITS, QStringLiteral("Лимиты"));
+    tab(tsDEPARTMENT, ASG_DEPARTMENT, QStringLiteral("По подразделениям"));
+    tab(tsCUSTOM, ASG_CUSTOM, QStringLiteral("Собственные отчеты"));
+    tsGraphByPhones = new QWidget(PageControlMain);
+    PageControlMain->addTab(tsGraphByPhones, QStringLiteral("График: Расход по телефонам"));
+    tsGraphByDays = new QWidget(PageControlMain);
+    PageControlMain->addTab(tsGraphByDays, QStringLiteral("График: Суммарный расход по дням"));
+    // The chart pages' buttons; the charts themselves are drawn by the chart commands.
+    auto *gp = new QVBoxLayout(tsGraphByPhones);
+    auto *gpBar = new QHBoxLayout();
+    for (QToolButton *b : {bnShowMarks, bnPhoneOrAlias, bnHideZeroByPhones}) {
+        b->setParent(tsGraphByPhones);
+        gpBar->addWidget(b);
+    }
+    gpBar->addStretch(1);
+    gp->addLayout(gpBar);
+    gp->addStretch(1);
+    auto *gd = new QVBoxLayout(tsGraphByDays);
+    auto *gdBar = new QHBoxLayout();
+    bnHideZeroByDays->setParent(tsGraphByDays);
+    gdBar->addWidget(bnHideZeroByDays);
+    gdBar->addStretch(1);
+    gd->addLayout(gdBar);
+    gd->addStretch(1);
+
+    TimerViewChangesInReestr = new QTimer(this);
+    TimerViewChangesInReestr->setInterval(1000);
+
+    connect(lbReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
+    connect(PageControlTables, &QTabWidget::currentChanged, this, [this](int) {
+        FActiveASG = PageControlTables->currentWidget()
+                         ? PageControlTables->currentWidget()->findChild<TAdvStringGrid *>()
+                         : nullptr;
+    });
+    FormCreate();
+}
+
+void TfrmSvodReport::FormCreate() {
+    FSvodReportCreating = false;
+    PageControlMain->setCurrentIndex(0);
+    PageControlTables->setCurrentIndex(0);
+    FActiveASG = ASG_PROSTOY;
+    Platform::TMemIniFile *ini = FContext.IniFile;
+    FormMethods::LoadFormPosition(ini, this, FormSection);
+    const auto readBool = [&](const QString &section, const QString &key, bool def) {
+        return ini ? ini->ReadBool(section, key, def) : def;
+    };
+    bnShowMarks->setChecked(
+        readBool(QStringLiteral("Phone Detail"), QStringLiteral("ShowMarks"), true));
+    bnPhoneOrAlias->setChecked(readBool(SvodSection, QStringLiteral("GraphByPhones_Phones"), true));
+    bnHideZeroByPhones->setChecked(
+        readBool(SvodSection, QStringLiteral("HideZeroByPhones"), false));
+    bnHideZeroByDays->setChecked(readBool(SvodSection, QStringLiteral("HideZeroByDays"), false));
+    const QString method = ini ? ini->ReadString(SvodSection, QStringLiteral("DrawCellMethod"),
+                                                 QStringLiteral("OnlyDigits"))
+                               : QStringLiteral("OnlyDigits");
+    if (method == QLatin1String("OnlyGraph"))
+        bnOnlyGraph->setChecked(true);
+    else if (method == QLatin1String("WideGraph"))
+        bnWideGraph->setChecked(true);
+    else if (method == QLatin1String("TightGraph"))
+        bnTightGraph->setChecked(true);
+    else
+        bnOnlyDigits->setChecked(true);
+    lblPhoneNum->clear();
+    lblAlias->clear();
+    if (FContext.Base)
+        setWindowTitle(windowTitle() + QStringLiteral(": ") +
+                       FContext.Base->CurrentDetailsCaption());
+    const int listWidth =
+        ini ? ini->ReadInteger(SvodSection, QStringLiteral("List Width"), 200) : 200;
+    lbReportList->setMinimumWidth(0);
+    lbReportList->setFixedWidth(listWidth <= 1 ? 200 : listWidth);
+}
+
+TfrmSvodReport::~TfrmSvodReport() {
+    SaveSettings();
+    FPhoneSvods.Clear();
+    FDepSvods.Clear();
+    if (FMySelf && *FMySelf == this)
+        *FMySelf = nullptr;
+}
+
+QList<QPair<TAdvStringGrid *, QString>> TfrmSvodReport::WidthSections() const {
+    const auto s = [](const char *name) { return QString::fromUtf8(name); };
+    return {{ASG_PROSTOY, s("SvodTable: Простой")},
+            {ASG_POLNIY, s("SvodTable: Полный")},
+            {ASG_Rouming, s("SvodTable: Роуминг")},
+            {ASG_ByServices_Summar, s("SvodTable: По сервисам (суммарный)")},
+            {ASG_ByOperAndReg, s("SvodTable: По оператору и региону")},
+            {ASG_ByServices_Phones, s("SvodTable: По сервисам (телефоны) 1")},
+            {ASG_ByServices_Phones2, s("SvodTable: По сервисам (телефоны) 2")},
+            {ASG_ByPhonesAndShortNumbers, s("SvodTable: По телефонам и коротким номерам")},
+            {ASG_ByMonth, s("SvodTable: По месяцам")},
+            {ASG_WeekHour, s("SvodTable: По дням недели и времени суток")},
+            {ASG_LIMITS, s("SvodTable: Лимиты")},
+            {ASG_DEPARTMENT, s("SvodTable: Департаменты")}};
+}
+
+void TfrmSvodReport::SaveSettings() {
+    Platform::TMemIniFile *ini = FContext.IniFile;
+    if (!ini)
+        return;
+    FormMethods::SaveFormPosition(ini, this, FormSection);
+    for (const auto &[grid, section] : WidthSections())
+        FormMethods::SaveColWidth(ini, grid, section);
+    ini->WriteBool(QStringLiteral("Phone Detail"), QStringLiteral("ShowMarks"),
+                   bnShowMarks->isChecked());
+    ini->WriteBool(SvodSection, QStringLiteral("GraphByPhones_Phones"),
+                   bnPhoneOrAlias->isChecked());
+    ini->WriteBool(SvodSection, QStringLiteral("HideZeroByPhones"),
+                   bnHideZeroByPhones->isChecked());
+    ini->WriteBool(SvodSection, QStringLiteral("HideZeroByDays"), bnHideZeroByDays->isChecked());
+    QString method = QStringLiteral("OnlyDigits");
+    if (bnOnlyGraph->isChecked())
+        method = QStringLiteral("OnlyGraph");
+    else if (bnWideGraph->isChecked())
+        method = QStringLiteral("WideGraph");
+    else if (bnTightGraph->isChecked())
+        method = QStringLiteral("TightGraph");
+    ini->WriteString(SvodSection, QStringLiteral("DrawCellMethod"), method);
+    ini->WriteInteger(SvodSection, QStringLiteral("List Width"), lbReportList->width());
+}
+
+QWidget *TfrmSvodReport::HostWindow() {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return sub;
+    return this;
+}
+
+void TfrmSvodReport::FreeWhenIdle() {
+    if (!FSvodReportCreating) {
+        delete HostWindow();
+        return;
+    }
+    FCreatingReportsIsStopped = true;
+    FFreeWhenIdle = true;
+    HostWindow()->hide();
+}
+
+void TfrmSvodReport::closeEvent(QCloseEvent *event) {
+    if (!FCreatingReportsIsStopped) {
+        event->ignore();
+        return;
+    }
+    if (FSvodReportCreating) {
+        // Stopped, but the build is still on the stack: the window goes when it returns.
+        event->ignore();
+        FreeWhenIdle();
+        return;
+    }
+    event->accept();
+}
+
+void TfrmSvodReport::FillReportList() {
+    lbReportList->clear();
+    const QList<QPair<const char *, QWidget *>> items = {
+        {"Простой сводный отчет", tsPROSTOY},
+        {"Полный сводный отчет", tsPOLNIY},
+        {"Роуминг", tsRouming},
+        {"", nullptr},
+        {"Короткие и сервисные номера", tsByPhonesAndShortNumbers},
+        {"По оператору и региону", tsByOperAndReg},
+        {"", nullptr},
+        {"По сервисам: суммарный", tsByServices_Summar},
+        {"По сервисам: телефоны (вар.1)", tsByServices_Phones},
+        {"По сервисам: телефоны (вар.2)", tsByServices_Phones2},
+        {"", nullptr},
+        {"По месяцам (без учета АП.)", tsByMonth},
+        {"По дням недели и времени суток", tsWeekHour},
+        {"", nullptr},
+        {"Лимиты", tsLimits},
+        {"", nullptr},
+        {"По подразделениям", tsDEPARTMENT},
+        {"", nullptr},
+        {"График: Расход по телефонам", tsGraphByPhones},
+        {"График: Расход по дням", tsGraphByDays},
+        {"", nullptr}};
+    for (const auto &[text, sheet] : items) {
+        auto *item = new QListWidgetItem(QString::fromUtf8(text), lbReportList);
+        if (sheet)
+            item->setData(Qt::UserRole, QVariant::fromValue(static_cast<QObject *>(sheet)));
+        else
+            item->setFlags(Qt::NoItemFlags);
+    }
+    lbReportList->setCurrentRow(0);
+    lbReportListClick();
+}
+
+void TfrmSvodReport::lbReportListClick() {
+    QListWidgetItem *item = lbReportList->currentItem();
+    if (!item)
+        return;
+    auto *sheet = qobject_cast<QWidget *>(item->data(Qt::UserRole).value<QObject *>());
+    if (!sheet)
+        return;
+    const int t = PageControlTables->indexOf(sheet);
+    if (t >= 0) {
+        PageControlMain->setCurrentWidget(tsTable);
+        PageControlTables->setCurrentIndex(t);
+    } else {
+        PageControlMain->setCurrentWidget(sheet);
+    }
+}
+
+QString TfrmSvodReport::PhoneToSvodID(const QString &Phone) {
+    if (Phone.isEmpty())
+        return Classes::CalcPhoneSvod::EmptySvodId();
+    return CommonMethods::SpravPhoneNumToSQLPhoneNum(Phone).right(10);
+}
+
+QString TfrmSvodReport::GetPhoneNumAsInReestr(const QString &Phone) const {
+    if (!FReestrOpen)
+        return Phone;
+    const auto hit = FReestrNumbers.constFind(Phone.right(Korimo::CompareDigits));
+    return hit == FReestrNumbers.constEnd() ? Phone : *hit;
+}
+
+QStringList TfrmSvodReport::ChoosePhones() const {
+    if (FByPhones && !FByPhones->isEmpty())
+        return *FByPhones;
+    QStringList phones;
+    if (FDepartments && !FDepartments->isEmpty()) {
+        for (const QString &p :
+             Storage::SvodDepartmentPhones(FContext.DM->ADOConnectionReestr, *FDepartments))
+            phones << PhoneToSvodID(p);
+        return phones;
+    }
+    for (const QString &p :
+         Storage::SvodDetailPhones(FContext.DM->ADOConnectionDetail, *FContext.Base))
+        phones << PhoneToSvodID(p);
+    return phones;
+}
+
+bool TfrmSvodReport::DecideOperatorTotals() {
+    if (Storage::SvodOperatorTotalsCount(FContext.DM->ADOConnectionDetail, *FContext.Base) == 0)
+        return false;
+    const TSettings &settings = FContext.Settings ? *FContext.Settings : TSettings::Current();
+    switch (settings.WhatCostUseWithLimits) {
+    case Classes::Common::TWhatCostUseWithLimits::UseOperCost:
+        return true;
+    case Classes::Common::TWhatCostUseWithLimits::UseCalcCost:
+        return false;
+    case Classes::Common::TWhatCostUseWithLimits::Ask:
+        break;
+    }
+    return Hooks().AskOperatorTotals ? Hooks().AskOperatorTotals(*this) : false;
+}
+
+void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateEnd,
+                                  TSharedStringList Departments, TSharedStringList ByPhones,
+                                  TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) {
+    FCreatingReportsIsStopped = false;
+    FDateBegin = DateBegin;
+    FDateEnd = DateEnd;
+    FDepartments = std::move(Departments);
+    FByPhones = std::move(ByPhones);
+    FByServTypes = std::move(ByServTypes);
+    FAddNDS = AddNDS;
+    FBaseCallsCount = BaseCallsCount;
+    bnShowDetailByOnePhoneOrDep->setEnabled(false);
+    bnShowDetailByAllPhonesOrChecked->setEnabled(false);
+    bnExportSvodReports->setEnabled(false);
+    FSvodReportCreating = true;
+    QStringList phones;
+    const auto cleanup = [&] {
+        bnShowDetailByOnePhoneOrDep->setEnabled(true);
+        bnShowDetailByAllPhonesOrChecked->setEnabled(true);
+        bnExportSvodReports->setEnabled(true);
+        FSvodReportCreating = false;
+        FCreatingReportsIsStopped = true;
+        FCreateReportDateTime = QDateTime::currentDateTime();
+        TimerViewChangesInReestr->start();
+        if (FFreeWhenIdle)
+            HostWindow()->deleteLater();
+    };
+    try {
+        FillReportList();
+        phones = ChoosePhones();
+        FPhoneSvods.Clear();
+        FDepSvods.Clear();
+        CreateAllReports(phones, FAddNDS);
+        if (FActiveASG)
+            FActiveASG->setFocus();
+    } catch (const std::exception &e) {
+        cleanup();
+        throw TxException(QStringLiteral("CreateReport: Ошибка при формировании сводных отчетов"),
+                          {QStringLiteral("{C3E5A917-4B2D-4F8A-9E61-7D0B2A5C8F34}")}, e);
+    }
+    cleanup();
+    if (FFreeWhenIdle)
+        return;
+    if (FActiveASG) {
+        const int row = FActiveASG->Row();
+        lblPhoneNum->setText(row >= FActiveASG->FixedRows() &&
+                                     row < FActiveASG->RowCount() - FActiveASG->FixedFooters()
+                                 ? FActiveASG->Cells(1, row)
+                                 : QString());
+    }
+    if (Korimo::ClientNumber == 213 && Hooks().ApplyClientCostCorrection)
+        Hooks().ApplyClientCostCorrection(*this);
+    if (Hooks().CreateChartByDays)
+        Hooks().CreateChartByDays(*this);
+    const TSettings &settings = FContext.Settings ? *FContext.Settings : TSettings::Current();
+    if (phones.size() == 1 && settings.IfOnePhoneThenAutoDetail && Hooks().ShowDetailForCurrentRow)
+        Hooks().ShowDetailForCurrentRow(*this);
+}
+
+void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
+    using namespace Classes::CalcPhoneSvod;
+    const int n = int(Phones.size());
+    std::unique_ptr<Progress::TProgressForm> progress;
+    try {
+        lblNDS->setText(FAddNDS ? QStringLiteral("С добавлением НДС (18%)")
+                                : QStringLiteral("Без добавления НДС"));
+        TSvodGrids::PrepareProstoyGrid(*ASG_PROSTOY, n);
+        TSvodGrids::PreparePolniyGrid(*ASG_POLNIY, n);
+        TSvodGrids::PrepareRoumingGrid(*ASG_Rouming, n);
+        TSvodGrids::PrepareServicesByPhoneGrid(*ASG_ByServices_Phones, n);
+        TSvodGrids::PrepareByMonthGrid(*ASG_ByMonth, n);
+        TSvodGrids::PrepareWeekHourGrid(*ASG_WeekHour, n);
+        TSvodGrids::PrepareLimitsGrid(*ASG_LIMITS, n);
+        if (Hooks().PrepareTotalsTables)
+            Hooks().PrepareTotalsTables(*this);
+        for (const auto &[grid, section] : WidthSections())
+            FormMethods::LoadColWidth(FContext.IniFile, grid, section, 45);
+        const TSettings &settings = FContext.Settings ? *FContext.Settings : TSettings::Current();
+        if (settings.FixPhoneSotrud)
+            for (TAdvStringGrid *g : {ASG_PROSTOY, ASG_POLNIY, ASG_Rouming, ASG_ByServices_Phones,
+                                      ASG_ByServices_Phones2, ASG_ByPhonesAndShortNumbers,
+                                      ASG_ByMonth, ASG_WeekHour, ASG_LIMITS})
+                if (g->ColCount() >= 3)
+                    g->SetFixedCols(3);
+
+        progress = std::make_unique<Progress::TProgressForm>(
+            this, QStringLiteral("Формирование сводных отчетов"), QString(),
+            &FCreatingReportsIsStopped, QStringLiteral("Остановить формирование отчета?"));
+        FProgressForm = progress.get();
+
+        TSvodBuildParams params;
+        params.DateBegin = FDateBegin;
+        params.DateEnd = FDateEnd;
+        params.ServTypes = FByServTypes ? *FByServTypes : QStringList();
+        params.NDS_FACTOR = AddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
+        params.Progress = progress.get();
+        // One program-wide choice for this build.
+        Korimo::UseOperatorTotals = DecideOperatorTotals();
+        params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
+        const bool after60 = settings.RoundMinutes == Classes::Common::TRoundMinutes::After60;
+
+        // The directory rows are read once; the calls of the period come as one stream
+        // ordered by phone, so every phone is one run of it.
+        Platform::TADOQuery reestr(FContext.DM->ADOConnectionReestr);
+        OpenSvodReestr(reestr, Korimo::CompareDigits);
+        FReestrNumbers.clear();
+        for (; !reestr.Eof(); reestr.Next()) {
+            const QString key = reestr.Fields(0).AsString();
+            if (!FReestrNumbers.contains(key))
+                FReestrNumbers.insert(key,
+                                      reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
+        }
+        reestr.First();
+        FReestrOpen = true;
+        struct TReestrClose {
+            TfrmSvodReport *W;
+            ~TReestrClose() {
+                W->FReestrOpen = false;
+                W->FReestrNumbers.clear();
+            }
+        } reestrClose{this};
+
+        QHash<QString, int> rowOf;
+        for (int i = 0; i < n; ++i)
+            if (!rowOf.contains(PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i])))
+                rowOf.insert(PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i]), i);
+        int done = 0;
+        QElapsedTimer shown;
+        // The phone rows are written with the grids' painting suspended; the widths loaded
+        // above are kept by the grids through it.
+        const QList<TAdvStringGrid *> phoneGrids = {
+            ASG_PROSTOY, ASG_POLNIY,   ASG_Rouming, ASG_ByServices_Phones,
+            ASG_ByMonth, ASG_WeekHour, ASG_LIMITS};
+        for (TAdvStringGrid *g : phoneGrids) {
+            for (int c = 0; c < g->ColCount(); ++c)
+                g->SetColWidths(c, g->columnWidth(c));
+            g->BeginUpdate();
+        }
+        struct TResume {
+            const QList<TAdvStringGrid *> &Grids;
+            ~TResume() {
+                for (TAdvStringGrid *g : Grids)
+                    g->EndUpdate();
+            }
+        } resume{phoneGrids};
+        const auto onPhone = [&](const TPhoneSvod &svod) {
+            auto &s = const_cast<TPhoneSvod &>(svod);
+            s.PhoneNumAsInReestr = GetPhoneNumAsInReestr(s.PhoneNum);
+            const int i = rowOf.value(s.SvodID(), -1);
+            // The window follows the phones a few times a second; the stop is read at each.
+            if (done + 1 == n || !shown.isValid() || shown.elapsed() >= 100) {
+                progress->Progress(done + 1, n, s.PhoneNum);
+                shown.start();
+            }
+            if (i >= 0) {
+                TSvodGrids::FillProstoyRow(*ASG_PROSTOY, i, s);
+                TSvodGrids::FillPolniyRow(*ASG_POLNIY, i, s, after60);
+                TSvodGrids::FillRoumingRow(*ASG_Rouming, i, s);
+                TSvodGrids::FillServicesByPhoneRow(*ASG_ByServices_Phones, i, s);
+                TSvodGrids::FillByMonthRow(*ASG_ByMonth, i, s);
+                TSvodGrids::FillWeekHourRow(*ASG_WeekHour, i, s);
+                TSvodGrids::FillLimitsRow(*ASG_LIMITS, i, s);
+            }
+            ++done;
+            if (OnPhoneBuilt)
+                OnPhoneBuilt(*this, done - 1);
+            return !FCreatingReportsIsStopped;
+        };
+        {
+            auto rows = OpenSvodRows(FContext.DM->ADOConnectionDetail, *FContext.Base, FDateBegin,
+                                     FDateEnd);
+            BuildPhoneSvods(
+                FPhoneSvods, reestr, *rows, params, &TfrmSvodReport::PhoneToSvodID, onPhone,
+                [&](const QString &id) { return rowOf.contains(id); }, Phones);
+        }
+        reestr.Close();
+
+        const TPhoneSvod &total = *FPhoneSvods.Items(FPhoneSvods.Count() - 1);
+        TSvodGrids::FillProstoyRow(*ASG_PROSTOY, TOTAL_ROW, total);
+        TSvodGrids::FillPolniyRow(*ASG_POLNIY, TOTAL_ROW, total, after60);
+        TSvodGrids::FillRoumingRow(*ASG_Rouming, TOTAL_ROW, total);
+        TSvodGrids::FillServicesByPhoneRow(*ASG_ByServices_Phones, TOTAL_ROW, total);
+        TSvodGrids::FillByMonthRow(*ASG_ByMonth, TOTAL_ROW, total);
+        TSvodGrids::FillWeekHourRow(*ASG_WeekHour, TOTAL_ROW, total);
+        TSvodGrids::FillLimitsRow(*ASG_LIMITS, TOTAL_ROW, total);
+        if (Hooks().FillTotalsTables)
+            Hooks().FillTotalsTables(*this, total);
+
+        const auto percents = [](TAdvStringGrid *g, int from, int to) {
+            for (int c = from; c <= to && c < g->ColCount(); ++c)
+                GridCells::FillPercentValues(*g, c);
+        };
+        percents(ASG_PROSTOY, 6, 21);
+        percents(ASG_POLNIY, 7, 54);
+        percents(ASG_Rouming, 8, 19);
+        if (ASG_ByMonth->ColCount() > 4)
+            percents(ASG_ByMonth, 4, ASG_ByMonth->ColCount() - 1);
+        if (ASG_ByServices_Phones->ColCount() > 4)
+            percents(ASG_ByServices_Phones, 4, ASG_ByServices_Phones->ColCount() - 1);
+        percents(ASG_WeekHour, 3, 38);
+
+        progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),
+                           QStringLiteral("Подготовка фильтров"));
+        if (Hooks().BuildColumnFilters)
+            Hooks().BuildColumnFilters(*this);
+        for (int r = 1; r < ASG_ByServices_Phones->FixedRows(); ++r)
+            ASG_ByServices_Phones->AutoSizeRow(r);
+        progress.reset();
+        FProgressForm = nullptr;
+    } catch (const std::exception &e) {
+        progress.reset();
+        FProgressForm = nullptr;
+        throw TxException(
+            QStringLiteral("CreateAllReports: Ошибка при формировании сводных отчетов"),
+            {QStringLiteral("{5A0E2C7B-91D4-4E3F-B8A6-2C9F7E1D0B53}")}, e);
+    }
+}
+
+} // namespace Korimo::Forms::SvodReport

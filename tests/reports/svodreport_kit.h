@@ -1,0 +1,52 @@
+#pragma once
+
+// A base with a registry of employees and one detail, and a summary report window over it.
+
+#include "analysis/abcdefdecoder.h"
+#include "reports/svodreport.h"
+#include "shell/load_kit.h"
+
+#include <QVariantList>
+
+#include <memory>
+
+namespace SvodReportKit {
+
+// Employee A (department "Продажи", limit "F" 100, written with separators in the
+// directory), employee B ("Бухгалтерия", limit "N"), employee C ("Продажи", never in the
+// detail).
+extern const char *const PhoneA;
+extern const char *const PhoneB;
+extern const char *const PhoneC;
+
+struct TRow {
+    const char *PhoneNum;
+    const char *CallDateTime;
+    const char *Abonent;
+    int Duration;
+    const char *Direction;
+    const char *Service;
+    const char *ServicePrep;
+    const char *Zone;
+    double Cost;
+};
+
+class Env : public LoadKit::Env {
+public:
+    Env();
+    ~Env();
+    // The detail ("Тест") with the rows, chosen in the base.
+    void MakeDetail(const std::vector<TRow> &rows, const QString &name = QStringLiteral("Тест"));
+    // The rows of the tests: calls of A and B in May 2026 (one at midnight of the first day),
+    // a phone "9160000009" with calls in April only, an empty number, charges.
+    void MakeStandardDetail();
+    std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport> Window() const;
+
+private:
+    std::unique_ptr<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder> FDecoder;
+};
+
+// A list shared with the window.
+Korimo::Forms::SvodReport::TSharedStringList List(const QStringList &items = {});
+
+} // namespace SvodReportKit

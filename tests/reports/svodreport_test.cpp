@@ -1,0 +1,326 @@
+// The summary report window built over a small base.
+
+#include "svodreport_kit.h"
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "forms/gridcells.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
+#include "reports/registration.h"
+#include "reports/svodgrids.h"
+#include "shell/loaddetails.h"
+#include "shell/windowtable.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SvodReportKit;
+using Korimo::Classes::Common::GridCells;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Forms::SvodReport::TfrmSvodReport;
+using Platform::TAdvStringGrid;
+
+Rtl::Currency Money(const char *text) {
+    Rtl::Currency c;
+    EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
+    return c;
+}
+
+// Column Col of the phone rows and the footer.
+QStringList Column(const TAdvStringGrid &g, int col) {
+    QStringList l;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        l << g.Cells(col, r);
+    return l;
+}
+
+class SvodReportTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.MakeStandardDetail(); }
+    void TearDown() override { Korimo::UseOperatorTotals = false; }
+    void Build(TfrmSvodReport &w, const QString &from = {}, const QString &to = {},
+               const QStringList &deps = {}, const QStringList &phones = {},
+               const QStringList &servTypes = {}) {
+        w.CreateReport(from, to, List(deps), List(phones), List(servTypes), false, 10);
+    }
+    Env env;
+};
+
+TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
+    auto w = env.Window();
+    Build(*w);
+    const QStringList phones = {QString(), QStringLiteral("+7 (916) 000-00-01"),
+                                QStringLiteral("+7 (916) 000-00-02"), QStringLiteral("9160000009"),
+                                QStringLiteral("ИТОГО: ")};
+    for (TAdvStringGrid *g : {w->ASG_PROSTOY, w->ASG_POLNIY, w->ASG_Rouming, w->ASG_WeekHour,
+                              w->ASG_LIMITS, w->ASG_ByMonth, w->ASG_ByServices_Phones})
+        EXPECT_EQ(Column(*g, 1), phones);
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 0), (QStringList{"1", "2", "3", "4", ""}));
+    // Calls: empty 1, A 3, B 3, the April phone 1 (the whole detail).
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "1", "8"}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 2), (QStringList{"", "Иванов И.И.", "Петрова А.С.", "", ""}));
+    EXPECT_EQ(
+        Column(*w->ASG_LIMITS, 7),
+        (QStringList{
+            "Нет в справочнике \"Сотрудники\"",
+            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("F")),
+            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("N")),
+            "Нет в справочнике \"Сотрудники\"", ""}));
+    EXPECT_EQ(Column(*w->ASG_LIMITS, 8), (QStringList{"", "100", "", "", ""}));
+    EXPECT_EQ(Column(*w->ASG_LIMITS, 16), (QStringList{"", "", "Да", "", ""}));
+    // The operator's total of A is 206.004, the calculated 106: the difference 100.004.
+    EXPECT_EQ(w->ASG_PROSTOY->Cells(19, 4), GridCells::FloatToCell(Money("100.004")));
+    EXPECT_EQ(w->ASG_PROSTOY->Cells(17, 4), GridCells::FloatToCell(Money("106")));
+    EXPECT_EQ(w->ASG_PROSTOY->Cells(17, 7), GridCells::FloatToCell(Money("115.3")));
+    // Months: April then May; services: one column for both spellings of "Исходящий".
+    EXPECT_EQ(w->ASG_ByMonth->Cells(4, 1), QStringLiteral("Апрель 2026"));
+    EXPECT_EQ(w->ASG_ByMonth->Cells(5, 1), QStringLiteral("Май 2026"));
+    EXPECT_EQ(w->ASG_ByMonth->Cells(5, 6), GridCells::FloatToCell(Money("112.3")));
+    EXPECT_EQ(w->ASG_ByServices_Phones->Cells(4, 1), QStringLiteral("Исходящий"));
+    EXPECT_EQ(w->ASG_ByServices_Phones->Cells(4, 4), GridCells::FloatToCell(Money("4.9")));
+    // The summaries of the phones in build order, the total last.
+    const auto &svods = w->PhoneSvods();
+    ASSERT_EQ(svods.Count(), 5);
+    EXPECT_EQ(svods.Items(0)->SvodID(), QStringLiteral("Empty ID"));
+    EXPECT_EQ(svods.Items(4)->SvodID(), QStringLiteral("TOTAL"));
+    EXPECT_EQ(svods.Items(4)->DateBegin, QStringLiteral("20260415"));
+    EXPECT_EQ(svods.Items(4)->DateEnd, QStringLiteral("20260531"));
+    EXPECT_FALSE(w->SvodReportCreating());
+    EXPECT_TRUE(w->CreatingReportsIsStopped());
+}
+
+TEST_F(SvodReportTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {
+    auto w = env.Window();
+    Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
+    EXPECT_EQ(
+        Column(*w->ASG_PROSTOY, 1),
+        (QStringList{"", "+7 (916) 000-00-01", "+7 (916) 000-00-02", "9160000009", "ИТОГО: "}));
+    // A's call at 00:00:00 on 1 May counts; the April phone has its row, empty.
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "", "7"}));
+    EXPECT_EQ(w->ASG_PROSTOY->Cells(0, 6), QStringLiteral("4"));
+    EXPECT_EQ(w->ASG_ByMonth->ColCount(), 5);
+}
+
+TEST_F(SvodReportTest, ServiceTypesKeepThoseCallsAndTheCharges) {
+    auto w = env.Window();
+    Build(*w, {}, {}, {}, {}, {QStringLiteral("SMS")});
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"", "1", "1", "", "2"}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 8), (QStringList{"", "1", "1", "", "2"}));
+    EXPECT_EQ(w->ASG_PROSTOY->Cells(16, 4), GridCells::FloatToCell(Money("100")));
+}
+
+TEST_F(SvodReportTest, DepartmentsReportTheirEmployeesAlsoWithoutCalls) {
+    auto w = env.Window();
+    Build(*w, {}, {}, {QStringLiteral("Продажи")});
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1),
+              (QStringList{"+7 (916) 000-00-01", "9160000003", "ИТОГО: "}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"3", "", "3"}));
+    EXPECT_EQ(Column(*w->ASG_LIMITS, 2), (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
+}
+
+TEST_F(SvodReportTest, ChosenPhoneWrittenWithSeparatorsIsSummed) {
+    auto w = env.Window();
+    Build(*w, {}, {}, {}, {QStringLiteral("+7 916 000-00-02"), QStringLiteral("Empty ID")});
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1), (QStringList{"+7 (916) 000-00-02", "", "ИТОГО: "}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"3", "1", "4"}));
+}
+
+TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
+    using Korimo::Classes::Common::TWhatCostUseWithLimits;
+    Korimo::Classes::Common::TSettings settings;
+    int asked = 0;
+    TfrmSvodReport::Hooks().AskOperatorTotals = [&](TfrmSvodReport &) {
+        ++asked;
+        return true;
+    };
+    const struct {
+        TWhatCostUseWithLimits Setting;
+        bool Expected;
+        int Asked;
+    } cases[] = {{TWhatCostUseWithLimits::UseOperCost, true, 0},
+                 {TWhatCostUseWithLimits::UseCalcCost, false, 0},
+                 {TWhatCostUseWithLimits::Ask, true, 1}};
+    for (const auto &c : cases) {
+        settings.WhatCostUseWithLimits = c.Setting;
+        asked = 0;
+        auto ctx = env.Context();
+        ctx.Settings = &settings;
+        TfrmSvodReport w(ctx, nullptr);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.CreateReport({}, {}, List(), List(), List(), false, 10);
+        EXPECT_EQ(Korimo::UseOperatorTotals, c.Expected);
+        EXPECT_EQ(asked, c.Asked);
+    }
+    TfrmSvodReport::Hooks().AskOperatorTotals = nullptr;
+}
+
+TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
+    auto w = env.Window();
+    w->OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
+        if (done == 1)
+            r.StopBuild();
+    };
+    Build(*w);
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1),
+              (QStringList{"", "+7 (916) 000-00-01", "", "", "ИТОГО: "}));
+    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "", "", "4"}));
+    EXPECT_EQ(w->PhoneSvods().Count(), 3);
+}
+
+TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
+    env.MakeDetail(
+        {
+            {"+7 (916) 000-00-01", "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
+             "LOCAL", 1},
+            {"79160000001", "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL",
+             1},
+        },
+        QStringLiteral("Дубли"));
+    auto w = env.Window();
+    try {
+        Build(*w);
+        FAIL() << "no error";
+    } catch (const TxException &e) {
+        const QString m = Rtl::ExceptionMessage(e);
+        EXPECT_TRUE(
+            m.contains(QStringLiteral("CreateReport: Ошибка при формировании сводных отчетов")));
+        EXPECT_TRUE(m.contains(
+            QStringLiteral("CreateAllReports: Ошибка при формировании сводных отчетов")));
+        EXPECT_TRUE(m.contains(
+            QStringLiteral("Свод с идентификатором \"9160000001\" уже существует в коллекции!")));
+        ASSERT_GE(e.GUIDs().size(), 2);
+        EXPECT_EQ(e.GUIDs().last(), QStringLiteral("{C3E5A917-4B2D-4F8A-9E61-7D0B2A5C8F34}"));
+        EXPECT_EQ(e.GUIDs()[e.GUIDs().size() - 2],
+                  QStringLiteral("{5A0E2C7B-91D4-4E3F-B8A6-2C9F7E1D0B53}"));
+    }
+    EXPECT_FALSE(w->SvodReportCreating());
+    EXPECT_TRUE(w->close());
+}
+
+TEST_F(SvodReportTest, CloseIsRefusedWhileBuilding) {
+    QPointer<TfrmSvodReport> w = new TfrmSvodReport(env.Context(), nullptr);
+    w->show();
+    bool refused = false, allowedAfterStop = false;
+    w->OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
+        if (done == 0) {
+            refused = !r.close() && r.isVisible();
+        } else if (done == 1) {
+            r.StopBuild();
+            // Stopped: the window goes, but only once the build has returned.
+            allowedAfterStop = !r.close();
+        }
+    };
+    Build(*w);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(allowedAfterStop);
+    ASSERT_FALSE(w.isNull()); // freed later, not on the build's stack
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+
+    QPointer<TfrmSvodReport> done = new TfrmSvodReport(env.Context(), nullptr);
+    Build(*done);
+    EXPECT_TRUE(done->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(done.isNull());
+}
+
+TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
+    Korimo::Reports::RegisterReportWindows();
+    Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
+    auto *load = new Korimo::Forms::LoadDetails::TfrmLoadDetails(nullptr, env.Context(), &self);
+    load->ShowDetailStatistics({QStringLiteral("Тест")});
+    ASSERT_TRUE(load->bnCreateSvodReport->isEnabled());
+    QPointer<QWidget> first;
+    // While the first build runs (it processes events), the button is pressed again.
+    QTimer::singleShot(0, load, [&] {
+        first = load->SvodReportForm();
+        load->bnCreateSvodReport->click();
+    });
+    load->bnCreateSvodReport->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    auto *second = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(static_cast<QWidget *>(second), first.data());
+    EXPECT_EQ(Column(*second->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "1", "8"}));
+    delete second;
+    delete load;
+    Korimo::Forms::TWindowTable::Unregister(Korimo::Forms::SvodReport::SvodReportWindowId());
+}
+
+TEST_F(SvodReportTest, ReportListAndSettings) {
+    Platform::TMemIniFile ini;
+    ini.WriteInteger(QStringLiteral("SvodReport"), QStringLiteral("List Width"), 1);
+    ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"),
+                    QStringLiteral("WideGraph"));
+    ini.WriteInteger(QStringLiteral("SvodTable: Лимиты"), QStringLiteral("Col2"), 77);
+    Korimo::Classes::Common::TSettings settings;
+    settings.FixPhoneSotrud = true;
+    auto ctx = env.Context();
+    ctx.IniFile = &ini;
+    ctx.Settings = &settings;
+    {
+        TfrmSvodReport w(ctx, nullptr);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_EQ(w.lbReportList->width(), 200);
+        EXPECT_TRUE(w.bnWideGraph->isChecked());
+        w.CreateReport({}, {}, List(), List(), List(), true, 10);
+        EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
+        EXPECT_EQ(w.ASG_LIMITS->ColWidths(2), 77);
+        // Number, phone and employee stay in view.
+        for (TAdvStringGrid *g : {w.ASG_PROSTOY, w.ASG_POLNIY, w.ASG_LIMITS, w.ASG_ByMonth})
+            EXPECT_EQ(g->FixedCols(), 3);
+        ASSERT_EQ(w.lbReportList->count(), 21);
+        QStringList texts;
+        for (int i = 0; i < 21; ++i)
+            texts << w.lbReportList->item(i)->text();
+        EXPECT_EQ(texts[0], QStringLiteral("Простой сводный отчет"));
+        EXPECT_EQ(texts[14], QStringLiteral("Лимиты"));
+        for (int i : {3, 6, 10, 13, 15, 17, 20})
+            EXPECT_TRUE(texts[i].isEmpty()) << i;
+        w.lbReportList->setCurrentRow(14);
+        w.lbReportListClick();
+        EXPECT_EQ(w.PageControlTables->currentWidget(), w.tsLimits);
+        // Amounts with VAT.
+        EXPECT_EQ(w.ASG_PROSTOY->Cells(16, 4), GridCells::FloatToCell(Money("118")));
+        w.bnOnlyGraph->setChecked(true);
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"), {}),
+              QStringLiteral("OnlyGraph"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SvodReport"), QStringLiteral("List Width"), 0), 200);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SvodTable: Лимиты"), QStringLiteral("Col2"), 0), 77);
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("SvodTable: Form")));
+}
+
+} // namespace
+
+namespace {
+
+// Not a check: with TARVEXA_SCREENSHOT set to a PNG path, the built window is saved there
+// (run under a display server for the README's picture).
+TEST_F(SvodReportTest, Screenshot) {
+    const QString path = qEnvironmentVariable("TARVEXA_SCREENSHOT");
+    if (path.isEmpty())
+        GTEST_SKIP() << "TARVEXA_SCREENSHOT not set";
+    auto w = env.Window();
+    w->resize(1280, 560);
+    w->show();
+    Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(path));
+}
+
+} // namespace
