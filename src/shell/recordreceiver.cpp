@@ -31,12 +31,13 @@ bool Elapsed(QElapsedTimer &clock, qint64 ms) {
 
 } // namespace
 
-TRecordReceiver::TRecordReceiver(Platform::TADOConnection *Detail)
+TRecordReceiver::TRecordReceiver(Platform::TADOConnection *Detail,
+                                 const Korimo::Classes::TBase *Base)
     : ProcessMessages([] {
           if (QCoreApplication::instance())
               QCoreApplication::processEvents();
       }),
-      FWriter(Detail) {}
+      FWriter(Detail, Base) {}
 
 TRecordReceiver::~TRecordReceiver() = default;
 

@@ -3,8 +3,10 @@
 #include "core/txexception.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "storage/detailcatalogue.h"
 #include "storage/schema.h"
+#include "storage/tbase.h"
 
 namespace Korimo::Storage {
 
@@ -44,7 +46,19 @@ const QStringList &TDetailWriter::DetailColumns() {
     return columns;
 }
 
-TDetailWriter::TDetailWriter(Platform::TADOConnection *Detail) : FDetail(Detail) {}
+TDetailWriter::TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base)
+    : FDetail(Detail), FBase(Base) {}
+
+QString TDetailWriter::Table() const {
+    const QString t = FBase ? FBase->CurrentDetailTable() : QString();
+    return t.isEmpty() ? QStringLiteral("Detail") : t;
+}
+
+QString TDetailWriter::TableName() const {
+    if (FBase && FBase->CurrentBaseDir().isEmpty() && !FBase->CurrentDetailNames().isEmpty())
+        return FBase->CurrentDetailNames().first();
+    return QStringLiteral("Detail");
+}
 
 TDetailWriter::~TDetailWriter() {
     try {
@@ -88,7 +102,7 @@ void TDetailWriter::EndFile() {
 }
 
 void TDetailWriter::UpgradeDetailTable() {
-    const QList<Platform::TDbColumnInfo> info = FDetail->ColumnInfo(QStringLiteral("Detail"));
+    const QList<Platform::TDbColumnInfo> info = FDetail->ColumnInfo(TableName());
     const QStringList &columns = DetailColumns();
     FWidths = QVector<int>(ColCount, 0);
     bool narrow = false;
@@ -104,14 +118,15 @@ void TDetailWriter::UpgradeDetailTable() {
     if (info.isEmpty())
         throw TxException(QStringLiteral("В базе данных детализации нет таблицы Detail"),
                           {QStringLiteral("{0E5C3F0B-7C44-4B8E-9D0F-2F5E1E86A7C1}")});
-    if (narrow) {
+    // Server details are created wide.
+    if (narrow && FDetail->Driver() == Platform::TDbDriver::SQLite) {
         // The column cannot be altered in place: the table is rebuilt with the current layout.
         QString script = TSchema::Script(QStringLiteral("create_detail_sql"));
         script.replace(QStringLiteral("create table Detail"),
                        QStringLiteral("create table tx_Detail_wide"));
         QStringList quoted;
         for (const QString &n : present)
-            quoted << FDetail->QuoteIdentifier(n);
+            quoted << Platform::TSqlDialect::Identifier(n);
         const QString list = quoted.join(QStringLiteral(", "));
         FDetail->BeginTrans();
         try {
@@ -133,8 +148,7 @@ void TDetailWriter::UpgradeDetailTable() {
 void TDetailWriter::OpenAppender() {
     if (!FWidthsRead)
         UpgradeDetailTable();
-    FAppender = std::make_unique<Platform::TTableAppender>(FDetail, QStringLiteral("Detail"),
-                                                           DetailColumns());
+    FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
 }
 
 QString TDetailWriter::Cut(int column, const QString &value, int width) {

@@ -4,6 +4,7 @@
 #include "core/txexception.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "storage/schema.h"
@@ -71,7 +72,8 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
     if (!HasTable(reestr, phones)) {
         reestr.BeginTrans();
         try {
-            reestr.ExecuteScript(TSchema::Script(QStringLiteral("create_reestr_Phones_sql")));
+            reestr.ExecuteScript(
+                TSchema::Script(QStringLiteral("create_reestr_Phones_sql"), reestr.Driver()));
             CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Sotrud"), phones,
                                      QStringLiteral("S"));
             CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Partners"), phones,
@@ -99,17 +101,14 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
         }
     }
     if (!HasTable(reestr, QStringLiteral("reestr_CustomReports")))
-        reestr.ExecuteScript(TSchema::Script(QStringLiteral("create_reestr_CustomReports_sql")));
+        reestr.ExecuteScript(
+            TSchema::Script(QStringLiteral("create_reestr_CustomReports_sql"), reestr.Driver()));
     bool hasComment = false;
     for (const Platform::TDbColumnInfo &c : reestr.ColumnInfo(phones))
         hasComment =
             hasComment || c.Name.compare(QLatin1String("SvodComment"), Qt::CaseInsensitive) == 0;
-    if (!hasComment) {
-        Platform::TADOQuery ADOReestr(&reestr);
-        ADOReestr.SetSQL(
-            QStringLiteral("ALTER TABLE reestr_Phones ADD SvodComment nvarchar (250)"));
-        ADOReestr.ExecSQL();
-    }
+    if (!hasComment)
+        TSchema::AddTextColumn(reestr, phones, QStringLiteral("SvodComment"), 250);
 }
 
 void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,
@@ -117,7 +116,7 @@ void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,
                                               const QString &phoneType) {
     Platform::TADOQuery src(&reestr);
     src.SetCursorLocation(Platform::TCursorLocation::clUseClient);
-    src.SetSQL(QStringLiteral("select * from ") + reestr.QuoteIdentifier(source));
+    src.SetSQL(QStringLiteral("select * from ") + Platform::TSqlDialect::Identifier(source));
     src.Open();
     const QStringList srcNames = src.FieldNames();
 
@@ -140,12 +139,12 @@ void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,
 
     QStringList columns, marks;
     for (const QString &name : targetNames) {
-        columns << reestr.QuoteIdentifier(name);
+        columns << Platform::TSqlDialect::Identifier(name);
         marks << QStringLiteral("?");
     }
     const QString insert =
         QStringLiteral("insert into %1 (%2) values (%3)")
-            .arg(reestr.QuoteIdentifier(target), columns.join(QStringLiteral(", ")),
+            .arg(Platform::TSqlDialect::Identifier(target), columns.join(QStringLiteral(", ")),
                  marks.join(QStringLiteral(", ")));
     for (; !src.Eof(); src.Next()) {
         QVariantList values;
