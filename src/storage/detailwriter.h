@@ -32,8 +32,7 @@ public:
     // Detail: the connection of the chosen detail. The rows go to Base's current detail table
     // (Detail of the connection's file in local mode, the detail's table in server mode);
     // without Base to the table Detail.
-    explicit TDetailWriter(Platform::TADOConnection *Detail,
-                           const Classes::TBase *Base = nullptr);
+    explicit TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base = nullptr);
     // Commits an open file.
     ~TDetailWriter();
     TDetailWriter(const TDetailWriter &) = delete;

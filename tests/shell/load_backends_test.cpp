@@ -111,24 +111,24 @@ TEST_P(LoadBackendTest, LoadWithQuotesGivesStatisticsAndTheCatalogueRow) {
     CreateDetail(july);
     CreateDetail(august);
     const QString longParty(80, QLatin1Char('x'));
-    Load(july, {Rec(QStringLiteral("916'000101"), QStringLiteral("20260705101010"),
-                    QStringLiteral("CALL"), 15000, QStringLiteral("O'Brien")),
-                Rec(QStringLiteral("9160000102"), QStringLiteral("20260702080000"),
-                    QStringLiteral("SMS"), 20000, longParty),
-                Rec(QStringLiteral("9160000102"), QString(), QStringLiteral("ABON_PLATA"),
-                    3000000)});
+    Load(july,
+         {Rec(QStringLiteral("916'000101"), QStringLiteral("20260705101010"),
+              QStringLiteral("CALL"), 15000, QStringLiteral("O'Brien")),
+          Rec(QStringLiteral("9160000102"), QStringLiteral("20260702080000"), QStringLiteral("SMS"),
+              20000, longParty),
+          Rec(QStringLiteral("9160000102"), QString(), QStringLiteral("ABON_PLATA"), 3000000)});
     Load(august, {Rec(QStringLiteral("9160000109"), QStringLiteral("20260801000000"),
                       QStringLiteral("CALL"), 10000)});
 
     // The stored rows, texts cut to their columns.
     Base.SetConnectionString({july});
-    EXPECT_EQ(Rows(DM.ADOConnectionDetail,
-                   QStringLiteral("select PhoneNum, Abonent, ServicePrep, Cost from %1 order by NN")
-                       .arg(Base.CurrentDetailTable())),
-              (QStringList{QStringLiteral("916'000101|O'Brien|CALL|1.5"),
-                           QStringLiteral("9160000102|") + longParty.left(50) +
-                               QStringLiteral("|SMS|2"),
-                           QStringLiteral("9160000102||ABON_PLATA|300")}));
+    EXPECT_EQ(
+        Rows(DM.ADOConnectionDetail,
+             QStringLiteral("select PhoneNum, Abonent, ServicePrep, Cost from %1 order by NN")
+                 .arg(Base.CurrentDetailTable())),
+        (QStringList{QStringLiteral("916'000101|O'Brien|CALL|1.5"),
+                     QStringLiteral("9160000102|") + longParty.left(50) + QStringLiteral("|SMS|2"),
+                     QStringLiteral("9160000102||ABON_PLATA|300")}));
 
     struct Case {
         QStringList names;
@@ -163,9 +163,9 @@ TEST_P(LoadBackendTest, LoadWithQuotesGivesStatisticsAndTheCatalogueRow) {
 
 TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
     CreateDetail(QStringLiteral("Июнь"));
-    Load(QStringLiteral("Июнь"), {Rec(QStringLiteral("9160000001"),
-                                      QStringLiteral("20260601100000"), QStringLiteral("CALL"),
-                                      10000)});
+    Load(QStringLiteral("Июнь"),
+         {Rec(QStringLiteral("9160000001"), QStringLiteral("20260601100000"),
+              QStringLiteral("CALL"), 10000)});
     DM.ADOConnectionReestr->Execute(
         QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, PeriodEnd, "
                        "PhonesCount, CallsCount, Comments) values (?, ?, ?, ?, ?, ?)"),
@@ -231,11 +231,10 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
 TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
     CreateDetail(QStringLiteral("a"));
     CreateDetail(QStringLiteral("b"));
-    Load(QStringLiteral("a"),
-         {Rec(QStringLiteral("9160000007"), QStringLiteral("20260601100000"),
-              QStringLiteral("CALL"), 10000),
-          Rec(QStringLiteral("9160000001"), QStringLiteral("20260601100000"),
-              QStringLiteral("CALL"), 10000)});
+    Load(QStringLiteral("a"), {Rec(QStringLiteral("9160000007"), QStringLiteral("20260601100000"),
+                                   QStringLiteral("CALL"), 10000),
+                               Rec(QStringLiteral("9160000001"), QStringLiteral("20260601100000"),
+                                   QStringLiteral("CALL"), 10000)});
     Load(QStringLiteral("b"), {Rec(QStringLiteral("9160000009"), QStringLiteral("20260601100000"),
                                    QStringLiteral("CALL"), 10000)});
     DM.ADOConnectionReestr->Execute(
@@ -253,6 +252,6 @@ TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
     QStringList list;
     EXPECT_FALSE(dlg.QueryList(list));
     TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("9160000001|Иванов"),
-                                 QStringLiteral("9160000007|")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("9160000001|Иванов"), QStringLiteral("9160000007|")}));
 }

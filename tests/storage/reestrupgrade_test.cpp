@@ -68,7 +68,8 @@ protected:
         for (; !q.Eof(); q.Next()) {
             QStringList fields;
             for (int i = 0; i < q.FieldCount(); ++i)
-                fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL") : q.ValueAt(i).toString());
+                fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL")
+                                                 : q.ValueAt(i).toString());
             rows << fields.join(QLatin1Char('|'));
         }
         return rows;

@@ -289,6 +289,7 @@ void TTableAppender::Append() {
 }
 
 bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
+    FConnection->FinishPendingResult();
     for (int i = 0; i < values.size(); ++i)
         FQuery->bindValue(i, values.at(i));
     return FQuery->exec();

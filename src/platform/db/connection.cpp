@@ -173,6 +173,8 @@ void TADOConnection::Open() {
 }
 
 void TADOConnection::Close() {
+    FPendingOwner = nullptr;
+    FPendingRead = nullptr;
     if (!QSqlDatabase::contains(FName))
         return;
     QSqlDatabase db = QSqlDatabase::database(FName, false);
@@ -272,7 +274,30 @@ QString TADOConnection::AttachOne(const TDbAttachment &a) {
     return QString();
 }
 
+void TADOConnection::SetPendingResult(const void *owner, std::function<void()> readRest) {
+    FinishPendingResult();
+    FPendingOwner = owner;
+    FPendingRead = std::move(readRest);
+}
+
+void TADOConnection::ClearPendingResult(const void *owner) {
+    if (FPendingOwner == owner) {
+        FPendingOwner = nullptr;
+        FPendingRead = nullptr;
+    }
+}
+
+void TADOConnection::FinishPendingResult() {
+    if (!FPendingRead)
+        return;
+    const std::function<void()> read = std::move(FPendingRead);
+    FPendingRead = nullptr;
+    FPendingOwner = nullptr;
+    read();
+}
+
 void TADOConnection::Prepare() {
+    FinishPendingResult();
     Open();
     if (FTransLevel == 0)
         ApplyAttachments();
@@ -361,6 +386,7 @@ void TADOConnection::BeginTrans() {
 void TADOConnection::CommitTrans() {
     if (FTransLevel == 0)
         RaiseError(QStringLiteral("нет активной транзакции"), QString());
+    FinishPendingResult();
     const QString sql = FTransLevel == 1
                             ? QStringLiteral("commit")
                             : QStringLiteral("release savepoint tx_level_%1").arg(FTransLevel - 1);
@@ -375,6 +401,7 @@ void TADOConnection::CommitTrans() {
 void TADOConnection::RollbackTrans() {
     if (FTransLevel == 0)
         RaiseError(QStringLiteral("нет активной транзакции"), QString());
+    FinishPendingResult();
     QSqlQuery q(Database());
     bool ok;
     if (FTransLevel == 1) {

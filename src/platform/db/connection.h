@@ -101,6 +101,15 @@ public:
     // A quoted identifier of this connection's dialect.
     QString QuoteIdentifier(const QString &name) const;
 
+    // A result still being fetched row by row (PostgreSQL): the server drops its rest when
+    // another statement runs, so before the next statement of the connection readRest is
+    // called once to read it into memory. One at a time: a new one finishes the previous.
+    void SetPendingResult(const void *owner, std::function<void()> readRest);
+    // The owner's result is complete or gone.
+    void ClearPendingResult(const void *owner);
+    // Reads the pending result to its end now (Prepare and the transaction commands do).
+    void FinishPendingResult();
+
 private:
     void ApplyAttachments();
     // Attaches one file; the error text, or empty on success.
@@ -117,6 +126,8 @@ private:
     QList<TDbAttachment> FAttached;
     int FTransLevel = 0;
     TCommandHook FHook;
+    const void *FPendingOwner = nullptr;
+    std::function<void()> FPendingRead;
 };
 
 } // namespace Platform
