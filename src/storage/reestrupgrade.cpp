@@ -67,6 +67,42 @@ void TReestrUpgrade::TestConnection(Platform::TADOConnection &reestr) {
     ADOReestr.Close();
 }
 
+QString TReestrUpgrade::CheckAndCreateServer(const QString &connectionString) {
+    static int counter = 0;
+    Platform::TADOConnection c(QStringLiteral("tx_server_check_%1").arg(++counter));
+    c.SetServerConnectionString(connectionString);
+    try {
+        c.TableNames();
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:\r\n") +
+                              CauseText(e),
+                          {QStringLiteral("{51BA294B-5282-4000-9C86-FC1C1863CA56}")}, e);
+    }
+    try {
+        TSchema::EnsureReestrTables(c);
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("Ошибка при попытке создания таблиц:\r\n") + CauseText(e),
+                          {QStringLiteral("{9A72CC24-BC1B-480D-BC21-5CE4102827B1}")}, e);
+    }
+    QString ctype;
+    {
+        Platform::TADOQuery q(&c);
+        q.SetSQL(
+            QStringLiteral("select datctype from pg_database where datname = current_database()"));
+        q.Open();
+        ctype = q.Eof() ? QString() : q.Fields(0).AsString();
+    }
+    c.Close();
+    if (ctype == QLatin1String("C") || ctype == QLatin1String("POSIX"))
+        return QStringLiteral(
+                   "Тип символов (LC_CTYPE) базы данных на сервере - \"%1\": без учета регистра "
+                   "сравниваются только латинские буквы, русские названия и имена будут "
+                   "различаться по регистру. Создайте базу данных с типом символов UTF-8, "
+                   "например \"C.UTF-8\" или \"ru_RU.UTF-8\".")
+            .arg(ctype);
+    return QString();
+}
+
 void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
     const QString phones = QStringLiteral("reestr_Phones");
     if (!HasTable(reestr, phones)) {

@@ -162,3 +162,58 @@ TEST_P(ReestrUpgradeTest, FailedUpgradeIsRolledBack) {
                                      "reestr_variables"}));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from reestr_Sotrud")), QStringList{"3"});
 }
+
+namespace {
+
+// "Check and create" is the server's own.
+class ServerCheckTest : public ReestrUpgradeTest {};
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, ServerCheckTest,
+                         ::testing::Values(TestKit::TBackend::PostgreSQL), TestKit::BackendName);
+
+} // namespace
+
+TEST_P(ServerCheckTest, CheckCreatesTheSchemaOnAnEmptyDatabaseAndWarnsOfCharacterTypeC) {
+    EXPECT_EQ(TReestrUpgrade::CheckAndCreateServer(Db->ConnectionString()), QString());
+    EXPECT_EQ(Tables(),
+              (QStringList{"reestr_customreports", "reestr_detinfo", "reestr_ignore_mg_rouming",
+                           "reestr_phones", "reestr_variables"}));
+    TReestrUpgrade::TestConnection(Reestr);
+    // A complete schema is left as it is.
+    Reestr.Execute(QStringLiteral("insert into reestr_Variables (var_name) values ('x')"));
+    EXPECT_EQ(TReestrUpgrade::CheckAndCreateServer(Db->ConnectionString()), QString());
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from reestr_Variables")), QStringList{"1"});
+
+    // A database whose character type is C folds only Latin letters: a warning.
+    const QString server = TestKit::TestServerConnectionString();
+    const QString cdb =
+        Db->ConnectionString().section(QStringLiteral("dbname="), 1) + QStringLiteral("_c");
+    {
+        TADOConnection m(QStringLiteral("check_maintenance"));
+        m.SetServerConnectionString(server);
+        m.Execute(QStringLiteral("create database %1 template template0 lc_ctype 'C' "
+                                 "lc_collate 'C'")
+                      .arg(cdb));
+        m.Close();
+    }
+    const QString warning =
+        TReestrUpgrade::CheckAndCreateServer(TestKit::WithDatabase(server, cdb));
+    EXPECT_TRUE(warning.contains(QStringLiteral("\"C\""))) << warning.toStdString();
+    {
+        TADOConnection m(QStringLiteral("check_maintenance"));
+        m.SetServerConnectionString(server);
+        m.Execute(QStringLiteral("drop database %1 with (force)").arg(cdb));
+        m.Close();
+    }
+
+    // A server that cannot be reached is named, without the password.
+    try {
+        TReestrUpgrade::CheckAndCreateServer(TestKit::WithDatabase(server, "tx_no_such_db") +
+                                             QStringLiteral(" password=wrong-secret"));
+        FAIL() << "no error";
+    } catch (const TxException &e) {
+        EXPECT_TRUE(e.GUIDs().contains(QStringLiteral("{51BA294B-5282-4000-9C86-FC1C1863CA56}")));
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:\r\n")));
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("wrong-secret")));
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,17 @@ struct TDbColumnInfo {
     bool NotNull = false;
     bool PrimaryKey = false;
 };
+
+// The pairs of a libpq-style "key=value ..." connection string, keys in lower case, in order.
+QList<QPair<QString, QString>> ParseConnectionString(const QString &connectionString);
+// The string of the pairs; an empty value, or one holding blanks, quotes or backslashes, is
+// quoted as libpq reads it.
+QString ComposeConnectionString(const QList<QPair<QString, QString>> &pairs);
+// The string without its password (the other pairs as they were), and the password.
+QString ConnectionStringWithoutPassword(const QString &connectionString,
+                                        QString *password = nullptr);
+// The string with the password (replacing one it holds); an empty password removes it.
+QString ConnectionStringWithPassword(const QString &connectionString, const QString &password);
 
 // A database connection: a SQLite file (local mode) or a server connection string
 // (PostgreSQL, server mode). Each object has a QSqlDatabase of its own name. The connection

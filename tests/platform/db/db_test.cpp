@@ -616,3 +616,30 @@ TEST_P(DbTest, ForwardCursorKeepsItsRowsWhenOtherStatementsRunMeanwhile) {
         ASSERT_EQ(cur.Int64(0), n);
     EXPECT_EQ(n, 300);
 }
+
+TEST(ConnectionString, PairsQuotedAsLibpqReadsThem) {
+    const QList<QPair<QString, QString>> pairs = {{"host", "db.example"},
+                                                  {"dbname", "Реестр 2026"},
+                                                  {"user", "o'neil"},
+                                                  {"password", "a\\b c"},
+                                                  {"sslmode", ""}};
+    const QString s = ComposeConnectionString(pairs);
+    EXPECT_EQ(s, QStringLiteral("host=db.example dbname='Реестр 2026' user='o\\'neil' "
+                                "password='a\\\\b c' sslmode=''"));
+    EXPECT_EQ(ParseConnectionString(s), pairs);
+    // Keys in any case, blanks around "=".
+    EXPECT_EQ(ParseConnectionString(QStringLiteral("Host = h  PORT=5433")),
+              (QList<QPair<QString, QString>>{{"host", "h"}, {"port", "5433"}}));
+    QString password;
+    EXPECT_EQ(ConnectionStringWithoutPassword(s, &password),
+              QStringLiteral("host=db.example dbname='Реестр 2026' user='o\\'neil' sslmode=''"));
+    EXPECT_EQ(password, QStringLiteral("a\\b c"));
+    EXPECT_EQ(ConnectionStringWithPassword(QStringLiteral("host=h password=x"), "y z"),
+              QStringLiteral("host=h password='y z'"));
+    EXPECT_EQ(ConnectionStringWithPassword(QStringLiteral("host=h password=x"), QString()),
+              QStringLiteral("host=h"));
+    // A string without a password stays as written.
+    EXPECT_EQ(ConnectionStringWithoutPassword(QStringLiteral("host=h;dbname=d"), &password),
+              QStringLiteral("host=h;dbname=d"));
+    EXPECT_TRUE(password.isEmpty());
+}
