@@ -2,13 +2,19 @@
 // (prepared-text reader -> record receiver -> database) and, in the same run, inserts the
 // same rows with a plain prepared statement; prints both rates, their ratio and the peak
 // memory of the load.
+//   bench_load prepare <folder>  writes <folder>/prepared.txt, empty.sqlite and reestr.sqlite
+//   bench_load e2e <folder>      loads prepared.txt into <folder>/ours.sqlite (a copy of
+//                                empty.sqlite) and writes its catalogue row, as a user waits
+// bench/load_e2e.sh runs both against the sqlite3 shell's import of the same rows.
 #include "benchkit.h"
 #include "import/prepared_txt.h"
 #include "platform/db/connection.h"
 #include "shell/recordreceiver.h"
+#include "storage/detailcatalogue.h"
 #include "storage/schema.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -122,12 +128,69 @@ double LoadOurs(const QString &source, const QString &detail) {
     return double(Lines) / elapsed;
 }
 
+int Prepare(const QString &dir) {
+    QDir().mkpath(dir);
+    const QDir d(dir);
+    if (!BenchKit::WritePreparedText(d.filePath(QStringLiteral("prepared.txt")), Lines))
+        return 1;
+    QFile::remove(d.filePath(QStringLiteral("empty.sqlite")));
+    QFile::remove(d.filePath(QStringLiteral("reestr.sqlite")));
+    Korimo::Storage::TSchema::CreateDetailDatabase(d.filePath(QStringLiteral("empty.sqlite")));
+    Korimo::Storage::TSchema::CreateReestrDatabase(d.filePath(QStringLiteral("reestr.sqlite")),
+                                                   false);
+    return 0;
+}
+
+// The whole load as the load window runs it: reader, receiver with its labels and bar, the
+// detail's statistics and its catalogue row.
+int LoadToCatalogue(const QString &dir) {
+    const QDir d(dir);
+    Platform::TADOConnection conn(QStringLiteral("bench_e2e_detail"));
+    conn.SetDatabaseFile(d.filePath(QStringLiteral("ours.sqlite")));
+    conn.Prepare();
+    Platform::TADOConnection reestr(QStringLiteral("bench_e2e_reestr"));
+    reestr.SetDatabaseFile(d.filePath(QStringLiteral("reestr.sqlite")));
+    QWidget panel;
+    QLabel phone(&panel), calls(&panel), cost(&panel), percent(&panel);
+    QProgressBar bar(&panel);
+    Korimo::Forms::LoadDetails::TRecordReceiver receiver(&conn);
+    receiver.SetView({&bar, &percent, &phone, &calls, &cost});
+    bool processing = true;
+    Korimo::Loaders::Universal::Prepared_TXT::TLoader loader;
+    loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int pct) {
+        receiver.OnLoadCallBack(rec, pct);
+    });
+    receiver.StartLoad();
+    receiver.BeginFile();
+    loader.LoadDetail(d.filePath(QStringLiteral("prepared.txt")));
+    receiver.EndFile();
+    receiver.ShowFinalValues();
+    receiver.OnLoadCallBack(nullptr, 100);
+    Korimo::Storage::TDetailStatistics s;
+    if (!receiver.LoadStatistics(s))
+        s = Korimo::Storage::TDetailCatalogue::Read(&conn, QStringLiteral("Detail"));
+    Korimo::Storage::TDetailCatalogue::Write(&reestr, &conn, QStringLiteral("ours"), s);
+    if (receiver.RowsAppended() != Lines || s.PhonesCount != 5000) {
+        std::fprintf(stderr, "loaded %lld rows of %d, %d phones\n", receiver.RowsAppended(), Lines,
+                     s.PhonesCount);
+        return 1;
+    }
+    std::fprintf(stderr, "(%d phones, %d calls, %s..%s, peak %.1f MB)\n", s.PhonesCount,
+                 s.CallsCount, qPrintable(s.FirstCall), qPrintable(s.LastCall), PeakMb());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("prepare"))
+        return Prepare(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("e2e"))
+        return LoadToCatalogue(args[2]);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("prepared.txt"));
     if (!BenchKit::WritePreparedText(source, Lines))

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Summary build over 1,000,000 calls of 1,000 phones against the sqlite3 shell's grouping of
-# the same file, in the same run. $1: the benchmark build folder.
+# the same file, in the same run: the build's own time (summary_ratio) and whole processes
+# alternated three times, medians (summary_e2e_ratio); then the peak memory of builds over
+# 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones.
+# $1: the benchmark build folder.
 set -euo pipefail
 build=${1:?usage: summary.sh <bench build folder>}
 bin="$build/bench/bench_summary_build"
@@ -11,13 +14,41 @@ trap 'rm -rf "$work"' EXIT
 file="$work/bench.sqlite"
 
 now() { date +%s.%N; }
-t0=$(now)
-sqlite3 "$file" "SELECT PhoneNum, ServicePrep, Direction, local_MG_roum, count(*), sum(Duration), sum(Cost) FROM Detail GROUP BY 1,2,3,4" >/dev/null
-t1=$(now)
-sqlite_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+group_by() {
+  sqlite3 "$file" "SELECT PhoneNum, ServicePrep, Direction, local_MG_roum, count(*), sum(Duration), sum(Cost) FROM Detail GROUP BY 1,2,3,4" >/dev/null
+}
+median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 
-ours=$("$bin" build "$work")
-echo "$ours"
-ours_s=$(echo "$ours" | awk '/^summary_ours_s:/ { print $2 }')
+ours_runs=()
+peer_runs=()
+inner_runs=()
+for round in 1 2 3; do
+  t0=$(now)
+  out=$("$bin" build "$work" 2>/dev/null)
+  t1=$(now)
+  ours_runs+=("$(span "$t0" "$t1")")
+  inner_runs+=("$(echo "$out" | awk '/^summary_ours_s:/ { print $2 }')")
+  [ "$round" = 1 ] && peak=$(echo "$out" | awk '/^summary_peak_mb:/ { print $2 }')
+  t0=$(now)
+  group_by
+  t1=$(now)
+  peer_runs+=("$(span "$t0" "$t1")")
+done
+ours_s=$(median "${inner_runs[@]}")
+ours_e2e_s=$(median "${ours_runs[@]}")
+sqlite_s=$(median "${peer_runs[@]}")
+echo "summary_ours_s: $ours_s s"
+echo "summary_peak_mb: $peak MB"
 echo "summary_sqlite3_s: $sqlite_s s"
 awk -v o="$ours_s" -v s="$sqlite_s" 'BEGIN { printf "summary_ratio: %.2f x\n", o / s }'
+echo "summary_e2e_ours_s: $ours_e2e_s s"
+awk -v o="$ours_e2e_s" -v s="$sqlite_s" 'BEGIN { printf "summary_e2e_ratio: %.2f x\n", o / s }'
+
+peak_of() { # calls phones
+  rm -rf "$work/peak"
+  "$bin" generate "$work/peak" "$1" "$2"
+  "$bin" build "$work/peak" 2>/dev/null | awk '/^summary_peak_mb:/ { print $2 }'
+}
+echo "summary_4m_peak_mb: $(peak_of 4000000 1000) MB"
+echo "summary_100k_phones_peak_mb: $(peak_of 1000000 100000) MB"

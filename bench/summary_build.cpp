@@ -1,5 +1,7 @@
 // Summary build over a detail of 1,000,000 calls of 1,000 phones.
-//   bench_summary_build generate <folder>  writes <folder>/reestr.sqlite and <folder>/bench.sqlite
+//   bench_summary_build generate <folder> [calls phones]  writes <folder>/reestr.sqlite and
+//                                          <folder>/bench.sqlite (one counterpart per 20 calls,
+//                                          at least 20,000)
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
 // bench/summary.sh runs both and compares with the sqlite3 shell.
 #include "analysis/abcdefdecoder.h"
@@ -30,15 +32,13 @@ using Korimo::Storage::TSchema;
 
 namespace {
 
-constexpr int Phones = 1000;
-constexpr int Calls = 1000000;
 const QString DetailName = QStringLiteral("bench");
 
 QString PhoneOf(int i) {
     return QStringLiteral("916%1").arg(1000000 + i * 37, 7, 10, QLatin1Char('0'));
 }
 
-void Generate(const QString &dir) {
+void Generate(const QString &dir, int Calls, int Phones) {
     QDir().mkpath(dir);
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
     const QString reestr = TBase::ReestrFileName(base);
@@ -52,7 +52,8 @@ void Generate(const QString &dir) {
     // Counterparts: mobile and city numbers, short numbers, service names.
     QStringList others;
     const char *codes[] = {"903", "916", "921", "952", "495", "499", "812", "343"};
-    for (int i = 0; i < 20000; ++i)
+    const int counterparts = qMax(20000, Calls / 20);
+    for (int i = 0; i < counterparts; ++i)
         others << QString::fromLatin1(codes[i % 8]) +
                       QStringLiteral("%1").arg(rng.bounded(10000000), 7, 10, QLatin1Char('0'));
     others << QStringLiteral("0611") << QStringLiteral("0890") << QStringLiteral("MEGAF")
@@ -204,15 +205,17 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 ||
-        (args[1] != QLatin1String("generate") && args[1] != QLatin1String("build"))) {
+    const bool generate = args.size() >= 3 && args[1] == QLatin1String("generate");
+    if ((args.size() != 3 && !(generate && args.size() == 5)) ||
+        (!generate && args[1] != QLatin1String("build"))) {
         // bench/run calls every bench main without arguments; this one runs from summary.sh.
         std::fprintf(stderr, "bench_summary_build: run through bench/summary.sh\n");
         return 0;
     }
     try {
-        if (args[1] == QLatin1String("generate")) {
-            Generate(args[2]);
+        if (generate) {
+            Generate(args[2], args.size() == 5 ? args[3].toInt() : 1000000,
+                     args.size() == 5 ? args[4].toInt() : 1000);
             return 0;
         }
         return Build(args[2]);

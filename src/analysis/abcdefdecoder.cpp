@@ -275,8 +275,6 @@ bool TAbcDefDecoder::GetRegionOperatorByPhoneNum(const QString &PhoneNum,
     const QString key = PhoneNum.right(10);
 
     // More than ten digits with a prefix other than 7 or 8: an international number.
-    QString cacheKey = key.toLower();
-    bool international = false;
     if (PhoneNum.size() > 10) {
         QString digits;
         for (QChar c : PhoneNum)
@@ -288,43 +286,51 @@ bool TAbcDefDecoder::GetRegionOperatorByPhoneNum(const QString &PhoneNum,
                 digits.endsWith(QLatin1Char('0')))
                 prefix = QStringLiteral("7");
             if (prefix != QLatin1String("7") && prefix != QLatin1String("8")) {
-                international = true;
-                // kept apart from the domestic number with the same last ten digits
-                cacheKey = QLatin1Char('+') + prefix + QLatin1Char('|') + cacheKey;
+                OperatorRegion = TOperatorRegion();
+                OperatorRegion.OperInfo.OperName = QStringLiteral("Международный");
+                return true;
             }
         }
     }
-
-    if (FUseCache) {
-        const auto it = FCache.constFind(cacheKey);
-        if (it != FCache.constEnd()) {
-            if (!it->has_value())
-                return false;
-            OperatorRegion = **it;
-            return true;
-        }
-    }
-
-    std::optional<TOperatorRegion> answer;
-    if (international) {
-        TOperatorRegion r;
-        r.OperInfo.OperName = QStringLiteral("Международный");
-        answer = r;
-    } else {
-        quint64 number = 0;
-        if (key.size() != 10 ||
-            !ParseUnsigned(key, quint64(std::numeric_limits<qint64>::max()), number) || number == 0)
-            return false;
-        if (const TCodeRecord *rec = FindRange(number))
-            answer = FillOperatorRegion(*rec);
-    }
-
-    if (FUseCache)
-        FCache.insert(cacheKey, answer);
-    if (!answer)
+    // A search of the sorted plan costs less than keeping every number asked.
+    const TCodeRecord *rec = RangeOfTenDigits(key);
+    if (!rec)
         return false;
-    OperatorRegion = *answer;
+    OperatorRegion = FillOperatorRegion(*rec);
     return true;
+}
+
+const TCodeRecord *TAbcDefDecoder::RangeOfTenDigits(const QString &Number) const {
+    quint64 number = 0;
+    if (Number.size() != 10 ||
+        !ParseUnsigned(Number, quint64(std::numeric_limits<qint64>::max()), number) || number == 0)
+        return nullptr;
+    return FindRange(number);
+}
+
+TOperatorRegionIcon TAbcDefDecoder::AnswerOf(const TCodeRecord &Rec, bool Mobile) {
+    const qsizetype key = (&Rec - FCodes.constData()) * 2 + (Mobile ? 1 : 0);
+    if (FUseCache) {
+        const auto it = FAnswers.constFind(key);
+        if (it != FAnswers.constEnd())
+            return *it;
+    }
+    const TOperatorRegion found = FillOperatorRegion(Rec);
+    TOperatorRegionIcon res;
+    res.OperName = found.OperInfo.OperName;
+    res.icon = found.OperInfo.Icon;
+    if ((res.icon == OperMts || res.icon == OperBee || res.icon == OperMgf) && !Mobile) {
+        res.OperName += QStringLiteral(" (стац.)");
+        res.icon = OperCommon;
+    }
+    res.Region = found.Reg_Oblast;
+    if (!found.Reg_Rayon.isEmpty())
+        res.Region += QStringLiteral(", ") + found.Reg_Rayon;
+    if (!found.Reg_Town.isEmpty())
+        res.Region += QStringLiteral(", ") + found.Reg_Town;
+    if (FUseCache)
+        FAnswers.insert(key, res);
+    return res;
 }
 
 TOperatorRegionIcon TAbcDefDecoder::GetOperator(const QString &OryPhoneNum,
@@ -370,20 +376,13 @@ TOperatorRegionIcon TAbcDefDecoder::GetOperator(const QString &OryPhoneNum,
         return res;
     }
 
-    TOperatorRegion found;
-    if (gRunDecoder && gRunDecoder->GetRegionOperatorByPhoneNum(tail, found)) {
-        res.OperName = found.OperInfo.OperName;
-        res.icon = found.OperInfo.Icon;
-        if ((res.icon == OperMts || res.icon == OperBee || res.icon == OperMgf) &&
-            !tail.startsWith(QLatin1Char('9'))) {
-            res.OperName += QStringLiteral(" (стац.)");
-            res.icon = OperCommon;
-        }
-        res.Region = found.Reg_Oblast;
-        if (!found.Reg_Rayon.isEmpty())
-            res.Region += QStringLiteral(", ") + found.Reg_Rayon;
-        if (!found.Reg_Town.isEmpty())
-            res.Region += QStringLiteral(", ") + found.Reg_Town;
+    // The tail has ten characters at most: never an international number.
+    if (const TCodeRecord *rec = gRunDecoder ? gRunDecoder->RangeOfTenDigits(tail) : nullptr) {
+        const TOperatorRegionIcon found =
+            gRunDecoder->AnswerOf(*rec, tail.startsWith(QLatin1Char('9')));
+        res.OperName = found.OperName;
+        res.icon = found.icon;
+        res.Region = found.Region;
     } else {
         res.OperName = len > 7 ? OryPhoneNum.left(len - 7) : QString();
         res.icon = OperUnknown;

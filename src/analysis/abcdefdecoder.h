@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace Korimo::Classes::AbcDefDecoder {
 
@@ -47,6 +46,7 @@ using TOperators = QVector<TOperator>;
 
 // Names the operator and region of a number from the numbering plan: operators, regions,
 // districts, towns and the sorted ranges of a Windows-1251 text.
+// UseCache: GetOperator keeps its answer per range of the plan (never per number).
 class TAbcDefDecoder {
 public:
     // Loads the embedded plan (resource "PHONE_CODES", a zip with the plan text).
@@ -60,8 +60,11 @@ public:
     TAbcDefDecoder(const TAbcDefDecoder &) = delete;
     TAbcDefDecoder &operator=(const TAbcDefDecoder &) = delete;
 
-    // Names and icons may be changed in place by the holder.
-    TOperators &Operators() { return FOperators; }
+    // Names and icons may be changed in place by the holder (the answers kept are dropped).
+    TOperators &Operators() {
+        FAnswers.clear();
+        return FOperators;
+    }
     const TOperators &Operators() const { return FOperators; }
 
     bool GetRegionOperatorByPhoneNum(const QString &PhoneNum, TOperatorRegion &OperatorRegion);
@@ -93,6 +96,11 @@ private:
     TOperatorRegion FillOperatorRegion(const TCodeRecord &Rec) const;
     static QString NameByIndex(const QStringList &List, quint16 Idx);
     const TCodeRecord *FindRange(quint64 Number) const;
+    // The range of a domestic number of ten digits; none for any other text.
+    const TCodeRecord *RangeOfTenDigits(const QString &Number) const;
+    // GetOperator's answer for a number of the range (Mobile: it begins with 9), kept per
+    // range when the decoder keeps answers.
+    TOperatorRegionIcon AnswerOf(const TCodeRecord &Rec, bool Mobile);
 
     TOperators FOperators;
     QStringList FReg_Oblast;
@@ -102,8 +110,9 @@ private:
     // Ranges sorted by first number and not overlapping: searched by halving.
     bool FSorted = false;
     bool FUseCache = false;
-    // Key: the last ten characters of a number, lower-cased; nullopt: not found.
-    QHash<QString, std::optional<TOperatorRegion>> FCache;
+    // GetOperator's answers by range and kind (index * 2 + mobile): as many as the plan has
+    // ranges at most, however many numbers are asked.
+    QHash<qsizetype, TOperatorRegionIcon> FAnswers;
 };
 
 } // namespace Korimo::Classes::AbcDefDecoder

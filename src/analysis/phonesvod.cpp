@@ -122,12 +122,18 @@ bool FastWeekDayAndHour(const QString &text, int &weekDay, int &hour) {
     return true;
 }
 
-// Identical texts share one copy: the lists hold one item per row.
+// At most this many texts are kept for sharing; then the pools start again.
+constexpr qsizetype MaxPooledTexts = 4096;
+
+// Identical texts share one copy, across the summaries of a build too: the lists hold one
+// item per row.
 class TTextPool {
 public:
     const QString &Get(const QString &text) {
-        if (FLast && *FLast == text)
+        if (FLast && (FLast->isSharedWith(text) || *FLast == text))
             return *FLast;
+        if (FTexts.size() >= MaxPooledTexts)
+            FTexts.clear();
         FLast = &*FTexts.insert(text);
         return *FLast;
     }
@@ -137,24 +143,35 @@ private:
     const QString *FLast = nullptr; // set elements stay in place until the set changes
 };
 
-// The OperAndReg text of an operator and region, built once per pair.
+// The OperAndReg text of an operator and region, one copy for every summary.
+const QString &OperAndRegText(const QString &oper, const QString &region) {
+    thread_local QHash<QPair<QString, QString>, QString> texts;
+    const auto key = qMakePair(oper, region);
+    const auto it = texts.constFind(key);
+    if (it != texts.constEnd())
+        return *it;
+    if (texts.size() >= MaxPooledTexts)
+        texts.clear();
+    return *texts.insert(key, CommonMethods::PrepareOperAndRegToHtml(oper, region));
+}
+
+// The OperAndReg item of an operator and region: its text is built once per pair, and the
+// item found for it is kept (items are only appended, so the first match stays the first).
 class TOperKeys {
 public:
-    const QString &Get(const QString &oper, const QString &region) {
-        if (oper == FLastOper && region == FLastRegion && !FLastKey.isNull())
-            return FLastKey;
-        QString &key = FKeys[oper + QChar(0) + region];
-        if (key.isNull())
-            key = CommonMethods::PrepareOperAndRegToHtml(oper, region);
-        FLastOper = oper;
-        FLastRegion = region;
-        FLastKey = key;
-        return FLastKey;
+    template <class TList, class TItem>
+    int IndexOfOrAdd(TList &list, const QString &oper, const QString &region, const TItem &fresh) {
+        const auto key = qMakePair(oper, region);
+        const auto it = FIndexes.constFind(key);
+        if (it != FIndexes.constEnd())
+            return *it;
+        const int i = list.IndexOfOrAdd(OperAndRegText(oper, region), fresh);
+        FIndexes.insert(key, i);
+        return i;
     }
 
 private:
-    QHash<QString, QString> FKeys;
-    QString FLastOper, FLastRegion, FLastKey;
+    QHash<QPair<QString, QString>, int> FIndexes;
 };
 
 } // namespace
@@ -288,7 +305,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     const TDetailColumns col(ADODetail);
 
     TCallInfo call;
-    TTextPool pool;
+    QString month; // the first six characters of call.CallDateTime
+    thread_local TTextPool pool;
     TOperKeys operKeys;
     QString alias;
     Currency payWorker, payEmployer;
@@ -315,7 +333,12 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         const QString fullDateTime = ADODetail.Text(col.CallDateTime);
-        call.CallDateTime = fullDateTime.left(8).trimmed();
+        // Rows in date order mostly repeat the day of the row before: its text is kept.
+        const QStringView day = QStringView(fullDateTime).left(8).trimmed();
+        if (rowNo == 1 || day.isEmpty() || day != call.CallDateTime) {
+            call.CallDateTime = fullDateTime.left(8).trimmed();
+            month = call.CallDateTime.left(6);
+        }
         if (!call.CallDateTime.isEmpty()) {
             if (DateBegin.isEmpty() || DateBegin > call.CallDateTime)
                 DateBegin = call.CallDateTime;
@@ -324,7 +347,9 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
-        call.phone_type = Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
+        call.phone_type = FReestrPhoneTypes
+                              ? FReestrPhoneTypes->TypeOf(call.AbonentPrep)
+                              : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
         call.Direction = ADODetail.Text(col.Direction);
         call.ServicePrep = ADODetail.Text(col.ServicePrep);
         call.Service = pool.Get(ADODetail.Text(col.Service));
@@ -363,14 +388,14 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
             Types::TNameCountCostClass fresh;
             fresh.icon = oper.icon;
-            const int i = OperAndReg.IndexOfOrAdd(operKeys.Get(oper.OperName, oper.Region), fresh);
+            const int i = operKeys.IndexOfOrAdd(OperAndReg, oper.OperName, oper.Region, fresh);
             Types::TNameCountCostClass &item = OperAndReg.Objects(i);
             item.count += 1;
             IncCurrency(item.cost, cost);
         }
 
         {
-            const int i = Monthes.IndexOfOrAdd(call.CallDateTime.left(6));
+            const int i = Monthes.IndexOfOrAdd(month);
             if (!isPlata || servicePrep == QLatin1String("ABON_PLATA") ||
                 servicePrep == QLatin1String("OTHER_PLATA")) {
                 Types::TNameCountCostClass &item = Monthes.Objects(i);
@@ -563,6 +588,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
                 IncCurrency(Personal_Total_Money, cost);
         }
     }
+    // A build keeps every phone's summary: no room is left over in its lists.
+    Services.Squeeze();
+    OperAndReg.Squeeze();
+    ShortNumbers.Squeeze();
+    Monthes.Squeeze();
 }
 
 void TPhoneSvod::RequireCalcLimit() const {
@@ -629,6 +659,9 @@ void TPhoneSvod::CalcLimit_SetLimits() {
 void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayWorker,
                                        Currency &PayEmployer, QString &PayReason) {
     RequireCalcLimit();
+    // The built-in calculators answer the same question without the maps.
+    if (FCalcLimit->ProcessCall(CallInfo, PayReason, PayWorker, PayEmployer))
+        return;
     // Reused from call to call: a summary asks once per row.
     thread_local TSimpleJSON request;
     thread_local TSimpleJSON response;

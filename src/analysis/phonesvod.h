@@ -23,38 +23,50 @@ class IProgress;
 class TSettings;
 } // namespace Korimo::Classes::Common
 
+namespace Korimo::Classes::Common {
+class TReestrPhoneTypes;
+}
+
 namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
 
 // A plain string list whose items carry an owned value: unsorted, duplicates allowed,
-// searched from the start without regard to letter case.
+// searched from the start without regard to letter case. A summary holds one item per row in
+// some lists, so each distinct text is kept once and an item holds its number.
 template <class T> class TSvodList {
 public:
+    // An item as Items() hands it out.
     struct TItem {
-        QString Text;
-        T Object;
+        const QString &Text;
+        const T &Object;
     };
+    class TItems;
 
     int Count() const { return int(FItems.size()); }
-    const QString &Strings(int index) const { return FItems[size_t(index)].Text; }
+    const QString &Strings(int index) const { return FTexts[FItems[size_t(index)].Text].Text; }
     T &Objects(int index) { return FItems[size_t(index)].Object; }
     const T &Objects(int index) const { return FItems[size_t(index)].Object; }
-    const std::vector<TItem> &Items() const { return FItems; }
+    TItems Items() const { return TItems(*this); }
 
     int Add(const QString &text, const T &object = T()) {
-        FItems.push_back({text, object});
+        FItems.push_back({TextNumber(text), object});
         return int(FItems.size()) - 1;
     }
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
-        const auto hit = FExact.constFind(text);
-        if (hit != FExact.constEnd())
-            return *hit;
-        for (int i = 0; i < int(FItems.size()); ++i)
-            if (FItems[size_t(i)].Text.compare(text, Qt::CaseInsensitive) == 0) {
-                FExact.insert(text, i);
-                return i;
+        const bool many = FTexts.size() > LinearLimit;
+        if (many) {
+            const auto hit = FExact.constFind(text);
+            if (hit != FExact.constEnd())
+                return *hit;
+        }
+        // The texts in the order of their first item: the first that matches has the first item.
+        for (const TText &t : FTexts)
+            if (t.Text == text || t.Text.compare(text, Qt::CaseInsensitive) == 0) {
+                if (many)
+                    FExact.insert(text, t.FirstItem);
+                return t.FirstItem;
             }
         return -1;
     }
@@ -63,19 +75,92 @@ public:
         int i = IndexOf(text);
         if (i < 0) {
             i = Add(text, object);
-            FExact.insert(text, i);
+            if (FTexts.size() > LinearLimit)
+                FExact.insert(text, i);
         }
         return i;
     }
     void Clear() {
         FItems.clear();
+        FTexts.clear();
+        FNumbers.clear();
         FExact.clear();
     }
+    // Gives back the room kept for more items.
+    void Squeeze() {
+        FItems.shrink_to_fit();
+        FTexts.shrink_to_fit();
+    }
+
+    class TItems {
+    public:
+        class const_iterator {
+        public:
+            const_iterator(const TSvodList &list, size_t index) : FList(list), FIndex(index) {}
+            TItem operator*() const {
+                const TEntry &e = FList.FItems[FIndex];
+                return {FList.FTexts[e.Text].Text, e.Object};
+            }
+            const_iterator &operator++() {
+                ++FIndex;
+                return *this;
+            }
+            bool operator!=(const const_iterator &other) const { return FIndex != other.FIndex; }
+
+        private:
+            const TSvodList &FList;
+            size_t FIndex;
+        };
+        explicit TItems(const TSvodList &list) : FList(list) {}
+        const_iterator begin() const { return const_iterator(FList, 0); }
+        const_iterator end() const { return const_iterator(FList, FList.FItems.size()); }
+        size_t size() const { return FList.FItems.size(); }
+
+    private:
+        const TSvodList &FList;
+    };
 
 private:
-    std::vector<TItem> FItems;
-    // Texts already looked up, exactly as asked, to the first item they matched. Items are
-    // only appended, so a remembered first match stays the first.
+    // Few distinct texts are searched one by one (a hash would cost more room than they do).
+    static constexpr size_t LinearLimit = 16;
+    struct TEntry {
+        quint32 Text;
+        T Object;
+    };
+    struct TText {
+        QString Text;
+        int FirstItem;
+    };
+    // The number of a text (exactly equal), a new one for a text not seen.
+    quint32 TextNumber(const QString &text) {
+        if (!FTexts.empty() && FTexts[FLastText].Text == text)
+            return FLastText;
+        if (FTexts.size() <= LinearLimit) {
+            for (size_t k = 0; k < FTexts.size(); ++k)
+                if (FTexts[k].Text == text)
+                    return FLastText = quint32(k);
+        } else {
+            if (FNumbers.isEmpty())
+                for (size_t k = 0; k < FTexts.size(); ++k)
+                    FNumbers.insert(FTexts[k].Text, quint32(k));
+            const auto hit = FNumbers.constFind(text);
+            if (hit != FNumbers.constEnd())
+                return FLastText = *hit;
+        }
+        FTexts.push_back({text, int(FItems.size())});
+        FLastText = quint32(FTexts.size() - 1);
+        if (!FNumbers.isEmpty())
+            FNumbers.insert(text, FLastText);
+        return FLastText;
+    }
+
+    std::vector<TEntry> FItems;
+    std::vector<TText> FTexts;
+    quint32 FLastText = 0;
+    // The numbers of the texts of a list with many (built when they become many).
+    QHash<QString, quint32> FNumbers;
+    // Texts of such a list already looked up, exactly as asked, to the first item they
+    // matched. Items are only appended, so a remembered first match stays the first.
     mutable QHash<QString, int> FExact;
 };
 
@@ -222,6 +307,9 @@ public:
     const QString &SvodID() const { return FSvodID; }
     // None until CalcSvodForPhone.
     CalcLimits::TCalcLimit *CalcLimit() const { return FCalcLimit.get(); }
+    // The directory's types of numbers read once for many summaries (not owned); without it
+    // each row looks its number up in the registry query.
+    void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
     // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
     void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
     const TLimits &Limits() const { return *FLimits; }
@@ -295,6 +383,7 @@ private:
     QString FSvodID;
     std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
     std::unique_ptr<TLimits> FLimits;
+    const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
     bool FUseTotalPlataFromDetail = false;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
+#include "storage/reestrphonetype.h"
 #include "storage/tbase.h"
 
 namespace Korimo::Classes::CalcPhoneSvod {
@@ -16,7 +17,7 @@ QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
     if (DateBegin.isEmpty() || DateEnd.isEmpty())
         return QStringLiteral("1=1");
     Values << DateBegin + QStringLiteral("000000") << DateEnd + QStringLiteral("999999");
-    return QStringLiteral("(CallDateTime>? and CallDateTime<?)");
+    return QStringLiteral("(CallDateTime>=? and CallDateTime<?)");
 }
 
 void OpenSvodReestr(Platform::TADOQuery &ADOReestr, int LastDigits) {
@@ -106,10 +107,21 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
     total->DateBegin = QStringLiteral("99999999");
     total->DateEnd = QStringLiteral("00000000");
     const int phoneCol = ADODetail.ColumnIndex(QStringLiteral("PhoneNum"), false);
+    // The registry is read once for the counterparts of every row; a query that cannot be read
+    // so is left to the lookups of each row (which report it as before).
+    std::unique_ptr<Common::TReestrPhoneTypes> types;
+    if (!ADODetail.Eof()) {
+        try {
+            types = std::make_unique<Common::TReestrPhoneTypes>(ADOReestr);
+        } catch (const std::exception &) {
+            types.reset();
+        }
+    }
     while (!ADODetail.Eof()) {
         const QString phone = phoneCol >= 0 ? ADODetail.Text(phoneCol) : QString();
         const QString id = SvodIdOf ? SvodIdOf(phone) : phone.isEmpty() ? EmptySvodId() : phone;
         auto svod = std::make_unique<TPhoneSvod>(id);
+        svod->SetReestrPhoneTypes(types.get());
         svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, ADODetail, Params.NDS_FACTOR,
                                Korimo::CompareDigits, Params.UseTotalPlataFromDetail,
                                Params.Settings);

@@ -35,7 +35,8 @@ struct TSvodBuildParams {
     TSvodSettings Settings = TSvodSettings::Current();
 };
 
-// "(CallDateTime>? and CallDateTime<?)" with the two bound values appended to Values when
+// "(CallDateTime>=? and CallDateTime<?)" (a call at 00:00:00 of the first day counts) with
+// the two bound values appended to Values when
 // both dates are set, else "1=1".
 QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd, QVariantList &Values);
 

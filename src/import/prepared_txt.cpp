@@ -5,10 +5,13 @@
 #include "core/txexception.h"
 #include "import/textlines.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace Korimo::Loaders::Universal::Prepared_TXT {
 
@@ -40,22 +43,23 @@ constexpr std::array<const char *, FieldCount> FieldNames = {
     "ZonePC",   "ZoneVTK",      "Service", "ServicePrep", "Cost",     "local_MG_roum",
 };
 
-using Values = QVarLengthArray<QByteArrayView, 24>;
-
-// Every tab ends a value; the text after the last tab is a value only when it is not empty.
-void SplitLine(QByteArrayView line, Values &values) {
-    values.clear();
+// Calls take(index, value) for every value of a line and returns their number: every tab
+// ends a value; the text after the last tab is a value only when it is not empty. Nothing is
+// kept per value, so a line of many values needs no memory of its own.
+template <typename Take> qsizetype ForEachValue(QByteArrayView line, Take &&take) {
     const char *p = line.data();
-    const qsizetype n = line.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '\t') {
-            values.append(line.sliced(start, i - start));
-            start = i + 1;
+    const char *end = p + line.size();
+    qsizetype index = 0;
+    while (p < end) {
+        const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+        if (!tab) {
+            take(index++, QByteArrayView(p, end - p));
+            break;
         }
+        take(index++, QByteArrayView(p, tab - p));
+        p = tab + 1;
     }
-    if (start < n)
-        values.append(line.sliced(start));
+    return index;
 }
 
 QByteArrayView TrimBlanks(QByteArrayView v) {
@@ -99,16 +103,22 @@ bool PlainAmount(QByteArrayView v, Rtl::Currency &out) {
         ++i;
     qint64 raw = 0;
     int whole = 0, decimals = 0;
-    for (; i < n && v[i] >= '0' && v[i] <= '9'; ++i, ++whole)
+    for (; i < n && v[i] >= '0' && v[i] <= '9'; ++i, ++whole) {
+        if (whole == 14)
+            return false;
         raw = raw * 10 + (v[i] - '0');
-    if (whole == 0 || whole > 14)
+    }
+    if (whole == 0)
         return false;
     if (i < n) {
         if (v[i] != ',' && v[i] != '.')
             return false;
-        for (++i; i < n && v[i] >= '0' && v[i] <= '9'; ++i, ++decimals)
+        for (++i; i < n && v[i] >= '0' && v[i] <= '9'; ++i, ++decimals) {
+            if (decimals == 4)
+                return false;
             raw = raw * 10 + (v[i] - '0');
-        if (i < n || decimals == 0 || decimals > 4)
+        }
+        if (i < n || decimals == 0)
             return false;
     }
     for (; decimals < 4; ++decimals)
@@ -128,6 +138,17 @@ QString Shared(QByteArrayView v, const TTextLines &lines) {
                 return code;
     }
     return lines.Decode(v);
+}
+
+TxException EmptyDetail() {
+    return TxException(QStringLiteral("Пустая детализация!"),
+                       {QStringLiteral("{D12F723A-9FA6-4DB4-AE93-8427A7051C20}")});
+}
+
+// A header text as a message shows it: only its first characters are decoded.
+QString Shown(QByteArrayView raw, const TTextLines &lines) {
+    const qsizetype most = 4 * Rtl::OutsideTextLimit + 4; // bytes of a UTF-8 text of that size
+    return Rtl::OutsideText(lines.Decode(raw.first(std::min(raw.size(), most))));
 }
 
 } // namespace
@@ -178,7 +199,8 @@ QString TLoader::NormalizeDateTime(const QString &Value) {
         }
     }
     if (!IsWholeNumber(result))
-        throw TxException(QStringLiteral("Не удалось распознать формат даты/времени: ") + s,
+        throw TxException(QStringLiteral("Не удалось распознать формат даты/времени: ") +
+                              Rtl::OutsideText(s),
                           {QStringLiteral("{2C9A4BF5-DDC1-49E3-A794-66BE7969CCD5}")});
     return result;
 }
@@ -194,48 +216,63 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines lines;
         lines.LoadFromFile(FileName, false);
         if (lines.Count() == 0)
-            throw TxException(QStringLiteral("Пустая детализация!"),
-                              {QStringLiteral("{D12F723A-9FA6-4DB4-AE93-8427A7051C20}")});
+            throw EmptyDetail();
 
         std::array<qsizetype, FieldCount> column;
         column.fill(-1);
-        Values values;
         QByteArrayView line;
         lines.Next(line);
-        SplitLine(line, values);
-        const qsizetype headerCount = values.size();
-        for (qsizetype c = 0; c < headerCount; ++c) {
-            const QByteArrayView name = CleanFieldValue(values[c]);
+        const qsizetype headerCount = ForEachValue(line, [&](qsizetype c, QByteArrayView raw) {
+            const QByteArrayView name = CleanFieldValue(raw);
             if (name.isEmpty())
-                continue;
+                return;
             qsizetype f = 0;
             while (f < FieldCount && name != QByteArrayView(FieldNames[f]))
                 ++f;
             if (f == FieldCount)
                 throw TxException::CreateFmt(
-                    QStringLiteral("Название поля %s неправильное"), {lines.Decode(values[c])},
+                    QStringLiteral("Название поля %s неправильное"), {Shown(raw, lines)},
                     {QStringLiteral("{BF30CB29-AD65-4E6E-A7D9-36B12D45A906}")});
             column[f] = c;
-        }
+        });
+
+        // The columns read, in the order they stand in a line.
+        QVarLengthArray<std::pair<qsizetype, Field>, FieldCount> wanted;
+        for (int f = 0; f < FieldCount; ++f)
+            if (column[f] >= 0)
+                wanted.append({column[f], Field(f)});
+        std::sort(wanted.begin(), wanted.end());
+        std::array<QByteArrayView, FieldCount> fieldValue;
 
         const qsizetype count = lines.Count();
+        qsizetype delivered = 0;
+        bool stopped = false;
         Korimo::Types::TCallRec &rec = CallRec();
-        while (lines.Index() < count && IsProcessing()) {
+        while (lines.Index() < count) {
+            if (!IsProcessing()) {
+                stopped = true;
+                break;
+            }
             const qsizetype index = lines.Index();
-            lines.Next(line);
             lineReached = int(index + 1);
+            if (!lines.Next(line))
+                break;
             if (TrimBlanks(line).isEmpty())
                 continue;
-            SplitLine(line, values);
-            if (values.size() != headerCount)
+            qsizetype next = 0;
+            const qsizetype valueCount = ForEachValue(line, [&](qsizetype c, QByteArrayView v) {
+                if (next < wanted.size() && wanted[next].first == c)
+                    fieldValue[wanted[next++].second] = v;
+            });
+            if (valueCount != headerCount)
                 throw TxException::CreateFmt(
                     QStringLiteral("В строке %d количество полей (%d) не совпадает с количеством "
                                    "заголовков (%d)"),
-                    {lineReached, int(values.size()), int(headerCount)},
+                    {lineReached, int(valueCount), int(headerCount)},
                     {QStringLiteral("{E51FD6C7-E1C2-4A02-8EEF-0E98199DE6F9}")});
 
             rec.Clear();
-            const auto value = [&](Field f) { return CleanFieldValue(values[column[f]]); };
+            const auto value = [&](Field f) { return CleanFieldValue(fieldValue[f]); };
             const auto decoded = [&](Field f) { return lines.Decode(value(f)); };
             if (column[fPhoneNum] >= 0)
                 rec.PhoneNum = decoded(fPhoneNum).right(10);
@@ -279,6 +316,11 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.CallDateTime = NormalizeDateTime(rec.CallDateTime);
 
             LoadCallBack(&rec, LinePercent(index, count));
+            ++delivered;
+        }
+        if (delivered == 0 && !stopped) {
+            lineReached = 1;
+            throw EmptyDetail();
         }
     } catch (const std::exception &e) {
         ShowLoadError(FileName, lineReached, e);

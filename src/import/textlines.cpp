@@ -14,6 +14,58 @@ namespace Korimo::Loaders {
 using Platform::CodePage;
 using Platform::TextEncoding;
 
+namespace {
+
+// Bytes read from the file at a time; the window grows beyond it only for a longer line.
+constexpr qsizetype Chunk = qsizetype(1) << 20;
+
+// Line breaks in n bytes: every LF and every CR not followed by LF. A CR that ends the bytes
+// is decided by the first byte of the next piece (pendingCr).
+qsizetype CountBreaks(const char *p, qsizetype n, bool &pendingCr) {
+    if (n == 0)
+        return 0;
+    qsizetype count = 0;
+    if (pendingCr && p[0] != '\n')
+        ++count;
+    pendingCr = false;
+    count += std::count(p, p + n, '\n');
+    const char *end = p + n;
+    for (const char *q = p;
+         (q = static_cast<const char *>(std::memchr(q, '\r', size_t(end - q)))) != nullptr;) {
+        ++q;
+        if (q == end)
+            pendingCr = true;
+        else if (*q != '\n')
+            ++count;
+    }
+    return count;
+}
+
+// The first CR or LF in p .. end, or end. Searched in blocks, so that text broken by lone CRs
+// is not searched for an LF far ahead on every line.
+const char *FindBreak(const char *p, const char *end) {
+    constexpr qsizetype Block = 512;
+    while (p < end) {
+        const size_t n = size_t(std::min<qsizetype>(Block, end - p));
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', n));
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', lf ? size_t(lf - p) : n));
+        if (cr)
+            return cr;
+        if (lf)
+            return lf;
+        p += n;
+    }
+    return end;
+}
+
+[[noreturn]] void ThrowShorter(const QString &fileName) {
+    throw Rtl::EInOutError(
+        QStringLiteral("Cannot read file \"%1\". The file became shorter while it was read")
+            .arg(fileName));
+}
+
+} // namespace
+
 TTextLines::TTextLines() = default;
 TTextLines::~TTextLines() = default;
 
@@ -21,64 +73,110 @@ bool TTextLines::IsZipName(const QString &fileName) {
     return QFileInfo(fileName).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
 }
 
+qint64 TTextLines::ReadSome(char *to, qint64 most) {
+    qint64 done = 0;
+    while (done < most) {
+        const qint64 got = FFile->read(to + done, most - done);
+        if (got < 0)
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 void TTextLines::LoadFromFile(const QString &fileName, bool zipAllowed) {
     FFile.reset();
-    FOwned.clear();
+    FBuffer.clear();
     if (zipAllowed && IsZipName(fileName)) {
         LoadFromBytes(Platform::Zip::ExtractFirstEntry(fileName));
         return;
     }
     auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly))
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Rtl::EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file->errorString()));
-    const qint64 size = file->size();
-    if (size > 0) {
-        if (uchar *map = file->map(0, size)) {
-            FFile = std::move(file);
-            SetBytes(QByteArrayView(reinterpret_cast<const char *>(map), qsizetype(size)));
+    FFile = std::move(file);
+    FFileName = fileName;
+    FSize = FFile->size();
+
+    char head[4];
+    const qint64 headSize = std::min<qint64>(FSize, 4);
+    const qint64 got = ReadSome(head, headSize);
+    if (got < headSize)
+        ThrowShorter(fileName);
+    FEncoding = TextEncoding::Windows1251;
+    FStart = 0;
+    TextEncoding bom;
+    int bomLength = 0;
+    if (CodePage::DetectBom(QByteArrayView(head, got), &bom, &bomLength)) {
+        if (bom == TextEncoding::Utf16LE || bom == TextEncoding::Utf16BE) {
+            // Turned into UTF-8 as a whole.
+            QByteArray bytes(FSize, Qt::Uninitialized);
+            std::memcpy(bytes.data(), head, size_t(got));
+            if (ReadSome(bytes.data() + got, FSize - got) < FSize - got)
+                ThrowShorter(fileName);
+            LoadFromBytes(bytes);
             return;
         }
+        FEncoding = TextEncoding::Utf8;
+        FStart = bomLength;
     }
-    QByteArray bytes = file->readAll();
-    if (file->error() != QFileDevice::NoError)
+    CountFileLines();
+    Rewind();
+}
+
+void TTextLines::CountFileLines() {
+    if (!FFile->seek(FStart))
         throw Rtl::EFOpenError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file->errorString()));
-    LoadFromBytes(bytes);
+            QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
+    FBuffer.resize(qsizetype(std::clamp<qint64>(FSize - FStart, 1, Chunk)));
+    qsizetype count = 0;
+    bool pendingCr = false;
+    char last = 0;
+    for (qint64 at = FStart; at < FSize;) {
+        const qint64 want = std::min<qint64>(FBuffer.size(), FSize - at);
+        if (ReadSome(FBuffer.data(), want) < want)
+            ThrowShorter(FFileName);
+        count += CountBreaks(FBuffer.constData(), qsizetype(want), pendingCr);
+        last = FBuffer[qsizetype(want) - 1];
+        at += want;
+    }
+    if (pendingCr)
+        ++count;
+    if (FSize > FStart && last != '\n' && last != '\r')
+        ++count;
+    FCount = count;
 }
 
 void TTextLines::LoadFromBytes(const QByteArray &bytes) {
     FFile.reset();
-    FOwned = bytes;
-    SetBytes(FOwned);
+    SetBytes(bytes);
 }
 
-void TTextLines::SetBytes(QByteArrayView bytes) {
+void TTextLines::SetBytes(const QByteArray &bytes) {
     FEncoding = TextEncoding::Windows1251;
+    FStart = 0;
+    FBuffer = bytes;
     TextEncoding bom;
     int bomLength = 0;
     if (CodePage::DetectBom(bytes, &bom, &bomLength)) {
-        bytes = bytes.sliced(bomLength);
-        if (bom == TextEncoding::Utf16LE || bom == TextEncoding::Utf16BE) {
-            FOwned = CodePage::Decode(bytes, bom).toUtf8();
-            FFile.reset();
-            bytes = FOwned;
-        }
+        if (bom == TextEncoding::Utf16LE || bom == TextEncoding::Utf16BE)
+            FBuffer = CodePage::Decode(QByteArrayView(bytes).sliced(bomLength), bom).toUtf8();
+        else
+            FStart = bomLength;
         FEncoding = TextEncoding::Utf8;
     }
-    FText = bytes;
+    FEnd = FBuffer.size();
 
-    // Count the lines: every LF, every CR not followed by LF, and a last unterminated line.
-    const char *p = FText.data();
-    const qsizetype n = FText.size();
-    qsizetype count = std::count(p, p + n, '\n');
-    for (const char *q = p, *end = p + n;
-         (q = static_cast<const char *>(std::memchr(q, '\r', size_t(end - q)))) != nullptr;) {
-        ++q;
-        if (q == end || *q != '\n')
-            ++count;
-    }
-    if (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r')
+    const qsizetype n = FEnd - FStart;
+    bool pendingCr = false;
+    qsizetype count = CountBreaks(FBuffer.constData() + FStart, n, pendingCr);
+    if (pendingCr)
+        ++count;
+    if (n > 0 && FBuffer[FEnd - 1] != '\n' && FBuffer[FEnd - 1] != '\r')
         ++count;
     FCount = count;
     Rewind();
@@ -86,26 +184,71 @@ void TTextLines::SetBytes(QByteArrayView bytes) {
 
 void TTextLines::Rewind() {
     FIndex = 0;
-    FPos = 0;
+    if (FFile) {
+        if (!FFile->seek(FStart))
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
+        FRead = FStart;
+        FBegin = FEnd = 0;
+    } else {
+        FBegin = FStart;
+    }
+}
+
+bool TTextLines::Fill() {
+    if (!FFile || FRead >= FSize)
+        return false;
+    if (FBegin > 0) {
+        std::memmove(FBuffer.data(), FBuffer.constData() + FBegin, size_t(FEnd - FBegin));
+        FEnd -= FBegin;
+        FBegin = 0;
+    }
+    if (FEnd == FBuffer.size()) // a line longer than the window
+        FBuffer.resize(FBuffer.size() +
+                       qsizetype(std::min<qint64>(std::max(FBuffer.size(), Chunk), FSize - FRead)));
+    const qint64 got =
+        ReadSome(FBuffer.data() + FEnd, std::min<qint64>(FBuffer.size() - FEnd, FSize - FRead));
+    if (got == 0)
+        ThrowShorter(FFileName);
+    FEnd += qsizetype(got);
+    FRead += got;
+    return true;
 }
 
 bool TTextLines::Next(QByteArrayView &line) {
-    const qsizetype n = FText.size();
-    if (FPos >= n)
+    if (FBegin == FEnd && !Fill())
         return false;
-    const char *p = FText.data();
-    // The line ends at the first LF or CR.
-    const char *lf = static_cast<const char *>(std::memchr(p + FPos, '\n', size_t(n - FPos)));
-    const char *end = lf ? lf : p + n;
-    const char *cr = static_cast<const char *>(std::memchr(p + FPos, '\r', size_t(end - p - FPos)));
-    qsizetype i = (cr ? cr : end) - p;
-    line = FText.sliced(FPos, i - FPos);
-    if (i < n) {
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        ++i;
+    qsizetype searched = 0; // bytes after FBegin known to hold no break
+    qsizetype brk = -1;     // offset of the line's break from FBegin; -1: none, the text ends
+    for (;;) {
+        const char *p = FBuffer.constData() + FBegin;
+        const qsizetype n = FEnd - FBegin;
+        const char *at = FindBreak(p + searched, p + n);
+        if (at < p + n) {
+            brk = at - p;
+            // A CR that ends the window: read on to see whether an LF follows.
+            if (*at == '\r' && brk + 1 == n && Fill()) {
+                searched = brk;
+                continue;
+            }
+            break;
+        }
+        searched = n;
+        if (!Fill())
+            break;
     }
-    FPos = i;
+    const char *p = FBuffer.constData() + FBegin;
+    const qsizetype n = FEnd - FBegin;
+    if (brk < 0) {
+        line = QByteArrayView(p, n);
+        FBegin = FEnd;
+    } else {
+        line = QByteArrayView(p, brk);
+        qsizetype skip = brk + 1;
+        if (p[brk] == '\r' && skip < n && p[skip] == '\n')
+            ++skip;
+        FBegin += skip;
+    }
     ++FIndex;
     return true;
 }

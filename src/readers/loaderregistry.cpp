@@ -2,8 +2,19 @@
 
 #include "import/registration.h"
 #include "readers/groups.h"
+#include "scripting/registration.h"
 
 namespace Korimo::Loaders {
+
+namespace {
+
+// The universal readers: those of the import library, then the script plug-in reader.
+void RegisterUniversal(TLoaderRegistrar &Loaders) {
+    Universal::RegisterLoaders(Loaders);
+    Universal::RegisterScriptLoaders(Loaders);
+}
+
+} // namespace
 
 // The groups in registration order; each group's own file lists its readers. The group
 // "Ростелеком" is registered before "Скайлинк" although the group list names "Скайлинк" first.
@@ -21,7 +32,7 @@ QList<TLoadersCollection::TRegistration> RegisteredLoaders() {
     group(QStringLiteral("Скайлинк"), Skylink::RegisterLoaders);
     group(QStringLiteral("Украина"), Ukraine::RegisterLoaders);
     group(QStringLiteral("Другие"), Other::RegisterLoaders);
-    group(QStringLiteral("Универсальный"), Universal::RegisterLoaders);
+    group(QStringLiteral("Универсальный"), RegisterUniversal);
     return table;
 }
 

@@ -23,17 +23,25 @@ DelayedStart::DelayedStart(quint32 Milliseconds, QObject *Receiver, std::functio
     FDelayTimer->setSingleShot(true);
     FDelayTimer->setInterval(int(qMin<quint32>(Milliseconds, quint32(INT_MAX))));
     QObject::connect(FDelayTimer, &QTimer::timeout, FDelayTimer, [this] { DelayTimerTimer(); });
+    // A receiver gone before the tick takes the call with it.
+    if (Receiver)
+        FReceiverGone = QObject::connect(Receiver, &QObject::destroyed, [this] { delete this; });
     FDelayTimer->start();
 }
 
 DelayedStart::~DelayedStart() {
-    // The timer is inside its own signal here: it goes when the event loop next runs.
+    QObject::disconnect(FReceiverGone);
     FDelayTimer->stop();
     FDelayTimer->disconnect();
-    FDelayTimer->deleteLater();
+    // Inside its own signal the timer goes when the event loop next runs.
+    if (FFiring)
+        FDelayTimer->deleteLater();
+    else
+        delete FDelayTimer;
 }
 
 void DelayedStart::DelayTimerTimer() {
+    FFiring = true;
     const std::function<void()> method = FDelayedMethod;
     const bool receiverAlive = !FHasReceiver || !FReceiver.isNull();
     delete this;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QtGlobal>
 
@@ -30,6 +31,8 @@ private:
     QPointer<QObject> FReceiver;
     bool FHasReceiver = false;
     std::function<void()> FDelayedMethod;
+    QMetaObject::Connection FReceiverGone;
+    bool FFiring = false;
 };
 
 } // namespace Korimo::Classes::Common

@@ -298,9 +298,10 @@ void TfrmOpenDetailDialog::LoadDetailList() {
             rows.insert(key, r);
         q.Next();
     }
+    const QString registry = QFileInfo(TBase::ReestrFileName(BaseDir())).fileName();
     ASG->BeginUpdate();
     for (const QString &file : files) {
-        if (!file.endsWith(ext, Qt::CaseInsensitive) || file.contains(QStringLiteral("reestr")))
+        if (!file.endsWith(ext, Qt::CaseInsensitive) || file == registry)
             continue;
         const QString name = file.left(file.size() - ext.size());
         FFiles.insert(name, dir.filePath(file));
@@ -449,6 +450,20 @@ bool TfrmOpenDetailDialog::HasBadNameChars(const QString &name) {
     return false;
 }
 
+int TfrmOpenDetailDialog::MaxNameBytes() {
+    // The longest file a detail's name goes into: a recreated detail is built as
+    // "<name>.sqlite.new.part", beside which SQLite keeps its "-journal".
+    const QString longest = TBase::DetailFileExt() + QStringLiteral(".new.part-journal");
+    return NameMax - int(QFile::encodeName(longest).size());
+}
+
+QString TfrmOpenDetailDialog::LongNameMessage() {
+    return QStringLiteral("Название детализации слишком длинное: в имени файла оно может занимать "
+                          "не более %1 байт (примерно %2 русских букв)")
+        .arg(MaxNameBytes())
+        .arg(MaxNameBytes() / 2);
+}
+
 QString TfrmOpenDetailDialog::BadNameMessage() {
     return QStringLiteral("Название детализации не должно содержать следующийх символов: [ . ] \" "
                           "' * : \\ /");
@@ -464,6 +479,11 @@ bool TfrmOpenDetailDialog::NameListed(const QString &name) const {
 bool TfrmOpenDetailDialog::AcceptName(QString &name, const QString &errorCaption) {
     if (HasBadNameChars(name) || !TBase::IsValidDetailName(name)) {
         Platform::Dialogs::MessageBox(BadNameMessage(), errorCaption, Platform::MsgIcon::Error,
+                                      Platform::MsgButtons::Ok, this);
+        return false;
+    }
+    if (QFile::encodeName(name).size() > MaxNameBytes()) {
+        Platform::Dialogs::MessageBox(LongNameMessage(), errorCaption, Platform::MsgIcon::Error,
                                       Platform::MsgButtons::Ok, this);
         return false;
     }

@@ -55,6 +55,10 @@ public:
     // The refused characters of a new name, and the text of the refusal.
     static bool HasBadNameChars(const QString &name);
     static QString BadNameMessage();
+    // Names whose files would pass the file system's 255 bytes are refused with this text.
+    static constexpr int NameMax = 255;
+    static int MaxNameBytes();
+    static QString LongNameMessage();
 
     // The steps behind the buttons, public so that the tests can drive them.
     void FormShow();

@@ -556,7 +556,9 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
         FProcessing = false;
         SetLoadButton(false);
         gbOpenDetail->setEnabled(true);
-        ShowDetailStatistics(names);
+        TDetailStatistics loaded;
+        const bool known = names.size() == 1 && FReceiver->LoadStatistics(loaded);
+        ShowDetailStatistics(names, known ? &loaded : nullptr);
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("Ошибка загрузки."),
                           {QStringLiteral("{53DFECF9-D2A1-4D95-B08A-4139BF9C6A80}")}, e);
@@ -632,7 +634,8 @@ void TfrmLoadDetails::FormatMillisecondsLabel(QLabel *Label, qint64 Milliseconds
         Label->setText(text);
 }
 
-void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
+void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames,
+                                           const TDetailStatistics *Known) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     repaint();
     struct TFinally {
@@ -651,8 +654,10 @@ void TfrmLoadDetails::ShowDetailStatistics(const QStringList &DetailNames) {
     lblBaseDetail->setToolTip(FBase->CurrentDetailsHint());
     if (LoadDetailsHost().SetDetailsCaption)
         LoadDetailsHost().SetDetailsCaption(caption);
-    const TDetailStatistics s = Storage::TDetailCatalogue::Read(
-        DM()->ADOConnectionDetail, FBase->OneOrManyDetailTablesForSelect());
+    const TDetailStatistics s =
+        Known ? *Known
+              : Storage::TDetailCatalogue::Read(DM()->ADOConnectionDetail,
+                                                FBase->OneOrManyDetailTablesForSelect());
     lblBasePhonesCount->setText(TRecordReceiver::CountText(s.PhonesCount));
     FBaseCallsCount = s.CallsCount;
     lblBaseCallsCount->setText(TRecordReceiver::CountText(s.CallsCount));

@@ -78,7 +78,10 @@ public:
     void RunLoader(const QStringList &Files);
     void UpdateTimeLabels();
     static void FormatMillisecondsLabel(QLabel *Label, qint64 Milliseconds);
-    void ShowDetailStatistics(const QStringList &DetailNames);
+    // Known: the statistics a load gathered while writing (see TRecordReceiver); none reads
+    // them from the chosen details.
+    void ShowDetailStatistics(const QStringList &DetailNames,
+                              const TDetailStatistics *Known = nullptr);
     void bnOpenDetailClick();
     void bnDepartmentClick();
     void bnPhonesClick();

@@ -95,6 +95,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    // Focus moves while the window's parts are destroyed; this object is no main window then.
+    disconnect(FFocusChanged);
     FormDestroy();
 }
 
@@ -244,7 +246,8 @@ void TfrmMain::UpdateMenusVisibility() {
 void TfrmMain::FormCreate() {
     try {
         std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
-        connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
+        FFocusChanged =
+            connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
 
         Rtl::TFormatSettings &fs = Rtl::FormatSettings();
         fs.DecimalSeparator = QLatin1Char('.');

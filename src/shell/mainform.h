@@ -151,6 +151,7 @@ private:
     QMdiArea *FMdiArea = nullptr;
     TMDITabSet *FMDITabSet = nullptr;
     QToolBar *FToolBar = nullptr;
+    QMetaObject::Connection FFocusChanged;
     QFrame *plTestConnection = nullptr;
     QTimer *TimerSaveIniFile = nullptr;
 

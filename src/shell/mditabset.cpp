@@ -66,7 +66,8 @@ TMDITabSet::TMDITabSet(QMdiArea *area, QWidget *parent) : QWidget(parent), FArea
     });
     connect(FArea, &QMdiArea::subWindowActivated, this, &TMDITabSet::WindowActivated);
     // Windows added to the area later are seen as children of its viewport.
-    FArea->viewport()->installEventFilter(this);
+    FViewport = FArea->viewport();
+    FViewport->installEventFilter(this);
     for (QMdiSubWindow *w : FArea->subWindowList())
         Track(w);
 }
@@ -97,7 +98,8 @@ int TMDITabSet::IndexOf(const QMdiSubWindow *window) const {
 }
 
 bool TMDITabSet::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == FArea->viewport()) {
+    // Compared, not asked of the area: it may be part way through its destruction.
+    if (watched == FViewport) {
         if (event->type() == QEvent::ChildAdded)
             if (auto *w = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child()))
                 Track(w);

@@ -48,6 +48,7 @@ private:
     QIcon ImageOf(const QMdiSubWindow *window) const;
 
     QMdiArea *FArea;
+    QWidget *FViewport;
     QTabBar *FTabs;
     QToolButton *FList;
     QToolButton *FPrev;

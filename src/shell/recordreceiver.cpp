@@ -21,14 +21,17 @@ constexpr qint64 PumpIntervalMs = 15;
 constexpr qint64 PhoneLabelMs = 50;
 constexpr qint64 CountLabelMs = 100;
 
-bool Elapsed(QElapsedTimer &clock, qint64 ms) {
-    if (!clock.isValid() || clock.elapsed() > ms) {
-        clock.start();
+// The clock is read about this often while records arrive.
+constexpr qint64 ClockIntervalMs = 1;
+constexpr int MaxClockStride = 1024;
+
+bool Due(qint64 &last, qint64 now, qint64 ms) {
+    if (last < 0 || now - last > ms) {
+        last = now;
         return true;
     }
     return false;
 }
-
 } // namespace
 
 TRecordReceiver::TRecordReceiver(Platform::TADOConnection *Detail,
@@ -46,10 +49,43 @@ void TRecordReceiver::StartLoad() {
     FPosition = 0;
     FTotalCallsCount = 0;
     FTotalCost = Rtl::Currency();
-    FLoadedPhoneNumbers.clear();
     FLastCurrentPhoneCaption.clear();
-    FCaptionCount = -1;
+    FCaptionStale = false;
     FCaptionPhone.clear();
+    FClock.start();
+    FNowMs = 0;
+    FClockStride = 1;
+    FUntilClock = 0;
+    FLastClockMs = 0;
+    FPumpMs = FPhoneMs = FCountMs = -1;
+}
+
+const QString &TRecordReceiver::LastCurrentPhoneCaption() const {
+    if (FCaptionStale) {
+        FCaptionStale = false;
+        FLastCurrentPhoneCaption = QString::number(LoadedPhonesCount()) + QStringLiteral(": ") +
+                                   FCaptionPhone +
+                                   (FCaptionPlata ? QStringLiteral(" [АП]") : QString());
+    }
+    return FLastCurrentPhoneCaption;
+}
+
+bool TRecordReceiver::ClockDue() {
+    if (--FUntilClock > 0)
+        return false;
+    if (!FClock.isValid())
+        FClock.start();
+    FNowMs = FClock.elapsed();
+    // Records come at very different rates: the stride doubles while a millisecond has not
+    // passed and halves when several have.
+    const qint64 passed = FNowMs - FLastClockMs;
+    if (passed < ClockIntervalMs && FClockStride < MaxClockStride)
+        FClockStride *= 2;
+    else if (passed > 4 * ClockIntervalMs && FClockStride > 1)
+        FClockStride /= 2;
+    FLastClockMs = FNowMs;
+    FUntilClock = FClockStride;
+    return true;
 }
 
 void TRecordReceiver::SetPosition(int percent) {
@@ -63,8 +99,19 @@ void TRecordReceiver::SetPosition(int percent) {
 }
 
 void TRecordReceiver::Pump() {
-    if (ProcessMessages && Elapsed(FPumpClock, PumpIntervalMs))
+    if (ProcessMessages && Due(FPumpMs, FNowMs, PumpIntervalMs))
         ProcessMessages();
+}
+
+void TRecordReceiver::ShowLabels() {
+    if (FView.lblCurrentPhone && Due(FPhoneMs, FNowMs, PhoneLabelMs))
+        FView.lblCurrentPhone->setText(LastCurrentPhoneCaption());
+    if ((FView.lblCallsCount || FView.lblTotalCost) && Due(FCountMs, FNowMs, CountLabelMs)) {
+        if (FView.lblCallsCount)
+            FView.lblCallsCount->setText(CountText(FTotalCallsCount));
+        if (FView.lblTotalCost)
+            FView.lblTotalCost->setText(CostText(FTotalCost));
+    }
 }
 
 QString TRecordReceiver::CountText(qint64 value) {
@@ -80,29 +127,24 @@ void TRecordReceiver::ShowFinalValues() {
         FView.lblCallsCount->setText(CountText(FTotalCallsCount));
     if (FView.lblTotalCost)
         FView.lblTotalCost->setText(CostText(FTotalCost));
-    if (FView.lblCurrentPhone && !FLastCurrentPhoneCaption.isEmpty())
-        FView.lblCurrentPhone->setText(FLastCurrentPhoneCaption);
+    if (FView.lblCurrentPhone && !LastCurrentPhoneCaption().isEmpty())
+        FView.lblCurrentPhone->setText(LastCurrentPhoneCaption());
 }
 
 void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
     SetPosition(LoadPercent < 0 ? 0 : (LoadPercent > 100 ? 100 : LoadPercent));
-    Pump();
+    const bool clock = ClockDue();
+    if (clock)
+        Pump();
     if (!CallRec)
         return;
     const Korimo::Types::TCallRec &r = *CallRec;
     const bool plata = CommonMethods::IsItPlata(r.ServicePrep);
 
-    FLoadedPhoneNumbers.insert(r.PhoneNum);
-    const int phones = int(FLoadedPhoneNumbers.size());
-    if (phones != FCaptionCount || plata != FCaptionPlata || r.PhoneNum != FCaptionPhone) {
-        FCaptionCount = phones;
-        FCaptionPlata = plata;
-        FCaptionPhone = r.PhoneNum;
-        FLastCurrentPhoneCaption = QString::number(phones) + QStringLiteral(": ") + r.PhoneNum +
-                                   (plata ? QStringLiteral(" [АП]") : QString());
-    }
-    if (FView.lblCurrentPhone && Elapsed(FPhoneClock, PhoneLabelMs))
-        FView.lblCurrentPhone->setText(FLastCurrentPhoneCaption);
+    // The writer counts the phones as it is handed them.
+    FCaptionStale = true;
+    FCaptionPlata = plata;
+    FCaptionPhone = r.PhoneNum;
 
     FWriter.Write(r);
 
@@ -110,13 +152,10 @@ void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int
         ++FTotalCallsCount;
     if (!plata || r.ServicePrep == CC::SP_ABON_PLATA || r.ServicePrep == CC::SP_OTHER_PLATA)
         FTotalCost = FTotalCost + r.Cost;
-    if ((FView.lblCallsCount || FView.lblTotalCost) && Elapsed(FCountClock, CountLabelMs)) {
-        if (FView.lblCallsCount)
-            FView.lblCallsCount->setText(CountText(FTotalCallsCount));
-        if (FView.lblTotalCost)
-            FView.lblTotalCost->setText(CostText(FTotalCost));
+    if (clock) {
+        ShowLabels();
+        Pump();
     }
-    Pump();
 }
 
 } // namespace Korimo::Forms::LoadDetails

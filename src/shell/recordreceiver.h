@@ -9,7 +9,6 @@
 #include "storage/detailwriter.h"
 
 #include <QElapsedTimer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,11 +63,15 @@ public:
 
     int TotalCallsCount() const { return FTotalCallsCount; }
     Rtl::Currency TotalCost() const { return FTotalCost; }
-    int LoadedPhonesCount() const { return int(FLoadedPhoneNumbers.size()); }
-    const QString &LastCurrentPhoneCaption() const { return FLastCurrentPhoneCaption; }
+    int LoadedPhonesCount() const { return FWriter.PhonesGiven(); }
+    const QString &LastCurrentPhoneCaption() const;
     int ProgressPosition() const { return FPosition; }
     // Rows appended during this load.
     qint64 RowsAppended() const { return FWriter.RowsAppended(); }
+    // The detail's statistics gathered while writing (see TDetailWriter::LoadStatistics).
+    bool LoadStatistics(Storage::TDetailStatistics &Statistics) const {
+        return FWriter.LoadStatistics(Statistics);
+    }
 
     // Shows the counters at once ("%.0n"), past the label delays.
     void ShowFinalValues();
@@ -77,21 +80,30 @@ public:
 
 private:
     void SetPosition(int percent);
+    // The clock is read once every FClockStride records, a stride kept near a millisecond;
+    // true when it was read (FNowMs is then current).
+    bool ClockDue();
     void Pump();
+    void ShowLabels();
 
     Storage::TDetailWriter FWriter;
     TReceiverView FView;
     int FPosition = 0;
     int FTotalCallsCount = 0;
     Rtl::Currency FTotalCost;
-    QSet<QString> FLoadedPhoneNumbers;
-    QString FLastCurrentPhoneCaption;
-    int FCaptionCount = -1;
+    // The caption is made from the last record's phone when asked for.
+    mutable QString FLastCurrentPhoneCaption;
+    mutable bool FCaptionStale = false;
     bool FCaptionPlata = false;
     QString FCaptionPhone;
-    QElapsedTimer FPumpClock;
-    QElapsedTimer FPhoneClock;
-    QElapsedTimer FCountClock;
+    QElapsedTimer FClock;
+    qint64 FNowMs = 0;
+    int FClockStride = 1;
+    int FUntilClock = 0;
+    qint64 FLastClockMs = 0;
+    qint64 FPumpMs = -1;
+    qint64 FPhoneMs = -1;
+    qint64 FCountMs = -1;
 };
 
 // The statistics of the chosen details and their catalogue row live in storage.

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlitefunctions.h"
 #include "platform/rtl/exception.h"
 
 #include <QFileInfo>
@@ -56,21 +57,18 @@ TDetailStatistics TDetailCatalogue::Read(Platform::TADOConnection *Detail, const
             .toInt();
     if (s.PhonesCount == 0)
         return s;
+    QString minCall, maxCall, minDay, maxDay;
     {
         Platform::TADOQuery q(Detail);
         q.SetSQL(QStringLiteral("select min(CallDateTime), max(CallDateTime) from %1 where "
                                 "CallDateTime<>''")
                      .arg(From));
         q.Open();
-        s.FirstCall = q.Eof() ? QString() : q.Fields(0).AsString().trimmed();
-        s.LastCall = q.Eof() ? QString() : q.Fields(1).AsString().trimmed();
+        if (!q.Eof()) {
+            minCall = q.Fields(0).AsString();
+            maxCall = q.Fields(1).AsString();
+        }
     }
-    if (s.FirstCall.isEmpty() || s.LastCall.isEmpty()) {
-        s.FirstCall = QStringLiteral("20000101010101");
-        s.LastCall = QStringLiteral("21000101010101");
-    }
-    s.PeriodBegin = s.FirstCall.left(8);
-    s.PeriodEnd = s.LastCall.left(8);
     {
         Platform::TADOQuery q(Detail);
         const QString day = Platform::TSqlDialect::Left(
@@ -79,11 +77,168 @@ TDetailStatistics TDetailCatalogue::Read(Platform::TADOConnection *Detail, const
                      .arg(day, From));
         q.Open();
         if (!q.Eof()) {
-            s.FirstDay = q.Fields(0).AsString();
-            s.LastDay = q.Fields(1).AsString();
+            minDay = q.Fields(0).AsString();
+            maxDay = q.Fields(1).AsString();
         }
     }
+    return FromAggregates(s.PhonesCount, s.CallsCount, minCall, maxCall, minDay, maxDay);
+}
+
+TDetailStatistics TDetailCatalogue::FromAggregates(int PhonesCount, int CallsCount,
+                                                   const QString &MinCall, const QString &MaxCall,
+                                                   const QString &MinDay, const QString &MaxDay) {
+    TDetailStatistics s;
+    s.PhonesCount = PhonesCount;
+    s.CallsCount = CallsCount;
+    if (s.PhonesCount == 0)
+        return s;
+    s.FirstCall = MinCall.trimmed();
+    s.LastCall = MaxCall.trimmed();
+    if (s.FirstCall.isEmpty() || s.LastCall.isEmpty()) {
+        s.FirstCall = QStringLiteral("20000101010101");
+        s.LastCall = QStringLiteral("21000101010101");
+    }
+    s.PeriodBegin = s.FirstCall.left(8);
+    s.PeriodEnd = s.LastCall.left(8);
+    s.FirstDay = MinDay;
+    s.LastDay = MaxDay;
     return s;
+}
+
+namespace {
+
+bool IsAsciiText(const QString &s) {
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The text as the table gives it back: a lone surrogate is stored as U+FFFD.
+QString AsStored(const QString &s) {
+    QString out = s;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && s.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+// The order of the detail's case-insensitive collation (see platform/db/sqlitefunctions).
+int CompareNoCase(const QString &a, const QString &b) {
+    if (IsAsciiText(a) && IsAsciiText(b)) {
+        const qsizetype n = qMin(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            int ca = a.at(i).unicode(), cb = b.at(i).unicode();
+            if (ca >= 'A' && ca <= 'Z')
+                ca += 'a' - 'A';
+            if (cb >= 'A' && cb <= 'Z')
+                cb += 'a' - 'A';
+            if (ca != cb)
+                return ca - cb;
+        }
+        return int(a.size() - b.size());
+    }
+    return AsStored(a).toCaseFolded().compare(AsStored(b).toCaseFolded(), Qt::CaseSensitive);
+}
+
+// Bytewise order of the UTF-8 texts, that is the order of their code points.
+int CompareBinary(QStringView a, QStringView b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = a.at(i).unicode(), cb = b.at(i).unicode();
+        if (ca == cb)
+            continue;
+        // Surrogates stand for code points above every other unit.
+        if (ca >= 0xD800 && cb >= 0xD800) {
+            ca = char16_t(ca >= 0xE000 ? ca - 0x800 : ca + 0x2000);
+            cb = char16_t(cb >= 0xE000 ? cb - 0x800 : cb + 0x2000);
+        }
+        return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// substr(text, 1, count): the first code points.
+QStringView FirstCodePoints(const QString &s, int count) {
+    qsizetype i = 0;
+    for (int k = 0; k < count && i < s.size(); ++k)
+        i +=
+            (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) ? 2 : 1;
+    return QStringView(s).left(i);
+}
+
+// ServicePrep like '%_plata': at least one character, then "plata" in any case.
+bool IsLikePlata(const QString &servicePrep) {
+    if (IsAsciiText(servicePrep)) {
+        static const char tail[] = "plata";
+        const qsizetype n = servicePrep.size();
+        if (n < 6)
+            return false;
+        for (int i = 0; i < 5; ++i) {
+            int c = servicePrep.at(n - 5 + i).unicode();
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            if (c != tail[i])
+                return false;
+        }
+        return true;
+    }
+    return Platform::LikeNoCase(QStringLiteral("%_plata"), AsStored(servicePrep), QChar());
+}
+
+bool IsDigits(const QString &s) {
+    for (const QChar c : s)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TDetailStatisticsCounter::Clear() {
+    *this = TDetailStatisticsCounter();
+}
+
+void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &ServicePrep) {
+    ++FRows;
+    if (FRows == 1 || ServicePrep != FLastServicePrep) {
+        FLastServicePrep = ServicePrep;
+        FLastServiceIsPlata = IsLikePlata(ServicePrep);
+    }
+    if (!FLastServiceIsPlata)
+        ++FCalls;
+    if (CallDateTime.isEmpty())
+        return;
+    const QString when = IsAsciiText(CallDateTime) ? CallDateTime : AsStored(CallDateTime);
+    const QStringView day = FirstCodePoints(when, 8);
+    if (!FDated) {
+        FDated = true;
+        FFirstCall = FLastCall = when;
+        FFirstDay = FLastDay = day.toString();
+        return;
+    }
+    if (CompareNoCase(when, FFirstCall) < 0)
+        FFirstCall = when;
+    else if (CompareNoCase(when, FLastCall) > 0)
+        FLastCall = when;
+    if (CompareBinary(day, FFirstDay) < 0)
+        FFirstDay = day.toString();
+    else if (CompareBinary(day, FLastDay) > 0)
+        FLastDay = day.toString();
+}
+
+QString TDetailStatisticsCounter::PhoneKey(const QString &StoredPhoneNum) {
+    return IsDigits(StoredPhoneNum) ? StoredPhoneNum : AsStored(StoredPhoneNum).toCaseFolded();
+}
+
+TDetailStatistics TDetailStatisticsCounter::Result(int PhonesCount) const {
+    return TDetailCatalogue::FromAggregates(PhonesCount, int(FCalls), FFirstCall, FLastCall,
+                                            FFirstDay, FLastDay);
 }
 
 void TDetailCatalogue::Write(Platform::TADOConnection *Reestr, Platform::TADOConnection *Detail,

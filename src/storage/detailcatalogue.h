@@ -25,6 +25,31 @@ struct TDetailStatistics {
     QString LastDay;
 };
 
+// The statistics of rows as they are written into an empty SQLite detail, with the comparisons
+// Read makes there: phones distinct without regard to case, calls whose ServicePrep is not
+// like '%_plata', the least and greatest non-empty date text (case ignored, the first of equals
+// kept) and the least and greatest of their first eight characters (bytewise).
+class TDetailStatisticsCounter {
+public:
+    void Clear();
+    // One stored row: the texts exactly as they went into the table (the phones are counted
+    // by the caller, through PhoneKey).
+    void Add(const QString &CallDateTime, const QString &ServicePrep);
+    qint64 Rows() const { return FRows; }
+    // The statistics Read would give over the rows added, of PhonesCount distinct phones.
+    TDetailStatistics Result(int PhonesCount) const;
+    // Stored phone texts with the same key are one phone to Read.
+    static QString PhoneKey(const QString &StoredPhoneNum);
+
+private:
+    qint64 FRows = 0;
+    qint64 FCalls = 0;
+    bool FDated = false;
+    QString FFirstCall, FLastCall, FFirstDay, FLastDay;
+    QString FLastServicePrep;
+    bool FLastServiceIsPlata = false;
+};
+
 // The catalogue lives in the registry, the calls in each detail's own file, so the two
 // cannot be committed together. A load therefore marks the detail file "catalogue due" in
 // the commit of its rows (TDetailWriter), and the mark is cleared only after the catalogue
@@ -37,6 +62,11 @@ public:
     // Counts over the FROM expression on the detail connection; a failing union of several
     // details is explained.
     static TDetailStatistics Read(Platform::TADOConnection *Detail, const QString &From);
+    // The statistics from the aggregates Read selects (the least and greatest date text and
+    // their first eight characters, empty when there is none).
+    static TDetailStatistics FromAggregates(int PhonesCount, int CallsCount, const QString &MinCall,
+                                            const QString &MaxCall, const QString &MinDay,
+                                            const QString &MaxDay);
     // Inserts or updates the catalogue row of one detail (names compared without regard to
     // case); then clears the due mark of Detail, the connection whose main database is that
     // detail (none: the mark stays).

@@ -4,6 +4,7 @@
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
+#include "platform/db/query.h"
 #include "storage/detailcatalogue.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
@@ -70,6 +71,26 @@ TDetailWriter::~TDetailWriter() {
 void TDetailWriter::StartLoad() {
     FWidthsRead = false;
     FRows = 0;
+    FStatisticsChecked = false;
+    FStatisticsKnown = false;
+    FStatisticsLost = false;
+    FStatistics.Clear();
+    FPhones.clear();
+    FLastPhone.clear();
+}
+
+bool TDetailWriter::LoadStatistics(TDetailStatistics &Statistics) const {
+    if (!FStatisticsChecked || !FStatisticsKnown || FStatisticsLost)
+        return false;
+    // The phones as stored, then as the detail's collation tells them apart.
+    const int width = FWidths.value(cPhoneNum);
+    QSet<QString> keys;
+    keys.reserve(FPhones.size());
+    for (const QString &p : FPhones)
+        keys.insert(TDetailStatisticsCounter::PhoneKey(
+            width > 0 && p.size() > width ? Cut(cPhoneNum, p, width) : p));
+    Statistics = FStatistics.Result(int(keys.size()));
+    return true;
 }
 
 void TDetailWriter::BeginFile() {
@@ -92,6 +113,8 @@ void TDetailWriter::EndFile() {
             TDetailCatalogue::MarkDue(FDetail);
         FDetail->CommitTrans();
     } catch (...) {
+        // What the file wrote is gone: the counter no longer matches the table.
+        FStatisticsLost = true;
         appender.reset();
         try {
             FDetail->RollbackTrans();
@@ -148,6 +171,17 @@ void TDetailWriter::UpgradeDetailTable() {
 void TDetailWriter::OpenAppender() {
     if (!FWidthsRead)
         UpgradeDetailTable();
+    if (!FStatisticsChecked) {
+        // Counted while writing only from an empty table, where the counter sees every row.
+        FStatisticsChecked = true;
+        FStatisticsKnown = false;
+        if (FDetail->Driver() == Platform::TDbDriver::SQLite) {
+            Platform::TADOQuery q(FDetail);
+            q.SetSQL(QStringLiteral("select count(*) from (select NN from Detail limit 1) t"));
+            q.Open();
+            FStatisticsKnown = !q.Eof() && q.Fields(0).AsInteger() == 0;
+        }
+    }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
 }
 
@@ -158,28 +192,49 @@ QString TDetailWriter::Cut(int column, const QString &value, int width) {
 }
 
 void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
+    if (FPhones.isEmpty() || r.PhoneNum != FLastPhone) {
+        FLastPhone = r.PhoneNum;
+        FPhones.insert(r.PhoneNum);
+    }
+    try {
+        WriteRow(r);
+    } catch (...) {
+        FStatisticsLost = true;
+        throw;
+    }
+}
+
+void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     if (!FInFile)
         BeginFile();
     if (!FAppender)
         OpenAppender();
     Platform::TTableAppender &a = *FAppender;
+    // A text cut to its column is bound from its part (as Cut gives it), not copied.
     const auto text = [&](int col, const QString &value) {
         const int w = FWidths[col];
         if (w > 0 && value.size() > w)
-            a.SetText(col, Cut(col, value, w));
+            a.SetText(col,
+                      col == cPhoneNum ? QStringView(value).right(w) : QStringView(value).left(w));
         else
             a.SetText(col, value);
     };
+    const auto stored = [&](int col, const QString &value) {
+        const int w = FWidths[col];
+        return w > 0 && value.size() > w ? Cut(col, value, w) : value;
+    };
+    const QString when = stored(cCallDateTime, r.CallDateTime);
+    const QString servicePrep = stored(cServicePrep, r.ServicePrep);
     try {
         text(cPhoneNum, r.PhoneNum);
-        text(cCallDateTime, r.CallDateTime);
+        a.SetText(cCallDateTime, when);
         text(cAbonent, r.Abonent);
         text(cAbonentPrep, r.AbonentPrep);
         a.SetInt(cDuration, qint64(r.Duration));
         text(cDirection, r.Direction);
         text(cCallType, r.CallType);
         text(cService, r.Service);
-        text(cServicePrep, r.ServicePrep);
+        a.SetText(cServicePrep, servicePrep);
         text(cSubService, r.SubService);
         text(cZonePC, r.ZonePC);
         text(cZoneVTK, r.ZoneVTK);
@@ -193,6 +248,8 @@ void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
     }
     ++FRows;
     ++FRowsInFile;
+    if (FStatisticsKnown)
+        FStatistics.Add(when, servicePrep);
 }
 
 } // namespace Korimo::Storage

@@ -3,7 +3,9 @@
 // Writes the calls of a load into the table Detail of a detail database.
 
 #include "core/callrec.h"
+#include "storage/detailcatalogue.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,12 +57,19 @@ public:
 
     // Rows appended during this load.
     qint64 RowsAppended() const { return FRows; }
+    // Distinct PhoneNum texts (exactly as given) of the records handed to Write in this load.
+    int PhonesGiven() const { return int(FPhones.size()); }
+    // The statistics of the whole detail, gathered while writing: known (true) when the load
+    // began on an empty SQLite detail and every file of it was committed; otherwise they are
+    // to be read from the database (TDetailCatalogue::Read).
+    bool LoadStatistics(TDetailStatistics &Statistics) const;
 
     // The text stored for a value in a column of that width (0: no limit).
     static QString Cut(int column, const QString &value, int width);
 
 private:
     void OpenAppender();
+    void WriteRow(const Korimo::Types::TCallRec &r);
     // The table as statements write it, and as the column list names it.
     QString Table() const;
     QString TableName() const;
@@ -73,6 +82,14 @@ private:
     bool FInFile = false;
     qint64 FRows = 0;
     qint64 FRowsInFile = 0;
+    // Whether the detail was looked at for this load, and whether the counter holds all of it.
+    bool FStatisticsChecked = false;
+    bool FStatisticsKnown = false;
+    // A record was refused or a file rolled back: the counts no longer match the table.
+    bool FStatisticsLost = false;
+    TDetailStatisticsCounter FStatistics;
+    QSet<QString> FPhones;
+    QString FLastPhone;
 };
 
 } // namespace Korimo::Storage

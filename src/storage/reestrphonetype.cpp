@@ -15,4 +15,36 @@ QChar ReestrPhoneType(Platform::TADOQuery &ADOReestr, const QString &PhoneNum, Q
     return type.isEmpty() ? QLatin1Char('-') : type.at(0);
 }
 
+TReestrPhoneTypes::TReestrPhoneTypes(Platform::TADOQuery &ADOReestr) {
+    const int keyCol = ADOReestr.FieldByName(QStringLiteral("PhoneNum10")).Index();
+    const int typeCol = ADOReestr.FieldByName(QStringLiteral("phone_type")).Index();
+    const bool eof = ADOReestr.Eof();
+    const bool bof = ADOReestr.Bof();
+    const int recNo = ADOReestr.RecNo();
+    FTypes.reserve(ADOReestr.RecordCount());
+    for (ADOReestr.First(); !ADOReestr.Eof(); ADOReestr.Next()) {
+        const QVariant key = ADOReestr.ValueAt(keyCol);
+        if (key.isNull())
+            continue;
+        const QString text = key.toString();
+        if (FTypes.contains(text))
+            continue;
+        const QString type = ADOReestr.Fields(typeCol).AsString();
+        FTypes.insert(text, type.isEmpty() ? QLatin1Char('-') : type.at(0));
+    }
+    if (!eof && recNo > 0) {
+        if (bof && recNo == 1)
+            ADOReestr.First();
+        else
+            ADOReestr.SetRecNo(recNo);
+    }
+}
+
+QChar TReestrPhoneTypes::TypeOf(const QString &PhoneNum) const {
+    const int digits = qMax(0, Korimo::CompareDigits);
+    // right() hands back the text itself when it is short enough: no copy for most numbers.
+    const QString key = PhoneNum.right(10).right(digits);
+    return FTypes.value(key, QLatin1Char('-'));
+}
+
 } // namespace Korimo::Classes::Common

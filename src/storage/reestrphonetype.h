@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 
 namespace Platform {
@@ -15,5 +16,17 @@ namespace Korimo::Classes::Common {
 // equals it exactly becomes the current row, Alias gets its alias and the result is the first
 // character of its phone_type. "-" and an empty alias when there is none (or no type).
 QChar ReestrPhoneType(Platform::TADOQuery &ADOReestr, const QString &PhoneNum, QString &Alias);
+
+// The types ReestrPhoneType gives, read from the whole query once: for a build that asks
+// for every row's number. The query's current row is left where it was.
+class TReestrPhoneTypes {
+public:
+    explicit TReestrPhoneTypes(Platform::TADOQuery &ADOReestr);
+    QChar TypeOf(const QString &PhoneNum) const;
+
+private:
+    // The first row's type of each PhoneNum10.
+    QHash<QString, QChar> FTypes;
+};
 
 } // namespace Korimo::Classes::Common

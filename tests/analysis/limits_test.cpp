@@ -467,3 +467,90 @@ TEST(EmployeeLimits, SampleDirectoryFlagsReadAsStored)
     EXPECT_TRUE(l.abon_plata_pay_org);
     EXPECT_FALSE(l.other_plata_pay_org);
 }
+
+// The built-in calculators answer a call through the typed path exactly as through the maps,
+// call by call and in the closing, limits crossed and fees included.
+TEST(LimitProtocol, TypedCallsEqualTheMapProtocol) {
+    const struct {
+        const char *Type;
+        TSimpleJSON Limits;
+    } types[] = {
+        {"A", Flags(true, false, true, false)},
+        {"N", Flags(false, true, false, false)},
+        {"F",
+         [] {
+             TSimpleJSON m;
+             m.AddInt(QStringLiteral("limit"), 7);
+             return m;
+         }()},
+        {"T",
+         [] {
+             TSimpleJSON m = Flags(false, false, true, true);
+             m.AddInt(QStringLiteral("limit"), 5);
+             return m;
+         }()},
+        {"M", ServiceLimits(Flags(true, true, false, true), 3, 2, 1, 1, 2)},
+        {"V", ServiceLimits(Flags(false, false, true, false), 2, 1, 1, 3, 1)},
+    };
+    const char *services[] = {"CALL",        "SMS",         "INTERNET",  "OTHER", "ABON_PLATA",
+                              "OTHER_PLATA", "TOTAL_PLATA", "NDS_PLATA", "PLATA", "call"};
+    const char *zones[] = {"LOCAL", "MG", "ROUM", "", "local"};
+    for (const auto &t : types) {
+        SCOPED_TRACE(t.Type);
+        Driver maps(QString::fromLatin1(t.Type));
+        std::unique_ptr<TCalcLimit> typed =
+            TLimits::CreateClassCalcLimit(QString::fromLatin1(t.Type));
+        maps.SetLimits(t.Limits);
+        {
+            Driver setter(QString::fromLatin1(t.Type));
+            setter.FCalc = std::move(typed);
+            setter.SetLimits(t.Limits);
+            typed = std::move(setter.FCalc);
+        }
+        for (int i = 0; i < 200; ++i) {
+            SCOPED_TRACE(i);
+            TCallInfo info;
+            info.ServicePrep = QString::fromLatin1(services[(i * 7) % 10]);
+            info.local_MG_roum = QString::fromLatin1(zones[(i * 3) % 5]);
+            info.Cost = Currency::FromRaw(i % 11 == 0 ? 0 : (i * 3371) % 25000);
+            info.Duration = (i * 37) % 400 + (i % 13 == 0 ? 3000000 : 0);
+            info.Abonent_IsWorker = i % 5 == 0;
+            info.Abonent_IsPartner = i % 7 == 0;
+            TSimpleJSON request;
+            info.ToJSON(request);
+            const TSimpleJSON r = maps.Send(QStringLiteral("ProcessCall"), request);
+            QString reason;
+            Currency worker, employer;
+            ASSERT_TRUE(typed->ProcessCall(info, reason, worker, employer));
+            EXPECT_EQ(reason, r.AsString(QStringLiteral("PayReason")));
+            EXPECT_EQ(worker, r.AsCurrency(QStringLiteral("PayWorker")));
+            EXPECT_EQ(employer, r.AsCurrency(QStringLiteral("PayEmployer")));
+        }
+        for (const bool fromDetail : {false, true}) {
+            const TSimpleJSON a = maps.Result(fromDetail);
+            Driver closer(QString::fromLatin1(t.Type));
+            closer.FCalc = std::move(typed);
+            const TSimpleJSON b = closer.Result(fromDetail);
+            typed = std::move(closer.FCalc);
+            for (const char *key :
+                 {"PayWorker", "PayEmployer", "TotalCalculated", "TotalFromDetail"})
+                EXPECT_EQ(a.AsCurrency(QString::fromLatin1(key)),
+                          b.AsCurrency(QString::fromLatin1(key)))
+                    << key;
+        }
+    }
+}
+
+// A calculator of the protocol alone (one from outside) is still asked through the maps.
+TEST(LimitProtocol, OutsideCalculatorHasNoTypedPath) {
+    class TMapsOnly : public TCalcLimit {
+    public:
+        void Process(const TSimpleJSON &, TSimpleJSON &) override {}
+    } calc;
+    QString reason = QStringLiteral("untouched");
+    Currency worker = Currency::FromRaw(1), employer = Currency::FromRaw(2);
+    EXPECT_FALSE(calc.ProcessCall(TCallInfo(), reason, worker, employer));
+    EXPECT_EQ(reason, QStringLiteral("untouched"));
+    EXPECT_EQ(worker, Currency::FromRaw(1));
+    EXPECT_EQ(employer, Currency::FromRaw(2));
+}

@@ -39,6 +39,9 @@ TEST(LoaderRegistry, EveryRegisteredReaderIsFiledUnderAKnownGroupWithItsTexts) {
     c.GetLoadersFromGroup(QStringLiteral("Универсальный"), universal);
     ASSERT_FALSE(universal.isEmpty());
     EXPECT_EQ(universal[0]->GetLoaderName(), QStringLiteral("Подготовленная детализация"));
+    ASSERT_EQ(universal.size(), 2);
+    EXPECT_EQ(universal[1]->GetLoaderName(), QStringLiteral("Загрузка с помощью плагина"));
+    EXPECT_EQ(c.Loaders().last().Loader, universal[1]);
     const TLoadersCollection::TLoaderInfo *found =
         c.FindLoader(QStringLiteral("Подготовленная детализация"));
     ASSERT_NE(found, nullptr);

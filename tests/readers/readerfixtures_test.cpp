@@ -11,6 +11,12 @@
 //                                                           the settings file ([Setup]
 //                                                           "ClientNumber" included), in force
 //                                                           for this case only
+//   tests/fixtures/readers/<group>/<reader>/<case>.plugin   optional: files, one a line and
+//                                                           relative to the reader's folder,
+//                                                           that the case's open-file dialogs
+//                                                           get in order (a reader that asks
+//                                                           for a script); the files named
+//                                                           are no cases themselves
 //
 // <group> is the reader's source folder (mts, beeline, ..., other; universal for the universal
 // readers) and <reader> the base name of its source file (prepared_txt for
@@ -47,6 +53,7 @@ namespace {
 const QString ReaderFile = QStringLiteral("reader.txt");
 const QString ExpectedSuffix = QStringLiteral(".expected");
 const QString SettingsSuffix = QStringLiteral(".settings");
+const QString OpenFilesSuffix = QStringLiteral(".plugin");
 
 QString FixturesRoot() {
     return QStringLiteral(TARVEXA_FIXTURES "/readers");
@@ -57,7 +64,8 @@ struct FixtureCase {
     QString readerName; // from reader.txt
     QString input;      // the path handed to LoadDetail; empty when the case folder lacks it
     QString expected;
-    QString settings; // <case>.settings when present
+    QString settings;      // <case>.settings when present
+    QStringList openFiles; // from <case>.plugin: the answers of the open-file dialogs
     std::string testName;
 };
 
@@ -93,6 +101,28 @@ std::string TestName(const QString &text) {
     return name;
 }
 
+// The files a case's <case>.plugin names, as absolute paths.
+QStringList OpenFilesOfCase(const QString &readerDir, const QString &caseName) {
+    QStringList files;
+    const QString list = ReadUtf8(readerDir + QLatin1Char('/') + caseName + OpenFilesSuffix);
+    for (const QString &line : list.split(QLatin1Char('\n'))) {
+        const QString name = line.trimmed();
+        if (!name.isEmpty())
+            files.append(QDir::cleanPath(QDir(readerDir).absoluteFilePath(name)));
+    }
+    return files;
+}
+
+// Every file some case's .plugin names in a reader's folder.
+QSet<QString> OpenFileAnswers(const QString &readerDir) {
+    QSet<QString> all;
+    for (const QFileInfo &f : Entries(readerDir, QDir::Files))
+        if (f.fileName().endsWith(OpenFilesSuffix))
+            for (const QString &name : OpenFilesOfCase(readerDir, f.completeBaseName()))
+                all.insert(name);
+    return all;
+}
+
 std::vector<FixtureCase> FindCases() {
     std::vector<FixtureCase> cases;
     QSet<std::string> names;
@@ -101,9 +131,12 @@ std::vector<FixtureCase> FindCases() {
             const QString folder = group.fileName() + QLatin1Char('/') + reader.fileName();
             const QString readerName =
                 ReadUtf8(reader.filePath() + QLatin1Char('/') + ReaderFile).trimmed();
+            const QSet<QString> answers = OpenFileAnswers(reader.filePath());
             for (const QFileInfo &entry : Entries(reader.filePath(), QDir::Files | QDir::Dirs)) {
                 if (entry.fileName() == ReaderFile || entry.fileName().endsWith(ExpectedSuffix) ||
-                    entry.fileName().endsWith(SettingsSuffix))
+                    entry.fileName().endsWith(SettingsSuffix) ||
+                    entry.fileName().endsWith(OpenFilesSuffix) ||
+                    answers.contains(QDir::cleanPath(entry.absoluteFilePath())))
                     continue;
                 FixtureCase c;
                 c.folder = folder;
@@ -116,6 +149,7 @@ std::vector<FixtureCase> FindCases() {
                     reader.filePath() + QLatin1Char('/') + caseName + SettingsSuffix;
                 if (QFileInfo::exists(settings))
                     c.settings = settings;
+                c.openFiles = OpenFilesOfCase(reader.filePath(), caseName);
                 std::string name = TestName(folder + QLatin1Char('_') + entry.fileName());
                 for (int n = 2; names.contains(name); ++n)
                     name = TestName(folder + QLatin1Char('_') + entry.fileName()) + '_' +
@@ -167,7 +201,7 @@ TEST_P(ReaderFixtures, LoadGivesTheExpectedText) {
                              << "\" (" << c.folder.toStdString() << "/reader.txt)";
 
     const CaseSettings settings(c.settings);
-    const TestKit::ReaderRun run = TestKit::RunReader(*info->Loader, c.input);
+    const TestKit::ReaderRun run = TestKit::RunReader(*info->Loader, c.input, c.openFiles);
     EXPECT_TRUE(run.otherDialogs.isEmpty())
         << "a reader opened a dialog other than a message box: "
         << run.otherDialogs.join(QStringLiteral(", ")).toStdString();

@@ -75,8 +75,9 @@ struct CatalogueFixture : ::testing::Test {
 TEST_F(CatalogueFixture, ListsDetailsWithCatalogueDataAndFilters) {
     QStringList names;
     Run(false, names, [&] {
-        // "reestr" is skipped in that letter case only; the extension in any case.
-        EXPECT_EQ(Names(), (QStringList{QStringLiteral("Reestr2"), QStringLiteral("Июнь"),
+        // Only the registry itself is skipped; the extension in any case.
+        EXPECT_EQ(Names(), (QStringList{QStringLiteral("Reestr2"), QStringLiteral("old_reestr"),
+                                        QStringLiteral("Июнь"),
                                         QStringLiteral("Пробная детализация")}));
         const int june = RowOf(QStringLiteral("Июнь"));
         EXPECT_EQ(dlg->ASG->Cells(2, june), QStringLiteral("2020-06-01 ... 2020-06-30"));

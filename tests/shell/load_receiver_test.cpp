@@ -3,6 +3,7 @@
 #include "load_kit.h"
 #include "shell/recordreceiver.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -218,4 +219,41 @@ TEST(DetailStatistics, CountsPeriodAndCatalogue) {
     env.DM->ADOConnectionReestr->Close();
     env.DM->ADOConnectionDetail->Close();
     EXPECT_EQ(env.Catalogue(), QStringList{QStringLiteral("a|20200102|20200131|2|7|")});
+}
+
+// Records arriving quickly reach the window messages and the labels only now and then, yet the
+// first record and the end of the load show at once.
+TEST_F(ReceiverFixture, PumpsAndLabelsAtIntervalsNotPerRecord) {
+    TRecordReceiver rx(&conn);
+    QLabel phone, calls, cost;
+    rx.SetView({nullptr, nullptr, &phone, &calls, &cost});
+    int pumps = 0;
+    rx.ProcessMessages = [&pumps] { ++pumps; };
+    rx.StartLoad();
+    rx.BeginFile();
+    QElapsedTimer clock;
+    clock.start();
+    const int records = 20000;
+    for (int i = 0; i < records; ++i) {
+        const auto r = Rec(QStringLiteral("91600%1").arg(i % 300, 5, 10, QLatin1Char('0')),
+                           QStringLiteral("20200101120000"), QStringLiteral("CALL"), 100);
+        rx.OnLoadCallBack(&r, i * 100 / records);
+        if (i == 0) {
+            EXPECT_EQ(pumps, 1);
+            EXPECT_EQ(phone.text(), QStringLiteral("1: 9160000000"));
+        }
+    }
+    rx.EndFile();
+    const qint64 elapsed = clock.elapsed();
+    // At most one pump per interval of 15 ms (and the first), whatever the rate of records.
+    EXPECT_LE(pumps, 2 + elapsed / 15);
+    EXPECT_LT(pumps, records / 10);
+    EXPECT_EQ(rx.LoadedPhonesCount(), 300);
+    EXPECT_EQ(rx.LastCurrentPhoneCaption(), QStringLiteral("300: 9160000199"));
+    const int before = pumps;
+    rx.OnLoadCallBack(nullptr, 100);
+    rx.ShowFinalValues();
+    EXPECT_GE(pumps, before);
+    EXPECT_EQ(calls.text(), TRecordReceiver::CountText(records));
+    EXPECT_EQ(phone.text(), QStringLiteral("300: 9160000199"));
 }

@@ -225,3 +225,104 @@ TEST_F(DetailWriterTest, RepairLeavesOtherFilesAlone) {
     c.Close();
     EXPECT_EQ(Catalogue(), before);
 }
+
+namespace {
+
+void ExpectSameStatistics(const TDetailStatistics &a, const TDetailStatistics &b) {
+    EXPECT_EQ(a.PhonesCount, b.PhonesCount);
+    EXPECT_EQ(a.CallsCount, b.CallsCount);
+    EXPECT_EQ(a.FirstCall, b.FirstCall);
+    EXPECT_EQ(a.LastCall, b.LastCall);
+    EXPECT_EQ(a.PeriodBegin, b.PeriodBegin);
+    EXPECT_EQ(a.PeriodEnd, b.PeriodEnd);
+    EXPECT_EQ(a.FirstDay, b.FirstDay);
+    EXPECT_EQ(a.LastDay, b.LastDay);
+}
+
+} // namespace
+
+// The statistics a load gathers while writing equal what the detail gives back afterwards.
+TEST_F(DetailWriterTest, StatisticsGatheredWhileWritingEqualTheDetails) {
+    using Rows = QList<Korimo::Types::TCallRec>;
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const QList<Rows> files = {
+        // phones differing in case only, a long one cut, charges in any case
+        {Call(QStringLiteral("abc1234567"), QStringLiteral("20200601100000"),
+              QStringLiteral("CALL")),
+         Call(QStringLiteral("ABC1234567"), QStringLiteral("20200601100000"),
+              QStringLiteral("abon_plata")),
+         Call(QStringLiteral("+79161234567"), QStringLiteral("20200531235959"),
+              QStringLiteral("OTHER_PLATA")),
+         Call(QStringLiteral("9161234567"), QString(), QStringLiteral("PLATA")),
+         Call(QStringLiteral("9161234567"), QStringLiteral("20200701"), QStringLiteral("XPLATA")),
+         Call(QStringLiteral("9161234567"), QStringLiteral("20200701"), QString())},
+        // non-ASCII phones and dates, texts that only differ in case, blanks, a long date cut
+        {Call(QStringLiteral("Абонент"), QStringLiteral("2020abc"), QStringLiteral("SMS")),
+         Call(QStringLiteral("абонент"), QStringLiteral("2020ABC"), QStringLiteral("SMS")),
+         Call(QStringLiteral("абонент"), QStringLiteral(" 20190101000000"),
+              QStringLiteral("ПЛАТА_plata")),
+         Call(smile, QStringLiteral("2021") + smile + QStringLiteral("0101"),
+              QStringLiteral("Услуга")),
+         Call(QString(), QStringLiteral("202201011200001234"), QStringLiteral("CALL")),
+         Call(QStringLiteral("9160000000"), QStringLiteral("Я2020"), QStringLiteral("CALL"))},
+        // only blanks and empty dates
+        {Call(QStringLiteral("9160000001"), QStringLiteral("   "), QStringLiteral("CALL")),
+         Call(QStringLiteral("9160000001"), QString(), QStringLiteral("CALL"))},
+        {},
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString name = QStringLiteral("stat%1").arg(i);
+        TSchema::CreateDetailDatabase(File(name));
+        TADOConnection c(QStringLiteral("writer_stat"));
+        c.SetDatabaseFile(File(name));
+        TDetailWriter w(&c);
+        w.StartLoad();
+        // The rows split over two files of one load.
+        w.BeginFile();
+        for (int r = 0; r < files[i].size(); ++r) {
+            if (r == files[i].size() / 2) {
+                w.EndFile();
+                w.BeginFile();
+            }
+            w.Write(files[i][r]);
+        }
+        w.EndFile();
+        TDetailStatistics gathered;
+        ASSERT_EQ(w.LoadStatistics(gathered), !files[i].isEmpty());
+        if (!files[i].isEmpty())
+            ExpectSameStatistics(gathered, TDetailCatalogue::Read(&c, QStringLiteral("Detail")));
+
+        // A second load into a detail that holds rows leaves them to be read from the detail.
+        w.StartLoad();
+        w.Write(Call(QStringLiteral("9169999999"), QStringLiteral("20300101000000"),
+                     QStringLiteral("CALL")));
+        w.EndFile();
+        EXPECT_EQ(w.LoadStatistics(gathered), files[i].isEmpty());
+        c.Close();
+    }
+}
+
+// A record the table refused is counted by the load (its phone) but is not in the detail:
+// the statistics are then read from the detail.
+TEST_F(DetailWriterTest, StatisticsAfterARefusedRowComeFromTheDetail) {
+    Detail.Execute(QStringLiteral("create trigger tx_refuse before insert on Detail when "
+                                  "new.PhoneNum='9160000002' begin select raise(abort, 'no'); "
+                                  "end"));
+    TDetailWriter w(&Detail);
+    w.StartLoad();
+    w.BeginFile();
+    w.Write(Call(QStringLiteral("9160000001"), QStringLiteral("20200601100000"),
+                 QStringLiteral("CALL")));
+    EXPECT_ANY_THROW(w.Write(Call(QStringLiteral("9160000002"), QStringLiteral("20190101000000"),
+                                  QStringLiteral("CALL"))));
+    w.Write(Call(QStringLiteral("9160000003"), QStringLiteral("20200602100000"),
+                 QStringLiteral("SMS")));
+    w.EndFile();
+    EXPECT_EQ(w.PhonesGiven(), 3);
+    TDetailStatistics s;
+    EXPECT_FALSE(w.LoadStatistics(s));
+    s = TDetailCatalogue::Read(&Detail, QStringLiteral("Detail"));
+    EXPECT_EQ(s.PhonesCount, 2);
+    EXPECT_EQ(s.FirstCall, QStringLiteral("20200601100000"));
+}

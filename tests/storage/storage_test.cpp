@@ -580,6 +580,40 @@ TEST_P(StorageTest, ReestrPhoneTypeMatchesTheLastDigits) {
     EXPECT_EQ(ReestrPhoneType(q7, QStringLiteral("000010"), alias), QLatin1Char('-'));
 }
 
+// The types read from the whole query once answer every number as the lookup of each row
+// does, and leave the query's current row where it was.
+TEST_P(StorageTest, ReestrPhoneTypesReadOnceAnswerAsEachLookup) {
+    DM.ADOConnectionReestr->Execute(QStringLiteral(
+        "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) values "
+        "('9990000101', '9990000101', 'Двойник', 'K'), ('0001112233', 'x1', 'Без типа', ''), "
+        "('', 'x2', 'Пустой', 'P')"));
+    const int digits = Korimo::CompareDigits;
+    const QStringList numbers = {
+        QStringLiteral("79160000101"), QStringLiteral("4950000201"),  QStringLiteral("74950000203"),
+        QStringLiteral("70001112233"), QStringLiteral("79161234567"), QStringLiteral("9990000101"),
+        QStringLiteral("0000101"),     QStringLiteral("000010"),      QString(),
+        QStringLiteral("+7 916 000"),  QStringLiteral("MEGAFON")};
+    for (const int d : {10, 7}) {
+        SCOPED_TRACE(d);
+        Korimo::CompareDigits = d;
+        TADOQuery q(DM.ADOConnectionReestr);
+        q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+        q.SetSQL(QStringLiteral("select %1 as PhoneNum10, * from reestr_Phones order by PhoneNum")
+                     .arg(Platform::TSqlDialect::Right(DM.ADOConnectionReestr->Driver(),
+                                                       QStringLiteral("PhoneNum10"),
+                                                       QString::number(d))));
+        q.Open();
+        q.Next();
+        const Korimo::Classes::Common::TReestrPhoneTypes types(q);
+        EXPECT_EQ(q.RecNo(), 2);
+        QString alias;
+        for (const QString &n : numbers)
+            EXPECT_EQ(types.TypeOf(n), Korimo::Classes::Common::ReestrPhoneType(q, n, alias))
+                << n.toStdString();
+    }
+    Korimo::CompareDigits = digits;
+}
+
 TEST_P(StorageTest, CaptionAndHintNameTheChoice) {
     TBase base(&DM);
     EXPECT_EQ(base.CurrentDetailsCaption(), QStringLiteral("Детализации не выбраны"));

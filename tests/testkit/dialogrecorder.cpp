@@ -21,6 +21,8 @@ QStringList DialogRecorder::MessageTexts() const {
 void DialogRecorder::Clear() {
     FBoxes.clear();
     FOther.clear();
+    FOpenAnswers.clear();
+    FAnswered.clear();
 }
 
 MsgResult DialogRecorder::Message(const Platform::MessageRequest &request) {
@@ -41,6 +43,10 @@ std::optional<QString> DialogRecorder::Input(const Platform::InputRequest &reque
 }
 
 QStringList DialogRecorder::OpenFiles(const Platform::FileRequest &request) {
+    if (!FOpenAnswers.isEmpty()) {
+        FAnswered.append(QStringLiteral("open: ") + request.caption);
+        return {FOpenAnswers.takeFirst()};
+    }
     FOther.append(QStringLiteral("open: ") + request.caption);
     return {};
 }

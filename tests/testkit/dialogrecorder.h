@@ -10,7 +10,8 @@ namespace TestKit {
 
 // Records every dialog of Platform::Dialogs while it lives, without a test framework (tools
 // and benchmarks use it too). A message box gets the answer that goes on least (OK, No or
-// Cancel); every other dialog counts as cancelled and is listed by its caption.
+// Cancel); an open-file dialog gets the next of the files given to AnswerOpenFiles; every
+// other dialog counts as cancelled and is listed by its caption.
 //
 //   TestKit::DialogRecorder dialogs;
 //   loader.LoadDetail(path);
@@ -31,8 +32,13 @@ public:
 
     const QList<Box> &Boxes() const { return FBoxes; }
     QStringList MessageTexts() const;
-    // "input: caption", "open: caption", ... for each dialog other than a message box.
+    // "input: caption", "open: caption", ... for each cancelled dialog other than a message box.
     const QStringList &OtherDialogs() const { return FOther; }
+    // The next open-file dialogs get these files, one each, in order; the dialogs after them
+    // are cancelled again.
+    void AnswerOpenFiles(const QStringList &files) { FOpenAnswers = files; }
+    // "open: caption" for each open-file dialog that got a file.
+    const QStringList &AnsweredDialogs() const { return FAnswered; }
     void Clear();
 
     Platform::MsgResult Message(const Platform::MessageRequest &request) override;
@@ -45,6 +51,8 @@ private:
     Platform::IDialogHandler *FPrevious = nullptr;
     QList<Box> FBoxes;
     QStringList FOther;
+    QStringList FOpenAnswers;
+    QStringList FAnswered;
 };
 
 } // namespace TestKit

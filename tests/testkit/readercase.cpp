@@ -12,9 +12,11 @@ namespace TestKit {
 
 using Korimo::Types::TCallRec;
 
-ReaderRun RunReader(Korimo::Loaders::ILoader &loader, const QString &fileName) {
+ReaderRun RunReader(Korimo::Loaders::ILoader &loader, const QString &fileName,
+                    const QStringList &openFiles) {
     ReaderRun run;
     DialogRecorder dialogs;
+    dialogs.AnswerOpenFiles(openFiles);
     RecordingReceiver rx;
     rx.Attach(loader);
     try {

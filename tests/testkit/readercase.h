@@ -21,8 +21,10 @@ struct ReaderRun {
     QStringList otherDialogs;
 };
 
-// Loads fileName with a processing flag that stays true, recording every dialog.
-ReaderRun RunReader(Korimo::Loaders::ILoader &loader, const QString &fileName);
+// Loads fileName with a processing flag that stays true, recording every dialog; the
+// open-file dialogs get openFiles, one each, in order (the rest are cancelled).
+ReaderRun RunReader(Korimo::Loaders::ILoader &loader, const QString &fileName,
+                    const QStringList &openFiles = {});
 
 // The header line of the record lines: the fourteen field names, tab-separated.
 QString RecordHeader();

@@ -10,7 +10,33 @@ bool IsNegativeMoney(Currency value) {
     return value < Currency();
 }
 
+namespace {
+
+bool IsAscii(const QString &s) {
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool SameTextUpper(const QString &a, const QString &b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        // What toUpper does to ASCII, without the two copies.
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            char16_t ca = a.at(i).unicode(), cb = b.at(i).unicode();
+            if (ca >= u'a' && ca <= u'z')
+                ca -= u'a' - u'A';
+            if (cb >= u'a' && cb <= u'z')
+                cb -= u'a' - u'A';
+            if (ca != cb)
+                return false;
+        }
+        return true;
+    }
     return a.toUpper() == b.toUpper();
 }
 

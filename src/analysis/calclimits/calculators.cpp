@@ -2,6 +2,7 @@
 
 #include "analysis/calclimits/calclimit_helper.h"
 #include "analysis/calclimits/calclimitsprotocol.h"
+#include "analysis/callinfo.h"
 #include "platform/rtl/format.h"
 
 #include <functional>
@@ -115,6 +116,11 @@ void TCalcLimitFlags::ReadAllFlags(const TSimpleJSON &request) {
 void TCalcLimitFlags::ReadCounterpart(const TSimpleJSON &request) {
     FIsWorker = request.AsBool(P::Abonent_IsWorker);
     FIsPartner = request.AsBool(P::Abonent_IsPartner);
+}
+
+void TCalcLimitFlags::ReadCounterpartOf(const TCallInfo &call) {
+    FIsWorker = call.Abonent_IsWorker;
+    FIsPartner = call.Abonent_IsPartner;
 }
 
 // ---- A ----
@@ -250,6 +256,11 @@ void TCalcLimitServices::ReadCallKeys(const TSimpleJSON &request) {
     ReadCounterpart(request);
 }
 
+void TCalcLimitServices::ReadCallKeysOf(const TCallInfo &call) {
+    FZone = call.local_MG_roum;
+    ReadCounterpartOf(call);
+}
+
 TDecision TCalcLimitServices::Decide(const QString &sp, Currency cost) {
     TDecision d;
     if (FeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, false, d))
@@ -311,6 +322,11 @@ void TCalcLimit_ServicesByVolume::ReadLimits(const TSimpleJSON &request) {
 void TCalcLimit_ServicesByVolume::ReadCallKeys(const TSimpleJSON &request) {
     TCalcLimitServices::ReadCallKeys(request);
     FDuration = request.AsInt(P::Duration);
+}
+
+void TCalcLimit_ServicesByVolume::ReadCallKeysOf(const TCallInfo &call) {
+    TCalcLimitServices::ReadCallKeysOf(call);
+    FDuration = call.Duration;
 }
 
 namespace {

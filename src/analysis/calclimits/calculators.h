@@ -17,6 +17,7 @@ protected:
     void ReadFeeFlags(const TSimpleJSON &request);
     void ReadAllFlags(const TSimpleJSON &request);
     void ReadCounterpart(const TSimpleJSON &request);
+    void ReadCounterpartOf(const TCallInfo &call);
 };
 
 // "A": the employee pays everything that no flag gives the organisation.
@@ -27,6 +28,7 @@ public:
 protected:
     void ReadLimits(const TSimpleJSON &request) override { ReadAllFlags(request); }
     void ReadCallKeys(const TSimpleJSON &request) override { ReadCounterpart(request); }
+    void ReadCallKeysOf(const TCallInfo &call) override { ReadCounterpartOf(call); }
     TDecision Decide(const QString &servicePrep, Currency cost) override;
     bool ResidualOnWorker() const override { return true; }
 };
@@ -39,6 +41,7 @@ public:
 protected:
     void ReadLimits(const TSimpleJSON &request) override { ReadFeeFlags(request); }
     void ReadCallKeys(const TSimpleJSON &) override {}
+    void ReadCallKeysOf(const TCallInfo &) override {}
     TDecision Decide(const QString &servicePrep, Currency cost) override;
     bool ResidualOnWorker() const override { return false; }
 };
@@ -51,6 +54,7 @@ public:
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
     void ReadCallKeys(const TSimpleJSON &) override {}
+    void ReadCallKeysOf(const TCallInfo &) override {}
     TDecision Decide(const QString &servicePrep, Currency cost) override;
     bool ResidualOnWorker() const override { return false; }
     // The split is made anew from the total alone.
@@ -69,6 +73,7 @@ public:
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
     void ReadCallKeys(const TSimpleJSON &request) override { ReadCounterpart(request); }
+    void ReadCallKeysOf(const TCallInfo &call) override { ReadCounterpartOf(call); }
     TDecision Decide(const QString &servicePrep, Currency cost) override;
     bool ResidualOnWorker() const override { return true; }
 
@@ -82,6 +87,7 @@ class TCalcLimitServices : public TCalcLimitFlags {
 protected:
     QString FZone;
     void ReadCallKeys(const TSimpleJSON &request) override;
+    void ReadCallKeysOf(const TCallInfo &call) override;
     TDecision Decide(const QString &servicePrep, Currency cost) override;
     bool ResidualOnWorker() const override { return false; }
 
@@ -115,6 +121,7 @@ public:
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
     void ReadCallKeys(const TSimpleJSON &request) override;
+    void ReadCallKeysOf(const TCallInfo &call) override;
     TDecision Split(TService service, Currency cost) override;
 
 private:

@@ -2,12 +2,17 @@
 
 #include "analysis/calclimits/calclimit_helper.h"
 #include "analysis/calclimits/calclimitsprotocol.h"
+#include "analysis/callinfo.h"
 #include "core/txexception.h"
 
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 
 namespace P = Constants::CalcLimitsProtocol;
 using Exceptions::TxException;
+
+bool TCalcLimit::ProcessCall(const TCallInfo &, QString &, Currency &, Currency &) {
+    return false;
+}
 
 bool TCalcLimit::WaitResponse(TSimpleJSON &response, int) {
     if (FinJSON)
@@ -37,10 +42,8 @@ void TCalcLimitFrame::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &respo
     response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
 }
 
-void TCalcLimitFrame::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) {
-    const QString servicePrep = request.AsString(P::ServicePrep);
-    const Currency cost = request.AsCurrency(P::Cost);
-    ReadCallKeys(request);
+TCalcLimitFrame::TDecision TCalcLimitFrame::CallDecision(const QString &servicePrep,
+                                                         Currency cost) {
     TDecision d;
     if (cost != Currency()) {
         CalcLimit_Helper::AccumulateTotals(FTotalCostFromDetail, FTotalCostCalculated, servicePrep,
@@ -49,6 +52,24 @@ void TCalcLimitFrame::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &res
         FPayWorker += d.Worker;
         FPayEmployer += d.Employer;
     }
+    return d;
+}
+
+bool TCalcLimitFrame::ProcessCall(const TCallInfo &CallInfo, QString &PayReason,
+                                  Currency &PayWorker, Currency &PayEmployer) {
+    ReadCallKeysOf(CallInfo);
+    TDecision d = CallDecision(CallInfo.ServicePrep, CallInfo.Cost);
+    PayReason = std::move(d.Reason);
+    PayWorker = d.Worker;
+    PayEmployer = d.Employer;
+    return true;
+}
+
+void TCalcLimitFrame::DoProcessCall(const TSimpleJSON &request, TSimpleJSON &response) {
+    const QString servicePrep = request.AsString(P::ServicePrep);
+    const Currency cost = request.AsCurrency(P::Cost);
+    ReadCallKeys(request);
+    const TDecision d = CallDecision(servicePrep, cost);
     response.AddString(P::PayReason, d.Reason);
     response.AddCurrency(P::PayWorker, d.Worker);
     response.AddCurrency(P::PayEmployer, d.Employer);

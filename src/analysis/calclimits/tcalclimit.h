@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace Korimo::Classes::CalcPhoneSvod {
+class TCallInfo;
+}
+
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 
 using Common::TSimpleJSON;
@@ -16,6 +20,12 @@ public:
     virtual ~TCalcLimit() = default;
 
     virtual void Process(const TSimpleJSON &request, TSimpleJSON &response) = 0;
+
+    // "ProcessCall" of one call without the request and response maps: the answer's reason
+    // and parts, exactly as Process would give them for CallInfo's request. False when the
+    // calculator takes its calls through Process only (then nothing happened).
+    virtual bool ProcessCall(const TCallInfo &CallInfo, QString &PayReason, Currency &PayWorker,
+                             Currency &PayEmployer);
 
     void SendRequest(const TSimpleJSON *request) { FinJSON = request; }
     // Runs Process on the pending request; the exchange is synchronous, so the time-out
@@ -37,6 +47,9 @@ public:
         Currency Employer;
     };
 
+    bool ProcessCall(const TCallInfo &CallInfo, QString &PayReason, Currency &PayWorker,
+                     Currency &PayEmployer) override;
+
 protected:
     // The frame every calculator's Process follows: echo "ID", run the handler that the
     // command names (case-insensitive), or raise "Неизвестная команда: " with guid.
@@ -52,6 +65,10 @@ protected:
 
     virtual void ReadLimits(const TSimpleJSON &request) = 0;
     virtual void ReadCallKeys(const TSimpleJSON &request) = 0;
+    // The same keys from the call itself.
+    virtual void ReadCallKeysOf(const TCallInfo &call) = 0;
+    // The pass sums and the decision of one call, its keys read.
+    TDecision CallDecision(const QString &servicePrep, Currency cost);
     virtual TDecision Decide(const QString &servicePrep, Currency cost) = 0;
     virtual bool ResidualOnWorker() const = 0;
 

@@ -14,10 +14,17 @@ enum class TextEncoding {
     Utf8,
     Utf16LE,
     Utf16BE,
+    Koi8R,
+    Koi8U,
+    Iso8859_2,
+    Windows1250,
+    Koi8Cs, // Czech and Slovak KOI8: its letters only
 };
 
 // Byte-exact single-byte tables of our own plus UTF-8/16 with byte-order mark detection.
-// Characters with no byte in a single-byte code page encode as '?'.
+// Characters with no byte in a single-byte code page encode as '?'; a byte a page leaves
+// unassigned decodes as U+FFFD (Windows-1251 and Windows-1250 assign every byte: their gaps
+// are the C1 controls, as on Windows).
 class CodePage {
 public:
     static constexpr TextEncoding Ansi = TextEncoding::Windows1251;
@@ -35,6 +42,14 @@ public:
     static QByteArray EncodeOem(QStringView text);
     static QChar OemChar(unsigned char byte);
     static char OemByte(QChar ch);
+
+    // True for the single-byte code pages.
+    static bool IsSingleByte(TextEncoding encoding);
+    // The character of a byte in a single-byte page: U+FFFD when the page assigns none (and
+    // for UTF-8/16).
+    static QChar CharOf(TextEncoding encoding, unsigned char byte);
+    // The byte of ch in a single-byte page; false when the page has none.
+    static bool ByteOf(TextEncoding encoding, QChar ch, unsigned char &byte);
 
     // Any encoding; invalid UTF-8 sequences and an odd last UTF-16 byte give U+FFFD.
     // Encode writes no BOM.

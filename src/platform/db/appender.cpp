@@ -93,12 +93,12 @@ void TTableAppender::CheckBind(int rc) {
 namespace {
 
 // UTF-16 to UTF-8 into a buffer that keeps its capacity; a lone surrogate becomes U+FFFD.
-void EncodeUtf8(const QString &value, QByteArray &out) {
+void EncodeUtf8(QStringView value, QByteArray &out) {
     const qsizetype n = value.size();
     out.resize(n * 3);
     char *d = out.data();
     char *const start = d;
-    const char16_t *p = reinterpret_cast<const char16_t *>(value.utf16());
+    const char16_t *p = value.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
         if (u < 0x80) {
@@ -164,19 +164,37 @@ void TTableAppender::SetNull(int column) {
 void TTableAppender::SetText(int column, const QString &value) {
     Check(column);
     if (FStmt) {
+        TParam &p = FParams[size_t(column)];
+        if (p.Bound == TBound::Text && p.HasText &&
+            (value.isSharedWith(p.Text) || value == p.Text)) {
+            Mark(p);
+            return;
+        }
+        SetText(column, QStringView(value));
+        p.Text = value;
+        p.HasText = true;
+    } else if (FQuery) {
+        FValues[column] = ServerText(value);
+    }
+}
+
+void TTableAppender::SetText(int column, QStringView value) {
+    Check(column);
+    if (FStmt) {
         // The buffer changes only here, so it is bound in place and outlives its binding.
         TParam &p = FParams[size_t(column)];
         Mark(p);
-        if (p.Bound == TBound::Text && (value.isSharedWith(p.Text) || value == p.Text))
+        EncodeUtf8(value, p.Spare);
+        if (p.Bound == TBound::Text && p.Spare == p.Buffer)
             return;
         p.Bound = TBound::Null;
-        EncodeUtf8(value, p.Buffer);
-        p.Text = value;
+        p.HasText = false;
+        std::swap(p.Buffer, p.Spare);
         CheckBind(sqlite3_bind_text(FStmt, column + 1, p.Buffer.constData(), int(p.Buffer.size()),
                                     SQLITE_STATIC));
         p.Bound = TBound::Text;
     } else if (FQuery) {
-        FValues[column] = ServerText(value);
+        FValues[column] = ServerText(value.toString());
     }
 }
 

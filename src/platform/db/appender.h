@@ -37,6 +37,8 @@ public:
     // Values of the next row, by column index; unset values are NULL.
     void SetNull(int column);
     void SetText(int column, const QString &value);
+    // A part of a text, bound without making a string of it.
+    void SetText(int column, QStringView value);
     void SetInt(int column, qint64 value);
     void SetFloat(int column, double value);
     void SetValue(int column, const QVariant &value);
@@ -66,7 +68,9 @@ private:
         TBound Bound = TBound::Null;
         int SetRow = -1; // the value of FCount when it was last set
         QByteArray Buffer;
-        QString Text;
+        QString Text; // what Buffer holds, when it came from a whole string
+        bool HasText = false;
+        QByteArray Spare; // the next encoding, swapped in when it differs
     };
     std::vector<TParam> FParams;
     size_t FSetInRow = 0; // columns set for the next row

@@ -125,7 +125,30 @@ QString TForwardCursor::Text(int column) const {
     if (!FStmt)
         return FQuery->Fields(column).AsString();
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, column));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(FStmt, column)) : QString();
+    if (!p)
+        return QString();
+    const int n = sqlite3_column_bytes(FStmt, column);
+    constexpr int MaxRecentBytes = 64;
+    if (n > MaxRecentBytes || column < 0 || column >= int(FNames.size()))
+        return QString::fromUtf8(p, n);
+    if (FRecent.empty()) {
+        FRecent.resize(FNames.size() * size_t(RecentPerColumn));
+        FRecentNext.assign(FNames.size(), 0);
+    }
+    TRecentText *recent = &FRecent[size_t(column) * RecentPerColumn];
+    for (int i = 0; i < RecentPerColumn; ++i) {
+        const TRecentText &r = recent[i];
+        if (r.Bytes.size() == n && !r.Text.isNull() &&
+            memcmp(r.Bytes.constData(), p, size_t(n)) == 0)
+            return r.Text;
+    }
+    unsigned char &next = FRecentNext[size_t(column)];
+    TRecentText &r = recent[next];
+    next = (next + 1) % RecentPerColumn;
+    r.Bytes.resize(n);
+    memcpy(r.Bytes.data(), p, size_t(n));
+    r.Text = QString::fromUtf8(p, n);
+    return r.Text;
 }
 
 bool TForwardCursor::IsText(int column, const QString &value) const {

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -69,6 +70,15 @@ private:
     // The last text IsText was asked about, and its bytes.
     mutable QString FUtf8Of;
     mutable QByteArray FUtf8;
+    // The last short texts read from each column (RecentPerColumn each), and their bytes: a
+    // text seen again is handed out as the same string, without a conversion.
+    struct TRecentText {
+        QByteArray Bytes;
+        QString Text;
+    };
+    static constexpr int RecentPerColumn = 4;
+    mutable std::vector<TRecentText> FRecent;
+    mutable std::vector<unsigned char> FRecentNext;
 };
 
 } // namespace Platform

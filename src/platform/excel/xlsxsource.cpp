@@ -3,17 +3,23 @@
 #include "platform/excel/xmlstream_p.h"
 
 #include <QHash>
+
 #include <QRegularExpression>
 #include <QSet>
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
 
-// Larger parts than this are taken for a zip bomb.
+// A part may inflate to no more than this, and, beyond BombFloorBytes, to no more than
+// BombRatio times its compressed size: more is taken for a zip bomb.
 constexpr zip_uint64_t MaxPartBytes = zip_uint64_t(1) << 30;
+constexpr zip_uint64_t BombFloorBytes = zip_uint64_t(64) << 20;
+constexpr zip_uint64_t BombRatio = 100;
 
 // "AB12" to column 28, row 12; false when malformed.
 bool ParseCellRef(const QString &ref, int &row, int &col) {
@@ -264,27 +270,58 @@ private:
         }
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > MaxPartBytes)
+        if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
             ThrowCorrupt(FFileName);
         if (st.valid & ZIP_STAT_ENCRYPTION_METHOD && st.encryption_method != ZIP_EM_NONE)
             ThrowProtected(FFileName);
+        zip_uint64_t limit = MaxPartBytes;
+        if (st.valid & ZIP_STAT_COMP_SIZE && st.comp_size < MaxPartBytes / BombRatio)
+            limit = std::max(BombFloorBytes, st.comp_size * BombRatio);
+        // The size the archive states is not trusted: the part is inflated once through a
+        // small buffer to learn its size, refused as soon as it passes the limit, and only
+        // then inflated into memory.
+        const zip_uint64_t size = Inflate(index, nullptr, limit);
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        if (Inflate(index, bytes.data(), size) != size)
+            ThrowCorrupt(FFileName);
+        return bytes;
+    }
+
+    // Inflates entry index: into to (room for most bytes) or, without to, through a small
+    // buffer. Returns its size; more than most bytes raises the damaged-workbook error.
+    zip_uint64_t Inflate(zip_int64_t index, char *to, zip_uint64_t most) const {
         zip_file_t *f = zip_fopen_index(FZip, zip_uint64_t(index), 0);
         if (!f)
             ThrowCorrupt(FFileName);
-        QByteArray bytes;
-        bytes.resize(qsizetype(st.size));
+        char scratch[1 << 16];
         zip_uint64_t done = 0;
-        while (done < st.size) {
-            const zip_int64_t n = zip_fread(f, bytes.data() + done, st.size - done);
-            if (n <= 0)
+        bool failed = false;
+        for (;;) {
+            char *at = to ? to + done : scratch;
+            // One byte past most shows a part that is too large.
+            const zip_uint64_t room = to ? most - done : sizeof scratch;
+            const zip_int64_t n = room > 0 ? zip_fread(f, at, room) : 0;
+            if (n < 0) {
+                failed = true;
                 break;
+            }
+            if (n == 0) {
+                if (to && done == most) {
+                    char extra;
+                    failed = zip_fread(f, &extra, 1) != 0;
+                }
+                break;
+            }
             done += zip_uint64_t(n);
+            if (done > most) {
+                failed = true;
+                break;
+            }
         }
         zip_fclose(f);
-        if (done != st.size)
+        if (failed)
             ThrowCorrupt(FFileName);
-        return bytes;
+        return done;
     }
 
     // Relationship id to resolved path, and type suffix to path, of one .rels part.

@@ -2,7 +2,6 @@
 
 #include "platform/codepage/codepage.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,16 +95,24 @@ void TMemIniFile::Rename(const QString &fileName, bool reload) {
     if (reload) {
         Clear();
         Load();
+    } else {
+        FModified = true; // the other file does not hold these values
     }
 }
 
 void TMemIniFile::Clear() {
+    if (!FPreamble.isEmpty() || !FSections.isEmpty())
+        FModified = true;
     FPreamble.clear();
     FSections.clear();
 }
 
 void TMemIniFile::Load() {
     FLoadError.clear();
+    FModified = false;
+    FEncoding = TextEncoding::Utf8;
+    FBom = false;
+    FCrLf = false;
     if (FFileName.isEmpty())
         return;
     QFileInfo info(FFileName);
@@ -126,17 +133,38 @@ void TMemIniFile::Load() {
     }
     TextEncoding encoding;
     QString text;
-    if (CodePage::DetectBom(bytes, &encoding))
+    if (CodePage::DetectBom(bytes, &encoding)) {
         text = CodePage::DecodeText(bytes);
-    else if (CodePage::IsValidUtf8(bytes))
+        FEncoding = encoding;
+        FBom = true;
+    } else if (CodePage::IsValidUtf8(bytes)) {
         text = QString::fromUtf8(bytes);
-    else
+    } else {
         text = CodePage::DecodeAnsi(bytes);
+        FEncoding = TextEncoding::Windows1251;
+    }
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    FCrLf = lf > 0 && text[lf - 1] == QLatin1Char('\r');
     SetText(text);
+    FModified = false;
+}
+
+QByteArray TMemIniFile::Encoded() const {
+    QString text = ToText();
+    if (FCrLf)
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (FEncoding == TextEncoding::Windows1251) {
+        const QByteArray ansi = CodePage::EncodeAnsi(text);
+        if (CodePage::DecodeAnsi(ansi) == text)
+            return ansi;
+        return text.toUtf8(); // a character Windows-1251 lacks
+    }
+    return (FBom ? CodePage::Bom(FEncoding) : QByteArray()) + CodePage::Encode(text, FEncoding);
 }
 
 void TMemIniFile::SetText(const QString &text) {
     Clear();
+    FModified = true;
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -240,8 +268,12 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
         if (!lines[i].isEntry)
             continue;
         if (SameName(lines[i].key, key)) {
-            lines[i].value = OneLine(value);
-            lines[i].raw.clear();
+            const QString v = OneLine(value);
+            if (lines[i].value != v) {
+                lines[i].value = v;
+                lines[i].raw.clear();
+                FModified = true;
+            }
             return;
         }
         lastEntry = i;
@@ -252,6 +284,7 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
     line.value = OneLine(value);
     // After the last entry, so trailing blank lines and comments stay before the next section.
     lines.insert(lastEntry < 0 ? 0 : lastEntry + 1, line);
+    FModified = true;
 }
 
 int TMemIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const {
@@ -344,8 +377,10 @@ QStringList TMemIniFile::ReadSectionValues(const QString &section) const {
 void TMemIniFile::EraseSection(const QString &section) {
     const QString n = section.trimmed();
     for (int i = FSections.size() - 1; i >= 0; --i)
-        if (SameName(FSections[i].name, n))
+        if (SameName(FSections[i].name, n)) {
             FSections.removeAt(i);
+            FModified = true;
+        }
 }
 
 void TMemIniFile::DeleteKey(const QString &section, const QString &ident) {
@@ -354,8 +389,9 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident) {
     for (Section &s : FSections) {
         if (!SameName(s.name, n))
             continue;
-        s.lines.removeIf(
-            [&key](const Line &line) { return line.isEntry && SameName(line.key, key); });
+        if (s.lines.removeIf(
+                [&key](const Line &line) { return line.isEntry && SameName(line.key, key); }) > 0)
+            FModified = true;
     }
 }
 
@@ -378,13 +414,14 @@ bool TMemIniFile::UpdateFile() {
     if (targetInfo.isDir())
         return fail(QStringLiteral("это папка"));
 
-    const QByteArray bytes = ToText().toUtf8();
-    if (target == FWrittenPath && bytes == FWrittenBytes) {
-        const QFileInfo now(target);
-        if (now.exists() && now.size() == FWrittenSize &&
-            now.lastModified().toMSecsSinceEpoch() == FWrittenTime)
-            return true;
-    }
+    if (!FModified)
+        return true;
+    const QByteArray bytes = Encoded();
+    // The file's own mode is kept; a new file is private.
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        mode = st.st_mode & 07777;
     QByteArray tmpl = QFile::encodeName(targetInfo.absolutePath() + QLatin1String("/.") +
                                         targetInfo.fileName() + QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
@@ -395,7 +432,7 @@ bool TMemIniFile::UpdateFile() {
         ::unlink(tmpl.constData());
         return fail(QString::fromLocal8Bit(std::strerror(err)));
     };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+    if (::fchmod(fd, mode) != 0)
         return abandon(errno);
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
@@ -428,11 +465,7 @@ bool TMemIniFile::UpdateFile() {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    const QFileInfo written(target);
-    FWrittenPath = target;
-    FWrittenBytes = bytes;
-    FWrittenSize = written.size();
-    FWrittenTime = written.lastModified().toMSecsSinceEpoch();
+    FModified = false;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/codepage/codepage.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,9 +17,11 @@ namespace Platform {
 // Reading: a missing file gives an empty object; a file with a byte-order mark is read in its
 // encoding, valid UTF-8 as UTF-8, any other as Windows-1251. Nothing throws: when the file exists but cannot
 // be read, LoadError() holds the reason and the object stays empty (readers get defaults).
-// UpdateFile writes UTF-8 (mode 0600) through a temporary file in the same folder that is
-// renamed over the old one; on failure it returns false and LastError() holds the reason.
-// A file that still holds exactly what the last UpdateFile wrote is not written again.
+// UpdateFile writes only when a value changed since the file was read or last written, and
+// then keeps the file's encoding (Windows-1251 falls back to UTF-8 for a character it lacks),
+// its byte-order mark, its line ends and its mode; a new file is UTF-8 with LF, mode 0600.
+// It writes through a temporary file in the same folder that is renamed over the old one; on
+// failure it returns false and LastError() holds the reason.
 class TMemIniFile {
 public:
     explicit TMemIniFile(const QString &fileName = QString());
@@ -77,6 +81,7 @@ private:
     };
 
     void Load();
+    QByteArray Encoded() const;
     int FindSection(const QString &name) const;
     const Line *FindEntry(const QString &section, const QString &ident) const;
 
@@ -85,11 +90,12 @@ private:
     QList<Section> FSections;
     QString FLoadError;
     QString FLastError;
-    // What the last UpdateFile wrote, to leave an unchanged file alone.
-    QString FWrittenPath;
-    QByteArray FWrittenBytes;
-    qint64 FWrittenSize = -1;
-    qint64 FWrittenTime = 0;
+    // A value changed since the file was read or written.
+    bool FModified = false;
+    // How the file was written when it was read.
+    TextEncoding FEncoding = TextEncoding::Utf8;
+    bool FBom = false;
+    bool FCrLf = false;
 };
 
 } // namespace Platform

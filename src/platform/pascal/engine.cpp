@@ -133,6 +133,20 @@ HostClass &HostClass::property(const QString &decl, HostFunction getter, HostFun
     return *this;
 }
 
+HostClass &HostClass::bind(const QString &name, HostFunction fn, HostFunction setter) {
+    for (auto &m : FMembers) {
+        if (m->sig.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (setter && !m->setter)
+            throw std::invalid_argument(("member is read-only: " + name).toStdString());
+        m->fn = std::move(fn);
+        if (setter)
+            m->setter = std::move(setter);
+        return *this;
+    }
+    throw std::invalid_argument(("no member " + name + " in " + FName).toStdString());
+}
+
 const HostClass::Member *HostClass::find(const QString &name) const {
     for (const HostClass *c = this; c; c = c->FParent)
         for (auto &m : c->FMembers)
@@ -213,6 +227,7 @@ Engine::Engine() : FData(std::make_unique<EngineData>()) {
     exc.method(QStringLiteral("function ClassName: string;"),
                [](CallArgs &a) { return Value::Str(a.selfAs<ExceptionData>()->className); });
     RegisterStringList(d);
+    RegisterStreamClasses(d);
     RegisterRuntimeLibrary(d);
 }
 
@@ -355,11 +370,23 @@ const RuntimeError &Engine::runtimeError() const {
 void Engine::setStopCheck(std::function<bool()> check) {
     FData->stop = std::move(check);
 }
+void Engine::pollStop() {
+    if (FData->running && FData->stop && FData->stop())
+        throw ScriptFatal{QStringLiteral("Script stopped"), true};
+}
 void Engine::setFileReading(bool allowed) {
     FData->fileReading = allowed;
 }
 bool Engine::fileReading() const {
     return FData->fileReading;
+}
+void Engine::setFileFilter(std::function<bool(const QString &)> filter) {
+    FData->fileFilter = std::move(filter);
+}
+void Engine::checkFileReading(const QString &fileName) const {
+    if (!FData->fileReading || (FData->fileFilter && !FData->fileFilter(fileName)))
+        ThrowRun(QStringLiteral("Reading files is not allowed for this script"),
+                 QStringLiteral("EScriptSecurity"));
 }
 void Engine::setMaxDepth(int depth) {
     FData->maxDepth = depth;

@@ -84,6 +84,12 @@ public:
     // property. No setter means read-only.
     HostClass &property(const QString &decl, HostFunction getter, HostFunction setter = {});
 
+    // Sets the native routines of a member this class declared (its compile-time declaration
+    // and its run-time routines may be registered apart: declare with placeholders, then bind).
+    // A setter is bound only to a member declared writable. Raises std::invalid_argument when
+    // the class declares no member of that name.
+    HostClass &bind(const QString &name, HostFunction fn, HostFunction setter = {});
+
     // Member by name, searched up the parents.
     const Member *find(const QString &name) const;
     const Member *defaultProperty() const;
@@ -178,9 +184,16 @@ public:
 
     // Polled in loops and calls; true ends the run.
     void setStopCheck(std::function<bool()> check);
-    // TStringList.LoadFromFile reads files only when the host allows it.
+    // For host routines that let the user act (deliver a record, process events): ends the
+    // running script as stopped now when the stop check asks to.
+    void pollStop();
+    // TStringList.LoadFromFile and TFileStream read files only when the host allows it, and
+    // then only the files the filter accepts (all when none is set).
     void setFileReading(bool allowed);
     bool fileReading() const;
+    void setFileFilter(std::function<bool(const QString &fileName)> filter);
+    // Raises a script error (EScriptSecurity) unless fileName may be read.
+    void checkFileReading(const QString &fileName) const;
     void setMaxDepth(int depth);
     void setMaxMemory(qint64 bytes);
 

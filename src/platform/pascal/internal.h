@@ -129,6 +129,7 @@ struct EngineData {
     RuntimeError error;
     std::function<bool()> stop;
     bool fileReading = false;
+    std::function<bool(const QString &)> fileFilter;
     bool running = false;
     int maxDepth = 1000;
     qint64 maxMemory = qint64(256) * 1024 * 1024;
@@ -160,5 +161,6 @@ Value *ProgramGlobals(Program &program);
 
 void RegisterRuntimeLibrary(EngineData &eng);
 void RegisterStringList(EngineData &eng);
+void RegisterStreamClasses(EngineData &eng);
 
 } // namespace Platform::Pascal

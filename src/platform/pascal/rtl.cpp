@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Platform::Pascal {
@@ -205,6 +206,97 @@ void RegisterRuntimeLibrary(EngineData &eng) {
             }
             return Value();
         });
+    // Conversions and texts that bill parsers use.
+    e.registerFunction(
+        QStringLiteral("function CompareText(const S1, S2: string): Integer;"), [](CallArgs &a) {
+            const int c = asciiCase(a.str(0), false).compare(asciiCase(a.str(1), false));
+            return Value::Int(c < 0 ? -1 : c > 0 ? 1 : 0);
+        });
+    e.registerFunction(
+        QStringLiteral("function SameText(const S1, S2: string): Boolean;"), [](CallArgs &a) {
+            return Value::Bool(asciiCase(a.str(0), false) == asciiCase(a.str(1), false));
+        });
+    e.registerFunction(QStringLiteral("function QuotedStr(const S: string): string;"),
+                       [=](CallArgs &a) {
+                           QString q = a.str(0);
+                           q.replace(QLatin1Char('\''), QStringLiteral("''"));
+                           return S(QLatin1Char('\'') + q + QLatin1Char('\''));
+                       });
+    e.registerFunction(QStringLiteral("function StrToInt64(const S: string): Int64;"),
+                       [](CallArgs &a) { return Value::Int(Rtl::StrToInt64(a.str(0))); });
+    e.registerFunction(
+        QStringLiteral("function StrToInt64Def(const S: string; const Default: Int64): Int64;"),
+        [](CallArgs &a) { return Value::Int(Rtl::StrToInt64Def(a.str(0), a.integer(1))); });
+    e.registerFunction(
+        QStringLiteral("function FormatFloat(const Format: string; Value: Extended): string;"),
+        [=](CallArgs &a) { return S(Rtl::FormatFloat(a.str(0), a.real(1))); });
+    e.registerFunction(QStringLiteral("function CurrToStr(Value: Currency): string;"),
+                       [=](CallArgs &a) { return S(Rtl::CurrToStr(a[0].toCurr())); });
+    e.registerFunction(QStringLiteral("function StrToCurr(const S: string): Currency;"),
+                       [](CallArgs &a) { return Value::Curr(Rtl::StrToCurr(a.str(0))); });
+    e.registerFunction(
+        QStringLiteral(
+            "function StrToCurrDef(const S: string; const Default: Currency): Currency;"),
+        [](CallArgs &a) { return Value::Curr(Rtl::StrToCurrDef(a.str(0), a[1].toCurr())); });
+    e.registerFunction(QStringLiteral("function EncodeDate(Year, Month, Day: Word): TDateTime;"),
+                       [](CallArgs &a) {
+                           return Value::Float(Rtl::EncodeDate(int(a.integer(0)), int(a.integer(1)),
+                                                               int(a.integer(2))));
+                       });
+    e.registerFunction(
+        QStringLiteral("function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime;"),
+        [](CallArgs &a) {
+            return Value::Float(Rtl::EncodeTime(int(a.integer(0)), int(a.integer(1)),
+                                                int(a.integer(2)), int(a.integer(3))));
+        });
+    e.registerFunction(
+        QStringLiteral(
+            "procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);"),
+        [](CallArgs &a) {
+            int y = 0, m = 0, d = 0;
+            Rtl::DecodeDate(checkedFloat(a.real(0)), y, m, d);
+            a[1] = Value::Int(y);
+            a[2] = Value::Int(m);
+            a[3] = Value::Int(d);
+            return Value();
+        });
+    e.registerFunction(
+        QStringLiteral(
+            "procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);"),
+        [](CallArgs &a) {
+            int h = 0, m = 0, sec = 0, ms = 0;
+            Rtl::DecodeTime(checkedFloat(a.real(0)), h, m, sec, ms);
+            a[1] = Value::Int(h);
+            a[2] = Value::Int(m);
+            a[3] = Value::Int(sec);
+            a[4] = Value::Int(ms);
+            return Value();
+        });
+    e.registerFunction(QStringLiteral("function StrToDate(const S: string): TDateTime;"),
+                       [](CallArgs &a) { return Value::Float(Rtl::StrToDate(a.str(0))); });
+    e.registerFunction(QStringLiteral("function StrToDateTime(const S: string): TDateTime;"),
+                       [](CallArgs &a) { return Value::Float(Rtl::StrToDateTime(a.str(0))); });
+    e.registerFunction(QStringLiteral("function DateTimeToStr(const DateTime: TDateTime): string;"),
+                       [=](CallArgs &a) { return S(Rtl::DateTimeToStr(a.real(0))); });
+    e.registerFunction(QStringLiteral("function TimeToStr(const DateTime: TDateTime): string;"),
+                       [=](CallArgs &a) { return S(Rtl::TimeToStr(a.real(0))); });
+    // File names as texts (nothing is read): the part after the last "/" or "\", and its
+    // extension with the dot.
+    e.registerFunction(QStringLiteral("function ExtractFileName(const FileName: string): string;"),
+                       [=](CallArgs &a) {
+                           const QString f = a.str(0);
+                           const qsizetype cut = std::max(f.lastIndexOf(QLatin1Char('/')),
+                                                          f.lastIndexOf(QLatin1Char('\\')));
+                           return S(f.mid(cut + 1));
+                       });
+    e.registerFunction(QStringLiteral("function ExtractFileExt(const FileName: string): string;"),
+                       [=](CallArgs &a) {
+                           const QString f = a.str(0);
+                           const qsizetype cut = std::max(f.lastIndexOf(QLatin1Char('/')),
+                                                          f.lastIndexOf(QLatin1Char('\\')));
+                           const qsizetype dot = f.lastIndexOf(QLatin1Char('.'));
+                           return S(dot > cut ? f.mid(dot) : QString());
+                       });
     e.registerFunction(
         QStringLiteral(
             "function Format(const Format: string; const Args: array of const): string;"),

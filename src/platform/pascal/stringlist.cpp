@@ -335,9 +335,7 @@ void RegisterStringList(EngineData &eng) {
             return Value();
         });
     c.method(QStringLiteral("procedure LoadFromFile(const FileName: string);"), [=](CallArgs &a) {
-        if (!a.engine().fileReading())
-            ThrowRun(QStringLiteral("Reading files is not allowed for this script"),
-                     QStringLiteral("EScriptSecurity"));
+        a.engine().checkFileReading(a.str(0));
         L(a)->LoadFromFile(a.str(0));
         limit(L(a));
         return Value();

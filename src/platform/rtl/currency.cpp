@@ -7,6 +7,10 @@
 
 namespace Rtl {
 
+void ThrowCurrencyOverflow() {
+    throw EOverflow(QStringLiteral("Floating point overflow"));
+}
+
 namespace {
 
 using i128 = __int128;

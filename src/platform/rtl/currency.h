@@ -7,6 +7,9 @@
 
 namespace Rtl {
 
+// Raises EOverflow: a sum or difference of money outside the 64-bit range.
+[[noreturn]] void ThrowCurrencyOverflow();
+
 // Fixed-point money: a signed 64-bit count of ten-thousandths.
 class Currency {
 public:
@@ -21,7 +24,13 @@ public:
         c.FValue = raw;
         return c;
     }
-    static constexpr Currency FromUnits(qint64 units) { return FromRaw(units * Scale); }
+    // Whole units; outside the range raises EOverflow.
+    static constexpr Currency FromUnits(qint64 units) {
+        qint64 raw = 0;
+        if (__builtin_mul_overflow(units, Scale, &raw))
+            ThrowCurrencyOverflow();
+        return FromRaw(raw);
+    }
     // Rounds value * 10000 half to even; NaN, infinity or out of range raise EInvalidOp.
     static Currency FromDouble(double value);
 
@@ -30,17 +39,22 @@ public:
     // Integer part truncated toward zero.
     constexpr qint64 Trunc() const { return FValue / Scale; }
 
-    constexpr Currency operator-() const { return FromRaw(-FValue); }
-    constexpr Currency operator+(Currency o) const { return FromRaw(FValue + o.FValue); }
-    constexpr Currency operator-(Currency o) const { return FromRaw(FValue - o.FValue); }
-    Currency &operator+=(Currency o) {
-        FValue += o.FValue;
-        return *this;
+    // Sums and differences outside the 64-bit range raise EOverflow, never wrap.
+    constexpr Currency operator-() const { return Currency() - *this; }
+    constexpr Currency operator+(Currency o) const {
+        qint64 raw = 0;
+        if (__builtin_add_overflow(FValue, o.FValue, &raw))
+            ThrowCurrencyOverflow();
+        return FromRaw(raw);
     }
-    Currency &operator-=(Currency o) {
-        FValue -= o.FValue;
-        return *this;
+    constexpr Currency operator-(Currency o) const {
+        qint64 raw = 0;
+        if (__builtin_sub_overflow(FValue, o.FValue, &raw))
+            ThrowCurrencyOverflow();
+        return FromRaw(raw);
     }
+    constexpr Currency &operator+=(Currency o) { return *this = *this + o; }
+    constexpr Currency &operator-=(Currency o) { return *this = *this - o; }
     // Products and quotients go through a 128-bit intermediate and round half to even;
     // a result outside the 64-bit range raises EOverflow, a zero divisor EZeroDivide.
     Currency operator*(Currency o) const;

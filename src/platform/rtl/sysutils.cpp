@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exception.h"
 #include "platform/rtl/floattext.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,12 +20,12 @@ bool IsDigit(QChar c) {
 }
 
 [[noreturn]] void NotInteger(const QString &text) {
-    throw EConvertError(QLatin1Char('\'') + text +
+    throw EConvertError(QLatin1Char('\'') + OutsideText(text) +
                         QStringLiteral("' is not a valid integer value"));
 }
 
 [[noreturn]] void NotFloat(const QString &text) {
-    throw EConvertError(QLatin1Char('\'') + text +
+    throw EConvertError(QLatin1Char('\'') + OutsideText(text) +
                         QStringLiteral("' is not a valid floating point value"));
 }
 
@@ -861,14 +862,15 @@ bool TryStrToDateTime(const QString &text, TDateTime &value) {
 TDateTime StrToDate(const QString &text) {
     TDateTime v = 0;
     if (!TryStrToDate(text, v))
-        throw EConvertError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid date"));
+        throw EConvertError(QLatin1Char('\'') + OutsideText(text) +
+                            QStringLiteral("' is not a valid date"));
     return v;
 }
 
 TDateTime StrToDateTime(const QString &text) {
     TDateTime v = 0;
     if (!TryStrToDateTime(text, v))
-        throw EConvertError(QLatin1Char('\'') + text +
+        throw EConvertError(QLatin1Char('\'') + OutsideText(text) +
                             QStringLiteral("' is not a valid date and time"));
     return v;
 }

@@ -278,9 +278,22 @@ TEST_P(DbTest, BulkAppendStoresTextsAsTheyWereSet) {
             },
             [&] { a.SetValue(1, QVariant(QStringLiteral("Москва"))); },
             [&] {},
+            // Parts of texts, alone and between whole texts of the same or other content.
+            [&] { a.SetText(1, QStringView(u"в Москва").mid(2)); },
+            [&] { a.SetText(1, QStringView(u"Москва!").left(6)); },
+            [&] { a.SetText(1, QStringLiteral("Москва")); },
+            [&] { a.SetText(1, QStringView(u"abc").left(2)); },
+            [&] { a.SetText(1, QStringLiteral("ab")); },
+            [&] { a.SetText(1, changing); },
+            [&] { a.SetText(1, QStringView(changing)); },
         };
         cases << Case{QStringLiteral("b"), QStringLiteral("b"), false} << Case{{}, QString(), true}
-              << Case{{}, QStringLiteral("Москва"), false} << Case{{}, QString(), true};
+              << Case{{}, QStringLiteral("Москва"), false} << Case{{}, QString(), true}
+              << Case{{}, QStringLiteral("Москва"), false}
+              << Case{{}, QStringLiteral("Москва"), false}
+              << Case{{}, QStringLiteral("Москва"), false} << Case{{}, QStringLiteral("ab"), false}
+              << Case{{}, QStringLiteral("ab"), false} << Case{{}, QStringLiteral("b"), false}
+              << Case{{}, QStringLiteral("b"), false};
         for (int i = 0; i < more.size(); ++i) {
             a.SetInt(0, 6 + i);
             more[i]();

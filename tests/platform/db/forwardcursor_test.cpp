@@ -155,3 +155,28 @@ INSTANTIATE_TEST_SUITE_P(Paths, ForwardCursorTest, ::testing::Values(TPath::Nati
                          });
 
 } // namespace
+
+// Texts repeated from row to row, among others and between NULLs and empty texts, read as
+// they are stored, on both paths alike.
+TEST_P(ForwardCursorTest, RepeatedTextsReadAsStored) {
+    Conn->Execute(QStringLiteral("create table r (k integer primary key, v)"));
+    QStringList values;
+    for (int i = 0; i < 60; ++i) {
+        const QString v = i % 7 == 0   ? QString()
+                          : i % 5 == 0 ? QStringLiteral("")
+                          : i % 3 == 0 ? QStringLiteral("Исходящий")
+                                       : QStringLiteral("v%1").arg(i % 9);
+        values << v;
+        Conn->Execute(QStringLiteral("insert into r values (?, ?)"),
+                      {i, v.isNull() ? QVariant() : QVariant(v)});
+    }
+    auto c = Open(QStringLiteral("select v from r order by k"));
+    for (int i = 0; i < values.size(); ++i, c->Next()) {
+        ASSERT_FALSE(c->Eof());
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c->Text(0), values[i]);
+        EXPECT_EQ(c->Text(0).isEmpty(), values[i].isEmpty());
+        EXPECT_EQ(c->IsNull(0), values[i].isNull());
+    }
+    EXPECT_TRUE(c->Eof());
+}

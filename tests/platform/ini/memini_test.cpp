@@ -262,11 +262,12 @@ TEST_F(MemIniFile, ReadsUtf8WithOrWithoutMarkElseWindows1251) {
                   QStringLiteral("Значение №1"))
             << c.name;
     }
-    // The 1251 file is written back as UTF-8 without a mark.
+    // The 1251 file is written back in its code page with its CR LF.
     TMemIniFile ini(Path(QStringLiteral("ansi.ini")));
+    ini.WriteString(QStringLiteral("Раздел"), QStringLiteral("Ключ"), QStringLiteral("Другое"));
     ASSERT_TRUE(ini.UpdateFile()) << ini.LastError().toStdString();
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("ansi.ini"))),
-              QStringLiteral("[Раздел]\nКлюч=Значение №1\n").toUtf8());
+              Platform::CodePage::EncodeAnsi(QStringLiteral("[Раздел]\r\nКлюч=Другое\r\n")));
 }
 
 TEST_F(MemIniFile, UpdateFileWritesPrivatelyAndWhole) {
@@ -282,7 +283,7 @@ TEST_F(MemIniFile, UpdateFileWritesPrivatelyAndWhole) {
     ::umask(oldMask);
     ASSERT_TRUE(written) << ini.LastError().toStdString();
     EXPECT_TRUE(ini.LastError().isEmpty());
-    EXPECT_EQ(FileMode(path), mode_t(0600));
+    EXPECT_EQ(FileMode(path), mode_t(0644)); // the file's own mode is kept
     EXPECT_EQ(QString::fromUtf8(ReadBytes(path)), ini.ToText());
     // Only the file itself is left in the folder: the temporary one was renamed over it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -303,15 +304,14 @@ TEST_F(MemIniFile, UnchangedFileIsNotRewrittenButAnOutsideEditIs) {
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(Inode(path), first) << "rewritten without a change";
 
-    // Another program changed the file: the next flush writes the object's contents again.
+    // Another program changed the file: with no change of ours it is left as that program
+    // wrote it.
     WriteBytes(path, "[A]\nk=2\n");
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=1\n"));
-
-    // Deleted: written again.
-    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=2\n"));
+    ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 1); // the same value again
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=1\n"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\nk=2\n"));
 
     ini.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 3);
     ASSERT_TRUE(ini.UpdateFile());
@@ -340,9 +340,12 @@ TEST_F(MemIniFile, MissingFileGivesDefaultsAndIsCreated) {
     EXPECT_EQ(
         ini.ReadString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("LOCAL")),
         QStringLiteral("LOCAL"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_FALSE(QFileInfo::exists(path)) << "nothing to write";
     ini.WriteBool(QStringLiteral("Setup"), QStringLiteral("MDI"), false);
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(ReadBytes(path), QByteArray("[Setup]\nMDI=0\n"));
+    EXPECT_EQ(FileMode(path), mode_t(0600));
 }
 
 TEST_F(MemIniFile, UnreadableOrUnwritableFileIsReportedNotFatal) {

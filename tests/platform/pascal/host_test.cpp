@@ -409,3 +409,62 @@ TEST(PascalHost, HostVariablesKeepTheirValuesAcrossRuns) {
     ASSERT_TRUE(h.engine->execute());
     EXPECT_EQ(h.engine->variable(QStringLiteral("Counter")).asInt(), 7);
 }
+
+TEST(PascalHost, MembersDeclaredFirstAreBoundLater) {
+    ScriptHost h;
+    Engine &e = *h.engine;
+    const auto unbound = [](CallArgs &) -> Value {
+        throw Rtl::Exception(QStringLiteral("not bound"));
+    };
+    HostClass &c = e.registerClass(QStringLiteral("TCounter"), QStringLiteral("TNoSuchParent"));
+    EXPECT_EQ(c.parent(), nullptr);
+    c.method(QStringLiteral("function Next: integer;"), unbound);
+    c.property(QStringLiteral("property Step: integer;"), unbound, unbound);
+    c.property(QStringLiteral("property Name: string;"), unbound);
+    e.registerVariable(QStringLiteral("C"), QStringLiteral("TCounter"));
+    struct Counter {
+        qint64 value = 0, step = 1;
+    } counter;
+    e.setVariable(QStringLiteral("C"), BorrowObject(&c, &counter));
+    const QString script = QStringLiteral("begin C.Step := 5; WriteLn(IntToStr(C.Next)); end.");
+    ASSERT_TRUE(e.compile(script)) << h.compileErrors().toStdString();
+    EXPECT_FALSE(e.execute());
+    EXPECT_EQ(e.runtimeError().message, QStringLiteral("not bound"));
+
+    c.bind(QStringLiteral("next"), [](CallArgs &a) {
+        auto *k = a.selfAs<Counter>();
+        return Value::Int(k->value += k->step);
+    });
+    c.bind(
+        QStringLiteral("Step"), [](CallArgs &a) { return Value::Int(a.selfAs<Counter>()->step); },
+        [](CallArgs &a) {
+            a.selfAs<Counter>()->step = a.integer(0);
+            return Value();
+        });
+    // Bound after compiling: the compiled program calls the bound routines.
+    h.output.clear();
+    EXPECT_TRUE(e.execute()) << e.runtimeError().message.toStdString();
+    EXPECT_EQ(h.output, QStringList{QStringLiteral("5")});
+    EXPECT_THROW(c.bind(QStringLiteral("Missing"), unbound), std::invalid_argument);
+    EXPECT_THROW(c.bind(QStringLiteral("Name"), unbound, unbound), std::invalid_argument);
+    EXPECT_EQ(h.run(QStringLiteral("begin C.Name := 'x'; end.")),
+              QStringLiteral("COMPILE: [Error] (1:14): Property 'Name' is read-only"));
+}
+
+TEST(PascalHost, AHostRoutineMayEndTheRunAsStopped) {
+    ScriptHost h;
+    bool stop = false;
+    int calls = 0;
+    h.engine->setStopCheck([&] { return stop; });
+    h.engine->registerFunction(QStringLiteral("procedure Deliver;"), [&](CallArgs &a) {
+        stop = ++calls == 2; // the user pressed stop while the second record was handled
+        a.engine().pollStop();
+        return Value();
+    });
+    EXPECT_EQ(h.run(QStringLiteral(
+                  "var i: Integer; begin for i := 1 to 5 do try Deliver; except end; end.")),
+              QStringLiteral("|RUNTIME: Script stopped"));
+    EXPECT_TRUE(h.engine->runtimeError().stopped);
+    EXPECT_EQ(calls, 2);
+    h.engine->pollStop(); // outside a run: nothing to stop
+}

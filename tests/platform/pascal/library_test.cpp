@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 using namespace Platform::Pascal;
 using PascalTest::ScriptHost;
 
@@ -129,4 +131,85 @@ end.)");
               QStringLiteral("|RUNTIME: Reading files is not allowed for this script"));
     h.engine->setFileReading(true);
     EXPECT_EQ(h.run(script), QStringLiteral("Привет, мир|12,50|Конец|3|Ёлка,зима|EFOpenError"));
+}
+
+TEST(PascalLibrary, FileReadingFollowsTheHostsFilter) {
+    const QString allowed = QStringLiteral(TARVEXA_FIXTURES "/pascal/utf8bom.txt");
+    ScriptHost h;
+    h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
+    h.engine->setVariable(QStringLiteral("Dir"),
+                          Value::Str(QStringLiteral(TARVEXA_FIXTURES "/pascal/")));
+    h.engine->setFileReading(true);
+    h.engine->setFileFilter([&](const QString &name) { return name == allowed; });
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var L: TStringList; F: TFileStream;
+begin
+  L := TStringList.Create;
+  L.LoadFromFile(Dir + 'utf8bom.txt'); WriteLn(L.CommaText);
+  try L.LoadFromFile(Dir + 'cp1251.txt') except on E: Exception do WriteLn(E.ClassName) end;
+  try F := TFileStream.Create(Dir + 'cp1251.txt', fmOpenRead) except on E: Exception do WriteLn(E.Message) end;
+end.)")),
+              QStringLiteral("Ёлка,зима|EScriptSecurity|Reading files is not allowed for this "
+                             "script"));
+}
+
+TEST(PascalLibrary, StreamsReadButNeverWrite) {
+    ScriptHost h;
+    h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
+    h.engine->setVariable(QStringLiteral("Dir"),
+                          Value::Str(QStringLiteral(TARVEXA_FIXTURES "/pascal/")));
+    h.engine->setFileReading(true);
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var F: TFileStream; L: TStringList; S: TStringStream; b: string; n: Integer;
+begin
+  F := TFileStream.Create(Dir + 'utf8bom.txt', fmOpenRead or fmShareDenyWrite);
+  L := TStringList.Create;
+  try
+    WriteLn(IntToStr(F.Size));
+    n := F.Read(b, 3);
+    WriteLn(IntToStr(n) + ' ' + IntToStr(Ord(b[1])) + ' ' + IntToStr(F.Position));
+    F.Position := 0;
+    L.LoadFromStream(F);
+    WriteLn(L.CommaText + ' ' + IntToStr(F.Position));
+    F.Seek(-2, soFromEnd); n := F.Read(b, 10); WriteLn(IntToStr(n));
+  finally
+    F.Free; L.Free;
+  end;
+  S := TStringStream.Create('abc;где');
+  WriteLn(S.ReadString(4) + '|' + S.DataString + '|' + IntToStr(S.Position));
+  S.Free;
+  try F := TFileStream.Create(Dir + 'new.txt', fmCreate) except on E: Exception do WriteLn(E.Message) end;
+  try F := TFileStream.Create(Dir + 'utf8bom.txt', fmOpenReadWrite) except on E: Exception do WriteLn(E.ClassName) end;
+  try F := TFileStream.Create(Dir + 'missing.txt', fmOpenRead) except on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("20|3 239 3|Ёлка,зима 20|2|abc;|abc;где|4|Writing files is not "
+                             "allowed for this script|EScriptSecurity|EFOpenError"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(TARVEXA_FIXTURES "/pascal/new.txt")));
+}
+
+TEST(PascalLibrary, ConversionsForBillTexts) {
+    ScriptHost h;
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var d: TDateTime; y, m, dd, hh, mm, ss, ms: Word; c: Currency;
+begin
+  WriteLn(IntToStr(CompareText('abc', 'ABD')) + IntToStr(CompareText('B', 'a')) + IntToStr(CompareText('x', 'X')));
+  if SameText('Cost', 'COST') and not SameText('Ц', 'ц') then WriteLn('same');
+  WriteLn(QuotedStr('it''s'));
+  WriteLn(IntToStr(StrToInt64('79161234567') + 1) + ' ' + IntToStr(StrToInt64Def('7x', -1)));
+  WriteLn(FormatFloat('0.00', 2.5) + ' ' + FormatFloat('0.0', 1234.56));
+  c := StrToCurr('12.3456') + StrToCurrDef('abc', 1);
+  WriteLn(CurrToStr(c));
+  d := EncodeDate(2014, 3, 5) + EncodeTime(23, 59, 58, 0);
+  WriteLn(FormatDateTime('yyyymmddhhnnss', d));
+  DecodeDate(d, y, m, dd); DecodeTime(d, hh, mm, ss, ms);
+  WriteLn(Format('%d-%d-%d %d:%d:%d', [y, m, dd, hh, mm, ss]));
+  if StrToDate(DateToStr(d)) = EncodeDate(2014, 3, 5) then WriteLn('date');
+  if Abs(StrToDateTime(DateTimeToStr(d)) - d) < 1 / 86400 then WriteLn('datetime ' + TimeToStr(d));
+  WriteLn(ExtractFileName('/data/bills/may.2014.txt') + ' ' + ExtractFileExt('/data/bills/may.2014.txt') +
+          '[' + ExtractFileExt('/data/v.1/bill') + ']' + ExtractFileName('C:\bills\a.txt'));
+  try d := EncodeDate(2014, 2, 30) except on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("-110|same|'it''s'|79161234568 -1|2.50 1234.6|13.3456|"
+                             "20140305235958|2014-3-5 23:59:58|date|datetime 23:59:58|"
+                             "may.2014.txt .txt[]a.txt|EConvertError"));
 }

@@ -1,0 +1,101 @@
+// Streams a generated MTS XML bill (Windows-1251, about 200 MB) through the "МТС: XML" reader
+// with a receiver that only counts; prints the records per second and the peak memory of a
+// 20 MB and of the 200 MB bill, which must be alike.
+#include "benchkit.h"
+#include "readers/mts/xml_sax.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// A payments section, then phones of 1,000 calls each until the file holds at least `bytes`.
+bool WriteBill(const QString &path, qint64 bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // "Телеф.", "Периодические услуги", "Москва" in Windows-1251.
+    const QByteArray phoneService = "\xd2\xe5\xeb\xe5\xf4.";
+    const QByteArray periodic =
+        "\xcf\xe5\xf0\xe8\xee\xe4\xe8\xf7\xe5\xf1\xea\xe8\xe5 \xf3\xf1\xeb\xf3\xe3\xe8";
+    const QByteArray moscow = "\xcc\xee\xf1\xea\xe2\xe0";
+    f.write("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Report>\n"
+            " <b id=\"1\" bn=\"123456789\" dt=\"x\" bd=\"31.07.2014\"/>\n <rp>\n  <pss>\n");
+    for (int p = 0; p < 100; ++p)
+        f.write("   <ps m=\"7" + BenchKit::Phone(p) + "\" t=\"180\" a=\"1180\"><sc s=\"" +
+                periodic + "\" a=\"600\"/></ps>\n");
+    f.write("  </pss>\n </rp>\n");
+    QByteArray chunk;
+    qint64 written = 0;
+    for (int phone = 0; written < bytes; ++phone) {
+        chunk += " <ds n=\"7" + BenchKit::Phone(phone) + "\">\n";
+        for (int i = 0; i < 1000; ++i) {
+            chunk += "  <i d=\"01.08.2014\" t=\"" + QByteArray::number(10 + i % 14) + ":" +
+                     QByteArray::number(10 + i % 50) + ":07\" n=\"" +
+                     (i % 3 ? QByteArray() : QByteArray("&lt;--")) + BenchKit::Abonent(i) +
+                     "\" zp=\"\" zv=\"" + (i % 4 ? QByteArray() : moscow) + "\" s=\"" +
+                     phoneService + "\" c=\"" + QByteArray::number(i % 100) + "," +
+                     QByteArray::number(10 + i % 90) + "\" du=\"" + QByteArray::number(i % 60) +
+                     ":" + QByteArray::number(10 + i % 50) + "\"/>\n";
+        }
+        chunk += " </ds>\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            written += chunk.size();
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+    f.write("</Report>\n");
+    return f.error() == QFile::NoError;
+}
+
+struct Result {
+    double seconds = -1;
+    qint64 records = 0;
+    double peakMb = 0;
+};
+
+Result Stream(const QString &path) {
+    BenchKit::ResetPeak();
+    Korimo::Loaders::MTS::XML_SAX::TLoader loader;
+    bool processing = true;
+    Result r;
+    loader.SetInitProperies(&processing,
+                            [&r](const Korimo::Types::TCallRec *rec, int) { r.records += !!rec; });
+    QElapsedTimer t;
+    t.start();
+    loader.LoadDetail(path);
+    r.seconds = t.elapsed() / 1000.0;
+    r.peakMb = BenchKit::PeakMb();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.xml");
+    const QString big = dir.filePath("big.xml");
+    if (!WriteBill(small, qint64(20) << 20) || !WriteBill(big, qint64(200) << 20)) {
+        std::fprintf(stderr, "cannot write the bills\n");
+        return 1;
+    }
+    const Result s = Stream(small);
+    const Result b = Stream(big);
+    if (s.records == 0 || b.records <= s.records) {
+        std::fprintf(stderr, "the bills did not load\n");
+        return 1;
+    }
+    std::printf("mts_xml_records: %lld\n", static_cast<long long>(b.records));
+    std::printf("mts_xml_records_per_s: %.0f records/s\n", b.records / b.seconds);
+    std::printf("mts_xml_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / b.seconds);
+    std::printf("mts_xml_peak_mb: %.1f MB\n", b.peakMb);
+    std::printf("mts_xml_peak_20mb_mb: %.1f MB\n", s.peakMb);
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "readers/beeline/csv_var_1.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/sysutils.h"
+#include "readers/beeline/rowrules.h"
+
+namespace Korimo::Loaders::BeeLine::CSV::var_1 {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString TimeNotRecognised = QStringLiteral("Не удалось распознать время: !");
+
+QString TwoDigits(const QString &s) {
+    return s.size() == 1 ? QLatin1Char('0') + s : s;
+}
+
+// A date of 10 characters (day first) or a long date "Wed Jul 02 09:05:07 MSK 2014", and a
+// time h:m:s, as the 14 characters yyyymmddhhnnss.
+QString ParseCallDateTime(const QString &DateText, const QString &TimeText) {
+    QString date = DateText;
+    if (date.size() != 10) {
+        Platform::TRegExpr re(
+            QStringLiteral("\\S+ (\\S+) (\\d{2}) \\d\\d:\\d\\d:\\d\\d \\S+ (\\d{4})"));
+        if (!re.Exec(DateText))
+            throw TxException::CreateFmt(
+                QStringLiteral("\"%s\" неверная дата"), {DateText},
+                {QStringLiteral("{3D115722-B92C-43AA-AE13-D69E9A346226}")});
+        date = re.Match(2) + QLatin1Char('.') + CommonMethods::StrToMonth(re.Match(1)) +
+               QLatin1Char('.') + re.Match(3);
+    }
+    Platform::TRegExpr time(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
+    if (!time.Exec(TimeText))
+        throw TxException(TimeNotRecognised + TimeText,
+                          {QStringLiteral("{D7D691EC-8563-4820-872A-8CDA89339F60}")});
+    const QString result = date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2) +
+                           TwoDigits(time.Match(1)) + TwoDigits(time.Match(2)) +
+                           TwoDigits(time.Match(3));
+    qint64 value = 0;
+    if (!Rtl::TryStrToInt64(result, value))
+        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
+                                     {DateText + QLatin1Char(' ') + TimeText},
+                                     {QStringLiteral("{098053B1-A253-4E56-A48A-D45154BC4BDC}")});
+    return result;
+}
+
+// h:m:s in seconds.
+quint32 ParseDuration(const QString &Text) {
+    try {
+        Platform::TRegExpr re(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
+        if (!re.Exec(Text))
+            throw TxException(TimeNotRecognised + Text,
+                              {QStringLiteral("{330B6078-25E6-40D9-B4CA-1D9B87ACADAB}")});
+        return quint32(Rtl::StrToInt(re.Match(1)) * 3600 + Rtl::StrToInt(re.Match(2)) * 60 +
+                       Rtl::StrToInt(re.Match(3)));
+    } catch (const std::exception &e) {
+        throw TxException::CreateFmt(
+            QStringLiteral("Неправильное значение длительности звонка: %s"),
+            {Rtl::ExceptionMessage(e)}, {QStringLiteral("{564FF803-5CDC-4549-8B01-44BE3023C5CD}")},
+            &e);
+    }
+}
+
+// The direction by the direction text, the service text and the cost. A line that none of the
+// rules fits is outgoing, the default of the other BeeLine direction tables.
+QString ServiceToDirection(const QString &DirectionText, const QString &Service,
+                           const QString &CostText) {
+    if (DirectionText.compare(QStringLiteral("Входящие"), Qt::CaseInsensitive) == 0)
+        return CC::DIR_IN;
+    if (DirectionText.compare(QStringLiteral("Исходящие"), Qt::CaseInsensitive) == 0)
+        return CC::DIR_OUT;
+    if (Service.contains(QLatin1String("(up)")))
+        return CC::DIR_OUT;
+    if (Service.contains(QLatin1String("(down)")))
+        return CC::DIR_IN;
+    if (Service.contains(QLatin1String("[UP]")))
+        return CC::DIR_OUT;
+    if (Service.contains(QLatin1String("[DOWN]")))
+        return CC::DIR_IN;
+    QString cost = CostText;
+    cost.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (Rtl::StrToFloatDef(cost, 0) == 0)
+        return CC::DIR_IN;
+    return CC::DIR_OUT;
+}
+
+QString Zone(const QString &Text) {
+    if (Text.contains(QStringLiteral("Междугородн")) ||
+        Text.contains(QStringLiteral("Международн")))
+        return CC::ZONE_MG;
+    if (Text.contains(QStringLiteral("Роуминг")))
+        return CC::ZONE_ROUM;
+    return CC::ZONE_LOCAL;
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("БиЛайн: CSV (вариант 1)"), QStringLiteral("09.07.2014"),
+                  QString(), QStringLiteral("*.csv"), QStringLiteral("*.csv|*.csv|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    RowRules::SetSeparators();
+    qsizetype i = 0;
+    try {
+        const QStringList lines = RowRules::ReadFileLines(FileName);
+        const qsizetype count = lines.size();
+        Korimo::Types::TCallRec &rec = CallRec();
+        for (i = 1; i < count && IsProcessing(); ++i) {
+            QStringList f = RowRules::SplitFields(lines[i]);
+            if (f.size() < 16)
+                f.append(QString());
+            if (f.size() != 16)
+                throw TxException(
+                    QStringLiteral("Каждая строка вызова должна содержать 15 или 28 или 29 полей!"),
+                    {QStringLiteral("{6B31B876-7085-4F52-A254-D68B296D50AB}")});
+            rec.Clear();
+            rec.PhoneNum = f[2];
+            rec.CallDateTime = ParseCallDateTime(f[3], f[4]);
+            rec.Abonent = f[9] != rec.PhoneNum ? f[9] : f[8];
+            rec.AbonentPrep = rec.Abonent;
+            rec.Direction = ServiceToDirection(f[10], f[11], f[7]);
+            rec.ZonePC = f[15];
+            rec.Service = f[11];
+            rec.ServicePrep = RowRules::ServiceKindA(f[12]);
+            rec.Cost = CommonMethods::MyStrToFloat(f[7]);
+            rec.local_MG_roum = Zone(f[12]);
+            if (rec.ServicePrep != CC::SP_INTERNET) {
+                rec.Duration = ParseDuration(f[5]);
+            } else {
+                QString volume = f[14];
+                volume.replace(QLatin1Char(','), QLatin1Char('.'));
+                rec.Duration = quint32(qint64(Rtl::StrToFloat(volume) * 1024 * 1024));
+            }
+            LoadCallBack(&rec, LinePercent(i, count));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::BeeLine::CSV::var_1

@@ -1,0 +1,84 @@
+#include "readers/beeline/csv_var_2.h"
+
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "readers/beeline/rowrules.h"
+
+namespace Korimo::Loaders::BeeLine::CSV::var_2 {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+
+namespace {
+
+const QString FieldCountMessage =
+    QStringLiteral("Нераспознанный формат детализации. Должно быть 10 полей.");
+
+const RowRules::TDateTimeSites DateTimeSites{
+    QStringLiteral("Направильный формат даты/времени звонка: %s"),
+    QStringLiteral("{2EE3E131-BF4D-4027-B1A7-3FC34ECDEF58}"),
+    QStringLiteral("{C9F4488B-F5E3-4C3A-8E9C-B1CDF2E6A8FA}")};
+
+const RowRules::TDurationSites DurationSites{
+    QStringLiteral("{8378E432-5E1C-426C-B338-002EEDF0996C}"),
+    QStringLiteral("{A2128EB1-CCE3-46B2-A18E-CA9B3A769496}")};
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("БиЛайн: CSV (вариант 2)"), QStringLiteral("09.07.2014"),
+                  QString(), QStringLiteral("*.csv"), QStringLiteral("*.csv|*.csv|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    RowRules::SetSeparators();
+    qsizetype i = 0;
+    try {
+        const QStringList lines = RowRules::ReadFileLines(FileName);
+        const qsizetype count = lines.size();
+
+        // The own number: the most frequent of fields 2 and 3 in lines 1 to 200, the last line
+        // left out.
+        RowRules::TOwnNumberCounter counter;
+        for (i = 1; i <= 200 && i < count - 1; ++i) {
+            const QStringList f = RowRules::SplitFields(lines[i]);
+            if (f.size() <= 3)
+                continue;
+            if (f.size() != 10)
+                throw TxException(FieldCountMessage,
+                                  {QStringLiteral("{58FC25A5-D98A-44DC-918F-6FFB2DA03660}")});
+            counter.Add(RowRules::Unquote(f[2]));
+            counter.Add(RowRules::Unquote(f[3]));
+        }
+        const QString own = counter.OwnNumber();
+
+        Korimo::Types::TCallRec &rec = CallRec();
+        for (i = 1; i < count && IsProcessing(); ++i) {
+            QStringList f = RowRules::SplitFields(lines[i]);
+            if (f.size() <= 3)
+                continue;
+            if (f.size() != 10)
+                throw TxException(FieldCountMessage,
+                                  {QStringLiteral("{CA2D512A-11F9-4391-994F-3CBC69479D32}")});
+            for (QString &field : f)
+                field = RowRules::Unquote(field);
+            rec.Clear();
+            rec.PhoneNum = own;
+            rec.Abonent = f[3] != own ? f[3] : f[2];
+            rec.AbonentPrep = RowRules::IpOrLast10(rec.Abonent);
+            rec.CallDateTime =
+                RowRules::ParseCallDateTime19(f[0] + QLatin1Char(' ') + f[1], DateTimeSites);
+            rec.Service = f[5] + QLatin1Char(' ') + f[4];
+            rec.ServicePrep = RowRules::ServiceKindA(rec.Service);
+            rec.Direction = RowRules::DirectionA(rec.Service);
+            rec.Duration = RowRules::ParseDuration8(f[7], f[8], rec.ServicePrep, DurationSites);
+            rec.Cost = CommonMethods::MyStrToFloat(f[6]);
+            rec.local_MG_roum = RowRules::ZoneA(f[5]);
+            LoadCallBack(&rec, LinePercent(i, count));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::BeeLine::CSV::var_2

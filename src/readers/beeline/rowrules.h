@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/excel/excelvalue.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The row rules that the BeeLine readers share: field splitting, the 19-character date-time
+// and eight-character duration forms, the service-kind, direction and zone tables, the cut of
+// the other party's number and the own-number count. Each reader passes the GUIDs of its own
+// raise sites.
+namespace Korimo::Loaders::BeeLine::RowRules {
+
+// Splits at every ";": a final ";" gives no field, empty pieces elsewhere count, an empty line
+// has none; quotes are not recognised.
+QStringList SplitFields(const QString &Line);
+
+// Text without its first and last character (the quotes of a quoted field); empty when it is
+// shorter than two characters.
+QString Unquote(const QString &Text);
+
+// The raise sites of one reader's 19-character date-time form.
+struct TDateTimeSites {
+    QString Message; // a format with one %s: the text
+    QString LengthGuid;
+    QString IntegerGuid;
+};
+
+// Day, month, year, hours, minutes, seconds at characters 1-2, 4-5, 7-10, 12-13, 15-16, 18-19
+// of a 19-character text as the 14 characters yyyymmddhhnnss, which must read as a 64-bit
+// integer.
+QString ParseCallDateTime19(const QString &Text, const TDateTimeSites &Sites);
+
+struct TDurationSites {
+    QString LengthGuid;
+    QString NumberGuid;
+};
+
+// The eight-character duration hh:mm:ss in seconds; for the service kind "INTERNET" the
+// volume in megabytes as bytes instead. An empty duration is 0.
+quint32 ParseDuration8(const QString &Duration, const QString &Volume, const QString &ServicePrep,
+                       const TDurationSites &Sites);
+
+// Service-kind table A: "gprs" INTERNET, "sms"/"mms" SMS, "звон" CALL, else OTHER.
+QString ServiceKindA(const QString &Service);
+// Service-kind table B: "sms"/"mms" SMS, "gprs" INTERNET, non-empty CALL, empty OTHER.
+QString ServiceKindB(const QString &Service);
+// Direction tables A and B: the first word of the table that the lower-cased text contains.
+QString DirectionA(const QString &Service);
+QString DirectionB(const QString &Service);
+// Zone table A: "междугород" MG, else LOCAL.
+QString ZoneA(const QString &Text);
+// An IP address (exactly three ".") stays whole, any other number keeps its last 10 characters.
+QString IpOrLast10(const QString &Abonent);
+
+// Counts candidate numbers; the most frequent is the own number (among equally frequent ones
+// the one counted first), empty when nothing was counted.
+class TOwnNumberCounter {
+public:
+    void Add(const QString &Candidate);
+    QString OwnNumber() const;
+
+private:
+    QHash<QString, int> FCounts;
+    QStringList FOrder;
+};
+
+// Text contains Part, without regard to letter case.
+bool ContainsNoCase(const QString &Text, const QString &Part);
+
+// Every line of a text file (a byte-order mark selects the encoding, else Windows-1251).
+QStringList ReadFileLines(const QString &FileName);
+
+// The first sheet of a workbook as the grid importer lays it out: grid row r and column c are
+// the sheet's, row 0 is the empty header row; RowCount is the sheet's last used row + 1.
+// A file that is no readable workbook raises the workbook reader's error.
+Platform::TValueMatrix ReadGrid(const QString &FileName, int &RowCount);
+
+// Sets the process-wide date separator "-", time separator "." and decimal separator ".".
+void SetSeparators();
+
+} // namespace Korimo::Loaders::BeeLine::RowRules

@@ -1,0 +1,770 @@
+#include "readers/mts/html_common.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "platform/codepage/codepage.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "storage/customertables.h"
+#include "storage/datbaseconnections.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <array>
+#include <atomic>
+
+namespace Korimo::Loaders::MTS::HtmlCommon {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Common::TSettings;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Storage::TCustomerTable;
+using Korimo::Storage::TCustomerWriter;
+using Platform::CodePage;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+std::atomic<qint64> gTempFileThreshold{TMtsHtmlLoader::DefaultTempFileThreshold};
+
+constexpr qsizetype TrailingLines = 200;
+constexpr double VatDivisor = 6.555555555555555;
+constexpr double UnreadableMarker = -230973;
+
+const QString DiscountText =
+    QStringLiteral("Связка со счетом (Скидка не уменьшающая налоговую базу)");
+
+QString Trim(const QString &s) {
+    return CommonMethods::Trim(s);
+}
+
+// Lower case of the ASCII letters only.
+QString AsciiLower(const QString &s) {
+    QString out = s;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool IsNumber64(const QString &s) {
+    return Rtl::StrToInt64Def(s, -1) != -1;
+}
+
+QByteArray ReadFileBytes(const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Rtl::EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Rtl::EFOpenError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    return bytes;
+}
+
+// A temporary file that is removed however its scope ends.
+class TTempFile {
+public:
+    TTempFile() : FName(CommonMethods::GetTempFileName()) {}
+    ~TTempFile() { QFile::remove(FName); }
+    TTempFile(const TTempFile &) = delete;
+    TTempFile &operator=(const TTempFile &) = delete;
+    const QString &Name() const { return FName; }
+
+private:
+    QString FName;
+};
+
+// Lines as a string list reads them: a byte-order mark selects the encoding, else
+// Windows-1251; CR, LF and CR LF end a line.
+QStringList LinesOf(TTextLines &text, Platform::TextEncoding &encoding) {
+    encoding = text.Encoding();
+    return text.ToStringList();
+}
+
+} // namespace
+
+struct TMtsHtmlLoader::TCustomerTables {
+    std::array<std::unique_ptr<TCustomerWriter>, 3> Writers;
+};
+
+// The expressions the scan searches lines with, anywhere in the line.
+struct TMtsHtmlLoader::TExpressions {
+    explicit TExpressions(const QString &numberWord)
+        : Number(numberWord + QChar(0x00A0) + QStringLiteral("<strong>(\\d{11})</strong>")) {}
+
+    // Call rows.
+    Platform::TRegExpr DateCell{QStringLiteral(
+        "<td style=\"text-align:(left|center).*?\">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d</td>")};
+    Platform::TRegExpr DateText{QStringLiteral(">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d<")};
+    // Client facts.
+    Platform::TRegExpr Bill{QStringLiteral("Счет к оплате (\\d*?) / (\\d*)")};
+    Platform::TRegExpr Spent{QStringLiteral("Израсходовано за период ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Taxes{QStringLiteral("В том числе налоги ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Due{
+        QStringLiteral("К оплате (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Rest{
+        QStringLiteral("Остаток на (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб")};
+    Platform::TRegExpr Number;
+    Platform::TRegExpr Sim{QStringLiteral("Номер SIM-карты:.*?(\\d{20})")};
+    Platform::TRegExpr Invoice{
+        QStringLiteral("СЧЕТ-ФАКТУРА № (FOSS-\\d{6}-\\d{9}) от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)")};
+    Platform::TRegExpr Period{QStringLiteral(
+        "за период (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d) по (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)")};
+    Platform::TRegExpr BillDate{
+        QStringLiteral("от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d).*?за услуги предприятия")};
+    Platform::TRegExpr AmountDue{
+        QStringLiteral(">К оплате \\d\\d\\.\\d\\d\\.\\d\\d\\d\\d: ([\\d|\\.|,]*?) руб")};
+};
+
+TMtsHtmlLoader::TMtsHtmlLoader(const TVariant &variant)
+    : FVariant(variant), FExpr(std::make_unique<TExpressions>(variant.NumberWord)) {
+    SetLoaderInfo(FVariant.Name, FVariant.ReleaseDate, QString(), QStringLiteral("*.html"),
+                  QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+TMtsHtmlLoader::~TMtsHtmlLoader() = default;
+
+qint64 TMtsHtmlLoader::TempFileThreshold() {
+    return gTempFileThreshold.load();
+}
+
+void TMtsHtmlLoader::SetTempFileThreshold(qint64 bytes) {
+    gTempFileThreshold.store(bytes < 0 ? DefaultTempFileThreshold : bytes);
+}
+
+void TMtsHtmlLoader::PrepareBytes(QByteArray &data) {
+    const qsizetype n = data.size();
+    if (n >= 3) {
+        char *d = data.data();
+        for (qsizetype i = 0; i <= n - 3; ++i) {
+            if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
+                d[i] = ' ';
+            else if (d[i] == '\n' && d[i + 1] == '<')
+                d[i] = ' ';
+        }
+        if (uchar(d[0]) == 0xEF && uchar(d[1]) == 0xBB && uchar(d[2]) == 0xBF)
+            d[0] = d[1] = d[2] = ' ';
+    }
+}
+
+QByteArray TMtsHtmlLoader::SplitTags(const QByteArray &data) {
+    QByteArray out;
+    out.reserve(data.size() + data.size() / 8);
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        out.append(data[i]);
+        if (data[i] == '>' && i + 2 < n && data[i + 1] == '<' && data[i + 2] != '/')
+            out.append("\r\n");
+    }
+    return out;
+}
+
+QString TMtsHtmlLoader::ExtractText(const QString &text, const QString &startMarker,
+                                    const QString &endMarker) {
+    QString s = text;
+    if (!startMarker.isEmpty()) {
+        const qsizetype p = s.indexOf(startMarker);
+        if (p >= 0)
+            s = s.mid(p + startMarker.size());
+    }
+    if (!endMarker.isEmpty()) {
+        const qsizetype p = s.indexOf(endMarker);
+        if (p >= 0)
+            s.truncate(p);
+    }
+    return Trim(CommonMethods::HtmlToStr(s, false));
+}
+
+quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {
+    // Each part is read as an integer and kept as an unsigned 16-bit value.
+    const auto part = [](const QString &s, bool &ok) -> quint32 {
+        int v = 0;
+        ok = Rtl::TryStrToInt(Trim(s), v);
+        return quint16(v);
+    };
+    const QStringList parts = text.split(QLatin1Char(':'));
+    bool ok1 = false, ok2 = false, ok3 = false;
+    switch (parts.size()) {
+    case 1: {
+        const quint32 v = part(text, ok1);
+        return ok1 ? v * 60 + v : 0;
+    }
+    case 2: {
+        const quint32 m = part(parts[0], ok1), s = part(parts[1], ok2);
+        return ok1 && ok2 ? m * 60 + s : 0;
+    }
+    case 3: {
+        const quint32 h = part(parts[0], ok1), m = part(parts[1], ok2), s = part(parts[2], ok3);
+        return ok1 && ok2 && ok3 ? h * 3600 + m * 60 + s : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+qint64 TMtsHtmlLoader::ParseTrafficVolume(const QString &text) const {
+    if (text.contains(QLatin1Char(':')))
+        return 0;
+    int whole = 0;
+    if (Rtl::TryStrToInt(text, whole))
+        return whole;
+    try {
+        const QString t = text.toLower();
+        const auto number = [](QString n) {
+            n.replace(QLatin1Char(','), QLatin1Char('.'));
+            n.remove(QLatin1Char(' '));
+            return CommonMethods::MyStrToCurr(n);
+        };
+        if (t.contains(u"мб") || t.contains(QLatin1String("mb"))) {
+            qsizetype p = t.indexOf(u"мб");
+            if (p < 0)
+                p = t.indexOf(QLatin1String("mb"));
+            return (number(t.left(p)) * qint64(1024 * 1024)).Trunc();
+        }
+        qsizetype p = t.indexOf(u"кб");
+        if (p < 0)
+            p = t.indexOf(QLatin1String("kb"));
+        return (number(p < 0 ? QString() : t.left(p)) * qint64(1024)).Trunc();
+    } catch (const std::exception &) {
+        throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
+                                     {text}, {FVariant.GuidVolume});
+    }
+}
+
+QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &time) const {
+    QString d = date, t = time;
+    if (t.size() == 7)
+        t.prepend(QLatin1Char('0'));
+    if (d.size() == 9)
+        d.prepend(QLatin1Char('0'));
+    if (d.size() + t.size() != 18)
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {d + QLatin1Char(' ') + t}, {FVariant.GuidDateLength});
+    const QString result =
+        d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + t.mid(0, 2) + t.mid(3, 2) + t.mid(6, 2);
+    if (!IsNumber64(result))
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {d + QLatin1Char(' ') + t}, {FVariant.GuidDateNumber});
+    return result;
+}
+
+QString TMtsHtmlLoader::AmountWithoutVat(Rtl::Currency amount) {
+    const double a = amount.ToDouble();
+    return Rtl::Currency::FromDouble(a - a / VatDivisor).ToString();
+}
+
+QString TMtsHtmlLoader::Line(qsizetype i) const {
+    return i >= 0 && i < FLines.size() ? FLines.at(i) : QString();
+}
+
+QString TMtsHtmlLoader::Cell(qsizetype i) const {
+    return ExtractText(Line(i), QStringLiteral(">"), QStringLiteral("<"));
+}
+
+void TMtsHtmlLoader::LoadLines(const QString &FileName) {
+    Platform::TextEncoding encoding = Platform::TextEncoding::Windows1251;
+    {
+        QByteArray data = ReadFileBytes(FileName);
+        PrepareBytes(data);
+        if (data.size() <= TempFileThreshold()) {
+            TTextLines text;
+            text.LoadFromBytes(data);
+            data = QByteArray();
+            FLines = LinesOf(text, encoding);
+        } else {
+            const TTempFile temp;
+            {
+                QFile out(temp.Name());
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    out.write(data) != data.size() || !out.flush())
+                    throw Rtl::EInOutError(QStringLiteral("Cannot write file \"%1\". %2")
+                                               .arg(temp.Name(), out.errorString()));
+            }
+            data = QByteArray();
+            TTextLines text;
+            text.LoadFromFile(temp.Name(), false);
+            FLines = LinesOf(text, encoding);
+        }
+    }
+
+    // A page of few lines holds its tags side by side: opening tags get lines of their own.
+    if (FLines.size() < 100) {
+        QString all;
+        for (const QString &line : std::as_const(FLines))
+            all += line + QStringLiteral("\r\n");
+        const QByteArray bytes =
+            SplitTags(CodePage::Bom(encoding) + CodePage::Encode(all, encoding));
+        TTextLines text;
+        text.LoadFromBytes(bytes);
+        FLines = LinesOf(text, encoding);
+    }
+
+    FPageLines = FLines.size();
+    for (qsizetype i = 0; i < TrailingLines; ++i)
+        FLines.append(QString());
+
+    // The page is UTF-8 when its head says so or holds "Счет" as UTF-8 bytes.
+    static const QString Utf8Bill =
+        CodePage::DecodeAnsi(QByteArrayView("\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82"));
+    QString head;
+    for (qsizetype i = 0; i < 100 && i < FLines.size(); ++i)
+        head += FLines.at(i);
+    FUtf8 = head.contains(QLatin1String("utf-8")) || head.contains(Utf8Bill);
+    if (FUtf8)
+        for (QString &line : FLines)
+            if (!line.isEmpty())
+                line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
+
+    // Double-spaced pages lose their empty lines (not the trailing ones).
+    if (FLines.at(1).isEmpty() && FLines.at(3).isEmpty() && FLines.at(5).isEmpty()) {
+        QStringList kept;
+        kept.reserve(FLines.size());
+        for (qsizetype i = 0; i < FPageLines; ++i)
+            if (!FLines.at(i).isEmpty())
+                kept.append(FLines.at(i));
+        FPageLines = kept.size();
+        for (qsizetype i = 0; i < TrailingLines; ++i)
+            kept.append(QString());
+        FLines = std::move(kept);
+    }
+}
+
+void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
+    const QString &W = FVariant.NumberWord;
+    const QString raw = Line(r);
+    const auto take = [&](const QString &number) {
+        if (IsNumber64(number)) {
+            FCurrentPhone = number.right(10);
+            FRecognised = true;
+        }
+    };
+    if (L.contains(QStringLiteral("Телефон номер<strong>")))
+        take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
+    if (raw.contains(QStringLiteral("Абонентский но&#1084;ер")))
+        take(Cell(r + 1));
+    if (L.contains(QStringLiteral("Телефон номер")) &&
+        Line(r + 1).contains(QLatin1String("<strong>")))
+        take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
+    if (L.contains(QStringLiteral("New Roman\">") + W + QLatin1Char(' ')))
+        take(ExtractText(L, W + QLatin1Char(' '), QStringLiteral("<")));
+    if (L.contains(QStringLiteral("Roman\">Телефон номер")))
+        take(ExtractText(L, QStringLiteral("Roman\"><b>"), QStringLiteral("</b>")));
+    if (L.contains(W)) {
+        const QString n = ExtractText(L, W, QStringLiteral("<"));
+        if (n.size() < 15)
+            take(n);
+    }
+    if (L.contains(W + QStringLiteral(" <strong>"))) {
+        const QString n = ExtractText(L, W + QStringLiteral(" <strong>"), QStringLiteral("<"));
+        if (n.size() < 15)
+            take(n);
+    }
+    if (L == QStringLiteral("<TD class=WithDownLine style=\"TEXT-ALIGN: left\">Телефон номер") &&
+        Trim(Line(r + 1)).startsWith(QLatin1String("<SPAN")))
+        take(ExtractText(Line(r + 1), QStringLiteral(">"), QStringLiteral("</SPAN>")));
+}
+
+void TMtsHtmlLoader::ParseCharges(qsizetype h) {
+    FRecognised = true;
+    const QString roman = QStringLiteral("Times New Roman\">");
+    QString phone = Cell(h + 1);
+    if (phone.isEmpty())
+        phone = ExtractText(Line(h + 2), roman, QStringLiteral("<"));
+    phone = phone.right(10);
+
+    Rtl::Currency fee, services, vat, total;
+    const auto floatValue = [&](qsizetype i) {
+        QString v = Cell(i + 1);
+        if (v.isEmpty())
+            v = ExtractText(Line(i + 2), roman, QStringLiteral("<"));
+        v.replace(QLatin1Char(','), QLatin1Char('.'));
+        return Rtl::Currency::FromDouble(Rtl::StrToFloatDef(v, 0));
+    };
+    const auto dotted = [&](qsizetype i) {
+        return Cell(i).replace(QLatin1Char(','), QLatin1Char('.'));
+    };
+    for (qsizetype i = h; i <= h + 50; ++i) {
+        const QString T = Line(i).toLower();
+        const bool discount = T.contains(u"скидка");
+        if (T.contains(u"периодические услуги") && !discount) {
+            fee = floatValue(i);
+        } else if (T.contains(u"телефонные услуги") && !discount) {
+            services = floatValue(i);
+        } else if (T.contains(u"ндс")) {
+            QString v = Cell(i + 2);
+            if (v.isEmpty())
+                v = Cell(i + 1);
+            if (v.isEmpty())
+                v = Cell(i + 3);
+            vat = CommonMethods::MyStrToCurrDef(v, 0);
+        }
+        if (T.contains(FVariant.TotalLabel)) {
+            total = 0;
+            if (vat != Rtl::Currency(0)) {
+                const QString v = dotted(i + 2);
+                if (!v.isEmpty())
+                    total = CommonMethods::MyStrToCurrDef(v, 0);
+            }
+            if (total == Rtl::Currency(0))
+                total = CommonMethods::MyStrToCurrDef(dotted(i + 1), 0);
+            break;
+        }
+    }
+    const Rtl::Currency withoutVat = total - vat;
+    const Rtl::Currency other = withoutVat - (fee + services);
+    const int percent = LoadPercent();
+    LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), withoutVat, percent);
+    LoadPlataRecord(phone, CC::SP_NDS_PLATA, QString(), vat, percent);
+    LoadPlataRecord(phone, CC::SP_ABON_PLATA, QString(), fee, percent);
+    LoadPlataRecord(phone, CC::SP_OTHER_PLATA, QString(), other, percent);
+    if (FVariant.CallsPlata)
+        LoadPlataRecord(phone, CC::SP_CALLS_PLATA, QString(), services, percent);
+}
+
+QString TMtsHtmlLoader::ServiceToServicePrep(const QString &volume) const {
+    const QString S = FCallRec.Service.toLower();
+    const QString A = FCallRec.Abonent.toLower();
+    const QString W = volume.toLower();
+    if (S.contains(u"телеф"))
+        return CC::SP_CALL;
+    if (S.contains(QLatin1String("sms")))
+        return CC::SP_SMS;
+    if (S.contains(QLatin1String("mms")) || A.contains(QLatin1String("mms")))
+        return CC::SP_SMS;
+    if (S.contains(QLatin1String("gprs")) || A.contains(QLatin1String("gprs")) ||
+        A.contains(QLatin1String("wap")) || A.contains(QLatin1String("internet")))
+        return CC::SP_INTERNET;
+    if (W.contains(u"кб") || W.contains(QLatin1String("kb")))
+        return CC::SP_INTERNET;
+    return CC::SP_OTHER;
+}
+
+QString TMtsHtmlLoader::ServiceToZone() const {
+    const QString &pc = FCallRec.ZonePC;
+    if (!pc.isEmpty() && pc != QStringLiteral("Переадресация") &&
+        pc != QStringLiteral("ТЗ Область") && pc != QStringLiteral("Любимый номер") &&
+        !pc.contains(QStringLiteral("- Область")) &&
+        !pc.contains(QStringLiteral("Домашний макрорегион")))
+        return CC::ZONE_ROUM;
+    const bool call = FCallRec.Service == QStringLiteral("Телеф.");
+    if (call && !FCallRec.ZoneVTK.isEmpty() && FCallRec.ZoneVTK != QLatin1String("Internet"))
+        return CC::ZONE_MG;
+    if (call)
+        return CC::ZONE_LOCAL;
+    return CC::ZONE_OTHER;
+}
+
+bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
+    const QString start = AsciiLower(Trim(Line(s)));
+    if (start != QLatin1String("<tr style=\"font-weight: normal; font-size: 7pt;\">") &&
+        start != QLatin1String("<td />") && start != QLatin1String("<td>") &&
+        !Line(s).contains(QLatin1String("FirstTdInBlock")))
+        return false;
+    FRecognised = true;
+    Korimo::Types::TCallRec &rec = FCallRec;
+
+    const auto plain = [&](qsizetype i) { return Trim(CommonMethods::RemoveTags(Line(i))); };
+    try {
+        rec.CallDateTime = ParseCallDateTime(plain(s + 1), plain(s + 2));
+    } catch (const std::exception &) {
+        rec.CallDateTime = ParseCallDateTime(plain(s + 2), plain(s + 5));
+        s += 4;
+    }
+
+    const auto arrows = [](QString a) {
+        return a.replace(QLatin1String("&lt;--"), QLatin1String("<--"), Qt::CaseInsensitive);
+    };
+    qsizetype i = s + 3;
+    if (Line(i).contains(QLatin1String("<nobr>")))
+        rec.Abonent =
+            arrows(ExtractText(Line(i), QStringLiteral("<nobr>"), QStringLiteral("</nobr>")));
+    else
+        rec.Abonent = arrows(Cell(i));
+    if (rec.Abonent.size() == 6 &&
+        (rec.Abonent.startsWith(QLatin1Char('+')) || rec.Abonent.startsWith(QLatin1Char('-')))) {
+        ++i;
+        rec.Abonent = arrows(Cell(i));
+    }
+    if (TSettings::Current().ClientNumber == 175) {
+        const qsizetype p = rec.Abonent.indexOf(QLatin1String("G01_"));
+        if (p >= 0)
+            rec.Abonent.remove(p, 4);
+    }
+    const bool incoming = rec.Abonent.startsWith(QLatin1String("<--"));
+    rec.AbonentPrep = incoming ? rec.Abonent.mid(3) : rec.Abonent;
+    rec.Direction = incoming ? CC::DIR_IN : CC::DIR_OUT;
+
+    rec.ZonePC = Cell(i + 1);
+    rec.ZoneVTK = Cell(i + 2);
+    rec.Service = Cell(i + 3);
+    const QString W = Cell(i + 5).toLower();
+    rec.ServicePrep = ServiceToServicePrep(W);
+    i += 6;
+
+    // The cost cell: the first cell from here that looks like an amount.
+    if (Cell(i).contains(QLatin1Char(':')) && Cell(i + 1).contains(QLatin1Char('.'))) {
+        ++i;
+    } else if (Cell(i) == QLatin1String("1") && Cell(i + 1).contains(QLatin1Char('.'))) {
+        ++i;
+    }
+    try {
+        if (Cell(i) == QLatin1String("1") && Cell(i - 1) == QLatin1String("1"))
+            ++i;
+        const auto noSeparator = [&](qsizetype k) {
+            return !Line(k).contains(QLatin1Char(',')) && !Line(k).contains(QLatin1Char('.'));
+        };
+        if (noSeparator(i)) {
+            ++i;
+            if (noSeparator(i))
+                ++i;
+        }
+        rec.Cost = CommonMethods::MyStrToFloat(Cell(i));
+    } catch (const std::exception &) {
+        ++i;
+        rec.Cost = CommonMethods::MyStrToFloat(Cell(i));
+    }
+
+    rec.local_MG_roum = ServiceToZone();
+
+    if (rec.ServicePrep == CC::SP_INTERNET || W.contains(u"кб") ||
+        W.contains(QLatin1String("kb"))) {
+        rec.Duration = quint32(ParseTrafficVolume(W));
+    } else if (Trim(W).isEmpty()) {
+        rec.Duration = 0;
+    } else {
+        rec.Duration = ParseDuration(W);
+        if (W == QLatin1String("1") &&
+            (rec.ServicePrep == CC::SP_SMS || rec.ServicePrep == CC::SP_OTHER))
+            rec.Duration = 0;
+    }
+    if (rec.Service.isEmpty()) {
+        if (TSettings::Current().SmsIfOneSec) {
+            if (rec.Duration == 1)
+                rec.ServicePrep = CC::SP_SMS;
+            else if (rec.Duration > 1)
+                rec.ServicePrep = CC::SP_CALL;
+        } else {
+            rec.ServicePrep = CC::SP_CALL;
+        }
+    }
+    if (rec.Service == QLatin1String("ussd"))
+        rec.Duration = 0;
+    if (rec.ServicePrep == CC::SP_SMS && rec.Duration == 61)
+        rec.Duration = 0;
+    return true;
+}
+
+void TMtsHtmlLoader::ApplyDiscountCorrection(const QString &text) {
+    FRecognised = true;
+    QString d = ExtractText(text, QString(), QStringLiteral("Скидка"));
+    d.replace(QLatin1String(", "), QLatin1String("\n"));
+    d.replace(QLatin1String("-"), QLatin1String("\n$"));
+    QStringList phones;
+    const QStringList lines = d.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (const QString &raw : lines) {
+        const QString line = Trim(raw);
+        if (!line.contains(QLatin1Char('$'))) {
+            phones.append(line.right(10));
+            continue;
+        }
+        QString amount = Trim(ExtractText(line, QStringLiteral("$"), QString()));
+        amount.replace(QLatin1Char(','), QLatin1Char('.'));
+        Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+        const double value = Rtl::StrToFloatDef(amount, UnreadableMarker);
+        if (value != UnreadableMarker) {
+            const Rtl::Currency cost = Rtl::Currency::FromDouble(value - value / VatDivisor);
+            for (const QString &phone : std::as_const(phones))
+                LoadPlataRecord(phone, CC::SP_OTHER_PLATA, CC::SP_OTHER_PLATA, -cost, 0);
+        }
+        phones.clear();
+    }
+}
+
+TCustomerWriter &TMtsHtmlLoader::Writer(int table) {
+    std::unique_ptr<TCustomerWriter> &w = FADOCustomer->Writers.at(std::size_t(table));
+    if (!w) {
+        using Korimo::DataModules::DatBaseConnections::frmDM;
+        if (!frmDM || !frmDM->ADOConnectionDetail)
+            throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
+                              {FVariant.GuidNoDetailConnection});
+        w = std::make_unique<TCustomerWriter>(*frmDM->ADOConnectionDetail, TCustomerTable(table));
+    }
+    FRecognised = true;
+    return *w;
+}
+
+void TMtsHtmlLoader::ReadCustomerFields(qsizetype r) {
+    TExpressions &x = *FExpr;
+    TCustomerNumbers &n = *FVariant.Numbers;
+    const auto store = [&](const QString &name, const QString &value,
+                           const QString &phone = QString()) {
+        Writer(int(TCustomerTable::Customer))
+            .StoreCustomerField(n.LicNum, n.BillNum, name, phone, value);
+    };
+    const QString L = Trim(Line(r));
+    if (x.Bill.Exec(L)) {
+        n.LicNum = x.Bill.Match(1);
+        n.BillNum = x.Bill.Match(2);
+        store(QStringLiteral("Лицевой счет абонента"), x.Bill.Match(1));
+        store(QStringLiteral("Счет к оплате"), x.Bill.Match(2));
+    }
+    if (x.Spent.Exec(L))
+        store(QStringLiteral("Израсходовано за период"), x.Spent.Match(1));
+    if (x.Taxes.Exec(L))
+        store(QStringLiteral("В том числе налоги"), x.Taxes.Match(1));
+    if (x.Due.Exec(L)) {
+        store(QStringLiteral("К оплате (дата)"), x.Due.Match(1));
+        store(QStringLiteral("К оплате (сумма)"), x.Due.Match(2));
+    }
+    if (x.Rest.Exec(L)) {
+        store(QStringLiteral("Остаток (дата)"), x.Rest.Match(1));
+        store(QStringLiteral("Остаток (сумма)"), x.Rest.Match(2));
+    }
+    if (x.Number.Exec(L) && x.Sim.Exec(Line(r + 6)))
+        store(QStringLiteral("Номер SIM-карты"), x.Sim.Match(1), x.Number.Match(1));
+    if (x.Invoice.Exec(L)) {
+        store(QStringLiteral("Счет-фактура (номер)"), x.Invoice.Match(1));
+        store(QStringLiteral("Счет-фактура (от)"), x.Invoice.Match(2));
+        if (x.Period.Exec(Line(r + 4))) {
+            store(QStringLiteral("Счет-фактура за период (с)"), x.Period.Match(1));
+            store(QStringLiteral("Счет-фактура за период (по)"), x.Period.Match(2));
+        }
+    }
+}
+
+void TMtsHtmlLoader::ReadBillNumberAndDate(qsizetype r) {
+    TExpressions &x = *FExpr;
+    const QString L = Trim(Line(r));
+    if (x.Bill.Exec(L))
+        Writer(int(TCustomerTable::Customer_151_152))
+            .StoreCustomerField(QStringLiteral("Номер счета"), x.Bill.Match(2));
+    if (x.BillDate.Exec(L))
+        Writer(int(TCustomerTable::Customer_151_152))
+            .StoreCustomerField(QStringLiteral("Дата счета"), x.BillDate.Match(1));
+}
+
+void TMtsHtmlLoader::ReadAmountDue(qsizetype r) {
+    TExpressions &x = *FExpr;
+    const QString L = Trim(Line(r));
+    if (!L.contains(QStringLiteral(">К оплате")) || !x.AmountDue.Exec(L))
+        return;
+    const Rtl::Currency amount = CommonMethods::MyStrToCurr(x.AmountDue.Match(1));
+    Writer(int(TCustomerTable::Customer_213))
+        .StoreCustomerField(QStringLiteral("К оплате"), AmountWithoutVat(amount));
+}
+
+void TMtsHtmlLoader::Scan(qsizetype &r) {
+    static const QStringList rowStarts = {
+        QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt;\">"),
+        QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt\">"),
+        QStringLiteral("<tr style=\"font-weight: normal; font-size: 6pt;\">")};
+
+    const TSettings &settings = TSettings::Current();
+    const int client = settings.ClientNumber;
+    const qsizetype count = FLines.size();
+    const auto percent = [&](qsizetype i) { return int(i * 100 / count); };
+    bool stopped = false;
+    for (r = 1; r < count - TrailingLines; ++r) {
+        if (!IsProcessing()) {
+            stopped = true;
+            break;
+        }
+        const QString &raw = FLines.at(r);
+        const QString L = Trim(raw);
+
+        if (client >= 133 && client <= 135)
+            ReadCustomerFields(r);
+        else if (client == 151 || client == 152)
+            ReadBillNumberAndDate(r);
+        else if (client == 213)
+            ReadAmountDue(r);
+
+        if (FVariant.ChargeHeaders.contains(L)) {
+            SetLoadPercent(percent(r));
+            try {
+                ParseCharges(r);
+            } catch (const std::exception &e) {
+                throw TxException::CreateFmt(
+                    QStringLiteral("Ошибка при обработке абонентской платы и прочих "
+                                   "расходов\r\nСтрока: %d\r\n"),
+                    {int(r)}, {FVariant.GuidCharges}, &e);
+            }
+        }
+
+        if (settings.MtsHtml_UseCorrectTable && L.contains(DiscountText))
+            ApplyDiscountCorrection(Cell(r + 1));
+
+        TryPhoneHeaders(r, L);
+
+        if (!FUtf8)
+            continue;
+        bool rowStart = FExpr->DateCell.Exec(raw) || FExpr->DateText.Exec(raw);
+        if (!rowStart) {
+            const QString previous = Trim(Line(r - 1));
+            for (const QString &t : rowStarts)
+                rowStart = rowStart || previous.compare(t, Qt::CaseInsensitive) == 0;
+        }
+        if (!rowStart)
+            continue;
+        FCallRec.Clear();
+        FCallRec.PhoneNum = FCurrentPhone;
+        bool isRow = false;
+        try {
+            isRow = ParseCallRow(r - 1);
+        } catch (const std::exception &e) {
+            throw TxException::CreateFmt(
+                QStringLiteral("Ошибка при обработке информации о звонке\r\nСтрока: %d\r\n"),
+                {int(r)}, {FVariant.GuidCallRow}, &e);
+        }
+        if (isRow && (!FCallRec.PhoneNum.isEmpty() || FCallRec.Duration != 0 ||
+                      FCallRec.Cost != Rtl::Currency(0)))
+            LoadCallBack(&FCallRec, percent(r));
+    }
+    if (!stopped && !FRecognised)
+        throw TxException(QStringLiteral("Не удалось распознать страницу счета МТС: в файле нет "
+                                         "ни заголовка телефона, ни блока начислений, ни "
+                                         "строки звонка"),
+                          {FVariant.GuidUnknownLayout});
+}
+
+void TMtsHtmlLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('/');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+
+    // The page and the client-table writers live for this file only, however it ends.
+    struct TPerFile {
+        TMtsHtmlLoader &Loader;
+        ~TPerFile() {
+            Loader.FADOCustomer.reset();
+            Loader.FLines = QStringList();
+            Loader.FPageLines = 0;
+        }
+    } perFile{*this};
+    FADOCustomer = std::make_unique<TCustomerTables>();
+    FCurrentPhone.clear();
+    FUtf8 = false;
+    FRecognised = false;
+
+    qsizetype r = 0;
+    try {
+        LoadLines(FileName);
+        Scan(r);
+    } catch (const std::exception &e) {
+        if (FVariant.RaiseOnError)
+            throw TxException::CreateFmt(
+                QStringLiteral("Ошибка во время загрузки файла \"%s\", строка %d:"),
+                {FileName, int(r + 1)}, {FVariant.GuidLoad}, &e);
+        ShowLoadError(FileName, int(r + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::MTS::HtmlCommon

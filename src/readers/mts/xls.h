@@ -1,0 +1,43 @@
+#pragma once
+
+#include "import/customloader.h"
+
+#include <QString>
+
+namespace Platform {
+class TXmlNode;
+}
+namespace Korimo::Storage {
+class TCustomerWriter;
+}
+
+namespace Korimo::Loaders::MTS::XLS {
+
+// The operator's workbook saved as XML Spreadsheet 2003 text (despite the "*.xls" mask): the
+// summary sheet gives the charges per phone and the discount texts, the detail sheets the
+// calls, the bill sheet the bill number and date of clients 151 and 152.
+class TLoader : public TCustomLoader {
+public:
+    TLoader();
+
+    void LoadDetail(const QString &FileName) override;
+
+    // The field routines, for tests.
+    static QString ParseCallDateTime(const QString &Date, const QString &Time);
+    static quint32 ParseDuration(const QString &W);
+    static quint32 ParseTrafficVolume(const QString &W);
+    static QString ServiceToServicePrep(const QString &Service, const QString &Abonent,
+                                        const QString &W);
+    static QString ServiceToZone(const QString &ZonePC, const QString &ZoneVTK,
+                                 const QString &Service);
+    static QString ExtractText(const QString &text, const QString &StartMarker,
+                               const QString &EndMarker);
+
+private:
+    void LoadSummarySheet(const Platform::TXmlNode &Worksheet);
+    void LoadDetailSheet(const Platform::TXmlNode &Worksheet);
+    void LoadBillSheet(const Platform::TXmlNode &Worksheet, Storage::TCustomerWriter *Customer);
+    void ApplyDiscountCorrection(const QString &Discount);
+};
+
+} // namespace Korimo::Loaders::MTS::XLS

@@ -1,0 +1,438 @@
+#include "readers/mts/xml_sax.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "platform/codepage/codepage.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "storage/customertables.h"
+#include "storage/datbaseconnections.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace Korimo::Loaders::MTS::XML_SAX {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Common::TSettings;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Classes::MySaxReader::TMySaxReader;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString DiscountKind =
+    QStringLiteral("Связка со счетом (Скидка не уменьшающая налоговую базу)");
+
+// A whole number of decimal digits with an optional sign, blanks around it allowed.
+bool ReadInt(QStringView text, qint64 &value) {
+    const QString s = text.trimmed().toString();
+    return !s.isEmpty() && Rtl::TryStrToInt64(s, value);
+}
+
+// h:mm:ss as a clock time (0..23, 0..59, 0..59); false for any other text.
+bool ReadClockTime(const QString &text, quint32 &seconds) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return false;
+    qint64 v[3];
+    for (int i = 0; i < 3; ++i)
+        if (!ReadInt(parts[i], v[i]) || v[i] < 0)
+            return false;
+    if (v[0] > 23 || v[1] > 59 || v[2] > 59)
+        return false;
+    seconds = quint32(v[0] * 3600 + v[1] * 60 + v[2]);
+    return true;
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("МТС: XML"), QStringLiteral("01.08.2014"), QString(),
+                  QStringLiteral("*.xml"), QStringLiteral("*.xml|*.xml|*.*|*.*"));
+}
+
+TLoader::~TLoader() = default;
+
+// ---- Field routines ------------------------------------------------------------------------
+
+QString TLoader::AttributeValue(const QStringList &Attributes, const QString &Name) {
+    for (const QString &item : Attributes) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq == Name.size() && QStringView(item).left(eq).compare(Name, Qt::CaseInsensitive) == 0)
+            return item.mid(eq + 1);
+    }
+    return QString();
+}
+
+QString TLoader::ParseCallDateTime(const QString &d, const QString &t) {
+    QString time = t;
+    if (time.size() == 7)
+        time.prepend(QLatin1Char('0'));
+    QString text;
+    if (!time.isEmpty()) {
+        text = d + QLatin1Char(' ') + time;
+    } else {
+        text = d;
+        if (text.size() == 18)
+            text.insert(11, QLatin1Char('0'));
+    }
+    if (text.size() != 19)
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"), {text},
+                                     {QStringLiteral("{1DA4B2F2-28FF-49CB-9865-6E88AA0E168F}")});
+    const QString result = text.mid(6, 4) + text.mid(3, 2) + text.mid(0, 2) + text.mid(11, 2) +
+                           text.mid(14, 2) + text.mid(17, 2);
+    qint64 n = 0;
+    if (!Rtl::TryStrToInt64(result, n))
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"), {text},
+                                     {QStringLiteral("{A24F9301-38F7-44CB-ADC1-29470B541D99}")});
+    return result;
+}
+
+quint32 TLoader::ParseDuration(const QString &du) {
+    const QString text = du.trimmed();
+    static const QRegularExpression minutesSeconds(QStringLiteral("^(\\d+):(\\d\\d)$"));
+    const auto fail = [&]() {
+        return TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""), {text},
+            {QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}")});
+    };
+    const qsizetype colons = text.count(QLatin1Char(':'));
+    if (colons > 0) {
+        const QRegularExpressionMatch m = minutesSeconds.match(text);
+        if (m.hasMatch()) {
+            bool ok = false;
+            const qint64 minutes = m.captured(1).toLongLong(&ok);
+            const qint64 total = minutes * 60 + m.captured(2).toInt();
+            if (!ok || total > qint64(0xFFFFFFFFu))
+                throw fail();
+            return quint32(total);
+        }
+        quint32 seconds = 0;
+        if (colons > 2 ||
+            !ReadClockTime(colons == 1 ? QStringLiteral("00:") + text : text, seconds))
+            throw fail();
+        return seconds;
+    }
+    qint64 n = 0;
+    if (!ReadInt(text, n) || n < 0 || n > qint64(0xFFFFFFFFu))
+        throw fail();
+    return quint32(n);
+}
+
+quint32 TLoader::ParseTrafficVolume(const QString &du) {
+    QString text = du;
+    text.remove(QStringLiteral("кб"), Qt::CaseInsensitive);
+    text.remove(QStringLiteral("kb"), Qt::CaseInsensitive);
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    Rtl::TFormatSettings fs = Rtl::FormatSettings();
+    fs.DecimalSeparator = QLatin1Char('.');
+    double v = 0;
+    if (!Rtl::TryStrToFloat(text.trimmed(), v, fs) || !std::isfinite(v) || v < 0 ||
+        v * 1024 >= 4294967296.0)
+        throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
+                                     {text},
+                                     {QStringLiteral("{77CA3BE2-8283-4CD3-8D91-43A3B02529C7}")});
+    return quint32(std::trunc(v * 1024));
+}
+
+QString TLoader::ServiceToServicePrep(const QString &s) {
+    const QString lower = s.toLower();
+    if (lower.contains(QStringLiteral("телеф")))
+        return CC::SP_CALL;
+    if (lower.contains(QStringLiteral("sms")))
+        return CC::SP_SMS;
+    if (lower.contains(QStringLiteral("gprs")))
+        return CC::SP_INTERNET;
+    return CC::SP_OTHER;
+}
+
+QString TLoader::ServiceToZone(const QString &ZonePC, const QString &ZoneVTK,
+                               const QString &Service) {
+    if (!ZonePC.isEmpty() && ZonePC != QStringLiteral("Переадресация") &&
+        ZonePC != QStringLiteral("ТЗ Область") && !ZonePC.contains(QStringLiteral("- Область")) &&
+        ZonePC != QStringLiteral("Любимый номер") &&
+        !ZonePC.contains(QStringLiteral("Домашний макрорегион")))
+        return CC::ZONE_ROUM;
+    const bool telephony = Service == QStringLiteral("Телеф.");
+    if (telephony && !ZoneVTK.isEmpty() && ZoneVTK != QStringLiteral("Internet"))
+        return CC::ZONE_MG;
+    if (telephony)
+        return CC::ZONE_LOCAL;
+    return CC::ZONE_OTHER;
+}
+
+QString TLoader::AbonentToAbonentPrep(const QString &n) {
+    return n.startsWith(QStringLiteral("<--")) ? n.mid(3) : n;
+}
+
+QString TLoader::AbonentToDirection(const QString &n) {
+    return n.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
+}
+
+QString TLoader::ExtractText(const QString &text, const QString &BeginMarker,
+                             const QString &EndMarker) {
+    QString s = text;
+    if (!BeginMarker.isEmpty()) {
+        const qsizetype p = s.indexOf(BeginMarker);
+        if (p >= 0)
+            s.remove(0, p + BeginMarker.size());
+    }
+    if (!EndMarker.isEmpty()) {
+        const qsizetype p = s.indexOf(EndMarker);
+        if (p >= 0)
+            s.truncate(p);
+    }
+    return CommonMethods::HtmlToStr(s, false).trimmed();
+}
+
+// ---- Loading -------------------------------------------------------------------------------
+
+const QString &TLoader::ElementName(int Level) const {
+    static const QString none;
+    return Level >= 0 && Level <= MaxLevel ? FElementsChain[size_t(Level)].Name : none;
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+    FExceptionMessage.clear();
+
+    const int client = TSettings::Current().ClientNumber;
+    if (client == 151 || client == 152)
+        ReadBillNumberAndDate(FileName);
+
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Rtl::EFOpenError(
+            QStringLiteral("Не удается открыть файл \"%1\": %2").arg(FileName, file.errorString()));
+    FDetailFS = &file;
+    FDetailSize = file.size();
+    struct Release {
+        TLoader *self;
+        ~Release() {
+            self->FDetailFS = nullptr;
+            for (TChainEntry &e : self->FElementsChain) {
+                e.Name.clear();
+                e.Attributes.clear();
+            }
+        }
+    } release{this};
+    FXMLReader.parse(
+        file, [this](int kind, const void *record) { return HandleSaxEvent(kind, record); },
+        [this](int kind, const QString &message, int line, int column) {
+            return HandleSaxError(kind, message, line, column);
+        });
+}
+
+bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
+    if (!IsProcessing())
+        return false;
+    try {
+        SetLoadPercent(FDetailSize > 0 ? int(FDetailFS->pos() * 100 / FDetailSize) : 0);
+        LoadCallBack(nullptr, LoadPercent());
+
+        switch (Kind) {
+        case TMySaxReader::ekStartDocument:
+            FCurrentElementLevel = -1;
+            break;
+        case TMySaxReader::ekStartElement: {
+            const auto &rec = *static_cast<const TMySaxReader::TStartElement *>(Record);
+            if (FCurrentElementLevel >= MaxLevel)
+                throw TxException::CreateFmt(
+                    QStringLiteral("Вложенность элементов XML документа больше %d уровня "
+                                   "(элемент \"%s\")"),
+                    {MaxLevel + 1, rec.LocalName},
+                    {QStringLiteral("{D2BFC47E-767F-40D3-8F5F-9A3BF27392A6}")});
+            ++FCurrentElementLevel;
+            TChainEntry &entry = FElementsChain[size_t(FCurrentElementLevel)];
+            entry.Name = rec.LocalName;
+            entry.Attributes = rec.Attributes;
+            if (FCurrentElementLevel == 1) {
+                if (rec.LocalName == QStringLiteral("rp"))
+                    FWhatFunctionNeed = fAbonPlata;
+                else if (rec.LocalName == QStringLiteral("ds"))
+                    FWhatFunctionNeed = fCalls;
+            }
+            break;
+        }
+        case TMySaxReader::ekEndElement: {
+            const auto &rec = *static_cast<const TMySaxReader::TEndElement *>(Record);
+            if (FCurrentElementLevel >= 0 && FCurrentElementLevel <= MaxLevel) {
+                TChainEntry &entry = FElementsChain[size_t(FCurrentElementLevel)];
+                entry.Name.clear();
+                entry.Attributes.clear();
+            }
+            if (FCurrentElementLevel == 1 &&
+                (rec.LocalName == QStringLiteral("rp") || rec.LocalName == QStringLiteral("ds")))
+                FWhatFunctionNeed = fNone;
+            --FCurrentElementLevel;
+            break;
+        }
+        default:
+            break;
+        }
+
+        switch (FWhatFunctionNeed) {
+        case fAbonPlata:
+            HandlePaymentsSection(Kind);
+            break;
+        case fCalls:
+            HandleCallsSection(Kind);
+            break;
+        case fNone:
+            break;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        FExceptionMessage = Rtl::ExceptionMessage(e);
+        throw;
+    }
+}
+
+bool TLoader::HandleSaxError(int Kind, const QString &Message, int Line, int Column) {
+    Q_UNUSED(Kind);
+    Q_UNUSED(Message);
+    if (FExceptionMessage.isEmpty())
+        return false;
+    Platform::Dialogs::Error(QStringLiteral("Ошибка загрузки детализации\r\n") +
+                                 QStringLiteral("Строка: ") + QString::number(Line) +
+                                 QStringLiteral("\r\n") + QStringLiteral("Столбец: ") +
+                                 QString::number(Column) + QStringLiteral("\r\n") +
+                                 QStringLiteral("Сообщение: \r\n") + FExceptionMessage,
+                             TMySaxReader::ParseErrorCaption);
+    return true;
+}
+
+void TLoader::HandleCallsSection(int Kind) {
+    if (Kind != TMySaxReader::ekStartElement || !IsProcessing())
+        return;
+    const int level = FCurrentElementLevel;
+    const TChainEntry &entry = FElementsChain[size_t(level)];
+    if (level == 1 && entry.Name == QStringLiteral("ds") &&
+        ElementName(0) == QStringLiteral("Report")) {
+        FCurrentPhoneNum = AttributeValue(entry.Attributes, QStringLiteral("n")).right(10);
+    } else if (level == 2 && entry.Name == QStringLiteral("i") &&
+               ElementName(1) == QStringLiteral("ds")) {
+        FillCallFromAttributes(entry.Attributes);
+        LoadCallBack(&FCallRec, LoadPercent());
+    }
+}
+
+void TLoader::FillCallFromAttributes(const QStringList &Attributes) {
+    const auto attr = [&](const char *name) {
+        return AttributeValue(Attributes, QLatin1String(name));
+    };
+    Korimo::Types::TCallRec &rec = FCallRec;
+    rec.Clear();
+    rec.PhoneNum = FCurrentPhoneNum;
+    rec.CallDateTime = ParseCallDateTime(attr("d"), attr("t"));
+    const QString n = attr("n");
+    rec.Abonent = n;
+    rec.AbonentPrep = AbonentToAbonentPrep(n);
+    rec.Direction = AbonentToDirection(n);
+    rec.ZonePC = attr("zp");
+    rec.ZoneVTK = attr("zv");
+    rec.Service = attr("s");
+    rec.ServicePrep = ServiceToServicePrep(rec.Service);
+    rec.Cost = CommonMethods::MyStrToFloat(attr("c"));
+    rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+
+    const QString du = attr("du");
+    if (du.contains(QStringLiteral("kb"), Qt::CaseInsensitive) || du.contains(QStringLiteral("кб")))
+        rec.ServicePrep = CC::SP_INTERNET;
+    if (rec.ServicePrep == CC::SP_INTERNET && du.contains(QLatin1Char(':')))
+        rec.ServicePrep = du == QStringLiteral("0: 01") || du == QStringLiteral("0:01")
+                              ? CC::SP_SMS
+                              : CC::SP_CALL;
+    if (rec.ServicePrep == CC::SP_INTERNET)
+        rec.Duration = ParseTrafficVolume(du);
+    else
+        rec.Duration = du.trimmed().isEmpty() ? 0 : ParseDuration(du);
+}
+
+void TLoader::HandlePaymentsSection(int Kind) {
+    if (Kind != TMySaxReader::ekStartElement || !IsProcessing())
+        return;
+    const int level = FCurrentElementLevel;
+    const TChainEntry &entry = FElementsChain[size_t(level)];
+    if (level == 3 && entry.Name == QStringLiteral("ps") &&
+        ElementName(2) == QStringLiteral("pss")) {
+        FCurrentPhoneNum = AttributeValue(entry.Attributes, QStringLiteral("m")).right(10);
+        const Rtl::Currency tax = CommonMethods::MyStrToFloatDef(
+            AttributeValue(entry.Attributes, QStringLiteral("t")), Rtl::Currency());
+        const Rtl::Currency amount = CommonMethods::MyStrToFloatDef(
+            AttributeValue(entry.Attributes, QStringLiteral("a")), Rtl::Currency());
+        LoadPlataRecord(FCurrentPhoneNum, CC::SP_TOTAL_PLATA, QString(), amount - tax,
+                        LoadPercent());
+        LoadPlataRecord(FCurrentPhoneNum, CC::SP_NDS_PLATA, QString(), tax, LoadPercent());
+    } else if (level == 4 && entry.Name == QStringLiteral("sc") &&
+               ElementName(3) == QStringLiteral("ps") && ElementName(2) == QStringLiteral("pss")) {
+        FCurrentPhoneNum =
+            AttributeValue(FElementsChain[3].Attributes, QStringLiteral("m")).right(10);
+        const QString group = AttributeValue(entry.Attributes, QStringLiteral("s")).toLower();
+        const Rtl::Currency amount =
+            CommonMethods::MyStrToFloat(AttributeValue(entry.Attributes, QStringLiteral("a")));
+        const QString &code = group == QStringLiteral("периодические услуги") ? CC::SP_ABON_PLATA
+                              : group == QStringLiteral("телефонные услуги")  ? CC::SP_CALLS_PLATA
+                                                                              : CC::SP_OTHER_PLATA;
+        LoadPlataRecord(FCurrentPhoneNum, code, QString(), amount, LoadPercent());
+    } else if (entry.Name == QStringLiteral("c") && TSettings::Current().MtsHtml_UseCorrectTable) {
+        const QString m = AttributeValue(entry.Attributes, QStringLiteral("m"));
+        if (AttributeValue(entry.Attributes, QStringLiteral("t")) == DiscountKind && !m.isEmpty())
+            ApplyDiscountCorrection(m);
+    }
+}
+
+void TLoader::ApplyDiscountCorrection(const QString &m) {
+    QString text = ExtractText(m, QString(), QStringLiteral("Скидка"));
+    text.replace(QStringLiteral(", "), QStringLiteral("\n"));
+    text.replace(QStringLiteral("-"), QStringLiteral("\n$"));
+    QStringList phones;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (!line.contains(QLatin1Char('$'))) {
+            phones.append(line.right(10));
+            continue;
+        }
+        QString amount = ExtractText(line, QStringLiteral("$"), QString()).trimmed();
+        amount.replace(QLatin1Char(','), QLatin1Char('.'));
+        Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+        const double v = Rtl::StrToFloatDef(amount, CC::NOT_A_NUMBER);
+        if (v != CC::NOT_A_NUMBER) {
+            const Rtl::Currency discount = Rtl::Currency::FromDouble(-(v - v / CC::NDS_18_DIVIDER));
+            for (const QString &phone : phones)
+                LoadPlataRecord(phone, CC::SP_OTHER_PLATA, CC::SP_OTHER_PLATA, discount, 0);
+        }
+        phones.clear();
+    }
+}
+
+void TLoader::ReadBillNumberAndDate(const QString &FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Rtl::EFOpenError(
+            QStringLiteral("Не удается открыть файл \"%1\": %2").arg(FileName, file.errorString()));
+    const QString head = Platform::CodePage::DecodeAnsi(file.read(1023));
+    Platform::TRegExpr re(
+        QStringLiteral("<b .*? bn=\"(\\d+)\" .*? bd=\"(\\d{2}\\.\\d{2}\\.\\d{4})\""));
+    if (!re.Exec(head))
+        return;
+    using DataModules::DatBaseConnections::frmDM;
+    if (!frmDM)
+        throw TxException(QStringLiteral("Нет подключения к базе детализации"),
+                          {QStringLiteral("{C7C23856-85BE-45BE-B39E-BE7992089BAE}")});
+    Storage::TCustomerWriter customer(*frmDM->ADOConnectionDetail,
+                                      Storage::TCustomerTable::Customer_151_152);
+    customer.StoreCustomerField(QStringLiteral("Номер счета"), re.Match(1));
+    customer.StoreCustomerField(QStringLiteral("Дата счета"), re.Match(2));
+}
+
+} // namespace Korimo::Loaders::MTS::XML_SAX

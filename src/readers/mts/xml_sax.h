@@ -1,0 +1,68 @@
+#pragma once
+
+#include "import/customloader.h"
+#include "import/mysaxreader.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+namespace Korimo::Loaders::MTS::XML_SAX {
+
+// The operator's XML bill read as a stream of events: payments ("rp") become charges, the
+// call detail of each phone ("ds") becomes calls. Only the chain of open elements is kept.
+class TLoader : public TCustomLoader {
+public:
+    // Levels 0 .. MaxLevel of the chain of open elements.
+    static constexpr int MaxLevel = 50;
+
+    TLoader();
+    ~TLoader() override;
+
+    void LoadDetail(const QString &FileName) override;
+
+    // The field routines, for tests.
+    static QString ParseCallDateTime(const QString &d, const QString &t);
+    static quint32 ParseDuration(const QString &du);
+    static quint32 ParseTrafficVolume(const QString &du);
+    static QString ServiceToServicePrep(const QString &s);
+    static QString ServiceToZone(const QString &ZonePC, const QString &ZoneVTK,
+                                 const QString &Service);
+    static QString AbonentToAbonentPrep(const QString &n);
+    static QString AbonentToDirection(const QString &n);
+    static QString ExtractText(const QString &text, const QString &BeginMarker,
+                               const QString &EndMarker);
+    // A "name=value" list read by name without regard to letter case; empty when absent.
+    static QString AttributeValue(const QStringList &Attributes, const QString &Name);
+
+private:
+    enum TWhatFunctionNeed { fNone, fAbonPlata, fCalls };
+    struct TChainEntry {
+        QString Name;
+        QStringList Attributes;
+    };
+
+    bool HandleSaxEvent(int Kind, const void *Record);
+    bool HandleSaxError(int Kind, const QString &Message, int Line, int Column);
+    void HandlePaymentsSection(int Kind);
+    void HandleCallsSection(int Kind);
+    void FillCallFromAttributes(const QStringList &Attributes);
+    void ApplyDiscountCorrection(const QString &m);
+    void ReadBillNumberAndDate(const QString &FileName);
+    // The name of the open element at a level, empty outside the chain.
+    const QString &ElementName(int Level) const;
+
+    Korimo::Classes::MySaxReader::TMySaxReader FXMLReader;
+    QFile *FDetailFS = nullptr;
+    qint64 FDetailSize = 0; // taken once: asking the file at every event costs a system call
+    QString FCurrentPhoneNum;
+    TWhatFunctionNeed FWhatFunctionNeed = fNone;
+    QString FExceptionMessage;
+    int FCurrentElementLevel = -1;
+    std::array<TChainEntry, MaxLevel + 1> FElementsChain;
+};
+
+} // namespace Korimo::Loaders::MTS::XML_SAX

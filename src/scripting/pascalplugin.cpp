@@ -1,0 +1,251 @@
+#include "scripting/pascalplugin.h"
+
+#include "core/commonmethods.h"
+#include "platform/codepage/codepage.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/pascal/engine.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "scripting/upsi_application.h"
+#include "scripting/upsi_db.h"
+#include "scripting/upsi_tregexp.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace Korimo::Loaders::Universal::PascalPlugin {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::TCallRec;
+using namespace Platform::Pascal;
+namespace Plugins = Korimo::Classes::Plugins;
+
+namespace {
+
+void FromScript(QString &to, const Value &v) {
+    to = v.toString();
+}
+void FromScript(quint32 &to, const Value &v) {
+    to = quint32(v.toInt());
+}
+void FromScript(Rtl::Currency &to, const Value &v) {
+    to = v.toCurr();
+}
+
+// The script's record in the layout of the plug-in record.
+TCallRec::TPluginCallRec PluginCallRec(const Value &rec) {
+    TCallRec::TPluginCallRec r;
+    int i = 0;
+#define TARVEXA_FROM_SCRIPT(type, name, script) FromScript(r.name, rec.fieldAt(i++));
+    TARVEXA_CALLREC_FIELDS(TARVEXA_FROM_SCRIPT)
+#undef TARVEXA_FROM_SCRIPT
+    return r;
+}
+
+QString CanonicalPath(const QString &fileName) {
+    return QFileInfo(fileName).canonicalFilePath();
+}
+
+} // namespace
+
+TLoader::TLoader() : FPSScript(std::make_unique<Engine>()) {
+    SetLoaderInfo(QStringLiteral("Загрузка с помощью плагина"), QStringLiteral("11.07.2014"),
+                  QString(), QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
+    PSScriptCompImport();
+    PSScriptExecImport();
+    PSScriptCompile();
+    Engine &e = *FPSScript;
+    e.setFileReading(true);
+    e.setFileFilter([this](const QString &fileName) {
+        const QString path = CanonicalPath(fileName);
+        return !path.isEmpty() && path == CanonicalPath(FDetailFileName);
+    });
+    e.setStopCheck([this] { return Stopped(); });
+}
+
+TLoader::~TLoader() = default;
+
+bool TLoader::Stopped() const {
+    return FProcessing && !*FProcessing;
+}
+
+double TLoader::StrToFloatDef(const QString &S, double Default) {
+    QString s = S;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    double value = 0;
+    return Rtl::TryStrToFloat(s, value) ? value : Default;
+}
+
+// The standard imports: the engine's own base classes, string list and streams are always
+// there; data sets, the application object and the regular expression are added here.
+void TLoader::PSScriptCompImport() {
+    Engine &e = *FPSScript;
+    Plugins::uPSI_Application::SIRegister_TApplication(e);
+    Plugins::uPSI_DB::SIRegister_DB(e);
+    Plugins::uPSI_TRegExp::SIRegister_TRegExp(e);
+}
+
+void TLoader::PSScriptExecImport() {
+    Engine &e = *FPSScript;
+    Plugins::uPSI_Application::RIRegister_TApplication(e);
+    Plugins::uPSI_DB::RIRegister_DB(e);
+    Plugins::uPSI_TRegExp::RIRegister_TRegExp(e);
+}
+
+void TLoader::PSScriptCompile() {
+    Engine &e = *FPSScript;
+    e.registerVariable(QStringLiteral("Application"), QStringLiteral("TApplication"));
+    e.registerFunction(
+        QStringLiteral(
+            "function InputQueryStr(ACaption, APrompt: string; var Value: string): boolean;"),
+        [](CallArgs &a) {
+            Platform::InputRequest r;
+            r.caption = a.str(0);
+            r.prompt = a.str(1);
+            r.value = a.str(2);
+            const std::optional<QString> v = Platform::Dialogs::Input(r);
+            if (v)
+                a[2] = Value::Str(*v);
+            return Value::Bool(v.has_value());
+        });
+    e.registerFunction(
+        QStringLiteral(
+            "function InputQueryDbl(ACaption, APrompt: string; var Value: double): boolean;"),
+        [](CallArgs &a) {
+            Platform::InputRequest r;
+            r.caption = a.str(0);
+            r.prompt = a.str(1);
+            Rtl::TFormatSettings fs = Rtl::FormatSettings();
+            fs.DecimalSeparator = QLatin1Char('.');
+            r.value = Rtl::FloatToStr(a.real(2), fs);
+            const std::optional<QString> v = Platform::Dialogs::Input(r);
+            if (!v)
+                return Value::Bool(false);
+            QString t = *v;
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            double d = 0;
+            if (!Rtl::TryStrToFloat(t, d, fs))
+                return Value::Bool(false);
+            a[2] = Value::Float(d);
+            return Value::Bool(true);
+        });
+    e.registerFunction(
+        QStringLiteral(
+            "function InputQueryInt(ACaption, APrompt: string; var Value: integer): boolean;"),
+        [](CallArgs &a) {
+            Platform::InputRequest r;
+            r.caption = a.str(0);
+            r.prompt = a.str(1);
+            r.value = QString::number(a.integer(2));
+            const std::optional<QString> v = Platform::Dialogs::Input(r);
+            int n = 0;
+            if (!v || !Rtl::TryStrToInt(*v, n))
+                return Value::Bool(false);
+            a[2] = Value::Int(n);
+            return Value::Bool(true);
+        });
+    e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"),
+                       [](CallArgs &a) {
+                           Platform::Dialogs::ShowMessage(a.str(0));
+                           return Value();
+                       });
+    e.registerFunction(
+        QStringLiteral("function RightStr(const AText: String; const ACount: Integer): String;"),
+        [](CallArgs &a) {
+            const qint64 n = a.integer(1);
+            return Value::Str(n <= 0 ? QString()
+                                     : a.str(0).right(int(std::min<qint64>(n, 1 << 30))));
+        });
+    e.registerFunction(
+        QStringLiteral("function LeftStr(const AText: String; const ACount: Integer): String;"),
+        [](CallArgs &a) {
+            const qint64 n = a.integer(1);
+            return Value::Str(n <= 0 ? QString()
+                                     : a.str(0).left(int(std::min<qint64>(n, 1 << 30))));
+        });
+    e.registerFunction(QStringLiteral("procedure CommonMethods.wait (msec: cardinal);"),
+                       [](CallArgs &a) {
+                           CommonMethods::wait(unsigned(a.integer(0)));
+                           a.engine().pollStop();
+                           return Value();
+                       });
+    // Format: the engine's own, "function Format(const Format: string; const Args: array of
+    // const): string;", with the process-wide number format.
+    e.registerFunction(
+        QStringLiteral(
+            "function StrToFloatDef(const S: string; const Default: Extended): Extended;"),
+        [](CallArgs &a) { return Value::Float(StrToFloatDef(a.str(0), a.real(1))); });
+    e.registerFunction(QStringLiteral("function Processing: boolean;"),
+                       [this](CallArgs &) { return Value::Bool(*GetProcessing()); });
+    e.registerFunction(QStringLiteral("function DetailFileName: string;"),
+                       [this](CallArgs &) { return Value::Str(FDetailFileName); });
+    e.registerType(QStringLiteral("TCallRec"), Korimo::Types::TCallRecScriptDeclaration);
+    e.registerFunction(
+        QStringLiteral("procedure LoadCallBack (const CallRec: TCallRec; LoadPercent: integer)"),
+        [this](CallArgs &a) {
+            TCallRec rec;
+            rec.Clear();
+            rec.AssignPluginCallRec(PluginCallRec(a[0]));
+            LoadCallBack(&rec, int(a.integer(1)));
+            a.engine().pollStop();
+            return Value();
+        });
+    const Type *callRec = e.findType(QStringLiteral("TCallRec"));
+    e.registerFunction(QStringLiteral("procedure EmptyCallRec(var CallRec: TCallRec);"),
+                       [callRec](CallArgs &a) {
+                           a[0] = callRec->defaultValue();
+                           return Value();
+                       });
+}
+
+void TLoader::PSScriptExecute() {
+    FPSScript->setVariable(QStringLiteral("Application"),
+                           Plugins::uPSI_Application::ApplicationObject(*FPSScript));
+}
+
+QString TLoader::ChoosePluginFile() {
+    return Platform::Dialogs::OpenFile(QString::fromUtf8(PluginDialogCaption),
+                                       QString::fromUtf8(PluginDialogFilter));
+}
+
+bool TLoader::CompilePluginFile(const QString &PluginFile) {
+    QFile f(PluginFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Rtl::Exception(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(PluginFile, f.errorString()));
+    return FPSScript->compile(Platform::CodePage::DecodeText(f.readAll()));
+}
+
+void TLoader::ShowCompilerMessages() {
+    QStringList texts;
+    for (const Message &m : FPSScript->messages())
+        texts.append(m.toString());
+    Platform::Dialogs::ShowMessage(texts.join(QStringLiteral("\r\n")));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    // After a stop the remaining files of the run are not asked for.
+    if (Stopped())
+        return;
+    const QString pluginFile = ChoosePluginFile();
+    if (pluginFile.isEmpty())
+        return;
+    FDetailFileName = FileName;
+    if (!CompilePluginFile(pluginFile)) {
+        ShowCompilerMessages();
+        return;
+    }
+    PSScriptExecute();
+    if (FPSScript->execute())
+        return;
+    const RuntimeError &err = FPSScript->runtimeError();
+    if (err.stopped)
+        return;
+    QString text = err.message;
+    if (err.line > 0)
+        text += QStringLiteral(" at %1:%2").arg(err.line).arg(err.column);
+    Platform::Dialogs::ShowMessage(text);
+}
+
+} // namespace Korimo::Loaders::Universal::PascalPlugin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "import/customloader.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Platform::Pascal {
+class Engine;
+}
+
+namespace Korimo::Loaders::Universal::PascalPlugin {
+
+// A reader written by the user as a script: for every detail file it asks for a plug-in
+// (".txlp"), compiles it and runs it; the script reads the detail file itself and delivers
+// its records through LoadCallBack. The script may read the detail file it is given and
+// nothing else; it writes no files and starts nothing. The stop button ends the run (the
+// engine polls the processing flag) and keeps the records delivered.
+class TLoader : public TCustomLoader {
+public:
+    static constexpr const char *PluginDialogCaption = "Выбор плагина";
+    static constexpr const char *PluginDialogFilter = "*.txlp|*.txlp|*.*|*.*";
+
+    TLoader();
+    ~TLoader() override;
+
+    void LoadDetail(const QString &FileName) override;
+
+    // The detail file of the current run, empty until the first run.
+    const QString &DetailFileName() const { return FDetailFileName; }
+    Platform::Pascal::Engine &Script() { return *FPSScript; }
+
+    // "," replaced by ".", then read with the process-wide number format; Default when the
+    // text is no number.
+    static double StrToFloatDef(const QString &S, double Default);
+
+private:
+    // Asks for the plug-in file; empty when cancelled.
+    QString ChoosePluginFile();
+    // Reads (a byte-order mark selects the encoding, else Windows-1251) and compiles the file.
+    bool CompilePluginFile(const QString &PluginFile);
+    void ShowCompilerMessages();
+    void PSScriptCompile();
+    void PSScriptCompImport();
+    void PSScriptExecImport();
+    void PSScriptExecute();
+    bool Stopped() const;
+
+    std::unique_ptr<Platform::Pascal::Engine> FPSScript;
+    QString FDetailFileName;
+};
+
+} // namespace Korimo::Loaders::Universal::PascalPlugin

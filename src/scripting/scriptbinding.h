@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/pascal/engine.h"
+
+namespace Korimo::Classes::Plugins {
+
+// A routine declared at compile time whose run-time routine is not bound yet.
+Platform::Pascal::HostFunction UnboundRoutine(const QString &className, const QString &member);
+
+// The class a compile-time registration declared; raises std::logic_error when it is missing.
+Platform::Pascal::HostClass &DeclaredClass(Platform::Pascal::Engine &CL, const QString &name);
+
+// Frees an object the script owns, as the built-in Free does.
+void FreeScriptObject(const Platform::Pascal::Value &self);
+
+} // namespace Korimo::Classes::Plugins

@@ -1,0 +1,445 @@
+#include "core/commonconst.h"
+#include "core/txexception.h"
+#include "import/loaderscollection.h"
+#include "platform/rtl/formatsettings.h"
+#include "readers/beeline/csv_abonplata.h"
+#include "readers/beeline/csv_main.h"
+#include "readers/beeline/csv_var_1.h"
+#include "readers/beeline/csv_var_2.h"
+#include "readers/beeline/landline_txt.h"
+#include "readers/beeline/rowrules.h"
+#include "readers/loaderregistry.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readerkit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Loaders::ILoader;
+using Korimo::Loaders::ILoaderPtr;
+using Korimo::Loaders::TLoadersCollection;
+namespace RowRules = Korimo::Loaders::BeeLine::RowRules;
+namespace BeeLine = Korimo::Loaders::BeeLine;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString FixtureDir = QStringLiteral(TARVEXA_FIXTURES "/readers/beeline/");
+
+// The GUIDs of a TxException raised by f; empty when it raises none.
+QStringList RaisedGuids(const std::function<void()> &f) {
+    try {
+        f();
+    } catch (const TxException &e) {
+        return e.GUIDs();
+    }
+    return {};
+}
+
+QString Fields(int n, const QString &first = QStringLiteral("f")) {
+    QStringList f;
+    for (int i = 0; i < n; ++i)
+        f << first + QString::number(i);
+    return f.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+TEST(BeeLineRowRules, FieldSplitting) {
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("a;b;"), {"a", "b"}},
+        {QStringLiteral("a;;b"), {"a", "", "b"}},
+        {QStringLiteral("a;b;;"), {"a", "b", ""}},
+        {QStringLiteral(";"), {""}},
+        {QString(), {}},
+        {QStringLiteral("\"a;b\";c"), {"\"a", "b\"", "c"}},
+    };
+    for (const auto &[line, fields] : cases)
+        EXPECT_EQ(RowRules::SplitFields(line), fields) << line.toStdString();
+    EXPECT_EQ(RowRules::Unquote(QStringLiteral("\"9161234567\"")), QStringLiteral("9161234567"));
+    EXPECT_EQ(RowRules::Unquote(QStringLiteral("x")), QString());
+    EXPECT_EQ(RowRules::Unquote(QString()), QString());
+}
+
+TEST(BeeLineRowRules, ServiceDirectionAndZoneTables) {
+    struct Case {
+        const char16_t *service;
+        const char *kindA, *kindB, *dirA, *dirB;
+    };
+    const std::vector<Case> cases = {
+        {u"Исходящие вызовы", "OTHER", "CALL", "O", "O"},
+        {u"Входящее SMS", "SMS", "SMS", "I", "I"},
+        {u"GPRS (up)", "INTERNET", "INTERNET", "O", "O"},
+        {u"GPRS (down)", "INTERNET", "INTERNET", "I", "I"},
+        {u"GPRS-MMS", "INTERNET", "SMS", "O", "O"},
+        {u"Передача входящих", "OTHER", "CALL", "O", "O"},
+        {u"Вхо звонок", "CALL", "CALL", "I", "O"},
+        {u"Вх. звонок", "CALL", "CALL", "I", "I"},
+        {u"вх/исх", "OTHER", "CALL", "I", "I"},
+        {u"Исх. вызов", "OTHER", "CALL", "O", "O"},
+        {u"Прием данных", "OTHER", "CALL", "I", "I"},
+        {u"Услуга без слов", "OTHER", "CALL", "O", "O"},
+        {u"", "OTHER", "OTHER", "O", "O"},
+    };
+    for (const Case &c : cases) {
+        const QString s = QString::fromUtf16(c.service);
+        EXPECT_EQ(RowRules::ServiceKindA(s), QLatin1String(c.kindA)) << s.toStdString();
+        EXPECT_EQ(RowRules::ServiceKindB(s), QLatin1String(c.kindB)) << s.toStdString();
+        EXPECT_EQ(RowRules::DirectionA(s), QLatin1String(c.dirA)) << s.toStdString();
+        EXPECT_EQ(RowRules::DirectionB(s), QLatin1String(c.dirB)) << s.toStdString();
+    }
+    EXPECT_EQ(RowRules::ZoneA(QStringLiteral("МЕЖДУГОРОДНЫЕ звонки")), CC::ZONE_MG);
+    EXPECT_EQ(RowRules::ZoneA(QStringLiteral("Международные")), CC::ZONE_LOCAL);
+}
+
+TEST(BeeLineRowRules, OtherPartyCut) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.1")},
+        {QStringLiteral("192.168.100.200"), QStringLiteral("192.168.100.200")},
+        {QStringLiteral("internet.beeline.ru"), QStringLiteral("beeline.ru")},
+        {QStringLiteral("1.2.3.4.5.6.7"), QStringLiteral(".3.4.5.6.7")},
+        {QStringLiteral("84951234567"), QStringLiteral("4951234567")},
+        {QStringLiteral("112"), QStringLiteral("112")},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(RowRules::IpOrLast10(in), out) << in.toStdString();
+}
+
+TEST(BeeLineRowRules, DateTimeAndDurationForms) {
+    const RowRules::TDateTimeSites dt{QStringLiteral("bad %s"),
+                                      QStringLiteral("{11111111-1111-1111-1111-111111111111}"),
+                                      QStringLiteral("{22222222-2222-2222-2222-222222222222}")};
+    EXPECT_EQ(RowRules::ParseCallDateTime19(QStringLiteral("02.07.2014 09:05:07"), dt),
+              QStringLiteral("20140702090507"));
+    EXPECT_EQ(RowRules::ParseCallDateTime19(QStringLiteral("02-07-2014T09.05.07"), dt),
+              QStringLiteral("20140702090507"));
+    EXPECT_EQ(RaisedGuids(
+                  [&] { RowRules::ParseCallDateTime19(QStringLiteral("2.07.2014 09:05:07"), dt); }),
+              QStringList{dt.LengthGuid});
+    EXPECT_EQ(RaisedGuids([&] {
+                  RowRules::ParseCallDateTime19(QStringLiteral("ab.07.2014 09:05:07"), dt);
+              }),
+              QStringList{dt.IntegerGuid});
+
+    const RowRules::TDurationSites du{QStringLiteral("{33333333-3333-3333-3333-333333333333}"),
+                                      QStringLiteral("{44444444-4444-4444-4444-444444444444}")};
+    const QString call = CC::SP_CALL;
+    EXPECT_EQ(RowRules::ParseDuration8(QStringLiteral("00:01:05"), QString(), call, du), 65u);
+    EXPECT_EQ(RowRules::ParseDuration8(QStringLiteral("10:00:00"), QString(), call, du), 36000u);
+    EXPECT_EQ(RowRules::ParseDuration8(QString(), QStringLiteral("7"), call, du), 0u);
+    EXPECT_EQ(
+        RowRules::ParseDuration8(QStringLiteral("x"), QStringLiteral("1,5"), CC::SP_INTERNET, du),
+        1572864u);
+    EXPECT_EQ(RowRules::ParseDuration8(QString(), QStringLiteral("0.0001"), CC::SP_INTERNET, du),
+              104u); // 104.8576 bytes, truncated
+    EXPECT_THROW(
+        RowRules::ParseDuration8(QStringLiteral("00:00:01"), QString(), CC::SP_INTERNET, du),
+        std::exception);
+    EXPECT_EQ(RaisedGuids([&] {
+                  RowRules::ParseDuration8(QStringLiteral("1:02:03"), QString(), call, du);
+              }),
+              QStringList{du.LengthGuid});
+    EXPECT_EQ(RaisedGuids([&] {
+                  RowRules::ParseDuration8(QStringLiteral("0a:00:00"), QString(), call, du);
+              }),
+              QStringList{du.NumberGuid});
+}
+
+TEST(BeeLineRowRules, OwnNumberIsTheMostFrequentAndTheFirstAmongEquals) {
+    RowRules::TOwnNumberCounter none;
+    EXPECT_EQ(none.OwnNumber(), QString());
+    RowRules::TOwnNumberCounter c;
+    for (const char *n : {"b", "a", "a", "b", "c"})
+        c.Add(QLatin1String(n));
+    EXPECT_EQ(c.OwnNumber(), QStringLiteral("b"));
+    c.Add(QStringLiteral("a"));
+    EXPECT_EQ(c.OwnNumber(), QStringLiteral("a"));
+}
+
+TEST(BeeLineRegistry, TheGroupHoldsTheDispatcherAndTheFiveReadersWithTheirTexts) {
+    TLoadersCollection collection(Korimo::Loaders::RegisteredLoaders());
+    QList<ILoaderPtr> loaders;
+    collection.GetLoadersFromGroup(QStringLiteral("БиЛайн"), loaders);
+    struct Info {
+        const char16_t *name;
+        const char *mask;
+        const char *filter;
+    };
+    const std::vector<Info> expected = {
+        {u"БиЛайн: детализация или абон.плата", "*.csv", "*.csv|*.csv|*.*|*.*"},
+        {u"БиЛайн: Excel (вариант 1)", "*.xls", "*.xls|*.xls|*.*|*.*"},
+        {u"БиЛайн: Excel (вариант 2)", "*.xls", "*.xls|*.xls|*.*|*.*"},
+        {u"БиЛайн: Excel (вариант 3)", "*.xls", "*.xls|*.xls|*.*|*.*"},
+        {u"БиЛайн: Excel (вариант 4)", "*.xls", "*.xls|*.xls|*.*|*.*"},
+        {u"БиЛайн: Стационарные", "*.txt", "*.txt|*.txt|*.*|*.*"},
+    };
+    ASSERT_EQ(loaders.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ILoader &l = *loaders[qsizetype(i)];
+        EXPECT_EQ(l.GetLoaderName(), QString::fromUtf16(expected[i].name));
+        EXPECT_EQ(l.GetReleaseDate(), QStringLiteral("09.07.2014"));
+        EXPECT_EQ(l.GetLoaderRemarks(), QString());
+        EXPECT_EQ(l.GetFileExt(), QLatin1String(expected[i].mask));
+        EXPECT_EQ(l.GetFileExtFilter(), QLatin1String(expected[i].filter));
+    }
+    // The inner CSV readers are not registered, but carry their own texts.
+    const std::vector<std::pair<ILoaderPtr, QString>> inner = {
+        {std::make_shared<BeeLine::CSV::var_1::TLoader>(),
+         QStringLiteral("БиЛайн: CSV (вариант 1)")},
+        {std::make_shared<BeeLine::CSV::var_2::TLoader>(),
+         QStringLiteral("БиЛайн: CSV (вариант 2)")},
+        {std::make_shared<BeeLine::CSV::AbonPlata::TLoader>(),
+         QStringLiteral("БиЛайн: CSV (абон.плата)")},
+    };
+    for (const auto &[loader, name] : inner) {
+        EXPECT_EQ(loader->GetLoaderName(), name);
+        EXPECT_EQ(collection.FindLoader(name), nullptr);
+        EXPECT_EQ(loader->GetReleaseDate(), QStringLiteral("09.07.2014"));
+        EXPECT_EQ(loader->GetFileExt(), QStringLiteral("*.csv"));
+        EXPECT_EQ(loader->GetFileExtFilter(), QStringLiteral("*.csv|*.csv|*.*|*.*"));
+    }
+}
+
+// The field count of line 0 picks the inner reader; its records and percentages reach the
+// dispatcher's receiver.
+TEST(BeeLineCsvDispatcher, RoutesByTheFieldCountOfTheFirstLine) {
+    TestKit::FixtureDir dir;
+    const QString v2 = QStringLiteral("\"02.07.2014\";\"09:05:07\";\"9161234567\";\"903\";"
+                                      "\"Исх\";\"Звонки\";\"1\";\"00:00:10\";\"\";\"\"");
+    const QString v1 = QStringLiteral("1;2;9161234567;02.07.2014;9:05:07;0:00:10;;1;;903;"
+                                      "Исходящие;Звонок;Местные звонки;;;Москва");
+    QStringList plata = Fields(28).split(QLatin1Char(';'));
+    plata[0] = QStringLiteral("9161234567");
+    for (int i = 19; i < 28; ++i)
+        plata[i] = QStringLiteral("0");
+    plata[27] = QStringLiteral("5");
+    struct Case {
+        QString name, text;
+        QStringList records;
+        QList<int> percents;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("ten.csv"),
+         Fields(10) + "\n" + v2 + "\n" + v2,
+         {"9161234567|20140702090507|903|903|10|O||Звонки Исх|CALL||||LOCAL|1",
+          "9161234567|20140702090507|903|903|10|O||Звонки Исх|CALL||||LOCAL|1"},
+         {34, 67}},
+        {QStringLiteral("fifteen.csv"),
+         Fields(15) + "\n" + v1,
+         {"9161234567|20140702090507|903|903|10|O||Звонок|CALL||Москва||LOCAL|1"},
+         {51}},
+        {QStringLiteral("sixteen.csv"),
+         Fields(16) + "\n" + v1 + "\n" + v1 + "\n" + v1,
+         {"9161234567|20140702090507|903|903|10|O||Звонок|CALL||Москва||LOCAL|1",
+          "9161234567|20140702090507|903|903|10|O||Звонок|CALL||Москва||LOCAL|1",
+          "9161234567|20140702090507|903|903|10|O||Звонок|CALL||Москва||LOCAL|1"},
+         {26, 51, 76}},
+        {QStringLiteral("twentyeight.csv"),
+         Fields(28) + "\n" + plata.join(';'),
+         {"9161234567||||0|||Всего по строке|TOTAL_PLATA|||||5"},
+         {50}},
+        {QStringLiteral("twentynine.csv"),
+         Fields(29) + "\n" + plata.join(';') + ";6",
+         {"9161234567||||0|||Всего по строке|TOTAL_PLATA|||||6"},
+         {50}},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.WriteText(c.name, c.text);
+        BeeLine::CSV::Main::TLoader loader;
+        TestKit::RecordingReceiver rx;
+        TestKit::DialogRecorder dialogs;
+        rx.Attach(loader);
+        ASSERT_NO_THROW(loader.LoadDetail(path)) << c.name.toStdString();
+        EXPECT_EQ(rx.RecordTexts(), c.records) << c.name.toStdString();
+        EXPECT_EQ(rx.Percents(), c.percents) << c.name.toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << c.name.toStdString();
+        const Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+        EXPECT_EQ(fs.DateSeparator, QLatin1Char('-'));
+        EXPECT_EQ(fs.TimeSeparator, QLatin1Char('.'));
+        EXPECT_EQ(fs.DecimalSeparator, QLatin1Char('.'));
+    }
+}
+
+TEST(BeeLineCsvDispatcher, OtherFieldCountsAndUnreadableFilesRaiseTheWrappedError) {
+    TestKit::FixtureDir dir;
+    const QString outer = QStringLiteral("{27F836DE-C98D-497F-B6D7-2C45CB890462}");
+    const QString format = QStringLiteral("{9AC7906E-7A6C-4C56-A002-F9648D5028D8}");
+    for (int n : {0, 1, 9, 11, 12, 14, 17, 27, 30}) {
+        const QString path = dir.WriteText(QStringLiteral("n%1.csv").arg(n),
+                                           Fields(n) + QStringLiteral("\n") + Fields(15));
+        BeeLine::CSV::Main::TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        try {
+            loader.LoadDetail(path);
+            ADD_FAILURE() << n << " fields raised nothing";
+        } catch (const TxException &e) {
+            EXPECT_EQ(e.GUIDs(), (QStringList{format, outer})) << n;
+            EXPECT_TRUE(e.Message().startsWith(
+                outer + QStringLiteral("\r\nОшибка во время загрузки файла \"") + path +
+                QStringLiteral("\".\r\nСообщение: ") + format +
+                QStringLiteral("\r\nНераспознан формат детализации: ")))
+                << e.Message().toStdString();
+        }
+        EXPECT_TRUE(rx.Records().isEmpty());
+    }
+    // A missing file, and a dispatcher without a processing flag.
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    EXPECT_EQ(RaisedGuids([&] { loader.LoadDetail(dir.Path(QStringLiteral("none.csv"))); }),
+              QStringList{outer});
+    BeeLine::CSV::Main::TLoader unset;
+    const QString path = dir.WriteText(QStringLiteral("ok.csv"), Fields(15));
+    EXPECT_EQ(RaisedGuids([&] { unset.LoadDetail(path); }),
+              (QStringList{QStringLiteral("{D701032A-5F3B-4420-8852-6EC9EB174141}"), outer}));
+}
+
+TEST(BeeLineCsvDispatcher, TheInnerReaderHonoursTheCallersProcessingFlag) {
+    TestKit::FixtureDir dir;
+    const QString v1 = QStringLiteral("1;2;9161234567;02.07.2014;9:05:07;0:00:10;;1;;903;"
+                                      "Исходящие;Звонок;Местные звонки;;;Москва");
+    const QString path =
+        dir.WriteText(QStringLiteral("v1.csv"), QStringList{Fields(16), v1, v1, v1, v1}.join('\n'));
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    rx.StopAfter(2);
+    loader.LoadDetail(path);
+    EXPECT_EQ(rx.Records().size(), 2);
+}
+
+// The own number counts lines 1 to 200 only, and never the last line.
+TEST(BeeLineCsvVar2, OwnNumberCountsTheFirstTwoHundredLines) {
+    TestKit::FixtureDir dir;
+    const auto line = [](const QString &a, const QString &b) {
+        return QStringLiteral("\"02.07.2014\";\"09:05:07\";\"%1\";\"%2\";\"Исх\";\"Звонки\";"
+                              "\"1\";\"\";\"\";\"\"")
+            .arg(a, b);
+    };
+    QStringList lines{Fields(10)};
+    for (int i = 1; i <= 200; ++i)
+        lines << line(QStringLiteral("9161234567"),
+                      QStringLiteral("9%1").arg(i, 9, 10, QChar('0')));
+    for (int i = 201; i <= 400; ++i)
+        lines << line(QStringLiteral("9030000000"), QStringLiteral("9030000000"));
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(dir.WriteText(QStringLiteral("long.csv"), lines.join('\n')));
+    const auto records = rx.Records();
+    ASSERT_EQ(records.size(), 400);
+    for (const auto &r : records)
+        ASSERT_EQ(r.PhoneNum, QStringLiteral("9161234567"));
+    EXPECT_EQ(records.last().Abonent, QStringLiteral("9030000000"));
+
+    // Two call lines: only the first counts, so its other party would not win a tie.
+    const QString two =
+        dir.WriteText(QStringLiteral("two.csv"),
+                      QStringList{Fields(10), line(QStringLiteral("111"), QStringLiteral("222")),
+                                  line(QStringLiteral("333"), QStringLiteral("333"))}
+                          .join('\n'));
+    TestKit::RecordingReceiver rx2;
+    BeeLine::CSV::Main::TLoader loader2;
+    rx2.Attach(loader2);
+    loader2.LoadDetail(two);
+    ASSERT_EQ(rx2.Records().size(), 2);
+    EXPECT_EQ(rx2.Records()[1].PhoneNum, QStringLiteral("111"));
+}
+
+TEST(BeeLineLandLine, TranslateCodePageOfTheUnit) {
+    const QByteArray dos("\x8C\xAE\xE1\xAA\xA2\xA0", 6);
+    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(dos, 1, 0),
+              QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0", 6));
+    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(dos, 1, 1), dos);
+    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(dos, 3, 5), dos);
+    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(QByteArray(), 1, 0), QByteArray());
+}
+
+TEST(BeeLineLandLine, AFailureRaisesWithFileAndLineAndKeepsTheCallsBefore) {
+    const QString path =
+        FixtureDir + QStringLiteral("landline_txt/blank_duration_stops_the_load.txt");
+    BeeLine::LandLine_TXT::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    TestKit::DialogRecorder dialogs;
+    rx.Attach(loader);
+    try {
+        loader.LoadDetail(path);
+        FAIL() << "no exception";
+    } catch (const TxException &e) {
+        EXPECT_EQ(e.GUIDs().last(), QStringLiteral("{7F38C88D-D25A-46AD-B21E-4DD0D6E1303E}"));
+        EXPECT_TRUE(e.GUIDs().contains(QStringLiteral("{B11040BF-E3A9-42FD-8807-E40A9C318E96}")));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Ошибка во время загрузки файла \"") +
+                                         path + QStringLiteral("\", строка 5:\r\n")));
+    }
+    EXPECT_EQ(rx.Records().size(), 2);
+    EXPECT_EQ(rx.Percents(), (QList<int>{34, 51}));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+// Every reader leaves the separators "-", "." and "." behind, whatever they were.
+TEST(BeeLineReaders, SeparatorsAfterALoad) {
+    TLoadersCollection collection(Korimo::Loaders::RegisteredLoaders());
+    const std::vector<std::pair<QString, QString>> runs = {
+        {QStringLiteral("БиЛайн: детализация или абон.плата"),
+         QStringLiteral("csv_main/abonplata_28_fields.csv")},
+        {QStringLiteral("БиЛайн: Excel (вариант 1)"),
+         QStringLiteral("xls_var_1/header_rows_name_the_phone.xls")},
+        {QStringLiteral("БиЛайн: Excel (вариант 2)"), QStringLiteral("xls_var_2/9161234567.xls")},
+        {QStringLiteral("БиЛайн: Excel (вариант 3)"), QStringLiteral("xls_var_3/9169876543.xls")},
+        {QStringLiteral("БиЛайн: Excel (вариант 4)"),
+         QStringLiteral("xls_var_4/own_number_by_frequency.xls")},
+        {QStringLiteral("БиЛайн: Стационарные"),
+         QStringLiteral("landline_txt/frames_and_zones_in_cp866.txt")},
+    };
+    for (const auto &[name, file] : runs) {
+        const TLoadersCollection::TLoaderInfo *info = collection.FindLoader(name);
+        ASSERT_NE(info, nullptr);
+        Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+        fs.DateSeparator = QLatin1Char('/');
+        fs.TimeSeparator = QLatin1Char(':');
+        fs.DecimalSeparator = QLatin1Char(',');
+        TestKit::RecordingReceiver rx;
+        TestKit::DialogRecorder dialogs;
+        rx.Attach(*info->Loader);
+        info->Loader->LoadDetail(FixtureDir + file);
+        EXPECT_FALSE(rx.Records().isEmpty()) << file.toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << file.toStdString();
+        EXPECT_EQ(fs.DateSeparator, QLatin1Char('-')) << file.toStdString();
+        EXPECT_EQ(fs.TimeSeparator, QLatin1Char('.')) << file.toStdString();
+        EXPECT_EQ(fs.DecimalSeparator, QLatin1Char('.')) << file.toStdString();
+    }
+    Rtl::FormatSettings() = Rtl::TFormatSettings();
+}
+
+// Percentages: the charges and Excel variant 1 without "+ 1", the total of variant 4 at 100.
+TEST(BeeLineReaders, Percentages) {
+    TLoadersCollection collection(Korimo::Loaders::RegisteredLoaders());
+    const auto percents = [&](const QString &name, const QString &file) {
+        TestKit::RecordingReceiver rx;
+        TestKit::DialogRecorder dialogs;
+        const TLoadersCollection::TLoaderInfo *info = collection.FindLoader(name);
+        rx.Attach(*info->Loader);
+        info->Loader->LoadDetail(FixtureDir + file);
+        return rx.Percents();
+    };
+    // 7 lines: the first number on line 1, the discount line on line 5.
+    EXPECT_EQ(percents(QStringLiteral("БиЛайн: детализация или абон.плата"),
+                       QStringLiteral("csv_main/abonplata_28_fields.csv")),
+              (QList<int>{14, 14, 14, 14, 14, 14, 14, 14, 28, 71, 71}));
+    // 14 rows; calls on rows 2, 5, 6, 7, 9, 11, 12, 13.
+    EXPECT_EQ(percents(QStringLiteral("БиЛайн: Excel (вариант 1)"),
+                       QStringLiteral("xls_var_1/header_rows_name_the_phone.xls")),
+              (QList<int>{14, 35, 42, 50, 64, 78, 85, 92}));
+    // 8 rows; calls on rows 2, 3, 4, 7, the total on row 8.
+    EXPECT_EQ(percents(QStringLiteral("БиЛайн: Excel (вариант 4)"),
+                       QStringLiteral("xls_var_4/own_number_by_frequency.xls")),
+              (QList<int>{26, 38, 51, 88, 100}));
+    // The grid: 9 rows (the empty header row and 8 sheet rows); calls on rows 3 to 7.
+    EXPECT_EQ(percents(QStringLiteral("БиЛайн: Excel (вариант 2)"),
+                       QStringLiteral("xls_var_2/9161234567.xls")),
+              (QList<int>{34, 45, 56, 67, 78}));
+}

@@ -1,0 +1,265 @@
+// The MTS HTML readers: parsing helpers, the large-page path and the readers' texts.
+
+#include "core/txexception.h"
+#include "import/loaderscollection.h"
+#include "readers/loaderregistry.h"
+#include "readers/mts/html_var_1.h"
+#include "readers/mts/html_var_2.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readercase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+using Korimo::Loaders::MTS::HtmlCommon::TMtsHtmlLoader;
+namespace V1 = Korimo::Loaders::MTS::HTML_var_1;
+namespace V2 = Korimo::Loaders::MTS::HTML_var_2;
+
+QString Fixture(const char *relative) {
+    return QStringLiteral(TARVEXA_FIXTURES "/readers/mts/") + QString::fromUtf8(relative);
+}
+
+struct DurationCase {
+    const char *text;
+    quint32 seconds;
+};
+
+TEST(MtsHtmlParseDuration, MinutesSecondsHoursAndPlainNumbers) {
+    const DurationCase cases[] = {
+        {"2:05", 125},
+        {"0:45", 45},
+        {"0:61", 61},
+        {"1:01", 61},
+        {" 2 : 05 ", 125},
+        // A plain number counts as minutes and seconds alike.
+        {"1", 61},
+        {"45", 2745},
+        // Calls of an hour and more keep their length.
+        {"1:02:03", 3723},
+        {"10:00:00", 36000},
+        {"0:00:59", 59},
+        {"", 0},
+        {"abc", 0},
+        {"1:xx", 0},
+        {"1:2:3:4", 0},
+    };
+    for (const DurationCase &c : cases)
+        EXPECT_EQ(TMtsHtmlLoader::ParseDuration(QString::fromUtf8(c.text)), c.seconds) << c.text;
+}
+
+struct VolumeCase {
+    const char *text;
+    qint64 bytes;
+};
+
+TEST(MtsHtmlParseTrafficVolume, UnitsPlainNumbersAndTimes) {
+    const V1::TLoader loader;
+    const VolumeCase cases[] = {
+        {"1,5 Мб", 1572864}, {"1.5 MB", 1572864}, {"1,5 мб", 1572864},
+        {"512 Кб", 524288},  {"512 kb", 524288},  {"0,5 кб", 512},
+        {"2048", 2048},      {"0:01", 0},         {"1 234 Кб", 1263616},
+    };
+    for (const VolumeCase &c : cases)
+        EXPECT_EQ(loader.ParseTrafficVolume(QString::fromUtf8(c.text)), c.bytes) << c.text;
+}
+
+TEST(MtsHtmlParseTrafficVolume, TextWithoutUnitOrNumberRaisesTheVariantsError) {
+    const V1::TLoader v1;
+    const V2::TLoader v2;
+    for (const char *text : {"", "2 гб", "много кб"}) {
+        try {
+            (void)v1.ParseTrafficVolume(QString::fromUtf8(text));
+            ADD_FAILURE() << "no error for \"" << text << "\"";
+        } catch (const Korimo::Classes::Exceptions::TxException &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("{63553C99-65B4-49E2-8A89-450B1DDE3893}\r\n") +
+                                       QString::fromUtf8(text) +
+                                       QStringLiteral(" - неправильное значение \"Килобайт\""));
+        }
+    }
+    try {
+        (void)v2.ParseTrafficVolume(QStringLiteral("x"));
+        ADD_FAILURE() << "no error";
+    } catch (const Korimo::Classes::Exceptions::TxException &e) {
+        EXPECT_TRUE(e.Message().startsWith(u"{56806941-CAE1-4472-8549-2992B21E9AA8}"));
+    }
+}
+
+TEST(MtsHtmlParseCallDateTime, PadsShortDayAndHourAndRejectsOtherTexts) {
+    const V1::TLoader loader;
+    EXPECT_EQ(loader.ParseCallDateTime(QStringLiteral("01.02.2024"), QStringLiteral("10:15:30")),
+              QStringLiteral("20240201101530"));
+    EXPECT_EQ(loader.ParseCallDateTime(QStringLiteral("1.02.2024"), QStringLiteral("9:05:00")),
+              QStringLiteral("20240201090500"));
+    const struct {
+        const char *date, *time, *guid, *shown;
+    } bad[] = {
+        {"01.02.2024", "10:15", "{9616ED48-38CE-43CE-9C73-D3469C8D1823}", "01.02.2024 10:15"},
+        {"2024-02-01", "10:15:30:1", "{9616ED48-38CE-43CE-9C73-D3469C8D1823}",
+         "2024-02-01 10:15:30:1"},
+        {"dd.mm.yyyy", "10:15:30", "{908C90A5-FC72-45D2-ADCC-44D858FD39F6}", "dd.mm.yyyy 10:15:30"},
+    };
+    for (const auto &c : bad) {
+        try {
+            (void)loader.ParseCallDateTime(QString::fromUtf8(c.date), QString::fromUtf8(c.time));
+            ADD_FAILURE() << c.date << " " << c.time;
+        } catch (const Korimo::Classes::Exceptions::TxException &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.guid) + QStringLiteral("\r\n") +
+                                       QString::fromUtf8(c.shown) +
+                                       QStringLiteral(" неверная дата и время"));
+        }
+    }
+}
+
+TEST(MtsHtmlPrepareBytes, BlanksBeforeTagsAfterDoubleCrAndTheUtf8Mark) {
+    const struct {
+        QByteArray in, out;
+    } cases[] = {
+        {"a\r\r\nb", "a \r\nb"},
+        {"<a>\n<b>\n", "<a> <b>\n"},
+        {"<a>\r\n<b>", "<a>\r <b>"},
+        {"\xEF\xBB\xBF<a>", "   <a>"},
+        {"\xEF\xBB\xBF", "   "},
+        {"\n<", "\n<"}, // fewer than three bytes stay as they are
+        {"x\n<", "x\n<"},
+    };
+    for (const auto &c : cases) {
+        QByteArray data = c.in;
+        TMtsHtmlLoader::PrepareBytes(data);
+        EXPECT_EQ(data, c.out) << c.in.toStdString();
+    }
+}
+
+TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
+    EXPECT_EQ(TMtsHtmlLoader::SplitTags("<tr><td>1</td><td>2</td></tr>"),
+              QByteArray("<tr>\r\n<td>1</td>\r\n<td>2</td></tr>"));
+    EXPECT_EQ(TMtsHtmlLoader::SplitTags("<a> <b>"), QByteArray("<a> <b>"));
+}
+
+TEST(MtsHtmlExtractText, MarkersEntitiesAndTrimming) {
+    EXPECT_EQ(TMtsHtmlLoader::ExtractText(QStringLiteral("<td> &lt;--7916&nbsp;</td>"),
+                                          QStringLiteral(">"), QStringLiteral("<")),
+              QStringLiteral("<--7916"));
+    // An absent start marker keeps the text from its start, an absent end marker to its end.
+    EXPECT_EQ(TMtsHtmlLoader::ExtractText(QStringLiteral("a b</b>"), QStringLiteral("<b>"),
+                                          QStringLiteral("</b>")),
+              QStringLiteral("a b"));
+    EXPECT_EQ(TMtsHtmlLoader::ExtractText(QStringLiteral("x<strong>79</strong>"),
+                                          QStringLiteral("<strong>"), QString()),
+              QStringLiteral("79</strong>"));
+}
+
+TEST(MtsHtmlAmountWithoutVat, ShortestDecimalText) {
+    EXPECT_EQ(TMtsHtmlLoader::AmountWithoutVat(1000), QStringLiteral("847.4576"));
+    EXPECT_EQ(TMtsHtmlLoader::AmountWithoutVat(118), QStringLiteral("100"));
+    EXPECT_EQ(TMtsHtmlLoader::AmountWithoutVat(0), QStringLiteral("0"));
+}
+
+// Restores the large-page threshold and the temporary folder.
+class MtsHtmlLargePage : public testing::Test {
+protected:
+    void SetUp() override { FOldTmp = qgetenv("TMPDIR"); }
+    void TearDown() override {
+        TMtsHtmlLoader::SetTempFileThreshold(-1);
+        if (FOldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FOldTmp);
+    }
+    QByteArray FOldTmp;
+};
+
+TEST_F(MtsHtmlLargePage, PageAboveTheThresholdIsReadThroughATemporaryFileThatIsRemoved) {
+    ASSERT_EQ(TMtsHtmlLoader::TempFileThreshold(), 157286400);
+    const QString page = Fixture("html_var_1/calls_utf8.html");
+    V1::TLoader inMemory;
+    const TestKit::ReaderRun direct = TestKit::RunReader(inMemory, page);
+    ASSERT_GT(direct.records.size(), 20);
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    TMtsHtmlLoader::SetTempFileThreshold(100);
+    V1::TLoader throughFile;
+    const TestKit::ReaderRun viaFile = TestKit::RunReader(throughFile, page);
+    EXPECT_EQ(TestKit::ReaderRunText(viaFile, page), TestKit::ReaderRunText(direct, page));
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // A plain file as the temporary folder: nothing can be created in it.
+    const QString notADir = tmp.filePath(QStringLiteral("file"));
+    QFile f(notADir);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("TMPDIR", QFile::encodeName(notADir));
+    TMtsHtmlLoader::SetTempFileThreshold(100);
+    const QString page = Fixture("html_var_2/calls_utf8.html");
+    V2::TLoader loader;
+    const TestKit::ReaderRun run = TestKit::RunReader(loader, page);
+    EXPECT_TRUE(run.records.isEmpty());
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes.first().startsWith(QStringLiteral("Ошибка во время загрузки файла \"") +
+                                             page + QStringLiteral("\", строка 1:\r\n")))
+        << run.boxes.first().toStdString();
+    EXPECT_TRUE(run.boxes.first().contains(QStringLiteral("Cannot create file")));
+}
+
+TEST(MtsHtmlReaders, StopEndsTheLoadQuietlyAndKeepsWhatCame) {
+    const QString page = Fixture("html_var_1/calls_utf8.html");
+    for (int stopAfter : {0, 12}) {
+        V1::TLoader loader;
+        bool processing = stopAfter > 0;
+        QList<int> percents;
+        QStringList codes;
+        loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int percent) {
+            percents << percent;
+            codes << rec->ServicePrep;
+            if (percents.size() == stopAfter)
+                processing = false;
+        });
+        TestKit::DialogRecorder dialogs;
+        EXPECT_NO_THROW(loader.LoadDetail(page));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << stopAfter;
+        ASSERT_EQ(percents.size(), stopAfter);
+        if (stopAfter == 0)
+            continue;
+        // Eight charges, the two discount records, then calls; the discount goes out at 0 and
+        // the rest rise with the line, below 100 (the trailing empty lines count).
+        EXPECT_EQ(codes.mid(8, 2),
+                  (QStringList{QStringLiteral("OTHER_PLATA"), QStringLiteral("OTHER_PLATA")}));
+        EXPECT_EQ(percents.mid(8, 2), (QList<int>{0, 0}));
+        QList<int> rising = percents.mid(0, 8) + percents.mid(10);
+        EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
+        EXPECT_GT(rising.first(), 0);
+        EXPECT_LT(rising.last(), 100);
+    }
+}
+
+TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
+    using Korimo::Loaders::TLoadersCollection;
+    TLoadersCollection c(Korimo::Loaders::RegisteredLoaders());
+    QList<Korimo::Loaders::ILoaderPtr> mts;
+    c.GetLoadersFromGroup(QStringLiteral("МТС"), mts);
+    ASSERT_GE(mts.size(), 2);
+    const struct {
+        const char *name, *date;
+    } expected[] = {{"МТС: HTML (вариант 1)", "13.03.2018"},
+                    {"МТС: HTML (вариант 2)", "10.07.2014"}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mts[i]->GetLoaderName(), QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(mts[i]->GetReleaseDate(), QString::fromUtf8(expected[i].date));
+        EXPECT_EQ(mts[i]->GetLoaderRemarks(), QString());
+        EXPECT_EQ(mts[i]->GetFileExt(), QStringLiteral("*.html"));
+        EXPECT_EQ(mts[i]->GetFileExtFilter(), QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+#include "readers/mts/xml_sax.h"
+
+#include "mts_testkit.h"
+#include "platform/rtl/exception.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readerkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using Korimo::Loaders::MTS::XML_SAX::TLoader;
+
+namespace {
+
+QString Fixture(const QString &name) {
+    return QStringLiteral(TARVEXA_FIXTURES "/readers/mts/xml_sax/") + name;
+}
+
+// The text of a failure of one routine call, empty when it did not fail.
+template <class F> QString Failure(F f) {
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return Rtl::ExceptionMessage(e);
+    }
+    return QString();
+}
+
+TEST(MtsXmlFields, CallDateTimeFromDateAndTime) {
+    struct Case {
+        const char *d, *t, *expected;
+    } cases[] = {
+        {"01.08.2014", "9:05:07", "20140801090507"},
+        {"01.08.2014", "23:59:59", "20140801235959"},
+        {"01.08.2014 9:05:07", "", "20140801090507"},
+        {"01.08.2014 09:05:07", "", "20140801090507"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TLoader::ParseCallDateTime(QString::fromUtf8(c.d), QString::fromUtf8(c.t)),
+                  QString::fromUtf8(c.expected))
+            << c.d << " " << c.t;
+
+    EXPECT_EQ(Failure([] { TLoader::ParseCallDateTime("01.08.2014", ""); }),
+              QStringLiteral("{1DA4B2F2-28FF-49CB-9865-6E88AA0E168F}\r\n"
+                             "01.08.2014 неверная дата и время"));
+    EXPECT_EQ(Failure([] { TLoader::ParseCallDateTime("01.08.2014", "9:05"); }),
+              QStringLiteral("{1DA4B2F2-28FF-49CB-9865-6E88AA0E168F}\r\n"
+                             "01.08.2014 9:05 неверная дата и время"));
+    EXPECT_EQ(Failure([] { TLoader::ParseCallDateTime("01.08.20x4", "09:05:07"); }),
+              QStringLiteral("{A24F9301-38F7-44CB-ADC1-29470B541D99}\r\n"
+                             "01.08.20x4 09:05:07 неверная дата и время"));
+}
+
+TEST(MtsXmlFields, DurationsInSeconds) {
+    struct Case {
+        const char *du;
+        quint32 seconds;
+    } cases[] = {
+        {"2:05", 125}, {"0:61", 61}, {"125:30", 7530}, {"1:02:03", 3723}, {"45", 45},
+        {" 45 ", 45},  {"2:5", 125}, {"0: 01", 1},     {"0:01", 1},       {"23:59:59", 86399},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TLoader::ParseDuration(QString::fromUtf8(c.du)), c.seconds) << c.du;
+
+    for (const char *bad : {"", "x", "1:75:00", "1:2:3:4", "24:00:00", "-5", "1,5"})
+        EXPECT_TRUE(Failure([&] {
+                        TLoader::ParseDuration(QString::fromUtf8(bad));
+                    }).startsWith(QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n")))
+            << bad;
+    EXPECT_EQ(Failure([] { TLoader::ParseDuration(" abc "); }),
+              QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n"
+                             "abc - неправильное значение \"Продолжительность звонка\""));
+}
+
+TEST(MtsXmlFields, VolumesInBytes) {
+    struct Case {
+        const char *du;
+        quint32 bytes;
+    } cases[] = {
+        {"1,5 кб", 1536}, {"1.5 KB", 1536}, {"2 Кб", 2048}, {"0,001kb", 1}, {"10", 10240},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TLoader::ParseTrafficVolume(QString::fromUtf8(c.du)), c.bytes) << c.du;
+    EXPECT_EQ(Failure([] { TLoader::ParseTrafficVolume("1,5 мб"); }),
+              QStringLiteral("{77CA3BE2-8283-4CD3-8D91-43A3B02529C7}\r\n"
+                             "1.5 мб - неправильное значение \"Килобайт\""));
+}
+
+TEST(MtsXmlFields, ServicesAndZones) {
+    EXPECT_EQ(TLoader::ServiceToServicePrep("Телеф."), "CALL");
+    EXPECT_EQ(TLoader::ServiceToServicePrep("ТЕЛЕФОНИЯ"), "CALL");
+    EXPECT_EQ(TLoader::ServiceToServicePrep("SMS исх."), "SMS");
+    EXPECT_EQ(TLoader::ServiceToServicePrep("GPRS"), "INTERNET");
+    EXPECT_EQ(TLoader::ServiceToServicePrep("MMS"), "OTHER");
+
+    struct Case {
+        const char *zp, *zv, *s, *zone;
+    } cases[] = {
+        {"Переадресация", "", "Телеф.", "LOCAL"},
+        {"ТЗ Область", "", "Телеф.", "LOCAL"},
+        {"Любимый номер", "", "Телеф.", "LOCAL"},
+        {"Тверь - Область", "", "Телеф.", "LOCAL"},
+        {"Домашний макрорегион Центр", "", "Телеф.", "LOCAL"},
+        {"Санкт-Петербург", "", "Телеф.", "ROUM"},
+        {"Санкт-Петербург", "", "SMS", "ROUM"},
+        {"", "Internet", "Телеф.", "LOCAL"},
+        {"", "Москва", "Телеф.", "MG"},
+        {"", "", "Телеф.", "LOCAL"},
+        {"", "", "SMS", "OTHER"},
+        {"", "Москва", "телеф.", "OTHER"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TLoader::ServiceToZone(QString::fromUtf8(c.zp), QString::fromUtf8(c.zv),
+                                         QString::fromUtf8(c.s)),
+                  QString::fromUtf8(c.zone))
+            << c.zp << "|" << c.zv << "|" << c.s;
+}
+
+TEST(MtsXmlFields, AttributesAreFoundWithoutRegardToCase) {
+    const QStringList attrs{"d=01.08.2014", "DU=2:05", "n=a=b", "nn=x"};
+    EXPECT_EQ(TLoader::AttributeValue(attrs, "du"), "2:05");
+    EXPECT_EQ(TLoader::AttributeValue(attrs, "n"), "a=b");
+    EXPECT_EQ(TLoader::AttributeValue(attrs, "zp"), "");
+}
+
+TEST(MtsXmlReader, AStopEndsTheParseQuietly) {
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    rx.StopAfter(3);
+    TestKit::DialogRecorder dialogs;
+    loader.LoadDetail(Fixture("bill_utf8.xml"));
+    EXPECT_EQ(rx.Records().size(), 3);
+    EXPECT_TRUE(dialogs.Boxes().isEmpty());
+}
+
+TEST(MtsXmlReader, ReportsProgressAtEveryEventFromTheStreamPosition) {
+    // Large enough for the parser to read it in several pieces.
+    QByteArray xml = "<Report><ds n=\"79161234567\">\n";
+    const int calls = 5000;
+    for (int i = 0; i < calls; ++i)
+        xml += "<i d=\"01.08.2014\" t=\"10:00:00\" n=\"79163334455\" s=\"SMS\" c=\"1\" "
+               "du=\"\"/>\n";
+    xml += "</ds></Report>\n";
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteBytes(QStringLiteral("big.xml"), xml);
+
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    TestKit::DialogRecorder dialogs;
+    loader.LoadDetail(path);
+    EXPECT_EQ(rx.Records().size(), calls);
+    // Each call: its start, its end and the line break after it.
+    EXPECT_GE(rx.ProgressOnlyCount(), 3 * calls);
+    QList<int> progress;
+    for (const auto &d : rx.Deliveries())
+        if (!d.record)
+            progress.append(d.percent);
+    EXPECT_LT(progress.first(), 50);
+    EXPECT_EQ(progress.last(), 100);
+    for (int i = 1; i < progress.size(); ++i)
+        ASSERT_LE(progress[i - 1], progress[i]) << i;
+    EXPECT_TRUE(dialogs.Boxes().isEmpty());
+}
+
+TEST(MtsXmlReader, APlainXmlErrorAfterAFailedFileShowsTheStandardBox) {
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    TestKit::DialogRecorder dialogs;
+    loader.LoadDetail(Fixture("bad_duration.xml"));
+    loader.LoadDetail(Fixture("truncated.xml"));
+    ASSERT_EQ(dialogs.Boxes().size(), 2);
+    for (const auto &box : dialogs.Boxes()) {
+        EXPECT_EQ(box.caption, QStringLiteral("Ошибка парсинга"));
+        EXPECT_EQ(box.icon, Platform::MsgIcon::Error);
+    }
+    EXPECT_TRUE(dialogs.Boxes()[0].text.startsWith(QStringLiteral("Ошибка загрузки детализации")));
+    EXPECT_TRUE(
+        dialogs.Boxes()[1].text.startsWith(QStringLiteral("Ошибка обработки XML документа")));
+    EXPECT_FALSE(dialogs.Boxes()[1].text.contains(QStringLiteral("Продолжительность")));
+}
+
+TEST(MtsXmlReader, AFileThatCannotBeOpenedLeavesLoadDetail) {
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    EXPECT_THROW(loader.LoadDetail(Fixture("no_such_file.xml")), std::exception);
+}
+
+class MtsXmlClientTables : public MtsTest::DetailTest {};
+TARVEXA_BACKENDS(MtsXmlClientTables);
+
+TEST_P(MtsXmlClientTables, Clients151And152StoreTheBillNumberAndDate) {
+    for (const int client : {151, 152}) {
+        const MtsTest::ClientSettings settings(client);
+        TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        TestKit::DialogRecorder dialogs;
+        loader.LoadDetail(Fixture("bill_utf8.xml"));
+        EXPECT_TRUE(dialogs.Boxes().isEmpty());
+        EXPECT_EQ(rx.Records().size(), 23);
+    }
+    // Two loads into one detail: the rows twice, in load order.
+    EXPECT_EQ(Rows("select id, FieldName, FieldValue from Customer_151_152 order by id"),
+              (QStringList{"1|Номер счета|123456789", "2|Дата счета|31.07.2014",
+                           "3|Номер счета|123456789", "4|Дата счета|31.07.2014"}));
+}
+
+TEST_P(MtsXmlClientTables, OtherClientsAndBillsWithoutTheElementStoreNothing) {
+    {
+        const MtsTest::ClientSettings settings(100);
+        TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(Fixture("bill_utf8.xml"));
+    }
+    {
+        const MtsTest::ClientSettings settings(151);
+        TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(Fixture("chain_full_depth.xml"));
+        EXPECT_EQ(rx.Records().size(), 1);
+    }
+    EXPECT_FALSE(HasTable("Customer_151_152"));
+}
+
+} // namespace
