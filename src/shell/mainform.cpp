@@ -17,6 +17,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "shell/delayedstart.h"
 #include "shell/mditabset.h"
+#include "shell/webaddresses.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/reestrupgrade.h"
@@ -66,7 +67,6 @@ TfrmMain *frmMain = nullptr;
 namespace {
 
 const QString kMainFormSection = QStringLiteral("Main Form");
-const QString kLookupPage = QStringLiteral("https://www.korimo.example/tarvexa/abcdef/");
 const QString kHelpPage = QStringLiteral("https://www.korimo.example/tarvexa/help/");
 
 // The background tile when the resource is missing: a quiet silver weave.
@@ -187,13 +187,14 @@ void TfrmMain::CreateMenus() {
         QMenu *menu = kind.MenuPlace == TMenuPlace::Sprav   ? FSpravMenu
                       : kind.MenuPlace == TMenuPlace::Run   ? FRunMenu
                       : kind.MenuPlace == TMenuPlace::Admin ? FAdminMenu
+                      : kind.MenuPlace == TMenuPlace::About ? FAboutMenu
                                                             : nullptr;
         if (!menu)
             continue;
         auto *action = new QAction(ilMDITabSet.value(kind.TabImage), kind.MenuCaption, this);
         action->setToolTip(kind.Hint.isEmpty() ? kind.MenuCaption : kind.Hint);
         // A single window's command shows whether the window is open.
-        action->setCheckable(kind.Single);
+        action->setCheckable(kind.Single && kind.MenuPlace != TMenuPlace::About);
         const QString id = kind.Id;
         connect(action, &QAction::triggered, this, [this, id] { ShowWindow(id); });
         menu->addAction(action);
@@ -389,7 +390,7 @@ void TfrmMain::ShowSotrudPhones(const QString &PhoneNum) {
 }
 
 QUrl TfrmMain::AbcdefLookupUrl(const QString &PhoneNumber) {
-    QUrl url(kLookupPage);
+    QUrl url(TWebAddresses::LookupPage(Korimo::IniFile));
     // Percent-encoded, so that a number from a file cannot add parameters to the request.
     url.setQuery(QStringLiteral("txc=") + QString::fromLatin1(QUrl::toPercentEncoding(PhoneNumber)),
                  QUrl::StrictMode);

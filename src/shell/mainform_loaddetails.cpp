@@ -1,13 +1,18 @@
 // The main window's side of the window table and of the load window.
+#include "shell/helpwindows.h"
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
+#include "shell/sqltool.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+
+#include <memory>
 
 namespace Korimo::Forms::Main {
 
@@ -31,6 +36,8 @@ void TfrmMain::RegisterShellWindows() {
         return new TfrmLoadDetails(Owner, Context);
     };
     TWindowTable::Register(std::move(load));
+    RegisterHelpWindows();
+    SQLTool::RegisterAdminWindows();
 }
 
 bool TfrmMain::LoadDetailsAvailable() {
@@ -65,9 +72,18 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
     QWidget *form = kind.Single ? FSingleWindows.value(Id).data() : nullptr;
     if (!form) {
         // A failed creation leaves no window: the next command tries again.
-        form = kind.Factory(Context(), nullptr);
+        // Windows of their own belong to this one, so they go (and save their places) first.
+        form = kind.Factory(Context(), kind.Show == TWindowShow::MdiChild ? nullptr : this);
         if (!form) {
             ActiveFormChanged();
+            return nullptr;
+        }
+        if (kind.Show == TWindowShow::Modal) {
+            // The window runs to its end now and is freed.
+            std::unique_ptr<QWidget> owned(form);
+            ActiveFormChanged();
+            if (auto *dialog = qobject_cast<QDialog *>(form))
+                TWindowTable::ExecModal(*dialog);
             return nullptr;
         }
         if (kind.Single)
@@ -79,7 +95,8 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
                 FSingleWindows.erase(it);
             ActiveFormChanged();
         });
-        AddMdiChild(form, kind.TabImage);
+        if (kind.Show == TWindowShow::MdiChild)
+            AddMdiChild(form, kind.TabImage);
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
         if (sub->isMinimized())
@@ -88,6 +105,10 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
         FMdiArea->setActiveSubWindow(sub);
     }
     form->show();
+    if (kind.Show == TWindowShow::TopLevel) {
+        form->raise();
+        form->activateWindow();
+    }
     ActiveFormChanged();
     return form;
 }

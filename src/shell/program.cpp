@@ -5,6 +5,7 @@
 #include "forms/progress.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
+#include "shell/install.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
 
@@ -22,9 +23,9 @@ bool IsInstallerExecutable(const QString &exeFileName) {
 }
 
 void RunInstallerWindow() {
-    Platform::Dialogs::Information(
-        QStringLiteral("Режим установки программы не входит в эту сборку."),
-        QStringLiteral("Установка программы"));
+    // The only window of the run; closing it ends the program.
+    Forms::Install::TfrmInstall window;
+    window.exec();
 }
 
 TProgram::TProgram(const QString &workDir) {

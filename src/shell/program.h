@@ -17,7 +17,7 @@ namespace Korimo::Program {
 // The executable runs the installer when its file name, lower-cased, contains "txsetup".
 bool IsInstallerExecutable(const QString &exeFileName);
 
-// The installer window; it is not part of this build, so an information box says so.
+// The installer window, shown modally.
 void RunInstallerWindow();
 
 // A normal run up to the message loop: the data module, then the main window, shown. The

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace Korimo::Forms {
@@ -19,7 +20,15 @@ enum class TMenuPlace {
     None,  // no command: other windows open it
     Sprav, // "Справочники"
     Run,   // "Выполнить"
-    Admin  // "Инструменты Администратора"
+    Admin, // "Инструменты Администратора"
+    About  // "О программе" (plain commands, never shown as pressed)
+};
+
+// How the main window shows a new window of the kind.
+enum class TWindowShow {
+    MdiChild, // a child of the MDI area with its tab
+    TopLevel, // a window of its own, freed when closed
+    Modal     // shown modally, freed when it ends
 };
 
 // Creates a window of the kind for the context, as a child of Owner (null: a top-level
@@ -34,6 +43,7 @@ struct TWindowKind {
     bool ToolBar = false; // the command is on the tool bar too
     int TabImage = -1;    // the main window's tab image (TfrmMain::TabImage), -1 none
     bool Single = true;   // at most one window at a time: the command shows the one there is
+    TWindowShow Show = TWindowShow::MdiChild;
     TWindowFactory Factory;
 };
 
@@ -53,6 +63,10 @@ public:
     // A window of the kind, made by its factory; null when there is no such kind.
     static QWidget *Create(const QString &Id, const TWindowContext &Context,
                            QWidget *Owner = nullptr);
+
+    // Runs a modal window of the table (tests set the hook, so nothing blocks).
+    static int ExecModal(QDialog &Dialog);
+    static std::function<int(QDialog &)> ModalHook;
 };
 
 } // namespace Korimo::Forms

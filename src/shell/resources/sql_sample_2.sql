@@ -1,0 +1,3 @@
+-- Показать таблицу reestr_Phones из базы Reestr          --
+SELECT * FROM Reestr.reestr_Phones
+LIMIT 100

@@ -1,0 +1,105 @@
+#pragma once
+
+// Loopback servers of the tests' own, run as Python scripts of the fixtures: an SMTP sink
+// that stores what it receives and an HTTP server with one answer. Each ends by itself after
+// a short lifetime and is stopped when the object goes.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace MailKit {
+
+class TScriptServer {
+public:
+    TScriptServer(const QString &script, const QStringList &args) {
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start(QStringLiteral("python3"),
+                       QStringList{QStringLiteral(TARVEXA_FIXTURES "/mail/") + script} + args);
+        if (FProcess.waitForStarted(10000) && FProcess.waitForReadyRead(10000))
+            Port = FProcess.readLine().trimmed().toInt();
+    }
+    ~TScriptServer() {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.terminate();
+            if (!FProcess.waitForFinished(3000)) {
+                FProcess.kill();
+                FProcess.waitForFinished(3000);
+            }
+        }
+    }
+    TScriptServer(const TScriptServer &) = delete;
+    TScriptServer &operator=(const TScriptServer &) = delete;
+
+    int Port = 0;
+
+private:
+    QProcess FProcess;
+};
+
+// The SMTP sink: Messages() are the stored messages as the sink's email parser read them.
+class TSmtpSink {
+public:
+    explicit TSmtpSink(const QStringList &extra = {})
+        : FServer(QStringLiteral("smtp_sink.py"),
+                  QStringList{QStringLiteral("--out"), FOut.path(), QStringLiteral("--lifetime"),
+                              QStringLiteral("60")} +
+                      extra) {}
+    int Port() const { return FServer.Port; }
+    QList<QJsonObject> Messages() const {
+        QList<QJsonObject> out;
+        for (int i = 1;; ++i) {
+            QFile f(FOut.filePath(QStringLiteral("%1.json").arg(i)));
+            if (!f.open(QIODevice::ReadOnly))
+                break;
+            out << QJsonDocument::fromJson(f.readAll()).object();
+        }
+        return out;
+    }
+    QByteArray Raw(int number) const {
+        QFile f(FOut.filePath(QStringLiteral("%1.eml").arg(number)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir FOut;
+    TScriptServer FServer;
+};
+
+// The HTTP server: answers every GET with the body (or never, when hanging); Requests() are
+// the paths asked for.
+class THttpServer {
+public:
+    explicit THttpServer(const QByteArray &body, bool hang = false, int status = 200)
+        : FServer(QStringLiteral("http_answer.py"), Args(body, hang, status)) {}
+    int Port() const { return FServer.Port; }
+    QStringList Requests() const {
+        QFile f(FDir.filePath(QStringLiteral("requests.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QStringList Args(const QByteArray &body, bool hang, int status) {
+        QFile f(FDir.filePath(QStringLiteral("body.txt")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(body);
+        f.close();
+        QStringList a{QStringLiteral("--body"),     f.fileName(),
+                      QStringLiteral("--log"),      FDir.filePath(QStringLiteral("requests.txt")),
+                      QStringLiteral("--status"),   QString::number(status),
+                      QStringLiteral("--lifetime"), QStringLiteral("30")};
+        if (hang)
+            a << QStringLiteral("--hang");
+        return a;
+    }
+    QTemporaryDir FDir;
+    TScriptServer FServer;
+};
+
+} // namespace MailKit
