@@ -9,6 +9,8 @@
 #include "storage/schema.h"
 #include "storage/tbase.h"
 
+#include <exception>
+
 namespace Korimo::Storage {
 
 using Classes::Exceptions::TxException;
@@ -105,6 +107,18 @@ void TDetailWriter::EndFile() {
         return;
     FInFile = false;
     std::unique_ptr<Platform::TTableAppender> appender = std::move(FAppender);
+    // Rows still on their way to the server: one that fails refuses only itself; the rows
+    // before it are committed with the file and the error is raised afterwards.
+    std::exception_ptr rowError;
+    if (appender) {
+        try {
+            appender->Flush();
+        } catch (...) {
+            rowError = std::current_exception();
+            FStatisticsLost = true;
+            appender.reset();
+        }
+    }
     try {
         if (appender)
             appender->Finish();
@@ -122,6 +136,8 @@ void TDetailWriter::EndFile() {
         }
         throw;
     }
+    if (rowError)
+        std::rethrow_exception(rowError);
 }
 
 void TDetailWriter::UpgradeDetailTable() {
@@ -183,6 +199,9 @@ void TDetailWriter::OpenAppender() {
         }
     }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
+    // A multi-row insert per hundred rows: one round trip to the server for each.
+    if (FDetail->Driver() == Platform::TDbDriver::PostgreSQL)
+        FAppender->SetBatchRows(100);
 }
 
 QString TDetailWriter::Cut(int column, const QString &value, int width) {

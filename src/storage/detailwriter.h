@@ -33,7 +33,9 @@ public:
 
     // Detail: the connection of the chosen detail. The rows go to Base's current detail table
     // (Detail of the connection's file in local mode, the detail's table in server mode);
-    // without Base to the table Detail.
+    // without Base to the table Detail. On the server the rows go in multi-row inserts of a
+    // hundred: a failing row is then raised at a later Write or at EndFile, which still
+    // commits the rows before it.
     explicit TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base = nullptr);
     // Commits an open file.
     ~TDetailWriter();

@@ -656,3 +656,54 @@ TEST(ConnectionString, PairsQuotedAsLibpqReadsThem) {
               QStringLiteral("host=h;dbname=d"));
     EXPECT_TRUE(password.isEmpty());
 }
+
+TEST_P(DbTest, BatchedAppendSendsEveryRowAndRefusesOnlyAFailingOne) {
+    // Batches of 100 on the server (SQLite sends each row at once): partial batches are sent at
+    // Finish, and a duplicate in the middle of a batch in an outer transaction refuses only
+    // itself: the rows before it stay, those after it in its batch are not stored.
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"),
+                         {QStringLiteral("name"), QStringLiteral("cost")});
+        a.SetBatchRows(100);
+        for (int i = 0; i < 250; ++i) {
+            a.SetText(0, QStringLiteral("o'%1").arg(i));
+            a.SetFloat(1, i / 4.0);
+            a.Append();
+        }
+        EXPECT_EQ(a.Count(), 250);
+        a.Finish();
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("250"));
+    EXPECT_EQ(Scalar(QStringLiteral("select cost from t where name = 'O''249'")),
+              QStringLiteral("62.25"));
+    Conn->BeginTrans();
+    bool raised = false;
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(100);
+        try {
+            for (int i = 0; i < 650; ++i) {
+                a.SetText(0, i == 630 ? QStringLiteral("O'7") : QStringLiteral("new %1").arg(i));
+                a.Append();
+            }
+            a.Finish();
+        } catch (const EDbError &e) {
+            raised = true;
+            EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(Conn->TransactionLevel(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("880"));
+    // Unfinished in the outer transaction: the rows not yet sent are sent and stay.
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(100);
+        for (int i = 0; i < 30; ++i) {
+            a.SetText(0, QStringLiteral("late %1").arg(i));
+            a.Append();
+        }
+    }
+    Conn->CommitTrans();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("910"));
+}
