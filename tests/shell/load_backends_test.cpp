@@ -255,3 +255,35 @@ TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
     EXPECT_EQ(seen,
               (QStringList{QStringLiteral("9160000001|Иванов"), QStringLiteral("9160000007|")}));
 }
+
+TEST_P(LoadBackendTest, RowTheServerRefusesEndsTheFileKeepingTheRowsBeforeIt) {
+    if (!IsServer())
+        GTEST_SKIP() << "SQLite stores every text";
+    // The server takes no NUL character in a text: that row fails when its batch is sent.
+    CreateDetail(QStringLiteral("Сбой"));
+    Base.SetConnectionString({QStringLiteral("Сбой")});
+    TRecordReceiver rx(DM.ADOConnectionDetail, &Base);
+    rx.ProcessMessages = [] {};
+    rx.StartLoad();
+    rx.BeginFile();
+    QList<Korimo::Types::TCallRec> recs;
+    for (int i = 0; i < 150; ++i)
+        recs << Rec(QStringLiteral("916000%1").arg(1000 + i), QStringLiteral("20260601100000"),
+                    QStringLiteral("CALL"), 10000,
+                    i == 120 ? QStringLiteral("a") + QChar(0) + QStringLiteral("b") : QString());
+    bool raised = false;
+    try {
+        for (const auto &r : recs)
+            rx.OnLoadCallBack(&r, 50);
+        rx.EndFile();
+    } catch (const std::exception &) {
+        raised = true;
+        if (rx.InFile())
+            rx.EndFile();
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(DM.ADOConnectionDetail->InTransaction());
+    EXPECT_EQ(Rows(DM.ADOConnectionDetail, QStringLiteral("select count(*), max(PhoneNum) from ") +
+                                               Base.CurrentDetailTable()),
+              QStringList{QStringLiteral("120|9160001119")});
+}
