@@ -2,6 +2,7 @@
 
 #include "core/encodedecode.h"
 #include "core/globals.h"
+#include "platform/db/connection.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/sysutils.h"
 
@@ -108,6 +109,15 @@ void TSettings::Load(const Platform::TMemIniFile &ini) {
     const quint32 key = quint32(ini.ReadInteger(kSetup, QStringLiteral("MailPasswordKey"),
                                                 Korimo::EncodeDecode::DefaultKey));
     MailPasswordKey = key <= 0xFFFF ? quint16(key) : Korimo::EncodeDecode::DefaultKey;
+    // The server password is kept scrambled beside the connection string; a password written
+    // into the string itself is taken as it is (and moved out at the next save).
+    const QString stored = ini.ReadString(kBase, QStringLiteral("MSSQL_Password"), QString());
+    QString inlined;
+    Platform::ConnectionStringWithoutPassword(MSSQL_ConnectionString, &inlined);
+    if (!stored.isEmpty() && inlined.isEmpty())
+        MSSQL_ConnectionString = Platform::ConnectionStringWithPassword(
+            MSSQL_ConnectionString,
+            QString::fromUtf8(Korimo::EncodeDecode::DecodeString(stored, MailPasswordKey)));
     WhatCostUseWithLimits = ReadWhatCostUseWithLimits(ini);
     CompareDigits = ini.ReadInteger(kSetup, QStringLiteral("CompareDigits"), 10);
     RoundCost = ini.ReadInteger(kSetup, QStringLiteral("RoundCost"), 4);
@@ -120,7 +130,14 @@ void TSettings::Load(const Platform::TMemIniFile &ini) {
 void TSettings::Save(Platform::TMemIniFile &ini) const {
     ini.WriteString(kBase, QStringLiteral("Type"),
                     ServerBase ? QStringLiteral("MSSQL") : QStringLiteral("Local"));
-    ini.WriteString(kBase, QStringLiteral("MSSQL_ConnectionString"), MSSQL_ConnectionString);
+    QString password;
+    ini.WriteString(kBase, QStringLiteral("MSSQL_ConnectionString"),
+                    Platform::ConnectionStringWithoutPassword(MSSQL_ConnectionString, &password));
+    if (!password.isEmpty())
+        ini.WriteString(kBase, QStringLiteral("MSSQL_Password"),
+                        Korimo::EncodeDecode::EncodeString(password.toUtf8(), MailPasswordKey));
+    else
+        ini.DeleteKey(kBase, QStringLiteral("MSSQL_Password"));
     ini.WriteString(kBase, QStringLiteral("LOCAL_Catalog"), LOCAL_Catalog);
     ForEachColor(*this, [&ini](const char *key, const int &value, int) {
         ini.WriteInteger(kColors, Key(key), value);

@@ -43,6 +43,8 @@ public:
 
     // [Base]
     bool ServerBase = false; // "Type": "MSSQL" for the server, else local files
+    // The server's connection string with its password; the settings file keeps the string
+    // without it and the password scrambled (MailPasswordKey) under "MSSQL_Password".
     QString MSSQL_ConnectionString;
     QString LOCAL_Catalog;
 

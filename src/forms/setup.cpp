@@ -2,8 +2,12 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/txexception.h"
+#include "forms/connectionstring.h"
 #include "forms/formmethods.h"
 #include "forms/gridcells.h"
+#include "platform/db/connection.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/sysutils.h"
@@ -33,6 +37,7 @@ namespace Korimo::Forms::Setup {
 
 TfrmSetup *frmSetup = nullptr;
 std::function<int(QDialog &)> TfrmSetup::Exec = [](QDialog &d) { return d.exec(); };
+std::function<QString(const QString &)> TfrmSetup::CheckServer;
 
 namespace {
 
@@ -364,6 +369,10 @@ void TfrmSetup::BuildBasePage() {
     v->addStretch();
     connect(rbLocal, &QRadioButton::toggled, this, &TfrmSetup::rbBaseClick);
     connect(rbMSSQL, &QRadioButton::toggled, this, &TfrmSetup::rbBaseClick);
+    connect(bnMSSQL_CreateConnStr, &QPushButton::clicked, this,
+            &TfrmSetup::bnMSSQL_CreateConnStrClick);
+    connect(bnMSSQL_CheckAndCreate, &QPushButton::clicked, this,
+            &TfrmSetup::bnMSSQL_CheckAndCreateClick);
     PageControl->addTab(tsBase, QStringLiteral("Хранение данных"));
 }
 
@@ -380,6 +389,45 @@ void TfrmSetup::rbBaseClick() {
         w->setEnabled(server);
 }
 
+QString TfrmSetup::ServerConnectionString() const {
+    const QString text = edMSSQL_ConnStr->text();
+    QString typed;
+    Platform::ConnectionStringWithoutPassword(text, &typed);
+    // A password typed into the edit counts over the kept one.
+    if (!typed.isEmpty() || FServerPassword.isEmpty())
+        return text;
+    return Platform::ConnectionStringWithPassword(text, FServerPassword);
+}
+
+void TfrmSetup::bnMSSQL_CreateConnStrClick() {
+    QWidget *owner = Classes::Common::FormMethods::MainWindow();
+    const std::optional<QString> edited =
+        TfrmConnectionString::Edit(owner ? owner : this, ServerConnectionString());
+    if (edited)
+        edMSSQL_ConnStr->setText(
+            Platform::ConnectionStringWithoutPassword(*edited, &FServerPassword));
+}
+
+void TfrmSetup::bnMSSQL_CheckAndCreateClick() {
+    try {
+        if (!CheckServer)
+            throw Classes::Exceptions::TxException(
+                QStringLiteral("Проверка подключения к серверу недоступна"),
+                {QStringLiteral("{5D0B6C2E-8F4A-4B71-9E3D-2A6C1F8B7E40}")});
+        const QString warning = CheckServer(ServerConnectionString());
+        if (!warning.isEmpty())
+            Platform::Dialogs::MessageBox(warning, QStringLiteral("Проверка соединения"),
+                                          Platform::MsgIcon::Warning, Platform::MsgButtons::Ok,
+                                          this);
+        Platform::Dialogs::MessageBox(
+            QStringLiteral("Подключение к SQL-серверу произведено успешно!"),
+            QStringLiteral("Проверка соединения"), Platform::MsgIcon::Information,
+            Platform::MsgButtons::Ok, this);
+    } catch (const std::exception &e) {
+        Classes::Exceptions::TxException::ApplicationException(this, e);
+    }
+}
+
 void TfrmSetup::cbCorrectCostClick() {
     const bool on = cbCorrectCost->isChecked();
     cbCorrectCostOperation->setEnabled(on);
@@ -391,7 +439,8 @@ void TfrmSetup::WriteControls() {
     const TSettings &v = FSettings;
     rbMSSQL->setChecked(v.ServerBase);
     rbLocal->setChecked(!v.ServerBase);
-    edMSSQL_ConnStr->setText(v.MSSQL_ConnectionString);
+    edMSSQL_ConnStr->setText(
+        Platform::ConnectionStringWithoutPassword(v.MSSQL_ConnectionString, &FServerPassword));
     edLOCAL_Catalog->setText(v.LOCAL_Catalog);
     for (const auto &[panel, member] : ColorPanels(*this))
         panel->SetColor(CommonMethods::IntToColor(v.*member));
@@ -415,7 +464,7 @@ void TfrmSetup::WriteControls() {
 void TfrmSetup::ReadControls() {
     TSettings &v = FSettings;
     v.ServerBase = rbMSSQL->isChecked();
-    v.MSSQL_ConnectionString = edMSSQL_ConnStr->text();
+    v.MSSQL_ConnectionString = ServerConnectionString();
     v.LOCAL_Catalog = edLOCAL_Catalog->text();
     for (const auto &[panel, member] : ColorPanels(*this))
         v.*member = QColorToTColor(panel->Color());

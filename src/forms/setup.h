@@ -71,6 +71,18 @@ public:
     // The key of the stored mail password's scrambler ([Setup] "MailPasswordKey").
     quint16 MailPasswordKey() const { return FSettings.MailPasswordKey; }
 
+    // The server connection string of the storage page: the edit's text (shown without its
+    // password) with the password kept apart.
+    QString ServerConnectionString() const;
+    // The data-link button: the connection-string editor.
+    void bnMSSQL_CreateConnStrClick();
+    // "Check and create" of server mode on a connection of its own: the registry connection
+    // stays where it is. Errors go to the error box and the dialog stays open.
+    void bnMSSQL_CheckAndCreateClick();
+    // The check itself (the storage's routine, installed at start-up): returns a warning to
+    // show, or an empty text; raises on failure.
+    static std::function<QString(const QString &connectionString)> CheckServer;
+
     // Storage page (hidden).
     QRadioButton *rbLocal;
     QRadioButton *rbMSSQL;
@@ -137,6 +149,8 @@ private:
 
     Korimo::Classes::Common::TSettings &FSettings;
     Platform::TMemIniFile &FIni;
+    // The password of the server connection string, never shown.
+    QString FServerPassword;
 };
 
 // The one settings dialog of the run; null until the second start-up stage creates it.

@@ -12,6 +12,7 @@
 #include "storage/datbaseconnections.h"
 #include "storage/detailcatalogue.h"
 #include "storage/schema.h"
+#include "storage/serverdetails.h"
 #include "storage/tbase.h"
 
 #include <QDate>
@@ -208,11 +209,12 @@ QString TfrmOpenDetailDialog::BaseDir() const {
     return FBase ? FBase->CurrentBaseDir() : QString();
 }
 
-void TfrmOpenDetailDialog::CheckLocalMode() const {
-    if (BaseDir().isEmpty())
-        throw TxException(
-            QStringLiteral("Работа со списком детализаций в режиме сервера не поддерживается"),
-            {QStringLiteral("{4F1B9F0E-2C5D-4A67-9E1B-6D3C0B8A5E21}")});
+bool TfrmOpenDetailDialog::ServerMode() const {
+    return BaseDir().isEmpty();
+}
+
+Platform::TADOConnection &TfrmOpenDetailDialog::Reestr() const {
+    return *TfrmOpenDetailDialog_DM(FDM)->ADOConnectionReestr;
 }
 
 QString TfrmOpenDetailDialog::FileOf(const QString &name) const {
@@ -258,7 +260,12 @@ void TfrmOpenDetailDialog::FormShow() {
 }
 
 void TfrmOpenDetailDialog::LoadDetailList() {
-    CheckLocalMode();
+    if (ServerMode()) {
+        // The details are the tables of the registry's database.
+        for (const QString &name : Storage::TServerDetails::Names(Reestr()))
+            AddDetailToList(name);
+        return;
+    }
     QDir dir(BaseDir());
     const QString ext = TBase::DetailFileExt();
     const QStringList files =
@@ -583,14 +590,20 @@ void TfrmOpenDetailDialog::EditComment() {
 }
 
 void TfrmOpenDetailDialog::CreateDetailStorage(const QString &name) {
-    CheckLocalMode();
+    if (ServerMode()) {
+        Storage::TServerDetails::Create(Reestr(), name);
+        return;
+    }
     TBase::CheckDetailName(name);
     Storage::TSchema::CreateDetailDatabase(FileOf(name));
 }
 
 void TfrmOpenDetailDialog::DeleteDetailStorage(const QString &name) {
-    CheckLocalMode();
     TfrmOpenDetailDialog_DM(FDM)->ADOConnectionDetail->Close();
+    if (ServerMode()) {
+        Storage::TServerDetails::Drop(Reestr(), name);
+        return;
+    }
     const QString file = FileOf(name);
     if (QFileInfo::exists(file) && !QFile::remove(file))
         throw TxException(QStringLiteral("Не удается удалить детализацию!"),
@@ -599,10 +612,14 @@ void TfrmOpenDetailDialog::DeleteDetailStorage(const QString &name) {
 }
 
 void TfrmOpenDetailDialog::RenameDetailStorage(const QString &oldName, const QString &newName) {
-    CheckLocalMode();
-    TBase::CheckDetailName(newName);
     TfrmDM *dm = TfrmOpenDetailDialog_DM(FDM);
     dm->ADOConnectionDetail->Close();
+    if (ServerMode()) {
+        // The table and its catalogue row are renamed together.
+        Storage::TServerDetails::Rename(Reestr(), oldName, newName);
+        return;
+    }
+    TBase::CheckDetailName(newName);
     Platform::TADOConnection *reestr = dm->ADOConnectionReestr;
     const QString from = FileOf(oldName), to = FileOf(newName);
     // The catalogue row moves with the file: both or neither.
@@ -626,8 +643,11 @@ void TfrmOpenDetailDialog::RenameDetailStorage(const QString &oldName, const QSt
 }
 
 void TfrmOpenDetailDialog::RecreateDetailStorage(const QString &name) {
-    CheckLocalMode();
     TfrmOpenDetailDialog_DM(FDM)->ADOConnectionDetail->Close();
+    if (ServerMode()) {
+        Storage::TServerDetails::Recreate(Reestr(), name);
+        return;
+    }
     // The new empty detail is built beside the old one and replaces it in one step, so the
     // old data stays until the new file is complete.
     const QString file = FileOf(name);

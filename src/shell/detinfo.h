@@ -16,6 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+namespace Platform {
+class TADOConnection;
+}
+
 namespace Korimo::Forms::Dialogs::DetailExistsMessage {
 
 // "Детализация уже существует": Yes "Создать заново", No "Добавить", Cancel "Отмена".
@@ -88,7 +92,9 @@ private:
     void RecreateDetailStorage(const QString &name);
     QString FileOf(const QString &name) const;
     QString BaseDir() const;
-    void CheckLocalMode() const;
+    // Server mode: the details are tables of the registry's database.
+    bool ServerMode() const;
+    Platform::TADOConnection &Reestr() const;
     bool CurrentDataRow(int &row) const;
     bool NameListed(const QString &name) const;
     bool AcceptName(QString &name, const QString &errorCaption);

@@ -320,7 +320,10 @@ void TfrmPhonesInDetail::Fill() {
         }
     }
     Platform::TADOQuery q(DM()->ADOConnectionDetail);
-    q.SetSQL(QStringLiteral("select distinct PhoneNum from Detail order by PhoneNum"));
+    // The first chosen detail: its table Detail, or its own table on the server.
+    const QString table = FContext.Base ? FContext.Base->CurrentDetailTable() : QString();
+    q.SetSQL(QStringLiteral("select distinct PhoneNum from %1 order by PhoneNum")
+                 .arg(table.isEmpty() ? QStringLiteral("Detail") : table));
     q.Open();
     ASG->BeginUpdate();
     while (!q.Eof()) {

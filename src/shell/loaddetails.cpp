@@ -137,7 +137,7 @@ TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, const TWindowContext &Context,
     } catch (const std::exception &) {
     }
     BuildControls();
-    FReceiver = std::make_unique<TRecordReceiver>(DM()->ADOConnectionDetail);
+    FReceiver = std::make_unique<TRecordReceiver>(DM()->ADOConnectionDetail, FBase);
     FReceiver->SetView(
         {pbLoadProgress, lblProgressPercent, lblCurrentPhone, lblCallsCount, lblTotalCost});
     adjustSize();

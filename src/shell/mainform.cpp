@@ -338,6 +338,7 @@ void TfrmMain::DelayedInit() {
     try {
         if (!FIniFile)
             return;
+        TfrmSetup::CheckServer = Storage::TReestrUpgrade::CheckAndCreateServer;
         frmSetup = new TfrmSetup(*FSettings, *FIniFile, this);
         ConnectReestrBase();
         Storage::TReestrUpgrade::Upgrade(*frmDM->ADOConnectionReestr);

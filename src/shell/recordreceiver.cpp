@@ -34,12 +34,13 @@ bool Due(qint64 &last, qint64 now, qint64 ms) {
 }
 } // namespace
 
-TRecordReceiver::TRecordReceiver(Platform::TADOConnection *Detail)
+TRecordReceiver::TRecordReceiver(Platform::TADOConnection *Detail,
+                                 const Korimo::Classes::TBase *Base)
     : ProcessMessages([] {
           if (QCoreApplication::instance())
               QCoreApplication::processEvents();
       }),
-      FWriter(Detail) {}
+      FWriter(Detail, Base) {}
 
 TRecordReceiver::~TRecordReceiver() = default;
 

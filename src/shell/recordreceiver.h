@@ -37,8 +37,10 @@ public:
     // The columns of a Detail row in the order they are set.
     static const QStringList &DetailColumns() { return Storage::TDetailWriter::DetailColumns(); }
 
-    // Detail: the connection whose main database holds the table Detail.
-    explicit TRecordReceiver(Platform::TADOConnection *Detail);
+    // Detail: the connection of the chosen detail; the rows go to Base's current detail
+    // table (without Base to the table Detail).
+    explicit TRecordReceiver(Platform::TADOConnection *Detail,
+                             const Korimo::Classes::TBase *Base = nullptr);
     ~TRecordReceiver();
     TRecordReceiver(const TRecordReceiver &) = delete;
     TRecordReceiver &operator=(const TRecordReceiver &) = delete;

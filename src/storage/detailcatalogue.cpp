@@ -2,6 +2,7 @@
 
 #include "core/txexception.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlitefunctions.h"
 #include "platform/rtl/exception.h"
@@ -70,9 +71,10 @@ TDetailStatistics TDetailCatalogue::Read(Platform::TADOConnection *Detail, const
     }
     {
         Platform::TADOQuery q(Detail);
-        q.SetSQL(QStringLiteral("select min(substr(CallDateTime, 1, 8)), max(substr(CallDateTime, "
-                                "1, 8)) from %1 where CallDateTime<>''")
-                     .arg(From));
+        const QString day = Platform::TSqlDialect::Left(
+            Detail->Driver(), QStringLiteral("CallDateTime"), QStringLiteral("8"));
+        q.SetSQL(QStringLiteral("select min(%1), max(%1) from %2 where CallDateTime<>''")
+                     .arg(day, From));
         q.Open();
         if (!q.Eof()) {
             minDay = q.Fields(0).AsString();

@@ -3,9 +3,13 @@
 #include "core/txexception.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "storage/detailcatalogue.h"
 #include "storage/schema.h"
+#include "storage/tbase.h"
+
+#include <exception>
 
 namespace Korimo::Storage {
 
@@ -45,7 +49,19 @@ const QStringList &TDetailWriter::DetailColumns() {
     return columns;
 }
 
-TDetailWriter::TDetailWriter(Platform::TADOConnection *Detail) : FDetail(Detail) {}
+TDetailWriter::TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base)
+    : FDetail(Detail), FBase(Base) {}
+
+QString TDetailWriter::Table() const {
+    const QString t = FBase ? FBase->CurrentDetailTable() : QString();
+    return t.isEmpty() ? QStringLiteral("Detail") : t;
+}
+
+QString TDetailWriter::TableName() const {
+    if (FBase && FBase->CurrentBaseDir().isEmpty() && !FBase->CurrentDetailNames().isEmpty())
+        return FBase->CurrentDetailNames().first();
+    return QStringLiteral("Detail");
+}
 
 TDetailWriter::~TDetailWriter() {
     try {
@@ -91,6 +107,18 @@ void TDetailWriter::EndFile() {
         return;
     FInFile = false;
     std::unique_ptr<Platform::TTableAppender> appender = std::move(FAppender);
+    // Rows still on their way to the server: one that fails refuses only itself; the rows
+    // before it are committed with the file and the error is raised afterwards.
+    std::exception_ptr rowError;
+    if (appender) {
+        try {
+            appender->Flush();
+        } catch (...) {
+            rowError = std::current_exception();
+            FStatisticsLost = true;
+            appender.reset();
+        }
+    }
     try {
         if (appender)
             appender->Finish();
@@ -108,10 +136,12 @@ void TDetailWriter::EndFile() {
         }
         throw;
     }
+    if (rowError)
+        std::rethrow_exception(rowError);
 }
 
 void TDetailWriter::UpgradeDetailTable() {
-    const QList<Platform::TDbColumnInfo> info = FDetail->ColumnInfo(QStringLiteral("Detail"));
+    const QList<Platform::TDbColumnInfo> info = FDetail->ColumnInfo(TableName());
     const QStringList &columns = DetailColumns();
     FWidths = QVector<int>(ColCount, 0);
     bool narrow = false;
@@ -127,14 +157,15 @@ void TDetailWriter::UpgradeDetailTable() {
     if (info.isEmpty())
         throw TxException(QStringLiteral("В базе данных детализации нет таблицы Detail"),
                           {QStringLiteral("{0E5C3F0B-7C44-4B8E-9D0F-2F5E1E86A7C1}")});
-    if (narrow) {
+    // Server details are created wide.
+    if (narrow && FDetail->Driver() == Platform::TDbDriver::SQLite) {
         // The column cannot be altered in place: the table is rebuilt with the current layout.
         QString script = TSchema::Script(QStringLiteral("create_detail_sql"));
         script.replace(QStringLiteral("create table Detail"),
                        QStringLiteral("create table tx_Detail_wide"));
         QStringList quoted;
         for (const QString &n : present)
-            quoted << FDetail->QuoteIdentifier(n);
+            quoted << Platform::TSqlDialect::Identifier(n);
         const QString list = quoted.join(QStringLiteral(", "));
         FDetail->BeginTrans();
         try {
@@ -167,8 +198,10 @@ void TDetailWriter::OpenAppender() {
             FStatisticsKnown = !q.Eof() && q.Fields(0).AsInteger() == 0;
         }
     }
-    FAppender = std::make_unique<Platform::TTableAppender>(FDetail, QStringLiteral("Detail"),
-                                                           DetailColumns());
+    FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
+    // A multi-row insert per hundred rows: one round trip to the server for each.
+    if (FDetail->Driver() == Platform::TDbDriver::PostgreSQL)
+        FAppender->SetBatchRows(100);
 }
 
 QString TDetailWriter::Cut(int column, const QString &value, int width) {

@@ -17,6 +17,10 @@ class TADOConnection;
 class TTableAppender;
 } // namespace Platform
 
+namespace Korimo::Classes {
+class TBase;
+}
+
 namespace Korimo::Storage {
 
 // One Detail row per call through one prepared insert. Texts are cut to their column's
@@ -27,8 +31,12 @@ public:
     // The columns of a Detail row in the order they are set.
     static const QStringList &DetailColumns();
 
-    // Detail: the connection whose main database holds the table Detail.
-    explicit TDetailWriter(Platform::TADOConnection *Detail);
+    // Detail: the connection of the chosen detail. The rows go to Base's current detail table
+    // (Detail of the connection's file in local mode, the detail's table in server mode);
+    // without Base to the table Detail. On the server the rows go in multi-row inserts of a
+    // hundred: a failing row is then raised at a later Write or at EndFile, which still
+    // commits the rows before it.
+    explicit TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base = nullptr);
     // Commits an open file.
     ~TDetailWriter();
     TDetailWriter(const TDetailWriter &) = delete;
@@ -64,8 +72,12 @@ public:
 private:
     void OpenAppender();
     void WriteRow(const Korimo::Types::TCallRec &r);
+    // The table as statements write it, and as the column list names it.
+    QString Table() const;
+    QString TableName() const;
 
     Platform::TADOConnection *FDetail;
+    const Classes::TBase *FBase;
     std::unique_ptr<Platform::TTableAppender> FAppender;
     QVector<int> FWidths;
     bool FWidthsRead = false;

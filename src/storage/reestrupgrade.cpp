@@ -4,6 +4,7 @@
 #include "core/txexception.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "storage/schema.h"
@@ -66,12 +67,49 @@ void TReestrUpgrade::TestConnection(Platform::TADOConnection &reestr) {
     ADOReestr.Close();
 }
 
+QString TReestrUpgrade::CheckAndCreateServer(const QString &connectionString) {
+    static int counter = 0;
+    Platform::TADOConnection c(QStringLiteral("tx_server_check_%1").arg(++counter));
+    c.SetServerConnectionString(connectionString);
+    try {
+        c.TableNames();
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:\r\n") +
+                              CauseText(e),
+                          {QStringLiteral("{51BA294B-5282-4000-9C86-FC1C1863CA56}")}, e);
+    }
+    try {
+        TSchema::EnsureReestrTables(c);
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("Ошибка при попытке создания таблиц:\r\n") + CauseText(e),
+                          {QStringLiteral("{9A72CC24-BC1B-480D-BC21-5CE4102827B1}")}, e);
+    }
+    QString ctype;
+    {
+        Platform::TADOQuery q(&c);
+        q.SetSQL(
+            QStringLiteral("select datctype from pg_database where datname = current_database()"));
+        q.Open();
+        ctype = q.Eof() ? QString() : q.Fields(0).AsString();
+    }
+    c.Close();
+    if (ctype == QLatin1String("C") || ctype == QLatin1String("POSIX"))
+        return QStringLiteral(
+                   "Тип символов (LC_CTYPE) базы данных на сервере - \"%1\": без учета регистра "
+                   "сравниваются только латинские буквы, русские названия и имена будут "
+                   "различаться по регистру. Создайте базу данных с типом символов UTF-8, "
+                   "например \"C.UTF-8\" или \"ru_RU.UTF-8\".")
+            .arg(ctype);
+    return QString();
+}
+
 void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
     const QString phones = QStringLiteral("reestr_Phones");
     if (!HasTable(reestr, phones)) {
         reestr.BeginTrans();
         try {
-            reestr.ExecuteScript(TSchema::Script(QStringLiteral("create_reestr_Phones_sql")));
+            reestr.ExecuteScript(
+                TSchema::Script(QStringLiteral("create_reestr_Phones_sql"), reestr.Driver()));
             CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Sotrud"), phones,
                                      QStringLiteral("S"));
             CopyPhonesToReestrPhones(reestr, QStringLiteral("reestr_Partners"), phones,
@@ -99,17 +137,14 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
         }
     }
     if (!HasTable(reestr, QStringLiteral("reestr_CustomReports")))
-        reestr.ExecuteScript(TSchema::Script(QStringLiteral("create_reestr_CustomReports_sql")));
+        reestr.ExecuteScript(
+            TSchema::Script(QStringLiteral("create_reestr_CustomReports_sql"), reestr.Driver()));
     bool hasComment = false;
     for (const Platform::TDbColumnInfo &c : reestr.ColumnInfo(phones))
         hasComment =
             hasComment || c.Name.compare(QLatin1String("SvodComment"), Qt::CaseInsensitive) == 0;
-    if (!hasComment) {
-        Platform::TADOQuery ADOReestr(&reestr);
-        ADOReestr.SetSQL(
-            QStringLiteral("ALTER TABLE reestr_Phones ADD SvodComment nvarchar (250)"));
-        ADOReestr.ExecSQL();
-    }
+    if (!hasComment)
+        TSchema::AddTextColumn(reestr, phones, QStringLiteral("SvodComment"), 250);
 }
 
 void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,
@@ -117,7 +152,7 @@ void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,
                                               const QString &phoneType) {
     Platform::TADOQuery src(&reestr);
     src.SetCursorLocation(Platform::TCursorLocation::clUseClient);
-    src.SetSQL(QStringLiteral("select * from ") + reestr.QuoteIdentifier(source));
+    src.SetSQL(QStringLiteral("select * from ") + Platform::TSqlDialect::Identifier(source));
     src.Open();
     const QStringList srcNames = src.FieldNames();
 
@@ -140,12 +175,12 @@ void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,
 
     QStringList columns, marks;
     for (const QString &name : targetNames) {
-        columns << reestr.QuoteIdentifier(name);
+        columns << Platform::TSqlDialect::Identifier(name);
         marks << QStringLiteral("?");
     }
     const QString insert =
         QStringLiteral("insert into %1 (%2) values (%3)")
-            .arg(reestr.QuoteIdentifier(target), columns.join(QStringLiteral(", ")),
+            .arg(Platform::TSqlDialect::Identifier(target), columns.join(QStringLiteral(", ")),
                  marks.join(QStringLiteral(", ")));
     for (; !src.Eof(); src.Next()) {
         QVariantList values;

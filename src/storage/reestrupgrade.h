@@ -17,6 +17,12 @@ public:
     // Opens the registry and reads its variables table: an error when the registry cannot
     // be reached or is no registry.
     static void TestConnection(Platform::TADOConnection &reestr);
+    // "Check and create" of server mode on a connection of its own (the registry connection
+    // is left as it is): connects, creates the missing registry tables in one transaction,
+    // and returns a warning when the database's character type is C (case-insensitive keys
+    // and comparisons then fold only Latin letters), else an empty text. Raises TxException
+    // for a failed connection or creation.
+    static QString CheckAndCreateServer(const QString &connectionString);
     // The legacy directories become reestr_Phones in one transaction; the custom reports
     // table and the summary comment column are added when missing. Running it again on an
     // upgraded registry changes nothing.

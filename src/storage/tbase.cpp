@@ -105,6 +105,13 @@ QString TBase::CurrentDetailTable() const {
                                      : QStringLiteral("Detail");
 }
 
+QString TBase::DocumentsDir() const {
+    QString dir = FCurrentBaseDir.isEmpty() ? Korimo::WorkDir : FCurrentBaseDir;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir + QStringLiteral("Documents/");
+}
+
 std::unique_ptr<QTemporaryFile> TBase::BuildUnion(const QStringList &names) const {
     // One table Detail with TableNN first, filled from each detail in turn.
     auto file = std::make_unique<QTemporaryFile>(

@@ -62,6 +62,12 @@ public:
     // The call table of the first chosen detail on the detail connection: "Detail" in local
     // mode, the detail's table in server mode; empty when none is chosen.
     QString CurrentDetailTable() const;
+    // The base folders of the attached documents, ending in "/": "Documents/Phones/" and
+    // "Documents/TabelNums/" under the base folder, or under WorkDir in server mode (which has
+    // no base folder).
+    QString DocumentsDir() const;
+    QString PhoneDocumentsDir() const { return DocumentsDir() + QStringLiteral("Phones/"); }
+    QString TabelNumDocumentsDir() const { return DocumentsDir() + QStringLiteral("TabelNums/"); }
     // More chosen details than this are read through one temporary union database.
     static constexpr int MaxAttachedDetails = 10;
 

@@ -26,13 +26,22 @@ Rtl::Currency Money(const char *text) {
 }
 
 void SvodFixture::SetUp() {
-    ASSERT_TRUE(Dir.isValid());
-    BaseDir = Dir.path() + QStringLiteral("/Base/");
-    ASSERT_TRUE(QDir().mkpath(BaseDir));
-    const QString reestr = TBase::ReestrFileName(BaseDir);
-    TSchema::CreateReestrDatabase(reestr, false);
-    DM.SetLocalReestr(reestr);
-    Base.SetCurrentBaseDir(BaseDir);
+    TBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (IsServer()) {
+        DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
+        Base.SetCurrentBaseDir(QString());
+        Base.SetServerConnectionString(Db->ConnectionString());
+        TSchema::EnsureReestrTables(*DM.ADOConnectionReestr);
+    } else {
+        BaseDir = Db->Dir() + QStringLiteral("/Base/");
+        ASSERT_TRUE(QDir().mkpath(BaseDir));
+        const QString reestr = TBase::ReestrFileName(BaseDir);
+        TSchema::CreateReestrDatabase(reestr, false);
+        DM.SetLocalReestr(reestr);
+        Base.SetCurrentBaseDir(BaseDir);
+    }
 
     const char *insert =
         "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, Comments, phone_type, EMail, "
@@ -66,21 +75,29 @@ void SvodFixture::TearDown() {
     Korimo::CorrectCostCode = -1;
     Korimo::CorrectCostFactor = Rtl::Currency(1);
     Korimo::CompareDigits = 10;
+    DM.ADOConnectionDetail->Close();
+    DM.ADOConnectionReestr->Close();
+    TBackendTest::TearDown();
 }
 
 void SvodFixture::MakeDetail(const std::vector<TRow> &rows) {
     const QString name = QStringLiteral("Тест");
-    const QString file = TBase::DetailFileName(BaseDir, name);
-    TSchema::CreateDetailDatabase(file);
     {
         Platform::TADOConnection c(QStringLiteral("svod_make_detail"));
-        c.SetDatabaseFile(file);
-        Platform::TTableAppender a(&c, QStringLiteral("Detail"),
-                                   {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
-                                    QStringLiteral("AbonentPrep"), QStringLiteral("Duration"),
-                                    QStringLiteral("Direction"), QStringLiteral("Service"),
-                                    QStringLiteral("ServicePrep"), QStringLiteral("local_MG_roum"),
-                                    QStringLiteral("Cost"), QStringLiteral("ZonePC")});
+        if (IsServer()) {
+            c.SetServerConnectionString(Db->ConnectionString());
+            TSchema::CreateDetailTable(c, name);
+        } else {
+            const QString file = TBase::DetailFileName(BaseDir, name);
+            TSchema::CreateDetailDatabase(file);
+            c.SetDatabaseFile(file);
+        }
+        Platform::TTableAppender a(
+            &c, IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail"),
+            {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
+             QStringLiteral("AbonentPrep"), QStringLiteral("Duration"), QStringLiteral("Direction"),
+             QStringLiteral("Service"), QStringLiteral("ServicePrep"),
+             QStringLiteral("local_MG_roum"), QStringLiteral("Cost"), QStringLiteral("ZonePC")});
         for (const TRow &r : rows) {
             a.SetText(0, QString::fromUtf8(r.PhoneNum));
             a.SetText(1, QString::fromUtf8(r.CallDateTime));

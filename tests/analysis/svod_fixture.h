@@ -1,7 +1,8 @@
 #pragma once
 
-// A small registry and detail in a temporary base folder, and the numbering-plan decoder of
-// the run, for the summary tests.
+// A small registry and detail, in a temporary base folder or on the test server, and the
+// numbering-plan decoder of the run, for the summary tests; every summary test runs on both
+// backends and expects the same summaries from the same data.
 
 #include "analysis/abcdefdecoder.h"
 #include "analysis/phonesvod.h"
@@ -9,6 +10,7 @@
 #include "platform/db/query.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
+#include "testkit/backends.h"
 
 #include <QTemporaryDir>
 
@@ -34,7 +36,7 @@ struct TRow {
 extern const char *const PhoneA;
 extern const char *const PhoneB;
 
-class SvodFixture : public ::testing::Test {
+class SvodFixture : public TestKit::TBackendTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -51,7 +53,6 @@ protected:
                const Korimo::Classes::CalcPhoneSvod::TSvodSettings &settings = {},
                bool throughQuery = false);
 
-    QTemporaryDir Dir;
     QString BaseDir;
     Korimo::DataModules::DatBaseConnections::TfrmDM DM;
     Korimo::Classes::TBase Base{&DM};

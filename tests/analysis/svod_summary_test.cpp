@@ -66,7 +66,9 @@ QString OperKey(const char *oper, const char *region) {
 
 } // namespace
 
-TEST_F(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
+TARVEXA_BACKENDS(SvodFixture);
+
+TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
     MakeStandardDetail();
     TPhoneSvodCollection svods;
     Build(svods);
@@ -273,7 +275,7 @@ TEST_F(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
     EXPECT_EQ(e.na_organizaciyu_with_abon_and_other, Currency());
 }
 
-TEST_F(SvodFixture, TotalIsTheSumOfThePhones) {
+TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     MakeStandardDetail();
     TPhoneSvodCollection svods;
     Build(svods);
@@ -321,7 +323,7 @@ TEST_F(SvodFixture, TotalIsTheSumOfThePhones) {
     EXPECT_TRUE(t.SotrudName.isEmpty());
 }
 
-TEST_F(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
+TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
     MakeStandardDetail();
     TPhoneSvodCollection direct, query;
     Build(direct);
@@ -338,7 +340,7 @@ TEST_F(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
     }
 }
 
-TEST_F(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
+TEST_P(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
     MakeStandardDetail();
     TPhoneSvodCollection plain;
     Build(plain);
@@ -382,7 +384,7 @@ TEST_F(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
     EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, Money("1.421"));
 }
 
-TEST_F(SvodFixture, HalfUnitsOfVatRoundToEven) {
+TEST_P(SvodFixture, HalfUnitsOfVatRoundToEven) {
     // 0.0025 * 1.18 = 0.00295: 29.5 units round to 30; 0.0075 * 1.18 = 0.00885 -> 88.
     MakeDetail({{PhoneA, "20260510120000", "9031234567", 10, "O", "s", "CALL", "LOCAL", 0.0025},
                 {PhoneA, "20260510120001", "9031234567", 10, "O", "s", "CALL", "LOCAL", 1.0},
@@ -396,7 +398,7 @@ TEST_F(SvodFixture, HalfUnitsOfVatRoundToEven) {
     EXPECT_EQ(a.Services.Objects(2).value, Money("0.0088"));
 }
 
-TEST_F(SvodFixture, ServiceFilterAndIgnoredEmptyRowsStillReachTheCalculator) {
+TEST_P(SvodFixture, ServiceFilterAndIgnoredEmptyRowsStillReachTheCalculator) {
     MakeDetail({
         {PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 150.00},
         {PhoneA, "20260504110000", "9031234567", 1, "O", "SMS", "SMS", "LOCAL", 2.00},
@@ -439,7 +441,7 @@ TEST(PhoneSvod, SettingsComeFromTheAppliedSettings) {
     EXPECT_FALSE(TSvodSettings::Current().IgnoreEmptyAbonentAndNullCost);
 }
 
-TEST_F(SvodFixture, UnknownNumberPaysTheOperatorTotal) {
+TEST_P(SvodFixture, UnknownNumberPaysTheOperatorTotal) {
     MakeDetail({
         {"9039999999", "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 5.00},
         {"9039999999", "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 10.00},
@@ -458,7 +460,7 @@ TEST_F(SvodFixture, UnknownNumberPaysTheOperatorTotal) {
     }
 }
 
-TEST_F(SvodFixture, ErrorWhileSummarisingNamesThePhoneAndKeepsWhatWasSummed) {
+TEST_P(SvodFixture, ErrorWhileSummarisingNamesThePhoneAndKeepsWhatWasSummed) {
     MakeDetail({
         {PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 5.00},
         {PhoneA, "2026050411", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 7.00},

@@ -1,6 +1,7 @@
 #include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "platform/db/connection.h"
 #include "platform/ini/memini.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,53 @@ TEST(Settings, ApplyPublishesTheDerivedValuesUntilTheObjectGoes) {
     }
     EXPECT_FALSE(TSettings::Current().WorkDays[5]);
     EXPECT_FALSE(CommonMethods::IsWorkWeekDay(6));
+}
+
+TEST(Settings, ServerPasswordIsKeptScrambledBesideTheConnectionString) {
+    const QString base = QStringLiteral("Base");
+    struct Case {
+        const char *what;
+        QString inMemory;   // the setting as the program uses it
+        QString fileString; // what the file's connection string then holds
+    };
+    const QList<Case> cases = {
+        {"plain", QStringLiteral("host=db port=5432 dbname=reestr user=u password='s3cr\\'et x'"),
+         QStringLiteral("host=db port=5432 dbname=reestr user=u")},
+        {"none", QStringLiteral("host=db dbname=reestr"), QStringLiteral("host=db dbname=reestr")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TSettings s;
+        s.MailPasswordKey = 4321;
+        s.MSSQL_ConnectionString = c.inMemory;
+        Platform::TMemIniFile ini;
+        // A password left from before is removed when the string has none.
+        ini.WriteString(base, QStringLiteral("MSSQL_Password"), QStringLiteral("old"));
+        s.Save(ini);
+        const QString stored = ini.ReadString(base, QStringLiteral("MSSQL_ConnectionString"), {});
+        EXPECT_EQ(stored, c.fileString);
+        EXPECT_FALSE(stored.contains(QStringLiteral("s3cr")));
+        const QString scrambled = ini.ReadString(base, QStringLiteral("MSSQL_Password"), {});
+        EXPECT_FALSE(scrambled.contains(QStringLiteral("s3cr")));
+        EXPECT_EQ(scrambled.isEmpty(), c.fileString == c.inMemory);
+        TSettings r;
+        r.Load(ini);
+        QString password;
+        EXPECT_EQ(Platform::ConnectionStringWithoutPassword(r.MSSQL_ConnectionString, &password),
+                  c.fileString);
+        EXPECT_EQ(password, c.fileString == c.inMemory ? QString() : QStringLiteral("s3cr'et x"));
+    }
+    // A password written into the file's string by hand is used, and moved out at the next save.
+    Platform::TMemIniFile ini;
+    ini.WriteString(base, QStringLiteral("MSSQL_ConnectionString"),
+                    QStringLiteral("host=db password=clear"));
+    TSettings s;
+    s.Load(ini);
+    EXPECT_EQ(s.MSSQL_ConnectionString, QStringLiteral("host=db password=clear"));
+    s.Save(ini);
+    EXPECT_EQ(ini.ReadString(base, QStringLiteral("MSSQL_ConnectionString"), {}),
+              QStringLiteral("host=db"));
+    TSettings r;
+    r.Load(ini);
+    EXPECT_EQ(r.MSSQL_ConnectionString, QStringLiteral("host=db password=clear"));
 }

@@ -1,8 +1,12 @@
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/txexception.h"
+#include "forms/connectionstring.h"
 #include "forms/gridcells.h"
 #include "forms/setup.h"
+#include "platform/db/connection.h"
 #include "platform/ini/memini.h"
+#include "testkit/dialoganswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,4 +282,96 @@ TEST(Setup, TheProgramSeesTheSettingsOnlyOnceSaved) {
     // The client number belongs to the start-up, not to the dialog.
     EXPECT_EQ(settings.ClientNumber, 42);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Setup"), QStringLiteral("ClientNumber"), 0), 42);
+}
+
+TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConnection) {
+    using Korimo::Forms::Setup::TfrmConnectionString;
+    GlobalsScope globals;
+    Platform::TMemIniFile ini;
+    TSettings settings;
+    settings.ServerBase = true;
+    settings.MSSQL_ConnectionString =
+        QStringLiteral("host=db port=5432 dbname=reestr user=ivan password=s3cret sslmode=require");
+    settings.Save(ini);
+    TfrmSetup f(settings, ini);
+    // The password is kept apart: the edit never shows it.
+    EXPECT_EQ(f.edMSSQL_ConnStr->text(),
+              QStringLiteral("host=db port=5432 dbname=reestr user=ivan sslmode=require"));
+    EXPECT_TRUE(f.bnMSSQL_CreateConnStr->isEnabled());
+
+    // The editor: its fields from the string, the password masked; other keys kept.
+    auto oldExec = TfrmConnectionString::Exec;
+    TfrmConnectionString::Exec = [](QDialog &d) {
+        auto &e = static_cast<TfrmConnectionString &>(d);
+        EXPECT_EQ(e.edHost->text(), QStringLiteral("db"));
+        EXPECT_EQ(e.edPort->text(), QStringLiteral("5432"));
+        EXPECT_EQ(e.edDatabase->text(), QStringLiteral("reestr"));
+        EXPECT_EQ(e.edUser->text(), QStringLiteral("ivan"));
+        EXPECT_EQ(e.edPassword->text(), QStringLiteral("s3cret"));
+        EXPECT_EQ(e.edPassword->echoMode(), QLineEdit::Password);
+        e.edHost->setText(QStringLiteral(" server.local "));
+        e.edDatabase->setText(QStringLiteral("Реестр 2026"));
+        e.edPassword->setText(QStringLiteral("new pass'"));
+        return int(QDialog::Accepted);
+    };
+    f.bnMSSQL_CreateConnStr->click();
+    EXPECT_EQ(f.edMSSQL_ConnStr->text(), QStringLiteral("host=server.local port=5432 "
+                                                        "dbname='Реестр 2026' user=ivan "
+                                                        "sslmode=require"));
+    // Cancel changes nothing.
+    TfrmConnectionString::Exec = [](QDialog &d) {
+        static_cast<TfrmConnectionString &>(d).edHost->setText(QStringLiteral("other"));
+        return int(QDialog::Rejected);
+    };
+    f.bnMSSQL_CreateConnStr->click();
+    TfrmConnectionString::Exec = oldExec;
+    EXPECT_TRUE(f.edMSSQL_ConnStr->text().startsWith(QStringLiteral("host=server.local ")));
+    const QString full = f.ServerConnectionString();
+    EXPECT_EQ(Platform::ConnectionStringWithPassword(full, {}), f.edMSSQL_ConnStr->text());
+    QString password;
+    Platform::ConnectionStringWithoutPassword(full, &password);
+    EXPECT_EQ(password, QStringLiteral("new pass'"));
+
+    // "Check and create" gets the whole string; its warning and the success are shown, an
+    // error goes to the error box and the dialog stays.
+    auto oldCheck = TfrmSetup::CheckServer;
+    QStringList checked;
+    TfrmSetup::CheckServer = [&](const QString &s) {
+        checked << s;
+        return QStringLiteral("тип символов C");
+    };
+    {
+        TestKit::ScriptedDialogs dialogs;
+        f.bnMSSQL_CheckAndCreate->click();
+        EXPECT_EQ(checked, QStringList{full});
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  (QStringList{QStringLiteral("тип символов C"),
+                               QStringLiteral("Подключение к SQL-серверу произведено успешно!")}));
+        ASSERT_EQ(dialogs.Log().size(), 2);
+        EXPECT_EQ(dialogs.Log().at(1).caption, QStringLiteral("Проверка соединения"));
+        EXPECT_EQ(dialogs.Log().at(1).icon, Platform::MsgIcon::Information);
+    }
+    TfrmSetup::CheckServer = [](const QString &) -> QString {
+        throw Korimo::Classes::Exceptions::TxException(
+            QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:\r\nнет"),
+            {QStringLiteral("{51BA294B-5282-4000-9C86-FC1C1863CA56}")});
+    };
+    {
+        TestKit::ScriptedDialogs dialogs;
+        f.bnMSSQL_CheckAndCreate->click();
+        ASSERT_EQ(dialogs.Log().size(), 1);
+        EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
+        EXPECT_TRUE(dialogs.Log().at(0).text.contains(
+            QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:")));
+    }
+    TfrmSetup::CheckServer = oldCheck;
+
+    // Saved, the file holds the string without the password and the password scrambled.
+    f.SaveSettings();
+    const QString stored =
+        ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"), QString());
+    EXPECT_EQ(stored, f.edMSSQL_ConnStr->text());
+    EXPECT_FALSE(ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_Password"), {})
+                     .contains(QStringLiteral("new pass")));
+    EXPECT_EQ(f.Settings().MSSQL_ConnectionString, full);
 }

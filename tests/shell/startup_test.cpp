@@ -15,6 +15,7 @@
 #include "storage/reestrupgrade.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
+#include "testkit/backends.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QAction>
@@ -668,4 +669,60 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
     }
     Korimo::ClientNumber = savedClient;
     Korimo::Forms::TWindowTable::Unregister(kind.Id);
+}
+
+TEST_F(Startup, ServerModeConnectsUpgradesAndKeepsThePasswordOutOfTheFile) {
+    TestKit::TTestDatabase db(TestKit::TBackend::PostgreSQL);
+    if (!db.SkipReason().isEmpty())
+        GTEST_SKIP() << db.SkipReason().toStdString();
+    ASSERT_FALSE(db.Failed()) << db.Error().toStdString();
+    // A registry of an older layout: the start-up adds what it lacks.
+    Korimo::Storage::TReestrUpgrade::CheckAndCreateServer(db.ConnectionString());
+    {
+        Platform::TADOConnection c(QStringLiteral("startup_server_prepare"));
+        db.Connect(c);
+        c.Execute(QStringLiteral("drop table reestr_CustomReports"));
+        c.Execute(QStringLiteral("alter table reestr_Phones drop column SvodComment"));
+        c.Close();
+    }
+    {
+        Platform::TMemIniFile ini(Work(IniName()));
+        ini.WriteString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("MSSQL"));
+        ini.WriteString(QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"),
+                        db.ConnectionString());
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TestKit::ScriptedDialogs dialogs;
+    {
+        TProgram p(FWork.path());
+        ASSERT_TRUE(WaitSecondStage(p, dialogs)) << dialogs.MessageTexts().join("\n").toStdString();
+        EXPECT_TRUE(p.Main()->Base()->CurrentBaseDir().isEmpty());
+        EXPECT_EQ(p.DM()->ADOConnectionReestr->Driver(), Platform::TDbDriver::PostgreSQL);
+        EXPECT_TRUE(p.DM()->ADOConnectionReestr->Connected());
+        // No base folder of local mode: the documents lie under the working folder.
+        EXPECT_EQ(p.Main()->Base()->PhoneDocumentsDir(),
+                  Korimo::WorkDir + QStringLiteral("Documents/Phones/"));
+        QStringList tables;
+        for (const QString &t : p.DM()->ADOConnectionReestr->TableNames())
+            tables << t.toLower();
+        EXPECT_TRUE(tables.contains(QStringLiteral("reestr_customreports")));
+        bool comment = false;
+        for (const auto &col :
+             p.DM()->ADOConnectionReestr->ColumnInfo(QStringLiteral("reestr_Phones")))
+            comment =
+                comment || col.Name.compare(QLatin1String("SvodComment"), Qt::CaseInsensitive) == 0;
+        EXPECT_TRUE(comment);
+        // Saved by the dialog, the settings keep the connection string without its password.
+        Korimo::Forms::Setup::frmSetup->SaveSettings();
+    }
+    Platform::TMemIniFile ini(Work(IniName()));
+    QString password;
+    Platform::ConnectionStringWithoutPassword(db.ConnectionString(), &password);
+    ASSERT_FALSE(password.isEmpty());
+    EXPECT_FALSE(
+        ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"), QString())
+            .contains(password));
+    EXPECT_FALSE(ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_Password"), QString())
+                     .isEmpty());
+    EXPECT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join("\n").toStdString();
 }

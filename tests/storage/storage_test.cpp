@@ -654,3 +654,12 @@ TEST_P(StorageTest, CaptionAndHintNameTheChoice) {
 }
 
 } // namespace
+
+TEST_P(StorageTest, DocumentsLieUnderTheBaseFolderOrTheWorkingFolder) {
+    const QString saved = Korimo::WorkDir;
+    Korimo::WorkDir = Db->Dir() + QStringLiteral("/work/");
+    const QString root = IsServer() ? Korimo::WorkDir : BaseDir;
+    EXPECT_EQ(Base.PhoneDocumentsDir(), root + QStringLiteral("Documents/Phones/"));
+    EXPECT_EQ(Base.TabelNumDocumentsDir(), root + QStringLiteral("Documents/TabelNums/"));
+    Korimo::WorkDir = saved;
+}

@@ -50,9 +50,16 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
 TTableAppender::~TTableAppender() {
     if (FStmt)
         sqlite3_finalize(FStmt);
+    // Rows appended in an outer transaction stay there, as they do on SQLite.
+    if (FSavepoint && !FFinished) {
+        try {
+            Flush();
+        } catch (...) {
+        }
+    }
     FQuery.reset();
+    FBatchQuery.reset();
     try {
-        // Rows appended in an outer transaction stay there, as they do on SQLite.
         if (FSavepoint)
             FConnection->CommitTrans();
         else if (FOwnTransaction && !FFinished)
@@ -271,42 +278,125 @@ void TTableAppender::Append() {
             Fail(text, ClassifyDbError(QString::number(sqlite3_extended_errcode(h)), text));
         }
         sqlite3_reset(FStmt);
+    } else if (FBatchRows > 1) {
+        FBatch.append(FValues);
+        for (QVariant &v : FValues)
+            v = QVariant();
+        ++FCount;
+        if (FBatch.size() >= FBatchRows)
+            Flush();
+        return;
     } else {
-        if (!ExecRow(FValues)) {
-            const QSqlError error = FQuery->lastError();
-            QString text = error.text();
-            if (FSavepoint) {
-                // Only the failed row is undone: back to the savepoint, then the rows since.
-                FSavepoint = false;
-                try {
-                    FConnection->RollbackTrans();
-                    for (const QVector<QVariant> &row : std::as_const(FPending))
-                        if (!ExecRow(row))
-                            throw EDbError(FQuery->lastError().text());
-                } catch (const std::exception &e) {
-                    text += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
-                }
-                FPending.clear();
-            }
-            Fail(text, ClassifyDbError(error.nativeErrorCode(), error.text()));
-        }
-        if (FSavepoint) {
-            FPending.append(FValues);
-            if (FPending.size() >= 500) {
-                FSavepoint = false;
-                FConnection->CommitTrans();
-                FPending.clear();
-                FConnection->BeginTrans();
-                FSavepoint = true;
-            }
-        }
+        SendRow(FValues);
         for (QVariant &v : FValues)
             v = QVariant();
     }
     ++FCount;
 }
 
+void TTableAppender::SendRow(const QVector<QVariant> &values) {
+    if (!ExecRow(values)) {
+        const QSqlError error = FQuery->lastError();
+        QString text = error.text();
+        if (FSavepoint) {
+            // Only the failed row is undone: back to the savepoint, then the rows since.
+            FSavepoint = false;
+            try {
+                FConnection->RollbackTrans();
+                for (const QVector<QVariant> &row : std::as_const(FPending))
+                    if (!ExecRow(row))
+                        throw EDbError(FQuery->lastError().text());
+            } catch (const std::exception &e) {
+                text += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
+            }
+            FPending.clear();
+        }
+        Fail(text, ClassifyDbError(error.nativeErrorCode(), error.text()));
+    }
+    if (FSavepoint) {
+        FPending.append(values);
+        MoveSavepoint();
+    }
+}
+
+void TTableAppender::MoveSavepoint() {
+    if (FPending.size() < 500)
+        return;
+    FSavepoint = false;
+    FConnection->CommitTrans();
+    FPending.clear();
+    FConnection->BeginTrans();
+    FSavepoint = true;
+}
+
+void TTableAppender::SetBatchRows(int rows) {
+    FBatchRows = FQuery ? qMax(1, rows) : 1;
+}
+
+bool TTableAppender::ExecBatch(const QVector<QVector<QVariant>> &rows) {
+    FConnection->FinishPendingResult();
+    const int n = int(rows.size());
+    if (!FBatchQuery || FBatchQuerySize != n) {
+        QStringList cols, marks, tuple;
+        for (const QString &c : FColumns) {
+            cols << TSqlDialect::Identifier(c);
+            tuple << QStringLiteral("?");
+        }
+        const QString one = QLatin1Char('(') + tuple.join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (int i = 0; i < n; ++i)
+            marks << one;
+        FBatchQuery = std::make_unique<QSqlQuery>(FConnection->Database());
+        FBatchQuerySize = 0;
+        if (!FBatchQuery->prepare(QStringLiteral("insert into %1 (%2) values %3")
+                                      .arg(FTable, cols.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", ")))))
+            return false;
+        FBatchQuerySize = n;
+    }
+    const int width = int(FColumns.size());
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < width; ++c)
+            FBatchQuery->bindValue(r * width + c, rows[r].at(c));
+    return FBatchQuery->exec();
+}
+
+void TTableAppender::Flush() {
+    if (FBatch.isEmpty() || FFinished)
+        return;
+    const QVector<QVector<QVariant>> rows = std::move(FBatch);
+    FBatch.clear();
+    if (ExecBatch(rows)) {
+        if (FSavepoint) {
+            FPending += rows;
+            MoveSavepoint();
+        }
+        return;
+    }
+    const QSqlError error = FBatchQuery->lastError();
+    if (!FSavepoint)
+        Fail(error.text(), ClassifyDbError(error.nativeErrorCode(), error.text()));
+    // In an outer transaction only the failing row is refused: back to the savepoint, the rows
+    // since again, then this batch row by row.
+    FSavepoint = false;
+    try {
+        FConnection->RollbackTrans();
+        for (const QVector<QVariant> &row : std::as_const(FPending))
+            if (!ExecRow(row))
+                throw EDbError(FQuery->lastError().text());
+        FPending.clear();
+        FConnection->BeginTrans();
+        FSavepoint = true;
+    } catch (const std::exception &e) {
+        FPending.clear();
+        Fail(error.text() + QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
+             ClassifyDbError(error.nativeErrorCode(), error.text()));
+    }
+    for (const QVector<QVariant> &row : rows)
+        SendRow(row);
+}
+
 bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
+    FConnection->FinishPendingResult();
     for (int i = 0; i < values.size(); ++i)
         FQuery->bindValue(i, values.at(i));
     return FQuery->exec();
@@ -315,11 +405,13 @@ bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
 void TTableAppender::Finish() {
     if (FFinished)
         return;
+    Flush();
     if (FStmt) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
     }
     FQuery.reset();
+    FBatchQuery.reset();
     FFinished = true;
     FPending.clear();
     if (FSavepoint) {

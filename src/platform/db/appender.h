@@ -44,8 +44,15 @@ public:
     void SetValue(int column, const QVariant &value);
     // Inserts the row and clears the values.
     void Append();
-    // Commits the appender's own transaction.
+    // Commits the appender's own transaction (sending the rows not yet sent first).
     void Finish();
+    // PostgreSQL: rows are sent in multi-row inserts of this many (1, the default: each row at
+    // its Append). A failing row then raises at the Append that sends its batch, or at Flush
+    // or Finish; in an outer transaction the rows before it stay and those after it in its
+    // batch are not stored. SQLite sends each row at its Append whatever is set.
+    void SetBatchRows(int rows);
+    // Sends the rows not yet sent.
+    void Flush();
     int Count() const { return FCount; }
 
 private:
@@ -87,6 +94,14 @@ private:
     bool FSavepoint = false;
     QVector<QVector<QVariant>> FPending;
     bool ExecRow(const QVector<QVariant> &values);
+    // One row on the server, only it refused when it fails in an outer transaction.
+    void SendRow(const QVector<QVariant> &values);
+    void MoveSavepoint();
+    bool ExecBatch(const QVector<QVector<QVariant>> &rows);
+    int FBatchRows = 1;
+    QVector<QVector<QVariant>> FBatch;
+    std::unique_ptr<QSqlQuery> FBatchQuery;
+    int FBatchQuerySize = 0;
 };
 
 } // namespace Platform

@@ -16,10 +16,7 @@
 
 namespace Platform {
 
-namespace {
-
-// Parses "key=value key='quoted value'" into pairs.
-QList<QPair<QString, QString>> ParseConnInfo(const QString &s) {
+QList<QPair<QString, QString>> ParseConnectionString(const QString &s) {
     QList<QPair<QString, QString>> out;
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -51,7 +48,49 @@ QList<QPair<QString, QString>> ParseConnInfo(const QString &s) {
     return out;
 }
 
-} // namespace
+QString ComposeConnectionString(const QList<QPair<QString, QString>> &pairs) {
+    QStringList parts;
+    for (const auto &[key, value] : pairs) {
+        bool plain = !value.isEmpty();
+        for (const QChar c : value)
+            if (c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('\\') ||
+                c == QLatin1Char(';'))
+                plain = false;
+        if (plain) {
+            parts << key + QLatin1Char('=') + value;
+            continue;
+        }
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        parts << key + QStringLiteral("='") + quoted + QLatin1Char('\'');
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ConnectionStringWithoutPassword(const QString &connectionString, QString *password) {
+    QList<QPair<QString, QString>> pairs = ParseConnectionString(connectionString);
+    QString found;
+    bool had = false;
+    for (qsizetype i = pairs.size() - 1; i >= 0; --i)
+        if (pairs[i].first == QLatin1String("password")) {
+            if (!had)
+                found = pairs[i].second;
+            had = true;
+            pairs.removeAt(i);
+        }
+    if (password)
+        *password = found;
+    return had ? ComposeConnectionString(pairs) : connectionString;
+}
+
+QString ConnectionStringWithPassword(const QString &connectionString, const QString &password) {
+    QList<QPair<QString, QString>> pairs =
+        ParseConnectionString(ConnectionStringWithoutPassword(connectionString));
+    if (!password.isEmpty())
+        pairs.append({QStringLiteral("password"), password});
+    return ComposeConnectionString(pairs);
+}
 
 TADOConnection::TADOConnection(const QString &name, QObject *parent)
     : QObject(parent), FName(name) {}
@@ -85,7 +124,7 @@ QString TADOConnection::Describe() const {
     if (FDriver == TDbDriver::SQLite)
         return QStringLiteral("База данных \"%1\"").arg(QDir::toNativeSeparators(FFileName));
     QString where;
-    for (const auto &[key, value] : ParseConnInfo(FServerString))
+    for (const auto &[key, value] : ParseConnectionString(FServerString))
         if (key == QLatin1String("host") || key == QLatin1String("dbname"))
             where += (where.isEmpty() ? QString() : QStringLiteral("/")) + value;
     return where.isEmpty() ? QStringLiteral("Сервер базы данных")
@@ -128,7 +167,7 @@ void TADOConnection::Open() {
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else {
         QStringList options;
-        for (const auto &[key, value] : ParseConnInfo(FServerString)) {
+        for (const auto &[key, value] : ParseConnectionString(FServerString)) {
             if (key == QLatin1String("host"))
                 db.setHostName(value);
             else if (key == QLatin1String("port"))
@@ -173,6 +212,8 @@ void TADOConnection::Open() {
 }
 
 void TADOConnection::Close() {
+    FPendingOwner = nullptr;
+    FPendingRead = nullptr;
     if (!QSqlDatabase::contains(FName))
         return;
     QSqlDatabase db = QSqlDatabase::database(FName, false);
@@ -272,7 +313,30 @@ QString TADOConnection::AttachOne(const TDbAttachment &a) {
     return QString();
 }
 
+void TADOConnection::SetPendingResult(const void *owner, std::function<void()> readRest) {
+    FinishPendingResult();
+    FPendingOwner = owner;
+    FPendingRead = std::move(readRest);
+}
+
+void TADOConnection::ClearPendingResult(const void *owner) {
+    if (FPendingOwner == owner) {
+        FPendingOwner = nullptr;
+        FPendingRead = nullptr;
+    }
+}
+
+void TADOConnection::FinishPendingResult() {
+    if (!FPendingRead)
+        return;
+    const std::function<void()> read = std::move(FPendingRead);
+    FPendingRead = nullptr;
+    FPendingOwner = nullptr;
+    read();
+}
+
 void TADOConnection::Prepare() {
+    FinishPendingResult();
     Open();
     if (FTransLevel == 0)
         ApplyAttachments();
@@ -361,6 +425,7 @@ void TADOConnection::BeginTrans() {
 void TADOConnection::CommitTrans() {
     if (FTransLevel == 0)
         RaiseError(QStringLiteral("нет активной транзакции"), QString());
+    FinishPendingResult();
     const QString sql = FTransLevel == 1
                             ? QStringLiteral("commit")
                             : QStringLiteral("release savepoint tx_level_%1").arg(FTransLevel - 1);
@@ -375,6 +440,7 @@ void TADOConnection::CommitTrans() {
 void TADOConnection::RollbackTrans() {
     if (FTransLevel == 0)
         RaiseError(QStringLiteral("нет активной транзакции"), QString());
+    FinishPendingResult();
     QSqlQuery q(Database());
     bool ok;
     if (FTransLevel == 1) {

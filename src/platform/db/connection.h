@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,17 @@ struct TDbColumnInfo {
     bool NotNull = false;
     bool PrimaryKey = false;
 };
+
+// The pairs of a libpq-style "key=value ..." connection string, keys in lower case, in order.
+QList<QPair<QString, QString>> ParseConnectionString(const QString &connectionString);
+// The string of the pairs; an empty value, or one holding blanks, quotes or backslashes, is
+// quoted as libpq reads it.
+QString ComposeConnectionString(const QList<QPair<QString, QString>> &pairs);
+// The string without its password (the other pairs as they were), and the password.
+QString ConnectionStringWithoutPassword(const QString &connectionString,
+                                        QString *password = nullptr);
+// The string with the password (replacing one it holds); an empty password removes it.
+QString ConnectionStringWithPassword(const QString &connectionString, const QString &password);
 
 // A database connection: a SQLite file (local mode) or a server connection string
 // (PostgreSQL, server mode). Each object has a QSqlDatabase of its own name. The connection
@@ -101,6 +113,15 @@ public:
     // A quoted identifier of this connection's dialect.
     QString QuoteIdentifier(const QString &name) const;
 
+    // A result still being fetched row by row (PostgreSQL): the server drops its rest when
+    // another statement runs, so before the next statement of the connection readRest is
+    // called once to read it into memory. One at a time: a new one finishes the previous.
+    void SetPendingResult(const void *owner, std::function<void()> readRest);
+    // The owner's result is complete or gone.
+    void ClearPendingResult(const void *owner);
+    // Reads the pending result to its end now (Prepare and the transaction commands do).
+    void FinishPendingResult();
+
 private:
     void ApplyAttachments();
     // Attaches one file; the error text, or empty on success.
@@ -117,6 +138,8 @@ private:
     QList<TDbAttachment> FAttached;
     int FTransLevel = 0;
     TCommandHook FHook;
+    const void *FPendingOwner = nullptr;
+    std::function<void()> FPendingRead;
 };
 
 } // namespace Platform

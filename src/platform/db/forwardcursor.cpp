@@ -25,6 +25,8 @@ TForwardCursor::TForwardCursor(TADOConnection *connection, const QString &sql,
     if (!db) {
         FQuery = std::make_unique<TADOQuery>(connection);
         FQuery->SetCursorLocation(TCursorLocation::clUseServer);
+        // On the server the rows stream while nothing else runs on the connection.
+        FQuery->SetStreamResult(true);
         for (const QVariant &v : values)
             FQuery->AddParameter(v);
         FQuery->SetSQL(sql);

@@ -19,8 +19,10 @@ class TADOQuery;
 // A read-only forward cursor with typed reads of the current row's columns by index. On
 // SQLite the statement runs on the driver's handle through the C API (no value object per
 // cell); on other drivers, or when asked, it runs through QtSql. Both read alike: NULL reads
-// as "" and 0, a text that is no number raises EConvertError. The cursor must be freed before
-// its connection is closed or pointed elsewhere.
+// as "" and 0, a text that is no number raises EConvertError. On PostgreSQL the rows are
+// fetched as they are read; a statement run on the connection meanwhile first has the rest
+// read into memory (TADOQuery::SetStreamResult). The cursor must be freed before its
+// connection is closed or pointed elsewhere.
 class TForwardCursor {
 public:
     enum class TPath { Native, QtSql };

@@ -156,8 +156,13 @@ void TADOQuery::Open() {
     FConnection->Prepare();
     auto q = std::make_unique<QSqlQuery>(FConnection->Database());
     // The PostgreSQL driver streams a forward-only result and drops its rest when another
-    // statement runs on the connection; there the whole result is read at once.
-    q->setForwardOnly(FConnection->Driver() == TDbDriver::SQLite);
+    // statement runs on the connection; there the whole result is read at once unless the
+    // connection reads the rest before its next statement (a savepoint of a transaction
+    // would run right after this statement, so not then).
+    const bool server = FConnection->Driver() == TDbDriver::PostgreSQL;
+    const bool stream = server && FStreamResult && FLocation == TCursorLocation::clUseServer &&
+                        !FConnection->InTransaction();
+    q->setForwardOnly(!server || stream);
     Exec(*q, sql);
     const QSqlRecord rec = q->record();
     FNames.clear();
@@ -184,15 +189,51 @@ void TADOQuery::Open() {
         FBof = true;
     } else {
         FCursorValid = q->next();
+        if (!FCursorValid && q->lastError().isValid())
+            RaiseDbError(
+                QStringLiteral("Ошибка чтения данных: %1\r\n%2").arg(q->lastError().text(), sql));
         FCursorRow = 0;
         FBof = true;
         FCursor = std::move(q);
+        if (stream && FCursorValid) {
+            FStreaming = true;
+            FStreamOn = FConnection;
+            FConnection->SetPendingResult(this, [this] { ReadRest(); });
+        }
     }
     FActive = true;
     FConnection->NotifyCommand(sql);
 }
 
+void TADOQuery::ReadRest() {
+    if (!FStreaming)
+        return;
+    FStreaming = false;
+    const int n = int(FNames.size());
+    FRows.clear();
+    FRowCount = 0;
+    bool valid = FCursorValid;
+    while (valid) {
+        for (int i = 0; i < n; ++i)
+            FRows.append(FCursor->value(i));
+        ++FRowCount;
+        valid = FCursor->next();
+    }
+    const QSqlError error = FCursor->lastError();
+    FCursor->finish();
+    FCursor.reset();
+    FBuffered = true;
+    FRow = 0;
+    FCursorValid = FRowCount > 0;
+    if (error.isValid())
+        RaiseDbError(QStringLiteral("Ошибка чтения данных: %1").arg(error.text()));
+}
+
 void TADOQuery::Close() {
+    if (FStreaming && FStreamOn)
+        FStreamOn->ClearPendingResult(this);
+    FStreaming = false;
+    FBuffered = false;
     if (FCursor) {
         FCursor->finish();
         FCursor.reset();
@@ -253,9 +294,22 @@ void TADOQuery::Next() {
             ++FRow;
         return;
     }
+    if (FBuffered) {
+        if (FCursorValid) {
+            ++FRow;
+            ++FCursorRow;
+            FCursorValid = FRow < FRowCount;
+        }
+        return;
+    }
     if (FCursorValid) {
         FCursorValid = FCursor->next();
         ++FCursorRow;
+        if (!FCursorValid && FStreaming) {
+            FStreaming = false;
+            if (FStreamOn)
+                FStreamOn->ClearPendingResult(this);
+        }
         if (!FCursorValid && FCursor->lastError().isValid())
             RaiseDbError(
                 QStringLiteral("Ошибка чтения данных: %1").arg(FCursor->lastError().text()));
@@ -360,7 +414,9 @@ QVariant TADOQuery::ValueAt(int index) const {
             return QVariant();
         return FRows.at(FRow * FNames.size() + index);
     }
-    return FCursorValid ? FCursor->value(index) : QVariant();
+    if (!FCursorValid)
+        return QVariant();
+    return FBuffered ? FRows.at(FRow * FNames.size() + index) : FCursor->value(index);
 }
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,12 @@ public:
     TADOConnection *Connection() const { return FConnection; }
     void SetCursorLocation(TCursorLocation location) { FLocation = location; }
     TCursorLocation CursorLocation() const { return FLocation; }
+    // PostgreSQL, server cursor outside a transaction: the rows are fetched as they are read
+    // while nothing else runs on the connection; before another statement runs there, the
+    // rest is read into memory. Otherwise (and by default) the whole result is read at Open.
+    void SetStreamResult(bool stream) { FStreamResult = stream; }
+    // True while rows still come from the server.
+    bool Streaming() const { return FStreaming; }
 
     // The statement's lines, as the SQL property holds them.
     QStringList &SQL() { return FSQL; }
@@ -102,6 +109,8 @@ private:
     void RequireActive() const;
     void RequireClient(const char *what) const;
     void Exec(QSqlQuery &q, const QString &sql);
+    // Reads the rest of a streamed result into memory; the cursor stays on its row.
+    void ReadRest();
 
     TADOConnection *FConnection = nullptr;
     TCursorLocation FLocation = TCursorLocation::clUseServer;
@@ -115,6 +124,11 @@ private:
     std::unique_ptr<QSqlQuery> FCursor;
     bool FCursorValid = false;
     int FCursorRow = 0;
+    bool FStreamResult = false;
+    bool FStreaming = false;
+    QPointer<TADOConnection> FStreamOn;
+    // A server cursor whose rest was read into FRows (FRow is its current row there).
+    bool FBuffered = false;
     // Client cursor.
     QVector<QVariant> FRows;
     int FRowCount = 0;

@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/dialect.h"
+#include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlscript.h"
 #include "platform/rtl/exception.h"
@@ -538,3 +539,171 @@ TEST(SqlScript, SplitsOnlyOutsideQuotesAndComments) {
 }
 
 } // namespace
+
+TEST_P(DbTest, ForwardCursorKeepsItsRowsWhenOtherStatementsRunMeanwhile) {
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"),
+                         {QStringLiteral("name"), QStringLiteral("n")});
+        for (int i = 0; i < 300; ++i) {
+            a.SetText(0, QStringLiteral("r%1").arg(i));
+            a.SetInt(1, i);
+            a.Append();
+        }
+        a.Finish();
+    }
+    const QString sql = QStringLiteral("select n, name from t order by n");
+    // A streamed result: alone on the connection it is fetched as it is read; a statement in
+    // between, another streamed result or a transaction has its rest read first.
+    struct Case {
+        const char *what;
+        std::function<void()> between;
+    };
+    std::unique_ptr<TADOQuery> other;
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"statement",
+         [&] { Conn->Execute(QStringLiteral("update t set cost = 1 where n = 299")); }},
+        {"query", [&] { EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), "300"); }},
+        {"second stream",
+         [&] {
+             other = std::make_unique<TADOQuery>(Conn.get());
+             other->SetStreamResult(true);
+             other->SetSQL(QStringLiteral("select n from t order by n desc"));
+             other->Open();
+         }},
+        {"transaction",
+         [&] {
+             Conn->BeginTrans();
+             Conn->Execute(QStringLiteral("update t set cost = 2 where n = 0"));
+             Conn->CommitTrans();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TADOQuery q(Conn.get());
+        q.SetStreamResult(true);
+        q.SetSQL(sql);
+        q.Open();
+        EXPECT_EQ(q.Streaming(), IsServer());
+        int expect = 0;
+        for (; !q.Eof() && expect < 100; q.Next(), ++expect)
+            ASSERT_EQ(q.Fields(0).AsInteger(), expect);
+        c.between();
+        EXPECT_EQ(q.Streaming(), IsServer() && std::string(c.what) == "nothing");
+        for (; !q.Eof(); q.Next(), ++expect) {
+            ASSERT_EQ(q.Fields(0).AsInteger(), expect);
+            ASSERT_EQ(q.Fields(1).AsString(), QStringLiteral("r%1").arg(expect));
+        }
+        EXPECT_EQ(expect, 300);
+        if (other) {
+            int n = 299;
+            for (; !other->Eof(); other->Next(), --n)
+                ASSERT_EQ(other->Fields(0).AsInteger(), n);
+            EXPECT_EQ(n, -1);
+            other.reset();
+        }
+    }
+    // Inside a transaction the whole result is read at once.
+    Conn->BeginTrans();
+    {
+        TADOQuery q(Conn.get());
+        q.SetStreamResult(true);
+        q.SetSQL(sql);
+        q.Open();
+        EXPECT_FALSE(q.Streaming());
+        Conn->Execute(QStringLiteral("update t set cost = 3 where n = 1"));
+        int rows = 0;
+        for (; !q.Eof(); q.Next())
+            ++rows;
+        EXPECT_EQ(rows, 300);
+    }
+    Conn->CommitTrans();
+    // The forward cursor of the summary streams the same way.
+    TForwardCursor cur(Conn.get(), QStringLiteral("select n from t where n >= ? order by n"),
+                       {100});
+    int n = 100;
+    for (; !cur.Eof() && n < 150; cur.Next(), ++n)
+        ASSERT_EQ(cur.Int64(0), n);
+    EXPECT_EQ(Scalar(QStringLiteral("select sum(cost) from t")), "6");
+    for (; !cur.Eof(); cur.Next(), ++n)
+        ASSERT_EQ(cur.Int64(0), n);
+    EXPECT_EQ(n, 300);
+}
+
+TEST(ConnectionString, PairsQuotedAsLibpqReadsThem) {
+    const QList<QPair<QString, QString>> pairs = {{"host", "db.example"},
+                                                  {"dbname", "Реестр 2026"},
+                                                  {"user", "o'neil"},
+                                                  {"password", "a\\b c"},
+                                                  {"sslmode", ""}};
+    const QString s = ComposeConnectionString(pairs);
+    EXPECT_EQ(s, QStringLiteral("host=db.example dbname='Реестр 2026' user='o\\'neil' "
+                                "password='a\\\\b c' sslmode=''"));
+    EXPECT_EQ(ParseConnectionString(s), pairs);
+    // Keys in any case, blanks around "=".
+    EXPECT_EQ(ParseConnectionString(QStringLiteral("Host = h  PORT=5433")),
+              (QList<QPair<QString, QString>>{{"host", "h"}, {"port", "5433"}}));
+    QString password;
+    EXPECT_EQ(ConnectionStringWithoutPassword(s, &password),
+              QStringLiteral("host=db.example dbname='Реестр 2026' user='o\\'neil' sslmode=''"));
+    EXPECT_EQ(password, QStringLiteral("a\\b c"));
+    EXPECT_EQ(ConnectionStringWithPassword(QStringLiteral("host=h password=x"), "y z"),
+              QStringLiteral("host=h password='y z'"));
+    EXPECT_EQ(ConnectionStringWithPassword(QStringLiteral("host=h password=x"), QString()),
+              QStringLiteral("host=h"));
+    // A string without a password stays as written.
+    EXPECT_EQ(ConnectionStringWithoutPassword(QStringLiteral("host=h;dbname=d"), &password),
+              QStringLiteral("host=h;dbname=d"));
+    EXPECT_TRUE(password.isEmpty());
+}
+
+TEST_P(DbTest, BatchedAppendSendsEveryRowAndRefusesOnlyAFailingOne) {
+    // Batches of 100 on the server (SQLite sends each row at once): partial batches are sent at
+    // Finish, and a duplicate in the middle of a batch in an outer transaction refuses only
+    // itself: the rows before it stay, those after it in its batch are not stored.
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"),
+                         {QStringLiteral("name"), QStringLiteral("cost")});
+        a.SetBatchRows(100);
+        for (int i = 0; i < 250; ++i) {
+            a.SetText(0, QStringLiteral("o'%1").arg(i));
+            a.SetFloat(1, i / 4.0);
+            a.Append();
+        }
+        EXPECT_EQ(a.Count(), 250);
+        a.Finish();
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("250"));
+    EXPECT_EQ(Scalar(QStringLiteral("select cost from t where name = 'O''249'")),
+              QStringLiteral("62.25"));
+    Conn->BeginTrans();
+    bool raised = false;
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(100);
+        try {
+            for (int i = 0; i < 650; ++i) {
+                a.SetText(0, i == 630 ? QStringLiteral("O'7") : QStringLiteral("new %1").arg(i));
+                a.Append();
+            }
+            a.Finish();
+        } catch (const EDbError &e) {
+            raised = true;
+            EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(Conn->TransactionLevel(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("880"));
+    // Unfinished in the outer transaction: the rows not yet sent are sent and stay.
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(100);
+        for (int i = 0; i < 30; ++i) {
+            a.SetText(0, QStringLiteral("late %1").arg(i));
+            a.Append();
+        }
+    }
+    Conn->CommitTrans();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("910"));
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The server load figure: bench_load_pg against a throwaway PostgreSQL cluster.
+#   bench/load_pg.sh <build dir>
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+bench="$build/bench/bench_load_pg"
+[ -x "$bench" ] || { echo "load_pg.sh: $bench not built" >&2; exit 1; }
+if [ -z "${TARVEXA_TEST_PG:-}" ]; then
+    source "$root/scripts/pg-test-cluster"
+    pg_test_cluster_start >&2
+fi
+if [ -z "${TARVEXA_TEST_PG:-}" ]; then
+    echo "load_pg.sh: no PostgreSQL; load_pg_rows_per_s not measured" >&2
+    exit 0
+fi
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+"$bench"

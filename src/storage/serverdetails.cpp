@@ -1,0 +1,79 @@
+#include "storage/serverdetails.h"
+
+#include "platform/db/connection.h"
+#include "storage/customertables.h"
+#include "storage/schema.h"
+#include "storage/tbase.h"
+
+#include <functional>
+
+namespace Korimo::Storage {
+
+using Classes::TBase;
+
+namespace {
+
+// Runs the steps in one transaction of the connection.
+void InTransaction(Platform::TADOConnection &c, const std::function<void()> &steps) {
+    c.BeginTrans();
+    try {
+        steps();
+        c.CommitTrans();
+    } catch (...) {
+        try {
+            c.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+QStringList TServerDetails::Names(Platform::TADOConnection &reestr) {
+    QStringList reserved;
+    for (TCustomerTable t :
+         {TCustomerTable::Customer, TCustomerTable::Customer_151_152, TCustomerTable::Customer_213})
+        reserved << TCustomerWriter::TableName(t).toLower();
+    QStringList names;
+    for (const QString &t : reestr.TableNames()) {
+        const QString lower = t.toLower();
+        if (lower.startsWith(QLatin1String("reestr_")) || reserved.contains(lower))
+            continue;
+        names << t;
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void TServerDetails::Create(Platform::TADOConnection &reestr, const QString &name) {
+    TBase::CheckServerDetailName(name);
+    TSchema::CreateDetailTable(reestr, name);
+}
+
+void TServerDetails::Rename(Platform::TADOConnection &reestr, const QString &oldName,
+                            const QString &newName) {
+    TBase::CheckServerDetailName(oldName);
+    TBase::CheckServerDetailName(newName);
+    InTransaction(reestr, [&] {
+        reestr.Execute(QStringLiteral("alter table %1 rename to %2")
+                           .arg(TBase::DetailTable(oldName), TBase::DetailTable(newName)));
+        reestr.Execute(QStringLiteral("update reestr_DetInfo set DetName=? where DetName=?"),
+                       {newName, oldName});
+    });
+}
+
+void TServerDetails::Drop(Platform::TADOConnection &reestr, const QString &name) {
+    TBase::CheckServerDetailName(name);
+    reestr.Execute(QStringLiteral("drop table ") + TBase::DetailTable(name));
+}
+
+void TServerDetails::Recreate(Platform::TADOConnection &reestr, const QString &name) {
+    TBase::CheckServerDetailName(name);
+    InTransaction(reestr, [&] {
+        reestr.Execute(QStringLiteral("drop table if exists ") + TBase::DetailTable(name));
+        TSchema::CreateDetailTable(reestr, name);
+    });
+}
+
+} // namespace Korimo::Storage

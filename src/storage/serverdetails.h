@@ -1,0 +1,31 @@
+#pragma once
+
+// The details of server mode: one table per detail, named by it, in the registry's database.
+
+#include <QString>
+#include <QStringList>
+
+namespace Platform {
+class TADOConnection;
+}
+
+namespace Korimo::Storage {
+
+class TServerDetails {
+public:
+    TServerDetails() = delete;
+
+    // The tables of the connection's schema that hold no registry or client data (their
+    // names, folded to lower case, begin with "reestr_" or are the client tables), by name.
+    static QStringList Names(Platform::TADOConnection &reestr);
+    // An empty detail table; the name must be a valid server detail name.
+    static void Create(Platform::TADOConnection &reestr, const QString &name);
+    // The table and its catalogue row get the new name together.
+    static void Rename(Platform::TADOConnection &reestr, const QString &oldName,
+                       const QString &newName);
+    static void Drop(Platform::TADOConnection &reestr, const QString &name);
+    // Drops and creates the table in one transaction: the old rows stay on failure.
+    static void Recreate(Platform::TADOConnection &reestr, const QString &name);
+};
+
+} // namespace Korimo::Storage

@@ -1,0 +1,289 @@
+// A load, its statistics, the catalogue and the phone picker on both backends: detail files of
+// a base folder, or detail tables of one server database.
+
+#include "load_kit.h"
+#include "shell/detinfo.h"
+#include "shell/filterpickers.h"
+#include "shell/recordreceiver.h"
+#include "storage/serverdetails.h"
+#include "testkit/backends.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using Korimo::Classes::TBase;
+using Korimo::Forms::Lists::TfrmGridPicker;
+using Korimo::Forms::Lists::PhonesInDetail::TfrmPhonesInDetail;
+using Korimo::Forms::LoadDetails::TRecordReceiver;
+using Korimo::Forms::OpenDetail::TfrmOpenDetailDialog;
+using Korimo::Storage::TDetailCatalogue;
+using Korimo::Storage::TDetailStatistics;
+using Korimo::Storage::TSchema;
+using LoadKit::Rec;
+using Platform::MsgResult;
+
+namespace {
+
+class LoadBackendTest : public TestKit::TBackendTest {
+protected:
+    void SetUp() override {
+        TBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (IsServer()) {
+            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
+            Base.SetCurrentBaseDir(QString());
+            Base.SetServerConnectionString(Db->ConnectionString());
+            TSchema::EnsureReestrTables(*DM.ADOConnectionReestr);
+        } else {
+            BaseDir = Db->Dir() + QStringLiteral("/Base/");
+            ASSERT_TRUE(QDir().mkpath(BaseDir));
+            TSchema::CreateReestrDatabase(TBase::ReestrFileName(BaseDir), false);
+            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
+            Base.SetCurrentBaseDir(BaseDir);
+        }
+    }
+    void TearDown() override {
+        DM.ADOConnectionDetail->Close();
+        DM.ADOConnectionReestr->Close();
+        TBackendTest::TearDown();
+    }
+    Korimo::Forms::TWindowContext Context() {
+        Korimo::Forms::TWindowContext c;
+        c.Base = &Base;
+        c.DM = &DM;
+        return c;
+    }
+    void CreateDetail(const QString &name) {
+        if (IsServer())
+            Korimo::Storage::TServerDetails::Create(*DM.ADOConnectionReestr, name);
+        else
+            TSchema::CreateDetailDatabase(TBase::DetailFileName(BaseDir, name));
+    }
+    bool DetailExists(const QString &name) {
+        if (!IsServer())
+            return QFileInfo::exists(TBase::DetailFileName(BaseDir, name));
+        return DM.ADOConnectionReestr->TableNames().contains(name);
+    }
+    // Loads the records into a detail through the receiver, one file.
+    void Load(const QString &name, const QList<Korimo::Types::TCallRec> &records) {
+        Base.SetConnectionString({name});
+        TRecordReceiver rx(DM.ADOConnectionDetail, &Base);
+        rx.ProcessMessages = [] {};
+        rx.StartLoad();
+        rx.BeginFile();
+        for (const auto &r : records)
+            rx.OnLoadCallBack(&r, 50);
+        rx.EndFile();
+    }
+    QStringList Rows(Platform::TADOConnection *c, const QString &sql) {
+        Platform::TADOQuery q(c);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next()) {
+            QStringList f;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                f << q.Fields(i).AsString();
+            rows << f.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    QStringList Catalogue() {
+        return Rows(DM.ADOConnectionReestr,
+                    QStringLiteral("select DetName, PeriodBegin, PeriodEnd, PhonesCount, "
+                                   "CallsCount, Comments from reestr_DetInfo order by DetName"));
+    }
+
+    QString BaseDir;
+    Korimo::DataModules::DatBaseConnections::TfrmDM DM;
+    TBase Base{&DM};
+    TestKit::ScriptedDialogs dialogs;
+};
+TARVEXA_BACKENDS(LoadBackendTest);
+
+} // namespace
+
+TEST_P(LoadBackendTest, LoadWithQuotesGivesStatisticsAndTheCatalogueRow) {
+    const QString july = QStringLiteral("Июль'26");
+    const QString august = QStringLiteral("Август \"26\"");
+    CreateDetail(july);
+    CreateDetail(august);
+    const QString longParty(80, QLatin1Char('x'));
+    Load(july,
+         {Rec(QStringLiteral("916'000101"), QStringLiteral("20260705101010"),
+              QStringLiteral("CALL"), 15000, QStringLiteral("O'Brien")),
+          Rec(QStringLiteral("9160000102"), QStringLiteral("20260702080000"), QStringLiteral("SMS"),
+              20000, longParty),
+          Rec(QStringLiteral("9160000102"), QString(), QStringLiteral("ABON_PLATA"), 3000000)});
+    Load(august, {Rec(QStringLiteral("9160000109"), QStringLiteral("20260801000000"),
+                      QStringLiteral("CALL"), 10000)});
+
+    // The stored rows, texts cut to their columns.
+    Base.SetConnectionString({july});
+    EXPECT_EQ(
+        Rows(DM.ADOConnectionDetail,
+             QStringLiteral("select PhoneNum, Abonent, ServicePrep, Cost from %1 order by NN")
+                 .arg(Base.CurrentDetailTable())),
+        (QStringList{QStringLiteral("916'000101|O'Brien|CALL|1.5"),
+                     QStringLiteral("9160000102|") + longParty.left(50) + QStringLiteral("|SMS|2"),
+                     QStringLiteral("9160000102||ABON_PLATA|300")}));
+
+    struct Case {
+        QStringList names;
+        int phones, calls;
+        QString first, last, firstDay, lastDay;
+    };
+    const QList<Case> cases = {
+        {{july}, 2, 2, "20260702080000", "20260705101010", "20260702", "20260705"},
+        {{july, august}, 3, 3, "20260702080000", "20260801000000", "20260702", "20260801"},
+    };
+    for (const Case &c : cases) {
+        Base.SetConnectionString(c.names);
+        const TDetailStatistics s =
+            TDetailCatalogue::Read(DM.ADOConnectionDetail, Base.OneOrManyDetailTablesForSelect());
+        const std::string n = c.names.join(',').toStdString();
+        EXPECT_EQ(s.PhonesCount, c.phones) << n;
+        EXPECT_EQ(s.CallsCount, c.calls) << n;
+        EXPECT_EQ(s.FirstCall, c.first) << n;
+        EXPECT_EQ(s.LastCall, c.last) << n;
+        EXPECT_EQ(s.FirstDay, c.firstDay) << n;
+        EXPECT_EQ(s.LastDay, c.lastDay) << n;
+    }
+    Base.SetConnectionString({july});
+    const TDetailStatistics s =
+        TDetailCatalogue::Read(DM.ADOConnectionDetail, Base.OneOrManyDetailTablesForSelect());
+    TDetailCatalogue::Write(DM.ADOConnectionReestr, DM.ADOConnectionDetail, july, s);
+    // Names compare without regard to case: the row is updated, not doubled.
+    TDetailCatalogue::Write(DM.ADOConnectionReestr, DM.ADOConnectionDetail,
+                            QStringLiteral("ИЮЛЬ'26"), s);
+    EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Июль'26|20260702|20260705|2|2|")});
+}
+
+TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
+    CreateDetail(QStringLiteral("Июнь"));
+    Load(QStringLiteral("Июнь"),
+         {Rec(QStringLiteral("9160000001"), QStringLiteral("20260601100000"),
+              QStringLiteral("CALL"), 10000)});
+    DM.ADOConnectionReestr->Execute(
+        QStringLiteral("insert into reestr_DetInfo (DetName, PeriodBegin, PeriodEnd, "
+                       "PhonesCount, CallsCount, Comments) values (?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("июнь"), QStringLiteral("20260601"), QStringLiteral("20260601"), 1, 1,
+         QStringLiteral("первый")});
+    TfrmOpenDetailDialog dlg(nullptr, Context());
+    const auto rowOf = [&](const QString &name) {
+        for (int r = 1; r < dlg.ASG->RowCount(); ++r)
+            if (dlg.ASG->Cells(1, r) == name)
+                return r;
+        return -1;
+    };
+    const auto names = [&] {
+        QStringList n;
+        for (int r = 1; r < dlg.ASG->RowCount(); ++r)
+            n << dlg.ASG->Cells(1, r);
+        return n;
+    };
+    QStringList chosen;
+    TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+        // The registry and client tables are not details.
+        EXPECT_EQ(names(), QStringList{QStringLiteral("Июнь")});
+        EXPECT_EQ(dlg.ASG->Cells(2, rowOf(QStringLiteral("Июнь"))),
+                  QStringLiteral("2026-06-01 ... 2026-06-01"));
+        dialogs.AnswerInput(QStringLiteral("  Июль 2026  "));
+        dlg.bnCreateClick();
+        EXPECT_TRUE(DetailExists(QStringLiteral("Июль 2026")));
+        dialogs.AnswerInput(QStringLiteral("июль 2026"));
+        dlg.bnCreateClick();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Такая детализация уже существует!")});
+        dialogs.Clear();
+
+        dlg.ASG->SetCurrentCell(1, rowOf(QStringLiteral("Июнь")));
+        dialogs.AnswerInput(QStringLiteral("Архив"));
+        dlg.bnRenameClick();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        EXPECT_TRUE(DetailExists(QStringLiteral("Архив")));
+        EXPECT_FALSE(DetailExists(QStringLiteral("Июнь")));
+
+        dlg.ASG->SetCurrentCell(1, rowOf(QStringLiteral("Июль 2026")));
+        dialogs.AnswerMessage(MsgResult::Yes);
+        dlg.bnDeleteClick();
+        EXPECT_FALSE(DetailExists(QStringLiteral("Июль 2026")));
+        EXPECT_EQ(names(), QStringList{QStringLiteral("Архив")});
+
+        // Loading again into a listed detail: "Создать заново" empties it.
+        dlg.ASG->SetCurrentCell(1, rowOf(QStringLiteral("Архив")));
+        dialogs.AnswerMessage(MsgResult::Yes);
+        dlg.bnSelectClick();
+        return d.result();
+    };
+    EXPECT_TRUE(dlg.Execute(QStringLiteral("Выбор"), true, chosen));
+    TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("Архив")});
+    EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Архив|20260601|20260601|1|1|первый")});
+    Base.SetConnectionString({QStringLiteral("Архив")});
+    EXPECT_EQ(Rows(DM.ADOConnectionDetail,
+                   QStringLiteral("select count(*) from ") + Base.CurrentDetailTable()),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
+    CreateDetail(QStringLiteral("a"));
+    CreateDetail(QStringLiteral("b"));
+    Load(QStringLiteral("a"), {Rec(QStringLiteral("9160000007"), QStringLiteral("20260601100000"),
+                                   QStringLiteral("CALL"), 10000),
+                               Rec(QStringLiteral("9160000001"), QStringLiteral("20260601100000"),
+                                   QStringLiteral("CALL"), 10000)});
+    Load(QStringLiteral("b"), {Rec(QStringLiteral("9160000009"), QStringLiteral("20260601100000"),
+                                   QStringLiteral("CALL"), 10000)});
+    DM.ADOConnectionReestr->Execute(
+        QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) "
+                       "values ('9160000001', '9160000001', 'Иванов', 'S')"));
+    Base.SetConnectionString({QStringLiteral("a"), QStringLiteral("b")});
+    TfrmPhonesInDetail dlg(nullptr, Context());
+    QStringList seen;
+    TfrmGridPicker::Exec = [&](QDialog &d) {
+        auto &p = static_cast<TfrmGridPicker &>(d);
+        for (int r = 1; r < p.ASG->RowCount(); ++r)
+            seen << p.ASG->Cells(1, r) + QLatin1Char('|') + p.ASG->Cells(2, r);
+        return int(QDialog::Rejected);
+    };
+    QStringList list;
+    EXPECT_FALSE(dlg.QueryList(list));
+    TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("9160000001|Иванов"), QStringLiteral("9160000007|")}));
+}
+
+TEST_P(LoadBackendTest, RowTheServerRefusesEndsTheFileKeepingTheRowsBeforeIt) {
+    if (!IsServer())
+        GTEST_SKIP() << "SQLite stores every text";
+    // The server takes no NUL character in a text: that row fails when its batch is sent.
+    CreateDetail(QStringLiteral("Сбой"));
+    Base.SetConnectionString({QStringLiteral("Сбой")});
+    TRecordReceiver rx(DM.ADOConnectionDetail, &Base);
+    rx.ProcessMessages = [] {};
+    rx.StartLoad();
+    rx.BeginFile();
+    QList<Korimo::Types::TCallRec> recs;
+    for (int i = 0; i < 150; ++i)
+        recs << Rec(QStringLiteral("916000%1").arg(1000 + i), QStringLiteral("20260601100000"),
+                    QStringLiteral("CALL"), 10000,
+                    i == 120 ? QStringLiteral("a") + QChar(0) + QStringLiteral("b") : QString());
+    bool raised = false;
+    try {
+        for (const auto &r : recs)
+            rx.OnLoadCallBack(&r, 50);
+        rx.EndFile();
+    } catch (const std::exception &) {
+        raised = true;
+        if (rx.InFile())
+            rx.EndFile();
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(DM.ADOConnectionDetail->InTransaction());
+    EXPECT_EQ(Rows(DM.ADOConnectionDetail, QStringLiteral("select count(*), max(PhoneNum) from ") +
+                                               Base.CurrentDetailTable()),
+              QStringList{QStringLiteral("120|9160001119")});
+}
