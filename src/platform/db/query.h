@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 namespace Platform {
 
@@ -116,7 +117,9 @@ private:
     bool FCursorValid = false;
     int FCursorRow = 0;
     // Client cursor.
-    QVector<QVariant> FRows;
+    // The cells row by row, each the number of its value in FValues.
+    QVector<QVariant> FValues;
+    std::vector<quint32> FCells;
     int FRowCount = 0;
     int FRow = 0;
     bool FBof = true;
