@@ -296,7 +296,6 @@ TPhoneSvod::TPhoneSvod(const QString &SvodID) {
         throw TxException(QStringLiteral("Попытка создать свод с пустым идентификатором"),
                           {QStringLiteral("{6F3A471B-C599-40C6-ACA9-4B171429C699}")});
     FSvodID = SvodID;
-    FLimits = std::make_unique<TLimits>();
 }
 
 TPhoneSvod::~TPhoneSvod() = default;
@@ -309,12 +308,12 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
     if (!ADOReestr.Locate(QStringLiteral("PhoneNum10"), key)) {
         InReestr = false;
-        FLimits->limit_type = QStringLiteral("A");
-        FLimits->limit_type_descript = TLimits::GetDescriptLimitType(FLimits->limit_type);
-        FLimits->call_to_sotrud_pay_org = false;
-        FLimits->call_to_partner_pay_org = false;
-        FLimits->abon_plata_pay_org = false;
-        FLimits->other_plata_pay_org = false;
+        FLimits.limit_type = QStringLiteral("A");
+        FLimits.limit_type_descript = TLimits::GetDescriptLimitType(FLimits.limit_type);
+        FLimits.call_to_sotrud_pay_org = false;
+        FLimits.call_to_partner_pay_org = false;
+        FLimits.abon_plata_pay_org = false;
+        FLimits.other_plata_pay_org = false;
         return;
     }
     InReestr = true;
@@ -329,7 +328,7 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     TabelNum = text("TabelNum");
     SvodComment = text("SvodComment");
     Comments = text("Comments");
-    FLimits->SetByDataBase(ADOReestr);
+    FLimits.SetByDataBase(ADOReestr);
 }
 
 void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
@@ -350,7 +349,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
         this->PhoneNum = PhoneNum;
         GetSotrudInfoFromReestr(ADOReestr);
-        FCalcLimit = TLimits::CreateClassCalcLimit(FLimits->limit_type);
+        FCalcLimit = TLimits::CreateClassCalcLimit(FLimits.limit_type);
         CalcLimit_SetLimits();
         ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings);
 
@@ -675,7 +674,7 @@ void TPhoneSvod::RequireCalcLimit() const {
 void TPhoneSvod::CalcLimit_SetLimits() {
     try {
         RequireCalcLimit();
-        const TLimits &l = *FLimits;
+        const TLimits &l = FLimits;
         const QString &t = l.limit_type;
         TSimpleJSON request;
         auto flags = [&](bool withSotrudAndPartner) {

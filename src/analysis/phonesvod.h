@@ -341,8 +341,8 @@ public:
     void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
     // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
     void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
-    const TLimits &Limits() const { return *FLimits; }
-    TLimits &Limits() { return *FLimits; }
+    const TLimits &Limits() const { return FLimits; }
+    TLimits &Limits() { return FLimits; }
     bool UseTotalPlataFromDetail() const { return FUseTotalPlataFromDetail; }
 
     bool InReestr = false;
@@ -411,7 +411,7 @@ private:
     Common::IProgress *FProgress = nullptr;
     QString FSvodID;
     std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
-    std::unique_ptr<TLimits> FLimits;
+    TLimits FLimits;
     const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
     bool FUseTotalPlataFromDetail = false;
 };
