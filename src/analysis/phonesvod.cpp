@@ -17,7 +17,10 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QMutex>
 #include <QSet>
+
+#include <atomic>
 
 namespace Korimo::Classes::CalcPhoneSvod {
 
@@ -176,6 +179,72 @@ private:
 
 } // namespace
 
+namespace {
+
+// The texts of TSvodTexts in blocks that never move, so a text is read without the lock; the
+// table lives as long as the process (summaries may outlive any static).
+struct TSvodTextTable {
+    static constexpr quint32 BlockBits = 10;
+    static constexpr quint32 BlockSize = 1u << BlockBits;
+    static constexpr quint32 MaxBlocks = 1u << 12;
+
+    QMutex Lock;
+    QHash<QString, quint32> Numbers;
+    std::atomic<QString *> Blocks[MaxBlocks] = {};
+    quint32 Count = 0;
+
+    static TSvodTextTable &Instance() {
+        static TSvodTextTable *table = new TSvodTextTable;
+        return *table;
+    }
+};
+
+} // namespace
+
+quint32 TSvodTexts::Number(const QString &text) {
+    // The texts met last on this thread, by the place of their characters: rows repeat them.
+    struct TRecent {
+        const QChar *Data = nullptr;
+        quint32 Number = 0;
+    };
+    thread_local std::array<TRecent, 64> recent{};
+    TRecent &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
+    if (slot.Data == text.constData() && !text.isEmpty() && Text(slot.Number) == text)
+        return slot.Number;
+
+    TSvodTextTable &t = TSvodTextTable::Instance();
+    quint32 number = 0;
+    {
+        QMutexLocker lock(&t.Lock);
+        const auto hit = t.Numbers.constFind(text);
+        if (hit != t.Numbers.constEnd()) {
+            number = *hit;
+        } else {
+            number = t.Count;
+            const quint32 block = number >> TSvodTextTable::BlockBits;
+            if (block >= TSvodTextTable::MaxBlocks)
+                throw TxException(QStringLiteral("Слишком много разных текстов в сводах"),
+                                  {QStringLiteral("{3E0C1B7A-5D2F-4C1E-9A47-6B8F2D4E1C90}")});
+            QString *texts = t.Blocks[block].load(std::memory_order_acquire);
+            if (!texts) {
+                texts = new QString[TSvodTextTable::BlockSize];
+                t.Blocks[block].store(texts, std::memory_order_release);
+            }
+            texts[number & (TSvodTextTable::BlockSize - 1)] = text;
+            t.Numbers.insert(text, number);
+            ++t.Count;
+        }
+    }
+    slot = {text.constData(), number};
+    return number;
+}
+
+const QString &TSvodTexts::Text(quint32 number) {
+    const TSvodTextTable &t = TSvodTextTable::Instance();
+    return t.Blocks[number >> TSvodTextTable::BlockBits].load(
+        std::memory_order_acquire)[number & (TSvodTextTable::BlockSize - 1)];
+}
+
 TSvodSettings TSvodSettings::Current() {
     return FromSettings(Common::TSettings::Current());
 }
@@ -227,7 +296,6 @@ TPhoneSvod::TPhoneSvod(const QString &SvodID) {
         throw TxException(QStringLiteral("Попытка создать свод с пустым идентификатором"),
                           {QStringLiteral("{6F3A471B-C599-40C6-ACA9-4B171429C699}")});
     FSvodID = SvodID;
-    FLimits = std::make_unique<TLimits>();
 }
 
 TPhoneSvod::~TPhoneSvod() = default;
@@ -240,12 +308,12 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
     if (!ADOReestr.Locate(QStringLiteral("PhoneNum10"), key)) {
         InReestr = false;
-        FLimits->limit_type = QStringLiteral("A");
-        FLimits->limit_type_descript = TLimits::GetDescriptLimitType(FLimits->limit_type);
-        FLimits->call_to_sotrud_pay_org = false;
-        FLimits->call_to_partner_pay_org = false;
-        FLimits->abon_plata_pay_org = false;
-        FLimits->other_plata_pay_org = false;
+        FLimits.limit_type = QStringLiteral("A");
+        FLimits.limit_type_descript = TLimits::GetDescriptLimitType(FLimits.limit_type);
+        FLimits.call_to_sotrud_pay_org = false;
+        FLimits.call_to_partner_pay_org = false;
+        FLimits.abon_plata_pay_org = false;
+        FLimits.other_plata_pay_org = false;
         return;
     }
     InReestr = true;
@@ -260,7 +328,7 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     TabelNum = text("TabelNum");
     SvodComment = text("SvodComment");
     Comments = text("Comments");
-    FLimits->SetByDataBase(ADOReestr);
+    FLimits.SetByDataBase(ADOReestr);
 }
 
 void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
@@ -281,7 +349,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
         this->PhoneNum = PhoneNum;
         GetSotrudInfoFromReestr(ADOReestr);
-        FCalcLimit = TLimits::CreateClassCalcLimit(FLimits->limit_type);
+        FCalcLimit = TLimits::CreateClassCalcLimit(FLimits.limit_type);
         CalcLimit_SetLimits();
         ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings);
 
@@ -336,8 +404,9 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         // Rows in date order mostly repeat the day of the row before: its text is kept.
         const QStringView day = QStringView(fullDateTime).left(8).trimmed();
         if (rowNo == 1 || day.isEmpty() || day != call.CallDateTime) {
-            call.CallDateTime = fullDateTime.left(8).trimmed();
-            month = call.CallDateTime.left(6);
+            // Shared with the other summaries: DateBegin, DateEnd and Monthes keep these texts.
+            call.CallDateTime = pool.Get(fullDateTime.left(8).trimmed());
+            month = pool.Get(call.CallDateTime.left(6));
         }
         if (!call.CallDateTime.isEmpty()) {
             if (DateBegin.isEmpty() || DateBegin > call.CallDateTime)
@@ -605,7 +674,7 @@ void TPhoneSvod::RequireCalcLimit() const {
 void TPhoneSvod::CalcLimit_SetLimits() {
     try {
         RequireCalcLimit();
-        const TLimits &l = *FLimits;
+        const TLimits &l = FLimits;
         const QString &t = l.limit_type;
         TSimpleJSON request;
         auto flags = [&](bool withSotrudAndPartner) {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -31,9 +32,19 @@ namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
 
+// The texts of the summary lists, each distinct text kept once for the whole run under a
+// number that never changes: a list item holds the number of its text.
+class TSvodTexts {
+public:
+    // The number of a text (exactly equal), a new one for a text not seen.
+    static quint32 Number(const QString &text);
+    // The text of a number that Number gave.
+    static const QString &Text(quint32 number);
+};
+
 // A plain string list whose items carry an owned value: unsorted, duplicates allowed,
 // searched from the start without regard to letter case. A summary holds one item per row in
-// some lists, so each distinct text is kept once and an item holds its number.
+// some lists, so an item holds the number of its text (TSvodTexts).
 template <class T> class TSvodList {
 public:
     // An item as Items() hands it out.
@@ -43,30 +54,54 @@ public:
     };
     class TItems;
 
+    TSvodList() = default;
+    TSvodList(const TSvodList &other) : FItems(other.FItems), FLastText(other.FLastText) {}
+    TSvodList &operator=(const TSvodList &other) {
+        if (this != &other) {
+            FItems = other.FItems;
+            FLastText = other.FLastText;
+            FSearch.reset();
+        }
+        return *this;
+    }
+    TSvodList(TSvodList &&) noexcept = default;
+    TSvodList &operator=(TSvodList &&) noexcept = default;
+
     int Count() const { return int(FItems.size()); }
-    const QString &Strings(int index) const { return FTexts[FItems[size_t(index)].Text].Text; }
+    const QString &Strings(int index) const {
+        return TSvodTexts::Text(FItems[size_t(index)].Text);
+    }
     T &Objects(int index) { return FItems[size_t(index)].Object; }
     const T &Objects(int index) const { return FItems[size_t(index)].Object; }
     TItems Items() const { return TItems(*this); }
 
     int Add(const QString &text, const T &object = T()) {
-        FItems.push_back({TextNumber(text), object});
-        return int(FItems.size()) - 1;
+        const quint32 number = TextNumber(text);
+        FItems.push_back({number, object});
+        const int index = int(FItems.size()) - 1;
+        if (FSearch && !FSearch->Seen.contains(number)) {
+            FSearch->Seen.insert(number);
+            FSearch->First.push_back(index);
+        }
+        return index;
     }
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
-        const bool many = FTexts.size() > LinearLimit;
-        if (many) {
-            const auto hit = FExact.constFind(text);
-            if (hit != FExact.constEnd())
-                return *hit;
+        if (FItems.size() <= LinearLimit) {
+            for (size_t i = 0; i < FItems.size(); ++i)
+                if (Matches(FItems[i].Text, text))
+                    return int(i);
+            return -1;
         }
+        TSearch &search = Search();
+        const auto hit = search.Exact.constFind(text);
+        if (hit != search.Exact.constEnd())
+            return *hit;
         // The texts in the order of their first item: the first that matches has the first item.
-        for (const TText &t : FTexts)
-            if (t.Text == text || t.Text.compare(text, Qt::CaseInsensitive) == 0) {
-                if (many)
-                    FExact.insert(text, t.FirstItem);
-                return t.FirstItem;
+        for (const int i : search.First)
+            if (Matches(FItems[size_t(i)].Text, text)) {
+                search.Exact.insert(text, i);
+                return i;
             }
         return -1;
     }
@@ -75,22 +110,17 @@ public:
         int i = IndexOf(text);
         if (i < 0) {
             i = Add(text, object);
-            if (FTexts.size() > LinearLimit)
-                FExact.insert(text, i);
+            if (FSearch)
+                FSearch->Exact.insert(text, i);
         }
         return i;
     }
     void Clear() {
         FItems.clear();
-        FTexts.clear();
-        FNumbers.clear();
-        FExact.clear();
+        FSearch.reset();
     }
     // Gives back the room kept for more items.
-    void Squeeze() {
-        FItems.shrink_to_fit();
-        FTexts.shrink_to_fit();
-    }
+    void Squeeze() { FItems.shrink_to_fit(); }
 
     class TItems {
     public:
@@ -99,7 +129,7 @@ public:
             const_iterator(const TSvodList &list, size_t index) : FList(list), FIndex(index) {}
             TItem operator*() const {
                 const TEntry &e = FList.FItems[FIndex];
-                return {FList.FTexts[e.Text].Text, e.Object};
+                return {TSvodTexts::Text(e.Text), e.Object};
             }
             const_iterator &operator++() {
                 ++FIndex;
@@ -121,47 +151,46 @@ public:
     };
 
 private:
-    // Few distinct texts are searched one by one (a hash would cost more room than they do).
+    // Few items are searched one by one (a hash would cost more room than they do).
     static constexpr size_t LinearLimit = 16;
     struct TEntry {
         quint32 Text;
         T Object;
     };
-    struct TText {
-        QString Text;
-        int FirstItem;
+    // The search aids of a list with many items, made at its first search.
+    struct TSearch {
+        // The first item of each text, in the order of the items.
+        std::vector<int> First;
+        QSet<quint32> Seen;
+        // Texts already looked up, exactly as asked, to the first item they matched. Items
+        // are only appended, so a remembered first match stays the first.
+        QHash<QString, int> Exact;
     };
-    // The number of a text (exactly equal), a new one for a text not seen.
-    quint32 TextNumber(const QString &text) {
-        if (!FTexts.empty() && FTexts[FLastText].Text == text)
-            return FLastText;
-        if (FTexts.size() <= LinearLimit) {
-            for (size_t k = 0; k < FTexts.size(); ++k)
-                if (FTexts[k].Text == text)
-                    return FLastText = quint32(k);
-        } else {
-            if (FNumbers.isEmpty())
-                for (size_t k = 0; k < FTexts.size(); ++k)
-                    FNumbers.insert(FTexts[k].Text, quint32(k));
-            const auto hit = FNumbers.constFind(text);
-            if (hit != FNumbers.constEnd())
-                return FLastText = *hit;
+
+    static bool Matches(quint32 number, const QString &text) {
+        const QString &t = TSvodTexts::Text(number);
+        return t == text || t.compare(text, Qt::CaseInsensitive) == 0;
+    }
+    TSearch &Search() const {
+        if (!FSearch) {
+            FSearch = std::make_unique<TSearch>();
+            for (size_t i = 0; i < FItems.size(); ++i)
+                if (!FSearch->Seen.contains(FItems[i].Text)) {
+                    FSearch->Seen.insert(FItems[i].Text);
+                    FSearch->First.push_back(int(i));
+                }
         }
-        FTexts.push_back({text, int(FItems.size())});
-        FLastText = quint32(FTexts.size() - 1);
-        if (!FNumbers.isEmpty())
-            FNumbers.insert(text, FLastText);
+        return *FSearch;
+    }
+    quint32 TextNumber(const QString &text) {
+        if (FItems.empty() || TSvodTexts::Text(FLastText) != text)
+            FLastText = TSvodTexts::Number(text);
         return FLastText;
     }
 
     std::vector<TEntry> FItems;
-    std::vector<TText> FTexts;
     quint32 FLastText = 0;
-    // The numbers of the texts of a list with many (built when they become many).
-    QHash<QString, quint32> FNumbers;
-    // Texts of such a list already looked up, exactly as asked, to the first item they
-    // matched. Items are only appended, so a remembered first match stays the first.
-    mutable QHash<QString, int> FExact;
+    mutable std::unique_ptr<TSearch> FSearch;
 };
 
 // Program settings the summary reads.
@@ -312,8 +341,8 @@ public:
     void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
     // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
     void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
-    const TLimits &Limits() const { return *FLimits; }
-    TLimits &Limits() { return *FLimits; }
+    const TLimits &Limits() const { return FLimits; }
+    TLimits &Limits() { return FLimits; }
     bool UseTotalPlataFromDetail() const { return FUseTotalPlataFromDetail; }
 
     bool InReestr = false;
@@ -382,7 +411,7 @@ private:
     Common::IProgress *FProgress = nullptr;
     QString FSvodID;
     std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
-    std::unique_ptr<TLimits> FLimits;
+    TLimits FLimits;
     const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
     bool FUseTotalPlataFromDetail = false;
 };

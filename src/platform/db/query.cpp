@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <vector>
+
 namespace Platform {
 
 // TField
@@ -174,16 +176,75 @@ void TADOQuery::Open() {
     }
     if (FLocation == TCursorLocation::clUseClient) {
         const int n = int(FNames.size());
-        FRows.clear();
+        FValues.clear();
+        FCells.clear();
         FRowCount = 0;
+        // A cell is the number of its value. The values that repeat in a column (NULLs,
+        // types, flags, departments, small numbers) are kept once; a column with many
+        // different values stops being pooled.
+        constexpr qsizetype PoolLimit = 1024;
+        struct TColumnPool {
+            bool Pooled = true;
+            QHash<QString, quint32> Texts;
+            QHash<qlonglong, quint32> Numbers;
+            int NullType = -1;
+            quint32 Null = 0;
+        };
+        std::vector<TColumnPool> pools(static_cast<size_t>(n));
+        auto append = [&](QVariant &&v) {
+            FValues.append(std::move(v));
+            return quint32(FValues.size() - 1);
+        };
         while (q->next()) {
-            for (int i = 0; i < n; ++i)
-                FRows.append(q->value(i));
+            for (int i = 0; i < n; ++i) {
+                QVariant v = q->value(i);
+                TColumnPool &pool = pools[size_t(i)];
+                const int type = v.metaType().id();
+                quint32 cell = 0;
+                if (v.isNull()) {
+                    if (pool.NullType != type) {
+                        pool.NullType = type;
+                        pool.Null = append(std::move(v));
+                    }
+                    cell = pool.Null;
+                } else if (pool.Pooled &&
+                           (type == QMetaType::QString || type == QMetaType::LongLong)) {
+                    const bool text = type == QMetaType::QString;
+                    const qlonglong number = text ? 0 : v.toLongLong();
+                    const QString key = text ? v.toString() : QString();
+                    const auto textHit = text ? pool.Texts.constFind(key) : pool.Texts.constEnd();
+                    const auto numberHit =
+                        text ? pool.Numbers.constEnd() : pool.Numbers.constFind(number);
+                    if (text && key.isEmpty()) {
+                        cell = append(std::move(v)); // a null text and an empty one differ
+                    } else if (text && textHit != pool.Texts.constEnd()) {
+                        cell = *textHit;
+                    } else if (!text && numberHit != pool.Numbers.constEnd()) {
+                        cell = *numberHit;
+                    } else {
+                        cell = append(std::move(v));
+                        if (pool.Texts.size() + pool.Numbers.size() >= PoolLimit) {
+                            pool.Pooled = false;
+                            pool.Texts = {};
+                            pool.Numbers = {};
+                        } else if (text) {
+                            pool.Texts.insert(key, cell);
+                        } else {
+                            pool.Numbers.insert(number, cell);
+                        }
+                    }
+                } else {
+                    cell = append(std::move(v));
+                }
+                FCells.push_back(cell);
+            }
             ++FRowCount;
         }
         if (q->lastError().isValid())
             RaiseDbError(
                 QStringLiteral("Ошибка чтения данных: %1\r\n%2").arg(q->lastError().text(), sql));
+        FValues.squeeze();
+        FCells.shrink_to_fit();
         q->finish();
         FRow = 0;
         FBof = true;
@@ -239,7 +300,8 @@ void TADOQuery::Close() {
         FCursor.reset();
     }
     FCursorValid = false;
-    FRows.clear();
+    FValues.clear();
+    FCells = {};
     FRowCount = 0;
     FRow = 0;
     FNames.clear();
@@ -371,7 +433,7 @@ bool TADOQuery::Locate(const QString &fieldName, const QVariant &value) {
         index.reserve(FRowCount);
         // Walk backwards: insert replaces, so the first row of each value stays.
         for (int r = FRowCount - 1; r >= 0; --r) {
-            const QVariant &v = FRows.at(r * n + col);
+            const QVariant &v = FValues.at(FCells[size_t(r) * size_t(n) + size_t(col)]);
             if (!v.isNull())
                 index.insert(v.toString(), r);
         }
@@ -412,7 +474,7 @@ QVariant TADOQuery::ValueAt(int index) const {
     if (FLocation == TCursorLocation::clUseClient) {
         if (FRow >= FRowCount)
             return QVariant();
-        return FRows.at(FRow * FNames.size() + index);
+        return FValues.at(FCells[size_t(FRow) * size_t(FNames.size()) + size_t(index)]);
     }
     if (!FCursorValid)
         return QVariant();

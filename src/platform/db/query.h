@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 namespace Platform {
 
@@ -130,7 +131,9 @@ private:
     // A server cursor whose rest was read into FRows (FRow is its current row there).
     bool FBuffered = false;
     // Client cursor.
-    QVector<QVariant> FRows;
+    // The cells row by row, each the number of its value in FValues.
+    QVector<QVariant> FValues;
+    std::vector<quint32> FCells;
     int FRowCount = 0;
     int FRow = 0;
     bool FBof = true;
