@@ -301,6 +301,7 @@ void TADOQuery::Close() {
     }
     FCursorValid = false;
     FValues.clear();
+    FRows.clear();
     FCells = {};
     FRowCount = 0;
     FRow = 0;

@@ -130,6 +130,7 @@ private:
     QPointer<TADOConnection> FStreamOn;
     // A server cursor whose rest was read into FRows (FRow is its current row there).
     bool FBuffered = false;
+    QVector<QVariant> FRows;
     // Client cursor.
     // The cells row by row, each the number of its value in FValues.
     QVector<QVariant> FValues;
