@@ -80,7 +80,7 @@ void FillPhoneInfoGrid(Platform::TAdvStringGrid &Grid, const TPhoneSvod &PhoneSv
         fill("limit_SMS", sms);
         fill("limit_Internet", inet);
         QString sotrud, partner, abon, other;
-        if (PhoneSvod.PhoneNum != QLatin1String("Все телефоны") && t != QLatin1String("F")) {
+        if (PhoneSvod.PhoneNum != QStringLiteral("Все телефоны") && t != QLatin1String("F")) {
             if (t != QLatin1String("N")) {
                 sotrud = YesNoText(L.call_to_sotrud_pay_org);
                 partner = YesNoText(L.call_to_partner_pay_org);
