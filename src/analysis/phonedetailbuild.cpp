@@ -8,6 +8,7 @@
 #include "core/iprogress.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
@@ -64,9 +65,12 @@ QString PhoneDetailWhere(const QStringList &PhoneNums, const QString &DateBegin,
            CalcPhoneSvod::SvodPeriodCondition(DateBegin, DateEnd, Values);
 }
 
-QString PhoneDetailSql(const TBase &Base, const QString &Where) {
-    return QStringLiteral("select * from %1 where %2 order by CallDateTime, NN")
-        .arg(Base.OneOrManyDetailTablesForSelect(), Where);
+QString PhoneDetailSql(const TBase &Base, const QString &Where, Platform::TDbDriver Driver) {
+    // Date texts are digits: sorted bytewise, without the column's own collation.
+    const QString binary = Driver == Platform::TDbDriver::SQLite ? QStringLiteral(" collate binary")
+                                                                 : QStringLiteral(" collate \"C\"");
+    return QStringLiteral("select * from %1 where %2 order by CallDateTime%3, NN")
+        .arg(Base.OneOrManyDetailTablesForSelect(), Where, binary);
 }
 
 QString PhoneDetailCountSql(const TBase &Base, const QString &Where) {
@@ -242,6 +246,21 @@ struct TColumns {
     }
 };
 
+// A 14-character date text of the same day as a valid one whose time of day is valid.
+bool SameDayValidTime(const QString &Text, const QString &ValidText) {
+    if (Text.size() != 14 || ValidText.size() != 14 ||
+        QStringView(Text).left(8) != QStringView(ValidText).left(8))
+        return false;
+    int v[3];
+    for (int k = 0; k < 3; ++k) {
+        const QChar a = Text[8 + 2 * k], b = Text[9 + 2 * k];
+        if (a.unicode() < '0' || a.unicode() > '9' || b.unicode() < '0' || b.unicode() > '9')
+            return false;
+        v[k] = (a.unicode() - '0') * 10 + (b.unicode() - '0');
+    }
+    return v[0] < 24 && v[1] < 60 && v[2] < 60;
+}
+
 // A text read again and again (the same service, zone, phone): its number is kept.
 struct TLastText {
     QString Text;
@@ -325,6 +344,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         // Operator and region answers as the grids show them.
         QHash<QString, quint32> operIds, regionIds;
         QHash<QString, QString> operHtml, regionHtml;
+        // The operator-and-region key and the icon's text number of an answer.
+        QHash<QPair<quint32, quint32>, QString> operAndReg;
+        QHash<QString, quint32> iconIds;
         QString lastPhone;
         quint32 lastPhoneId = 0, lastOwnAlias = 0;
         bool lastPhoneValid = false;
@@ -340,6 +362,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         // The day of the calls before: its weekday and the test of its date.
         QString lastDay;
         int lastWeekDay = 0;
+        QString lastWeekDayKey, lastHour;
         QString lastDateText;
 
         CalcPhoneSvod::TCallInfo ci;
@@ -358,7 +381,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             }
             ci.Clear();
             const QString dateText = cur.Text(col.CallDateTime);
-            if (dateText != lastDateText || recNo == 1) {
+            // A date of the day validated before needs only its time checked.
+            if (recNo == 1 || !SameDayValidTime(dateText, lastDateText)) {
                 (void)CommonMethods::SQLDateTimeToDateTime(dateText); // raises on a bad text
                 lastDateText = dateText;
             }
@@ -468,7 +492,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 ri = regionIds.insert(*rh, TextId(*rh));
             row.Operator = *oi;
             row.Region = *ri;
-            row.Icon = TextId(op.icon);
+            auto ii = iconIds.find(op.icon);
+            if (ii == iconIds.end())
+                ii = iconIds.insert(op.icon, TextId(op.icon));
+            row.Icon = *ii;
             FRows.push_back(row);
             if (Input.OnePhone)
                 FShares.push_back(
@@ -508,21 +535,27 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                     add(gkShortNumbers, abon, true);
                 add(gkOperator, *oh, true);
                 add(gkRegion, *rh, false);
-                add(gkOperAndReg, CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region),
-                    true);
+                auto oar = operAndReg.find({row.Operator, row.Region});
+                if (oar == operAndReg.end())
+                    oar = operAndReg.insert(
+                        {row.Operator, row.Region},
+                        CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region));
+                add(gkOperAndReg, *oar, true);
                 add(gkZonePC, ci.ZonePC, false);
                 add(gkZoneVTK, ci.ZoneVTK, false);
                 add(gkService, ci.Service, false);
-                const QString day = dateText.left(8);
-                if (day != lastDay || lastWeekDay == 0) {
+                if (lastWeekDay == 0 || QStringView(dateText).left(8) != lastDay) {
+                    lastDay = dateText.left(8);
                     const Rtl::TDateTime dt =
-                        CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"));
+                        CommonMethods::SQLDateTimeToDateTime(lastDay + QStringLiteral("010101"));
                     lastWeekDay = Rtl::DayOfTheWeek(dt);
-                    lastDay = day;
+                    lastWeekDayKey = QString::number(lastWeekDay);
                 }
-                add(gkDays, day, false);
-                add(gkWeekDays, QString::number(lastWeekDay), false);
-                const QString hour = dateText.mid(8, 2);
+                add(gkDays, lastDay, false);
+                add(gkWeekDays, lastWeekDayKey, false);
+                if (lastHour.isNull() || QStringView(dateText).mid(8, 2) != lastHour)
+                    lastHour = dateText.mid(8, 2);
+                const QString &hour = lastHour;
                 add(gkHours, hour, false);
                 if (lastWeekDay >= 1 && lastWeekDay <= 5)
                     add(gkHoursWorkDays, hour, false);

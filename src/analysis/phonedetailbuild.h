@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace Platform {
+enum class TDbDriver;
 class TADOConnection;
 class TADOQuery;
 class TForwardCursor;
@@ -59,8 +60,8 @@ QString PhoneDetailPhoneCondition(const QStringList &PhoneNums, QVariantList &Va
 // The phone condition + " and " + the period condition of the summary build.
 QString PhoneDetailWhere(const QStringList &PhoneNums, const QString &DateBegin,
                          const QString &DateEnd, QVariantList &Values);
-// "select * from <details> where <Where> order by CallDateTime, NN".
-QString PhoneDetailSql(const TBase &Base, const QString &Where);
+// "select * from <details> where <Where> order by CallDateTime, NN" (dates compared bytewise).
+QString PhoneDetailSql(const TBase &Base, const QString &Where, Platform::TDbDriver Driver);
 // "select count(*) from <details> where <Where>".
 QString PhoneDetailCountSql(const TBase &Base, const QString &Where);
 

@@ -423,7 +423,9 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         if (!FContext.Base || !FContext.DM)
             throw TxException(QStringLiteral("Нет базы для детализации"),
                               {QStringLiteral("{0B8E5A27-D41C-4F3E-A96B-7C2F1D8E4A90}")});
-        FDetailSql = PD::PhoneDetailSql(*FContext.Base, where);
+        FDetailSql = PD::PhoneDetailSql(*FContext.Base, where,
+                                        FContext.DM->ADOConnectionDetail->Driver());
+        FCountSql = PD::PhoneDetailCountSql(*FContext.Base, where);
 
         MakeDirectionHeaders(*ASG_ByAbonentsAndDirect, *ASG_ByDaysAndDirect);
         if (FPhoneSvod) {
@@ -654,9 +656,7 @@ void TfrmPhoneDetail::BuildDetail() {
         Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
         int count = 0;
         {
-            const QString countSql = QStringLiteral("select count(*) from (") + FDetailSql +
-                                     QStringLiteral(") q");
-            Platform::TForwardCursor c(detail, countSql, FDetailValues);
+            Platform::TForwardCursor c(detail, FCountSql, FDetailValues);
             count = c.Eof() ? 0 : int(c.Int64(0));
         }
         Platform::TForwardCursor cursor(detail, FDetailSql, FDetailValues);

@@ -143,6 +143,7 @@ private:
     double FCreateReportDateTime = 0;
     bool FReportShown = false;
     QString FDetailSql;
+    QString FCountSql;
     QVariantList FDetailValues;
     std::unique_ptr<Classes::PhoneDetail::TPhoneDetailBuild> FBuild;
     std::unique_ptr<Platform::TADOQuery> ADOReestr;

@@ -5,6 +5,8 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -35,23 +37,31 @@ void SetCaptions(TGrid &Grid, int Row, const QStringList &Captions) {
         Grid.SetCells(c, Row, Captions[c]);
 }
 
-void PutValue(TGrid &Grid, int Row, const TValueCol &v, TStrKeyArray &Table, const QString &Key) {
+qint64 IntOf(const Types::TNameValueList &Values, const QString &Name) {
+    const QString t = Values.Value(Name);
+    return t.isEmpty() ? 0 : Rtl::StrToInt64(t);
+}
+
+void PutValue(TGrid &Grid, int Row, const TValueCol &v, const Types::TNameValueList &Values) {
     const QString name = QLatin1String(v.Name);
     switch (v.Kind) {
     case TVal::Count:
-        GridCells::SetIntValue(Grid, v.Col, Row, int(Table.GetIntValue(Key, name)));
+        GridCells::SetIntValue(Grid, v.Col, Row, int(IntOf(Values, name)));
         break;
     case TVal::Seconds:
-        GridCells::SetSecValue(Grid, v.Col, Row, int(Table.GetIntValue(Key, name)));
+        GridCells::SetSecValue(Grid, v.Col, Row, int(IntOf(Values, name)));
         break;
     case TVal::KBytes:
-        GridCells::SetFloatValue(
-            Grid, v.Col, Row, Currency::FromDouble(double(Table.GetIntValue(Key, name)) / 1024.0),
-            0);
+        GridCells::SetFloatValue(Grid, v.Col, Row,
+                                 Currency::FromDouble(double(IntOf(Values, name)) / 1024.0), 0);
         break;
-    case TVal::Money:
-        GridCells::SetFloatValue(Grid, v.Col, Row, Table.GetCurrValue(Key, name), -1);
+    case TVal::Money: {
+        const QString t = Values.Value(name);
+        static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
+        GridCells::SetFloatValue(Grid, v.Col, Row,
+                                 t.isEmpty() ? Currency() : Rtl::StrToCurr(t, invariant), -1);
         break;
+    }
     }
 }
 
@@ -74,15 +84,18 @@ void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid,
             Grid.SetCells(0, row, QString::number(i + 1));
             Grid.SetCells(1, row, Caption(key));
             Grid.AddCheckBox(0, row, false);
+            const Types::TNameValueList &values = Group.Values(i);
             for (const TValueCol &v : Values)
-                PutValue(Grid, row, v, Group, key);
+                PutValue(Grid, row, v, values);
             if (Extra)
                 Extra(row, key);
         }
         const int total = n + fixed;
-        if (Summ)
+        if (Summ) {
+            const Types::TNameValueList &values = Summ->Add(QStringLiteral("summ"));
             for (const TValueCol &v : Values)
-                PutValue(Grid, total, v, *Summ, QStringLiteral("summ"));
+                PutValue(Grid, total, v, values);
+        }
         Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
         Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
         for (const TValueCol &v : Values)
