@@ -13,6 +13,7 @@
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "storage/tbase.h"
 
@@ -614,21 +615,25 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
         });
         Types::TStrKeyArray &t = FGroups.Table(TGroupKind(k));
         static const char *Dir[2] = {"I", "O"};
+        static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
         for (const auto &[sortKey, i] : order) {
             const TGroupAcc &a = merged[i];
             const QString &key = a.Key;
-            t.Add(key);
+            Types::TNameValueList &v = t.Add(key);
             if (a.Touched == 0)
                 continue; // a seeded key without calls
-            t.SetValue(key, QStringLiteral("AbonAlias"), Text(a.Alias));
-            t.SetValue(key, QStringLiteral("AbonType"), SpravName(a.Letter));
-            t.SetValue(key, QStringLiteral("AbonColor"),
-                       QString::number(ColorToInt(SpravColor(a.Letter))));
+            // Each name is written once, in this order, into a fresh list.
+            v.SetValue(QStringLiteral("AbonAlias"), Text(a.Alias));
+            v.SetValue(QStringLiteral("AbonType"), SpravName(a.Letter));
+            v.SetValue(QStringLiteral("AbonColor"), QString::number(ColorToInt(SpravColor(a.Letter))));
             if (a.HasIcon)
-                t.SetValue(key, QStringLiteral("Icon"), Text(a.Icon));
-            auto put = [&](const QString &name, qint64 v) {
-                if (v != 0)
-                    t.SetIntValue(key, name, v);
+                v.SetValue(QStringLiteral("Icon"), Text(a.Icon));
+            auto put = [&](const QString &name, qint64 n) {
+                if (n != 0)
+                    v.SetValue(name, QString::number(n));
+            };
+            auto money = [&](const QString &name, Currency c) {
+                v.SetValue(name, Rtl::FloatToStr(c.ToDouble(), invariant));
             };
             for (int d = 0; d < 2; ++d) {
                 const QString s = QLatin1String(Dir[d]);
@@ -636,14 +641,14 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
                 put(QStringLiteral("CallSeconds_") + s, a.Seconds[d]);
                 put(QStringLiteral("InternetBytes_") + s, a.Bytes[d]);
                 put(QStringLiteral("SmsCount_") + s, a.Sms[d]);
-                t.SetCurrValue(key, QStringLiteral("Cost_") + s, a.Cost[d]);
+                money(QStringLiteral("Cost_") + s, a.Cost[d]);
             }
             put(QStringLiteral("CallsCount_T"), a.Calls[0] + a.Calls[1]);
             put(QStringLiteral("CallSeconds_T"), a.Seconds[0] + a.Seconds[1]);
             put(QStringLiteral("CallSeconds_Round"), a.Round);
             put(QStringLiteral("InternetBytes_T"), a.Bytes[0] + a.Bytes[1]);
             put(QStringLiteral("SmsCount_T"), a.Sms[0] + a.Sms[1]);
-            t.SetCurrValue(key, QStringLiteral("Cost_T"), a.Cost[0] + a.Cost[1]);
+            money(QStringLiteral("Cost_T"), a.Cost[0] + a.Cost[1]);
             if (k == gkSumm) {
                 FTotals.CountIn = a.Calls[0];
                 FTotals.CountOut = a.Calls[1];

@@ -37,32 +37,48 @@ void SetCaptions(TGrid &Grid, int Row, const QStringList &Captions) {
         Grid.SetCells(c, Row, Captions[c]);
 }
 
-qint64 IntOf(const Types::TNameValueList &Values, const QString &Name) {
-    const QString t = Values.Value(Name);
-    return t.isEmpty() ? 0 : Rtl::StrToInt64(t);
+// The texts of the value columns of one key, found in one pass over its values.
+QStringList ValueTexts(const Types::TNameValueList &Values, const QList<TValueCol> &Cols) {
+    QStringList out;
+    out.reserve(Cols.size());
+    for (qsizetype k = 0; k < Cols.size(); ++k)
+        out << QString();
+    for (int j = 0; j < Values.Count(); ++j) {
+        const QString &name = Values.Name(j);
+        for (qsizetype k = 0; k < Cols.size(); ++k)
+            if (name.size() == qsizetype(qstrlen(Cols[k].Name)) &&
+                name.compare(QLatin1String(Cols[k].Name), Qt::CaseInsensitive) == 0)
+                out[k] = Values.ValueFromIndex(j);
+    }
+    return out;
 }
 
-void PutValue(TGrid &Grid, int Row, const TValueCol &v, const Types::TNameValueList &Values) {
-    const QString name = QLatin1String(v.Name);
+void PutValue(TGrid &Grid, int Row, const TValueCol &v, const QString &t) {
+    const qint64 n = v.Kind == TVal::Money || t.isEmpty() ? 0 : Rtl::StrToInt64(t);
     switch (v.Kind) {
     case TVal::Count:
-        GridCells::SetIntValue(Grid, v.Col, Row, int(IntOf(Values, name)));
+        GridCells::SetIntValue(Grid, v.Col, Row, int(n));
         break;
     case TVal::Seconds:
-        GridCells::SetSecValue(Grid, v.Col, Row, int(IntOf(Values, name)));
+        GridCells::SetSecValue(Grid, v.Col, Row, int(n));
         break;
     case TVal::KBytes:
-        GridCells::SetFloatValue(Grid, v.Col, Row,
-                                 Currency::FromDouble(double(IntOf(Values, name)) / 1024.0), 0);
+        GridCells::SetFloatValue(Grid, v.Col, Row, Currency::FromDouble(double(n) / 1024.0), 0);
         break;
     case TVal::Money: {
-        const QString t = Values.Value(name);
         static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
         GridCells::SetFloatValue(Grid, v.Col, Row,
                                  t.isEmpty() ? Currency() : Rtl::StrToCurr(t, invariant), -1);
         break;
     }
     }
+}
+
+void PutValues(TGrid &Grid, int Row, const QList<TValueCol> &Cols,
+               const Types::TNameValueList &Values) {
+    const QStringList texts = ValueTexts(Values, Cols);
+    for (qsizetype k = 0; k < Cols.size(); ++k)
+        PutValue(Grid, Row, Cols[k], texts[k]);
 }
 
 // The family of fillers: rows for the keys, the total row from "summ", sort reset, bars.
@@ -84,17 +100,13 @@ void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid,
             Grid.SetCells(0, row, QString::number(i + 1));
             Grid.SetCells(1, row, Caption(key));
             Grid.AddCheckBox(0, row, false);
-            const Types::TNameValueList &values = Group.Values(i);
-            for (const TValueCol &v : Values)
-                PutValue(Grid, row, v, values);
+            PutValues(Grid, row, Values, Group.Values(i));
             if (Extra)
                 Extra(row, key);
         }
         const int total = n + fixed;
         if (Summ) {
-            const Types::TNameValueList &values = Summ->Add(QStringLiteral("summ"));
-            for (const TValueCol &v : Values)
-                PutValue(Grid, total, v, values);
+            PutValues(Grid, total, Values, Summ->Add(QStringLiteral("summ")));
         }
         Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
         Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
