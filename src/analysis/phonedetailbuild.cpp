@@ -366,6 +366,14 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QString lastWeekDayKey, lastHour;
         QString lastDateText;
 
+        const QString dirO = QStringLiteral("O"), dirI = QStringLiteral("I");
+        // What a category code is, by its text.
+        struct TPrep {
+            TRecordKind Kind;
+            bool IsPlata;
+            bool IsCall;
+        };
+        QHash<QString, TPrep> preps;
         CalcPhoneSvod::TCallInfo ci;
         QString alias, reason;
         Currency sumWorker, sumEmployer;
@@ -388,9 +396,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 lastDateText = dateText;
             }
             ci.CallDateTime = dateText;
-            QString dir = cur.Text(col.Direction);
-            if (dir != QLatin1String("I") && dir != QLatin1String("O"))
-                dir = QStringLiteral("I");
+            const QString rawDir = cur.Text(col.Direction);
+            const bool out = rawDir.size() == 1 && rawDir.at(0) == QLatin1Char('O');
+            const QString &dir = out ? dirO : dirI;
             ci.Direction = dir;
             const QString phone = cur.Text(col.PhoneNum);
             const QString abon = cur.Text(col.AbonentPrep);
@@ -437,7 +445,12 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 Input.Progress->Progress(recNo, count, msg);
             }
 
-            const bool isPlata = CommonMethods::IsItPlata(ci.ServicePrep);
+            auto pr = preps.constFind(ci.ServicePrep);
+            if (pr == preps.constEnd())
+                pr = preps.insert(ci.ServicePrep,
+                                  {KindOf(ci.ServicePrep), CommonMethods::IsItPlata(ci.ServicePrep),
+                                   CommonMethods::IsItCall(ci.ServicePrep)});
+            const bool isPlata = pr->IsPlata;
             if ((FOptions.IgnoreEmptyAbonentAndNullCost && abon.isEmpty() && cost == Currency()) ||
                 (isPlata && !FOptions.ShowInDetailPlates)) {
                 cur.Next();
@@ -447,9 +460,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             TDetailRow row;
             bool ok = false;
             row.DateTime = dateText.isEmpty() ? 0 : dateText.toLongLong(&ok);
-            row.Direction = dir.at(0).toLatin1();
+            row.Direction = out ? 'O' : 'I';
             row.IsPlata = isPlata;
-            row.Kind = isPlata ? TRecordKind::Plata : KindOf(ci.ServicePrep);
+            row.Kind = isPlata ? TRecordKind::Plata : pr->Kind;
             row.Letter = letter;
             row.Abonent = ab->Abonent;
             row.AbonAlias = ab->Alias;
@@ -471,7 +484,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                                                      ci.ServicePrep, ci.Service))
                         : idOf(lastService, ci.Service);
             row.Duration = ci.Duration;
-            if (ci.ServicePrep == QLatin1String("CALL") && dir == QLatin1String("O"))
+            if (row.Kind == TRecordKind::Call && out)
                 row.RoundSeconds = FOptions.RoundAfter60
                                        ? CommonMethods::CalcRound_After60(ci.Duration)
                                        : CommonMethods::CalcRound_Minutes(ci.Duration);
@@ -502,7 +515,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 FShares.push_back(
                     {payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
 
-            const int d = dir == QLatin1String("O") ? 1 : 0;
+            const int d = out ? 1 : 0;
             ++touch;
             auto add = [&](TGroupKind kind, const QString &key, bool withIcon) {
                 TGroupAcc &a = FAccs[kind]->At(key);
@@ -530,7 +543,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 }
                 a.Cost[d] += cost;
             };
-            if (Input.MainBuild && !isPlata && CommonMethods::IsItCall(ci.ServicePrep)) {
+            if (Input.MainBuild && !isPlata && pr->IsCall) {
                 add(gkAbon, ab->CompareKey, false);
                 if (op.IsServiceOrShort)
                     add(gkShortNumbers, abon, true);
