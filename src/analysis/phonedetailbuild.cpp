@@ -26,8 +26,8 @@
 namespace Korimo::Classes::PhoneDetail {
 
 using Common::CommonMethods;
-using Rtl::Currency;
 using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
 
 TPhoneDetailOptions TPhoneDetailOptions::FromSettings(const Common::TSettings &Settings) {
     TPhoneDetailOptions o;
@@ -224,13 +224,14 @@ TRecordKind KindOf(const QString &ServicePrep) {
 
 // The text columns of the detail, by name.
 struct TColumns {
-    int CallDateTime, Direction, PhoneNum, AbonentPrep, Service, ServicePrep, local_MG_roum,
-        ZonePC, ZoneVTK, Duration, Cost;
+    int CallDateTime, Direction, PhoneNum, AbonentPrep, Service, ServicePrep, local_MG_roum, ZonePC,
+        ZoneVTK, Duration, Cost;
     explicit TColumns(const Platform::TForwardCursor &c) {
         auto need = [&](const char *name) {
             const int i = c.ColumnIndex(QLatin1String(name));
             if (i < 0)
-                Platform::RaiseDbError(QStringLiteral("Field '%1' not found").arg(QLatin1String(name)));
+                Platform::RaiseDbError(
+                    QStringLiteral("Field '%1' not found").arg(QLatin1String(name)));
             return i;
         };
         CallDateTime = need("CallDateTime");
@@ -435,13 +436,12 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 sumEmployer += payEmployer;
             }
 
-            if (Input.Progress && (recNo < 1000 || count - recNo < 1000 ||
-                                   (count > 1000 && recNo % 100 == 0))) {
-                const QString msg = dateText.size() >= 8
-                                        ? dateText.mid(6, 2) + QLatin1Char('.') +
-                                              dateText.mid(4, 2) + QLatin1Char('.') +
-                                              dateText.left(4)
-                                        : QString();
+            if (Input.Progress &&
+                (recNo < 1000 || count - recNo < 1000 || (count > 1000 && recNo % 100 == 0))) {
+                const QString msg = dateText.size() >= 8 ? dateText.mid(6, 2) + QLatin1Char('.') +
+                                                               dateText.mid(4, 2) +
+                                                               QLatin1Char('.') + dateText.left(4)
+                                                         : QString();
                 Input.Progress->Progress(recNo, count, msg);
             }
 
@@ -480,9 +480,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             row.ZonePC = idOf(lastZonePC, ci.ZonePC);
             row.ZoneVTK = idOf(lastZoneVTK, ci.ZoneVTK);
             row.Service =
-                isPlata ? idOf(lastServiceShown, CommonMethods::ServicePrepToHumanServiceName(
-                                                     ci.ServicePrep, ci.Service))
-                        : idOf(lastService, ci.Service);
+                isPlata
+                    ? idOf(lastServiceShown,
+                           CommonMethods::ServicePrepToHumanServiceName(ci.ServicePrep, ci.Service))
+                    : idOf(lastService, ci.Service);
             row.Duration = ci.Duration;
             if (row.Kind == TRecordKind::Call && out)
                 row.RoundSeconds = FOptions.RoundAfter60
@@ -494,7 +495,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 AbcDefDecoder::TAbcDefDecoder::GetOperator(abon, ci.ServicePrep, cost);
             auto oh = operHtml.find(op.OperName);
             if (oh == operHtml.end())
-                oh = operHtml.insert(op.OperName, CommonMethods::PrepareOperatorToHtml(op.OperName));
+                oh =
+                    operHtml.insert(op.OperName, CommonMethods::PrepareOperatorToHtml(op.OperName));
             auto rh = regionHtml.find(op.Region);
             if (rh == regionHtml.end())
                 rh = regionHtml.insert(op.Region, CommonMethods::PrepareRegionToHtml(op.Region));
@@ -512,8 +514,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             row.Icon = *ii;
             FRows.push_back(row);
             if (Input.OnePhone)
-                FShares.push_back(
-                    {payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
+                FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
 
             const int d = out ? 1 : 0;
             ++touch;
@@ -638,7 +639,8 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
             // Each name is written once, in this order, into a fresh list.
             v.SetValue(QStringLiteral("AbonAlias"), Text(a.Alias));
             v.SetValue(QStringLiteral("AbonType"), SpravName(a.Letter));
-            v.SetValue(QStringLiteral("AbonColor"), QString::number(ColorToInt(SpravColor(a.Letter))));
+            v.SetValue(QStringLiteral("AbonColor"),
+                       QString::number(ColorToInt(SpravColor(a.Letter))));
             if (a.HasIcon)
                 v.SetValue(QStringLiteral("Icon"), Text(a.Icon));
             auto put = [&](const QString &name, qint64 n) {

@@ -3,8 +3,8 @@
 #include "analysis/phonesvod.h"
 #include "analysis/svodbuild.h"
 #include "core/commonmethods.h"
-#include "core/settings.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "forms/formmethods.h"
 #include "forms/gridcells.h"
@@ -44,27 +44,35 @@ static void InitPhoneDetailResources() {
 
 namespace Korimo::Forms::PhoneDetail {
 
-using Classes::Common::FormMethods;
 using Classes::CalcPhoneSvod::TPhoneSvod;
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::PhoneDetail::TDetailRow;
 using Classes::PhoneDetail::TPhoneDetailBuild;
 using Classes::PhoneDetail::TRecordKind;
 namespace PD = Classes::PhoneDetail;
-using Rtl::Currency;
 using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
 
 namespace {
 
 const QString Section = QStringLiteral("Phone Detail");
 
 // The keys of the drill-down heights, in the order of SubDetails (the short numbers last).
-const char *const SubDetailKeys[13] = {
-    "ByAbonDetail",       "ByAbonDirectDetail", "ByOperatorDetail", "ByRegionDetail",
-    "ByOperAndRegDetail", "ByZonePCDetail",     "ByZoneVTKDetail",  "ByServiceDetail",
-    "ByDaysDetail",       "ByDaysDirectDetail", "ByWeekDaysDetail", "ByHoursDetail",
-    ""};
+const char *const SubDetailKeys[13] = {"ByAbonDetail",
+                                       "ByAbonDirectDetail",
+                                       "ByOperatorDetail",
+                                       "ByRegionDetail",
+                                       "ByOperAndRegDetail",
+                                       "ByZonePCDetail",
+                                       "ByZoneVTKDetail",
+                                       "ByServiceDetail",
+                                       "ByDaysDetail",
+                                       "ByDaysDirectDetail",
+                                       "ByWeekDaysDetail",
+                                       "ByHoursDetail",
+                                       ""};
 
 QString Money(Currency v) {
     return GridCells::FloatToCell(v, -1);
@@ -76,7 +84,8 @@ QString KBytes(qint64 bytes) {
 
 // "0" for zero, else the amount with RoundCost decimals.
 QString RunningText(Currency v) {
-    return v == Currency() ? QStringLiteral("0") : Rtl::Fmt(QStringLiteral("%.*f"), Korimo::RoundCost, v);
+    return v == Currency() ? QStringLiteral("0")
+                           : Rtl::Fmt(QStringLiteral("%.*f"), Korimo::RoundCost, v);
 }
 
 } // namespace
@@ -92,8 +101,9 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     setAttribute(Qt::WA_DeleteOnClose);
     FBuild = std::make_unique<TPhoneDetailBuild>();
     ProgressFactory = [this](const Classes::Common::TProgressStart &s) {
-        return std::unique_ptr<Classes::Common::IProgress>(std::make_unique<Progress::TProgressForm>(
-            PageControlMain, s.Caption, s.Message, s.VarStop, s.StopMessage));
+        return std::unique_ptr<Classes::Common::IProgress>(
+            std::make_unique<Progress::TProgressForm>(PageControlMain, s.Caption, s.Message,
+                                                      s.VarStop, s.StopMessage));
     };
 
     auto *main = new QVBoxLayout(this);
@@ -180,7 +190,8 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
             if ((col != 1 && col != 2) || !g->IsDataRow(row))
                 return;
             const int phys = g->PhysRow(row);
-            const int i = phys >= 0 && phys < int(FPhysToRow.size()) ? FPhysToRow[size_t(phys)] : -1;
+            const int i =
+                phys >= 0 && phys < int(FPhysToRow.size()) ? FPhysToRow[size_t(phys)] : -1;
             if (i < 0 || FBuild->Row(i).DateTime == 0)
                 return;
             const QString day = QString::number(FBuild->Row(i).DateTime).left(8);
@@ -227,18 +238,28 @@ Platform::TAdvStringGrid *TfrmPhoneDetail::AddGridPage(QWidget *&Sheet, const QS
 }
 
 QList<Platform::TAdvStringGrid *> TfrmPhoneDetail::ReportGrids() const {
-    return {ASG_FULL,       ASG_FULL_ALL,  ASG_ByAbonents,      ASG_ByAbonentsAndDirect,
-            ASG_ByShortNumbers, ASG_ByOperator, ASG_ByRegion,   ASG_ByOperAndReg,
-            ASG_ByZonePC,   ASG_ByZoneVTK, ASG_ByService,       ASG_ByDays,
-            ASG_ByDaysAndDirect, ASG_ByWeekDays, ASG_ByHours};
+    return {ASG_FULL,
+            ASG_FULL_ALL,
+            ASG_ByAbonents,
+            ASG_ByAbonentsAndDirect,
+            ASG_ByShortNumbers,
+            ASG_ByOperator,
+            ASG_ByRegion,
+            ASG_ByOperAndReg,
+            ASG_ByZonePC,
+            ASG_ByZoneVTK,
+            ASG_ByService,
+            ASG_ByDays,
+            ASG_ByDaysAndDirect,
+            ASG_ByWeekDays,
+            ASG_ByHours};
 }
 
 QStringList TfrmPhoneDetail::ReportGridSections() {
     QStringList out;
-    for (const char *n : {"Full", "Full All", "ByAbonents", "ByAbonentsAndDirect",
-                          "ByShortNumbers", "ByOperator", "ByRegion", "ByOperAndReg", "ByZonePC",
-                          "ByZoneVTK", "ByService", "ByDays", "ByDaysAndDirect", "ByWeekDays",
-                          "ByHours"})
+    for (const char *n : {"Full", "Full All", "ByAbonents", "ByAbonentsAndDirect", "ByShortNumbers",
+                          "ByOperator", "ByRegion", "ByOperAndReg", "ByZonePC", "ByZoneVTK",
+                          "ByService", "ByDays", "ByDaysAndDirect", "ByWeekDays", "ByHours"})
         out << QStringLiteral("Phone Detail: ") + QLatin1String(n);
     return out;
 }
@@ -258,9 +279,9 @@ void TfrmPhoneDetail::FormCreate() {
             s.Height = ini ? ini->ReadInteger(Section, s.Key, 120) : 120;
     bnShowMarks->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("ShowMarks"), true) : true);
     bnHideZero->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("HideZero"), false) : false);
-    const QString draw =
-        ini ? ini->ReadString(Section, QStringLiteral("DrawCellMethod"), QStringLiteral("OnlyDigits"))
-            : QStringLiteral("OnlyDigits");
+    const QString draw = ini ? ini->ReadString(Section, QStringLiteral("DrawCellMethod"),
+                                               QStringLiteral("OnlyDigits"))
+                             : QStringLiteral("OnlyDigits");
     if (draw == QLatin1String("OnlyGraph"))
         bnOnlyGraph->setChecked(true);
     else if (draw == QLatin1String("WideGraph"))
@@ -270,7 +291,8 @@ void TfrmPhoneDetail::FormCreate() {
     else
         bnOnlyDigits->setChecked(true);
     const int width =
-        ini ? ini->ReadInteger(Section, QStringLiteral("List Width"), FListWidthDesign) : FListWidthDesign;
+        ini ? ini->ReadInteger(Section, QStringLiteral("List Width"), FListWidthDesign)
+            : FListWidthDesign;
     lbDetails->setFixedWidth(width <= 1 ? 160 : width);
 
     FCustomDetailASG = std::make_unique<Platform::TAdvStringGrid>();
@@ -423,8 +445,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         if (!FContext.Base || !FContext.DM)
             throw TxException(QStringLiteral("Нет базы для детализации"),
                               {QStringLiteral("{0B8E5A27-D41C-4F3E-A96B-7C2F1D8E4A90}")});
-        FDetailSql = PD::PhoneDetailSql(*FContext.Base, where,
-                                        FContext.DM->ADOConnectionDetail->Driver());
+        FDetailSql =
+            PD::PhoneDetailSql(*FContext.Base, where, FContext.DM->ADOConnectionDetail->Driver());
         FCountSql = PD::PhoneDetailCountSql(*FContext.Base, where);
 
         MakeDirectionHeaders(*ASG_ByAbonentsAndDirect, *ASG_ByDaysAndDirect);

@@ -97,14 +97,13 @@ public:
     QToolButton *bnTightGraph;
     QTimer *TimerViewChangesInReestr;
 
-    QWidget *tsPhoneInfo, *tsSvodReport, *tsFull, *tsFullAll, *tsByAbonents,
-        *tsByAbonentsAndDirect, *tsByShortNumbers, *tsByOperator, *tsByRegion, *tsByOperAndReg,
-        *tsByZonePC, *tsByZoneVTK, *tsByService, *tsByDay, *tsByDaysAndDirect, *tsByWeekDays,
-        *tsByHours, *tsByDaysGraph;
-    Platform::TAdvStringGrid *ASG_PhoneInfo, *ASG_Svod, *ASG_FULL, *ASG_FULL_ALL,
-        *ASG_ByAbonents, *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers, *ASG_ByOperator,
-        *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK, *ASG_ByService,
-        *ASG_ByDays, *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
+    QWidget *tsPhoneInfo, *tsSvodReport, *tsFull, *tsFullAll, *tsByAbonents, *tsByAbonentsAndDirect,
+        *tsByShortNumbers, *tsByOperator, *tsByRegion, *tsByOperAndReg, *tsByZonePC, *tsByZoneVTK,
+        *tsByService, *tsByDay, *tsByDaysAndDirect, *tsByWeekDays, *tsByHours, *tsByDaysGraph;
+    Platform::TAdvStringGrid *ASG_PhoneInfo, *ASG_Svod, *ASG_FULL, *ASG_FULL_ALL, *ASG_ByAbonents,
+        *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers, *ASG_ByOperator, *ASG_ByRegion,
+        *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays,
+        *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
     // The thirteen drill-down panels with their splitters, in the order of the settings keys
     // (the short-number panel last; it has no key).
     struct TSubDetail {
@@ -125,8 +124,7 @@ private:
     void FillFullList(Platform::TAdvStringGrid &Grid);
     QString FullCellText(int Col, int Index) const;
     QWidget *AddPage(QWidget *&Sheet, const QString &Name);
-    Platform::TAdvStringGrid *AddGridPage(QWidget *&Sheet, const QString &Name,
-                                          int SubDetail = -1);
+    Platform::TAdvStringGrid *AddGridPage(QWidget *&Sheet, const QString &Name, int SubDetail = -1);
 
     TWindowContext FContext;
     TfrmPhoneDetail **FMySelf;

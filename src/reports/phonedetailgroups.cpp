@@ -17,8 +17,8 @@ namespace Korimo::Forms::PhoneDetail {
 
 using Classes::Common::CommonMethods;
 using Classes::Common::GridCells;
-using Rtl::Currency;
 using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
 
 namespace {
 
@@ -82,8 +82,7 @@ void PutValues(TGrid &Grid, int Row, const QList<TValueCol> &Cols,
 }
 
 // The family of fillers: rows for the keys, the total row from "summ", sort reset, bars.
-void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid,
-               const QList<TValueCol> &Values,
+void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid, const QList<TValueCol> &Values,
                const std::function<QString(const QString &Key)> &Caption,
                const std::function<void(int Row, const QString &Key)> &Extra = {}) {
     try {
@@ -140,16 +139,15 @@ const QList<TValueCol> &OperatorValues() {
 // The direction columns from First: counts O, I, T; seconds O; billed; seconds I, T;
 // kilobytes O, I, T; SMS O, I, T; cost O, I, T.
 QList<TValueCol> DirectionValues(int First) {
-    const char *names[] = {"CallsCount_O",    "CallsCount_I",    "CallsCount_T",
-                           "CallSeconds_O",   "CallSeconds_Round", "CallSeconds_I",
-                           "CallSeconds_T",   "InternetBytes_O", "InternetBytes_I",
-                           "InternetBytes_T", "SmsCount_O",      "SmsCount_I",
-                           "SmsCount_T",      "Cost_O",          "Cost_I",
-                           "Cost_T"};
-    const TVal kinds[] = {TVal::Count,   TVal::Count,   TVal::Count,  TVal::Seconds,
+    const char *names[] = {
+        "CallsCount_O",      "CallsCount_I",    "CallsCount_T",  "CallSeconds_O",
+        "CallSeconds_Round", "CallSeconds_I",   "CallSeconds_T", "InternetBytes_O",
+        "InternetBytes_I",   "InternetBytes_T", "SmsCount_O",    "SmsCount_I",
+        "SmsCount_T",        "Cost_O",          "Cost_I",        "Cost_T"};
+    const TVal kinds[] = {TVal::Count,   TVal::Count,   TVal::Count,   TVal::Seconds,
                           TVal::Seconds, TVal::Seconds, TVal::Seconds, TVal::KBytes,
-                          TVal::KBytes,  TVal::KBytes,  TVal::Count,  TVal::Count,
-                          TVal::Count,   TVal::Money,   TVal::Money,  TVal::Money};
+                          TVal::KBytes,  TVal::KBytes,  TVal::Count,   TVal::Count,
+                          TVal::Count,   TVal::Money,   TVal::Money,   TVal::Money};
     QList<TValueCol> out;
     for (int i = 0; i < 16; ++i)
         out.append({First + i, names[i], kinds[i]});
@@ -157,8 +155,8 @@ QList<TValueCol> DirectionValues(int First) {
 }
 
 QString DayCaption(const QString &Key) {
-    return Rtl::FormatDateTime(QStringLiteral("dd.mm.yyyy"),
-                               CommonMethods::SQLDateTimeToDateTime(Key + QStringLiteral("010101")));
+    return Rtl::FormatDateTime(QStringLiteral("dd.mm.yyyy"), CommonMethods::SQLDateTimeToDateTime(
+                                                                 Key + QStringLiteral("010101")));
 }
 
 void DayExtra(TGrid &Grid, int Row, const QString &Key) {
@@ -174,8 +172,7 @@ QColor IntToColor(qint64 v) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-void AbonentsExtra(TStrKeyArray &Group, TGrid &Grid, int Row, const QString &Key,
-                   bool AddButtons) {
+void AbonentsExtra(TStrKeyArray &Group, TGrid &Grid, int Row, const QString &Key, bool AddButtons) {
     Grid.SetCells(2, Row, Group.GetValue(Key, QStringLiteral("AbonAlias")));
     Grid.SetCells(3, Row, Group.GetValue(Key, QStringLiteral("AbonType")));
     const auto op = Classes::AbcDefDecoder::TAbcDefDecoder::GetOperator(
@@ -266,8 +263,8 @@ void SetFullListCaptions(TGrid &Grid, bool OnePhone) {
 
 void SetGroupGridCaptions(TGrid &ByAbonents, TGrid &ByAbonentsAndDirect, TGrid &ByShortNumbers,
                           TGrid &ByOperator, TGrid &ByRegion, TGrid &ByOperAndReg, TGrid &ByZonePC,
-                          TGrid &ByZoneVTK, TGrid &ByService, TGrid &ByDays,
-                          TGrid &ByDaysAndDirect, TGrid &ByWeekDays, TGrid &ByHours) {
+                          TGrid &ByZoneVTK, TGrid &ByService, TGrid &ByDays, TGrid &ByDaysAndDirect,
+                          TGrid &ByWeekDays, TGrid &ByHours) {
     auto plain = [](TGrid &g, const QStringList &c, int fixedRows = 1) {
         g.SetColCount(int(c.size()));
         g.SetRowCount(fixedRows + 1);
@@ -277,16 +274,19 @@ void SetGroupGridCaptions(TGrid &ByAbonents, TGrid &ByAbonentsAndDirect, TGrid &
         SetCaptions(g, 0, c);
     };
     const QString nn = QStringLiteral("NN");
-    const QStringList abonText = {nn, QStringLiteral("Абонент"), QStringLiteral("ФИО/Псевдоним"),
-                                  QStringLiteral("Тип абонента"), QStringLiteral("Регион/Город"),
+    const QStringList abonText = {nn,
+                                  QStringLiteral("Абонент"),
+                                  QStringLiteral("ФИО/Псевдоним"),
+                                  QStringLiteral("Тип абонента"),
+                                  QStringLiteral("Регион/Город"),
                                   QStringLiteral("Оператор")};
     plain(ByAbonents, abonText + QStringList{QStringLiteral("Количество"), QStringLiteral("Минут"),
                                              QStringLiteral("Килобайт"), QStringLiteral("SMS"),
                                              QStringLiteral("Стоимость")});
     QStringList groups;
-    for (const char *g : {"Количество", "Количество", "Количество", "Минут", "Минут", "Минут",
-                          "Минут", "Килобайт", "Килобайт", "Килобайт", "SMS", "SMS", "SMS",
-                          "Затраты", "Затраты", "Затраты"})
+    for (const char *g :
+         {"Количество", "Количество", "Количество", "Минут", "Минут", "Минут", "Минут", "Килобайт",
+          "Килобайт", "Килобайт", "SMS", "SMS", "SMS", "Затраты", "Затраты", "Затраты"})
         groups << QString::fromUtf8(g);
     plain(ByAbonentsAndDirect, abonText + groups, 2);
     plain(ByShortNumbers, {nn, QStringLiteral("Короткий/сервисный номер"),
@@ -328,14 +328,13 @@ void MakeDirectionHeaders(TGrid &ByAbonentsAndDirect, TGrid &ByDaysAndDirect) {
             g.MergeCells(t, 0, 1, 2);
         }
     };
-    const QStringList dir = {QStringLiteral("Исх"), QStringLiteral("Вх"),
-                             QStringLiteral("Всего"), QStringLiteral("Исх"),
-                             QStringLiteral("Исх (окр)"), QStringLiteral("Вх"),
-                             QStringLiteral("Всего"), QStringLiteral("Исх"),
-                             QStringLiteral("Вх"), QStringLiteral("Всего"),
-                             QStringLiteral("Исх"), QStringLiteral("Вх"),
-                             QStringLiteral("Всего"), QStringLiteral("Исх"),
-                             QStringLiteral("Вх"), QStringLiteral("Всего")};
+    const QStringList dir = {
+        QStringLiteral("Исх"),   QStringLiteral("Вх"),        QStringLiteral("Всего"),
+        QStringLiteral("Исх"),   QStringLiteral("Исх (окр)"), QStringLiteral("Вх"),
+        QStringLiteral("Всего"), QStringLiteral("Исх"),       QStringLiteral("Вх"),
+        QStringLiteral("Всего"), QStringLiteral("Исх"),       QStringLiteral("Вх"),
+        QStringLiteral("Всего"), QStringLiteral("Исх"),       QStringLiteral("Вх"),
+        QStringLiteral("Всего")};
     make(ByAbonentsAndDirect,
          QStringList{QStringLiteral("NN"), QStringLiteral("Абонент"),
                      QStringLiteral("ФИО/Псевдоним"), QStringLiteral("Тип абонента"),
@@ -366,9 +365,8 @@ void FillByAbonentsAndDirectGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid 
 }
 
 void FillByShortNumbersGrid(TStrKeyArray &Group, TGrid &Grid) {
-    FillGroup(Group, nullptr, Grid,
-              {{2, "CallsCount_T", TVal::Count}, {3, "Cost_T", TVal::Money}}, Same,
-              [&](int Row, const QString &Key) { IconExtra(Group, Grid, Row, Key); });
+    FillGroup(Group, nullptr, Grid, {{2, "CallsCount_T", TVal::Count}, {3, "Cost_T", TVal::Money}},
+              Same, [&](int Row, const QString &Key) { IconExtra(Group, Grid, Row, Key); });
     // The total row: the sums of its own rows.
     qint64 count = 0;
     Currency cost;
@@ -421,15 +419,13 @@ void FillByDaysAndDirectGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Gri
 }
 
 void FillByWeekDaysGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(), [](const QString &Key) {
-        return CommonMethods::IntToDayOfWeekFull(Key.toInt());
-    });
+    FillGroup(Group, &Summ, Grid, ZoneValues(),
+              [](const QString &Key) { return CommonMethods::IntToDayOfWeekFull(Key.toInt()); });
 }
 
 void FillByHoursGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(), [](const QString &Key) {
-        return CommonMethods::HoursDiapasonByNum(Key.toInt());
-    });
+    FillGroup(Group, &Summ, Grid, ZoneValues(),
+              [](const QString &Key) { return CommonMethods::HoursDiapasonByNum(Key.toInt()); });
 }
 
 } // namespace Korimo::Forms::PhoneDetail

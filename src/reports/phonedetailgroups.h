@@ -19,8 +19,8 @@ using TGrid = Platform::TAdvStringGrid;
 // Captions of row 0 (row 1 of the two direction grids) of the thirteen grids.
 void SetGroupGridCaptions(TGrid &ByAbonents, TGrid &ByAbonentsAndDirect, TGrid &ByShortNumbers,
                           TGrid &ByOperator, TGrid &ByRegion, TGrid &ByOperAndReg, TGrid &ByZonePC,
-                          TGrid &ByZoneVTK, TGrid &ByService, TGrid &ByDays,
-                          TGrid &ByDaysAndDirect, TGrid &ByWeekDays, TGrid &ByHours);
+                          TGrid &ByZoneVTK, TGrid &ByService, TGrid &ByDays, TGrid &ByDaysAndDirect,
+                          TGrid &ByWeekDays, TGrid &ByHours);
 // The captions of the full list of one phone (19 columns) or of several phones (17).
 void SetFullListCaptions(TGrid &Grid, bool OnePhone);
 

@@ -9,8 +9,8 @@ namespace Korimo::Forms::PhoneDetail {
 
 using Classes::CalcPhoneSvod::TPhoneSvod;
 using Classes::Common::GridCells;
-using Rtl::Currency;
 using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
 
 QString PhoneInfoLayoutName() {
     return QStringLiteral("detalizacia_informacia_o_telefone_asg");
@@ -126,12 +126,10 @@ void FillSvodGrid(Platform::TAdvStringGrid &Grid, TPhoneSvod &S, int ClientNumbe
         fill("TotalSecPayedCount", QString::number(payedCount));
         fill("AvgTotalMin",
              secCount == 0 ? QString() : sec((S.Total_Inp_Sec + S.Total_Out_Sec) / secCount));
-        fill("AvgTotalInpMin", S.Total_Inp_Sec_Count == 0
-                                   ? QString()
-                                   : sec(S.Total_Inp_Sec / S.Total_Inp_Sec_Count));
-        fill("AvgTotalOutMin", S.Total_Out_Sec_Count == 0
-                                   ? QString()
-                                   : sec(S.Total_Out_Sec / S.Total_Out_Sec_Count));
+        fill("AvgTotalInpMin",
+             S.Total_Inp_Sec_Count == 0 ? QString() : sec(S.Total_Inp_Sec / S.Total_Inp_Sec_Count));
+        fill("AvgTotalOutMin",
+             S.Total_Out_Sec_Count == 0 ? QString() : sec(S.Total_Out_Sec / S.Total_Out_Sec_Count));
         fill("AvgTotalCallMoney",
              payedCount == 0
                  ? QString()

@@ -43,10 +43,10 @@ struct TCall {
     double Cost;
 };
 
-inline const char *const PhoneA = "9161111111";   // employee, alias "Иванов"
-inline const char *const PhoneB = "9162222222";   // in no directory
-inline const char *const Partner = "9163333333";  // partner "Партнер"
-inline const char *const Quoted = "916'0000";     // a number with a quote
+inline const char *const PhoneA = "9161111111";  // employee, alias "Иванов"
+inline const char *const PhoneB = "9162222222";  // in no directory
+inline const char *const Partner = "9163333333"; // partner "Партнер"
+inline const char *const Quoted = "916'0000";    // a number with a quote
 
 // 2026-05-04 is a Monday, 2026-05-09 a Saturday.
 inline std::vector<TCall> StandardCalls() {
@@ -125,9 +125,8 @@ protected:
                 {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
                  QStringLiteral("AbonentPrep"), QStringLiteral("Duration"),
                  QStringLiteral("Direction"), QStringLiteral("Service"),
-                 QStringLiteral("ServicePrep"), QStringLiteral("ZonePC"),
-                 QStringLiteral("ZoneVTK"), QStringLiteral("local_MG_roum"),
-                 QStringLiteral("Cost")});
+                 QStringLiteral("ServicePrep"), QStringLiteral("ZonePC"), QStringLiteral("ZoneVTK"),
+                 QStringLiteral("local_MG_roum"), QStringLiteral("Cost")});
             for (const TCall &r : calls) {
                 a.SetText(0, QString::fromUtf8(r.PhoneNum));
                 a.SetText(1, QString::fromUtf8(r.CallDateTime));

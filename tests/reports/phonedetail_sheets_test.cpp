@@ -112,10 +112,10 @@ TEST(PhoneDetailSheets, SummarySheetFiguresAveragesAndPeriod) {
     PDF::FillSvodGrid(h, f, -1);
     EXPECT_EQ(h.Cells(0, 25), QStringLiteral("0:05:00"));
     EXPECT_EQ(h.Cells(5, 33), QStringLiteral("0:05:00"));
-    EXPECT_EQ(h.Cells(2, 29), QStringLiteral("0:01:00"));  // 300 div 5
-    EXPECT_EQ(h.Cells(3, 29), QStringLiteral("0:00:33"));  // 100 div 3
-    EXPECT_EQ(h.Cells(4, 29), QStringLiteral("0:01:40"));  // 200 div 2
-    EXPECT_EQ(h.Cells(5, 29), QStringLiteral("3.3333"));   // 10 / 3
+    EXPECT_EQ(h.Cells(2, 29), QStringLiteral("0:01:00")); // 300 div 5
+    EXPECT_EQ(h.Cells(3, 29), QStringLiteral("0:00:33")); // 100 div 3
+    EXPECT_EQ(h.Cells(4, 29), QStringLiteral("0:01:40")); // 200 div 2
+    EXPECT_EQ(h.Cells(5, 29), QStringLiteral("3.3333"));  // 10 / 3
     EXPECT_EQ(h.Cells(1, 33), QStringLiteral("0:01:30"));
     EXPECT_EQ(h.Cells(1, 55), QStringLiteral("0:01:00"));
     EXPECT_EQ(h.Cells(5, 55), QStringLiteral("0:01:30"));

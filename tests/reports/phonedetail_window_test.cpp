@@ -7,8 +7,8 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace PhoneDetailKit;
@@ -68,21 +68,20 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(w.PageControlMain->currentWidget(), w.tsFullAll);
     EXPECT_FALSE(w.PageControlMain->isTabVisible(w.PageControlMain->indexOf(w.tsFull)));
     EXPECT_TRUE(w.OnePhoneNum().isEmpty());
-    EXPECT_EQ(w.DetailValues(), (QVariantList{QStringLiteral("20260501000000"),
-                                              QStringLiteral("20260531999999")}));
+    EXPECT_EQ(w.DetailValues(),
+              (QVariantList{QStringLiteral("20260501000000"), QStringLiteral("20260531999999")}));
 
     // Spacer, captions, the eight calls (the charge is not listed), total.
     const Platform::TAdvStringGrid &g = *w.ASG_FULL_ALL;
     ASSERT_EQ(g.RowCount(), 11);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("Дата/время"));
-    EXPECT_EQ(Row(g, 2).mid(0, 9),
-              (QStringList{"1", "04.05.2026 10:10:00", "пн", PhoneB, "", "исх.", "84951234567",
-                           "", ""}));
+    EXPECT_EQ(Row(g, 2).mid(0, 9), (QStringList{"1", "04.05.2026 10:10:00", "пн", PhoneB, "",
+                                                "исх.", "84951234567", "", ""}));
     const QStringList a = Row(g, 3);
-    EXPECT_EQ(a.mid(0, 9), (QStringList{"2", "04.05.2026 10:15:00", "пн", PhoneA, "Иванов",
-                                        "исх.", Partner, "Партнер", "Партнеры"}));
-    EXPECT_EQ(a.mid(11, 6), (QStringList{"Зона 1", "ВТК", "Исходящий", "0:01:01", "0:01:01",
-                                         "2.5000"}));
+    EXPECT_EQ(a.mid(0, 9), (QStringList{"2", "04.05.2026 10:15:00", "пн", PhoneA, "Иванов", "исх.",
+                                        Partner, "Партнер", "Партнеры"}));
+    EXPECT_EQ(a.mid(11, 6),
+              (QStringList{"Зона 1", "ВТК", "Исходящий", "0:01:01", "0:01:01", "2.5000"}));
     EXPECT_EQ(g.RowColor(3), PD::TPhoneDetailBuild::SpravColor('P'));
     EXPECT_EQ(g.Cells(4, 7), QString()); // the quoted number is in no directory
     // An unknown direction is incoming; internet shows kilobytes and no billed seconds.
@@ -120,9 +119,9 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(Int(w, PD::gkHoursWorkDays, "09", "CallsCount_T"), 0); // a Saturday
     EXPECT_EQ(Int(w, PD::gkService, "Исходящий", "CallsCount_T"), 4);
     EXPECT_EQ(Int(w, PD::gkSumm, "summ", "CallsCount_T"), 8);
-    EXPECT_EQ(w.Groups().Table(PD::gkSumm).GetCurrValue(QStringLiteral("summ"),
-                                                        QStringLiteral("Cost_T")),
-              Rtl::Currency::FromRaw(95000));
+    EXPECT_EQ(
+        w.Groups().Table(PD::gkSumm).GetCurrValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
+        Rtl::Currency::FromRaw(95000));
 
     // Seven weekdays and 24 hours, whatever was called.
     const Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
@@ -258,13 +257,13 @@ TEST_P(TPhoneDetailTest, StopAfterThreeRecordsKeepsWhatWasListedAndItsTotals) {
 TEST_P(TPhoneDetailTest, AWindowShowsOneReportAndAFailureRestoresItsState) {
     TfrmPhoneDetail &w = NewWindow();
     // No detail chosen: the statement fails, the window stays with what it has.
-    EXPECT_THROW(w.ShowDetailByManyPhones(QStringLiteral("x"), {}, QString(), QString(), false,
-                                          nullptr),
-                 std::exception);
+    EXPECT_THROW(
+        w.ShowDetailByManyPhones(QStringLiteral("x"), {}, QString(), QString(), false, nullptr),
+        std::exception);
     EXPECT_TRUE(w.TimerViewChangesInReestr->isActive());
-    EXPECT_THROW(w.ShowDetailByManyPhones(QStringLiteral("x"), {}, QString(), QString(), false,
-                                          nullptr),
-                 std::exception);
+    EXPECT_THROW(
+        w.ShowDetailByManyPhones(QStringLiteral("x"), {}, QString(), QString(), false, nullptr),
+        std::exception);
 }
 
 TARVEXA_BACKENDS(TPhoneDetailTest);
@@ -318,6 +317,7 @@ TEST(PhoneDetailConditions, PhonesAndPeriodBecomeBoundValues) {
     EXPECT_EQ(PD::PhoneDetailWhere({QStringLiteral("1'2"), QStringLiteral("3")},
                                    QStringLiteral("20260501"), QStringLiteral("20260502"), v),
               QStringLiteral(" (PhoneNum in (?, ?))  and (CallDateTime>=? and CallDateTime<?)"));
-    EXPECT_EQ(v, (QVariantList{QStringLiteral("1'2"), QStringLiteral("3"),
-                               QStringLiteral("20260501000000"), QStringLiteral("20260502999999")}));
+    EXPECT_EQ(v,
+              (QVariantList{QStringLiteral("1'2"), QStringLiteral("3"),
+                            QStringLiteral("20260501000000"), QStringLiteral("20260502999999")}));
 }
