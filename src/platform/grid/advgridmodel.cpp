@@ -2,6 +2,41 @@
 
 namespace Platform {
 
+const QString &TCellTexts::Empty() {
+    static const QString empty;
+    return empty;
+}
+
+void TCellTexts::resize(int n) {
+    n = qMax(0, n);
+    if (n < int(FDense.size()))
+        FDense.resize(size_t(n));
+    if (n < FSize && !FSparse.empty()) {
+        for (auto it = FSparse.begin(); it != FSparse.end();)
+            it = it->first >= n ? FSparse.erase(it) : std::next(it);
+    }
+    FSize = n;
+}
+
+QString &TCellTexts::operator[](int phys) {
+    const size_t dense = FDense.size();
+    if (size_t(phys) < dense)
+        return FDense[size_t(phys)];
+    // Rows written from the top stay contiguous; a far-off cell is kept on its own.
+    if (size_t(phys) <= dense * 2 + 64) {
+        FDense.resize(size_t(phys) + 1);
+        for (size_t k = dense; k <= size_t(phys) && !FSparse.empty(); ++k) {
+            const auto it = FSparse.find(int(k));
+            if (it != FSparse.end()) {
+                FDense[k] = std::move(it->second);
+                FSparse.erase(it);
+            }
+        }
+        return FDense[size_t(phys)];
+    }
+    return FSparse[phys];
+}
+
 TAdvGridModel::TAdvGridModel(TAdvStringGrid *grid) : QAbstractTableModel(grid), Grid(grid) {}
 
 int TAdvGridModel::rowCount(const QModelIndex &parent) const {
@@ -82,7 +117,7 @@ TRowAttr &TAdvGridModel::RowAttrRef(int row) {
 
 void TAdvGridModel::ClearPhys(int phys) {
     for (auto &c : Columns) {
-        c->Cells[phys] = QString();
+        c->Cells.Erase(phys);
         if (!c->Attrs.empty())
             c->Attrs.erase(phys);
     }
@@ -127,7 +162,7 @@ void TAdvGridModel::RemoveRows(int row, int count) {
         FreePhys.clear();
         PhysRows = 0;
         for (auto &c : Columns) {
-            c->Cells = QVector<QString>();
+            c->Cells = TCellTexts();
             c->Attrs.clear();
         }
         RowAttrs.clear();

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QVector>
 
+#include <functional>
+
 #include <map>
 #include <unordered_map>
 
@@ -39,8 +41,42 @@ struct TCellAttr {
     }
 };
 
+// The texts of one column by physical row. Texts are kept for the rows written so far from
+// the top and, beyond those, only for the cells written: a grid of a million rows whose data
+// rows come from a cell source holds no string per row.
+class TCellTexts {
+public:
+    int size() const { return FSize; }
+    void resize(int n);
+    const QString &operator[](int phys) const {
+        if (phys < int(FDense.size()))
+            return FDense[size_t(phys)];
+        if (!FSparse.empty()) {
+            const auto it = FSparse.find(phys);
+            if (it != FSparse.end())
+                return it->second;
+        }
+        return Empty();
+    }
+    // The cell's text, stored from now on.
+    QString &operator[](int phys);
+    // Drops the cell's text without storing anything.
+    void Erase(int phys) {
+        if (phys < int(FDense.size()))
+            FDense[size_t(phys)] = QString();
+        else if (!FSparse.empty())
+            FSparse.erase(phys);
+    }
+
+private:
+    static const QString &Empty();
+    std::vector<QString> FDense;
+    std::unordered_map<int, QString> FSparse;
+    int FSize = 0;
+};
+
 struct TGridColumn {
-    QVector<QString> Cells; // by physical row
+    TCellTexts Cells; // by physical row
     std::unordered_map<int, TCellAttr> Attrs;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
     bool HasAlign = false;
@@ -103,6 +139,9 @@ public:
     int FixedRows = 1;
     int FixedCols = 1;
     int FixedFooters = 0;
+    // Texts and row colours of cells the grid does not store, by physical row.
+    std::function<QString(int col, int phys)> SourceText;
+    std::function<QColor(int phys)> SourceRowColor;
     // Shown rows: empty with Identity true when every row is shown.
     bool Identity = true;
     QVector<int> View;    // view row -> logical row

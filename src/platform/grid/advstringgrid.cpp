@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 
 namespace Platform {
 
@@ -33,8 +34,8 @@ public:
         const bool selected = (option.state & QStyle::State_Selected) && !fixed;
 
         QColor bg = fixed ? m_grid->m_fixedColor : option.palette.color(QPalette::Base);
-        if (const TRowAttr *ra = m->RowAttr(row); ra && ra->Color.isValid() && !fixed)
-            bg = ra->Color;
+        if (const QColor rc = m_grid->RowColor(row); rc.isValid() && !fixed)
+            bg = rc;
         if (a && a->Background.isValid())
             bg = a->Background;
         QColor fg = option.palette.color(QPalette::Text);
@@ -272,7 +273,28 @@ bool TAdvStringGrid::IsFixedCell(int col, int row) const {
 QString TAdvStringGrid::Cells(int col, int row) const {
     if (!m_model->Valid(col, row))
         return QString();
-    return m_model->Columns[col]->Cells[m_model->Phys(row)];
+    const int phys = m_model->Phys(row);
+    const TGridColumn &c = *m_model->Columns[col];
+    const QString &stored = std::as_const(c.Cells)[phys];
+    if (stored.isNull() && m_model->SourceText)
+        return m_model->SourceText(col, phys);
+    return stored;
+}
+
+void TAdvStringGrid::SetCellSource(std::function<QString(int col, int physRow)> text,
+                                   std::function<QColor(int physRow)> rowColor) {
+    BeginUpdate();
+    m_model->SourceText = std::move(text);
+    m_model->SourceRowColor = std::move(rowColor);
+    EndUpdate();
+}
+
+bool TAdvStringGrid::HasCellSource() const {
+    return bool(m_model->SourceText);
+}
+
+int TAdvStringGrid::PhysRow(int row) const {
+    return row >= 0 && row < RowCount() ? m_model->Phys(row) : -1;
 }
 
 void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
@@ -474,6 +496,10 @@ void TAdvStringGrid::SetRowColor(int row, const QColor &color) {
 
 QColor TAdvStringGrid::RowColor(int row) const {
     const TRowAttr *a = m_model->RowAttr(row);
+    if (a && a->Color.isValid())
+        return a->Color;
+    if (m_model->SourceRowColor && row >= 0 && row < RowCount())
+        return m_model->SourceRowColor(m_model->Phys(row));
     return a ? a->Color : QColor();
 }
 
@@ -910,7 +936,7 @@ void TAdvStringGrid::ClearNormalCells() {
     BeginUpdate();
     for (int r = FixedRows(); r < RowCount() - FixedFooters(); ++r) {
         for (int c = FixedCols(); c < ColCount(); ++c) {
-            m_model->Columns[c]->Cells[m_model->Phys(r)] = QString();
+            m_model->Columns[c]->Cells.Erase(m_model->Phys(r));
             if (m_model->Attr(c, r)) {
                 m_model->AttrRef(c, r).Object.reset();
                 m_model->DropIfEmpty(c, r);
@@ -1009,8 +1035,8 @@ template <typename T> int Sign(const T &a, const T &b) {
 
 int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
     const TGridColumn &c = *m_model->Columns[col];
-    const QString &a = c.Cells[m_model->Phys(row1)];
-    const QString &b = c.Cells[m_model->Phys(row2)];
+    const QString a = Cells(col, row1);
+    const QString b = Cells(col, row2);
     switch (c.Style) {
     case ssAlphaCase:
         return Sign(QString::compare(a, b, Qt::CaseSensitive), 0);

@@ -96,6 +96,15 @@ public:
     // Texts.
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString &text);
+    // Virtual cells: a cell whose text was never set (or was cleared) reads its text from the
+    // source, asked by the physical row (which sorting and row inserts keep with its data), and
+    // a row without a colour of its own takes the source's; fixed and stored cells work as
+    // always. The grid stores nothing per source cell.
+    void SetCellSource(std::function<QString(int col, int physRow)> text,
+                       std::function<QColor(int physRow)> rowColor = {});
+    bool HasCellSource() const;
+    // The physical row of a row, -1 outside the grid.
+    int PhysRow(int row) const;
     // Text shown: the cell text passed through OnGetDisplText when set.
     QString DisplayText(int col, int row) const;
 

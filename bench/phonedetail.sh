@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The call-detail window on "TOTAL" over 1,000,000 calls of 1,000 phones (the detail of
+# bench/summary.sh) against the summary build of the same detail, in the same run:
+# call_detail_total_ratio. $1: the benchmark build folder.
+set -euo pipefail
+build=${1:?usage: phonedetail.sh <bench build folder>}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/bench_summary_build" generate "$work"
+"$build/bench/bench_phonedetail_total" "$work"

@@ -1,0 +1,92 @@
+// The call-detail window opened on "TOTAL" over a detail of 1,000,000 calls of 1,000 phones,
+// against the summary build of the same detail in the same run.
+//   bench_phonedetail_total <folder>   a folder written by "bench_summary_build generate"
+// bench/phonedetail.sh generates the detail and runs it.
+#include "analysis/abcdefdecoder.h"
+#include "analysis/abcdefoperatornames.h"
+#include "analysis/phonesvodcollection.h"
+#include "analysis/svodbuild.h"
+#include "benchkit.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/phonedetail.h"
+#include "storage/datbaseconnections.h"
+#include "storage/tbase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <exception>
+
+using namespace Korimo::Classes::CalcPhoneSvod;
+using Korimo::Classes::TBase;
+
+namespace {
+
+int Run(const QString &dir) {
+    const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
+    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
+    Korimo::Classes::AbcDefDecoder::AdjustOperatorNames(decoder.Operators());
+    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(&decoder);
+    Korimo::DataModules::DatBaseConnections::TfrmDM dm;
+    dm.SetLocalReestr(TBase::ReestrFileName(base));
+    TBase tbase(&dm);
+    tbase.SetCurrentBaseDir(base);
+    tbase.SetConnectionString({QStringLiteral("bench")});
+    const QString begin = QStringLiteral("20260501"), end = QStringLiteral("20260531");
+
+    QElapsedTimer timer;
+    timer.start();
+    TPhoneSvodCollection svods;
+    {
+        Platform::TADOQuery reestr(dm.ADOConnectionReestr);
+        OpenSvodReestr(reestr, 10);
+        auto detail = OpenSvodRows(dm.ADOConnectionDetail, tbase, begin, end);
+        TSvodBuildParams params;
+        BuildPhoneSvods(svods, reestr, *detail, params);
+    }
+    const double summary = double(timer.nsecsElapsed()) / 1e9;
+    TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
+    total->PhoneNum = QStringLiteral("Все телефоны");
+
+    Korimo::Forms::TWindowContext context;
+    context.Base = &tbase;
+    context.DM = &dm;
+    timer.restart();
+    int rows = 0;
+    {
+        Korimo::Forms::PhoneDetail::TfrmPhoneDetail w(context);
+        w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"), begin, end,
+                               false, total);
+        rows = w.ASG_FULL_ALL->RowCount();
+        const double detail = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("call_detail_summary_s: %.3f s\n", summary);
+        std::printf("call_detail_total_s: %.3f s\n", detail);
+        std::printf("call_detail_total_ratio: %.2f x\n", detail / summary);
+        std::printf("call_detail_peak_mb: %.1f MB\n", BenchKit::PeakMb());
+    }
+    std::fprintf(stderr, "(%d grid rows)\n", rows);
+    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "bench_phonedetail_total: run through bench/phonedetail.sh\n");
+        return 0;
+    }
+    try {
+        return Run(args[1]);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_phonedetail_total: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,680 @@
+#include "analysis/phonedetailbuild.h"
+
+#include "analysis/callinfo.h"
+#include "analysis/phonesvod.h"
+#include "analysis/svodbuild.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/iprogress.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "platform/db/forwardcursor.h"
+#include "platform/db/query.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "storage/tbase.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <algorithm>
+#include <optional>
+
+namespace Korimo::Classes::PhoneDetail {
+
+using Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
+
+TPhoneDetailOptions TPhoneDetailOptions::FromSettings(const Common::TSettings &Settings) {
+    TPhoneDetailOptions o;
+    o.ShowInDetailPlates = Settings.ShowInDetailPlates;
+    o.IgnoreEmptyAbonentAndNullCost = Settings.IgnoreEmptyAbonentAndNullCost;
+    o.RoundAfter60 = Settings.RoundMinutes == Common::TRoundMinutes::After60;
+    o.ClientNumber = Settings.ClientNumber;
+    o.CompareDigits = Settings.CompareDigits;
+    return o;
+}
+
+TPhoneDetailOptions TPhoneDetailOptions::Current() {
+    TPhoneDetailOptions o = FromSettings(Common::TSettings::Current());
+    o.ClientNumber = Korimo::ClientNumber;
+    o.CompareDigits = Korimo::CompareDigits;
+    return o;
+}
+
+QString PhoneDetailPhoneCondition(const QStringList &PhoneNums, QVariantList &Values) {
+    if (PhoneNums.isEmpty())
+        return QStringLiteral("1=1");
+    for (const QString &p : PhoneNums)
+        Values << p;
+    if (PhoneNums.size() == 1)
+        return QStringLiteral(" (PhoneNum=?) ");
+    QStringList marks;
+    for (qsizetype i = 0; i < PhoneNums.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral(" (PhoneNum in (%1)) ").arg(marks.join(QStringLiteral(", ")));
+}
+
+QString PhoneDetailWhere(const QStringList &PhoneNums, const QString &DateBegin,
+                         const QString &DateEnd, QVariantList &Values) {
+    const QString phones = PhoneDetailPhoneCondition(PhoneNums, Values);
+    return phones + QStringLiteral(" and ") +
+           CalcPhoneSvod::SvodPeriodCondition(DateBegin, DateEnd, Values);
+}
+
+QString PhoneDetailSql(const TBase &Base, const QString &Where, Platform::TDbDriver Driver) {
+    // Date texts are digits: sorted bytewise, without the column's own collation.
+    const QString binary = Driver == Platform::TDbDriver::SQLite ? QStringLiteral(" collate binary")
+                                                                 : QStringLiteral(" collate \"C\"");
+    return QStringLiteral("select * from %1 where %2 order by CallDateTime%3, NN")
+        .arg(Base.OneOrManyDetailTablesForSelect(), Where, binary);
+}
+
+QString PhoneDetailCountSql(const TBase &Base, const QString &Where) {
+    return QStringLiteral("select count(*) from %1 where %2")
+        .arg(Base.OneOrManyDetailTablesForSelect(), Where);
+}
+
+QString PhoneCompareKey(const QString &Number, int CompareDigits) {
+    return Number.right(qMax(0, CompareDigits));
+}
+
+// ---- Directory --------------------------------------------------------------------------
+
+TDirectoryLookup::TDirectoryLookup(Platform::TADOQuery &ADOReestr, int CompareDigits)
+    : FCompareDigits(CompareDigits) {
+    const int keyCol = ADOReestr.FieldByName(QStringLiteral("PhoneNum10")).Index();
+    const int typeCol = ADOReestr.FieldByName(QStringLiteral("phone_type")).Index();
+    const int aliasCol = ADOReestr.FieldByName(QStringLiteral("Alias")).Index();
+    FRows.reserve(ADOReestr.RecordCount());
+    for (ADOReestr.First(); !ADOReestr.Eof(); ADOReestr.Next()) {
+        const QVariant key = ADOReestr.ValueAt(keyCol);
+        if (key.isNull())
+            continue;
+        const QString text = key.toString();
+        if (FRows.contains(text))
+            continue;
+        const QString type = ADOReestr.Fields(typeCol).AsString();
+        FRows.insert(text, {type.isEmpty() ? QLatin1Char('-') : type.at(0),
+                            ADOReestr.Fields(aliasCol).AsString()});
+    }
+}
+
+QChar TDirectoryLookup::Lookup(const QString &Number, QString &Alias) const {
+    const auto it = FRows.constFind(Number.right(10).right(qMax(0, FCompareDigits)));
+    if (it == FRows.constEnd()) {
+        Alias.clear();
+        return QLatin1Char('-');
+    }
+    Alias = it->Alias;
+    return it->Letter;
+}
+
+// ---- Group tables -----------------------------------------------------------------------
+
+TPhoneDetailGroups::TPhoneDetailGroups() {
+    Recreate();
+}
+
+TPhoneDetailGroups::~TPhoneDetailGroups() = default;
+
+void TPhoneDetailGroups::Recreate() {
+    for (auto &t : FTables)
+        t = std::make_unique<Types::TStrKeyArray>(true);
+    for (int d = 1; d <= 7; ++d)
+        Table(gkWeekDays).Add(QString::number(d));
+    for (int h = 0; h < 24; ++h) {
+        const QString key = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+        Table(gkHours).Add(key);
+        Table(gkHoursWorkDays).Add(key);
+    }
+}
+
+// The sums of one key while the walk runs; written into the group table at its end.
+struct TPhoneDetailBuild::TGroupAcc {
+    QString Key;
+    qint64 Calls[2] = {0, 0}; // [0] incoming, [1] outgoing
+    qint64 Seconds[2] = {0, 0};
+    qint64 Bytes[2] = {0, 0};
+    qint64 Sms[2] = {0, 0};
+    qint64 Round = 0;
+    Currency Cost[2];
+    quint32 Alias = 0;
+    quint32 Icon = 0;
+    char Letter = '-';
+    bool HasIcon = false;
+    qint64 Touched = 0; // the record that set the texts last
+
+    void Add(const TGroupAcc &o) {
+        for (int d = 0; d < 2; ++d) {
+            Calls[d] += o.Calls[d];
+            Seconds[d] += o.Seconds[d];
+            Bytes[d] += o.Bytes[d];
+            Sms[d] += o.Sms[d];
+            Cost[d] += o.Cost[d];
+        }
+        Round += o.Round;
+        if (o.Touched > Touched) {
+            Alias = o.Alias;
+            Letter = o.Letter;
+            if (o.HasIcon) {
+                Icon = o.Icon;
+                HasIcon = true;
+            }
+            Touched = o.Touched;
+        }
+    }
+};
+
+class TPhoneDetailBuild::TGroupAccs {
+public:
+    TGroupAcc &At(const QString &Key) {
+        if (!FItems.empty() && FItems[FLast].Key == Key)
+            return FItems[FLast];
+        const auto it = FIndex.constFind(Key);
+        if (it != FIndex.constEnd()) {
+            FLast = *it;
+            return FItems[FLast];
+        }
+        FItems.push_back({});
+        FItems.back().Key = Key;
+        FLast = FItems.size() - 1;
+        FIndex.insert(Key, FLast);
+        return FItems.back();
+    }
+    std::vector<TGroupAcc> &Items() { return FItems; }
+
+private:
+    QHash<QString, size_t> FIndex;
+    std::vector<TGroupAcc> FItems;
+    size_t FLast = 0;
+};
+
+namespace {
+
+const QCollator &KeyCollator() {
+    // The order of the sorted group tables (core/strkeyarray.cpp).
+    static const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+int ColorToInt(const QColor &c) {
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+TRecordKind KindOf(const QString &ServicePrep) {
+    if (ServicePrep == QLatin1String("CALL"))
+        return TRecordKind::Call;
+    if (ServicePrep == QLatin1String("SMS"))
+        return TRecordKind::Sms;
+    if (ServicePrep == QLatin1String("INTERNET"))
+        return TRecordKind::Internet;
+    if (ServicePrep == QLatin1String("OTHER"))
+        return TRecordKind::Other;
+    return TRecordKind::Unknown;
+}
+
+// The text columns of the detail, by name.
+struct TColumns {
+    int CallDateTime, Direction, PhoneNum, AbonentPrep, Service, ServicePrep, local_MG_roum, ZonePC,
+        ZoneVTK, Duration, Cost;
+    explicit TColumns(const Platform::TForwardCursor &c) {
+        auto need = [&](const char *name) {
+            const int i = c.ColumnIndex(QLatin1String(name));
+            if (i < 0)
+                Platform::RaiseDbError(
+                    QStringLiteral("Field '%1' not found").arg(QLatin1String(name)));
+            return i;
+        };
+        CallDateTime = need("CallDateTime");
+        Direction = need("Direction");
+        PhoneNum = need("PhoneNum");
+        AbonentPrep = need("AbonentPrep");
+        Service = need("Service");
+        ServicePrep = need("ServicePrep");
+        local_MG_roum = need("local_MG_roum");
+        ZonePC = need("ZonePC");
+        ZoneVTK = need("ZoneVTK");
+        Duration = need("Duration");
+        Cost = need("Cost");
+    }
+};
+
+// A 14-character date text of the same day as a valid one whose time of day is valid.
+bool SameDayValidTime(const QString &Text, const QString &ValidText) {
+    if (Text.size() != 14 || ValidText.size() != 14 ||
+        QStringView(Text).left(8) != QStringView(ValidText).left(8))
+        return false;
+    int v[3];
+    for (int k = 0; k < 3; ++k) {
+        const QChar a = Text[8 + 2 * k], b = Text[9 + 2 * k];
+        if (a.unicode() < '0' || a.unicode() > '9' || b.unicode() < '0' || b.unicode() > '9')
+            return false;
+        v[k] = (a.unicode() - '0') * 10 + (b.unicode() - '0');
+    }
+    return v[0] < 24 && v[1] < 60 && v[2] < 60;
+}
+
+// A text read again and again (the same service, zone, phone): its number is kept.
+struct TLastText {
+    QString Text;
+    quint32 Id = 0;
+    bool Valid = false;
+};
+
+} // namespace
+
+TPhoneDetailBuild::TPhoneDetailBuild(const TPhoneDetailOptions &Options) : FOptions(Options) {
+    FTexts.push_back(QString());
+    FTextIds.insert(QString(), 0);
+}
+
+TPhoneDetailBuild::~TPhoneDetailBuild() = default;
+
+quint32 TPhoneDetailBuild::TextId(const QString &Text) {
+    if (Text.isEmpty())
+        return 0;
+    const auto it = FTextIds.constFind(Text);
+    if (it != FTextIds.constEnd())
+        return *it;
+    const quint32 id = quint32(FTexts.size());
+    FTexts.push_back(Text);
+    FTextIds.insert(Text, id);
+    return id;
+}
+
+QString TPhoneDetailBuild::SpravName(char Letter) {
+    return CommonMethods::PhoneSpravName(QString(QLatin1Char(Letter)));
+}
+
+QColor TPhoneDetailBuild::SpravColor(char Letter) {
+    return CommonMethods::PhoneSpravColor(QString(QLatin1Char(Letter)));
+}
+
+void TPhoneDetailBuild::Run(const TInput &Input) {
+    if (!Input.Detail || !Input.Reestr)
+        throw TxException(QStringLiteral("Детализация не открыта"),
+                          {QStringLiteral("{6F0C1B0E-4D0B-4C57-9D53-7F2E3A61B0A1}")});
+    if (Input.OnePhone && !Input.Svod)
+        throw TxException(QStringLiteral("Нет свода телефона для распределения затрат"),
+                          {QStringLiteral("{0E5B9C2D-8A7C-4E61-B3F4-2C9D6A1E7B35}")});
+    FRows.clear();
+    FShares.clear();
+    FTotals = {};
+    FGroups.Recreate();
+    FAccs.clear();
+    for (int k = 0; k < gkCount; ++k)
+        FAccs.push_back(std::make_unique<TGroupAccs>());
+    FOnePhone = Input.OnePhone;
+    FRecordsRead = 0;
+    // Keys of the seeded tables come first, in their order.
+    for (int d = 1; d <= 7; ++d)
+        FAccs[gkWeekDays]->At(QString::number(d));
+    for (int h = 0; h < 24; ++h) {
+        const QString key = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+        FAccs[gkHours]->At(key);
+        FAccs[gkHoursWorkDays]->At(key);
+    }
+
+    try {
+        Platform::TForwardCursor &cur = *Input.Detail;
+        const TColumns col(cur);
+        const TDirectoryLookup directory(*Input.Reestr, FOptions.CompareDigits);
+        if (Input.RecordCount > 0)
+            FRows.reserve(size_t(Input.RecordCount));
+        if (Input.OnePhone) {
+            Input.Svod->CalcLimit_SetLimits();
+            FShares.reserve(size_t(qMax(0, Input.RecordCount)));
+        }
+
+        // Counterparts seen: their directory letter, alias and texts.
+        struct TAbonInfo {
+            char Letter;
+            quint32 Abonent;
+            quint32 Alias;
+            QString CompareKey;
+        };
+        QHash<QString, TAbonInfo> abonents;
+        // Operator and region answers as the grids show them.
+        QHash<QString, quint32> operIds, regionIds;
+        QHash<QString, QString> operHtml, regionHtml;
+        // The operator-and-region key and the icon's text number of an answer.
+        QHash<QPair<quint32, quint32>, QString> operAndReg;
+        QHash<QString, quint32> iconIds;
+        QString lastPhone;
+        quint32 lastPhoneId = 0, lastOwnAlias = 0;
+        bool lastPhoneValid = false;
+        TLastText lastService, lastZonePC, lastZoneVTK, lastServiceShown;
+        auto idOf = [this](TLastText &last, const QString &text) {
+            if (!last.Valid || last.Text != text) {
+                last.Text = text;
+                last.Id = TextId(text);
+                last.Valid = true;
+            }
+            return last.Id;
+        };
+        // The day of the calls before: its weekday and the test of its date.
+        QString lastDay;
+        int lastWeekDay = 0;
+        QString lastWeekDayKey, lastHour;
+        QString lastDateText;
+
+        const QString dirO = QStringLiteral("O"), dirI = QStringLiteral("I");
+        // What a category code is, by its text.
+        struct TPrep {
+            TRecordKind Kind;
+            bool IsPlata;
+            bool IsCall;
+        };
+        QHash<QString, TPrep> preps;
+        CalcPhoneSvod::TCallInfo ci;
+        QString alias, reason;
+        Currency sumWorker, sumEmployer;
+        const int count = Input.RecordCount;
+        int recNo = 0;
+        qint64 touch = 0;
+
+        while (!cur.Eof() && !(Input.Stop && *Input.Stop)) {
+            ++recNo;
+            ++FRecordsRead;
+            if (Input.Filter && !Input.Filter(cur)) {
+                cur.Next();
+                continue;
+            }
+            ci.Clear();
+            const QString dateText = cur.Text(col.CallDateTime);
+            // A date of the day validated before needs only its time checked.
+            if (recNo == 1 || !SameDayValidTime(dateText, lastDateText)) {
+                (void)CommonMethods::SQLDateTimeToDateTime(dateText); // raises on a bad text
+                lastDateText = dateText;
+            }
+            ci.CallDateTime = dateText;
+            const QString rawDir = cur.Text(col.Direction);
+            const bool out = rawDir.size() == 1 && rawDir.at(0) == QLatin1Char('O');
+            const QString &dir = out ? dirO : dirI;
+            ci.Direction = dir;
+            const QString phone = cur.Text(col.PhoneNum);
+            const QString abon = cur.Text(col.AbonentPrep);
+            ci.AbonentPrep = abon;
+
+            auto ab = abonents.find(abon);
+            if (ab == abonents.end()) {
+                const QChar letter = directory.Lookup(abon, alias);
+                ab = abonents.insert(abon, {char(letter.toLatin1()), TextId(abon), TextId(alias),
+                                            PhoneCompareKey(abon, FOptions.CompareDigits)});
+            }
+            const char letter = ab->Letter ? ab->Letter : '-';
+            ci.phone_type = QLatin1Char(letter);
+            ci.Abonent_IsWorker = letter == 'S';
+            ci.Abonent_IsPartner = !ci.Abonent_IsWorker && letter == 'P';
+            ci.Abonent_IsKnown = !ci.Abonent_IsWorker && !ci.Abonent_IsPartner && letter == 'K';
+
+            ci.Service = cur.Text(col.Service);
+            ci.ServicePrep = cur.Text(col.ServicePrep);
+            ci.local_MG_roum = cur.Text(col.local_MG_roum);
+            ci.ZonePC = cur.Text(col.ZonePC);
+            ci.ZoneVTK = cur.Text(col.ZoneVTK);
+            ci.Duration = int(cur.Int64(col.Duration));
+            Currency cost = cur.Money(col.Cost);
+            CommonMethods::CorrectBalanceByConstant(cost);
+            cost = cost * Input.NdsFactor;
+            ci.Cost = cost;
+
+            Currency payWorker, payEmployer;
+            if (Input.OnePhone) {
+                reason.clear();
+                Input.Svod->CalcLimit_ProcessCall(ci, payWorker, payEmployer, reason);
+                sumWorker += payWorker;
+                sumEmployer += payEmployer;
+            }
+
+            if (Input.Progress &&
+                (recNo < 1000 || count - recNo < 1000 || (count > 1000 && recNo % 100 == 0))) {
+                const QString msg = dateText.size() >= 8 ? dateText.mid(6, 2) + QLatin1Char('.') +
+                                                               dateText.mid(4, 2) +
+                                                               QLatin1Char('.') + dateText.left(4)
+                                                         : QString();
+                Input.Progress->Progress(recNo, count, msg);
+            }
+
+            auto pr = preps.constFind(ci.ServicePrep);
+            if (pr == preps.constEnd())
+                pr = preps.insert(ci.ServicePrep,
+                                  {KindOf(ci.ServicePrep), CommonMethods::IsItPlata(ci.ServicePrep),
+                                   CommonMethods::IsItCall(ci.ServicePrep)});
+            const bool isPlata = pr->IsPlata;
+            if ((FOptions.IgnoreEmptyAbonentAndNullCost && abon.isEmpty() && cost == Currency()) ||
+                (isPlata && !FOptions.ShowInDetailPlates)) {
+                cur.Next();
+                continue;
+            }
+
+            TDetailRow row;
+            bool ok = false;
+            row.DateTime = dateText.isEmpty() ? 0 : dateText.toLongLong(&ok);
+            row.Direction = out ? 'O' : 'I';
+            row.IsPlata = isPlata;
+            row.Kind = isPlata ? TRecordKind::Plata : pr->Kind;
+            row.Letter = letter;
+            row.Abonent = ab->Abonent;
+            row.AbonAlias = ab->Alias;
+            if (!lastPhoneValid || phone != lastPhone) {
+                QString own;
+                const QChar t = directory.Lookup(phone, own);
+                lastPhone = phone;
+                lastPhoneId = TextId(phone);
+                lastOwnAlias =
+                    (t == QLatin1Char('S') || FOptions.ClientNumber == 175) ? TextId(own) : 0;
+                lastPhoneValid = true;
+            }
+            row.PhoneNum = lastPhoneId;
+            row.OwnAlias = lastOwnAlias;
+            row.ZonePC = idOf(lastZonePC, ci.ZonePC);
+            row.ZoneVTK = idOf(lastZoneVTK, ci.ZoneVTK);
+            row.Service =
+                isPlata
+                    ? idOf(lastServiceShown,
+                           CommonMethods::ServicePrepToHumanServiceName(ci.ServicePrep, ci.Service))
+                    : idOf(lastService, ci.Service);
+            row.Duration = ci.Duration;
+            if (row.Kind == TRecordKind::Call && out)
+                row.RoundSeconds = FOptions.RoundAfter60
+                                       ? CommonMethods::CalcRound_After60(ci.Duration)
+                                       : CommonMethods::CalcRound_Minutes(ci.Duration);
+            row.Cost = cost;
+
+            const AbcDefDecoder::TOperatorRegionIcon op =
+                AbcDefDecoder::TAbcDefDecoder::GetOperator(abon, ci.ServicePrep, cost);
+            auto oh = operHtml.find(op.OperName);
+            if (oh == operHtml.end())
+                oh =
+                    operHtml.insert(op.OperName, CommonMethods::PrepareOperatorToHtml(op.OperName));
+            auto rh = regionHtml.find(op.Region);
+            if (rh == regionHtml.end())
+                rh = regionHtml.insert(op.Region, CommonMethods::PrepareRegionToHtml(op.Region));
+            auto oi = operIds.find(*oh);
+            if (oi == operIds.end())
+                oi = operIds.insert(*oh, TextId(*oh));
+            auto ri = regionIds.find(*rh);
+            if (ri == regionIds.end())
+                ri = regionIds.insert(*rh, TextId(*rh));
+            row.Operator = *oi;
+            row.Region = *ri;
+            auto ii = iconIds.find(op.icon);
+            if (ii == iconIds.end())
+                ii = iconIds.insert(op.icon, TextId(op.icon));
+            row.Icon = *ii;
+            FRows.push_back(row);
+            if (Input.OnePhone)
+                FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
+
+            const int d = out ? 1 : 0;
+            ++touch;
+            auto add = [&](TGroupKind kind, const QString &key, bool withIcon) {
+                TGroupAcc &a = FAccs[kind]->At(key);
+                a.Alias = row.AbonAlias;
+                a.Letter = letter;
+                a.Touched = touch;
+                if (withIcon) {
+                    a.Icon = row.Icon;
+                    a.HasIcon = true;
+                }
+                ++a.Calls[d];
+                switch (row.Kind) {
+                case TRecordKind::Call:
+                    a.Seconds[d] += row.Duration;
+                    a.Round += row.RoundSeconds;
+                    break;
+                case TRecordKind::Internet:
+                    a.Bytes[d] += row.Duration;
+                    break;
+                case TRecordKind::Sms:
+                    ++a.Sms[d];
+                    break;
+                default:
+                    break;
+                }
+                a.Cost[d] += cost;
+            };
+            if (Input.MainBuild && !isPlata && pr->IsCall) {
+                add(gkAbon, ab->CompareKey, false);
+                if (op.IsServiceOrShort)
+                    add(gkShortNumbers, abon, true);
+                add(gkOperator, *oh, true);
+                add(gkRegion, *rh, false);
+                auto oar = operAndReg.find({row.Operator, row.Region});
+                if (oar == operAndReg.end())
+                    oar = operAndReg.insert(
+                        {row.Operator, row.Region},
+                        CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region));
+                add(gkOperAndReg, *oar, true);
+                add(gkZonePC, ci.ZonePC, false);
+                add(gkZoneVTK, ci.ZoneVTK, false);
+                add(gkService, ci.Service, false);
+                if (lastWeekDay == 0 || QStringView(dateText).left(8) != lastDay) {
+                    lastDay = dateText.left(8);
+                    const Rtl::TDateTime dt =
+                        CommonMethods::SQLDateTimeToDateTime(lastDay + QStringLiteral("010101"));
+                    lastWeekDay = Rtl::DayOfTheWeek(dt);
+                    lastWeekDayKey = QString::number(lastWeekDay);
+                }
+                add(gkDays, lastDay, false);
+                add(gkWeekDays, lastWeekDayKey, false);
+                if (lastHour.isNull() || QStringView(dateText).mid(8, 2) != lastHour)
+                    lastHour = dateText.mid(8, 2);
+                const QString &hour = lastHour;
+                add(gkHours, hour, false);
+                if (lastWeekDay >= 1 && lastWeekDay <= 5)
+                    add(gkHoursWorkDays, hour, false);
+            }
+            add(gkSumm, QStringLiteral("summ"), false);
+            cur.Next();
+        }
+        FlushGroups(Input.MainBuild);
+
+        if (Input.OnePhone) {
+            Currency totalCalc, totalFromDetail;
+            Input.Svod->CalcLimit_GetResult(FTotals.PayWorker, FTotals.PayEmployer, totalCalc,
+                                            totalFromDetail);
+            if (Input.Svod->UseTotalPlataFromDetail() && totalFromDetail != Currency())
+                FTotals.OperatorSumNote = Rtl::Fmt(
+                    QStringLiteral(
+                        "При распределенеии затрат используется сумма от оператора (%.*f)"),
+                    Korimo::RoundCost, totalFromDetail);
+        }
+    } catch (const std::exception &e) {
+        // The rows so far stay; the groups hold what was added before the error.
+        throw TxException(QStringLiteral("Ошибка при формировании детализации"),
+                          {QStringLiteral("{9D3E2B7A-51C4-4F0E-8B6D-2A7C1E9F4D60}")}, &e);
+    }
+}
+
+void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
+    for (int k = 0; k < gkCount; ++k) {
+        if (!MainBuild && k != gkSumm)
+            continue;
+        std::vector<TGroupAcc> &items = FAccs[size_t(k)]->Items();
+        // Keys equal without regard to case are one group, under the first spelling.
+        std::vector<TGroupAcc> merged;
+        merged.reserve(items.size());
+        QHash<QString, size_t> folded;
+        for (TGroupAcc &a : items) {
+            const QString f = a.Key.toCaseFolded();
+            const auto it = folded.constFind(f);
+            if (it == folded.constEnd()) {
+                folded.insert(f, merged.size());
+                merged.push_back(std::move(a));
+            } else {
+                merged[*it].Add(a);
+            }
+        }
+        // In the table's order, so that every key is appended at its end.
+        std::vector<std::pair<QCollatorSortKey, size_t>> order;
+        order.reserve(merged.size());
+        for (size_t i = 0; i < merged.size(); ++i)
+            order.emplace_back(KeyCollator().sortKey(merged[i].Key), i);
+        std::stable_sort(order.begin(), order.end(), [&](const auto &a, const auto &b) {
+            const int c = a.first.compare(b.first);
+            if (c != 0)
+                return c < 0;
+            return merged[a.second].Key.compare(merged[b.second].Key, Qt::CaseInsensitive) < 0;
+        });
+        Types::TStrKeyArray &t = FGroups.Table(TGroupKind(k));
+        static const char *Dir[2] = {"I", "O"};
+        static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
+        for (const auto &[sortKey, i] : order) {
+            const TGroupAcc &a = merged[i];
+            const QString &key = a.Key;
+            Types::TNameValueList &v = t.Add(key);
+            if (a.Touched == 0)
+                continue; // a seeded key without calls
+            // Each name is written once, in this order, into a fresh list.
+            v.SetValue(QStringLiteral("AbonAlias"), Text(a.Alias));
+            v.SetValue(QStringLiteral("AbonType"), SpravName(a.Letter));
+            v.SetValue(QStringLiteral("AbonColor"),
+                       QString::number(ColorToInt(SpravColor(a.Letter))));
+            if (a.HasIcon)
+                v.SetValue(QStringLiteral("Icon"), Text(a.Icon));
+            auto put = [&](const QString &name, qint64 n) {
+                if (n != 0)
+                    v.SetValue(name, QString::number(n));
+            };
+            auto money = [&](const QString &name, Currency c) {
+                v.SetValue(name, Rtl::FloatToStr(c.ToDouble(), invariant));
+            };
+            for (int d = 0; d < 2; ++d) {
+                const QString s = QLatin1String(Dir[d]);
+                put(QStringLiteral("CallsCount_") + s, a.Calls[d]);
+                put(QStringLiteral("CallSeconds_") + s, a.Seconds[d]);
+                put(QStringLiteral("InternetBytes_") + s, a.Bytes[d]);
+                put(QStringLiteral("SmsCount_") + s, a.Sms[d]);
+                money(QStringLiteral("Cost_") + s, a.Cost[d]);
+            }
+            put(QStringLiteral("CallsCount_T"), a.Calls[0] + a.Calls[1]);
+            put(QStringLiteral("CallSeconds_T"), a.Seconds[0] + a.Seconds[1]);
+            put(QStringLiteral("CallSeconds_Round"), a.Round);
+            put(QStringLiteral("InternetBytes_T"), a.Bytes[0] + a.Bytes[1]);
+            put(QStringLiteral("SmsCount_T"), a.Sms[0] + a.Sms[1]);
+            money(QStringLiteral("Cost_T"), a.Cost[0] + a.Cost[1]);
+            if (k == gkSumm) {
+                FTotals.CountIn = a.Calls[0];
+                FTotals.CountOut = a.Calls[1];
+                FTotals.Seconds = a.Seconds[0] + a.Seconds[1];
+                FTotals.InternetBytes = a.Bytes[0] + a.Bytes[1];
+                FTotals.RoundSeconds = a.Round;
+                FTotals.Cost = a.Cost[0] + a.Cost[1];
+            }
+        }
+    }
+    FAccs.clear();
+}
+
+} // namespace Korimo::Classes::PhoneDetail

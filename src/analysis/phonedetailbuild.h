@@ -1,0 +1,228 @@
+#pragma once
+
+// The call-detail build without widgets: the walk over the calls of one report that classifies
+// every record against the directories, asks the limit calculator who pays (one phone), keeps
+// one compact row per listed record, and adds the calls to the thirteen group tables.
+
+#include "analysis/abcdefdecoder.h"
+#include "core/strkeyarray.h"
+#include "platform/rtl/currency.h"
+
+#include <QChar>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Platform {
+enum class TDbDriver;
+class TADOConnection;
+class TADOQuery;
+class TForwardCursor;
+} // namespace Platform
+
+namespace Korimo::Classes {
+class TBase;
+}
+
+namespace Korimo::Classes::Common {
+class IProgress;
+class TSettings;
+} // namespace Korimo::Classes::Common
+
+namespace Korimo::Classes::CalcPhoneSvod {
+class TPhoneSvod;
+}
+
+namespace Korimo::Classes::PhoneDetail {
+
+// The settings a build reads.
+struct TPhoneDetailOptions {
+    bool ShowInDetailPlates = false;
+    bool IgnoreEmptyAbonentAndNullCost = false;
+    bool RoundAfter60 = true; // else by whole minutes
+    int ClientNumber = -1;
+    int CompareDigits = 10;
+    static TPhoneDetailOptions FromSettings(const Common::TSettings &Settings);
+    // The run's settings and client number.
+    static TPhoneDetailOptions Current();
+};
+
+// " (PhoneNum=?) " for one phone, " (PhoneNum in (?, ?)) " for several, "1=1" for none; the
+// phones are appended to Values.
+QString PhoneDetailPhoneCondition(const QStringList &PhoneNums, QVariantList &Values);
+// The phone condition + " and " + the period condition of the summary build.
+QString PhoneDetailWhere(const QStringList &PhoneNums, const QString &DateBegin,
+                         const QString &DateEnd, QVariantList &Values);
+// "select * from <details> where <Where> order by CallDateTime, NN" (dates compared bytewise).
+QString PhoneDetailSql(const TBase &Base, const QString &Where, Platform::TDbDriver Driver);
+// "select count(*) from <details> where <Where>".
+QString PhoneDetailCountSql(const TBase &Base, const QString &Where);
+
+// The last CompareDigits characters of a number: the by-counterpart key.
+QString PhoneCompareKey(const QString &Number, int CompareDigits);
+
+// The directory rows of reestr_Phones by their key (the query's first column PhoneNum10 holds
+// the last CompareDigits characters): the first row of a key counts.
+class TDirectoryLookup {
+public:
+    explicit TDirectoryLookup(Platform::TADOQuery &ADOReestr, int CompareDigits);
+    // The letter ("-" when the number is in no directory or its type is empty) and alias.
+    QChar Lookup(const QString &Number, QString &Alias) const;
+
+private:
+    struct TEntry {
+        QChar Letter;
+        QString Alias;
+    };
+    QHash<QString, TEntry> FRows;
+    int FCompareDigits;
+};
+
+// The group tables: thirteen sorted TStrKeyArray under the value names of the call groups.
+enum TGroupKind {
+    gkAbon,
+    gkShortNumbers,
+    gkOperator,
+    gkRegion,
+    gkOperAndReg,
+    gkZonePC,
+    gkZoneVTK,
+    gkService,
+    gkDays,
+    gkWeekDays,
+    gkHours,
+    gkHoursWorkDays,
+    gkSumm,
+    gkCount
+};
+
+class TPhoneDetailGroups {
+public:
+    // CreateGroups: empty sorted tables, weekdays "1".."7" and hours "00".."23" seeded.
+    TPhoneDetailGroups();
+    ~TPhoneDetailGroups();
+    void Recreate();
+    Types::TStrKeyArray &Table(TGroupKind Kind) { return *FTables[size_t(Kind)]; }
+    const Types::TStrKeyArray &Table(TGroupKind Kind) const { return *FTables[size_t(Kind)]; }
+
+private:
+    std::array<std::unique_ptr<Types::TStrKeyArray>, gkCount> FTables;
+};
+
+// The kind of a listed record.
+enum class TRecordKind : quint8 { Call, Sms, Internet, Other, Plata, Unknown };
+
+// One listed record; texts are numbers of the build's text list.
+struct TDetailRow {
+    qint64 DateTime = 0; // yyyymmddhhnnss; 0 without a date
+    quint32 PhoneNum = 0;
+    quint32 OwnAlias = 0;
+    quint32 Abonent = 0;
+    quint32 AbonAlias = 0;
+    quint32 Region = 0;   // as the grids show it
+    quint32 Operator = 0; // as the grids show it
+    quint32 Icon = 0;
+    quint32 ZonePC = 0;
+    quint32 ZoneVTK = 0;
+    quint32 Service = 0; // the charge's display name for a charge
+    qint32 Duration = 0;
+    qint32 RoundSeconds = 0;
+    Rtl::Currency Cost;
+    char Direction = 'I'; // 'I' or 'O'
+    bool IsPlata = false;
+    TRecordKind Kind = TRecordKind::Unknown;
+    char Letter = '-'; // the counterpart's directory letter
+};
+
+// The employee's and the organisation's shares of a record of a one-phone build.
+struct TDetailShares {
+    Rtl::Currency PayWorker;
+    Rtl::Currency PayEmployer;
+    Rtl::Currency SumWorker;
+    Rtl::Currency SumEmployer;
+    quint32 Reason = 0;
+};
+
+// What the total row of the full list shows (texts are the ones of the cells).
+struct TDetailTotals {
+    qint64 CountOut = 0;
+    qint64 CountIn = 0;
+    qint64 Seconds = 0;
+    qint64 InternetBytes = 0;
+    qint64 RoundSeconds = 0;
+    Rtl::Currency Cost;
+    // One phone: the calculator's results.
+    Rtl::Currency PayWorker;
+    Rtl::Currency PayEmployer;
+    // Set when the calculator split on the operator's total: the italic note of the reason column.
+    QString OperatorSumNote;
+};
+
+class TPhoneDetailBuild {
+public:
+    explicit TPhoneDetailBuild(const TPhoneDetailOptions &Options = TPhoneDetailOptions::Current());
+    ~TPhoneDetailBuild();
+    TPhoneDetailBuild(const TPhoneDetailBuild &) = delete;
+    TPhoneDetailBuild &operator=(const TPhoneDetailBuild &) = delete;
+
+    // What one build reads. Svod is required for a one-phone build (its calculator splits
+    // each record); it may be null otherwise.
+    struct TInput {
+        Platform::TADOQuery *Reestr = nullptr; // open over reestr_Phones, PhoneNum10 first
+        Platform::TForwardCursor *Detail = nullptr;
+        int RecordCount = 0;
+        bool OnePhone = false;
+        CalcPhoneSvod::TPhoneSvod *Svod = nullptr;
+        Rtl::Currency NdsFactor = Rtl::Currency(1);
+        // The main build fills the group tables; a build with a filter only "summ".
+        bool MainBuild = true;
+        std::function<bool(const Platform::TForwardCursor &)> Filter;
+        Common::IProgress *Progress = nullptr;
+        const bool *Stop = nullptr;
+    };
+    // The walk. Errors reach the caller; the rows listed so far stay.
+    void Run(const TInput &Input);
+
+    const TPhoneDetailOptions &Options() const { return FOptions; }
+    int Count() const { return int(FRows.size()); }
+    bool OnePhone() const { return FOnePhone; }
+    const TDetailRow &Row(int Index) const { return FRows[size_t(Index)]; }
+    // Empty for a build of several phones.
+    const TDetailShares &Shares(int Index) const { return FShares[size_t(Index)]; }
+    const QString &Text(quint32 Id) const { return FTexts[Id]; }
+    const TDetailTotals &Totals() const { return FTotals; }
+    TPhoneDetailGroups &Groups() { return FGroups; }
+    const TPhoneDetailGroups &Groups() const { return FGroups; }
+    // The records read, listed or not.
+    int RecordsRead() const { return FRecordsRead; }
+
+    // The directory name and colour of a letter.
+    static QString SpravName(char Letter);
+    static QColor SpravColor(char Letter);
+
+private:
+    struct TGroupAcc;
+    class TGroupAccs;
+    quint32 TextId(const QString &Text);
+    void FlushGroups(bool MainBuild);
+
+    TPhoneDetailOptions FOptions;
+    std::vector<TDetailRow> FRows;
+    std::vector<TDetailShares> FShares;
+    std::vector<QString> FTexts;
+    QHash<QString, quint32> FTextIds;
+    TDetailTotals FTotals;
+    TPhoneDetailGroups FGroups;
+    std::vector<std::unique_ptr<TGroupAccs>> FAccs;
+    bool FOnePhone = false;
+    int FRecordsRead = 0;
+};
+
+} // namespace Korimo::Classes::PhoneDetail

@@ -1,0 +1,725 @@
+#include "reports/phonedetail.h"
+
+#include "analysis/phonesvod.h"
+#include "analysis/svodbuild.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
+#include "forms/progress.h"
+#include "platform/db/connection.h"
+#include "platform/db/forwardcursor.h"
+#include "platform/db/query.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
+#include "reports/phonedetailgroups.h"
+#include "reports/phonedetailsheets.h"
+#include "storage/datbaseconnections.h"
+#include "storage/storagevalues.h"
+#include "storage/tbase.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// Outside any namespace, as the resource macro needs.
+static void InitPhoneDetailResources() {
+    Q_INIT_RESOURCE(phonedetail);
+}
+
+namespace Korimo::Forms::PhoneDetail {
+
+using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
+using Classes::Common::GridCells;
+using Classes::PhoneDetail::TDetailRow;
+using Classes::PhoneDetail::TPhoneDetailBuild;
+using Classes::PhoneDetail::TRecordKind;
+namespace PD = Classes::PhoneDetail;
+using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
+
+namespace {
+
+const QString Section = QStringLiteral("Phone Detail");
+
+// The keys of the drill-down heights, in the order of SubDetails (the short numbers last).
+const char *const SubDetailKeys[13] = {"ByAbonDetail",
+                                       "ByAbonDirectDetail",
+                                       "ByOperatorDetail",
+                                       "ByRegionDetail",
+                                       "ByOperAndRegDetail",
+                                       "ByZonePCDetail",
+                                       "ByZoneVTKDetail",
+                                       "ByServiceDetail",
+                                       "ByDaysDetail",
+                                       "ByDaysDirectDetail",
+                                       "ByWeekDaysDetail",
+                                       "ByHoursDetail",
+                                       ""};
+
+QString Money(Currency v) {
+    return GridCells::FloatToCell(v, -1);
+}
+
+QString KBytes(qint64 bytes) {
+    return GridCells::FloatToCell(Currency::FromDouble(double(bytes) / 1024.0), 0);
+}
+
+// "0" for zero, else the amount with RoundCost decimals.
+QString RunningText(Currency v) {
+    return v == Currency() ? QStringLiteral("0")
+                           : Rtl::Fmt(QStringLiteral("%.*f"), Korimo::RoundCost, v);
+}
+
+} // namespace
+
+QString PhoneDetailWindowId() {
+    return QStringLiteral("PhoneDetail");
+}
+
+TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
+                                 TfrmPhoneDetail **MySelf)
+    : QWidget(Owner), FContext(Context), FMySelf(MySelf) {
+    InitPhoneDetailResources();
+    setAttribute(Qt::WA_DeleteOnClose);
+    FBuild = std::make_unique<TPhoneDetailBuild>();
+    ProgressFactory = [this](const Classes::Common::TProgressStart &s) {
+        return std::unique_ptr<Classes::Common::IProgress>(
+            std::make_unique<Progress::TProgressForm>(PageControlMain, s.Caption, s.Message,
+                                                      s.VarStop, s.StopMessage));
+    };
+
+    auto *main = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    lblPhoneNum = new QLabel(this);
+    QFont f = lblPhoneNum->font();
+    f.setBold(true);
+    lblPhoneNum->setFont(f);
+    lblNDS = new QLabel(this);
+    bnShowSotrudCard = new QPushButton(QStringLiteral("Показать карточку телефона"), this);
+    top->addWidget(lblPhoneNum);
+    top->addWidget(lblNDS);
+    top->addStretch();
+    top->addWidget(bnShowSotrudCard);
+    main->addLayout(top);
+
+    auto *tools = new QHBoxLayout;
+    auto tool = [&](const QString &text) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setCheckable(true);
+        tools->addWidget(b);
+        return b;
+    };
+    bnShowMarks = tool(QStringLiteral("Значения"));
+    bnHideZero = tool(QStringLiteral("Скрыть нулевые"));
+    bnOnlyDigits = tool(QStringLiteral("Цифры"));
+    bnOnlyGraph = tool(QStringLiteral("График"));
+    bnWideGraph = tool(QStringLiteral("Широкий"));
+    bnTightGraph = tool(QStringLiteral("Узкий"));
+    auto *drawGroup = new QButtonGroup(this);
+    for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
+        drawGroup->addButton(b);
+    drawGroup->setExclusive(true);
+    tools->addStretch();
+    main->addLayout(tools);
+
+    auto *body = new QHBoxLayout;
+    lbDetails = new QListWidget(this);
+    lbDetails->setFixedWidth(FListWidthDesign);
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->tabBar()->hide();
+    body->addWidget(lbDetails);
+    body->addWidget(PageControlMain, 1);
+    main->addLayout(body, 1);
+    connect(lbDetails, &QListWidget::currentRowChanged, this, [this] { lbDetailsClick(); });
+
+    TimerViewChangesInReestr = new QTimer(this);
+    TimerViewChangesInReestr->setInterval(1000);
+
+    ASG_PhoneInfo = AddGridPage(tsPhoneInfo, QStringLiteral("tsPhoneInfo"));
+    ASG_Svod = AddGridPage(tsSvodReport, QStringLiteral("tsSvodReport"));
+    ASG_FULL = AddGridPage(tsFull, QStringLiteral("tsFull"));
+    ASG_FULL_ALL = AddGridPage(tsFullAll, QStringLiteral("tsFullAll"));
+    ASG_ByAbonents = AddGridPage(tsByAbonents, QStringLiteral("tsByAbonents"), 0);
+    ASG_ByAbonentsAndDirect =
+        AddGridPage(tsByAbonentsAndDirect, QStringLiteral("tsByAbonentsAndDirect"), 1);
+    ASG_ByShortNumbers = AddGridPage(tsByShortNumbers, QStringLiteral("tsByShortNumbers"), 12);
+    ASG_ByOperator = AddGridPage(tsByOperator, QStringLiteral("tsByOperator"), 2);
+    ASG_ByRegion = AddGridPage(tsByRegion, QStringLiteral("tsByRegion"), 3);
+    ASG_ByOperAndReg = AddGridPage(tsByOperAndReg, QStringLiteral("tsByOperAndReg"), 4);
+    ASG_ByZonePC = AddGridPage(tsByZonePC, QStringLiteral("tsByZonePC"), 5);
+    ASG_ByZoneVTK = AddGridPage(tsByZoneVTK, QStringLiteral("tsByZoneVTK"), 6);
+    ASG_ByService = AddGridPage(tsByService, QStringLiteral("tsByService"), 7);
+    ASG_ByDays = AddGridPage(tsByDay, QStringLiteral("tsByDay"), 8);
+    ASG_ByDaysAndDirect = AddGridPage(tsByDaysAndDirect, QStringLiteral("tsByDaysAndDirect"), 9);
+    ASG_ByWeekDays = AddGridPage(tsByWeekDays, QStringLiteral("tsByWeekDays"), 10);
+    ASG_ByHours = AddGridPage(tsByHours, QStringLiteral("tsByHours"), 11);
+    AddPage(tsByDaysGraph, QStringLiteral("tsByDaysGraph"));
+    lbGraphics = new QListWidget(tsByDaysGraph);
+    auto *graphLayout = new QVBoxLayout(tsByDaysGraph);
+    graphLayout->addWidget(lbGraphics);
+    for (const char *m : {"Стоимость", "Количество", "Минут"})
+        lbGraphics->addItem(QString::fromUtf8(m));
+
+    SetFullListCaptions(*ASG_FULL, true);
+    SetFullListCaptions(*ASG_FULL_ALL, false);
+    SetGroupGridCaptions(*ASG_ByAbonents, *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers,
+                         *ASG_ByOperator, *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC,
+                         *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays, *ASG_ByDaysAndDirect,
+                         *ASG_ByWeekDays, *ASG_ByHours);
+    for (Platform::TAdvStringGrid *g : {ASG_FULL, ASG_FULL_ALL}) {
+        g->OnGetCellColor = [this, g](int col, int row, QColor &, QColor &font, bool &) {
+            if ((col != 1 && col != 2) || !g->IsDataRow(row))
+                return;
+            const int phys = g->PhysRow(row);
+            const int i =
+                phys >= 0 && phys < int(FPhysToRow.size()) ? FPhysToRow[size_t(phys)] : -1;
+            if (i < 0 || FBuild->Row(i).DateTime == 0)
+                return;
+            const QString day = QString::number(FBuild->Row(i).DateTime).left(8);
+            if (CommonMethods::IsItHolyday(
+                    CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
+                font = Qt::red;
+        };
+    }
+    FormCreate();
+}
+
+QWidget *TfrmPhoneDetail::AddPage(QWidget *&Sheet, const QString &Name) {
+    Sheet = new QWidget(PageControlMain);
+    Sheet->setObjectName(Name);
+    PageControlMain->addTab(Sheet, Name);
+    return Sheet;
+}
+
+Platform::TAdvStringGrid *TfrmPhoneDetail::AddGridPage(QWidget *&Sheet, const QString &Name,
+                                                       int SubDetail) {
+    AddPage(Sheet, Name);
+    auto *layout = new QVBoxLayout(Sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new Platform::TAdvStringGrid(Sheet);
+    grid->setObjectName(QStringLiteral("ASG_") + Name.mid(2));
+    if (SubDetail < 0) {
+        layout->addWidget(grid);
+        return grid;
+    }
+    auto *split = new QSplitter(Qt::Vertical, Sheet);
+    split->addWidget(grid);
+    auto *panel = new QWidget(split);
+    auto *pl = new QHBoxLayout(panel);
+    pl->addWidget(new QPushButton(QStringLiteral("Закрыть"), panel));
+    pl->addWidget(new QPushButton(QStringLiteral("Экспорт в Excel"), panel));
+    pl->addStretch();
+    split->addWidget(panel);
+    layout->addWidget(split);
+    TSubDetail &s = SubDetails[size_t(SubDetail)];
+    s.Splitter = split;
+    s.Panel = panel;
+    s.Key = QLatin1String(SubDetailKeys[SubDetail]);
+    return grid;
+}
+
+QList<Platform::TAdvStringGrid *> TfrmPhoneDetail::ReportGrids() const {
+    return {ASG_FULL,
+            ASG_FULL_ALL,
+            ASG_ByAbonents,
+            ASG_ByAbonentsAndDirect,
+            ASG_ByShortNumbers,
+            ASG_ByOperator,
+            ASG_ByRegion,
+            ASG_ByOperAndReg,
+            ASG_ByZonePC,
+            ASG_ByZoneVTK,
+            ASG_ByService,
+            ASG_ByDays,
+            ASG_ByDaysAndDirect,
+            ASG_ByWeekDays,
+            ASG_ByHours};
+}
+
+QStringList TfrmPhoneDetail::ReportGridSections() {
+    QStringList out;
+    for (const char *n : {"Full", "Full All", "ByAbonents", "ByAbonentsAndDirect", "ByShortNumbers",
+                          "ByOperator", "ByRegion", "ByOperAndReg", "ByZonePC", "ByZoneVTK",
+                          "ByService", "ByDays", "ByDaysAndDirect", "ByWeekDays", "ByHours"})
+        out << QStringLiteral("Phone Detail: ") + QLatin1String(n);
+    return out;
+}
+
+void TfrmPhoneDetail::FormCreate() {
+    Platform::TMemIniFile *ini = FContext.IniFile;
+    FormMethods::LoadFormPosition(ini, this, Section, false);
+    setWindowTitle(QStringLiteral("Детализация: ") + Korimo::PhoneDetailCaptionSuffix);
+    FPhoneNums.clear();
+    lbGraphics->setCurrentRow(0);
+    const QList<Platform::TAdvStringGrid *> grids = ReportGrids();
+    const QStringList sections = ReportGridSections();
+    for (int i = 0; i < grids.size(); ++i)
+        FormMethods::LoadColWidth(ini, grids[i], sections[i], 45);
+    for (TSubDetail &s : SubDetails)
+        if (!s.Key.isEmpty())
+            s.Height = ini ? ini->ReadInteger(Section, s.Key, 120) : 120;
+    bnShowMarks->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("ShowMarks"), true) : true);
+    bnHideZero->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("HideZero"), false) : false);
+    const QString draw = ini ? ini->ReadString(Section, QStringLiteral("DrawCellMethod"),
+                                               QStringLiteral("OnlyDigits"))
+                             : QStringLiteral("OnlyDigits");
+    if (draw == QLatin1String("OnlyGraph"))
+        bnOnlyGraph->setChecked(true);
+    else if (draw == QLatin1String("WideGraph"))
+        bnWideGraph->setChecked(true);
+    else if (draw == QLatin1String("TightGraph"))
+        bnTightGraph->setChecked(true);
+    else
+        bnOnlyDigits->setChecked(true);
+    const int width =
+        ini ? ini->ReadInteger(Section, QStringLiteral("List Width"), FListWidthDesign)
+            : FListWidthDesign;
+    lbDetails->setFixedWidth(width <= 1 ? 160 : width);
+
+    FCustomDetailASG = std::make_unique<Platform::TAdvStringGrid>();
+    HideSubDetails();
+    PageControlMain->setCurrentIndex(0);
+    NeedRecordSL = std::make_unique<QStringList>();
+    GridCells::LoadASGFromResource(*ASG_PhoneInfo, PhoneInfoLayoutName());
+    GridCells::LoadASGFromResource(*ASG_Svod, SvodLayoutName());
+    FBuild->Groups().Recreate();
+}
+
+void TfrmPhoneDetail::HideSubDetails() {
+    for (TSubDetail &s : SubDetails) {
+        if (s.Panel) {
+            s.Panel->hide();
+            if (s.Splitter && s.Splitter->handle(1))
+                s.Splitter->handle(1)->hide();
+        }
+    }
+}
+
+void TfrmPhoneDetail::InsertTopSpacerRow(Platform::TAdvStringGrid &Grid) {
+    Grid.InsertRows(0, 1);
+    Grid.SetFixedRows(Grid.FixedRows() + 1);
+    Grid.SetRowHeights(0, 19);
+}
+
+void TfrmPhoneDetail::lbDetailsClick() {
+    const QListWidgetItem *item = lbDetails->currentItem();
+    if (!item)
+        return;
+    auto *sheet = static_cast<QWidget *>(item->data(Qt::UserRole).value<void *>());
+    if (sheet)
+        PageControlMain->setCurrentWidget(sheet);
+}
+
+void TfrmPhoneDetail::SaveSettings() {
+    Platform::TMemIniFile *ini = FContext.IniFile;
+    if (!ini)
+        return;
+    FormMethods::SaveFormPosition(ini, this, Section);
+    const QList<Platform::TAdvStringGrid *> grids = ReportGrids();
+    const QStringList sections = ReportGridSections();
+    for (int i = 0; i < grids.size(); ++i)
+        FormMethods::SaveColWidth(ini, grids[i], sections[i]);
+    for (TSubDetail &s : SubDetails) {
+        if (s.Key.isEmpty())
+            continue;
+        const int h = s.Panel && s.Panel->isVisible() ? s.Panel->height() : s.Height;
+        ini->WriteInteger(Section, s.Key, h);
+    }
+    ini->WriteInteger(Section, QStringLiteral("List Width"), lbDetails->width());
+    ini->WriteBool(Section, QStringLiteral("ShowMarks"), bnShowMarks->isChecked());
+    ini->WriteBool(Section, QStringLiteral("HideZero"), bnHideZero->isChecked());
+    ini->WriteString(Section, QStringLiteral("DrawCellMethod"),
+                     bnOnlyGraph->isChecked()    ? QStringLiteral("OnlyGraph")
+                     : bnWideGraph->isChecked()  ? QStringLiteral("WideGraph")
+                     : bnTightGraph->isChecked() ? QStringLiteral("TightGraph")
+                                                 : QStringLiteral("OnlyDigits"));
+}
+
+TfrmPhoneDetail::~TfrmPhoneDetail() {
+    FCustomDetailASG.reset();
+    NeedRecordSL.reset();
+    SaveSettings();
+    if (FMySelf)
+        *FMySelf = nullptr;
+}
+
+void TfrmPhoneDetail::ShowDetailByOnePhone(const QString &DetName, const QString &PhoneNum,
+                                           const QString &DateBegin, const QString &DateEnd,
+                                           bool AddNDS, TPhoneSvod *PhoneSvod) {
+    if (!PhoneSvod)
+        throw TxException(QStringLiteral("Не задан свод телефона"),
+                          {QStringLiteral("{2E7B9D14-6C3F-4A85-B0D2-9F1E4A7C3B68}")});
+    QStringList phones;
+    if (PhoneNum != QLatin1String("TOTAL")) {
+        FOnePhoneNum = PhoneNum;
+        bnShowSotrudCard->setVisible(PhoneSvod->InReestr);
+        phones << PhoneNum;
+    }
+    ShowDetailByManyPhones(DetName, phones, DateBegin, DateEnd, AddNDS, PhoneSvod);
+}
+
+void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStringList &PhoneNums,
+                                             const QString &DateBegin, const QString &DateEnd,
+                                             bool AddNDS, TPhoneSvod *PhoneSvod) {
+    if (FReportShown)
+        throw TxException(QStringLiteral("Окно детализации уже показывает отчет"),
+                          {QStringLiteral("{C7A31E08-4B6D-4F92-8E15-3D9B2A6F0C74}")});
+    if (PhoneNums.size() == 1 && !PhoneSvod)
+        throw TxException(QStringLiteral("Не задан свод телефона"),
+                          {QStringLiteral("{6A2D8F41-3E7B-4C19-9A05-B8E4D1C7F236}")});
+    FReportShown = true;
+    CommonMethods::SetBelowNormalPriority();
+    auto finish = [this] {
+        CommonMethods::SetNormalPriority();
+        FCreateReportDateTime = Rtl::Now();
+        TimerViewChangesInReestr->start();
+    };
+    try {
+        FPhoneSvod = PhoneSvod;
+        FDetName = DetName;
+        FPhoneNums = PhoneNums;
+        FDateBegin = DateBegin;
+        FDateEnd = DateEnd;
+        FAddNDS = AddNDS;
+        if (AddNDS) {
+            FNDS_FAKTOR = Currency::FromRaw(11800);
+            lblNDS->setText(QStringLiteral("С добавлением НДС (18%)"));
+        } else {
+            FNDS_FAKTOR = Currency(1);
+            lblNDS->setText(QStringLiteral("Без добавления НДС"));
+        }
+        lblPhoneNum->setText(FDetName);
+        FDetailValues.clear();
+        const QString where = PD::PhoneDetailWhere(FPhoneNums, FDateBegin, FDateEnd, FDetailValues);
+        const bool one = FPhoneNums.size() == 1;
+        PageControlMain->setTabVisible(PageControlMain->indexOf(one ? tsFullAll : tsFull), false);
+        FCustomDetailASG->CopyLayoutFrom(one ? *ASG_FULL : *ASG_FULL_ALL);
+
+        lbDetails->clear();
+        const QList<QPair<QString, QWidget *>> pages = {
+            {QStringLiteral("Информация о телефоне"), tsPhoneInfo},
+            {QStringLiteral("Сводный отчет"), tsSvodReport},
+            {QString(), nullptr},
+            {QStringLiteral("Полная детализация"), one ? tsFull : tsFullAll},
+            {QStringLiteral("По абонентам"), tsByAbonents},
+            {QStringLiteral("По абонентам и направлению"), tsByAbonentsAndDirect},
+            {QStringLiteral("Короткие и сервисные номера"), tsByShortNumbers},
+            {QStringLiteral("По оператору"), tsByOperator},
+            {QStringLiteral("По региону"), tsByRegion},
+            {QStringLiteral("По опер-ру и рег-ну"), tsByOperAndReg},
+            {QStringLiteral("По предприятию связи"), tsByZonePC},
+            {QStringLiteral("По внешней тел.компании"), tsByZoneVTK},
+            {QStringLiteral("По сервисам"), tsByService},
+            {QStringLiteral("Расход по дням"), tsByDay},
+            {QStringLiteral("По дням и направлению"), tsByDaysAndDirect},
+            {QStringLiteral("По дням недели"), tsByWeekDays},
+            {QStringLiteral("По времени суток"), tsByHours},
+            {QString(), nullptr},
+            {QStringLiteral("Графики по дням"), tsByDaysGraph}};
+        for (const auto &[text, sheet] : pages) {
+            auto *item = new QListWidgetItem(text, lbDetails);
+            item->setData(Qt::UserRole, QVariant::fromValue<void *>(sheet));
+            if (!sheet)
+                item->setFlags(Qt::NoItemFlags);
+        }
+
+        if (!FContext.Base || !FContext.DM)
+            throw TxException(QStringLiteral("Нет базы для детализации"),
+                              {QStringLiteral("{0B8E5A27-D41C-4F3E-A96B-7C2F1D8E4A90}")});
+        FDetailSql =
+            PD::PhoneDetailSql(*FContext.Base, where, FContext.DM->ADOConnectionDetail->Driver());
+        FCountSql = PD::PhoneDetailCountSql(*FContext.Base, where);
+
+        MakeDirectionHeaders(*ASG_ByAbonentsAndDirect, *ASG_ByDaysAndDirect);
+        if (FPhoneSvod) {
+            ASG_PhoneInfo->BeginUpdate();
+            ASG_Svod->BeginUpdate();
+            try {
+                FillPhoneInfoGrid(*ASG_PhoneInfo, *FPhoneSvod);
+                FillSvodGrid(*ASG_Svod, *FPhoneSvod, Korimo::ClientNumber);
+            } catch (...) {
+                ASG_PhoneInfo->EndUpdate();
+                ASG_Svod->EndUpdate();
+                throw;
+            }
+            ASG_PhoneInfo->EndUpdate();
+            ASG_Svod->EndUpdate();
+        }
+        lbDetails->setCurrentRow(1);
+        lbDetailsClick();
+        QCoreApplication::processEvents();
+
+        ADOReestr = std::make_unique<Platform::TADOQuery>(FContext.DM->ADOConnectionReestr);
+        Classes::CalcPhoneSvod::OpenSvodReestr(*ADOReestr, Korimo::CompareDigits);
+
+        BuildDetail();
+
+        for (Platform::TAdvStringGrid *g : ReportGrids())
+            InsertTopSpacerRow(*g);
+        lbDetails->setCurrentRow(3);
+        lbDetailsClick();
+        for (Platform::TAdvStringGrid *g : ReportGrids())
+            g->resizeRowToContents(1);
+        finish();
+    } catch (const std::exception &e) {
+        finish();
+        throw TxException(QStringLiteral("Ошибка при открытии детализации"),
+                          {QStringLiteral("{4F9C2A63-8D1E-4B70-A5C3-E6B0D92F1A48}")}, &e);
+    }
+}
+
+QString TfrmPhoneDetail::FullCellText(int Col, int Index) const {
+    const TDetailRow &r = FBuild->Row(Index);
+    const bool one = FBuild->OnePhone();
+    // The columns of several phones, the one-phone list without columns 3 and 4.
+    int c = Col;
+    if (one && c >= 3)
+        c += 2;
+    switch (c) {
+    case 0:
+        return QString::number(Index + 1);
+    case 1:
+    case 2: {
+        if (r.DateTime == 0)
+            return QString();
+        const QString t = QString::number(r.DateTime);
+        if (c == 1)
+            return t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4) +
+                   QLatin1Char(' ') + t.mid(8, 2) + QLatin1Char(':') + t.mid(10, 2) +
+                   QLatin1Char(':') + t.mid(12, 2);
+        return CommonMethods::DtToStrDayOfWeek(CommonMethods::SQLDateTimeToDateTime(t));
+    }
+    case 3:
+        return FBuild->Text(r.PhoneNum);
+    case 4:
+        return FBuild->Text(r.OwnAlias);
+    case 5:
+        return r.IsPlata ? QString()
+                         : CommonMethods::DirectionToStr(QString(QLatin1Char(r.Direction)));
+    case 6:
+        return FBuild->Text(r.Abonent);
+    case 7:
+        return FBuild->Text(r.AbonAlias);
+    case 8:
+        return TPhoneDetailBuild::SpravName(r.Letter);
+    case 9:
+        return FBuild->Text(r.Region);
+    case 10:
+        return FBuild->Text(r.Operator);
+    case 11:
+        return FBuild->Text(r.ZonePC);
+    case 12:
+        return FBuild->Text(r.ZoneVTK);
+    case 13:
+        return FBuild->Text(r.Service);
+    case 14:
+        if (r.Kind == TRecordKind::Internet)
+            return KBytes(r.Duration) + QStringLiteral(" Кб");
+        return GridCells::SecToCell(quint32(qMax(0, r.Duration)));
+    case 15:
+        return GridCells::SecToCell(quint32(r.RoundSeconds));
+    case 16:
+        return Money(r.Cost);
+    default:
+        break;
+    }
+    if (!one)
+        return QString();
+    const PD::TDetailShares &s = FBuild->Shares(Index);
+    switch (c) {
+    case 17:
+        return Money(s.PayWorker);
+    case 18:
+        return Money(s.PayEmployer);
+    case 19:
+        if (s.PayWorker == Currency() && s.PayEmployer == Currency())
+            return QString();
+        return RunningText(s.SumWorker) + QStringLiteral(" / ") + RunningText(s.SumEmployer);
+    case 20:
+        return FBuild->Text(s.Reason);
+    default:
+        return QString();
+    }
+}
+
+void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid) {
+    const bool one = FBuild->OnePhone();
+    const int n = FBuild->Count();
+    Grid.BeginUpdate();
+    Grid.SetFixedFooters(0);
+    Grid.SetRowCount(1);
+    Grid.SetRowCount(n + 2);
+    Grid.SetFixedFooters(1);
+    FPhysToRow.assign(size_t(n + 8), -1);
+    for (int r = 1; r <= n; ++r) {
+        const int phys = Grid.PhysRow(r);
+        if (phys >= int(FPhysToRow.size()))
+            FPhysToRow.resize(size_t(phys) + 1, -1);
+        FPhysToRow[size_t(phys)] = r - 1;
+    }
+    auto indexOf = [this](int phys) {
+        return phys >= 0 && phys < int(FPhysToRow.size()) ? FPhysToRow[size_t(phys)] : -1;
+    };
+    Grid.SetCellSource(
+        [this, indexOf](int col, int phys) {
+            const int i = indexOf(phys);
+            return i < 0 ? QString() : FullCellText(col, i);
+        },
+        [this, indexOf](int phys) {
+            const int i = indexOf(phys);
+            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(FBuild->Row(i).Letter);
+        });
+    // The operator icons and lookup buttons are drawn for the shown rows only.
+    const auto &settings = Classes::Common::TSettings::Current();
+    const bool icons = settings.ShowOperIcons;
+    const bool buttons = settings.AddAbcdefButtons;
+    const int operCol = one ? 8 : 10;
+    const int lookupCol = one ? 4 : 6;
+    Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, this](int col, int row,
+                                                                 const QString &text) {
+        if (icons && col == operCol && Grid.IsDataRow(row)) {
+            const int i = indexOf(Grid.PhysRow(row));
+            if (i >= 0 && FBuild->Row(i).Icon != 0)
+                return QStringLiteral("      ") + text;
+        }
+        return text;
+    };
+    Grid.OnDrawCell = [=, &Grid, this](QPainter &p, int col, int row, const QRect &rect,
+                                       const Platform::TGridDrawState &) {
+        if (!Grid.IsDataRow(row))
+            return;
+        const int i = indexOf(Grid.PhysRow(row));
+        if (i < 0)
+            return;
+        if (icons && col == operCol && FBuild->Row(i).Icon != 0) {
+            const QPixmap icon = OperatorIcon(FBuild->Text(FBuild->Row(i).Icon));
+            if (!icon.isNull())
+                p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
+                             icon);
+        }
+        if (buttons && col == lookupCol) {
+            const QRect b(rect.right() - 17, rect.top() + (rect.height() - 17) / 2, 17, 17);
+            p.drawPixmap(b.adjusted(1, 1, -1, -1), InfoGlyph());
+        }
+    };
+
+    // The total row.
+    const int total = n + 1;
+    for (int c = 0; c < Grid.ColCount(); ++c)
+        Grid.SetCells(c, total, QString());
+    const PD::TDetailTotals &t = FBuild->Totals();
+    QString duration = GridCells::SecToCell(quint32(t.Seconds));
+    if (t.InternetBytes != 0)
+        duration += QStringLiteral(" / ") + KBytes(t.InternetBytes) + QStringLiteral(" Кб");
+    const QString counts = QStringLiteral("%1/%2").arg(t.CountOut).arg(t.CountIn);
+    if (one) {
+        GridCells::SetFloatValue(Grid, 14, total, t.Cost, -1);
+        Grid.SetCells(3, total, counts);
+        Grid.SetCells(12, total, duration);
+        GridCells::SetSecValue(Grid, 13, total, int(t.RoundSeconds));
+        GridCells::SetFloatValue(Grid, 15, total, t.PayWorker, -1);
+        GridCells::SetFloatValue(Grid, 16, total, t.PayEmployer, -1);
+        if (!t.OperatorSumNote.isEmpty()) {
+            Grid.SetCells(18, total, t.OperatorSumNote);
+            Grid.SetFontStyle(18, total, false, true);
+        }
+    } else {
+        GridCells::SetFloatValue(Grid, 16, total, t.Cost, -1);
+        Grid.SetCells(5, total, counts);
+        Grid.SetCells(14, total, duration);
+        GridCells::SetSecValue(Grid, 15, total, int(t.RoundSeconds));
+    }
+    Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
+    Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
+    Grid.EndUpdate();
+}
+
+void TfrmPhoneDetail::BuildDetail() {
+    Rtl::FormatSettings().TimeSeparator = QLatin1Char(':');
+    const QList<Platform::TAdvStringGrid *> groupGrids = {
+        ASG_ByAbonents, ASG_ByAbonentsAndDirect, ASG_ByShortNumbers, ASG_ByOperator,
+        ASG_ByRegion,   ASG_ByOperAndReg,        ASG_ByZonePC,       ASG_ByZoneVTK,
+        ASG_ByService,  ASG_ByDaysAndDirect,     ASG_ByDays,         ASG_ByWeekDays,
+        ASG_ByHours};
+    for (Platform::TAdvStringGrid *g : groupGrids)
+        g->BeginUpdate();
+    Platform::TAdvStringGrid &target = FPhoneNums.size() == 1 ? *ASG_FULL : *ASG_FULL_ALL;
+    std::unique_ptr<Classes::Common::IProgress> progress;
+    auto cleanup = [&] {
+        progress.reset();
+        for (Platform::TAdvStringGrid *g : groupGrids)
+            g->EndUpdate();
+    };
+    try {
+        FStopCreateReport = false;
+        CommonMethods::wait(100);
+        progress = ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
+                                    &FStopCreateReport,
+                                    QStringLiteral("Остановить формирование отчета?")});
+        Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
+        int count = 0;
+        {
+            Platform::TForwardCursor c(detail, FCountSql, FDetailValues);
+            count = c.Eof() ? 0 : int(c.Int64(0));
+        }
+        Platform::TForwardCursor cursor(detail, FDetailSql, FDetailValues);
+        TPhoneDetailBuild::TInput in;
+        in.Reestr = ADOReestr.get();
+        in.Detail = &cursor;
+        in.RecordCount = count;
+        in.OnePhone = FPhoneNums.size() == 1;
+        in.Svod = FPhoneSvod;
+        in.NdsFactor = FNDS_FAKTOR;
+        in.Progress = progress.get();
+        in.Stop = &FStopCreateReport;
+        try {
+            FBuild->Run(in);
+        } catch (...) {
+            FillFullList(target);
+            throw;
+        }
+        FillFullList(target);
+        auto &G = FBuild->Groups();
+        auto &summ = G.Table(PD::gkSumm);
+        const bool buttons = Classes::Common::TSettings::Current().AddAbcdefButtons;
+        FillByAbonentsGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonents, buttons);
+        FillByAbonentsAndDirectGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonentsAndDirect, buttons);
+        FillByShortNumbersGrid(G.Table(PD::gkShortNumbers), *ASG_ByShortNumbers);
+        FillByOperatorGrid(G.Table(PD::gkOperator), summ, *ASG_ByOperator);
+        FillByRegionGrid(G.Table(PD::gkRegion), summ, *ASG_ByRegion);
+        FillByOperAndRegGrid(G.Table(PD::gkOperAndReg), summ, *ASG_ByOperAndReg);
+        FillByZonePCGrid(G.Table(PD::gkZonePC), summ, *ASG_ByZonePC);
+        FillByZoneVTKGrid(G.Table(PD::gkZoneVTK), summ, *ASG_ByZoneVTK);
+        FillByServiceGrid(G.Table(PD::gkService), summ, *ASG_ByService);
+        FillByDaysAndDirectGrid(G.Table(PD::gkDays), summ, *ASG_ByDaysAndDirect);
+        FillByDaysGrid(G.Table(PD::gkDays), summ, *ASG_ByDays);
+        FillByWeekDaysGrid(G.Table(PD::gkWeekDays), summ, *ASG_ByWeekDays);
+        FillByHoursGrid(G.Table(PD::gkHours), summ, *ASG_ByHours);
+        cleanup();
+    } catch (const std::exception &e) {
+        cleanup();
+        throw TxException(QStringLiteral("BuildDetail"),
+                          {QStringLiteral("{E2B6C0A9-5F18-4D3B-97E4-1A8C6D2F0B53}")}, &e);
+    }
+}
+
+} // namespace Korimo::Forms::PhoneDetail

@@ -1,0 +1,118 @@
+#include "platform/grid/advstringgrid.h"
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+using Platform::TAdvStringGrid;
+using Platform::TSortDirection;
+
+namespace {
+
+// A grid of n data rows between a caption and a total row whose data cells come from a source:
+// the text of column c in the data row of the k-th value of values is "<c>:<values[k]>".
+struct TSourcedGrid {
+    TAdvStringGrid Grid;
+    QList<int> Values;
+    QVector<int> PhysToValue;
+
+    explicit TSourcedGrid(const QList<int> &values) : Values(values) {
+        Grid.SetColCount(3);
+        Grid.SetFixedRows(1);
+        Grid.SetFixedFooters(1);
+        Grid.SetRowCount(int(values.size()) + 2);
+        Grid.SetCells(1, 0, QStringLiteral("caption"));
+        Grid.SetCells(1, Grid.RowCount() - 1, QStringLiteral("total"));
+        PhysToValue.fill(-1, Grid.RowCount() + 8);
+        for (int k = 0; k < values.size(); ++k)
+            PhysToValue[Grid.PhysRow(k + 1)] = k;
+        Grid.SetCellSource(
+            [this](int col, int phys) {
+                const int k = phys < PhysToValue.size() ? PhysToValue[phys] : -1;
+                return k < 0 ? QString() : QStringLiteral("%1:%2").arg(col).arg(Values[k]);
+            },
+            [this](int phys) {
+                const int k = phys < PhysToValue.size() ? PhysToValue[phys] : -1;
+                return k >= 0 && Values[k] % 2 ? QColor(Qt::yellow) : QColor();
+            });
+    }
+};
+
+} // namespace
+
+TEST(GridCellSource, SourceCellsReadSortAndKeepTheirRowsWhileStoredCellsWin) {
+    TSourcedGrid s({30, 10, 20});
+    TAdvStringGrid &g = s.Grid;
+    EXPECT_TRUE(g.HasCellSource());
+    EXPECT_EQ(g.Cells(1, 0), QStringLiteral("caption"));
+    EXPECT_EQ(g.Cells(2, 1), QStringLiteral("2:30"));
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("1:20"));
+    EXPECT_EQ(g.Cells(1, 4), QStringLiteral("total"));
+    EXPECT_EQ(g.RowColor(3), QColor());
+    EXPECT_EQ(g.RowColor(2), QColor()); // 10 is even
+    // A stored text or colour of its own wins over the source.
+    g.SetCells(2, 2, QStringLiteral("own"));
+    g.SetRowColor(1, Qt::red);
+    EXPECT_EQ(g.Cells(2, 2), QStringLiteral("own"));
+    EXPECT_EQ(g.RowColor(1), QColor(Qt::red));
+    // Sorting moves the source rows with their stored cells; fixed rows stay.
+    g.SetSortStyle(1, Platform::ssAlphabetic);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("1:10"));
+    EXPECT_EQ(g.Cells(2, 1), QStringLiteral("own"));
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("1:30"));
+    EXPECT_EQ(g.RowColor(3), QColor(Qt::red));
+    EXPECT_EQ(g.Cells(1, 4), QStringLiteral("total"));
+    // A row inserted at the top is a new row of its own, the others keep their texts.
+    g.InsertRows(0, 1);
+    EXPECT_EQ(g.Cells(1, 0), QString());
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("caption"));
+    EXPECT_EQ(g.Cells(1, 2), QStringLiteral("1:10"));
+    // Clearing the data cells brings the source texts back.
+    g.ClearNormalCells();
+    EXPECT_EQ(g.Cells(2, 2), QStringLiteral("2:10"));
+}
+
+TEST(GridCellSource, FilterAndFindSeeSourceTexts) {
+    TSourcedGrid s({5, 6, 7, 8});
+    TAdvStringGrid &g = s.Grid;
+    g.Filter().append({1, QStringLiteral("=\"1:7\"")});
+    g.SetFilterActive(true);
+    EXPECT_EQ(g.VisibleRowCount(), 3); // caption, one row, total
+    g.SetFilterActive(false);
+    const QPoint p = g.FindFirst(QStringLiteral("2:8"));
+    EXPECT_EQ(p, QPoint(2, 4));
+}
+
+TEST(GridCellSource, AMillionSourceRowsStoreNoTextPerRow) {
+    // Far-off cells (the total row below a million rows) are kept on their own; the texts
+    // of rows written from the top stay as before.
+    TAdvStringGrid g;
+    g.SetColCount(2);
+    g.SetRowCount(1000002);
+    g.SetCellSource([](int col, int phys) { return QString::number(col * 10 + phys); });
+    g.SetCells(1, 1000001, QStringLiteral("total"));
+    EXPECT_EQ(g.Cells(1, 1000001), QStringLiteral("total"));
+    EXPECT_EQ(g.Cells(0, 500000), QStringLiteral("500000"));
+    EXPECT_EQ(g.Cells(1, 7), QStringLiteral("17"));
+    g.SetRowCount(3);
+    EXPECT_EQ(g.Cells(1, 2), QStringLiteral("12"));
+    g.SetRowCount(1000002);
+    EXPECT_NE(g.Cells(1, 1000001), QStringLiteral("total")); // the old total is gone
+}
+
+TEST(GridCellSource, PlainGridsKeepTheirTextsWithoutASource) {
+    TAdvStringGrid g;
+    g.SetColCount(2);
+    g.SetRowCount(5);
+    for (int r = 0; r < 5; ++r)
+        g.SetCells(1, r, QString::number(r));
+    g.SetCells(0, 4, QString());
+    EXPECT_FALSE(g.HasCellSource());
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("3"));
+    EXPECT_EQ(g.Cells(0, 4), QString());
+    g.RemoveRows(1, 2);
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("3"));
+    g.InsertRows(1, 1);
+    EXPECT_EQ(g.Cells(1, 1), QString());
+    EXPECT_EQ(g.Cells(1, 2), QStringLiteral("3"));
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+// A registry and one detail on the test's backend, the run's numbering-plan decoder, the
+// summaries of the detail, and a call-detail window over them.
+
+#include "analysis/abcdefdecoder.h"
+#include "analysis/abcdefoperatornames.h"
+#include "analysis/phonesvodcollection.h"
+#include "analysis/svodbuild.h"
+#include "core/globals.h"
+#include "platform/db/appender.h"
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "platform/ini/memini.h"
+#include "reports/phonedetail.h"
+#include "storage/datbaseconnections.h"
+#include "storage/schema.h"
+#include "storage/storagevalues.h"
+#include "storage/tbase.h"
+#include "testkit/backends.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+namespace PhoneDetailKit {
+
+using Korimo::Classes::TBase;
+using Korimo::Storage::TSchema;
+namespace Svod = Korimo::Classes::CalcPhoneSvod;
+
+struct TCall {
+    const char *PhoneNum;
+    const char *CallDateTime;
+    const char *AbonentPrep;
+    int Duration;
+    const char *Direction;
+    const char *Service;
+    const char *ServicePrep;
+    const char *ZonePC;
+    double Cost;
+};
+
+inline const char *const PhoneA = "9161111111";  // employee, alias "Иванов"
+inline const char *const PhoneB = "9162222222";  // in no directory
+inline const char *const Partner = "9163333333"; // partner "Партнер"
+inline const char *const Quoted = "916'0000";    // a number with a quote
+
+// 2026-05-04 is a Monday, 2026-05-09 a Saturday.
+inline std::vector<TCall> StandardCalls() {
+    return {
+        {PhoneA, "20260504101500", Partner, 61, "O", "Исходящий", "CALL", "Зона 1", 2.5},
+        {PhoneA, "20260504103000", Partner, 120, "I", "Входящий", "CALL", "Зона 1", 0},
+        {PhoneA, "20260505120000", "0611", 5, "O", "Исходящий", "CALL", "", 1},
+        {PhoneA, "20260509090000", "9164444444", 1, "O", "SMS", "SMS", "Зона 2", 1.5},
+        {PhoneA, "20260510230000", "", 2048, "X", "Интернет", "INTERNET", "Зона 2", 3},
+        {PhoneB, "20260504101000", "84951234567", 3, "O", "Исходящий", "CALL", "Зона 1", 0.5},
+        {PhoneB, "20260506140000", "74951234567", 30, "I", "Входящий", "CALL", "Зона 1", 0.25},
+        {PhoneA, "", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100},
+        {Quoted, "20260507080000", Partner, 10, "O", "Исходящий", "CALL", "Зона 1", 0.75},
+    };
+}
+
+class TPhoneDetailTest : public TestKit::TBackendTest {
+protected:
+    void SetUp() override {
+        TBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Korimo::PhoneDetailCaptionSuffix = QStringLiteral("тест");
+        if (IsServer()) {
+            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
+            TSchema::CreateReestrTables(*DM.ADOConnectionReestr);
+            Base.SetCurrentBaseDir(QString());
+            Base.SetServerConnectionString(Db->ConnectionString());
+        } else {
+            const QString dir = Db->Dir() + QStringLiteral("/Base/");
+            ASSERT_TRUE(TSchema::EnsureBaseFiles(dir));
+            DM.SetLocalReestr(TBase::ReestrFileName(dir));
+            Base.SetCurrentBaseDir(dir);
+        }
+        const char *insert = "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type, "
+                             "limit_type, limit_money_Full, abon_plata_pay_org, "
+                             "other_plata_pay_org, call_to_sotrud_pay_org, "
+                             "call_to_partner_pay_org) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const QVariantList rows[] = {
+            {PhoneA, PhoneA, "Иванов", "S", "F", 2, "N", "N", "N", "N"},
+            {Partner, Partner, "Партнер", "P", QVariant(), QVariant(), QVariant(), QVariant(),
+             QVariant(), QVariant()},
+        };
+        for (const QVariantList &r : rows)
+            DM.ADOConnectionReestr->Execute(QString::fromLatin1(insert), r);
+        QFile plan(QStringLiteral(TARVEXA_FIXTURES "/analysis/abcdef_plan.txt"));
+        ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+        Decoder =
+            std::make_unique<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder>(true, plan.readAll());
+        Korimo::Classes::AbcDefDecoder::AdjustOperatorNames(Decoder->Operators());
+        Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(Decoder.get());
+    }
+    void TearDown() override {
+        Window.reset();
+        Svods.reset();
+        Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
+        DM.ADOConnectionDetail->Close();
+        DM.ADOConnectionReestr->Close();
+        TBackendTest::TearDown();
+    }
+
+    void MakeDetail(const std::vector<TCall> &calls) {
+        const QString name = QStringLiteral("Май");
+        Platform::TADOConnection c(QStringLiteral("phonedetail_make"));
+        if (IsServer()) {
+            c.SetServerConnectionString(Db->ConnectionString());
+            TSchema::CreateDetailTable(c, name);
+        } else {
+            const QString file = TBase::DetailFileName(Base.CurrentBaseDir(), name);
+            TSchema::CreateDetailDatabase(file);
+            c.SetDatabaseFile(file);
+        }
+        {
+            Platform::TTableAppender a(
+                &c, IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail"),
+                {QStringLiteral("PhoneNum"), QStringLiteral("CallDateTime"),
+                 QStringLiteral("AbonentPrep"), QStringLiteral("Duration"),
+                 QStringLiteral("Direction"), QStringLiteral("Service"),
+                 QStringLiteral("ServicePrep"), QStringLiteral("ZonePC"), QStringLiteral("ZoneVTK"),
+                 QStringLiteral("local_MG_roum"), QStringLiteral("Cost")});
+            for (const TCall &r : calls) {
+                a.SetText(0, QString::fromUtf8(r.PhoneNum));
+                a.SetText(1, QString::fromUtf8(r.CallDateTime));
+                a.SetText(2, QString::fromUtf8(r.AbonentPrep));
+                a.SetInt(3, r.Duration);
+                a.SetText(4, QString::fromUtf8(r.Direction));
+                a.SetText(5, QString::fromUtf8(r.Service));
+                a.SetText(6, QString::fromUtf8(r.ServicePrep));
+                a.SetText(7, QString::fromUtf8(r.ZonePC));
+                a.SetText(8, QStringLiteral("ВТК"));
+                a.SetText(9, QStringLiteral("LOCAL"));
+                a.SetFloat(10, r.Cost);
+                a.Append();
+            }
+            a.Finish();
+        }
+        c.Close();
+        Base.SetConnectionString({name});
+    }
+
+    // Every phone's summary and the total "TOTAL" over the whole detail.
+    void BuildSvods() {
+        Svods = std::make_unique<Svod::TPhoneSvodCollection>();
+        Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+        Svod::OpenSvodReestr(reestr, Korimo::CompareDigits);
+        auto rows = Svod::OpenSvodRows(DM.ADOConnectionDetail, Base, QString(), QString());
+        Svod::BuildPhoneSvods(*Svods, reestr, *rows, {});
+    }
+    Svod::TPhoneSvod *SvodOf(const QString &id) { return Svods->GetSvodByID(id); }
+
+    Korimo::Forms::TWindowContext Context() {
+        Korimo::Forms::TWindowContext c;
+        c.Base = &Base;
+        c.DM = &DM;
+        c.IniFile = &Ini;
+        return c;
+    }
+    Korimo::Forms::PhoneDetail::TfrmPhoneDetail &NewWindow() {
+        Window = std::make_unique<Korimo::Forms::PhoneDetail::TfrmPhoneDetail>(Context());
+        return *Window;
+    }
+
+    Korimo::DataModules::DatBaseConnections::TfrmDM DM;
+    TBase Base{&DM};
+    Platform::TMemIniFile Ini;
+    std::unique_ptr<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder> Decoder;
+    std::unique_ptr<Svod::TPhoneSvodCollection> Svods;
+    std::unique_ptr<Korimo::Forms::PhoneDetail::TfrmPhoneDetail> Window;
+};
+
+} // namespace PhoneDetailKit
