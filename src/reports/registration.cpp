@@ -1,5 +1,6 @@
 #include "reports/registration.h"
 
+#include "reports/phonedetailregistration.h"
 #include "reports/svodreport.h"
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
@@ -18,6 +19,7 @@ void RegisterReportWindows() {
         return new SvodReport::TfrmSvodReport(Context, Owner);
     };
     TWindowTable::Register(std::move(svod));
+    PhoneDetail::RegisterPhoneDetailWindow();
 }
 
 } // namespace Korimo::Reports
