@@ -10,8 +10,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/xmldocument.h"
-#include "storage/customertables.h"
 #include "readers/mts/common.h"
+#include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 
 #include <array>

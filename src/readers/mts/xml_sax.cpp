@@ -9,8 +9,8 @@
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
-#include "storage/customertables.h"
 #include "readers/mts/common.h"
+#include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 
 #include <QRegularExpression>
