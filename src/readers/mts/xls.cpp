@@ -10,6 +10,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/xmldocument.h"
+#include "readers/mts/common.h"
 #include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 
@@ -76,18 +77,7 @@ TLoader::TLoader() {
 
 QString TLoader::ExtractText(const QString &text, const QString &StartMarker,
                              const QString &EndMarker) {
-    QString s = text;
-    if (!StartMarker.isEmpty()) {
-        const qsizetype p = s.indexOf(StartMarker);
-        if (p >= 0)
-            s.remove(0, p + StartMarker.size());
-    }
-    if (!EndMarker.isEmpty()) {
-        const qsizetype p = s.indexOf(EndMarker);
-        if (p >= 0)
-            s.truncate(p);
-    }
-    return CommonMethods::HtmlToStr(s, false).trimmed();
+    return Common::ExtractText(text, StartMarker, EndMarker);
 }
 
 QString TLoader::ParseCallDateTime(const QString &Date, const QString &Time) {
@@ -372,27 +362,9 @@ void TLoader::LoadBillSheet(const TXmlNode &Worksheet, Storage::TCustomerWriter 
 }
 
 void TLoader::ApplyDiscountCorrection(const QString &Discount) {
-    QString text = ExtractText(Discount, QString(), QStringLiteral("Скидка"));
-    text.replace(QStringLiteral(", "), QStringLiteral("\n"));
-    text.replace(QStringLiteral("-"), QStringLiteral("\n$"));
-    QStringList phones;
-    for (const QString &raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (!line.contains(QLatin1Char('$'))) {
-            phones.append(line.right(10));
-            continue;
-        }
-        QString amount = ExtractText(line, QStringLiteral("$"), QString()).trimmed();
-        amount.replace(QLatin1Char(','), QLatin1Char('.'));
-        Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
-        const double v = Rtl::StrToFloatDef(amount, CC::NOT_A_NUMBER);
-        if (v != CC::NOT_A_NUMBER) {
-            const Rtl::Currency discount = Rtl::Currency::FromDouble(-(v - v / CC::NDS_18_DIVIDER));
-            for (const QString &phone : phones)
-                LoadPlataRecord(phone, QString(), CC::SP_OTHER_PLATA, discount, 0);
-        }
-        phones.clear();
-    }
+    Common::ForEachDiscount(Discount, [this](const QString &phone, Rtl::Currency discount) {
+        LoadPlataRecord(phone, QString(), CC::SP_OTHER_PLATA, discount, 0);
+    });
 }
 
 } // namespace Korimo::Loaders::MTS::XLS

@@ -9,6 +9,7 @@
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/mts/common.h"
 #include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 
@@ -177,18 +178,7 @@ QString TLoader::AbonentToDirection(const QString &n) {
 
 QString TLoader::ExtractText(const QString &text, const QString &BeginMarker,
                              const QString &EndMarker) {
-    QString s = text;
-    if (!BeginMarker.isEmpty()) {
-        const qsizetype p = s.indexOf(BeginMarker);
-        if (p >= 0)
-            s.remove(0, p + BeginMarker.size());
-    }
-    if (!EndMarker.isEmpty()) {
-        const qsizetype p = s.indexOf(EndMarker);
-        if (p >= 0)
-            s.truncate(p);
-    }
-    return CommonMethods::HtmlToStr(s, false).trimmed();
+    return Common::ExtractText(text, BeginMarker, EndMarker);
 }
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -392,27 +382,9 @@ void TLoader::HandlePaymentsSection(int Kind) {
 }
 
 void TLoader::ApplyDiscountCorrection(const QString &m) {
-    QString text = ExtractText(m, QString(), QStringLiteral("Скидка"));
-    text.replace(QStringLiteral(", "), QStringLiteral("\n"));
-    text.replace(QStringLiteral("-"), QStringLiteral("\n$"));
-    QStringList phones;
-    for (const QString &raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (!line.contains(QLatin1Char('$'))) {
-            phones.append(line.right(10));
-            continue;
-        }
-        QString amount = ExtractText(line, QStringLiteral("$"), QString()).trimmed();
-        amount.replace(QLatin1Char(','), QLatin1Char('.'));
-        Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
-        const double v = Rtl::StrToFloatDef(amount, CC::NOT_A_NUMBER);
-        if (v != CC::NOT_A_NUMBER) {
-            const Rtl::Currency discount = Rtl::Currency::FromDouble(-(v - v / CC::NDS_18_DIVIDER));
-            for (const QString &phone : phones)
-                LoadPlataRecord(phone, CC::SP_OTHER_PLATA, CC::SP_OTHER_PLATA, discount, 0);
-        }
-        phones.clear();
-    }
+    Common::ForEachDiscount(m, [this](const QString &phone, Rtl::Currency discount) {
+        LoadPlataRecord(phone, CC::SP_OTHER_PLATA, CC::SP_OTHER_PLATA, discount, 0);
+    });
 }
 
 void TLoader::ReadBillNumberAndDate(const QString &FileName) {
