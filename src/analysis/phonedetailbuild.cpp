@@ -19,6 +19,7 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <optional>
@@ -381,6 +382,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         const int count = Input.RecordCount;
         int recNo = 0;
         qint64 touch = 0;
+        QElapsedTimer progressClock;
+        progressClock.start();
 
         while (!cur.Eof() && !(Input.Stop && *Input.Stop)) {
             ++recNo;
@@ -436,8 +439,11 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 sumEmployer += payEmployer;
             }
 
+            // Every record near both ends, in between at most every 50 ms.
             if (Input.Progress &&
-                (recNo < 1000 || count - recNo < 1000 || (count > 1000 && recNo % 100 == 0))) {
+                (recNo < 1000 || count - recNo < 1000 ||
+                 (count > 1000 && recNo % 100 == 0 && progressClock.hasExpired(50)))) {
+                progressClock.start();
                 const QString msg = dateText.size() >= 8 ? dateText.mid(6, 2) + QLatin1Char('.') +
                                                                dateText.mid(4, 2) +
                                                                QLatin1Char('.') + dateText.left(4)
