@@ -45,10 +45,6 @@ bool TFileBasedAssignedDocumentsModel::IsValidDocumentName(const QString &Docume
            !DocumentName.contains(QLatin1Char('\\')) && !HasControl(DocumentName);
 }
 
-QString TFileBasedAssignedDocumentsModel::DocumentsRoot(const QString &CurrentBaseDir) {
-    return CurrentBaseDir.isEmpty() ? Korimo::WorkDir : CurrentBaseDir;
-}
-
 TFileBasedAssignedDocumentsModel::TFileBasedAssignedDocumentsModel(const QString &BaseDir,
                                                                    const QString &ObjectDirName)
     : FBaseDir(BaseDir) {

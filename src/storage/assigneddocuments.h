@@ -70,9 +70,6 @@ public:
     // A document name is a plain file name: not empty, not "." or "..", no path separator
     // and no control character.
     static bool IsValidDocumentName(const QString &DocumentName);
-    // The folder of the documents: the base folder in local mode, WorkDir in server mode
-    // (where the base has no folder of its own).
-    static QString DocumentsRoot(const QString &CurrentBaseDir);
 
 private:
     QString CheckedPath(const QString &DocumentName) const;

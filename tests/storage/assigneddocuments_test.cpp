@@ -4,6 +4,7 @@
 #include "core/txexception.h"
 #include "platform/rtl/formatsettings.h"
 #include "storage/assigneddocuments.h"
+#include "storage/tbase.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -131,10 +132,11 @@ TEST_F(DocumentStore, ObjectAndDocumentNamesNeverLeaveTheBaseFolder) {
 TEST(DocumentStoreRoot, IsTheBaseFolderOrInServerModeTheWorkingFolder) {
     const QString saved = Korimo::WorkDir;
     Korimo::WorkDir = QStringLiteral("/work/here/");
-    EXPECT_EQ(TFileBasedAssignedDocumentsModel::DocumentsRoot(QStringLiteral("/base/")),
-              QStringLiteral("/base/"));
-    EXPECT_EQ(TFileBasedAssignedDocumentsModel::DocumentsRoot(QString()),
-              QStringLiteral("/work/here/"));
+    Korimo::Classes::TBase base;
+    base.SetCurrentBaseDir(QStringLiteral("/base/"));
+    EXPECT_EQ(base.PhoneDocumentsDir(), QStringLiteral("/base/Documents/Phones/"));
+    base.SetCurrentBaseDir(QString());
+    EXPECT_EQ(base.TabelNumDocumentsDir(), QStringLiteral("/work/here/Documents/TabelNums/"));
     Korimo::WorkDir = saved;
 }
 

@@ -842,14 +842,14 @@ void TfrmSotrudPhonesEditor::ShowEmployeeCard(const QString &PhoneNum) {
     // Documents of the phone and of the personnel number.
     const QString key10 = CommonMethods::PhoneNumTo10(PhoneNum);
     const QString tabNum = stTabelNum->text().trimmed();
-    const QString root = TFileBasedAssignedDocumentsModel::DocumentsRoot(
-        FContext.Base ? FContext.Base->CurrentBaseDir() : QString());
+    const Classes::TBase fallback;
+    const Classes::TBase &base = FContext.Base ? *FContext.Base : fallback;
     FPhoneDocuments.reset();
     FTabelNumDocuments.reset();
-    FPhoneDocuments = std::make_shared<TFileBasedAssignedDocumentsModel>(
-        root + QStringLiteral("Documents/Phones/"), key10);
-    FTabelNumDocuments = std::make_shared<TFileBasedAssignedDocumentsModel>(
-        root + QStringLiteral("Documents/TabelNums/"), tabNum);
+    FPhoneDocuments =
+        std::make_shared<TFileBasedAssignedDocumentsModel>(base.PhoneDocumentsDir(), key10);
+    FTabelNumDocuments =
+        std::make_shared<TFileBasedAssignedDocumentsModel>(base.TabelNumDocumentsDir(), tabNum);
     const int phoneDocs = int(FPhoneDocuments->DocumentsList().size());
     const int tabDocs = int(FTabelNumDocuments->DocumentsList().size());
     bnPhoneNumDocs->setText(Rtl::Format(QStringLiteral("Документы к телефону: %s"), {key10}));
