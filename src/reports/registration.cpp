@@ -5,9 +5,15 @@
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
 
+// The report windows' bitmaps (buttons, menu items, filter and check images).
+static void InitReportBitmaps() {
+    Q_INIT_RESOURCE(svodbitmaps);
+}
+
 namespace Korimo::Reports {
 
 void RegisterReportWindows() {
+    InitReportBitmaps();
     using namespace Korimo::Forms;
     TWindowKind svod;
     svod.Id = SvodReport::SvodReportWindowId();

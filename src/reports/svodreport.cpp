@@ -12,6 +12,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 #include "reports/svodgrids.h"
+#include "reports/svodnavigation.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodphonelists.h"
 #include "storage/tbase.h"
@@ -164,6 +165,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
                          : nullptr;
     });
     FormCreate();
+    Navigation = new TSvodNavigation(*this);
 }
 
 void TfrmSvodReport::FormCreate() {
@@ -319,19 +321,7 @@ void TfrmSvodReport::FillReportList() {
 }
 
 void TfrmSvodReport::lbReportListClick() {
-    QListWidgetItem *item = lbReportList->currentItem();
-    if (!item)
-        return;
-    auto *sheet = qobject_cast<QWidget *>(item->data(Qt::UserRole).value<QObject *>());
-    if (!sheet)
-        return;
-    const int t = PageControlTables->indexOf(sheet);
-    if (t >= 0) {
-        PageControlMain->setCurrentWidget(tsTable);
-        PageControlTables->setCurrentIndex(t);
-    } else {
-        PageControlMain->setCurrentWidget(sheet);
-    }
+    Navigation->lbReportListClick();
 }
 
 QString TfrmSvodReport::PhoneToSvodID(const QString &Phone) {

@@ -30,6 +30,7 @@ class TProgressForm;
 namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
+class TSvodNavigation;
 
 // The steps of the build that other parts of the window supply; an empty hook does nothing.
 struct TSvodReportHooks {
@@ -88,6 +89,8 @@ public:
     const QString &DateEnd() const { return FDateEnd; }
     bool AddNDS() const { return FAddNDS; }
     QDateTime CreateReportDateTime() const { return FCreateReportDateTime; }
+    const TSharedStringList &Departments() const { return FDepartments; }
+    const TSharedStringList &ByPhones() const { return FByPhones; }
 
     // Called after each phone of a build (tests stop the build here); the index counts from 0.
     std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
@@ -121,6 +124,8 @@ public:
         *ASG_ByOperAndReg, *ASG_ByServices_Summar, *ASG_ByServices_Phones, *ASG_ByServices_Phones2,
         *ASG_ByMonth, *ASG_WeekHour, *ASG_LIMITS, *ASG_DEPARTMENT, *ASG_CUSTOM;
     Platform::TAdvStringGrid *FActiveASG = nullptr;
+    // Tabs, report list, jumps, call-detail openings, menus, find and charts.
+    TSvodNavigation *Navigation = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,393 @@
+#include "reports/svodpresentation.h"
+
+#include "core/commonmethods.h"
+#include "forms/gridcells.h"
+#include "reports/svodreport.h"
+#include "reports/svodtotals.h"
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::Common::CommonMethods;
+using Classes::Common::GridCells;
+using Platform::TSortStyle;
+using TGrid = Platform::TAdvStringGrid;
+
+namespace {
+
+bool In(int c, int from, int to) {
+    return c >= from && c <= to;
+}
+
+QColor Directory(char type) {
+    return CommonMethods::PhoneSpravColor(QString(QLatin1Char(type)));
+}
+
+} // namespace
+
+QColor TSvodPresentation::SignColor(const QString &Text) {
+    const Rtl::Currency v = CommonMethods::MyStrToCurrDef(Text, Rtl::Currency());
+    if (v < Rtl::Currency())
+        return Red();
+    if (v == Rtl::Currency())
+        return Blue();
+    return Green();
+}
+
+void TSvodPresentation::CellColors(TSvodGridKind Kind, int Col, int Row, bool FixedRow,
+                                   int LastCaptionRow, const QString &Text,
+                                   TSvodCellColors &Colors) {
+    if (Row < 1)
+        return;
+    const QColor window = Colors.Background;
+    const QColor windowText = Colors.Font;
+    const auto set = [&](const QColor &bg, const QColor &font, bool bold = false) {
+        Colors.Background = bg;
+        Colors.Font = font;
+        Colors.Bold = bold;
+    };
+    if (Kind == TSvodGridKind::WeekHour && FixedRow) {
+        if (Row != LastCaptionRow)
+            return;
+        if (In(Col, 3, 9))
+            Colors.Font = CommonMethods::IsWorkWeekDay(Col - 2) ? Blue() : Red();
+        else if (In(Col, 10, 33))
+            Colors.Font = CommonMethods::IsWorkHour(Col - 10) ? Blue() : QColor(Qt::black);
+        else if (Col == 34 || Col == 36)
+            Colors.Font = Blue();
+        else if (Col == 35 || Col == 37)
+            Colors.Font = Red();
+        return;
+    }
+    if (FixedRow)
+        return;
+    switch (Kind) {
+    case TSvodGridKind::Prostoy:
+        if (Col == 10)
+            set(Pink(), Red());
+        else if (Col == 11)
+            set(Directory('S'), windowText);
+        else if (Col == 12)
+            set(Directory('P'), windowText);
+        else if (Col == 13)
+            set(Directory('K'), windowText);
+        else if (Col == 15 || Col == 17)
+            set(window, Orange());
+        else if (Col == 18)
+            set(LightYellow(), Blue());
+        else if (Col == 19)
+            set(LightYellow(), SignColor(Text), true);
+        else if (Col == 20 || Col == 21)
+            set(LightGreen(), windowText);
+        else
+            set(window, windowText);
+        break;
+    case TSvodGridKind::Polniy:
+        if (In(Col, 24, 27))
+            set(Directory('S'), windowText);
+        else if (In(Col, 28, 31))
+            set(Directory('P'), windowText);
+        else if (In(Col, 32, 35))
+            set(Directory('K'), windowText);
+        else if (Col == 44 || Col == 45)
+            set(Pink(), windowText);
+        else if (Col == 46)
+            set(Pink(), Red());
+        else if (Col == 50)
+            set(window, Orange());
+        else if (Col == 51)
+            set(LightYellow(), Blue());
+        else if (Col == 52)
+            set(LightYellow(), SignColor(Text), true);
+        else if (Col == 53 || Col == 54)
+            set(LightGreen(), windowText);
+        else
+            set(window, windowText);
+        break;
+    case TSvodGridKind::WeekHour:
+        if (In(Col, 3, 9) || Col == 34 || Col == 35)
+            Colors.Background = WeekdayYellow();
+        else if (In(Col, 10, 33) || Col == 36 || Col == 37)
+            Colors.Background = HourBlue();
+        break;
+    case TSvodGridKind::Limits:
+        if (In(Col, 8, 17)) {
+            if (Text.isEmpty())
+                set(Grey(), windowText);
+            else if (Text == QStringLiteral("Да"))
+                set(window, Green());
+            else if (Text == QStringLiteral("Нет"))
+                set(window, Red());
+            else
+                set(window, windowText);
+        } else if (Col == 20) {
+            set(window, Red());
+        } else {
+            set(window, windowText);
+        }
+        break;
+    case TSvodGridKind::Department:
+        set(Col == 7   ? Directory('S')
+            : Col == 8 ? Directory('P')
+            : Col == 9 ? Directory('K')
+                       : window,
+            Col == 11 || Col == 13 ? Red() : windowText);
+        break;
+    default:
+        break;
+    }
+}
+
+Qt::Alignment TSvodPresentation::Alignment(TSvodGridKind Kind, int Col, bool FixedRow,
+                                           Qt::Alignment Current) {
+    const Qt::Alignment vertical = Current & Qt::AlignVertical_Mask;
+    if (FixedRow) {
+        if (Kind == TSvodGridKind::Polniy || Kind == TSvodGridKind::Rouming)
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        return Qt::AlignHCenter | vertical;
+    }
+    bool right = false;
+    switch (Kind) {
+    case TSvodGridKind::Prostoy:
+        right = Col == 3 || Col > 5;
+        break;
+    case TSvodGridKind::Polniy:
+    case TSvodGridKind::Rouming:
+        right = Col == 3 || Col > 6;
+        break;
+    case TSvodGridKind::ShortNumbers:
+    case TSvodGridKind::ServicesPhones2:
+        right = Col > 4;
+        break;
+    case TSvodGridKind::OperAndReg:
+    case TSvodGridKind::ServicesSummar:
+    case TSvodGridKind::Department:
+        right = Col > 1;
+        break;
+    case TSvodGridKind::ServicesPhones:
+        right = Col > 3;
+        break;
+    case TSvodGridKind::ByMonth:
+    case TSvodGridKind::WeekHour:
+        right = Col > 2;
+        break;
+    case TSvodGridKind::Limits:
+        if (In(Col, 14, 17))
+            return Qt::AlignHCenter | vertical;
+        right = Col > 7;
+        break;
+    case TSvodGridKind::Custom:
+        break;
+    }
+    return right ? (Qt::AlignRight | vertical) : Current;
+}
+
+TSortStyle TSvodPresentation::SortStyle(TSvodGridKind Kind, int Col) {
+    using P = Platform::TSortStyle;
+    switch (Kind) {
+    case TSvodGridKind::Prostoy:
+        if (In(Col, 1, 5))
+            return P::ssAlphabetic;
+        if (Col == 0 || Col == 15)
+            return P::ssNumeric;
+        if (Col == 7)
+            return P::ssCustom;
+        if (Col == 6 || In(Col, 8, 12) || Col == 14 || In(Col, 16, 18) || Col == 20 || Col == 21)
+            return P::ssFinancial;
+        return P::ssAutomatic;
+    case TSvodGridKind::Polniy:
+        if (In(Col, 1, 6))
+            return P::ssAlphabetic;
+        if (Col == 9 || Col == 10 || (In(Col, 12, 38) && Col % 2 == 0))
+            return P::ssCustom;
+        if (Col == 0 || Col == 7 || Col == 8 || Col == 11 || (In(Col, 13, 39) && Col % 2 == 1) ||
+            In(Col, 40, 51) || Col == 53 || Col == 54)
+            return P::ssFinancial;
+        return P::ssAutomatic;
+    case TSvodGridKind::Rouming:
+        return Col > 6 ? P::ssFinancial : P::ssAutomatic;
+    case TSvodGridKind::ShortNumbers:
+        if (Col == 0 || Col == 5 || Col == 6)
+            return P::ssNumeric;
+        return Col == 7 ? P::ssFinancial : P::ssAutomatic;
+    case TSvodGridKind::OperAndReg:
+    case TSvodGridKind::ServicesSummar:
+        return Col > 1 ? P::ssFinancial : P::ssAutomatic;
+    case TSvodGridKind::ServicesPhones:
+        return Col > 3 ? P::ssFinancial : P::ssAutomatic;
+    case TSvodGridKind::ServicesPhones2:
+        if (Col == 0 || Col == 6)
+            return P::ssNumeric;
+        return Col == 5 || Col == 7 ? P::ssFinancial : P::ssAutomatic;
+    case TSvodGridKind::ByMonth:
+    case TSvodGridKind::WeekHour:
+        return Col == 2 ? P::ssAlphabetic : Col == 1 ? P::ssNumeric : P::ssFinancial;
+    case TSvodGridKind::Limits:
+        return Col <= 7 ? P::ssAlphabetic : P::ssNumeric;
+    case TSvodGridKind::Department:
+        if (Col == 1)
+            return P::ssAlphabetic;
+        if (Col == 0)
+            return P::ssNumeric;
+        if (Col == 4)
+            return P::ssCustom;
+        return Col >= 2 ? P::ssFinancial : P::ssAutomatic;
+    case TSvodGridKind::Custom:
+        break;
+    }
+    return P::ssAutomatic;
+}
+
+void TSvodPresentation::ApplySortStyles(TGrid &ASG, TSvodGridKind Kind) {
+    for (int c = 0; c < ASG.ColCount(); ++c) {
+        const TSortStyle style = SortStyle(Kind, c);
+        ASG.SetSortStyle(c, style);
+        if (style == Platform::ssCustom)
+            ASG.SetCustomCompare(c, &GridCells::TimeCustomCompare);
+    }
+}
+
+void TSvodPresentation::ShadeGroupRows(TGrid &ASG, int Col) {
+    const int first = TSvodTotals::FirstDataRow(ASG);
+    const int end = TSvodTotals::EndDataRow(ASG);
+    bool yellow = true;
+    for (int r = first; r < end; ++r) {
+        if (r > first && ASG.Cells(Col, r) != ASG.Cells(Col, r - 1))
+            yellow = !yellow;
+        ASG.SetRowColor(r, yellow ? GroupYellow() : QColor(Qt::white));
+    }
+}
+
+void TSvodPresentation::AfterSort(TGrid &ASG, int SortedCol) {
+    if ((SortedCol & 0x7FFFFFFF) == 1) {
+        ShadeGroupRows(ASG, 1);
+        return;
+    }
+    for (int r = TSvodTotals::FirstDataRow(ASG); r < TSvodTotals::EndDataRow(ASG); ++r)
+        ASG.SetRowColor(r, Qt::white);
+}
+
+void TSvodPresentation::TotalsCheckBoxClick(TGrid &ASG, int Col, int Row, bool State,
+                                            bool WriteTotal) {
+    if (Row < ASG.FixedRows() && Col == 0)
+        for (int r = TSvodTotals::FirstDataRow(ASG); r < TSvodTotals::EndDataRow(ASG); ++r)
+            if (ASG.HasCheckBox(0, r))
+                ASG.SetCheckBoxState(0, r, State);
+    TSvodTotals::FillGraphColumn(ASG, 0, 3, 4, true, WriteTotal);
+}
+
+void TSvodPresentation::EndColumnSize(TGrid &ASG) {
+    for (int r = 1; r < ASG.FixedRows(); ++r)
+        ASG.AutoSizeRow(r);
+}
+
+Types::TDrawCellMethod TSvodPresentation::GetDrawCellMethod(const TfrmSvodReport &Window) {
+    using M = Types::TDrawCellMethod;
+    if (Window.bnOnlyGraph->isChecked())
+        return M::dcmOnlyGraph;
+    if (Window.bnWideGraph->isChecked())
+        return M::dcmWideGraph;
+    if (Window.bnTightGraph->isChecked())
+        return M::dcmTightGraph;
+    return M::dcmOnlyDigits;
+}
+
+TSvodGridKind TSvodPresentation::KindOf(const TfrmSvodReport &W, const TGrid *ASG) {
+    const std::pair<const TGrid *, TSvodGridKind> kinds[] = {
+        {W.ASG_PROSTOY, TSvodGridKind::Prostoy},
+        {W.ASG_POLNIY, TSvodGridKind::Polniy},
+        {W.ASG_Rouming, TSvodGridKind::Rouming},
+        {W.ASG_ByPhonesAndShortNumbers, TSvodGridKind::ShortNumbers},
+        {W.ASG_ByOperAndReg, TSvodGridKind::OperAndReg},
+        {W.ASG_ByServices_Summar, TSvodGridKind::ServicesSummar},
+        {W.ASG_ByServices_Phones, TSvodGridKind::ServicesPhones},
+        {W.ASG_ByServices_Phones2, TSvodGridKind::ServicesPhones2},
+        {W.ASG_ByMonth, TSvodGridKind::ByMonth},
+        {W.ASG_WeekHour, TSvodGridKind::WeekHour},
+        {W.ASG_LIMITS, TSvodGridKind::Limits},
+        {W.ASG_DEPARTMENT, TSvodGridKind::Department}};
+    for (const auto &[g, k] : kinds)
+        if (g == ASG)
+            return k;
+    return TSvodGridKind::Custom;
+}
+
+void TSvodPresentation::Install(TfrmSvodReport &W) {
+    const QList<TGrid *> all = {W.ASG_PROSTOY,          W.ASG_POLNIY,
+                                W.ASG_Rouming,          W.ASG_ByPhonesAndShortNumbers,
+                                W.ASG_ByOperAndReg,     W.ASG_ByServices_Summar,
+                                W.ASG_ByServices_Phones, W.ASG_ByServices_Phones2,
+                                W.ASG_ByMonth,          W.ASG_WeekHour,
+                                W.ASG_LIMITS,           W.ASG_DEPARTMENT,
+                                W.ASG_CUSTOM};
+    TfrmSvodReport *window = &W;
+    for (TGrid *g : all) {
+        const TSvodGridKind kind = KindOf(W, g);
+        if (kind != TSvodGridKind::Rouming && kind != TSvodGridKind::ShortNumbers &&
+            kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
+            kind != TSvodGridKind::ServicesPhones && kind != TSvodGridKind::ServicesPhones2 &&
+            kind != TSvodGridKind::ByMonth && kind != TSvodGridKind::Custom)
+            g->OnGetCellColor = [g, kind](int col, int row, QColor &bg, QColor &font, bool &bold) {
+                TSvodCellColors c{bg, font, bold};
+                const bool fixed = row < g->FixedRows();
+                TSvodPresentation::CellColors(kind, col, row, fixed, g->FixedRows() - 1,
+                                              g->Cells(col, row), c);
+                bg = c.Background;
+                font = c.Font;
+                bold = c.Bold;
+            };
+        if (kind != TSvodGridKind::Custom)
+            g->OnGetAlignment = [g, kind](int col, int row, Qt::Alignment &align) {
+                align = TSvodPresentation::Alignment(kind, col, row < g->FixedRows(), align);
+            };
+        if (kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
+            kind != TSvodGridKind::Limits && kind != TSvodGridKind::Custom)
+            g->OnDrawCell = [g, window](QPainter &p, int col, int row, const QRect &rect,
+                                        const Platform::TGridDrawState &state) {
+                GridCells::DrawCellWithGraph(*g, p, col, row, rect, state,
+                                             TSvodPresentation::GetDrawCellMethod(*window));
+            };
+        // Fitted once the resize has ended.
+        auto pending = std::make_shared<bool>(false);
+        QObject::connect(g->horizontalHeader(), &QHeaderView::sectionResized, g, [g, pending] {
+            if (*pending)
+                return;
+            *pending = true;
+            QTimer::singleShot(0, g, [g, pending] {
+                *pending = false;
+                TSvodPresentation::EndColumnSize(*g);
+            });
+        });
+    }
+    // The operator and region keys are HTML; the grid shows their text.
+    W.ASG_ByOperAndReg->OnGetDisplText = [g = W.ASG_ByOperAndReg](int col, int row,
+                                                                 const QString &text) {
+        if (col == 1 && g->IsDataRow(row))
+            return CommonMethods::RemoveTags(text);
+        return text;
+    };
+    QObject::connect(W.ASG_ByOperAndReg, &TGrid::CheckBoxClick, W.ASG_ByOperAndReg,
+                     [g = W.ASG_ByOperAndReg](int col, int row, bool state) {
+                         TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, true);
+                     });
+    QObject::connect(W.ASG_ByServices_Summar, &TGrid::CheckBoxClick, W.ASG_ByServices_Summar,
+                     [g = W.ASG_ByServices_Summar](int col, int row, bool state) {
+                         TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, false);
+                     });
+    for (QToolButton *b : {W.bnOnlyDigits, W.bnOnlyGraph, W.bnWideGraph, W.bnTightGraph}) {
+        b->setToolTip(b == W.bnOnlyDigits  ? QStringLiteral("Показывать только значения")
+                      : b == W.bnOnlyGraph ? QStringLiteral("Показывать только графики")
+                      : b == W.bnWideGraph ? QStringLiteral("Показывать значения и широкие графики")
+                                           : QStringLiteral("Показывать значения и узкие графики"));
+        QObject::connect(b, &QToolButton::clicked, window, [window] {
+            if (window->FActiveASG)
+                window->FActiveASG->viewport()->update();
+        });
+    }
+}
+
+} // namespace Korimo::Forms::SvodReport

@@ -1,0 +1,292 @@
+// The totals tables, the per-phone lists and the chart series, from summaries made by hand.
+
+#include "analysis/phonesvodcollection.h"
+#include "forms/gridcells.h"
+#include "platform/chart/barchart.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/svodcharts.h"
+#include "reports/svodgrids.h"
+#include "reports/svodpresentation.h"
+#include "reports/svodtotals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Korimo::Classes::CalcPhoneSvod::TPhoneSvod;
+using Korimo::Classes::CalcPhoneSvod::TPhoneSvodCollection;
+using Korimo::Classes::CalcPhoneSvod::TSvodDayCost;
+using Korimo::Classes::Common::GridCells;
+using Korimo::Forms::SvodReport::TOTAL_ROW;
+using Korimo::Forms::SvodReport::TSvodCharts;
+using Korimo::Forms::SvodReport::TSvodPresentation;
+using Korimo::Forms::SvodReport::TSvodTotals;
+using Korimo::Types::TDoubleClass;
+using Korimo::Types::TNameCountCostClass;
+using Platform::TAdvStringGrid;
+using Rtl::Currency;
+
+Currency Rub(qint64 units) {
+    return Currency::FromUnits(units);
+}
+
+TPhoneSvod &AddSvod(TPhoneSvodCollection &svods, const QString &phone, const QString &name = {}) {
+    auto s = std::make_unique<TPhoneSvod>(phone);
+    s->PhoneNum = phone;
+    s->PhoneNumAsInReestr = phone;
+    s->SotrudName = name;
+    TPhoneSvod &ref = *s;
+    svods.Add(s);
+    return ref;
+}
+
+// Operator rows with the given costs: rows 2.. in the grid's order.
+TAdvStringGrid &OperTable(TAdvStringGrid &g, const QList<qint64> &costs) {
+    TPhoneSvod total(QStringLiteral("TOTAL"));
+    int n = 0;
+    for (qint64 c : costs)
+        total.OperAndReg.Add(QStringLiteral("Оператор %1").arg(++n),
+                             TNameCountCostClass{1, Rub(c), QString()});
+    TSvodTotals::PrepareOperAndRegGrid(g);
+    TSvodTotals::FillOperAndRegTable(g, TOTAL_ROW, total);
+    return g;
+}
+
+TEST(SvodTotals, OperatorBarsAreRelativeToTheLargest) {
+    struct TCase {
+        QList<qint64> Costs;
+        QStringList Bars; // after the sort by cost, descending
+    };
+    const TCase cases[] = {
+        {{40}, {QStringLiteral("100")}},
+        {{50, 100, 0}, {QStringLiteral("100"), QStringLiteral("51"), QStringLiteral("0")}},
+        {{1, 3}, {QStringLiteral("100"), QStringLiteral("34")}},
+    };
+    for (const TCase &c : cases) {
+        TAdvStringGrid g;
+        OperTable(g, c.Costs);
+        ASSERT_EQ(g.RowCount(), int(c.Costs.size()) + 3);
+        qint64 sum = 0;
+        for (int i = 0; i < c.Bars.size(); ++i) {
+            EXPECT_EQ(g.Cells(4, 2 + i), c.Bars[i]) << i;
+            EXPECT_EQ(g.Cells(0, 2 + i), QString::number(i + 1));
+            EXPECT_TRUE(g.GetCheckBoxState(0, 2 + i));
+            EXPECT_TRUE(g.HasProgress(4, 2 + i));
+            sum += c.Costs[i];
+        }
+        const int footer = g.RowCount() - 1;
+        EXPECT_EQ(g.Cells(1, footer), QStringLiteral("ИТОГО: "));
+        EXPECT_EQ(g.Cells(3, footer), GridCells::FloatToCell(Rub(sum)));
+    }
+    // Unchecking every row: all bars 0 and the footer empty.
+    TAdvStringGrid g;
+    OperTable(g, {10, 20});
+    for (int r = 2; r < 4; ++r)
+        g.SetCheckBoxState(0, r, false);
+    TSvodTotals::FillGraphColumn(g, 0, 3, 4, true, true);
+    EXPECT_EQ(g.Cells(4, 2), QStringLiteral("0"));
+    EXPECT_EQ(g.Cells(4, 3), QStringLiteral("0"));
+    EXPECT_EQ(g.Cells(3, 4), QString());
+    // Percent of the sum, the sum zero.
+    g.SetCheckBoxState(0, 2, true);
+    g.SetCells(3, 2, QString());
+    TSvodTotals::FillGraphColumn(g, 0, 3, 4, false, false);
+    EXPECT_EQ(g.Cells(4, 2), QStringLiteral("0"));
+}
+
+TEST(SvodTotals, ServicesAreSummedOverPhonesWithoutRegardToCase) {
+    TPhoneSvodCollection svods;
+    TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"));
+    a.Services.Add(QStringLiteral("ABON_PLATA"), TDoubleClass{Rub(100)});
+    a.Services.Add(QStringLiteral("Исходящий"), TDoubleClass{Rub(2)});
+    TPhoneSvod &b = AddSvod(svods, QStringLiteral("9160000002"));
+    b.Services.Add(QStringLiteral("ABON_PLATA"), TDoubleClass{Rub(50)});
+    b.Services.Add(QStringLiteral("ИСХОДЯЩИЙ"), TDoubleClass{Rub(3)});
+    // The total's entries are not counted.
+    AddSvod(svods, QStringLiteral("TOTAL"))
+        .Services.Add(QStringLiteral("ABON_PLATA"), TDoubleClass{Rub(1000)});
+    TAdvStringGrid g;
+    TSvodTotals::PrepareServicesSummaryGrid(g);
+    TSvodTotals::FillServicesSummaryTable(g, svods);
+    ASSERT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(g.Cells(1, 2), QStringLiteral("Абон.плата"));
+    EXPECT_EQ(g.Cells(2, 2), QStringLiteral("2"));
+    EXPECT_EQ(g.Cells(3, 2), GridCells::FloatToCell(Rub(150)));
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("Исходящий"));
+    EXPECT_EQ(g.Cells(3, 3), GridCells::FloatToCell(Rub(5)));
+    EXPECT_EQ(g.Cells(4, 3), QStringLiteral("4")); // 5 of 150: 3 plus 1
+    EXPECT_EQ(g.Cells(1, 4), QString());            // no footer total
+    EXPECT_EQ(g.Cells(3, 4), QString());
+}
+
+TEST(SvodTotals, PerPhoneListsOrderKeysAndBandThePhones) {
+    TPhoneSvodCollection svods;
+    TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"), QStringLiteral("Иванов"));
+    a.TabelNum = QStringLiteral("101");
+    for (int i = 0; i < 3; ++i)
+        a.Services.Add(QStringLiteral("Исходящий"), TDoubleClass{Rub(i)});
+    a.Services.Add(QStringLiteral("Входящий"), TDoubleClass{Rub(0)});
+    TPhoneSvod &b = AddSvod(svods, QStringLiteral("9160000002"));
+    b.ShortNumbers.Add(QStringLiteral("0611"), TDoubleClass{Rub(1)});
+    b.Services.Add(QStringLiteral("SMS"), TDoubleClass{Rub(1)});
+    AddSvod(svods, QStringLiteral("TOTAL"));
+
+    TAdvStringGrid g;
+    TSvodTotals::PrepareServicesByPhone2Grid(g, 2);
+    TSvodTotals::FillServicesByPhone2Table(g, svods);
+    ASSERT_EQ(g.RowCount(), 6); // two caption rows, three rows, the footer
+    const QStringList keys = {g.Cells(4, 2), g.Cells(4, 3), g.Cells(4, 4)};
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Входящий"), QStringLiteral("Исходящий"),
+                                 QStringLiteral("SMS")}));
+    EXPECT_EQ(g.Cells(0, 4), QStringLiteral("3"));
+    EXPECT_EQ(g.Cells(3, 3), QStringLiteral("101"));
+    EXPECT_EQ(g.Cells(5, 3), QStringLiteral("3"));
+    EXPECT_EQ(g.Cells(6, 3), QStringLiteral("2")); // one of the three cost nothing
+    EXPECT_EQ(g.Cells(7, 3), GridCells::FloatToCell(Rub(3)));
+    EXPECT_EQ(g.RowColor(2), TSvodPresentation::GroupYellow());
+    EXPECT_EQ(g.RowColor(3), TSvodPresentation::GroupYellow());
+    EXPECT_EQ(g.RowColor(4), QColor(Qt::white));
+
+    TAdvStringGrid s;
+    TSvodTotals::PrepareShortNumbersGrid(s, 2);
+    TSvodTotals::FillShortNumbersTable(s, svods);
+    ASSERT_EQ(s.RowCount(), 4);
+    EXPECT_EQ(s.Cells(1, 2), QStringLiteral("9160000002"));
+    EXPECT_EQ(s.Cells(4, 2), QStringLiteral("0611"));
+    EXPECT_EQ(s.Cells(4, 1), QStringLiteral("Короткий/сервисный номер"));
+}
+
+TEST(SvodTotals, DepartmentRollUpAndFooter) {
+    TPhoneSvodCollection svods, deps;
+    const struct {
+        const char *Phone, *Dep, *Begin, *End;
+        int Calls;
+        qint64 Money;
+    } phones[] = {{"1", "Продажи", "20260503", "20260510", 3, 10},
+                  {"2", "", "20260501", "20260502", 1, 5},
+                  {"3", "Продажи", "20260501", "20260520", 2, 7},
+                  {"4", "Бухгалтерия", "20260505", "20260505", 4, 1}};
+    for (const auto &p : phones) {
+        TPhoneSvod &s = AddSvod(svods, QString::fromLatin1(p.Phone));
+        s.Department = QString::fromUtf8(p.Dep);
+        s.DateBegin = QString::fromLatin1(p.Begin);
+        s.DateEnd = QString::fromLatin1(p.End);
+        s.TotalCallsCount = p.Calls;
+        s.Sotrud_Total_Money = Rub(p.Money);
+        s.TotalMoney_only_calls = Rub(p.Money);
+        s.abon_plata = Rub(1);
+    }
+    AddSvod(svods, QStringLiteral("TOTAL")).PhoneNum = QStringLiteral("TOTAL");
+    TAdvStringGrid g;
+    TSvodTotals::PrepareDepartmentGrid(g);
+    EXPECT_EQ(g.Cells(7, 1), QStringLiteral("Расход (по справочникам)"));
+    EXPECT_EQ(g.Cells(7, 2), QStringLiteral("На сотрудников"));
+    EXPECT_TRUE(g.HasCheckBox(0, 2));
+    TSvodTotals::FillDepartmentTable(g, svods, deps);
+
+    ASSERT_EQ(deps.Count(), 3);
+    EXPECT_EQ(deps.Items(0)->Department, QStringLiteral("Продажи"));
+    EXPECT_EQ(deps.Items(1)->Department, TSvodTotals::NoDepartment());
+    EXPECT_EQ(deps.Items(1)->SvodID(), QStringLiteral("Без подразделения"));
+    EXPECT_EQ(deps.Items(0)->SotrCount, 2);
+    EXPECT_EQ(deps.Items(0)->DateBegin, QStringLiteral("20260501"));
+    EXPECT_EQ(deps.Items(0)->DateEnd, QStringLiteral("20260520"));
+    ASSERT_EQ(g.RowCount(), 3 + 3 + 1);
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("Продажи"));
+    EXPECT_EQ(g.Cells(2, 3), QStringLiteral("2"));
+    EXPECT_EQ(g.Cells(3, 3), QStringLiteral("5"));
+    EXPECT_EQ(g.Cells(7, 3), GridCells::FloatToCell(Rub(17)));
+    EXPECT_EQ(g.Cells(13, 3), GridCells::FloatToCell(Rub(19)));
+    const int footer = 6;
+    EXPECT_EQ(g.Cells(0, footer), QStringLiteral("4"));
+    EXPECT_EQ(g.Cells(1, footer), QStringLiteral("ИТОГО:"));
+    EXPECT_EQ(g.Cells(2, footer), QStringLiteral("4"));
+    EXPECT_EQ(g.Cells(3, footer), QStringLiteral("10"));
+    EXPECT_EQ(g.Cells(7, footer), GridCells::FloatToCell(Rub(23)));
+    EXPECT_EQ(g.Cells(12, footer), GridCells::FloatToCell(Rub(4)));
+    EXPECT_EQ(g.Cells(13, footer), GridCells::FloatToCell(Rub(27)));
+    EXPECT_EQ(TSvodTotals::DepartmentToSvodID(QString()), QStringLiteral("Empty ID"));
+}
+
+// The simple report's phone rows for the chart: column 1 holds the phone.
+TAdvStringGrid &Prostoy(TAdvStringGrid &g, const QStringList &phones) {
+    g.SetColCount(3);
+    g.SetRowCount(3 + int(phones.size()) + 1);
+    g.SetFixedRows(3);
+    g.SetFixedFooters(1);
+    for (int i = 0; i < phones.size(); ++i)
+        g.SetCells(1, 3 + i, phones[i]);
+    return g;
+}
+
+TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
+    ASSERT_EQ(TSvodCharts::Measures().size(), 22);
+    const QStringList items = TSvodCharts::MeasureListItems();
+    EXPECT_EQ(items.size(), 22 + 6);
+    EXPECT_TRUE(items[4].isEmpty());
+    EXPECT_EQ(items.last(), QStringLiteral("Затраты (с абон): на организацию"));
+
+    TPhoneSvodCollection svods;
+    TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"), QStringLiteral(" Иванов "));
+    a.Total_Out_Sec = 90;
+    a.Total_Inp_Sec = 60;
+    a.TotalMoneyCalculated_with_abon_and_other = Currency::FromRaw(25000);
+    TPhoneSvod &b = AddSvod(svods, QStringLiteral("9160000002"));
+    b.Total_Out_Sec = 29;
+    AddSvod(svods, QStringLiteral("9160000003")).Total_Out_Sec = 0;
+    TAdvStringGrid g;
+    Prostoy(g, {QStringLiteral("9160000003"), QStringLiteral("+7 916 000-00-02"),
+                QStringLiteral("9160000001"), QStringLiteral("нет такого")});
+    Platform::TBarChart chart;
+    TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Минуты: всего"), g, svods, false, false);
+    ASSERT_EQ(chart.Count(), 3);
+    EXPECT_EQ(chart.Label(0), QStringLiteral("9160000003"));
+    EXPECT_EQ(chart.Label(1), QStringLiteral("9160000002")); // no name: the number
+    EXPECT_EQ(chart.Label(2), QStringLiteral("Иванов"));
+    EXPECT_EQ(chart.Value(1), 0.0); // 29 seconds round to no minute, but are not zero
+    EXPECT_EQ(chart.Value(2), 3.0); // 2.5 minutes, half away from zero
+    EXPECT_EQ(chart.Title(), QStringLiteral("Минуты: всего"));
+    EXPECT_EQ(chart.BarColor(0), chart.SeriesColor());
+
+    // Hide zero; a hidden row is left out; the long titles.
+    g.HideRow(4);
+    TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Затраты (с абон): всего"), g, svods,
+                                     true, true);
+    ASSERT_EQ(chart.Count(), 1);
+    EXPECT_EQ(chart.Label(0), QStringLiteral("9160000001"));
+    EXPECT_EQ(chart.Value(0), 3.0);
+    EXPECT_EQ(chart.Title(),
+              QStringLiteral("Затраты (с абон.платой и проч.расходами): всего"));
+    // A separator leaves the chart as it was; an unknown measure raises.
+    TSvodCharts::CreateChartByPhones(chart, QStringLiteral(" "), g, svods, true, false);
+    EXPECT_EQ(chart.Count(), 1);
+    EXPECT_THROW(TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Нечто"), g, svods, true,
+                                                  false),
+                 std::exception);
+}
+
+TEST(SvodCharts, DayChartColoursWeekdaysAndWeekend) {
+    const QList<TSvodDayCost> days = {{QStringLiteral("20260501"), Currency::FromRaw(12345)},
+                                      {QStringLiteral(""), Rub(99)},
+                                      {QStringLiteral("20260502"), Rub(7)},
+                                      {QStringLiteral("20260503"), Currency()},
+                                      {QStringLiteral("20260504"), Rub(1)}};
+    Platform::TBarChart chart;
+    TSvodCharts::FillChartByDays(chart, days, false);
+    ASSERT_EQ(chart.Count(), 4);
+    EXPECT_EQ(chart.Label(0), QStringLiteral("01-05-2026 (пт)"));
+    EXPECT_EQ(chart.Value(0), 1.2345);
+    EXPECT_EQ(chart.BarColor(0), QColor(0, 0, 255));
+    EXPECT_EQ(chart.Label(1), QStringLiteral("02-05-2026 (сб)"));
+    EXPECT_EQ(chart.BarColor(1), QColor(255, 0, 0));
+    EXPECT_EQ(chart.BarColor(2), QColor(255, 0, 0)); // Sunday
+    EXPECT_EQ(chart.BarColor(3), QColor(0, 0, 255));
+    EXPECT_EQ(chart.Title(), QStringLiteral("Расход всех телефонов по дням"));
+    TSvodCharts::FillChartByDays(chart, days, true);
+    EXPECT_EQ(chart.Count(), 3);
+    // Only undated rows: no bar.
+    TSvodCharts::FillChartByDays(chart, {{QString(), Rub(5)}}, false);
+    EXPECT_EQ(chart.Count(), 0);
+}
+
+} // namespace
