@@ -318,6 +318,10 @@ TEST_F(SvodReportTest, Screenshot) {
     w->resize(1280, 560);
     w->show();
     Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
+    // Values with wide in-cell bars.
+    w->bnWideGraph->click();
+    w->ASG_PROSTOY->AutoSizeColumns(45);
+    w->ASG_PROSTOY->SetCurrentCell(2, 4);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(path));
