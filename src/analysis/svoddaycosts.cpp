@@ -12,8 +12,8 @@ QList<TSvodDayCost> SvodCostsByDays(Platform::TADOConnection *Detail, const TBas
                                     const QString &DateBegin, const QString &DateEnd) {
     QVariantList values;
     const QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
-    const QString day = Platform::TSqlDialect::Left(Detail->Driver(), QStringLiteral("CallDateTime"),
-                                                    QStringLiteral("8"));
+    const QString day = Platform::TSqlDialect::Left(
+        Detail->Driver(), QStringLiteral("CallDateTime"), QStringLiteral("8"));
     Platform::TADOQuery q(Detail);
     q.SetSQL(QStringLiteral("select %1 as CallDate, sum(cost) as cost from %2 where %3 group by %1")
                  .arg(day, Base.OneOrManyDetailTablesForSelect(), where));

@@ -250,8 +250,10 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     connect(depDesc, &QAction::triggered, this, [this] { SortActive(true); });
     connect(depAsc, &QAction::triggered, this, [this] { SortActive(false); });
     for (QAction *a : nGoToReport->actions())
-        connect(a, &QAction::triggered, this, [this, a] { Guard(this, [&] { nGoToReportClick(a); }); });
-    connect(nD, &QAction::triggered, this, [this] { Guard(this, [&] { ShowDetailForCurrentRow(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, a] { Guard(this, [&] { nGoToReportClick(a); }); });
+    connect(nD, &QAction::triggered, this,
+            [this] { Guard(this, [&] { ShowDetailForCurrentRow(); }); });
     connect(nDepPhonesDetail, &QAction::triggered, this,
             [this] { Guard(this, [&] { ShowDepartmentDetail(); }); });
     connect(W.bnShowDetailByOnePhoneOrDep, &QPushButton::clicked, this, [this] {
@@ -272,7 +274,8 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     connect(edFindCustom, &QLineEdit::returnPressed, this, [this] { FindNext(edFindCustom); });
     connect(bnFindCustom, &QPushButton::clicked, this, [this] { FindNext(edFindCustom); });
 
-    connect(W.bnShowMarks, &QToolButton::toggled, ChartByPhones, &Platform::TBarChart::SetMarksVisible);
+    connect(W.bnShowMarks, &QToolButton::toggled, ChartByPhones,
+            &Platform::TBarChart::SetMarksVisible);
     connect(bnShowMarksByDays, &QToolButton::toggled, ChartByDays,
             &Platform::TBarChart::SetMarksVisible);
     connect(bnSaveGfaf, &QPushButton::clicked, this,
@@ -305,9 +308,9 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
         TSvodTotals::PrepareServicesByPhone2Grid(*w.ASG_ByServices_Phones2, 0);
         TSvodTotals::PrepareShortNumbersGrid(*w.ASG_ByPhonesAndShortNumbers, 0);
         TSvodTotals::PrepareDepartmentGrid(*w.ASG_DEPARTMENT);
-        for (TAdvStringGrid *g : {w.ASG_PROSTOY, w.ASG_POLNIY, w.ASG_Rouming,
-                                  w.ASG_ByServices_Phones, w.ASG_ByMonth, w.ASG_WeekHour,
-                                  w.ASG_LIMITS})
+        for (TAdvStringGrid *g :
+             {w.ASG_PROSTOY, w.ASG_POLNIY, w.ASG_Rouming, w.ASG_ByServices_Phones, w.ASG_ByMonth,
+              w.ASG_WeekHour, w.ASG_LIMITS})
             TSvodPresentation::ApplySortStyles(*g, TSvodPresentation::KindOf(w, g));
     };
     hooks.FillTotalsTables = [](TfrmSvodReport &w, const TPhoneSvod &Total) {
@@ -340,9 +343,8 @@ void TSvodNavigation::BindGrid(TAdvStringGrid *g) {
         if (g == W.FActiveASG)
             ActiveASG_RowChanging(g->Row());
     });
-    connect(g, &TAdvStringGrid::DblClickCell, this, [this, g](int col, int row) {
-        Guard(this, [&] { GridDblClick(g, col, row); });
-    });
+    connect(g, &TAdvStringGrid::DblClickCell, this,
+            [this, g](int col, int row) { Guard(this, [&] { GridDblClick(g, col, row); }); });
     connect(g, &TAdvStringGrid::RightClickCell, this, [this, g](int col, int row) {
         Guard(this, [&] {
             if (g == W.ASG_DEPARTMENT)
@@ -357,7 +359,8 @@ void TSvodNavigation::BindGrid(TAdvStringGrid *g) {
         connect(g, &TAdvStringGrid::ClickCell, this, [this](int col, int row) {
             if (col == 0 && row == 1) {
                 if (auto *del = W.findChild<QAction *>(QStringLiteral("nDelCheckedPhones")))
-                    if (auto *exp = W.findChild<QWidget *>(QStringLiteral("bnExportCheckedDetails")))
+                    if (auto *exp =
+                            W.findChild<QWidget *>(QStringLiteral("bnExportCheckedDetails")))
                         del->setEnabled(exp->isEnabled());
                 Popup(ppmCheckPhones);
             }
@@ -449,7 +452,8 @@ void TSvodNavigation::PageControlTablesChange() {
             grid = t.Grid;
     if (!grid)
         throw TxException(
-            QStringLiteral("Неопределенный тип сводного отчета. Теоретически, такого не может быть!!!"),
+            QStringLiteral(
+                "Неопределенный тип сводного отчета. Теоретически, такого не может быть!!!"),
             {QStringLiteral("{7C2E5B90-13A4-4D8F-B6E0-9A1F4C3D2E57}")});
     W.FActiveASG = grid;
     const bool filtered = grid->FilterActive();
@@ -468,10 +472,13 @@ void TSvodNavigation::PageControlTablesChange() {
     for (QAction *a : nGoToReport->actions())
         a->setIcon(gray);
     const QList<QPair<QWidget *, QAction *>> goTo = {
-        {W.tsPROSTOY, nGoToReportProstoy},           {W.tsPOLNIY, nGoToReportPolniy},
-        {W.tsByServices_Phones, nGoToReportServices}, {W.tsByServices_Phones2, nGoToReportServices2},
+        {W.tsPROSTOY, nGoToReportProstoy},
+        {W.tsPOLNIY, nGoToReportPolniy},
+        {W.tsByServices_Phones, nGoToReportServices},
+        {W.tsByServices_Phones2, nGoToReportServices2},
         {W.tsByPhonesAndShortNumbers, nGoToReportShortNumbers},
-        {W.tsByMonth, nGoToReportMonthes},           {W.tsWeekHour, nGoToReportWeekHour},
+        {W.tsByMonth, nGoToReportMonthes},
+        {W.tsWeekHour, nGoToReportWeekHour},
         {W.tsLimits, nGoToReportLimits}};
     for (const auto &[t, a] : goTo)
         if (t == tab)
@@ -487,8 +494,8 @@ void TSvodNavigation::PageControlTablesChange() {
     for (const char *name : {"nImpExpAP", "nImportAP", "nExportAP"})
         if (auto *a = W.findChild<QAction *>(QString::fromLatin1(name)))
             a->setVisible(full);
-    const bool detailButtons = tab != W.tsByServices_Phones && tab != W.tsByServices_Summar &&
-                               tab != W.tsByOperAndReg;
+    const bool detailButtons =
+        tab != W.tsByServices_Phones && tab != W.tsByServices_Summar && tab != W.tsByOperAndReg;
     W.bnShowDetailByOnePhoneOrDep->setVisible(detailButtons);
     W.bnShowDetailByAllPhonesOrChecked->setVisible(detailButtons);
     for (const char *name : {"bnExportCheckedDetails", "bnCheckedInSotrud"})
@@ -505,9 +512,9 @@ void TSvodNavigation::PageControlTablesChange() {
         const bool shown = tab != W.tsCUSTOM;
         if (shown)
             lblPhoneOrPodrazd->setText(QStringLiteral("Телефон:"));
-        for (QWidget *w : {static_cast<QWidget *>(lblPhoneOrPodrazd),
-                           static_cast<QWidget *>(W.lblPhoneNum), static_cast<QWidget *>(lblSotrud),
-                           static_cast<QWidget *>(W.lblAlias)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(lblPhoneOrPodrazd), static_cast<QWidget *>(W.lblPhoneNum),
+              static_cast<QWidget *>(lblSotrud), static_cast<QWidget *>(W.lblAlias)})
             w->setVisible(shown);
     }
     ActiveASG_RowChanging(grid->Row());
@@ -752,7 +759,8 @@ void TSvodNavigation::ActiveASG_RightClickCell(TAdvStringGrid *Grid, int Col, in
             nCopyMenu->addSeparator();
             continue;
         }
-        QAction *a = nCopyMenu->addAction(QString(t).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *a =
+            nCopyMenu->addAction(QString(t).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setData(t);
         connect(a, &QAction::triggered, this,
                 [a] { QGuiApplication::clipboard()->setText(a->data().toString()); });
@@ -771,7 +779,8 @@ void TSvodNavigation::ActiveASG_RightClickCell(TAdvStringGrid *Grid, int Col, in
         } else {
             nAddOrGoToSotrud->setData(1);
             nAddOrGoToSotrud->setIcon(QIcon(Bitmap(QStringLiteral("small_plus"))));
-            nAddOrGoToSotrud->setText(QStringLiteral("Добавить телефон %1 к сотрудникам").arg(phone));
+            nAddOrGoToSotrud->setText(
+                QStringLiteral("Добавить телефон %1 к сотрудникам").arg(phone));
         }
     }
     Popup(ppmReports);

@@ -37,9 +37,9 @@ class TfrmSvodReport;
 struct TSvodDetailRequest {
     QString Suffix; // the caption suffix of the new window
     QString Title;
-    bool Many = false;   // ShowDetailByManyPhones with Phones, else ShowDetailByOnePhone
-    QString Phone;       // one phone (or "TOTAL")
-    QStringList Phones;  // many phones
+    bool Many = false;  // ShowDetailByManyPhones with Phones, else ShowDetailByOnePhone
+    QString Phone;      // one phone (or "TOTAL")
+    QStringList Phones; // many phones
     QString DateBegin, DateEnd;
     bool AddNDS = false;
     Classes::CalcPhoneSvod::TPhoneSvod *Svod = nullptr;

@@ -317,12 +317,18 @@ TSvodGridKind TSvodPresentation::KindOf(const TfrmSvodReport &W, const TGrid *AS
 }
 
 void TSvodPresentation::Install(TfrmSvodReport &W) {
-    const QList<TGrid *> all = {W.ASG_PROSTOY,          W.ASG_POLNIY,
-                                W.ASG_Rouming,          W.ASG_ByPhonesAndShortNumbers,
-                                W.ASG_ByOperAndReg,     W.ASG_ByServices_Summar,
-                                W.ASG_ByServices_Phones, W.ASG_ByServices_Phones2,
-                                W.ASG_ByMonth,          W.ASG_WeekHour,
-                                W.ASG_LIMITS,           W.ASG_DEPARTMENT,
+    const QList<TGrid *> all = {W.ASG_PROSTOY,
+                                W.ASG_POLNIY,
+                                W.ASG_Rouming,
+                                W.ASG_ByPhonesAndShortNumbers,
+                                W.ASG_ByOperAndReg,
+                                W.ASG_ByServices_Summar,
+                                W.ASG_ByServices_Phones,
+                                W.ASG_ByServices_Phones2,
+                                W.ASG_ByMonth,
+                                W.ASG_WeekHour,
+                                W.ASG_LIMITS,
+                                W.ASG_DEPARTMENT,
                                 W.ASG_CUSTOM};
     TfrmSvodReport *window = &W;
     for (TGrid *g : all) {
@@ -365,7 +371,7 @@ void TSvodPresentation::Install(TfrmSvodReport &W) {
     }
     // The operator and region keys are HTML; the grid shows their text.
     W.ASG_ByOperAndReg->OnGetDisplText = [g = W.ASG_ByOperAndReg](int col, int row,
-                                                                 const QString &text) {
+                                                                  const QString &text) {
         if (col == 1 && g->IsDataRow(row))
             return CommonMethods::RemoveTags(text);
         return text;
@@ -379,7 +385,7 @@ void TSvodPresentation::Install(TfrmSvodReport &W) {
                          TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, false);
                      });
     for (QToolButton *b : {W.bnOnlyDigits, W.bnOnlyGraph, W.bnWideGraph, W.bnTightGraph}) {
-        b->setToolTip(b == W.bnOnlyDigits  ? QStringLiteral("Показывать только значения")
+        b->setToolTip(b == W.bnOnlyDigits ? QStringLiteral("Показывать только значения")
                       : b == W.bnOnlyGraph ? QStringLiteral("Показывать только графики")
                       : b == W.bnWideGraph ? QStringLiteral("Показывать значения и широкие графики")
                                            : QStringLiteral("Показывать значения и узкие графики"));

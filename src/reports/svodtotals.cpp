@@ -147,8 +147,8 @@ void WriteDepartment(TGrid &ASG, int row, int number, const TPhoneSvod &d) {
     GridCells::SetSecValue(ASG, 4, row, int(d.Total_Inp_Sec + d.Total_Out_Sec));
     GridCells::SetIntValue(ASG, 5, row, int(d.SMS_Inp_Count + d.SMS_Out_Count));
     GridCells::SetFloatValue(
-        ASG, 6, row, Currency::FromUnits(qint64((d.Internet_Inp_Bytes + d.Internet_Out_Bytes) / 1024)),
-        0);
+        ASG, 6, row,
+        Currency::FromUnits(qint64((d.Internet_Inp_Bytes + d.Internet_Out_Bytes) / 1024)), 0);
     const Currency money[] = {d.Sotrud_Total_Money,
                               d.Partner_Total_Money,
                               d.Known_Total_Money,
@@ -200,10 +200,13 @@ void TSvodTotals::PrepareShortNumbersGrid(TGrid &ASG, int N) {
 
 void TSvodTotals::PrepareDepartmentGrid(TGrid &ASG) {
     Guarded("PrepareDepartmentGrid", "{3F8C1D62-A7E5-4B09-8D4C-E2A6B1F07D95}", [&] {
-        QStringList upper = {QStringLiteral("NN"), QStringLiteral("Подразделение"),
+        QStringList upper = {QStringLiteral("NN"),
+                             QStringLiteral("Подразделение"),
                              QStringLiteral("Кол-во сотрудников"),
-                             QStringLiteral("Кол-во соединений"), QStringLiteral("Минут"),
-                             QStringLiteral("SMS"), QStringLiteral("Internet (Кб)")};
+                             QStringLiteral("Кол-во соединений"),
+                             QStringLiteral("Минут"),
+                             QStringLiteral("SMS"),
+                             QStringLiteral("Internet (Кб)")};
         QStringList lower = upper;
         const QString r = QStringLiteral("Расход (по справочникам)");
         const QString ri = QStringLiteral("Расход итоговый");
@@ -286,9 +289,9 @@ void TSvodTotals::FillServicesSummaryTable(TGrid &ASG, const TSvods &Svods) {
             const int row = int(j) + 2;
             ASG.AddProgress(4, row, QColor(0, 0, 255), Qt::white);
             ASG.AddCheckBox(0, row, true);
-            GridCells::SetStrValue(ASG, 1, row,
-                                   CommonMethods::ServicePrepToHumanServiceName(keys[j].Key,
-                                                                                keys[j].Key));
+            GridCells::SetStrValue(
+                ASG, 1, row,
+                CommonMethods::ServicePrepToHumanServiceName(keys[j].Key, keys[j].Key));
             GridCells::SetIntValue(ASG, 2, row, keys[j].Count);
             GridCells::SetFloatValue(ASG, 3, row, keys[j].Cost);
         }

@@ -39,9 +39,8 @@ TEST_P(SvodDaysTest, CostPerDayOverEveryPhoneOfThePeriod) {
     EXPECT_EQ(Days(all), (QStringList{"=100", "20260430=9", "20260501=2.3333", "20260502=1.25",
                                       "20260531=4"}));
     // The period holds the midnight of its first day and the last second of its last.
-    const auto may =
-        SvodCostsByDays(DM.ADOConnectionDetail, Base, QStringLiteral("20260501"),
-                        QStringLiteral("20260531"));
+    const auto may = SvodCostsByDays(DM.ADOConnectionDetail, Base, QStringLiteral("20260501"),
+                                     QStringLiteral("20260531"));
     EXPECT_EQ(Days(may), (QStringList{"20260501=2.3333", "20260502=1.25", "20260531=4"}));
 }
 
@@ -66,8 +65,9 @@ TEST_P(SvodDaysTest, DirectoryLookUpsOfTheCommands) {
     EXPECT_EQ(Korimo::Storage::ReestrPhoneNumCount(DM.ADOConnectionReestr,
                                                    QStringLiteral("+7 (916) 000-00-01")),
               1);
-    EXPECT_EQ(Korimo::Storage::ReestrPhoneNumCount(DM.ADOConnectionReestr, QString::fromLatin1(PhoneA)),
-              0);
+    EXPECT_EQ(
+        Korimo::Storage::ReestrPhoneNumCount(DM.ADOConnectionReestr, QString::fromLatin1(PhoneA)),
+        0);
 }
 
 } // namespace

@@ -172,9 +172,9 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
     EXPECT_EQ(w->bnShowDetailByOnePhoneOrDep->toolTip(),
               QStringLiteral("Детализация по телефону 9160000001 (Иванов И.И.)"));
     // With two details the fee buttons are disabled.
-    env.MakeDetail({{PhoneA, "20260501100000", "9031234567", 60, "O", "Исходящий", "CALL",
-                     "LOCAL", 1.0}},
-                   QStringLiteral("Второй"));
+    env.MakeDetail(
+        {{PhoneA, "20260501100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.0}},
+        QStringLiteral("Второй"));
     env.Base->SetConnectionString({QStringLiteral("Тест"), QStringLiteral("Второй")});
     Tab(w->tsPOLNIY);
     EXPECT_FALSE(imp->isEnabled());
@@ -240,7 +240,8 @@ TEST_F(SvodNavigationTest, AllOrListedPhones) {
     EXPECT_TRUE(opened[1].Many);
     EXPECT_EQ(opened[1].Title, QStringLiteral("По выбранным телефонам"));
     EXPECT_EQ(opened[1].Phones.size(), 2);
-    EXPECT_FALSE(opened[1].Phones.contains(w->ASG_PROSTOY->Cells(1, w->ASG_PROSTOY->FixedRows() + 1)));
+    EXPECT_FALSE(
+        opened[1].Phones.contains(w->ASG_PROSTOY->Cells(1, w->ASG_PROSTOY->FixedRows() + 1)));
     EXPECT_EQ(opened[1].Svod->PhoneNum, QStringLiteral("Выбранные телефоны"));
 }
 

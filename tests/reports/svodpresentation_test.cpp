@@ -130,14 +130,14 @@ TEST_F(SvodPresentationTest, AlignmentRules) {
         Qt::Alignment Want;
     };
     const TCase cases[] = {
-        {K::Prostoy, 3, right},       {K::Prostoy, 4, left},       {K::Prostoy, 5, left},
-        {K::Prostoy, 6, right},       {K::Polniy, 6, left},        {K::Polniy, 7, right},
-        {K::Rouming, 3, right},       {K::ShortNumbers, 4, left},  {K::ShortNumbers, 5, right},
-        {K::OperAndReg, 1, left},     {K::OperAndReg, 2, right},   {K::ServicesSummar, 3, right},
+        {K::Prostoy, 3, right},       {K::Prostoy, 4, left},         {K::Prostoy, 5, left},
+        {K::Prostoy, 6, right},       {K::Polniy, 6, left},          {K::Polniy, 7, right},
+        {K::Rouming, 3, right},       {K::ShortNumbers, 4, left},    {K::ShortNumbers, 5, right},
+        {K::OperAndReg, 1, left},     {K::OperAndReg, 2, right},     {K::ServicesSummar, 3, right},
         {K::ServicesPhones, 3, left}, {K::ServicesPhones, 4, right}, {K::ServicesPhones2, 5, right},
-        {K::ByMonth, 2, left},        {K::WeekHour, 3, right},     {K::Limits, 7, left},
-        {K::Limits, 8, right},        {K::Limits, 14, centre},     {K::Limits, 17, centre},
-        {K::Limits, 18, right},       {K::Department, 1, left},    {K::Department, 2, right},
+        {K::ByMonth, 2, left},        {K::WeekHour, 3, right},       {K::Limits, 7, left},
+        {K::Limits, 8, right},        {K::Limits, 14, centre},       {K::Limits, 17, centre},
+        {K::Limits, 18, right},       {K::Department, 1, left},      {K::Department, 2, right},
         {K::Custom, 5, left},
     };
     for (const TCase &c : cases)
@@ -157,19 +157,19 @@ TEST_F(SvodPresentationTest, SortStyleRules) {
         S Want;
     };
     const TCase cases[] = {
-        {K::Prostoy, 0, S::ssNumeric},          {K::Prostoy, 5, S::ssAlphabetic},
-        {K::Prostoy, 7, S::ssCustom},           {K::Prostoy, 13, S::ssAutomatic},
-        {K::Prostoy, 15, S::ssNumeric},         {K::Prostoy, 19, S::ssAutomatic},
-        {K::Prostoy, 21, S::ssFinancial},       {K::Polniy, 0, S::ssFinancial},
-        {K::Polniy, 10, S::ssCustom},           {K::Polniy, 12, S::ssCustom},
-        {K::Polniy, 13, S::ssFinancial},        {K::Polniy, 38, S::ssCustom},
-        {K::Polniy, 39, S::ssFinancial},        {K::Polniy, 52, S::ssAutomatic},
-        {K::Rouming, 7, S::ssFinancial},        {K::ShortNumbers, 6, S::ssNumeric},
-        {K::ShortNumbers, 7, S::ssFinancial},   {K::ServicesPhones2, 5, S::ssFinancial},
-        {K::ServicesPhones2, 6, S::ssNumeric},  {K::ByMonth, 0, S::ssFinancial},
-        {K::ByMonth, 2, S::ssAlphabetic},       {K::WeekHour, 1, S::ssNumeric},
-        {K::Limits, 7, S::ssAlphabetic},        {K::Limits, 8, S::ssNumeric},
-        {K::Department, 4, S::ssCustom},        {K::Department, 15, S::ssFinancial},
+        {K::Prostoy, 0, S::ssNumeric},         {K::Prostoy, 5, S::ssAlphabetic},
+        {K::Prostoy, 7, S::ssCustom},          {K::Prostoy, 13, S::ssAutomatic},
+        {K::Prostoy, 15, S::ssNumeric},        {K::Prostoy, 19, S::ssAutomatic},
+        {K::Prostoy, 21, S::ssFinancial},      {K::Polniy, 0, S::ssFinancial},
+        {K::Polniy, 10, S::ssCustom},          {K::Polniy, 12, S::ssCustom},
+        {K::Polniy, 13, S::ssFinancial},       {K::Polniy, 38, S::ssCustom},
+        {K::Polniy, 39, S::ssFinancial},       {K::Polniy, 52, S::ssAutomatic},
+        {K::Rouming, 7, S::ssFinancial},       {K::ShortNumbers, 6, S::ssNumeric},
+        {K::ShortNumbers, 7, S::ssFinancial},  {K::ServicesPhones2, 5, S::ssFinancial},
+        {K::ServicesPhones2, 6, S::ssNumeric}, {K::ByMonth, 0, S::ssFinancial},
+        {K::ByMonth, 2, S::ssAlphabetic},      {K::WeekHour, 1, S::ssNumeric},
+        {K::Limits, 7, S::ssAlphabetic},       {K::Limits, 8, S::ssNumeric},
+        {K::Department, 4, S::ssCustom},       {K::Department, 15, S::ssFinancial},
         {K::Custom, 3, S::ssAutomatic},
     };
     for (const TCase &c : cases)

@@ -115,7 +115,7 @@ TEST(SvodTotals, ServicesAreSummedOverPhonesWithoutRegardToCase) {
     EXPECT_EQ(g.Cells(1, 3), QStringLiteral("Исходящий"));
     EXPECT_EQ(g.Cells(3, 3), GridCells::FloatToCell(Rub(5)));
     EXPECT_EQ(g.Cells(4, 3), QStringLiteral("4")); // 5 of 150: 3 plus 1
-    EXPECT_EQ(g.Cells(1, 4), QString());            // no footer total
+    EXPECT_EQ(g.Cells(1, 4), QString());           // no footer total
     EXPECT_EQ(g.Cells(3, 4), QString());
 }
 
@@ -238,7 +238,8 @@ TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
     Prostoy(g, {QStringLiteral("9160000003"), QStringLiteral("+7 916 000-00-02"),
                 QStringLiteral("9160000001"), QStringLiteral("нет такого")});
     Platform::TBarChart chart;
-    TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Минуты: всего"), g, svods, false, false);
+    TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Минуты: всего"), g, svods, false,
+                                     false);
     ASSERT_EQ(chart.Count(), 3);
     EXPECT_EQ(chart.Label(0), QStringLiteral("9160000003"));
     EXPECT_EQ(chart.Label(1), QStringLiteral("9160000002")); // no name: the number
@@ -255,14 +256,13 @@ TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
     ASSERT_EQ(chart.Count(), 1);
     EXPECT_EQ(chart.Label(0), QStringLiteral("9160000001"));
     EXPECT_EQ(chart.Value(0), 3.0);
-    EXPECT_EQ(chart.Title(),
-              QStringLiteral("Затраты (с абон.платой и проч.расходами): всего"));
+    EXPECT_EQ(chart.Title(), QStringLiteral("Затраты (с абон.платой и проч.расходами): всего"));
     // A separator leaves the chart as it was; an unknown measure raises.
     TSvodCharts::CreateChartByPhones(chart, QStringLiteral(" "), g, svods, true, false);
     EXPECT_EQ(chart.Count(), 1);
-    EXPECT_THROW(TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Нечто"), g, svods, true,
-                                                  false),
-                 std::exception);
+    EXPECT_THROW(
+        TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Нечто"), g, svods, true, false),
+        std::exception);
 }
 
 TEST(SvodCharts, DayChartColoursWeekdaysAndWeekend) {
