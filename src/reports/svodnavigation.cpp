@@ -334,6 +334,8 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
             w.Navigation->ShowDetailForCurrentRow();
     };
     TSvodPresentation::Install(W);
+    // The first tab's commands and labels before any build.
+    Guard(this, [&] { PageControlTablesChange(); });
 }
 
 TSvodNavigation::~TSvodNavigation() = default;

@@ -142,7 +142,7 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
     Tab(w->tsPOLNIY);
     EXPECT_FALSE(imp->isHidden());
     EXPECT_TRUE(imp->isEnabled());
-    EXPECT_FALSE(nav->nImpExpAP->isVisible() == false);
+    EXPECT_TRUE(nav->nImpExpAP->isVisible());
     Tab(w->tsRouming);
     EXPECT_TRUE(imp->isHidden());
     EXPECT_FALSE(nav->nImpExpAP->isVisible());
