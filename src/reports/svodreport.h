@@ -30,6 +30,7 @@ class TProgressForm;
 namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
+class TSvodCustomReports;
 
 // The steps of the build that other parts of the window supply; an empty hook does nothing.
 struct TSvodReportHooks {
@@ -121,6 +122,8 @@ public:
         *ASG_ByOperAndReg, *ASG_ByServices_Summar, *ASG_ByServices_Phones, *ASG_ByServices_Phones2,
         *ASG_ByMonth, *ASG_WeekHour, *ASG_LIMITS, *ASG_DEPARTMENT, *ASG_CUSTOM;
     Platform::TAdvStringGrid *FActiveASG = nullptr;
+    // The custom reports of tsCUSTOM around ASG_CUSTOM.
+    TSvodCustomReports *CustomReportsPage = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
