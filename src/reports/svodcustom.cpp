@@ -520,7 +520,12 @@ bool TSvodCustomReports::ExecuteScript() {
     try {
         ShowCompilerMessages();
         PSScriptExecute();
-        if (FPSScript->execute()) {
+        std::optional<Storage::TCustomReportStatementGuard> guard;
+        if (FContext.DM)
+            guard.emplace(*FContext.DM->ADOConnectionReestr);
+        const bool ok = FPSScript->execute();
+        guard.reset();
+        if (ok) {
             lbCompilerErrors->addItem(QStringLiteral("Succesfully executed"));
             return true;
         }

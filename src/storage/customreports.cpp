@@ -3,11 +3,17 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include <sqlite3.h>
+
 namespace Korimo::Storage {
 
 namespace {
 
 const QString CursorPosName = QStringLiteral("CursorPos");
+
+int DenyAttach(void *, int action, const char *, const char *, const char *, const char *) {
+    return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+}
 
 } // namespace
 
@@ -88,6 +94,20 @@ TCustomReportScript SplitCustomReportText(const QString &ScriptText) {
     const int pos = last.mid(eq + 1).trimmed().toInt(&ok);
     s.CursorPos = ok && pos > 0 ? pos : 0;
     return s;
+}
+
+TCustomReportStatementGuard::TCustomReportStatementGuard(Platform::TADOConnection &Connection) {
+    if (Connection.Driver() != Platform::TDbDriver::SQLite)
+        return;
+    Connection.Prepare();
+    FHandle = Connection.SqliteHandle();
+    if (FHandle)
+        sqlite3_set_authorizer(FHandle, &DenyAttach, nullptr);
+}
+
+TCustomReportStatementGuard::~TCustomReportStatementGuard() {
+    if (FHandle)
+        sqlite3_set_authorizer(FHandle, nullptr, nullptr);
 }
 
 } // namespace Korimo::Storage

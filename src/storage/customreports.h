@@ -8,6 +8,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 namespace Platform {
 class TADOConnection;
 }
@@ -42,5 +44,20 @@ QString ComposeCustomReportText(const QStringList &Lines, int CursorPos);
 // program. Any other last line stays a program line (the caret then is 0), so a text stored by
 // other means keeps all its lines.
 TCustomReportScript SplitCustomReportText(const QString &ScriptText);
+
+// While it lives, statements on the connection can neither attach nor detach a database
+// (ATTACH, DETACH, VACUUM INTO): a report program reaches the chosen details through the FROM
+// expression and writes no other file. The connection's own attachments are applied first.
+// SQLite only; on a server it does nothing.
+class TCustomReportStatementGuard {
+public:
+    explicit TCustomReportStatementGuard(Platform::TADOConnection &Connection);
+    ~TCustomReportStatementGuard();
+    TCustomReportStatementGuard(const TCustomReportStatementGuard &) = delete;
+    TCustomReportStatementGuard &operator=(const TCustomReportStatementGuard &) = delete;
+
+private:
+    sqlite3 *FHandle = nullptr;
+};
 
 } // namespace Korimo::Storage

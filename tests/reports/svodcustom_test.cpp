@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,30 @@ end.)"));
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral(" 12 "));
 }
 
+TEST_F(SvodCustomTest, ProgramsWriteNoFilesThroughTheirStatements) {
+    env.MakeStandardDetail();
+    auto w = env.Window();
+    TSvodCustomReports &p = *w->CustomReportsPage;
+    const QString target = env.Tmp.path() + QStringLiteral("/written.sqlite");
+    NewReport(dialogs, p, QStringLiteral("Файл"), QString());
+    for (const QString &statement :
+         {QStringLiteral("attach database ''%1'' as x"), QStringLiteral("vacuum into ''%1''")}) {
+        p.ScriptEditor->SetText(QStringLiteral("begin\r\n  Query.SQL.Text := '%1';\r\n  "
+                                               "Query.Open;\r\nend.")
+                                    .arg(statement.arg(target)));
+        EXPECT_FALSE(p.ExecuteScript()) << statement.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+    }
+    // The statements of the program itself still reach the details, and the host's own
+    // statements attach again after the run.
+    p.ScriptEditor->SetText(QStringLiteral(
+        "begin Query.SQL.Text := 'select count(*) from <%DETAIL_TABLE%>'; Query.Open; end."));
+    EXPECT_TRUE(p.ExecuteScript());
+    Reestr().Execute(QStringLiteral("attach database ? as x"), {target});
+    Reestr().Execute(QStringLiteral("detach database x"));
+    EXPECT_TRUE(QFile::exists(target));
+}
+
 TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
     auto w = env.Window();
     TSvodCustomReports &p = *w->CustomReportsPage;
@@ -374,6 +400,44 @@ end.)"));
     dialogs.AnswerMessage(MsgResult::No);
     p.bnExportCustomClick();
     EXPECT_EQ(dialogs.Log().last().text, QStringLiteral("Файл существует. Заменить?"));
+}
+
+TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
+    auto w = env.Window();
+    TSvodCustomReports &p = *w->CustomReportsPage;
+    NewReport(dialogs, p, QStringLiteral("Клавиши"), QStringLiteral("begin\r\n  Grid.ColCount := 4;\r\nend."));
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool consumed;
+        const char *lastMessage;
+    } cases[] = {
+        {Qt::Key_F5, Qt::ControlModifier, true, "Succesfully compiled"},
+        {Qt::Key_F9, Qt::ControlModifier, true, "Succesfully compiled"},
+        {Qt::Key_F5, Qt::NoModifier, true, "Succesfully executed"},
+        {Qt::Key_Return, Qt::ControlModifier, true, "Succesfully executed"},
+        {Qt::Key_Return, Qt::NoModifier, false, ""},
+    };
+    for (const Case &c : cases) {
+        p.lbCompilerErrors->clear();
+        QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
+        EXPECT_EQ(p.ScriptKeyDown(&e), c.consumed) << c.key;
+        EXPECT_EQ(Messages(p).value(Messages(p).size() - 1), QLatin1String(c.lastMessage)) << c.key;
+    }
+    EXPECT_EQ(w->ASG_CUSTOM->ColCount(), 4);
+    // Ctrl+S stores the program.
+    p.ScriptEditor->SetText(QStringLiteral("begin\r\nend."));
+    QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(p.ScriptKeyDown(&save));
+    EXPECT_FALSE(p.ScriptEditor->Modified());
+    EXPECT_FALSE(p.bnScriptSave->isEnabled());
+    EXPECT_EQ(Stored(QStringLiteral("Клавиши")), QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
+
+    EXPECT_TRUE(p.gbScriptText->isHidden());
+    p.bnShowHideScriptText->click();
+    EXPECT_FALSE(p.gbScriptText->isHidden());
+    p.bnShowHideScriptText->click();
+    EXPECT_TRUE(p.gbScriptText->isHidden());
 }
 
 TEST(CustomReportSource, PlaceholderIsReplacedWithoutRegardToCaseAndMapsBack) {
