@@ -98,16 +98,15 @@ QString WithExtension(const QString &fileName, const QString &ext) {
 
 // ---- program text ----
 
-TCustomReportSource::TCustomReportSource(const QString &EditorText,
-                                         const QString &FromExpression) {
+TCustomReportSource::TCustomReportSource(const QString &EditorText, const QString &FromExpression) {
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = EditorText.indexOf(Placeholder, from, Qt::CaseInsensitive);
         if (at < 0)
             break;
         FCompiled += EditorText.mid(from, at - from);
-        FPieces.push_back({int(FCompiled.size()), int(at), int(FromExpression.size()),
-                           int(Placeholder.size())});
+        FPieces.push_back(
+            {int(FCompiled.size()), int(at), int(FromExpression.size()), int(Placeholder.size())});
         FCompiled += FromExpression;
         from = at + Placeholder.size();
     }
@@ -149,9 +148,8 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     bnShowHideScriptText = new QToolButton(this);
     bnShowHideScriptText->setText(QStringLiteral("Программа"));
     bnShowHideScriptText->setCheckable(true);
-    lblHomePage =
-        new QLabel(QStringLiteral("Подготовленные скрипты отчетов можно загрузить с этой страницы"),
-                   this);
+    lblHomePage = new QLabel(
+        QStringLiteral("Подготовленные скрипты отчетов можно загрузить с этой страницы"), this);
     lblHomePage->setWordWrap(true);
     lblHomePage->setCursor(Qt::PointingHandCursor);
     lblHomePage->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
@@ -170,7 +168,8 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     bnScriptSave = new QPushButton(QStringLiteral("Сохранить (CTRL-S)"), gbScriptText);
     bnScriptSaveAs =
         new QPushButton(QStringLiteral("Сохранить текст программы в файл"), gbScriptText);
-    bnScriptLoadFrom = new QPushButton(QStringLiteral("Загрузить программу из файла"), gbScriptText);
+    bnScriptLoadFrom =
+        new QPushButton(QStringLiteral("Загрузить программу из файла"), gbScriptText);
     bnScriptCompile =
         new QPushButton(QStringLiteral("Компилировать (CTRL-F5 или CTRL-F9)"), gbScriptText);
     bnScriptExecute =
@@ -436,9 +435,8 @@ void TSvodCustomReports::bnCustomReport_ChangeNameClick() {
     if (name == FCurrentCustomReportName)
         return;
     const QString old = FCurrentCustomReportName;
-    if (!RunNameStatement([&] {
-            Storage::RenameCustomReport(*FContext.DM->ADOConnectionReestr, old, name);
-        }))
+    if (!RunNameStatement(
+            [&] { Storage::RenameCustomReport(*FContext.DM->ADOConnectionReestr, old, name); }))
         return;
     FCurrentCustomReportName = name;
     item->setText(name);
@@ -477,6 +475,8 @@ void TSvodCustomReports::bnCustomReport_DeleteClick() {
 // ---- compiling and running ----
 
 bool TSvodCustomReports::CompileScript() {
+    if (FRunning)
+        return false;
     try {
         FSource = std::make_unique<TCustomReportSource>(
             ScriptEditor->Text(),
@@ -523,6 +523,11 @@ bool TSvodCustomReports::ExecuteScript() {
         std::optional<Storage::TCustomReportStatementGuard> guard;
         if (FContext.DM)
             guard.emplace(*FContext.DM->ADOConnectionReestr);
+        FRunning = true;
+        struct TRunning {
+            bool &Flag;
+            ~TRunning() { Flag = false; }
+        } running{FRunning};
         const bool ok = FPSScript->execute();
         guard.reset();
         if (ok) {
@@ -553,6 +558,8 @@ void TSvodCustomReports::CloseScriptQueries() {
 }
 
 void TSvodCustomReports::bnCustomReport_ExecuteClick() {
+    if (FRunning)
+        return;
     try {
         struct TCloseQueries {
             TSvodCustomReports *P;

@@ -130,6 +130,8 @@ private:
     std::unique_ptr<Platform::Pascal::Engine> FPSScript;
     std::array<std::unique_ptr<Classes::Plugins::TROADOQuery::TROADOQuery>, 6> FQueries;
     std::unique_ptr<TCustomReportSource> FSource;
+    // A program runs (it may process events): compiling and running wait for its end.
+    bool FRunning = false;
     // The program panel's height, kept while the panel is hidden.
     int FScriptEditorHeight = 200;
 };

@@ -106,8 +106,8 @@ void SIRegister_TROMyAdvStringGrid(Engine &CL) {
     c.method(QStringLiteral("Procedure AutoSizeColumns"), unbound("AutoSizeColumns"));
     c.method(QStringLiteral("Procedure Clear"), unbound("Clear"));
     for (const char *name : {"FixedFooters", "FixedRows", "FixedCols", "RowCount", "ColCount"})
-        c.property(QStringLiteral("property %1: integer;").arg(QLatin1String(name)),
-                   unbound(name), unbound(name));
+        c.property(QStringLiteral("property %1: integer;").arg(QLatin1String(name)), unbound(name),
+                   unbound(name));
     c.property(QStringLiteral("property Cells[ACol, ARow: integer]: string;"), unbound("Cells"),
                unbound("Cells"));
     c.property(QStringLiteral("property Ints[ACol, ARow: integer]: integer;"), unbound("Ints"),

@@ -15,9 +15,9 @@
 #include "testkit/dialoganswerer.h"
 
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -42,7 +42,8 @@ protected:
     Platform::TADOConnection &Reestr() { return *env.DM->ADOConnectionReestr; }
     QStringList Names() { return Korimo::Storage::CustomReportNames(Reestr()); }
     QString Stored(const QString &name) {
-        return Korimo::Storage::CustomReportScriptText(Reestr(), name).value_or(QStringLiteral("-"));
+        return Korimo::Storage::CustomReportScriptText(Reestr(), name)
+            .value_or(QStringLiteral("-"));
     }
     static QStringList ListItems(const TSvodCustomReports &p) {
         QStringList items;
@@ -94,7 +95,8 @@ TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
     // The new report is stored by the next new report (an unedited one as three lines).
     dialogs.AnswerInput(QStringLiteral("Отчет А"));
     p.bnCustomReport_CreateNewClick();
-    EXPECT_EQ(Stored(QStringLiteral("Отчет Б")), QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
+    EXPECT_EQ(Stored(QStringLiteral("Отчет Б")),
+              QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
     EXPECT_EQ(ListItems(p), (QStringList{QStringLiteral("Отчет Б"), QStringLiteral("Отчет А")}));
     EXPECT_EQ(p.lbScriptList->currentRow(), 1);
 
@@ -123,7 +125,8 @@ TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
     EXPECT_TRUE(Korimo::LastReestrBaseChanged.isValid());
     EXPECT_EQ(ListItems(p), (QStringList{QStringLiteral("Отчет Б"), QStringLiteral("Отчет В")}));
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Отчет Б"), QStringLiteral("Отчет В")}));
-    EXPECT_EQ(Stored(QStringLiteral("Отчет В")), QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
+    EXPECT_EQ(Stored(QStringLiteral("Отчет В")),
+              QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
 
     // Reloaded by a new window, in name order.
     p.ScriptEditor->SetText(QStringLiteral("begin\r\n  ShowMessage('Б');\r\nend."));
@@ -174,7 +177,8 @@ TEST_F(SvodCustomTest, AReportWithoutCursorLineKeepsItsLinesOverLoads) {
         EXPECT_EQ(p.ScriptEditor->CaretOffset(), 0);
     }
     // Stored back at destruction with its caret line.
-    EXPECT_EQ(Stored(QStringLiteral("Без курсора")), program + QStringLiteral("\r\nCursorPos=0\r\n"));
+    EXPECT_EQ(Stored(QStringLiteral("Без курсора")),
+              program + QStringLiteral("\r\nCursorPos=0\r\n"));
     {
         auto w = env.Window();
         TSvodCustomReports &p = *w->CustomReportsPage;
@@ -204,13 +208,15 @@ TEST_F(SvodCustomTest, ErrorsPutTheCaretAtTheirLine) {
     EXPECT_EQ(p.ScriptEditor->CaretPos().Column, 2);
 
     // A run-time error: the SQL error of the third line.
-    p.ScriptEditor->SetText(QStringLiteral("begin\r\n"
-                                           "  Query.SQL.Text := 'select NoSuchField from $Detail';\r\n"
-                                           "  Query.Open;\r\n"
-                                           "end."));
+    p.ScriptEditor->SetText(
+        QStringLiteral("begin\r\n"
+                       "  Query.SQL.Text := 'select NoSuchField from $Detail';\r\n"
+                       "  Query.Open;\r\n"
+                       "end."));
     EXPECT_FALSE(p.ExecuteScript());
     EXPECT_EQ(Messages(p).first(), QStringLiteral("Succesfully compiled"));
-    EXPECT_TRUE(Messages(p).last().contains(QStringLiteral(" at 3:"))) << Messages(p).last().toStdString();
+    EXPECT_TRUE(Messages(p).last().contains(QStringLiteral(" at 3:")))
+        << Messages(p).last().toStdString();
     EXPECT_EQ(p.ScriptEditor->CaretPos().Line, 2);
 }
 
@@ -248,10 +254,10 @@ end.)"));
     p.bnCustomReport_ExecuteClick();
     EXPECT_EQ(dialogs.MessageTexts().last(), w->windowTitle());
     EXPECT_EQ(Messages(p).last(), QStringLiteral("Succesfully executed"));
-    EXPECT_EQ(GridRows(*w->ASG_CUSTOM),
-              (QStringList{QStringLiteral("Телефон|Звонков|Сумма с НДС"), QStringLiteral("|1|0.30"),
-                           QStringLiteral("9160000001|1|2.50"),
-                           QStringLiteral("9160000002|2|4.90")}));
+    EXPECT_EQ(
+        GridRows(*w->ASG_CUSTOM),
+        (QStringList{QStringLiteral("Телефон|Звонков|Сумма с НДС"), QStringLiteral("|1|0.30"),
+                     QStringLiteral("9160000001|1|2.50"), QStringLiteral("9160000002|2|4.90")}));
     EXPECT_EQ(w->ASG_CUSTOM->FixedRows(), 1);
     // The queries are closed after the run and the modified program is stored.
     for (int i = 0; i < 6; ++i)
@@ -273,9 +279,9 @@ TEST_F(SvodCustomTest, GridClassLoadsQueriesAndReadsNumbers) {
 end.)"));
     ASSERT_TRUE(p.ExecuteScript());
     Platform::TAdvStringGrid &g = *w->ASG_CUSTOM;
-    EXPECT_EQ(GridRows(g), (QStringList{QStringLiteral("PhoneNum|Dur|Cost"),
-                                        QStringLiteral("9160000002|45|0.9"),
-                                        QStringLiteral("9160000002|300|4")}));
+    EXPECT_EQ(GridRows(g),
+              (QStringList{QStringLiteral("PhoneNum|Dur|Cost"), QStringLiteral("9160000002|45|0.9"),
+                           QStringLiteral("9160000002|300|4")}));
     EXPECT_EQ(g.FixedRows(), 1);
     EXPECT_EQ(g.FixedCols(), 0);
 
@@ -339,7 +345,8 @@ TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
     for (const Case &c : cases) {
         dialogs.AnswerSave(dir + QLatin1Char('/') + QLatin1String(c.chosen), c.filter);
         p.bnScriptSaveAsClick();
-        EXPECT_EQ(dialogs.Log().last().filter, QStringLiteral("*.txpas|*.txpas|*.pas|*.pas|*.*|*.*"));
+        EXPECT_EQ(dialogs.Log().last().filter,
+                  QStringLiteral("*.txpas|*.txpas|*.pas|*.pas|*.*|*.*"));
         EXPECT_TRUE(QFile::exists(dir + QLatin1Char('/') + QLatin1String(c.written))) << c.written;
     }
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/prog.txt")));
@@ -349,9 +356,9 @@ TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
     p.ScriptEditor->SetModified(false);
     dialogs.AnswerOpen({dir + QStringLiteral("/prog.txpas")});
     p.bnScriptLoadFromClick();
-    EXPECT_EQ(p.ScriptEditor->Lines(), (QStringList{QStringLiteral("begin"),
-                                                    QStringLiteral("  ShowMessage('Привет');"),
-                                                    QStringLiteral("end.")}));
+    EXPECT_EQ(p.ScriptEditor->Lines(),
+              (QStringList{QStringLiteral("begin"), QStringLiteral("  ShowMessage('Привет');"),
+                           QStringLiteral("end.")}));
     EXPECT_TRUE(p.ScriptEditor->Modified());
     // A file in the ANSI code page reads as well.
     QFile ansi(dir + QStringLiteral("/ansi.pas"));
@@ -391,10 +398,9 @@ end.)"));
     io.GridStartRow = 0;
     io.GridStartCol = 0;
     io.XLSImport(target);
-    EXPECT_EQ(GridRows(back), (QStringList{QStringLiteral("PhoneNum|N"),
-                                           QStringLiteral("9160000001|5"),
-                                           QStringLiteral("9160000002|3"),
-                                           QStringLiteral("9160000009|1")}));
+    EXPECT_EQ(GridRows(back),
+              (QStringList{QStringLiteral("PhoneNum|N"), QStringLiteral("9160000001|5"),
+                           QStringLiteral("9160000002|3"), QStringLiteral("9160000009|1")}));
     // Replacing asks first.
     dialogs.AnswerSave(target);
     dialogs.AnswerMessage(MsgResult::No);
@@ -405,7 +411,8 @@ end.)"));
 TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
     auto w = env.Window();
     TSvodCustomReports &p = *w->CustomReportsPage;
-    NewReport(dialogs, p, QStringLiteral("Клавиши"), QStringLiteral("begin\r\n  Grid.ColCount := 4;\r\nend."));
+    NewReport(dialogs, p, QStringLiteral("Клавиши"),
+              QStringLiteral("begin\r\n  Grid.ColCount := 4;\r\nend."));
     struct Case {
         int key;
         Qt::KeyboardModifiers mods;
@@ -431,7 +438,8 @@ TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
     EXPECT_TRUE(p.ScriptKeyDown(&save));
     EXPECT_FALSE(p.ScriptEditor->Modified());
     EXPECT_FALSE(p.bnScriptSave->isEnabled());
-    EXPECT_EQ(Stored(QStringLiteral("Клавиши")), QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
+    EXPECT_EQ(Stored(QStringLiteral("Клавиши")),
+              QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
 
     EXPECT_TRUE(p.gbScriptText->isHidden());
     p.bnShowHideScriptText->click();
@@ -440,13 +448,54 @@ TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
     EXPECT_TRUE(p.gbScriptText->isHidden());
 }
 
+// Names a new report "Окно" and answers the box a program shows by pressing the run and
+// compile commands again.
+class TReenteringDialogs : public Platform::IDialogHandler {
+public:
+    TReenteringDialogs() : FPrevious(Platform::Dialogs::SetHandler(this)) {}
+    ~TReenteringDialogs() override { Platform::Dialogs::SetHandler(FPrevious); }
+    TSvodCustomReports *Page = nullptr;
+    QStringList Seen;
+    Platform::MsgResult Message(const Platform::MessageRequest &request) override {
+        Seen << request.text;
+        Page->bnCustomReport_ExecuteClick();
+        Seen << (Page->CompileScript() ? QStringLiteral("compiled") : QStringLiteral("refused"));
+        return Platform::MsgResult::Ok;
+    }
+    std::optional<QString> Input(const Platform::InputRequest &) override {
+        return QStringLiteral("Окно");
+    }
+    QStringList OpenFiles(const Platform::FileRequest &) override { return {}; }
+    std::optional<QString> SaveFile(const Platform::FileRequest &) override { return {}; }
+    std::optional<QString> SelectFolder(const Platform::FolderRequest &) override { return {}; }
+
+private:
+    Platform::IDialogHandler *FPrevious;
+};
+
+TEST(SvodCustomReentry, ARunningProgramIsNeitherCompiledNorRunAgain) {
+    SvodReportKit::Env env;
+    TReenteringDialogs dialogs;
+    auto w = env.Window();
+    TSvodCustomReports &p = *w->CustomReportsPage;
+    dialogs.Page = &p;
+    p.bnCustomReport_CreateNewClick();
+    p.ScriptEditor->SetText(
+        QStringLiteral("begin\r\n  ShowMessage('a');\r\n  Grid.ColCount := 2;\r\nend."));
+    p.bnCustomReport_ExecuteClick();
+    EXPECT_EQ(dialogs.Seen, (QStringList{QStringLiteral("a"), QStringLiteral("refused")}));
+    EXPECT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
+              QStringLiteral("Succesfully executed"));
+    EXPECT_EQ(w->ASG_CUSTOM->ColCount(), 2);
+}
+
 TEST(CustomReportSource, PlaceholderIsReplacedWithoutRegardToCaseAndMapsBack) {
     const TCustomReportSource s(QStringLiteral("a <%detail_table%> b <%DETAIL_TABLE%>c"),
                                 QStringLiteral("(x)"));
     EXPECT_EQ(s.Compiled(), QStringLiteral("a (x) b (x)c"));
     EXPECT_EQ(s.EditorOffset(0), 0);
-    EXPECT_EQ(s.EditorOffset(3), 2);  // inside the first expression
-    EXPECT_EQ(s.EditorOffset(6), 19); // "b"
+    EXPECT_EQ(s.EditorOffset(3), 2);   // inside the first expression
+    EXPECT_EQ(s.EditorOffset(6), 19);  // "b"
     EXPECT_EQ(s.EditorOffset(11), 37); // "c"
 }
 

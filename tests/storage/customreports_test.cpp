@@ -51,7 +51,8 @@ TEST_P(CustomReportsTest, CreateRenameDeleteAndReload) {
     EXPECT_EQ(CustomReportScriptText(C, a), QString());
     EXPECT_EQ(CustomReportScriptText(C, QStringLiteral("нет такого")), std::nullopt);
 
-    const QString text = ComposeCustomReportText({QStringLiteral("begin"), QStringLiteral("end.")}, 7);
+    const QString text =
+        ComposeCustomReportText({QStringLiteral("begin"), QStringLiteral("end.")}, 7);
     EXPECT_EQ(text, QStringLiteral("begin\r\nend.\r\nCursorPos=7\r\n"));
     EXPECT_TRUE(SetCustomReportScriptText(C, a, text));
     EXPECT_FALSE(SetCustomReportScriptText(C, QStringLiteral("нет такого"), text));

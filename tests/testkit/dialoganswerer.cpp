@@ -161,7 +161,8 @@ std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &re
     e.fileName = request.fileName;
     const std::optional<Answer> answer = Take(Kind::SaveFile, e);
     if (answer && answer->text && request.selectedFilter)
-        *request.selectedFilter = answer->filterIndex > 0 ? answer->filterIndex : request.filterIndex;
+        *request.selectedFilter =
+            answer->filterIndex > 0 ? answer->filterIndex : request.filterIndex;
     return answer ? answer->text : std::nullopt;
 }
 

@@ -46,7 +46,8 @@ void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
 void ReportSelectedFilter(const QFileDialog &dialog, const FileRequest &request) {
     if (!request.selectedFilter)
         return;
-    const qsizetype index = Dialogs::ConvertFilter(request.filter).indexOf(dialog.selectedNameFilter());
+    const qsizetype index =
+        Dialogs::ConvertFilter(request.filter).indexOf(dialog.selectedNameFilter());
     *request.selectedFilter = index >= 0 ? int(index) + 1 : request.filterIndex;
 }
 
