@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
+#include "reports/svodcustom.h"
 #include "reports/svodgrids.h"
 #include "reports/svodnavigation.h"
 #include "storage/datbaseconnections.h"
@@ -164,6 +165,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
                          ? PageControlTables->currentWidget()->findChild<TAdvStringGrid *>()
                          : nullptr;
     });
+    CustomReportsPage = new TSvodCustomReports(*this, tsCUSTOM, ASG_CUSTOM);
     FormCreate();
     Navigation = new TSvodNavigation(*this);
 }

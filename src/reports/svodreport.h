@@ -31,6 +31,7 @@ namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
 class TSvodNavigation;
+class TSvodCustomReports;
 
 // The steps of the build that other parts of the window supply; an empty hook does nothing.
 struct TSvodReportHooks {
@@ -126,6 +127,8 @@ public:
     Platform::TAdvStringGrid *FActiveASG = nullptr;
     // Tabs, report list, jumps, call-detail openings, menus, find and charts.
     TSvodNavigation *Navigation = nullptr;
+    // The custom reports of tsCUSTOM around ASG_CUSTOM.
+    TSvodCustomReports *CustomReportsPage = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

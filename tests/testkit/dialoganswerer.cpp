@@ -52,10 +52,11 @@ void ScriptedDialogs::AnswerOpen(QStringList files) {
     FAnswers.append(a);
 }
 
-void ScriptedDialogs::AnswerSave(std::optional<QString> fileName) {
+void ScriptedDialogs::AnswerSave(std::optional<QString> fileName, int filterIndex) {
     Answer a;
     a.kind = Kind::SaveFile;
     a.text = std::move(fileName);
+    a.filterIndex = filterIndex;
     FAnswers.append(a);
 }
 
@@ -159,6 +160,9 @@ std::optional<QString> ScriptedDialogs::SaveFile(const Platform::FileRequest &re
     e.initialDir = request.initialDir;
     e.fileName = request.fileName;
     const std::optional<Answer> answer = Take(Kind::SaveFile, e);
+    if (answer && answer->text && request.selectedFilter)
+        *request.selectedFilter =
+            answer->filterIndex > 0 ? answer->filterIndex : request.filterIndex;
     return answer ? answer->text : std::nullopt;
 }
 

@@ -49,7 +49,8 @@ public:
     void AnswerInput(std::optional<QString> value);
     // Empty: cancelled.
     void AnswerOpen(QStringList files);
-    void AnswerSave(std::optional<QString> fileName);
+    // filterIndex: the 1-based filter chosen (0: the one the dialog proposed).
+    void AnswerSave(std::optional<QString> fileName, int filterIndex = 0);
     void AnswerFolder(std::optional<QString> folder);
 
     // Message boxes without a queued answer get this answer instead of failing.
@@ -73,6 +74,7 @@ private:
         Platform::MsgResult result = Platform::MsgResult::Cancel;
         std::optional<QString> text;
         QStringList files;
+        int filterIndex = 0;
     };
     std::optional<Answer> Take(Kind kind, const Entry &entry);
 

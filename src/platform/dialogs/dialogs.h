@@ -49,6 +49,8 @@ struct FileRequest {
     QString fileName;   // proposed name (may hold a folder)
     QString defaultExt; // appended to a saved name without extension ("txt", ".txt", "*.txt")
     bool multiSelect = false;
+    // When set, receives the 1-based filter chosen in the dialog (file dialogs).
+    int *selectedFilter = nullptr;
 };
 
 struct FolderRequest {

@@ -43,6 +43,14 @@ void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
         dialog.selectFile(request.fileName);
 }
 
+void ReportSelectedFilter(const QFileDialog &dialog, const FileRequest &request) {
+    if (!request.selectedFilter)
+        return;
+    const qsizetype index =
+        Dialogs::ConvertFilter(request.filter).indexOf(dialog.selectedNameFilter());
+    *request.selectedFilter = index >= 0 ? int(index) + 1 : request.filterIndex;
+}
+
 // Without a widget application (a console run) no window can show.
 bool CanShowWindows() {
     return qobject_cast<QApplication *>(QCoreApplication::instance());
@@ -153,6 +161,7 @@ QStringList WidgetDialogs::OpenFiles(const FileRequest &request) {
     SetupFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    ReportSelectedFilter(dialog, request);
     return dialog.selectedFiles();
 }
 
@@ -170,6 +179,7 @@ std::optional<QString> WidgetDialogs::SaveFile(const FileRequest &request) {
     SetupFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    ReportSelectedFilter(dialog, request);
     return dialog.selectedFiles().first();
 }
 

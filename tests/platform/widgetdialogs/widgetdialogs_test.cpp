@@ -145,6 +145,23 @@ TEST_F(WidgetDialogsTest, QtOpenDialogGetsFilterFolderAndMode) {
     EXPECT_EQ(mode, QFileDialog::ExistingFiles);
 }
 
+TEST_F(WidgetDialogsTest, QtSaveDialogReportsTheFilterChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->selectNameFilter(QStringLiteral("Pascal (*.pas)"));
+        dialog->selectFile(dir.filePath(QStringLiteral("prog.pas")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Platform::FileRequest request;
+    request.filter = QStringLiteral("Программа|*.txpas|Pascal|*.pas|Все|*.*");
+    request.initialDir = dir.path();
+    int filter = 0;
+    request.selectedFilter = &filter;
+    EXPECT_EQ(Dialogs::SaveFile(request), dir.filePath(QStringLiteral("prog.pas")));
+    EXPECT_EQ(filter, 2);
+}
+
 TEST_F(WidgetDialogsTest, QtSaveDialogLeavesTheOverwriteQuestionToTheCaller) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
