@@ -281,6 +281,7 @@ void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
             [this] { ppmFull_CopyAbonentToClipboardClick(true); });
     connect(ppmFull_ChangePhoneType, &QAction::triggered, this,
             [this] { ppmFull_ChangePhoneTypeClick(); });
+    connect(nHideZero, &QAction::triggered, this, [this] { SetHideZero(nHideZero->isChecked()); });
 
 }
 

@@ -227,9 +227,15 @@ void TfrmPhoneDetail::ShowSubDetail(int SubDetail, const TFilter &Filter) {
     TSubDetail &s = SubDetails[size_t(SubDetail)];
     Platform::TAdvStringGrid &grid = *s.Grid;
     auto showPanel = [&s](bool on) {
+        const bool wasHidden = s.Panel->isHidden();
         s.Panel->setVisible(on);
         if (s.Splitter && s.Splitter->handle(1))
             s.Splitter->handle(1)->setVisible(on);
+        // A panel opens at its remembered height.
+        if (on && wasHidden && s.Splitter) {
+            const int total = qMax(s.Splitter->height(), s.Height + 1);
+            s.Splitter->setSizes({total - s.Height, s.Height});
+        }
     };
     if (NeedRecordSL->isEmpty()) {
         grid.CopyLayoutFrom(*FCustomDetailASG);

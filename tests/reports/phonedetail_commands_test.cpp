@@ -10,7 +10,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -348,6 +350,21 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     w.FIsExportToExcel = false;
     // A date-time text stays whole.
     EXPECT_EQ(full.DisplayText(1, full.FixedRows()), QStringLiteral("10.05.2026 13:00:00"));
+}
+
+TEST_P(TPhoneDetailCommandsTest, EscapeClosesTheWindowOnceTheReportIsBuilt) {
+    MakeDetail(DrillCalls());
+    BuildSvods();
+    TfrmPhoneDetail &w = NewWindow();
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &escape);
+    EXPECT_TRUE(w.isVisible());
+    w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"), QString(),
+                           QString(), false, SvodOf(QStringLiteral("TOTAL")));
+    QCoreApplication::sendEvent(&w, &escape);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithAQuote) {
