@@ -604,15 +604,15 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
 }
 
 int TPhoneDetailBuild::SetAbonentDirectory(const QString &PhoneNum10, char Letter,
-                                            const QString &Alias) {
+                                           const QString &Alias) {
     const quint32 alias = TextId(Alias);
     QHash<quint32, bool> matches;
     int changed = 0;
     for (TDetailRow &r : FRows) {
         auto m = matches.constFind(r.Abonent);
         if (m == matches.constEnd())
-            m = matches.insert(r.Abonent, CommonMethods::PhoneNumTo10(FTexts[r.Abonent]) ==
-                                              PhoneNum10);
+            m = matches.insert(r.Abonent,
+                               CommonMethods::PhoneNumTo10(FTexts[r.Abonent]) == PhoneNum10);
         if (!*m)
             continue;
         r.Letter = Letter;

@@ -637,7 +637,7 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Ro
         return ShortDurationText(col, text);
     };
     Grid.OnDrawCell = [=, &Grid, &B, this](QPainter &p, int col, int row, const QRect &rect,
-                                       const Platform::TGridDrawState &) {
+                                           const Platform::TGridDrawState &) {
         if (!Grid.IsDataRow(row))
             return;
         const int i = indexOf(Grid.PhysRow(row));

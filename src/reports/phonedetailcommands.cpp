@@ -71,8 +71,8 @@ struct TRules {
 
 TRules ZoneRules(bool plainTotal) {
     TRules r;
-    r.Styles = {{0, Platform::ssNumeric}, {1, Platform::ssAlphabetic}, {2, Platform::ssFinancial},
-                {3, Platform::ssCustom},  {4, Platform::ssFinancial},  {5, Platform::ssFinancial},
+    r.Styles = {{0, Platform::ssNumeric},  {1, Platform::ssAlphabetic}, {2, Platform::ssFinancial},
+                {3, Platform::ssCustom},   {4, Platform::ssFinancial},  {5, Platform::ssFinancial},
                 {6, Platform::ssFinancial}};
     r.RightFrom = 2;
     r.RightTo = 6;
@@ -126,8 +126,10 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
                     {12, Platform::ssCustom}};
         r.Rest = Platform::ssFinancial;
         r.RightFrom = 6;
-        r.Bands = {{6, 8, QColor(234, 244, 255)},   {13, 15, QColor(234, 244, 255)},
-                   {9, 12, QColor(221, 255, 221)},  {16, 18, QColor(221, 255, 221)},
+        r.Bands = {{6, 8, QColor(234, 244, 255)},
+                   {13, 15, QColor(234, 244, 255)},
+                   {9, 12, QColor(221, 255, 221)},
+                   {16, 18, QColor(221, 255, 221)},
                    {19, 21, QColor(255, 255, 215)}};
         r.PlainTotal = true;
     } else if (&Grid == ASG_ByShortNumbers) {
@@ -137,7 +139,7 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
                     {3, Platform::ssFinancial}};
         r.RightFrom = 2;
     } else if (&Grid == ASG_ByOperator || &Grid == ASG_ByRegion || &Grid == ASG_ByOperAndReg) {
-        r.Styles = {{0, Platform::ssNumeric}, {1, Platform::ssAlphabetic},
+        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
                     {2, Platform::ssFinancial}, {3, Platform::ssCustom},
                     {4, Platform::ssFinancial}, {5, Platform::ssFinancial}};
         r.RightFrom = 2;
@@ -153,14 +155,18 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         r.RightFrom = 3;
         r.RightTo = 7;
     } else if (&Grid == ASG_ByDaysAndDirect) {
-        r.Styles = {{1, Platform::ssAlphabetic}, {6, Platform::ssCustom},
-                    {7, Platform::ssCustom},     {8, Platform::ssCustom},
+        r.Styles = {{1, Platform::ssAlphabetic},
+                    {6, Platform::ssCustom},
+                    {7, Platform::ssCustom},
+                    {8, Platform::ssCustom},
                     {9, Platform::ssCustom}};
         r.Rest = Platform::ssFinancial;
         r.Weekday = true;
         r.RightFrom = 2;
-        r.Bands = {{3, 5, QColor(234, 244, 255)},   {10, 12, QColor(234, 244, 255)},
-                   {6, 9, QColor(221, 255, 221)},   {13, 15, QColor(221, 255, 221)},
+        r.Bands = {{3, 5, QColor(234, 244, 255)},
+                   {10, 12, QColor(234, 244, 255)},
+                   {6, 9, QColor(221, 255, 221)},
+                   {13, 15, QColor(221, 255, 221)},
                    {16, 18, QColor(255, 255, 215)}};
         r.PlainTotal = true;
     } else if (&Grid == ASG_ByWeekDays) {
@@ -270,7 +276,8 @@ void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
     ppmFull_CopyAbonentToClipboard = PPM_FULL->addAction(QString());
     ppmFull_CopyAbonentToClipboard10 = PPM_FULL->addAction(QString());
     PPM_FULL->addSeparator();
-    ppmFull_ChangePhoneType = PPM_FULL->addAction(QStringLiteral("Изменить принадлежность телефона"));
+    ppmFull_ChangePhoneType =
+        PPM_FULL->addAction(QStringLiteral("Изменить принадлежность телефона"));
     connect(nSortDesc, &QAction::triggered, this, [this] { nSortDescClick(); });
     connect(nSortAsc, &QAction::triggered, this, [this] { nSortAscClick(); });
     connect(ppmFull_PhoneAbcdefInfo, &QAction::triggered, this,
@@ -282,7 +289,6 @@ void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
     connect(ppmFull_ChangePhoneType, &QAction::triggered, this,
             [this] { ppmFull_ChangePhoneTypeClick(); });
     connect(nHideZero, &QAction::triggered, this, [this] { SetHideZero(nHideZero->isChecked()); });
-
 }
 
 void TfrmPhoneDetail::WireGrids() {
@@ -365,9 +371,9 @@ void TfrmPhoneDetail::GridRightClick(Platform::TAdvStringGrid &Grid, int Col, in
         ppmFull_CopyAbonentToClipboard->setText(caption.arg(FCopyToClipboard));
         ppmFull_CopyAbonentToClipboard10->setText(caption.arg(FCopyToClipboard10));
         ppmFull_CopyAbonentToClipboard->setVisible(true);
-        ppmFull_CopyAbonentToClipboard10->setVisible(
-            !FCopyToClipboard10.isEmpty() && ppmFull_CopyAbonentToClipboard10->text() !=
-                                                 ppmFull_CopyAbonentToClipboard->text());
+        ppmFull_CopyAbonentToClipboard10->setVisible(!FCopyToClipboard10.isEmpty() &&
+                                                     ppmFull_CopyAbonentToClipboard10->text() !=
+                                                         ppmFull_CopyAbonentToClipboard->text());
         ppmFull_ChangePhoneType->setVisible(true);
         ppmFull_PhoneAbcdefInfo->setText(
             QStringLiteral("Информация по телефону %1").arg(FCopyToClipboard));
@@ -468,8 +474,8 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     for (TSubDetail &s : SubDetails)
         s.Grid->viewport()->update();
     ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonents, PhoneNum10, PhoneType, PhoneAlias, 1, 3, 2);
-    ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonentsAndDirect, PhoneNum10, PhoneType, PhoneAlias, 1,
-                                  3, 2);
+    ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonentsAndDirect, PhoneNum10, PhoneType, PhoneAlias, 1, 3,
+                                  2);
     // Later drill-downs classify by the directories as they are now.
     if (ADOReestr)
         Classes::CalcPhoneSvod::OpenSvodReestr(*ADOReestr, Korimo::CompareDigits);

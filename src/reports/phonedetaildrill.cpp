@@ -58,19 +58,17 @@ struct TDrill {
 
 // By the SubDetails index.
 const TDrill Drills[13] = {
-    {TKey::Compare, TTest::Abonent}, {TKey::Compare, TTest::Abonent},
-    {TKey::Same, TTest::Operator},   {TKey::Same, TTest::Region},
-    {TKey::Same, TTest::OperAndReg}, {TKey::Same, TTest::ZonePC},
-    {TKey::Same, TTest::ZoneVTK},    {TKey::Same, TTest::Service},
-    {TKey::Day, TTest::Day},         {TKey::Day, TTest::Day},
-    {TKey::WeekDay, TTest::WeekDay}, {TKey::Hour, TTest::Hour},
+    {TKey::Compare, TTest::Abonent}, {TKey::Compare, TTest::Abonent}, {TKey::Same, TTest::Operator},
+    {TKey::Same, TTest::Region},     {TKey::Same, TTest::OperAndReg}, {TKey::Same, TTest::ZonePC},
+    {TKey::Same, TTest::ZoneVTK},    {TKey::Same, TTest::Service},    {TKey::Day, TTest::Day},
+    {TKey::Day, TTest::Day},         {TKey::WeekDay, TTest::WeekDay}, {TKey::Hour, TTest::Hour},
     {TKey::Same, TTest::ShortNumber}};
 
 const char *const DrillGridNames[13] = {
-    "ASG_ByAbonDetail",       "ASG_ByAbonDirectDetail", "ASG_ByOperatorDetail",
-    "ASG_ByRegionDetail",     "ASG_ByOperAndRegDetail", "ASG_ByZonePCDetail",
-    "ASG_ByZoneVTKDetail",    "ASG_ByServiceDetail",    "ASG_ByDaysDetail",
-    "ASG_ByDaysDirectDetail", "ASG_ByWeekDaysDetail",   "ASG_ByHoursDetail",
+    "ASG_ByAbonDetail",        "ASG_ByAbonDirectDetail", "ASG_ByOperatorDetail",
+    "ASG_ByRegionDetail",      "ASG_ByOperAndRegDetail", "ASG_ByZonePCDetail",
+    "ASG_ByZoneVTKDetail",     "ASG_ByServiceDetail",    "ASG_ByDaysDetail",
+    "ASG_ByDaysDirectDetail",  "ASG_ByWeekDaysDetail",   "ASG_ByHoursDetail",
     "ASG_ByShortNumbersDetail"};
 
 const QString SubDetailsSection = QStringLiteral("Phone Detail: SubDetails");
@@ -163,8 +161,8 @@ TFilter MakeFilter(TTest Test, const QStringList &Keys, Currency NdsFactor) {
             const QString d = c.Text(s.Date);
             if (d.isEmpty())
                 return false;
-            return in(QString::number(
-                Rtl::DayOfTheWeek(CommonMethods::SQLDateTimeToDateTime(d.left(8) + QStringLiteral("010101")))));
+            return in(QString::number(Rtl::DayOfTheWeek(
+                CommonMethods::SQLDateTimeToDateTime(d.left(8) + QStringLiteral("010101")))));
         }
         case TTest::Hour:
             return in(c.Text(s.Date).mid(8, 2));
@@ -177,9 +175,11 @@ TFilter MakeFilter(TTest Test, const QStringList &Keys, Currency NdsFactor) {
 
 void TfrmPhoneDetail::CreateDrillDown() {
     const QList<Platform::TAdvStringGrid *> groups = {
-        ASG_ByAbonents,   ASG_ByAbonentsAndDirect, ASG_ByOperator, ASG_ByRegion, ASG_ByOperAndReg,
-        ASG_ByZonePC,     ASG_ByZoneVTK,           ASG_ByService,  ASG_ByDays,   ASG_ByDaysAndDirect,
-        ASG_ByWeekDays,   ASG_ByHours,             ASG_ByShortNumbers};
+        ASG_ByAbonents,      ASG_ByAbonentsAndDirect, ASG_ByOperator,
+        ASG_ByRegion,        ASG_ByOperAndReg,        ASG_ByZonePC,
+        ASG_ByZoneVTK,       ASG_ByService,           ASG_ByDays,
+        ASG_ByDaysAndDirect, ASG_ByWeekDays,          ASG_ByHours,
+        ASG_ByShortNumbers};
     for (int i = 0; i < 13; ++i) {
         TSubDetail &s = SubDetails[size_t(i)];
         s.Build = std::make_unique<TPhoneDetailBuild>();
@@ -198,9 +198,11 @@ void TfrmPhoneDetail::CreateDrillDown() {
 
 int TfrmPhoneDetail::SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const {
     const Platform::TAdvStringGrid *groups[13] = {
-        ASG_ByAbonents,   ASG_ByAbonentsAndDirect, ASG_ByOperator, ASG_ByRegion, ASG_ByOperAndReg,
-        ASG_ByZonePC,     ASG_ByZoneVTK,           ASG_ByService,  ASG_ByDays,   ASG_ByDaysAndDirect,
-        ASG_ByWeekDays,   ASG_ByHours,             ASG_ByShortNumbers};
+        ASG_ByAbonents,      ASG_ByAbonentsAndDirect, ASG_ByOperator,
+        ASG_ByRegion,        ASG_ByOperAndReg,        ASG_ByZonePC,
+        ASG_ByZoneVTK,       ASG_ByService,           ASG_ByDays,
+        ASG_ByDaysAndDirect, ASG_ByWeekDays,          ASG_ByHours,
+        ASG_ByShortNumbers};
     for (int i = 0; i < 13; ++i)
         if (groups[i] == GroupGrid)
             return i;
@@ -253,8 +255,8 @@ void TfrmPhoneDetail::ShowSubDetail(int SubDetail, const TFilter &Filter) {
 
         std::unique_ptr<Classes::Common::IProgress> progress;
         FStopCreateReport = false;
-        progress = ProgressFactory({QStringLiteral("Формирование детализации"),
-                                    QStringLiteral("-"), &FStopCreateReport,
+        progress = ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
+                                    &FStopCreateReport,
                                     QStringLiteral("Остановить формирование отчета?")});
         Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
         int count = 0;

@@ -39,11 +39,11 @@ namespace {
 // The measures of the chart and the column of the by-day-and-direction grid each reads.
 const QList<QPair<const char *, int>> &Measures() {
     static const QList<QPair<const char *, int>> m = {
-        {"Затраты всего", 18},   {"Затраты исх.", 16},    {"Затраты вх.", 17},   {"", -1},
-        {"Количество всего", 5}, {"Количество исх.", 3},  {"Количество вх.", 4}, {"", -1},
-        {"Минут всего", 9},      {"Минут исх.", 6},       {"Минут вх.", 8},      {"", -1},
-        {"Килобайт всего", 12},  {"Килобайт исх.", 10},   {"Килобайт вх.", 11},  {"", -1},
-        {"SMS всего", 15},       {"SMS исх.", 13},        {"SMS вх.", 14}};
+        {"Затраты всего", 18},   {"Затраты исх.", 16},   {"Затраты вх.", 17},   {"", -1},
+        {"Количество всего", 5}, {"Количество исх.", 3}, {"Количество вх.", 4}, {"", -1},
+        {"Минут всего", 9},      {"Минут исх.", 6},      {"Минут вх.", 8},      {"", -1},
+        {"Килобайт всего", 12},  {"Килобайт исх.", 10},  {"Килобайт вх.", 11},  {"", -1},
+        {"SMS всего", 15},       {"SMS исх.", 13},       {"SMS вх.", 14}};
     return m;
 }
 
@@ -78,7 +78,8 @@ void TfrmPhoneDetail::CreateView(QVBoxLayout &GraphLayout) {
     bnWideGraph->setToolTip(QStringLiteral("Показывать значения и широкие графики"));
     bnTightGraph->setToolTip(QStringLiteral("Показывать значения и узкие графики"));
 
-    connect(PageControlMain, &QTabWidget::currentChanged, this, [this] { PageControlMainChange(); });
+    connect(PageControlMain, &QTabWidget::currentChanged, this,
+            [this] { PageControlMainChange(); });
     connect(lbGraphics, &QListWidget::currentRowChanged, this, [this] { lbGraphicsChange(); });
     connect(bnShowMarks, &QToolButton::clicked, this, [this] { bnShowMarksClick(); });
     connect(bnSaveGfaf, &QToolButton::clicked, this, [this] { bnSaveGfafClick(); });
@@ -157,12 +158,21 @@ void TfrmPhoneDetail::SetHideZero(bool Value) {
         nHideZero->setChecked(Value);
         bnHideZero->setChecked(Value);
         lblZerroHided->setVisible(Value);
-        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {
-            {ASG_FULL, 14},           {ASG_FULL_ALL, 16},       {ASG_ByAbonents, 10},
-            {ASG_ByAbonentsAndDirect, 21}, {ASG_ByShortNumbers, 3}, {ASG_ByOperator, 5},
-            {ASG_ByRegion, 5},        {ASG_ByOperAndReg, 5},    {ASG_ByZonePC, 6},
-            {ASG_ByZoneVTK, 6},       {ASG_ByService, 6},       {ASG_ByDays, 7},
-            {ASG_ByDaysAndDirect, 18}, {ASG_ByWeekDays, 6},     {ASG_ByHours, 6}};
+        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {{ASG_FULL, 14},
+                                                                     {ASG_FULL_ALL, 16},
+                                                                     {ASG_ByAbonents, 10},
+                                                                     {ASG_ByAbonentsAndDirect, 21},
+                                                                     {ASG_ByShortNumbers, 3},
+                                                                     {ASG_ByOperator, 5},
+                                                                     {ASG_ByRegion, 5},
+                                                                     {ASG_ByOperAndReg, 5},
+                                                                     {ASG_ByZonePC, 6},
+                                                                     {ASG_ByZoneVTK, 6},
+                                                                     {ASG_ByService, 6},
+                                                                     {ASG_ByDays, 7},
+                                                                     {ASG_ByDaysAndDirect, 18},
+                                                                     {ASG_ByWeekDays, 6},
+                                                                     {ASG_ByHours, 6}};
         for (const auto &[grid, col] : grids)
             SetGridZeroFilter(*grid, col, condition);
         FillByDayChart();
@@ -308,7 +318,8 @@ void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {
         FWarningMessageForm = nullptr;
         delete old;
     }
-    FWarningMessageForm = new Dialogs::WarningBaseIsChanged::TWarningMessage(this, &FWarningMessageForm);
+    FWarningMessageForm =
+        new Dialogs::WarningBaseIsChanged::TWarningMessage(this, &FWarningMessageForm);
     FWarningMessageForm->ShowMessage(
         QStringLiteral("Предупреждение"),
         QStringLiteral("\r\nПроизошли изменения в базе данных.\r\nДетализация, возможно, стала "

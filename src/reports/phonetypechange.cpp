@@ -83,8 +83,8 @@ void TfrmPhoneTypeChange::cbAddToSpravClick() {
                                                        lblAlias, edAlias})
         w->setEnabled(on);
     QPalette p = edAlias->palette();
-    p.setColor(QPalette::Base, on ? palette().color(QPalette::Base)
-                                  : palette().color(QPalette::Button));
+    p.setColor(QPalette::Base,
+               on ? palette().color(QPalette::Base) : palette().color(QPalette::Button));
     edAlias->setPalette(p);
 }
 
@@ -92,13 +92,12 @@ void TfrmPhoneTypeChange::RadioClick() {
     cbCustom->setEnabled(rbCustom->isChecked());
 }
 
-bool TfrmPhoneTypeChange::Query(const QString &PhoneNum, QString &PhoneType,
-                                QString &PhoneAlias) {
+bool TfrmPhoneTypeChange::Query(const QString &PhoneNum, QString &PhoneType, QString &PhoneAlias) {
     lblPhoneNum->setText(PhoneNum);
     cbCustom->clear();
     for (int i = 1; i <= 7; ++i)
-        cbCustom->addItem(QStringLiteral("%1. %2").arg(i).arg(
-            CommonMethods::PhoneSpravName(QString::number(i))));
+        cbCustom->addItem(
+            QStringLiteral("%1. %2").arg(i).arg(CommonMethods::PhoneSpravName(QString::number(i))));
     cbCustom->setCurrentIndex(0);
     cbCustom->setEnabled(false);
 

@@ -77,9 +77,8 @@ void TWarningMessage::ShowMessage(const QString &msgCaption, const QString &msgT
     if (reference && FOwnerForm) {
         const QPoint centre(reference->width() / 2 - width() / 2,
                             reference->height() / 2 - height() / 2);
-        move(reference == FOwnerForm
-                 ? centre
-                 : FOwnerForm->mapFromGlobal(reference->mapToGlobal(centre)));
+        move(reference == FOwnerForm ? centre
+                                     : FOwnerForm->mapFromGlobal(reference->mapToGlobal(centre)));
     }
     show();
 }

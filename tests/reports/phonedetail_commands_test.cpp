@@ -174,8 +174,7 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     EXPECT_EQ(Counterparts(*w.SubDetails[5].Grid), (QStringList{Partner, NumTwo}));
     Platform::TAdvStringGrid &oper = *w.ASG_ByOperator;
     Check(w, oper, oper.FixedRows(), true);
-    EXPECT_EQ(Counterparts(*w.SubDetails[2].Grid).size(),
-              oper.Cells(2, oper.FixedRows()).toInt());
+    EXPECT_EQ(Counterparts(*w.SubDetails[2].Grid).size(), oper.Cells(2, oper.FixedRows()).toInt());
 }
 
 TEST_P(TPhoneDetailCommandsTest, OnePhoneDrillDownSplitsOnlyItsCalls) {
@@ -268,9 +267,10 @@ TEST_P(TPhoneDetailCommandsTest, TheNoticeShowsOnceAfterAnInsertAndNotAfterADele
     auto *notice = w.FWarningMessageForm;
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->Caption(), QStringLiteral("Предупреждение"));
-    EXPECT_EQ(notice->lblMessage->text(),
-              QStringLiteral(
-                  "\nПроизошли изменения в базе данных.\nДетализация, возможно, стала НЕ актуальной!\n"));
+    EXPECT_EQ(
+        notice->lblMessage->text(),
+        QStringLiteral(
+            "\nПроизошли изменения в базе данных.\nДетализация, возможно, стала НЕ актуальной!\n"));
     EXPECT_EQ(notice->parentWidget(), &w);
     EXPECT_FALSE(w.TimerViewChangesInReestr->isActive());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
