@@ -517,4 +517,27 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
     EXPECT_EQ(abon.Cells(3, a), QString());
 }
 
+TEST_P(TPhoneDetailCommandsTest, ANumberWrittenWithSeparatorsIsFoundByItsCleanedKey) {
+    TfrmPhoneDetail &w = OpenOne(
+        {{PhoneA, "20260504100000", "+7 916 000-00-03", 30, "O", "Исходящий", "CALL", "Зона 1", 1}},
+        PhoneA);
+    Platform::TAdvStringGrid &full = *w.ASG_FULL;
+    w.GridRightClick(full, 4, full.FixedRows());
+    w.PPM_FULL->hide();
+    ASSERT_EQ(w.FCopyToClipboard, QStringLiteral("+7 916 000-00-03"));
+    TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
+        d.cbAddToSprav->click();
+        d.rbSotrud->click();
+        d.edAlias->setText(QStringLiteral("Сидоров"));
+        return int(QDialog::Accepted);
+    });
+    w.ppmFull_ChangePhoneType->trigger();
+    EXPECT_EQ(Korimo::Storage::TPhoneTypeStore(DM.ADOConnectionReestr)
+                  .Find(QStringLiteral("9160000003"))
+                  ->Alias,
+              QStringLiteral("Сидоров"));
+    EXPECT_EQ(full.Cells(5, full.FixedRows()), QStringLiteral("Сидоров"));
+    EXPECT_EQ(full.Cells(6, full.FixedRows()), QStringLiteral("Сотрудники"));
+}
+
 TARVEXA_BACKENDS(TPhoneDetailCommandsTest);
