@@ -540,4 +540,50 @@ TEST_P(TPhoneDetailCommandsTest, ANumberWrittenWithSeparatorsIsFoundByItsCleaned
     EXPECT_EQ(full.Cells(6, full.FixedRows()), QStringLiteral("Сотрудники"));
 }
 
+TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidths) {
+    TfrmPhoneDetail &w = OpenAll(DrillCalls());
+    // The page list: a blank item shows the page below it; the tools follow the page.
+    w.lbDetails->setCurrentRow(17);
+    EXPECT_EQ(w.PageControlMain->currentWidget(), w.tsByDaysGraph);
+    EXPECT_EQ(w.FActiveASG, nullptr);
+    EXPECT_TRUE(w.bnOnlyGraph->isHidden());
+    EXPECT_FALSE(w.bnHideZero->isHidden());
+    EXPECT_TRUE(w.edFind->isHidden());
+    w.lbDetails->setCurrentRow(15);
+    EXPECT_EQ(w.FActiveASG, w.ASG_ByWeekDays);
+    EXPECT_EQ(w.FActiveASGDetail, w.SubDetails[10].Grid);
+    EXPECT_FALSE(w.bnOnlyGraph->isHidden());
+    EXPECT_FALSE(w.edFind->isHidden());
+
+    // Weekend names in red; the total row in the window colour; the direction bands.
+    Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
+    QColor bg, font;
+    bool bold = false;
+    wd.OnGetCellColor(1, RowOf(wd, 1, QStringLiteral("Суббота")), bg, font, bold);
+    EXPECT_EQ(font, QColor(Qt::red));
+    font = QColor();
+    wd.OnGetCellColor(1, RowOf(wd, 1, QStringLiteral("Пятница")), bg, font, bold);
+    EXPECT_FALSE(font.isValid());
+    Platform::TAdvStringGrid &dir = *w.ASG_ByDaysAndDirect;
+    bg = QColor();
+    dir.OnGetCellColor(17, dir.FixedRows(), bg, font, bold);
+    EXPECT_EQ(bg, QColor(255, 255, 215));
+    dir.OnGetCellColor(17, dir.RowCount() - 1, bg, font, bold);
+    EXPECT_EQ(bg, dir.palette().color(QPalette::Base));
+    EXPECT_EQ(dir.SortStyle(7), Platform::ssCustom);
+    EXPECT_EQ(dir.SortStyle(16), Platform::ssFinancial);
+
+    // A drill-down grid's widths go to the one section all of them read.
+    Platform::TAdvStringGrid &abon = *w.ASG_ByAbonents;
+    Check(w, abon, abon.FixedRows(), true);
+    Platform::TAdvStringGrid &drill = *w.SubDetails[0].Grid;
+    drill.SetColWidths(3, 133);
+    EXPECT_EQ(
+        Ini.ReadInteger(QStringLiteral("Phone Detail: SubDetails"), QStringLiteral("Col3"), 0),
+        133);
+    Check(w, abon, abon.FixedRows(), false);
+    Check(w, abon, abon.FixedRows(), true);
+    EXPECT_EQ(drill.ColWidths(3), 133);
+}
+
 TARVEXA_BACKENDS(TPhoneDetailCommandsTest);
