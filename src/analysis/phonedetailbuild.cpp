@@ -603,6 +603,25 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
     }
 }
 
+int TPhoneDetailBuild::SetAbonentDirectory(const QString &PhoneNum10, char Letter,
+                                           const QString &Alias) {
+    const quint32 alias = TextId(Alias);
+    QHash<quint32, bool> matches;
+    int changed = 0;
+    for (TDetailRow &r : FRows) {
+        auto m = matches.constFind(r.Abonent);
+        if (m == matches.constEnd())
+            m = matches.insert(r.Abonent,
+                               CommonMethods::PhoneNumTo10(FTexts[r.Abonent]) == PhoneNum10);
+        if (!*m)
+            continue;
+        r.Letter = Letter;
+        r.AbonAlias = alias;
+        ++changed;
+    }
+    return changed;
+}
+
 void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
     for (int k = 0; k < gkCount; ++k) {
         if (!MainBuild && k != gkSumm)

@@ -202,6 +202,9 @@ public:
     const TPhoneDetailGroups &Groups() const { return FGroups; }
     // The records read, listed or not.
     int RecordsRead() const { return FRecordsRead; }
+    // A directory change of one number: every row whose counterpart's PhoneNumTo10 is
+    // PhoneNum10 takes the letter ("-" for none) and the alias. Answers the rows changed.
+    int SetAbonentDirectory(const QString &PhoneNum10, char Letter, const QString &Alias);
 
     // The directory name and colour of a letter.
     static QString SpravName(char Letter);

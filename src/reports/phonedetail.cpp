@@ -19,6 +19,7 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
+#include "reports/warningmessage.h"
 #include "storage/datbaseconnections.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
@@ -139,6 +140,7 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
         drawGroup->addButton(b);
     drawGroup->setExclusive(true);
     tools->addStretch();
+    CreateCommands(*tools);
     main->addLayout(tools);
 
     auto *body = new QHBoxLayout;
@@ -176,8 +178,7 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     lbGraphics = new QListWidget(tsByDaysGraph);
     auto *graphLayout = new QVBoxLayout(tsByDaysGraph);
     graphLayout->addWidget(lbGraphics);
-    for (const char *m : {"Стоимость", "Количество", "Минут"})
-        lbGraphics->addItem(QString::fromUtf8(m));
+    CreateView(*graphLayout);
 
     SetFullListCaptions(*ASG_FULL, true);
     SetFullListCaptions(*ASG_FULL_ALL, false);
@@ -185,21 +186,8 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
                          *ASG_ByOperator, *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC,
                          *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays, *ASG_ByDaysAndDirect,
                          *ASG_ByWeekDays, *ASG_ByHours);
-    for (Platform::TAdvStringGrid *g : {ASG_FULL, ASG_FULL_ALL}) {
-        g->OnGetCellColor = [this, g](int col, int row, QColor &, QColor &font, bool &) {
-            if ((col != 1 && col != 2) || !g->IsDataRow(row))
-                return;
-            const int phys = g->PhysRow(row);
-            const int i =
-                phys >= 0 && phys < int(FPhysToRow.size()) ? FPhysToRow[size_t(phys)] : -1;
-            if (i < 0 || FBuild->Row(i).DateTime == 0)
-                return;
-            const QString day = QString::number(FBuild->Row(i).DateTime).left(8);
-            if (CommonMethods::IsItHolyday(
-                    CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
-                font = Qt::red;
-        };
-    }
+    FMainRows.Build = FBuild.get();
+    CreateDrillDown();
     FormCreate();
 }
 
@@ -224,13 +212,20 @@ Platform::TAdvStringGrid *TfrmPhoneDetail::AddGridPage(QWidget *&Sheet, const QS
     auto *split = new QSplitter(Qt::Vertical, Sheet);
     split->addWidget(grid);
     auto *panel = new QWidget(split);
-    auto *pl = new QHBoxLayout(panel);
-    pl->addWidget(new QPushButton(QStringLiteral("Закрыть"), panel));
-    pl->addWidget(new QPushButton(QStringLiteral("Экспорт в Excel"), panel));
+    auto *pv = new QVBoxLayout(panel);
+    pv->setContentsMargins(0, 0, 0, 0);
+    auto *pl = new QHBoxLayout;
+    TSubDetail &s = SubDetails[size_t(SubDetail)];
+    s.Close = new QPushButton(QStringLiteral("Закрыть"), panel);
+    s.Export = new QPushButton(QStringLiteral("Экспорт в Excel"), panel);
+    pl->addWidget(s.Close);
+    pl->addWidget(s.Export);
     pl->addStretch();
+    pv->addLayout(pl);
+    s.Grid = new Platform::TAdvStringGrid(panel);
+    pv->addWidget(s.Grid, 1);
     split->addWidget(panel);
     layout->addWidget(split);
-    TSubDetail &s = SubDetails[size_t(SubDetail)];
     s.Splitter = split;
     s.Panel = panel;
     s.Key = QLatin1String(SubDetailKeys[SubDetail]);
@@ -325,8 +320,15 @@ void TfrmPhoneDetail::lbDetailsClick() {
     if (!item)
         return;
     auto *sheet = static_cast<QWidget *>(item->data(Qt::UserRole).value<void *>());
-    if (sheet)
+    // A blank item only separates groups: the item below it is meant.
+    if (!sheet && lbDetails->currentRow() + 1 < lbDetails->count()) {
+        lbDetails->setCurrentRow(lbDetails->currentRow() + 1);
+        return;
+    }
+    if (sheet) {
         PageControlMain->setCurrentWidget(sheet);
+        PageControlMainChange();
+    }
 }
 
 void TfrmPhoneDetail::SaveSettings() {
@@ -355,6 +357,7 @@ void TfrmPhoneDetail::SaveSettings() {
 }
 
 TfrmPhoneDetail::~TfrmPhoneDetail() {
+    delete FWarningMessageForm;
     FCustomDetailASG.reset();
     NeedRecordSL.reset();
     SaveSettings();
@@ -472,6 +475,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         Classes::CalcPhoneSvod::OpenSvodReestr(*ADOReestr, Korimo::CompareDigits);
 
         BuildDetail();
+        SetGridPresentation(one ? *ASG_FULL : *ASG_FULL_ALL);
 
         for (Platform::TAdvStringGrid *g : ReportGrids())
             InsertTopSpacerRow(*g);
@@ -479,6 +483,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         lbDetailsClick();
         for (Platform::TAdvStringGrid *g : ReportGrids())
             g->resizeRowToContents(1);
+        bnHideZeroClick();
+        FKeysActive = true;
         finish();
     } catch (const std::exception &e) {
         finish();
@@ -488,8 +494,12 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
 }
 
 QString TfrmPhoneDetail::FullCellText(int Col, int Index) const {
-    const TDetailRow &r = FBuild->Row(Index);
-    const bool one = FBuild->OnePhone();
+    return FullCellText(*FBuild, Col, Index);
+}
+
+QString TfrmPhoneDetail::FullCellText(const TPhoneDetailBuild &Build, int Col, int Index) const {
+    const TDetailRow &r = Build.Row(Index);
+    const bool one = Build.OnePhone();
     // The columns of several phones, the one-phone list without columns 3 and 4.
     int c = Col;
     if (one && c >= 3)
@@ -509,28 +519,28 @@ QString TfrmPhoneDetail::FullCellText(int Col, int Index) const {
         return CommonMethods::DtToStrDayOfWeek(CommonMethods::SQLDateTimeToDateTime(t));
     }
     case 3:
-        return FBuild->Text(r.PhoneNum);
+        return Build.Text(r.PhoneNum);
     case 4:
-        return FBuild->Text(r.OwnAlias);
+        return Build.Text(r.OwnAlias);
     case 5:
         return r.IsPlata ? QString()
                          : CommonMethods::DirectionToStr(QString(QLatin1Char(r.Direction)));
     case 6:
-        return FBuild->Text(r.Abonent);
+        return Build.Text(r.Abonent);
     case 7:
-        return FBuild->Text(r.AbonAlias);
+        return Build.Text(r.AbonAlias);
     case 8:
         return TPhoneDetailBuild::SpravName(r.Letter);
     case 9:
-        return FBuild->Text(r.Region);
+        return Build.Text(r.Region);
     case 10:
-        return FBuild->Text(r.Operator);
+        return Build.Text(r.Operator);
     case 11:
-        return FBuild->Text(r.ZonePC);
+        return Build.Text(r.ZonePC);
     case 12:
-        return FBuild->Text(r.ZoneVTK);
+        return Build.Text(r.ZoneVTK);
     case 13:
-        return FBuild->Text(r.Service);
+        return Build.Text(r.Service);
     case 14:
         if (r.Kind == TRecordKind::Internet)
             return KBytes(r.Duration) + QStringLiteral(" Кб");
@@ -544,7 +554,7 @@ QString TfrmPhoneDetail::FullCellText(int Col, int Index) const {
     }
     if (!one)
         return QString();
-    const PD::TDetailShares &s = FBuild->Shares(Index);
+    const PD::TDetailShares &s = Build.Shares(Index);
     switch (c) {
     case 17:
         return Money(s.PayWorker);
@@ -555,63 +565,86 @@ QString TfrmPhoneDetail::FullCellText(int Col, int Index) const {
             return QString();
         return RunningText(s.SumWorker) + QStringLiteral(" / ") + RunningText(s.SumEmployer);
     case 20:
-        return FBuild->Text(s.Reason);
+        return Build.Text(s.Reason);
     default:
         return QString();
     }
 }
 
 void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid) {
-    const bool one = FBuild->OnePhone();
-    const int n = FBuild->Count();
+    FillFullList(Grid, FMainRows);
+}
+
+void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
+    const TPhoneDetailBuild &B = *Rows.Build;
+    const bool one = B.OnePhone();
+    const int n = B.Count();
+    std::vector<int> &map = Rows.PhysToRow;
+    Rows.Numbers.clear();
     Grid.BeginUpdate();
     Grid.SetFixedFooters(0);
     Grid.SetRowCount(1);
     Grid.SetRowCount(n + 2);
     Grid.SetFixedFooters(1);
-    FPhysToRow.assign(size_t(n + 8), -1);
+    map.assign(size_t(n + 8), -1);
     for (int r = 1; r <= n; ++r) {
         const int phys = Grid.PhysRow(r);
-        if (phys >= int(FPhysToRow.size()))
-            FPhysToRow.resize(size_t(phys) + 1, -1);
-        FPhysToRow[size_t(phys)] = r - 1;
+        if (phys >= int(map.size()))
+            map.resize(size_t(phys) + 1, -1);
+        map[size_t(phys)] = r - 1;
     }
-    auto indexOf = [this](int phys) {
-        return phys >= 0 && phys < int(FPhysToRow.size()) ? FPhysToRow[size_t(phys)] : -1;
+    auto indexOf = [&map](int phys) {
+        return phys >= 0 && phys < int(map.size()) ? map[size_t(phys)] : -1;
     };
     Grid.SetCellSource(
-        [this, indexOf](int col, int phys) {
+        [this, indexOf, &B, &Rows](int col, int phys) {
             const int i = indexOf(phys);
-            return i < 0 ? QString() : FullCellText(col, i);
+            if (i < 0)
+                return QString();
+            if (col == 0 && phys < int(Rows.Numbers.size()) && Rows.Numbers[size_t(phys)] > 0)
+                return QString::number(Rows.Numbers[size_t(phys)]);
+            return FullCellText(B, col, i);
         },
-        [this, indexOf](int phys) {
+        [indexOf, &B](int phys) {
             const int i = indexOf(phys);
-            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(FBuild->Row(i).Letter);
+            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.Row(i).Letter);
         });
+    // Dates of holidays in red.
+    Grid.OnGetCellColor = [indexOf, &B, &Grid](int col, int row, QColor &, QColor &font, bool &) {
+        if ((col != 1 && col != 2) || !Grid.IsDataRow(row))
+            return;
+        const int i = indexOf(Grid.PhysRow(row));
+        if (i < 0 || B.Row(i).DateTime == 0)
+            return;
+        const QString day = QString::number(B.Row(i).DateTime).left(8);
+        if (CommonMethods::IsItHolyday(
+                CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
+            font = Qt::red;
+    };
     // The operator icons and lookup buttons are drawn for the shown rows only.
     const auto &settings = Classes::Common::TSettings::Current();
     const bool icons = settings.ShowOperIcons;
     const bool buttons = settings.AddAbcdefButtons;
     const int operCol = one ? 8 : 10;
     const int lookupCol = one ? 4 : 6;
-    Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, this](int col, int row,
-                                                                 const QString &text) {
+    Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, &B, this](int col, int row,
+                                                                     const QString &text) {
         if (icons && col == operCol && Grid.IsDataRow(row)) {
             const int i = indexOf(Grid.PhysRow(row));
-            if (i >= 0 && FBuild->Row(i).Icon != 0)
+            if (i >= 0 && B.Row(i).Icon != 0)
                 return QStringLiteral("      ") + text;
         }
-        return text;
+        return ShortDurationText(col, text);
     };
-    Grid.OnDrawCell = [=, &Grid, this](QPainter &p, int col, int row, const QRect &rect,
-                                       const Platform::TGridDrawState &) {
+    Grid.OnDrawCell = [=, &Grid, &B, this](QPainter &p, int col, int row, const QRect &rect,
+                                           const Platform::TGridDrawState &) {
         if (!Grid.IsDataRow(row))
             return;
         const int i = indexOf(Grid.PhysRow(row));
         if (i < 0)
             return;
-        if (icons && col == operCol && FBuild->Row(i).Icon != 0) {
-            const QPixmap icon = OperatorIcon(FBuild->Text(FBuild->Row(i).Icon));
+        if (icons && col == operCol && B.Row(i).Icon != 0) {
+            const QPixmap icon = OperatorIcon(B.Text(B.Row(i).Icon));
             if (!icon.isNull())
                 p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
                              icon);
@@ -626,7 +659,7 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid) {
     const int total = n + 1;
     for (int c = 0; c < Grid.ColCount(); ++c)
         Grid.SetCells(c, total, QString());
-    const PD::TDetailTotals &t = FBuild->Totals();
+    const PD::TDetailTotals &t = B.Totals();
     QString duration = GridCells::SecToCell(quint32(t.Seconds));
     if (t.InternetBytes != 0)
         duration += QStringLiteral(" / ") + KBytes(t.InternetBytes) + QStringLiteral(" Кб");

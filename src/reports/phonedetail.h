@@ -18,18 +18,30 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QSplitter;
+class QHBoxLayout;
+class QKeyEvent;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 namespace Platform {
 class TAdvStringGrid;
 class TADOQuery;
+class TBarChart;
+class TForwardCursor;
 } // namespace Platform
+
+namespace Korimo::Forms::Dialogs::WarningBaseIsChanged {
+class TWarningMessage;
+}
 
 namespace Korimo::Classes::CalcPhoneSvod {
 class TPhoneSvod;
@@ -104,6 +116,13 @@ public:
         *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers, *ASG_ByOperator, *ASG_ByRegion,
         *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays,
         *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
+    // The rows behind a grid in the full-list layout: the build and, by physical row, the
+    // listed record and the number column 0 shows once renumbered (empty: the record's own).
+    struct TListRows {
+        Classes::PhoneDetail::TPhoneDetailBuild *Build = nullptr;
+        std::vector<int> PhysToRow;
+        std::vector<int> Numbers;
+    };
     // The thirteen drill-down panels with their splitters, in the order of the settings keys
     // (the short-number panel last; it has no key).
     struct TSubDetail {
@@ -111,6 +130,12 @@ public:
         QWidget *Panel = nullptr;
         QString Key;
         int Height = 120;
+        Platform::TAdvStringGrid *Grid = nullptr;
+        QPushButton *Close = nullptr;
+        QPushButton *Export = nullptr;
+        // The calls the grid lists.
+        std::unique_ptr<Classes::PhoneDetail::TPhoneDetailBuild> Build;
+        TListRows Rows;
     };
     std::array<TSubDetail, 13> SubDetails;
 
@@ -118,7 +143,91 @@ public:
     QList<Platform::TAdvStringGrid *> ReportGrids() const;
     static QStringList ReportGridSections();
 
+    // ---- Drill-down (phonedetaildrill.cpp) ----
+    // A check-box click in a group grid: the keys of its checked rows, then its drill-down.
+    void GroupCheckBoxClick(Platform::TAdvStringGrid &Grid, int Row);
+    // "Снять галочки со всех телефонов" and the panels' "Закрыть".
+    void nUnCheckAllClick();
+    // The SubDetails index of a group grid, -1 for another grid.
+    int SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const;
+    const QStringList &NeedRecords() const { return *NeedRecordSL; }
+    QMenu *ppm_CheckAll = nullptr;
+    QAction *nUnCheckAll = nullptr;
+
+    // ---- Presentation, menus, find (phonedetailcommands.cpp) ----
+    void GridRightClick(Platform::TAdvStringGrid &Grid, int Col, int Row);
+    void ToggleSortColumn(Platform::TAdvStringGrid &Grid, int Col, int Row);
+    void nSortDescClick();
+    void nSortAscClick();
+    void ppmFull_CopyAbonentToClipboardClick(bool Last10);
+    void ppmFull_PhoneAbcdefInfoClick();
+    void ppmFull_ChangePhoneTypeClick();
+    void bnShowSotrudCardClick();
+    // Gives every row whose number (column NumCol) has PhoneNum as its PhoneNumTo10 the
+    // directory's name, the alias and the directory's colour.
+    void ChangePhoneTypeAndAliasInGrid(Platform::TAdvStringGrid &Grid, const QString &PhoneNum,
+                                       const QString &PhoneType, const QString &PhoneAlias,
+                                       int NumCol, int TypeCol, int AliasCol);
+    // The directory change of one number in every list of the window.
+    void ChangePhoneTypeInLists(const QString &PhoneNum10, const QString &PhoneType,
+                                const QString &PhoneAlias);
+    void edFindChange();
+    void bnFindClick();
+    // The shell's phone card and number lookup; by default the main window's.
+    static std::function<void(const QString &)> ShowSotrudPhones;
+    static std::function<void(const QString &)> OpenAbcdefBrowser;
+    QLineEdit *edFind = nullptr;
+    QToolButton *bnFind = nullptr;
+    QMenu *PPM_FULL = nullptr;
+    QAction *nSortDesc = nullptr, *nSortAsc = nullptr, *ppmFull_PhoneAbcdefInfo = nullptr,
+            *nHideZero = nullptr, *ppmFull_CopyAbonentToClipboard = nullptr,
+            *ppmFull_CopyAbonentToClipboard10 = nullptr, *ppmFull_ChangePhoneType = nullptr;
+    Platform::TAdvStringGrid *FRightClickASG = nullptr;
+    QString FCopyToClipboard, FCopyToClipboard10;
+    // True while the workbook export runs: durations are shown in full.
+    bool FIsExportToExcel = false;
+
+    // ---- Pages, hide zero, chart, watch (phonedetailview.cpp) ----
+    void PageControlMainChange();
+    void SetHideZero(bool Value);
+    void bnHideZeroClick();
+    void SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col, const QString &Condition);
+    void FillByDayChart();
+    void lbGraphicsChange();
+    void bnShowMarksClick();
+    void bnSaveGfafClick();
+    int GetDrawCellMethod() const;
+    void bnDrawCellMethodClick();
+    void TimerViewChangesInReestrTimer();
+    Platform::TAdvStringGrid *FActiveASG = nullptr;
+    Platform::TAdvStringGrid *FActiveASGDetail = nullptr;
+    QLabel *lblZerroHided = nullptr;
+    Platform::TBarChart *ByDayChart = nullptr;
+    QToolButton *bnSaveGfaf = nullptr;
+    Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    // Wiring of the commands above, from the constructor.
+    void CreateDrillDown();
+    void CreateCommands(QHBoxLayout &Tools);
+    void WireGrids();
+    void CreateView(QVBoxLayout &GraphLayout);
+    // The display text, colours, sort styles and cell drawing of one grid.
+    void SetGridPresentation(Platform::TAdvStringGrid &Grid);
+    void ShowSubDetail(int SubDetail,
+                       const std::function<bool(const Platform::TForwardCursor &)> &Filter);
+    // A duration "0:05:23" shown as "05:23" (in column 2 and further), except while exporting.
+    QString ShortDurationText(int Col, const QString &Text) const;
+    // Column 0 numbered anew over the shown data rows.
+    void RenumberShownRows(Platform::TAdvStringGrid &Grid);
+    TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
+    void FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows);
+    QString FullCellText(const Classes::PhoneDetail::TPhoneDetailBuild &Build, int Col,
+                         int Index) const;
+
     void FormCreate();
     void SaveSettings();
     void FillFullList(Platform::TAdvStringGrid &Grid);
@@ -145,8 +254,9 @@ private:
     QVariantList FDetailValues;
     std::unique_ptr<Classes::PhoneDetail::TPhoneDetailBuild> FBuild;
     std::unique_ptr<Platform::TADOQuery> ADOReestr;
-    // The built row of each physical row of the full list, -1 for none.
-    std::vector<int> FPhysToRow;
+    // The rows behind the full list.
+    TListRows FMainRows;
+    bool FKeysActive = false;
     int FListWidthDesign = 160;
 };
 

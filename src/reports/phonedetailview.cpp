@@ -1,0 +1,329 @@
+// View commands of the call-detail window: page switching, hide zero, the per-day chart, the
+// drawing mode, the watch over the directories and closing on Escape.
+
+#include "reports/phonedetail.h"
+
+#include "core/txexception.h"
+#include "forms/gridcells.h"
+#include "platform/chart/barchart.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
+#include "platform/grid/gridfilter.h"
+#include "platform/rtl/sysutils.h"
+#include "reports/warningmessage.h"
+#include "storage/storagevalues.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Korimo::Forms::PhoneDetail {
+
+using Classes::Common::GridCells;
+using Korimo::Classes::Exceptions::TxException;
+
+namespace {
+
+// The measures of the chart and the column of the by-day-and-direction grid each reads.
+const QList<QPair<const char *, int>> &Measures() {
+    static const QList<QPair<const char *, int>> m = {
+        {"Затраты всего", 18},   {"Затраты исх.", 16},   {"Затраты вх.", 17},   {"", -1},
+        {"Количество всего", 5}, {"Количество исх.", 3}, {"Количество вх.", 4}, {"", -1},
+        {"Минут всего", 9},      {"Минут исх.", 6},      {"Минут вх.", 8},      {"", -1},
+        {"Килобайт всего", 12},  {"Килобайт исх.", 10},  {"Килобайт вх.", 11},  {"", -1},
+        {"SMS всего", 15},       {"SMS исх.", 13},       {"SMS вх.", 14}};
+    return m;
+}
+
+} // namespace
+
+void TfrmPhoneDetail::CreateView(QVBoxLayout &GraphLayout) {
+    GraphLayout.removeWidget(lbGraphics);
+    for (const auto &m : Measures())
+        lbGraphics->addItem(QString::fromUtf8(m.first));
+    lbGraphics->setFixedWidth(150);
+    auto *row = new QHBoxLayout;
+    row->addWidget(lbGraphics);
+    auto *right = new QVBoxLayout;
+    bnSaveGfaf = new QToolButton(tsByDaysGraph);
+    bnSaveGfaf->setText(QStringLiteral("Сохранить график в файл"));
+    bnSaveGfaf->setToolTip(QStringLiteral("Сохранить график в файл"));
+    right->addWidget(bnSaveGfaf, 0, Qt::AlignLeft);
+    ByDayChart = new Platform::TBarChart(tsByDaysGraph);
+    ByDayChart->setObjectName(QStringLiteral("ByDayChart"));
+    ByDayChart->SetTitle(QStringLiteral("График расхода по дням"));
+    ByDayChart->SetSeriesTitle(QStringLiteral("Общий график"));
+    ByDayChart->SetMarksVisible(true);
+    ByDayChart->SetBottomLabelsAngle(90);
+    right->addWidget(ByDayChart, 1);
+    row->addLayout(right, 1);
+    GraphLayout.addLayout(row);
+
+    bnShowMarks->setToolTip(QStringLiteral("Показывать значения на графике"));
+    bnHideZero->setToolTip(QStringLiteral("Скрыть с нулевыми расходами"));
+    bnOnlyDigits->setToolTip(QStringLiteral("Показывать только значения"));
+    bnOnlyGraph->setToolTip(QStringLiteral("Показывать только графики"));
+    bnWideGraph->setToolTip(QStringLiteral("Показывать значения и широкие графики"));
+    bnTightGraph->setToolTip(QStringLiteral("Показывать значения и узкие графики"));
+
+    connect(PageControlMain, &QTabWidget::currentChanged, this,
+            [this] { PageControlMainChange(); });
+    connect(lbGraphics, &QListWidget::currentRowChanged, this, [this] { lbGraphicsChange(); });
+    connect(bnShowMarks, &QToolButton::clicked, this, [this] { bnShowMarksClick(); });
+    connect(bnSaveGfaf, &QToolButton::clicked, this, [this] { bnSaveGfafClick(); });
+    connect(bnHideZero, &QToolButton::clicked, this, [this] { bnHideZeroClick(); });
+    for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
+        connect(b, &QToolButton::clicked, this, [this] { bnDrawCellMethodClick(); });
+    connect(TimerViewChangesInReestr, &QTimer::timeout, this,
+            [this] { TimerViewChangesInReestrTimer(); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (FKeysActive)
+            close();
+    });
+}
+
+void TfrmPhoneDetail::keyPressEvent(QKeyEvent *event) {
+    if (FKeysActive && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmPhoneDetail::PageControlMainChange() {
+    QWidget *page = PageControlMain->currentWidget();
+    if (!page || !lbGraphics || !edFind)
+        return;
+    if (page == tsByDaysGraph)
+        FillByDayChart();
+    {
+        const QSignalBlocker block(lbDetails);
+        for (int i = 0; i < lbDetails->count(); ++i)
+            if (lbDetails->item(i)->data(Qt::UserRole).value<void *>() == page) {
+                lbDetails->setCurrentRow(i);
+                break;
+            }
+    }
+    auto show = [this](bool draw, bool hide, bool find) {
+        for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
+            b->setVisible(draw);
+        bnHideZero->setVisible(hide);
+        edFind->setVisible(find);
+        bnFind->setVisible(find);
+    };
+    if (page == tsPhoneInfo || page == tsSvodReport) {
+        FActiveASG = FActiveASGDetail = nullptr;
+        show(false, false, false);
+    } else if (page == tsFull || page == tsFullAll) {
+        FActiveASG = page == tsFull ? ASG_FULL : ASG_FULL_ALL;
+        FActiveASGDetail = nullptr;
+        show(true, true, true);
+    } else if (page == tsByDaysGraph) {
+        FActiveASG = FActiveASGDetail = nullptr;
+        show(false, true, false);
+    } else {
+        for (Platform::TAdvStringGrid *g : ReportGrids()) {
+            const int sub = SubDetailOf(g);
+            if (sub < 0 || g->parentWidget() == nullptr || !page->isAncestorOf(g))
+                continue;
+            FActiveASG = g;
+            FActiveASGDetail = SubDetails[size_t(sub)].Grid;
+            show(true, true, true);
+            break;
+        }
+    }
+}
+
+void TfrmPhoneDetail::bnHideZeroClick() {
+    SetHideZero(bnHideZero->isChecked());
+}
+
+void TfrmPhoneDetail::SetHideZero(bool Value) {
+    try {
+        const QString condition = Value ? QStringLiteral(">0") : QString();
+        nHideZero->setChecked(Value);
+        bnHideZero->setChecked(Value);
+        lblZerroHided->setVisible(Value);
+        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {{ASG_FULL, 14},
+                                                                     {ASG_FULL_ALL, 16},
+                                                                     {ASG_ByAbonents, 10},
+                                                                     {ASG_ByAbonentsAndDirect, 21},
+                                                                     {ASG_ByShortNumbers, 3},
+                                                                     {ASG_ByOperator, 5},
+                                                                     {ASG_ByRegion, 5},
+                                                                     {ASG_ByOperAndReg, 5},
+                                                                     {ASG_ByZonePC, 6},
+                                                                     {ASG_ByZoneVTK, 6},
+                                                                     {ASG_ByService, 6},
+                                                                     {ASG_ByDays, 7},
+                                                                     {ASG_ByDaysAndDirect, 18},
+                                                                     {ASG_ByWeekDays, 6},
+                                                                     {ASG_ByHours, 6}};
+        for (const auto &[grid, col] : grids)
+            SetGridZeroFilter(*grid, col, condition);
+        FillByDayChart();
+    } catch (const std::exception &e) {
+        throw TxException(QString(), {QStringLiteral("{092B74CE-B325-4C3A-A412-ED4D3788416F}")},
+                          &e);
+    }
+}
+
+void TfrmPhoneDetail::SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col,
+                                        const QString &Condition) {
+    if (!Condition.isEmpty()) {
+        Grid.Filter() = {{Col, Condition}};
+        Grid.SetFilterActive(true);
+    } else {
+        Grid.SetFilterActive(false);
+        Grid.Filter().clear();
+    }
+    RenumberShownRows(Grid);
+}
+
+void TfrmPhoneDetail::RenumberShownRows(Platform::TAdvStringGrid &Grid) {
+    TListRows *rows = ListRowsOf(&Grid);
+    if (!rows) {
+        Grid.AutoNumberCol(0);
+        return;
+    }
+    // The lists draw their rows from a source: the numbers go beside it, not into the cells.
+    std::vector<int> &numbers = rows->Numbers;
+    numbers.assign(rows->PhysToRow.size(), 0);
+    int n = 1;
+    for (int r = Grid.FixedRows(); r < Grid.RowCount() - Grid.FixedFooters(); ++r) {
+        if (Grid.IsHiddenRow(r))
+            continue;
+        const int phys = Grid.PhysRow(r);
+        if (phys >= int(numbers.size()))
+            numbers.resize(size_t(phys) + 1, 0);
+        numbers[size_t(phys)] = n++;
+    }
+    Grid.viewport()->update();
+}
+
+void TfrmPhoneDetail::FillByDayChart() {
+    if (!ByDayChart)
+        return;
+    try {
+        const QListWidgetItem *item = lbGraphics->currentItem();
+        const QString text = item ? item->text().trimmed() : QString();
+        if (text.isEmpty())
+            return;
+        int col = -1;
+        for (const auto &m : Measures())
+            if (text == QString::fromUtf8(m.first))
+                col = m.second;
+        if (col < 0)
+            throw TxException(QStringLiteral("Не удалось выбрать график: ") + text,
+                              {QStringLiteral("{B87E9D55-0DE2-4687-9E12-59DB4FB8588C}")});
+        ByDayChart->SetMarksVisible(bnShowMarks->isChecked());
+        ByDayChart->Clear();
+        const Platform::TAdvStringGrid &g = *ASG_ByDaysAndDirect;
+        const bool hideZero = bnHideZero->isChecked();
+        for (int r = g.FixedRows(); r < g.RowCount() - 1; ++r) {
+            const QString day = g.Cells(2, r);
+            const bool weekend = day == QStringLiteral("сб") || day == QStringLiteral("вс");
+            const QColor color = weekend ? QColor(Qt::red) : QColor(Qt::blue);
+            const QString cell = g.Cells(col, r);
+            double value = 0;
+            if (cell.contains(QLatin1Char(':'))) {
+                const quint32 secs = GridCells::CellToSec(cell);
+                if (hideZero && secs == 0)
+                    continue;
+                value = double(secs / 60);
+            } else {
+                // The value object behind the cell, else its text (thousands separators read).
+                long double v = 0;
+                const Platform::TCellObject *o = g.Objects(col, r);
+                if (!(o && o->SortValue(v)) && !cell.trimmed().isEmpty() &&
+                    !Platform::TGridCondition::ReadNumber(cell, v))
+                    throw TxException(QStringLiteral("Не число: ") + cell,
+                                      {QStringLiteral("{5D2A7C41-9E3B-4F68-A1C0-7B8E2D4F6A93}")});
+                value = std::round(double(v) * 10000.0) / 10000.0;
+                if (hideZero && value == 0)
+                    continue;
+            }
+            ByDayChart->Add(value, g.Cells(1, r), color);
+        }
+        ByDayChart->SetTitle(text);
+    } catch (const std::exception &e) {
+        throw TxException(QString(), {QStringLiteral("{0887CB91-70FA-4339-B236-20BF59405E6A}")},
+                          &e);
+    }
+}
+
+void TfrmPhoneDetail::lbGraphicsChange() {
+    const int row = lbGraphics->currentRow();
+    if (row >= 0 && lbGraphics->item(row)->text().isEmpty() && row + 1 < lbGraphics->count()) {
+        const QSignalBlocker block(lbGraphics);
+        lbGraphics->setCurrentRow(row + 1);
+    }
+    FillByDayChart();
+}
+
+void TfrmPhoneDetail::bnShowMarksClick() {
+    ByDayChart->SetMarksVisible(bnShowMarks->isChecked());
+}
+
+void TfrmPhoneDetail::bnSaveGfafClick() {
+    Platform::FileRequest r;
+    r.parent = this;
+    r.filter = QStringLiteral("*.bmp|*.bmp");
+    r.defaultExt = QStringLiteral("*.bmp");
+    const std::optional<QString> name = Platform::Dialogs::SaveFile(r);
+    if (name && !name->isEmpty())
+        ByDayChart->SaveToFile(*name);
+}
+
+int TfrmPhoneDetail::GetDrawCellMethod() const {
+    if (bnOnlyGraph->isChecked())
+        return 1;
+    if (bnWideGraph->isChecked())
+        return 2;
+    if (bnTightGraph->isChecked())
+        return 3;
+    return 0;
+}
+
+void TfrmPhoneDetail::bnDrawCellMethodClick() {
+    for (Platform::TAdvStringGrid *g : {FActiveASG, FActiveASGDetail})
+        if (g)
+            g->viewport()->update();
+}
+
+void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {
+    // Once per build: the first notice stops the watch until the next build.
+    if (!TimerViewChangesInReestr->isActive())
+        return;
+    const QDateTime changed = Korimo::LastReestrBaseChanged;
+    if (!changed.isValid() || FCreateReportDateTime >= Rtl::QDateTimeToDateTime(changed))
+        return;
+    TimerViewChangesInReestr->stop();
+    if (FWarningMessageForm) {
+        auto *old = FWarningMessageForm;
+        FWarningMessageForm = nullptr;
+        delete old;
+    }
+    FWarningMessageForm =
+        new Dialogs::WarningBaseIsChanged::TWarningMessage(this, &FWarningMessageForm);
+    FWarningMessageForm->ShowMessage(
+        QStringLiteral("Предупреждение"),
+        QStringLiteral("\r\nПроизошли изменения в базе данных.\r\nДетализация, возможно, стала "
+                       "НЕ актуальной!\r\n"));
+}
+
+} // namespace Korimo::Forms::PhoneDetail

@@ -1,0 +1,37 @@
+#pragma once
+
+// The notice a report window shows over itself, e.g. when the directories changed after its
+// build: a light yellow panel inside the window with a red bold text and a close button.
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+
+namespace Korimo::Forms::Dialogs::WarningBaseIsChanged {
+
+class TWarningMessage : public QFrame {
+    Q_OBJECT
+public:
+    // AOwner: the window the notice lies in (it moves with it). MySelf: the opener's variable
+    // that holds the notice; cleared when the notice is destroyed.
+    TWarningMessage(QWidget *AOwner, TWarningMessage **MySelf);
+    ~TWarningMessage() override;
+
+    // Sets the caption and the text, fits the notice to them and shows it without taking the
+    // focus, centred over the maximised active window of the main window's area, else over
+    // the owner.
+    void ShowMessage(const QString &msgCaption, const QString &msgText);
+
+    QString Caption() const;
+    QLabel *lblMessage;
+
+private:
+    TWarningMessage **FMySelf;
+    QWidget *FOwnerForm;
+    QLabel *FCaption;
+    QToolButton *FClose;
+};
+
+} // namespace Korimo::Forms::Dialogs::WarningBaseIsChanged
