@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
+#include "reports/svodfees.h"
 #include "reports/svodgrids.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodphonelists.h"
@@ -164,6 +165,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
                          : nullptr;
     });
     FormCreate();
+    TSvodFees::Install(*this);
 }
 
 void TfrmSvodReport::FormCreate() {
