@@ -1,5 +1,6 @@
 #include "phonedetail_kit.h"
 
+#include "core/txexception.h"
 #include "platform/excel/excelreader.h"
 #include "platform/ini/memini.h"
 #include "reports/checkedexport.h"
@@ -162,7 +163,10 @@ TEST_P(TCheckedExportTest, FolderChecksAndAPhoneWithoutSummary) {
         b->bnStartStopExportClick();
         ADD_FAILURE() << "no error";
     } catch (const Korimo::Classes::Exceptions::TxException &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Ошибка при массовом экспорте детализаций в Excel"));
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral("Ошибка при массовом экспорте детализаций в Excel")));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("{F55DBC2C-9CD9-4C60-A6F7-6EC6B3E3BF66}")))
+            << e.Message().toStdString();
     }
     EXPECT_EQ(Files(Out.path()), QStringList{"9161111111.xlsx"});
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());

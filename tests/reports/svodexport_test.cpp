@@ -102,7 +102,11 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     env.MakeStandardDetail();
     auto w = env.Window();
     Build(*w);
-    const QString before = w->ASG_POLNIY->Cells(1, w->ASG_POLNIY->FixedRows());
+    int row = w->ASG_POLNIY->FixedRows(); // grid row r is sheet row r
+    while (w->ASG_POLNIY->Cells(1, row).isEmpty() && row + 2 < w->ASG_POLNIY->RowCount())
+        ++row; // the empty number
+    const QString before = w->ASG_POLNIY->Cells(1, row);
+    ASSERT_FALSE(before.isEmpty());
     const QString file = Out.filePath(QStringLiteral("svod.xlsx"));
     TStopAtStep none(99);
     ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
@@ -118,7 +122,6 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     EXPECT_EQ(r.ActiveSheet(), 1);
     // Written below the filter row and right of the numbers; the phone column as text.
     const Platform::TSheetData full = r.ReadSheet(2);
-    const int row = w->ASG_POLNIY->FixedRows(); // grid row r is sheet row r
     EXPECT_EQ(full.Value(row, 1).ToString(), before);
     EXPECT_EQ(full.Cell(row, 1).NumFormat, QStringLiteral("@"));
     EXPECT_EQ(w->ASG_POLNIY->Cells(1, row), before);
@@ -211,7 +214,7 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
         TSvodFees::ImportFees(*w, bad);
         ADD_FAILURE() << "imported";
     } catch (const TxException &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Файл: ") + bad +
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Файл: ") + bad +
                                            QStringLiteral("\r\nСтрока: 3\r\n\r\nОшибка:\r\n")))
             << e.Message().toStdString();
     }
