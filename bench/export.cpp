@@ -8,6 +8,7 @@
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/grid/advstringgrid.h"
 #include "reports/phonedetail.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
@@ -94,6 +95,9 @@ int Run() {
         Korimo::Forms::PhoneDetail::TfrmPhoneDetail w(context);
         w.ShowDetailByOnePhone(QString::fromLatin1(Phone), QString::fromLatin1(Phone), QString(),
                                QString(), false, svods.GetSvodByID(QString::fromLatin1(Phone)));
+        // The window is idle when the user asks for the workbook: what the build left pending
+        // is done first.
+        QCoreApplication::processEvents();
         QString file = tmp.path() + QStringLiteral("/export.xlsx");
         QElapsedTimer timer;
         timer.start();

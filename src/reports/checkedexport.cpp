@@ -34,8 +34,7 @@ const QString StartCaption = QStringLiteral("Экспортировать дет
 
 } // namespace
 
-TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context,
-                                                 QWidget *SvodWindow)
+TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow)
     : QWidget(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FContext(Context), FSvodWindow(SvodWindow) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -56,8 +55,10 @@ TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context,
     g->addWidget(new QLabel(QStringLiteral("Названия файлов:"), box), 2, 0);
     rbPhone = new QRadioButton(QStringLiteral("<Номер телефона>.xlsx"), box);
     rbAlias = new QRadioButton(QStringLiteral("<Ф.И.О. сотрудника>.xlsx"), box);
-    rbPhoneAlias = new QRadioButton(QStringLiteral("<Номер телефона> - <Ф.И.О. сотрудника>.xlsx"), box);
-    rbAliasPhone = new QRadioButton(QStringLiteral("<Ф.И.О. сотрудника> - <Номер телефона>.xlsx"), box);
+    rbPhoneAlias =
+        new QRadioButton(QStringLiteral("<Номер телефона> - <Ф.И.О. сотрудника>.xlsx"), box);
+    rbAliasPhone =
+        new QRadioButton(QStringLiteral("<Ф.И.О. сотрудника> - <Номер телефона>.xlsx"), box);
     int row = 2;
     for (QRadioButton *b : {rbPhone, rbAlias, rbPhoneAlias, rbAliasPhone})
         g->addWidget(b, row++, 1);

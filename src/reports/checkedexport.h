@@ -34,8 +34,8 @@ class TfrmExportCheckedPhones : public QWidget {
     Q_OBJECT
 public:
     struct TEntry {
-        QString PhoneNum; // as the summary shows it
-        QString Alias;    // may be empty
+        QString PhoneNum;                                   // as the summary shows it
+        QString Alias;                                      // may be empty
         Classes::CalcPhoneSvod::TPhoneSvod *Svod = nullptr; // not owned
     };
 

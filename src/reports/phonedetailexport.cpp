@@ -16,8 +16,11 @@
 #include "reports/exportfiles.h"
 #include "storage/tbase.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSet>
+
+#include <memory>
 
 namespace Korimo::Forms::PhoneDetail {
 
@@ -37,8 +40,8 @@ const QString ThreeBlanks = QStringLiteral("   ");
 // The writer of the report sheets: the grid from (StartRow, 1), every cell in "Arial Cyr" 10,
 // durations "[h]:mm:ss", the number columns as text, and the operator column with three
 // leading blanks in the rows below the fixed ones (the grid itself keeps its texts).
-void SetUpWriter(TAdvGridExcelIO &io, TAdvStringGrid &grid, int startRow,
-                 const QSet<int> &textCols, int operCol, IProgress *progress) {
+void SetUpWriter(TAdvGridExcelIO &io, TAdvStringGrid &grid, int startRow, const QSet<int> &textCols,
+                 int operCol, IProgress *progress) {
     io.AdvStringGrid = &grid;
     io.GridStartRow = startRow;
     io.GridStartCol = 1;
@@ -72,9 +75,16 @@ void SetUpWriter(TAdvGridExcelIO &io, TAdvStringGrid &grid, int startRow,
         };
     else
         io.OnGetCellText = nullptr;
-    io.OnProgress = [progress](int r, int t) {
-        if (progress && (r < 1000 || t - r < 1000 || (t > 1000 && r % 100 == 0)))
-            progress->Progress(r, t + 1);
+    // Rows are reported as thinned, and at most every 50 ms but for the last one: a large
+    // sheet would otherwise spend more time painting the window than writing.
+    auto shown = std::make_shared<QElapsedTimer>();
+    io.OnProgress = [progress, shown](int r, int t) {
+        if (!progress || !(r < 1000 || t - r < 1000 || (t > 1000 && r % 100 == 0)))
+            return;
+        if (r != t && shown->isValid() && shown->elapsed() < 50)
+            return;
+        shown->start();
+        progress->Progress(r, t + 1);
     };
 }
 
@@ -87,9 +97,8 @@ void ShowAgain(IProgress *progress) {
 
 void TfrmPhoneDetail::bnExportClick() {
     const QString caption = FContext.Base ? FContext.Base->CurrentDetailsCaption() : QString();
-    const QString proposed =
-        ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FDetName, FAddNDS,
-                                  QStringLiteral(".xlsx"));
+    const QString proposed = ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FDetName,
+                                                       FAddNDS, QStringLiteral(".xlsx"));
     std::optional<QString> chosen = ExportFiles::AskSaveName(this, proposed);
     if (!chosen)
         return;
@@ -127,16 +136,25 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
             {"Сводный отчет", "Сводный отчет", ASG_Svod, -1, {}},
             {"Полная детализация", "Полная", full, one ? 8 : 10, {one ? 4 : 6}},
             {"По абонентам", "По абонентам", ASG_ByAbonents, 5, {1}},
-            {"По абонентам и направлению", "По абонентам и направлению", ASG_ByAbonentsAndDirect,
-             5, {1}},
-            {"Короткие и сервисные номера", "Короткие и сервисные номера", ASG_ByShortNumbers, -1,
+            {"По абонентам и направлению",
+             "По абонентам и направлению",
+             ASG_ByAbonentsAndDirect,
+             5,
+             {1}},
+            {"Короткие и сервисные номера",
+             "Короткие и сервисные номера",
+             ASG_ByShortNumbers,
+             -1,
              {}},
             {"По операторам", "По операторам", ASG_ByOperator, 1, {}},
             {"По регионам", "По регионам", ASG_ByRegion, -1, {}},
             {"По операторам и регионам", "По операторам и регионам", ASG_ByOperAndReg, 1, {}},
             {"По предприятию связи", "По предприятию связи", ASG_ByZonePC, -1, {}},
-            {"По внешней телефонной компании", "По внешней телефонной компании", ASG_ByZoneVTK,
-             -1, {}},
+            {"По внешней телефонной компании",
+             "По внешней телефонной компании",
+             ASG_ByZoneVTK,
+             -1,
+             {}},
             {"По сервисам", "По сервисам", ASG_ByService, -1, {}},
             {"Расход по дням", "Расход по дням", ASG_ByDays, -1, {}},
             {"По дням и направлению", "По дням и направлению", ASG_ByDaysAndDirect, -1, {}},

@@ -12,7 +12,10 @@
 #include "reports/svodreport.h"
 #include "storage/tbase.h"
 
+#include <QElapsedTimer>
 #include <QTabWidget>
+
+#include <memory>
 
 namespace Korimo::Forms::SvodReport {
 
@@ -56,9 +59,12 @@ void TSvodExport::ExportGridToSheet(TAdvStringGrid &Grid, Platform::TWorkbook &B
             if (col == OperCol && row >= fixedRows)
                 text.prepend(QStringLiteral("   "));
         };
-    io.OnProgress = [Progress](int r, int t) {
-        if (Progress && (r < 1000 || t - r < 1000 || r % 100 == 0))
-            Progress->Progress2(r, t + 1);
+    auto shown = std::make_shared<QElapsedTimer>();
+    io.OnProgress = [Progress, shown](int r, int t) {
+        if (!Progress || (r != t && shown->isValid() && shown->elapsed() < 50))
+            return;
+        shown->start();
+        Progress->Progress2(r, t + 1);
     };
     io.XLSExport(Book, SheetName, -1, 0, TInsertInSheet::InsertInSheet_Clear);
 }

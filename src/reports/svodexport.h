@@ -35,8 +35,7 @@ public:
     // blanks in the data rows, in the sheet only.
     static void ExportGridToSheet(Platform::TAdvStringGrid &Grid, Platform::TWorkbook &Book,
                                   const QString &SheetName,
-                                  Classes::Common::IProgress *Progress = nullptr,
-                                  int OperCol = -1);
+                                  Classes::Common::IProgress *Progress = nullptr, int OperCol = -1);
 };
 
 } // namespace Korimo::Forms::SvodReport

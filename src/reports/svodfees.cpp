@@ -20,6 +20,7 @@
 #include "storage/tbase.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -77,6 +78,31 @@ Currency ReadAmount(const QString &text) {
         return Currency();
     return CommonMethods::MyStrToCurr(s);
 }
+
+// Enter on a fee cell starts the entry.
+class TFeeKeys : public QObject {
+public:
+    TFeeKeys(TfrmSvodReport &w) : QObject(&w), FWindow(w) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        TAdvStringGrid *g = FWindow.ASG_POLNIY;
+        if (watched != g || !TSvodFees::IsFeeCell(FWindow, g->Col(), g->Row()))
+            return false;
+        try {
+            TSvodFees::EnterFee(FWindow, g->Col(), g->Row());
+        } catch (...) {
+            TxException::ApplicationException(&FWindow, std::current_exception());
+        }
+        return true;
+    }
+
+private:
+    TfrmSvodReport &FWindow;
+};
 
 } // namespace
 
@@ -262,8 +288,7 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                      guarded([win](bool) { bnExportAPClick(*win); }));
 
     TAdvStringGrid *g = w.ASG_POLNIY;
-    QObject::connect(g, &TAdvStringGrid::ButtonClick, &w,
-                     guarded([win](int col, int row) {
+    QObject::connect(g, &TAdvStringGrid::ButtonClick, &w, guarded([win](int col, int row) {
                          if (row > 0 && IsFeeCell(*win, col, row))
                              EnterFee(*win, col, row);
                      }));
@@ -271,6 +296,7 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                          if (IsFeeCell(*win, col, row))
                              EnterFee(*win, col, row);
                      }));
+    g->installEventFilter(new TFeeKeys(w));
     // The key button follows the current cell in the fee columns.
     auto keyAt = std::make_shared<QPoint>(-1, -1);
     if (g->selectionModel())

@@ -114,9 +114,8 @@ QVector<TFeeRow> TFees::ReadFees(Platform::TADOConnection &Reestr, const QString
     const QString sql =
         QStringLiteral("SELECT ") + crlf + QStringLiteral("  distinct ") + crlf +
         QStringLiteral("  t1.PhoneNum, ") + crlf + QStringLiteral("  t2.Cost as abon_plata, ") +
-        crlf + QStringLiteral("  t3.Cost as other_plata ") + crlf + QStringLiteral("FROM ") +
-        crlf + QStringLiteral("  (%1 t1 ").arg(Table) + crlf + QStringLiteral("    left JOIN ") +
-        crlf +
+        crlf + QStringLiteral("  t3.Cost as other_plata ") + crlf + QStringLiteral("FROM ") + crlf +
+        QStringLiteral("  (%1 t1 ").arg(Table) + crlf + QStringLiteral("    left JOIN ") + crlf +
         QStringLiteral("        (select PhoneNum, Cost from %1 where ServicePrep=?) AS t2 ON "
                        "t1.PhoneNum = t2.PhoneNum ")
             .arg(Table) +

@@ -6,6 +6,7 @@
 #include "reports/checkedexport.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,30 @@ TEST_P(TCheckedExportTest, AStopDuringTheThirdBuildKeepsTheTwoWorkbooksWritten) 
               QStringList{QStringLiteral("Экспорт детализаций в Excel завершен")});
     EXPECT_TRUE(b->bnStartStopExport->isEnabled());
     EXPECT_EQ(b->bnStartStopExport->text(), QStringLiteral("Экспортировать детализации"));
+}
+
+TEST_P(TCheckedExportTest, ClosingTheSummaryWindowDuringABatchStopsItFirst) {
+    MakeDetail(StandardCalls());
+    BuildSvods();
+    QWidget svod;
+    svod.show();
+    auto b = std::make_unique<TfrmExportCheckedPhones>(Context(), &svod);
+    b->setAttribute(Qt::WA_DeleteOnClose, false);
+    b->PauseMs = 0;
+    b->Execute(Entries(), QString(), QString(), false);
+    b->edPath->setText(Out.path());
+    bool refused = false;
+    b->OnDetailWindow = [&](TfrmPhoneDetail &, int index) {
+        if (index == 2)
+            refused = !svod.close(); // the summaries must outlive the batch
+    };
+    TestKit::ScriptedDialogs dialogs;
+    b->bnStartStopExportClick();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Files(Out.path()), QStringList{"9161111111.xlsx"});
+    EXPECT_FALSE(b->ProcessRunning());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(svod.isVisible()); // closed once the batch was over
 }
 
 TEST_P(TCheckedExportTest, FolderChecksAndAPhoneWithoutSummary) {

@@ -172,7 +172,8 @@ TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
         TestKit::ScriptedDialogs dialogs;
         dialogs.AnswerMessage(MsgResult::No);
         EXPECT_FALSE(w.ExportToExcel(file));
-        ASSERT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Файл существует. Заменить?")});
+        ASSERT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Файл существует. Заменить?")});
         EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Заменить?"));
     }
     QFile f(file);

@@ -135,17 +135,15 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
 }
 
 TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwnNumber) {
-    env.MakeDetail({{PhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL",
-                     "LOCAL", 2.50},
-                    {PhoneA, "", "", 0, "", "Итого", "TOTAL_PLATA", "", 9},
-                    {PhoneC, "20260504100000", "9031234567", 10, "O", "Исходящий", "CALL",
-                     "LOCAL", 1}},
-                   QStringLiteral("Январь"));
-    env.MakeDetail({{PhoneB, "20260604100000", "9031234567", 60, "O", "Исходящий", "CALL",
-                     "LOCAL", 1.00},
-                    {PhoneC, "20260604100000", "9031234567", 10, "O", "Исходящий", "CALL",
-                     "LOCAL", 1}},
-                   QStringLiteral("Февраль"));
+    env.MakeDetail(
+        {{PhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL", "LOCAL", 2.50},
+         {PhoneA, "", "", 0, "", "Итого", "TOTAL_PLATA", "", 9},
+         {PhoneC, "20260504100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
+        QStringLiteral("Январь"));
+    env.MakeDetail(
+        {{PhoneB, "20260604100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.00},
+         {PhoneC, "20260604100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
+        QStringLiteral("Февраль"));
     env.Base->SetConnectionString({QStringLiteral("Январь"), QStringLiteral("Февраль")});
     auto w = env.Window();
     Build(*w);
@@ -176,7 +174,8 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
             TSvodFees::EnterFee(*w, TSvodFees::OtherCol, rowC);
             ADD_FAILURE() << "stored";
         } catch (const TxException &e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("нескольких"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("нескольких")))
+                << e.Message().toStdString();
         }
     }
     EXPECT_EQ(g.Cells(TSvodFees::OtherCol, rowC), keptC);
@@ -208,23 +207,23 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
         b.SaveToFile(file);
         return file;
     };
-    const QString bad = book(QStringLiteral("bad.xlsx"), {{PhoneA, "1 234,50", ""},
-                                                          {PhoneB, "сто", "1"}});
+    const QString bad =
+        book(QStringLiteral("bad.xlsx"), {{PhoneA, "1 234,50", ""}, {PhoneB, "сто", "1"}});
     try {
         TSvodFees::ImportFees(*w, bad);
         ADD_FAILURE() << "imported";
     } catch (const TxException &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Файл: ") + bad +
-                                           QStringLiteral("\r\nСтрока: 3\r\n\r\nОшибка:\r\n")))
+                                         QStringLiteral("\r\nСтрока: 3\r\n\r\nОшибка:\r\n")))
             << e.Message().toStdString();
     }
-    EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
-              (QStringList{QStringLiteral("ABON_PLATA:100"), QStringLiteral("TOTAL_PLATA:206.004")}));
+    EXPECT_EQ(
+        Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
+        (QStringList{QStringLiteral("ABON_PLATA:100"), QStringLiteral("TOTAL_PLATA:206.004")}));
 
-    const QString good = book(QStringLiteral("good.xlsx"), {{PhoneA, " 1 234,50 ", ""},
-                                                            {PhoneB, "", "1.5"},
-                                                            {"", "9", "9"},
-                                                            {PhoneC, "5", "5"}});
+    const QString good =
+        book(QStringLiteral("good.xlsx"),
+             {{PhoneA, " 1 234,50 ", ""}, {PhoneB, "", "1.5"}, {"", "9", "9"}, {PhoneC, "5", "5"}});
     EXPECT_EQ(TSvodFees::ImportFees(*w, good), 2); // the empty A ends the list
     EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
               (QStringList{QStringLiteral("ABON_PLATA:1234.5"), QStringLiteral("OTHER_PLATA:0")}));

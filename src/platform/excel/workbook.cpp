@@ -153,8 +153,8 @@ void TWorksheet::Clear() {
 
 void TWorksheet::FreezePanes(int rows, int cols) {
     if (rows < 0 || cols < 0 || rows >= ExcelMaxRows || cols >= ExcelMaxCols)
-        throw EExcelError(QStringLiteral("Недопустимое закрепление областей на листе \"%1\"")
-                              .arg(FName));
+        throw EExcelError(
+            QStringLiteral("Недопустимое закрепление областей на листе \"%1\"").arg(FName));
     FFrozenRows = rows;
     FFrozenCols = cols;
 }

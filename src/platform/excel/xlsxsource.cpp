@@ -420,15 +420,22 @@ private:
 
     // The codes of the built-in number formats that our exports use or read.
     static QString BuiltinFormatCode(int id) {
-        static const QHash<int, QString> codes = {
-            {1, QStringLiteral("0")},          {2, QStringLiteral("0.00")},
-            {3, QStringLiteral("#,##0")},      {4, QStringLiteral("#,##0.00")},
-            {9, QStringLiteral("0%")},         {10, QStringLiteral("0.00%")},
-            {14, QStringLiteral("mm-dd-yy")},  {18, QStringLiteral("h:mm AM/PM")},
-            {19, QStringLiteral("h:mm:ss AM/PM")}, {20, QStringLiteral("h:mm")},
-            {21, QStringLiteral("h:mm:ss")},   {22, QStringLiteral("m/d/yy h:mm")},
-            {45, QStringLiteral("mm:ss")},     {46, QStringLiteral("[h]:mm:ss")},
-            {47, QStringLiteral("mmss.0")},    {49, QStringLiteral("@")}};
+        static const QHash<int, QString> codes = {{1, QStringLiteral("0")},
+                                                  {2, QStringLiteral("0.00")},
+                                                  {3, QStringLiteral("#,##0")},
+                                                  {4, QStringLiteral("#,##0.00")},
+                                                  {9, QStringLiteral("0%")},
+                                                  {10, QStringLiteral("0.00%")},
+                                                  {14, QStringLiteral("mm-dd-yy")},
+                                                  {18, QStringLiteral("h:mm AM/PM")},
+                                                  {19, QStringLiteral("h:mm:ss AM/PM")},
+                                                  {20, QStringLiteral("h:mm")},
+                                                  {21, QStringLiteral("h:mm:ss")},
+                                                  {22, QStringLiteral("m/d/yy h:mm")},
+                                                  {45, QStringLiteral("mm:ss")},
+                                                  {46, QStringLiteral("[h]:mm:ss")},
+                                                  {47, QStringLiteral("mmss.0")},
+                                                  {49, QStringLiteral("@")}};
         return codes.value(id);
     }
 
@@ -470,8 +477,8 @@ private:
                     fontDepth = x.Depth();
             } else if (n == "b" && inFonts && fontDepth >= 0 && !boldFonts.isEmpty()) {
                 const QString v = x.Attr("val");
-                boldFonts.last() = v.isEmpty() || v == QLatin1String("1") ||
-                                   v == QLatin1String("true");
+                boldFonts.last() =
+                    v.isEmpty() || v == QLatin1String("1") || v == QLatin1String("true");
             } else if (n == "cellXfs") {
                 inXfs = !x.IsEmptyElement();
             } else if (n == "xf" && inXfs) {
@@ -480,8 +487,8 @@ private:
         }
         for (int i = 0; i < xfs.size(); ++i) {
             const int id = xfs[i].NumFmt;
-            const bool isDate = custom.contains(id) ? IsDateFormatCode(custom.value(id))
-                                                    : IsBuiltinDateFormat(id);
+            const bool isDate =
+                custom.contains(id) ? IsDateFormatCode(custom.value(id)) : IsBuiltinDateFormat(id);
             if (isDate)
                 FDateStyles.insert(i);
             TXfStyle st;
