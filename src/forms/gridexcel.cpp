@@ -121,7 +121,8 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
 
     // The grid rows and columns written, in order.
     QVector<int> rows;
-    for (int r = qMax(0, GridStartRow); r < g.RowCount(); ++r)
+    const int endRow = GridEndRow < 0 ? g.RowCount() - 1 : qMin(GridEndRow, g.RowCount() - 1);
+    for (int r = qMax(0, GridStartRow); r <= endRow; ++r)
         if (Options.ExportHiddenRows || !g.IsHiddenRow(r))
             rows.append(r);
     QVector<int> cols;
@@ -150,6 +151,8 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             QString text = g.Cells(c, r);
             if (!Options.ExportHTMLTags)
                 text = StripTags(text);
+            if (OnGetCellText)
+                OnGetCellText(c, r, text);
             bool asString = false;
             if (OnExportColumnFormat)
                 OnExportColumnFormat(c, r, text, asString);

@@ -47,12 +47,16 @@ public:
     // First grid cell written or filled (0-based grid indexes).
     int GridStartRow = 1;
     int GridStartCol = 1;
+    // Last grid row written; below 0: the grid's last row.
+    int GridEndRow = -1;
     // First sheet cell written or read (from 1; column 1 is A).
     int XlsStartRow = 1;
     int XlsStartCol = 1;
     TGridExcelOptions Options;
 
     // Events of the export.
+    // The text written for a grid cell (the grid keeps its own); may be changed.
+    std::function<void(int gridCol, int gridRow, QString &text)> OnGetCellText;
     // The format of one written cell, after the grid's own; may be changed.
     std::function<void(int gridCol, int gridRow, int xlsCol, int xlsRow, const QString &value,
                        Platform::TCellFormat &format)>

@@ -119,6 +119,16 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     top->addWidget(lblNDS);
     top->addStretch();
     top->addWidget(bnShowSotrudCard);
+    bnExport = new QPushButton(QStringLiteral("Экспорт в Excel"), this);
+    bnExport->setToolTip(QStringLiteral("Экспорт всех детализаций в Excel"));
+    top->addWidget(bnExport);
+    connect(bnExport, &QPushButton::clicked, this, [this] {
+        try {
+            bnExportClick();
+        } catch (...) {
+            TxException::ApplicationException(this, std::current_exception());
+        }
+    });
     main->addLayout(top);
 
     auto *tools = new QHBoxLayout;

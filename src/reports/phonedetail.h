@@ -139,6 +139,25 @@ public:
     };
     std::array<TSubDetail, 13> SubDetails;
 
+    // ---- Workbook export (phonedetailexport.cpp) ----
+    // A call list with more grid rows than this is not written as a sheet (the question
+    // offers a text file); the largest sheet less a few rows, as the export has always kept.
+    static constexpr int DefaultMaxExportRows = 1048570;
+    int MaxExportRows = DefaultMaxExportRows;
+    QPushButton *bnExport = nullptr;
+    // "Экспорт в Excel": the proposed name, the save dialog, the export, the offer to open.
+    void bnExportClick();
+    // The report into the workbook FileName; false when nothing was written (the old file was
+    // kept or could not be deleted). FileName may change (client variants).
+    bool ExportToExcel(QString &FileName);
+    // The drill-down grid's "Экспорт в Excel": "Избранное.xlsx".
+    void bnExportChoosedAbonentsClick(Platform::TAdvStringGrid *ASG);
+    // The drill-down grid into the sheet "Детализация"; false when nothing was written.
+    bool ExportFavoriteToExcel(Platform::TAdvStringGrid &ASG, const QString &FileName);
+    bool IsExportToExcel() const { return FIsExportToExcel; }
+    bool StopCreateReport() const { return FStopCreateReport; }
+    const QString &DetName() const { return FDetName; }
+
     // The fifteen report grids in the order of their width sections.
     QList<Platform::TAdvStringGrid *> ReportGrids() const;
     static QStringList ReportGridSections();
@@ -247,6 +266,7 @@ private:
     std::unique_ptr<Platform::TAdvStringGrid> FCustomDetailASG;
     std::unique_ptr<QStringList> NeedRecordSL;
     bool FStopCreateReport = false;
+    bool FIsExportToExcel = false;
     double FCreateReportDateTime = 0;
     bool FReportShown = false;
     QString FDetailSql;

@@ -12,6 +12,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 #include "reports/svodcustom.h"
+#include "reports/svodfees.h"
 #include "reports/svodgrids.h"
 #include "reports/svodnavigation.h"
 #include "storage/datbaseconnections.h"
@@ -168,6 +169,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     CustomReportsPage = new TSvodCustomReports(*this, tsCUSTOM, ASG_CUSTOM);
     FormCreate();
     Navigation = new TSvodNavigation(*this);
+    TSvodFees::Install(*this);
 }
 
 void TfrmSvodReport::FormCreate() {

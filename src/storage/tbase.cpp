@@ -230,6 +230,17 @@ QString TBase::OneOrManyDetailTablesForSelect() const {
     return s + QStringLiteral(")");
 }
 
+QString TBase::DetailTableOnReestr(int Index) const {
+    if (Index < 0 || Index >= FCurrentDetailNames.size())
+        return QString();
+    if (FCurrentBaseDir.isEmpty())
+        return DetailTable(FCurrentDetailNames[Index]);
+    if (FCurrentDetailNames.size() > MaxAttachedDetails)
+        return QString();
+    return Index == 0 ? QStringLiteral("Detail")
+                      : Quote(DetailSchema(Index + 1)) + QStringLiteral(".Detail");
+}
+
 QString TBase::CurrentDetailsCaption() const {
     const qsizetype n = FCurrentDetailNames.size();
     if (n == 0)

@@ -40,6 +40,10 @@ public:
     QString OneOrManyDetailTablesForSelect() const;
     QString CurrentDetailsCaption() const;
     QString CurrentDetailsHint() const;
+    // The call table of chosen detail number Index (from 0) alone, as statements on the
+    // registry connection name it; empty when it cannot be named there (more details chosen
+    // than can be attached).
+    QString DetailTableOnReestr(int Index) const;
 
     // WorkDir + "Base/": the base folder of local mode.
     static QString DefaultBaseDir();

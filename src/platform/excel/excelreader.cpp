@@ -37,7 +37,11 @@ void ThrowProtected(const QString &fileName) {
 void AddCell(TSheetData &sheet, int row, int col, const TExcelValue &v) {
     if (v.IsEmpty())
         return;
-    sheet.Cells.append(TSheetCell{row, col, v});
+    TSheetCell cell;
+    cell.Row = row;
+    cell.Col = col;
+    cell.Value = v;
+    sheet.Cells.append(cell);
     sheet.LastRow = qMax(sheet.LastRow, row);
     sheet.LastCol = qMax(sheet.LastCol, col);
 }
@@ -94,6 +98,16 @@ TExcelValue TSheetData::Value(int row, int col) const {
         if (c.Row == row && c.Col == col)
             v = c.Value; // the last one written wins
     return v;
+}
+
+TSheetCell TSheetData::Cell(int row, int col) const {
+    TSheetCell cell;
+    cell.Row = row;
+    cell.Col = col;
+    for (const TSheetCell &c : Cells)
+        if (c.Row == row && c.Col == col)
+            cell = c;
+    return cell;
 }
 
 TWorkbookFormat DetectWorkbookFormat(const QByteArray &head) {

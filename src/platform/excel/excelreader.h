@@ -3,6 +3,7 @@
 #include "platform/excel/excelvalue.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,10 @@ struct TSheetCell {
     int Row = 0; // from 1
     int Col = 0; // from 1 (A)
     TExcelValue Value;
+    // What the format says, where the file format keeps it (.xlsx): the number format code
+    // (empty: General) and a bold font.
+    QString NumFormat;
+    bool Bold = false;
 };
 
 // One sheet as read: its filled cells, its used range from A1 and its merged ranges.
@@ -31,11 +36,16 @@ struct TSheetData {
     int LastCol = 0; // column of the last filled cell
     QVector<TSheetCell> Cells;
     QVector<QRect> Merges; // x = column, y = row, from 1
+    QColor TabColor;       // invalid: none (or not kept by the file format)
+    int FrozenRows = 0;    // rows and columns kept in view by frozen panes
+    int FrozenCols = 0;
 
     // A1 to (LastRow, lastCol); lastCol below 1 takes LastCol.
     TValueMatrix Matrix(int lastCol = -1) const;
     // The value of one cell (empty when not filled); linear, for tests and single lookups.
     TExcelValue Value(int row, int col) const;
+    // The cell as read (a blank one when not filled); linear too.
+    TSheetCell Cell(int row, int col) const;
 };
 
 class TWorkbookSource;

@@ -147,6 +147,16 @@ void TWorksheet::Clear() {
     FMergeBottom = 0;
     FWidths.clear();
     FHidden.clear();
+    FFrozenRows = 0;
+    FFrozenCols = 0;
+}
+
+void TWorksheet::FreezePanes(int rows, int cols) {
+    if (rows < 0 || cols < 0 || rows >= ExcelMaxRows || cols >= ExcelMaxCols)
+        throw EExcelError(
+            QStringLiteral("Недопустимое закрепление областей на листе \"%1\"").arg(FName));
+    FFrozenRows = rows;
+    FFrozenCols = cols;
 }
 
 int TWorksheet::LastRow() const {
@@ -265,8 +275,18 @@ TWorkbook TWorkbook::LoadFromFile(const QString &fileName) {
     for (int i = 1; i <= names.size(); ++i) {
         const TSheetData data = reader.ReadSheet(i);
         TWorksheet &s = wb.AddSheet(data.Name);
-        for (const TSheetCell &c : data.Cells)
-            s.SetValue(c.Row, c.Col, c.Value);
+        for (const TSheetCell &c : data.Cells) {
+            if (c.Bold || !c.NumFormat.isEmpty()) {
+                TCellFormat f;
+                f.Bold = c.Bold;
+                f.NumFormat = c.NumFormat;
+                s.SetCell(c.Row, c.Col, c.Value, f);
+            } else {
+                s.SetValue(c.Row, c.Col, c.Value);
+            }
+        }
+        s.SetTabColor(data.TabColor);
+        s.FreezePanes(data.FrozenRows, data.FrozenCols);
         for (const QRect &m : data.Merges)
             s.Merge(m.y(), m.x(), m.height(), m.width());
     }

@@ -73,7 +73,12 @@ public:
     void SetTabColor(const QColor &c) { FTabColor = c; }
     QColor TabColor() const { return FTabColor; }
 
-    // Drops every cell, merge, width and hidden column (the tab colour stays).
+    // Keeps the first rows rows and cols columns in view while the rest scrolls (0, 0: none).
+    void FreezePanes(int rows, int cols);
+    int FrozenRows() const { return FFrozenRows; }
+    int FrozenCols() const { return FFrozenCols; }
+
+    // Drops every cell, merge, width, hidden column and frozen pane (the tab colour stays).
     void Clear();
 
     // The last row and column holding a value or a format; 0 when empty.
@@ -105,6 +110,8 @@ private:
     QMap<int, double> FWidths;
     QMap<int, bool> FHidden;
     QColor FTabColor;
+    int FFrozenRows = 0;
+    int FFrozenCols = 0;
 };
 
 // An in-memory workbook: sheets in order and the sheet selected on opening. It is written once,
@@ -139,7 +146,8 @@ public:
     // Writes the workbook as .xlsx; a workbook without sheets gets one empty "Лист1". The file
     // is written beside the target first, so a failure leaves an existing target as it was.
     void SaveToFile(const QString &fileName) const;
-    // The sheets, values and merges of any workbook TExcelReader reads (formats are not read).
+    // The sheets, values and merges of any workbook TExcelReader reads, with what it reads of
+    // the formats (number format, bold, tab colour, frozen panes).
     static TWorkbook LoadFromFile(const QString &fileName);
 
     // ---- Workbooks being built by an export, by file name ----

@@ -154,6 +154,17 @@ public:
                 col = 0;
             } else if (name == "c") {
                 ReadCell(x, sheet, row, col);
+            } else if (name == "tabColor") {
+                const QString rgb = x.Attr("rgb");
+                if (rgb.size() == 8)
+                    sheet.TabColor = QColor(QLatin1Char('#') + rgb.mid(2));
+                else if (rgb.size() == 6)
+                    sheet.TabColor = QColor(QLatin1Char('#') + rgb);
+            } else if (name == "pane") {
+                if (x.Attr("state") == QLatin1String("frozen")) {
+                    sheet.FrozenCols = qMax(0, int(x.Attr("xSplit").toDouble()));
+                    sheet.FrozenRows = qMax(0, int(x.Attr("ySplit").toDouble()));
+                }
             } else if (name == "mergeCell") {
                 const QStringList ends = x.Attr("ref").split(QLatin1Char(':'));
                 int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
@@ -239,6 +250,11 @@ private:
             }
         }
         AddCell(sheet, row, col, value);
+        if (!value.IsEmpty() && style > 0 && style < FXfs.size()) {
+            TSheetCell &added = sheet.Cells.last();
+            added.NumFormat = FXfs[style].NumFormat;
+            added.Bold = FXfs[style].Bold;
+        }
     }
 
     // The text of <si> or <is>: its <t> runs, without the phonetic runs.
@@ -402,33 +418,91 @@ private:
             ReadStyles(st);
     }
 
+    // The codes of the built-in number formats that our exports use or read.
+    static QString BuiltinFormatCode(int id) {
+        static const QHash<int, QString> codes = {{1, QStringLiteral("0")},
+                                                  {2, QStringLiteral("0.00")},
+                                                  {3, QStringLiteral("#,##0")},
+                                                  {4, QStringLiteral("#,##0.00")},
+                                                  {9, QStringLiteral("0%")},
+                                                  {10, QStringLiteral("0.00%")},
+                                                  {14, QStringLiteral("mm-dd-yy")},
+                                                  {18, QStringLiteral("h:mm AM/PM")},
+                                                  {19, QStringLiteral("h:mm:ss AM/PM")},
+                                                  {20, QStringLiteral("h:mm")},
+                                                  {21, QStringLiteral("h:mm:ss")},
+                                                  {22, QStringLiteral("m/d/yy h:mm")},
+                                                  {45, QStringLiteral("mm:ss")},
+                                                  {46, QStringLiteral("[h]:mm:ss")},
+                                                  {47, QStringLiteral("mmss.0")},
+                                                  {49, QStringLiteral("@")}};
+        return codes.value(id);
+    }
+
     void ReadStyles(const QByteArray &xml) {
         QHash<int, QString> custom;
+        QVector<bool> boldFonts;
+        struct TXfRef {
+            int NumFmt = 0;
+            int Font = 0;
+        };
+        QVector<TXfRef> xfs;
         TXmlStream x(xml, FFileName);
         bool inXfs = false;
-        int xfIndex = 0;
+        bool inFonts = false;
+        int fontDepth = -1;
         while (x.Next()) {
             const QByteArray n = x.Name();
             if (x.IsEnd() && n == "cellXfs") {
                 inXfs = false;
                 continue;
             }
+            if (x.IsEnd() && n == "fonts") {
+                inFonts = false;
+                continue;
+            }
+            if (x.IsEnd() && n == "font" && inFonts && x.Depth() == fontDepth) {
+                fontDepth = -1;
+                continue;
+            }
             if (!x.IsStart())
                 continue;
             if (n == "numFmt") {
                 custom.insert(x.Attr("numFmtId").toInt(), x.Attr("formatCode"));
+            } else if (n == "fonts") {
+                inFonts = !x.IsEmptyElement();
+            } else if (n == "font" && inFonts && fontDepth < 0) {
+                boldFonts.append(false);
+                if (!x.IsEmptyElement())
+                    fontDepth = x.Depth();
+            } else if (n == "b" && inFonts && fontDepth >= 0 && !boldFonts.isEmpty()) {
+                const QString v = x.Attr("val");
+                boldFonts.last() =
+                    v.isEmpty() || v == QLatin1String("1") || v == QLatin1String("true");
             } else if (n == "cellXfs") {
                 inXfs = !x.IsEmptyElement();
             } else if (n == "xf" && inXfs) {
-                const int id = x.Attr("numFmtId").toInt();
-                const bool isDate = custom.contains(id) ? IsDateFormatCode(custom.value(id))
-                                                        : IsBuiltinDateFormat(id);
-                if (isDate)
-                    FDateStyles.insert(xfIndex);
-                ++xfIndex;
+                xfs.append({x.Attr("numFmtId").toInt(), x.Attr("fontId").toInt()});
             }
         }
+        for (int i = 0; i < xfs.size(); ++i) {
+            const int id = xfs[i].NumFmt;
+            const bool isDate =
+                custom.contains(id) ? IsDateFormatCode(custom.value(id)) : IsBuiltinDateFormat(id);
+            if (isDate)
+                FDateStyles.insert(i);
+            TXfStyle st;
+            st.NumFormat = custom.contains(id) ? custom.value(id) : BuiltinFormatCode(id);
+            const int font = xfs[i].Font;
+            st.Bold = font >= 0 && font < boldFonts.size() && boldFonts[font];
+            FXfs.append(st);
+        }
     }
+
+    struct TXfStyle {
+        QString NumFormat;
+        bool Bold = false;
+    };
 
     QString FFileName;
     QByteArray FData;
@@ -437,6 +511,7 @@ private:
     QStringList FSheetPaths;
     QStringList FStrings;
     QSet<int> FDateStyles;
+    QVector<TXfStyle> FXfs;
     bool FDate1904 = false;
     int FActive = 0;
 };

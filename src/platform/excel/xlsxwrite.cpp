@@ -116,6 +116,8 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet) {
     const QVector<TCellFormat> &formats = sheet.Formats();
     if (sheet.TabColor().isValid())
         worksheet_set_tab_color(ws, ToLxw(sheet.TabColor()));
+    if (sheet.FrozenRows() > 0 || sheet.FrozenCols() > 0)
+        worksheet_freeze_panes(ws, lxw_row_t(sheet.FrozenRows()), lxw_col_t(sheet.FrozenCols()));
     // Columns: widths and hidden flags.
     QMap<int, bool> cols;
     for (auto it = sheet.ColumnWidths().begin(); it != sheet.ColumnWidths().end(); ++it)

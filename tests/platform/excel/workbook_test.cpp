@@ -167,3 +167,55 @@ TEST(Workbook, AMergeReplacesTheMergesItOverlaps) {
     s.Clear();
     EXPECT_TRUE(s.Merges().isEmpty());
 }
+
+TEST(Workbook, FormatsAndFrozenPanesReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formats.xlsx"));
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Платежи"));
+    TCellFormat bold;
+    bold.Bold = true;
+    s.SetCell(1, 1, TExcelValue::FromText(QStringLiteral("Номер")), bold);
+    TCellFormat text;
+    text.NumFormat = QStringLiteral("@");
+    s.SetCell(2, 1, TExcelValue::FromText(QStringLiteral("0123456789")), text);
+    TCellFormat duration;
+    duration.NumFormat = QStringLiteral("[h]:mm:ss");
+    s.SetCell(2, 2, TExcelValue::FromDateTime(27.25 / 24), duration);
+    TCellFormat money;
+    money.NumFormat = QStringLiteral("0.0000");
+    money.Bold = true;
+    s.SetCell(2, 3, TExcelValue::FromNumber(1.5), money);
+    s.SetNumber(2, 4, 7);
+    s.SetTabColor(QColor(0x12, 0x34, 0x56));
+    s.FreezePanes(1, 0);
+    TWorksheet &plain = wb.AddSheet(QStringLiteral("Второй"));
+    plain.SetText(1, 1, QStringLiteral("x"));
+    EXPECT_THROW(plain.FreezePanes(-1, 0), EExcelError);
+    wb.SaveToFile(path);
+
+    TExcelReader r(path);
+    const TSheetData d = r.ReadSheet(1);
+    EXPECT_TRUE(d.Cell(1, 1).Bold);
+    EXPECT_TRUE(d.Cell(1, 1).NumFormat.isEmpty());
+    EXPECT_EQ(d.Cell(2, 1).NumFormat, QStringLiteral("@"));
+    EXPECT_FALSE(d.Cell(2, 1).Bold);
+    EXPECT_EQ(d.Cell(2, 2).NumFormat, QStringLiteral("[h]:mm:ss"));
+    EXPECT_EQ(d.Cell(2, 2).Value.Kind, TExcelValue::vtDateTime);
+    EXPECT_EQ(d.Cell(2, 3).NumFormat, QStringLiteral("0.0000"));
+    EXPECT_TRUE(d.Cell(2, 3).Bold);
+    EXPECT_TRUE(d.Cell(2, 4).NumFormat.isEmpty());
+    EXPECT_EQ(d.TabColor, QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(d.FrozenRows, 1);
+    EXPECT_EQ(d.FrozenCols, 0);
+    const TSheetData second = r.ReadSheet(2);
+    EXPECT_FALSE(second.TabColor.isValid());
+    EXPECT_EQ(second.FrozenRows, 0);
+
+    // Loaded into a model and written again, the formats stay.
+    TWorkbook again = TWorkbook::LoadFromFile(path);
+    EXPECT_EQ(again.Sheet(1).FrozenRows(), 1);
+    EXPECT_TRUE(again.Sheet(1).Format(1, 1).Bold);
+    EXPECT_EQ(again.Sheet(1).Format(2, 2).NumFormat, QStringLiteral("[h]:mm:ss"));
+    EXPECT_EQ(again.Sheet(1).TabColor(), QColor(0x12, 0x34, 0x56));
+}

@@ -1,0 +1,138 @@
+#include "reports/svodexport.h"
+
+#include "core/commonmethods.h"
+#include "core/iprogress.h"
+#include "core/txexception.h"
+#include "forms/excelinfosheet.h"
+#include "forms/gridexcel.h"
+#include "forms/progress.h"
+#include "platform/excel/workbook.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/exportfiles.h"
+#include "reports/svodreport.h"
+#include "storage/tbase.h"
+
+#include <QElapsedTimer>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::Common::CommonMethods;
+using Classes::Common::IProgress;
+using Classes::Common::TAdvGridExcelIO;
+using Classes::Common::TInsertInSheet;
+using Classes::Exceptions::TxException;
+using Platform::TAdvStringGrid;
+
+void TSvodExport::ExportGridToSheet(TAdvStringGrid &Grid, Platform::TWorkbook &Book,
+                                    const QString &SheetName, IProgress *Progress, int OperCol) {
+    TAdvGridExcelIO io(&Grid);
+    const bool spacer = Grid.RowCount() > 0 && Grid.RowHeights(0) == 19;
+    io.GridStartRow = spacer ? 1 : 0;
+    io.GridStartCol = spacer ? 1 : 0;
+    io.Options.ExportFormulas = false;
+    io.Options.ExportHTMLTags = false;
+    const int fixedRows = Grid.FixedRows();
+    const int fixedCols = Grid.FixedCols();
+    const int lastRow = Grid.RowCount() - 1;
+    const QColor footer = Platform::ExcelColorIndex(2);
+    io.OnCellFormat = [lastRow, footer](int, int row, int, int, const QString &,
+                                        Platform::TCellFormat &f) {
+        f.FontName = QStringLiteral("Arial Cyr");
+        f.FontSize = 10;
+        if (row == lastRow)
+            f.FillColor = footer;
+    };
+    io.OnDateTimeFormat = [](int col, int, const QString &value, QString &numFormat) {
+        if (col > 1 && value.contains(QLatin1Char(':')))
+            numFormat = QStringLiteral("[h]:mm:ss");
+    };
+    io.OnExportColumnFormat = [fixedRows, fixedCols](int col, int row, const QString &,
+                                                     bool &asString) {
+        if (row < fixedRows || col < fixedCols || col == 1)
+            asString = true;
+    };
+    if (OperCol >= 0)
+        io.OnGetCellText = [OperCol, fixedRows](int col, int row, QString &text) {
+            if (col == OperCol && row >= fixedRows)
+                text.prepend(QStringLiteral("   "));
+        };
+    auto shown = std::make_shared<QElapsedTimer>();
+    io.OnProgress = [Progress, shown](int r, int t) {
+        if (!Progress || (r != t && shown->isValid() && shown->elapsed() < 50))
+            return;
+        shown->start();
+        Progress->Progress2(r, t + 1);
+    };
+    io.XLSExport(Book, SheetName, -1, 0, TInsertInSheet::InsertInSheet_Clear);
+}
+
+bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
+                                    IProgress &Progress) {
+    struct TStep {
+        const char *Text;
+        TAdvStringGrid *Grid;
+        const char *Sheet;
+    };
+    const TStep steps[12] = {
+        {"%1/%2: Простой отчет", w.ASG_PROSTOY, "Простой сводный отчет"},
+        {"%1/%2: Полный отчет", w.ASG_POLNIY, "Полный сводный отчет"},
+        {"%1/%2: Роуминг", w.ASG_Rouming, "Роуминг"},
+        {"%1/%2: Короткие и сервисные номера", w.ASG_ByPhonesAndShortNumbers,
+         "Короткие и сервисные номера"},
+        {"%1/%2: По сервисам (суммарный)", w.ASG_ByServices_Summar, "По сервисам (суммарный)"},
+        {"%1/%2: По сервисам (телефоны) 1", w.ASG_ByServices_Phones, "По сервисам (телефоны)"},
+        {"%1/%2: По сервисам (телефоны) 2", w.ASG_ByServices_Phones2, "По сервисам (телефоны) 2"},
+        {"%1/%2: По оператору и региону", w.ASG_ByOperAndReg, "По оператору и региону"},
+        {"%1/%2: По месяцам", w.ASG_ByMonth, "По месяцам"},
+        {"%1/%2: По дням недели и времени", w.ASG_WeekHour, "По дням недели и времени"},
+        {"%1/%2: Лимиты", w.ASG_LIMITS, "Лимиты"},
+        {"%1/%2: По подразделениям", w.ASG_DEPARTMENT, "По подразделениям"},
+    };
+    Platform::TWorkbook::Discard(FileName);
+    Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
+    try {
+        for (int k = 1; k <= 12; ++k) {
+            const TStep &s = steps[k - 1];
+            Progress.Progress(k, 12, QString::fromUtf8(s.Text).arg(k).arg(12));
+            ExportGridToSheet(*s.Grid, book, QString::fromUtf8(s.Sheet), &Progress,
+                              k == 8 ? 1 : -1);
+            if (Progress.Stopped()) {
+                Platform::TWorkbook::Commit(FileName);
+                return false;
+            }
+        }
+        Classes::Common::ExcelInfoSheet::AppendInfoSheet(book, 1);
+    } catch (...) {
+        Platform::TWorkbook::Discard(FileName);
+        throw;
+    }
+    Platform::TWorkbook::Commit(FileName);
+    return true;
+}
+
+void TSvodExport::bnExportSvodReportsClick(TfrmSvodReport &w) {
+    const QString caption =
+        w.Context().Base ? w.Context().Base->CurrentDetailsCaption() : QString();
+    const std::optional<QString> chosen = ExportFiles::AskSaveName(
+        &w, ExportFiles::ProposedName(caption + QStringLiteral(" - Сводный отчет"), w.AddNDS(),
+                                      QStringLiteral(".xlsx")));
+    if (!chosen || !ExportFiles::MayReplace(*chosen, &w))
+        return;
+    bool stop = false;
+    bool done = false;
+    {
+        Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Запись в Excel"),
+                                         QStringLiteral("Запись отчета в Excel"), &stop,
+                                         QStringLiteral("Остановить формирование отчета?"));
+        done = WriteSvodWorkbook(w, *chosen, progress);
+    }
+    if (!done)
+        return;
+    CommonMethods::wait(10);
+    ExportFiles::OfferToOpen(*chosen, &w);
+}
+
+} // namespace Korimo::Forms::SvodReport

@@ -1,0 +1,319 @@
+#include "reports/svodfees.h"
+
+#include "analysis/phonesvod.h"
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/txexception.h"
+#include "forms/editbox.h"
+#include "forms/gridcells.h"
+#include "forms/progress.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/excel/excelreader.h"
+#include "platform/excel/workbook.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/rtl/exception.h"
+#include "reports/exportfiles.h"
+#include "reports/svodexport.h"
+#include "reports/svodreport.h"
+#include "storage/datbaseconnections.h"
+#include "storage/fees.h"
+#include "storage/tbase.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::Common::CommonMethods;
+using Classes::Common::GridCells;
+using Classes::Exceptions::TxException;
+using Platform::TAdvStringGrid;
+using Rtl::Currency;
+using Storage::TFeeRow;
+using Storage::TFees;
+
+namespace {
+
+Platform::TADOConnection &Reestr(TfrmSvodReport &w) {
+    if (!w.Context().DM || !w.Context().Base)
+        throw TxException(QStringLiteral("Нет базы для абонентской платы"),
+                          {QStringLiteral("{7D3A9E14-B6C2-4F58-8E01-A4C9F2D76B35}")});
+    return *w.Context().DM->ADOConnectionReestr;
+}
+
+// The table of the one chosen detail, for the import and the export.
+QString SingleDetailTable(TfrmSvodReport &w) {
+    const Classes::TBase &base = *w.Context().Base;
+    if (base.CurrentDetailNames().size() != 1)
+        throw TxException(QStringLiteral("Выберите одну детализацию"),
+                          {QStringLiteral("{E6B14C09-3A7F-4D92-B5E8-0C2D9F61A7B3}")});
+    return base.DetailTableOnReestr(0);
+}
+
+QPixmap KeyGlyph() {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0x80, 0x60, 0x00), 2));
+    g.drawEllipse(QRectF(1.5, 4.5, 6, 6));
+    g.drawLine(QPointF(7.5, 7.5), QPointF(14.5, 7.5));
+    g.drawLine(QPointF(12.5, 7.5), QPointF(12.5, 11));
+    g.drawLine(QPointF(14.5, 7.5), QPointF(14.5, 10));
+    return p;
+}
+
+// An amount as the fee workbook writes it: "," or "." before the decimals, blanks between the
+// thousands; empty is 0.
+Currency ReadAmount(const QString &text) {
+    QString s = text;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    s.remove(QLatin1Char(' '));
+    s.remove(QChar(0x00A0));
+    s = s.trimmed();
+    if (s.isEmpty())
+        return Currency();
+    return CommonMethods::MyStrToCurr(s);
+}
+
+// Enter on a fee cell starts the entry.
+class TFeeKeys : public QObject {
+public:
+    TFeeKeys(TfrmSvodReport &w) : QObject(&w), FWindow(w) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        TAdvStringGrid *g = FWindow.ASG_POLNIY;
+        if (watched != g || !TSvodFees::IsFeeCell(FWindow, g->Col(), g->Row()))
+            return false;
+        try {
+            TSvodFees::EnterFee(FWindow, g->Col(), g->Row());
+        } catch (...) {
+            TxException::ApplicationException(&FWindow, std::current_exception());
+        }
+        return true;
+    }
+
+private:
+    TfrmSvodReport &FWindow;
+};
+
+} // namespace
+
+bool TSvodFees::IsFeeCell(const TfrmSvodReport &w, int Col, int Row) {
+    const TAdvStringGrid &g = *w.ASG_POLNIY;
+    return (Col == AbonCol || Col == OtherCol) && Row >= g.FixedRows() &&
+           Row < g.RowCount() - g.FixedFooters();
+}
+
+bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
+    TAdvStringGrid &g = *w.ASG_POLNIY;
+    QString prompt;
+    QString category;
+    if (Col == AbonCol) {
+        prompt = QStringLiteral("Введите сумму абонентской платы без НДС");
+        category = QStringLiteral("ABON_PLATA");
+    } else if (Col == OtherCol) {
+        prompt = QStringLiteral("Введите сумму прочих платежий без НДС");
+        category = QStringLiteral("OTHER_PLATA");
+    } else {
+        throw TxException(QStringLiteral("Невозможно определить какой параметр запрошен!"),
+                          {QStringLiteral("{0F5B8C27-6D1E-4A93-B4C0-8E2A7D5F9163}")});
+    }
+    // The phone of the row's summary, as the detail writes it.
+    const QString shown = g.Cells(1, Row);
+    const Classes::CalcPhoneSvod::TPhoneSvod *svod =
+        w.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(shown));
+    if (!svod)
+        throw TxException(QStringLiteral("Не найдены сводные данные для номера: %1").arg(shown),
+                          {QStringLiteral("{9A4E1D63-C8B7-4F20-A5D9-3B6E0C7F2814}")});
+    const QString phone = svod->PhoneNum;
+    QString cell = g.Cells(Col, Row).trimmed();
+    if (cell == QLatin1String("-"))
+        cell.clear();
+    double value = CommonMethods::MyStrToCurrDef(cell, Currency()).ToDouble();
+    if (!Editors::EditBox::TfrmEditBox::InputQueryDbl(QStringLiteral("Редактор"), prompt, value))
+        return false;
+    const Currency amount = Currency::FromDouble(value);
+    Platform::TADOConnection &reestr = Reestr(w);
+    try {
+        const QString table = TFees::TableForPhone(reestr, *w.Context().Base, phone);
+        TFees::EnterFee(reestr, table, phone, category, amount);
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("Сумма не записана.\r\n") + Rtl::ExceptionMessage(e),
+                          {QStringLiteral("{C18F5A02-7E3D-4B69-9A27-D4E0B8C3F561}")}, e);
+    }
+    g.SetCells(Col, Row, GridCells::FloatToCell(amount, Korimo::RoundCost));
+    return true;
+}
+
+int TSvodFees::ImportFees(TfrmSvodReport &w, const QString &FileName) {
+    Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Импорт"),
+                                     QStringLiteral("Импорт абон.платы и пр.платежей"), nullptr);
+    const auto fail = [&](int row, const std::exception &e) {
+        return TxException(QStringLiteral("Файл: %1\r\nСтрока: %2\r\n\r\nОшибка:\r\n%3")
+                               .arg(FileName)
+                               .arg(row)
+                               .arg(Rtl::ExceptionMessage(e)),
+                           {QStringLiteral("{4B7C0E95-1D2A-4F63-8E5B-A9C3D6F2E078}")}, e);
+    };
+    const Platform::TSheetData sheet = Platform::TExcelReader(FileName).ReadSheet(1);
+    const Platform::TValueMatrix m = sheet.Matrix(3);
+    QVector<TFeeRow> rows;
+    for (int r = 2; r <= m.Rows(); ++r) {
+        const QString phone = m.Text(r, 1).trimmed();
+        if (phone.isEmpty())
+            break;
+        try {
+            rows.append({phone, ReadAmount(m.Text(r, 2)), ReadAmount(m.Text(r, 3))});
+        } catch (const std::exception &e) {
+            throw fail(r, e);
+        }
+    }
+    int pos = 0;
+    int step = 1;
+    const TFees::TImportFailure f =
+        TFees::TryImportFees(Reestr(w), SingleDetailTable(w), rows, [&](int) {
+            // The bar swings between 0 and 100.
+            pos += step;
+            if (pos > 99 || pos < 1)
+                step = -step;
+            progress.Progress(pos, 100);
+        });
+    if (f.Index >= 0)
+        throw fail(f.Index + 2, TxException(f.Message, {}));
+    return int(rows.size());
+}
+
+void TSvodFees::bnImportAPClick(TfrmSvodReport &w) {
+    const QString file = Platform::Dialogs::OpenFile(
+        QString(), QStringLiteral("*.xlsx;*.xls|*.xlsx;*.xls"), QString(), &w);
+    if (file.isEmpty())
+        return;
+    const int n = ImportFees(w, file);
+    CommonMethods::wait(300);
+    CommonMethods::wait(100);
+    Platform::Dialogs::Information(QStringLiteral("Импорт абонентской платы успешно завершен!\r\n"
+                                                  "Телефонов: ") +
+                                       QString::number(n) + QStringLiteral("\r\n\r\n") +
+                                       QStringLiteral("Пересоздайте сводный отчет!"),
+                                   QStringLiteral("Импорт успешно завершен!"), &w);
+}
+
+void TSvodFees::WriteFeeWorkbook(TfrmSvodReport &w, const QString &FileName) {
+    Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Запись в Excel"),
+                                     QStringLiteral("Запись платежей в Excel"), nullptr);
+    const QVector<TFeeRow> fees = TFees::ReadFees(Reestr(w), SingleDetailTable(w));
+    Platform::TWorkbook book;
+    Platform::TWorksheet &s = book.AddSheet(QStringLiteral("Лист1"));
+    Platform::TCellFormat bold;
+    bold.Bold = true;
+    Platform::TCellFormat text;
+    text.NumFormat = QStringLiteral("@");
+    const QStringList captions = {QStringLiteral("Номер"), QStringLiteral("Абон.плата"),
+                                  QStringLiteral("Прочие платежи")};
+    int widths[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        s.SetCell(1, c + 1, Platform::TExcelValue::FromText(captions[c]), bold);
+        widths[c] = int(captions[c].size());
+    }
+    const auto number = [&](int row, int col, Currency v) {
+        if (v == Currency())
+            return;
+        s.SetNumber(row, col, v.ToDouble());
+        widths[col - 1] = qMax(widths[col - 1], int(GridCells::FloatToCell(v).size()));
+    };
+    for (int i = 0; i < fees.size(); ++i) {
+        const int row = i + 2;
+        s.SetCell(row, 1, Platform::TExcelValue::FromText(fees[i].PhoneNum), text);
+        widths[0] = qMax(widths[0], int(fees[i].PhoneNum.size()));
+        number(row, 2, fees[i].Abon);
+        number(row, 3, fees[i].Other);
+        progress.Progress(i + 1, int(fees.size()));
+    }
+    // Columns fitted to their texts; the caption row stays in view.
+    for (int c = 0; c < 3; ++c)
+        s.SetColumnWidth(c + 1, widths[c] + 2);
+    s.FreezePanes(1, 0);
+    book.SaveToFile(FileName);
+}
+
+void TSvodFees::bnExportAPClick(TfrmSvodReport &w) {
+    const std::optional<QString> chosen =
+        ExportFiles::AskSaveName(&w, QStringLiteral("Абонентская плата и прочие платежи"));
+    if (!chosen || !ExportFiles::MayReplace(*chosen, &w))
+        return;
+    WriteFeeWorkbook(w, *chosen);
+    ExportFiles::OfferToOpen(*chosen, &w);
+}
+
+void TSvodFees::Install(TfrmSvodReport &w) {
+    TfrmSvodReport *win = &w;
+    const auto guarded = [win](auto f) {
+        return [win, f](auto &&...args) {
+            try {
+                f(args...);
+            } catch (...) {
+                TxException::ApplicationException(win, std::current_exception());
+            }
+        };
+    };
+    QObject::connect(w.bnExportSvodReports, &QPushButton::clicked, &w,
+                     guarded([win](bool) { TSvodExport::bnExportSvodReportsClick(*win); }));
+
+    auto *bar = new QHBoxLayout();
+    auto *bnImportAP = new QPushButton(QStringLiteral("Импорт АП"), w.tsPOLNIY);
+    bnImportAP->setObjectName(QStringLiteral("bnImportAP"));
+    auto *bnExportAP = new QPushButton(QStringLiteral("Экспорт АП"), w.tsPOLNIY);
+    bnExportAP->setObjectName(QStringLiteral("bnExportAP"));
+    bnImportAP->setToolTip(QStringLiteral("Импорт абон.платы и прочих расходов"));
+    bnExportAP->setToolTip(QStringLiteral("Экспорт абон.платы и прочих расходов"));
+    bar->addWidget(bnImportAP);
+    bar->addWidget(bnExportAP);
+    bar->addStretch(1);
+    if (auto *l = qobject_cast<QVBoxLayout *>(w.tsPOLNIY->layout()))
+        l->insertLayout(0, bar);
+    const bool one = w.Context().Base && w.Context().Base->CurrentDetailNames().size() == 1;
+    bnImportAP->setEnabled(one);
+    bnExportAP->setEnabled(one);
+    QObject::connect(bnImportAP, &QPushButton::clicked, &w,
+                     guarded([win](bool) { bnImportAPClick(*win); }));
+    QObject::connect(bnExportAP, &QPushButton::clicked, &w,
+                     guarded([win](bool) { bnExportAPClick(*win); }));
+
+    TAdvStringGrid *g = w.ASG_POLNIY;
+    QObject::connect(g, &TAdvStringGrid::ButtonClick, &w, guarded([win](int col, int row) {
+                         if (row > 0 && IsFeeCell(*win, col, row))
+                             EnterFee(*win, col, row);
+                     }));
+    QObject::connect(g, &TAdvStringGrid::DblClickCell, &w, guarded([win](int col, int row) {
+                         if (IsFeeCell(*win, col, row))
+                             EnterFee(*win, col, row);
+                     }));
+    g->installEventFilter(new TFeeKeys(w));
+    // The key button follows the current cell in the fee columns.
+    auto keyAt = std::make_shared<QPoint>(-1, -1);
+    if (g->selectionModel())
+        QObject::connect(g->selectionModel(), &QItemSelectionModel::currentChanged, &w,
+                         [win, g, keyAt](const QModelIndex &, const QModelIndex &) {
+                             if (keyAt->y() > 0 && keyAt->y() < g->RowCount() &&
+                                 g->HasButton(keyAt->x(), keyAt->y()))
+                                 g->RemoveButton(keyAt->x(), keyAt->y());
+                             *keyAt = QPoint(-1, -1);
+                             const int col = g->Col();
+                             const int row = g->Row();
+                             if (IsFeeCell(*win, col, row)) {
+                                 g->AddBitmapButton(col, row, 20, 20, KeyGlyph(),
+                                                    Qt::AlignRight | Qt::AlignVCenter);
+                                 *keyAt = QPoint(col, row);
+                             }
+                         });
+}
+
+} // namespace Korimo::Forms::SvodReport

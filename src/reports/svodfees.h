@@ -1,0 +1,39 @@
+#pragma once
+
+// The summary window's fee commands: entry of a phone's subscription fee or other charges in
+// the full report, their import from a workbook and their export to one.
+
+#include <QString>
+
+namespace Korimo::Forms::SvodReport {
+
+class TfrmSvodReport;
+
+class TSvodFees {
+public:
+    TSvodFees() = delete;
+
+    // The full report's columns of the fee and of the other charges.
+    static constexpr int AbonCol = 48;
+    static constexpr int OtherCol = 49;
+    static bool IsFeeCell(const TfrmSvodReport &Window, int Col, int Row);
+
+    // The buttons "Импорт АП" and "Экспорт АП" on the full report's tab, the key button in a
+    // fee cell and the export button of the summary workbook.
+    static void Install(TfrmSvodReport &Window);
+
+    // Asks the amount of the fee cell (Col 48 or 49) and stores it under the phone's own
+    // number in the detail that holds it; the cell shows the amount only once it is stored.
+    // False when the user cancelled. A failure raises, the cell unchanged.
+    static bool EnterFee(TfrmSvodReport &Window, int Col, int Row);
+
+    static void bnImportAPClick(TfrmSvodReport &Window);
+    // The fees of a workbook's first sheet (from row 2: A phone, B fee, C other charges) into
+    // the one chosen detail; the number of phones. Nothing is stored when a row fails.
+    static int ImportFees(TfrmSvodReport &Window, const QString &FileName);
+
+    static void bnExportAPClick(TfrmSvodReport &Window);
+    static void WriteFeeWorkbook(TfrmSvodReport &Window, const QString &FileName);
+};
+
+} // namespace Korimo::Forms::SvodReport

@@ -1,0 +1,331 @@
+#include "phonedetail_kit.h"
+
+#include "core/settings.h"
+#include "platform/excel/excelreader.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/os/shellopen.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace PhoneDetailKit;
+using Korimo::Classes::Common::TSettings;
+using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
+using Platform::MsgResult;
+using Platform::TExcelReader;
+using Platform::TExcelValue;
+using Platform::TSheetData;
+
+namespace {
+
+// Stops the build when the record number reaches Limit.
+class TStopAt : public Korimo::Classes::Common::IProgress {
+public:
+    TStopAt(bool *stop, int limit) : FStop(stop), FLimit(limit) {}
+    void Progress(int Pos, int, const QString &, const QString &) override {
+        if (FStop && Pos >= FLimit)
+            *FStop = true;
+    }
+    void Progress2(int, int) override {}
+    void End() override {}
+    bool *StopFlag() const override { return FStop; }
+
+private:
+    bool *FStop;
+    int FLimit;
+};
+
+const QStringList ReportSheets = {
+    "Информация о телефоне",
+    "Сводный отчет",
+    "Полная детализация",
+    "По абонентам",
+    "По абонентам и направлению",
+    "Короткие и сервисные номера",
+    "По операторам",
+    "По регионам",
+    "По операторам и регионам",
+    "По предприятию связи",
+    "По внешней телефонной компании",
+    "По сервисам",
+    "Расход по дням",
+    "По дням и направлению",
+    "По дням недели",
+    "По времени суток",
+};
+
+// A phone whose counterparts have a leading zero and eleven digits, and one counterpart with
+// more than a day of talk.
+std::vector<TCall> ExportCalls() {
+    return {
+        {PhoneA, "20260504101500", "0123456789", 61, "O", "Исходящий", "CALL", "Зона 1", 2.5},
+        {PhoneA, "20260504103000", "79161234567", 98100, "I", "Входящий", "CALL", "Зона 1", 0},
+        {PhoneA, "20260505120000", "0123456789", 5, "O", "Исходящий", "CALL", "", 1},
+        {PhoneA, "20260509090000", Partner, 1, "O", "SMS", "SMS", "Зона 2", 1.5},
+        {PhoneB, "20260504101000", "84951234567", 3, "O", "Исходящий", "CALL", "Зона 1", 0.5},
+    };
+}
+
+// The sheet row whose column col reads text.
+int FindRow(const TSheetData &s, int col, const QString &text) {
+    for (const Platform::TSheetCell &c : s.Cells)
+        if (c.Col == col && c.Value.ToString() == text)
+            return c.Row;
+    return 0;
+}
+
+class TPhoneDetailExportTest : public TPhoneDetailTest {
+protected:
+    void SetUp() override {
+        TPhoneDetailTest::SetUp();
+        Platform::TShellOpen::SetHandler([this](const QUrl &u) {
+            Opened << u.toLocalFile();
+            return true;
+        });
+    }
+    void TearDown() override {
+        Platform::TShellOpen::SetHandler({});
+        TPhoneDetailTest::TearDown();
+    }
+    TfrmPhoneDetail &OnePhoneWindow() {
+        MakeDetail(ExportCalls());
+        BuildSvods();
+        TfrmPhoneDetail &w = NewWindow();
+        w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
+                               QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
+        return w;
+    }
+    QString Path(const QString &name) const { return Out.filePath(name); }
+
+    QTemporaryDir Out;
+    QStringList Opened;
+};
+
+} // namespace
+
+TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDurations) {
+    TfrmPhoneDetail &w = OnePhoneWindow();
+    const QString operBefore = w.ASG_FULL->Cells(8, 2);
+    QString file = Path(QStringLiteral("one.xlsx"));
+    ASSERT_TRUE(w.ExportToExcel(file));
+    EXPECT_FALSE(w.IsExportToExcel());
+
+    TExcelReader r(file);
+    QStringList expected = ReportSheets;
+    expected << QStringLiteral("Информация о программе");
+    EXPECT_EQ(r.SheetNames(), expected);
+    EXPECT_EQ(r.ActiveSheet(), 3);
+
+    // The full list from its column titles, without the row numbers.
+    const TSheetData full = r.ReadSheet(QStringLiteral("Полная детализация"));
+    EXPECT_EQ(full.Value(1, 1).ToString(), w.ASG_FULL->Cells(1, 1));
+    EXPECT_EQ(full.LastRow, w.ASG_FULL->RowCount() - 1);
+    const int zeroRow = FindRow(full, 4, QStringLiteral("0123456789"));
+    ASSERT_GT(zeroRow, 1);
+    EXPECT_EQ(full.Cell(zeroRow, 4).NumFormat, QStringLiteral("@"));
+    const int longRow = FindRow(full, 4, QStringLiteral("79161234567"));
+    ASSERT_GT(longRow, 1);
+    EXPECT_EQ(full.Value(longRow, 4).Kind, TExcelValue::vtText);
+    // Durations are times shown in hours past 24; the date keeps its own format.
+    const Platform::TSheetCell talk = full.Cell(longRow, 12);
+    EXPECT_EQ(talk.Value.Kind, TExcelValue::vtDateTime);
+    EXPECT_EQ(talk.NumFormat, QStringLiteral("[h]:mm:ss"));
+    EXPECT_NEAR(talk.Value.Number * 86400, 98100, 0.01);
+    EXPECT_NE(full.Cell(longRow, 1).NumFormat, QStringLiteral("[h]:mm:ss"));
+    // The operator column carries three blanks in the sheet only.
+    EXPECT_EQ(full.Value(2, 8).ToString(), QStringLiteral("   ") + operBefore);
+    EXPECT_EQ(w.ASG_FULL->Cells(8, 2), operBefore);
+
+    for (const char *name : {"По абонентам", "По абонентам и направлению"}) {
+        const TSheetData s = r.ReadSheet(QString::fromUtf8(name));
+        const int zero = FindRow(s, 1, QStringLiteral("0123456789"));
+        EXPECT_GT(zero, 0) << name;
+        // The groups key the eleven digits by the last ten: still text, not a number.
+        const int day = FindRow(s, 1, QStringLiteral("9161234567"));
+        ASSERT_GT(day, 0) << name;
+        EXPECT_EQ(s.Cell(day, 1).Value.Kind, TExcelValue::vtText) << name;
+        EXPECT_EQ(s.Cell(day, 1).NumFormat, QStringLiteral("@")) << name;
+        bool longTalk = false;
+        for (const Platform::TSheetCell &c : s.Cells)
+            if (c.Row == day && c.Value.Kind == TExcelValue::vtDateTime &&
+                qAbs(c.Value.Number * 86400 - 98100) < 0.01)
+                longTalk = c.NumFormat == QStringLiteral("[h]:mm:ss");
+        EXPECT_TRUE(longTalk) << name;
+    }
+    // The information sheet from its first cell: the e-mail stays in B6.
+    const TSheetData info = r.ReadSheet(1);
+    EXPECT_EQ(info.Value(6, 2).ToString(), w.ASG_PhoneInfo->Cells(1, 5));
+    EXPECT_EQ(info.Value(1, 1).ToString(), w.ASG_PhoneInfo->Cells(0, 0));
+}
+
+TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
+    TfrmPhoneDetail &w = OnePhoneWindow();
+    QString file = Path(QStringLiteral("old.xlsx"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    {
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(MsgResult::No);
+        EXPECT_FALSE(w.ExportToExcel(file));
+        ASSERT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Файл существует. Заменить?")});
+        EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Заменить?"));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    f.close();
+    {
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(MsgResult::Yes);
+        EXPECT_TRUE(w.ExportToExcel(file));
+    }
+    EXPECT_EQ(TExcelReader(file).SheetCount(), 17);
+
+    // A file that cannot be deleted (here a folder of that name) is kept with a warning.
+    const QString busy = Path(QStringLiteral("busy.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(busy + QStringLiteral("/inside")));
+    {
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerSave(busy);
+        dialogs.AnswerMessage(MsgResult::Yes);
+        w.bnExportClick(); // asks nothing after the warning
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  (QStringList{QStringLiteral("Файл существует. Заменить?"),
+                               QStringLiteral("Нет доступа к файлу. Возможно, он уже открыт!")}));
+        EXPECT_EQ(dialogs.Log().last().caption, QStringLiteral("Невозможно заменить файл"));
+    }
+    EXPECT_TRUE(QFileInfo(busy).isDir());
+}
+
+TEST_P(TPhoneDetailExportTest, ExportButtonProposesTheNameAndOffersToOpenTheWorkbook) {
+    TSettings settings;
+    settings.AddNdsToFileNames = true;
+    settings.Apply();
+    MakeDetail(ExportCalls());
+    BuildSvods();
+    TfrmPhoneDetail &w = NewWindow();
+    w.ShowDetailByOnePhone(QStringLiteral("Иванов/Петров: 1"), QString::fromLatin1(PhoneA),
+                           QString(), QString(), true, SvodOf(QString::fromLatin1(PhoneA)));
+    TestKit::ScriptedDialogs dialogs;
+    const QString chosen = Path(QStringLiteral("chosen.xls"));
+    dialogs.AnswerSave(chosen);
+    dialogs.AnswerMessage(MsgResult::Yes);
+    w.bnExportClick();
+    ASSERT_GE(dialogs.Log().size(), 2);
+    EXPECT_EQ(dialogs.Log().at(0).fileName,
+              Base.CurrentDetailsCaption() + QStringLiteral(" - Иванов_Петров_ 1 (с НДС).xlsx"));
+    EXPECT_EQ(dialogs.Log().at(1).text, QStringLiteral("Отчет успешно сформирован. Открыть?"));
+    const QString written = Path(QStringLiteral("chosen.xlsx"));
+    EXPECT_EQ(Opened, QStringList{written});
+    EXPECT_EQ(TExcelReader(written).SheetCount(), 17);
+    TSettings().Apply();
+}
+
+TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
+    TfrmPhoneDetail &w = OnePhoneWindow();
+    const int rows = w.ASG_FULL->RowCount(); // spacer, titles, four calls, total
+    ASSERT_EQ(rows, 7);
+    const QString total = w.ASG_FULL->Cells(1, rows - 1);
+    w.MaxExportRows = rows; // exactly the limit: no question
+    QString file = Path(QStringLiteral("limit.xlsx"));
+    ASSERT_TRUE(w.ExportToExcel(file));
+    EXPECT_EQ(TExcelReader(file).ReadSheet(3).LastRow, rows - 1);
+
+    w.MaxExportRows = 5;
+    {
+        // No: the first rows only, and the window keeps all of them.
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(MsgResult::No);
+        file = Path(QStringLiteral("cut.xlsx"));
+        ASSERT_TRUE(w.ExportToExcel(file));
+        ASSERT_EQ(dialogs.Log().size(), 1);
+        EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Вопрос: 5"));
+        EXPECT_EQ(dialogs.Log().at(0).text,
+                  QStringLiteral("Детализация содержит более 5 вызовов (а именно: 7)\r\nExcel "
+                                 "после экспорта не сможет отобразить такую детализацию.\r\n\r\n"
+                                 "Да - экспортировать все в отдельный CSV-файл.\r\nНет - "
+                                 "экспортировать только первые 5 строк"));
+        EXPECT_EQ(TExcelReader(file).ReadSheet(3).LastRow, 4);
+        EXPECT_EQ(w.ASG_FULL->RowCount(), rows);
+        EXPECT_EQ(w.ASG_FULL->Cells(1, rows - 1), total);
+    }
+    {
+        // Yes, then the text file is not chosen: every other sheet, no call list.
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(MsgResult::Yes);
+        dialogs.AnswerSave(std::nullopt);
+        file = Path(QStringLiteral("nolist.xlsx"));
+        ASSERT_TRUE(w.ExportToExcel(file));
+        EXPECT_EQ(dialogs.Log().at(1).fileName, Path(QStringLiteral("nolist.csv")));
+        TExcelReader r(file);
+        EXPECT_EQ(r.SheetCount(), 16);
+        EXPECT_EQ(r.IndexOf(QStringLiteral("Полная детализация")), 0);
+    }
+    {
+        // Yes with a file: the whole list as ";"-separated text.
+        TestKit::ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(MsgResult::Yes);
+        dialogs.AnswerSave(Path(QStringLiteral("list.txt")));
+        file = Path(QStringLiteral("withlist.xlsx"));
+        ASSERT_TRUE(w.ExportToExcel(file));
+        QFile csv(Path(QStringLiteral("list.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        EXPECT_GE(lines.size(), rows);
+        EXPECT_TRUE(lines.at(2).contains(';'));
+    }
+}
+
+TEST_P(TPhoneDetailExportTest, AfterAStoppedBuildOnlyTheFirstThreeSheetsAreWritten) {
+    MakeDetail(ExportCalls());
+    BuildSvods();
+    TfrmPhoneDetail &w = NewWindow();
+    w.ProgressFactory = [](const Korimo::Classes::Common::TProgressStart &s) {
+        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+            std::make_unique<TStopAt>(s.VarStop, 2));
+    };
+    w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
+                           QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
+    ASSERT_TRUE(w.StopCreateReport());
+    QString file = Path(QStringLiteral("stopped.xlsx"));
+    ASSERT_TRUE(w.ExportToExcel(file));
+    EXPECT_EQ(TExcelReader(file).SheetNames(), ReportSheets.mid(0, 3));
+}
+
+TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {
+    TfrmPhoneDetail &w = OnePhoneWindow();
+    // A drill-down grid in the full list's layout: its title row 0 and two calls.
+    Platform::TAdvStringGrid grid;
+    grid.SetColCount(w.ASG_FULL->ColCount());
+    grid.SetRowCount(3);
+    grid.SetFixedRows(1);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        for (int r = 0; r < 3; ++r)
+            grid.SetCells(c, r, w.ASG_FULL->Cells(c, r + 1));
+    grid.SetCells(4, 2, QStringLiteral("0123456789"));
+    const QString oper = grid.Cells(8, 1);
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerSave(Path(QStringLiteral("fav")));
+    dialogs.AnswerMessage(MsgResult::No);
+    w.bnExportChoosedAbonentsClick(&grid);
+    EXPECT_EQ(dialogs.Log().at(0).fileName, QStringLiteral("Избранное.xlsx"));
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Отчет успешно сформирован. Открыть?")});
+    TExcelReader r(Path(QStringLiteral("fav.xlsx")));
+    ASSERT_EQ(r.SheetNames(), QStringList{QStringLiteral("Детализация")});
+    const TSheetData s = r.ReadSheet(1);
+    EXPECT_EQ(s.Value(1, 1).ToString(), grid.Cells(1, 0)); // the title row, no numbers
+    EXPECT_EQ(s.Value(3, 4).ToString(), QStringLiteral("0123456789"));
+    EXPECT_EQ(s.Cell(3, 4).NumFormat, QStringLiteral("@"));
+    EXPECT_EQ(s.Value(2, 8).ToString(), QStringLiteral("   ") + oper);
+    EXPECT_EQ(grid.Cells(8, 1), oper);
+    EXPECT_FALSE(w.StopCreateReport());
+}
+
+TARVEXA_BACKENDS(TPhoneDetailExportTest);

@@ -1,0 +1,245 @@
+// The summary window's workbook, fee entry, fee import and fee export.
+
+#include "svodreport_kit.h"
+
+#include "core/globals.h"
+#include "core/iprogress.h"
+#include "core/txexception.h"
+#include "forms/editbox.h"
+#include "platform/db/query.h"
+#include "platform/excel/excelreader.h"
+#include "platform/excel/workbook.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/svodexport.h"
+#include "reports/svodfees.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SvodReportKit;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Forms::Editors::EditBox::TfrmEditBox;
+using Korimo::Forms::SvodReport::TfrmSvodReport;
+using Korimo::Forms::SvodReport::TSvodExport;
+using Korimo::Forms::SvodReport::TSvodFees;
+using Platform::TAdvStringGrid;
+using Platform::TExcelReader;
+
+// Stops the export when the step Step begins.
+class TStopAtStep : public Korimo::Classes::Common::IProgress {
+public:
+    explicit TStopAtStep(int step) : FStep(step) {}
+    void Progress(int Pos, int Max, const QString &Message, const QString &) override {
+        if (Max == 12) {
+            Messages << Message;
+            if (Pos == FStep)
+                FStop = true;
+        }
+    }
+    void Progress2(int, int) override {}
+    void End() override {}
+    bool *StopFlag() const override { return &FStop; }
+    QStringList Messages;
+
+private:
+    int FStep;
+    mutable bool FStop = false;
+};
+
+// Answers the amount dialog with a text, or cancels it.
+struct TAmount {
+    explicit TAmount(const QString &text, bool ok = true) {
+        FOld = TfrmEditBox::Exec;
+        TfrmEditBox::Exec = [text, ok](QDialog &d) {
+            static_cast<TfrmEditBox &>(d).memValue->setPlainText(text);
+            return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+    }
+    ~TAmount() { TfrmEditBox::Exec = FOld; }
+    std::function<int(QDialog &)> FOld;
+};
+
+int RowOf(const TAdvStringGrid &g, const QString &col1) {
+    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+        if (g.Cells(1, r) == col1)
+            return r;
+    return -1;
+}
+
+class SvodExportTest : public ::testing::Test {
+protected:
+    void Build(TfrmSvodReport &w) { w.CreateReport({}, {}, List(), List(), List(), false, 10); }
+    // "category:cost" of the charge rows of a phone in one detail file.
+    QStringList Charges(const QString &detail, const QString &phone) {
+        Platform::TADOConnection c(QStringLiteral("svodexport_read"));
+        c.SetDatabaseFile(env.DetailFile(detail));
+        Platform::TADOQuery q(&c);
+        q.SetSQL(QStringLiteral("select ServicePrep, Cost from Detail where PhoneNum = ? and "
+                                "ServicePrep like '%PLATA' order by ServicePrep, Cost"));
+        q.AddParameter(phone);
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.Fields(0).AsString() + QLatin1Char(':') +
+                       QString::number(q.Fields(1).AsFloat());
+        q.Close();
+        c.Close();
+        return out;
+    }
+    Env env;
+    QTemporaryDir Out;
+};
+
+} // namespace
+
+TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet) {
+    env.MakeStandardDetail();
+    auto w = env.Window();
+    Build(*w);
+    int row = w->ASG_POLNIY->FixedRows(); // grid row r is sheet row r
+    while (w->ASG_POLNIY->Cells(1, row).isEmpty() && row + 2 < w->ASG_POLNIY->RowCount())
+        ++row; // the empty number
+    const QString before = w->ASG_POLNIY->Cells(1, row);
+    ASSERT_FALSE(before.isEmpty());
+    const QString file = Out.filePath(QStringLiteral("svod.xlsx"));
+    TStopAtStep none(99);
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
+    EXPECT_EQ(none.Messages.first(), QStringLiteral("1/12: Простой отчет"));
+    EXPECT_EQ(none.Messages.last(), QStringLiteral("12/12: По подразделениям"));
+    TExcelReader r(file);
+    EXPECT_EQ(r.SheetNames(),
+              (QStringList{"Простой сводный отчет", "Полный сводный отчет", "Роуминг",
+                           "Короткие и сервисные номера", "По сервисам (суммарный)",
+                           "По сервисам (телефоны)", "По сервисам (телефоны) 2",
+                           "По оператору и региону", "По месяцам", "По дням недели и времени",
+                           "Лимиты", "По подразделениям", "Информация о программе"}));
+    EXPECT_EQ(r.ActiveSheet(), 1);
+    // Written below the filter row and right of the numbers; the phone column as text.
+    const Platform::TSheetData full = r.ReadSheet(2);
+    EXPECT_EQ(full.Value(row, 1).ToString(), before);
+    EXPECT_EQ(full.Cell(row, 1).NumFormat, QStringLiteral("@"));
+    EXPECT_EQ(w->ASG_POLNIY->Cells(1, row), before);
+
+    // A stop in the second step keeps the two sheets and adds nothing.
+    TStopAtStep stop(2);
+    const QString stopped = Out.filePath(QStringLiteral("stopped.xlsx"));
+    EXPECT_FALSE(TSvodExport::WriteSvodWorkbook(*w, stopped, stop));
+    EXPECT_EQ(TExcelReader(stopped).SheetNames(),
+              (QStringList{"Простой сводный отчет", "Полный сводный отчет"}));
+}
+
+TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwnNumber) {
+    env.MakeDetail(
+        {{PhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL", "LOCAL", 2.50},
+         {PhoneA, "", "", 0, "", "Итого", "TOTAL_PLATA", "", 9},
+         {PhoneC, "20260504100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
+        QStringLiteral("Январь"));
+    env.MakeDetail(
+        {{PhoneB, "20260604100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.00},
+         {PhoneC, "20260604100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
+        QStringLiteral("Февраль"));
+    env.Base->SetConnectionString({QStringLiteral("Январь"), QStringLiteral("Февраль")});
+    auto w = env.Window();
+    Build(*w);
+    TAdvStringGrid &g = *w->ASG_POLNIY;
+    // The directory writes A with separators; the detail without.
+    int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
+    if (row < 0)
+        row = RowOf(g, QString::fromLatin1(PhoneA));
+    ASSERT_GT(row, 0);
+    {
+        TAmount amount(QStringLiteral("250.5"));
+        ASSERT_TRUE(TSvodFees::EnterFee(*w, TSvodFees::AbonCol, row));
+    }
+    EXPECT_EQ(g.Cells(TSvodFees::AbonCol, row), QStringLiteral("250.5000"));
+    EXPECT_EQ(Charges(QStringLiteral("Январь"), QString::fromLatin1(PhoneA)),
+              QStringList{QStringLiteral("ABON_PLATA:250.5")});
+    EXPECT_EQ(Charges(QStringLiteral("Январь"), QStringLiteral("+7 (916) 000-00-01")),
+              QStringList());
+    EXPECT_EQ(Charges(QStringLiteral("Февраль"), QString::fromLatin1(PhoneA)), QStringList());
+
+    // C is in both details: refused with the reason, the cell keeps its amount.
+    const int rowC = RowOf(g, QString::fromLatin1(PhoneC));
+    ASSERT_GT(rowC, 0);
+    const QString keptC = g.Cells(TSvodFees::OtherCol, rowC);
+    {
+        TAmount amount(QStringLiteral("7"));
+        try {
+            TSvodFees::EnterFee(*w, TSvodFees::OtherCol, rowC);
+            ADD_FAILURE() << "stored";
+        } catch (const TxException &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("нескольких")))
+                << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(g.Cells(TSvodFees::OtherCol, rowC), keptC);
+    {
+        TAmount cancel(QStringLiteral("1"), false);
+        EXPECT_FALSE(TSvodFees::EnterFee(*w, TSvodFees::AbonCol, row));
+    }
+
+    // A new build shows the stored fee.
+    auto again = env.Window();
+    Build(*again);
+    const int rebuilt = RowOf(*again->ASG_POLNIY, g.Cells(1, row));
+    ASSERT_GT(rebuilt, 0);
+    EXPECT_EQ(again->ASG_POLNIY->Cells(TSvodFees::AbonCol, rebuilt), QStringLiteral("250.5000"));
+}
+
+TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
+    env.MakeStandardDetail();
+    auto w = env.Window();
+    const auto book = [&](const QString &name, const QList<QStringList> &rows) {
+        Platform::TWorkbook b;
+        Platform::TWorksheet &s = b.AddSheet(QStringLiteral("Лист1"));
+        s.SetText(1, 1, QStringLiteral("Номер"));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].isEmpty())
+                    s.SetText(r + 2, c + 1, rows[r][c]);
+        const QString file = Out.filePath(name);
+        b.SaveToFile(file);
+        return file;
+    };
+    const QString bad =
+        book(QStringLiteral("bad.xlsx"), {{PhoneA, "1 234,50", ""}, {PhoneB, "сто", "1"}});
+    try {
+        TSvodFees::ImportFees(*w, bad);
+        ADD_FAILURE() << "imported";
+    } catch (const TxException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Файл: ") + bad +
+                                         QStringLiteral("\r\nСтрока: 3\r\n\r\nОшибка:\r\n")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(
+        Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
+        (QStringList{QStringLiteral("ABON_PLATA:100"), QStringLiteral("TOTAL_PLATA:206.004")}));
+
+    const QString good =
+        book(QStringLiteral("good.xlsx"),
+             {{PhoneA, " 1 234,50 ", ""}, {PhoneB, "", "1.5"}, {"", "9", "9"}, {PhoneC, "5", "5"}});
+    EXPECT_EQ(TSvodFees::ImportFees(*w, good), 2); // the empty A ends the list
+    EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
+              (QStringList{QStringLiteral("ABON_PLATA:1234.5"), QStringLiteral("OTHER_PLATA:0")}));
+    EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneC)), QStringList());
+
+    // The fee workbook lists what is not zero, captions bold, the caption row frozen.
+    const QString fees = Out.filePath(QStringLiteral("fees.xlsx"));
+    TSvodFees::WriteFeeWorkbook(*w, fees);
+    const Platform::TSheetData s = TExcelReader(fees).ReadSheet(1);
+    EXPECT_EQ(s.Value(1, 3).ToString(), QStringLiteral("Прочие платежи"));
+    EXPECT_TRUE(s.Cell(1, 1).Bold);
+    EXPECT_EQ(s.FrozenRows, 1);
+    EXPECT_EQ(s.LastRow, 3);
+    const int a = s.Value(2, 1).ToString() == QLatin1String(PhoneA) ? 2 : 3;
+    EXPECT_EQ(s.Value(a, 1).Kind, Platform::TExcelValue::vtText);
+    EXPECT_EQ(s.Value(a, 2), Platform::TExcelValue::FromNumber(1234.5));
+    EXPECT_TRUE(s.Value(a, 3).IsEmpty());
+    EXPECT_EQ(s.Value(5 - a, 3), Platform::TExcelValue::FromNumber(1.5));
+}
