@@ -266,7 +266,6 @@ private:
     std::unique_ptr<Platform::TAdvStringGrid> FCustomDetailASG;
     std::unique_ptr<QStringList> NeedRecordSL;
     bool FStopCreateReport = false;
-    bool FIsExportToExcel = false;
     double FCreateReportDateTime = 0;
     bool FReportShown = false;
     QString FDetailSql;
