@@ -11,6 +11,8 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
+#include "reports/svodchecked.h"
+#include "reports/svodfilters.h"
 #include "reports/svodgrids.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodphonelists.h"
@@ -163,6 +165,16 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
                          ? PageControlTables->currentWidget()->findChild<TAdvStringGrid *>()
                          : nullptr;
     });
+    // After the active grid follows the tab: they show the state of the active grid.
+    ColumnFilters = new TSvodColumnFilters(*this);
+    CheckedPhones = new TSvodCheckedPhones(*this);
+    auto *commands = new QHBoxLayout();
+    commands->addWidget(ColumnFilters->lblTableFiltered);
+    commands->addWidget(ColumnFilters->bnClearFilters);
+    commands->addStretch(1);
+    commands->addWidget(CheckedPhones->bnCheckedInSotrud);
+    commands->addWidget(CheckedPhones->bnExportCheckedDetails);
+    tl->addLayout(commands);
     FormCreate();
 }
 

@@ -30,6 +30,8 @@ class TProgressForm;
 namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
+class TSvodColumnFilters;
+class TSvodCheckedPhones;
 
 // The steps of the build that other parts of the window supply; an empty hook does nothing.
 struct TSvodReportHooks {
@@ -121,6 +123,9 @@ public:
         *ASG_ByOperAndReg, *ASG_ByServices_Summar, *ASG_ByServices_Phones, *ASG_ByServices_Phones2,
         *ASG_ByMonth, *ASG_WeekHour, *ASG_LIMITS, *ASG_DEPARTMENT, *ASG_CUSTOM;
     Platform::TAdvStringGrid *FActiveASG = nullptr;
+    // The column filters and the commands on checked phones, with their controls.
+    TSvodColumnFilters *ColumnFilters = nullptr;
+    TSvodCheckedPhones *CheckedPhones = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

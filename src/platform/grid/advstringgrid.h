@@ -125,6 +125,8 @@ public:
                          Qt::Alignment align = Qt::AlignRight);
     void RemoveButton(int col, int row);
     bool HasButton(int col, int row) const;
+    // The picture of a bitmap button; null without one.
+    QPixmap ButtonGlyph(int col, int row) const;
     void AddBitmap(int col, int row, const QPixmap &bitmap,
                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     void RemoveBitmap(int col, int row);
