@@ -95,14 +95,15 @@ TARVEXA_BACKENDS(SvodCommandsStorageTest);
 TEST_P(SvodCommandsStorageTest, ChosenNumbersLeaveEachDetailByItsOwnSpelling) {
     MakeDetail(QStringLiteral("Д1"), {QStringLiteral("9160000001"), QStringLiteral("9160000002"),
                                       QStringLiteral("9160000001"), QVariant()});
-    MakeDetail(QStringLiteral("Д2"), {QStringLiteral("79160000001"), QStringLiteral("9160000002"),
+    MakeDetail(QStringLiteral("Д2"), {QStringLiteral("916-000001"), QStringLiteral("9160000002"),
                                       QStringLiteral("")});
     Base.SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
     QStringList asked;
     const auto deleted = Korimo::Storage::DeleteDetailPhones(
         DM.ADOConnectionDetail, Base, [&](const QString &n) {
             asked << n;
-            return n.endsWith(QLatin1String("9160000001")) || n.isEmpty();
+            return n == QLatin1String("9160000001") || n == QLatin1String("916-000001") ||
+                   n.isEmpty();
         });
     ASSERT_EQ(deleted.size(), 2);
     EXPECT_EQ(deleted[0].DetailName, QStringLiteral("Д1"));
@@ -110,7 +111,7 @@ TEST_P(SvodCommandsStorageTest, ChosenNumbersLeaveEachDetailByItsOwnSpelling) {
     EXPECT_EQ(deleted[1].Rows, 2);
     QStringList d2 = deleted[1].Numbers;
     d2.sort();
-    EXPECT_EQ(d2, (QStringList{QString(), QStringLiteral("79160000001")}));
+    EXPECT_EQ(d2, (QStringList{QString(), QStringLiteral("916-000001")}));
     EXPECT_EQ(Numbers(QStringLiteral("Д1")), QStringList{QStringLiteral("9160000002")});
     EXPECT_EQ(Numbers(QStringLiteral("Д2")), QStringList{QStringLiteral("9160000002")});
     // Each distinct number of a detail is asked about once.
