@@ -61,16 +61,15 @@ std::function<void(const QString &)> &TSvodCheckedPhones::ShowSotrudCard() {
 TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner) : QObject(&Owner), FOwner(Owner) {
     bnCheckedInSotrud = new QPushButton(
         QStringLiteral("Добавить отмеченные номера в справочник \"Сотрудники\""), &Owner);
-    bnExportCheckedDetails =
-        new QPushButton(QStringLiteral("Экспорт детализаций по отмеченным телефонам в Excel"),
-                        &Owner);
+    bnExportCheckedDetails = new QPushButton(
+        QStringLiteral("Экспорт детализаций по отмеченным телефонам в Excel"), &Owner);
     bnCheckedInSotrud->setEnabled(false);
     bnExportCheckedDetails->setEnabled(false);
     ppmCheckPhones = new QMenu(&Owner);
     nCheckAll = ppmCheckPhones->addAction(QStringLiteral("Отметить все телефоны"));
     nClearCheckAll = ppmCheckPhones->addAction(QStringLiteral("Снять отметку со всех телефонов"));
-    nCheckOnlyPayed =
-        ppmCheckPhones->addAction(QStringLiteral("Отметить только телефоны с ненулевыми расходами"));
+    nCheckOnlyPayed = ppmCheckPhones->addAction(
+        QStringLiteral("Отметить только телефоны с ненулевыми расходами"));
     nCheckOnlyOverLimit =
         ppmCheckPhones->addAction(QStringLiteral("Отметить только телефоны, превысившие лимит"));
     ppmCheckPhones->addSeparator();
@@ -82,8 +81,7 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner) : QObject(&Owner),
     connect(nCheckAll, &QAction::triggered, this, [this] { nCheckAllClick(); });
     connect(nClearCheckAll, &QAction::triggered, this, [this] { nClearCheckAllClick(); });
     connect(nCheckOnlyPayed, &QAction::triggered, this, [this] { nCheckOnlyPayedClick(); });
-    connect(nCheckOnlyOverLimit, &QAction::triggered, this,
-            [this] { nCheckOnlyOverLimitClick(); });
+    connect(nCheckOnlyOverLimit, &QAction::triggered, this, [this] { nCheckOnlyOverLimitClick(); });
     connect(nDelCheckedPhones, &QAction::triggered, this, [this] { nDelCheckedPhonesClick(); });
     connect(nAddOrGoToSotrud, &QAction::triggered, this, [this] { nAddOrGoToSotrudClick(); });
     connect(bnCheckedInSotrud, &QPushButton::clicked, this, [this] { bnCheckedInSotrudClick(); });
@@ -186,9 +184,9 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
         Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
         return;
     }
-    if (!Dialogs::Question(QStringLiteral("Добавить %1 телефонов в справочник \"Сотрудники\"")
-                               .arg(phones.size()),
-                           QStringLiteral("Добавить?"), &FOwner))
+    if (!Dialogs::Question(
+            QStringLiteral("Добавить %1 телефонов в справочник \"Сотрудники\"").arg(phones.size()),
+            QStringLiteral("Добавить?"), &FOwner))
         return;
     Platform::TADOConnection *reestr = FOwner.Context().DM->ADOConnectionReestr;
     int added = 0;
@@ -228,9 +226,8 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
     switch (nAddOrGoToSotrud->data().toInt()) {
     case 1: {
         QString name;
-        if (!Editors::EditBox::TfrmEditBox::InputQueryStr(QStringLiteral("Имя сотрудника"),
-                                                          QStringLiteral("Введите имя сотрудника"),
-                                                          name))
+        if (!Editors::EditBox::TfrmEditBox::InputQueryStr(
+                QStringLiteral("Имя сотрудника"), QStringLiteral("Введите имя сотрудника"), name))
             return;
         Storage::InsertReestrPhone(FOwner.Context().DM->ADOConnectionReestr,
                                    CommonMethods::PhoneNumTo10(phone), phone, QStringLiteral("S"),
@@ -294,10 +291,10 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
     int total = 0;
     for (const Storage::TDeletedDetailRows &d : deleted)
         total += d.Rows;
-    QString text = QStringLiteral(
-        "Информация по отмеченным телефонам из детализации успешно удалена.\r\n\r\n"
-        "Удалено записей: %1")
-                       .arg(total);
+    QString text =
+        QStringLiteral("Информация по отмеченным телефонам из детализации успешно удалена.\r\n\r\n"
+                       "Удалено записей: %1")
+            .arg(total);
     if (deleted.size() > 1)
         for (const Storage::TDeletedDetailRows &d : deleted)
             text += QStringLiteral("\r\n%1: %2").arg(d.DetailName).arg(d.Rows);
@@ -311,9 +308,8 @@ TCheckedPhoneList TSvodCheckedPhones::CheckedPhoneList() const {
         return list;
     for (int r : CheckedRows(*g)) {
         const QString phone = g->Cells(1, r).trimmed();
-        list.push_back(
-            {phone + QLatin1Char('=') + g->Cells(2, r).trimmed(),
-             FOwner.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone))});
+        list.push_back({phone + QLatin1Char('=') + g->Cells(2, r).trimmed(),
+                        FOwner.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone))});
     }
     return list;
 }

@@ -115,11 +115,10 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
             : calculated == Currency()
                 ? QStringLiteral("Сумма всех затрат по мнению программы равна нулю. Возможно, "
                                  "изменился формат детализаций. Dobrasta:Корректировка невозможна!")
-            : limits == 0
-                ? QStringLiteral("Сумма лимитов на сотрудников равна нулю. Возможно, что "
-                                 "неправильны установлены лимиты. Dobrasta:Корректировка "
-                                 "невозможна!")
-                : QString();
+            : limits == 0 ? QStringLiteral("Сумма лимитов на сотрудников равна нулю. Возможно, что "
+                                           "неправильны установлены лимиты. Dobrasta:Корректировка "
+                                           "невозможна!")
+                          : QString();
         if (!failure.isEmpty()) {
             Platform::Dialogs::Error(failure, ErrorCaption, &Owner);
             return;

@@ -10,6 +10,7 @@
 #include "reports/svodreport.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -61,11 +62,16 @@ qint64 Trunc(long double v) {
 }
 
 void BuildTextList(TMyFilterData &list, const TAdvStringGrid &ASG, int ACol) {
+    // CountCellsEqual of every text, counted in one pass.
     int rows = 0;
-    ForVisibleDataRows(ASG, [&](int) { ++rows; });
+    QHash<QString, int> equal;
+    ForVisibleDataRows(ASG, [&](int r) {
+        ++rows;
+        ++equal[ASG.Cells(ACol, r)];
+    });
     ForVisibleDataRows(ASG, [&](int r) {
         const QString t = ASG.Cells(ACol, r);
-        const int n = TSvodColumnFilters::CountCellsEqual(t, ASG, ACol);
+        const int n = equal.value(t);
         if (!t.isEmpty()) {
             list.Add(t, QStringLiteral("(=") + Quoted(t) + QLatin1Char(')'), n);
         } else {
@@ -83,12 +89,11 @@ void BuildRangeList(TMyFilterData &list, const TAdvStringGrid &ASG, int ACol) {
     ForVisibleDataRows(ASG, [&](int r) {
         long double v = 0;
         if (!CellNumber(ASG.Cells(ACol, r), v))
-            throw TxException(
-                QStringLiteral("В столбце %1 строки %2 не число: \"%3\"")
-                    .arg(ACol)
-                    .arg(r)
-                    .arg(ASG.Cells(ACol, r)),
-                {QStringLiteral("{5F3B3BFF-A91B-4F9D-AF4C-07D09CAEE919}")});
+            throw TxException(QStringLiteral("В столбце %1 строки %2 не число: \"%3\"")
+                                  .arg(ACol)
+                                  .arg(r)
+                                  .arg(ASG.Cells(ACol, r)),
+                              {QStringLiteral("{5F3B3BFF-A91B-4F9D-AF4C-07D09CAEE919}")});
         if (!any || v > max)
             max = v;
         if (!any || v < min)
@@ -213,6 +218,9 @@ TSvodColumnFilters::~TSvodColumnFilters() = default;
 void TSvodColumnFilters::BuildColumnFilters() {
     for (const TColumnFilterColumns &t : ColumnFilterTable()) {
         TAdvStringGrid &g = *(FOwner.*t.Grid);
+        // A filter of an earlier build goes with its lists.
+        g.Filter().clear();
+        g.SetFilterActive(false);
         for (int c : t.Texts)
             BuildColumnFilter(g, c, Platform::ssAlphabetic);
         for (int c : t.Ranges)
@@ -387,8 +395,7 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TAdvStringGrid &ASG) {
         const TSettings &settings =
             FOwner.Context().Settings ? *FOwner.Context().Settings : TSettings::Current();
         TSvodGrids::FillPolniyRow(ASG, TOTAL_ROW, total,
-                                  settings.RoundMinutes ==
-                                      Classes::Common::TRoundMinutes::After60);
+                                  settings.RoundMinutes == Classes::Common::TRoundMinutes::After60);
     }
 }
 

@@ -112,7 +112,8 @@ public:
     void AdvFilterMenuMenuShow(Platform::TAdvStickyPopupMenu &Menu);
     void AdvFilterMenuMenuHide(Platform::TAdvStickyPopupMenu &Menu);
     static void AdvFilterMenuDrawItem(QPainter &Canvas, const Platform::TStickyMenuItem &Item,
-                                      const QRect &Rect, const Platform::TStickyMenuDrawState &State);
+                                      const QRect &Rect,
+                                      const Platform::TStickyMenuDrawState &State);
 
     QPushButton *bnClearFilters;
     QLabel *lblTableFiltered;

@@ -15,9 +15,7 @@ namespace Korimo::Forms::Dialogs::UseTotalPlataQuestion {
 using Classes::Common::TSettings;
 using Classes::Common::TWhatCostUseWithLimits;
 
-std::function<int(QDialog &)> TfrmUseTotalPlataQuestion::Exec = [](QDialog &d) {
-    return d.exec();
-};
+std::function<int(QDialog &)> TfrmUseTotalPlataQuestion::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmUseTotalPlataQuestion::TfrmUseTotalPlataQuestion(const TWindowContext &Context, QWidget *Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -84,8 +82,8 @@ void TfrmUseTotalPlataQuestion::SaveChoice() {
                                       QStringLiteral("WhatCostUseWithLimits"), value);
     // Later builds read the settings: they no longer ask.
     if (FContext.Settings)
-        FContext.Settings->WhatCostUseWithLimits = FAnswer ? TWhatCostUseWithLimits::UseOperCost
-                                                           : TWhatCostUseWithLimits::UseCalcCost;
+        FContext.Settings->WhatCostUseWithLimits =
+            FAnswer ? TWhatCostUseWithLimits::UseOperCost : TWhatCostUseWithLimits::UseCalcCost;
     if (Setup::frmSetup)
         Setup::frmSetup->SetUseTotalPlataQuestionValue();
 }

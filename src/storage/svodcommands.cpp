@@ -43,8 +43,7 @@ int DeleteNumbers(Platform::TADOConnection *c, const QString &table, const QStri
             }
             rows += c->Execute(QStringLiteral("delete from %1 where PhoneNum in (%2)%3")
                                    .arg(table, marks.join(QStringLiteral(", ")),
-                                        empty ? QStringLiteral(" or PhoneNum is null")
-                                              : QString()),
+                                        empty ? QStringLiteral(" or PhoneNum is null") : QString()),
                                params);
         }
         c->CommitTrans();
@@ -60,7 +59,8 @@ int DeleteNumbers(Platform::TADOConnection *c, const QString &table, const QStri
 int CountReestrPhones(Platform::TADOConnection *Reestr, const QString &PhoneType,
                       const QString &PhoneNum) {
     Platform::TADOQuery q(Reestr);
-    q.SetSQL(QStringLiteral("select count(*) from reestr_Phones where phone_type=? and PhoneNum=?"));
+    q.SetSQL(
+        QStringLiteral("select count(*) from reestr_Phones where phone_type=? and PhoneNum=?"));
     q.AddParameter(PhoneType);
     q.AddParameter(PhoneNum);
     q.Open();
@@ -76,8 +76,7 @@ void InsertReestrPhone(Platform::TADOConnection *Reestr, const QString &PhoneNum
                     {PhoneNum10, PhoneNum, PhoneType, Alias});
 }
 
-QList<TDeletedDetailRows> DeleteDetailPhones(Platform::TADOConnection *Detail,
-                                             Classes::TBase &Base,
+QList<TDeletedDetailRows> DeleteDetailPhones(Platform::TADOConnection *Detail, Classes::TBase &Base,
                                              const std::function<bool(const QString &)> &IsChosen) {
     const QStringList names = Base.CurrentDetailNames();
     const bool server = Base.CurrentBaseDir().isEmpty();

@@ -40,13 +40,11 @@ struct TDeletedDetailRows {
 // accepts (a NULL number is given as ""). Each detail is changed in one transaction of its
 // own; a failure raises and leaves that detail and the following ones unchanged. Detail is the
 // detail connection (server mode: the details are its tables).
-QList<TDeletedDetailRows> DeleteDetailPhones(Platform::TADOConnection *Detail,
-                                             Classes::TBase &Base,
+QList<TDeletedDetailRows> DeleteDetailPhones(Platform::TADOConnection *Detail, Classes::TBase &Base,
                                              const std::function<bool(const QString &)> &IsChosen);
 
 // FieldValue of the first row (by id) of Customer_213 on the detail connection whose FieldName
 // is FieldName; none when there is no such row. A database without the table raises.
-std::optional<QString> Customer213Value(Platform::TADOConnection *Detail,
-                                        const QString &FieldName);
+std::optional<QString> Customer213Value(Platform::TADOConnection *Detail, const QString &FieldName);
 
 } // namespace Korimo::Storage

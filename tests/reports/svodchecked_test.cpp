@@ -52,18 +52,20 @@ protected:
     }
     void Build() {
         w = env.Window();
-        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(),
-                        SvodReportKit::List(), false, 10);
+        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
+                        false, 10);
         c = w->CheckedPhones;
     }
     QStringList Rows(const QString &detail) const {
-        return env.Rows(env.DetailFile(detail),
-                        QStringLiteral("select PhoneNum, cast(Cost as integer) from Detail order by NN"));
+        return env.Rows(
+            env.DetailFile(detail),
+            QStringLiteral("select PhoneNum, cast(Cost as integer) from Detail order by NN"));
     }
     QStringList Directory() const {
-        return env.Rows(Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
-                        QStringLiteral("select PhoneNum10, PhoneNum, phone_type, "
-                                       "coalesce(Alias, '') from reestr_Phones order by PhoneNum10"));
+        return env.Rows(
+            Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+            QStringLiteral("select PhoneNum10, PhoneNum, phone_type, "
+                           "coalesce(Alias, '') from reestr_Phones order by PhoneNum10"));
     }
     TInstalledHooks hooks;
     SvodReportKit::Env env;
@@ -74,24 +76,24 @@ protected:
 
 TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDetail) {
     using R = SvodReportKit::TRow;
-    env.MakeDetail({R{SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий",
-                      "CALL", "LOCAL", 1},
-                    R{SvodReportKit::PhoneA, "20260504110000", "9031234567", 60, "O", "Исходящий",
-                      "CALL", "LOCAL", 2},
-                    R{SvodReportKit::PhoneB, "20260504120000", "9031234567", 60, "O", "Исходящий",
-                      "CALL", "LOCAL", 3},
-                    R{"9160000009", "20260504130000", "9031234567", 60, "O", "Исходящий", "CALL",
-                      "LOCAL", 4}},
-                   QStringLiteral("Д1"));
-    env.MakeDetail({R{SvodReportKit::PhoneB, "20260505100000", "9031234567", 60, "O", "Исходящий",
-                      "CALL", "LOCAL", 5},
-                    R{SvodReportKit::PhoneA, "20260505110000", "9031234567", 60, "O", "Исходящий",
-                      "CALL", "LOCAL", 6},
-                    R{"9160000009", "20260505120000", "9031234567", 60, "O", "Исходящий", "CALL",
-                      "LOCAL", 7},
-                    R{SvodReportKit::PhoneB, "20260505130000", "9031234567", 60, "O", "Исходящий",
-                      "CALL", "LOCAL", 8}},
-                   QStringLiteral("Д2"));
+    env.MakeDetail(
+        {R{SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 1},
+         R{SvodReportKit::PhoneA, "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 2},
+         R{SvodReportKit::PhoneB, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 3},
+         R{"9160000009", "20260504130000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 4}},
+        QStringLiteral("Д1"));
+    env.MakeDetail(
+        {R{SvodReportKit::PhoneB, "20260505100000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 5},
+         R{SvodReportKit::PhoneA, "20260505110000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 6},
+         R{"9160000009", "20260505120000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 7},
+         R{SvodReportKit::PhoneB, "20260505130000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 8}},
+        QStringLiteral("Д2"));
     env.Base->SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
     Build();
     TAdvStringGrid &g = *w->ASG_PROSTOY;
@@ -269,14 +271,14 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     EXPECT_EQ(handed[1].Entry, X + QStringLiteral("="));
 
     TSvodCheckedPhones::ExportCheckedDetails() = [](TfrmSvodReport &, const TCheckedPhoneList &,
-                                                    const QString &, const QString &, bool) {
-        throw std::runtime_error("занято");
-    };
+                                                    const QString &, const QString &,
+                                                    bool) { throw std::runtime_error("занято"); };
     try {
         c->bnExportCheckedDetailsClick();
         FAIL() << "no error";
     } catch (const TxException &e) {
-        EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(QStringLiteral("ExportCheckedDetailsClick: ")));
+        EXPECT_TRUE(
+            Rtl::ExceptionMessage(e).contains(QStringLiteral("ExportCheckedDetailsClick: ")));
         EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(QStringLiteral("занято")));
     }
 }

@@ -120,11 +120,11 @@ public:
         r->Execute(QStringLiteral("update reestr_Phones set limit_money_Full=1000 where "
                                   "PhoneNum10=?"),
                    {QString::fromLatin1(SvodReportKit::PhoneA)});
-        r->Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, "
-                                  "phone_type, limit_type, limit_money_Full) values (?, ?, ?, "
-                                  "'S', 'F', 3000)"),
-                   {QString::fromLatin1(PhoneD), QString::fromLatin1(PhoneD),
-                    QStringLiteral("Кузнецов")});
+        r->Execute(
+            QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, "
+                           "phone_type, limit_type, limit_money_Full) values (?, ?, ?, "
+                           "'S', 'F', 3000)"),
+            {QString::fromLatin1(PhoneD), QString::fromLatin1(PhoneD), QStringLiteral("Кузнецов")});
         MakeDetail(300, 500, 5);
     }
     void TearDown() override {
@@ -134,13 +134,15 @@ public:
     // A new detail each time (the names differ), chosen in the base.
     void MakeDetail(double a, double d, double b) {
         FDetail = QStringLiteral("Тест %1").arg(++FDetails);
-        env.MakeDetail({
-            {SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
-             "LOCAL", a},
-            {SvodReportKit::PhoneB, "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL",
-             "LOCAL", b},
-            {PhoneD, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", d},
-        }, FDetail);
+        env.MakeDetail(
+            {
+                {SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий",
+                 "CALL", "LOCAL", a},
+                {SvodReportKit::PhoneB, "20260504110000", "9031234567", 60, "O", "Исходящий",
+                 "CALL", "LOCAL", b},
+                {PhoneD, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", d},
+            },
+            FDetail);
     }
     void Customer(const QString &field, const QString &value) {
         Platform::TADOConnection c(QStringLiteral("client213_customer"));
@@ -151,11 +153,13 @@ public:
     }
     void Build(bool nds = false) {
         w = env.Window();
-        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(),
-                        SvodReportKit::List(), nds, 10);
+        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
+                        nds, 10);
         ASSERT_EQ(w->ASG_PROSTOY->Cells(1, 5), QString::fromLatin1(PhoneD));
     }
-    TPhoneSvod &Svod(const char *id) { return *w->PhoneSvods().GetSvodByID(QString::fromLatin1(id)); }
+    TPhoneSvod &Svod(const char *id) {
+        return *w->PhoneSvods().GetSvodByID(QString::fromLatin1(id));
+    }
     // Rows of A, B and D in the simple report and the limits (the full report: one lower).
     static constexpr int RowA = 3, RowB = 4, RowD = 5, Foot = 6;
 
@@ -175,7 +179,8 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
             l << w->ASG_PROSTOY->Cells(c, RowB);
         return l;
     }();
-    const Rtl::Currency totalA = Svod(SvodReportKit::PhoneA).TotalMoneyCalculated_with_abon_and_other;
+    const Rtl::Currency totalA =
+        Svod(SvodReportKit::PhoneA).TotalMoneyCalculated_with_abon_and_other;
     const Rtl::Currency workerA = Svod(SvodReportKit::PhoneA).na_sotrudnika_with_abon_and_other;
     dialogs.AnswerMessage(MsgResult::Yes);
     TSvodCostCorrection::ApplyClientCostCorrection(*w);
@@ -311,8 +316,9 @@ TEST_F(SvodClient213Test, EveryBuildOfClient213AsksAndRebuildsTheDepartments) {
     TSvodCostCorrection::FillDepartmentTable() = [&](TfrmSvodReport &r) {
         ++rebuilt;
         EXPECT_EQ(r.DepSvods().Count(), 0);
-        EXPECT_EQ(r.PhoneSvods().GetSvodByID(QString::fromLatin1(SvodReportKit::PhoneA))->other_plata,
-                  Money("100"));
+        EXPECT_EQ(
+            r.PhoneSvods().GetSvodByID(QString::fromLatin1(SvodReportKit::PhoneA))->other_plata,
+            Money("100"));
     };
     dialogs.AnswerMessage(MsgResult::No);
     Build();

@@ -71,11 +71,13 @@ TEST(ColumnFilterLists, TextsMergeLetterCaseAndCountEmptyCells) {
     Fill(g, {QStringLiteral("A"), QStringLiteral("A"), QString(), QStringLiteral("B")});
     TSvodColumnFilters::BuildColumnFilter(g, 1, Platform::ssAlphabetic);
     EXPECT_EQ(Entries(g, 1), (std::vector<TEntry>{{"<не пусто>", "(>\"\")", 3},
-                                                   {"<пусто>", "(=\"\")", 1},
-                                                   {"A", "(=\"A\")", 2},
-                                                   {"B", "(=\"B\")", 1}}));
+                                                  {"<пусто>", "(=\"\")", 1},
+                                                  {"A", "(=\"A\")", 2},
+                                                  {"B", "(=\"B\")", 1}}));
     EXPECT_TRUE(g.HasButton(1, 0));
     EXPECT_TRUE(Glyph(g, 1, "filter_not_active"));
+    EXPECT_EQ(TSvodColumnFilters::CountCellsEqual(QStringLiteral("A"), g, 1), 2);
+    EXPECT_EQ(TSvodColumnFilters::CountCellsEqual(QStringLiteral("a"), g, 1), 0);
 
     // Letter-case variants share the first one's entry; a quote survives the condition.
     TAdvStringGrid q;
@@ -210,8 +212,8 @@ protected:
     void SetUp() override {
         env.MakeStandardDetail();
         w = env.Window();
-        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(),
-                        SvodReportKit::List(), false, 10);
+        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
+                        false, 10);
         f = w->ColumnFilters;
     }
     void TearDown() override { Korimo::UseOperatorTotals = false; }
@@ -233,13 +235,13 @@ const QString X = QStringLiteral("9160000009");
 TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
     TAdvStringGrid &p = *w->ASG_PROSTOY;
     EXPECT_EQ(Entries(p, 5), (std::vector<TEntry>{{"<не пусто>", "(>\"\")", 2},
-                                                   {"<пусто>", "(=\"\")", 2},
-                                                   {"Бухгалтерия", "(=\"Бухгалтерия\")", 1},
-                                                   {"Продажи", "(=\"Продажи\")", 1}}));
+                                                  {"<пусто>", "(=\"\")", 2},
+                                                  {"Бухгалтерия", "(=\"Бухгалтерия\")", 1},
+                                                  {"Продажи", "(=\"Продажи\")", 1}}));
     // Calls 1, 3, 3, 1.
     EXPECT_EQ(Entries(p, 6), (std::vector<TEntry>{{">0", ">0", 4},
-                                                   {">0 && <=2", "(>0 & <=2)", 2},
-                                                   {">2 && <=4", "(>2 & <=4)", 2}}));
+                                                  {">0 && <=2", "(>0 & <=2)", 2},
+                                                  {">2 && <=4", "(>2 & <=4)", 2}}));
     for (int c : {3, 4, 5, 6, 8, 17})
         EXPECT_TRUE(p.HasButton(c, 0)) << c;
     for (int c : {1, 2, 7})
@@ -312,6 +314,18 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
     TMyFilterData *calls = TSvodColumnFilters::FilterList(p, 6);
     for (int i = 0; i < calls->Count(); ++i)
         EXPECT_FALSE(calls->GetParam(i).Checked);
+
+    // A new build of the window drops a filter left on.
+    Click(p, 6, 2);
+    ASSERT_TRUE(p.FilterActive());
+    w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
+                    false, 10);
+    EXPECT_FALSE(p.FilterActive());
+    EXPECT_EQ(ShownPhones(p).size(), 4);
+    EXPECT_TRUE(p.HasButton(6, 0));
+    EXPECT_NE(TSvodColumnFilters::FilterList(p, 6), nullptr);
+    EXPECT_FALSE(p.ButtonGlyph(6, 0).isNull());
+    EXPECT_TRUE(Glyph(p, 6, "filter_not_active"));
 
     // The full report's footer follows its filter too.
     TAdvStringGrid &full = *w->ASG_POLNIY;

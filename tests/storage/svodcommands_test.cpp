@@ -95,12 +95,12 @@ TARVEXA_BACKENDS(SvodCommandsStorageTest);
 TEST_P(SvodCommandsStorageTest, ChosenNumbersLeaveEachDetailByItsOwnSpelling) {
     MakeDetail(QStringLiteral("Д1"), {QStringLiteral("9160000001"), QStringLiteral("9160000002"),
                                       QStringLiteral("9160000001"), QVariant()});
-    MakeDetail(QStringLiteral("Д2"), {QStringLiteral("916-000001"), QStringLiteral("9160000002"),
-                                      QStringLiteral("")});
+    MakeDetail(QStringLiteral("Д2"),
+               {QStringLiteral("916-000001"), QStringLiteral("9160000002"), QStringLiteral("")});
     Base.SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
     QStringList asked;
-    const auto deleted = Korimo::Storage::DeleteDetailPhones(
-        DM.ADOConnectionDetail, Base, [&](const QString &n) {
+    const auto deleted =
+        Korimo::Storage::DeleteDetailPhones(DM.ADOConnectionDetail, Base, [&](const QString &n) {
             asked << n;
             return n == QLatin1String("9160000001") || n == QLatin1String("916-000001") ||
                    n.isEmpty();

@@ -1162,6 +1162,8 @@ void TAdvStringGrid::SetFilterActive(bool on) {
 
 void TAdvStringGrid::ApplyFilter() {
     BeginUpdate();
+    // The shown rows follow at once, also inside an update of the caller.
+    RebuildView();
     AfterReorder();
     EndUpdate();
 }

@@ -214,6 +214,7 @@ public:
     // Filter: one condition per column; rows failing any entry are hidden while active.
     QList<TFilterData> &Filter() { return m_filter; }
     bool FilterActive() const { return m_filterActive; }
+    // Both show the rows the filter keeps at once, also between BeginUpdate and EndUpdate.
     void SetFilterActive(bool on);
     void ApplyFilter();
     void SetFilterCaseSensitive(bool on) { m_filterCaseSensitive = on; }

@@ -81,7 +81,8 @@ private:
 };
 
 TAdvStickyPopupMenu::TAdvStickyPopupMenu(QWidget *parent)
-    : QFrame(parent, Qt::Popup), FScroll(new QScrollArea(this)), FView(new TStickyMenuItems(*this)) {
+    : QFrame(parent, Qt::Popup), FScroll(new QScrollArea(this)),
+      FView(new TStickyMenuItems(*this)) {
     setFrameShape(QFrame::StyledPanel);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(1, 1, 1, 1);

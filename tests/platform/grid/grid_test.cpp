@@ -456,3 +456,18 @@ TEST(StickyMenu, ClicksToggleTheItemAndKeepTheMenuOpen) {
     menu.ClickItem(0);
     EXPECT_EQ(menu.ItemCount(), 0);
 }
+
+TEST(GridFilter, ShownRowsFollowTheFilterInsideAnUpdate) {
+    TAdvStringGrid g;
+    Fill(g, {QStringLiteral("5"), QStringLiteral(""), QStringLiteral("-1"), QStringLiteral("2")});
+    g.Filter().append({1, QStringLiteral(">0")});
+    g.SetFilterActive(true);
+    g.BeginUpdate();
+    g.SetFilterActive(false);
+    EXPECT_FALSE(g.IsHiddenRow(2));
+    EXPECT_EQ(g.VisibleRowCount(), 6);
+    g.SetFilterActive(true);
+    EXPECT_TRUE(g.IsHiddenRow(2));
+    g.EndUpdate();
+    EXPECT_TRUE(g.IsHiddenRow(3));
+}
