@@ -1,6 +1,7 @@
 #include "reports/registration.h"
 
 #include "reports/phonedetailregistration.h"
+#include "reports/svodcommandhooks.h"
 #include "reports/svodreport.h"
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
@@ -25,6 +26,7 @@ void RegisterReportWindows() {
         return new SvodReport::TfrmSvodReport(Context, Owner);
     };
     TWindowTable::Register(std::move(svod));
+    SvodReport::InstallSvodCommandHooks();
     PhoneDetail::RegisterPhoneDetailWindow();
 }
 

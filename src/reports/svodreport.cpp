@@ -13,6 +13,8 @@
 #include "platform/ini/memini.h"
 #include "reports/svodcustom.h"
 #include "reports/svodfees.h"
+#include "reports/svodchecked.h"
+#include "reports/svodfilters.h"
 #include "reports/svodgrids.h"
 #include "reports/svodnavigation.h"
 #include "storage/datbaseconnections.h"
@@ -167,6 +169,16 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
                          : nullptr;
     });
     CustomReportsPage = new TSvodCustomReports(*this, tsCUSTOM, ASG_CUSTOM);
+    // After the active grid follows the tab: they show the state of the active grid.
+    ColumnFilters = new TSvodColumnFilters(*this);
+    CheckedPhones = new TSvodCheckedPhones(*this);
+    auto *commands = new QHBoxLayout();
+    commands->addWidget(ColumnFilters->lblTableFiltered);
+    commands->addWidget(ColumnFilters->bnClearFilters);
+    commands->addStretch(1);
+    commands->addWidget(CheckedPhones->bnCheckedInSotrud);
+    commands->addWidget(CheckedPhones->bnExportCheckedDetails);
+    tl->addLayout(commands);
     FormCreate();
     Navigation = new TSvodNavigation(*this);
     TSvodFees::Install(*this);

@@ -32,6 +32,8 @@ namespace Korimo::Forms::SvodReport {
 class TfrmSvodReport;
 class TSvodNavigation;
 class TSvodCustomReports;
+class TSvodColumnFilters;
+class TSvodCheckedPhones;
 
 // The steps of the build that other parts of the window supply; an empty hook does nothing.
 struct TSvodReportHooks {
@@ -129,6 +131,9 @@ public:
     TSvodNavigation *Navigation = nullptr;
     // The custom reports of tsCUSTOM around ASG_CUSTOM.
     TSvodCustomReports *CustomReportsPage = nullptr;
+    // The column filters and the commands on checked phones, with their controls.
+    TSvodColumnFilters *ColumnFilters = nullptr;
+    TSvodCheckedPhones *CheckedPhones = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -10,6 +10,7 @@
 #include "platform/ini/memini.h"
 #include "reports/registration.h"
 #include "reports/svodgrids.h"
+#include "reports/usetotalplataquestion.h"
 #include "shell/loaddetails.h"
 #include "shell/windowtable.h"
 
@@ -48,7 +49,12 @@ QStringList Column(const TAdvStringGrid &g, int col) {
 
 class SvodReportTest : public ::testing::Test {
 protected:
-    void SetUp() override { env.MakeStandardDetail(); }
+    void SetUp() override {
+        env.MakeStandardDetail();
+        // Once the report windows are registered, the operator-totals question is asked.
+        Korimo::Forms::Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion::Exec =
+            [](QDialog &) { return int(QDialog::Rejected); };
+    }
     void TearDown() override { Korimo::UseOperatorTotals = false; }
     void Build(TfrmSvodReport &w, const QString &from = {}, const QString &to = {},
                const QStringList &deps = {}, const QStringList &phones = {},

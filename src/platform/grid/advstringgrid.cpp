@@ -406,6 +406,11 @@ bool TAdvStringGrid::HasButton(int col, int row) const {
     return a && a->Button;
 }
 
+QPixmap TAdvStringGrid::ButtonGlyph(int col, int row) const {
+    const TCellAttr *a = m_model->Attr(col, row);
+    return a && a->Button ? a->ButtonGlyph : QPixmap();
+}
+
 void TAdvStringGrid::AddBitmap(int col, int row, const QPixmap &bitmap, Qt::Alignment align) {
     if (!m_model->Valid(col, row))
         return;
@@ -1157,6 +1162,8 @@ void TAdvStringGrid::SetFilterActive(bool on) {
 
 void TAdvStringGrid::ApplyFilter() {
     BeginUpdate();
+    // The shown rows follow at once, also inside an update of the caller.
+    RebuildView();
     AfterReorder();
     EndUpdate();
 }

@@ -125,6 +125,8 @@ public:
                          Qt::Alignment align = Qt::AlignRight);
     void RemoveButton(int col, int row);
     bool HasButton(int col, int row) const;
+    // The picture of a bitmap button; null without one.
+    QPixmap ButtonGlyph(int col, int row) const;
     void AddBitmap(int col, int row, const QPixmap &bitmap,
                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     void RemoveBitmap(int col, int row);
@@ -212,6 +214,7 @@ public:
     // Filter: one condition per column; rows failing any entry are hidden while active.
     QList<TFilterData> &Filter() { return m_filter; }
     bool FilterActive() const { return m_filterActive; }
+    // Both show the rows the filter keeps at once, also between BeginUpdate and EndUpdate.
     void SetFilterActive(bool on);
     void ApplyFilter();
     void SetFilterCaseSensitive(bool on) { m_filterCaseSensitive = on; }

@@ -105,13 +105,22 @@ private:
         }
         SkipBlanks();
         if (m_pos < m_s.size() && m_s[m_pos] == '"') {
+            // A quote inside the text is written twice.
             ++m_pos;
-            const qsizetype end = m_s.indexOf('"', m_pos);
-            if (end < 0)
-                return false;
+            for (;;) {
+                const qsizetype end = m_s.indexOf('"', m_pos);
+                if (end < 0)
+                    return false;
+                cmp.text += m_s.mid(m_pos, end - m_pos);
+                m_pos = end + 1;
+                if (m_pos < m_s.size() && m_s[m_pos] == '"') {
+                    cmp.text += QLatin1Char('"');
+                    ++m_pos;
+                    continue;
+                }
+                break;
+            }
             cmp.isText = true;
-            cmp.text = m_s.mid(m_pos, end - m_pos);
-            m_pos = end + 1;
             return true;
         }
         const qsizetype start = m_pos;

@@ -10,7 +10,7 @@ namespace Platform {
 //   alt    := "(" conj ")" | conj
 //   conj   := cmp ("&" cmp)*            all of them
 //   cmp    := op value                  op is one of = <> > < >= <=, "=" when missing
-//   value  := "\"" text "\"" | number
+//   value  := "\"" text "\"" | number   a quote inside the text is written twice
 // A quoted value compares texts, a number compares the cell read as a number
 // (an empty cell reads as 0, a cell that is no number never matches).
 class TGridCondition {

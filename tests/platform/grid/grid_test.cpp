@@ -1,6 +1,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "platform/grid/gridfilter.h"
+#include "platform/grid/stickymenu.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -204,6 +205,9 @@ TEST(GridFilter, ConditionLanguage) {
         {"(=\"A\") ^ (=\"B\")", "B", true},
         {"(=\"A\") ^ (=\"B\")", "C", false},
         {"(>0 & <=2) ^ (=\"\")", "", true},
+        {"(=\"ООО \"\"Ромашка\"\"\")", "ООО \"Ромашка\"", true},
+        {"(=\"\"\"\")", "\"", true},
+        {"(=\"\"\"\")", "", false},
     };
     for (const Case &c : cases) {
         Platform::TGridCondition cond(QString::fromUtf8(c.condition));
@@ -418,4 +422,52 @@ TEST(GridWidget, FixedPartsStayInPlaceWhileScrolling) {
     QTest::mouseClick(left, Qt::RightButton, {}, left->mapFrom(&g, bottom));
     ASSERT_EQ(rights.size(), 1);
     EXPECT_EQ(rights[0], QPoint(0, 299)); // the footer's fixed column
+}
+
+TEST(StickyMenu, ClicksToggleTheItemAndKeepTheMenuOpen) {
+    Platform::TAdvStickyPopupMenu menu;
+    QList<QPair<int, bool>> clicks;
+    for (int i = 0; i < 3; ++i) {
+        Platform::TStickyMenuItem &item =
+            menu.AddItem(QStringLiteral("Пункт %1").arg(i), i == 1, 10 + i);
+        item.OnClick = [&clicks, i](Platform::TStickyMenuItem &it) {
+            clicks.append({i, it.Checked});
+        };
+    }
+    bool shown = false, hidden = false;
+    menu.OnMenuShow = [&](Platform::TAdvStickyPopupMenu &m) {
+        shown = true;
+        m.SetVerticalScrollBar(true);
+    };
+    menu.OnMenuHide = [&](Platform::TAdvStickyPopupMenu &) { hidden = true; };
+    menu.Popup(QPoint(10, 10));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(menu.VerticalScrollBarShown());
+    menu.ClickItem(0);
+    menu.ClickItem(1);
+    menu.ClickItem(0);
+    EXPECT_EQ(clicks, (QList<QPair<int, bool>>{{0, true}, {1, false}, {0, false}}));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.Item(2).Tag, 12);
+    menu.hide();
+    EXPECT_TRUE(hidden);
+    // A handler may refill the menu.
+    menu.Item(0).OnClick = [&menu](Platform::TStickyMenuItem &) { menu.ClearItems(); };
+    menu.ClickItem(0);
+    EXPECT_EQ(menu.ItemCount(), 0);
+}
+
+TEST(GridFilter, ShownRowsFollowTheFilterInsideAnUpdate) {
+    TAdvStringGrid g;
+    Fill(g, {QStringLiteral("5"), QStringLiteral(""), QStringLiteral("-1"), QStringLiteral("2")});
+    g.Filter().append({1, QStringLiteral(">0")});
+    g.SetFilterActive(true);
+    g.BeginUpdate();
+    g.SetFilterActive(false);
+    EXPECT_FALSE(g.IsHiddenRow(2));
+    EXPECT_EQ(g.VisibleRowCount(), 6);
+    g.SetFilterActive(true);
+    EXPECT_TRUE(g.IsHiddenRow(2));
+    g.EndUpdate();
+    EXPECT_TRUE(g.IsHiddenRow(3));
 }

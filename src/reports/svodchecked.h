@@ -1,0 +1,92 @@
+#pragma once
+
+// The commands on the phones checked in column 0 of the summary report's per-phone grids: the
+// check menu, the enabling of the commands, adding the phones to the employee directory,
+// adding one phone or showing its card, deleting their calls from the loaded details, and
+// handing them to the batch export of call details.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+namespace Platform {
+class TAdvStringGrid;
+}
+namespace Korimo::Classes::CalcPhoneSvod {
+class TPhoneSvod;
+}
+
+namespace Korimo::Forms::SvodReport {
+
+class TfrmSvodReport;
+
+// One checked phone as the batch export takes it: "phone=name" and its summary (null when the
+// window has none).
+struct TCheckedPhone {
+    QString Entry;
+    Classes::CalcPhoneSvod::TPhoneSvod *Svod = nullptr;
+};
+using TCheckedPhoneList = std::vector<TCheckedPhone>;
+
+class TSvodCheckedPhones : public QObject {
+    Q_OBJECT
+public:
+    // Creates the buttons, the check menu and the menu items as children of the window.
+    explicit TSvodCheckedPhones(TfrmSvodReport &Owner);
+    ~TSvodCheckedPhones() override;
+
+    // The check menu, on FActiveASG.
+    void nCheckAllClick();
+    void nClearCheckAllClick();
+    void nCheckOnlyPayedClick();
+    void nCheckOnlyOverLimitClick();
+    // The check-state update: the commands on checked phones are enabled while a shown phone
+    // row is checked.
+    void ASG_CurrentCheckBoxClick();
+
+    void bnCheckedInSotrudClick();
+    // nAddOrGoToSotrud's data: 1 adds the current row's phone to the employees, 2 shows its
+    // card (set by whoever shows the context menu).
+    void nAddOrGoToSotrudClick();
+    void nDelCheckedPhonesClick();
+    void bnExportCheckedDetailsClick();
+
+    // The shown data rows of a grid whose column-0 box is checked.
+    static QList<int> CheckedRows(const Platform::TAdvStringGrid &ASG);
+    // The entries bnExportCheckedDetailsClick hands on.
+    TCheckedPhoneList CheckedPhoneList() const;
+
+    // The batch export of call details: takes the list (copying what it keeps), the period
+    // and the VAT flag. Set by the batch export window.
+    using TExportCheckedDetails =
+        std::function<void(TfrmSvodReport &, const TCheckedPhoneList &, const QString &DateBegin,
+                           const QString &DateEnd, bool AddNDS)>;
+    static TExportCheckedDetails &ExportCheckedDetails();
+    // Shows the employee card of a number; the main window's by default.
+    static std::function<void(const QString &PhoneNum)> &ShowSotrudCard();
+
+    QPushButton *bnCheckedInSotrud;
+    QPushButton *bnExportCheckedDetails;
+    QMenu *ppmCheckPhones;
+    QAction *nCheckAll;
+    QAction *nClearCheckAll;
+    QAction *nCheckOnlyPayed;
+    QAction *nCheckOnlyOverLimit;
+    QAction *nDelCheckedPhones;
+    QAction *nAddOrGoToSotrud;
+
+private:
+    // Checks every data row (hidden ones included) by a rule of its cells.
+    void CheckBy(const std::function<bool(const Platform::TAdvStringGrid &, int)> &Rule);
+
+    TfrmSvodReport &FOwner;
+};
+
+} // namespace Korimo::Forms::SvodReport

@@ -1,0 +1,181 @@
+#include "reports/svodcostcorrection.h"
+
+#include "analysis/phonesvod.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "forms/gridcells.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
+#include "reports/svodreport.h"
+#include "storage/datbaseconnections.h"
+#include "storage/svodcommands.h"
+
+#include <QSet>
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::Common::CommonMethods;
+using Classes::Common::GridCells;
+using Classes::Exceptions::TxException;
+using Platform::TAdvStringGrid;
+using Rtl::Currency;
+
+const char *const TSvodCostCorrection::ColumnCaption = "Dobrasta: Корректировка";
+
+namespace {
+
+const QString ErrorCaption = QStringLiteral("Ошибка");
+
+// A money cell rewritten: its text and, when it has one, its value object.
+void SetMoney(TAdvStringGrid &ASG, int col, int row, Currency value) {
+    if (col >= ASG.ColCount() || row >= ASG.RowCount())
+        return;
+    if (auto *v = dynamic_cast<Types::TFloatCellValue *>(ASG.Objects(col, row)))
+        v->Value = value;
+    ASG.SetCells(col, row, GridCells::FloatToCell(value));
+}
+
+void CopyFooter(TAdvStringGrid &to, int toCol, const TAdvStringGrid &from, int fromCol) {
+    if (toCol < to.ColCount() && to.RowCount() > 0)
+        to.SetCells(toCol, to.RowCount() - 1, from.Cells(fromCol, from.RowCount() - 1));
+}
+
+void NullIfMinus(TAdvStringGrid &ASG, int col) {
+    if (col < ASG.ColCount())
+        GridCells::SetNullIfMinusToAsgColumn(ASG, col);
+}
+
+} // namespace
+
+std::function<void(TfrmSvodReport &)> &TSvodCostCorrection::FillDepartmentTable() {
+    static std::function<void(TfrmSvodReport &)> fill;
+    return fill;
+}
+
+void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
+    try {
+        if (!Platform::Dialogs::Question(
+                QStringLiteral("Скорректировать распределение затрат (\"На сотрудника\", \"На "
+                               "организацию\") по сумме \"К оплате\" из исходной детализации?"),
+                QStringLiteral("Продолжить"), &Owner))
+            return;
+        TAdvStringGrid &prostoy = *Owner.ASG_PROSTOY;
+        TAdvStringGrid &polniy = *Owner.ASG_POLNIY;
+        TAdvStringGrid &limitsGrid = *Owner.ASG_LIMITS;
+
+        const int col = prostoy.ColCount();
+        prostoy.InsertCols(col, 1);
+        prostoy.SetCells(col, 0, QString::fromUtf8(ColumnCaption));
+        if (prostoy.FixedRows() > 1)
+            prostoy.MergeCells(col, 0, 1, prostoy.FixedRows());
+        prostoy.SetColWidths(col, 110);
+
+        // Unlimited phones (a negative limit) take no part in the weights.
+        const auto weight = [](const TPhoneSvod &s) {
+            return qMax(0, s.Limits().limit_money_Full);
+        };
+        qint64 limits = 0;
+        Currency calculated;
+        const auto &svods = Owner.PhoneSvods();
+        for (int i = 0; i < svods.Count(); ++i) {
+            const TPhoneSvod &s = *svods.Items(i);
+            if (s.SvodID() == QLatin1String("TOTAL"))
+                calculated = s.TotalMoneyCalculated_with_abon_and_other;
+            else
+                limits += weight(s);
+        }
+
+        std::optional<QString> dueText;
+        try {
+            dueText = Storage::Customer213Value(Owner.Context().DM->ADOConnectionDetail,
+                                                QStringLiteral("К оплате"));
+        } catch (const std::exception &) {
+            Platform::Dialogs::Error(
+                QStringLiteral("В базе данных не найдена таблица Customer_213. "
+                               "Dobrasta:Корректировка невозможна. Загрузите детализацию заново!"),
+                ErrorCaption, &Owner);
+            return;
+        }
+        if (!dueText) {
+            Platform::Dialogs::Error(
+                QStringLiteral("В таблице Customer_213 не найден показатель \"К оплате\". "
+                               "Возможно, изменился формат детализаций. "
+                               "Dobrasta:Корректировка невозможна!"),
+                ErrorCaption, &Owner);
+            return;
+        }
+        Currency due = CommonMethods::MyStrToCurrDef(*dueText, Currency());
+        const QString failure =
+            due == Currency()
+                ? QStringLiteral("Значение \"К оплате\" в исходной детализации равно нулю. "
+                                 "Возможно, изменился формат детализаций. "
+                                 "Dobrasta:Корректировка невозможна!")
+            : calculated == Currency()
+                ? QStringLiteral("Сумма всех затрат по мнению программы равна нулю. Возможно, "
+                                 "изменился формат детализаций. Dobrasta:Корректировка невозможна!")
+            : limits == 0 ? QStringLiteral("Сумма лимитов на сотрудников равна нулю. Возможно, что "
+                                           "неправильны установлены лимиты. Dobrasta:Корректировка "
+                                           "невозможна!")
+                          : QString();
+        if (!failure.isEmpty()) {
+            Platform::Dialogs::Error(failure, ErrorCaption, &Owner);
+            return;
+        }
+        if (Owner.AddNDS())
+            due = due * Currency::FromRaw(11800);
+        const Currency difference = due - calculated;
+
+        QSet<const TPhoneSvod *> done;
+        for (int r = prostoy.FixedRows(); r < prostoy.RowCount() - prostoy.FixedFooters(); ++r) {
+            TPhoneSvod *s = svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(prostoy.Cells(1, r)));
+            if (!s || done.contains(s))
+                continue;
+            done.insert(s);
+            if (s->Limits().limit_money_Full < 0)
+                continue;
+            const Currency share = difference * qint64(weight(*s)) / limits;
+            SetMoney(prostoy, col, r, share);
+            s->other_plata += share;
+            s->TotalMoneyCalculated_with_abon_and_other += share;
+            s->na_sotrudnika_with_abon_and_other += share;
+            if (s->na_sotrudnika_with_abon_and_other < Currency())
+                s->na_organizaciyu_with_abon_and_other += s->na_sotrudnika_with_abon_and_other;
+            SetMoney(prostoy, 16, r, s->abon_plata + s->other_plata);
+            SetMoney(prostoy, 17, r, s->TotalMoneyCalculated_with_abon_and_other);
+            SetMoney(prostoy, 20, r, s->na_sotrudnika_with_abon_and_other);
+            SetMoney(prostoy, 21, r, s->na_organizaciyu_with_abon_and_other);
+            SetMoney(polniy, 50, r + 1, s->TotalMoneyCalculated_with_abon_and_other);
+            SetMoney(polniy, 53, r + 1, s->na_sotrudnika_with_abon_and_other);
+            SetMoney(polniy, 54, r + 1, s->na_organizaciyu_with_abon_and_other);
+            SetMoney(limitsGrid, 18, r, s->na_sotrudnika_with_abon_and_other);
+            SetMoney(limitsGrid, 19, r, s->na_organizaciyu_with_abon_and_other);
+            SetMoney(limitsGrid, 20, r, s->TotalMoneyCalculated_with_abon_and_other);
+        }
+
+        prostoy.SetCells(col, prostoy.RowCount() - 1, GridCells::FloatToCell(difference));
+        for (int c : {16, 17, 20, 21})
+            GridCells::SetSummToAsgColumn(prostoy, c);
+        CopyFooter(polniy, 50, prostoy, 17);
+        CopyFooter(polniy, 53, prostoy, 20);
+        CopyFooter(polniy, 54, prostoy, 21);
+        CopyFooter(limitsGrid, 20, prostoy, 17);
+        CopyFooter(limitsGrid, 18, prostoy, 20);
+        CopyFooter(limitsGrid, 19, prostoy, 21);
+
+        Owner.DepSvods().Clear();
+        if (FillDepartmentTable())
+            FillDepartmentTable()(Owner);
+
+        NullIfMinus(prostoy, 20);
+        NullIfMinus(polniy, 53);
+        NullIfMinus(limitsGrid, 18);
+        NullIfMinus(*Owner.ASG_DEPARTMENT, 14);
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("ApplyClientCostCorrection"),
+                          {QStringLiteral("{6D8B4173-3478-438D-94B2-A99E8E83F808}")}, e);
+    }
+}
+
+} // namespace Korimo::Forms::SvodReport

@@ -1,0 +1,29 @@
+#pragma once
+
+// The cost correction of client 213: after a build, the difference between the bill's amount
+// due (the detail's table Customer_213) and the calculated total of all phones is spread over
+// the phones in proportion to their full-cost limits, and the employee and organisation shares
+// follow.
+
+#include <functional>
+
+namespace Korimo::Forms::SvodReport {
+
+class TfrmSvodReport;
+
+class TSvodCostCorrection {
+public:
+    TSvodCostCorrection() = delete;
+
+    // Asks first; the expected failures end it with an error box (the added column stays).
+    static void ApplyClientCostCorrection(TfrmSvodReport &Owner);
+
+    // Rebuilds the department table (and the window's department summaries, already cleared)
+    // from the corrected summaries; set by the department table.
+    static std::function<void(TfrmSvodReport &)> &FillDepartmentTable();
+
+    // The caption of the added column of the simple report.
+    static const char *const ColumnCaption;
+};
+
+} // namespace Korimo::Forms::SvodReport

@@ -1,0 +1,316 @@
+// The commands on checked phones: the check rules, the enabling, the employee directory, the
+// deletion from the loaded details and the list handed to the batch export.
+
+#include "svodcommands_kit.h"
+#include "svodreport_kit.h"
+
+#include "core/globals.h"
+#include "core/txexception.h"
+#include "forms/editbox.h"
+#include "reports/svodchecked.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SvodCommandsKit;
+using Korimo::Classes::Exceptions::TxException;
+using Korimo::Forms::SvodReport::TCheckedPhoneList;
+using Korimo::Forms::SvodReport::TfrmSvodReport;
+using Korimo::Forms::SvodReport::TSvodCheckedPhones;
+using Platform::MsgResult;
+using Platform::TAdvStringGrid;
+
+const QString A = QStringLiteral("+7 (916) 000-00-01"); // the directory's spelling
+const QString B = QStringLiteral("+7 (916) 000-00-02");
+const QString X = QStringLiteral("9160000009");
+
+QStringList CheckedPhones(const TAdvStringGrid &g) {
+    QStringList l;
+    for (int r : TSvodCheckedPhones::CheckedRows(g))
+        l << g.Cells(1, r);
+    return l;
+}
+
+int RowOf(const TAdvStringGrid &g, const QString &phone) {
+    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+        if (g.Cells(1, r) == phone)
+            return r;
+    return -1;
+}
+
+class CheckedPhonesTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Korimo::UseOperatorTotals = false;
+        TSvodCheckedPhones::ExportCheckedDetails() = nullptr;
+    }
+    void Build() {
+        w = env.Window();
+        w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
+                        false, 10);
+        c = w->CheckedPhones;
+    }
+    QStringList Rows(const QString &detail) const {
+        return env.Rows(
+            env.DetailFile(detail),
+            QStringLiteral("select PhoneNum, cast(Cost as integer) from Detail order by NN"));
+    }
+    QStringList Directory() const {
+        return env.Rows(
+            Korimo::Classes::TBase::ReestrFileName(env.BaseDir),
+            QStringLiteral("select PhoneNum10, PhoneNum, phone_type, "
+                           "coalesce(Alias, '') from reestr_Phones order by PhoneNum10"));
+    }
+    TInstalledHooks hooks;
+    SvodReportKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    std::unique_ptr<TfrmSvodReport> w;
+    TSvodCheckedPhones *c = nullptr;
+};
+
+TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDetail) {
+    using R = SvodReportKit::TRow;
+    env.MakeDetail(
+        {R{SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 1},
+         R{SvodReportKit::PhoneA, "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 2},
+         R{SvodReportKit::PhoneB, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 3},
+         R{"9160000009", "20260504130000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 4}},
+        QStringLiteral("Д1"));
+    env.MakeDetail(
+        {R{SvodReportKit::PhoneB, "20260505100000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 5},
+         R{SvodReportKit::PhoneA, "20260505110000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 6},
+         R{"9160000009", "20260505120000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 7},
+         R{SvodReportKit::PhoneB, "20260505130000", "9031234567", 60, "O", "Исходящий", "CALL",
+           "LOCAL", 8}},
+        QStringLiteral("Д2"));
+    env.Base->SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
+    Build();
+    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    ASSERT_EQ(ShownPhones(g), (QStringList{A, B, X}));
+    const QStringList captions = {g.Cells(1, 1), g.Cells(1, 2), Footer(g, 1)};
+    const int rows = g.RowCount();
+
+    c->nCheckAllClick();
+    EXPECT_EQ(CheckedPhones(g), (QStringList{A, B, X}));
+    EXPECT_FALSE(g.GetCheckBoxState(0, 2)); // the caption row's box
+    g.SetCheckBoxState(0, RowOf(g, B), false);
+    // A caption row checked by hand is no phone either.
+    g.SetCheckBoxState(0, 2, true);
+    dialogs.AnswerMessage(MsgResult::Yes);
+    dialogs.AnswerMessage(MsgResult::Yes);
+    c->nDelCheckedPhonesClick();
+
+    ASSERT_EQ(dialogs.Log().size(), 3);
+    EXPECT_EQ(dialogs.Log()[0].text,
+              QStringLiteral(
+                  "Удалить все данные из загруженной детализации по отмеченным телефонам (2)?"));
+    EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Удалить?"));
+    EXPECT_TRUE(dialogs.Log()[1].text.endsWith(
+        QStringLiteral("Вы уверены что надо удалить данные по 2 телефонам?")));
+    EXPECT_EQ(dialogs.Log()[2].text,
+              QStringLiteral("Информация по отмеченным телефонам из детализации успешно "
+                             "удалена.\r\n\r\nУдалено записей: 5\r\nД1: 3\r\nД2: 2"));
+    EXPECT_EQ(dialogs.Log()[2].caption, QStringLiteral("Удалено"));
+    EXPECT_EQ(Rows(QStringLiteral("Д1")), QStringList{QStringLiteral("9160000002|3")});
+    EXPECT_EQ(Rows(QStringLiteral("Д2")),
+              (QStringList{QStringLiteral("9160000002|5"), QStringLiteral("9160000002|8")}));
+    // Only the two phone rows left the grid; captions and footer stay.
+    EXPECT_EQ(g.RowCount(), rows - 2);
+    EXPECT_EQ(ShownPhones(g), QStringList{B});
+    EXPECT_EQ((QStringList{g.Cells(1, 1), g.Cells(1, 2), Footer(g, 1)}), captions);
+    EXPECT_TRUE(g.HasCheckBox(0, 2));
+    EXPECT_EQ(g.FixedRows(), 3);
+}
+
+TEST_F(CheckedPhonesTest, DeleteAsksTwiceAndKeepsHiddenRows) {
+    env.MakeStandardDetail();
+    Build();
+    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    const QStringList before = Rows(QStringLiteral("Тест"));
+    g.SetCheckBoxState(0, RowOf(g, A), true);
+    g.SetCheckBoxState(0, RowOf(g, X), true);
+    // No on the second question: nothing changes.
+    dialogs.AnswerMessage(MsgResult::Yes);
+    dialogs.AnswerMessage(MsgResult::No);
+    c->nDelCheckedPhonesClick();
+    EXPECT_EQ(Rows(QStringLiteral("Тест")), before);
+    EXPECT_EQ(ShownPhones(g).size(), 4);
+
+    g.HideRow(RowOf(g, X));
+    dialogs.Clear();
+    dialogs.AnswerMessage(MsgResult::Yes);
+    dialogs.AnswerMessage(MsgResult::Yes);
+    c->nDelCheckedPhonesClick();
+    EXPECT_TRUE(dialogs.Log()[0].text.endsWith(QStringLiteral("(1)?")));
+    for (const QString &row : Rows(QStringLiteral("Тест")))
+        EXPECT_FALSE(row.startsWith(QLatin1String(SvodReportKit::PhoneA))) << row.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("Тест")).size(), before.size() - 5);
+    EXPECT_EQ(RowOf(g, A), -1);
+    EXPECT_NE(RowOf(g, X), -1); // hidden, stepped over
+    EXPECT_TRUE(g.GetCheckBoxState(0, RowOf(g, X)));
+}
+
+TEST_F(CheckedPhonesTest, CheckedPhonesGoIntoTheEmployeesOnceAndRepeatsAreCounted) {
+    env.MakeStandardDetail();
+    Build();
+    c->nCheckAllClick(); // the empty number, A, B (employees) and X
+    EXPECT_TRUE(c->bnCheckedInSotrud->isEnabled());
+    EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
+    dialogs.AnswerMessage(MsgResult::Yes);
+    c->bnCheckedInSotrudClick();
+    ASSERT_EQ(dialogs.Log().size(), 2);
+    EXPECT_EQ(dialogs.Log()[0].text,
+              QStringLiteral("Добавить 3 телефонов в справочник \"Сотрудники\""));
+    EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Добавить?"));
+    EXPECT_EQ(dialogs.Log()[1].text,
+              QStringLiteral("Телефоны успешно добавлены!\r\nДобавлено: 1\r\nПовторных: 2"));
+    EXPECT_EQ(dialogs.Log()[1].caption, QStringLiteral("Успешно"));
+    EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|")));
+    EXPECT_EQ(Directory().size(), 4);
+
+    dialogs.Clear();
+    dialogs.AnswerMessage(MsgResult::Yes);
+    c->bnCheckedInSotrudClick();
+    EXPECT_EQ(dialogs.Log()[1].text,
+              QStringLiteral("Телефоны успешно добавлены!\r\nДобавлено: 0\r\nПовторных: 3"));
+    EXPECT_EQ(Directory().size(), 4);
+
+    c->nClearCheckAllClick();
+    EXPECT_FALSE(c->bnCheckedInSotrud->isEnabled());
+    dialogs.Clear();
+    c->bnCheckedInSotrudClick();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет выбранных телефонов")});
+    EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Надо выбрать телефоны"));
+}
+
+TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
+    env.MakeStandardDetail();
+    Build();
+    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    // Filtered to the employees: "Отметить все телефоны" leaves the hidden rows unchecked.
+    g.Filter().append({5, QStringLiteral("(>\"\")")});
+    g.SetFilterActive(true);
+    c->nCheckAllClick();
+    EXPECT_EQ(CheckedPhones(g), (QStringList{A, B}));
+    EXPECT_FALSE(g.GetCheckBoxState(0, RowOf(g, X)));
+    g.SetFilterActive(false);
+
+    // Over the limit: exactly the rows with an employee share, hidden ones included.
+    c->nCheckOnlyOverLimitClick();
+    int over = 0;
+    for (int r = g.FixedRows(); r < g.RowCount() - 1; ++r) {
+        EXPECT_EQ(g.GetCheckBoxState(0, r), !g.Cells(20, r).isEmpty()) << r;
+        over += g.GetCheckBoxState(0, r) ? 1 : 0;
+    }
+    EXPECT_GT(over, 0);
+    EXPECT_LT(over, 4);
+
+    // With costs on the full report: columns 50 or 51.
+    w->PageControlTables->setCurrentWidget(w->tsPOLNIY);
+    TAdvStringGrid &full = *w->ASG_POLNIY;
+    full.SetCells(50, RowOf(full, X), QString());
+    full.SetCells(51, RowOf(full, X), QString());
+    c->nCheckOnlyPayedClick();
+    EXPECT_EQ(CheckedPhones(full), (QStringList{QString(), A, B}));
+    EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
+
+    for (QWidget *sheet : {w->tsWeekHour, w->tsByMonth})
+        for (auto click : {&TSvodCheckedPhones::nCheckOnlyPayedClick,
+                           &TSvodCheckedPhones::nCheckOnlyOverLimitClick}) {
+            w->PageControlTables->setCurrentWidget(sheet);
+            try {
+                (c->*click)();
+                ADD_FAILURE() << "no error";
+            } catch (const TxException &e) {
+                EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(
+                    QStringLiteral("Не удалось определить активную таблицу")));
+            }
+        }
+    w->PageControlTables->setCurrentWidget(w->tsRouming);
+    EXPECT_THROW(c->nCheckOnlyOverLimitClick(), TxException);
+    EXPECT_NO_THROW(c->nCheckOnlyPayedClick());
+}
+
+TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries) {
+    env.MakeStandardDetail();
+    Build();
+    TAdvStringGrid &g = *w->ASG_LIMITS;
+    w->PageControlTables->setCurrentWidget(w->tsLimits);
+    TCheckedPhoneList handed;
+    int calls = 0;
+    TSvodCheckedPhones::ExportCheckedDetails() = [&](TfrmSvodReport &, const TCheckedPhoneList &l,
+                                                     const QString &, const QString &, bool) {
+        ++calls;
+        handed = l;
+    };
+    c->bnExportCheckedDetailsClick();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет выбранных телефонов")});
+
+    g.SetCheckBoxState(0, RowOf(g, A), true);
+    g.SetCheckBoxState(0, RowOf(g, X), true);
+    g.SetCheckBoxState(0, RowOf(g, B), true);
+    g.HideRow(RowOf(g, B));
+    c->bnExportCheckedDetailsClick();
+    ASSERT_EQ(calls, 1);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].Entry, A + QStringLiteral("=Иванов И.И."));
+    ASSERT_NE(handed[0].Svod, nullptr);
+    EXPECT_EQ(handed[0].Svod->SvodID(), QString::fromLatin1(SvodReportKit::PhoneA));
+    EXPECT_EQ(handed[1].Entry, X + QStringLiteral("="));
+
+    TSvodCheckedPhones::ExportCheckedDetails() = [](TfrmSvodReport &, const TCheckedPhoneList &,
+                                                    const QString &, const QString &,
+                                                    bool) { throw std::runtime_error("занято"); };
+    try {
+        c->bnExportCheckedDetailsClick();
+        FAIL() << "no error";
+    } catch (const TxException &e) {
+        EXPECT_TRUE(
+            Rtl::ExceptionMessage(e).contains(QStringLiteral("ExportCheckedDetailsClick: ")));
+        EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(QStringLiteral("занято")));
+    }
+}
+
+TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
+    env.MakeStandardDetail();
+    Build();
+    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    g.SetCurrentCell(1, RowOf(g, X));
+    using Korimo::Forms::Editors::EditBox::TfrmEditBox;
+    const auto exec = TfrmEditBox::Exec;
+    TfrmEditBox::Exec = [](QDialog &d) {
+        static_cast<TfrmEditBox &>(d).SetText(QStringLiteral("Новиков Н.Н."));
+        return int(QDialog::Accepted);
+    };
+    c->nAddOrGoToSotrud->setData(1);
+    c->nAddOrGoToSotrud->trigger();
+    TfrmEditBox::Exec = exec;
+    EXPECT_EQ(g.Cells(2, RowOf(g, X)), QStringLiteral("Новиков Н.Н."));
+    EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|Новиков Н.Н.")));
+
+    QString shown;
+    const auto show = TSvodCheckedPhones::ShowSotrudCard();
+    TSvodCheckedPhones::ShowSotrudCard() = [&](const QString &p) { shown = p; };
+    g.SetCurrentCell(1, RowOf(g, A));
+    c->nAddOrGoToSotrud->setData(2);
+    c->nAddOrGoToSotrudClick();
+    TSvodCheckedPhones::ShowSotrudCard() = show;
+    EXPECT_EQ(shown, A);
+
+    c->nAddOrGoToSotrud->setData(3);
+    EXPECT_THROW(c->nAddOrGoToSotrudClick(), TxException);
+}
+
+} // namespace

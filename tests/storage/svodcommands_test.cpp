@@ -1,0 +1,168 @@
+// The statements of the summary report's commands on both backends.
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+#include "storage/customertables.h"
+#include "storage/datbaseconnections.h"
+#include "storage/schema.h"
+#include "storage/svodcommands.h"
+#include "storage/tbase.h"
+#include "testkit/backends.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Korimo::Classes::TBase;
+using Korimo::DataModules::DatBaseConnections::TfrmDM;
+using Korimo::Storage::TSchema;
+using Platform::TADOConnection;
+
+class SvodCommandsStorageTest : public TestKit::TBackendTest {
+protected:
+    void SetUp() override {
+        TBackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (IsServer()) {
+            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
+            Base.SetCurrentBaseDir(QString());
+            Base.SetServerConnectionString(Db->ConnectionString());
+            TSchema::EnsureReestrTables(*DM.ADOConnectionReestr);
+        } else {
+            BaseDir = Db->Dir() + QStringLiteral("/Base/");
+            QDir().mkpath(BaseDir);
+            TSchema::CreateReestrDatabase(TBase::ReestrFileName(BaseDir), false);
+            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
+            Base.SetCurrentBaseDir(BaseDir);
+        }
+    }
+    void TearDown() override {
+        DM.ADOConnectionDetail->Close();
+        DM.ADOConnectionReestr->Close();
+        TBackendTest::TearDown();
+    }
+    void ConnectDetail(TADOConnection &c, const QString &name) {
+        if (IsServer())
+            c.SetServerConnectionString(Db->ConnectionString());
+        else
+            c.SetDatabaseFile(TBase::DetailFileName(BaseDir, name));
+    }
+    QString TableOf(const QString &name) const {
+        return IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail");
+    }
+    // A detail whose rows have these numbers (a null QVariant: NULL).
+    void MakeDetail(const QString &name, const QVariantList &numbers) {
+        TADOConnection c(QStringLiteral("svodcommands_make"));
+        if (IsServer()) {
+            ConnectDetail(c, name);
+            TSchema::CreateDetailTable(c, name);
+        } else {
+            TSchema::CreateDetailDatabase(TBase::DetailFileName(BaseDir, name));
+            ConnectDetail(c, name);
+        }
+        for (const QVariant &n : numbers)
+            c.Execute(QStringLiteral("insert into %1 (PhoneNum, ServicePrep, Cost) values (?, "
+                                     "'CALL', 1)")
+                          .arg(TableOf(name)),
+                      {n});
+        c.Close();
+    }
+    QStringList Numbers(const QString &name) {
+        TADOConnection c(QStringLiteral("svodcommands_rows"));
+        ConnectDetail(c, name);
+        QStringList rows;
+        {
+            Platform::TADOQuery q(&c);
+            q.SetSQL(QStringLiteral("select coalesce(PhoneNum, 'NULL') from %1 order by NN")
+                         .arg(TableOf(name)));
+            q.Open();
+            for (; !q.Eof(); q.Next())
+                rows << q.Fields(0).AsString();
+        }
+        c.Close();
+        return rows;
+    }
+
+    QString BaseDir;
+    TfrmDM DM;
+    TBase Base{&DM};
+};
+TARVEXA_BACKENDS(SvodCommandsStorageTest);
+
+TEST_P(SvodCommandsStorageTest, ChosenNumbersLeaveEachDetailByItsOwnSpelling) {
+    MakeDetail(QStringLiteral("Д1"), {QStringLiteral("9160000001"), QStringLiteral("9160000002"),
+                                      QStringLiteral("9160000001"), QVariant()});
+    MakeDetail(QStringLiteral("Д2"),
+               {QStringLiteral("916-000001"), QStringLiteral("9160000002"), QStringLiteral("")});
+    Base.SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
+    QStringList asked;
+    const auto deleted =
+        Korimo::Storage::DeleteDetailPhones(DM.ADOConnectionDetail, Base, [&](const QString &n) {
+            asked << n;
+            return n == QLatin1String("9160000001") || n == QLatin1String("916-000001") ||
+                   n.isEmpty();
+        });
+    ASSERT_EQ(deleted.size(), 2);
+    EXPECT_EQ(deleted[0].DetailName, QStringLiteral("Д1"));
+    EXPECT_EQ(deleted[0].Rows, 3);
+    EXPECT_EQ(deleted[1].Rows, 2);
+    QStringList d2 = deleted[1].Numbers;
+    d2.sort();
+    EXPECT_EQ(d2, (QStringList{QString(), QStringLiteral("916-000001")}));
+    EXPECT_EQ(Numbers(QStringLiteral("Д1")), QStringList{QStringLiteral("9160000002")});
+    EXPECT_EQ(Numbers(QStringLiteral("Д2")), QStringList{QStringLiteral("9160000002")});
+    // Each distinct number of a detail is asked about once.
+    EXPECT_EQ(asked.size(), 6);
+    // The FROM expression reads what is left.
+    Platform::TADOQuery q(DM.ADOConnectionDetail);
+    q.SetSQL(QStringLiteral("select count(*) from ") + Base.OneOrManyDetailTablesForSelect());
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+}
+
+TEST_P(SvodCommandsStorageTest, DirectoryRowsAreCountedByNumberAndType) {
+    Platform::TADOConnection *r = DM.ADOConnectionReestr;
+    Korimo::Storage::InsertReestrPhone(r, QStringLiteral("9160000001"),
+                                       QStringLiteral("+7 (916) 000-00-01"), QStringLiteral("S"),
+                                       QStringLiteral("Иванов O'Neil"));
+    EXPECT_EQ(Korimo::Storage::CountReestrPhones(r, QStringLiteral("S"),
+                                                 QStringLiteral("+7 (916) 000-00-01")),
+              1);
+    EXPECT_EQ(Korimo::Storage::CountReestrPhones(r, QStringLiteral("P"),
+                                                 QStringLiteral("+7 (916) 000-00-01")),
+              0);
+    EXPECT_EQ(
+        Korimo::Storage::CountReestrPhones(r, QStringLiteral("S"), QStringLiteral("9160000001")),
+        0);
+    Platform::TADOQuery q(r);
+    q.SetSQL(QStringLiteral("select Alias from reestr_Phones where PhoneNum10=?"));
+    q.AddParameter(QStringLiteral("9160000001"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("Иванов O'Neil"));
+}
+
+TEST_P(SvodCommandsStorageTest, AmountDueIsTheFirstRowOfItsName) {
+    MakeDetail(QStringLiteral("Д1"), {});
+    Base.SetConnectionString({QStringLiteral("Д1")});
+    EXPECT_ANY_THROW(
+        Korimo::Storage::Customer213Value(DM.ADOConnectionDetail, QStringLiteral("К оплате")));
+    {
+        TADOConnection c(QStringLiteral("svodcommands_customer"));
+        ConnectDetail(c, QStringLiteral("Д1"));
+        Korimo::Storage::TCustomerWriter w(c, Korimo::Storage::TCustomerTable::Customer_213);
+        w.StoreCustomerField(QStringLiteral("Итого"), QStringLiteral("5"));
+        w.StoreCustomerField(QStringLiteral("К оплате"), QStringLiteral("1 234,50"));
+        w.StoreCustomerField(QStringLiteral("К оплате"), QStringLiteral("99"));
+        c.Close();
+    }
+    DM.ADOConnectionDetail->Close();
+    EXPECT_EQ(Korimo::Storage::Customer213Value(DM.ADOConnectionDetail, QStringLiteral("К оплате")),
+              std::optional<QString>(QStringLiteral("1 234,50")));
+    EXPECT_EQ(Korimo::Storage::Customer213Value(DM.ADOConnectionDetail, QStringLiteral("Долг")),
+              std::nullopt);
+}
+
+} // namespace
