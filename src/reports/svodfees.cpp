@@ -1,4 +1,5 @@
 #include "reports/svodfees.h"
+#include "reports/svodnavigation.h"
 
 #include "analysis/phonesvod.h"
 #include "core/commonmethods.h"
@@ -292,11 +293,20 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                          if (row > 0 && IsFeeCell(*win, col, row))
                              EnterFee(*win, col, row);
                      }));
-    QObject::connect(g, &TAdvStringGrid::DblClickCell, &w, guarded([win](int col, int row) {
-                         if (IsFeeCell(*win, col, row))
-                             EnterFee(*win, col, row);
-                     }));
-    g->installEventFilter(new TFeeKeys(w));
+    // Double click and Enter on a fee cell come through the navigation, which opens no call
+    // detail there; without it the grid's own events start the entry.
+    if (w.Navigation) {
+        w.Navigation->OnFeeEntry = guarded([win](int col, int row) {
+            if (IsFeeCell(*win, col, row))
+                EnterFee(*win, col, row);
+        });
+    } else {
+        QObject::connect(g, &TAdvStringGrid::DblClickCell, &w, guarded([win](int col, int row) {
+                             if (IsFeeCell(*win, col, row))
+                                 EnterFee(*win, col, row);
+                         }));
+        g->installEventFilter(new TFeeKeys(w));
+    }
     // The key button follows the current cell in the fee columns.
     auto keyAt = std::make_shared<QPoint>(-1, -1);
     if (g->selectionModel())

@@ -173,12 +173,6 @@ const QList<TColumnFilterColumns> &TSvodColumnFilters::ColumnFilterTable() {
          {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
         {&TfrmSvodReport::ASG_POLNIY, {3, 4, 5, 6}, {}},
         {&TfrmSvodReport::ASG_Rouming, {}, {7}},
-    };
-    return table;
-}
-
-const QList<TColumnFilterColumns> &TSvodColumnFilters::PendingColumnFilterTable() {
-    static const QList<TColumnFilterColumns> table = {
         {&TfrmSvodReport::ASG_ByPhonesAndShortNumbers, {4}, {7}},
         {&TfrmSvodReport::ASG_ByServices_Phones2, {4}, {7}},
     };

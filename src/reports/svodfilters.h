@@ -77,9 +77,6 @@ public:
 
     // The grids whose columns get a filter after each build.
     static const QList<TColumnFilterColumns> &ColumnFilterTable();
-    // The totals tables' columns, to be moved into ColumnFilterTable once those tables are
-    // filled by the build.
-    static const QList<TColumnFilterColumns> &PendingColumnFilterTable();
 
     // Every column of ColumnFilterTable (the build's last step).
     void BuildColumnFilters();
