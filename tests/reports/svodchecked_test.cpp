@@ -7,10 +7,13 @@
 #include "core/globals.h"
 #include "core/txexception.h"
 #include "forms/editbox.h"
+#include "reports/checkedexport.h"
 #include "reports/svodchecked.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -281,6 +284,24 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
             Rtl::ExceptionMessage(e).contains(QStringLiteral("ExportCheckedDetailsClick: ")));
         EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(QStringLiteral("занято")));
     }
+}
+
+TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
+    using Korimo::Forms::Helpers::ExportCheckedPhones::TfrmExportCheckedPhones;
+    env.MakeStandardDetail();
+    Build();
+    TAdvStringGrid &g = *w->ASG_LIMITS;
+    w->PageControlTables->setCurrentWidget(w->tsLimits);
+    g.SetCheckBoxState(0, RowOf(g, A), true);
+    g.SetCheckBoxState(0, RowOf(g, B), true);
+    c->bnExportCheckedDetailsClick();
+    TfrmExportCheckedPhones *batch = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<TfrmExportCheckedPhones *>(top))
+            batch = b;
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->lblPhonesCount->text(), QStringLiteral("2"));
+    delete batch;
 }
 
 TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
