@@ -339,18 +339,7 @@ void TfrmPhoneDetail::ToggleSortColumn(Platform::TAdvStringGrid &Grid, int Col, 
     if (Row != 0)
         return;
     try {
-        QList<Platform::TSortIndex> &list = Grid.SortIndexes();
-        bool found = false;
-        for (Platform::TSortIndex &k : list)
-            if (k.Column == Col) {
-                k.Direction = k.Direction == Platform::TSortDirection::sdAscending
-                                  ? Platform::TSortDirection::sdDescending
-                                  : Platform::TSortDirection::sdAscending;
-                found = true;
-            }
-        if (!found)
-            list.append({Col, Platform::TSortDirection::sdAscending});
-        Grid.QSortIndexed();
+        Grid.ToggleSortIndex(Col);
     } catch (const std::exception &e) {
         throw TxException(QString(), {QStringLiteral("{38AA5369-7106-4E18-99C1-FCCA538C696B}")},
                           &e);

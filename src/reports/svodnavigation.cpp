@@ -797,20 +797,9 @@ void TSvodNavigation::ASG_DEPARTMENTRightClickCell(int Col, int Row) {
 void TSvodNavigation::ToggleSortColumn(TAdvStringGrid &Grid, int Col, int Row) {
     if (Row != 0 || Col < 0)
         return;
-    QList<Platform::TSortIndex> &keys = Grid.SortIndexes();
-    bool found = false;
-    for (Platform::TSortIndex &k : keys)
-        if (k.Column == Col) {
-            k.Direction = k.Direction == Platform::TSortDirection::sdAscending
-                              ? Platform::TSortDirection::sdDescending
-                              : Platform::TSortDirection::sdAscending;
-            found = true;
-        }
-    if (!found)
-        keys.append({Col, Platform::TSortDirection::sdAscending});
-    Grid.QSortIndexed();
+    Grid.ToggleSortIndex(Col);
     if (&Grid == W.ASG_ByPhonesAndShortNumbers || &Grid == W.ASG_ByServices_Phones2)
-        TSvodPresentation::AfterSort(Grid, keys.first().Column);
+        TSvodPresentation::AfterSort(Grid, Grid.SortIndexes().first().Column);
 }
 
 void TSvodNavigation::SortActive(bool Descending) {

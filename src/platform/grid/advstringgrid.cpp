@@ -1146,6 +1146,19 @@ void TAdvStringGrid::QSort() {
     SortRange({TSortIndex{m_sortColumn, m_sortDirection}});
 }
 
+void TAdvStringGrid::ToggleSortIndex(int Col) {
+    bool found = false;
+    for (TSortIndex &k : m_sortIndexes)
+        if (k.Column == Col) {
+            k.Direction = k.Direction == TSortDirection::sdAscending ? TSortDirection::sdDescending
+                                                                      : TSortDirection::sdAscending;
+            found = true;
+        }
+    if (!found)
+        m_sortIndexes.append({Col, TSortDirection::sdAscending});
+    QSortIndexed();
+}
+
 void TAdvStringGrid::QSortIndexed() {
     SortRange(m_sortIndexes);
 }

@@ -208,6 +208,8 @@ public:
     void SetSortColumn(int col, TSortDirection dir);
     void QSort();        // by SortColumn / SortDirection
     void QSortIndexed(); // by SortIndexes in list order
+    // Adds Col to SortIndexes ascending, or turns its direction when it is there, and sorts.
+    void ToggleSortIndex(int Col);
     void SortByColumn(int col, TSortDirection dir);
     int CompareCells(int col, int row1, int row2) const; // by the column's style, ascending
 
