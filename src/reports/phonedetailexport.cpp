@@ -4,6 +4,7 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "forms/excelinfosheet.h"
 #include "forms/gridcells.h"
@@ -13,7 +14,9 @@
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/rtl/exception.h"
+#include "reports/client151.h"
 #include "reports/exportfiles.h"
+#include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
 #include <QElapsedTimer>
@@ -214,6 +217,13 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         }
         if (!stopped)
             ExcelInfoSheet::AppendInfoSheet(book, 3);
+        const int client = Classes::Common::TSettings::Current().ClientNumber;
+        if (!stopped && (client == 151 || client == 152) && FPhoneSvod) {
+            progress->Progress(1, 13, QStringLiteral("0/13: Kestrin"));
+            MergeClient151Workbook(
+                book, Client151Values(*FPhoneSvod, FAddNDS,
+                                      FContext.DM ? FContext.DM->ADOConnectionDetail : nullptr));
+        }
         Platform::TWorkbook::Commit(FileName);
         progress.reset();
     } catch (const std::exception &e) {
