@@ -4,6 +4,7 @@
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "forms/excelinfosheet.h"
 #include "forms/gridcells.h"
@@ -13,10 +14,15 @@
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/rtl/exception.h"
+#include "reports/client151.h"
+#include "reports/client175.h"
 #include "reports/exportfiles.h"
+#include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSet>
 
@@ -113,6 +119,12 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         bool &Flag;
         ~TReset() { Flag = false; }
     } reset{FIsExportToExcel};
+    const bool client175 = Classes::Common::TSettings::Current().ClientNumber == 175;
+    if (client175 && FPhoneSvod) {
+        const QFileInfo target(FileName);
+        FileName = target.dir().filePath(CommonMethods::ChangeBadLettersInFileName(
+            TCustomer175::GetExcelFileName(*FPhoneSvod), QLatin1Char('_')));
+    }
     if (!ExportFiles::MayReplace(FileName, this))
         return false;
     Platform::TWorkbook::Discard(FileName);
@@ -214,6 +226,21 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         }
         if (!stopped)
             ExcelInfoSheet::AppendInfoSheet(book, 3);
+        const int client = Classes::Common::TSettings::Current().ClientNumber;
+        if (!stopped && client175) {
+            TCustomer175 pages;
+            if (FBuild)
+                pages.AddBuild(*FBuild);
+            for (const char *m : {"1/3: По 7 дней", "2/3: По абонентам", "3/3: ДАТА и ВРЕМЯ"})
+                progress->Progress(1, 13, QString::fromUtf8(m));
+            pages.ExportToWorkbook(book, FPhoneSvod);
+        }
+        if (!stopped && (client == 151 || client == 152) && FPhoneSvod) {
+            progress->Progress(1, 13, QStringLiteral("0/13: Kestrin"));
+            MergeClient151Workbook(
+                book, Client151Values(*FPhoneSvod, FAddNDS,
+                                      FContext.DM ? FContext.DM->ADOConnectionDetail : nullptr));
+        }
         Platform::TWorkbook::Commit(FileName);
         progress.reset();
     } catch (const std::exception &e) {
