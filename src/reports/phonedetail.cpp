@@ -706,41 +706,13 @@ void TfrmPhoneDetail::BuildDetail() {
     for (Platform::TAdvStringGrid *g : groupGrids)
         g->BeginUpdate();
     Platform::TAdvStringGrid &target = FPhoneNums.size() == 1 ? *ASG_FULL : *ASG_FULL_ALL;
-    std::unique_ptr<Classes::Common::IProgress> progress;
     auto cleanup = [&] {
-        progress.reset();
         for (Platform::TAdvStringGrid *g : groupGrids)
             g->EndUpdate();
     };
     try {
-        FStopCreateReport = false;
         CommonMethods::wait(100);
-        progress = ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
-                                    &FStopCreateReport,
-                                    QStringLiteral("Остановить формирование отчета?")});
-        Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
-        int count = 0;
-        {
-            Platform::TForwardCursor c(detail, FCountSql, FDetailValues);
-            count = c.Eof() ? 0 : int(c.Int64(0));
-        }
-        Platform::TForwardCursor cursor(detail, FDetailSql, FDetailValues);
-        TPhoneDetailBuild::TInput in;
-        in.Reestr = ADOReestr.get();
-        in.Detail = &cursor;
-        in.RecordCount = count;
-        in.OnePhone = FPhoneNums.size() == 1;
-        in.Svod = FPhoneSvod;
-        in.NdsFactor = FNDS_FAKTOR;
-        in.Progress = progress.get();
-        in.Stop = &FStopCreateReport;
-        try {
-            FBuild->Run(in);
-        } catch (...) {
-            FillFullList(target);
-            throw;
-        }
-        FillFullList(target);
+        RunBuild(*FBuild, {}, [&] { FillFullList(target); });
         auto &G = FBuild->Groups();
         auto &summ = G.Table(PD::gkSumm);
         const bool buttons = Classes::Common::TSettings::Current().AddAbcdefButtons;
@@ -763,6 +735,36 @@ void TfrmPhoneDetail::BuildDetail() {
         throw TxException(QStringLiteral("BuildDetail"),
                           {QStringLiteral("{E2B6C0A9-5F18-4D3B-97E4-1A8C6D2F0B53}")}, &e);
     }
+}
+
+void TfrmPhoneDetail::RunBuild(TPhoneDetailBuild &Build, TPhoneDetailBuild::TInput In,
+                               const std::function<void()> &Listed) {
+    FStopCreateReport = false;
+    const std::unique_ptr<Classes::Common::IProgress> progress =
+        ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
+                         &FStopCreateReport, QStringLiteral("Остановить формирование отчета?")});
+    Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
+    int count = 0;
+    {
+        Platform::TForwardCursor c(detail, FCountSql, FDetailValues);
+        count = c.Eof() ? 0 : int(c.Int64(0));
+    }
+    Platform::TForwardCursor cursor(detail, FDetailSql, FDetailValues);
+    In.Reestr = ADOReestr.get();
+    In.Detail = &cursor;
+    In.RecordCount = count;
+    In.OnePhone = FPhoneNums.size() == 1;
+    In.Svod = FPhoneSvod;
+    In.NdsFactor = FNDS_FAKTOR;
+    In.Progress = progress.get();
+    In.Stop = &FStopCreateReport;
+    try {
+        Build.Run(In);
+    } catch (...) {
+        Listed();
+        throw;
+    }
+    Listed();
 }
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -244,6 +244,11 @@ private:
     void RenumberShownRows(Platform::TAdvStringGrid &Grid);
     TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
     void FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows);
+    // Runs Build over the window's calls (count, cursor, progress and stop filled into In);
+    // Listed runs after it, also when it fails.
+    void RunBuild(Classes::PhoneDetail::TPhoneDetailBuild &Build,
+                  Classes::PhoneDetail::TPhoneDetailBuild::TInput In,
+                  const std::function<void()> &Listed);
     QString FullCellText(const Classes::PhoneDetail::TPhoneDetailBuild &Build, int Col,
                          int Index) const;
 

@@ -253,36 +253,10 @@ void TfrmPhoneDetail::ShowSubDetail(int SubDetail, const TFilter &Filter) {
         grid.SetRowCount(1);
         FormMethods::LoadColWidth(FContext.IniFile, &grid, SubDetailsSection, 45);
 
-        std::unique_ptr<Classes::Common::IProgress> progress;
-        FStopCreateReport = false;
-        progress = ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
-                                    &FStopCreateReport,
-                                    QStringLiteral("Остановить формирование отчета?")});
-        Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
-        int count = 0;
-        {
-            Platform::TForwardCursor c(detail, FCountSql, FDetailValues);
-            count = c.Eof() ? 0 : int(c.Int64(0));
-        }
-        Platform::TForwardCursor cursor(detail, FDetailSql, FDetailValues);
         TPhoneDetailBuild::TInput in;
-        in.Reestr = ADOReestr.get();
-        in.Detail = &cursor;
-        in.RecordCount = count;
-        in.OnePhone = FPhoneNums.size() == 1;
-        in.Svod = FPhoneSvod;
-        in.NdsFactor = FNDS_FAKTOR;
         in.MainBuild = false;
         in.Filter = Filter;
-        in.Progress = progress.get();
-        in.Stop = &FStopCreateReport;
-        try {
-            s.Build->Run(in);
-        } catch (...) {
-            FillFullList(grid, s.Rows);
-            throw;
-        }
-        FillFullList(grid, s.Rows);
+        RunBuild(*s.Build, in, [&] { FillFullList(grid, s.Rows); });
         grid.SetFixedRows(1);
         SetGridPresentation(grid);
     } catch (const std::exception &e) {
