@@ -7,6 +7,7 @@
 #include "platform/db/dberror.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/editor/codeeditor.h"
+#include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 #include "platform/os/shellopen.h"
@@ -622,7 +623,13 @@ void TfrmSQLTool::bnExportToExcelClick() {
         io.GridStartRow = 0;
         io.GridStartCol = 1;
         io.Options.ExportCellProperties = false;
-        io.XLSExport(name);
+        try {
+            io.XLSExport(name);
+            Platform::TWorkbook::Commit(name);
+        } catch (...) {
+            Platform::TWorkbook::Discard(name);
+            throw;
+        }
         OfferOpen(name);
     } catch (...) {
         TxException::ApplicationException(this, std::current_exception());

@@ -3,6 +3,7 @@
 #include "load_kit.h"
 #include "platform/codepage/codepage.h"
 #include "platform/editor/codeeditor.h"
+#include "platform/excel/workbook.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/exception.h"
 #include "shell/sqltool.h"
@@ -258,6 +259,22 @@ TEST_F(Console, TextExportWritesTitlesAndRowsSeparatedByTabs) {
     EXPECT_EQ(ReadBytes(file + ".txt"),
               Platform::CodePage::EncodeAnsi(u"PhoneNum\tServicePrep\r\n9161112233\tИсх\r\n"
                                              u"9164445566\tИсх\r\n9161112233\tSMS\r\n"));
+}
+
+TEST_F(Console, WorkbookExportWritesTheFileBeforeOfferingIt) {
+    Run("select PhoneNum, ServicePrep from " + env.Base->OneOrManyDetailTablesForSelect() +
+        " order by TableNN, CallDateTime");
+    const QString file = TempFile("result");
+    dialogs.AnswerSave(file);
+    dialogs.AnswerMessage(MsgResult::No);
+    w->bnExportToExcelClick();
+    EXPECT_EQ(dialogs.Log().last().text, "Экспорт успешно завершен. Открыть файл?");
+    ASSERT_FALSE(Platform::TWorkbook::IsOpen(file + ".xlsx"));
+    const Platform::TWorkbook book = Platform::TWorkbook::LoadFromFile(file + ".xlsx");
+    ASSERT_EQ(book.SheetCount(), 1);
+    const Platform::TWorksheet &sheet = book.Sheet(1);
+    EXPECT_EQ(sheet.Value(1, 1).Str, "PhoneNum");
+    EXPECT_EQ(sheet.Value(4, 2).Str, "SMS");
 }
 
 TEST_F(Console, ClearAllAsksAndEmptiesEveryTab) {
