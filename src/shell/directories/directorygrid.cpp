@@ -4,8 +4,12 @@
 #include "platform/grid/advstringgrid.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyle>
 
 namespace Korimo::Forms::DirectoryGrid {
 
@@ -50,6 +54,42 @@ QPixmap KeyGlyph() {
     g.drawLine(QPointF(6, 6), QPointF(12, 12));
     g.drawLine(QPointF(10, 10), QPointF(12, 8));
     return p;
+}
+
+TEditMenu CreateEditMenu(QWidget *Parent) {
+    TEditMenu m;
+    m.Menu = new QMenu(Parent);
+    m.Add = m.Menu->addAction(QStringLiteral("Добавить"));
+    m.Edit = m.Menu->addAction(QStringLiteral("Редактировать"));
+    m.Del = m.Menu->addAction(QStringLiteral("Удалить"));
+    return m;
+}
+
+TSearchBar CreateSearchBar(QWidget *Parent) {
+    TSearchBar b;
+    b.Panel = new QWidget(Parent);
+    auto button = [&b](const QString &text, const QString &hint) {
+        auto *bn = new QPushButton(text, b.Panel);
+        bn->setToolTip(hint);
+        return bn;
+    };
+    b.Add = button(QStringLiteral("Добавить"), QStringLiteral("Добавить новый телефон"));
+    b.Del = button(QStringLiteral("Удалить"), QStringLiteral("Удалить выбранный телефон"));
+    b.FindEdit = new QLineEdit(b.Panel);
+    b.FindEdit->setToolTip(QStringLiteral("Поиск"));
+    b.Find = button(QString(), QStringLiteral("Искать дальше"));
+    b.Find->setIcon(b.Panel->style()->standardIcon(QStyle::SP_ArrowForward));
+    b.Export = button(QStringLiteral("Экспорт"), QStringLiteral("Экспорт списка в файл Excel"));
+    b.Import = button(QStringLiteral("Импорт"), QStringLiteral("Импорт списка из файла Excel"));
+    auto *layout = new QHBoxLayout(b.Panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(b.Add);
+    layout->addWidget(b.Del);
+    layout->addWidget(b.FindEdit, 1);
+    layout->addWidget(b.Find);
+    layout->addWidget(b.Export);
+    layout->addWidget(b.Import);
+    return b;
 }
 
 } // namespace Korimo::Forms::DirectoryGrid

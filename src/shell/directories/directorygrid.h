@@ -1,13 +1,18 @@
 #pragma once
 
 // What the directory editors' grids share: the search over the data cells, the search box's
-// colours and the glyph of the edit button in the current cell.
+// colours, the glyph of the edit button in the current cell, and the phone lists' context menu
+// and bottom bar.
 
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
 
 class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QWidget;
 
 namespace Platform {
 class TAdvStringGrid;
@@ -23,5 +28,20 @@ void SetFindColor(QLineEdit *Edit, bool Found);
 // The search of the box's text from the start (first) or on from the current cell.
 bool FindInGrid(Platform::TAdvStringGrid *Grid, QLineEdit *Edit, bool FromStart);
 QPixmap KeyGlyph();
+
+// The phone lists' context menu: "Добавить", "Редактировать", "Удалить".
+struct TEditMenu {
+    QMenu *Menu;
+    QAction *Add, *Edit, *Del;
+};
+TEditMenu CreateEditMenu(QWidget *Parent);
+
+// The phone lists' bottom bar: add and delete, the search box, find next, export and import.
+struct TSearchBar {
+    QWidget *Panel;
+    QPushButton *Add, *Del, *Find, *Export, *Import;
+    QLineEdit *FindEdit;
+};
+TSearchBar CreateSearchBar(QWidget *Parent);
 
 } // namespace Korimo::Forms::DirectoryGrid

@@ -196,33 +196,18 @@ void TfrmSotrudPhonesEditor::CreateControls() {
     ASG->SetSortStyle(colNN, Platform::ssNumeric);
     ASG->SetColAlignment(colNN, Qt::AlignRight | Qt::AlignVCenter);
 
-    PopupMenu1 = new QMenu(this);
-    QAction *nAdd = PopupMenu1->addAction(QStringLiteral("Добавить"));
-    QAction *nEdit = PopupMenu1->addAction(QStringLiteral("Редактировать"));
-    QAction *nDel = PopupMenu1->addAction(QStringLiteral("Удалить"));
+    const DirectoryGrid::TEditMenu menu = DirectoryGrid::CreateEditMenu(this);
+    PopupMenu1 = menu.Menu;
+    QAction *nAdd = menu.Add, *nEdit = menu.Edit, *nDel = menu.Del;
 
-    auto *plSearch = new QWidget(this);
-    bnAdd = new QPushButton(QStringLiteral("Добавить"), plSearch);
-    bnAdd->setToolTip(QStringLiteral("Добавить новый телефон"));
-    bnDel = new QPushButton(QStringLiteral("Удалить"), plSearch);
-    bnDel->setToolTip(QStringLiteral("Удалить выбранный телефон"));
-    edFind = new QLineEdit(plSearch);
-    edFind->setToolTip(QStringLiteral("Поиск"));
-    bnFind = new QPushButton(plSearch);
-    bnFind->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-    bnFind->setToolTip(QStringLiteral("Искать дальше"));
-    bnExport = new QPushButton(QStringLiteral("Экспорт"), plSearch);
-    bnExport->setToolTip(QStringLiteral("Экспорт списка в файл Excel"));
-    bnImport = new QPushButton(QStringLiteral("Импорт"), plSearch);
-    bnImport->setToolTip(QStringLiteral("Импорт списка из файла Excel"));
-    auto *searchLayout = new QHBoxLayout(plSearch);
-    searchLayout->setContentsMargins(2, 2, 2, 2);
-    searchLayout->addWidget(bnAdd);
-    searchLayout->addWidget(bnDel);
-    searchLayout->addWidget(edFind, 1);
-    searchLayout->addWidget(bnFind);
-    searchLayout->addWidget(bnExport);
-    searchLayout->addWidget(bnImport);
+    const DirectoryGrid::TSearchBar bar = DirectoryGrid::CreateSearchBar(this);
+    QWidget *plSearch = bar.Panel;
+    bnAdd = bar.Add;
+    bnDel = bar.Del;
+    edFind = bar.FindEdit;
+    bnFind = bar.Find;
+    bnExport = bar.Export;
+    bnImport = bar.Import;
 
     plExInfo = new QWidget(this);
     plExInfo->setMinimumWidth(150);
