@@ -1,6 +1,8 @@
 #include "forms/formmethods.h"
 
 #include "core/globals.h"
+#include "platform/db/dberror.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 
 #include <QApplication>
@@ -205,6 +207,20 @@ QWidget *FormMethods::MainWindow() {
         if (qobject_cast<QMainWindow *>(w) && w->isVisible())
             return w;
     return nullptr;
+}
+
+bool FormMethods::RunRefusingDuplicate(const std::function<void()> &Statement, const QString &Text,
+                                       const QString &Caption, QWidget *Parent) {
+    try {
+        Statement();
+        return true;
+    } catch (const Platform::EDbError &e) {
+        if (!e.IsDuplicateKey())
+            throw;
+        Platform::Dialogs::MessageBox(Text, Caption, Platform::MsgIcon::Warning,
+                                      Platform::MsgButtons::Ok, Parent);
+        return false;
+    }
 }
 
 void FormMethods::SetEnabledToChild(QWidget *Control, bool Enabled) {

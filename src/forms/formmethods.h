@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QTableView;
@@ -48,6 +50,11 @@ public:
     static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
     // The program's visible main window, or null: the owner of dialogs opened without one.
     static QWidget *MainWindow();
+
+    // Runs a storage statement; a duplicate key is told in a warning box (Text, Caption) and
+    // answers false, any other failure is raised.
+    static bool RunRefusingDuplicate(const std::function<void()> &Statement, const QString &Text,
+                                     const QString &Caption, QWidget *Parent);
 };
 
 } // namespace Korimo::Classes::Common

@@ -2,6 +2,7 @@
 
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "forms/formmethods.h"
 #include "forms/gridexcel.h"
 #include "platform/codepage/codepage.h"
 #include "platform/db/dberror.h"
@@ -44,6 +45,7 @@
 namespace Korimo::Forms::SvodReport {
 
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Exceptions::TxException;
 using Classes::Plugins::TROADOQuery::TROADOQuery;
 using Platform::Dialogs;
@@ -378,17 +380,9 @@ void TSvodCustomReports::lbScriptListClick() {
 }
 
 bool TSvodCustomReports::RunNameStatement(const std::function<void()> &statement) {
-    try {
-        statement();
-        return true;
-    } catch (const Platform::EDbError &e) {
-        if (!e.IsDuplicateKey())
-            throw;
-        Dialogs::MessageBox(QStringLiteral("Отчет с таким названием уже существует!"),
-                            QStringLiteral("Ошибка добавления нового отчета"), MsgIcon::Warning,
-                            MsgButtons::Ok, this);
-        return false;
-    }
+    return FormMethods::RunRefusingDuplicate(
+        statement, QStringLiteral("Отчет с таким названием уже существует!"),
+        QStringLiteral("Ошибка добавления нового отчета"), this);
 }
 
 void TSvodCustomReports::bnCustomReport_CreateNewClick() {

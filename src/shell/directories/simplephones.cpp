@@ -253,18 +253,11 @@ void TfrmSimplePhonesEditor::ShowSpravPanel(const QString &Name, const QColor &C
 
 bool TfrmSimplePhonesEditor::RunStatement(const QString &phone,
                                           const std::function<void()> &statement) {
-    try {
-        statement();
-        return true;
-    } catch (const Platform::EDbError &e) {
-        if (!e.IsDuplicateKey())
-            throw;
-        Dialogs::MessageBox(
-            Rtl::Format(QStringLiteral("Телефон %s(%s) уже существует в базе данных!"),
-                        {phone, CommonMethods::PhoneNumTo10(phone)}),
-            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning, MsgButtons::Ok, this);
-        return false;
-    }
+    return FormMethods::RunRefusingDuplicate(
+        statement,
+        Rtl::Format(QStringLiteral("Телефон %s(%s) уже существует в базе данных!"),
+                    {phone, CommonMethods::PhoneNumTo10(phone)}),
+        QStringLiteral("Ошибка добавления телефона"), this);
 }
 
 void TfrmSimplePhonesEditor::ASGButtonClick(int col, int row) {

@@ -632,17 +632,9 @@ void TfrmSotrudPhonesEditor::CurrentCellChanged(int oldCol, int oldRow, int col,
 }
 
 bool TfrmSotrudPhonesEditor::RunInsert(const std::function<void()> &statement) {
-    try {
-        statement();
-        return true;
-    } catch (const Platform::EDbError &e) {
-        if (!e.IsDuplicateKey())
-            throw;
-        Dialogs::MessageBox(QStringLiteral("Такой телефон уже существует в базе данных!"),
-                            QStringLiteral("Ошибка добавления телефона"), MsgIcon::Warning,
-                            MsgButtons::Ok, this);
-        return false;
-    }
+    return FormMethods::RunRefusingDuplicate(
+        statement, QStringLiteral("Такой телефон уже существует в базе данных!"),
+        QStringLiteral("Ошибка добавления телефона"), this);
 }
 
 void TfrmSotrudPhonesEditor::ASGButtonClick(int col, int row) {
