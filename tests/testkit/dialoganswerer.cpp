@@ -1,4 +1,5 @@
 #include "dialoganswerer.h"
+#include "testkit/dialogrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,14 +118,7 @@ MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request) {
         return answer->result;
     if (FDefaultMessage && request.buttons != MsgButtons::Ok)
         return *FDefaultMessage;
-    switch (request.buttons) {
-    case MsgButtons::Ok:
-        return MsgResult::Ok;
-    case MsgButtons::YesNo:
-        return MsgResult::No;
-    default:
-        return MsgResult::Cancel;
-    }
+    return LeastAnswer(request.buttons);
 }
 
 std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &request) {

@@ -5,6 +5,17 @@ namespace TestKit {
 using Platform::MsgButtons;
 using Platform::MsgResult;
 
+MsgResult LeastAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return MsgResult::Ok;
+    case MsgButtons::YesNo:
+        return MsgResult::No;
+    default:
+        return MsgResult::Cancel;
+    }
+}
+
 DialogRecorder::DialogRecorder() : FPrevious(Platform::Dialogs::SetHandler(this)) {}
 
 DialogRecorder::~DialogRecorder() {
@@ -27,14 +38,7 @@ void DialogRecorder::Clear() {
 
 MsgResult DialogRecorder::Message(const Platform::MessageRequest &request) {
     FBoxes.append({request.caption, request.text, request.icon, request.buttons});
-    switch (request.buttons) {
-    case MsgButtons::Ok:
-        return MsgResult::Ok;
-    case MsgButtons::YesNo:
-        return MsgResult::No;
-    default:
-        return MsgResult::Cancel;
-    }
+    return LeastAnswer(request.buttons);
 }
 
 std::optional<QString> DialogRecorder::Input(const Platform::InputRequest &request) {
