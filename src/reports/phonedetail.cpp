@@ -17,6 +17,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "reports/client139.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
@@ -493,6 +494,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         lbDetailsClick();
         for (Platform::TAdvStringGrid *g : ReportGrids())
             g->resizeRowToContents(1);
+        if (Classes::Common::TSettings::Current().ClientNumber == 139)
+            CreateClient139Page(*this, FPhoneSvod);
         bnHideZeroClick();
         FKeysActive = true;
         finish();

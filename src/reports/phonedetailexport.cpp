@@ -14,6 +14,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/rtl/exception.h"
+#include "reports/client139.h"
 #include "reports/client151.h"
 #include "reports/client175.h"
 #include "reports/exportfiles.h"
@@ -227,6 +228,8 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         if (!stopped)
             ExcelInfoSheet::AppendInfoSheet(book, 3);
         const int client = Classes::Common::TSettings::Current().ClientNumber;
+        if (!stopped && client == 139)
+            ExportClient139Sheet(*this, book, progress.get());
         if (!stopped && client175) {
             TCustomer175 pages;
             if (FBuild)

@@ -1,0 +1,218 @@
+#include "reports/client139.h"
+
+#include "analysis/phonedetailbuild.h"
+#include "analysis/phonesvod.h"
+#include "core/commonmethods.h"
+#include "core/iprogress.h"
+#include "core/txexception.h"
+#include "forms/gridcells.h"
+#include "forms/gridexcel.h"
+#include "platform/excel/workbook.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/rtl/sysutils.h"
+#include "reports/phonedetail.h"
+
+#include <QListWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// Outside any namespace, as the resource macro needs.
+static void InitClient139Resources() {
+    Q_INIT_RESOURCE(client139);
+}
+
+namespace Korimo::Forms::PhoneDetail {
+
+using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::Common::CommonMethods;
+using Classes::Common::GridCells;
+using Classes::Common::TAdvGridExcelIO;
+using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
+namespace PD = Classes::PhoneDetail;
+
+namespace {
+
+// The placeholders that receive amounts: written into the sheet as numbers.
+const char *const AmountKeys[] = {"EfirCost",  "AbonPlata",   "Rouming",
+                                  "TotalCost", "NotWorkTime", "NotWorkDays"};
+
+bool IsAmountKey(const QString &text) {
+    for (const char *k : AmountKeys)
+        if (text == QLatin1String(k))
+            return true;
+    return false;
+}
+
+Currency CostOf(Types::TStrKeyArray &Group, std::initializer_list<int> Keys, int Width) {
+    Currency sum;
+    for (const int k : Keys)
+        sum += Group.GetCurrValue(QStringLiteral("%1").arg(k, Width, 10, QLatin1Char('0')),
+                                  QStringLiteral("Cost_T"));
+    return sum;
+}
+
+QString Caption() {
+    return QString::fromUtf8(Client139Caption);
+}
+
+} // namespace
+
+QString Client139LayoutName() {
+    return QStringLiteral("asg_139_noviy_list_detalizacii_asg");
+}
+
+QString FormatPhone10(const QString &Phone) {
+    if (Phone.size() != 10)
+        return Phone;
+    for (const QChar ch : Phone)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return Phone;
+    return Phone.left(3) + QLatin1Char('-') + Phone.mid(3, 3) + QLatin1Char('-') + Phone.mid(6);
+}
+
+TClient139Values Client139Values(const TPhoneSvod *S, PD::TPhoneDetailGroups &Groups) {
+    TClient139Values v;
+    v.NotWorkDays = CostOf(Groups.Table(PD::gkWeekDays), {6, 7}, 1);
+    v.NotWorkTime =
+        CostOf(Groups.Table(PD::gkHoursWorkDays), {20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6}, 2);
+    if (!S)
+        return v;
+    v.HasSvod = true;
+    v.DepName = S->Department;
+    v.SotrudName = S->SotrudName;
+    v.PhoneNum = FormatPhone10(S->PhoneNum);
+    // A phone without dated calls has no period end: the heading stays empty rather than
+    // failing the whole report.
+    if (!S->DateEnd.isEmpty())
+        v.DetailPeriod = QStringLiteral("Анализ использования средств мобильной связи за ") +
+                         Rtl::FormatDateTime(QStringLiteral("mmmm yyyy"),
+                                             CommonMethods::SQLDateTimeToDateTime(
+                                                 S->DateEnd + QStringLiteral("235959")));
+    v.EfirCost = S->TotalMoney_only_calls - S->Rouming_Total_Money;
+    v.AbonPlata = S->abon_plata + S->other_plata;
+    v.Rouming = S->Rouming_Total_Money;
+    v.TotalCost = v.Rouming + v.EfirCost + v.AbonPlata;
+    return v;
+}
+
+void FillClient139Grid(Platform::TAdvStringGrid &Grid, const TClient139Values &Values) {
+    auto text = [&](const char *key, const QString &value) {
+        GridCells::FillASGCell(Grid, QLatin1String(key), value);
+    };
+    auto money = [&](const char *key, Currency value) {
+        text(key, GridCells::FloatToCell(value, -1));
+    };
+    if (Values.HasSvod) {
+        text("DepName", Values.DepName);
+        text("SotrudName", Values.SotrudName);
+        text("PhoneNum", Values.PhoneNum);
+        text("DetailPeriod", Values.DetailPeriod);
+        money("EfirCost", Values.EfirCost);
+        money("AbonPlata", Values.AbonPlata);
+        money("Rouming", Values.Rouming);
+        money("TotalCost", Values.TotalCost);
+    }
+    money("NotWorkDays", Values.NotWorkDays);
+    money("NotWorkTime", Values.NotWorkTime);
+}
+
+void CreateClient139Page(TfrmPhoneDetail &Window, const TPhoneSvod *S) {
+    try {
+        InitClient139Resources();
+        auto *sheet = new QWidget(Window.PageControlMain);
+        sheet->setObjectName(QString::fromLatin1(Client139PageName));
+        Window.PageControlMain->insertTab(0, sheet, Caption());
+
+        auto *item = new QListWidgetItem(Caption());
+        item->setData(Qt::UserRole, QVariant::fromValue<void *>(sheet));
+        auto *gap = new QListWidgetItem(QString());
+        gap->setData(Qt::UserRole, QVariant::fromValue<void *>(nullptr));
+        gap->setFlags(Qt::NoItemFlags);
+        {
+            const QSignalBlocker block(Window.lbDetails);
+            Window.lbDetails->insertItem(0, gap);
+            Window.lbDetails->insertItem(0, item);
+        }
+
+        auto *layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new Platform::TAdvStringGrid(sheet);
+        grid->setObjectName(QString::fromLatin1(Client139GridName));
+        grid->setSelectionMode(QAbstractItemView::NoSelection);
+        grid->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(grid);
+        GridCells::LoadASGFromResource(*grid, Client139LayoutName());
+        FillClient139Grid(*grid, Client139Values(S, Window.Groups()));
+
+        Window.lbDetails->setCurrentRow(0);
+        Window.lbDetailsClick();
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("CreateClient139Page"),
+                          {QStringLiteral("{7C3E91A4-52D8-4B6F-9E07-A1D4F6B28C35}")}, &e);
+    }
+}
+
+void InsertClient139TemplateSheet(Platform::TWorkbook &Book) {
+    try {
+        InitClient139Resources();
+        const QString name = Caption();
+        if (const int old = Book.IndexOf(name))
+            Book.RemoveSheet(old);
+        // The template carries the layout's texts at their places, with the client's look.
+        Platform::TAdvStringGrid layout;
+        GridCells::LoadASGFromResource(layout, Client139LayoutName());
+        TAdvGridExcelIO io(&layout);
+        io.GridStartRow = 0;
+        io.GridStartCol = 0;
+        io.Options.ExportHiddenColumns = true;
+        io.OnCellFormat = [](int col, int row, int, int, const QString &,
+                             Platform::TCellFormat &f) {
+            f.FontName = QStringLiteral("Arial");
+            f.FontSize = 10;
+            if ((row == 2 || row == 3 || row == 7) && col <= 5)
+                f.Border = true;
+        };
+        io.XLSExport(Book, name, 0, 0, Classes::Common::TInsertInSheet::InsertInSheet_Clear);
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("InsertClient139TemplateSheet"),
+                          {QStringLiteral("{2A8F6D13-C94E-4E71-B5A0-3D7E19C6F482}")}, &e);
+    }
+}
+
+void ExportClient139Sheet(TfrmPhoneDetail &Window, Platform::TWorkbook &Book,
+                          Classes::Common::IProgress *Progress) {
+    auto *grid =
+        Window.findChild<Platform::TAdvStringGrid *>(QString::fromLatin1(Client139GridName));
+    if (!grid)
+        return;
+    try {
+        if (Progress)
+            Progress->Progress(1, 13, QStringLiteral("0/13: ") + Caption());
+        InsertClient139TemplateSheet(Book);
+        Platform::TWorksheet *sheet = Book.SheetByName(Caption());
+        if (!sheet)
+            throw TxException(QStringLiteral("Нет листа \"%1\"").arg(Caption()),
+                              {QStringLiteral("{E5B2047C-8A3D-4F19-A6C8-70D1B3E9F25A}")});
+        // Only the values: the template's formats, merges and widths stay.
+        Platform::TAdvStringGrid layout;
+        GridCells::LoadASGFromResource(layout, Client139LayoutName());
+        for (int r = 0; r < grid->RowCount(); ++r) {
+            for (int c = 0; c < grid->ColCount(); ++c) {
+                const QString text = grid->Cells(c, r);
+                const bool amount = r < layout.RowCount() && c < layout.ColCount() &&
+                                    IsAmountKey(layout.Cells(c, r));
+                sheet->SetValue(r + 1, c + 1,
+                                amount           ? TAdvGridExcelIO::CellValue(text)
+                                : text.isEmpty() ? Platform::TExcelValue()
+                                                 : Platform::TExcelValue::FromText(text));
+            }
+        }
+        Book.SetActiveSheet(1);
+    } catch (const std::exception &e) {
+        throw TxException(QStringLiteral("ExportClient139Sheet"),
+                          {QStringLiteral("{0D94B7E2-3F61-4C8A-92B5-E6A71C0F3D48}")}, &e);
+    }
+}
+
+} // namespace Korimo::Forms::PhoneDetail
