@@ -17,6 +17,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "reports/client175pages.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
@@ -307,6 +308,8 @@ void TfrmPhoneDetail::FormCreate() {
     GridCells::LoadASGFromResource(*ASG_PhoneInfo, PhoneInfoLayoutName());
     GridCells::LoadASGFromResource(*ASG_Svod, SvodLayoutName());
     FBuild->Groups().Recreate();
+    if (Classes::Common::TSettings::Current().ClientNumber == 175)
+        Customer_175 = std::make_unique<TCustomer175Pages>(*this);
 }
 
 void TfrmPhoneDetail::HideSubDetails() {
@@ -367,6 +370,7 @@ void TfrmPhoneDetail::SaveSettings() {
 }
 
 TfrmPhoneDetail::~TfrmPhoneDetail() {
+    Customer_175.reset();
     delete FWarningMessageForm;
     FCustomDetailASG.reset();
     NeedRecordSL.reset();
@@ -493,6 +497,10 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         lbDetailsClick();
         for (Platform::TAdvStringGrid *g : ReportGrids())
             g->resizeRowToContents(1);
+        if (Customer_175) {
+            Customer_175->FillASG_По_Абонентам(FPhoneSvod);
+            Customer_175->FillASG_Процент_По_7_дней();
+        }
         bnHideZeroClick();
         FKeysActive = true;
         finish();
@@ -712,7 +720,14 @@ void TfrmPhoneDetail::BuildDetail() {
     };
     try {
         CommonMethods::wait(100);
-        RunBuild(*FBuild, {}, [&] { FillFullList(target); });
+        TPhoneDetailBuild::TInput in;
+        if (Customer_175)
+            in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
+        RunBuild(*FBuild, in, [&] {
+            FillFullList(target);
+            if (Customer_175)
+                Customer_175->AfterCreateReports();
+        });
         auto &G = FBuild->Groups();
         auto &summ = G.Table(PD::gkSumm);
         const bool buttons = Classes::Common::TSettings::Current().AddAbcdefButtons;
