@@ -60,8 +60,8 @@ public:
     // parts raises "Неправильный ключ".
     QVector<TBlock> SevenDayBlocks() const;
 
-    // Alias " - " first date "-" last date ".xlsx"; only the alias when the summary has no
-    // call dates (a phone without calls).
+    // Alias (the number when there is none) " - " first date "-" last date ".xlsx"; without
+    // the dates when the summary has none (a phone without calls).
     static QString GetExcelFileName(const Classes::CalcPhoneSvod::TPhoneSvod &S);
 
 private:
