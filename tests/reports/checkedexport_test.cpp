@@ -218,14 +218,14 @@ TEST_P(TCheckedExportTest, AnEmptyClientReportExportsAndTheBatchGoesOn) {
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     // Phones in no directory are named by their numbers.
-    EXPECT_EQ(Files(Out.path()), (QStringList{"916'0000 - 07.05.2026-07.05.2026.xlsx",
-                                              "9162222222.xlsx",
-                                              "Иванов - 04.05.2026-10.05.2026.xlsx"}));
+    EXPECT_EQ(Files(Out.path()),
+              (QStringList{"916'0000 - 07.05.2026-07.05.2026.xlsx", "9162222222.xlsx",
+                           "Иванов - 04.05.2026-10.05.2026.xlsx"}));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Экспорт детализаций в Excel завершен")});
     Platform::TExcelReader r(Out.filePath(QStringLiteral("9162222222.xlsx")));
     EXPECT_EQ(r.SheetNames().mid(0, 4), (QStringList{"ДАТА и ВРЕМЯ", "По абонентам 2", "По 7 дней",
-                                                      "Информация о телефоне"}));
+                                                     "Информация о телефоне"}));
     EXPECT_EQ(r.ReadSheet(QStringLiteral("ДАТА и ВРЕМЯ")).LastRow, 1);
 }
 
