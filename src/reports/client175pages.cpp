@@ -310,7 +310,10 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
             g.SetCells(3 + k, r, text);
         }
     }
+    // The fitting measures the grid's font; the large title keeps at least its layout height.
+    const int titleHeight = g.RowHeights(0);
     FitRows(g, 0, g.RowCount());
+    g.SetRowHeights(0, qMax(titleHeight, g.RowHeights(0)));
     g.InsertRows(0, 1);
     g.SetRowHeights(0, 19);
     g.SetFixedRows(3);
