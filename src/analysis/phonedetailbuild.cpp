@@ -426,6 +426,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             ci.ZonePC = cur.Text(col.ZonePC);
             ci.ZoneVTK = cur.Text(col.ZoneVTK);
             ci.Duration = int(cur.Int64(col.Duration));
+            if (Input.OnRecord)
+                Input.OnRecord({dateText, letter, Text(ab->Alias), abon, ci.Service, ci.ServicePrep,
+                                out ? 'O' : 'I', ci.Duration});
             Currency cost = cur.Money(col.Cost);
             CommonMethods::CorrectBalanceByConstant(cost);
             cost = cost * Input.NdsFactor;

@@ -165,6 +165,18 @@ struct TDetailTotals {
     QString OperatorSumNote;
 };
 
+// One record as the walk reads it, before it is listed or dropped.
+struct TReadRecord {
+    QString CallDateTime; // yyyymmddhhnnss or empty
+    char Letter = '-';    // the counterpart's directory letter
+    QString AbonAlias;
+    QString AbonentPrep;
+    QString Service;
+    QString ServicePrep;
+    char Direction = 'I'; // 'I' or 'O'
+    int Duration = 0;
+};
+
 class TPhoneDetailBuild {
 public:
     explicit TPhoneDetailBuild(const TPhoneDetailOptions &Options = TPhoneDetailOptions::Current());
@@ -186,6 +198,8 @@ public:
         std::function<bool(const Platform::TForwardCursor &)> Filter;
         Common::IProgress *Progress = nullptr;
         const bool *Stop = nullptr;
+        // Told of every record the filter lets through, charges and unlisted ones included.
+        std::function<void(const TReadRecord &)> OnRecord;
     };
     // The walk. Errors reach the caller; the rows listed so far stay.
     void Run(const TInput &Input);

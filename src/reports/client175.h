@@ -1,7 +1,8 @@
 #pragma once
 
-// The client-175 sheets of the call-detail workbook: the counterpart totals, the seven-day
-// blocks of talk-time shares and the full call list, and the workbook's file name.
+// The client-175 tables of the call-detail window: the counterpart totals by letter, the talk
+// time per day and counterpart with its seven-day blocks, and the workbook's file name. The
+// pages of the window (client175pages.h) are filled from these tables and written from there.
 
 #include <QColor>
 #include <QDate>
@@ -10,12 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
-namespace Platform {
-class TWorkbook;
-}
-namespace Korimo::Classes::PhoneDetail {
-class TPhoneDetailBuild;
-}
+#include <array>
+
 namespace Korimo::Classes::CalcPhoneSvod {
 class TPhoneSvod;
 }
@@ -24,10 +21,19 @@ namespace Korimo::Forms::PhoneDetail {
 
 class TCustomer175 {
 public:
-    // Counts of one counterpart by letter: "b".."s" as the sheet's columns 3 to 20.
+    // Counts of one counterpart by letter: "b".."s" as the page's columns 3 to 20.
     struct TAbonent {
         QColor Color;
         QMap<QChar, double> V;
+    };
+    // One row of "По абонентам 2": the key's three parts and the values "b".."s" in column
+    // order, the shares "g", "j" and "n" computed (0 when their sum is 0).
+    struct TAbonentRow {
+        QString Type, Alias, Number;
+        QColor Color;
+        std::array<double, 18> V{};
+        // The value of a letter "b".."s".
+        double Value(char Letter) const { return V[size_t(Letter - 'b')]; }
     };
     struct TBlockRow {
         int Pos = 0;
@@ -42,30 +48,25 @@ public:
         QString Title() const;
     };
 
+    // One record of a build; CallDateTime is yyyymmddhhnnss, 0 without a date.
     void AddToGroups(qint64 CallDateTime, const QString &AbonType, const QString &AbonAlias,
-                     const QString &AbonPrep10, const QString &Service,
-                     const QString &ServicePrep, char Direction, int Duration,
-                     const QColor &AbonColor);
-    // Every listed record of a main build, in order.
-    void AddBuild(const Classes::PhoneDetail::TPhoneDetailBuild &Build);
+                     const QString &AbonPrep10, const QString &Service, const QString &ServicePrep,
+                     char Direction, int Duration, const QColor &AbonColor);
 
     const QMap<QString, TAbonent> &Abonents() const { return FAbonents; }
-    // The seven-day blocks and, when there are calls, the total block last.
+    // The counterparts by their seconds of calls, largest first.
+    QVector<TAbonentRow> AbonentRows() const;
+    // The seven-day blocks and, when there are calls, the total block last. A key without its
+    // parts raises "Неправильный ключ".
     QVector<TBlock> SevenDayBlocks() const;
 
-    // Alias " - " first date "-" last date ".xlsx"; only the alias when the summary has no
-    // call dates (a phone without calls).
+    // Alias (the number when there is none) " - " first date "-" last date ".xlsx"; without
+    // the dates when the summary has none (a phone without calls).
     static QString GetExcelFileName(const Classes::CalcPhoneSvod::TPhoneSvod &S);
-    // "ДАТА и ВРЕМЯ", "По абонентам 2" and "По 7 дней" inserted in front of the workbook,
-    // with their titles even when the report has no calls.
-    void ExportToWorkbook(Platform::TWorkbook &Book,
-                          const Classes::CalcPhoneSvod::TPhoneSvod *S) const;
 
 private:
-    QMap<QString, TAbonent> FAbonents;         // type \t alias \t number
-    QMap<QString, double> FSevenDays;          // yyyymmdd \t number \t alias -> seconds
-    QVector<QStringList> FFull;                // rows of the full call list
-    QVector<QColor> FFullColors;
+    QMap<QString, TAbonent> FAbonents; // type \t alias \t number
+    QMap<QString, double> FSevenDays;  // yyyymmdd \t number \t alias -> seconds
 };
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -18,6 +18,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "reports/client139.h"
+#include "reports/client175pages.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
@@ -308,6 +309,8 @@ void TfrmPhoneDetail::FormCreate() {
     GridCells::LoadASGFromResource(*ASG_PhoneInfo, PhoneInfoLayoutName());
     GridCells::LoadASGFromResource(*ASG_Svod, SvodLayoutName());
     FBuild->Groups().Recreate();
+    if (Classes::Common::TSettings::Current().ClientNumber == 175)
+        Customer_175 = std::make_unique<TCustomer175Pages>(*this);
 }
 
 void TfrmPhoneDetail::HideSubDetails() {
@@ -368,6 +371,7 @@ void TfrmPhoneDetail::SaveSettings() {
 }
 
 TfrmPhoneDetail::~TfrmPhoneDetail() {
+    Customer_175.reset();
     delete FWarningMessageForm;
     FCustomDetailASG.reset();
     NeedRecordSL.reset();
@@ -496,6 +500,10 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
             g->resizeRowToContents(1);
         if (Classes::Common::TSettings::Current().ClientNumber == 139)
             CreateClient139Page(*this, FPhoneSvod);
+        if (Customer_175) {
+            Customer_175->FillASG_По_Абонентам(FPhoneSvod);
+            Customer_175->FillASG_Процент_По_7_дней();
+        }
         bnHideZeroClick();
         FKeysActive = true;
         finish();
@@ -715,7 +723,14 @@ void TfrmPhoneDetail::BuildDetail() {
     };
     try {
         CommonMethods::wait(100);
-        RunBuild(*FBuild, {}, [&] { FillFullList(target); });
+        TPhoneDetailBuild::TInput in;
+        if (Customer_175)
+            in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
+        RunBuild(*FBuild, in, [&] {
+            FillFullList(target);
+            if (Customer_175)
+                Customer_175->AfterCreateReports();
+        });
         auto &G = FBuild->Groups();
         auto &summ = G.Table(PD::gkSumm);
         const bool buttons = Classes::Common::TSettings::Current().AddAbcdefButtons;

@@ -49,6 +49,8 @@ class TPhoneSvod;
 
 namespace Korimo::Forms::PhoneDetail {
 
+class TCustomer175Pages;
+
 // The identity of the call-detail window's kind in the window table.
 QString PhoneDetailWindowId();
 
@@ -138,6 +140,9 @@ public:
         TListRows Rows;
     };
     std::array<TSubDetail, 13> SubDetails;
+
+    // The pages of client 175; only with that client number.
+    std::unique_ptr<TCustomer175Pages> Customer_175;
 
     // ---- Workbook export (phonedetailexport.cpp) ----
     // A call list with more grid rows than this is not written as a sheet (the question

@@ -12,6 +12,7 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
+#include "reports/client175pages.h"
 #include "reports/phonetypechange.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
@@ -465,6 +466,8 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonents, PhoneNum10, PhoneType, PhoneAlias, 1, 3, 2);
     ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonentsAndDirect, PhoneNum10, PhoneType, PhoneAlias, 1, 3,
                                   2);
+    if (Customer_175)
+        Customer_175->ChangePhoneTypeAndAliasInGrids(PhoneNum10, PhoneType, PhoneAlias);
     // Later drill-downs classify by the directories as they are now.
     if (ADOReestr)
         Classes::CalcPhoneSvod::OpenSvodReestr(*ADOReestr, Korimo::CompareDigits);

@@ -17,6 +17,7 @@
 #include "reports/client139.h"
 #include "reports/client151.h"
 #include "reports/client175.h"
+#include "reports/client175pages.h"
 #include "reports/exportfiles.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
@@ -104,8 +105,13 @@ void ShowAgain(IProgress *progress) {
 
 void TfrmPhoneDetail::bnExportClick() {
     const QString caption = FContext.Base ? FContext.Base->CurrentDetailsCaption() : QString();
-    const QString proposed = ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FDetName,
-                                                       FAddNDS, QStringLiteral(".xlsx"));
+    // Client 175 writes under a name of its own, which is proposed as it will be written.
+    const QString proposed =
+        Customer_175 && FPhoneSvod
+            ? CommonMethods::ChangeBadLettersInFileName(TCustomer175::GetExcelFileName(*FPhoneSvod),
+                                                        QLatin1Char('_'))
+            : ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FDetName, FAddNDS,
+                                        QStringLiteral(".xlsx"));
     std::optional<QString> chosen = ExportFiles::AskSaveName(this, proposed);
     if (!chosen)
         return;
@@ -120,8 +126,7 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         bool &Flag;
         ~TReset() { Flag = false; }
     } reset{FIsExportToExcel};
-    const bool client175 = Classes::Common::TSettings::Current().ClientNumber == 175;
-    if (client175 && FPhoneSvod) {
+    if (Customer_175 && FPhoneSvod) {
         const QFileInfo target(FileName);
         FileName = target.dir().filePath(CommonMethods::ChangeBadLettersInFileName(
             TCustomer175::GetExcelFileName(*FPhoneSvod), QLatin1Char('_')));
@@ -230,14 +235,8 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         const int client = Classes::Common::TSettings::Current().ClientNumber;
         if (!stopped && client == 139)
             ExportClient139Sheet(*this, book, progress.get());
-        if (!stopped && client175) {
-            TCustomer175 pages;
-            if (FBuild)
-                pages.AddBuild(*FBuild);
-            for (const char *m : {"1/3: По 7 дней", "2/3: По абонентам", "3/3: ДАТА и ВРЕМЯ"})
-                progress->Progress(1, 13, QString::fromUtf8(m));
-            pages.ExportToWorkbook(book, FPhoneSvod);
-        }
+        if (!stopped && Customer_175)
+            Customer_175->ExportToExcel(progress.get(), book);
         if (!stopped && (client == 151 || client == 152) && FPhoneSvod) {
             progress->Progress(1, 13, QStringLiteral("0/13: Kestrin"));
             MergeClient151Workbook(

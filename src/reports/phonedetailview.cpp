@@ -11,6 +11,7 @@
 #include "platform/grid/cellvalue.h"
 #include "platform/grid/gridfilter.h"
 #include "platform/rtl/sysutils.h"
+#include "reports/client175pages.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
 
@@ -135,6 +136,11 @@ void TfrmPhoneDetail::PageControlMainChange() {
     } else if (page == tsByDaysGraph) {
         FActiveASG = FActiveASGDetail = nullptr;
         show(false, true, false);
+    } else if (Platform::TAdvStringGrid *client =
+                   Customer_175 ? Customer_175->GetActiveASG() : nullptr) {
+        FActiveASG = client;
+        FActiveASGDetail = nullptr;
+        show(false, false, true);
     } else {
         for (Platform::TAdvStringGrid *g : ReportGrids()) {
             const int sub = SubDetailOf(g);

@@ -1,5 +1,6 @@
 #include "phonedetail_kit.h"
 
+#include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/excel/excelreader.h"
 #include "platform/ini/memini.h"
@@ -196,6 +197,36 @@ TEST_P(TCheckedExportTest, FolderChecksAndAPhoneWithoutSummary) {
     EXPECT_EQ(Files(Out.path()), QStringList{"9161111111.xlsx"});
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     EXPECT_FALSE(b->ProcessRunning());
+}
+
+// Client 175 names each workbook itself; a phone without calls in the period exports its empty
+// pages under a name without dates, and the batch goes on with the next phone.
+TEST_P(TCheckedExportTest, AnEmptyClientReportExportsAndTheBatchGoesOn) {
+    Korimo::Classes::Common::TSettings client;
+    client.ClientNumber = 175;
+    client.Apply();
+    MakeDetail(StandardCalls());
+    BuildSvods();
+    Svod::TPhoneSvod *empty = SvodOf(QString::fromLatin1(PhoneB));
+    ASSERT_TRUE(empty);
+    empty->DateBegin.clear();
+    empty->DateEnd.clear();
+    auto b = NewBatch();
+    // The second phone has no calls from the 7th on.
+    b->Execute(Entries(), QStringLiteral("20260507"), QStringLiteral("20260510"), false);
+    b->edPath->setText(Out.path());
+    TestKit::ScriptedDialogs dialogs;
+    b->bnStartStopExportClick();
+    // Phones in no directory are named by their numbers.
+    EXPECT_EQ(Files(Out.path()),
+              (QStringList{"916'0000 - 07.05.2026-07.05.2026.xlsx", "9162222222.xlsx",
+                           "Иванов - 04.05.2026-10.05.2026.xlsx"}));
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Экспорт детализаций в Excel завершен")});
+    Platform::TExcelReader r(Out.filePath(QStringLiteral("9162222222.xlsx")));
+    EXPECT_EQ(r.SheetNames().mid(0, 4), (QStringList{"ДАТА и ВРЕМЯ", "По абонентам 2", "По 7 дней",
+                                                     "Информация о телефоне"}));
+    EXPECT_EQ(r.ReadSheet(QStringLiteral("ДАТА и ВРЕМЯ")).LastRow, 1);
 }
 
 TARVEXA_BACKENDS(TCheckedExportTest);

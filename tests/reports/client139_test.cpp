@@ -150,7 +150,15 @@ TEST_P(TClient139Test, OtherClientsHaveNoPage) {
         TfrmPhoneDetail &w = OnePhone(PhoneA);
         EXPECT_FALSE(Page(w)) << client;
         ASSERT_GT(w.lbDetails->count(), 0) << client;
-        EXPECT_EQ(w.lbDetails->item(0)->text(), QStringLiteral("Информация о телефоне")) << client;
+        // Client 175 puts its own pages in front.
+        if (client != 175) {
+            EXPECT_EQ(w.lbDetails->item(0)->text(), QStringLiteral("Информация о телефоне"))
+                << client;
+        }
+        for (int i = 0; i < w.lbDetails->count(); ++i)
+            EXPECT_NE(w.lbDetails->item(i)->text(),
+                      QString::fromUtf8(Korimo::Forms::PhoneDetail::Client139Caption))
+                << client;
     }
 }
 

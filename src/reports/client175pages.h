@@ -1,0 +1,104 @@
+#pragma once
+
+// The client-175 pages of one call-detail window: "По абонентам 2", "Полная детализация 2" and
+// "По 7 дней" in front of the window's pages, fed by the window's main build, kept in step
+// with directory changes, and written from the same grids into the front of its workbook.
+
+#include "reports/client175.h"
+
+#include <QColor>
+#include <QMetaObject>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class QWidget;
+
+namespace Platform {
+class TAdvStringGrid;
+class TWorkbook;
+} // namespace Platform
+
+namespace Korimo::Classes::Common {
+class IProgress;
+}
+namespace Korimo::Classes::CalcPhoneSvod {
+class TPhoneSvod;
+}
+namespace Korimo::Classes::PhoneDetail {
+struct TReadRecord;
+}
+
+namespace Korimo::Forms::PhoneDetail {
+
+class TfrmPhoneDetail;
+
+class TCustomer175Pages {
+public:
+    // Acts only on this window's pages, list and menu.
+    explicit TCustomer175Pages(TfrmPhoneDetail &PhoneDetailForm);
+    ~TCustomer175Pages();
+    TCustomer175Pages(const TCustomer175Pages &) = delete;
+    TCustomer175Pages &operator=(const TCustomer175Pages &) = delete;
+
+    // Every record of the main build, listed or not.
+    void AddRecord(const Classes::PhoneDetail::TReadRecord &R);
+    // After the main build's walk: the full-detail page with the records read (empty when
+    // there were none).
+    void AfterCreateReports();
+    // After the main build: the counterpart page (selected), then the seven-day page.
+    void FillASG_По_Абонентам(const Classes::CalcPhoneSvod::TPhoneSvod *PhoneSvod);
+    void FillASG_Процент_По_7_дней();
+
+    // The grid of the window's active page when it is one of the three, else null.
+    Platform::TAdvStringGrid *GetActiveASG() const;
+    // "ДАТА и ВРЕМЯ", "По абонентам 2" and "По 7 дней" as the workbook's first sheets.
+    void ExportToExcel(Classes::Common::IProgress *Progress, Platform::TWorkbook &Book);
+    // A directory change of one number in the counterpart and full-detail pages.
+    void ChangePhoneTypeAndAliasInGrids(const QString &PhoneNum, const QString &PhoneType,
+                                        const QString &PhoneAlias);
+
+    const TCustomer175 &Tables() const { return FTables; }
+    QWidget *PAGE_Customer_175_1_По_Абонентам = nullptr;
+    QWidget *PAGE_Customer_175_2_Полная_детализация = nullptr;
+    QWidget *PAGE_Customer_175_3_По_7_дней = nullptr;
+    Platform::TAdvStringGrid *ASG_Customer_175_1_По_Абонентам = nullptr;
+    Platform::TAdvStringGrid *ASG_Customer_175_2_Полная_детализация = nullptr;
+    Platform::TAdvStringGrid *ASG_Customer_175_3_По_7_дней = nullptr;
+
+private:
+    // One record of the full-detail page.
+    struct TFullRow {
+        qint64 DateTime = 0;
+        QString Number; // without a leading "+"
+        QString Alias;
+        QString Type;
+        QColor Color;
+        int Duration = 0;
+        char Direction = 'I';
+        char Kind = 'C'; // 'S' SMS, 'N' internet, 'C' anything else
+    };
+
+    Platform::TAdvStringGrid *AddPage(QWidget *&Page, const QString &PageName,
+                                      const QString &GridName, const QString &Caption, int Position,
+                                      const QString &Layout);
+    void CreateByAbonentsPage();
+    void CreateFullDetailPage();
+    void CreateSevenDaysPage();
+    void AddSevenDayBlock(const TCustomer175::TBlock &Block, bool FirstBlock);
+    QString FullCellText(int Col, int Index) const;
+    // The number menu for the text of NumberCol in a data row.
+    void RightClick(Platform::TAdvStringGrid &Grid, int Col, int Row, int NumberCol);
+    // A click on the column titles sorts by that column, a second one the other way round.
+    void TitleClick(Platform::TAdvStringGrid &Grid, int Col, int Row);
+
+    TfrmPhoneDetail &FForm;
+    TCustomer175 FTables;
+    std::vector<TFullRow> FFull;
+    // The full-detail grid's rows by physical row: the index into FFull, -1 for none.
+    std::vector<int> FFullPhys;
+    QMetaObject::Connection FMenuClosed;
+};
+
+} // namespace Korimo::Forms::PhoneDetail
