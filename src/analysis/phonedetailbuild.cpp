@@ -42,7 +42,6 @@ TPhoneDetailOptions TPhoneDetailOptions::FromSettings(const Common::TSettings &S
 
 TPhoneDetailOptions TPhoneDetailOptions::Current() {
     TPhoneDetailOptions o = FromSettings(Common::TSettings::Current());
-    o.ClientNumber = Korimo::ClientNumber;
     o.CompareDigits = Korimo::CompareDigits;
     return o;
 }

@@ -9,7 +9,6 @@ namespace Korimo {
 QString WorkDir;
 int CompareDigits = 10;
 int RoundCost = 4;
-int ClientNumber = -1;
 int CorrectCostCode = -1;
 Rtl::Currency CorrectCostFactor = Rtl::Currency(1);
 bool UseOperatorTotals = false;

@@ -18,8 +18,6 @@ extern QString WorkDir;
 extern int CompareDigits;
 // Decimals of money in grid cells.
 extern int RoundCost;
-// The organisation's client number, -1 when none.
-extern int ClientNumber;
 // Cost correction: -1 off, 0 multiply, 1 divide by CorrectCostFactor.
 extern int CorrectCostCode;
 // The correction constant; never 0.

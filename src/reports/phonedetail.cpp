@@ -473,7 +473,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
             ASG_Svod->BeginUpdate();
             try {
                 FillPhoneInfoGrid(*ASG_PhoneInfo, *FPhoneSvod);
-                FillSvodGrid(*ASG_Svod, *FPhoneSvod, Korimo::ClientNumber);
+                FillSvodGrid(*ASG_Svod, *FPhoneSvod,
+                             Classes::Common::TSettings::Current().ClientNumber);
             } catch (...) {
                 ASG_PhoneInfo->EndUpdate();
                 ASG_Svod->EndUpdate();

@@ -11,9 +11,9 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
+#include "reports/svodchecked.h"
 #include "reports/svodcustom.h"
 #include "reports/svodfees.h"
-#include "reports/svodchecked.h"
 #include "reports/svodfilters.h"
 #include "reports/svodgrids.h"
 #include "reports/svodnavigation.h"
@@ -434,7 +434,8 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
                                  ? FActiveASG->Cells(1, row)
                                  : QString());
     }
-    if (Korimo::ClientNumber == 213 && Hooks().ApplyClientCostCorrection)
+    if (Classes::Common::TSettings::Current().ClientNumber == 213 &&
+        Hooks().ApplyClientCostCorrection)
         Hooks().ApplyClientCostCorrection(*this);
     if (Hooks().CreateChartByDays)
         Hooks().CreateChartByDays(*this);

@@ -285,7 +285,6 @@ void TfrmMain::FormCreate() {
         // The dialog's settings are read with the dialog; the client number only now.
         FSettings = std::make_unique<Classes::Common::TSettings>();
         FSettings->LoadClientNumber(*FIniFile);
-        Korimo::ClientNumber = FSettings->ClientNumber;
 
         if (FIniFile->SectionExists(kMainFormSection))
             FormMethods::LoadFormPosition(this, kMainFormSection);
@@ -438,7 +437,8 @@ void TfrmMain::OpenAbcdefBrowser(const QString &PhoneNumber) {
 }
 
 QUrl TfrmMain::HelpUrl() {
-    QString client = Rtl::Format(QStringLiteral("%.4d"), {Korimo::ClientNumber});
+    QString client =
+        Rtl::Format(QStringLiteral("%.4d"), {Classes::Common::TSettings::Current().ClientNumber});
     client.replace(QLatin1Char(' '), QLatin1Char('_'));
     QString version = Version::GetVersion();
     version.replace(QLatin1Char('.'), QLatin1Char('_'));

@@ -127,10 +127,7 @@ public:
             {QString::fromLatin1(PhoneD), QString::fromLatin1(PhoneD), QStringLiteral("Кузнецов")});
         MakeDetail(300, 500, 5);
     }
-    void TearDown() override {
-        Korimo::ClientNumber = -1;
-        TSvodCostCorrection::FillDepartmentTable() = nullptr;
-    }
+    void TearDown() override { TSvodCostCorrection::FillDepartmentTable() = nullptr; }
     // A new detail each time (the names differ), chosen in the base.
     void MakeDetail(double a, double d, double b) {
         FDetail = QStringLiteral("Тест %1").arg(++FDetails);
@@ -311,7 +308,9 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
 TEST_F(SvodClient213Test, EveryBuildOfClient213AsksAndRebuildsTheDepartments) {
     Customer(QStringLiteral("К оплате"), QStringLiteral("1205"));
     TInstalledHooks hooks;
-    Korimo::ClientNumber = 213;
+    TSettings client;
+    client.ClientNumber = 213;
+    client.Apply();
     int rebuilt = 0;
     TSvodCostCorrection::FillDepartmentTable() = [&](TfrmSvodReport &r) {
         ++rebuilt;

@@ -515,12 +515,11 @@ TEST(MainWindowAddresses, LookupAndHelpPages) {
     EXPECT_EQ(QUrlQuery(lookup).queryItemValue(QStringLiteral("txc"), QUrl::FullyDecoded),
               QStringLiteral("+7 916&x=1#a"));
 
-    const int saved = Korimo::ClientNumber;
-    Korimo::ClientNumber = -1;
+    Korimo::Classes::Common::TSettings settings;
+    settings.Apply();
     EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("-0001_18_05"));
-    Korimo::ClientNumber = 139;
+    settings.ClientNumber = 139;
     EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("0139_18_05"));
-    Korimo::ClientNumber = saved;
 }
 
 TEST_F(Startup, ClosingTheMainWindowEndsTheMessageLoop) {
@@ -621,7 +620,6 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
         ini.WriteInteger(QStringLiteral("Setup"), QStringLiteral("ClientNumber"), 139);
         ASSERT_TRUE(ini.UpdateFile());
     }
-    const int savedClient = Korimo::ClientNumber;
     {
         TProgram p(FWork.path());
         TfrmMain *main = p.Main();
@@ -656,7 +654,7 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
         EXPECT_NE(form->Context.Decoder, nullptr);
         // The client number is read at start-up.
         EXPECT_EQ(form->Context.Settings->ClientNumber, 139);
-        EXPECT_EQ(Korimo::ClientNumber, 139);
+        EXPECT_EQ(Korimo::Classes::Common::TSettings::Current().ClientNumber, 139);
 
         // The load window's command comes from the table too and shows that it is open.
         QAction *load = main->WindowAction(TfrmMain::LoadDetailsWindowId());
@@ -667,7 +665,6 @@ TEST_F(Startup, WindowKindsOfTheTableBecomeCommandsThatGetTheRunsContext) {
         delete main->LoadDetailsForm();
         EXPECT_FALSE(load->isChecked());
     }
-    Korimo::ClientNumber = savedClient;
     Korimo::Forms::TWindowTable::Unregister(kind.Id);
 }
 
