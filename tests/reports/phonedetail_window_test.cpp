@@ -321,3 +321,25 @@ TEST(PhoneDetailConditions, PhonesAndPeriodBecomeBoundValues) {
               (QVariantList{QStringLiteral("1'2"), QStringLiteral("3"),
                             QStringLiteral("20260501000000"), QStringLiteral("20260502999999")}));
 }
+
+TEST_P(TPhoneDetailTest, ThePhonesOwnAliasIsShownForEmployeesOrForEveryTypeOfClient175) {
+    MakeDetail({{Partner, "20260504101500", PhoneB, 61, "O", "Исходящий", "CALL", "Зона 1", 2.5},
+                {PhoneA, "20260504103000", PhoneB, 120, "O", "Исходящий", "CALL", "Зона 1", 1}});
+    BuildSvods();
+    for (const int client : {-1, 175}) {
+        TSettings settings;
+        settings.ClientNumber = client;
+        settings.Apply();
+        Svod::TPhoneSvod *total = SvodOf(QStringLiteral("TOTAL"));
+        ASSERT_NE(total, nullptr);
+        TfrmPhoneDetail &w = NewWindow();
+        w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"),
+                               QStringLiteral("20260501"), QStringLiteral("20260531"), false,
+                               total);
+        const Platform::TAdvStringGrid &g = *w.ASG_FULL_ALL;
+        ASSERT_GE(g.RowCount(), 4) << client;
+        EXPECT_EQ(g.Cells(3, 2), QString::fromLatin1(Partner)) << client;
+        EXPECT_EQ(g.Cells(4, 2), client == 175 ? QStringLiteral("Партнер") : QString()) << client;
+        EXPECT_EQ(g.Cells(4, 3), QStringLiteral("Иванов")) << client;
+    }
+}
