@@ -187,9 +187,28 @@ public:
         FIndex.insert(Key, FLast);
         return FItems.back();
     }
+    // By a number that stands for the key within this table (a text number, an hour, a
+    // weekday): no text is hashed.
+    TGroupAcc &At(quint32 Id, const QString &Key) {
+        if (!FItems.empty() && FLastId == Id && FLastIdValid)
+            return FItems[FLastById];
+        auto it = FById.constFind(Id);
+        if (it == FById.constEnd()) {
+            TGroupAcc &a = At(Key);
+            it = FById.insert(Id, size_t(&a - FItems.data()));
+        }
+        FLastId = Id;
+        FLastById = *it;
+        FLastIdValid = true;
+        return FItems[FLastById];
+    }
     std::vector<TGroupAcc> &Items() { return FItems; }
 
 private:
+    QHash<quint32, size_t> FById;
+    quint32 FLastId = 0;
+    size_t FLastById = 0;
+    bool FLastIdValid = false;
     QHash<QString, size_t> FIndex;
     std::vector<TGroupAcc> FItems;
     size_t FLast = 0;
@@ -264,6 +283,33 @@ bool SameDayValidTime(const QString &Text, const QString &ValidText) {
     return v[0] < 24 && v[1] < 60 && v[2] < 60;
 }
 
+// A money value in the general number format with "." (as FloatToStr of its double writes it):
+// the four decimals without trailing zeros. Beyond 15 digits the double's text is kept.
+QString MoneyText(Currency c, const Rtl::TFormatSettings &Invariant) {
+    const qint64 raw = c.Raw();
+    if (raw <= -1000000000000000LL || raw >= 1000000000000000LL)
+        return Rtl::FloatToStr(c.ToDouble(), Invariant);
+    if (raw == 0)
+        return QStringLiteral("0");
+    const quint64 a = quint64(raw < 0 ? -raw : raw);
+    QString s = QString::number(a / quint64(Currency::Scale));
+    if (raw < 0)
+        s.prepend(QLatin1Char('-'));
+    quint64 frac = a % quint64(Currency::Scale);
+    if (frac != 0) {
+        int digits = 4;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        s += QLatin1Char('.');
+        const QString f = QString::number(frac);
+        s += QString(digits - int(f.size()), QLatin1Char('0'));
+        s += f;
+    }
+    return s;
+}
+
 // A text read again and again (the same service, zone, phone): its number is kept.
 struct TLastText {
     QString Text;
@@ -318,11 +364,11 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
     FRecordsRead = 0;
     // Keys of the seeded tables come first, in their order.
     for (int d = 1; d <= 7; ++d)
-        FAccs[gkWeekDays]->At(QString::number(d));
+        FAccs[gkWeekDays]->At(quint32(d), QString::number(d));
     for (int h = 0; h < 24; ++h) {
         const QString key = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
-        FAccs[gkHours]->At(key);
-        FAccs[gkHoursWorkDays]->At(key);
+        FAccs[gkHours]->At(quint32(h), key);
+        FAccs[gkHoursWorkDays]->At(quint32(h), key);
     }
 
     try {
@@ -342,13 +388,14 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             quint32 Abonent;
             quint32 Alias;
             QString CompareKey;
+            quint32 CompareKeyId;
         };
         QHash<QString, TAbonInfo> abonents;
         // Operator and region answers as the grids show them.
         QHash<QString, quint32> operIds, regionIds;
         QHash<QString, QString> operHtml, regionHtml;
         // The operator-and-region key and the icon's text number of an answer.
-        QHash<QPair<quint32, quint32>, QString> operAndReg;
+        QHash<QPair<quint32, quint32>, QPair<QString, quint32>> operAndReg;
         QHash<QString, quint32> iconIds;
         QString lastPhone;
         quint32 lastPhoneId = 0, lastOwnAlias = 0;
@@ -366,6 +413,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QString lastDay;
         int lastWeekDay = 0;
         QString lastWeekDayKey, lastHour;
+        quint32 lastDayId = 0, lastHourId = 0;
+        const QString summKey = QStringLiteral("summ");
         QString lastDateText;
 
         const QString dirO = QStringLiteral("O"), dirI = QStringLiteral("I");
@@ -411,8 +460,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             auto ab = abonents.find(abon);
             if (ab == abonents.end()) {
                 const QChar letter = directory.Lookup(abon, alias);
+                const QString compareKey = PhoneCompareKey(abon, FOptions.CompareDigits);
                 ab = abonents.insert(abon, {char(letter.toLatin1()), TextId(abon), TextId(alias),
-                                            PhoneCompareKey(abon, FOptions.CompareDigits)});
+                                            compareKey, TextId(compareKey)});
             }
             const char letter = ab->Letter ? ab->Letter : '-';
             ci.phone_type = QLatin1Char(letter);
@@ -524,8 +574,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
 
             const int d = out ? 1 : 0;
             ++touch;
-            auto add = [&](TGroupKind kind, const QString &key, bool withIcon) {
-                TGroupAcc &a = FAccs[kind]->At(key);
+            auto add = [&](TGroupKind kind, quint32 id, const QString &key, bool withIcon) {
+                TGroupAcc &a = FAccs[kind]->At(id, key);
                 a.Alias = row.AbonAlias;
                 a.Letter = letter;
                 a.Touched = touch;
@@ -551,37 +601,46 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 a.Cost[d] += cost;
             };
             if (Input.MainBuild && !isPlata && pr->IsCall) {
-                add(gkAbon, ab->CompareKey, false);
+                add(gkAbon, ab->CompareKeyId, ab->CompareKey, false);
                 if (op.IsServiceOrShort)
-                    add(gkShortNumbers, abon, true);
-                add(gkOperator, *oh, true);
-                add(gkRegion, *rh, false);
+                    add(gkShortNumbers, ab->Abonent, abon, true);
+                add(gkOperator, row.Operator, *oh, true);
+                add(gkRegion, row.Region, *rh, false);
                 auto oar = operAndReg.find({row.Operator, row.Region});
-                if (oar == operAndReg.end())
-                    oar = operAndReg.insert(
-                        {row.Operator, row.Region},
-                        CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region));
-                add(gkOperAndReg, *oar, true);
-                add(gkZonePC, ci.ZonePC, false);
-                add(gkZoneVTK, ci.ZoneVTK, false);
-                add(gkService, ci.Service, false);
+                if (oar == operAndReg.end()) {
+                    const QString key =
+                        CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region);
+                    oar = operAndReg.insert({row.Operator, row.Region}, {key, TextId(key)});
+                }
+                add(gkOperAndReg, oar->second, oar->first, true);
+                add(gkZonePC, row.ZonePC, ci.ZonePC, false);
+                add(gkZoneVTK, row.ZoneVTK, ci.ZoneVTK, false);
+                add(gkService, row.Service, ci.Service, false);
                 if (lastWeekDay == 0 || QStringView(dateText).left(8) != lastDay) {
                     lastDay = dateText.left(8);
                     const Rtl::TDateTime dt =
                         CommonMethods::SQLDateTimeToDateTime(lastDay + QStringLiteral("010101"));
                     lastWeekDay = Rtl::DayOfTheWeek(dt);
                     lastWeekDayKey = QString::number(lastWeekDay);
+                    lastDayId = TextId(lastDay);
                 }
-                add(gkDays, lastDay, false);
-                add(gkWeekDays, lastWeekDayKey, false);
-                if (lastHour.isNull() || QStringView(dateText).mid(8, 2) != lastHour)
+                add(gkDays, lastDayId, lastDay, false);
+                add(gkWeekDays, quint32(lastWeekDay), lastWeekDayKey, false);
+                if (lastHour.isNull() || QStringView(dateText).mid(8, 2) != lastHour) {
                     lastHour = dateText.mid(8, 2);
+                    // The seeded hours by their number; any other text by its own.
+                    auto digit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+                    const bool digits = lastHour.size() == 2 && digit(lastHour[0]) &&
+                                        digit(lastHour[1]) && lastHour.toInt() < 24;
+                    lastHourId = digits ? quint32(lastHour.toInt()) : 1000 + TextId(lastHour);
+                }
                 const QString &hour = lastHour;
-                add(gkHours, hour, false);
+                const quint32 hourId = lastHourId;
+                add(gkHours, hourId, hour, false);
                 if (lastWeekDay >= 1 && lastWeekDay <= 5)
-                    add(gkHoursWorkDays, hour, false);
+                    add(gkHoursWorkDays, hourId, hour, false);
             }
-            add(gkSumm, QStringLiteral("summ"), false);
+            add(gkSumm, 0, summKey, false);
             cur.Next();
         }
         FlushGroups(Input.MainBuild);
@@ -673,7 +732,7 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
                     v.SetValue(name, QString::number(n));
             };
             auto money = [&](const QString &name, Currency c) {
-                v.SetValue(name, Rtl::FloatToStr(c.ToDouble(), invariant));
+                v.SetValue(name, MoneyText(c, invariant));
             };
             for (int d = 0; d < 2; ++d) {
                 const QString s = QLatin1String(Dir[d]);

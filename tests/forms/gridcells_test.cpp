@@ -2,6 +2,7 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/codepage/codepage.h"
+#include "platform/rtl/format.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -43,15 +44,25 @@ TEST(GridCells, CellTexts) {
         {GridCells::IntToCell(7), "7"},
         {GridCells::IntToCell(1234567), "1" + nbsp + "234" + nbsp + "567"},
         {GridCells::IntToCell(-1500), "-1" + nbsp + "500"},
+        {GridCells::IntToCell(999), "999"},
+        {GridCells::IntToCell(-999), "-999"},
+        {GridCells::IntToCell(1000), "1" + nbsp + "000"},
+        {GridCells::IntToCell(Q_INT64_C(9007199254740993)),
+         Rtl::Fmt(QStringLiteral("%.0n"), 9007199254740993.0)},
         {GridCells::FloatToCell(Currency(), 2), ""},
         {GridCells::FloatToCell(Money("1234.5"), -1), "1234.50"},
         {GridCells::FloatToCell(Money("1234.5"), 4), "1234.5000"},
         {GridCells::FloatToCell(Money("-3.1416"), 2), "-3.14"},
         {GridCells::FloatToCell(Money("12.5"), 0), "13"},
+        {GridCells::FloatToCell(Money("-12.5"), 0), "-13"},
+        {GridCells::FloatToCell(Money("0.0001"), 4), "0.0001"},
+        {GridCells::FloatToCell(Money("2.5"), 6), "2.500000"},
         {GridCells::SecToCell(0), ""},
         {GridCells::SecToCell(59), "0:00:59"},
         {GridCells::SecToCell(3725), "1:02:05"},
         {GridCells::SecToCell(90000), "25:00:00"},
+        {GridCells::SecToCell(36000), "10:00:00"},
+        {GridCells::SecToCell(4294967295u), "1193046:28:15"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.expected);
