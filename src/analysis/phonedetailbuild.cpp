@@ -190,25 +190,19 @@ public:
     // By a number that stands for the key within this table (a text number, an hour, a
     // weekday): no text is hashed.
     TGroupAcc &At(quint32 Id, const QString &Key) {
-        if (!FItems.empty() && FLastId == Id && FLastIdValid)
-            return FItems[FLastById];
-        auto it = FById.constFind(Id);
-        if (it == FById.constEnd()) {
-            TGroupAcc &a = At(Key);
-            it = FById.insert(Id, size_t(&a - FItems.data()));
+        if (Id >= FById.size())
+            FById.resize(size_t(Id) + 1, -1);
+        qint32 &i = FById[Id];
+        if (i < 0) {
+            const TGroupAcc &a = At(Key);
+            i = qint32(&a - FItems.data());
         }
-        FLastId = Id;
-        FLastById = *it;
-        FLastIdValid = true;
-        return FItems[FLastById];
+        return FItems[size_t(i)];
     }
     std::vector<TGroupAcc> &Items() { return FItems; }
 
 private:
-    QHash<quint32, size_t> FById;
-    quint32 FLastId = 0;
-    size_t FLastById = 0;
-    bool FLastIdValid = false;
+    std::vector<qint32> FById; // the item of each number, -1 for none yet
     QHash<QString, size_t> FIndex;
     std::vector<TGroupAcc> FItems;
     size_t FLast = 0;
@@ -721,19 +715,24 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
             if (a.Touched == 0)
                 continue; // a seeded key without calls
             // Each name is written once, in this order, into a fresh list.
-            v.SetValue(QStringLiteral("AbonAlias"), Text(a.Alias));
-            v.SetValue(QStringLiteral("AbonType"), SpravName(a.Letter));
-            v.SetValue(QStringLiteral("AbonColor"),
-                       QString::number(ColorToInt(SpravColor(a.Letter))));
+            const bool fresh = v.Count() == 0;
+            auto set = [&](const QString &name, const QString &value) {
+                if (fresh)
+                    v.Append(name, value);
+                else
+                    v.SetValue(name, value);
+            };
+            v.Reserve(v.Count() + 22);
+            set(QStringLiteral("AbonAlias"), Text(a.Alias));
+            set(QStringLiteral("AbonType"), SpravName(a.Letter));
+            set(QStringLiteral("AbonColor"), QString::number(ColorToInt(SpravColor(a.Letter))));
             if (a.HasIcon)
-                v.SetValue(QStringLiteral("Icon"), Text(a.Icon));
+                set(QStringLiteral("Icon"), Text(a.Icon));
             auto put = [&](const QString &name, qint64 n) {
                 if (n != 0)
-                    v.SetValue(name, QString::number(n));
+                    set(name, QString::number(n));
             };
-            auto money = [&](const QString &name, Currency c) {
-                v.SetValue(name, MoneyText(c, invariant));
-            };
+            auto money = [&](const QString &name, Currency c) { set(name, MoneyText(c, invariant)); };
             for (int d = 0; d < 2; ++d) {
                 const QString s = QLatin1String(Dir[d]);
                 put(QStringLiteral("CallsCount_") + s, a.Calls[d]);

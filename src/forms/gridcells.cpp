@@ -62,10 +62,37 @@ QString GridCells::FloatToCell(Rtl::Currency Value, int Digits) {
         Digits = Korimo::RoundCost;
     if (Value == Rtl::Currency())
         return QString();
-    // As "%.*f" lays a money value out.
+    // As "%.*f" lays a money value out: rounded half away from zero to the decimals.
     const int p = qMin(Digits, 18);
-    return Rtl::Detail::FixedText(Rtl::Detail::FromCurrency(Value), 18, p < 0 ? 2 : p,
-                                  Rtl::FormatSettings().DecimalSeparator, QChar());
+    const int decimals = p < 0 ? 2 : p;
+    const QChar separator = Rtl::FormatSettings().DecimalSeparator;
+    const qint64 raw = Value.Raw();
+    constexpr qint64 Exact = Q_INT64_C(100000000000000000); // up to 17 digits
+    if (raw > -Exact && raw < Exact) {
+        quint64 a = quint64(raw < 0 ? -raw : raw);
+        const int kept = qMin(decimals, 4);
+        static constexpr quint64 Pow10[] = {1, 10, 100, 1000, 10000};
+        const quint64 drop = Pow10[4 - kept];
+        a = a / drop + (a % drop * 2 >= drop ? 1 : 0);
+        if (a != 0) {
+            QString s;
+            s.reserve(24);
+            if (raw < 0)
+                s += QLatin1Char('-');
+            s += QString::number(a / Pow10[kept]);
+            if (decimals > 0) {
+                s += separator;
+                const QString frac = QString::number(a % Pow10[kept]);
+                s += QString(kept - int(frac.size()), QLatin1Char('0'));
+                if (kept > 0)
+                    s += frac;
+                s += QString(decimals - kept, QLatin1Char('0'));
+            }
+            return s;
+        }
+    }
+    return Rtl::Detail::FixedText(Rtl::Detail::FromCurrency(Value), 18, decimals, separator,
+                                  QChar());
 }
 
 QString GridCells::SecToCell(quint32 Sec) {

@@ -68,6 +68,24 @@ TEST(GridCells, CellTexts) {
         EXPECT_EQ(c.got, c.expected);
 }
 
+TEST(GridCells, CellTextsLayNumbersOutAsTheGeneralFormats) {
+    // The quick layouts give what the format routine gives.
+    const qint64 raws[] = {1,      4999,     5000,     5001,      15000,           25000,
+                           -5000,  -15000,   -49,      -50,       99995,           123456789,
+                           -123456789, 999999999999, Q_INT64_C(99999999999999995),
+                           Q_INT64_C(922337203685477580)};
+    for (const qint64 raw : raws)
+        for (int digits = 0; digits <= 6; ++digits) {
+            const Currency v = Currency::FromRaw(raw);
+            EXPECT_EQ(GridCells::FloatToCell(v, digits),
+                      Rtl::Fmt(QStringLiteral("%.*f"), digits, v))
+                << raw << " " << digits;
+        }
+    const qint64 ints[] = {1, -1, 999, 1000, -1000, 65536, 1234567890, -98765432109876};
+    for (const qint64 i : ints)
+        EXPECT_EQ(GridCells::IntToCell(i), Rtl::Fmt(QStringLiteral("%.0n"), double(i))) << i;
+}
+
 TEST(GridCells, CellToSecReadsShortAndLongForms) {
     struct Case {
         const char *text;

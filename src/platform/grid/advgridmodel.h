@@ -64,9 +64,9 @@ struct TCellAttr {
     }
 };
 
-// Records by physical row: rows written from the top are kept in one vector, far-off rows (a
-// footer below a million rows drawn from a cell source) on their own. A default record is an
-// absent one.
+// Records by physical row: rows written from the top, most of them, are kept in one vector;
+// far-off or scattered rows (a footer below a million rows drawn from a cell source, one cell in
+// ten) on their own. A default record is an absent one.
 template <typename T> class TPhysStore {
 public:
     bool empty() const { return FDense.empty() && FSparse.empty(); }
@@ -83,15 +83,21 @@ public:
     T *Find(int phys) { return const_cast<T *>(std::as_const(*this).Find(phys)); }
     T &Ref(int phys) {
         const size_t dense = FDense.size();
-        if (size_t(phys) < dense)
+        if (size_t(phys) < dense) {
+            if (FDense[size_t(phys)].IsEmpty())
+                ++FUsed;
             return FDense[size_t(phys)];
-        if (size_t(phys) <= dense * 2 + 64) {
+        }
+        // The vector grows while at least a quarter of its records are in use.
+        if (size_t(phys) <= dense * 2 + 64 && (size_t(phys) < 64 || (FUsed + 1) * 4 > size_t(phys))) {
+            ++FUsed;
             FDense.resize(size_t(phys) + 1);
             for (size_t k = dense; k <= size_t(phys) && !FSparse.empty(); ++k) {
                 const auto it = FSparse.find(int(k));
                 if (it != FSparse.end()) {
                     FDense[k] = std::move(it->second);
                     FSparse.erase(it);
+                    ++FUsed;
                 }
             }
             return FDense[size_t(phys)];
@@ -116,14 +122,7 @@ public:
     void Clear() {
         FDense.clear();
         FSparse.clear();
-    }
-    // Records at physical rows from n on are dropped.
-    void Truncate(int n) {
-        n = qMax(0, n);
-        if (size_t(n) < FDense.size())
-            FDense.resize(size_t(n));
-        for (auto it = FSparse.begin(); it != FSparse.end();)
-            it = it->first >= n ? FSparse.erase(it) : std::next(it);
+        FUsed = 0;
     }
     template <typename F> void ForEach(F &&f) const {
         for (size_t k = 0; k < FDense.size(); ++k)
@@ -137,6 +136,9 @@ public:
 private:
     std::vector<T> FDense;
     std::unordered_map<int, T> FSparse;
+    // Records of the vector handed out for writing (an estimate: records emptied again stay
+    // counted).
+    size_t FUsed = 0;
 };
 
 // The value objects that the cell routines attach (integer and money), held by value.
