@@ -376,6 +376,13 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             FShares.reserve(size_t(qMax(0, Input.RecordCount)));
         }
 
+        // The operator lookup of a counterpart as the lists keep it (text numbers); it depends
+        // only on whether the record is internet and whether it costs anything.
+        struct TOperAnswer {
+            bool Valid = false;
+            bool IsServiceOrShort = false;
+            quint32 Operator = 0, Region = 0, Icon = 0, OperAndReg = 0;
+        };
         // Counterparts seen: their directory letter, alias and texts.
         struct TAbonInfo {
             char Letter;
@@ -383,6 +390,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             quint32 Alias;
             QString CompareKey;
             quint32 CompareKeyId;
+            std::array<TOperAnswer, 4> Answers;
         };
         QHash<QString, TAbonInfo> abonents;
         // Operator and region answers as the grids show them.
@@ -393,6 +401,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QHash<QString, quint32> iconIds;
         QString lastPhone;
         quint32 lastPhoneId = 0, lastOwnAlias = 0;
+        // Own phones seen: the text number and the kept alias.
+        QHash<QString, QPair<quint32, quint32>> phones;
         bool lastPhoneValid = false;
         TLastText lastService, lastZonePC, lastZoneVTK, lastServiceShown;
         auto idOf = [this](TLastText &last, const QString &text) {
@@ -456,7 +466,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 const QChar letter = directory.Lookup(abon, alias);
                 const QString compareKey = PhoneCompareKey(abon, FOptions.CompareDigits);
                 ab = abonents.insert(abon, {char(letter.toLatin1()), TextId(abon), TextId(alias),
-                                            compareKey, TextId(compareKey)});
+                                            compareKey, TextId(compareKey), {}});
             }
             const char letter = ab->Letter ? ab->Letter : '-';
             ci.phone_type = QLatin1Char(letter);
@@ -517,12 +527,19 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             row.Abonent = ab->Abonent;
             row.AbonAlias = ab->Alias;
             if (!lastPhoneValid || phone != lastPhone) {
-                QString own;
-                const QChar t = directory.Lookup(phone, own);
+                auto ph = phones.constFind(phone);
+                if (ph == phones.constEnd()) {
+                    QString own;
+                    const QChar t = directory.Lookup(phone, own);
+                    ph = phones.insert(
+                        phone,
+                        {TextId(phone),
+                         (t == QLatin1Char('S') || FOptions.ClientNumber == 175) ? TextId(own)
+                                                                                 : 0});
+                }
                 lastPhone = phone;
-                lastPhoneId = TextId(phone);
-                lastOwnAlias =
-                    (t == QLatin1Char('S') || FOptions.ClientNumber == 175) ? TextId(own) : 0;
+                lastPhoneId = ph->first;
+                lastOwnAlias = ph->second;
                 lastPhoneValid = true;
             }
             row.PhoneNum = lastPhoneId;
@@ -541,27 +558,44 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                                        : CommonMethods::CalcRound_Minutes(ci.Duration);
             row.Cost = cost;
 
-            const AbcDefDecoder::TOperatorRegionIcon op =
-                AbcDefDecoder::TAbcDefDecoder::GetOperator(abon, ci.ServicePrep, cost);
-            auto oh = operHtml.find(op.OperName);
-            if (oh == operHtml.end())
-                oh =
-                    operHtml.insert(op.OperName, CommonMethods::PrepareOperatorToHtml(op.OperName));
-            auto rh = regionHtml.find(op.Region);
-            if (rh == regionHtml.end())
-                rh = regionHtml.insert(op.Region, CommonMethods::PrepareRegionToHtml(op.Region));
-            auto oi = operIds.find(*oh);
-            if (oi == operIds.end())
-                oi = operIds.insert(*oh, TextId(*oh));
-            auto ri = regionIds.find(*rh);
-            if (ri == regionIds.end())
-                ri = regionIds.insert(*rh, TextId(*rh));
-            row.Operator = *oi;
-            row.Region = *ri;
-            auto ii = iconIds.find(op.icon);
-            if (ii == iconIds.end())
-                ii = iconIds.insert(op.icon, TextId(op.icon));
-            row.Icon = *ii;
+            TOperAnswer &op = ab->Answers[size_t((pr->Kind == TRecordKind::Internet ? 2 : 0) +
+                                                 (cost != Currency() ? 1 : 0))];
+            if (!op.Valid) {
+                const AbcDefDecoder::TOperatorRegionIcon answer =
+                    AbcDefDecoder::TAbcDefDecoder::GetOperator(abon, ci.ServicePrep, cost);
+                auto oh = operHtml.find(answer.OperName);
+                if (oh == operHtml.end())
+                    oh = operHtml.insert(answer.OperName,
+                                         CommonMethods::PrepareOperatorToHtml(answer.OperName));
+                auto rh = regionHtml.find(answer.Region);
+                if (rh == regionHtml.end())
+                    rh = regionHtml.insert(answer.Region,
+                                           CommonMethods::PrepareRegionToHtml(answer.Region));
+                auto oi = operIds.find(*oh);
+                if (oi == operIds.end())
+                    oi = operIds.insert(*oh, TextId(*oh));
+                auto ri = regionIds.find(*rh);
+                if (ri == regionIds.end())
+                    ri = regionIds.insert(*rh, TextId(*rh));
+                auto ii = iconIds.find(answer.icon);
+                if (ii == iconIds.end())
+                    ii = iconIds.insert(answer.icon, TextId(answer.icon));
+                auto oar = operAndReg.find({*oi, *ri});
+                if (oar == operAndReg.end()) {
+                    const QString key =
+                        CommonMethods::PrepareOperAndRegToHtml(answer.OperName, answer.Region);
+                    oar = operAndReg.insert({*oi, *ri}, {key, TextId(key)});
+                }
+                op.Operator = *oi;
+                op.Region = *ri;
+                op.Icon = *ii;
+                op.OperAndReg = oar->second;
+                op.IsServiceOrShort = answer.IsServiceOrShort;
+                op.Valid = true;
+            }
+            row.Operator = op.Operator;
+            row.Region = op.Region;
+            row.Icon = op.Icon;
             FRows.push_back(row);
             if (Input.OnePhone)
                 FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
@@ -598,15 +632,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 add(gkAbon, ab->CompareKeyId, ab->CompareKey, false);
                 if (op.IsServiceOrShort)
                     add(gkShortNumbers, ab->Abonent, abon, true);
-                add(gkOperator, row.Operator, *oh, true);
-                add(gkRegion, row.Region, *rh, false);
-                auto oar = operAndReg.find({row.Operator, row.Region});
-                if (oar == operAndReg.end()) {
-                    const QString key =
-                        CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region);
-                    oar = operAndReg.insert({row.Operator, row.Region}, {key, TextId(key)});
-                }
-                add(gkOperAndReg, oar->second, oar->first, true);
+                add(gkOperator, row.Operator, Text(row.Operator), true);
+                add(gkRegion, row.Region, Text(row.Region), false);
+                add(gkOperAndReg, op.OperAndReg, Text(op.OperAndReg), true);
                 add(gkZonePC, row.ZonePC, ci.ZonePC, false);
                 add(gkZoneVTK, row.ZoneVTK, ci.ZoneVTK, false);
                 add(gkService, row.Service, ci.Service, false);
