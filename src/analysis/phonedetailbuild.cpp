@@ -734,7 +734,14 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
             return merged[a.second].Key.compare(merged[b.second].Key, Qt::CaseInsensitive) < 0;
         });
         Types::TStrKeyArray &t = FGroups.Table(TGroupKind(k));
-        static const char *Dir[2] = {"I", "O"};
+        // The value names by direction (incoming, outgoing).
+        static const QString names[2][5] = {
+            {QStringLiteral("CallsCount_I"), QStringLiteral("CallSeconds_I"),
+             QStringLiteral("InternetBytes_I"), QStringLiteral("SmsCount_I"),
+             QStringLiteral("Cost_I")},
+            {QStringLiteral("CallsCount_O"), QStringLiteral("CallSeconds_O"),
+             QStringLiteral("InternetBytes_O"), QStringLiteral("SmsCount_O"),
+             QStringLiteral("Cost_O")}};
         static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
         for (const auto &[sortKey, i] : order) {
             const TGroupAcc &a = merged[i];
@@ -762,12 +769,11 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
             };
             auto money = [&](const QString &name, Currency c) { set(name, MoneyText(c, invariant)); };
             for (int d = 0; d < 2; ++d) {
-                const QString s = QLatin1String(Dir[d]);
-                put(QStringLiteral("CallsCount_") + s, a.Calls[d]);
-                put(QStringLiteral("CallSeconds_") + s, a.Seconds[d]);
-                put(QStringLiteral("InternetBytes_") + s, a.Bytes[d]);
-                put(QStringLiteral("SmsCount_") + s, a.Sms[d]);
-                money(QStringLiteral("Cost_") + s, a.Cost[d]);
+                put(names[d][0], a.Calls[d]);
+                put(names[d][1], a.Seconds[d]);
+                put(names[d][2], a.Bytes[d]);
+                put(names[d][3], a.Sms[d]);
+                money(names[d][4], a.Cost[d]);
             }
             put(QStringLiteral("CallsCount_T"), a.Calls[0] + a.Calls[1]);
             put(QStringLiteral("CallSeconds_T"), a.Seconds[0] + a.Seconds[1]);
