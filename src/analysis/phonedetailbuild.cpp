@@ -186,9 +186,22 @@ public:
         FIndex.insert(Key, FLast);
         return FItems.back();
     }
+    // By a number that stands for the key within this table (a text number, an hour, a
+    // weekday): no text is hashed.
+    TGroupAcc &At(quint32 Id, const QString &Key) {
+        if (Id >= FById.size())
+            FById.resize(size_t(Id) + 1, -1);
+        qint32 &i = FById[Id];
+        if (i < 0) {
+            const TGroupAcc &a = At(Key);
+            i = qint32(&a - FItems.data());
+        }
+        return FItems[size_t(i)];
+    }
     std::vector<TGroupAcc> &Items() { return FItems; }
 
 private:
+    std::vector<qint32> FById; // the item of each number, -1 for none yet
     QHash<QString, size_t> FIndex;
     std::vector<TGroupAcc> FItems;
     size_t FLast = 0;
@@ -263,6 +276,33 @@ bool SameDayValidTime(const QString &Text, const QString &ValidText) {
     return v[0] < 24 && v[1] < 60 && v[2] < 60;
 }
 
+// A money value in the general number format with "." (as FloatToStr of its double writes it):
+// the four decimals without trailing zeros. Beyond 15 digits the double's text is kept.
+QString MoneyText(Currency c, const Rtl::TFormatSettings &Invariant) {
+    const qint64 raw = c.Raw();
+    if (raw <= -1000000000000000LL || raw >= 1000000000000000LL)
+        return Rtl::FloatToStr(c.ToDouble(), Invariant);
+    if (raw == 0)
+        return QStringLiteral("0");
+    const quint64 a = quint64(raw < 0 ? -raw : raw);
+    QString s = QString::number(a / quint64(Currency::Scale));
+    if (raw < 0)
+        s.prepend(QLatin1Char('-'));
+    quint64 frac = a % quint64(Currency::Scale);
+    if (frac != 0) {
+        int digits = 4;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        s += QLatin1Char('.');
+        const QString f = QString::number(frac);
+        s += QString(digits - int(f.size()), QLatin1Char('0'));
+        s += f;
+    }
+    return s;
+}
+
 // A text read again and again (the same service, zone, phone): its number is kept.
 struct TLastText {
     QString Text;
@@ -317,11 +357,11 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
     FRecordsRead = 0;
     // Keys of the seeded tables come first, in their order.
     for (int d = 1; d <= 7; ++d)
-        FAccs[gkWeekDays]->At(QString::number(d));
+        FAccs[gkWeekDays]->At(quint32(d), QString::number(d));
     for (int h = 0; h < 24; ++h) {
         const QString key = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
-        FAccs[gkHours]->At(key);
-        FAccs[gkHoursWorkDays]->At(key);
+        FAccs[gkHours]->At(quint32(h), key);
+        FAccs[gkHoursWorkDays]->At(quint32(h), key);
     }
 
     try {
@@ -335,22 +375,33 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             FShares.reserve(size_t(qMax(0, Input.RecordCount)));
         }
 
+        // The operator lookup of a counterpart as the lists keep it (text numbers); it depends
+        // only on whether the record is internet and whether it costs anything.
+        struct TOperAnswer {
+            bool Valid = false;
+            bool IsServiceOrShort = false;
+            quint32 Operator = 0, Region = 0, Icon = 0, OperAndReg = 0;
+        };
         // Counterparts seen: their directory letter, alias and texts.
         struct TAbonInfo {
             char Letter;
             quint32 Abonent;
             quint32 Alias;
             QString CompareKey;
+            quint32 CompareKeyId;
+            std::array<TOperAnswer, 4> Answers;
         };
         QHash<QString, TAbonInfo> abonents;
         // Operator and region answers as the grids show them.
         QHash<QString, quint32> operIds, regionIds;
         QHash<QString, QString> operHtml, regionHtml;
         // The operator-and-region key and the icon's text number of an answer.
-        QHash<QPair<quint32, quint32>, QString> operAndReg;
+        QHash<QPair<quint32, quint32>, QPair<QString, quint32>> operAndReg;
         QHash<QString, quint32> iconIds;
         QString lastPhone;
         quint32 lastPhoneId = 0, lastOwnAlias = 0;
+        // Own phones seen: the text number and the kept alias.
+        QHash<QString, QPair<quint32, quint32>> phones;
         bool lastPhoneValid = false;
         TLastText lastService, lastZonePC, lastZoneVTK, lastServiceShown;
         auto idOf = [this](TLastText &last, const QString &text) {
@@ -365,6 +416,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QString lastDay;
         int lastWeekDay = 0;
         QString lastWeekDayKey, lastHour;
+        quint32 lastDayId = 0, lastHourId = 0;
+        const QString summKey = QStringLiteral("summ");
         QString lastDateText;
 
         const QString dirO = QStringLiteral("O"), dirI = QStringLiteral("I");
@@ -410,8 +463,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             auto ab = abonents.find(abon);
             if (ab == abonents.end()) {
                 const QChar letter = directory.Lookup(abon, alias);
+                const QString compareKey = PhoneCompareKey(abon, FOptions.CompareDigits);
                 ab = abonents.insert(abon, {char(letter.toLatin1()), TextId(abon), TextId(alias),
-                                            PhoneCompareKey(abon, FOptions.CompareDigits)});
+                                            compareKey, TextId(compareKey), {}});
             }
             const char letter = ab->Letter ? ab->Letter : '-';
             ci.phone_type = QLatin1Char(letter);
@@ -475,12 +529,19 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             row.Abonent = ab->Abonent;
             row.AbonAlias = ab->Alias;
             if (!lastPhoneValid || phone != lastPhone) {
-                QString own;
-                const QChar t = directory.Lookup(phone, own);
+                auto ph = phones.constFind(phone);
+                if (ph == phones.constEnd()) {
+                    QString own;
+                    const QChar t = directory.Lookup(phone, own);
+                    ph = phones.insert(
+                        phone,
+                        {TextId(phone),
+                         (t == QLatin1Char('S') || FOptions.ClientNumber == 175) ? TextId(own)
+                                                                                 : 0});
+                }
                 lastPhone = phone;
-                lastPhoneId = TextId(phone);
-                lastOwnAlias =
-                    (t == QLatin1Char('S') || FOptions.ClientNumber == 175) ? TextId(own) : 0;
+                lastPhoneId = ph->first;
+                lastOwnAlias = ph->second;
                 lastPhoneValid = true;
             }
             row.PhoneNum = lastPhoneId;
@@ -499,35 +560,52 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                                        : CommonMethods::CalcRound_Minutes(ci.Duration);
             row.Cost = cost;
 
-            const AbcDefDecoder::TOperatorRegionIcon op =
-                AbcDefDecoder::TAbcDefDecoder::GetOperator(abon, ci.ServicePrep, cost);
-            auto oh = operHtml.find(op.OperName);
-            if (oh == operHtml.end())
-                oh =
-                    operHtml.insert(op.OperName, CommonMethods::PrepareOperatorToHtml(op.OperName));
-            auto rh = regionHtml.find(op.Region);
-            if (rh == regionHtml.end())
-                rh = regionHtml.insert(op.Region, CommonMethods::PrepareRegionToHtml(op.Region));
-            auto oi = operIds.find(*oh);
-            if (oi == operIds.end())
-                oi = operIds.insert(*oh, TextId(*oh));
-            auto ri = regionIds.find(*rh);
-            if (ri == regionIds.end())
-                ri = regionIds.insert(*rh, TextId(*rh));
-            row.Operator = *oi;
-            row.Region = *ri;
-            auto ii = iconIds.find(op.icon);
-            if (ii == iconIds.end())
-                ii = iconIds.insert(op.icon, TextId(op.icon));
-            row.Icon = *ii;
+            TOperAnswer &op = ab->Answers[size_t((pr->Kind == TRecordKind::Internet ? 2 : 0) +
+                                                 (cost != Currency() ? 1 : 0))];
+            if (!op.Valid) {
+                const AbcDefDecoder::TOperatorRegionIcon answer =
+                    AbcDefDecoder::TAbcDefDecoder::GetOperator(abon, ci.ServicePrep, cost);
+                auto oh = operHtml.find(answer.OperName);
+                if (oh == operHtml.end())
+                    oh = operHtml.insert(answer.OperName,
+                                         CommonMethods::PrepareOperatorToHtml(answer.OperName));
+                auto rh = regionHtml.find(answer.Region);
+                if (rh == regionHtml.end())
+                    rh = regionHtml.insert(answer.Region,
+                                           CommonMethods::PrepareRegionToHtml(answer.Region));
+                auto oi = operIds.find(*oh);
+                if (oi == operIds.end())
+                    oi = operIds.insert(*oh, TextId(*oh));
+                auto ri = regionIds.find(*rh);
+                if (ri == regionIds.end())
+                    ri = regionIds.insert(*rh, TextId(*rh));
+                auto ii = iconIds.find(answer.icon);
+                if (ii == iconIds.end())
+                    ii = iconIds.insert(answer.icon, TextId(answer.icon));
+                auto oar = operAndReg.find({*oi, *ri});
+                if (oar == operAndReg.end()) {
+                    const QString key =
+                        CommonMethods::PrepareOperAndRegToHtml(answer.OperName, answer.Region);
+                    oar = operAndReg.insert({*oi, *ri}, {key, TextId(key)});
+                }
+                op.Operator = *oi;
+                op.Region = *ri;
+                op.Icon = *ii;
+                op.OperAndReg = oar->second;
+                op.IsServiceOrShort = answer.IsServiceOrShort;
+                op.Valid = true;
+            }
+            row.Operator = op.Operator;
+            row.Region = op.Region;
+            row.Icon = op.Icon;
             FRows.push_back(row);
             if (Input.OnePhone)
                 FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
 
             const int d = out ? 1 : 0;
             ++touch;
-            auto add = [&](TGroupKind kind, const QString &key, bool withIcon) {
-                TGroupAcc &a = FAccs[kind]->At(key);
+            auto add = [&](TGroupKind kind, quint32 id, const QString &key, bool withIcon) {
+                TGroupAcc &a = FAccs[kind]->At(id, key);
                 a.Alias = row.AbonAlias;
                 a.Letter = letter;
                 a.Touched = touch;
@@ -553,37 +631,40 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 a.Cost[d] += cost;
             };
             if (Input.MainBuild && !isPlata && pr->IsCall) {
-                add(gkAbon, ab->CompareKey, false);
+                add(gkAbon, ab->CompareKeyId, ab->CompareKey, false);
                 if (op.IsServiceOrShort)
-                    add(gkShortNumbers, abon, true);
-                add(gkOperator, *oh, true);
-                add(gkRegion, *rh, false);
-                auto oar = operAndReg.find({row.Operator, row.Region});
-                if (oar == operAndReg.end())
-                    oar = operAndReg.insert(
-                        {row.Operator, row.Region},
-                        CommonMethods::PrepareOperAndRegToHtml(op.OperName, op.Region));
-                add(gkOperAndReg, *oar, true);
-                add(gkZonePC, ci.ZonePC, false);
-                add(gkZoneVTK, ci.ZoneVTK, false);
-                add(gkService, ci.Service, false);
+                    add(gkShortNumbers, ab->Abonent, abon, true);
+                add(gkOperator, row.Operator, Text(row.Operator), true);
+                add(gkRegion, row.Region, Text(row.Region), false);
+                add(gkOperAndReg, op.OperAndReg, Text(op.OperAndReg), true);
+                add(gkZonePC, row.ZonePC, ci.ZonePC, false);
+                add(gkZoneVTK, row.ZoneVTK, ci.ZoneVTK, false);
+                add(gkService, row.Service, ci.Service, false);
                 if (lastWeekDay == 0 || QStringView(dateText).left(8) != lastDay) {
                     lastDay = dateText.left(8);
                     const Rtl::TDateTime dt =
                         CommonMethods::SQLDateTimeToDateTime(lastDay + QStringLiteral("010101"));
                     lastWeekDay = Rtl::DayOfTheWeek(dt);
                     lastWeekDayKey = QString::number(lastWeekDay);
+                    lastDayId = TextId(lastDay);
                 }
-                add(gkDays, lastDay, false);
-                add(gkWeekDays, lastWeekDayKey, false);
-                if (lastHour.isNull() || QStringView(dateText).mid(8, 2) != lastHour)
+                add(gkDays, lastDayId, lastDay, false);
+                add(gkWeekDays, quint32(lastWeekDay), lastWeekDayKey, false);
+                if (lastHour.isNull() || QStringView(dateText).mid(8, 2) != lastHour) {
                     lastHour = dateText.mid(8, 2);
+                    // The seeded hours by their number; any other text by its own.
+                    auto digit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+                    const bool digits = lastHour.size() == 2 && digit(lastHour[0]) &&
+                                        digit(lastHour[1]) && lastHour.toInt() < 24;
+                    lastHourId = digits ? quint32(lastHour.toInt()) : 1000 + TextId(lastHour);
+                }
                 const QString &hour = lastHour;
-                add(gkHours, hour, false);
+                const quint32 hourId = lastHourId;
+                add(gkHours, hourId, hour, false);
                 if (lastWeekDay >= 1 && lastWeekDay <= 5)
-                    add(gkHoursWorkDays, hour, false);
+                    add(gkHoursWorkDays, hourId, hour, false);
             }
-            add(gkSumm, QStringLiteral("summ"), false);
+            add(gkSumm, 0, summKey, false);
             cur.Next();
         }
         FlushGroups(Input.MainBuild);
@@ -655,7 +736,14 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
             return merged[a.second].Key.compare(merged[b.second].Key, Qt::CaseInsensitive) < 0;
         });
         Types::TStrKeyArray &t = FGroups.Table(TGroupKind(k));
-        static const char *Dir[2] = {"I", "O"};
+        // The value names by direction (incoming, outgoing).
+        static const QString names[2][5] = {
+            {QStringLiteral("CallsCount_I"), QStringLiteral("CallSeconds_I"),
+             QStringLiteral("InternetBytes_I"), QStringLiteral("SmsCount_I"),
+             QStringLiteral("Cost_I")},
+            {QStringLiteral("CallsCount_O"), QStringLiteral("CallSeconds_O"),
+             QStringLiteral("InternetBytes_O"), QStringLiteral("SmsCount_O"),
+             QStringLiteral("Cost_O")}};
         static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
         for (const auto &[sortKey, i] : order) {
             const TGroupAcc &a = merged[i];
@@ -664,26 +752,30 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
             if (a.Touched == 0)
                 continue; // a seeded key without calls
             // Each name is written once, in this order, into a fresh list.
-            v.SetValue(QStringLiteral("AbonAlias"), Text(a.Alias));
-            v.SetValue(QStringLiteral("AbonType"), SpravName(a.Letter));
-            v.SetValue(QStringLiteral("AbonColor"),
-                       QString::number(ColorToInt(SpravColor(a.Letter))));
+            const bool fresh = v.Count() == 0;
+            auto set = [&](const QString &name, const QString &value) {
+                if (fresh)
+                    v.Append(name, value);
+                else
+                    v.SetValue(name, value);
+            };
+            v.Reserve(v.Count() + 22);
+            set(QStringLiteral("AbonAlias"), Text(a.Alias));
+            set(QStringLiteral("AbonType"), SpravName(a.Letter));
+            set(QStringLiteral("AbonColor"), QString::number(ColorToInt(SpravColor(a.Letter))));
             if (a.HasIcon)
-                v.SetValue(QStringLiteral("Icon"), Text(a.Icon));
+                set(QStringLiteral("Icon"), Text(a.Icon));
             auto put = [&](const QString &name, qint64 n) {
                 if (n != 0)
-                    v.SetValue(name, QString::number(n));
+                    set(name, QString::number(n));
             };
-            auto money = [&](const QString &name, Currency c) {
-                v.SetValue(name, Rtl::FloatToStr(c.ToDouble(), invariant));
-            };
+            auto money = [&](const QString &name, Currency c) { set(name, MoneyText(c, invariant)); };
             for (int d = 0; d < 2; ++d) {
-                const QString s = QLatin1String(Dir[d]);
-                put(QStringLiteral("CallsCount_") + s, a.Calls[d]);
-                put(QStringLiteral("CallSeconds_") + s, a.Seconds[d]);
-                put(QStringLiteral("InternetBytes_") + s, a.Bytes[d]);
-                put(QStringLiteral("SmsCount_") + s, a.Sms[d]);
-                money(QStringLiteral("Cost_") + s, a.Cost[d]);
+                put(names[d][0], a.Calls[d]);
+                put(names[d][1], a.Seconds[d]);
+                put(names[d][2], a.Bytes[d]);
+                put(names[d][3], a.Sms[d]);
+                money(names[d][4], a.Cost[d]);
             }
             put(QStringLiteral("CallsCount_T"), a.Calls[0] + a.Calls[1]);
             put(QStringLiteral("CallSeconds_T"), a.Seconds[0] + a.Seconds[1]);

@@ -32,7 +32,8 @@ const Rtl::TFormatSettings &Invariant() {
 
 int TNameValueList::IndexOfName(const QString &name) const {
     for (qsizetype i = 0; i < FItems.size(); ++i)
-        if (FItems[i].first.compare(name, Qt::CaseInsensitive) == 0)
+        if (FItems[i].first.size() == name.size() &&
+            FItems[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -24,6 +24,13 @@ public:
     QString Value(const QString &name) const;
     // An empty value removes the line.
     void SetValue(const QString &name, const QString &value);
+    // Adds a line without looking for the name, for a name the list does not hold; an empty
+    // value adds nothing.
+    void Append(const QString &name, const QString &value) {
+        if (!value.isEmpty())
+            FItems.append({name, value});
+    }
+    void Reserve(int count) { FItems.reserve(count); }
 
 private:
     QList<QPair<QString, QString>> FItems;

@@ -5,6 +5,7 @@
 #include "core/txexception.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/floattext.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
@@ -35,13 +36,10 @@ int EndDataRow(const GridCells::TGrid &g) {
     return g.RowCount() - g.FixedFooters();
 }
 
-template <typename T> T *ValueObject(GridCells::TGrid &g, int col, int row) {
-    if (auto *v = dynamic_cast<T *>(g.Objects(col, row)))
-        return v;
-    auto fresh = std::make_unique<T>();
-    T *p = fresh.get();
-    g.SetObjects(col, row, std::move(fresh));
-    return p;
+// Two digits of 0..99.
+void AppendTwoDigits(QString &s, int v) {
+    s += QLatin1Char(char('0' + v / 10));
+    s += QLatin1Char(char('0' + v % 10));
 }
 
 } // namespace
@@ -49,6 +47,13 @@ template <typename T> T *ValueObject(GridCells::TGrid &g, int col, int row) {
 QString GridCells::IntToCell(qint64 Value) {
     if (Value == 0)
         return QString();
+    // Below a thousand there is nothing to separate; up to 2^53 the number is exact as money.
+    if (Value > -1000 && Value < 1000)
+        return QString::number(Value);
+    const Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    if (Value > -(qint64(1) << 53) && Value < (qint64(1) << 53))
+        return Rtl::Detail::FixedText(Rtl::Detail::FromCurrency(Rtl::Currency::FromUnits(Value)),
+                                      18, 0, fs.DecimalSeparator, fs.ThousandSeparator);
     return Rtl::Fmt(QStringLiteral("%.0n"), double(Value));
 }
 
@@ -57,14 +62,49 @@ QString GridCells::FloatToCell(Rtl::Currency Value, int Digits) {
         Digits = Korimo::RoundCost;
     if (Value == Rtl::Currency())
         return QString();
-    return Rtl::Fmt(QStringLiteral("%.*f"), Digits, Value);
+    // As "%.*f" lays a money value out: rounded half away from zero to the decimals.
+    const int p = qMin(Digits, 18);
+    const int decimals = p < 0 ? 2 : p;
+    const QChar separator = Rtl::FormatSettings().DecimalSeparator;
+    const qint64 raw = Value.Raw();
+    constexpr qint64 Exact = Q_INT64_C(100000000000000000); // up to 17 digits
+    if (raw > -Exact && raw < Exact) {
+        quint64 a = quint64(raw < 0 ? -raw : raw);
+        const int kept = qMin(decimals, 4);
+        static constexpr quint64 Pow10[] = {1, 10, 100, 1000, 10000};
+        const quint64 drop = Pow10[4 - kept];
+        a = a / drop + (a % drop * 2 >= drop ? 1 : 0);
+        if (a != 0) {
+            QString s;
+            s.reserve(24);
+            if (raw < 0)
+                s += QLatin1Char('-');
+            s += QString::number(a / Pow10[kept]);
+            if (decimals > 0) {
+                s += separator;
+                const QString frac = QString::number(a % Pow10[kept]);
+                s += QString(kept - int(frac.size()), QLatin1Char('0'));
+                if (kept > 0)
+                    s += frac;
+                s += QString(decimals - kept, QLatin1Char('0'));
+            }
+            return s;
+        }
+    }
+    return Rtl::Detail::FixedText(Rtl::Detail::FromCurrency(Value), 18, decimals, separator,
+                                  QChar());
 }
 
 QString GridCells::SecToCell(quint32 Sec) {
     if (Sec == 0)
         return QString();
-    return Rtl::Fmt(QStringLiteral("%d:%.2d:%.2d"), qint64(Sec / 3600), int(Sec / 60 % 60),
-                    int(Sec % 60));
+    QString s = QString::number(Sec / 3600);
+    s.reserve(s.size() + 6);
+    s += QLatin1Char(':');
+    AppendTwoDigits(s, int(Sec / 60 % 60));
+    s += QLatin1Char(':');
+    AppendTwoDigits(s, int(Sec % 60));
+    return s;
 }
 
 quint32 GridCells::CellToSec(const QString &cell) {
@@ -111,17 +151,17 @@ void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value
 
 void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, int Value) {
     ASG.SetCells(ACol, ARow, IntToCell(Value));
-    ValueObject<TIntCellValue>(ASG, ACol, ARow)->Value = Value;
+    ASG.IntValueAt(ACol, ARow).Value = Value;
 }
 
 void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds) {
     ASG.SetCells(ACol, ARow, SecToCell(quint32(qMax(0, Seconds))));
-    ValueObject<TIntCellValue>(ASG, ACol, ARow)->Value = Seconds;
+    ASG.IntValueAt(ACol, ARow).Value = Seconds;
 }
 
 void GridCells::SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits) {
     ASG.SetCells(ACol, ARow, FloatToCell(Value, Digits));
-    ValueObject<TFloatCellValue>(ASG, ACol, ARow)->Value = Value;
+    ASG.FloatValueAt(ACol, ARow).Value = Value;
 }
 
 void GridCells::FillPercentValues(TGrid &ASG, int ACol) {
@@ -154,9 +194,15 @@ void GridCells::FillPercentValues(TGrid &ASG, int ACol) {
             o->GraphPercent = 0;
             continue;
         }
-        const long double pct = (long double)v.Raw() * 100.0L / (long double)max.Raw();
-        o->GraphPercent = quint8(qBound<long double>(0, std::nearbyint(pct), 100));
+        o->GraphPercent = quint8(GraphPercentOf(v, max));
     }
+}
+
+int GridCells::GraphPercentOf(Rtl::Currency Value, Rtl::Currency Max) {
+    if (Max <= Rtl::Currency() || Value <= Rtl::Currency())
+        return 0;
+    const long double pct = (long double)Value.Raw() * 100.0L / (long double)Max.Raw();
+    return int(qBound<long double>(0, std::nearbyint(pct), 100));
 }
 
 QColor GridCells::GraphColor() {
@@ -194,7 +240,13 @@ void GridCells::DrawCellWithGraph(TGrid &Sender, QPainter &Canvas, int ACol, int
     auto *value = dynamic_cast<TCommonCellValue *>(Sender.Objects(ACol, ARow));
     if (!value)
         return;
-    const int P = value->GraphPercent;
+    DrawGraphBar(Sender, Canvas, ACol, ARow, Rect, value->GraphPercent, Method);
+}
+
+void GridCells::DrawGraphBar(TGrid &Sender, QPainter &Canvas, int ACol, int ARow,
+                             const QRect &Rect, int P, TDrawCellMethod Method) {
+    if (Method == TDrawCellMethod::dcmOnlyDigits || Sender.IsFixedCell(ACol, ARow))
+        return;
     Canvas.save();
     Canvas.fillRect(Rect.adjusted(1, 1, -1, -1), Canvas.brush());
     const QRect bar = GraphBarRect(Rect, P, Method);

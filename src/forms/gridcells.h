@@ -37,6 +37,9 @@ public:
     static void SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds);
     static void SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits = -1);
     static void FillPercentValues(TGrid &ASG, int ACol);
+    // A bar's length: Value x 100 / Max rounded to the nearest, 0 for a value or maximum of 0
+    // or below.
+    static int GraphPercentOf(Rtl::Currency Value, Rtl::Currency Max);
 
     // The colour of the in-cell bars (the settings' "GridGraphic"; set by the settings window).
     static QColor GraphColor();
@@ -47,6 +50,9 @@ public:
     static void DrawCellWithGraph(TGrid &Sender, QPainter &Canvas, int ACol, int ARow,
                                   const QRect &Rect, const Platform::TGridDrawState &State,
                                   Korimo::Types::TDrawCellMethod Method);
+    // The drawing of a non-fixed cell whose bar length P is known (cells drawn from a source).
+    static void DrawGraphBar(TGrid &Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                             int P, Korimo::Types::TDrawCellMethod Method);
 
     // ---- Column routines (data rows FixedRows .. RowCount-FixedFooters-1) -----------------
     static void SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol);

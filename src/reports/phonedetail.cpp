@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -89,6 +90,36 @@ QString KBytes(qint64 bytes) {
 QString RunningText(Currency v) {
     return v == Currency() ? QStringLiteral("0")
                            : Rtl::Fmt(QStringLiteral("%.*f"), Korimo::RoundCost, v);
+}
+
+// The value behind a bar of the full list (duration, billed seconds, cost and, for one phone,
+// the two shares), false for a cell without one: texts and the internet kilobytes.
+bool BarValue(const TPhoneDetailBuild &B, int Col, int Index, Currency &V) {
+    const TDetailRow &r = B.Row(Index);
+    const bool one = B.OnePhone();
+    // The columns of several phones, the one-phone list without columns 3 and 4.
+    const int c = one && Col >= 3 ? Col + 2 : Col;
+    switch (c) {
+    case 14:
+        if (r.Kind == TRecordKind::Internet)
+            return false;
+        V = Currency::FromUnits(r.Duration);
+        return true;
+    case 15:
+        V = Currency::FromUnits(r.RoundSeconds);
+        return true;
+    case 16:
+        V = r.Cost;
+        return true;
+    case 17:
+    case 18:
+        if (!one)
+            return false;
+        V = c == 17 ? B.Shares(Index).PayWorker : B.Shares(Index).PayEmployer;
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -380,6 +411,47 @@ TfrmPhoneDetail::~TfrmPhoneDetail() {
         *FMySelf = nullptr;
 }
 
+// A close asked for while a build pumps messages waits until the build has returned.
+TfrmPhoneDetail::TBuildScope::TBuildScope(TfrmPhoneDetail *Window) : W(Window) {
+    ++W->FBuildDepth;
+}
+
+TfrmPhoneDetail::TBuildScope::~TBuildScope() {
+    if (--W->FBuildDepth == 0 && W->FCloseWhenBuilt) {
+        W->FCloseWhenBuilt = false;
+        try {
+            W->close();
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmPhoneDetail::closeEvent(QCloseEvent *event) {
+    if (FBuildDepth > 0) {
+        // The build is still on the stack: it stops, and the window closes once it returns.
+        FStopCreateReport = true;
+        FCloseWhenBuilt = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+int TfrmPhoneDetail::FullListBarPercent(const Platform::TAdvStringGrid &Grid, int Col,
+                                        int Row) const {
+    const TListRows *rows = ListRowsOf(&Grid);
+    if (!rows || !rows->Build || !Grid.IsDataRow(Row) || Col < 0 ||
+        Col >= int(rows->BarMax.size()))
+        return -1;
+    const int phys = Grid.PhysRow(Row);
+    if (phys < 0 || phys >= int(rows->PhysToRow.size()) || rows->PhysToRow[size_t(phys)] < 0)
+        return -1;
+    Currency v;
+    if (!BarValue(*rows->Build, Col, rows->PhysToRow[size_t(phys)], v))
+        return -1;
+    return GridCells::GraphPercentOf(v, rows->BarMax[size_t(Col)]);
+}
+
 void TfrmPhoneDetail::ShowDetailByOnePhone(const QString &DetName, const QString &PhoneNum,
                                            const QString &DateBegin, const QString &DateEnd,
                                            bool AddNDS, TPhoneSvod *PhoneSvod) {
@@ -405,6 +477,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         throw TxException(QStringLiteral("Не задан свод телефона"),
                           {QStringLiteral("{6A2D8F41-3E7B-4C19-9A05-B8E4D1C7F236}")});
     FReportShown = true;
+    const TBuildScope scope(this);
     CommonMethods::SetBelowNormalPriority();
     auto finish = [this] {
         CommonMethods::SetNormalPriority();
@@ -665,6 +738,12 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Ro
         const int i = indexOf(Grid.PhysRow(row));
         if (i < 0)
             return;
+        if (const int method = GetDrawCellMethod(); method != 0) {
+            const int percent = FullListBarPercent(Grid, col, row);
+            if (percent >= 0)
+                GridCells::DrawGraphBar(Grid, p, col, row, rect, percent,
+                                        Types::TDrawCellMethod(method));
+        }
         if (icons && col == operCol && B.Row(i).Icon != 0) {
             const QPixmap icon = OperatorIcon(B.Text(B.Row(i).Icon));
             if (!icon.isNull())
@@ -704,6 +783,14 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Ro
         GridCells::SetSecValue(Grid, 15, total, int(t.RoundSeconds));
     }
     Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
+    // The bars: each cell's share of its column's largest value over the listed records.
+    Rows.BarMax.assign(size_t(Grid.ColCount()), Currency());
+    for (int i = 0; i < n; ++i)
+        for (int c = one ? 12 : 14; c <= 16 && c < Grid.ColCount(); ++c) {
+            Currency v;
+            if (BarValue(B, c, i, v) && v > Rows.BarMax[size_t(c)])
+                Rows.BarMax[size_t(c)] = v;
+        }
     Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
     Grid.EndUpdate();
 }
@@ -777,6 +864,7 @@ void TfrmPhoneDetail::RunBuild(TPhoneDetailBuild &Build, TPhoneDetailBuild::TInp
     In.NdsFactor = FNDS_FAKTOR;
     In.Progress = progress.get();
     In.Stop = &FStopCreateReport;
+    const TBuildScope scope(this);
     try {
         Build.Run(In);
     } catch (...) {

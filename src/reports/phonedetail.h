@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -124,7 +125,12 @@ public:
         Classes::PhoneDetail::TPhoneDetailBuild *Build = nullptr;
         std::vector<int> PhysToRow;
         std::vector<int> Numbers;
+        // By column: the largest value of the column's bars, zero for a column without them.
+        std::vector<Rtl::Currency> BarMax;
     };
+    // The bar length (0..100) of a data cell of a full list or drill-down list, -1 for a cell
+    // without a bar (texts, the internet kilobytes, the total row, other grids).
+    int FullListBarPercent(const Platform::TAdvStringGrid &Grid, int Col, int Row) const;
     // The thirteen drill-down panels with their splitters, in the order of the settings keys
     // (the short-number panel last; it has no key).
     struct TSubDetail {
@@ -232,6 +238,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // While a build runs, closing stops it and the window goes once the build has returned.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Wiring of the commands above, from the constructor.
@@ -248,6 +256,7 @@ private:
     // Column 0 numbered anew over the shown data rows.
     void RenumberShownRows(Platform::TAdvStringGrid &Grid);
     TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
+    const TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid) const;
     void FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows);
     // Runs Build over the window's calls (count, cursor, progress and stop filled into In);
     // Listed runs after it, also when it fails.
@@ -257,6 +266,15 @@ private:
     QString FullCellText(const Classes::PhoneDetail::TPhoneDetailBuild &Build, int Col,
                          int Index) const;
 
+    // Marks a build (or a report opening) on the stack; the last one to end carries out a close
+    // asked for meanwhile.
+    struct TBuildScope {
+        explicit TBuildScope(TfrmPhoneDetail *Window);
+        ~TBuildScope();
+        TBuildScope(const TBuildScope &) = delete;
+        TBuildScope &operator=(const TBuildScope &) = delete;
+        TfrmPhoneDetail *W;
+    };
     void FormCreate();
     void SaveSettings();
     void FillFullList(Platform::TAdvStringGrid &Grid);
@@ -276,6 +294,8 @@ private:
     std::unique_ptr<Platform::TAdvStringGrid> FCustomDetailASG;
     std::unique_ptr<QStringList> NeedRecordSL;
     bool FStopCreateReport = false;
+    int FBuildDepth = 0;
+    bool FCloseWhenBuilt = false;
     double FCreateReportDateTime = 0;
     bool FReportShown = false;
     QString FDetailSql;

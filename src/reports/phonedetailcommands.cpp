@@ -336,6 +336,11 @@ TfrmPhoneDetail::TListRows *TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStri
     return nullptr;
 }
 
+const TfrmPhoneDetail::TListRows *
+TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStringGrid *Grid) const {
+    return const_cast<TfrmPhoneDetail *>(this)->ListRowsOf(Grid);
+}
+
 void TfrmPhoneDetail::ToggleSortColumn(Platform::TAdvStringGrid &Grid, int Col, int Row) {
     if (Row != 0)
         return;

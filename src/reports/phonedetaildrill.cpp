@@ -246,6 +246,7 @@ void TfrmPhoneDetail::ShowSubDetail(int SubDetail, const TFilter &Filter) {
         return;
     }
     showPanel(true);
+    const TBuildScope scope(this);
     QCoreApplication::processEvents();
     grid.BeginUpdate();
     try {

@@ -8,6 +8,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -37,18 +38,40 @@ void SetCaptions(TGrid &Grid, int Row, const QStringList &Captions) {
         Grid.SetCells(c, Row, Captions[c]);
 }
 
+// The value column of each value name met so far (-1 for none): the names repeat from key to
+// key, so each is matched against the columns once per grid.
+class TColumnOfName {
+public:
+    explicit TColumnOfName(const QList<TValueCol> &Cols) : FCols(Cols) {}
+    int operator()(const QString &Name) {
+        const auto it = FSeen.constFind(Name);
+        if (it != FSeen.constEnd())
+            return *it;
+        int found = -1;
+        for (qsizetype k = 0; k < FCols.size(); ++k)
+            if (Name.size() == qsizetype(qstrlen(FCols[k].Name)) &&
+                Name.compare(QLatin1String(FCols[k].Name), Qt::CaseInsensitive) == 0)
+                found = int(k); // the last column of the name, as one pass over them gives
+        FSeen.insert(Name, found);
+        return found;
+    }
+
+private:
+    const QList<TValueCol> &FCols;
+    QHash<QString, int> FSeen;
+};
+
 // The texts of the value columns of one key, found in one pass over its values.
-QStringList ValueTexts(const Types::TNameValueList &Values, const QList<TValueCol> &Cols) {
+QStringList ValueTexts(const Types::TNameValueList &Values, const QList<TValueCol> &Cols,
+                       TColumnOfName &ColumnOf) {
     QStringList out;
     out.reserve(Cols.size());
     for (qsizetype k = 0; k < Cols.size(); ++k)
         out << QString();
     for (int j = 0; j < Values.Count(); ++j) {
-        const QString &name = Values.Name(j);
-        for (qsizetype k = 0; k < Cols.size(); ++k)
-            if (name.size() == qsizetype(qstrlen(Cols[k].Name)) &&
-                name.compare(QLatin1String(Cols[k].Name), Qt::CaseInsensitive) == 0)
-                out[k] = Values.ValueFromIndex(j);
+        const int k = ColumnOf(Values.Name(j));
+        if (k >= 0)
+            out[k] = Values.ValueFromIndex(j);
     }
     return out;
 }
@@ -75,8 +98,8 @@ void PutValue(TGrid &Grid, int Row, const TValueCol &v, const QString &t) {
 }
 
 void PutValues(TGrid &Grid, int Row, const QList<TValueCol> &Cols,
-               const Types::TNameValueList &Values) {
-    const QStringList texts = ValueTexts(Values, Cols);
+               const Types::TNameValueList &Values, TColumnOfName &ColumnOf) {
+    const QStringList texts = ValueTexts(Values, Cols, ColumnOf);
     for (qsizetype k = 0; k < Cols.size(); ++k)
         PutValue(Grid, Row, Cols[k], texts[k]);
 }
@@ -93,19 +116,20 @@ void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid, const QList
         Grid.SetRowCount(fixed);
         Grid.SetRowCount(n + fixed + 1);
         Grid.SetFixedFooters(1);
+        TColumnOfName columnOf(Values);
         for (int i = 0; i < n; ++i) {
             const int row = fixed + i;
             const QString key = Group.Key(i);
             Grid.SetCells(0, row, QString::number(i + 1));
             Grid.SetCells(1, row, Caption(key));
             Grid.AddCheckBox(0, row, false);
-            PutValues(Grid, row, Values, Group.Values(i));
+            PutValues(Grid, row, Values, Group.Values(i), columnOf);
             if (Extra)
                 Extra(row, key);
         }
         const int total = n + fixed;
         if (Summ) {
-            PutValues(Grid, total, Values, Summ->Add(QStringLiteral("summ")));
+            PutValues(Grid, total, Values, Summ->Add(QStringLiteral("summ")), columnOf);
         }
         Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
         Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);

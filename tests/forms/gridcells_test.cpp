@@ -2,6 +2,7 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/codepage/codepage.h"
+#include "platform/rtl/format.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -43,18 +44,46 @@ TEST(GridCells, CellTexts) {
         {GridCells::IntToCell(7), "7"},
         {GridCells::IntToCell(1234567), "1" + nbsp + "234" + nbsp + "567"},
         {GridCells::IntToCell(-1500), "-1" + nbsp + "500"},
+        {GridCells::IntToCell(999), "999"},
+        {GridCells::IntToCell(-999), "-999"},
+        {GridCells::IntToCell(1000), "1" + nbsp + "000"},
+        {GridCells::IntToCell(Q_INT64_C(9007199254740993)),
+         Rtl::Fmt(QStringLiteral("%.0n"), 9007199254740993.0)},
         {GridCells::FloatToCell(Currency(), 2), ""},
         {GridCells::FloatToCell(Money("1234.5"), -1), "1234.50"},
         {GridCells::FloatToCell(Money("1234.5"), 4), "1234.5000"},
         {GridCells::FloatToCell(Money("-3.1416"), 2), "-3.14"},
         {GridCells::FloatToCell(Money("12.5"), 0), "13"},
+        {GridCells::FloatToCell(Money("-12.5"), 0), "-13"},
+        {GridCells::FloatToCell(Money("0.0001"), 4), "0.0001"},
+        {GridCells::FloatToCell(Money("2.5"), 6), "2.500000"},
         {GridCells::SecToCell(0), ""},
         {GridCells::SecToCell(59), "0:00:59"},
         {GridCells::SecToCell(3725), "1:02:05"},
         {GridCells::SecToCell(90000), "25:00:00"},
+        {GridCells::SecToCell(36000), "10:00:00"},
+        {GridCells::SecToCell(4294967295u), "1193046:28:15"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(GridCells, CellTextsLayNumbersOutAsTheGeneralFormats) {
+    // The quick layouts give what the format routine gives.
+    const qint64 raws[] = {1,      4999,     5000,     5001,      15000,           25000,
+                           -5000,  -15000,   -49,      -50,       99995,           123456789,
+                           -123456789, 999999999999, Q_INT64_C(99999999999999995),
+                           Q_INT64_C(922337203685477580)};
+    for (const qint64 raw : raws)
+        for (int digits = 0; digits <= 6; ++digits) {
+            const Currency v = Currency::FromRaw(raw);
+            EXPECT_EQ(GridCells::FloatToCell(v, digits),
+                      Rtl::Fmt(QStringLiteral("%.*f"), digits, v))
+                << raw << " " << digits;
+        }
+    const qint64 ints[] = {1, -1, 999, 1000, -1000, 65536, 1234567890, -98765432109876};
+    for (const qint64 i : ints)
+        EXPECT_EQ(GridCells::IntToCell(i), Rtl::Fmt(QStringLiteral("%.0n"), double(i))) << i;
 }
 
 TEST(GridCells, CellToSecReadsShortAndLongForms) {

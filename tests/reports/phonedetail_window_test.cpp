@@ -5,11 +5,16 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
+#include <utility>
 
 using namespace PhoneDetailKit;
 using Korimo::Classes::Common::GridCells;
@@ -34,6 +39,25 @@ public:
 private:
     bool *FStop;
     int FLimit;
+};
+
+// Runs Act once, from inside the build's progress pump, when the record number reaches At.
+class TActAt : public Korimo::Classes::Common::IProgress {
+public:
+    TActAt(bool *stop, int at, std::function<void()> act)
+        : FStop(stop), FAt(at), FAct(std::move(act)) {}
+    void Progress(int Pos, int, const QString &, const QString &) override {
+        if (Pos == FAt && FAct)
+            std::exchange(FAct, {})();
+    }
+    void Progress2(int, int) override {}
+    void End() override {}
+    bool *StopFlag() const override { return FStop; }
+
+private:
+    bool *FStop;
+    int FAt;
+    std::function<void()> FAct;
 };
 
 QStringList Row(const Platform::TAdvStringGrid &g, int row) {
@@ -99,6 +123,21 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(t[15], QStringLiteral("0:03:01"));
     EXPECT_EQ(t[16], QStringLiteral("9.5000"));
 
+    // The bars of the duration, billed and cost columns: each cell's share of its column's
+    // largest value; internet kilobytes and the total row have none.
+    const struct {
+        int Row, Col, Percent;
+    } bars[] = {{9, 16, 100}, {3, 16, 83}, {8, 16, 50}, {6, 16, 8},  {4, 16, 0},
+                {4, 14, 100}, {3, 14, 51}, {6, 14, 25}, {9, 14, -1}, {3, 15, 100},
+                {5, 15, 98},  {2, 15, 0},  {10, 16, -1}};
+    for (const auto &b : bars)
+        EXPECT_EQ(w.FullListBarPercent(g, b.Col, b.Row), b.Percent) << b.Row << "," << b.Col;
+    // A bar stays with its row when the list is sorted.
+    w.ASG_FULL_ALL->SortByColumn(16, Platform::TSortDirection::sdDescending);
+    EXPECT_EQ(g.Cells(16, 2), QStringLiteral("3.0000"));
+    EXPECT_EQ(w.FullListBarPercent(g, 16, 2), 100);
+    EXPECT_EQ(w.FullListBarPercent(g, 14, 2), -1);
+
     // The groups: one counterpart for two spellings of the same last ten digits.
     EXPECT_EQ(Int(w, PD::gkAbon, "4951234567", "CallsCount_T"), 2);
     EXPECT_EQ(Int(w, PD::gkAbon, Partner, "CallsCount_T"), 3);
@@ -122,6 +161,13 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(
         w.Groups().Table(PD::gkSumm).GetCurrValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
         Rtl::Currency::FromRaw(95000));
+    // Money is kept as the general number format writes it.
+    EXPECT_EQ(w.Groups().Table(PD::gkSumm).GetValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
+              QStringLiteral("9.5"));
+    EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_I")),
+              QStringLiteral("0"));
+    EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_O")),
+              QStringLiteral("3.25"));
 
     // Seven weekdays and 24 hours, whatever was called.
     const Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
@@ -214,6 +260,19 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
     EXPECT_EQ(t[14], QStringLiteral("127.4400"));
     EXPECT_EQ(t[15], GridCells::FloatToCell(worker));
     EXPECT_EQ(t[16], GridCells::FloatToCell(employer));
+    // Bars over columns 12 to 16: the charge is the largest cost, the incoming call the
+    // longest; the internet record has no duration bar.
+    EXPECT_EQ(w.FullListBarPercent(g, 14, 2), 100);
+    EXPECT_EQ(w.FullListBarPercent(g, 12, 4), 100);
+    EXPECT_EQ(w.FullListBarPercent(g, 12, 7), -1);
+    EXPECT_EQ(w.FullListBarPercent(g, 13, 3), 100);
+    for (int col : {15, 16}) {
+        int top = 0;
+        for (int r = 2; r < 8; ++r)
+            top = qMax(top, w.FullListBarPercent(g, col, r));
+        EXPECT_EQ(top, 100) << col;
+        EXPECT_EQ(w.FullListBarPercent(g, col, 8), -1);
+    }
     // The sheets hold the phone's figures.
     EXPECT_EQ(w.ASG_PhoneInfo->Cells(1, 1), QString::fromLatin1(PhoneA));
     EXPECT_EQ(w.ASG_Svod->Cells(2, 4), QString::fromLatin1(PhoneA));
@@ -252,6 +311,29 @@ TEST_P(TPhoneDetailTest, StopAfterThreeRecordsKeepsWhatWasListedAndItsTotals) {
     EXPECT_EQ(Int(w, PD::gkSumm, "summ", "CallsCount_T"), 2);
     // Without a summary the sheets keep their layouts.
     EXPECT_EQ(w.ASG_PhoneInfo->Cells(1, 1), QStringLiteral("PhoneNumber"));
+}
+
+TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItReturns) {
+    MakeDetail(StandardCalls());
+    BuildSvods();
+    QPointer<TfrmPhoneDetail> w = new TfrmPhoneDetail(Context());
+    bool aliveInPump = false;
+    w->ProgressFactory = [&w, &aliveInPump](const Korimo::Classes::Common::TProgressStart &s) {
+        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+            std::make_unique<TActAt>(s.VarStop, 3, [&w, &aliveInPump] {
+                w->close();
+                // A pump that also runs deferred deletions must not free the window.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                aliveInPump = !w.isNull();
+            }));
+    };
+    w->ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
+    EXPECT_TRUE(aliveInPump);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(w->Build().RecordsRead(), 3);
+    EXPECT_TRUE(w->StopCreateReport());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_P(TPhoneDetailTest, AWindowShowsOneReportAndAFailureRestoresItsState) {

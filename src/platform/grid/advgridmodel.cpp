@@ -86,42 +86,45 @@ void TAdvGridModel::SetCols(int cols) {
 const TCellAttr *TAdvGridModel::Attr(int col, int row) const {
     if (!Valid(col, row))
         return nullptr;
-    const auto &attrs = Columns[col]->Attrs;
-    if (attrs.empty())
-        return nullptr;
-    auto it = attrs.find(RowMap[row]);
-    return it == attrs.end() ? nullptr : &it->second;
+    return std::as_const(Columns[col]->Attrs).Find(RowMap[row]);
 }
 
 TCellAttr &TAdvGridModel::AttrRef(int col, int row) {
-    return Columns[col]->Attrs[RowMap[row]];
+    return Columns[col]->Attrs.Ref(RowMap[row]);
 }
 
 void TAdvGridModel::DropIfEmpty(int col, int row) {
-    auto &attrs = Columns[col]->Attrs;
-    auto it = attrs.find(RowMap[row]);
-    if (it != attrs.end() && it->second.IsEmpty())
-        attrs.erase(it);
+    Columns[col]->Attrs.DropIfEmpty(RowMap[row]);
+}
+
+TCellObject *TAdvGridModel::Object(int col, int row) const {
+    if (!Valid(col, row))
+        return nullptr;
+    TGridColumn &c = *Columns[col];
+    const int phys = RowMap[row];
+    if (const TCellAttr *a = std::as_const(c.Attrs).Find(phys); a && a->Object)
+        return a->Object.get();
+    TValueSlot *v = c.Values.Find(phys);
+    return v ? v->Object() : nullptr;
 }
 
 const TRowAttr *TAdvGridModel::RowAttr(int row) const {
-    if (row < 0 || row >= Rows() || RowAttrs.empty())
+    if (row < 0 || row >= Rows())
         return nullptr;
-    auto it = RowAttrs.find(RowMap[row]);
-    return it == RowAttrs.end() ? nullptr : &it->second;
+    return RowAttrs.Find(RowMap[row]);
 }
 
 TRowAttr &TAdvGridModel::RowAttrRef(int row) {
-    return RowAttrs[RowMap[row]];
+    return RowAttrs.Ref(RowMap[row]);
 }
 
 void TAdvGridModel::ClearPhys(int phys) {
     for (auto &c : Columns) {
         c->Cells.Erase(phys);
-        if (!c->Attrs.empty())
-            c->Attrs.erase(phys);
+        c->Attrs.Erase(phys);
+        c->Values.Erase(phys);
     }
-    RowAttrs.erase(phys);
+    RowAttrs.Erase(phys);
 }
 
 void TAdvGridModel::InsertRows(int row, int count) {
@@ -163,9 +166,10 @@ void TAdvGridModel::RemoveRows(int row, int count) {
         PhysRows = 0;
         for (auto &c : Columns) {
             c->Cells = TCellTexts();
-            c->Attrs.clear();
+            c->Attrs.Clear();
+            c->Values.Clear();
         }
-        RowAttrs.clear();
+        RowAttrs.Clear();
     }
     std::map<std::pair<int, int>, QPoint> spans;
     for (const auto &[k, v] : Spans) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
 
 #include <QAbstractTableModel>
 #include <QVector>
@@ -9,35 +10,147 @@
 
 #include <map>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 
 namespace Platform {
 
-struct TCellAttr {
-    QColor Background;
-    QColor Font;
-    Qt::Alignment Align;
-    bool HasAlign = false;
-    qint8 Bold = -1;
-    qint8 Italic = -1;
-    int FontSize = 0;
-    bool Wrap = false;
-    qint8 Check = -1; // -1 no check box, else its state
-    bool Button = false;
+// The rare parts of a cell (buttons, bitmaps, progress bars), kept apart from the common record
+// and allocated only for the cells that have one.
+struct TCellExtra {
     QString ButtonCaption;
     QPixmap ButtonGlyph;
     QSize ButtonSize;
     Qt::Alignment ButtonAlign;
-    bool HasBitmap = false;
     QPixmap Bitmap;
     Qt::Alignment BitmapAlign;
-    bool Progress = false;
     QColor ProgressColor;
     QColor ProgressBackground;
-    std::unique_ptr<TCellObject> Object;
+    bool Button = false;
+    bool HasBitmap = false;
+    bool Progress = false;
 
+    bool IsEmpty() const { return !Button && !HasBitmap && !Progress; }
+};
+
+struct TCellAttr {
+    QColor Background;
+    QColor Font;
+    std::unique_ptr<TCellObject> Object;
+    std::unique_ptr<TCellExtra> Extra;
+    Qt::Alignment Align;
+    qint16 FontSize = 0;
+    bool HasAlign = false;
+    qint8 Bold = -1;
+    qint8 Italic = -1;
+    bool Wrap = false;
+    qint8 Check = -1; // -1 no check box, else its state
+
+    bool Button() const { return Extra && Extra->Button; }
+    bool HasBitmap() const { return Extra && Extra->HasBitmap; }
+    bool Progress() const { return Extra && Extra->Progress; }
+    TCellExtra &ExtraRef() {
+        if (!Extra)
+            Extra = std::make_unique<TCellExtra>();
+        return *Extra;
+    }
+    void DropEmptyExtra() {
+        if (Extra && Extra->IsEmpty())
+            Extra.reset();
+    }
     bool IsEmpty() const {
         return !Background.isValid() && !Font.isValid() && !HasAlign && Bold < 0 && Italic < 0 &&
-               FontSize == 0 && !Wrap && Check < 0 && !Button && !HasBitmap && !Progress && !Object;
+               FontSize == 0 && !Wrap && Check < 0 && !Extra && !Object;
+    }
+};
+
+// Records by physical row: rows written from the top, most of them, are kept in one vector;
+// far-off or scattered rows (a footer below a million rows drawn from a cell source, one cell in
+// ten) on their own. A default record is an absent one.
+template <typename T> class TPhysStore {
+public:
+    bool empty() const { return FDense.empty() && FSparse.empty(); }
+    const T *Find(int phys) const {
+        if (size_t(phys) < FDense.size()) {
+            const T &t = FDense[size_t(phys)];
+            return t.IsEmpty() ? nullptr : &t;
+        }
+        if (FSparse.empty())
+            return nullptr;
+        const auto it = FSparse.find(phys);
+        return it == FSparse.end() ? nullptr : &it->second;
+    }
+    T *Find(int phys) { return const_cast<T *>(std::as_const(*this).Find(phys)); }
+    T &Ref(int phys) {
+        const size_t dense = FDense.size();
+        if (size_t(phys) < dense) {
+            if (FDense[size_t(phys)].IsEmpty())
+                ++FUsed;
+            return FDense[size_t(phys)];
+        }
+        // The vector grows while at least a quarter of its records are in use.
+        if (size_t(phys) <= dense * 2 + 64 && (size_t(phys) < 64 || (FUsed + 1) * 4 > size_t(phys))) {
+            ++FUsed;
+            FDense.resize(size_t(phys) + 1);
+            for (size_t k = dense; k <= size_t(phys) && !FSparse.empty(); ++k) {
+                const auto it = FSparse.find(int(k));
+                if (it != FSparse.end()) {
+                    FDense[k] = std::move(it->second);
+                    FSparse.erase(it);
+                    ++FUsed;
+                }
+            }
+            return FDense[size_t(phys)];
+        }
+        return FSparse[phys];
+    }
+    void Erase(int phys) {
+        if (size_t(phys) < FDense.size())
+            FDense[size_t(phys)] = T();
+        else if (!FSparse.empty()) {
+            FSparse.erase(phys);
+        }
+    }
+    // Drops the record when it has become a default one.
+    void DropIfEmpty(int phys) {
+        if (size_t(phys) < FDense.size())
+            return; // read as absent from now on
+        const auto it = FSparse.find(phys);
+        if (it != FSparse.end() && it->second.IsEmpty())
+            FSparse.erase(it);
+    }
+    void Clear() {
+        FDense.clear();
+        FSparse.clear();
+        FUsed = 0;
+    }
+    template <typename F> void ForEach(F &&f) const {
+        for (size_t k = 0; k < FDense.size(); ++k)
+            if (!FDense[k].IsEmpty())
+                f(int(k), FDense[k]);
+        for (const auto &[phys, t] : FSparse)
+            if (!t.IsEmpty())
+                f(phys, t);
+    }
+
+private:
+    std::vector<T> FDense;
+    std::unordered_map<int, T> FSparse;
+    // Records of the vector handed out for writing (an estimate: records emptied again stay
+    // counted).
+    size_t FUsed = 0;
+};
+
+// The value objects that the cell routines attach (integer and money), held by value.
+struct TValueSlot {
+    std::variant<std::monostate, Korimo::Types::TIntCellValue, Korimo::Types::TFloatCellValue> V;
+    bool IsEmpty() const { return V.index() == 0; }
+    TCellObject *Object() {
+        if (auto *i = std::get_if<Korimo::Types::TIntCellValue>(&V))
+            return i;
+        if (auto *f = std::get_if<Korimo::Types::TFloatCellValue>(&V))
+            return f;
+        return nullptr;
     }
 };
 
@@ -77,7 +190,8 @@ private:
 
 struct TGridColumn {
     TCellTexts Cells; // by physical row
-    std::unordered_map<int, TCellAttr> Attrs;
+    TPhysStore<TCellAttr> Attrs;
+    TPhysStore<TValueSlot> Values;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
     bool HasAlign = false;
     TSortStyle Style = ssAutomatic;
@@ -90,6 +204,7 @@ struct TRowAttr {
     QColor Color;
     int Height = -1;
     bool Hidden = false;
+    bool IsEmpty() const { return !Color.isValid() && Height < 0 && !Hidden; }
 };
 
 // Cell storage: one text vector per column over physical rows; a logical row maps to its
@@ -123,6 +238,8 @@ public:
     const TCellAttr *Attr(int col, int row) const;
     TCellAttr &AttrRef(int col, int row);
     void DropIfEmpty(int col, int row);
+    // The cell's object: its own, else its value slot.
+    TCellObject *Object(int col, int row) const;
     const TRowAttr *RowAttr(int row) const;
     TRowAttr &RowAttrRef(int row);
     void InsertRows(int row, int count);
@@ -134,7 +251,7 @@ public:
     QVector<int> RowMap; // logical -> physical
     QVector<int> FreePhys;
     int PhysRows = 0;
-    std::unordered_map<int, TRowAttr> RowAttrs;  // by physical row
+    TPhysStore<TRowAttr> RowAttrs;               // by physical row
     std::map<std::pair<int, int>, QPoint> Spans; // (row, col) logical -> (spanX, spanY)
     int FixedRows = 1;
     int FixedCols = 1;

@@ -71,39 +71,40 @@ public:
             QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, p);
             textRect.setLeft(cb.right() + 3);
         }
-        if (a && a->HasBitmap && !a->Bitmap.isNull()) {
-            const QSize s = a->Bitmap.size();
-            int x = textRect.left();
-            if (a->BitmapAlign & Qt::AlignRight)
-                x = textRect.right() - s.width();
-            else if (a->BitmapAlign & Qt::AlignHCenter)
-                x = textRect.left() + (textRect.width() - s.width()) / 2;
+        const TCellExtra *x = a ? a->Extra.get() : nullptr;
+        if (x && x->HasBitmap && !x->Bitmap.isNull()) {
+            const QSize s = x->Bitmap.size();
+            int left = textRect.left();
+            if (x->BitmapAlign & Qt::AlignRight)
+                left = textRect.right() - s.width();
+            else if (x->BitmapAlign & Qt::AlignHCenter)
+                left = textRect.left() + (textRect.width() - s.width()) / 2;
             const int y = r.top() + (r.height() - s.height()) / 2;
-            p->drawPixmap(x, y, a->Bitmap);
-            if (!(a->BitmapAlign & (Qt::AlignRight | Qt::AlignHCenter)))
-                textRect.setLeft(x + s.width() + 2);
+            p->drawPixmap(left, y, x->Bitmap);
+            if (!(x->BitmapAlign & (Qt::AlignRight | Qt::AlignHCenter)))
+                textRect.setLeft(left + s.width() + 2);
         }
-        if (a && a->Button) {
+        if (x && x->Button) {
             const QRect br = m_grid->ButtonRect(col, row, r);
             QStyleOptionButton o;
             o.rect = br;
             o.state = QStyle::State_Enabled | QStyle::State_Raised;
-            o.text = a->ButtonCaption;
-            if (!a->ButtonGlyph.isNull()) {
-                o.icon = QIcon(a->ButtonGlyph);
-                o.iconSize = a->ButtonGlyph.size();
+            o.text = x->ButtonCaption;
+            if (!x->ButtonGlyph.isNull()) {
+                o.icon = QIcon(x->ButtonGlyph);
+                o.iconSize = x->ButtonGlyph.size();
             }
             QApplication::style()->drawControl(QStyle::CE_PushButton, &o, p);
-            if (a->ButtonAlign & Qt::AlignRight)
+            if (x->ButtonAlign & Qt::AlignRight)
                 textRect.setRight(br.left() - 2);
         }
         const QString text = m_grid->DisplayText(col, row);
-        if (a && a->Progress) {
+        if (x && x->Progress) {
             const int pct = qBound(0, text.trimmed().toInt(), 100);
             const QRect pr = r.adjusted(2, 2, -3, -3);
-            p->fillRect(pr, a->ProgressBackground);
+            p->fillRect(pr, x->ProgressBackground);
             p->fillRect(QRect(pr.left(), pr.top(), pr.width() * pct / 100, pr.height()),
-                        a->ProgressColor);
+                        x->ProgressColor);
             p->setPen(fg);
             p->drawText(pr, Qt::AlignCenter, QString::number(pct) + QLatin1Char('%'));
         } else if (!text.isEmpty()) {
@@ -318,24 +319,66 @@ void TAdvStringGrid::CellChanged(int col, int row) {
 }
 
 TCellObject *TAdvStringGrid::Objects(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a ? a->Object.get() : nullptr;
+    return m_model->Object(col, row);
 }
 
 void TAdvStringGrid::SetObjects(int col, int row, std::unique_ptr<TCellObject> object) {
     if (!m_model->Valid(col, row))
         return;
-    m_model->AttrRef(col, row).Object = std::move(object);
-    m_model->DropIfEmpty(col, row);
+    m_model->Columns[col]->Values.Erase(m_model->Phys(row));
+    if (object || m_model->Attr(col, row)) {
+        m_model->AttrRef(col, row).Object = std::move(object);
+        m_model->DropIfEmpty(col, row);
+    }
     CellChanged(col, row);
 }
 
 std::unique_ptr<TCellObject> TAdvStringGrid::TakeObject(int col, int row) {
+    if (!m_model->Valid(col, row))
+        return nullptr;
+    const int phys = m_model->Phys(row);
+    TGridColumn &c = *m_model->Columns[col];
+    if (TValueSlot *v = c.Values.Find(phys)) {
+        std::unique_ptr<TCellObject> o;
+        if (auto *i = std::get_if<Korimo::Types::TIntCellValue>(&v->V))
+            o = std::make_unique<Korimo::Types::TIntCellValue>(*i);
+        else if (auto *f = std::get_if<Korimo::Types::TFloatCellValue>(&v->V))
+            o = std::make_unique<Korimo::Types::TFloatCellValue>(*f);
+        c.Values.Erase(phys);
+        return o;
+    }
     if (!m_model->Attr(col, row))
         return nullptr;
     auto o = std::move(m_model->AttrRef(col, row).Object);
     m_model->DropIfEmpty(col, row);
     return o;
+}
+
+template <typename T> T &TAdvStringGrid::ValueAt(int col, int row) {
+    static T outside;
+    if (!m_model->Valid(col, row)) {
+        outside = T();
+        return outside;
+    }
+    if (TCellAttr *a = m_model->Columns[col]->Attrs.Find(m_model->Phys(row)); a && a->Object) {
+        if (auto *own = dynamic_cast<T *>(a->Object.get()))
+            return *own;
+        a->Object.reset();
+        m_model->DropIfEmpty(col, row);
+    }
+    TValueSlot &v = m_model->Columns[col]->Values.Ref(m_model->Phys(row));
+    if (!std::holds_alternative<T>(v.V))
+        v.V.template emplace<T>();
+    CellChanged(col, row);
+    return std::get<T>(v.V);
+}
+
+Korimo::Types::TIntCellValue &TAdvStringGrid::IntValueAt(int col, int row) {
+    return ValueAt<Korimo::Types::TIntCellValue>(col, row);
+}
+
+Korimo::Types::TFloatCellValue &TAdvStringGrid::FloatValueAt(int col, int row) {
+    return ValueAt<Korimo::Types::TFloatCellValue>(col, row);
 }
 
 void TAdvStringGrid::AddCheckBox(int col, int row, bool state) {
@@ -374,12 +417,12 @@ void TAdvStringGrid::AddButton(int col, int row, int width, int height, const QS
                                Qt::Alignment align) {
     if (!m_model->Valid(col, row))
         return;
-    TCellAttr &a = m_model->AttrRef(col, row);
-    a.Button = true;
-    a.ButtonCaption = caption;
-    a.ButtonGlyph = QPixmap();
-    a.ButtonSize = QSize(width, height);
-    a.ButtonAlign = align;
+    TCellExtra &x = m_model->AttrRef(col, row).ExtraRef();
+    x.Button = true;
+    x.ButtonCaption = caption;
+    x.ButtonGlyph = QPixmap();
+    x.ButtonSize = QSize(width, height);
+    x.ButtonAlign = align;
     CellChanged(col, row);
 }
 
@@ -387,37 +430,40 @@ void TAdvStringGrid::AddBitmapButton(int col, int row, int width, int height, co
                                      Qt::Alignment align) {
     AddButton(col, row, width, height, QString(), align);
     if (m_model->Valid(col, row))
-        m_model->AttrRef(col, row).ButtonGlyph = glyph;
+        m_model->AttrRef(col, row).ExtraRef().ButtonGlyph = glyph;
 }
 
 void TAdvStringGrid::RemoveButton(int col, int row) {
     if (!m_model->Attr(col, row))
         return;
     TCellAttr &a = m_model->AttrRef(col, row);
-    a.Button = false;
-    a.ButtonCaption.clear();
-    a.ButtonGlyph = QPixmap();
+    if (a.Extra) {
+        a.Extra->Button = false;
+        a.Extra->ButtonCaption.clear();
+        a.Extra->ButtonGlyph = QPixmap();
+        a.DropEmptyExtra();
+    }
     m_model->DropIfEmpty(col, row);
     CellChanged(col, row);
 }
 
 bool TAdvStringGrid::HasButton(int col, int row) const {
     const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Button;
+    return a && a->Button();
 }
 
 QPixmap TAdvStringGrid::ButtonGlyph(int col, int row) const {
     const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Button ? a->ButtonGlyph : QPixmap();
+    return a && a->Button() ? a->Extra->ButtonGlyph : QPixmap();
 }
 
 void TAdvStringGrid::AddBitmap(int col, int row, const QPixmap &bitmap, Qt::Alignment align) {
     if (!m_model->Valid(col, row))
         return;
-    TCellAttr &a = m_model->AttrRef(col, row);
-    a.HasBitmap = true;
-    a.Bitmap = bitmap;
-    a.BitmapAlign = align;
+    TCellExtra &x = m_model->AttrRef(col, row).ExtraRef();
+    x.HasBitmap = true;
+    x.Bitmap = bitmap;
+    x.BitmapAlign = align;
     CellChanged(col, row);
 }
 
@@ -425,38 +471,45 @@ void TAdvStringGrid::RemoveBitmap(int col, int row) {
     if (!m_model->Attr(col, row))
         return;
     TCellAttr &a = m_model->AttrRef(col, row);
-    a.HasBitmap = false;
-    a.Bitmap = QPixmap();
+    if (a.Extra) {
+        a.Extra->HasBitmap = false;
+        a.Extra->Bitmap = QPixmap();
+        a.DropEmptyExtra();
+    }
     m_model->DropIfEmpty(col, row);
     CellChanged(col, row);
 }
 
 bool TAdvStringGrid::HasBitmap(int col, int row) const {
     const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->HasBitmap;
+    return a && a->HasBitmap();
 }
 
 void TAdvStringGrid::AddProgress(int col, int row, const QColor &color, const QColor &background) {
     if (!m_model->Valid(col, row))
         return;
-    TCellAttr &a = m_model->AttrRef(col, row);
-    a.Progress = true;
-    a.ProgressColor = color;
-    a.ProgressBackground = background;
+    TCellExtra &x = m_model->AttrRef(col, row).ExtraRef();
+    x.Progress = true;
+    x.ProgressColor = color;
+    x.ProgressBackground = background;
     CellChanged(col, row);
 }
 
 void TAdvStringGrid::RemoveProgress(int col, int row) {
     if (!m_model->Attr(col, row))
         return;
-    m_model->AttrRef(col, row).Progress = false;
+    TCellAttr &a = m_model->AttrRef(col, row);
+    if (a.Extra) {
+        a.Extra->Progress = false;
+        a.DropEmptyExtra();
+    }
     m_model->DropIfEmpty(col, row);
     CellChanged(col, row);
 }
 
 bool TAdvStringGrid::HasProgress(int col, int row) const {
     const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Progress;
+    return a && a->Progress();
 }
 
 void TAdvStringGrid::MergeCells(int col, int row, int spanX, int spanY) {
@@ -557,7 +610,7 @@ bool TAdvStringGrid::IsItalic(int col, int row) const {
 void TAdvStringGrid::SetFontSize(int col, int row, int pointSize) {
     if (!m_model->Valid(col, row))
         return;
-    m_model->AttrRef(col, row).FontSize = qMax(0, pointSize);
+    m_model->AttrRef(col, row).FontSize = qint16(qBound(0, pointSize, 32767));
     m_model->DropIfEmpty(col, row);
     CellChanged(col, row);
 }
@@ -656,11 +709,11 @@ void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
         int cw = QFontMetrics(f).horizontalAdvance(DisplayText(col, r)) + 8;
         if (HasCheckBox(col, r))
             cw += 18;
-        if (const TCellAttr *a = m_model->Attr(col, r)) {
-            if (a->Button)
-                cw += a->ButtonSize.width() + 2;
-            if (a->HasBitmap)
-                cw += a->Bitmap.width() + 2;
+        if (const TCellAttr *a = m_model->Attr(col, r); a && a->Extra) {
+            if (a->Extra->Button)
+                cw += a->Extra->ButtonSize.width() + 2;
+            if (a->Extra->HasBitmap)
+                cw += a->Extra->Bitmap.width() + 2;
         }
         w = qMax(w, cw);
     }
@@ -734,13 +787,7 @@ void TAdvStringGrid::RebuildView() {
         }
     }
     bool anyHidden = false;
-    if (!m->RowAttrs.empty()) {
-        for (const auto &[phys, ra] : m->RowAttrs)
-            if (ra.Hidden) {
-                anyHidden = true;
-                break;
-            }
-    }
+    m->RowAttrs.ForEach([&anyHidden](int, const TRowAttr &ra) { anyHidden = anyHidden || ra.Hidden; });
     if (conds.empty() && !anyHidden) {
         m->Identity = true;
         m->View.clear();
@@ -791,17 +838,17 @@ void TAdvStringGrid::ApplySpans() {
 }
 
 void TAdvStringGrid::ApplyRowHeights() {
-    for (const auto &[phys, ra] : m_model->RowAttrs) {
+    m_model->RowAttrs.ForEach([this](int phys, const TRowAttr &ra) {
         if (ra.Height < 0)
-            continue;
+            return;
         const int row = int(m_model->RowMap.indexOf(phys));
         const int v = row >= 0 ? DisplRowIndex(row) : -1;
         if (v < 0)
-            continue;
+            return;
         setRowHidden(v, ra.Height <= 0);
         if (ra.Height > 0)
             setRowHeight(v, ra.Height);
-    }
+    });
 }
 
 void TAdvStringGrid::UpdateFrozen() {
@@ -942,6 +989,7 @@ void TAdvStringGrid::ClearNormalCells() {
     for (int r = FixedRows(); r < RowCount() - FixedFooters(); ++r) {
         for (int c = FixedCols(); c < ColCount(); ++c) {
             m_model->Columns[c]->Cells.Erase(m_model->Phys(r));
+            m_model->Columns[c]->Values.Erase(m_model->Phys(r));
             if (m_model->Attr(c, r)) {
                 m_model->AttrRef(c, r).Object.reset();
                 m_model->DropIfEmpty(c, r);
@@ -1297,16 +1345,16 @@ QRect TAdvStringGrid::CellRect(int col, int row) const {
 
 QRect TAdvStringGrid::ButtonRect(int col, int row, const QRect &cell) const {
     const TCellAttr *a = m_model->Attr(col, row);
-    if (!a || !a->Button)
+    if (!a || !a->Button())
         return {};
-    const int w =
-        qMin(a->ButtonSize.width() > 0 ? a->ButtonSize.width() : cell.width(), cell.width());
+    const TCellExtra &e = *a->Extra;
+    const int w = qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
     const int h =
-        qMin(a->ButtonSize.height() > 0 ? a->ButtonSize.height() : cell.height(), cell.height());
+        qMin(e.ButtonSize.height() > 0 ? e.ButtonSize.height() : cell.height(), cell.height());
     int x = cell.left();
-    if (a->ButtonAlign & Qt::AlignRight)
+    if (e.ButtonAlign & Qt::AlignRight)
         x = cell.right() + 1 - w;
-    else if (a->ButtonAlign & Qt::AlignHCenter)
+    else if (e.ButtonAlign & Qt::AlignHCenter)
         x = cell.left() + (cell.width() - w) / 2;
     return QRect(x, cell.top() + (cell.height() - h) / 2, w, h);
 }

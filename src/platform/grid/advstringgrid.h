@@ -14,6 +14,11 @@
 
 class QIODevice;
 
+namespace Korimo::Types {
+class TIntCellValue;
+class TFloatCellValue;
+} // namespace Korimo::Types
+
 namespace Platform {
 
 class TAdvGridModel;
@@ -112,6 +117,11 @@ public:
     TCellObject *Objects(int col, int row) const;
     void SetObjects(int col, int row, std::unique_ptr<TCellObject> object);
     std::unique_ptr<TCellObject> TakeObject(int col, int row);
+    // The cell's integer or money value object, made when the cell has none of that kind (an
+    // object of another kind goes). These are kept by column without a heap object each; the
+    // reference holds until the next value of the column is made.
+    Korimo::Types::TIntCellValue &IntValueAt(int col, int row);
+    Korimo::Types::TFloatCellValue &FloatValueAt(int col, int row);
 
     // Check boxes, buttons, bitmaps and progress bars in cells.
     void AddCheckBox(int col, int row, bool state = false);
@@ -274,6 +284,7 @@ private:
     friend class TAdvGridDelegate;
     friend class TFrozenView;
     QModelIndex ViewIndex(int col, int row) const;
+    template <typename T> T &ValueAt(int col, int row);
     // Mouse handling of the grid and of its frozen parts; true when the event was used.
     bool HandleMousePress(QTableView *view, QMouseEvent *event);
     void HandleDoubleClick(QTableView *view, QMouseEvent *event);

@@ -123,7 +123,7 @@ void TAdvStringGrid::LoadFromJson(const QByteArray &json) {
             a.Bold = 1;
         if (c.value(QLatin1String("italic")).toBool())
             a.Italic = 1;
-        a.FontSize = qMax(0, c.value(QLatin1String("size")).toInt(0));
+        a.FontSize = qint16(qBound(0, c.value(QLatin1String("size")).toInt(0), 32767));
         a.Wrap = c.value(QLatin1String("wrap")).toBool();
         if (c.contains(QLatin1String("align")) || c.contains(QLatin1String("valign"))) {
             a.Align = ReadAlign(c);
