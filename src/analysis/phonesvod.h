@@ -17,6 +17,8 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,7 @@ public:
     class TItems;
 
     TSvodList() = default;
+    ~TSvodList() { Clear(); }
     TSvodList(const TSvodList &other) { CopyFrom(other); }
     TSvodList &operator=(const TSvodList &other) {
         if (this != &other) {
@@ -71,7 +74,8 @@ public:
     TSvodList(TSvodList &&other) noexcept { *this = std::move(other); }
     TSvodList &operator=(TSvodList &&other) noexcept {
         if (this != &other) {
-            FItems = std::move(other.FItems);
+            Clear();
+            FObjects = std::exchange(other.FObjects, nullptr);
             FCount = std::exchange(other.FCount, 0);
             FCapacity = std::exchange(other.FCapacity, 0);
             FSearch = std::move(other.FSearch);
@@ -81,17 +85,18 @@ public:
 
     int Count() const { return int(FCount); }
     const QString &Strings(int index) const {
-        return TSvodTexts::Text(FItems[size_t(index)].Text);
+        return TSvodTexts::Text(Texts()[index]);
     }
-    T &Objects(int index) { return FItems[size_t(index)].Object; }
-    const T &Objects(int index) const { return FItems[size_t(index)].Object; }
+    T &Objects(int index) { return FObjects[index]; }
+    const T &Objects(int index) const { return FObjects[index]; }
     TItems Items() const { return TItems(*this); }
 
     int Add(const QString &text, const T &object = T()) {
         const quint32 number = TextNumber(text);
         if (FCount == FCapacity)
             Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
-        FItems[FCount] = {number, object};
+        new (FObjects + FCount) T(object);
+        Texts()[FCount] = number;
         const int index = int(FCount++);
         if (FSearch && !FSearch->Seen.contains(number)) {
             FSearch->Seen.insert(number);
@@ -103,7 +108,7 @@ public:
     int IndexOf(const QString &text) const {
         if (FCount <= LinearLimit) {
             for (size_t i = 0; i < FCount; ++i)
-                if (Matches(FItems[i].Text, text))
+                if (Matches(Texts()[i], text))
                     return int(i);
             return -1;
         }
@@ -113,7 +118,7 @@ public:
             return *hit;
         // The texts in the order of their first item: the first that matches has the first item.
         for (const int i : search.First)
-            if (Matches(FItems[size_t(i)].Text, text)) {
+            if (Matches(Texts()[i], text)) {
                 search.Exact.insert(text, i);
                 return i;
             }
@@ -130,7 +135,9 @@ public:
         return i;
     }
     void Clear() {
-        FItems.reset();
+        std::destroy_n(FObjects, FCount);
+        ::operator delete(FObjects);
+        FObjects = nullptr;
         FCount = FCapacity = 0;
         FSearch.reset();
     }
@@ -146,8 +153,7 @@ public:
         public:
             const_iterator(const TSvodList &list, size_t index) : FList(list), FIndex(index) {}
             TItem operator*() const {
-                const TEntry &e = FList.FItems[FIndex];
-                return {TSvodTexts::Text(e.Text), e.Object};
+                return {TSvodTexts::Text(FList.Texts()[FIndex]), FList.FObjects[FIndex]};
             }
             const_iterator &operator++() {
                 ++FIndex;
@@ -171,10 +177,6 @@ public:
 private:
     // Few items are searched one by one (a hash would cost more room than they do).
     static constexpr size_t LinearLimit = 16;
-    struct TEntry {
-        quint32 Text;
-        T Object;
-    };
     // The search aids of a list with many items, made at its first search.
     struct TSearch {
         // The first item of each text, in the order of the items.
@@ -193,8 +195,8 @@ private:
         if (!FSearch) {
             FSearch = std::make_unique<TSearch>();
             for (size_t i = 0; i < FCount; ++i)
-                if (!FSearch->Seen.contains(FItems[i].Text)) {
-                    FSearch->Seen.insert(FItems[i].Text);
+                if (!FSearch->Seen.contains(Texts()[i])) {
+                    FSearch->Seen.insert(Texts()[i]);
                     FSearch->First.push_back(int(i));
                 }
         }
@@ -202,28 +204,38 @@ private:
     }
     // Rows repeat the text of the item before.
     quint32 TextNumber(const QString &text) const {
-        if (FCount > 0 && TSvodTexts::Text(FItems[FCount - 1].Text) == text)
-            return FItems[FCount - 1].Text;
+        if (FCount > 0 && TSvodTexts::Text(Texts()[FCount - 1]) == text)
+            return Texts()[FCount - 1];
         return TSvodTexts::Number(text);
     }
     // Room for exactly capacity items (at least the present ones).
     void Reserve(quint32 capacity) {
-        std::unique_ptr<TEntry[]> items;
+        T *objects = nullptr;
         if (capacity > 0) {
-            items.reset(new TEntry[capacity]);
-            std::move(FItems.get(), FItems.get() + FCount, items.get());
+            objects = static_cast<T *>(
+                ::operator new(size_t(capacity) * (sizeof(T) + sizeof(quint32))));
+            std::uninitialized_move_n(FObjects, FCount, objects);
+            std::copy_n(Texts(), FCount, reinterpret_cast<quint32 *>(objects + capacity));
         }
-        FItems = std::move(items);
+        std::destroy_n(FObjects, FCount);
+        ::operator delete(FObjects);
+        FObjects = objects;
         FCapacity = capacity;
     }
     void CopyFrom(const TSvodList &other) {
         Reserve(other.FCount);
-        std::copy(other.FItems.get(), other.FItems.get() + other.FCount, FItems.get());
+        std::uninitialized_copy_n(other.FObjects, other.FCount, FObjects);
+        std::copy_n(other.Texts(), other.FCount, Texts());
         FCount = other.FCount;
     }
+    quint32 *Texts() const { return reinterpret_cast<quint32 *>(FObjects + FCapacity); }
 
-    // A summary keeps four lists, most of them short: a bare array, not a vector.
-    std::unique_ptr<TEntry[]> FItems;
+    // A summary keeps four lists, most of them short: one block of exactly the room asked
+    // for, the items' objects first, then the numbers of their texts.
+    static_assert(alignof(T) >= alignof(quint32) &&
+                  alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    T *FObjects = nullptr;
     quint32 FCount = 0;
     quint32 FCapacity = 0;
     mutable std::unique_ptr<TSearch> FSearch;
