@@ -35,6 +35,8 @@ public:
     bool abon_plata_pay_org = false;
     bool other_plata_pay_org = false;
 
+    bool operator==(const TLimits &) const = default;
+
     // Reads the current row of an open query with the reestr_Phones columns.
     void SetByDataBase(const Platform::TADOQuery &ADOReestr);
     static QString GetDescriptLimitType(const QString &limit_type);

@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <utility>
 
 namespace Korimo::Classes::CalcPhoneSvod {
 
@@ -291,7 +292,21 @@ int TQuerySvodRows::RowCount() const {
     return FQuery.RecordCount();
 }
 
-TPhoneSvod::TPhoneSvod(const QString &SvodID) {
+QSharedDataPointer<TPhoneSvod::TSharedLimits> TPhoneSvod::SharedLimits(const TLimits &limits) {
+    // The limits met last on this thread: a directory has few different ones.
+    thread_local std::array<QSharedDataPointer<TSharedLimits>, 16> recent;
+    thread_local size_t next = 0;
+    for (const auto &shared : recent)
+        if (shared && shared.constData()->Limits == limits)
+            return shared;
+    QSharedDataPointer<TSharedLimits> shared(new TSharedLimits);
+    shared->Limits = limits;
+    recent[next] = shared;
+    next = (next + 1) % recent.size();
+    return shared;
+}
+
+TPhoneSvod::TPhoneSvod(const QString &SvodID) : FLimits(SharedLimits(TLimits())) {
     if (SvodID.isEmpty())
         throw TxException(QStringLiteral("Попытка создать свод с пустым идентификатором"),
                           {QStringLiteral("{6F3A471B-C599-40C6-ACA9-4B171429C699}")});
@@ -306,14 +321,16 @@ void TPhoneSvod::SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc) {
 
 void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
+    TLimits limits = std::as_const(*this).Limits();
     if (!ADOReestr.Locate(QStringLiteral("PhoneNum10"), key)) {
         InReestr = false;
-        FLimits.limit_type = QStringLiteral("A");
-        FLimits.limit_type_descript = TLimits::GetDescriptLimitType(FLimits.limit_type);
-        FLimits.call_to_sotrud_pay_org = false;
-        FLimits.call_to_partner_pay_org = false;
-        FLimits.abon_plata_pay_org = false;
-        FLimits.other_plata_pay_org = false;
+        limits.limit_type = QStringLiteral("A");
+        limits.limit_type_descript = TLimits::GetDescriptLimitType(limits.limit_type);
+        limits.call_to_sotrud_pay_org = false;
+        limits.call_to_partner_pay_org = false;
+        limits.abon_plata_pay_org = false;
+        limits.other_plata_pay_org = false;
+        SetLimits(limits);
         return;
     }
     InReestr = true;
@@ -328,7 +345,8 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     TabelNum = text("TabelNum");
     SvodComment = text("SvodComment");
     Comments = text("Comments");
-    FLimits.SetByDataBase(ADOReestr);
+    limits.SetByDataBase(ADOReestr);
+    SetLimits(limits);
 }
 
 void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
@@ -349,7 +367,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
         this->PhoneNum = PhoneNum;
         GetSotrudInfoFromReestr(ADOReestr);
-        FCalcLimit = TLimits::CreateClassCalcLimit(FLimits.limit_type);
+        FCalcLimit = TLimits::CreateClassCalcLimit(std::as_const(*this).Limits().limit_type);
         CalcLimit_SetLimits();
         ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings);
 
@@ -674,7 +692,7 @@ void TPhoneSvod::RequireCalcLimit() const {
 void TPhoneSvod::CalcLimit_SetLimits() {
     try {
         RequireCalcLimit();
-        const TLimits &l = FLimits;
+        const TLimits &l = std::as_const(*this).Limits();
         const QString &t = l.limit_type;
         TSimpleJSON request;
         auto flags = [&](bool withSotrudAndPartner) {

@@ -7,12 +7,19 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -55,30 +62,42 @@ public:
     class TItems;
 
     TSvodList() = default;
-    TSvodList(const TSvodList &other) : FItems(other.FItems), FLastText(other.FLastText) {}
+    ~TSvodList() { Clear(); }
+    TSvodList(const TSvodList &other) { CopyFrom(other); }
     TSvodList &operator=(const TSvodList &other) {
         if (this != &other) {
-            FItems = other.FItems;
-            FLastText = other.FLastText;
-            FSearch.reset();
+            Clear();
+            CopyFrom(other);
         }
         return *this;
     }
-    TSvodList(TSvodList &&) noexcept = default;
-    TSvodList &operator=(TSvodList &&) noexcept = default;
-
-    int Count() const { return int(FItems.size()); }
-    const QString &Strings(int index) const {
-        return TSvodTexts::Text(FItems[size_t(index)].Text);
+    TSvodList(TSvodList &&other) noexcept { *this = std::move(other); }
+    TSvodList &operator=(TSvodList &&other) noexcept {
+        if (this != &other) {
+            Clear();
+            FObjects = std::exchange(other.FObjects, nullptr);
+            FCount = std::exchange(other.FCount, 0);
+            FCapacity = std::exchange(other.FCapacity, 0);
+            FSearch = std::move(other.FSearch);
+        }
+        return *this;
     }
-    T &Objects(int index) { return FItems[size_t(index)].Object; }
-    const T &Objects(int index) const { return FItems[size_t(index)].Object; }
+
+    int Count() const { return int(FCount); }
+    const QString &Strings(int index) const {
+        return TSvodTexts::Text(Texts()[index]);
+    }
+    T &Objects(int index) { return FObjects[index]; }
+    const T &Objects(int index) const { return FObjects[index]; }
     TItems Items() const { return TItems(*this); }
 
     int Add(const QString &text, const T &object = T()) {
         const quint32 number = TextNumber(text);
-        FItems.push_back({number, object});
-        const int index = int(FItems.size()) - 1;
+        if (FCount == FCapacity)
+            Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
+        new (FObjects + FCount) T(object);
+        Texts()[FCount] = number;
+        const int index = int(FCount++);
         if (FSearch && !FSearch->Seen.contains(number)) {
             FSearch->Seen.insert(number);
             FSearch->First.push_back(index);
@@ -87,9 +106,9 @@ public:
     }
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
-        if (FItems.size() <= LinearLimit) {
-            for (size_t i = 0; i < FItems.size(); ++i)
-                if (Matches(FItems[i].Text, text))
+        if (FCount <= LinearLimit) {
+            for (size_t i = 0; i < FCount; ++i)
+                if (Matches(Texts()[i], text))
                     return int(i);
             return -1;
         }
@@ -99,7 +118,7 @@ public:
             return *hit;
         // The texts in the order of their first item: the first that matches has the first item.
         for (const int i : search.First)
-            if (Matches(FItems[size_t(i)].Text, text)) {
+            if (Matches(Texts()[i], text)) {
                 search.Exact.insert(text, i);
                 return i;
             }
@@ -116,11 +135,17 @@ public:
         return i;
     }
     void Clear() {
-        FItems.clear();
+        std::destroy_n(FObjects, FCount);
+        ::operator delete(FObjects);
+        FObjects = nullptr;
+        FCount = FCapacity = 0;
         FSearch.reset();
     }
     // Gives back the room kept for more items.
-    void Squeeze() { FItems.shrink_to_fit(); }
+    void Squeeze() {
+        if (FCount < FCapacity)
+            Reserve(FCount);
+    }
 
     class TItems {
     public:
@@ -128,8 +153,7 @@ public:
         public:
             const_iterator(const TSvodList &list, size_t index) : FList(list), FIndex(index) {}
             TItem operator*() const {
-                const TEntry &e = FList.FItems[FIndex];
-                return {TSvodTexts::Text(e.Text), e.Object};
+                return {TSvodTexts::Text(FList.Texts()[FIndex]), FList.FObjects[FIndex]};
             }
             const_iterator &operator++() {
                 ++FIndex;
@@ -143,8 +167,8 @@ public:
         };
         explicit TItems(const TSvodList &list) : FList(list) {}
         const_iterator begin() const { return const_iterator(FList, 0); }
-        const_iterator end() const { return const_iterator(FList, FList.FItems.size()); }
-        size_t size() const { return FList.FItems.size(); }
+        const_iterator end() const { return const_iterator(FList, FList.FCount); }
+        size_t size() const { return FList.FCount; }
 
     private:
         const TSvodList &FList;
@@ -153,10 +177,6 @@ public:
 private:
     // Few items are searched one by one (a hash would cost more room than they do).
     static constexpr size_t LinearLimit = 16;
-    struct TEntry {
-        quint32 Text;
-        T Object;
-    };
     // The search aids of a list with many items, made at its first search.
     struct TSearch {
         // The first item of each text, in the order of the items.
@@ -174,23 +194,97 @@ private:
     TSearch &Search() const {
         if (!FSearch) {
             FSearch = std::make_unique<TSearch>();
-            for (size_t i = 0; i < FItems.size(); ++i)
-                if (!FSearch->Seen.contains(FItems[i].Text)) {
-                    FSearch->Seen.insert(FItems[i].Text);
+            for (size_t i = 0; i < FCount; ++i)
+                if (!FSearch->Seen.contains(Texts()[i])) {
+                    FSearch->Seen.insert(Texts()[i]);
                     FSearch->First.push_back(int(i));
                 }
         }
         return *FSearch;
     }
-    quint32 TextNumber(const QString &text) {
-        if (FItems.empty() || TSvodTexts::Text(FLastText) != text)
-            FLastText = TSvodTexts::Number(text);
-        return FLastText;
+    // Rows repeat the text of the item before.
+    quint32 TextNumber(const QString &text) const {
+        if (FCount > 0 && TSvodTexts::Text(Texts()[FCount - 1]) == text)
+            return Texts()[FCount - 1];
+        return TSvodTexts::Number(text);
+    }
+    // Room for exactly capacity items (at least the present ones).
+    void Reserve(quint32 capacity) {
+        T *objects = nullptr;
+        if (capacity > 0) {
+            objects = static_cast<T *>(
+                ::operator new(size_t(capacity) * (sizeof(T) + sizeof(quint32))));
+            std::uninitialized_move_n(FObjects, FCount, objects);
+            std::copy_n(Texts(), FCount, reinterpret_cast<quint32 *>(objects + capacity));
+        }
+        std::destroy_n(FObjects, FCount);
+        ::operator delete(FObjects);
+        FObjects = objects;
+        FCapacity = capacity;
+    }
+    void CopyFrom(const TSvodList &other) {
+        Reserve(other.FCount);
+        std::uninitialized_copy_n(other.FObjects, other.FCount, FObjects);
+        std::copy_n(other.Texts(), other.FCount, Texts());
+        FCount = other.FCount;
+    }
+    quint32 *Texts() const { return reinterpret_cast<quint32 *>(FObjects + FCapacity); }
+
+    // A summary keeps four lists, most of them short: one block of exactly the room asked
+    // for, the items' objects first, then the numbers of their texts.
+    static_assert(alignof(T) >= alignof(quint32) &&
+                  alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    T *FObjects = nullptr;
+    quint32 FCount = 0;
+    quint32 FCapacity = 0;
+    mutable std::unique_ptr<TSearch> FSearch;
+};
+
+// Money by a small index (weekday, hour) that keeps only the entries written: most summaries
+// of a build over many phones have few calls. Reading an entry never written gives zero.
+template <size_t N> class TSvodCosts {
+    static_assert(N <= 32);
+
+public:
+    TSvodCosts() = default;
+    TSvodCosts(const TSvodCosts &other) { *this = other; }
+    TSvodCosts &operator=(const TSvodCosts &other) {
+        if (this != &other) {
+            const int n = std::popcount(other.FUsed);
+            FValues.reset(n > 0 ? new Rtl::Currency[size_t(n)] : nullptr);
+            std::copy(other.FValues.get(), other.FValues.get() + n, FValues.get());
+            FUsed = other.FUsed;
+        }
+        return *this;
     }
 
-    std::vector<TEntry> FItems;
-    quint32 FLastText = 0;
-    mutable std::unique_ptr<TSearch> FSearch;
+    static constexpr size_t size() { return N; }
+    Rtl::Currency operator[](size_t index) const {
+        return Used(index) ? FValues[Slot(index)] : Rtl::Currency();
+    }
+    // The entry to add to; a new one starts at zero.
+    Rtl::Currency &operator[](size_t index) {
+        Q_ASSERT(index < N);
+        if (!Used(index)) {
+            const int n = std::popcount(FUsed);
+            const int slot = Slot(index);
+            std::unique_ptr<Rtl::Currency[]> values(new Rtl::Currency[size_t(n) + 1]);
+            std::copy(FValues.get(), FValues.get() + slot, values.get());
+            std::copy(FValues.get() + slot, FValues.get() + n, values.get() + slot + 1);
+            FValues = std::move(values);
+            FUsed |= quint32(1) << index;
+        }
+        return FValues[Slot(index)];
+    }
+
+private:
+    bool Used(size_t index) const { return index < N && (FUsed >> index) & 1u; }
+    // The place of an entry among the entries in use: those of lower indexes come first.
+    int Slot(size_t index) const { return std::popcount(FUsed & ((quint32(1) << index) - 1)); }
+
+    quint32 FUsed = 0;
+    std::unique_ptr<Rtl::Currency[]> FValues;
 };
 
 // Program settings the summary reads.
@@ -341,11 +435,13 @@ public:
     void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
     // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
     void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
-    const TLimits &Limits() const { return FLimits; }
-    TLimits &Limits() { return FLimits; }
+    const TLimits &Limits() const { return FLimits->Limits; }
+    // A summary's own copy of limits it shares with others.
+    TLimits &Limits() { return FLimits->Limits; }
     bool UseTotalPlataFromDetail() const { return FUseTotalPlataFromDetail; }
 
     bool InReestr = false;
+    int SotrCount = 0;
     QString DateBegin;
     QString DateEnd;
     QString PhoneNumAsInReestr;
@@ -353,7 +449,6 @@ public:
     QString SotrudName;
     QString PhoneAliasFromAnySprav;
     QString Department;
-    int SotrCount = 0;
     QString Posit;
     QString Email;
     QString TabelNum;
@@ -365,8 +460,8 @@ public:
 #undef TARVEXA_PHONESVOD_DECLARE
 
     // Index 1 = Monday .. 7 = Sunday (index 0 unused).
-    std::array<Rtl::Currency, 8> WeekDays_Cost{};
-    std::array<Rtl::Currency, 24> Hours_Cost{};
+    TSvodCosts<8> WeekDays_Cost;
+    TSvodCosts<24> Hours_Cost;
 
     TSvodList<Types::TDoubleClass> Services;
     TSvodList<Types::TNameCountCostClass> OperAndReg;
@@ -409,11 +504,17 @@ private:
                      const TSvodSettings &Settings);
 
     Common::IProgress *FProgress = nullptr;
+    bool FUseTotalPlataFromDetail = false;
     QString FSvodID;
     std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
-    TLimits FLimits;
+    // Summaries with the same limits share one copy: most of a directory's phones do.
+    struct TSharedLimits : QSharedData {
+        TLimits Limits;
+    };
+    static QSharedDataPointer<TSharedLimits> SharedLimits(const TLimits &limits);
+    void SetLimits(const TLimits &limits) { FLimits = SharedLimits(limits); }
+    QSharedDataPointer<TSharedLimits> FLimits;
     const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
-    bool FUseTotalPlataFromDetail = false;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

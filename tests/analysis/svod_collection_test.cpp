@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Korimo::Classes::CalcPhoneSvod;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Types::TNameCountCostClass;
@@ -130,4 +132,71 @@ TEST(PhoneSvodCollection, IdentifiersAreUniqueAndExact) {
     c.Clear();
     EXPECT_EQ(c.Count(), 0);
     EXPECT_EQ(c.GetSvodByID(QStringLiteral("9160000001")), nullptr);
+}
+
+TEST(PhoneSvodCosts, EntriesWrittenInAnyOrderReadBackAndOthersAreZero) {
+    TPhoneSvod s(QStringLiteral("1"));
+    const struct {
+        size_t hour;
+        int add;
+    } writes[] = {{23, 4}, {0, 1}, {12, 2}, {5, 3}, {12, 10}, {0, 7}};
+    for (const auto &w : writes)
+        s.Hours_Cost[w.hour] += Currency(w.add);
+    const TPhoneSvod &c = s;
+    for (size_t h = 0; h < 24; ++h) {
+        const int want = h == 0 ? 8 : h == 5 ? 3 : h == 12 ? 12 : h == 23 ? 4 : 0;
+        EXPECT_EQ(c.Hours_Cost[h], Currency(want)) << "hour " << h;
+    }
+    EXPECT_EQ(c.WeekDays_Cost[7], Currency());
+
+    // A copy is its own.
+    TSvodCosts<24> copy = s.Hours_Cost;
+    copy[5] += Currency(1);
+    copy[6] = Currency(9);
+    EXPECT_EQ(c.Hours_Cost[5], Currency(3));
+    EXPECT_EQ(c.Hours_Cost[6], Currency());
+    EXPECT_EQ(std::as_const(copy)[5], Currency(4));
+    EXPECT_EQ(std::as_const(copy)[23], Currency(4));
+}
+
+TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreTheirOwn) {
+    TSvodList<TNameCountCostClass> list;
+    for (int i = 0; i < 40; ++i)
+        list.Add(QStringLiteral("Item %1").arg(i % 25), Item(i, Currency(i), ""));
+    EXPECT_EQ(list.Count(), 40);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("ITEM 3")), 3);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("item 24")), 24);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("Item 25")), -1);
+    EXPECT_EQ(list.IndexOfOrAdd(QStringLiteral("Item 25")), 40);
+    EXPECT_EQ(list.IndexOfOrAdd(QStringLiteral("ITEM 25")), 40);
+    list.Squeeze();
+    EXPECT_EQ(list.Strings(30), QLatin1String("Item 5"));
+    EXPECT_EQ(list.Objects(30).count, 30);
+
+    TSvodList<TNameCountCostClass> copy = list;
+    copy.Objects(3).count = 100;
+    copy.Add(QStringLiteral("Extra"));
+    EXPECT_EQ(list.Objects(3).count, 3);
+    EXPECT_EQ(list.Count(), 41);
+    EXPECT_EQ(copy.Count(), 42);
+    EXPECT_EQ(copy.IndexOf(QStringLiteral("extra")), 41);
+
+    TSvodList<TNameCountCostClass> moved = std::move(copy);
+    EXPECT_EQ(moved.Count(), 42);
+    EXPECT_EQ(copy.Count(), 0); // NOLINT(bugprone-use-after-move): a moved list is empty
+    EXPECT_EQ(copy.IndexOf(QStringLiteral("Extra")), -1);
+    copy.Add(QStringLiteral("Again"));
+    EXPECT_EQ(copy.Strings(0), QLatin1String("Again"));
+}
+
+TEST(PhoneSvodLimits, SummariesWithTheSameLimitsChangeOnlyTheirOwn) {
+    TPhoneSvod a(QStringLiteral("1")), b(QStringLiteral("2"));
+    a.Limits().limit_type = QStringLiteral("F");
+    a.Limits().limit_money_Full = 100;
+    EXPECT_TRUE(std::as_const(b).Limits().limit_type.isEmpty());
+    b.Limits() = std::as_const(a).Limits();
+    b.Limits().limit_money_Full = 200;
+    EXPECT_EQ(std::as_const(a).Limits().limit_money_Full, 100);
+    EXPECT_EQ(std::as_const(b).Limits().limit_money_Full, 200);
+    EXPECT_EQ(std::as_const(b).Limits().limit_type, QLatin1String("F"));
 }
