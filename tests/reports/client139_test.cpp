@@ -36,10 +36,10 @@ std::vector<TCall> Client139Calls() {
     };
 }
 
-class TClient139Test : public TPhoneDetailTest {
+class TClient139Test : public TClientDetailTest {
 protected:
     void SetUp() override {
-        TPhoneDetailTest::SetUp();
+        TClientDetailTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         UseClient(139);
@@ -53,14 +53,6 @@ protected:
                                             QStringLiteral(" set local_MG_roum=? where Service=?"),
                                         {QStringLiteral("ROUM"), QStringLiteral("Роуминг")});
         BuildSvods();
-    }
-    void TearDown() override {
-        Default.Apply();
-        TPhoneDetailTest::TearDown();
-    }
-    void UseClient(int number) {
-        Client.ClientNumber = number;
-        Client.Apply();
     }
     TfrmPhoneDetail &OnePhone(const char *phone) {
         TfrmPhoneDetail &w = NewWindow();
@@ -86,7 +78,6 @@ protected:
         return r.ReadSheet(1);
     }
 
-    TSettings Client, Default;
     QTemporaryDir Out;
 };
 

@@ -16,17 +16,15 @@ using Platform::TSheetData;
 
 namespace {
 
-class TClient151Test : public TPhoneDetailTest {
+class TClient151Test : public TClientDetailTest {
 protected:
     void SetUp() override {
-        TPhoneDetailTest::SetUp();
-        Client.ClientNumber = 151;
-        Client.Apply();
+        TClientDetailTest::SetUp();
+        UseClient(151);
     }
     void TearDown() override {
         Korimo::UseOperatorTotals = false;
-        Default.Apply();
-        TPhoneDetailTest::TearDown();
+        TClientDetailTest::TearDown();
     }
     void Summaries(bool operatorTotals, Rtl::Currency nds) {
         Svods = std::make_unique<Svod::TPhoneSvodCollection>();
@@ -48,17 +46,17 @@ protected:
         const QStringList names = r.SheetNames();
         EXPECT_GE(names.size(), 4);
         if (names.size() >= 4) {
-            EXPECT_EQ(names.mid(0, 4),
-                      (QStringList{QString::fromUtf8(Korimo::Forms::PhoneDetail::Client151SheetName),
-                                   QStringLiteral("Полная детализация"),
-                                   QStringLiteral("Информация о телефоне"),
-                                   QStringLiteral("Сводный отчет")}));
+            EXPECT_EQ(
+                names.mid(0, 4),
+                (QStringList{QString::fromUtf8(Korimo::Forms::PhoneDetail::Client151SheetName),
+                             QStringLiteral("Полная детализация"),
+                             QStringLiteral("Информация о телефоне"),
+                             QStringLiteral("Сводный отчет")}));
         }
         const TSheetData full = r.ReadSheet(2);
         EXPECT_EQ(full.TabColor, Platform::ExcelColorIndex(14));
         return r.ReadSheet(1);
     }
-    TSettings Client, Default;
     QTemporaryDir Out;
 };
 
@@ -111,8 +109,8 @@ TEST_P(TClient151Test, TotalsFollowTheReportsVatAndTheSummarysOperatorTotals) {
     const TSheetData d = Export(true, QStringLiteral("c.xlsx"));
     EXPECT_NEAR(d.Value(29, 4).Number, s->TotalMoneyCalculated_with_abon_and_other.ToDouble(),
                 1e-4);
-    EXPECT_NEAR(d.Value(22, 4).Number,
-                (s->na_sotrudnika_with_abon_and_other / vat).ToDouble(), 1e-4);
+    EXPECT_NEAR(d.Value(22, 4).Number, (s->na_sotrudnika_with_abon_and_other / vat).ToDouble(),
+                1e-4);
 
     Korimo::UseOperatorTotals = false;
     Summaries(true, Rtl::Currency(1));

@@ -28,18 +28,12 @@ std::vector<TCall> Calls175() {
     };
 }
 
-class TClient175Test : public TPhoneDetailTest {
+class TClient175Test : public TClientDetailTest {
 protected:
     void SetUp() override {
-        TPhoneDetailTest::SetUp();
-        Client.ClientNumber = 175;
-        Client.Apply();
+        TClientDetailTest::SetUp();
+        UseClient(175);
     }
-    void TearDown() override {
-        Default.Apply();
-        TPhoneDetailTest::TearDown();
-    }
-    TSettings Client, Default;
     QTemporaryDir Out;
 };
 
@@ -72,19 +66,21 @@ TEST_P(TClient175Test, SheetsComeFirstWithCountsBlocksAndFileName) {
     ASSERT_GT(row, 2);
     EXPECT_EQ(abon.Value(row, 2).ToString(), QStringLiteral("Партнер"));
     // b c d e, then f, then h i _ k, l m _ o, p q r s.
-    const std::pair<int, double> expected[] = {{4, 3},  {5, 2},  {6, 1},  {7, 1},  {10, 2},
-                                               {11, 2}, {14, 1}, {15, 0}, {18, 0}, {19, 1},
-                                               {20, 1}, {21, 0}};
+    const std::pair<int, double> expected[] = {{4, 3},  {5, 2},  {6, 1},  {7, 1},
+                                               {10, 2}, {11, 2}, {14, 1}, {15, 0},
+                                               {18, 0}, {19, 1}, {20, 1}, {21, 0}};
     for (const auto &[col, v] : expected)
         EXPECT_DOUBLE_EQ(abon.Value(row, col).Number, v) << col;
     EXPECT_NEAR(abon.Value(row, 8).Number * 86400, 90, 0.01);
     EXPECT_NEAR(abon.Value(row, 13).Number * 86400, 90, 0.01);
 
     const TSheetData seven = r.ReadSheet(QStringLiteral("По 7 дней"));
-    EXPECT_EQ(seven.Value(2, 1).ToString(), QStringLiteral("I. За период с 01.05.2026 по 08.05.2026"));
+    EXPECT_EQ(seven.Value(2, 1).ToString(),
+              QStringLiteral("I. За период с 01.05.2026 по 08.05.2026"));
     EXPECT_EQ(seven.Value(3, 2).ToString(), QStringLiteral("Партнер"));
     EXPECT_DOUBLE_EQ(seven.Value(3, 3).Number, 100);
-    EXPECT_EQ(seven.Value(4, 1).ToString(), QStringLiteral("II. За период с 09.05.2026 по 09.05.2026"));
+    EXPECT_EQ(seven.Value(4, 1).ToString(),
+              QStringLiteral("II. За период с 09.05.2026 по 09.05.2026"));
     // Without alias the number is listed.
     EXPECT_EQ(seven.Value(5, 2).ToString(), QStringLiteral("9164444444"));
     EXPECT_EQ(seven.Value(6, 1).ToString(),
@@ -107,7 +103,8 @@ TEST_P(TClient175Test, EmptyReportExportsItsEmptyPages) {
     ASSERT_TRUE(w.ExportToExcel(file));
     EXPECT_EQ(QFileInfo(file).fileName(), s->PhoneAliasFromAnySprav + QStringLiteral(".xlsx"));
     TExcelReader r(file);
-    EXPECT_EQ(r.SheetNames().mid(0, 3), (QStringList{"ДАТА и ВРЕМЯ", "По абонентам 2", "По 7 дней"}));
+    EXPECT_EQ(r.SheetNames().mid(0, 3),
+              (QStringList{"ДАТА и ВРЕМЯ", "По абонентам 2", "По 7 дней"}));
     EXPECT_EQ(r.ReadSheet(1).LastRow, 1);
 }
 
@@ -115,8 +112,7 @@ TEST(TClient175Blocks, EightDatesInABlockAndRomanNumbers) {
     TCustomer175 c;
     for (int day = 1; day <= 9; ++day)
         c.AddToGroups(qint64(20260500 + day) * 1000000 + 120000, "t", day == 9 ? "" : "A",
-                      day == 9 ? "9160000009" : "9160000001", "телефон", "CALL", 'O', 10,
-                      QColor());
+                      day == 9 ? "9160000009" : "9160000001", "телефон", "CALL", 'O', 10, QColor());
     const auto blocks = c.SevenDayBlocks();
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0].Title(), QStringLiteral("I. За период с 01.05.2026 по 08.05.2026"));

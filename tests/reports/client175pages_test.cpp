@@ -58,31 +58,11 @@ int RowOf(const TAdvStringGrid &g, int col, const QString &text) {
     return -1;
 }
 
-// Answers the phone type dialog and restores the modal run afterwards.
-class TAnswerDialog {
-public:
-    explicit TAnswerDialog(std::function<int(TfrmPhoneTypeChange &)> answer)
-        : FPrevious(TfrmPhoneTypeChange::Exec) {
-        TfrmPhoneTypeChange::Exec = [answer](QDialog &d) {
-            return answer(static_cast<TfrmPhoneTypeChange &>(d));
-        };
-    }
-    ~TAnswerDialog() { TfrmPhoneTypeChange::Exec = FPrevious; }
-
-private:
-    std::function<int(QDialog &)> FPrevious;
-};
-
-class TClient175PagesTest : public TPhoneDetailTest {
+class TClient175PagesTest : public TClientDetailTest {
 protected:
     void SetUp() override {
-        TPhoneDetailTest::SetUp();
-        Client.ClientNumber = 175;
-        Client.Apply();
-    }
-    void TearDown() override {
-        Default.Apply();
-        TPhoneDetailTest::TearDown();
+        TClientDetailTest::SetUp();
+        UseClient(175);
     }
     TfrmPhoneDetail &Open() {
         MakeDetail(Calls());
@@ -92,7 +72,6 @@ protected:
                                QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
         return w;
     }
-    TSettings Client, Default;
 };
 
 } // namespace

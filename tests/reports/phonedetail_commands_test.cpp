@@ -70,21 +70,6 @@ QStringList ShownNumbers(const Platform::TAdvStringGrid &g) {
     return out;
 }
 
-// Answers the phone type dialog with Answer and restores the modal run afterwards.
-class TAnswerDialog {
-public:
-    explicit TAnswerDialog(std::function<int(TfrmPhoneTypeChange &)> answer)
-        : FPrevious(TfrmPhoneTypeChange::Exec) {
-        TfrmPhoneTypeChange::Exec = [answer](QDialog &d) {
-            return answer(static_cast<TfrmPhoneTypeChange &>(d));
-        };
-    }
-    ~TAnswerDialog() { TfrmPhoneTypeChange::Exec = FPrevious; }
-
-private:
-    std::function<int(QDialog &)> FPrevious;
-};
-
 class TPhoneDetailCommandsTest : public TPhoneDetailTest {
 protected:
     TfrmPhoneDetail &OpenAll(const std::vector<TCall> &calls) {

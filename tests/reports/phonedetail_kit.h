@@ -8,11 +8,13 @@
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/ini/memini.h"
 #include "reports/phonedetail.h"
+#include "reports/phonetypechange.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/storagevalues.h"
@@ -21,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -175,6 +179,36 @@ protected:
     std::unique_ptr<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder> Decoder;
     std::unique_ptr<Svod::TPhoneSvodCollection> Svods;
     std::unique_ptr<Korimo::Forms::PhoneDetail::TfrmPhoneDetail> Window;
+};
+
+// The call-detail fixture with the settings of one client installation applied; the defaults
+// again after the test.
+class TClientDetailTest : public TPhoneDetailTest {
+protected:
+    void UseClient(int number) {
+        Client.ClientNumber = number;
+        Client.Apply();
+    }
+    void TearDown() override {
+        Default.Apply();
+        TPhoneDetailTest::TearDown();
+    }
+    Korimo::Classes::Common::TSettings Client, Default;
+};
+
+// Answers the phone type dialog and restores the modal run afterwards.
+class TAnswerDialog {
+public:
+    using TDialog = Korimo::Forms::Helpers::PhoneTypeChange::TfrmPhoneTypeChange;
+    explicit TAnswerDialog(std::function<int(TDialog &)> answer) : FPrevious(TDialog::Exec) {
+        TDialog::Exec = [answer](QDialog &d) { return answer(static_cast<TDialog &>(d)); };
+    }
+    ~TAnswerDialog() { TDialog::Exec = FPrevious; }
+    TAnswerDialog(const TAnswerDialog &) = delete;
+    TAnswerDialog &operator=(const TAnswerDialog &) = delete;
+
+private:
+    std::function<int(QDialog &)> FPrevious;
 };
 
 } // namespace PhoneDetailKit
