@@ -1,5 +1,4 @@
 #include "dialoganswerer.h"
-#include "testkit/dialogrecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +117,7 @@ MsgResult ScriptedDialogs::Message(const Platform::MessageRequest &request) {
         return answer->result;
     if (FDefaultMessage && request.buttons != MsgButtons::Ok)
         return *FDefaultMessage;
-    return LeastAnswer(request.buttons);
+    return Platform::Dialogs::LeastAnswer(request.buttons);
 }
 
 std::optional<QString> ScriptedDialogs::Input(const Platform::InputRequest &request) {

@@ -5,17 +5,6 @@ namespace TestKit {
 using Platform::MsgButtons;
 using Platform::MsgResult;
 
-MsgResult LeastAnswer(MsgButtons buttons) {
-    switch (buttons) {
-    case MsgButtons::Ok:
-        return MsgResult::Ok;
-    case MsgButtons::YesNo:
-        return MsgResult::No;
-    default:
-        return MsgResult::Cancel;
-    }
-}
-
 DialogRecorder::DialogRecorder() : FPrevious(Platform::Dialogs::SetHandler(this)) {}
 
 DialogRecorder::~DialogRecorder() {
@@ -38,7 +27,7 @@ void DialogRecorder::Clear() {
 
 MsgResult DialogRecorder::Message(const Platform::MessageRequest &request) {
     FBoxes.append({request.caption, request.text, request.icon, request.buttons});
-    return LeastAnswer(request.buttons);
+    return Platform::Dialogs::LeastAnswer(request.buttons);
 }
 
 std::optional<QString> DialogRecorder::Input(const Platform::InputRequest &request) {

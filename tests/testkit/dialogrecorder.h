@@ -8,9 +8,6 @@
 
 namespace TestKit {
 
-// The answer of a box that goes on least: OK, No or Cancel.
-Platform::MsgResult LeastAnswer(Platform::MsgButtons buttons);
-
 // Records every dialog of Platform::Dialogs while it lives, without a test framework (tools
 // and benchmarks use it too). A message box gets the answer that goes on least (OK, No or
 // Cancel); an open-file dialog gets the next of the files given to AnswerOpenFiles; every
