@@ -601,58 +601,7 @@ void TSvodCustomReports::PSScriptCompile() {
     Engine &e = *FPSScript;
     e.registerVariable(QStringLiteral("Application"), QStringLiteral("TApplication"));
     e.registerVariable(QStringLiteral("Self"), FormClass);
-    e.registerFunction(
-        QStringLiteral(
-            "function InputQueryStr(ACaption, APrompt: string; var Value: string): boolean;"),
-        [this](CallArgs &a) {
-            Platform::InputRequest r;
-            r.parent = this;
-            r.caption = a.str(0);
-            r.prompt = a.str(1);
-            r.value = a.str(2);
-            const std::optional<QString> v = Dialogs::Input(r);
-            if (v)
-                a[2] = Value::Str(*v);
-            return Value::Bool(v.has_value());
-        });
-    e.registerFunction(
-        QStringLiteral(
-            "function InputQueryDbl(ACaption, APrompt: string; var Value: double): boolean;"),
-        [this](CallArgs &a) {
-            Platform::InputRequest r;
-            r.parent = this;
-            r.caption = a.str(0);
-            r.prompt = a.str(1);
-            Rtl::TFormatSettings fs = Rtl::FormatSettings();
-            fs.DecimalSeparator = QLatin1Char('.');
-            r.value = Rtl::FloatToStr(a.real(2), fs);
-            const std::optional<QString> v = Dialogs::Input(r);
-            if (!v)
-                return Value::Bool(false);
-            QString t = *v;
-            t.replace(QLatin1Char(','), QLatin1Char('.'));
-            double d = 0;
-            if (!Rtl::TryStrToFloat(t, d, fs))
-                return Value::Bool(false);
-            a[2] = Value::Float(d);
-            return Value::Bool(true);
-        });
-    e.registerFunction(
-        QStringLiteral(
-            "function InputQueryInt(ACaption, APrompt: string; var Value: integer): boolean;"),
-        [this](CallArgs &a) {
-            Platform::InputRequest r;
-            r.parent = this;
-            r.caption = a.str(0);
-            r.prompt = a.str(1);
-            r.value = QString::number(a.integer(2));
-            const std::optional<QString> v = Dialogs::Input(r);
-            int n = 0;
-            if (!v || !Rtl::TryStrToInt(v->trimmed(), n))
-                return Value::Bool(false);
-            a[2] = Value::Int(n);
-            return Value::Bool(true);
-        });
+    Classes::Plugins::RegisterInputQueries(e, this);
     e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"),
                        [this](CallArgs &a) {
                            Dialogs::ShowMessage(a.str(0), this);

@@ -7,6 +7,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "scripting/scriptbinding.h"
 #include "scripting/upsi_application.h"
 #include "scripting/upsi_db.h"
 #include "scripting/upsi_tregexp.h"
@@ -96,55 +97,7 @@ void TLoader::PSScriptExecImport() {
 void TLoader::PSScriptCompile() {
     Engine &e = *FPSScript;
     e.registerVariable(QStringLiteral("Application"), QStringLiteral("TApplication"));
-    e.registerFunction(
-        QStringLiteral(
-            "function InputQueryStr(ACaption, APrompt: string; var Value: string): boolean;"),
-        [](CallArgs &a) {
-            Platform::InputRequest r;
-            r.caption = a.str(0);
-            r.prompt = a.str(1);
-            r.value = a.str(2);
-            const std::optional<QString> v = Platform::Dialogs::Input(r);
-            if (v)
-                a[2] = Value::Str(*v);
-            return Value::Bool(v.has_value());
-        });
-    e.registerFunction(
-        QStringLiteral(
-            "function InputQueryDbl(ACaption, APrompt: string; var Value: double): boolean;"),
-        [](CallArgs &a) {
-            Platform::InputRequest r;
-            r.caption = a.str(0);
-            r.prompt = a.str(1);
-            Rtl::TFormatSettings fs = Rtl::FormatSettings();
-            fs.DecimalSeparator = QLatin1Char('.');
-            r.value = Rtl::FloatToStr(a.real(2), fs);
-            const std::optional<QString> v = Platform::Dialogs::Input(r);
-            if (!v)
-                return Value::Bool(false);
-            QString t = *v;
-            t.replace(QLatin1Char(','), QLatin1Char('.'));
-            double d = 0;
-            if (!Rtl::TryStrToFloat(t, d, fs))
-                return Value::Bool(false);
-            a[2] = Value::Float(d);
-            return Value::Bool(true);
-        });
-    e.registerFunction(
-        QStringLiteral(
-            "function InputQueryInt(ACaption, APrompt: string; var Value: integer): boolean;"),
-        [](CallArgs &a) {
-            Platform::InputRequest r;
-            r.caption = a.str(0);
-            r.prompt = a.str(1);
-            r.value = QString::number(a.integer(2));
-            const std::optional<QString> v = Platform::Dialogs::Input(r);
-            int n = 0;
-            if (!v || !Rtl::TryStrToInt(*v, n))
-                return Value::Bool(false);
-            a[2] = Value::Int(n);
-            return Value::Bool(true);
-        });
+    Plugins::RegisterInputQueries(e, nullptr);
     e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"),
                        [](CallArgs &a) {
                            Platform::Dialogs::ShowMessage(a.str(0));

@@ -2,6 +2,8 @@
 
 #include "platform/pascal/engine.h"
 
+class QWidget;
+
 namespace Korimo::Classes::Plugins {
 
 // A routine declared at compile time whose run-time routine is not bound yet.
@@ -12,5 +14,9 @@ Platform::Pascal::HostClass &DeclaredClass(Platform::Pascal::Engine &CL, const Q
 
 // Frees an object the script owns, as the built-in Free does.
 void FreeScriptObject(const Platform::Pascal::Value &self);
+
+// InputQueryStr, InputQueryDbl and InputQueryInt: an input box owned by Parent (may be null)
+// that answers whether the value was entered and, if so, sets it.
+void RegisterInputQueries(Platform::Pascal::Engine &CL, QWidget *Parent);
 
 } // namespace Korimo::Classes::Plugins
