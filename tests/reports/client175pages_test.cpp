@@ -223,12 +223,7 @@ TEST_P(TClient175PagesTest, ADirectoryChangeRewritesTwoPagesAndTheirSheets) {
     TAdvStringGrid &full = *c.ASG_Customer_175_2_Полная_детализация;
     Q_EMIT full.RightClickCell(3, RowOf(full, 3, QStringLiteral("79164444444")));
     w.PPM_FULL->hide();
-    TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-        d.cbAddToSprav->click();
-        d.rbPartner->click();
-        d.edAlias->setText(QStringLiteral("Новый партнер"));
-        return int(QDialog::Accepted);
-    });
+    TAnswerDialog answer(AddAsPartner(QStringLiteral("Новый партнер")));
     w.ppmFull_ChangePhoneType->trigger();
 
     const QColor partner = CommonMethods::PhoneSpravColor(QStringLiteral("P"));

@@ -457,12 +457,7 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
     const int row = RowOf(full, 6, QString::fromUtf8(NumTwo));
     w.GridRightClick(full, 6, row);
     w.PPM_FULL->hide();
-    TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
-        d.cbAddToSprav->click();
-        d.rbPartner->click();
-        d.edAlias->setText(QStringLiteral("Новый партнер"));
-        return int(QDialog::Accepted);
-    });
+    TAnswerDialog answer(AddAsPartner(QStringLiteral("Новый партнер")));
     w.ppmFull_ChangePhoneType->trigger();
 
     const QColor partner = CommonMethods::PhoneSpravColor(QStringLiteral("P"));

@@ -21,8 +21,11 @@
 #include "storage/tbase.h"
 #include "testkit/backends.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
 
 #include <functional>
 
@@ -210,5 +213,15 @@ public:
 private:
     std::function<int(QDialog &)> FPrevious;
 };
+
+// The phone type dialog's answer that adds the number to the partners under Alias.
+inline std::function<int(TAnswerDialog::TDialog &)> AddAsPartner(const QString &Alias) {
+    return [Alias](TAnswerDialog::TDialog &d) {
+        d.cbAddToSprav->click();
+        d.rbPartner->click();
+        d.edAlias->setText(Alias);
+        return int(QDialog::Accepted);
+    };
+}
 
 } // namespace PhoneDetailKit
