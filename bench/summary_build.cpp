@@ -197,8 +197,8 @@ int Build(const QString &dir, bool window) {
     std::printf("summary_ours_s: %.3f s\n", seconds);
     std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
     std::fprintf(stderr, "(%d summaries, %d usage rows, total %s)\n", svods.Count(),
-                 total ? total->TotalCallsCount : 0,
-                 total ? qPrintable(total->TotalMoney_only_calls.ToString()) : "-");
+                 total ? total->TotalCallsCount() : 0,
+                 total ? qPrintable(total->TotalMoney_only_calls().ToString()) : "-");
     if (window) {
         // The window over the same rows: the build, every grid filled, in one timing.
         Korimo::Forms::TWindowContext context;

@@ -16,8 +16,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <atomic>
@@ -195,7 +195,14 @@ struct TSvodTextTable {
     quint32 Count = 0;
 
     static TSvodTextTable &Instance() {
-        static TSvodTextTable *table = new TSvodTextTable;
+        static TSvodTextTable *table = [] {
+            auto *t = new TSvodTextTable;
+            // The empty text is number 0 (TSvodTexts::EmptyNumber).
+            t->Blocks[0].store(new QString[BlockSize], std::memory_order_relaxed);
+            t->Numbers.insert(QString(), TSvodTexts::EmptyNumber);
+            t->Count = 1;
+            return t;
+        }();
         return *table;
     }
 };
@@ -203,6 +210,8 @@ struct TSvodTextTable {
 } // namespace
 
 quint32 TSvodTexts::Number(const QString &text) {
+    if (text.isEmpty())
+        return EmptyNumber;
     // The texts met last on this thread, by the place of their characters: rows repeat them.
     struct TRecent {
         const QChar *Data = nullptr;
@@ -306,6 +315,40 @@ QSharedDataPointer<TPhoneSvod::TSharedLimits> TPhoneSvod::SharedLimits(const TLi
     return shared;
 }
 
+void TSvodSums::Pack() {
+    if (!Dense())
+        return;
+    quint64 used[2] = {0, 0};
+    int n = 0;
+    for (int i = 0; i < Size; ++i) {
+        quint64 raw;
+        std::memcpy(&raw, FValues[i].Bytes, sizeof raw);
+        if (raw != 0) {
+            used[i >> 6] |= quint64(1) << (i & 63);
+            ++n;
+        }
+    }
+    TSlot *packed = n > 0 ? new TSlot[size_t(n)] : nullptr;
+    for (int i = 0, k = 0; i < Size; ++i)
+        if (used[i >> 6] & (quint64(1) << (i & 63)))
+            packed[k++] = FValues[i];
+    delete[] FValues;
+    FValues = packed;
+    FUsed[0] = used[0];
+    FUsed[1] = used[1];
+}
+
+void TSvodSums::Unpack() {
+    TSlot *dense = new TSlot[Size]();
+    for (int i = 0, k = 0; i < Size; ++i)
+        if (FUsed[i >> 6] & (quint64(1) << (i & 63)))
+            dense[i] = FValues[k++];
+    delete[] FValues;
+    FValues = dense;
+    FUsed[0] = 0;
+    FUsed[1] = DenseBit;
+}
+
 TPhoneSvod::TPhoneSvod(const QString &SvodID) : FLimits(SharedLimits(TLimits())) {
     if (SvodID.isEmpty())
         throw TxException(QStringLiteral("Попытка создать свод с пустым идентификатором"),
@@ -337,14 +380,14 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
     auto text = [&](const char *name) {
         return ADOReestr.FieldByName(QString::fromLatin1(name)).AsString();
     };
-    PhoneAliasFromAnySprav = text("Alias");
-    SotrudName = PhoneAliasFromAnySprav;
-    Department = text("Department");
-    Posit = text("Posit");
-    Email = text("EMail");
-    TabelNum = text("TabelNum");
-    SvodComment = text("SvodComment");
-    Comments = text("Comments");
+    SetPhoneAliasFromAnySprav(text("Alias"));
+    SetSotrudName(PhoneAliasFromAnySprav());
+    SetDepartment(text("Department"));
+    SetPosit(text("Posit"));
+    SetEmail(text("EMail"));
+    SetTabelNum(text("TabelNum"));
+    SetSvodComment(text("SvodComment"));
+    SetComments(text("Comments"));
     limits.SetByDataBase(ADOReestr);
     SetLimits(limits);
 }
@@ -372,9 +415,12 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings);
 
         Currency totalCalculated, totalFromDetail;
-        CalcLimit_GetResult(na_sotrudnika_with_abon_and_other, na_organizaciyu_with_abon_and_other,
-                            totalCalculated, totalFromDetail);
-        TotalMoneyCalculated_with_abon_and_other = TotalMoney_only_calls + abon_plata + other_plata;
+        CalcLimit_GetResult(na_sotrudnika_with_abon_and_other_Ref(),
+                            na_organizaciyu_with_abon_and_other_Ref(), totalCalculated,
+                            totalFromDetail);
+        TotalMoneyCalculated_with_abon_and_other_Ref() =
+            TotalMoney_only_calls() + abon_plata() + other_plata();
+        FSums.Pack();
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
             QStringLiteral("Ошибка при расчете лимита для номера %s "), {PhoneNum},
@@ -493,23 +539,23 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
 
         // Charges. The old code "PLATA" is a subscription fee.
         if (servicePrep == QLatin1String("PLATA") || servicePrep == QLatin1String("ABON_PLATA")) {
-            IncCurrency(abon_plata, cost);
+            IncCurrency(abon_plata_Ref(), cost);
             continue;
         }
         if (servicePrep == QLatin1String("OTHER_PLATA")) {
-            IncCurrency(other_plata, cost);
+            IncCurrency(other_plata_Ref(), cost);
             continue;
         }
         if (servicePrep == QLatin1String("TOTAL_PLATA")) {
-            IncCurrency(total_plata, cost);
+            IncCurrency(total_plata_Ref(), cost);
             continue;
         }
         if (servicePrep == QLatin1String("NDS_PLATA")) {
-            IncCurrency(nds_plata, cost);
+            IncCurrency(nds_plata_Ref(), cost);
             continue;
         }
         if (servicePrep == QLatin1String("CALLS_PLATA")) {
-            IncCurrency(calls_plata, cost);
+            IncCurrency(calls_plata_Ref(), cost);
             continue;
         }
 
@@ -527,8 +573,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         const quint64 duration = quint64(qint64(call.Duration));
 
         if (CommonMethods::IsItCall(servicePrep)) {
-            TotalCallsCount += 1;
-            IncCurrency(TotalMoney_only_calls, cost);
+            TotalCallsCount_Ref() += 1;
+            IncCurrency(TotalMoney_only_calls_Ref(), cost);
             int weekDay = 0, hour = 0;
             if (!FastWeekDayAndHour(fullDateTime, weekDay, hour)) {
                 const Rtl::TDateTime dt = CommonMethods::SQLDateTimeToDateTime(fullDateTime);
@@ -538,111 +584,113 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             }
             IncCurrency(WeekDays_Cost[weekDay], cost);
             IncCurrency(Hours_Cost[hour], cost);
-            IncCurrency(CommonMethods::IsWorkWeekDay(weekDay) ? WeekDays_Work : WeekDays_Rest,
+            IncCurrency(CommonMethods::IsWorkWeekDay(weekDay) ? WeekDays_Work_Ref()
+                                                              : WeekDays_Rest_Ref(),
                         cost);
-            IncCurrency(CommonMethods::IsWorkWeekHour(weekDay, hour) ? Hours_Work : Hours_Rest,
+            IncCurrency(CommonMethods::IsWorkWeekHour(weekDay, hour) ? Hours_Work_Ref()
+                                                                     : Hours_Rest_Ref(),
                         cost);
             if (servicePrep == QLatin1String("OTHER"))
-                IncCurrency(UnknownService_Money, cost);
+                IncCurrency(UnknownService_Money_Ref(), cost);
             if (inp)
-                InpCallsCount += 1;
+                InpCallsCount_Ref() += 1;
             if (out)
-                OutCallsCount += 1;
+                OutCallsCount_Ref() += 1;
         }
 
         if (inp && isCall) {
-            Total_Inp_Sec += duration;
-            Total_Inp_Sec_Count += 1;
+            Total_Inp_Sec_Ref() += duration;
+            Total_Inp_Sec_Count_Ref() += 1;
             if (cost != Currency())
-                Total_Inp_Sec_Count_Payed += 1;
-            IncCurrency(Total_Inp_Sec_Money, cost);
+                Total_Inp_Sec_Count_Payed_Ref() += 1;
+            IncCurrency(Total_Inp_Sec_Money_Ref(), cost);
         }
         if (out && isCall) {
-            Total_Out_Sec += duration;
-            Total_Out_Sec_Count += 1;
+            Total_Out_Sec_Ref() += duration;
+            Total_Out_Sec_Count_Ref() += 1;
             if (cost != Currency())
-                Total_Out_Sec_Count_Payed += 1;
-            IncCurrency(Total_Out_Sec_Money, cost);
-            Total_Out_Sec_RoundBySecAfter60 +=
+                Total_Out_Sec_Count_Payed_Ref() += 1;
+            IncCurrency(Total_Out_Sec_Money_Ref(), cost);
+            Total_Out_Sec_RoundBySecAfter60_Ref() +=
                 quint64(qint64(CommonMethods::CalcRound_After60(call.Duration)));
-            Total_Out_Sec_RoundByMinutes +=
+            Total_Out_Sec_RoundByMinutes_Ref() +=
                 quint64(qint64(CommonMethods::CalcRound_Minutes(call.Duration)));
         }
 
         if (isPlata)
             oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
         if (oper.IsServiceOrShort) {
-            ShortNumbers_Count += 1;
+            ShortNumbers_Count_Ref() += 1;
             if (cost > Currency()) {
-                ShortNumbers_Count_Payed += 1;
-                IncCurrency(ShortNumbers_Cost, cost);
+                ShortNumbers_Count_Payed_Ref() += 1;
+                IncCurrency(ShortNumbers_Cost_Ref(), cost);
             }
             ShortNumbers.Add(pool.Get(call.AbonentPrep), Types::TDoubleClass{cost});
         }
 
         if (isCall && zone == QLatin1String("LOCAL")) {
             if (inp) {
-                Local_Inp_Sec += duration;
-                IncCurrency(Local_Inp_Money, cost);
+                Local_Inp_Sec_Ref() += duration;
+                IncCurrency(Local_Inp_Money_Ref(), cost);
             }
             if (out) {
-                Local_Out_Sec += duration;
-                IncCurrency(Local_Out_Money, cost);
+                Local_Out_Sec_Ref() += duration;
+                IncCurrency(Local_Out_Money_Ref(), cost);
             }
         }
         if (isSms) {
             if (inp) {
-                SMS_Inp_Count += 1;
-                IncCurrency(SMS_Inp_Money, cost);
+                SMS_Inp_Count_Ref() += 1;
+                IncCurrency(SMS_Inp_Money_Ref(), cost);
             }
             if (out) {
-                SMS_Out_Count += 1;
-                IncCurrency(SMS_Out_Money, cost);
+                SMS_Out_Count_Ref() += 1;
+                IncCurrency(SMS_Out_Money_Ref(), cost);
             }
         }
         if (isInternet) {
             if (inp) {
-                Internet_Inp_Bytes += duration;
-                IncCurrency(Internet_Inp_Money, cost);
+                Internet_Inp_Bytes_Ref() += duration;
+                IncCurrency(Internet_Inp_Money_Ref(), cost);
             }
             if (out) {
-                Internet_Out_Bytes += duration;
-                IncCurrency(Internet_Out_Money, cost);
+                Internet_Out_Bytes_Ref() += duration;
+                IncCurrency(Internet_Out_Money_Ref(), cost);
             }
         }
         if (isCall && zone == QLatin1String("MG")) {
-            MG_Out_Sec += duration;
-            IncCurrency(MG_Out_Money, cost);
+            MG_Out_Sec_Ref() += duration;
+            IncCurrency(MG_Out_Money_Ref(), cost);
         }
         if (zone == QLatin1String("ROUM")) {
             if (isCall) {
                 if (inp) {
-                    Rouming_Inp_Sec += duration;
-                    IncCurrency(Rouming_Inp_Sec_Money, cost);
+                    Rouming_Inp_Sec_Ref() += duration;
+                    IncCurrency(Rouming_Inp_Sec_Money_Ref(), cost);
                 }
                 if (out) {
-                    Rouming_Out_Sec += duration;
-                    IncCurrency(Rouming_Out_Sec_Money, cost);
+                    Rouming_Out_Sec_Ref() += duration;
+                    IncCurrency(Rouming_Out_Sec_Money_Ref(), cost);
                 }
             } else if (isInternet) {
-                Rouming_Bytes += duration;
-                IncCurrency(Rouming_Bytes_Money, cost);
+                Rouming_Bytes_Ref() += duration;
+                IncCurrency(Rouming_Bytes_Money_Ref(), cost);
             } else if (isSms) {
                 if (inp) {
-                    Rouming_Inp_SMS_Count += duration;
-                    IncCurrency(Rouming_Inp_SMS_Money, cost);
+                    Rouming_Inp_SMS_Count_Ref() += duration;
+                    IncCurrency(Rouming_Inp_SMS_Money_Ref(), cost);
                 }
                 if (out) {
-                    Rouming_Out_SMS_Count += duration;
-                    IncCurrency(Rouming_Out_SMS_Money, cost);
+                    Rouming_Out_SMS_Count_Ref() += duration;
+                    IncCurrency(Rouming_Out_SMS_Money_Ref(), cost);
                 }
             } else {
                 if (inp)
-                    IncCurrency(Rouming_Inp_UnknownService_Money, cost);
+                    IncCurrency(Rouming_Inp_UnknownService_Money_Ref(), cost);
                 if (out)
-                    IncCurrency(Rouming_Out_UnknownService_Money, cost);
+                    IncCurrency(Rouming_Out_UnknownService_Money_Ref(), cost);
             }
-            IncCurrency(Rouming_Total_Money, cost);
+            IncCurrency(Rouming_Total_Money_Ref(), cost);
         }
 
         auto counterpart = [&](quint64 &inpSec, Currency &inpMoney, quint64 &outSec,
@@ -660,19 +708,19 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             IncCurrency(totalMoney, cost);
         };
         if (call.Abonent_IsWorker)
-            counterpart(Sotrud_Inp_Sec, Sotrud_Inp_Money, Sotrud_Out_Sec, Sotrud_Out_Money,
-                        Sotrud_Total_Money);
+            counterpart(Sotrud_Inp_Sec_Ref(), Sotrud_Inp_Money_Ref(), Sotrud_Out_Sec_Ref(),
+                        Sotrud_Out_Money_Ref(), Sotrud_Total_Money_Ref());
         if (call.Abonent_IsPartner)
-            counterpart(Partner_Inp_Sec, Partner_Inp_Money, Partner_Out_Sec, Partner_Out_Money,
-                        Partner_Total_Money);
+            counterpart(Partner_Inp_Sec_Ref(), Partner_Inp_Money_Ref(), Partner_Out_Sec_Ref(),
+                        Partner_Out_Money_Ref(), Partner_Total_Money_Ref());
         if (call.Abonent_IsKnown)
-            counterpart(Known_Inp_Sec, Known_Inp_Money, Known_Out_Sec, Known_Out_Money,
-                        Known_Total_Money);
+            counterpart(Known_Inp_Sec_Ref(), Known_Inp_Money_Ref(), Known_Out_Sec_Ref(),
+                        Known_Out_Money_Ref(), Known_Total_Money_Ref());
         if (!call.Abonent_IsWorker && !call.Abonent_IsPartner && !call.Abonent_IsKnown) {
             if (isCall)
-                Personal_Total_Sec += duration;
+                Personal_Total_Sec_Ref() += duration;
             if (!isInternet)
-                IncCurrency(Personal_Total_Money, cost);
+                IncCurrency(Personal_Total_Money_Ref(), cost);
         }
     }
     // A build keeps every phone's summary: no room is left over in its lists.
@@ -781,7 +829,7 @@ void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
 }
 
 void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
-#define TARVEXA_PHONESVOD_ADD(type, name) name += PhoneSvod.name;
+#define TARVEXA_PHONESVOD_ADD(type, name) name##_Ref() += PhoneSvod.name();
     TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_ADD)
 #undef TARVEXA_PHONESVOD_ADD
     for (size_t d = 1; d < WeekDays_Cost.size(); ++d)

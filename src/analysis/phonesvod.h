@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -47,6 +48,8 @@ public:
     static quint32 Number(const QString &text);
     // The text of a number that Number gave.
     static const QString &Text(quint32 number);
+    // The number of the empty text.
+    static constexpr quint32 EmptyNumber = 0;
 };
 
 // A plain string list whose items carry an owned value: unsorted, duplicates allowed,
@@ -84,9 +87,7 @@ public:
     }
 
     int Count() const { return int(FCount); }
-    const QString &Strings(int index) const {
-        return TSvodTexts::Text(Texts()[index]);
-    }
+    const QString &Strings(int index) const { return TSvodTexts::Text(Texts()[index]); }
     T &Objects(int index) { return FObjects[index]; }
     const T &Objects(int index) const { return FObjects[index]; }
     TItems Items() const { return TItems(*this); }
@@ -212,8 +213,8 @@ private:
     void Reserve(quint32 capacity) {
         T *objects = nullptr;
         if (capacity > 0) {
-            objects = static_cast<T *>(
-                ::operator new(size_t(capacity) * (sizeof(T) + sizeof(quint32))));
+            objects =
+                static_cast<T *>(::operator new(size_t(capacity) * (sizeof(T) + sizeof(quint32))));
             std::uninitialized_move_n(FObjects, FCount, objects);
             std::copy_n(Texts(), FCount, reinterpret_cast<quint32 *>(objects + capacity));
         }
@@ -232,8 +233,7 @@ private:
 
     // A summary keeps four lists, most of them short: one block of exactly the room asked
     // for, the items' objects first, then the numbers of their texts.
-    static_assert(alignof(T) >= alignof(quint32) &&
-                  alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(alignof(T) >= alignof(quint32) && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     static_assert(std::is_nothrow_move_constructible_v<T>);
     T *FObjects = nullptr;
     quint32 FCount = 0;
@@ -374,6 +374,81 @@ struct TSvodSettings {
     X(Rtl::Currency, na_sotrudnika_with_abon_and_other)                                            \
     X(Rtl::Currency, na_organizaciyu_with_abon_and_other)
 
+// The place of each sum of TARVEXA_PHONESVOD_SUMS in TSvodSums.
+namespace SvodSum {
+#define TARVEXA_PHONESVOD_INDEX(type, name) name,
+enum TIndex : int { TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_INDEX) Count };
+#undef TARVEXA_PHONESVOD_INDEX
+} // namespace SvodSum
+
+// The sums of a summary, eight bytes each. A summary being written keeps all of them in one
+// block; Pack keeps only those that are not zero (a summary of a phone with few calls touches
+// under half of them), and the next write through Ref unpacks. A reference from Ref stays
+// valid until Pack.
+class TSvodSums {
+public:
+    static constexpr int Size = SvodSum::Count;
+
+    TSvodSums() = default;
+    ~TSvodSums() { delete[] FValues; }
+    TSvodSums(const TSvodSums &) = delete;
+    TSvodSums &operator=(const TSvodSums &) = delete;
+
+    template <class T> T Get(int index) const {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(TSlot));
+        T value{};
+        if (const TSlot *slot = Find(index))
+            std::memcpy(&value, slot->Bytes, sizeof(T));
+        return value;
+    }
+    template <class T> T &Ref(int index) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(TSlot));
+        Q_ASSERT(index >= 0 && index < Size);
+        if (!Dense())
+            Unpack();
+        return *std::launder(reinterpret_cast<T *>(FValues[index].Bytes));
+    }
+    // Keeps the sums that are not zero only.
+    void Pack();
+    bool Dense() const { return (FUsed[1] & DenseBit) != 0; }
+
+private:
+    struct TSlot {
+        alignas(8) unsigned char Bytes[8];
+    };
+    // The highest bit marks the block of all sums (no sum has that place).
+    static constexpr quint64 DenseBit = quint64(1) << 63;
+    static_assert(Size < 127);
+
+    const TSlot *Find(int index) const {
+        if (Dense())
+            return &FValues[index];
+        const quint64 word = FUsed[index >> 6];
+        const quint64 bit = quint64(1) << (index & 63);
+        if (!(word & bit))
+            return nullptr;
+        const int before =
+            std::popcount(word & (bit - 1)) + (index >= 64 ? std::popcount(FUsed[0]) : 0);
+        return &FValues[before];
+    }
+    void Unpack();
+
+    quint64 FUsed[2] = {0, 0};
+    TSlot *FValues = nullptr;
+};
+
+// The directory's texts of a summary.
+#define TARVEXA_PHONESVOD_TEXTS(X)                                                                 \
+    X(PhoneNumAsInReestr)                                                                          \
+    X(SotrudName)                                                                                  \
+    X(PhoneAliasFromAnySprav)                                                                      \
+    X(Department)                                                                                  \
+    X(Posit)                                                                                       \
+    X(Email)                                                                                       \
+    X(TabelNum)                                                                                    \
+    X(SvodComment)                                                                                 \
+    X(Comments)
+
 // The rows CalcSvodForPhone reads: the current row of a forward stream over the call table.
 class TSvodRowSource {
 public:
@@ -444,20 +519,33 @@ public:
     int SotrCount = 0;
     QString DateBegin;
     QString DateEnd;
-    QString PhoneNumAsInReestr;
     QString PhoneNum;
-    QString SotrudName;
-    QString PhoneAliasFromAnySprav;
-    QString Department;
-    QString Posit;
-    QString Email;
-    QString TabelNum;
-    QString SvodComment;
-    QString Comments;
+    // The directory's texts of the phone, each read as name() and written with Setname():
+    // most are empty or shared by many phones, so each is kept as its number in TSvodTexts.
+#define TARVEXA_PHONESVOD_TEXT(name)                                                               \
+    const QString &name() const {                                                                  \
+        return TSvodTexts::Text(F##name);                                                          \
+    }                                                                                              \
+    void Set##name(const QString &text) {                                                          \
+        F##name = TSvodTexts::Number(text);                                                        \
+    }
+    TARVEXA_PHONESVOD_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
 
-#define TARVEXA_PHONESVOD_DECLARE(type, name) type name{};
-    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_DECLARE)
-#undef TARVEXA_PHONESVOD_DECLARE
+    // Each sum reads as name() and is written through name_Ref().
+#define TARVEXA_PHONESVOD_ACCESS(type, name)                                                       \
+    std::conditional_t<std::is_class_v<type>, const type, type> name() const {                     \
+        return FSums.Get<type>(SvodSum::name);                                                     \
+    }                                                                                              \
+    type &name##_Ref() {                                                                           \
+        return FSums.Ref<type>(SvodSum::name);                                                     \
+    }
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_ACCESS)
+#undef TARVEXA_PHONESVOD_ACCESS
+    // Keeps only the sums that are not zero; the next write keeps all again.
+    void PackSums() {
+        FSums.Pack();
+    }
 
     // Index 1 = Monday .. 7 = Sunday (index 0 unused).
     TSvodCosts<8> WeekDays_Cost;
@@ -512,9 +600,15 @@ private:
         TLimits Limits;
     };
     static QSharedDataPointer<TSharedLimits> SharedLimits(const TLimits &limits);
-    void SetLimits(const TLimits &limits) { FLimits = SharedLimits(limits); }
+    void SetLimits(const TLimits &limits) {
+        FLimits = SharedLimits(limits);
+    }
     QSharedDataPointer<TSharedLimits> FLimits;
     const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
+    TSvodSums FSums;
+#define TARVEXA_PHONESVOD_TEXT(name) quint32 F##name = TSvodTexts::EmptyNumber;
+    TARVEXA_PHONESVOD_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

@@ -79,8 +79,8 @@ TClient139Values Client139Values(const TPhoneSvod *S, PD::TPhoneDetailGroups &Gr
     if (!S)
         return v;
     v.HasSvod = true;
-    v.DepName = S->Department;
-    v.SotrudName = S->SotrudName;
+    v.DepName = S->Department();
+    v.SotrudName = S->SotrudName();
     v.PhoneNum = FormatPhone10(S->PhoneNum);
     // A phone without dated calls has no period end: the heading stays empty rather than
     // failing the whole report.
@@ -89,9 +89,9 @@ TClient139Values Client139Values(const TPhoneSvod *S, PD::TPhoneDetailGroups &Gr
                          Rtl::FormatDateTime(QStringLiteral("mmmm yyyy"),
                                              CommonMethods::SQLDateTimeToDateTime(
                                                  S->DateEnd + QStringLiteral("235959")));
-    v.EfirCost = S->TotalMoney_only_calls - S->Rouming_Total_Money;
-    v.AbonPlata = S->abon_plata + S->other_plata;
-    v.Rouming = S->Rouming_Total_Money;
+    v.EfirCost = S->TotalMoney_only_calls() - S->Rouming_Total_Money();
+    v.AbonPlata = S->abon_plata() + S->other_plata();
+    v.Rouming = S->Rouming_Total_Money();
     v.TotalCost = v.Rouming + v.EfirCost + v.AbonPlata;
     return v;
 }

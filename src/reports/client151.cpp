@@ -57,8 +57,8 @@ void BuildTemplate(Platform::TWorksheet &s) {
     s.SetColumnWidth(2, 60);
     s.SetColumnWidth(3, 30);
     s.SetColumnWidth(4, 16);
-    for (const auto &[row, col] : {std::pair{10, 3}, {12, 3}, {16, 3}, {17, 3}, {22, 4}, {28, 4},
-                                  {29, 4}})
+    for (const auto &[row, col] :
+         {std::pair{10, 3}, {12, 3}, {16, 3}, {17, 3}, {22, 4}, {28, 4}, {29, 4}})
         s.SetText(row, col, QStringLiteral("<%VALUE%>"));
 }
 
@@ -67,7 +67,7 @@ void BuildTemplate(Platform::TWorksheet &s) {
 TClient151Values Client151Values(const Classes::CalcPhoneSvod::TPhoneSvod &S, bool AddNds,
                                  Platform::TADOConnection *Detail) {
     TClient151Values v;
-    v.SotrudName = S.SotrudName;
+    v.SotrudName = S.SotrudName();
     v.PhoneNum = S.PhoneNum;
     // Without the client table (no bill read by its readers) the invoice cells stay empty.
     const QString table =
@@ -96,12 +96,12 @@ TClient151Values Client151Values(const Classes::CalcPhoneSvod::TPhoneSvod &S, bo
     else if (l.limit_type == QStringLiteral("F"))
         v.Limit = QString::number(l.limit_money_Full);
     const Currency total = S.UseTotalPlataFromDetail()
-                               ? S.total_plata
-                               : S.TotalMoneyCalculated_with_abon_and_other;
+                               ? S.total_plata()
+                               : S.TotalMoneyCalculated_with_abon_and_other();
     // The report's amounts carry VAT already when it adds it.
     v.Total = AddNds ? total : total * Vat;
-    v.Private = AddNds ? S.na_sotrudnika_with_abon_and_other / Vat
-                       : S.na_sotrudnika_with_abon_and_other;
+    v.Private = AddNds ? S.na_sotrudnika_with_abon_and_other() / Vat
+                       : S.na_sotrudnika_with_abon_and_other();
     return v;
 }
 

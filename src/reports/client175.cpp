@@ -157,7 +157,8 @@ QVector<TCustomer175::TBlock> TCustomer175::SevenDayBlocks() const {
 QString TCustomer175::GetExcelFileName(const Classes::CalcPhoneSvod::TPhoneSvod &S) {
     // A phone in no directory has no alias: its number names the workbook, so that the file
     // neither goes nameless (hidden) nor takes the name of another such phone.
-    const QString name = S.PhoneAliasFromAnySprav.isEmpty() ? S.PhoneNum : S.PhoneAliasFromAnySprav;
+    const QString name =
+        S.PhoneAliasFromAnySprav().isEmpty() ? S.PhoneNum : S.PhoneAliasFromAnySprav();
     if (S.DateBegin.isEmpty() || S.DateEnd.isEmpty())
         return name + QStringLiteral(".xlsx");
     return name + QStringLiteral(" - ") + DateText(S.DateBegin.left(8)) + QLatin1Char('-') +

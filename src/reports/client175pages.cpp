@@ -284,7 +284,7 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
     g.BeginUpdate();
     GridCells::FillASGCell(
         g, QStringLiteral("<%Sotrud_Period%>"),
-        PhoneSvod->PhoneAliasFromAnySprav + QStringLiteral("\r\n") +
+        PhoneSvod->PhoneAliasFromAnySprav() + QStringLiteral("\r\n") +
             QStringLiteral("в период с %1 по %2")
                 .arg(DateText(PhoneSvod->DateBegin.left(8)), DateText(PhoneSvod->DateEnd.left(8))));
     const QVector<TCustomer175::TAbonentRow> rows = FTables.AbonentRows();

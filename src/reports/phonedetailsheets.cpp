@@ -49,10 +49,10 @@ void FillPhoneInfoGrid(Platform::TAdvStringGrid &Grid, const TPhoneSvod &PhoneSv
             GridCells::FillASGCell(Grid, QLatin1String(key), value);
         };
         fill("PhoneNumber", PhoneSvod.PhoneNum);
-        fill("SotrudName", PhoneSvod.SotrudName);
-        fill("Department", PhoneSvod.Department);
-        fill("Posit", PhoneSvod.Posit);
-        fill("Email", PhoneSvod.Email);
+        fill("SotrudName", PhoneSvod.SotrudName());
+        fill("Department", PhoneSvod.Department());
+        fill("Posit", PhoneSvod.Posit());
+        fill("Email", PhoneSvod.Email());
         fill("limit_type", L.limit_type_descript);
         const QString &t = L.limit_type;
         QString total, local, mg, roum, sms, inet;
@@ -109,89 +109,92 @@ void FillSvodGrid(Platform::TAdvStringGrid &Grid, TPhoneSvod &S, int ClientNumbe
 
         fill("DetailPeriod", DetailPeriodText(S.DateBegin, S.DateEnd));
         fill("PhoneNumber", S.PhoneNum);
-        fill("SotrudName", S.SotrudName);
-        fill("CallsCount", cnt(S.TotalCallsCount));
-        fill("TotalMin", sec(S.Total_Inp_Sec + S.Total_Out_Sec));
-        fill("TotalSMS", cnt(qint64(S.SMS_Inp_Count) + S.SMS_Out_Count));
-        fill("TotalInternet", cnt(qint64((S.Internet_Inp_Bytes + S.Internet_Out_Bytes) / 1024)));
-        fill("TotalInpMin", sec(S.Total_Inp_Sec));
-        fill("TotalOutMin", sec(S.Total_Out_Sec));
-        fill("OutMinAfter60", sec(S.Total_Out_Sec_RoundBySecAfter60));
-        fill("OutMinMinutes", sec(S.Total_Out_Sec_RoundByMinutes));
-        fill("TotalCallMoney", money(S.Total_Inp_Sec_Money + S.Total_Out_Sec_Money));
-        const quint64 secCount = quint64(S.Total_Inp_Sec_Count) + S.Total_Out_Sec_Count;
+        fill("SotrudName", S.SotrudName());
+        fill("CallsCount", cnt(S.TotalCallsCount()));
+        fill("TotalMin", sec(S.Total_Inp_Sec() + S.Total_Out_Sec()));
+        fill("TotalSMS", cnt(qint64(S.SMS_Inp_Count()) + S.SMS_Out_Count()));
+        fill("TotalInternet",
+             cnt(qint64((S.Internet_Inp_Bytes() + S.Internet_Out_Bytes()) / 1024)));
+        fill("TotalInpMin", sec(S.Total_Inp_Sec()));
+        fill("TotalOutMin", sec(S.Total_Out_Sec()));
+        fill("OutMinAfter60", sec(S.Total_Out_Sec_RoundBySecAfter60()));
+        fill("OutMinMinutes", sec(S.Total_Out_Sec_RoundByMinutes()));
+        fill("TotalCallMoney", money(S.Total_Inp_Sec_Money() + S.Total_Out_Sec_Money()));
+        const quint64 secCount = quint64(S.Total_Inp_Sec_Count()) + S.Total_Out_Sec_Count();
         const quint64 payedCount =
-            quint64(S.Total_Inp_Sec_Count_Payed) + S.Total_Out_Sec_Count_Payed;
+            quint64(S.Total_Inp_Sec_Count_Payed()) + S.Total_Out_Sec_Count_Payed();
         fill("TotalSecCount", QString::number(secCount));
         fill("TotalSecPayedCount", QString::number(payedCount));
         fill("AvgTotalMin",
-             secCount == 0 ? QString() : sec((S.Total_Inp_Sec + S.Total_Out_Sec) / secCount));
-        fill("AvgTotalInpMin",
-             S.Total_Inp_Sec_Count == 0 ? QString() : sec(S.Total_Inp_Sec / S.Total_Inp_Sec_Count));
-        fill("AvgTotalOutMin",
-             S.Total_Out_Sec_Count == 0 ? QString() : sec(S.Total_Out_Sec / S.Total_Out_Sec_Count));
+             secCount == 0 ? QString() : sec((S.Total_Inp_Sec() + S.Total_Out_Sec()) / secCount));
+        fill("AvgTotalInpMin", S.Total_Inp_Sec_Count() == 0
+                                   ? QString()
+                                   : sec(S.Total_Inp_Sec() / S.Total_Inp_Sec_Count()));
+        fill("AvgTotalOutMin", S.Total_Out_Sec_Count() == 0
+                                   ? QString()
+                                   : sec(S.Total_Out_Sec() / S.Total_Out_Sec_Count()));
         fill("AvgTotalCallMoney",
              payedCount == 0
                  ? QString()
                  : money(Currency::FromDouble(
-                             (S.Total_Inp_Sec_Money + S.Total_Out_Sec_Money).ToDouble() /
+                             (S.Total_Inp_Sec_Money() + S.Total_Out_Sec_Money()).ToDouble() /
                              double(payedCount))
                              .RoundTo(4)));
-        fill("TotalSotrudMin", sec(S.Sotrud_Out_Sec + S.Sotrud_Inp_Sec));
-        fill("NaSotrud", money(S.Sotrud_Total_Money));
-        fill("TotalPartnerMin", sec(S.Partner_Out_Sec + S.Partner_Inp_Sec));
-        fill("NaPartner", money(S.Partner_Total_Money));
-        fill("TotalKnownMin", sec(S.Known_Out_Sec + S.Known_Inp_Sec));
-        fill("NaKnown", money(S.Known_Total_Money));
-        fill("TotalPersonalMin", sec(S.Personal_Total_Sec));
-        fill("Personal", money(S.Personal_Total_Money));
-        fill("TotalMoney", money(S.TotalMoney_only_calls));
-        fill("AbonPlata", money(S.abon_plata));
-        fill("OtherPlata", money(S.other_plata));
+        fill("TotalSotrudMin", sec(S.Sotrud_Out_Sec() + S.Sotrud_Inp_Sec()));
+        fill("NaSotrud", money(S.Sotrud_Total_Money()));
+        fill("TotalPartnerMin", sec(S.Partner_Out_Sec() + S.Partner_Inp_Sec()));
+        fill("NaPartner", money(S.Partner_Total_Money()));
+        fill("TotalKnownMin", sec(S.Known_Out_Sec() + S.Known_Inp_Sec()));
+        fill("NaKnown", money(S.Known_Total_Money()));
+        fill("TotalPersonalMin", sec(S.Personal_Total_Sec()));
+        fill("Personal", money(S.Personal_Total_Money()));
+        fill("TotalMoney", money(S.TotalMoney_only_calls()));
+        fill("AbonPlata", money(S.abon_plata()));
+        fill("OtherPlata", money(S.other_plata()));
         if (ClientNumber == 213) {
-            if (S.na_sotrudnika < Currency())
-                S.na_sotrudnika = Currency();
-            if (S.na_sotrudnika_with_abon_and_other < Currency())
-                S.na_sotrudnika_with_abon_and_other = Currency();
+            if (S.na_sotrudnika() < Currency())
+                S.na_sotrudnika_Ref() = Currency();
+            if (S.na_sotrudnika_with_abon_and_other() < Currency())
+                S.na_sotrudnika_with_abon_and_other_Ref() = Currency();
         }
-        fill("NaSotrud_abon_Money", money(S.na_sotrudnika_with_abon_and_other));
-        fill("NaOrg_abon_Money", money(S.na_organizaciyu_with_abon_and_other));
-        fill("Total_abon_Money", money(S.TotalMoneyCalculated_with_abon_and_other));
-        fill("OutLocalMin", sec(S.Local_Out_Sec));
-        fill("InpLocalMin", sec(S.Local_Inp_Sec));
-        fill("TotalLocalMin", sec(S.Local_Out_Sec + S.Local_Inp_Sec));
-        fill("OutLocalMoney", money(S.Local_Out_Money));
-        fill("InpLocalMoney", money(S.Local_Inp_Money));
-        fill("TotalLocalMoney", money(S.Local_Out_Money + S.Local_Inp_Money));
-        fill("TotalMGMin", sec(S.MG_Out_Sec));
-        fill("TotalMGMoney", money(S.MG_Out_Money));
-        fill("OutRoumMin", sec(S.Rouming_Out_Sec));
-        fill("InpRoumMin", sec(S.Rouming_Inp_Sec));
-        fill("TotalRoumMin", sec(S.Rouming_Out_Sec + S.Rouming_Inp_Sec));
-        fill("OutRoumMoney", money(S.Rouming_Out_Sec_Money));
-        fill("InpRoumMoney", money(S.Rouming_Inp_Sec_Money));
-        fill("TotalRoumMoney", money(S.Rouming_Out_Sec_Money + S.Rouming_Inp_Sec_Money));
-        fill("OutSotrudMin", sec(S.Sotrud_Out_Sec));
-        fill("InpSotrudMin", sec(S.Sotrud_Inp_Sec));
-        fill("OutSotrudMoney", money(S.Sotrud_Out_Money));
-        fill("InpSotrudMoney", money(S.Sotrud_Inp_Money));
-        fill("TotalSotrudMoney", money(S.Sotrud_Out_Money + S.Sotrud_Inp_Money));
-        fill("OutPartnerMin", sec(S.Partner_Out_Sec));
-        fill("InpPartnerMin", sec(S.Partner_Inp_Sec));
-        fill("OutPartnerMoney", money(S.Partner_Out_Money));
-        fill("InpPartnerMoney", money(S.Partner_Inp_Money));
-        fill("TotalPartnerMoney", money(S.Partner_Out_Money + S.Partner_Inp_Money));
-        fill("OutSMSCnt", cnt(S.SMS_Out_Count));
-        fill("InpSMSCnt", cnt(S.SMS_Inp_Count));
-        fill("TotalSMSCnt", cnt(qint64(S.SMS_Out_Count) + S.SMS_Inp_Count));
-        fill("OutSMSMoney", money(S.SMS_Out_Money));
-        fill("InpSMSMoney", money(S.SMS_Inp_Money));
-        fill("TotalSMSMoney", money(S.SMS_Out_Money + S.SMS_Inp_Money));
-        fill("OutInternet", cnt(qint64(S.Internet_Out_Bytes / 1024)));
-        fill("InpInternet", cnt(qint64(S.Internet_Inp_Bytes / 1024)));
-        fill("OutInternetMoney", money(S.Internet_Out_Money));
-        fill("InpInternetMoney", money(S.Internet_Inp_Money));
-        fill("TotalInternetMoney", money(S.Internet_Out_Money + S.Internet_Inp_Money));
+        fill("NaSotrud_abon_Money", money(S.na_sotrudnika_with_abon_and_other()));
+        fill("NaOrg_abon_Money", money(S.na_organizaciyu_with_abon_and_other()));
+        fill("Total_abon_Money", money(S.TotalMoneyCalculated_with_abon_and_other()));
+        fill("OutLocalMin", sec(S.Local_Out_Sec()));
+        fill("InpLocalMin", sec(S.Local_Inp_Sec()));
+        fill("TotalLocalMin", sec(S.Local_Out_Sec() + S.Local_Inp_Sec()));
+        fill("OutLocalMoney", money(S.Local_Out_Money()));
+        fill("InpLocalMoney", money(S.Local_Inp_Money()));
+        fill("TotalLocalMoney", money(S.Local_Out_Money() + S.Local_Inp_Money()));
+        fill("TotalMGMin", sec(S.MG_Out_Sec()));
+        fill("TotalMGMoney", money(S.MG_Out_Money()));
+        fill("OutRoumMin", sec(S.Rouming_Out_Sec()));
+        fill("InpRoumMin", sec(S.Rouming_Inp_Sec()));
+        fill("TotalRoumMin", sec(S.Rouming_Out_Sec() + S.Rouming_Inp_Sec()));
+        fill("OutRoumMoney", money(S.Rouming_Out_Sec_Money()));
+        fill("InpRoumMoney", money(S.Rouming_Inp_Sec_Money()));
+        fill("TotalRoumMoney", money(S.Rouming_Out_Sec_Money() + S.Rouming_Inp_Sec_Money()));
+        fill("OutSotrudMin", sec(S.Sotrud_Out_Sec()));
+        fill("InpSotrudMin", sec(S.Sotrud_Inp_Sec()));
+        fill("OutSotrudMoney", money(S.Sotrud_Out_Money()));
+        fill("InpSotrudMoney", money(S.Sotrud_Inp_Money()));
+        fill("TotalSotrudMoney", money(S.Sotrud_Out_Money() + S.Sotrud_Inp_Money()));
+        fill("OutPartnerMin", sec(S.Partner_Out_Sec()));
+        fill("InpPartnerMin", sec(S.Partner_Inp_Sec()));
+        fill("OutPartnerMoney", money(S.Partner_Out_Money()));
+        fill("InpPartnerMoney", money(S.Partner_Inp_Money()));
+        fill("TotalPartnerMoney", money(S.Partner_Out_Money() + S.Partner_Inp_Money()));
+        fill("OutSMSCnt", cnt(S.SMS_Out_Count()));
+        fill("InpSMSCnt", cnt(S.SMS_Inp_Count()));
+        fill("TotalSMSCnt", cnt(qint64(S.SMS_Out_Count()) + S.SMS_Inp_Count()));
+        fill("OutSMSMoney", money(S.SMS_Out_Money()));
+        fill("InpSMSMoney", money(S.SMS_Inp_Money()));
+        fill("TotalSMSMoney", money(S.SMS_Out_Money() + S.SMS_Inp_Money()));
+        fill("OutInternet", cnt(qint64(S.Internet_Out_Bytes() / 1024)));
+        fill("InpInternet", cnt(qint64(S.Internet_Inp_Bytes() / 1024)));
+        fill("OutInternetMoney", money(S.Internet_Out_Money()));
+        fill("InpInternetMoney", money(S.Internet_Inp_Money()));
+        fill("TotalInternetMoney", money(S.Internet_Out_Money() + S.Internet_Inp_Money()));
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("FillSvodGrid"),
                           {QStringLiteral("{8B4D2F61-7E3A-4C09-9D5B-1F6A3C8E2D47}")}, &e);

@@ -28,48 +28,50 @@ const QList<TSvodChartMeasure> &TSvodCharts::Measures() {
     using S = const TPhoneSvod &;
     const QString abon = QStringLiteral("Затраты (с абон.платой и проч.расходами): ");
     static const QList<TSvodChartMeasure> m = {
-        {QStringLiteral("Расход: всего"), {}, [](S s) { return s.TotalMoney_only_calls; }},
-        {QStringLiteral("Расход: на сотрудников"), {}, [](S s) { return s.Sotrud_Total_Money; }},
-        {QStringLiteral("Расход: на партнеров"), {}, [](S s) { return s.Partner_Total_Money; }},
-        {QStringLiteral("Расход: остальные"), {}, [](S s) { return s.Personal_Total_Money; }},
+        {QStringLiteral("Расход: всего"), {}, [](S s) { return s.TotalMoney_only_calls(); }},
+        {QStringLiteral("Расход: на сотрудников"), {}, [](S s) { return s.Sotrud_Total_Money(); }},
+        {QStringLiteral("Расход: на партнеров"), {}, [](S s) { return s.Partner_Total_Money(); }},
+        {QStringLiteral("Расход: остальные"), {}, [](S s) { return s.Personal_Total_Money(); }},
         {QStringLiteral("Количество: всего"),
          {},
-         [](S s) { return Currency::FromUnits(s.TotalCallsCount); }},
+         [](S s) { return Currency::FromUnits(s.TotalCallsCount()); }},
         {QStringLiteral("Количество: исходящих"),
          {},
-         [](S s) { return Currency::FromUnits(s.OutCallsCount); }},
+         [](S s) { return Currency::FromUnits(s.OutCallsCount()); }},
         {QStringLiteral("Количество: входящих"),
          {},
-         [](S s) { return Currency::FromUnits(s.InpCallsCount); }},
+         [](S s) { return Currency::FromUnits(s.InpCallsCount()); }},
         {QStringLiteral("Минуты: всего"),
          {},
-         [](S s) { return Units(s.Total_Inp_Sec + s.Total_Out_Sec) / 60; }},
-        {QStringLiteral("Минуты: исходящие"), {}, [](S s) { return Units(s.Total_Out_Sec) / 60; }},
-        {QStringLiteral("Минуты: входящие"), {}, [](S s) { return Units(s.Total_Inp_Sec) / 60; }},
+         [](S s) { return Units(s.Total_Inp_Sec() + s.Total_Out_Sec()) / 60; }},
+        {QStringLiteral("Минуты: исходящие"),
+         {},
+         [](S s) { return Units(s.Total_Out_Sec()) / 60; }},
+        {QStringLiteral("Минуты: входящие"), {}, [](S s) { return Units(s.Total_Inp_Sec()) / 60; }},
         {QStringLiteral("SMS: всего"),
          {},
-         [](S s) { return Units(quint64(s.SMS_Inp_Count) + s.SMS_Out_Count); }},
-        {QStringLiteral("SMS: исходящие"), {}, [](S s) { return Units(s.SMS_Out_Count); }},
-        {QStringLiteral("SMS: входящие"), {}, [](S s) { return Units(s.SMS_Inp_Count); }},
+         [](S s) { return Units(quint64(s.SMS_Inp_Count()) + s.SMS_Out_Count()); }},
+        {QStringLiteral("SMS: исходящие"), {}, [](S s) { return Units(s.SMS_Out_Count()); }},
+        {QStringLiteral("SMS: входящие"), {}, [](S s) { return Units(s.SMS_Inp_Count()); }},
         {QStringLiteral("Internet: всего"),
          {},
-         [](S s) { return Units(s.Internet_Inp_Bytes + s.Internet_Out_Bytes) / 1024; }},
+         [](S s) { return Units(s.Internet_Inp_Bytes() + s.Internet_Out_Bytes()) / 1024; }},
         {QStringLiteral("Internet: исходящий"),
          {},
-         [](S s) { return Units(s.Internet_Out_Bytes) / 1024; }},
+         [](S s) { return Units(s.Internet_Out_Bytes()) / 1024; }},
         {QStringLiteral("Internet: входящий"),
          {},
-         [](S s) { return Units(s.Internet_Inp_Bytes) / 1024; }},
-        {QStringLiteral("Затраты: всего"), {}, [](S s) { return s.TotalMoney_only_calls; }},
-        {QStringLiteral("Затраты: на сотрудника"), {}, [](S s) { return s.na_sotrudnika; }},
-        {QStringLiteral("Затраты: на организацию"), {}, [](S s) { return s.na_organizaciyu; }},
+         [](S s) { return Units(s.Internet_Inp_Bytes()) / 1024; }},
+        {QStringLiteral("Затраты: всего"), {}, [](S s) { return s.TotalMoney_only_calls(); }},
+        {QStringLiteral("Затраты: на сотрудника"), {}, [](S s) { return s.na_sotrudnika(); }},
+        {QStringLiteral("Затраты: на организацию"), {}, [](S s) { return s.na_organizaciyu(); }},
         {QStringLiteral("Затраты (с абон): всего"), abon + QStringLiteral("всего"),
-         [](S s) { return s.TotalMoneyCalculated_with_abon_and_other; }},
+         [](S s) { return s.TotalMoneyCalculated_with_abon_and_other(); }},
         {QStringLiteral("Затраты (с абон): на сотрудника"), abon + QStringLiteral("на сотрудника"),
-         [](S s) { return s.na_sotrudnika_with_abon_and_other; }},
+         [](S s) { return s.na_sotrudnika_with_abon_and_other(); }},
         {QStringLiteral("Затраты (с абон): на организацию"),
          abon + QStringLiteral("на организацию"),
-         [](S s) { return s.na_organizaciyu_with_abon_and_other; }},
+         [](S s) { return s.na_organizaciyu_with_abon_and_other(); }},
     };
     return m;
 }
@@ -110,7 +112,7 @@ void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString 
                 Svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(Prostoy.Cells(1, r)));
             if (!s)
                 continue;
-            QString label = PhoneLabels ? s->PhoneNum.trimmed() : s->SotrudName.trimmed();
+            QString label = PhoneLabels ? s->PhoneNum.trimmed() : s->SotrudName().trimmed();
             if (label.isEmpty())
                 label = s->PhoneNum.trimmed();
             const Currency v = measure->Value(*s);

@@ -82,7 +82,7 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
         for (int i = 0; i < svods.Count(); ++i) {
             const TPhoneSvod &s = *svods.Items(i);
             if (s.SvodID() == QLatin1String("TOTAL"))
-                calculated = s.TotalMoneyCalculated_with_abon_and_other;
+                calculated = s.TotalMoneyCalculated_with_abon_and_other();
             else
                 limits += weight(s);
         }
@@ -137,21 +137,23 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
                 continue;
             const Currency share = difference * qint64(weight(*s)) / limits;
             SetMoney(prostoy, col, r, share);
-            s->other_plata += share;
-            s->TotalMoneyCalculated_with_abon_and_other += share;
-            s->na_sotrudnika_with_abon_and_other += share;
-            if (s->na_sotrudnika_with_abon_and_other < Currency())
-                s->na_organizaciyu_with_abon_and_other += s->na_sotrudnika_with_abon_and_other;
-            SetMoney(prostoy, 16, r, s->abon_plata + s->other_plata);
-            SetMoney(prostoy, 17, r, s->TotalMoneyCalculated_with_abon_and_other);
-            SetMoney(prostoy, 20, r, s->na_sotrudnika_with_abon_and_other);
-            SetMoney(prostoy, 21, r, s->na_organizaciyu_with_abon_and_other);
-            SetMoney(polniy, 50, r + 1, s->TotalMoneyCalculated_with_abon_and_other);
-            SetMoney(polniy, 53, r + 1, s->na_sotrudnika_with_abon_and_other);
-            SetMoney(polniy, 54, r + 1, s->na_organizaciyu_with_abon_and_other);
-            SetMoney(limitsGrid, 18, r, s->na_sotrudnika_with_abon_and_other);
-            SetMoney(limitsGrid, 19, r, s->na_organizaciyu_with_abon_and_other);
-            SetMoney(limitsGrid, 20, r, s->TotalMoneyCalculated_with_abon_and_other);
+            s->other_plata_Ref() += share;
+            s->TotalMoneyCalculated_with_abon_and_other_Ref() += share;
+            s->na_sotrudnika_with_abon_and_other_Ref() += share;
+            if (s->na_sotrudnika_with_abon_and_other() < Currency())
+                s->na_organizaciyu_with_abon_and_other_Ref() +=
+                    s->na_sotrudnika_with_abon_and_other();
+            s->PackSums();
+            SetMoney(prostoy, 16, r, s->abon_plata() + s->other_plata());
+            SetMoney(prostoy, 17, r, s->TotalMoneyCalculated_with_abon_and_other());
+            SetMoney(prostoy, 20, r, s->na_sotrudnika_with_abon_and_other());
+            SetMoney(prostoy, 21, r, s->na_organizaciyu_with_abon_and_other());
+            SetMoney(polniy, 50, r + 1, s->TotalMoneyCalculated_with_abon_and_other());
+            SetMoney(polniy, 53, r + 1, s->na_sotrudnika_with_abon_and_other());
+            SetMoney(polniy, 54, r + 1, s->na_organizaciyu_with_abon_and_other());
+            SetMoney(limitsGrid, 18, r, s->na_sotrudnika_with_abon_and_other());
+            SetMoney(limitsGrid, 19, r, s->na_organizaciyu_with_abon_and_other());
+            SetMoney(limitsGrid, 20, r, s->TotalMoneyCalculated_with_abon_and_other());
         }
 
         prostoy.SetCells(col, prostoy.RowCount() - 1, GridCells::FloatToCell(difference));

@@ -71,7 +71,7 @@ qint64 Kb(quint64 bytes) {
     return qint64(bytes / 1024);
 }
 
-#define S_TEXT(f) [](const TPhoneSvod &s) -> QString { return s.f; }
+#define S_TEXT(f) [](const TPhoneSvod &s) -> QString { return s.f(); }
 #define S_INT(e) [](const TPhoneSvod &s) -> qint64 { return qint64(e); }
 #define S_MON(e) [](const TPhoneSvod &s) -> Currency { return e; }
 
@@ -93,32 +93,34 @@ const TColumns &ProstoyColumns() {
         TColumns c;
         c.push_back(Nothing(All(QStringLiteral("NN"), 2)));
         Head(c, 2, true, false);
-        c.push_back(Int(All(QStringLiteral("Количество"), 2), S_INT(s.TotalCallsCount)));
-        c.push_back(Sec(All(QStringLiteral("Минут"), 2), S_INT(s.Total_Inp_Sec + s.Total_Out_Sec)));
-        c.push_back(Int(All(QStringLiteral("SMS"), 2), S_INT(s.SMS_Inp_Count + s.SMS_Out_Count)));
+        c.push_back(Int(All(QStringLiteral("Количество"), 2), S_INT(s.TotalCallsCount())));
+        c.push_back(
+            Sec(All(QStringLiteral("Минут"), 2), S_INT(s.Total_Inp_Sec() + s.Total_Out_Sec())));
+        c.push_back(
+            Int(All(QStringLiteral("SMS"), 2), S_INT(s.SMS_Inp_Count() + s.SMS_Out_Count())));
         c.push_back(Int(All(QStringLiteral("Internet (Кб)"), 2),
-                        S_INT(Kb(s.Internet_Inp_Bytes + s.Internet_Out_Bytes))));
+                        S_INT(Kb(s.Internet_Inp_Bytes() + s.Internet_Out_Bytes()))));
         c.push_back(Mon(All(QStringLiteral("Короткие/сервисные номера (руб.)"), 2),
-                        S_MON(s.ShortNumbers_Cost)));
+                        S_MON(s.ShortNumbers_Cost())));
         const QString r = QStringLiteral("Расход");
-        c.push_back(Mon({r, QStringLiteral("На сотрудников")}, S_MON(s.Sotrud_Total_Money)));
-        c.push_back(Mon({r, QStringLiteral("На партнеров")}, S_MON(s.Partner_Total_Money)));
-        c.push_back(Mon({r, QStringLiteral("На известные")}, S_MON(s.Known_Total_Money)));
-        c.push_back(Mon({r, QStringLiteral("Остальные")}, S_MON(s.Personal_Total_Money)));
-        c.push_back(Mon({r, QStringLiteral("Всего без аб/пл")}, S_MON(s.TotalMoney_only_calls)));
+        c.push_back(Mon({r, QStringLiteral("На сотрудников")}, S_MON(s.Sotrud_Total_Money())));
+        c.push_back(Mon({r, QStringLiteral("На партнеров")}, S_MON(s.Partner_Total_Money())));
+        c.push_back(Mon({r, QStringLiteral("На известные")}, S_MON(s.Known_Total_Money())));
+        c.push_back(Mon({r, QStringLiteral("Остальные")}, S_MON(s.Personal_Total_Money())));
+        c.push_back(Mon({r, QStringLiteral("Всего без аб/пл")}, S_MON(s.TotalMoney_only_calls())));
         const QString ri = QStringLiteral("Расход итоговый");
         c.push_back(
-            Mon({ri, QStringLiteral("Аб/пл, пр/плат.")}, S_MON(s.abon_plata + s.other_plata)));
+            Mon({ri, QStringLiteral("Аб/пл, пр/плат.")}, S_MON(s.abon_plata() + s.other_plata())));
         c.push_back(Mon({ri, QStringLiteral("Всего с аб/пл")},
-                        S_MON(s.TotalMoneyCalculated_with_abon_and_other)));
+                        S_MON(s.TotalMoneyCalculated_with_abon_and_other())));
         const QString sn = QStringLiteral("Суммарные начисления из детализации");
-        c.push_back(Mon({sn, QStringLiteral("Начисления")}, S_MON(s.total_plata)));
+        c.push_back(Mon({sn, QStringLiteral("Начисления")}, S_MON(s.total_plata())));
         c.push_back(Mon({sn, QStringLiteral("Разница")}, S_MON(TSvodGrids::Difference(s))));
         const QString rz = QStringLiteral("Распределение затрат");
-        c.push_back(
-            Mon({rz, QStringLiteral("На сотрудника")}, S_MON(s.na_sotrudnika_with_abon_and_other)));
+        c.push_back(Mon({rz, QStringLiteral("На сотрудника")},
+                        S_MON(s.na_sotrudnika_with_abon_and_other())));
         c.push_back(Mon({rz, QStringLiteral("На организацию")},
-                        S_MON(s.na_organizaciyu_with_abon_and_other)));
+                        S_MON(s.na_organizaciyu_with_abon_and_other())));
         return c;
     }();
     return cols;
@@ -148,57 +150,58 @@ const TColumns &PolniyColumns() {
         c.push_back(Nothing(All(QStringLiteral("NN"), 3)));
         Head(c, 3, false, true);
         const QString k = QStringLiteral("Кол-во соединений");
-        c.push_back(Int({k, QString(), QStringLiteral("Исход")}, S_INT(s.OutCallsCount)));
-        c.push_back(Int({k, QString(), QStringLiteral("Вход")}, S_INT(s.InpCallsCount)));
+        c.push_back(Int({k, QString(), QStringLiteral("Исход")}, S_INT(s.OutCallsCount())));
+        c.push_back(Int({k, QString(), QStringLiteral("Вход")}, S_INT(s.InpCallsCount())));
         const QString m = QStringLiteral("Минут всего"), o = QStringLiteral("Исход"),
                       in = QStringLiteral("Вход"), z = QStringLiteral("Затраты"),
                       min = QStringLiteral("Мин");
-        c.push_back(Sec({m, o, min}, S_INT(s.Total_Out_Sec)));
+        c.push_back(Sec({m, o, min}, S_INT(s.Total_Out_Sec())));
         c.push_back(Nothing({m, o, QStringLiteral("Мин (окр)")})); // PolniyRoundedColumn
-        c.push_back(Mon({m, o, z}, S_MON(s.Total_Out_Sec_Money)));
-        c.push_back(Sec({m, in, min}, S_INT(s.Total_Inp_Sec)));
-        c.push_back(Mon({m, in, z}, S_MON(s.Total_Inp_Sec_Money)));
-        OutInp(c, QStringLiteral("Местные звонки"), min, Sec, S_INT(s.Local_Out_Sec),
-               S_MON(s.Local_Out_Money), S_INT(s.Local_Inp_Sec), S_MON(s.Local_Inp_Money));
+        c.push_back(Mon({m, o, z}, S_MON(s.Total_Out_Sec_Money())));
+        c.push_back(Sec({m, in, min}, S_INT(s.Total_Inp_Sec())));
+        c.push_back(Mon({m, in, z}, S_MON(s.Total_Inp_Sec_Money())));
+        OutInp(c, QStringLiteral("Местные звонки"), min, Sec, S_INT(s.Local_Out_Sec()),
+               S_MON(s.Local_Out_Money()), S_INT(s.Local_Inp_Sec()), S_MON(s.Local_Inp_Money()));
         const QString mg = QStringLiteral("Междугородние звонки");
-        c.push_back(Sec({mg, QString(), min}, S_INT(s.MG_Out_Sec)));
-        c.push_back(Mon({mg, QString(), z}, S_MON(s.MG_Out_Money)));
-        OutInp(c, QStringLiteral("Роуминговые звонки"), min, Sec, S_INT(s.Rouming_Out_Sec),
-               S_MON(s.Rouming_Out_Sec_Money), S_INT(s.Rouming_Inp_Sec),
-               S_MON(s.Rouming_Inp_Sec_Money));
-        OutInp(c, QStringLiteral("Звонки сотрудникам"), min, Sec, S_INT(s.Sotrud_Out_Sec),
-               S_MON(s.Sotrud_Out_Money), S_INT(s.Sotrud_Inp_Sec), S_MON(s.Sotrud_Inp_Money));
-        OutInp(c, QStringLiteral("Звонки партнерам"), min, Sec, S_INT(s.Partner_Out_Sec),
-               S_MON(s.Partner_Out_Money), S_INT(s.Partner_Inp_Sec), S_MON(s.Partner_Inp_Money));
-        OutInp(c, QStringLiteral("Звонки на известные"), min, Sec, S_INT(s.Known_Out_Sec),
-               S_MON(s.Known_Out_Money), S_INT(s.Known_Inp_Sec), S_MON(s.Known_Inp_Money));
-        OutInp(c, QStringLiteral("SMS"), QStringLiteral("Кол-во"), Int, S_INT(s.SMS_Out_Count),
-               S_MON(s.SMS_Out_Money), S_INT(s.SMS_Inp_Count), S_MON(s.SMS_Inp_Money));
+        c.push_back(Sec({mg, QString(), min}, S_INT(s.MG_Out_Sec())));
+        c.push_back(Mon({mg, QString(), z}, S_MON(s.MG_Out_Money())));
+        OutInp(c, QStringLiteral("Роуминговые звонки"), min, Sec, S_INT(s.Rouming_Out_Sec()),
+               S_MON(s.Rouming_Out_Sec_Money()), S_INT(s.Rouming_Inp_Sec()),
+               S_MON(s.Rouming_Inp_Sec_Money()));
+        OutInp(c, QStringLiteral("Звонки сотрудникам"), min, Sec, S_INT(s.Sotrud_Out_Sec()),
+               S_MON(s.Sotrud_Out_Money()), S_INT(s.Sotrud_Inp_Sec()), S_MON(s.Sotrud_Inp_Money()));
+        OutInp(c, QStringLiteral("Звонки партнерам"), min, Sec, S_INT(s.Partner_Out_Sec()),
+               S_MON(s.Partner_Out_Money()), S_INT(s.Partner_Inp_Sec()),
+               S_MON(s.Partner_Inp_Money()));
+        OutInp(c, QStringLiteral("Звонки на известные"), min, Sec, S_INT(s.Known_Out_Sec()),
+               S_MON(s.Known_Out_Money()), S_INT(s.Known_Inp_Sec()), S_MON(s.Known_Inp_Money()));
+        OutInp(c, QStringLiteral("SMS"), QStringLiteral("Кол-во"), Int, S_INT(s.SMS_Out_Count()),
+               S_MON(s.SMS_Out_Money()), S_INT(s.SMS_Inp_Count()), S_MON(s.SMS_Inp_Money()));
         OutInp(c, QStringLiteral("Internet"), QStringLiteral("Кб"), Int,
-               S_INT(Kb(s.Internet_Out_Bytes)), S_MON(s.Internet_Out_Money),
-               S_INT(Kb(s.Internet_Inp_Bytes)), S_MON(s.Internet_Inp_Money));
+               S_INT(Kb(s.Internet_Out_Bytes())), S_MON(s.Internet_Out_Money()),
+               S_INT(Kb(s.Internet_Inp_Bytes())), S_MON(s.Internet_Inp_Money()));
         c.push_back(Int(
             {QStringLiteral("Короткие/сервисные номера"), QString(), QStringLiteral("Всего (шт.)")},
-            S_INT(s.ShortNumbers_Count)));
+            S_INT(s.ShortNumbers_Count())));
         c.push_back(Int({QString(), QString(), QStringLiteral("Платных (шт.)")},
-                        S_INT(s.ShortNumbers_Count_Payed)));
+                        S_INT(s.ShortNumbers_Count_Payed())));
         c.push_back(Mon({QString(), QString(), QStringLiteral("Затраты (руб.)")},
-                        S_MON(s.ShortNumbers_Cost)));
+                        S_MON(s.ShortNumbers_Cost())));
         c.push_back(Mon(All(QStringLiteral("Неизвестный сервис, затраты"), 3),
-                        S_MON(s.UnknownService_Money)));
-        c.push_back(Mon(All(QStringLiteral("Абон. плата"), 3), S_MON(s.abon_plata)));
-        c.push_back(Mon(All(QStringLiteral("Прочие платежи"), 3), S_MON(s.other_plata)));
+                        S_MON(s.UnknownService_Money())));
+        c.push_back(Mon(All(QStringLiteral("Абон. плата"), 3), S_MON(s.abon_plata())));
+        c.push_back(Mon(All(QStringLiteral("Прочие платежи"), 3), S_MON(s.other_plata())));
         c.push_back(Mon(All(QStringLiteral("Всего с аб/пл"), 3),
-                        S_MON(s.TotalMoneyCalculated_with_abon_and_other)));
+                        S_MON(s.TotalMoneyCalculated_with_abon_and_other())));
         const QString sn = QStringLiteral("Суммарные начисления из детализации");
-        c.push_back(Mon({sn, QString(), QStringLiteral("Начисления")}, S_MON(s.total_plata)));
+        c.push_back(Mon({sn, QString(), QStringLiteral("Начисления")}, S_MON(s.total_plata())));
         c.push_back(
             Mon({sn, QString(), QStringLiteral("Разница")}, S_MON(TSvodGrids::Difference(s))));
         const QString rz = QStringLiteral("Распределение затрат");
         c.push_back(Mon({rz, QString(), QStringLiteral("На сотрудника")},
-                        S_MON(s.na_sotrudnika_with_abon_and_other)));
+                        S_MON(s.na_sotrudnika_with_abon_and_other())));
         c.push_back(Mon({rz, QString(), QStringLiteral("На организацию")},
-                        S_MON(s.na_organizaciyu_with_abon_and_other)));
+                        S_MON(s.na_organizaciyu_with_abon_and_other())));
         return c;
     }();
     return cols;
@@ -209,21 +212,23 @@ const TColumns &RoumingColumns() {
         TColumns c;
         c.push_back(Nothing(All(QStringLiteral("NN"), 3)));
         Head(c, 3, false, true);
-        c.push_back(Mon(All(QStringLiteral("Итоговые затраты"), 3), S_MON(s.Rouming_Total_Money)));
+        c.push_back(
+            Mon(All(QStringLiteral("Итоговые затраты"), 3), S_MON(s.Rouming_Total_Money())));
         OutInp(c, QStringLiteral("Голосовые вызовы"), QStringLiteral("Мин"), Sec,
-               S_INT(s.Rouming_Out_Sec), S_MON(s.Rouming_Out_Sec_Money), S_INT(s.Rouming_Inp_Sec),
-               S_MON(s.Rouming_Inp_Sec_Money));
+               S_INT(s.Rouming_Out_Sec()), S_MON(s.Rouming_Out_Sec_Money()),
+               S_INT(s.Rouming_Inp_Sec()), S_MON(s.Rouming_Inp_Sec_Money()));
         const QString in = QStringLiteral("Интернет");
-        c.push_back(Int({in, QString(), QStringLiteral("Кб")}, S_INT(Kb(s.Rouming_Bytes))));
-        c.push_back(Mon({in, QString(), QStringLiteral("Затраты")}, S_MON(s.Rouming_Bytes_Money)));
+        c.push_back(Int({in, QString(), QStringLiteral("Кб")}, S_INT(Kb(s.Rouming_Bytes()))));
+        c.push_back(
+            Mon({in, QString(), QStringLiteral("Затраты")}, S_MON(s.Rouming_Bytes_Money())));
         OutInp(c, QStringLiteral("SMS"), QStringLiteral("Кол-во"), Int,
-               S_INT(s.Rouming_Out_SMS_Count), S_MON(s.Rouming_Out_SMS_Money),
-               S_INT(s.Rouming_Inp_SMS_Count), S_MON(s.Rouming_Inp_SMS_Money));
+               S_INT(s.Rouming_Out_SMS_Count()), S_MON(s.Rouming_Out_SMS_Money()),
+               S_INT(s.Rouming_Inp_SMS_Count()), S_MON(s.Rouming_Inp_SMS_Money()));
         const QString un = QStringLiteral("Неопределенный сервис");
         c.push_back(Mon({un, QString(), QStringLiteral("Исход. затраты")},
-                        S_MON(s.Rouming_Out_UnknownService_Money)));
+                        S_MON(s.Rouming_Out_UnknownService_Money())));
         c.push_back(Mon({un, QString(), QStringLiteral("Вход. затраты")},
-                        S_MON(s.Rouming_Inp_UnknownService_Money)));
+                        S_MON(s.Rouming_Inp_UnknownService_Money())));
         return c;
     }();
     return cols;
@@ -246,12 +251,13 @@ const TColumns &WeekHourColumns() {
             c.push_back(Nothing({QStringLiteral("Расход по времени суток"),
                                  QString::asprintf("%02d-%02d", h, h + 1)}));
         const QString wd = QStringLiteral("Дни недели");
-        c.push_back(Mon({wd, QStringLiteral("Рабочие")}, S_MON(s.WeekDays_Work)));
-        c.push_back(Mon({wd, QStringLiteral("Выходные")}, S_MON(s.WeekDays_Rest)));
+        c.push_back(Mon({wd, QStringLiteral("Рабочие")}, S_MON(s.WeekDays_Work())));
+        c.push_back(Mon({wd, QStringLiteral("Выходные")}, S_MON(s.WeekDays_Rest())));
         const QString wt = QStringLiteral("С учетом дней недели и времени");
-        c.push_back(Mon({wt, QStringLiteral("Рабочее время")}, S_MON(s.Hours_Work)));
-        c.push_back(Mon({wt, QStringLiteral("Нерабочее время")}, S_MON(s.Hours_Rest)));
-        c.push_back(Mon(All(QStringLiteral("Всего без аб/пл"), 2), S_MON(s.TotalMoney_only_calls)));
+        c.push_back(Mon({wt, QStringLiteral("Рабочее время")}, S_MON(s.Hours_Work())));
+        c.push_back(Mon({wt, QStringLiteral("Нерабочее время")}, S_MON(s.Hours_Rest())));
+        c.push_back(
+            Mon(All(QStringLiteral("Всего без аб/пл"), 2), S_MON(s.TotalMoney_only_calls())));
         return c;
     }();
     return cols;
@@ -272,11 +278,11 @@ const TColumns &LimitsColumns() {
             c.push_back(Nothing({QStringLiteral("Организация оплачивает"), QString::fromUtf8(s)}));
         const QString rz = QStringLiteral("Распределение затрат");
         c.push_back(Plain({rz, QStringLiteral("На сотрудника")},
-                          S_MON(s.na_sotrudnika_with_abon_and_other)));
+                          S_MON(s.na_sotrudnika_with_abon_and_other())));
         c.push_back(Plain({rz, QStringLiteral("На организацию")},
-                          S_MON(s.na_organizaciyu_with_abon_and_other)));
+                          S_MON(s.na_organizaciyu_with_abon_and_other())));
         c.push_back(Plain({rz, QStringLiteral("Всего")},
-                          S_MON(s.TotalMoneyCalculated_with_abon_and_other)));
+                          S_MON(s.TotalMoneyCalculated_with_abon_and_other())));
         return c;
     }();
     return cols;
@@ -473,9 +479,9 @@ int TSvodGrids::RowOf(const TGrid &ASG, int I) {
 }
 
 Currency TSvodGrids::Difference(const TPhoneSvod &s) {
-    if (s.total_plata == Currency())
+    if (s.total_plata() == Currency())
         return Currency();
-    const Currency d = s.total_plata - s.TotalMoneyCalculated_with_abon_and_other;
+    const Currency d = s.total_plata() - s.TotalMoneyCalculated_with_abon_and_other();
     const Currency cent = Currency::FromRaw(100); // 0.01
     if (d < cent && d > Currency() - cent)
         return Currency();
@@ -555,8 +561,8 @@ void TSvodGrids::FillPolniyRow(TGrid &ASG, int I, const TSvod &Svod, bool RoundB
     Guarded("FillPolniyRow", "{7C1E4A92-3D5B-4E08-B6F1-2A9C8E5D0B73}", [&] {
         const int row = FillRow(ASG, I, Svod, PolniyColumns());
         GridCells::SetSecValue(ASG, PolniyRoundedColumn, row,
-                               int(RoundByAfter60 ? Svod.Total_Out_Sec_RoundBySecAfter60
-                                                  : Svod.Total_Out_Sec_RoundByMinutes));
+                               int(RoundByAfter60 ? Svod.Total_Out_Sec_RoundBySecAfter60()
+                                                  : Svod.Total_Out_Sec_RoundByMinutes()));
         Total(ASG, I, row);
     });
     static_assert(PolniyDifferenceColumn == 52 && ProstoyDifferenceColumn == 19);

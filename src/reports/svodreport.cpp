@@ -532,7 +532,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         } resume{phoneGrids};
         const auto onPhone = [&](const TPhoneSvod &svod) {
             auto &s = const_cast<TPhoneSvod &>(svod);
-            s.PhoneNumAsInReestr = GetPhoneNumAsInReestr(s.PhoneNum);
+            s.SetPhoneNumAsInReestr(GetPhoneNumAsInReestr(s.PhoneNum));
             const int i = rowOf.value(s.SvodID(), -1);
             // The window follows the phones a few times a second; the stop is read at each.
             if (done + 1 == n || !shown.isValid() || shown.elapsed() >= 100) {

@@ -123,9 +123,10 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
         const bool total = i == Svods.Count() - 1;
         for (const TKeySums &k : keys) {
             ASG.SetCells(0, next, QString::number(number++));
-            ASG.SetCells(1, next, total ? QStringLiteral("По всем номерам") : s.PhoneNumAsInReestr);
-            ASG.SetCells(2, next, total ? QStringLiteral("Суммарные данные") : s.SotrudName);
-            ASG.SetCells(3, next, total ? QString() : s.TabelNum);
+            ASG.SetCells(1, next,
+                         total ? QStringLiteral("По всем номерам") : s.PhoneNumAsInReestr());
+            ASG.SetCells(2, next, total ? QStringLiteral("Суммарные данные") : s.SotrudName());
+            ASG.SetCells(3, next, total ? QString() : s.TabelNum());
             ASG.SetCells(4, next, keyText(k.Key));
             ASG.SetCells(5, next, GridCells::IntToCell(k.Count));
             ASG.SetCells(6, next, GridCells::IntToCell(k.Payed));
@@ -141,23 +142,23 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
 
 void WriteDepartment(TGrid &ASG, int row, int number, const TPhoneSvod &d) {
     ASG.SetCells(0, row, QString::number(number));
-    GridCells::SetStrValue(ASG, 1, row, d.Department);
+    GridCells::SetStrValue(ASG, 1, row, d.Department());
     GridCells::SetIntValue(ASG, 2, row, d.SotrCount);
-    GridCells::SetIntValue(ASG, 3, row, d.TotalCallsCount);
-    GridCells::SetSecValue(ASG, 4, row, int(d.Total_Inp_Sec + d.Total_Out_Sec));
-    GridCells::SetIntValue(ASG, 5, row, int(d.SMS_Inp_Count + d.SMS_Out_Count));
+    GridCells::SetIntValue(ASG, 3, row, d.TotalCallsCount());
+    GridCells::SetSecValue(ASG, 4, row, int(d.Total_Inp_Sec() + d.Total_Out_Sec()));
+    GridCells::SetIntValue(ASG, 5, row, int(d.SMS_Inp_Count() + d.SMS_Out_Count()));
     GridCells::SetFloatValue(
         ASG, 6, row,
-        Currency::FromUnits(qint64((d.Internet_Inp_Bytes + d.Internet_Out_Bytes) / 1024)), 0);
-    const Currency money[] = {d.Sotrud_Total_Money,
-                              d.Partner_Total_Money,
-                              d.Known_Total_Money,
-                              d.Personal_Total_Money,
-                              d.TotalMoney_only_calls,
-                              d.abon_plata + d.other_plata,
-                              d.TotalMoney_only_calls + d.abon_plata + d.other_plata,
-                              d.na_sotrudnika_with_abon_and_other,
-                              d.na_organizaciyu_with_abon_and_other};
+        Currency::FromUnits(qint64((d.Internet_Inp_Bytes() + d.Internet_Out_Bytes()) / 1024)), 0);
+    const Currency money[] = {d.Sotrud_Total_Money(),
+                              d.Partner_Total_Money(),
+                              d.Known_Total_Money(),
+                              d.Personal_Total_Money(),
+                              d.TotalMoney_only_calls(),
+                              d.abon_plata() + d.other_plata(),
+                              d.TotalMoney_only_calls() + d.abon_plata() + d.other_plata(),
+                              d.na_sotrudnika_with_abon_and_other(),
+                              d.na_organizaciyu_with_abon_and_other()};
     for (int c = 0; c < 9; ++c)
         GridCells::SetFloatValue(ASG, 7 + c, row, money[c]);
 }
@@ -324,11 +325,11 @@ void TSvodTotals::FillDepartmentTable(TGrid &ASG, const TSvods &Svods, TSvods &D
             const TPhoneSvod &s = *Svods.Items(i);
             if (s.PhoneNum == QLatin1String("TOTAL") || s.SvodID() == QLatin1String("TOTAL"))
                 continue;
-            const QString dep = s.Department.isEmpty() ? NoDepartment() : s.Department;
+            const QString dep = s.Department().isEmpty() ? NoDepartment() : s.Department();
             TPhoneSvod *d = DepSvods.GetSvodByID(DepartmentToSvodID(dep));
             if (!d) {
                 auto fresh = std::make_unique<TPhoneSvod>(DepartmentToSvodID(dep));
-                fresh->Department = dep;
+                fresh->SetDepartment(dep);
                 fresh->SotrCount = 0;
                 fresh->DateBegin = QStringLiteral("99999999");
                 fresh->DateEnd = QStringLiteral("00000000");
@@ -350,7 +351,7 @@ void TSvodTotals::FillDepartmentTable(TGrid &ASG, const TSvods &Svods, TSvods &D
             total.SotrCount += d.SotrCount;
             WriteDepartment(ASG, row, i + 1, d);
         }
-        total.Department = QStringLiteral("ИТОГО:");
+        total.SetDepartment(QStringLiteral("ИТОГО:"));
         WriteDepartment(ASG, row, DepSvods.Count() + 1, total);
     });
 }

@@ -30,8 +30,8 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     int n = 0;
 #define TARVEXA_TEST_FILL(type, name)                                                              \
     ++n;                                                                                           \
-    a.name = type(n);                                                                              \
-    b.name = type(n + 1);
+    a.name##_Ref() = type(n);                                                                      \
+    b.name##_Ref() = type(n + 1);
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_FILL)
 #undef TARVEXA_TEST_FILL
     for (int d = 1; d <= 7; ++d) {
@@ -41,7 +41,7 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     a.Hours_Cost[23] = Currency(5);
     b.Hours_Cost[23] = Currency(6);
     a.SotrCount = 4;
-    a.SotrudName = QStringLiteral("Иванов");
+    a.SetSotrudName(QStringLiteral("Иванов"));
     a.DateBegin = QStringLiteral("20260501");
     a.Services.Add(QStringLiteral("Звонок"));
     a.ShortNumbers.Add(QStringLiteral("0611"));
@@ -59,7 +59,7 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     n = 0;
 #define TARVEXA_TEST_SUMMED(type, name)                                                            \
     ++n;                                                                                           \
-    EXPECT_EQ(total.name, type(2 * n + 1)) << #name;
+    EXPECT_EQ(total.name(), type(2 * n + 1)) << #name;
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_SUMMED)
 #undef TARVEXA_TEST_SUMMED
     for (int d = 1; d <= 7; ++d)
@@ -69,7 +69,7 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     EXPECT_EQ(b.OperAndReg.Count(), 2);
     EXPECT_EQ(b.OperAndReg.Objects(0).count, 2);
     EXPECT_EQ(total.SotrCount, 0);
-    EXPECT_TRUE(total.SotrudName.isEmpty());
+    EXPECT_TRUE(total.SotrudName().isEmpty());
     EXPECT_TRUE(total.DateBegin.isEmpty());
     EXPECT_EQ(total.Services.Count(), 0);
     EXPECT_EQ(total.ShortNumbers.Count(), 0);

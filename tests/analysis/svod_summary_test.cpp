@@ -41,8 +41,8 @@ QString Str(Currency v) {
 QMap<QString, QString> NonZeroSums(const TPhoneSvod &s) {
     QMap<QString, QString> m;
 #define TARVEXA_TEST_SUM(type, name)                                                               \
-    if (s.name != type{})                                                                          \
-        m.insert(QStringLiteral(#name), Str(s.name));
+    if (s.name() != type{})                                                                        \
+        m.insert(QStringLiteral(#name), Str(s.name()));
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_SUM)
 #undef TARVEXA_TEST_SUM
     return m;
@@ -81,14 +81,14 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
     const TPhoneSvod &a = *svods.GetSvodByID(QLatin1String(PhoneA));
     EXPECT_TRUE(a.InReestr);
     EXPECT_EQ(a.PhoneNum, QLatin1String(PhoneA));
-    EXPECT_EQ(a.SotrudName, QStringLiteral("Иванов И.И."));
-    EXPECT_EQ(a.PhoneAliasFromAnySprav, QStringLiteral("Иванов И.И."));
-    EXPECT_EQ(a.Department, QStringLiteral("Продажи"));
-    EXPECT_EQ(a.Posit, QStringLiteral("Менеджер"));
-    EXPECT_EQ(a.Email, QStringLiteral("ivanov@example.com"));
-    EXPECT_EQ(a.TabelNum, QStringLiteral("101"));
-    EXPECT_EQ(a.SvodComment, QStringLiteral("сверх 100 руб."));
-    EXPECT_EQ(a.Comments, QStringLiteral("на испытательном сроке"));
+    EXPECT_EQ(a.SotrudName(), QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(a.PhoneAliasFromAnySprav(), QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(a.Department(), QStringLiteral("Продажи"));
+    EXPECT_EQ(a.Posit(), QStringLiteral("Менеджер"));
+    EXPECT_EQ(a.Email(), QStringLiteral("ivanov@example.com"));
+    EXPECT_EQ(a.TabelNum(), QStringLiteral("101"));
+    EXPECT_EQ(a.SvodComment(), QStringLiteral("сверх 100 руб."));
+    EXPECT_EQ(a.Comments(), QStringLiteral("на испытательном сроке"));
     EXPECT_EQ(a.Limits().limit_type, QLatin1String("F"));
     EXPECT_EQ(a.Limits().limit_money_Full, 100);
     EXPECT_EQ(a.DateBegin, QLatin1String("20260504"));
@@ -227,7 +227,7 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
 
     const TPhoneSvod &b = *svods.GetSvodByID(QLatin1String(PhoneB));
     EXPECT_TRUE(b.InReestr);
-    EXPECT_EQ(b.SotrudName, QStringLiteral("Петрова А.С."));
+    EXPECT_EQ(b.SotrudName(), QStringLiteral("Петрова А.С."));
     EXPECT_EQ(b.Limits().limit_type, QLatin1String("N"));
     EXPECT_EQ(b.DateBegin, QLatin1String("20260507"));
     // "N" with the subscription fee on the employee and other charges on the organisation.
@@ -271,8 +271,8 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
     EXPECT_TRUE(e.PhoneNum.isEmpty());
     EXPECT_EQ(e.Limits().limit_type, QLatin1String("A"));
     EXPECT_FALSE(e.Limits().abon_plata_pay_org);
-    EXPECT_EQ(e.na_sotrudnika_with_abon_and_other, Money("1.3"));
-    EXPECT_EQ(e.na_organizaciyu_with_abon_and_other, Currency());
+    EXPECT_EQ(e.na_sotrudnika_with_abon_and_other(), Money("1.3"));
+    EXPECT_EQ(e.na_organizaciyu_with_abon_and_other(), Currency());
 }
 
 TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
@@ -292,13 +292,13 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     {                                                                                              \
         type sum{};                                                                                \
         for (const TPhoneSvod *p : phones)                                                         \
-            sum += p->name;                                                                        \
-        EXPECT_EQ(t.name, sum) << #name;                                                           \
+            sum += p->name();                                                                      \
+        EXPECT_EQ(t.name(), sum) << #name;                                                         \
     }
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_TOTAL)
 #undef TARVEXA_TEST_TOTAL
-    EXPECT_EQ(t.nds_plata, Money("30"));
-    EXPECT_EQ(t.na_sotrudnika_with_abon_and_other, Money("123.2"));
+    EXPECT_EQ(t.nds_plata(), Money("30"));
+    EXPECT_EQ(t.na_sotrudnika_with_abon_and_other(), Money("123.2"));
     for (int d = 1; d <= 7; ++d) {
         Currency sum;
         for (const TPhoneSvod *p : phones)
@@ -320,7 +320,7 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     EXPECT_EQ(t.OperAndReg.Objects(mts).count, 3 + 2 + 1);
     EXPECT_EQ(t.Services.Count(), 0);
     EXPECT_EQ(t.ShortNumbers.Count(), 0);
-    EXPECT_TRUE(t.SotrudName.isEmpty());
+    EXPECT_TRUE(t.SotrudName().isEmpty());
 }
 
 TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
@@ -368,7 +368,7 @@ TEST_P(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
         };
 #define TARVEXA_TEST_VAT(type, name)                                                               \
     if (!isSplit(#name)) {                                                                         \
-        EXPECT_EQ(v.name, scaled(p.name)) << #name;                                                \
+        EXPECT_EQ(v.name(), scaled(p.name())) << #name;                                            \
     }
         TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_VAT)
 #undef TARVEXA_TEST_VAT
@@ -377,11 +377,11 @@ TEST_P(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {
             EXPECT_EQ(v.Services.Objects(s).value, scaled(p.Services.Objects(s).value));
     }
     const TPhoneSvod &a = *vat.GetSvodByID(QLatin1String(PhoneA));
-    EXPECT_EQ(a.abon_plata, Money("66.08")); // 112 / 2 * 1.18
+    EXPECT_EQ(a.abon_plata(), Money("66.08")); // 112 / 2 * 1.18
     EXPECT_EQ(a.Services.Objects(0).value, Money("1.475"));
     // 171.90 / 2 * 1.18 = 101.421 counted: the employee pays what exceeds the limit.
-    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other, Money("100"));
-    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, Money("1.421"));
+    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other(), Money("100"));
+    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), Money("1.421"));
 }
 
 TEST_P(SvodFixture, HalfUnitsOfVatRoundToEven) {
@@ -411,17 +411,17 @@ TEST_P(SvodFixture, ServiceFilterAndIgnoredEmptyRowsStillReachTheCalculator) {
     Build(svods, Currency(1), false, {QStringLiteral("исходящий")}, ignore);
     const TPhoneSvod &a = *svods.GetSvodByID(QLatin1String(PhoneA));
     // The message is filtered out of every sum, but the limit split (F, 100) includes it.
-    EXPECT_EQ(a.TotalCallsCount, 1);
-    EXPECT_EQ(a.TotalMoney_only_calls, Money("150"));
-    EXPECT_EQ(a.SMS_Out_Count, 0u);
-    EXPECT_EQ(a.abon_plata, Money("10"));
-    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other, Money("100"));
-    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, Money("62"));
+    EXPECT_EQ(a.TotalCallsCount(), 1);
+    EXPECT_EQ(a.TotalMoney_only_calls(), Money("150"));
+    EXPECT_EQ(a.SMS_Out_Count(), 0u);
+    EXPECT_EQ(a.abon_plata(), Money("10"));
+    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other(), Money("100"));
+    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), Money("62"));
     // The empty free row is listed but changes no usage sum.
     ASSERT_EQ(a.Services.Count(), 3);
     EXPECT_EQ(a.Services.Strings(1), QStringLiteral("Исходящий"));
     EXPECT_EQ(a.Monthes.Objects(0).count, 3);
-    EXPECT_EQ(a.Total_Out_Sec_Count, 1u);
+    EXPECT_EQ(a.Total_Out_Sec_Count(), 1u);
     EXPECT_EQ(a.OperAndReg.Count(), 2);
 }
 
@@ -454,9 +454,9 @@ TEST_P(SvodFixture, UnknownNumberPaysTheOperatorTotal) {
         EXPECT_FALSE(s.InReestr);
         EXPECT_EQ(s.Limits().limit_type, QLatin1String("A"));
         EXPECT_TRUE(s.UseTotalPlataFromDetail() == useTotal);
-        EXPECT_EQ(s.na_sotrudnika_with_abon_and_other, useTotal ? Money("80") : Money("15"));
-        EXPECT_EQ(s.na_organizaciyu_with_abon_and_other, Currency());
-        EXPECT_EQ(s.total_plata, Money("80"));
+        EXPECT_EQ(s.na_sotrudnika_with_abon_and_other(), useTotal ? Money("80") : Money("15"));
+        EXPECT_EQ(s.na_organizaciyu_with_abon_and_other(), Currency());
+        EXPECT_EQ(s.total_plata(), Money("80"));
     }
 }
 
@@ -478,8 +478,8 @@ TEST_P(SvodFixture, ErrorWhileSummarisingNamesThePhoneAndKeepsWhatWasSummed) {
             QStringLiteral("Ошибка при расчете лимита для номера 9160000001 ")));
         EXPECT_EQ(e.GUIDs().last(), QLatin1String("{BA385ED3-B506-4778-B0D4-5871D662DE87}"));
     }
-    EXPECT_EQ(s.TotalCallsCount, 2);
-    EXPECT_EQ(s.TotalMoney_only_calls, Money("12"));
+    EXPECT_EQ(s.TotalCallsCount(), 2);
+    EXPECT_EQ(s.TotalMoney_only_calls(), Money("12"));
 }
 
 TEST(PhoneSvod, EmptyIdentifierIsRefused) {

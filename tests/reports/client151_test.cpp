@@ -75,14 +75,14 @@ TEST_P(TClient151Test, SheetComesFirstWithInvoiceAndLimit) {
     Svod::TPhoneSvod *s = SvodOf(QString::fromLatin1(PhoneA));
     ASSERT_TRUE(s);
     const TSheetData d = Export(false, QStringLiteral("a.xlsx"));
-    EXPECT_EQ(d.Value(10, 3).ToString(), s->SotrudName);
+    EXPECT_EQ(d.Value(10, 3).ToString(), s->SotrudName());
     EXPECT_EQ(d.Value(12, 3).ToString(), s->PhoneNum);
     EXPECT_EQ(d.Value(16, 3).ToString(), QStringLiteral("A-17"));
     EXPECT_EQ(d.Value(17, 3).ToString(), QStringLiteral("31.05.2026"));
     EXPECT_EQ(d.Value(28, 4).ToString(), QStringLiteral("2")); // limit type "F"
-    EXPECT_NEAR(d.Value(22, 4).Number, s->na_sotrudnika_with_abon_and_other.ToDouble(), 1e-4);
+    EXPECT_NEAR(d.Value(22, 4).Number, s->na_sotrudnika_with_abon_and_other().ToDouble(), 1e-4);
     EXPECT_NEAR(d.Value(29, 4).Number,
-                s->TotalMoneyCalculated_with_abon_and_other.ToDouble() * 1.18, 1e-4);
+                s->TotalMoneyCalculated_with_abon_and_other().ToDouble() * 1.18, 1e-4);
     EXPECT_EQ(d.Value(1, 1).ToString(), QStringLiteral("ЗАО \"Kestrin\""));
     for (int row : {10, 12, 16, 17})
         EXPECT_NE(d.Value(row, 3).ToString(), QStringLiteral("<%VALUE%>")) << row;
@@ -105,18 +105,18 @@ TEST_P(TClient151Test, TotalsFollowTheReportsVatAndTheSummarysOperatorTotals) {
     Korimo::UseOperatorTotals = true;
     Svod::TPhoneSvod *s = SvodOf(QString::fromLatin1(PhoneA));
     ASSERT_TRUE(s);
-    ASSERT_NE(s->TotalMoneyCalculated_with_abon_and_other, Rtl::Currency());
+    ASSERT_NE(s->TotalMoneyCalculated_with_abon_and_other(), Rtl::Currency());
     const TSheetData d = Export(true, QStringLiteral("c.xlsx"));
-    EXPECT_NEAR(d.Value(29, 4).Number, s->TotalMoneyCalculated_with_abon_and_other.ToDouble(),
+    EXPECT_NEAR(d.Value(29, 4).Number, s->TotalMoneyCalculated_with_abon_and_other().ToDouble(),
                 1e-4);
-    EXPECT_NEAR(d.Value(22, 4).Number, (s->na_sotrudnika_with_abon_and_other / vat).ToDouble(),
+    EXPECT_NEAR(d.Value(22, 4).Number, (s->na_sotrudnika_with_abon_and_other() / vat).ToDouble(),
                 1e-4);
 
     Korimo::UseOperatorTotals = false;
     Summaries(true, Rtl::Currency(1));
     s = SvodOf(QString::fromLatin1(PhoneA));
     const auto v = Korimo::Forms::PhoneDetail::Client151Values(*s, false, DM.ADOConnectionDetail);
-    EXPECT_EQ(v.Total, s->total_plata * vat);
+    EXPECT_EQ(v.Total, s->total_plata() * vat);
 }
 
 TARVEXA_BACKENDS(TClient151Test);

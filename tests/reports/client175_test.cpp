@@ -50,7 +50,7 @@ TEST_P(TClient175Test, SheetsComeFirstWithCountsBlocksAndFileName) {
     QString file = Out.filePath(QStringLiteral("any.xlsx"));
     ASSERT_TRUE(w.ExportToExcel(file));
     EXPECT_EQ(QFileInfo(file).fileName(),
-              s->PhoneAliasFromAnySprav + QStringLiteral(" - 01.05.2026-09.05.2026.xlsx"));
+              s->PhoneAliasFromAnySprav() + QStringLiteral(" - 01.05.2026-09.05.2026.xlsx"));
     TExcelReader r(file);
     const QStringList names = r.SheetNames();
     ASSERT_GE(names.size(), 4);
@@ -101,7 +101,7 @@ TEST_P(TClient175Test, EmptyReportExportsItsEmptyPages) {
                            QStringLiteral("20250101"), QStringLiteral("20250102"), false, s);
     QString file = Out.filePath(QStringLiteral("any.xlsx"));
     ASSERT_TRUE(w.ExportToExcel(file));
-    EXPECT_EQ(QFileInfo(file).fileName(), s->PhoneAliasFromAnySprav + QStringLiteral(".xlsx"));
+    EXPECT_EQ(QFileInfo(file).fileName(), s->PhoneAliasFromAnySprav() + QStringLiteral(".xlsx"));
     TExcelReader r(file);
     EXPECT_EQ(r.SheetNames().mid(0, 3),
               (QStringList{"ДАТА и ВРЕМЯ", "По абонентам 2", "По 7 дней"}));

@@ -48,7 +48,7 @@ TEST(PhoneDetailSheets, PhoneInformationByLimitType) {
     for (const TCase &c : cases) {
         TPhoneSvod s(QStringLiteral("id"));
         s.PhoneNum = QString::fromUtf8(c.Phone);
-        s.SotrudName = QStringLiteral("Иванов");
+        s.SetSotrudName(QStringLiteral("Иванов"));
         auto &L = s.Limits();
         L.limit_type = QString::fromLatin1(c.Type);
         L.limit_type_descript = QStringLiteral("вид ") + L.limit_type;
@@ -81,7 +81,7 @@ TEST(PhoneDetailSheets, SummarySheetFiguresAveragesAndPeriod) {
     s.PhoneNum = QStringLiteral("9161111111");
     s.DateBegin = QStringLiteral("20260501");
     s.DateEnd = QStringLiteral("20260531");
-    s.Internet_Inp_Bytes = 1536;
+    s.Internet_Inp_Bytes_Ref() = 1536;
     Platform::TAdvStringGrid g;
     LoadLayout(g, PDF::SvodLayoutName());
     PDF::FillSvodGrid(g, s, -1);
@@ -99,14 +99,14 @@ TEST(PhoneDetailSheets, SummarySheetFiguresAveragesAndPeriod) {
     EXPECT_EQ(g.Cells(5, 33), QString());
 
     TPhoneSvod f(QStringLiteral("f"));
-    f.Total_Inp_Sec = 100;
-    f.Total_Inp_Sec_Count = 3;
-    f.Total_Out_Sec = 200;
-    f.Total_Out_Sec_Count = 2;
-    f.Total_Out_Sec_Count_Payed = 3;
-    f.Total_Out_Sec_Money = Rtl::Currency(10);
-    f.Sotrud_Out_Sec = 60;
-    f.Sotrud_Inp_Sec = 30;
+    f.Total_Inp_Sec_Ref() = 100;
+    f.Total_Inp_Sec_Count_Ref() = 3;
+    f.Total_Out_Sec_Ref() = 200;
+    f.Total_Out_Sec_Count_Ref() = 2;
+    f.Total_Out_Sec_Count_Payed_Ref() = 3;
+    f.Total_Out_Sec_Money_Ref() = Rtl::Currency(10);
+    f.Sotrud_Out_Sec_Ref() = 60;
+    f.Sotrud_Inp_Sec_Ref() = 30;
     Platform::TAdvStringGrid h;
     LoadLayout(h, PDF::SvodLayoutName());
     PDF::FillSvodGrid(h, f, -1);
@@ -124,15 +124,15 @@ TEST(PhoneDetailSheets, SummarySheetFiguresAveragesAndPeriod) {
 TEST(PhoneDetailSheets, Client213ShowsNoNegativeEmployeeShare) {
     for (int client : {213, -1}) {
         TPhoneSvod s(QStringLiteral("id"));
-        s.na_sotrudnika = Rtl::Currency(-5);
-        s.na_sotrudnika_with_abon_and_other = Rtl::Currency(-5);
+        s.na_sotrudnika_Ref() = Rtl::Currency(-5);
+        s.na_sotrudnika_with_abon_and_other_Ref() = Rtl::Currency(-5);
         Platform::TAdvStringGrid g;
         LoadLayout(g, PDF::SvodLayoutName());
         PDF::FillSvodGrid(g, s, client);
         if (client == 213) {
             EXPECT_EQ(g.Cells(4, 8), QString());
-            EXPECT_EQ(s.na_sotrudnika_with_abon_and_other, Rtl::Currency());
-            EXPECT_EQ(s.na_sotrudnika, Rtl::Currency());
+            EXPECT_EQ(s.na_sotrudnika_with_abon_and_other(), Rtl::Currency());
+            EXPECT_EQ(s.na_sotrudnika(), Rtl::Currency());
         } else {
             EXPECT_EQ(g.Cells(4, 8), QStringLiteral("-5.0000"));
         }

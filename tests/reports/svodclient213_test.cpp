@@ -177,8 +177,8 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
         return l;
     }();
     const Rtl::Currency totalA =
-        Svod(SvodReportKit::PhoneA).TotalMoneyCalculated_with_abon_and_other;
-    const Rtl::Currency workerA = Svod(SvodReportKit::PhoneA).na_sotrudnika_with_abon_and_other;
+        Svod(SvodReportKit::PhoneA).TotalMoneyCalculated_with_abon_and_other();
+    const Rtl::Currency workerA = Svod(SvodReportKit::PhoneA).na_sotrudnika_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
     TSvodCostCorrection::ApplyClientCostCorrection(*w);
     ASSERT_EQ(dialogs.Log().size(), 1);
@@ -190,14 +190,14 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     EXPECT_EQ(p.CellSpan(22, 0), QPoint(1, 3));
     // 400 over the limits 1000 and 3000; the unlimited phone takes no share.
     EXPECT_EQ(Column(p, 22).mid(RowA), (QStringList{Cell("100"), "", Cell("300"), Cell("400")}));
-    EXPECT_EQ(Svod(SvodReportKit::PhoneB).other_plata, Rtl::Currency());
+    EXPECT_EQ(Svod(SvodReportKit::PhoneB).other_plata(), Rtl::Currency());
     for (int c = 0; c < 22; ++c)
         EXPECT_EQ(p.Cells(c, RowB), bRow[c]) << c;
 
     TPhoneSvod &a = Svod(SvodReportKit::PhoneA);
-    EXPECT_EQ(a.other_plata, Money("100"));
-    EXPECT_EQ(a.TotalMoneyCalculated_with_abon_and_other, totalA + Money("100"));
-    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, workerA + Money("100"));
+    EXPECT_EQ(a.other_plata(), Money("100"));
+    EXPECT_EQ(a.TotalMoneyCalculated_with_abon_and_other(), totalA + Money("100"));
+    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), workerA + Money("100"));
     EXPECT_EQ(p.Cells(16, RowA), Cell("100"));
     EXPECT_EQ(p.Cells(17, RowA), GridCells::FloatToCell(totalA + Money("100")));
     EXPECT_EQ(p.Cells(17, RowD), Cell("800"));
@@ -233,12 +233,12 @@ TEST_F(SvodClient213Test, NegativeEmployeeShareShowsEmptyAndLowersTheOrganisatio
     Customer(QStringLiteral("К оплате"), QStringLiteral("605")); // 200 less than calculated
     Build();
     TPhoneSvod &a = Svod(SvodReportKit::PhoneA);
-    ASSERT_EQ(a.na_sotrudnika_with_abon_and_other, Rtl::Currency()); // under its limit
-    const Rtl::Currency org = a.na_organizaciyu_with_abon_and_other;
+    ASSERT_EQ(a.na_sotrudnika_with_abon_and_other(), Rtl::Currency()); // under its limit
+    const Rtl::Currency org = a.na_organizaciyu_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
     TSvodCostCorrection::ApplyClientCostCorrection(*w);
-    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other, Money("-50"));
-    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other, org - Money("50"));
+    EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), Money("-50"));
+    EXPECT_EQ(a.na_organizaciyu_with_abon_and_other(), org - Money("50"));
     EXPECT_EQ(w->ASG_PROSTOY->Cells(22, RowA), Cell("-50"));
     EXPECT_EQ(w->ASG_PROSTOY->Cells(20, RowA), QString());
     EXPECT_EQ(w->ASG_PROSTOY->Cells(21, RowA), GridCells::FloatToCell(org - Money("50")));
@@ -316,7 +316,7 @@ TEST_F(SvodClient213Test, EveryBuildOfClient213AsksAndRebuildsTheDepartments) {
         ++rebuilt;
         EXPECT_EQ(r.DepSvods().Count(), 0);
         EXPECT_EQ(
-            r.PhoneSvods().GetSvodByID(QString::fromLatin1(SvodReportKit::PhoneA))->other_plata,
+            r.PhoneSvods().GetSvodByID(QString::fromLatin1(SvodReportKit::PhoneA))->other_plata(),
             Money("100"));
     };
     dialogs.AnswerMessage(MsgResult::No);

@@ -132,8 +132,8 @@ TEST(SvodGrids, DifferenceBelowOneCentIsEmpty) {
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Plata);
         TPhoneSvod s(QStringLiteral("1"));
-        s.total_plata = Money(c.Plata);
-        s.TotalMoneyCalculated_with_abon_and_other = Money(c.Calculated);
+        s.total_plata_Ref() = Money(c.Plata);
+        s.TotalMoneyCalculated_with_abon_and_other_Ref() = Money(c.Calculated);
         TAdvStringGrid p, f;
         TSvodGrids::PrepareProstoyGrid(p, 1);
         TSvodGrids::PreparePolniyGrid(f, 1);
@@ -147,21 +147,21 @@ TEST(SvodGrids, DifferenceBelowOneCentIsEmpty) {
 
 TEST(SvodGrids, RowsAndFooter) {
     TPhoneSvod a(QStringLiteral("9160000001"));
-    a.PhoneNumAsInReestr = QStringLiteral("+7 (916) 000-00-01");
-    a.SotrudName = QStringLiteral("Иванов");
-    a.TotalCallsCount = 1234;
-    a.Total_Inp_Sec = 60;
-    a.Total_Out_Sec = 3601;
-    a.Internet_Inp_Bytes = 1023;
-    a.Internet_Out_Bytes = 2048;
-    a.abon_plata = Money("10");
-    a.other_plata = Money("2.5");
-    a.Total_Out_Sec_RoundBySecAfter60 = 120;
-    a.Total_Out_Sec_RoundByMinutes = 180;
+    a.SetPhoneNumAsInReestr(QStringLiteral("+7 (916) 000-00-01"));
+    a.SetSotrudName(QStringLiteral("Иванов"));
+    a.TotalCallsCount_Ref() = 1234;
+    a.Total_Inp_Sec_Ref() = 60;
+    a.Total_Out_Sec_Ref() = 3601;
+    a.Internet_Inp_Bytes_Ref() = 1023;
+    a.Internet_Out_Bytes_Ref() = 2048;
+    a.abon_plata_Ref() = Money("10");
+    a.other_plata_Ref() = Money("2.5");
+    a.Total_Out_Sec_RoundBySecAfter60_Ref() = 120;
+    a.Total_Out_Sec_RoundByMinutes_Ref() = 180;
     a.WeekDays_Cost[7] = Money("3");
     a.Hours_Cost[23] = Money("4");
     TPhoneSvod total(QStringLiteral("TOTAL"));
-    total.TotalCallsCount = 1234;
+    total.TotalCallsCount_Ref() = 1234;
 
     TAdvStringGrid p;
     TSvodGrids::PrepareProstoyGrid(p, 2);
@@ -230,7 +230,7 @@ TEST(SvodGrids, LimitsByType) {
         L.limit_volume_Internet = 50;
         L.call_to_sotrud_pay_org = true;
         L.abon_plata_pay_org = true;
-        s.na_sotrudnika_with_abon_and_other = Money("1.5");
+        s.na_sotrudnika_with_abon_and_other_Ref() = Money("1.5");
         TAdvStringGrid g;
         TSvodGrids::PrepareLimitsGrid(g, 1);
         TSvodGrids::FillLimitsRow(g, 0, s);
@@ -245,7 +245,7 @@ TEST(SvodGrids, LimitsByType) {
     }
     TPhoneSvod total(QStringLiteral("TOTAL"));
     total.InReestr = false;
-    total.TotalMoneyCalculated_with_abon_and_other = Money("7");
+    total.TotalMoneyCalculated_with_abon_and_other_Ref() = Money("7");
     TAdvStringGrid g;
     TSvodGrids::PrepareLimitsGrid(g, 0);
     TSvodGrids::FillLimitsRow(g, TOTAL_ROW, total);

@@ -33,8 +33,8 @@ Currency Rub(qint64 units) {
 TPhoneSvod &AddSvod(TPhoneSvodCollection &svods, const QString &phone, const QString &name = {}) {
     auto s = std::make_unique<TPhoneSvod>(phone);
     s->PhoneNum = phone;
-    s->PhoneNumAsInReestr = phone;
-    s->SotrudName = name;
+    s->SetPhoneNumAsInReestr(phone);
+    s->SetSotrudName(name);
     TPhoneSvod &ref = *s;
     svods.Add(s);
     return ref;
@@ -122,7 +122,7 @@ TEST(SvodTotals, ServicesAreSummedOverPhonesWithoutRegardToCase) {
 TEST(SvodTotals, PerPhoneListsOrderKeysAndBandThePhones) {
     TPhoneSvodCollection svods;
     TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"), QStringLiteral("Иванов"));
-    a.TabelNum = QStringLiteral("101");
+    a.SetTabelNum(QStringLiteral("101"));
     for (int i = 0; i < 3; ++i)
         a.Services.Add(QStringLiteral("Исходящий"), TDoubleClass{Rub(i)});
     a.Services.Add(QStringLiteral("Входящий"), TDoubleClass{Rub(0)});
@@ -168,13 +168,13 @@ TEST(SvodTotals, DepartmentRollUpAndFooter) {
                   {"4", "Бухгалтерия", "20260505", "20260505", 4, 1}};
     for (const auto &p : phones) {
         TPhoneSvod &s = AddSvod(svods, QString::fromLatin1(p.Phone));
-        s.Department = QString::fromUtf8(p.Dep);
+        s.SetDepartment(QString::fromUtf8(p.Dep));
         s.DateBegin = QString::fromLatin1(p.Begin);
         s.DateEnd = QString::fromLatin1(p.End);
-        s.TotalCallsCount = p.Calls;
-        s.Sotrud_Total_Money = Rub(p.Money);
-        s.TotalMoney_only_calls = Rub(p.Money);
-        s.abon_plata = Rub(1);
+        s.TotalCallsCount_Ref() = p.Calls;
+        s.Sotrud_Total_Money_Ref() = Rub(p.Money);
+        s.TotalMoney_only_calls_Ref() = Rub(p.Money);
+        s.abon_plata_Ref() = Rub(1);
     }
     AddSvod(svods, QStringLiteral("TOTAL")).PhoneNum = QStringLiteral("TOTAL");
     TAdvStringGrid g;
@@ -185,8 +185,8 @@ TEST(SvodTotals, DepartmentRollUpAndFooter) {
     TSvodTotals::FillDepartmentTable(g, svods, deps);
 
     ASSERT_EQ(deps.Count(), 3);
-    EXPECT_EQ(deps.Items(0)->Department, QStringLiteral("Продажи"));
-    EXPECT_EQ(deps.Items(1)->Department, TSvodTotals::NoDepartment());
+    EXPECT_EQ(deps.Items(0)->Department(), QStringLiteral("Продажи"));
+    EXPECT_EQ(deps.Items(1)->Department(), TSvodTotals::NoDepartment());
     EXPECT_EQ(deps.Items(1)->SvodID(), QStringLiteral("Без подразделения"));
     EXPECT_EQ(deps.Items(0)->SotrCount, 2);
     EXPECT_EQ(deps.Items(0)->DateBegin, QStringLiteral("20260501"));
@@ -228,12 +228,12 @@ TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
 
     TPhoneSvodCollection svods;
     TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"), QStringLiteral(" Иванов "));
-    a.Total_Out_Sec = 90;
-    a.Total_Inp_Sec = 60;
-    a.TotalMoneyCalculated_with_abon_and_other = Currency::FromRaw(25000);
+    a.Total_Out_Sec_Ref() = 90;
+    a.Total_Inp_Sec_Ref() = 60;
+    a.TotalMoneyCalculated_with_abon_and_other_Ref() = Currency::FromRaw(25000);
     TPhoneSvod &b = AddSvod(svods, QStringLiteral("9160000002"));
-    b.Total_Out_Sec = 29;
-    AddSvod(svods, QStringLiteral("9160000003")).Total_Out_Sec = 0;
+    b.Total_Out_Sec_Ref() = 29;
+    AddSvod(svods, QStringLiteral("9160000003")).Total_Out_Sec_Ref() = 0;
     TAdvStringGrid g;
     Prostoy(g, {QStringLiteral("9160000003"), QStringLiteral("+7 916 000-00-02"),
                 QStringLiteral("9160000001"), QStringLiteral("нет такого")});
