@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/limits.h"
+#include "core/sharedtexts.h"
 #include "core/valueholders.h"
 #include "platform/rtl/currency.h"
 
@@ -40,17 +41,8 @@ namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
 
-// The texts of the summary lists, each distinct text kept once for the whole run under a
-// number that never changes: a list item holds the number of its text.
-class TSvodTexts {
-public:
-    // The number of a text (exactly equal), a new one for a text not seen.
-    static quint32 Number(const QString &text);
-    // The text of a number that Number gave.
-    static const QString &Text(quint32 number);
-    // The number of the empty text.
-    static constexpr quint32 EmptyNumber = 0;
-};
+// The texts of the summary lists: a list item holds the number of its text.
+using TSvodTexts = Types::TSharedTexts;
 
 // A plain string list whose items carry an owned value: unsorted, duplicates allowed,
 // searched from the start without regard to letter case. A summary holds one item per row in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sharedtexts.h"
 #include "platform/rtl/currency.h"
 
 #include <QString>
@@ -16,8 +17,8 @@ public:
 class TNameCountCostClass {
 public:
     qint32 count = 0;
+    TSharedName icon; // name of a bitmap resource
     Rtl::Currency cost;
-    QString icon; // name of a bitmap resource
 };
 
 class TCountCountCostClass {

@@ -80,7 +80,7 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     EXPECT_EQ(total.OperAndReg.Strings(0), QStringLiteral("МТС: Москва"));
     EXPECT_EQ(total.OperAndReg.Objects(0).count, 3);
     EXPECT_EQ(total.OperAndReg.Objects(0).cost, Currency(15));
-    EXPECT_EQ(total.OperAndReg.Objects(0).icon, QLatin1String("oper_common"));
+    EXPECT_EQ(total.OperAndReg.Objects(0).icon.Text(), QLatin1String("oper_common"));
     EXPECT_EQ(total.OperAndReg.Strings(1), QLatin1String("Internet"));
     ASSERT_EQ(total.Monthes.Count(), 2);
     EXPECT_EQ(total.Monthes.Strings(1), QLatin1String("202606"));

@@ -222,7 +222,7 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
         EXPECT_EQ(a.OperAndReg.Strings(i), OperKey(o.oper, o.region));
         EXPECT_EQ(a.OperAndReg.Objects(i).count, o.count);
         EXPECT_EQ(a.OperAndReg.Objects(i).cost.ToString(), QLatin1String(o.cost));
-        EXPECT_EQ(a.OperAndReg.Objects(i).icon, QLatin1String(o.icon));
+        EXPECT_EQ(a.OperAndReg.Objects(i).icon.Text(), QLatin1String(o.icon));
     }
 
     const TPhoneSvod &b = *svods.GetSvodByID(QLatin1String(PhoneB));

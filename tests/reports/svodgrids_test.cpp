@@ -256,10 +256,10 @@ TEST(SvodGrids, LimitsByType) {
 
 TEST(SvodGrids, MonthColumnsOrderedAndCaptioned) {
     TPhoneSvod a(QStringLiteral("1")), b(QStringLiteral("2")), total(QStringLiteral("TOTAL"));
-    a.Monthes.Add(QStringLiteral("201801"), {1, Money("5"), {}});
-    a.Monthes.Add(QStringLiteral(""), {1, Money("7"), {}});
-    b.Monthes.Add(QStringLiteral("201712"), {1, Money("2"), {}});
-    b.Monthes.Add(QStringLiteral("2018xx"), {1, Money("1"), {}});
+    a.Monthes.Add(QStringLiteral("201801"), {1, {}, Money("5")});
+    a.Monthes.Add(QStringLiteral(""), {1, {}, Money("7")});
+    b.Monthes.Add(QStringLiteral("201712"), {1, {}, Money("2")});
+    b.Monthes.Add(QStringLiteral("2018xx"), {1, {}, Money("1")});
     for (const TPhoneSvod *s : {&a, &b})
         total.IncPhoneSvod(*s);
     TAdvStringGrid g;

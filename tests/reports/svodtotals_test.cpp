@@ -46,7 +46,7 @@ TAdvStringGrid &OperTable(TAdvStringGrid &g, const QList<qint64> &costs) {
     int n = 0;
     for (qint64 c : costs)
         total.OperAndReg.Add(QStringLiteral("Оператор %1").arg(++n),
-                             TNameCountCostClass{1, Rub(c), QString()});
+                             TNameCountCostClass{1, {}, Rub(c)});
     TSvodTotals::PrepareOperAndRegGrid(g);
     TSvodTotals::FillOperAndRegTable(g, TOTAL_ROW, total);
     return g;
