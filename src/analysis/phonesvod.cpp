@@ -240,36 +240,95 @@ QSharedDataPointer<TPhoneSvod::TSharedLimits> TPhoneSvod::SharedLimits(const TLi
     return shared;
 }
 
+quint64 TSvodSums::Raw(int index) const {
+    quint64 raw = 0;
+    if (Dense()) {
+        std::memcpy(&raw, FBlock + sizeof raw * size_t(index), sizeof raw);
+        return raw;
+    }
+    const int word = index >> 6;
+    const quint64 bit = quint64(1) << (index & 63);
+    if (!(FUsed[word] & bit))
+        return 0;
+    // Values before this one, in four-byte units.
+    auto below = [&](const quint64(&marks)[2]) {
+        return word == 0 ? std::popcount(marks[0] & (bit - 1))
+                         : std::popcount(marks[0]) + std::popcount(marks[1] & (bit - 1));
+    };
+    int units = below(FUsed);
+    const unsigned char *data = FBlock;
+    bool wide = false;
+    if (FUsed[1] & WideBit) {
+        quint64 wideMarks[2];
+        std::memcpy(wideMarks, FBlock, sizeof wideMarks);
+        data += sizeof wideMarks;
+        units += below(wideMarks);
+        wide = (wideMarks[word] & bit) != 0;
+    }
+    if (wide) {
+        std::memcpy(&raw, data + 4 * units, sizeof raw);
+        return raw;
+    }
+    qint32 narrow;
+    std::memcpy(&narrow, data + 4 * units, sizeof narrow);
+    return quint64(qint64(narrow));
+}
+
 void TSvodSums::Pack() {
     if (!Dense())
         return;
     quint64 used[2] = {0, 0};
-    int n = 0;
+    quint64 wide[2] = {0, 0};
+    size_t units = 0;
     for (int i = 0; i < Size; ++i) {
-        quint64 raw;
-        std::memcpy(&raw, FValues[i].Bytes, sizeof raw);
-        if (raw != 0) {
-            used[i >> 6] |= quint64(1) << (i & 63);
-            ++n;
+        const quint64 raw = Raw(i);
+        if (raw == 0)
+            continue;
+        const quint64 bit = quint64(1) << (i & 63);
+        used[i >> 6] |= bit;
+        if (qint64(raw) != qint64(qint32(qint64(raw)))) {
+            wide[i >> 6] |= bit;
+            units += 2;
+        } else {
+            units += 1;
         }
     }
-    TSlot *packed = n > 0 ? new TSlot[size_t(n)] : nullptr;
-    for (int i = 0, k = 0; i < Size; ++i)
-        if (used[i >> 6] & (quint64(1) << (i & 63)))
-            packed[k++] = FValues[i];
-    delete[] FValues;
-    FValues = packed;
+    const bool hasWide = (wide[0] | wide[1]) != 0;
+    const size_t size = (hasWide ? sizeof wide : 0) + 4 * units;
+    unsigned char *block = size > 0 ? new unsigned char[size] : nullptr;
+    unsigned char *p = block;
+    if (hasWide) {
+        std::memcpy(p, wide, sizeof wide);
+        p += sizeof wide;
+    }
+    for (int i = 0; i < Size; ++i) {
+        const quint64 bit = quint64(1) << (i & 63);
+        if (!(used[i >> 6] & bit))
+            continue;
+        const quint64 raw = Raw(i);
+        if (wide[i >> 6] & bit) {
+            std::memcpy(p, &raw, sizeof raw);
+            p += sizeof raw;
+        } else {
+            const qint32 narrow = qint32(qint64(raw));
+            std::memcpy(p, &narrow, sizeof narrow);
+            p += sizeof narrow;
+        }
+    }
+    delete[] FBlock;
+    FBlock = block;
     FUsed[0] = used[0];
-    FUsed[1] = used[1];
+    FUsed[1] = used[1] | (hasWide ? WideBit : 0);
 }
 
 void TSvodSums::Unpack() {
-    TSlot *dense = new TSlot[Size]();
-    for (int i = 0, k = 0; i < Size; ++i)
-        if (FUsed[i >> 6] & (quint64(1) << (i & 63)))
-            dense[i] = FValues[k++];
-    delete[] FValues;
-    FValues = dense;
+    auto *dense = new unsigned char[sizeof(quint64) * Size]();
+    for (int i = 0; i < Size; ++i) {
+        const quint64 raw = Raw(i);
+        std::memcpy(dense + sizeof raw * size_t(i), &raw, sizeof raw);
+    }
+    delete[] FBlock;
+    FBlock = dense;
     FUsed[0] = 0;
     FUsed[1] = DenseBit;
 }
@@ -346,6 +405,9 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         TotalMoneyCalculated_with_abon_and_other_Ref() =
             TotalMoney_only_calls() + abon_plata() + other_plata();
         FSums.Pack();
+        // Made again when asked (CalcLimit): a build of many phones keeps none per phone.
+        FCalcLimit.reset();
+        FCalculated = true;
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
             QStringLiteral("Ошибка при расчете лимита для номера %s "), {PhoneNum},
@@ -655,8 +717,14 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     Monthes.Squeeze();
 }
 
+CalcLimits::TCalcLimit *TPhoneSvod::CalcLimit() const {
+    if (!FCalcLimit && FCalculated)
+        FCalcLimit = TLimits::CreateClassCalcLimit(Limits().limit_type);
+    return FCalcLimit.get();
+}
+
 void TPhoneSvod::RequireCalcLimit() const {
-    if (!FCalcLimit)
+    if (!CalcLimit())
         throw TxException(QStringLiteral("Калькулятор лимитов не создан: свод \"") + FSvodID +
                               QStringLiteral("\" не рассчитан"),
                           {QStringLiteral("{22BAF554-CA90-48F3-B5D0-591DC7BCE25A}")});

@@ -373,60 +373,50 @@ enum TIndex : int { TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_INDEX) Count };
 #undef TARVEXA_PHONESVOD_INDEX
 } // namespace SvodSum
 
-// The sums of a summary, eight bytes each. A summary being written keeps all of them in one
-// block; Pack keeps only those that are not zero (a summary of a phone with few calls touches
-// under half of them), and the next write through Ref unpacks. A reference from Ref stays
-// valid until Pack.
+// The sums of a summary. A summary being written keeps all of them in one block of eight
+// bytes each; Pack keeps only those that are not zero (a summary of a phone with few calls
+// touches under half of them), in four bytes where the value fits, and the next write through
+// Ref unpacks. A reference from Ref stays valid until Pack.
 class TSvodSums {
 public:
     static constexpr int Size = SvodSum::Count;
 
     TSvodSums() = default;
-    ~TSvodSums() { delete[] FValues; }
+    ~TSvodSums() { delete[] FBlock; }
     TSvodSums(const TSvodSums &) = delete;
     TSvodSums &operator=(const TSvodSums &) = delete;
 
     template <class T> T Get(int index) const {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(TSlot));
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(quint64));
+        const quint64 raw = Raw(index);
         T value{};
-        if (const TSlot *slot = Find(index))
-            std::memcpy(&value, slot->Bytes, sizeof(T));
+        std::memcpy(static_cast<void *>(&value), &raw, sizeof(T));
         return value;
     }
     template <class T> T &Ref(int index) {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(TSlot));
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(quint64));
         Q_ASSERT(index >= 0 && index < Size);
         if (!Dense())
             Unpack();
-        return *std::launder(reinterpret_cast<T *>(FValues[index].Bytes));
+        return *std::launder(reinterpret_cast<T *>(FBlock + sizeof(quint64) * size_t(index)));
     }
     // Keeps the sums that are not zero only.
     void Pack();
     bool Dense() const { return (FUsed[1] & DenseBit) != 0; }
 
 private:
-    struct TSlot {
-        alignas(8) unsigned char Bytes[8];
-    };
-    // The highest bit marks the block of all sums (no sum has that place).
+    // Marks of the second word (no sum has these places): the block holds every sum; the
+    // packed block starts with the marks of the values kept in eight bytes.
     static constexpr quint64 DenseBit = quint64(1) << 63;
-    static_assert(Size < 127);
+    static constexpr quint64 WideBit = quint64(1) << 62;
+    static_assert(Size <= 64 + 62);
 
-    const TSlot *Find(int index) const {
-        if (Dense())
-            return &FValues[index];
-        const quint64 word = FUsed[index >> 6];
-        const quint64 bit = quint64(1) << (index & 63);
-        if (!(word & bit))
-            return nullptr;
-        const int before =
-            std::popcount(word & (bit - 1)) + (index >= 64 ? std::popcount(FUsed[0]) : 0);
-        return &FValues[before];
-    }
+    // The sum's eight bytes as stored (zero when not kept).
+    quint64 Raw(int index) const;
     void Unpack();
 
     quint64 FUsed[2] = {0, 0};
-    TSlot *FValues = nullptr;
+    unsigned char *FBlock = nullptr;
 };
 
 // The directory's texts of a summary.
@@ -495,8 +485,9 @@ public:
     // The progress whose second bar follows the rows; not owned.
     void SetProgress(Common::IProgress *progress) { FProgress = progress; }
     const QString &SvodID() const { return FSvodID; }
-    // None until CalcSvodForPhone.
-    CalcLimits::TCalcLimit *CalcLimit() const { return FCalcLimit.get(); }
+    // None until CalcSvodForPhone. A calculated summary lets its calculator go and makes
+    // a new one of its limit type when next asked (each use starts with CalcLimit_SetLimits).
+    CalcLimits::TCalcLimit *CalcLimit() const;
     // The directory's types of numbers read once for many summaries (not owned); without it
     // each row looks its number up in the registry query.
     void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
@@ -586,7 +577,8 @@ private:
     Common::IProgress *FProgress = nullptr;
     bool FUseTotalPlataFromDetail = false;
     QString FSvodID;
-    std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
+    mutable std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
+    bool FCalculated = false;
     // Summaries with the same limits share one copy: most of a directory's phones do.
     struct TSharedLimits : QSharedData {
         TLimits Limits;

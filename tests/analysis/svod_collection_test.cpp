@@ -159,6 +159,55 @@ TEST(PhoneSvodCosts, EntriesWrittenInAnyOrderReadBackAndOthersAreZero) {
     EXPECT_EQ(std::as_const(copy)[23], Currency(4));
 }
 
+TEST(PhoneSvodSums, PackedSumsReadAsWrittenAndAWriteAfterPackingKeepsTheOthers) {
+    TPhoneSvod s(QStringLiteral("1"));
+    // Small and large values of each kind, in both words of the marks; the rest stays zero.
+    s.InpCallsCount_Ref() = 7;
+    s.OutCallsCount_Ref() = -3;
+    s.abon_plata_Ref() = Currency::FromRaw(-1234567);
+    s.other_plata_Ref() = Currency::FromRaw(qint64(1) << 40);
+    s.Total_Inp_Sec_Ref() = ~quint64(0);
+    s.Total_Inp_Sec_Count_Ref() = 0xFFFFFFFFu;
+    s.Internet_Out_Bytes_Ref() = quint64(1) << 31;
+    s.Rouming_Total_Money_Ref() = Currency::FromRaw(-(qint64(1) << 31));
+    s.na_organizaciyu_with_abon_and_other_Ref() = Currency::FromRaw(5);
+    s.Local_Inp_Sec_Ref() = 0;
+    const auto check = [&](const char *when) {
+        EXPECT_EQ(s.InpCallsCount(), 7) << when;
+        EXPECT_EQ(s.OutCallsCount(), -3) << when;
+        EXPECT_EQ(s.abon_plata(), Currency::FromRaw(-1234567)) << when;
+        EXPECT_EQ(s.other_plata(), Currency::FromRaw(qint64(1) << 40)) << when;
+        EXPECT_EQ(s.Total_Inp_Sec(), ~quint64(0)) << when;
+        EXPECT_EQ(s.Total_Inp_Sec_Count(), 0xFFFFFFFFu) << when;
+        EXPECT_EQ(s.Internet_Out_Bytes(), quint64(1) << 31) << when;
+        EXPECT_EQ(s.Rouming_Total_Money(), Currency::FromRaw(-(qint64(1) << 31))) << when;
+        EXPECT_EQ(s.na_organizaciyu_with_abon_and_other(), Currency::FromRaw(5)) << when;
+        EXPECT_EQ(s.TotalCallsCount(), 0) << when;
+        EXPECT_EQ(s.Local_Inp_Sec(), 0u) << when;
+        EXPECT_EQ(s.na_sotrudnika_with_abon_and_other(), Currency()) << when;
+    };
+    check("written");
+    s.PackSums();
+    check("packed");
+    s.PackSums();
+    check("packed twice");
+    s.TotalCallsCount_Ref() += 2;
+    EXPECT_EQ(s.TotalCallsCount(), 2);
+    s.TotalCallsCount_Ref() = 0;
+    check("written after packing");
+    s.PackSums();
+    check("packed again");
+
+    TPhoneSvod narrow(QStringLiteral("2"));
+    narrow.Known_Total_Money_Ref() = Currency(3);
+    narrow.PackSums();
+    EXPECT_EQ(narrow.Known_Total_Money(), Currency(3));
+    EXPECT_EQ(narrow.Known_Out_Money(), Currency());
+    TPhoneSvod none(QStringLiteral("3"));
+    none.PackSums();
+    EXPECT_EQ(none.na_organizaciyu_with_abon_and_other(), Currency());
+}
+
 TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreTheirOwn) {
     TSvodList<TNameCountCostClass> list;
     for (int i = 0; i < 40; ++i)
