@@ -460,9 +460,9 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             month = pool.Get(call.CallDateTime.left(6));
         }
         if (!call.CallDateTime.isEmpty()) {
-            if (DateBegin.isEmpty() || DateBegin > call.CallDateTime)
+            if (DateBegin.isEmpty() || DateBegin.Text() > call.CallDateTime)
                 DateBegin = call.CallDateTime;
-            if (DateEnd.isEmpty() || DateEnd < call.CallDateTime)
+            if (DateEnd.isEmpty() || DateEnd.Text() < call.CallDateTime)
                 DateEnd = call.CallDateTime;
         }
 

@@ -500,8 +500,9 @@ public:
 
     bool InReestr = false;
     int SotrCount = 0;
-    QString DateBegin;
-    QString DateEnd;
+    // Days of the first and the last call ("yyyymmdd"), shared by many summaries.
+    Types::TSharedName DateBegin;
+    Types::TSharedName DateEnd;
     QString PhoneNum;
     // The directory's texts of the phone, each read as name() and written with Setname():
     // most are empty or shared by many phones, so each is kept as its number in TSvodTexts.
@@ -575,10 +576,8 @@ private:
                      const TSvodSettings &Settings);
 
     Common::IProgress *FProgress = nullptr;
-    bool FUseTotalPlataFromDetail = false;
     QString FSvodID;
     mutable std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
-    bool FCalculated = false;
     // Summaries with the same limits share one copy: most of a directory's phones do.
     struct TSharedLimits : QSharedData {
         TLimits Limits;
@@ -593,6 +592,8 @@ private:
 #define TARVEXA_PHONESVOD_TEXT(name) quint32 F##name = TSvodTexts::EmptyNumber;
     TARVEXA_PHONESVOD_TEXTS(TARVEXA_PHONESVOD_TEXT)
 #undef TARVEXA_PHONESVOD_TEXT
+    bool FUseTotalPlataFromDetail = false;
+    bool FCalculated = false;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

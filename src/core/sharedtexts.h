@@ -26,6 +26,9 @@ public:
     const QString &Text() const { return TSharedTexts::Text(FNumber); }
     bool isEmpty() const { return FNumber == TSharedTexts::EmptyNumber; }
     friend bool operator==(TSharedName a, TSharedName b) { return a.FNumber == b.FNumber; }
+    // By text, as QString compares.
+    friend bool operator<(TSharedName a, TSharedName b) { return a.Text() < b.Text(); }
+    friend bool operator>(TSharedName a, TSharedName b) { return b < a; }
 
 private:
     quint32 FNumber = TSharedTexts::EmptyNumber;

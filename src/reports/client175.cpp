@@ -161,8 +161,8 @@ QString TCustomer175::GetExcelFileName(const Classes::CalcPhoneSvod::TPhoneSvod 
         S.PhoneAliasFromAnySprav().isEmpty() ? S.PhoneNum : S.PhoneAliasFromAnySprav();
     if (S.DateBegin.isEmpty() || S.DateEnd.isEmpty())
         return name + QStringLiteral(".xlsx");
-    return name + QStringLiteral(" - ") + DateText(S.DateBegin.left(8)) + QLatin1Char('-') +
-           DateText(S.DateEnd.left(8)) + QStringLiteral(".xlsx");
+    return name + QStringLiteral(" - ") + DateText(S.DateBegin.Text().left(8)) + QLatin1Char('-') +
+           DateText(S.DateEnd.Text().left(8)) + QStringLiteral(".xlsx");
 }
 
 } // namespace Korimo::Forms::PhoneDetail

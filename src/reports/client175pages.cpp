@@ -282,11 +282,11 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
         return;
     TAdvStringGrid &g = *ASG_Customer_175_1_По_Абонентам;
     g.BeginUpdate();
-    GridCells::FillASGCell(
-        g, QStringLiteral("<%Sotrud_Period%>"),
-        PhoneSvod->PhoneAliasFromAnySprav() + QStringLiteral("\r\n") +
-            QStringLiteral("в период с %1 по %2")
-                .arg(DateText(PhoneSvod->DateBegin.left(8)), DateText(PhoneSvod->DateEnd.left(8))));
+    GridCells::FillASGCell(g, QStringLiteral("<%Sotrud_Period%>"),
+                           PhoneSvod->PhoneAliasFromAnySprav() + QStringLiteral("\r\n") +
+                               QStringLiteral("в период с %1 по %2")
+                                   .arg(DateText(PhoneSvod->DateBegin.Text().left(8)),
+                                        DateText(PhoneSvod->DateEnd.Text().left(8))));
     const QVector<TCustomer175::TAbonentRow> rows = FTables.AbonentRows();
     g.SetRowCount(2 + int(rows.size()));
     const QString letters = QStringLiteral("bcdefghijklmnopqrs");

@@ -91,8 +91,8 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
     EXPECT_EQ(a.Comments(), QStringLiteral("на испытательном сроке"));
     EXPECT_EQ(a.Limits().limit_type, QLatin1String("F"));
     EXPECT_EQ(a.Limits().limit_money_Full, 100);
-    EXPECT_EQ(a.DateBegin, QLatin1String("20260504"));
-    EXPECT_EQ(a.DateEnd, QLatin1String("20260531"));
+    EXPECT_EQ(a.DateBegin.Text(), QLatin1String("20260504"));
+    EXPECT_EQ(a.DateEnd.Text(), QLatin1String("20260531"));
     ASSERT_NE(a.CalcLimit(), nullptr);
     EXPECT_FALSE(a.UseTotalPlataFromDetail());
     // "F", limit 100: the organisation pays 100 of the counted 171.90 (usage with the old
@@ -229,7 +229,7 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
     EXPECT_TRUE(b.InReestr);
     EXPECT_EQ(b.SotrudName(), QStringLiteral("Петрова А.С."));
     EXPECT_EQ(b.Limits().limit_type, QLatin1String("N"));
-    EXPECT_EQ(b.DateBegin, QLatin1String("20260507"));
+    EXPECT_EQ(b.DateBegin.Text(), QLatin1String("20260507"));
     // "N" with the subscription fee on the employee and other charges on the organisation.
     ExpectSums(b, {{"InpCallsCount", "1"},
                    {"OutCallsCount", "3"},
@@ -283,8 +283,8 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     const TPhoneSvod &t = *svods.Items(3);
     EXPECT_EQ(t.SvodID(), QLatin1String("TOTAL"));
     EXPECT_EQ(t.PhoneNum, QLatin1String("TOTAL"));
-    EXPECT_EQ(t.DateBegin, QLatin1String("20260504"));
-    EXPECT_EQ(t.DateEnd, QLatin1String("20260531"));
+    EXPECT_EQ(t.DateBegin.Text(), QLatin1String("20260504"));
+    EXPECT_EQ(t.DateEnd.Text(), QLatin1String("20260531"));
     EXPECT_EQ(t.CalcLimit(), nullptr);
 
     std::vector<const TPhoneSvod *> phones{svods.Items(0), svods.Items(1), svods.Items(2)};

@@ -209,8 +209,8 @@ TEST_P(TCheckedExportTest, AnEmptyClientReportExportsAndTheBatchGoesOn) {
     BuildSvods();
     Svod::TPhoneSvod *empty = SvodOf(QString::fromLatin1(PhoneB));
     ASSERT_TRUE(empty);
-    empty->DateBegin.clear();
-    empty->DateEnd.clear();
+    empty->DateBegin = QString();
+    empty->DateEnd = QString();
     auto b = NewBatch();
     // The second phone has no calls from the 7th on.
     b->Execute(Entries(), QStringLiteral("20260507"), QStringLiteral("20260510"), false);

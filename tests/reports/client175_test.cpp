@@ -94,8 +94,8 @@ TEST_P(TClient175Test, EmptyReportExportsItsEmptyPages) {
     BuildSvods();
     Svod::TPhoneSvod *s = SvodOf(QString::fromLatin1(PhoneA));
     ASSERT_TRUE(s);
-    s->DateBegin.clear();
-    s->DateEnd.clear();
+    s->DateBegin = QString();
+    s->DateEnd = QString();
     TfrmPhoneDetail &w = NewWindow();
     w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA),
                            QStringLiteral("20250101"), QStringLiteral("20250102"), false, s);

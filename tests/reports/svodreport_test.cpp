@@ -101,8 +101,8 @@ TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
     ASSERT_EQ(svods.Count(), 5);
     EXPECT_EQ(svods.Items(0)->SvodID(), QStringLiteral("Empty ID"));
     EXPECT_EQ(svods.Items(4)->SvodID(), QStringLiteral("TOTAL"));
-    EXPECT_EQ(svods.Items(4)->DateBegin, QStringLiteral("20260415"));
-    EXPECT_EQ(svods.Items(4)->DateEnd, QStringLiteral("20260531"));
+    EXPECT_EQ(svods.Items(4)->DateBegin.Text(), QStringLiteral("20260415"));
+    EXPECT_EQ(svods.Items(4)->DateEnd.Text(), QStringLiteral("20260531"));
     EXPECT_FALSE(w->SvodReportCreating());
     EXPECT_TRUE(w->CreatingReportsIsStopped());
 }

@@ -189,8 +189,8 @@ TEST(SvodTotals, DepartmentRollUpAndFooter) {
     EXPECT_EQ(deps.Items(1)->Department(), TSvodTotals::NoDepartment());
     EXPECT_EQ(deps.Items(1)->SvodID(), QStringLiteral("Без подразделения"));
     EXPECT_EQ(deps.Items(0)->SotrCount, 2);
-    EXPECT_EQ(deps.Items(0)->DateBegin, QStringLiteral("20260501"));
-    EXPECT_EQ(deps.Items(0)->DateEnd, QStringLiteral("20260520"));
+    EXPECT_EQ(deps.Items(0)->DateBegin.Text(), QStringLiteral("20260501"));
+    EXPECT_EQ(deps.Items(0)->DateEnd.Text(), QStringLiteral("20260520"));
     ASSERT_EQ(g.RowCount(), 3 + 3 + 1);
     EXPECT_EQ(g.Cells(1, 3), QStringLiteral("Продажи"));
     EXPECT_EQ(g.Cells(2, 3), QStringLiteral("2"));
