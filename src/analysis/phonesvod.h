@@ -233,52 +233,6 @@ private:
     mutable std::unique_ptr<TSearch> FSearch;
 };
 
-// Money by a small index (weekday, hour) that keeps only the entries written: most summaries
-// of a build over many phones have few calls. Reading an entry never written gives zero.
-template <size_t N> class TSvodCosts {
-    static_assert(N <= 32);
-
-public:
-    TSvodCosts() = default;
-    TSvodCosts(const TSvodCosts &other) { *this = other; }
-    TSvodCosts &operator=(const TSvodCosts &other) {
-        if (this != &other) {
-            const int n = std::popcount(other.FUsed);
-            FValues.reset(n > 0 ? new Rtl::Currency[size_t(n)] : nullptr);
-            std::copy(other.FValues.get(), other.FValues.get() + n, FValues.get());
-            FUsed = other.FUsed;
-        }
-        return *this;
-    }
-
-    static constexpr size_t size() { return N; }
-    Rtl::Currency operator[](size_t index) const {
-        return Used(index) ? FValues[Slot(index)] : Rtl::Currency();
-    }
-    // The entry to add to; a new one starts at zero.
-    Rtl::Currency &operator[](size_t index) {
-        Q_ASSERT(index < N);
-        if (!Used(index)) {
-            const int n = std::popcount(FUsed);
-            const int slot = Slot(index);
-            std::unique_ptr<Rtl::Currency[]> values(new Rtl::Currency[size_t(n) + 1]);
-            std::copy(FValues.get(), FValues.get() + slot, values.get());
-            std::copy(FValues.get() + slot, FValues.get() + n, values.get() + slot + 1);
-            FValues = std::move(values);
-            FUsed |= quint32(1) << index;
-        }
-        return FValues[Slot(index)];
-    }
-
-private:
-    bool Used(size_t index) const { return index < N && (FUsed >> index) & 1u; }
-    // The place of an entry among the entries in use: those of lower indexes come first.
-    int Slot(size_t index) const { return std::popcount(FUsed & ((quint32(1) << index) - 1)); }
-
-    quint32 FUsed = 0;
-    std::unique_ptr<Rtl::Currency[]> FValues;
-};
-
 // Program settings the summary reads.
 struct TSvodSettings {
     bool IgnoreEmptyAbonentAndNullCost = false;
@@ -369,17 +323,23 @@ struct TSvodSettings {
 // The place of each sum of TARVEXA_PHONESVOD_SUMS in TSvodSums.
 namespace SvodSum {
 #define TARVEXA_PHONESVOD_INDEX(type, name) name,
-enum TIndex : int { TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_INDEX) Count };
+enum TIndex : int {
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_INDEX) Count,
+    // Then the money by weekday (0..7) and by hour (0..23).
+    WeekDayCosts = Count,
+    HourCosts = WeekDayCosts + 8,
+    SlotCount = HourCosts + 24
+};
 #undef TARVEXA_PHONESVOD_INDEX
 } // namespace SvodSum
 
-// The sums of a summary. A summary being written keeps all of them in one block of eight
-// bytes each; Pack keeps only those that are not zero (a summary of a phone with few calls
-// touches under half of them), in four bytes where the value fits, and the next write through
-// Ref unpacks. A reference from Ref stays valid until Pack.
+// The sums of a summary (SvodSum, with its money by weekday and hour). A summary being
+// written keeps all of them in one block of eight bytes each; Pack keeps only those that are not
+// zero (a summary of a phone with few calls touches under half of them), in four bytes where the
+// value fits, and the next write through Ref unpacks. A reference from Ref stays valid until Pack.
 class TSvodSums {
 public:
-    static constexpr int Size = SvodSum::Count;
+    static constexpr int Size = SvodSum::SlotCount;
 
     TSvodSums() = default;
     ~TSvodSums() { delete[] FBlock; }
@@ -417,6 +377,28 @@ private:
 
     quint64 FUsed[2] = {0, 0};
     unsigned char *FBlock = nullptr;
+};
+
+// Money by a small index (weekday, hour), kept among a summary's sums: an entry never
+// written reads as zero.
+template <size_t N, int First> class TSvodCosts {
+public:
+    explicit TSvodCosts(TSvodSums &sums) : FSums(sums) {}
+    TSvodCosts(const TSvodCosts &) = delete;
+    TSvodCosts &operator=(const TSvodCosts &) = delete;
+
+    static constexpr size_t size() { return N; }
+    Rtl::Currency operator[](size_t index) const {
+        return index < N ? FSums.Get<Rtl::Currency>(First + int(index)) : Rtl::Currency();
+    }
+    // The entry to add to (see TSvodSums::Ref).
+    Rtl::Currency &operator[](size_t index) {
+        Q_ASSERT(index < N);
+        return FSums.Ref<Rtl::Currency>(First + int(index));
+    }
+
+private:
+    TSvodSums &FSums;
 };
 
 // The directory's texts of a summary.
@@ -532,8 +514,8 @@ public:
     }
 
     // Index 1 = Monday .. 7 = Sunday (index 0 unused).
-    TSvodCosts<8> WeekDays_Cost;
-    TSvodCosts<24> Hours_Cost;
+    TSvodCosts<8, SvodSum::WeekDayCosts> WeekDays_Cost{FSums};
+    TSvodCosts<24, SvodSum::HourCosts> Hours_Cost{FSums};
 
     TSvodList<Types::TDoubleClass> Services;
     TSvodList<Types::TNameCountCostClass> OperAndReg;

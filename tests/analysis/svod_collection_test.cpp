@@ -149,14 +149,14 @@ TEST(PhoneSvodCosts, EntriesWrittenInAnyOrderReadBackAndOthersAreZero) {
     }
     EXPECT_EQ(c.WeekDays_Cost[7], Currency());
 
-    // A copy is its own.
-    TSvodCosts<24> copy = s.Hours_Cost;
-    copy[5] += Currency(1);
-    copy[6] = Currency(9);
-    EXPECT_EQ(c.Hours_Cost[5], Currency(3));
+    // Packed with the sums, they read the same, and a write after packing keeps the others.
+    s.PackSums();
+    EXPECT_EQ(c.Hours_Cost[12], Currency(12));
     EXPECT_EQ(c.Hours_Cost[6], Currency());
-    EXPECT_EQ(std::as_const(copy)[5], Currency(4));
-    EXPECT_EQ(std::as_const(copy)[23], Currency(4));
+    s.WeekDays_Cost[1] += Currency(2);
+    EXPECT_EQ(c.WeekDays_Cost[1], Currency(2));
+    EXPECT_EQ(c.Hours_Cost[0], Currency(8));
+    EXPECT_EQ(c.Hours_Cost[23], Currency(4));
 }
 
 TEST(PhoneSvodSums, PackedSumsReadAsWrittenAndAWriteAfterPackingKeepsTheOthers) {
