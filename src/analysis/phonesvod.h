@@ -73,7 +73,6 @@ public:
             FObjects = std::exchange(other.FObjects, nullptr);
             FCount = std::exchange(other.FCount, 0);
             FCapacity = std::exchange(other.FCapacity, 0);
-            FSearch = std::move(other.FSearch);
         }
         return *this;
     }
@@ -91,9 +90,9 @@ public:
         new (FObjects + FCount) T(object);
         Texts()[FCount] = number;
         const int index = int(FCount++);
-        if (FSearch && !FSearch->Seen.contains(number)) {
-            FSearch->Seen.insert(number);
-            FSearch->First.push_back(index);
+        if (TSearch *search = MadeSearch(); search && !search->Seen.contains(number)) {
+            search->Seen.insert(number);
+            search->First.push_back(index);
         }
         return index;
     }
@@ -122,17 +121,16 @@ public:
         int i = IndexOf(text);
         if (i < 0) {
             i = Add(text, object);
-            if (FSearch)
-                FSearch->Exact.insert(text, i);
+            if (TSearch *search = MadeSearch())
+                search->Exact.insert(text, i);
         }
         return i;
     }
     void Clear() {
         std::destroy_n(FObjects, FCount);
-        ::operator delete(FObjects);
+        Free(FObjects, FCapacity);
         FObjects = nullptr;
         FCount = FCapacity = 0;
-        FSearch.reset();
     }
     // Gives back the room kept for more items.
     void Squeeze() {
@@ -185,15 +183,18 @@ private:
         return t == text || t.compare(text, Qt::CaseInsensitive) == 0;
     }
     TSearch &Search() const {
-        if (!FSearch) {
-            FSearch = std::make_unique<TSearch>();
+        // Only a list longer than LinearLimit is searched, and its block has the room.
+        Q_ASSERT(HasSearchSlot(FCapacity));
+        TSearch *&search = SearchSlot(FObjects);
+        if (!search) {
+            search = new TSearch;
             for (size_t i = 0; i < FCount; ++i)
-                if (!FSearch->Seen.contains(Texts()[i])) {
-                    FSearch->Seen.insert(Texts()[i]);
-                    FSearch->First.push_back(int(i));
+                if (!search->Seen.contains(Texts()[i])) {
+                    search->Seen.insert(Texts()[i]);
+                    search->First.push_back(int(i));
                 }
         }
-        return *FSearch;
+        return *search;
     }
     // Rows repeat the text of the item before.
     quint32 TextNumber(const QString &text) const {
@@ -203,15 +204,19 @@ private:
     }
     // Room for exactly capacity items (at least the present ones).
     void Reserve(quint32 capacity) {
-        T *objects = nullptr;
-        if (capacity > 0) {
-            objects =
-                static_cast<T *>(::operator new(size_t(capacity) * (sizeof(T) + sizeof(quint32))));
+        T *objects = capacity > 0 ? Allocate(capacity) : nullptr;
+        if (objects) {
             std::uninitialized_move_n(FObjects, FCount, objects);
             std::copy_n(Texts(), FCount, reinterpret_cast<quint32 *>(objects + capacity));
         }
+        TSearch *search =
+            HasSearchSlot(FCapacity) ? std::exchange(SearchSlot(FObjects), nullptr) : nullptr;
+        if (HasSearchSlot(capacity))
+            SearchSlot(objects) = search;
+        else
+            delete search; // a search aid only; made again when needed
         std::destroy_n(FObjects, FCount);
-        ::operator delete(FObjects);
+        Free(FObjects, FCapacity);
         FObjects = objects;
         FCapacity = capacity;
     }
@@ -223,14 +228,40 @@ private:
     }
     quint32 *Texts() const { return reinterpret_cast<quint32 *>(FObjects + FCapacity); }
 
+    // A block for more than LinearLimit items starts with the pointer to its search aids.
+    static bool HasSearchSlot(quint32 capacity) { return capacity > LinearLimit; }
+    static TSearch *&SearchSlot(T *objects) { return reinterpret_cast<TSearch **>(objects)[-1]; }
+    TSearch *MadeSearch() const {
+        return HasSearchSlot(FCapacity) ? SearchSlot(FObjects) : nullptr;
+    }
+    static T *Allocate(quint32 capacity) {
+        const size_t prefix = HasSearchSlot(capacity) ? sizeof(TSearch *) : 0;
+        auto *block = static_cast<unsigned char *>(
+            ::operator new(prefix + size_t(capacity) * (sizeof(T) + sizeof(quint32))));
+        T *objects = reinterpret_cast<T *>(block + prefix);
+        if (prefix)
+            SearchSlot(objects) = nullptr;
+        return objects;
+    }
+    static void Free(T *objects, quint32 capacity) {
+        if (!objects)
+            return;
+        if (HasSearchSlot(capacity)) {
+            delete SearchSlot(objects);
+            ::operator delete(reinterpret_cast<TSearch **>(objects) - 1);
+        } else {
+            ::operator delete(objects);
+        }
+    }
+
     // A summary keeps four lists, most of them short: one block of exactly the room asked
-    // for, the items' objects first, then the numbers of their texts.
-    static_assert(alignof(T) >= alignof(quint32) && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    // for: the pointer to the search aids of a long list, the items' objects, then the numbers
+    // of their texts.
+    static_assert(alignof(T) >= alignof(quint32) && alignof(T) <= alignof(void *));
     static_assert(std::is_nothrow_move_constructible_v<T>);
     T *FObjects = nullptr;
     quint32 FCount = 0;
     quint32 FCapacity = 0;
-    mutable std::unique_ptr<TSearch> FSearch;
 };
 
 // Program settings the summary reads.
