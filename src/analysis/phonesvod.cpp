@@ -388,7 +388,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
 void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
                                   Platform::TADOQuery &ADOReestr, TSvodRowSource &ADODetail,
                                   Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
-                                  const TSvodSettings &Settings) {
+                                  const TSvodSettings &Settings, const TSvodRowAids &Aids) {
     Q_UNUSED(LastDigits) // the directory lookups compare by CompareDigits, which callers pass
     try {
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
@@ -396,7 +396,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         GetSotrudInfoFromReestr(ADOReestr);
         FCalcLimit = TLimits::CreateClassCalcLimit(std::as_const(*this).Limits().limit_type);
         CalcLimit_SetLimits();
-        ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings);
+        ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings, Aids);
 
         Currency totalCalculated, totalFromDetail;
         CalcLimit_GetResult(na_sotrudnika_with_abon_and_other_Ref(),
@@ -417,7 +417,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
 
 void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
                              TSvodRowSource &ADODetail, Currency NDS_FACTOR,
-                             const TSvodSettings &Settings) {
+                             const TSvodSettings &Settings, const TSvodRowAids &Aids) {
     using AbcDefDecoder::TAbcDefDecoder;
     if (ADODetail.Eof())
         return;
@@ -441,11 +441,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         ++rowNo;
         if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
             pumpTimer.restart();
-            if (FProgress) {
+            if (Aids.Progress) {
                 if (ADODetail.RowCount() >= 0)
-                    FProgress->Progress2(ADODetail.RowNo(), ADODetail.RowCount());
+                    Aids.Progress->Progress2(ADODetail.RowNo(), ADODetail.RowCount());
                 else
-                    FProgress->Progress2(rowNo, 0); // row count unknown: busy bar
+                    Aids.Progress->Progress2(rowNo, 0); // row count unknown: busy bar
             } else {
                 QCoreApplication::processEvents();
             }
@@ -467,8 +467,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
-        call.phone_type = FReestrPhoneTypes
-                              ? FReestrPhoneTypes->TypeOf(call.AbonentPrep)
+        call.phone_type = Aids.ReestrPhoneTypes
+                              ? Aids.ReestrPhoneTypes->TypeOf(call.AbonentPrep)
                               : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
         call.Direction = ADODetail.Text(col.Direction);
         call.ServicePrep = ADODetail.Text(col.ServicePrep);

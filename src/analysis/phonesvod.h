@@ -481,6 +481,15 @@ private:
     Platform::TADOQuery &FQuery;
 };
 
+// What a build over many phones lends CalcSvodForPhone (not owned).
+struct TSvodRowAids {
+    // The progress whose second bar follows the rows.
+    Common::IProgress *Progress = nullptr;
+    // The directory's types of numbers read once for many summaries; without it each row
+    // looks its number up in the registry query.
+    const Common::TReestrPhoneTypes *ReestrPhoneTypes = nullptr;
+};
+
 // The identifier of the summary of an empty number.
 QString EmptySvodId();
 
@@ -495,15 +504,10 @@ public:
     TPhoneSvod(const TPhoneSvod &) = delete;
     TPhoneSvod &operator=(const TPhoneSvod &) = delete;
 
-    // The progress whose second bar follows the rows; not owned.
-    void SetProgress(Common::IProgress *progress) { FProgress = progress; }
     const QString &SvodID() const { return FSvodID; }
     // None until CalcSvodForPhone. A calculated summary lets its calculator go and makes
     // a new one of its limit type when next asked (each use starts with CalcLimit_SetLimits).
     CalcLimits::TCalcLimit *CalcLimit() const;
-    // The directory's types of numbers read once for many summaries (not owned); without it
-    // each row looks its number up in the registry query.
-    void SetReestrPhoneTypes(const Common::TReestrPhoneTypes *types) { FReestrPhoneTypes = types; }
     // Replaces the calculator (a scripted one in tests); CalcSvodForPhone makes its own.
     void SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc);
     const TLimits &Limits() const { return FLimits->Limits; }
@@ -567,7 +571,8 @@ public:
     void CalcSvodForPhone(const QString &PhoneNum, const QStringList &ServTypes,
                           Platform::TADOQuery &ADOReestr, TSvodRowSource &ADODetail,
                           Rtl::Currency NDS_FACTOR, int LastDigits, bool UseTotalPlataFromDetail,
-                          const TSvodSettings &Settings = TSvodSettings::Current());
+                          const TSvodSettings &Settings = TSvodSettings::Current(),
+                          const TSvodRowAids &Aids = TSvodRowAids());
 
     // One exchange each with the calculator (which must exist).
     void CalcLimit_SetLimits();
@@ -586,9 +591,8 @@ private:
     void RequireCalcLimit() const;
     void ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
                      TSvodRowSource &ADODetail, Rtl::Currency NDS_FACTOR,
-                     const TSvodSettings &Settings);
+                     const TSvodSettings &Settings, const TSvodRowAids &Aids);
 
-    Common::IProgress *FProgress = nullptr;
     QString FSvodID;
     mutable std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
     // Summaries with the same limits share one copy: most of a directory's phones do.
@@ -600,7 +604,6 @@ private:
         FLimits = SharedLimits(limits);
     }
     QSharedDataPointer<TSharedLimits> FLimits;
-    const Common::TReestrPhoneTypes *FReestrPhoneTypes = nullptr;
     TSvodSums FSums;
 #define TARVEXA_PHONESVOD_TEXT(name) quint32 F##name = TSvodTexts::EmptyNumber;
     TARVEXA_PHONESVOD_TEXTS(TARVEXA_PHONESVOD_TEXT)

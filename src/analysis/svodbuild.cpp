@@ -135,11 +135,9 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
     }
     const auto add = [&](const QString &phone, const QString &id, TSvodRowSource &rows) {
         auto svod = std::make_unique<TPhoneSvod>(id);
-        svod->SetReestrPhoneTypes(types.get());
-        svod->SetProgress(Params.Progress);
         svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, rows, Params.NDS_FACTOR,
                                Korimo::CompareDigits, Params.UseTotalPlataFromDetail,
-                               Params.Settings);
+                               Params.Settings, {Params.Progress, types.get()});
         TPhoneSvod &s = *svod;
         Svods.Add(svod);
         total->IncPhoneSvod(s);
