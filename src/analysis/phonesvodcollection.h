@@ -2,7 +2,6 @@
 
 #include "analysis/phonesvod.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -32,8 +31,14 @@ public:
     void Clear();
 
 private:
+    // The slot of the summary with that identifier, or the empty slot where it would go.
+    size_t SlotOf(const QString &SvodID) const;
+    void Rehash(size_t size);
+
     std::vector<std::unique_ptr<TPhoneSvod>> FItems;
-    QHash<QString, TPhoneSvod *> FByID;
+    // The summaries by identifier: open addressing with linear probing over a power of two
+    // of slots, at most half of them used (a large build holds one summary per phone).
+    std::vector<TPhoneSvod *> FSlots;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

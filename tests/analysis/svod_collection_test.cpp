@@ -134,6 +134,38 @@ TEST(PhoneSvodCollection, IdentifiersAreUniqueAndExact) {
     EXPECT_EQ(c.GetSvodByID(QStringLiteral("9160000001")), nullptr);
 }
 
+TEST(PhoneSvodCollection, ManySummariesAddedAndDeletedInAnyOrderAreFoundByIdentifier) {
+    TPhoneSvodCollection c;
+    const auto id = [](int i) {
+        return QStringLiteral("916%1").arg(i * 7919 % 100000, 7, 10, QLatin1Char('0'));
+    };
+    QStringList present;
+    for (int i = 0; i < 300; ++i) {
+        c.Add(std::make_unique<TPhoneSvod>(id(i)));
+        present << id(i);
+    }
+    QStringList gone;
+    // Deleted from the middle, the front and the back, in turn.
+    for (int round = 0; round < 120; ++round) {
+        const int index = round % 3 == 0 ? c.Count() / 2 : round % 3 == 1 ? 0 : c.Count() - 1;
+        gone << c.Items(index)->SvodID();
+        present.removeOne(c.Items(index)->SvodID());
+        c.Delete(index);
+    }
+    ASSERT_EQ(c.Count(), int(present.size()));
+    for (const QString &p : present) {
+        ASSERT_NE(c.GetSvodByID(p), nullptr) << qPrintable(p);
+        EXPECT_EQ(c.GetSvodByID(p)->SvodID(), p);
+    }
+    for (const QString &g : gone)
+        EXPECT_EQ(c.GetSvodByID(g), nullptr) << qPrintable(g);
+    for (const QString &g : gone)
+        c.Add(std::make_unique<TPhoneSvod>(g));
+    EXPECT_EQ(c.Count(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(c.GetSvodByID(id(i))->SvodID(), id(i));
+}
+
 TEST(PhoneSvodCosts, EntriesWrittenInAnyOrderReadBackAndOthersAreZero) {
     TPhoneSvod s(QStringLiteral("1"));
     const struct {
