@@ -16,11 +16,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
 
-#include <atomic>
 #include <utility>
 
 namespace Korimo::Classes::CalcPhoneSvod {
