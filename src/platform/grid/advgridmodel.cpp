@@ -24,14 +24,7 @@ QString &TCellTexts::operator[](int phys) {
         return FDense[size_t(phys)];
     // Rows written from the top stay contiguous; a far-off cell is kept on its own.
     if (size_t(phys) <= dense * 2 + 64) {
-        FDense.resize(size_t(phys) + 1);
-        for (size_t k = dense; k <= size_t(phys) && !FSparse.empty(); ++k) {
-            const auto it = FSparse.find(int(k));
-            if (it != FSparse.end()) {
-                FDense[k] = std::move(it->second);
-                FSparse.erase(it);
-            }
-        }
+        GrowDense(FDense, FSparse, size_t(phys));
         return FDense[size_t(phys)];
     }
     return FSparse[phys];

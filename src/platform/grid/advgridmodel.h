@@ -64,6 +64,23 @@ struct TCellAttr {
     }
 };
 
+// Grows Dense to hold index Last and moves the entries of Sparse at the new places into it;
+// returns how many were moved.
+template <typename V, typename M> size_t GrowDense(V &Dense, M &Sparse, size_t Last) {
+    const size_t from = Dense.size();
+    Dense.resize(Last + 1);
+    size_t moved = 0;
+    for (size_t k = from; k <= Last && !Sparse.empty(); ++k) {
+        const auto it = Sparse.find(int(k));
+        if (it != Sparse.end()) {
+            Dense[k] = std::move(it->second);
+            Sparse.erase(it);
+            ++moved;
+        }
+    }
+    return moved;
+}
+
 // Records by physical row: rows written from the top, most of them, are kept in one vector;
 // far-off or scattered rows (a footer below a million rows drawn from a cell source, one cell in
 // ten) on their own. A default record is an absent one.
@@ -89,17 +106,9 @@ public:
             return FDense[size_t(phys)];
         }
         // The vector grows while at least a quarter of its records are in use.
-        if (size_t(phys) <= dense * 2 + 64 && (size_t(phys) < 64 || (FUsed + 1) * 4 > size_t(phys))) {
-            ++FUsed;
-            FDense.resize(size_t(phys) + 1);
-            for (size_t k = dense; k <= size_t(phys) && !FSparse.empty(); ++k) {
-                const auto it = FSparse.find(int(k));
-                if (it != FSparse.end()) {
-                    FDense[k] = std::move(it->second);
-                    FSparse.erase(it);
-                    ++FUsed;
-                }
-            }
+        if (size_t(phys) <= dense * 2 + 64 &&
+            (size_t(phys) < 64 || (FUsed + 1) * 4 > size_t(phys))) {
+            FUsed += 1 + GrowDense(FDense, FSparse, size_t(phys));
             return FDense[size_t(phys)];
         }
         return FSparse[phys];
