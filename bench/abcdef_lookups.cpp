@@ -1,4 +1,5 @@
-// GetOperator over 1,000,000 numbers of 10,000 distinct values with the lookup cache.
+// Loading the embedded numbering plan as the start-up does (best of five), then GetOperator
+// over 1,000,000 numbers of 10,000 distinct values with the lookup cache.
 #include "analysis/abcdefdecoder.h"
 #include "analysis/abcdefoperatornames.h"
 
@@ -7,13 +8,25 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 using namespace Korimo::Classes::AbcDefDecoder;
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+
+    double loadSeconds = std::numeric_limits<double>::max();
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer load;
+        load.start();
+        TAbcDefDecoder loaded(true);
+        AdjustOperatorNames(loaded.Operators());
+        loadSeconds = std::min(loadSeconds, double(load.nsecsElapsed()) / 1e9);
+    }
+    std::printf("abcdef_plan_load_s: %.4f s\n", loadSeconds);
 
     TAbcDefDecoder decoder(true);
     AdjustOperatorNames(decoder.Operators());

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Korimo::Classes::AbcDefDecoder;
@@ -53,6 +55,47 @@ TEST(AbcDefEmbeddedPlan, LoadsAndNamesMoscowAndMobileNumbers) {
     EXPECT_EQ(mts.OperName, QStringLiteral("МТС"));
     EXPECT_EQ(mts.icon, QStringLiteral("oper_mts"));
 
+    TAbcDefDecoder::SetRunDecoder(nullptr);
+}
+
+// The mobile ranges come from the regulator's registry, operators renamed as at start-up.
+TEST(AbcDefEmbeddedPlan, MobileRangesOfTheRegistry) {
+    TestKit::ScriptedDialogs dialogs;
+    TAbcDefDecoder decoder(true);
+    ASSERT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
+    const auto mobile =
+        std::count_if(decoder.Codes().cbegin(), decoder.Codes().cend(), [](const TCodeRecord &r) {
+            return r.aCodeBegin >= 9000000000ull && r.aCodeBegin <= 9999999999ull;
+        });
+    EXPECT_GE(mobile, 9000);
+
+    AdjustOperatorNames(decoder.Operators());
+    TAbcDefDecoder::SetRunDecoder(&decoder);
+    struct Case {
+        const char *number;
+        const char *operName;
+        const char *region;
+        const char *icon;
+    };
+    const Case cases[] = {
+        {"89161234567", "МТС", "г. Москва и Московская область", "oper_mts"},
+        {"9851234567", "МТС", "г. Москва и Московская область", "oper_mts"},
+        {"9031234567", "БиЛайн", "г. Москва и Московская область", "oper_bee"},
+        {"9201234567", "МегаФон", "Ярославская обл.", "oper_mgf"},
+        {"9521234567", "Т2 Мобайл", "Рязанская обл.", "oper_common"},
+        // the registry's range 900 0300000-0499999 and its neighbours
+        {"9000299999", "Т2 Мобайл", "Челябинская обл.", "oper_common"},
+        {"9000300000", "ЕКАТЕРИНБУРГ-2000", "Свердловская обл.", "oper_common"},
+        {"9000499999", "ЕКАТЕРИНБУРГ-2000", "Свердловская обл.", "oper_common"},
+        {"9000500000", "Т2 Мобайл", "Кемеровская обл.", "oper_common"},
+    };
+    for (const Case &c : cases) {
+        const TOperatorRegionIcon r = TAbcDefDecoder::GetOperator(
+            QString::fromLatin1(c.number), QStringLiteral("CALL"), Rtl::Currency());
+        EXPECT_EQ(r.OperName, QString::fromUtf8(c.operName)) << c.number;
+        EXPECT_EQ(r.Region, QString::fromUtf8(c.region)) << c.number;
+        EXPECT_EQ(r.icon, QString::fromLatin1(c.icon)) << c.number;
+    }
     TAbcDefDecoder::SetRunDecoder(nullptr);
 }
 

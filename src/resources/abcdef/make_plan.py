@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Builds the numbering plan of the +7 zone from the carrier and geocoding data of the
-phonenumbers package and writes it zipped, as one Windows-1251 text "PhoneCodeDecoder.txt".
+"""Builds the numbering plan of the +7 zone and writes it zipped, as one Windows-1251 text
+"PhoneCodeDecoder.txt": the mobile (DEF) ranges from the regulator's registry, the geographic
+ones from the carrier and geocoding data of the phonenumbers package.
 
-Usage: make_plan.py --package-dir DIR --output phone_codes.zip [--text plan.txt]
+Usage: make_plan.py --package-dir DIR --registry DEF-9xx.csv --output phone_codes.zip
+                    [--text plan.txt]
 
 The text: the operators, regions, districts and towns (one name a line, each list ended by
 an empty line), then one range a line in fixed columns: first number (10 digits), count
 (8, right-aligned), operator, region, district and town index (4 each, 1-based, 0 = none),
-separated by tabs. The ranges are sorted and do not overlap; a longer prefix wins over the
-shorter one it lies in.
+separated by tabs. The ranges are sorted and do not overlap; a range of the registry wins over
+the package's numbers it covers, and in the package a longer prefix wins over the shorter one it
+lies in. A malformed registry line stops the build with its line number.
 """
 
 import argparse
+import csv
 import os
 import sys
 import zipfile
@@ -24,6 +28,153 @@ MAX_COUNT = 99999999  # the count column holds 8 digits
 MAX_INDEX = 9999  # an index column holds 4 digits
 ENTRY_NAME = "PhoneCodeDecoder.txt"
 ZIP_TIME = (2000, 1, 1, 0, 0, 0)  # fixed, so that the archive is reproducible
+
+REGISTRY_HEADER = ["АВС/ DEF", "От", "До", "Емкость", "Оператор", "Регион", "ИНН"]
+SUBSCRIBER_DIGITS = 7
+# Legal forms that open a holder's name in the registry, longest first.
+LEGAL_FORMS = (
+    "Публичное акционерное общество",
+    "Непубличное акционерное общество",
+    "Открытое акционерное общество",
+    "Закрытое акционерное общество",
+    "Акционерное общество",
+    "Общество с ограниченной ответственностью",
+    "Федеральное государственное унитарное предприятие",
+    "ФГУП",
+    "ПАО",
+    "НАО",
+    "ОАО",
+    "ЗАО",
+    "ООО",
+    "ГУП",
+    "АО",
+)
+QUOTE_PAIRS = (('"', '"'), ("«", "»"))
+
+
+class RegistryError(Exception):
+    def __init__(self, line_no, reason):
+        super().__init__(reason)
+        self.line_no = line_no
+        self.reason = reason
+
+
+def operator_name(holder):
+    """The holder's name without its legal form and outer quotes:
+    'ПАО "Мобильные ТелеСистемы"' -> 'Мобильные ТелеСистемы'."""
+    name = holder.strip()
+    for form in LEGAL_FORMS:
+        if name.startswith(form + " "):
+            name = name[len(form):].strip()
+            break
+    for opening, closing in QUOTE_PAIRS:
+        if len(name) > 2 and name.startswith(opening) and name.endswith(closing):
+            name = name[1:-1].strip()
+            break
+    return name
+
+
+def registry_number(text, digits, line_no, what):
+    if not text.isdigit() or not text.isascii() or len(text) > digits:
+        raise RegistryError(
+            line_no, "%s %r is not a number of at most %d digits" % (what, text, digits)
+        )
+    return int(text)
+
+
+def registry_range(fields, line_no):
+    """(first, last, (operator, region, "", "")) of one registry line."""
+    if len(fields) != len(REGISTRY_HEADER):
+        raise RegistryError(
+            line_no, "%d fields instead of %d" % (len(fields), len(REGISTRY_HEADER))
+        )
+    code, low, high, capacity, holder, region, _tax_number = (f.strip() for f in fields)
+    if len(code) != 3 or not code.isdigit() or not code.isascii() or code[0] != "9":
+        raise RegistryError(line_no, "code %r is not a DEF code 900-999" % code)
+    low = registry_number(low, SUBSCRIBER_DIGITS, line_no, "first number")
+    high = registry_number(high, SUBSCRIBER_DIGITS, line_no, "last number")
+    capacity = registry_number(capacity, SUBSCRIBER_DIGITS + 1, line_no, "capacity")
+    if low > high:
+        raise RegistryError(line_no, "first number %d after the last %d" % (low, high))
+    if capacity != high - low + 1:
+        raise RegistryError(
+            line_no, "capacity %d, but the range holds %d numbers" % (capacity, high - low + 1)
+        )
+    oper = operator_name(holder)
+    if not oper:
+        raise RegistryError(line_no, "no operator")
+    for text in (oper, region):
+        try:
+            text.encode("cp1251")
+        except UnicodeEncodeError:
+            raise RegistryError(line_no, "%r cannot be written in Windows-1251" % text)
+        # a name is one line of the plan text
+        if text.startswith("//") or "\r" in text or "\n" in text:
+            raise RegistryError(line_no, "%r cannot be a line of the plan" % text)
+    base = int(code) * 10**SUBSCRIBER_DIGITS
+    return base + low, base + high, (oper, region, "", ""), line_no
+
+
+def read_registry(data):
+    """Sorted, non-overlapping ranges of the registry text (bytes); RegistryError on a
+    malformed line."""
+    try:
+        text = data.decode("utf-8-sig")
+    except UnicodeDecodeError as error:
+        raise RegistryError(data.count(b"\n", 0, error.start) + 1, "not UTF-8")
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()  # the final line end
+    ranges = []
+    for line_no, line in enumerate(lines, 1):
+        line = line[:-1] if line.endswith("\r") else line
+        try:
+            fields = next(csv.reader([line], delimiter=";", quotechar='"', strict=True), [])
+        except csv.Error as error:
+            raise RegistryError(line_no, "bad quoting (%s)" % error)
+        if line_no == 1:
+            if fields != REGISTRY_HEADER:
+                raise RegistryError(line_no, "header is not %s" % ";".join(REGISTRY_HEADER))
+            continue
+        ranges.append(registry_range(fields, line_no))
+    if not ranges:
+        raise RegistryError(len(lines) + 1, "no ranges")
+    ranges.sort()
+    for before, after in zip(ranges, ranges[1:]):
+        if after[0] <= before[1]:
+            raise RegistryError(after[3], "range overlaps the one of line %d" % before[3])
+    return [item[:3] for item in ranges]
+
+
+def load_registry(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        return read_registry(data)
+    except RegistryError as error:
+        sys.exit("make_plan: %s:%d: %s" % (path, error.line_no, error.reason))
+
+
+def registry_wins(package, registry):
+    """package and registry, both sorted and non-overlapping, joined: the package's ranges lose
+    the numbers the registry covers."""
+    out = []
+    j = 0
+    for low, high, attrs in package:
+        while j < len(registry) and registry[j][1] < low:
+            j += 1
+        k = j
+        while low <= high:
+            if k == len(registry) or registry[k][0] > high:
+                out.append((low, high, attrs))
+                break
+            if registry[k][0] > low:
+                out.append((low, registry[k][0] - 1, attrs))
+            low = registry[k][1] + 1
+            k += 1
+    out.extend(registry)
+    out.sort(key=lambda item: item[0])
+    return out
 
 
 def load_data(package_dir):
@@ -154,10 +305,13 @@ def build_ranges(carriers, geo):
     return out
 
 
-def plan_text(carrier_table, geo_table, source):
-    carriers = zone_prefixes(carrier_table)
+def plan_text(carrier_table, geo_table, registry, source):
+    # the package's carriers named as the registry's holders are
+    carriers = {
+        prefix: operator_name(name) for prefix, name in zone_prefixes(carrier_table).items()
+    }
     geo = zone_prefixes(geo_table)
-    ranges = build_ranges(carriers, geo)
+    ranges = registry_wins(build_ranges(carriers, geo), registry)
 
     operators = Indexer("operators")
     regions = Indexer("regions")
@@ -184,12 +338,20 @@ def plan_text(carrier_table, geo_table, source):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--package-dir", required=True, help="folder of the phonenumbers package")
+    parser.add_argument("--registry", required=True, help="the regulator's DEF range registry")
     parser.add_argument("--output", required=True, help="zip archive to write")
     parser.add_argument("--text", help="also write the plain text here")
     args = parser.parse_args()
 
+    registry = load_registry(args.registry)
     carrier_table, geo_table = load_data(args.package_dir)
-    text, count = plan_text(carrier_table, geo_table, "the phonenumbers carrier and geocoding data")
+    text, count = plan_text(
+        carrier_table,
+        geo_table,
+        registry,
+        "the regulator's registry %s and the phonenumbers carrier and geocoding data"
+        % os.path.basename(args.registry),
+    )
     if count == 0:
         sys.exit("make_plan: no +%s ranges found" % COUNTRY)
     data = text.encode("cp1251")

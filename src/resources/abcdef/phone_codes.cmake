@@ -1,6 +1,7 @@
 # The numbering plan ("PHONE_CODES": a zip with one Windows-1251 text) and the operator icons,
-# generated at build time from the carrier and geocoding data of the phonenumbers package and
-# embedded in tarvexa_analysis. Included from src/CMakeLists.txt after that target.
+# generated at build time and embedded in tarvexa_analysis: the mobile ranges from the
+# regulator's registry DEF-9xx.csv (see DEF-9xx.md), the geographic ones from the carrier and
+# geocoding data of the phonenumbers package. Included from src/CMakeLists.txt after that target.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TARVEXA_PHONENUMBERS_DIR /usr/lib/python3/dist-packages/phonenumbers CACHE PATH
     "Folder of the phonenumbers Python package (Debian: python3-phonenumbers)")
@@ -18,8 +19,9 @@ add_custom_command(
   OUTPUT ${_abcdef_out}/phone_codes.zip
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_abcdef_out}
   COMMAND Python3::Interpreter ${_abcdef_src}/make_plan.py
-          --package-dir ${TARVEXA_PHONENUMBERS_DIR} --output ${_abcdef_out}/phone_codes.zip
-  DEPENDS ${_abcdef_src}/make_plan.py ${_abcdef_data}
+          --package-dir ${TARVEXA_PHONENUMBERS_DIR} --registry ${_abcdef_src}/DEF-9xx.csv
+          --output ${_abcdef_out}/phone_codes.zip
+  DEPENDS ${_abcdef_src}/make_plan.py ${_abcdef_src}/DEF-9xx.csv ${_abcdef_data}
   COMMENT "Building the numbering plan"
   VERBATIM)
 
