@@ -7,9 +7,7 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/xml/xmldocument.h"
-
-#include <set>
+#include "platform/xml/xmlsubtrees.h"
 
 namespace Korimo::Loaders::Tele2::Corporate_XML {
 
@@ -19,14 +17,6 @@ using Platform::TXmlNode;
 namespace CC = Korimo::CommonConst;
 
 namespace {
-
-// A sorted list of texts without duplicates, letter case ignored.
-struct CaseInsensitiveLess {
-    bool operator()(const QString &a, const QString &b) const {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    }
-};
-using TSortedList = std::set<QString, CaseInsensitiveLess>;
 
 // Digits only, as the 14-digit time texts must be.
 bool IsDigits(const QString &s) {
@@ -69,8 +59,11 @@ QString TLoader::ParseCallDateTime(const QString &s) {
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(s)},
                                      {QStringLiteral("{8C1B5E2A-4D7F-4A93-B6E0-2F9D3C71A845}")});
-    const QString result = QStringLiteral("20") + s.mid(6, 2) + s.mid(3, 2) + s.mid(0, 2) +
-                           s.mid(9, 2) + s.mid(12, 2) + s.mid(15, 2);
+    const QStringView v(s);
+    QString result;
+    result.reserve(14);
+    result.append(u"20").append(v.mid(6, 2)).append(v.mid(3, 2)).append(v.mid(0, 2));
+    result.append(v.mid(9, 2)).append(v.mid(12, 2)).append(v.mid(15, 2));
     if (!IsDigits(result))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(s)},
@@ -89,17 +82,25 @@ quint32 TLoader::ParseDuration(const QString &s) {
 
 QString TLoader::ServiceToServicePrep(const QString &VolIn, const QString &VolOut,
                                       const QString &Service) {
+    return PrepOfLowered(VolIn, VolOut, Service.toLower());
+}
+
+QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut,
+                               const QString &Lower) {
     // An empty volume is no traffic: only a value other than "0" makes the call internet.
     const auto traffic = [](const QString &v) { return !v.isEmpty() && v != QStringLiteral("0"); };
     if (traffic(VolIn) || traffic(VolOut))
         return CC::SP_INTERNET;
-    if (ContainsAny(Service.toLower(), {u"sms", u"mms", u"смс", u"ммс"}))
+    if (ContainsAny(Lower, {u"sms", u"mms", u"смс", u"ммс"}))
         return CC::SP_SMS;
     return CC::SP_CALL;
 }
 
 QString TLoader::ServiceToDirection(const QString &Service, Rtl::Currency Cost) {
-    const QString lower = Service.toLower();
+    return DirectionOfLowered(Service.toLower(), Cost);
+}
+
+QString TLoader::DirectionOfLowered(const QString &lower, Rtl::Currency Cost) {
     if (ContainsAny(lower, {u"исх", u" на "}))
         return CC::DIR_OUT;
     if (lower.contains(QStringLiteral("вход")))
@@ -120,75 +121,103 @@ void TLoader::RequirePhoneNum() const {
                                      {QStringLiteral("{E61D0A3B-7F25-4C9E-8B14-D3A5F0962C7B}")});
 }
 
+namespace {
+
+const QString DescrName = QStringLiteral("descr");
+const QString BlockDescr = QStringLiteral("Абоненты");
+
+// The first reading: the root's name and the subscriber blocks, with the number of children
+// of the last one. Nothing below a subscriber node is built.
+class TBlockScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    QString RootName;
+    int Blocks = 0;
+    int LastBlockChildren = 0;
+
+    bool Node(const TXmlNode &) override {
+        ++FChildren;
+        return true;
+    }
+    bool End(const TXmlNode &element) override {
+        if (element.ParentNode().IsNull()) {
+            RootName = element.NodeName();
+        } else if (element.Attribute(DescrName) == BlockDescr) {
+            ++Blocks;
+            LastBlockChildren = FChildren;
+        }
+        FChildren = 0;
+        return true;
+    }
+
+private:
+    int FChildren = 0;
+};
+
+// The second reading: the subscribers of the last block, one node at a time.
+class TSubscriberScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    TSubscriberScan(TLoader &Loader, int Block) : FLoader(Loader), FBlock(Block) {}
+
+    // True once the block was read to its end.
+    bool Done = false;
+
+    bool Node(const TXmlNode &node) override {
+        if (FEnded + 1 != FBlock || node.ParentNode().Attribute(DescrName) != BlockDescr)
+            return true;
+        return FLoader.ReadAbonent(node);
+    }
+    bool End(const TXmlNode &element) override {
+        if (element.ParentNode().IsNull() || element.Attribute(DescrName) != BlockDescr)
+            return true;
+        Done = ++FEnded == FBlock;
+        return !Done;
+    }
+
+private:
+    TLoader &FLoader;
+    int FBlock;
+    int FEnded = 0;
+};
+
+} // namespace
+
 void TLoader::LoadDetail(const QString &FileName) {
     // Nothing of a previous file or subscriber may give a subscriber its number.
     FCurrentPhoneNum.clear();
     FCurrentAbonentIdx = 0;
     FAbonentRowsCount = 0;
+    FAllNumbers.clear();
+    FChargedNumbers.clear();
+    struct Release {
+        TLoader *self;
+        ~Release() {
+            self->FAllNumbers.clear();
+            self->FChargedNumbers.clear();
+        }
+    } release{this};
     try {
-        TSortedList allNumbers;
-        TSortedList chargedNumbers;
-        Platform::TXmlDocument doc;
-        doc.LoadFromFile(FileName);
-
-        const TXmlNode root = doc.DocumentElement();
-        if (root.NodeName() != QStringLiteral("querys"))
+        // The bill is read twice, a subscriber at a time, so that memory does not grow with
+        // the file: first the whole document is checked and its blocks counted, then the
+        // subscribers of the last block are read.
+        TBlockScan blocks;
+        Platform::TXmlSubtreeReader(2, true).ReadFile(FileName, blocks);
+        if (blocks.RootName != QStringLiteral("querys"))
             throw TxException(QStringLiteral("Неправильный формат файла детализации!. Корневой "
                                              "элемент ожидался: querys"),
                               {QStringLiteral("{0D93F5B2-A6C1-4E78-9F3D-5B2E17C8A460}")});
-        TXmlNode abonent;
-        bool found = false;
-        for (TXmlNode child = root.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
-            if (child.Attribute(QStringLiteral("descr")) == QStringLiteral("Абоненты")) {
-                found = true;
-                FAbonentRowsCount = child.ChildNodes().Count();
-                abonent = child.FirstChild();
-            }
-        }
-        if (!found)
+        if (blocks.Blocks == 0)
             throw TxException(QStringLiteral("Неправильный формат файла детализации!. Не найден "
                                              "блок \"Абоненты\""),
                               {QStringLiteral("{71C4E8A2-3B9D-4F06-A5E7-C28D1F4B9063}")});
+        FAbonentRowsCount = blocks.LastBlockChildren;
 
-        const QString msisdn = QStringLiteral("MSISDN");
-        const QString fee = QStringLiteral("SUM_PRICE_CHRG");
-        const QString descrName = QStringLiteral("descr");
-        for (; !abonent.IsNull(); abonent = abonent.NextSibling()) {
-            if (!IsProcessing())
-                return;
-            ++FCurrentAbonentIdx;
-            FCurrentPhoneNum.clear();
-            for (TXmlNode c = abonent.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
-                if (!IsProcessing())
-                    return;
-                const QString name = c.NodeName();
-                if (name == msisdn) {
-                    FCurrentPhoneNum = c.NodeValue().right(10);
-                    allNumbers.insert(FCurrentPhoneNum);
-                }
-                if (name == fee) {
-                    const Rtl::Currency amount = CommonMethods::MyStrToCurr(c.Text());
-                    if (amount != Rtl::Currency()) {
-                        RequirePhoneNum();
-                        LoadPlataRecord(FCurrentPhoneNum, CC::SP_ABON_PLATA, fee, amount,
-                                        Percent());
-                        chargedNumbers.insert(FCurrentPhoneNum);
-                    }
-                }
-                const QString descr = c.Attribute(descrName);
-                if (descr.startsWith(QStringLiteral("Звонки, платежи")) &&
-                    ReadTele2Calls(c.FirstChild()))
-                    chargedNumbers.insert(FCurrentPhoneNum);
-                if (!IsProcessing())
-                    return;
-                if (descr.startsWith(QStringLiteral("Итог по абоненту")) &&
-                    ReadTele2Total(c.FirstChild()))
-                    chargedNumbers.insert(FCurrentPhoneNum);
-            }
-        }
+        TSubscriberScan subscribers(*this, blocks.Blocks);
+        Platform::TXmlSubtreeReader(2, false).ReadFile(FileName, subscribers);
+        if (!subscribers.Done)
+            return; // stopped
 
-        for (const QString &number : allNumbers)
-            if (!chargedNumbers.count(number))
+        for (const QString &number : FAllNumbers)
+            if (!FChargedNumbers.count(number))
                 LoadPlataRecord(number, CC::SP_OTHER_PLATA,
                                 QStringLiteral("Номер с нулевыми начислениями"), Rtl::Currency(),
                                 100);
@@ -197,6 +226,40 @@ void TLoader::LoadDetail(const QString &FileName) {
                                      QStringLiteral("\": \r\n") + Rtl::ExceptionMessage(e),
                                  QStringLiteral("Ошибка"));
     }
+}
+
+bool TLoader::ReadAbonent(const TXmlNode &Abonent) {
+    if (!IsProcessing())
+        return false;
+    ++FCurrentAbonentIdx;
+    FCurrentPhoneNum.clear();
+    const QString msisdn = QStringLiteral("MSISDN");
+    const QString fee = QStringLiteral("SUM_PRICE_CHRG");
+    for (TXmlNode c = Abonent.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
+        if (!IsProcessing())
+            return false;
+        const QString name = c.NodeName();
+        if (name == msisdn) {
+            FCurrentPhoneNum = c.NodeValue().right(10);
+            FAllNumbers.insert(FCurrentPhoneNum);
+        }
+        if (name == fee) {
+            const Rtl::Currency amount = CommonMethods::MyStrToCurr(c.Text());
+            if (amount != Rtl::Currency()) {
+                RequirePhoneNum();
+                LoadPlataRecord(FCurrentPhoneNum, CC::SP_ABON_PLATA, fee, amount, Percent());
+                FChargedNumbers.insert(FCurrentPhoneNum);
+            }
+        }
+        const QString descr = c.Attribute(DescrName);
+        if (descr.startsWith(QStringLiteral("Звонки, платежи")) && ReadTele2Calls(c.FirstChild()))
+            FChargedNumbers.insert(FCurrentPhoneNum);
+        if (!IsProcessing())
+            return false;
+        if (descr.startsWith(QStringLiteral("Итог по абоненту")) && ReadTele2Total(c.FirstChild()))
+            FChargedNumbers.insert(FCurrentPhoneNum);
+    }
+    return true;
 }
 
 bool TLoader::ReadTele2Calls(const TXmlNode &FirstRow) {
@@ -221,9 +284,10 @@ bool TLoader::ReadTele2Calls(const TXmlNode &FirstRow) {
         rec.Abonent = dialed;
         rec.AbonentPrep = dialed;
         rec.Service = caltName;
-        rec.ServicePrep = ServiceToServicePrep(volIn, volOut, caltName);
+        const QString lower = caltName.toLower();
+        rec.ServicePrep = PrepOfLowered(volIn, volOut, lower);
         rec.Cost = CommonMethods::MyStrToFloat(totalPrice);
-        rec.Direction = ServiceToDirection(caltName, rec.Cost);
+        rec.Direction = DirectionOfLowered(lower, rec.Cost);
         // Calls count seconds; messages and traffic their count.
         rec.Duration = ParseDuration(rec.ServicePrep == CC::SP_CALL ? totalDur : totalCnt);
         LoadCallBack(&rec, Percent());

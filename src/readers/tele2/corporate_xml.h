@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <set>
+
 namespace Platform {
 class TXmlNode;
 }
@@ -29,7 +31,22 @@ public:
                                         const QString &Service);
     static QString ServiceToDirection(const QString &Service, Rtl::Currency Cost);
 
+    // Letter case ignored, as the bill's number lists compare.
+    struct TCaseInsensitiveLess {
+        bool operator()(const QString &a, const QString &b) const {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    using TSortedList = std::set<QString, TCaseInsensitiveLess>;
+
+    // One subscriber node: false when the processing flag stopped the load.
+    bool ReadAbonent(const Platform::TXmlNode &Abonent);
+
 private:
+    // The same on the service text already lower-cased.
+    static QString PrepOfLowered(const QString &VolIn, const QString &VolOut,
+                                 const QString &Lower);
+    static QString DirectionOfLowered(const QString &Lower, Rtl::Currency Cost);
     // From the first call row on: true when at least one call was reported.
     bool ReadTele2Calls(const Platform::TXmlNode &FirstRow);
     // The first child of the total node: true when the total was reported.
@@ -41,6 +58,9 @@ private:
     QString FCurrentPhoneNum;
     int FCurrentAbonentIdx = 0;
     int FAbonentRowsCount = 0;
+    // Of the load in progress: all numbers, and the numbers with charges.
+    TSortedList FAllNumbers;
+    TSortedList FChargedNumbers;
 };
 
 } // namespace Korimo::Loaders::Tele2::Corporate_XML
