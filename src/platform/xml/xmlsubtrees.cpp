@@ -143,21 +143,20 @@ bool Skipped(const State *s) {
     return s->Shallow && s->Open > s->Depth;
 }
 
-void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                    const xmlChar *URI, int nb_namespaces, const xmlChar **namespaces,
-                    int nb_attributes, int nb_defaulted, const xmlChar **attributes) {
+void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
+                    int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
+                    int nb_defaulted, const xmlChar **attributes) {
     State *s = StateOf(ctx);
     s->PendingBlank.resize(0);
     if (s->Open == s->Depth)
         Flush(s, s->Ctxt->node);
     if (!Skipped(s))
-        xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces,
-                              nb_attributes, nb_defaulted, attributes);
+        xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
+                              nb_defaulted, attributes);
     ++s->Open;
 }
 
-void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                  const xmlChar *URI) {
+void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI) {
     State *s = StateOf(ctx);
     s->PendingBlank.resize(0);
     --s->Open;

@@ -85,8 +85,7 @@ QString TLoader::ServiceToServicePrep(const QString &VolIn, const QString &VolOu
     return PrepOfLowered(VolIn, VolOut, Service.toLower());
 }
 
-QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut,
-                               const QString &Lower) {
+QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut, const QString &Lower) {
     // An empty volume is no traffic: only a value other than "0" makes the call internet.
     const auto traffic = [](const QString &v) { return !v.isEmpty() && v != QStringLiteral("0"); };
     if (traffic(VolIn) || traffic(VolOut))

@@ -44,8 +44,7 @@ public:
 
 private:
     // The same on the service text already lower-cased.
-    static QString PrepOfLowered(const QString &VolIn, const QString &VolOut,
-                                 const QString &Lower);
+    static QString PrepOfLowered(const QString &VolIn, const QString &VolOut, const QString &Lower);
     static QString DirectionOfLowered(const QString &Lower, Rtl::Currency Cost);
     // From the first call row on: true when at least one call was reported.
     bool ReadTele2Calls(const Platform::TXmlNode &FirstRow);

@@ -50,8 +50,11 @@ QString TLoader::ParseCallDateTime(const QString &s) {
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(s)},
                                      {QStringLiteral("{C3A7E18F-52D4-4B6A-9F01-8E6D2B4C7A35}")});
-    const QString result = s.mid(6, 4) + s.mid(3, 2) + s.mid(0, 2) + s.mid(11, 2) +
-                           s.mid(14, 2) + s.mid(17, 2);
+    const QStringView v(s);
+    QString result;
+    result.reserve(14);
+    result.append(v.mid(6, 4)).append(v.mid(3, 2)).append(v.mid(0, 2));
+    result.append(v.mid(11, 2)).append(v.mid(14, 2)).append(v.mid(17, 2));
     if (!IsDigits(result))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(s)},
@@ -79,11 +82,19 @@ quint32 TLoader::ParseDuration(const QString &s) {
 }
 
 QString TLoader::ServiceToDirection(const QString &s) {
-    return s.toLower().startsWith(QStringLiteral("входящий")) ? CC::DIR_IN : CC::DIR_OUT;
+    return DirectionOfLowered(s.toLower());
 }
 
 QString TLoader::ServiceToServicePrep(const QString &s) {
-    return s.toLower().contains(QStringLiteral("п.адр.")) ? CC::SP_OTHER : CC::SP_CALL;
+    return PrepOfLowered(s.toLower());
+}
+
+QString TLoader::DirectionOfLowered(const QString &Lower) {
+    return Lower.startsWith(QStringLiteral("входящий")) ? CC::DIR_IN : CC::DIR_OUT;
+}
+
+QString TLoader::PrepOfLowered(const QString &Lower) {
+    return Lower.contains(QStringLiteral("п.адр.")) ? CC::SP_OTHER : CC::SP_CALL;
 }
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -120,9 +131,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Abonent = row.Match(2);
             rec.AbonentPrep = rec.Abonent;
             const QString type = row.Match(3);
-            rec.Direction = ServiceToDirection(type);
+            const QString lower = type.toLower();
+            rec.Direction = DirectionOfLowered(lower);
             rec.Service = type;
-            rec.ServicePrep = ServiceToServicePrep(type);
+            rec.ServicePrep = PrepOfLowered(lower);
             rec.Duration = ParseDuration(row.Match(4));
             rec.Cost = CommonMethods::MyStrToCurr(row.Match(5));
             rec.local_MG_roum = CC::ZONE_LOCAL;

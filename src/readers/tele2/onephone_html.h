@@ -26,6 +26,11 @@ public:
     static quint32 ParseDuration(const QString &s);
     static QString ServiceToDirection(const QString &s);
     static QString ServiceToServicePrep(const QString &s);
+
+private:
+    // The same on the type text already lower-cased.
+    static QString DirectionOfLowered(const QString &Lower);
+    static QString PrepOfLowered(const QString &Lower);
 };
 
 } // namespace Korimo::Loaders::Tele2::OnePhone_HTML

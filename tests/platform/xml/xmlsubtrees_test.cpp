@@ -73,8 +73,8 @@ TEST_F(XmlSubtrees, HandsOverWhatTheLoadedDocumentHolds) {
         "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><b>lead<s>1</s>mid &e; tail<!--c--><?pi d?>"
         "<![CDATA[ cd ]]><![CDATA[x]]>&e;<s>2</s></b>text<c/></r>",
         // blank text is kept where xml:space asks for it, and long runs of blanks before text
-        "<r><b xml:space=\"preserve\"> <s> </s> </b><b>" + blanks + "x" + blanks +
-            "<s>" + blanks + "</s><s> \xd0\x96 </s>\n \xd0\x96</b></r>",
+        "<r><b xml:space=\"preserve\"> <s> </s> </b><b>" + blanks + "x" + blanks + "<s>" + blanks +
+            "</s><s> \xd0\x96 </s>\n \xd0\x96</b></r>",
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><b><s>\xc0\xc1\xc2</s></b></r>",
     };
     for (const QByteArray &xml : documents) {

@@ -57,15 +57,16 @@ TEST(Tele2Corporate, FieldRoutines) {
     EXPECT_EQ(Corporate::TLoader::ParseCallDateTime(QStringLiteral("05.06.14 18:45:10")),
               QStringLiteral("20140605184510"));
     for (const char *bad : {"05.06.2014 18:45:10", "05.06.14 18:45:1", "05.06.14 18:45:1x"})
-        EXPECT_TRUE(Raised([&] { Corporate::TLoader::ParseCallDateTime(QString::fromUtf8(bad)); })
-                        ->endsWith(QString::fromUtf8(bad) +
-                                   QStringLiteral(" неверная дата и время")))
+        EXPECT_TRUE(Raised([&] {
+                        Corporate::TLoader::ParseCallDateTime(QString::fromUtf8(bad));
+                    })->endsWith(QString::fromUtf8(bad) + QStringLiteral(" неверная дата и время")))
             << bad;
 
     EXPECT_EQ(Corporate::TLoader::ParseDuration(QStringLiteral("4294967295")), 4294967295u);
     for (const char *bad : {"4294967296", "-1", "1.5", ""})
-        EXPECT_TRUE(Raised([&] { Corporate::TLoader::ParseDuration(QString::fromUtf8(bad)); })
-                        ->contains(QStringLiteral("неправильное значение")))
+        EXPECT_TRUE(Raised([&] {
+                        Corporate::TLoader::ParseDuration(QString::fromUtf8(bad));
+                    })->contains(QStringLiteral("неправильное значение")))
             << bad;
     // A long text from the file is cut in the message.
     const QString longText(5000, QLatin1Char('9'));
@@ -74,10 +75,11 @@ TEST(Tele2Corporate, FieldRoutines) {
     struct Case {
         const char *volIn, *volOut, *service, *prep;
     };
-    for (const Case &c : {Case{"0", "0", "Исходящий", "CALL"}, Case{"0", "", "Исходящий", "CALL"},
-                          Case{"", "", "SMS", "SMS"}, Case{"1", "0", "SMS", "INTERNET"},
-                          Case{"", "0.0", "Вызов", "INTERNET"}, Case{"0", "0", "Отправка ММС", "SMS"},
-                          Case{"0", "0", "mms", "SMS"}, Case{"0", "0", "СМС", "SMS"}})
+    for (const Case &c :
+         {Case{"0", "0", "Исходящий", "CALL"}, Case{"0", "", "Исходящий", "CALL"},
+          Case{"", "", "SMS", "SMS"}, Case{"1", "0", "SMS", "INTERNET"},
+          Case{"", "0.0", "Вызов", "INTERNET"}, Case{"0", "0", "Отправка ММС", "SMS"},
+          Case{"0", "0", "mms", "SMS"}, Case{"0", "0", "СМС", "SMS"}})
         EXPECT_EQ(Corporate::TLoader::ServiceToServicePrep(QString::fromUtf8(c.volIn),
                                                            QString::fromUtf8(c.volOut),
                                                            QString::fromUtf8(c.service)),
@@ -89,10 +91,10 @@ TEST(Tele2Corporate, FieldRoutines) {
         qint64 raw;
         const char *dir;
     };
-    for (const Dir &d : {Dir{"Входящий", 10000, "I"}, Dir{"ИСХОДЯЩИЙ входящему", 0, "O"},
-                         Dir{"Звонок на МТС", 0, "O"}, Dir{"Звонок наМТС", 0, "I"},
-                         Dir{"Переадресация", 0, "I"}, Dir{"Переадресация", 100, "O"},
-                         Dir{"Переадресация", -100, "I"}})
+    for (const Dir &d :
+         {Dir{"Входящий", 10000, "I"}, Dir{"ИСХОДЯЩИЙ входящему", 0, "O"},
+          Dir{"Звонок на МТС", 0, "O"}, Dir{"Звонок наМТС", 0, "I"}, Dir{"Переадресация", 0, "I"},
+          Dir{"Переадресация", 100, "O"}, Dir{"Переадресация", -100, "I"}})
         EXPECT_EQ(Corporate::TLoader::ServiceToDirection(QString::fromUtf8(d.service),
                                                          Rtl::Currency::FromRaw(d.raw)),
                   QString::fromUtf8(d.dir))
@@ -145,8 +147,9 @@ TEST(Tele2OnePhone, FieldRoutines) {
     EXPECT_EQ(OnePhone::TLoader::ParseCallDateTime(QStringLiteral("01.06.2014 10:15:07")),
               QStringLiteral("20140601101507"));
     for (const char *bad : {"1.06.2014 10:15:07", "01.06.2014 10:15:7 ", "01.06.2014  10:15:07"})
-        EXPECT_TRUE(Raised([&] { OnePhone::TLoader::ParseCallDateTime(QString::fromUtf8(bad)); })
-                        ->endsWith(QStringLiteral(" неверная дата и время")))
+        EXPECT_TRUE(Raised([&] {
+                        OnePhone::TLoader::ParseCallDateTime(QString::fromUtf8(bad));
+                    })->endsWith(QStringLiteral(" неверная дата и время")))
             << bad;
 
     struct Case {
@@ -216,8 +219,8 @@ TEST(Tele2OnePhone, UnclosedRowsOfALargePageAreReadInSeconds) {
     while (text.size() < chars)
         text += row;
     TestKit::FixtureDir dir;
-    const QString path = dir.WriteText(QStringLiteral("unclosed.html"), text,
-                                       Platform::TextEncoding::Utf16LE);
+    const QString path =
+        dir.WriteText(QStringLiteral("unclosed.html"), text, Platform::TextEncoding::Utf16LE);
     text.clear();
     text.squeeze();
 
