@@ -36,6 +36,18 @@ bool ContainsAny(const QString &text, std::initializer_list<const char16_t *> wo
     return false;
 }
 
+// The message of a load error. The parser's own text may quote names from the file: it is
+// cut as any text from outside.
+QString ErrorMessage(const std::exception &e) {
+    if (const auto *xml = dynamic_cast<const Platform::EXmlError *>(&e)) {
+        QString text = Rtl::OutsideText(xml->Reason());
+        if (xml->Line() > 0)
+            text += QStringLiteral(" (line %1, column %2)").arg(xml->Line()).arg(xml->Column());
+        return text;
+    }
+    return Rtl::ExceptionMessage(e);
+}
+
 // The text of a call row's element, which every row must have.
 QString RowElement(const TXmlNode &Row, const QString &Name) {
     const TXmlNode node = Row.ChildNode(Name);
@@ -222,7 +234,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                                 100);
     } catch (const std::exception &e) {
         Platform::Dialogs::Error(QStringLiteral("Ошибка во время загрузки файла\r\n\"") + FileName +
-                                     QStringLiteral("\": \r\n") + Rtl::ExceptionMessage(e),
+                                     QStringLiteral("\": \r\n") + ErrorMessage(e),
                                  QStringLiteral("Ошибка"));
     }
 }
