@@ -73,6 +73,7 @@ public:
 private:
     friend class TXmlDocument;
     friend class TXmlNodeList;
+    friend class TXmlSubtreeReader;
     TXmlNode(std::shared_ptr<_xmlDoc> doc, _xmlNode *node);
 
     std::shared_ptr<_xmlDoc> FDoc;

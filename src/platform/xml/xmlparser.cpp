@@ -30,12 +30,24 @@ std::array<Utf8Char, 256> Cp1251Table;
 int Cp1251ToUtf8(unsigned char *out, int *outlen, const unsigned char *in, int *inlen) {
     int o = 0;
     int i = 0;
-    for (; i < *inlen; ++i) {
-        const Utf8Char &c = Cp1251Table[in[i]];
-        if (o + c.size > *outlen)
+    const int inSize = *inlen;
+    const int outSize = *outlen;
+    for (; i < inSize; ++i) {
+        const unsigned char b = in[i];
+        if (b < 0x80) { // ASCII stands for itself
+            if (o >= outSize)
+                break;
+            out[o++] = b;
+            continue;
+        }
+        const Utf8Char &c = Cp1251Table[b];
+        if (o + c.size > outSize)
             break;
-        for (int k = 0; k < c.size; ++k)
-            out[o++] = c.bytes[k];
+        out[o++] = c.bytes[0];
+        if (c.size > 1)
+            out[o++] = c.bytes[1];
+        if (c.size > 2)
+            out[o++] = c.bytes[2];
     }
     *inlen = i;
     *outlen = o;

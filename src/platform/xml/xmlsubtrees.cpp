@@ -1,0 +1,338 @@
+#include "platform/xml/xmlsubtrees.h"
+
+#include "platform/xml/xmlparser_p.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <QFile>
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace Platform {
+
+using namespace XmlInternal;
+
+struct TXmlSubtreeReader::State {
+    xmlParserCtxtPtr Ctxt = nullptr;
+    IHandler *Handler = nullptr;
+    int Depth = 1;
+    bool Shallow = false;
+    int Open = 0; // elements open at the parser's position
+    std::shared_ptr<_xmlDoc> Doc;
+    bool Stopped = false;
+    std::exception_ptr Raised;
+    QString FirstError;
+    int Line = 0;
+    int Column = 0;
+    qint64 EntityChars = 0;
+    bool EntityLimit = false;
+    // Blank characters not yet built: dropped unless more characters of the same text follow.
+    QByteArray PendingBlank;
+};
+
+namespace {
+
+using State = TXmlSubtreeReader::State;
+
+State *StateOf(void *ctx) {
+    return static_cast<State *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+bool IsBlank(const xmlChar *s) {
+    for (; s && *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+
+bool IsBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+bool IsBlankText(const xmlNode *n) {
+    return n->type == XML_TEXT_NODE && IsBlank(n->content);
+}
+
+// Drops whitespace-only text nodes outside xml:space="preserve", as a loaded document has.
+void DropBlankText(xmlNodePtr root) {
+    std::vector<xmlNodePtr> stack{root};
+    while (!stack.empty()) {
+        xmlNodePtr n = stack.back();
+        stack.pop_back();
+        if (xmlNodeGetSpacePreserve(n) == 1)
+            continue;
+        for (xmlNodePtr c = n->children; c;) {
+            xmlNodePtr next = c->next;
+            if (IsBlankText(c)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            } else if (c->type == XML_ELEMENT_NODE) {
+                stack.push_back(c);
+            }
+            c = next;
+        }
+    }
+}
+
+bool Active(const State *s) {
+    return !s->Stopped && !s->Raised;
+}
+
+void Stop(State *s) {
+    s->Stopped = true;
+    xmlStopParser(s->Ctxt);
+}
+
+std::shared_ptr<_xmlDoc> &DocOf(State *s) {
+    if (!s->Doc && s->Ctxt->myDoc) // freed by the read itself
+        s->Doc = std::shared_ptr<_xmlDoc>(s->Ctxt->myDoc, [](xmlDocPtr) {});
+    return s->Doc;
+}
+
+// Hands over and frees every child of parent: all of them are complete. A child handed over
+// is out of its parent's list but keeps its parent, so that its ancestors can be read.
+void Flush(State *s, xmlNodePtr parent) {
+    if (!parent)
+        return;
+    const bool preserve = xmlNodeGetSpacePreserve(parent) == 1;
+    while (xmlNodePtr c = parent->children) {
+        parent->children = c->next;
+        if (c->next)
+            c->next->prev = nullptr;
+        else
+            parent->last = nullptr;
+        c->next = nullptr;
+        c->prev = nullptr;
+        if (Active(s) && !(IsBlankText(c) && !preserve)) {
+            if (c->type == XML_ELEMENT_NODE)
+                DropBlankText(c);
+            try {
+                if (!s->Handler->Node(TXmlSubtreeReader::Wrap(DocOf(s), c)))
+                    Stop(s);
+            } catch (...) {
+                s->Raised = std::current_exception();
+                xmlStopParser(s->Ctxt);
+            }
+        }
+        c->parent = nullptr;
+        xmlFreeNode(c);
+    }
+}
+
+void CallEnd(State *s, xmlNodePtr element) {
+    if (!Active(s) || !element)
+        return;
+    try {
+        if (!s->Handler->End(TXmlSubtreeReader::Wrap(DocOf(s), element)))
+            Stop(s);
+    } catch (...) {
+        s->Raised = std::current_exception();
+        xmlStopParser(s->Ctxt);
+    }
+}
+
+// True when a node made at the parser's position is not built.
+bool Skipped(const State *s) {
+    return s->Shallow && s->Open > s->Depth;
+}
+
+void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
+                    int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
+                    int nb_defaulted, const xmlChar **attributes) {
+    State *s = StateOf(ctx);
+    s->PendingBlank.resize(0);
+    if (s->Open == s->Depth)
+        Flush(s, s->Ctxt->node);
+    if (!Skipped(s))
+        xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
+                              nb_defaulted, attributes);
+    ++s->Open;
+}
+
+void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI) {
+    State *s = StateOf(ctx);
+    s->PendingBlank.resize(0);
+    --s->Open;
+    if (Skipped(s))
+        return;
+    if (s->Open < s->Depth) {
+        if (s->Open == s->Depth - 1)
+            Flush(s, s->Ctxt->node);
+        CallEnd(s, s->Ctxt->node);
+    }
+    xmlSAX2EndElementNs(ctx, localname, prefix, URI);
+}
+
+// Blank text between elements is never built: a loaded document drops it. Blanks are held
+// back until it is known whether other characters of the same text follow them.
+void OnCharacters(void *ctx, const xmlChar *ch, int len) {
+    State *s = StateOf(ctx);
+    if (Skipped(s))
+        return;
+    const xmlNodePtr parent = s->Ctxt->node;
+    if (parent && IsBlank(ch, len) && !(parent->last && parent->last->type == XML_TEXT_NODE) &&
+        xmlNodeGetSpacePreserve(parent) != 1) {
+        s->PendingBlank.append(reinterpret_cast<const char *>(ch), len);
+        return;
+    }
+    if (!s->PendingBlank.isEmpty()) {
+        const QByteArray blank = std::exchange(s->PendingBlank, QByteArray());
+        xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar *>(blank.constData()),
+                          int(blank.size()));
+    }
+    xmlSAX2Characters(ctx, ch, len);
+}
+
+void OnCData(void *ctx, const xmlChar *value, int len) {
+    State *s = StateOf(ctx);
+    s->PendingBlank.resize(0);
+    if (!Skipped(s))
+        xmlSAX2CDataBlock(ctx, value, len);
+}
+
+// A node that is complete as soon as it is made: the siblings before it are too.
+void BeforeWholeNode(State *s) {
+    s->PendingBlank.resize(0);
+    if (s->Open == s->Depth)
+        Flush(s, s->Ctxt->node);
+}
+
+void OnComment(void *ctx, const xmlChar *value) {
+    State *s = StateOf(ctx);
+    BeforeWholeNode(s);
+    if (!Skipped(s))
+        xmlSAX2Comment(ctx, value);
+}
+
+void OnProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data) {
+    State *s = StateOf(ctx);
+    BeforeWholeNode(s);
+    if (!Skipped(s))
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void OnReference(void *ctx, const xmlChar *name) {
+    State *s = StateOf(ctx);
+    BeforeWholeNode(s);
+    if (!Skipped(s))
+        xmlSAX2Reference(ctx, name);
+}
+
+void OnError(void *ctx, xmlErrorPtr error) {
+    State *s = StateOf(ctx);
+    if (!s || !error || error->level == XML_ERR_WARNING || !s->FirstError.isNull())
+        return;
+    s->FirstError = MessageText(error->message);
+    s->Line = error->line;
+    s->Column = error->int2;
+}
+
+xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    State *s = StateOf(ctx);
+    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
+    if (!ent || s->EntityLimit)
+        return s->EntityLimit ? nullptr : ent;
+    s->EntityChars += ent->length;
+    if (s->EntityChars > MaxEntityExpansion) {
+        s->EntityLimit = true;
+        if (s->FirstError.isNull()) {
+            s->FirstError = EntityLimitMessage();
+            s->Line = xmlSAX2GetLineNumber(ctxt);
+            s->Column = xmlSAX2GetColumnNumber(ctxt);
+        }
+        xmlStopParser(ctxt);
+        return nullptr;
+    }
+    return ent;
+}
+
+} // namespace
+
+TXmlNode TXmlSubtreeReader::Wrap(const std::shared_ptr<_xmlDoc> &doc, _xmlNode *node) {
+    return TXmlNode(doc, node);
+}
+
+TXmlSubtreeReader::TXmlSubtreeReader(int depth, bool shallow)
+    : FDepth(depth < 1 ? 1 : depth), FShallow(shallow) {}
+
+bool TXmlSubtreeReader::ReadFile(const QString &path, IHandler &handler) {
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        throw EXmlError(QStringLiteral("Cannot open \"%1\": %2").arg(path, input.errorString()));
+    EnsureInitialised();
+    State state;
+    state.Handler = &handler;
+    state.Depth = FDepth;
+    state.Shallow = FShallow;
+    const QByteArray name = path.toUtf8();
+    char head[4];
+    const qint64 headLen = input.read(head, sizeof head);
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(
+        nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)), name.constData());
+    if (!ctxt)
+        throw EXmlError(QStringLiteral("Cannot create the XML parser"));
+    state.Ctxt = ctxt;
+    ctxt->_private = &state;
+    xmlSAXHandlerPtr sax = ctxt->sax;
+    sax->serror = OnError;
+    sax->getEntity = OnGetEntity;
+    sax->resolveEntity = RefuseExternal;
+    sax->externalSubset = nullptr;
+    sax->startElementNs = OnStartElement;
+    sax->endElementNs = OnEndElement;
+    sax->characters = OnCharacters;
+    sax->ignorableWhitespace = OnCharacters;
+    sax->cdataBlock = OnCData;
+    sax->comment = OnComment;
+    sax->processingInstruction = OnProcessingInstruction;
+    sax->reference = OnReference;
+    xmlCtxtUseOptions(ctxt, SafeOptions);
+
+    QString readError;
+    if (headLen < 0)
+        readError = input.errorString();
+    std::vector<char> buf(256 * 1024);
+    const auto going = [&] {
+        return readError.isNull() && state.FirstError.isNull() && !state.EntityLimit &&
+               Active(&state);
+    };
+    while (going()) {
+        const qint64 n = input.read(buf.data(), qint64(buf.size()));
+        if (n < 0)
+            readError = input.errorString();
+        if (n <= 0)
+            break;
+        xmlParseChunk(ctxt, buf.data(), int(n), 0);
+    }
+    if (going())
+        xmlParseChunk(ctxt, nullptr, 0, 1);
+
+    const bool wellFormed = ctxt->wellFormed;
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    state.Doc.reset();
+    xmlFreeParserCtxt(ctxt);
+    if (doc)
+        xmlFreeDoc(doc);
+    if (state.Raised)
+        std::rethrow_exception(state.Raised);
+    if (state.Stopped)
+        return false;
+    if (!readError.isNull())
+        throw EXmlError(QStringLiteral("Cannot read the document: %1").arg(readError));
+    if (!state.FirstError.isNull())
+        throw EXmlError(state.FirstError, state.Line, state.Column);
+    if (!wellFormed)
+        throw EXmlError(QStringLiteral("The document is not well-formed"));
+    return true;
+}
+
+} // namespace Platform
