@@ -156,10 +156,26 @@ bool ContainsNoCase(const QString &Text, const QString &Part) {
     return Text.toLower().contains(Part.toLower());
 }
 
-QStringList ReadFileLines(const QString &FileName) {
-    TTextLines lines;
-    lines.LoadFromFile(FileName, false);
-    return lines.ToStringList();
+TFileLines::TFileLines(const QString &FileName) : FText(std::make_unique<TTextLines>()) {
+    FText->LoadFromFile(FileName, false);
+}
+
+TFileLines::~TFileLines() = default;
+
+qsizetype TFileLines::Count() const {
+    return FText->Count();
+}
+
+bool TFileLines::Next(QString &Line) {
+    QByteArrayView bytes;
+    if (!FText->Next(bytes))
+        return false;
+    Line = FText->Decode(bytes);
+    return true;
+}
+
+void TFileLines::Rewind() {
+    FText->Rewind();
 }
 
 Platform::TValueMatrix ReadGrid(const QString &FileName, int &RowCount) {

@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
+
+namespace Korimo::Loaders {
+class TTextLines;
+}
+
 // The row rules that the BeeLine readers share: field splitting, the 19-character date-time
 // and eight-character duration forms, the service-kind, direction and zone tables, the cut of
 // the other party's number and the own-number count. Each reader passes the GUIDs of its own
@@ -70,8 +76,24 @@ private:
 // Text contains Part, without regard to letter case.
 bool ContainsNoCase(const QString &Text, const QString &Part);
 
-// Every line of a text file (a byte-order mark selects the encoding, else Windows-1251).
-QStringList ReadFileLines(const QString &FileName);
+// The lines of a text file one after the other, decoded (a byte-order mark selects the
+// encoding, else Windows-1251); only the line being read is held.
+class TFileLines {
+public:
+    explicit TFileLines(const QString &FileName);
+    ~TFileLines();
+    TFileLines(const TFileLines &) = delete;
+    TFileLines &operator=(const TFileLines &) = delete;
+
+    qsizetype Count() const;
+    // The next line; false after the last.
+    bool Next(QString &Line);
+    // Back to line 0.
+    void Rewind();
+
+private:
+    std::unique_ptr<TTextLines> FText;
+};
 
 // The first sheet of a workbook as the grid importer lays it out: grid row r and column c are
 // the sheet's, row 0 is the empty header row; RowCount is the sheet's last used row + 1.
