@@ -56,15 +56,40 @@ bool IsNumber64(const QString &s) {
     return Rtl::StrToInt64Def(s, -1) != -1;
 }
 
+// The whole page, read in pieces: a run of bytes without CR or LF longer than the line
+// source's bound ends the reading before it is held (such a file is no page of lines).
 QByteArray ReadFileBytes(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Rtl::EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Rtl::EFOpenError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    const qsizetype most = TTextLines::MaxLineBytes();
+    constexpr qsizetype Piece = qsizetype(1) << 20;
+    QByteArray bytes;
+    qsizetype run = 0;   // bytes since the last CR or LF
+    qsizetype lines = 0; // line breaks so far, for the message
+    for (;;) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + Piece);
+        const qint64 got = file.read(bytes.data() + at, Piece);
+        if (got < 0)
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+        for (const char *p = bytes.constData() + at, *end = p + got; p < end; ++p) {
+            if (*p == '\n' || *p == '\r') {
+                run = 0;
+                lines += *p == '\n' || p + 1 == end || p[1] != '\n';
+            } else if (++run > most) {
+                throw Rtl::EInOutError(
+                    QStringLiteral("Строка %1 длиннее %2 байт: файл не похож на текст из строк")
+                        .arg(lines + 1)
+                        .arg(most));
+            }
+        }
+    }
     return bytes;
 }
 

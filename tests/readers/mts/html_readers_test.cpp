@@ -2,6 +2,7 @@
 
 #include "core/txexception.h"
 #include "import/loaderscollection.h"
+#include "import/textlines.h"
 #include "readers/loaderregistry.h"
 #include "readers/mts/html_var_1.h"
 #include "readers/mts/html_var_2.h"
@@ -260,6 +261,32 @@ TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
         EXPECT_EQ(mts[i]->GetFileExt(), QStringLiteral("*.html"));
         EXPECT_EQ(mts[i]->GetFileExtFilter(), QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A page without line breaks is refused before it is held whole; the one-line page of
+// ordinary size is read (the one_line fixture).
+TEST(MtsHtmlReaders, PageWithALineOverTheBoundEndsWithItsBox) {
+    struct Restore {
+        ~Restore() { Korimo::Loaders::TTextLines::SetMaxLineBytes(0); }
+    } restore;
+    Korimo::Loaders::TTextLines::SetMaxLineBytes(64 * 1024);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString page = tmp.filePath(QStringLiteral("nul.html"));
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html>\r\n<body>\r\n" + QByteArray(3 << 20, '\0') + "\r\n</html>\r\n");
+    f.close();
+    V2::TLoader loader;
+    const TestKit::ReaderRun run = TestKit::RunReader(loader, page);
+    EXPECT_TRUE(run.records.isEmpty());
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes.first().contains(QStringLiteral("Строка 3 длиннее 65536 байт")))
+        << run.boxes.first().toStdString();
 }
 
 } // namespace
