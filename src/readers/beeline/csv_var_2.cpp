@@ -67,17 +67,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             for (QString &field : f)
                 field = RowRules::Unquote(field);
             rec.Clear();
-            rec.PhoneNum = own;
-            rec.Abonent = f[3] != own ? f[3] : f[2];
-            rec.AbonentPrep = RowRules::IpOrLast10(rec.Abonent);
-            rec.CallDateTime =
-                RowRules::ParseCallDateTime19(f[0] + QLatin1Char(' ') + f[1], DateTimeSites);
-            rec.Service = f[5] + QLatin1Char(' ') + f[4];
-            rec.ServicePrep = RowRules::ServiceKindA(rec.Service);
-            rec.Direction = RowRules::DirectionA(rec.Service);
-            rec.Duration = RowRules::ParseDuration8(f[7], f[8], rec.ServicePrep, DurationSites);
-            rec.Cost = CommonMethods::MyStrToFloat(f[6]);
-            rec.local_MG_roum = RowRules::ZoneA(f[5]);
+            RowRules::FillTenFieldCall(rec, own, f.constData(), DateTimeSites, DurationSites);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

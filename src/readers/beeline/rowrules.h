@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/callrec.h"
 #include "platform/excel/excelvalue.h"
 
 #include <QHash>
@@ -60,6 +61,13 @@ QString DirectionB(const QString &Service);
 QString ZoneA(const QString &Text);
 // An IP address (exactly three ".") stays whole, any other number keeps its last 10 characters.
 QString IpOrLast10(const QString &Abonent);
+
+// The call of the ten-field layout that the CSV (variant 2) and the Excel (variant 4) readers
+// share: f holds date, time, first and second number, description, service, cost, duration
+// and volume in that order. The own number is the phone; the other party is the second number
+// unless that is the own number. Rec is filled on top of what it holds.
+void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QString *f,
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites);
 
 // Counts candidate numbers; the most frequent is the own number (among equally frequent ones
 // the one counted first), empty when nothing was counted.

@@ -195,6 +195,14 @@ TEST_F(MtsHtmlLargePage, PageAboveTheThresholdIsReadThroughATemporaryFileThatIsR
 TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
+    // A page of few lines is held whole, so it takes the temporary file above the threshold.
+    const QString page = tmp.filePath(QStringLiteral("few_lines.html"));
+    {
+        QFile p(page);
+        ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+        p.write("<html><head><title>Bill</title></head><body><table><tr><td>1</td><td>2</td>"
+                "</tr></table></body></html>\r\n<p></p>\r\n");
+    }
     // A plain file as the temporary folder: nothing can be created in it.
     const QString notADir = tmp.filePath(QStringLiteral("file"));
     QFile f(notADir);
@@ -202,7 +210,6 @@ TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
     f.close();
     qputenv("TMPDIR", QFile::encodeName(notADir));
     TMtsHtmlLoader::SetTempFileThreshold(100);
-    const QString page = Fixture("html_var_2/calls_utf8.html");
     V2::TLoader loader;
     const TestKit::ReaderRun run = TestKit::RunReader(loader, page);
     EXPECT_TRUE(run.records.isEmpty());
