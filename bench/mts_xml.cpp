@@ -1,13 +1,25 @@
 // Streams a generated MTS XML bill (Windows-1251, about 200 MB) through the "МТС: XML" reader
 // with a receiver that only counts; prints the records per second and the peak memory of a
-// 20 MB and of the 200 MB bill, which must be alike.
+// 20 MB and of the 200 MB bill, which must be alike. Then loads the 200 MB bill into a new
+// detail through the load path and prints that time over libxml2's bare SAX parse of the same
+// file (load_mts_xml_ratio).
 #include "benchkit.h"
+#include "platform/db/connection.h"
+#include "platform/xml/xmlparser_p.h"
 #include "readers/mts/xml_sax.h"
+#include "shell/recordreceiver.h"
+#include "storage/schema.h"
 
-#include <QCoreApplication>
+#include <libxml/parser.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <vector>
 
 #include <cstdio>
 
@@ -75,10 +87,61 @@ Result Stream(const QString &path) {
     return r;
 }
 
+// Seconds of libxml2's SAX parser with empty callbacks over the file; negative on failure.
+double SaxBare(const QString &path) {
+    Platform::XmlInternal::EnsureInitialised(); // the Windows-1251 decoder
+    xmlSAXHandler sax;
+    memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    std::vector<char> buf(64 * 1024);
+    qint64 n = f.read(buf.data(), 4);
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, buf.data(), int(n), nullptr);
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+    while ((n = f.read(buf.data(), qint64(buf.size()))) > 0)
+        xmlParseChunk(ctxt, buf.data(), int(n), 0);
+    xmlParseChunk(ctxt, nullptr, 0, 1);
+    const bool ok = ctxt->wellFormed;
+    xmlFreeParserCtxt(ctxt);
+    return ok ? double(t.nsecsElapsed()) / 1e9 : -1;
+}
+
+// Seconds of the load of the bill into a new detail, as the load window runs it.
+double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows) {
+    Korimo::Storage::TSchema::CreateDetailDatabase(detail);
+    Platform::TADOConnection conn(QStringLiteral("bench_mts_xml"));
+    conn.SetDatabaseFile(detail);
+    conn.Prepare();
+    QWidget panel;
+    QLabel phone(&panel), calls(&panel), cost(&panel), percent(&panel);
+    QProgressBar bar(&panel);
+    Korimo::Forms::LoadDetails::TRecordReceiver receiver(&conn);
+    receiver.SetView({&bar, &percent, &phone, &calls, &cost});
+    bool processing = true;
+    Korimo::Loaders::MTS::XML_SAX::TLoader loader;
+    loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int pct) {
+        receiver.OnLoadCallBack(rec, pct);
+    });
+    QElapsedTimer t;
+    t.start();
+    receiver.StartLoad();
+    receiver.BeginFile();
+    loader.LoadDetail(bill);
+    receiver.EndFile();
+    const double secs = double(t.nsecsElapsed()) / 1e9;
+    rows = receiver.RowsAppended();
+    conn.Close();
+    return secs;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString small = dir.filePath("small.xml");
     const QString big = dir.filePath("big.xml");
@@ -97,5 +160,18 @@ int main(int argc, char **argv) {
     std::printf("mts_xml_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / b.seconds);
     std::printf("mts_xml_peak_mb: %.1f MB\n", b.peakMb);
     std::printf("mts_xml_peak_20mb_mb: %.1f MB\n", s.peakMb);
+
+    const double bare = SaxBare(big);
+    qint64 rows = 0;
+    const double load = LoadIntoDetail(big, dir.filePath("detail.sqlite"), rows);
+    if (bare <= 0 || rows < b.records) {
+        std::fprintf(stderr, "the bill did not load into the detail (%lld rows)\n",
+                     static_cast<long long>(rows));
+        return 1;
+    }
+    std::printf("mts_xml_sax_bare_mb_per_s: %.1f MB/s\n",
+                double(QFile(big).size()) / (1 << 20) / bare);
+    std::printf("mts_xml_load_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / load);
+    std::printf("load_mts_xml_ratio: %.2f x\n", load / bare);
     return 0;
 }

@@ -23,7 +23,7 @@ QString TMySaxReader::ParseErrorText(int Line, int Column, const QString &Messag
 bool TMySaxReader::parse(QIODevice &Stream, const TEventsHandler &EventsHandler,
                          const TErrorHandler &ErrorHandler) {
     bool parsingAborted = false;
-    TCustomMySaxHandler content(EventsHandler, &parsingAborted);
+    TCustomMySaxHandler content(EventsHandler, &parsingAborted, FViewsOnly);
     TCustomMySaxErrorHandler errors(ErrorHandler, &parsingAborted);
     return SAXXMLReader->Parse(Stream, content, &errors);
 }
@@ -31,8 +31,9 @@ bool TMySaxReader::parse(QIODevice &Stream, const TEventsHandler &EventsHandler,
 // ---- TCustomMySaxHandler -------------------------------------------------------------------
 
 TCustomMySaxHandler::TCustomMySaxHandler(TMySaxReader::TEventsHandler eventsHandler,
-                                         bool *ParsingAborted)
-    : FEventsHandler(std::move(eventsHandler)), FParsingAborted(ParsingAborted) {}
+                                         bool *ParsingAborted, bool viewsOnly)
+    : FEventsHandler(std::move(eventsHandler)), FParsingAborted(ParsingAborted),
+      FViewsOnly(viewsOnly) {}
 
 bool TCustomMySaxHandler::Dispatch(int kind, const void *record, const char *guid) {
     // Thrown exceptions are stopped at the parser's boundary and come back as a fatal error.
@@ -66,35 +67,37 @@ bool TCustomMySaxHandler::EndPrefixMapping(const QString &prefix) {
                     "{0CCB4E13-D441-42BB-B2A7-57882EA7D789}");
 }
 
-bool TCustomMySaxHandler::StartElement(const QString &namespaceUri, const QString &localName,
-                                       const QString &qName,
-                                       const QList<Platform::TSaxAttribute> &attributes) {
+bool TCustomMySaxHandler::StartElementView(const Platform::TSaxElement &element) {
     TMySaxReader::TStartElement &rec = FStartElement;
-    rec.NamespaceUri = namespaceUri;
-    rec.LocalName = localName;
-    rec.QName = qName;
+    rec.NamespaceUri = element.NamespaceUri();
+    rec.LocalName = element.LocalName();
+    rec.QName = element.QName();
+    rec.Element = &element;
     rec.Attributes.clear();
-    for (const Platform::TSaxAttribute &a : attributes)
-        rec.Attributes.append(a.LocalName + QLatin1Char('=') + a.Value);
+    if (!FViewsOnly)
+        for (int i = 0; i < element.AttributeCount(); ++i)
+            rec.Attributes.append(element.AttributeLocalName(i) + QLatin1Char('=') +
+                                  element.AttributeValue(i));
     const bool result =
         Dispatch(TMySaxReader::ekStartElement, &rec, "{4BB73E47-74E5-457A-94C5-BD4A134703A6}");
     rec.Attributes.clear();
+    rec.Element = nullptr;
     return result;
 }
 
-bool TCustomMySaxHandler::EndElement(const QString &namespaceUri, const QString &localName,
-                                     const QString &qName) {
-    const TMySaxReader::TEndElement rec{namespaceUri, localName, qName};
+bool TCustomMySaxHandler::EndElementView(const Platform::TSaxElement &element) {
+    const TMySaxReader::TEndElement rec{element.NamespaceUri(), element.LocalName(),
+                                        element.QName()};
     return Dispatch(TMySaxReader::ekEndElement, &rec, "{4C7CD19F-005F-47EC-AECA-DC4E37EB1DD0}");
 }
 
-bool TCustomMySaxHandler::Characters(const QString &chars) {
-    const TMySaxReader::TCharacters rec{chars};
+bool TCustomMySaxHandler::CharactersView(QByteArrayView chars) {
+    const TMySaxReader::TCharacters rec{FViewsOnly ? QString() : QString::fromUtf8(chars), chars};
     return Dispatch(TMySaxReader::ekCharacters, &rec, "{141DB45A-8EDB-47F8-AAED-B8A3B50FE8CF}");
 }
 
-bool TCustomMySaxHandler::IgnorableWhitespace(const QString &chars) {
-    const TMySaxReader::TCharacters rec{chars};
+bool TCustomMySaxHandler::IgnorableWhitespaceView(QByteArrayView chars) {
+    const TMySaxReader::TCharacters rec{FViewsOnly ? QString() : QString::fromUtf8(chars), chars};
     return Dispatch(TMySaxReader::ekIgnorableWhitespace, &rec,
                     "{ADB4914F-B439-4C64-9D7C-30E028561427}");
 }

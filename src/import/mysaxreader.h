@@ -46,7 +46,10 @@ public:
         QString LocalName;
         QString QName;
         // One "name=value" item per attribute in document order; name is the local name.
+        // Empty when the reader was asked for views only.
         QStringList Attributes;
+        // The parser's element: attributes by index, values made only when asked.
+        const Platform::TSaxElement *Element = nullptr;
     };
     struct TEndElement {
         QString NamespaceUri;
@@ -54,7 +57,8 @@ public:
         QString QName;
     };
     struct TCharacters {
-        QString Chars;
+        QString Chars; // empty when the reader was asked for views only
+        QByteArrayView Utf8;
     };
     struct TProcessingInstruction {
         QString Target;
@@ -82,30 +86,34 @@ public:
     bool parse(QIODevice &Stream, const TEventsHandler &EventsHandler,
                const TErrorHandler &ErrorHandler = TErrorHandler());
 
+    // Views only: start elements carry no "name=value" list and text no string, the handler
+    // reads TStartElement::Element and TCharacters::Utf8 instead. Off unless set.
+    void SetViewsOnly(bool viewsOnly) { FViewsOnly = viewsOnly; }
+
     // The box text of an unhandled parser error.
     static QString ParseErrorText(int Line, int Column, const QString &Message);
     static const QString ParseErrorCaption; // "Ошибка парсинга"
 
 private:
     std::unique_ptr<Platform::TSaxReader> SAXXMLReader;
+    bool FViewsOnly = false;
 };
 
 // The content handler given to the parser: turns each callback into one call of the events
 // handler; an answer False sets the parse's abort flag.
 class TCustomMySaxHandler : public Platform::ISaxContentHandler {
 public:
-    TCustomMySaxHandler(TMySaxReader::TEventsHandler eventsHandler, bool *ParsingAborted);
+    TCustomMySaxHandler(TMySaxReader::TEventsHandler eventsHandler, bool *ParsingAborted,
+                        bool viewsOnly = false);
 
     bool StartDocument() override;
     bool EndDocument() override;
     bool StartPrefixMapping(const QString &prefix, const QString &uri) override;
     bool EndPrefixMapping(const QString &prefix) override;
-    bool StartElement(const QString &namespaceUri, const QString &localName, const QString &qName,
-                      const QList<Platform::TSaxAttribute> &attributes) override;
-    bool EndElement(const QString &namespaceUri, const QString &localName,
-                    const QString &qName) override;
-    bool Characters(const QString &chars) override;
-    bool IgnorableWhitespace(const QString &chars) override;
+    bool StartElementView(const Platform::TSaxElement &element) override;
+    bool EndElementView(const Platform::TSaxElement &element) override;
+    bool CharactersView(QByteArrayView chars) override;
+    bool IgnorableWhitespaceView(QByteArrayView chars) override;
     bool ProcessingInstruction(const QString &target, const QString &data) override;
     bool SkippedEntity(const QString &name) override;
 
@@ -114,6 +122,7 @@ private:
 
     TMySaxReader::TEventsHandler FEventsHandler;
     bool *FParsingAborted;
+    bool FViewsOnly;
     TMySaxReader::TStartElement FStartElement; // reused: its list keeps its capacity
 };
 

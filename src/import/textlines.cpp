@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Korimo::Loaders {
@@ -58,6 +59,15 @@ const char *FindBreak(const char *p, const char *end) {
     return end;
 }
 
+std::atomic<qsizetype> gMaxLineBytes{TTextLines::DefaultMaxLineBytes};
+
+[[noreturn]] void ThrowTooLong(qsizetype index, qsizetype most) {
+    throw Rtl::EInOutError(
+        QStringLiteral("Строка %1 длиннее %2 байт: файл не похож на текст из строк")
+            .arg(index + 1)
+            .arg(most));
+}
+
 [[noreturn]] void ThrowShorter(const QString &fileName) {
     throw Rtl::EInOutError(
         QStringLiteral("Cannot read file \"%1\". The file became shorter while it was read")
@@ -65,6 +75,14 @@ const char *FindBreak(const char *p, const char *end) {
 }
 
 } // namespace
+
+qsizetype TTextLines::MaxLineBytes() {
+    return gMaxLineBytes.load();
+}
+
+void TTextLines::SetMaxLineBytes(qsizetype bytes) {
+    gMaxLineBytes.store(bytes < 1 ? DefaultMaxLineBytes : bytes);
+}
 
 TTextLines::TTextLines() = default;
 TTextLines::~TTextLines() = default;
@@ -203,9 +221,15 @@ bool TTextLines::Fill() {
         FEnd -= FBegin;
         FBegin = 0;
     }
-    if (FEnd == FBuffer.size()) // a line longer than the window
-        FBuffer.resize(FBuffer.size() +
-                       qsizetype(std::min<qint64>(std::max(FBuffer.size(), Chunk), FSize - FRead)));
+    if (FEnd == FBuffer.size()) { // a line longer than the window
+        const qsizetype most = MaxLineBytes();
+        // The line so far: a CR at the end may still belong to its break.
+        if (FEnd - (FBuffer[FEnd - 1] == '\r' ? 1 : 0) > most)
+            ThrowTooLong(FIndex, most);
+        // Grown to the bound and its break at most, so that a longer line is seen as such.
+        const qint64 grow = std::min<qint64>(std::max(FBuffer.size(), Chunk), FSize - FRead);
+        FBuffer.resize(qsizetype(std::min<qint64>(FBuffer.size() + grow, qint64(most) + 2)));
+    }
     const qint64 got =
         ReadSome(FBuffer.data() + FEnd, std::min<qint64>(FBuffer.size() - FEnd, FSize - FRead));
     if (got == 0)
@@ -239,6 +263,8 @@ bool TTextLines::Next(QByteArrayView &line) {
     }
     const char *p = FBuffer.constData() + FBegin;
     const qsizetype n = FEnd - FBegin;
+    if ((brk < 0 ? n : brk) > MaxLineBytes())
+        ThrowTooLong(FIndex, MaxLineBytes());
     if (brk < 0) {
         line = QByteArrayView(p, n);
         FBegin = FEnd;

@@ -22,9 +22,16 @@ namespace Korimo::Loaders {
 // A file is read through a window that grows only to the longest line, never mapped: the
 // lines are counted in a first pass and read in a second. A file that becomes shorter while
 // it is read raises Rtl::EInOutError at the point it ends; bytes added after opening are not
-// read.
+// read. A line longer than MaxLineBytes() ends the reading with Rtl::EInOutError before it is
+// held: such a file is no text of lines (a file of NUL bytes, say).
 class TTextLines {
 public:
+    // Far above the longest line of any bill.
+    static constexpr qsizetype DefaultMaxLineBytes = qsizetype(256) << 20;
+    static qsizetype MaxLineBytes();
+    // For tests; a value below 1 restores the default.
+    static void SetMaxLineBytes(qsizetype bytes);
+
     TTextLines();
     ~TTextLines();
     TTextLines(const TTextLines &) = delete;

@@ -1,8 +1,64 @@
 #include "platform/regexpr/regexpr.h"
 
+#include <QHash>
+
+#include <deque>
+#include <mutex>
+
 namespace Platform {
 
 namespace {
+
+// Compiled expressions by pattern text, shared by every TRegExpr of the process, so that an
+// expression built inside a routine called for every line is compiled once. A copy of a compiled
+// QRegularExpression shares its compiled and JIT-optimised form and is only read by a match.
+class TPatternCache {
+public:
+    static constexpr qsizetype Capacity = 512;
+
+    // The compiled form of a pattern, translated on first sight; invalid ones are not kept.
+    QRegularExpression Find(const QString &expression, QRegularExpression::PatternOptions options,
+                            QString (*translate)(const QString &)) {
+        const Key key{expression, int(options)};
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            const auto it = FPatterns.constFind(key);
+            if (it != FPatterns.constEnd())
+                return it.value();
+        }
+        QRegularExpression re(translate(expression), options);
+        if (!re.isValid())
+            return re;
+        re.optimize();
+        const std::lock_guard<std::mutex> lock(FMutex);
+        if (FPatterns.contains(key))
+            return FPatterns.value(key);
+        // The oldest pattern makes room: a bound on memory whatever the patterns built.
+        while (FPatterns.size() >= Capacity && !FOrder.empty()) {
+            FPatterns.remove(FOrder.front());
+            FOrder.pop_front();
+        }
+        FPatterns.insert(key, re);
+        FOrder.push_back(key);
+        return re;
+    }
+
+    qsizetype Size() {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FPatterns.size();
+    }
+
+private:
+    using Key = QPair<QString, int>;
+    std::mutex FMutex;
+    QHash<Key, QRegularExpression> FPatterns;
+    std::deque<Key> FOrder;
+};
+
+TPatternCache &Cache() {
+    static TPatternCache cache;
+    return cache;
+}
 
 // True when an inline option group turns multi-line mode on somewhere: "(?m)", "(?im:" ...
 bool HasMultilineModifier(const QString &p) {
@@ -94,6 +150,14 @@ QString WithPairedSurrogates(const QString &text) {
 
 } // namespace
 
+qsizetype TRegExpr::CachedPatternCount() {
+    return Cache().Size();
+}
+
+qsizetype TRegExpr::CacheCapacity() {
+    return TPatternCache::Capacity;
+}
+
 void TRegExpr::SetExpression(const QString &expression) {
     if (FCompiled && expression == FExpression)
         return;
@@ -113,11 +177,11 @@ void TRegExpr::SetInputString(const QString &input) {
 void TRegExpr::Compile() {
     if (FCompiled)
         return;
-    QRegularExpression re(Translate(FExpression), QRegularExpression::DotMatchesEverythingOption);
+    constexpr auto options = QRegularExpression::DotMatchesEverythingOption;
+    QRegularExpression re = Cache().Find(FExpression, options, Translate);
     if (!re.isValid())
         throw ERegExpr(QStringLiteral("TRegExpr: the expression \"%1\" does not compile: %2")
                            .arg(FExpression, re.errorString()));
-    re.optimize();
     FRegex = std::move(re);
     FCompiled = true;
 }

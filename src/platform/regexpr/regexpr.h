@@ -19,11 +19,17 @@ public:
 // case-sensitive, "." matches line breaks, "^" and "$" only at the start and end of the input,
 // greedy unless "?" follows a quantifier. Positions count UTF-16 units from 1.
 // Groups 0..14 are reported; a group that took no part, or a number above 14, reads as empty
-// with position and length 0. The pattern is compiled once, on the first Exec after a change.
+// with position and length 0. The pattern is compiled on the first Exec after a change, and only
+// the first time the process meets its text: compiled patterns are shared process-wide (a
+// bounded, thread-safe cache), so an expression built for every line costs no compile.
 class TRegExpr {
 public:
     // Highest group number that is reported.
     static constexpr int MaxSubExpr = 14;
+
+    // Patterns held by the process-wide cache, and at most how many it holds.
+    static qsizetype CachedPatternCount();
+    static qsizetype CacheCapacity();
 
     TRegExpr() = default;
     explicit TRegExpr(const QString &expression) { SetExpression(expression); }

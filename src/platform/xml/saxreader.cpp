@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -27,6 +28,8 @@ struct TSaxReader::State {
     std::exception_ptr Exception;
     qint64 EntityChars = 0;
     QList<TSaxAttribute> Attributes;
+    // Values of the current element's attributes that held references, by index.
+    QList<std::optional<QString>> Decoded;
     // Prefixes declared by each open element, for their end-prefix-mapping events.
     std::vector<QString> Prefixes;
     std::vector<int> PrefixCounts;
@@ -137,6 +140,116 @@ void OnEndDocument(void *ctx) {
     s->Call([s] { return s->Handler->EndDocument(); });
 }
 
+// Without substitution the parser leaves references in values ("&#38;" for "&"): they are
+// replaced before the element is delivered, so that the entity budget is kept as ever.
+void DecodeReferences(State *s, int nbAttributes, const xmlChar **attributes) {
+    s->Decoded.clear();
+    for (int i = 0; i < nbAttributes && !s->Halted; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        const int len = int(a[4] - a[3]);
+        if (!memchr(a[3], '&', size_t(len)))
+            continue;
+        xmlChar *decoded =
+            xmlStringLenDecodeEntities(s->Ctxt, a[3], len, XML_SUBSTITUTE_REF, 0, 0, 0);
+        if (s->Decoded.isEmpty())
+            s->Decoded.resize(nbAttributes);
+        s->Decoded[i] =
+            decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded)) : QString();
+        xmlFree(decoded);
+    }
+}
+
+QString AttributeText(State *s, const xmlChar **attributes, int i) {
+    if (!s->Decoded.isEmpty() && s->Decoded.at(i))
+        return *s->Decoded.at(i);
+    const xmlChar **a = attributes + 5 * i;
+    return Text(a[3], int(a[4] - a[3]));
+}
+
+QByteArrayView View(const xmlChar *text) {
+    return text ? QByteArrayView(reinterpret_cast<const char *>(text)) : QByteArrayView();
+}
+
+} // namespace
+
+struct TSaxElementAccess {
+    static TSaxElement Make(State *s, const xmlChar *localname, const xmlChar *prefix,
+                            const xmlChar *uri, int nbAttributes, const xmlChar **attributes) {
+        TSaxElement e;
+        e.FState = s;
+        e.FLocalName = localname;
+        e.FPrefix = prefix;
+        e.FUri = uri;
+        e.FAttributes = attributes;
+        e.FAttributeCount = attributes ? nbAttributes : 0;
+        return e;
+    }
+    static State *S(const TSaxElement &e) { return static_cast<State *>(e.FState); }
+    static const xmlChar **Attribute(const TSaxElement &e, int i) { return e.FAttributes + 5 * i; }
+};
+
+QByteArrayView TSaxElement::LocalNameUtf8() const {
+    return View(FLocalName);
+}
+
+QString TSaxElement::LocalName() const {
+    return TSaxElementAccess::S(*this)->Name(FLocalName);
+}
+
+QString TSaxElement::QName() const {
+    return TSaxElementAccess::S(*this)->QName(FPrefix, FLocalName);
+}
+
+QString TSaxElement::NamespaceUri() const {
+    return TSaxElementAccess::S(*this)->Name(FUri);
+}
+
+QByteArrayView TSaxElement::AttributeLocalNameUtf8(int i) const {
+    return View(TSaxElementAccess::Attribute(*this, i)[0]);
+}
+
+QString TSaxElement::AttributeLocalName(int i) const {
+    return TSaxElementAccess::S(*this)->Name(TSaxElementAccess::Attribute(*this, i)[0]);
+}
+
+QString TSaxElement::AttributeValue(int i) const {
+    return AttributeText(TSaxElementAccess::S(*this), FAttributes, i);
+}
+
+int TSaxElement::AttributeIndex(QLatin1String name) const {
+    for (int i = 0; i < FAttributeCount; ++i) {
+        const QByteArrayView n = AttributeLocalNameUtf8(i);
+        bool ascii = true;
+        for (char c : n)
+            ascii = ascii && uchar(c) < 0x80;
+        if (!ascii) { // letter case beyond ASCII is the string comparison's
+            if (QString::fromUtf8(n).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+            continue;
+        }
+        if (n.size() == name.size() && qstrnicmp(n.data(), n.size(), name.data(), name.size()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const QList<TSaxAttribute> &TSaxElement::Attributes() const {
+    State *s = TSaxElementAccess::S(*this);
+    QList<TSaxAttribute> &attrs = s->Attributes;
+    attrs.resize(FAttributeCount);
+    for (int i = 0; i < FAttributeCount; ++i) {
+        const xmlChar **a = TSaxElementAccess::Attribute(*this, i);
+        TSaxAttribute &t = attrs[i];
+        t.LocalName = s->Name(a[0]);
+        t.QName = s->QName(a[1], a[0]);
+        t.NamespaceUri = s->Name(a[2]);
+        t.Value = AttributeText(s, FAttributes, i);
+    }
+    return attrs;
+}
+
+namespace {
+
 void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
                     int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int,
                     const xmlChar **attributes) {
@@ -150,40 +263,18 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
         s->Prefixes.push_back(p);
         s->Call([&] { return s->Handler->StartPrefixMapping(p, u); });
     }
-    QList<TSaxAttribute> &attrs = s->Attributes;
-    attrs.resize(nbAttributes);
-    for (int i = 0; i < nbAttributes; ++i) {
-        const xmlChar **a = attributes + 5 * i;
-        TSaxAttribute &t = attrs[i];
-        t.LocalName = s->Name(a[0]);
-        t.QName = s->QName(a[1], a[0]);
-        t.NamespaceUri = s->Name(a[2]);
-        const int len = int(a[4] - a[3]);
-        // Without substitution the parser leaves references in values ("&#38;" for "&").
-        if (memchr(a[3], '&', size_t(len))) {
-            xmlChar *decoded =
-                xmlStringLenDecodeEntities(s->Ctxt, a[3], len, XML_SUBSTITUTE_REF, 0, 0, 0);
-            t.Value =
-                decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded)) : QString();
-            xmlFree(decoded);
-        } else {
-            t.Value = Text(a[3], len);
-        }
-    }
+    DecodeReferences(s, nbAttributes, attributes);
     if (s->Halted)
         return;
-    s->Call([&] {
-        return s->Handler->StartElement(s->Name(uri), s->Name(localname),
-                                        s->QName(prefix, localname), attrs);
-    });
+    const TSaxElement element =
+        TSaxElementAccess::Make(s, localname, prefix, uri, nbAttributes, attributes);
+    s->Call([&] { return s->Handler->StartElementView(element); });
 }
 
 void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri) {
     State *s = S(ctx);
-    s->Call([&] {
-        return s->Handler->EndElement(s->Name(uri), s->Name(localname),
-                                      s->QName(prefix, localname));
-    });
+    const TSaxElement element = TSaxElementAccess::Make(s, localname, prefix, uri, 0, nullptr);
+    s->Call([&] { return s->Handler->EndElementView(element); });
     if (s->PrefixCounts.empty())
         return;
     for (int n = s->PrefixCounts.back(); n > 0; --n) {
@@ -196,12 +287,17 @@ void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
 
 void OnCharacters(void *ctx, const xmlChar *ch, int len) {
     State *s = S(ctx);
-    s->Call([&] { return s->Handler->Characters(Text(ch, len)); });
+    s->Call([&] {
+        return s->Handler->CharactersView(QByteArrayView(reinterpret_cast<const char *>(ch), len));
+    });
 }
 
 void OnIgnorableWhitespace(void *ctx, const xmlChar *ch, int len) {
     State *s = S(ctx);
-    s->Call([&] { return s->Handler->IgnorableWhitespace(Text(ch, len)); });
+    s->Call([&] {
+        return s->Handler->IgnorableWhitespaceView(
+            QByteArrayView(reinterpret_cast<const char *>(ch), len));
+    });
 }
 
 void OnProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *data) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -19,8 +20,42 @@ struct TSaxAttribute {
     QString Value;
 };
 
+// An element of a start- or end-element event as the parser holds it: names as UTF-8 views
+// and strings, attributes by index, nothing converted until asked. Valid during the call only.
+class TSaxElement {
+public:
+    QByteArrayView LocalNameUtf8() const;
+    // The strings of names are made once per parse and shared.
+    QString LocalName() const;
+    QString QName() const;
+    QString NamespaceUri() const;
+
+    // Attributes in document order (none in an end-element event).
+    int AttributeCount() const { return FAttributeCount; }
+    QByteArrayView AttributeLocalNameUtf8(int i) const;
+    QString AttributeLocalName(int i) const;
+    // The value with its character and entity references replaced.
+    QString AttributeValue(int i) const;
+    // The first attribute whose local name equals name without regard to letter case; -1 when
+    // there is none.
+    int AttributeIndex(QLatin1String name) const;
+    // Every attribute as strings, the list StartElement gets.
+    const QList<TSaxAttribute> &Attributes() const;
+
+private:
+    friend struct TSaxElementAccess;
+    void *FState = nullptr;
+    const unsigned char *FLocalName = nullptr;
+    const unsigned char *FPrefix = nullptr;
+    const unsigned char *FUri = nullptr;
+    const unsigned char **FAttributes = nullptr; // five pointers an attribute
+    int FAttributeCount = 0;
+};
+
 // The content events of one parse. Each answers True to go on, False to stop the parse.
 // The attribute list is reused from event to event: copy what must outlive the call.
+// The parser calls the *View forms; by default they make the strings and call the others, so a
+// handler overrides whichever form it reads.
 class ISaxContentHandler {
 public:
     virtual ~ISaxContentHandler() = default;
@@ -37,14 +72,42 @@ public:
     }
     // Attributes in document order; namespace declarations are not among them.
     virtual bool StartElement(const QString &namespaceUri, const QString &localName,
-                              const QString &qName, const QList<TSaxAttribute> &attributes) = 0;
+                              const QString &qName, const QList<TSaxAttribute> &attributes) {
+        Q_UNUSED(namespaceUri);
+        Q_UNUSED(localName);
+        Q_UNUSED(qName);
+        Q_UNUSED(attributes);
+        return true;
+    }
     virtual bool EndElement(const QString &namespaceUri, const QString &localName,
-                            const QString &qName) = 0;
+                            const QString &qName) {
+        Q_UNUSED(namespaceUri);
+        Q_UNUSED(localName);
+        Q_UNUSED(qName);
+        return true;
+    }
     // Text, possibly in several pieces; CDATA sections arrive here too.
-    virtual bool Characters(const QString &chars) = 0;
+    virtual bool Characters(const QString &chars) {
+        Q_UNUSED(chars);
+        return true;
+    }
     virtual bool IgnorableWhitespace(const QString &chars) {
         Q_UNUSED(chars);
         return true;
+    }
+    virtual bool StartElementView(const TSaxElement &element) {
+        return StartElement(element.NamespaceUri(), element.LocalName(), element.QName(),
+                            element.Attributes());
+    }
+    virtual bool EndElementView(const TSaxElement &element) {
+        return EndElement(element.NamespaceUri(), element.LocalName(), element.QName());
+    }
+    // The text as UTF-8.
+    virtual bool CharactersView(QByteArrayView chars) {
+        return Characters(QString::fromUtf8(chars));
+    }
+    virtual bool IgnorableWhitespaceView(QByteArrayView chars) {
+        return IgnorableWhitespace(QString::fromUtf8(chars));
     }
     virtual bool ProcessingInstruction(const QString &target, const QString &data) {
         Q_UNUSED(target);

@@ -40,11 +40,13 @@ void TLoader::LoadDetail(const QString &FileName) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        const QStringList lines = RowRules::ReadFileLines(FileName);
-        const qsizetype count = lines.size();
+        RowRules::TFileLines lines(FileName);
+        const qsizetype count = lines.Count();
+        QString line;
+        lines.Next(line); // the header
         int totalField = -1;
-        for (i = 1; i < count && IsProcessing(); ++i) {
-            const QStringList f = RowRules::SplitFields(lines[i]);
+        for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
+            const QStringList f = RowRules::SplitFields(line);
             if (f.size() != 28 && f.size() != 29)
                 throw TxException(
                     QStringLiteral("Каждая строка вызова должна содержать 28 или 29 полей!"),

@@ -20,11 +20,14 @@ TLoader::TLoader() {
 
 void TLoader::LoadDetail(const QString &FileName) {
     try {
-        const QStringList lines = RowRules::ReadFileLines(FileName);
-        if (lines.isEmpty())
-            throw TxException(QStringLiteral("Детализация пустая!"),
-                              {QStringLiteral("{38BDA4C7-B40C-430D-A2D1-B81B7502D2A7}")});
-        const qsizetype fields = RowRules::SplitFields(lines.first()).size();
+        QString first;
+        {
+            RowRules::TFileLines lines(FileName);
+            if (lines.Count() == 0 || !lines.Next(first))
+                throw TxException(QStringLiteral("Детализация пустая!"),
+                                  {QStringLiteral("{38BDA4C7-B40C-430D-A2D1-B81B7502D2A7}")});
+        }
+        const qsizetype fields = RowRules::SplitFields(first).size();
         ILoaderPtr inner;
         if (fields == 10)
             inner = std::make_shared<var_2::TLoader>();

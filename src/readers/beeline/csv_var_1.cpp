@@ -110,11 +110,13 @@ void TLoader::LoadDetail(const QString &FileName) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        const QStringList lines = RowRules::ReadFileLines(FileName);
-        const qsizetype count = lines.size();
+        RowRules::TFileLines lines(FileName);
+        const qsizetype count = lines.Count();
+        QString line;
+        lines.Next(line); // the header
         Korimo::Types::TCallRec &rec = CallRec();
-        for (i = 1; i < count && IsProcessing(); ++i) {
-            QStringList f = RowRules::SplitFields(lines[i]);
+        for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
+            QStringList f = RowRules::SplitFields(line);
             if (f.size() < 16)
                 f.append(QString());
             if (f.size() != 16)

@@ -34,14 +34,16 @@ void TLoader::LoadDetail(const QString &FileName) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        const QStringList lines = RowRules::ReadFileLines(FileName);
-        const qsizetype count = lines.size();
+        RowRules::TFileLines lines(FileName);
+        const qsizetype count = lines.Count();
+        QString line;
 
         // The own number: the most frequent of fields 2 and 3 in lines 1 to 200, the last line
         // left out.
         RowRules::TOwnNumberCounter counter;
-        for (i = 1; i <= 200 && i < count - 1; ++i) {
-            const QStringList f = RowRules::SplitFields(lines[i]);
+        lines.Next(line); // the header
+        for (i = 1; i <= 200 && i < count - 1 && lines.Next(line); ++i) {
+            const QStringList f = RowRules::SplitFields(line);
             if (f.size() <= 3)
                 continue;
             if (f.size() != 10)
@@ -53,8 +55,10 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QString own = counter.OwnNumber();
 
         Korimo::Types::TCallRec &rec = CallRec();
-        for (i = 1; i < count && IsProcessing(); ++i) {
-            QStringList f = RowRules::SplitFields(lines[i]);
+        lines.Rewind();
+        lines.Next(line); // the header
+        for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
+            QStringList f = RowRules::SplitFields(line);
             if (f.size() <= 3)
                 continue;
             if (f.size() != 10)
@@ -63,17 +67,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             for (QString &field : f)
                 field = RowRules::Unquote(field);
             rec.Clear();
-            rec.PhoneNum = own;
-            rec.Abonent = f[3] != own ? f[3] : f[2];
-            rec.AbonentPrep = RowRules::IpOrLast10(rec.Abonent);
-            rec.CallDateTime =
-                RowRules::ParseCallDateTime19(f[0] + QLatin1Char(' ') + f[1], DateTimeSites);
-            rec.Service = f[5] + QLatin1Char(' ') + f[4];
-            rec.ServicePrep = RowRules::ServiceKindA(rec.Service);
-            rec.Direction = RowRules::DirectionA(rec.Service);
-            rec.Duration = RowRules::ParseDuration8(f[7], f[8], rec.ServicePrep, DurationSites);
-            rec.Cost = CommonMethods::MyStrToFloat(f[6]);
-            rec.local_MG_roum = RowRules::ZoneA(f[5]);
+            RowRules::FillTenFieldCall(rec, own, f.constData(), DateTimeSites, DurationSites);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

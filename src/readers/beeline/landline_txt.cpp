@@ -50,14 +50,16 @@ void TLoader::LoadDetail(const QString &FileName) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        const QStringList lines = RowRules::ReadFileLines(FileName);
-        const qsizetype count = lines.size();
+        RowRules::TFileLines lines(FileName);
+        const qsizetype count = lines.Count();
+        QString line;
+        lines.Next(line); // line 0 is never a call
         Platform::TRegExpr re(
             QStringLiteral("(\\d\\d\\/\\d\\d\\/\\d\\d\\d\\d \\d\\d:\\d\\d:\\d\\d) "
                            "(.{11}) (.{8}) (.{9}) (.{11}) (.{12}) (.{11})"));
         Korimo::Types::TCallRec &rec = CallRec();
-        for (i = 1; i < count && IsProcessing(); ++i) {
-            if (!re.Exec(lines[i]))
+        for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
+            if (!re.Exec(line))
                 continue;
             const auto group = [&re](int n) { return CommonMethods::Trim(re.Match(n)); };
             rec.Clear();

@@ -129,6 +129,20 @@ QString IpOrLast10(const QString &Abonent) {
     return Abonent.right(10);
 }
 
+void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QString *f,
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites) {
+    Rec.PhoneNum = Own;
+    Rec.Abonent = f[3] != Own ? f[3] : f[2];
+    Rec.AbonentPrep = IpOrLast10(Rec.Abonent);
+    Rec.CallDateTime = ParseCallDateTime19(f[0] + QLatin1Char(' ') + f[1], DateTimeSites);
+    Rec.Service = f[5] + QLatin1Char(' ') + f[4];
+    Rec.ServicePrep = ServiceKindA(Rec.Service);
+    Rec.Direction = DirectionA(Rec.Service);
+    Rec.Duration = ParseDuration8(f[7], f[8], Rec.ServicePrep, DurationSites);
+    Rec.Cost = CommonMethods::MyStrToFloat(f[6]);
+    Rec.local_MG_roum = ZoneA(f[5]);
+}
+
 void TOwnNumberCounter::Add(const QString &Candidate) {
     auto it = FCounts.find(Candidate);
     if (it == FCounts.end()) {
@@ -156,10 +170,26 @@ bool ContainsNoCase(const QString &Text, const QString &Part) {
     return Text.toLower().contains(Part.toLower());
 }
 
-QStringList ReadFileLines(const QString &FileName) {
-    TTextLines lines;
-    lines.LoadFromFile(FileName, false);
-    return lines.ToStringList();
+TFileLines::TFileLines(const QString &FileName) : FText(std::make_unique<TTextLines>()) {
+    FText->LoadFromFile(FileName, false);
+}
+
+TFileLines::~TFileLines() = default;
+
+qsizetype TFileLines::Count() const {
+    return FText->Count();
+}
+
+bool TFileLines::Next(QString &Line) {
+    QByteArrayView bytes;
+    if (!FText->Next(bytes))
+        return false;
+    Line = FText->Decode(bytes);
+    return true;
+}
+
+void TFileLines::Rewind() {
+    FText->Rewind();
 }
 
 Platform::TValueMatrix ReadGrid(const QString &FileName, int &RowCount) {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "core/callrec.h"
 #include "platform/excel/excelvalue.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
+
+namespace Korimo::Loaders {
+class TTextLines;
+}
 
 // The row rules that the BeeLine readers share: field splitting, the 19-character date-time
 // and eight-character duration forms, the service-kind, direction and zone tables, the cut of
@@ -55,6 +62,13 @@ QString ZoneA(const QString &Text);
 // An IP address (exactly three ".") stays whole, any other number keeps its last 10 characters.
 QString IpOrLast10(const QString &Abonent);
 
+// The call of the ten-field layout that the CSV (variant 2) and the Excel (variant 4) readers
+// share: f holds date, time, first and second number, description, service, cost, duration
+// and volume in that order. The own number is the phone; the other party is the second number
+// unless that is the own number. Rec is filled on top of what it holds.
+void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QString *f,
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites);
+
 // Counts candidate numbers; the most frequent is the own number (among equally frequent ones
 // the one counted first), empty when nothing was counted.
 class TOwnNumberCounter {
@@ -70,8 +84,24 @@ private:
 // Text contains Part, without regard to letter case.
 bool ContainsNoCase(const QString &Text, const QString &Part);
 
-// Every line of a text file (a byte-order mark selects the encoding, else Windows-1251).
-QStringList ReadFileLines(const QString &FileName);
+// The lines of a text file one after the other, decoded (a byte-order mark selects the
+// encoding, else Windows-1251); only the line being read is held.
+class TFileLines {
+public:
+    explicit TFileLines(const QString &FileName);
+    ~TFileLines();
+    TFileLines(const TFileLines &) = delete;
+    TFileLines &operator=(const TFileLines &) = delete;
+
+    qsizetype Count() const;
+    // The next line; false after the last.
+    bool Next(QString &Line);
+    // Back to line 0.
+    void Rewind();
+
+private:
+    std::unique_ptr<TTextLines> FText;
+};
 
 // The first sheet of a workbook as the grid importer lays it out: grid row r and column c are
 // the sheet's, row 0 is the empty header row; RowCount is the sheet's last used row + 1.

@@ -62,17 +62,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (c[1].isEmpty())
                 continue;
             if (!c[1].toLower().contains(QStringLiteral("итог"))) {
-                rec.PhoneNum = own;
-                rec.Abonent = c[4] != own ? c[4] : c[3];
-                rec.AbonentPrep = RowRules::IpOrLast10(rec.Abonent);
-                rec.CallDateTime =
-                    RowRules::ParseCallDateTime19(c[1] + QLatin1Char(' ') + c[2], DateTimeSites);
-                rec.Service = c[6] + QLatin1Char(' ') + c[5];
-                rec.ServicePrep = RowRules::ServiceKindA(rec.Service);
-                rec.Direction = RowRules::DirectionA(rec.Service);
-                rec.Duration = RowRules::ParseDuration8(c[8], c[9], rec.ServicePrep, DurationSites);
-                rec.Cost = CommonMethods::MyStrToFloat(c[7]);
-                rec.local_MG_roum = RowRules::ZoneA(c[6]);
+                RowRules::FillTenFieldCall(rec, own, c + 1, DateTimeSites, DurationSites);
                 LoadCallBack(&rec, LinePercent(i, lastRow));
             } else if (c[1] == QStringLiteral("Итоговая стоимость (руб.):")) {
                 LoadPlataRecord(own, CC::SP_TOTAL_PLATA, QString(),

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -56,15 +57,40 @@ bool IsNumber64(const QString &s) {
     return Rtl::StrToInt64Def(s, -1) != -1;
 }
 
+// The whole page, read in pieces: a run of bytes without CR or LF longer than the line
+// source's bound ends the reading before it is held (such a file is no page of lines).
 QByteArray ReadFileBytes(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Rtl::EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Rtl::EFOpenError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    const qsizetype most = TTextLines::MaxLineBytes();
+    constexpr qsizetype Piece = qsizetype(1) << 20;
+    QByteArray bytes;
+    qsizetype run = 0;   // bytes since the last CR or LF
+    qsizetype lines = 0; // line breaks so far, for the message
+    for (;;) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + Piece);
+        const qint64 got = file.read(bytes.data() + at, Piece);
+        if (got < 0)
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+        for (const char *p = bytes.constData() + at, *end = p + got; p < end; ++p) {
+            if (*p == '\n' || *p == '\r') {
+                run = 0;
+                lines += *p == '\n' || p + 1 == end || p[1] != '\n';
+            } else if (++run > most) {
+                throw Rtl::EInOutError(
+                    QStringLiteral("Строка %1 длиннее %2 байт: файл не похож на текст из строк")
+                        .arg(lines + 1)
+                        .arg(most));
+            }
+        }
+    }
     return bytes;
 }
 
@@ -260,8 +286,192 @@ QString TMtsHtmlLoader::AmountWithoutVat(Rtl::Currency amount) {
     return Rtl::Currency::FromDouble(a - a / VatDivisor).ToString();
 }
 
+// The prepared page's lines straight from the file: the byte pass of PrepareBytes is made on
+// each piece as it is read (a byte's fate depends on the two after it), and the lines are split
+// as the line source splits them. Only the line being cut and the piece around it are held.
+class TPreparedLines {
+public:
+    explicit TPreparedLines(const QString &fileName) : FFile(fileName), FFileName(fileName) {
+        if (!FFile.open(QIODevice::ReadOnly))
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FFile.errorString()));
+    }
+
+    void Rewind() {
+        if (!FFile.seek(0))
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile.errorString()));
+        FBuffer.clear();
+        FBegin = FPrepared = 0;
+        FRead = 0;
+        FAtEnd = false;
+        FIndex = 0;
+    }
+
+    // The first bytes of the file as they are, for its byte-order mark.
+    QByteArray Head(int n) {
+        Rewind();
+        const QByteArray head = FFile.read(n);
+        Rewind();
+        return head;
+    }
+
+    // The next line's bytes, valid until the next call; false after the last line.
+    bool Next(QByteArrayView &line) {
+        const qsizetype most = TTextLines::MaxLineBytes();
+        qsizetype searched = 0; // bytes after FBegin that hold no break
+        for (;;) {
+            // Bytes up to FPrepared are final; a CR needs the final byte after it.
+            const char *base = FBuffer.constData();
+            const char *end = base + FPrepared;
+            for (const char *p = base + FBegin + searched; p < end; ++p) {
+                if (*p != '\n' && *p != '\r')
+                    continue;
+                if (*p == '\r' && p + 1 == end && !FAtEnd)
+                    break; // decided by the next piece
+                const qsizetype at = p - base;
+                line = QByteArrayView(base + FBegin, at - FBegin);
+                FBegin = at + 1;
+                if (*p == '\r' && p + 1 < end && p[1] == '\n')
+                    ++FBegin;
+                return Deliver(line, most);
+            }
+            searched = std::max<qsizetype>(0, FPrepared - 1 - FBegin);
+            if (FAtEnd) {
+                if (FBegin >= FBuffer.size())
+                    return false;
+                line = QByteArrayView(base + FBegin, FBuffer.size() - FBegin);
+                FBegin = FBuffer.size();
+                return Deliver(line, most);
+            }
+            if (FBuffer.size() - FBegin > most)
+                ThrowTooLong(most);
+            Fill();
+        }
+    }
+
+private:
+    static constexpr qsizetype Piece = qsizetype(1) << 20;
+
+    bool Deliver(QByteArrayView line, qsizetype most) {
+        if (line.size() > most)
+            ThrowTooLong(most);
+        ++FIndex;
+        return true;
+    }
+
+    [[noreturn]] void ThrowTooLong(qsizetype most) const {
+        throw Rtl::EInOutError(
+            QStringLiteral("Строка %1 длиннее %2 байт: файл не похож на текст из строк")
+                .arg(FIndex + 1)
+                .arg(most));
+    }
+
+    // Reads a piece, keeping the unread bytes, and prepares what has two bytes after it.
+    void Fill() {
+        if (FBegin > 0) {
+            FBuffer.remove(0, FBegin);
+            FPrepared -= FBegin;
+            FBegin = 0;
+        }
+        const qsizetype at = FBuffer.size();
+        FBuffer.resize(at + Piece);
+        const qint64 got = FFile.read(FBuffer.data() + at, Piece);
+        if (got < 0)
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile.errorString()));
+        FBuffer.resize(at + qsizetype(got));
+        const bool first = FRead == 0;
+        FRead += got;
+        FAtEnd = got == 0;
+        char *d = FBuffer.data();
+        const qsizetype n = FBuffer.size();
+        // The rule of PrepareBytes, position by position; the last two bytes of the file stay.
+        for (qsizetype i = FPrepared; i + 2 < n; ++i) {
+            if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
+                d[i] = ' ';
+            else if (d[i] == '\n' && d[i + 1] == '<')
+                d[i] = ' ';
+        }
+        if (first && n >= 3 && uchar(d[0]) == 0xEF && uchar(d[1]) == 0xBB && uchar(d[2]) == 0xBF)
+            d[0] = d[1] = d[2] = ' ';
+        FPrepared = FAtEnd ? n : std::max(FPrepared, n - 2);
+    }
+
+    QFile FFile;
+    QString FFileName;
+    QByteArray FBuffer;
+    qsizetype FBegin = 0;    // the unread bytes start here
+    qsizetype FPrepared = 0; // bytes before this are final
+    qint64 FRead = 0;
+    bool FAtEnd = false;
+    qsizetype FIndex = 0;
+};
+
+// The page's lines by index, as the scan asks for them: held whole, or produced from the file
+// in order and dropped once the scan has passed them.
+class TMtsHtmlLoader::TPage {
+public:
+    // Held whole; trailing empty lines are not among them.
+    explicit TPage(QStringList lines) : FLines(std::move(lines)), FPageLines(FLines.size()) {}
+
+    // Streamed: the page has pageLines lines once its empty lines are left out (skipEmpty).
+    TPage(std::unique_ptr<TPreparedLines> source, qsizetype pageLines, bool skipEmpty, bool utf8)
+        : FSource(std::move(source)), FPageLines(pageLines), FSkipEmpty(skipEmpty), FUtf8(utf8) {
+        FSource->Rewind();
+    }
+
+    // Lines of the page and the trailing empty ones.
+    qsizetype Count() const { return FPageLines + TrailingLines; }
+
+    QString At(qsizetype i) {
+        if (i < 0 || i >= FPageLines)
+            return QString();
+        if (!FSource)
+            return FLines.at(i);
+        while (i >= FFirst + FLines.size() && Produce()) {
+        }
+        if (i < FFirst || i >= FFirst + FLines.size())
+            return QString(); // already dropped: the scan never looks that far back
+        return FLines.at(i - FFirst);
+    }
+
+    // Lines before this index are not asked for again.
+    void Release(qsizetype below) {
+        if (!FSource)
+            return;
+        const qsizetype drop = std::min(below - FFirst, FLines.size());
+        if (drop > 64) {
+            FLines.remove(0, drop);
+            FFirst += drop;
+        }
+    }
+
+private:
+    bool Produce() {
+        QByteArrayView bytes;
+        while (FSource->Next(bytes)) {
+            if (FSkipEmpty && bytes.isEmpty())
+                continue;
+            QString line = CodePage::DecodeAnsi(bytes);
+            if (FUtf8 && !line.isEmpty())
+                line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
+            FLines.append(line);
+            return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<TPreparedLines> FSource;
+    QStringList FLines; // lines FFirst .. while streamed
+    qsizetype FFirst = 0;
+    qsizetype FPageLines = 0;
+    bool FSkipEmpty = false;
+    bool FUtf8 = false;
+};
+
 QString TMtsHtmlLoader::Line(qsizetype i) const {
-    return i >= 0 && i < FLines.size() ? FLines.at(i) : QString();
+    return FPage ? FPage->At(i) : QString();
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {
@@ -269,6 +479,44 @@ QString TMtsHtmlLoader::Cell(qsizetype i) const {
 }
 
 void TMtsHtmlLoader::LoadLines(const QString &FileName) {
+    static const QString Utf8Bill =
+        CodePage::DecodeAnsi(QByteArrayView("\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82"));
+    auto source = std::make_unique<TPreparedLines>(FileName);
+    const QByteArray start = source->Head(2);
+    const bool utf16 = start == "\xFF\xFE" || start == "\xFE\xFF";
+    // A first pass counts the lines and reads the head; nothing else of the page is kept.
+    qsizetype lines = 0, nonEmpty = 0;
+    bool empty135 = true;
+    QString head;
+    if (!utf16) {
+        QByteArrayView line;
+        while (source->Next(line)) {
+            if (lines < 100)
+                head += CodePage::DecodeAnsi(line);
+            if ((lines == 1 || lines == 3 || lines == 5) && !line.isEmpty())
+                empty135 = false;
+            nonEmpty += !line.isEmpty();
+            ++lines;
+        }
+    }
+    if (utf16 || lines < 100) {
+        QStringList whole;
+        LoadWholePage(FileName, whole);
+        FPage = std::make_unique<TPage>(std::move(whole));
+        return;
+    }
+    // The page is UTF-8 when its head says so or holds "Счет" as UTF-8 bytes.
+    FUtf8 = head.contains(QLatin1String("utf-8")) || head.contains(Utf8Bill);
+    // Double-spaced pages lose their empty lines (not the trailing ones).
+    FPage =
+        std::make_unique<TPage>(std::move(source), empty135 ? nonEmpty : lines, empty135, FUtf8);
+}
+
+// The whole text is needed here: a page of few lines is split again at its tags, and UTF-16
+// is decoded as a whole; one copy of the page at a time.
+void TMtsHtmlLoader::LoadWholePage(const QString &FileName, QStringList &Lines) {
+    QStringList &FLines = Lines;
+    qsizetype FPageLines = 0;
     Platform::TextEncoding encoding = Platform::TextEncoding::Windows1251;
     {
         QByteArray data = ReadFileBytes(FileName);
@@ -330,10 +578,9 @@ void TMtsHtmlLoader::LoadLines(const QString &FileName) {
             if (!FLines.at(i).isEmpty())
                 kept.append(FLines.at(i));
         FPageLines = kept.size();
-        for (qsizetype i = 0; i < TrailingLines; ++i)
-            kept.append(QString());
         FLines = std::move(kept);
     }
+    FLines.resize(FPageLines); // the trailing empty lines are the page's Count
 }
 
 void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
@@ -668,7 +915,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
 
     const TSettings &settings = TSettings::Current();
     const int client = settings.ClientNumber;
-    const qsizetype count = FLines.size();
+    const qsizetype count = FPage->Count();
     const auto percent = [&](qsizetype i) { return int(i * 100 / count); };
     bool stopped = false;
     for (r = 1; r < count - TrailingLines; ++r) {
@@ -676,7 +923,9 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             stopped = true;
             break;
         }
-        const QString &raw = FLines.at(r);
+        // The rules look a few lines back at most.
+        FPage->Release(r - 8);
+        const QString raw = FPage->At(r);
         const QString L = Trim(raw);
 
         if (client >= 133 && client <= 135)
@@ -745,8 +994,7 @@ void TMtsHtmlLoader::LoadDetail(const QString &FileName) {
         TMtsHtmlLoader &Loader;
         ~TPerFile() {
             Loader.FADOCustomer.reset();
-            Loader.FLines = QStringList();
-            Loader.FPageLines = 0;
+            Loader.FPage.reset();
         }
     } perFile{*this};
     FADOCustomer = std::make_unique<TCustomerTables>();

@@ -86,11 +86,14 @@ public:
 private:
     struct TCustomerTables;
     struct TExpressions;
+    class TPage;
 
     QString Line(qsizetype i) const;
     QString Cell(qsizetype i) const;
 
     void LoadLines(const QString &FileName);
+    // The page held whole: pages of fewer than 100 lines and UTF-16 pages.
+    void LoadWholePage(const QString &FileName, QStringList &Lines);
     // r: the line being read, for the error text.
     void Scan(qsizetype &r);
     void ParseCharges(qsizetype h);
@@ -106,8 +109,7 @@ private:
     Korimo::Storage::TCustomerWriter &Writer(int table);
 
     TVariant FVariant;
-    QStringList FLines;
-    qsizetype FPageLines = 0; // lines before the trailing empty ones
+    std::unique_ptr<TPage> FPage;
     QString FCurrentPhone;
     bool FUtf8 = false;
     bool FRecognised = false;

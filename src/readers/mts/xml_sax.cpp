@@ -56,6 +56,15 @@ bool ReadClockTime(const QString &text, quint32 &seconds) {
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("МТС: XML"), QStringLiteral("01.08.2014"), QString(),
                   QStringLiteral("*.xml"), QStringLiteral("*.xml|*.xml|*.*|*.*"));
+    // Attributes are read by index, only those a rule asks for.
+    FXMLReader.SetViewsOnly(true);
+}
+
+QString TLoader::Attribute(const char *Name) const {
+    if (!FStartedElement)
+        return QString();
+    const int i = FStartedElement->AttributeIndex(QLatin1String(Name));
+    return i < 0 ? QString() : FStartedElement->AttributeValue(i);
 }
 
 TLoader::~TLoader() = default;
@@ -244,7 +253,13 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
             ++FCurrentElementLevel;
             TChainEntry &entry = FElementsChain[size_t(FCurrentElementLevel)];
             entry.Name = rec.LocalName;
-            entry.Attributes = rec.Attributes;
+            FStartedElement = rec.Element;
+            // Only the attributes of level 3 are read once their start has passed.
+            entry.Attributes.clear();
+            if (FCurrentElementLevel == 3 && rec.Element)
+                for (int a = 0; a < rec.Element->AttributeCount(); ++a)
+                    entry.Attributes.append(rec.Element->AttributeLocalName(a) + QLatin1Char('=') +
+                                            rec.Element->AttributeValue(a));
             if (FCurrentElementLevel == 1) {
                 if (rec.LocalName == QStringLiteral("rp"))
                     FWhatFunctionNeed = fAbonPlata;
@@ -280,8 +295,10 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
         case fNone:
             break;
         }
+        FStartedElement = nullptr;
         return true;
     } catch (const std::exception &e) {
+        FStartedElement = nullptr;
         FExceptionMessage = Rtl::ExceptionMessage(e);
         throw;
     }
@@ -308,18 +325,16 @@ void TLoader::HandleCallsSection(int Kind) {
     const TChainEntry &entry = FElementsChain[size_t(level)];
     if (level == 1 && entry.Name == QStringLiteral("ds") &&
         ElementName(0) == QStringLiteral("Report")) {
-        FCurrentPhoneNum = AttributeValue(entry.Attributes, QStringLiteral("n")).right(10);
+        FCurrentPhoneNum = Attribute("n").right(10);
     } else if (level == 2 && entry.Name == QStringLiteral("i") &&
                ElementName(1) == QStringLiteral("ds")) {
-        FillCallFromAttributes(entry.Attributes);
+        FillCallFromAttributes();
         LoadCallBack(&FCallRec, LoadPercent());
     }
 }
 
-void TLoader::FillCallFromAttributes(const QStringList &Attributes) {
-    const auto attr = [&](const char *name) {
-        return AttributeValue(Attributes, QLatin1String(name));
-    };
+void TLoader::FillCallFromAttributes() {
+    const auto attr = [&](const char *name) { return Attribute(name); };
     Korimo::Types::TCallRec &rec = FCallRec;
     rec.Clear();
     rec.PhoneNum = FCurrentPhoneNum;
@@ -355,11 +370,10 @@ void TLoader::HandlePaymentsSection(int Kind) {
     const TChainEntry &entry = FElementsChain[size_t(level)];
     if (level == 3 && entry.Name == QStringLiteral("ps") &&
         ElementName(2) == QStringLiteral("pss")) {
-        FCurrentPhoneNum = AttributeValue(entry.Attributes, QStringLiteral("m")).right(10);
-        const Rtl::Currency tax = CommonMethods::MyStrToFloatDef(
-            AttributeValue(entry.Attributes, QStringLiteral("t")), Rtl::Currency());
-        const Rtl::Currency amount = CommonMethods::MyStrToFloatDef(
-            AttributeValue(entry.Attributes, QStringLiteral("a")), Rtl::Currency());
+        FCurrentPhoneNum = Attribute("m").right(10);
+        const Rtl::Currency tax = CommonMethods::MyStrToFloatDef(Attribute("t"), Rtl::Currency());
+        const Rtl::Currency amount =
+            CommonMethods::MyStrToFloatDef(Attribute("a"), Rtl::Currency());
         LoadPlataRecord(FCurrentPhoneNum, CC::SP_TOTAL_PLATA, QString(), amount - tax,
                         LoadPercent());
         LoadPlataRecord(FCurrentPhoneNum, CC::SP_NDS_PLATA, QString(), tax, LoadPercent());
@@ -367,16 +381,15 @@ void TLoader::HandlePaymentsSection(int Kind) {
                ElementName(3) == QStringLiteral("ps") && ElementName(2) == QStringLiteral("pss")) {
         FCurrentPhoneNum =
             AttributeValue(FElementsChain[3].Attributes, QStringLiteral("m")).right(10);
-        const QString group = AttributeValue(entry.Attributes, QStringLiteral("s")).toLower();
-        const Rtl::Currency amount =
-            CommonMethods::MyStrToFloat(AttributeValue(entry.Attributes, QStringLiteral("a")));
+        const QString group = Attribute("s").toLower();
+        const Rtl::Currency amount = CommonMethods::MyStrToFloat(Attribute("a"));
         const QString &code = group == QStringLiteral("периодические услуги") ? CC::SP_ABON_PLATA
                               : group == QStringLiteral("телефонные услуги")  ? CC::SP_CALLS_PLATA
                                                                               : CC::SP_OTHER_PLATA;
         LoadPlataRecord(FCurrentPhoneNum, code, QString(), amount, LoadPercent());
     } else if (entry.Name == QStringLiteral("c") && TSettings::Current().MtsHtml_UseCorrectTable) {
-        const QString m = AttributeValue(entry.Attributes, QStringLiteral("m"));
-        if (AttributeValue(entry.Attributes, QStringLiteral("t")) == DiscountKind && !m.isEmpty())
+        const QString m = Attribute("m");
+        if (Attribute("t") == DiscountKind && !m.isEmpty())
             ApplyDiscountCorrection(m);
     }
 }

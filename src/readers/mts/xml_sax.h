@@ -49,7 +49,9 @@ private:
     bool HandleSaxError(int Kind, const QString &Message, int Line, int Column);
     void HandlePaymentsSection(int Kind);
     void HandleCallsSection(int Kind);
-    void FillCallFromAttributes(const QStringList &Attributes);
+    void FillCallFromAttributes();
+    // An attribute of the element whose start is being handled, as AttributeValue reads it.
+    QString Attribute(const char *Name) const;
     void ApplyDiscountCorrection(const QString &m);
     void ReadBillNumberAndDate(const QString &FileName);
     // The name of the open element at a level, empty outside the chain.
@@ -62,6 +64,8 @@ private:
     TWhatFunctionNeed FWhatFunctionNeed = fNone;
     QString FExceptionMessage;
     int FCurrentElementLevel = -1;
+    // The element of the start event being handled; null outside one.
+    const Platform::TSaxElement *FStartedElement = nullptr;
     std::array<TChainEntry, MaxLevel + 1> FElementsChain;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using Platform::ERegExpr;
@@ -222,4 +224,96 @@ TEST(TRegExpr, ReadsACallRowOfAPage) {
         rows << r.Match(1) + "|" + r.Match(3) + "|" + r.Match(4) + "|" + r.Match(5);
     EXPECT_EQ(rows, QStringList({QStringLiteral("01.02.2014 10:11:12|Исходящий|2:05|1.50"),
                                  QStringLiteral("02.02.2014 09:00:00|Входящий|0:30|0")}));
+}
+
+namespace {
+
+// The groups of the first match, "|"-joined; "-" when nothing matched.
+QString FirstMatchGroups(const QString &pattern, const QString &input) {
+    TRegExpr r(pattern);
+    if (!r.Exec(input))
+        return QStringLiteral("-");
+    QStringList groups;
+    for (int i = 0; i <= r.SubExprMatchCount(); ++i)
+        groups << r.Match(i);
+    return groups.join(QLatin1Char('|'));
+}
+
+struct PatternCase {
+    QString pattern;
+    QString input;
+    QString groups;
+};
+
+// Pattern forms the readers build, one a row, with a line they read.
+const std::vector<PatternCase> &ReaderPatterns() {
+    static const std::vector<PatternCase> cases = {
+        {"\\S+ (\\S+) (\\d{2}) \\d\\d:\\d\\d:\\d\\d \\S+ (\\d{4})", "Wed Jul 02 09:05:07 MSK 2014",
+         "Wed Jul 02 09:05:07 MSK 2014|Jul|02|2014"},
+        {"(\\d+):(\\d+):(\\d+)", "9:05:07", "9:05:07|9|05|07"},
+        {"(\\d+):(\\d+):(\\d+)", "no time", "-"},
+        {"(\\d\\d\\/\\d\\d\\/\\d\\d\\d\\d \\d\\d:\\d\\d:\\d\\d) (.{11}) (.{8})",
+         "01/02/2014 10:11:12 74951234567 00:02:05",
+         "01/02/2014 10:11:12 74951234567 00:02:05|"
+         "01/02/2014 10:11:12|74951234567|00:02:05"},
+        {"<td style=\"text-align:(left|center).*?\">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d</td>",
+         "<td style=\"text-align:center;\">01.02.2024</td>",
+         "<td style=\"text-align:center;\">01.02.2024</td>|center"},
+        {"Израсходовано за период ([\\d|\\.|,]*?) руб", "Израсходовано за период 1|2,50 руб",
+         "Израсходовано за период 1|2,50 руб|1|2,50"},
+        {"от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d).*?за услуги предприятия",
+         "Счет от 31.01.2024 за услуги предприятия",
+         "от 31.01.2024 за услуги предприятия|31.01.2024"},
+        {"<b .*? bn=\"(\\d+)\" .*? bd=\"(\\d{2}\\.\\d{2}\\.\\d{4})\"",
+         "<b id=\"1\" bn=\"42\" dt=\"x\" bd=\"31.07.2014\"/>",
+         "<b id=\"1\" bn=\"42\" dt=\"x\" bd=\"31.07.2014\"|42|31.07.2014"},
+        {"(.*?)\\t(.*?)$", "a\tb\n", "a\tb\n|a|b\n"},
+        {"b$", "ab\n", "-"},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(TRegExprCache, ReaderPatternsAnswerAlikeWhenCompiledAndWhenShared) {
+    for (const PatternCase &c : ReaderPatterns()) {
+        // The first build may compile, the later ones find the pattern compiled.
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(FirstMatchGroups(c.pattern, c.input), c.groups)
+                << c.pattern.toStdString() << " round " << round;
+    }
+    const qsizetype held = TRegExpr::CachedPatternCount();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(FirstMatchGroups("(\\d+):(\\d+):(\\d+)", "1:2:3"), "1:2:3|1|2|3");
+    EXPECT_EQ(TRegExpr::CachedPatternCount(), held) << "a pattern seen before compiled again";
+}
+
+TEST(TRegExprCache, StaysBoundedAndKeepsAnsweringBeyondItsCapacity) {
+    const qsizetype capacity = TRegExpr::CacheCapacity();
+    for (qsizetype i = 0; i < capacity + 50; ++i) {
+        const QString n = QString::number(i);
+        ASSERT_EQ(FirstMatchGroups("x(" + n + ")y", "ax" + n + "yb"), "x" + n + "y|" + n);
+    }
+    EXPECT_LE(TRegExpr::CachedPatternCount(), capacity);
+    // Patterns pushed out are compiled again when they come back.
+    EXPECT_EQ(FirstMatchGroups("x(0)y", "x0y"), "x0y|0");
+    // A bad pattern is refused every time, never kept.
+    for (int round = 0; round < 2; ++round)
+        EXPECT_THROW(TRegExpr("(unclosed").Exec("x"), ERegExpr) << round;
+}
+
+TEST(TRegExprCache, ThreadsShareCompiledPatterns) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 400; ++i) {
+                const PatternCase &c = ReaderPatterns()[size_t(i + t) % ReaderPatterns().size()];
+                if (FirstMatchGroups(c.pattern, c.input) != c.groups)
+                    ++wrong;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

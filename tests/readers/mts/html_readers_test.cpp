@@ -2,6 +2,7 @@
 
 #include "core/txexception.h"
 #include "import/loaderscollection.h"
+#include "import/textlines.h"
 #include "readers/loaderregistry.h"
 #include "readers/mts/html_var_1.h"
 #include "readers/mts/html_var_2.h"
@@ -194,6 +195,14 @@ TEST_F(MtsHtmlLargePage, PageAboveTheThresholdIsReadThroughATemporaryFileThatIsR
 TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
+    // A page of few lines is held whole, so it takes the temporary file above the threshold.
+    const QString page = tmp.filePath(QStringLiteral("few_lines.html"));
+    {
+        QFile p(page);
+        ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+        p.write("<html><head><title>Bill</title></head><body><table><tr><td>1</td><td>2</td>"
+                "</tr></table></body></html>\r\n<p></p>\r\n");
+    }
     // A plain file as the temporary folder: nothing can be created in it.
     const QString notADir = tmp.filePath(QStringLiteral("file"));
     QFile f(notADir);
@@ -201,7 +210,6 @@ TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
     f.close();
     qputenv("TMPDIR", QFile::encodeName(notADir));
     TMtsHtmlLoader::SetTempFileThreshold(100);
-    const QString page = Fixture("html_var_2/calls_utf8.html");
     V2::TLoader loader;
     const TestKit::ReaderRun run = TestKit::RunReader(loader, page);
     EXPECT_TRUE(run.records.isEmpty());
@@ -260,6 +268,32 @@ TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
         EXPECT_EQ(mts[i]->GetFileExt(), QStringLiteral("*.html"));
         EXPECT_EQ(mts[i]->GetFileExtFilter(), QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A page without line breaks is refused before it is held whole; the one-line page of
+// ordinary size is read (the one_line fixture).
+TEST(MtsHtmlReaders, PageWithALineOverTheBoundEndsWithItsBox) {
+    struct Restore {
+        ~Restore() { Korimo::Loaders::TTextLines::SetMaxLineBytes(0); }
+    } restore;
+    Korimo::Loaders::TTextLines::SetMaxLineBytes(64 * 1024);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString page = tmp.filePath(QStringLiteral("nul.html"));
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html>\r\n<body>\r\n" + QByteArray(3 << 20, '\0') + "\r\n</html>\r\n");
+    f.close();
+    V2::TLoader loader;
+    const TestKit::ReaderRun run = TestKit::RunReader(loader, page);
+    EXPECT_TRUE(run.records.isEmpty());
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes.first().contains(QStringLiteral("Строка 3 длиннее 65536 байт")))
+        << run.boxes.first().toStdString();
 }
 
 } // namespace
