@@ -64,14 +64,14 @@ bool Digits(QStringView s, qint64 &value) {
     return true;
 }
 
-// h:mm:ss or hh:mm:ss.
+// h:mm:ss or hh:mm:ss, minutes and seconds 0..59.
 bool ClockOfThreeParts(const QString &t, quint32 &seconds) {
     const qsizetype first = t.indexOf(QLatin1Char(':'));
     if (first < 1 || first > 2 || t.size() != first + 6 || t[first + 3] != QLatin1Char(':'))
         return false;
     qint64 h = 0, m = 0, s = 0;
     if (!Digits(QStringView(t).first(first), h) || !Digits(QStringView(t).mid(first + 1, 2), m) ||
-        !Digits(QStringView(t).mid(first + 4, 2), s))
+        !Digits(QStringView(t).mid(first + 4, 2), s) || m > 59 || s > 59)
         return false;
     seconds = quint32(h * 3600 + m * 60 + s);
     return true;
