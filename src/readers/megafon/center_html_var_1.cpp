@@ -42,6 +42,23 @@ void NormaliseCells(QStringList &cells) {
                           {QStringLiteral("{D8DB56D2-756E-428A-8A6F-6FCB3E450633}")});
 }
 
+// The non-empty groups of ">(.*?)<" applied from the start and again after each match: the
+// text from a ">" to the first "<" after it, the search going on after that "<".
+void AppendCells(const QString &row, QStringList &cells) {
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = row.indexOf(QLatin1Char('>'), from);
+        if (open < 0)
+            return;
+        const qsizetype close = row.indexOf(QLatin1Char('<'), open + 1);
+        if (close < 0)
+            return;
+        if (close > open + 1)
+            cells << row.mid(open + 1, close - open - 1);
+        from = close + 1;
+    }
+}
+
 } // namespace
 
 QString ParseCallDateTime(const QString &Text) {
@@ -126,25 +143,28 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = text.Count() + 101;
         Platform::TRegExpr header(
             QStringLiteral("Ведомость начислений\\. Телефон.*?>\\+7(\\d{10})<"));
+        // Each expression with the text it cannot match without, so that most lines are
+        // passed over without a search.
         struct Charge {
             Platform::TRegExpr re;
             QString code;
+            QString needs;
         };
         Charge charges[] = {
             {Platform::TRegExpr(QStringLiteral("Ежемесячная абонентская плата.*?(\\d+\\.\\d+)")),
-             CC::SP_ABON_PLATA},
+             CC::SP_ABON_PLATA, QStringLiteral("Ежемесячная абонентская плата")},
             {Platform::TRegExpr(QStringLiteral("Абонентская плата.*?(\\d+\\.\\d+)")),
-             CC::SP_OTHER_PLATA},
+             CC::SP_OTHER_PLATA, QStringLiteral("Абонентская плата")},
             {Platform::TRegExpr(QStringLiteral("\\(абон\\. плата\\).*?(\\d+\\.\\d+)")),
-             CC::SP_OTHER_PLATA},
-            {Platform::TRegExpr(QStringLiteral("Прочие.*?(\\d+\\.\\d+)")), CC::SP_OTHER_PLATA},
-            {Platform::TRegExpr(QStringLiteral(">Итого :<.*?(\\d+\\.\\d+)<")), CC::SP_TOTAL_PLATA},
+             CC::SP_OTHER_PLATA, QStringLiteral("(абон. плата)")},
+            {Platform::TRegExpr(QStringLiteral("Прочие.*?(\\d+\\.\\d+)")), CC::SP_OTHER_PLATA,
+             QStringLiteral("Прочие")},
+            {Platform::TRegExpr(QStringLiteral(">Итого :<.*?(\\d+\\.\\d+)<")), CC::SP_TOTAL_PLATA,
+             QStringLiteral(">Итого :<")},
         };
+        const QString headerNeeds = QStringLiteral("Ведомость начислений. Телефон");
         Platform::TRegExpr callRow(
             QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4}\\ \\d{1,2}:\\d{2}:\\d{2})<"));
-        Platform::TRegExpr cell(QStringLiteral(">(.*?)<"));
-        static const QRegularExpression br(QStringLiteral("<br>"),
-                                           QRegularExpression::CaseInsensitiveOption);
         QString phone;
         QStringList cells;
         Korimo::Types::TCallRec &rec = CallRec();
@@ -159,23 +179,21 @@ void TLoader::LoadDetail(const QString &FileName) {
                 text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
             if (line.isEmpty())
                 continue;
-            if (header.Exec(line))
+            if (line.contains(headerNeeds) && header.Exec(line))
                 phone = header.Match(1);
             phone = phone.left(10);
             for (Charge &c : charges) {
-                if (c.re.Exec(line))
+                if (line.contains(c.needs) && c.re.Exec(line))
                     LoadPlataRecord(phone, c.code, QString(),
                                     CommonMethods::MyStrToCurr(c.re.Match(1)), LoadPercent());
             }
-            if (!callRow.Exec(line))
+            if (!line.contains(QLatin1Char(':')) || !callRow.Exec(line))
                 continue;
             rec.Clear();
             cells.clear();
             QString row = line;
-            row.replace(br, QStringLiteral(" "));
-            for (bool found = cell.Exec(row); found; found = cell.ExecNext())
-                if (!cell.Match(1).isEmpty())
-                    cells << cell.Match(1);
+            row.replace(QLatin1String("<br>"), QLatin1String(" "), Qt::CaseInsensitive);
+            AppendCells(row, cells);
             NormaliseCells(cells);
             rec.PhoneNum = phone;
             rec.CallDateTime = ParseCallDateTime(cells[0]);

@@ -60,12 +60,14 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
                 text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
             if (line.isEmpty())
                 continue;
-            if (header.Exec(line))
+            // Each search only where the line holds the text its expression cannot match
+            // without.
+            if (line.contains(QStringLiteral(">Тел")) && header.Exec(line))
                 phone = header.Match(1);
-            if (total.Exec(line))
+            if (line.contains(QStringLiteral(">Всего по абоненту:<")) && total.Exec(line))
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)), LoadPercent());
-            if (!callRow.Exec(line))
+            if (!line.contains(QLatin1Char(':')) || !callRow.Exec(line))
                 continue;
             rec.Clear();
             rec.PhoneNum = phone;

@@ -13,6 +13,36 @@ using Korimo::Classes::Common::CommonMethods;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
 
+namespace {
+
+// The columns of "^(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)$": the first six
+// tab-separated texts and the rest of the line, tabs included; false without six tabs.
+bool SplitRow(const QString &line, QStringList &cols) {
+    cols.clear();
+    qsizetype from = 0;
+    for (int n = 0; n < 6; ++n) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'), from);
+        if (tab < 0)
+            return false;
+        cols << line.mid(from, tab - from);
+        from = tab + 1;
+    }
+    cols << line.mid(from);
+    return true;
+}
+
+bool HasTenDigits(const QString &text) {
+    int run = 0;
+    for (const QChar c : text) {
+        run = c >= QLatin1Char('0') && c <= QLatin1Char('9') ? run + 1 : 0;
+        if (run == 10)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Мегафон: федеральная (корп.)"), QStringLiteral("04.07.2014"),
                   QString(), QStringLiteral("*.txt"), QStringLiteral("*.TXT|*.TXT|*.*|*.*"));
@@ -28,8 +58,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines text;
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
-        Platform::TRegExpr row(QStringLiteral(
-            "^(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)$"));
+        QStringList cols;
         Platform::TRegExpr roaming(QStringLiteral("\\+7(\\d{10})"));
         Platform::TRegExpr home(QStringLiteral("(\\d{10})"));
         Platform::TRegExpr callDate(
@@ -43,15 +72,17 @@ void TLoader::LoadDetail(const QString &FileName) {
                 break;
             if (!text.Next(raw))
                 break;
-            if (!row.Exec(text.Decode(raw)))
+            if (!SplitRow(text.Decode(raw), cols))
                 continue;
-            const QString first = row.Match(1);
-            if (roaming.Exec(first)) {
+            const QString &first = cols[0];
+            // A heading needs ten digits in a row, a roaming one "+7" too.
+            const bool tenDigits = HasTenDigits(first);
+            if (tenDigits && first.contains(QLatin1String("+7")) && roaming.Exec(first)) {
                 phone = roaming.Match(1);
                 inRoaming = true;
                 continue;
             }
-            if (home.Exec(first)) {
+            if (tenDigits && home.Exec(first)) {
                 phone = home.Match(1);
                 inRoaming = false;
                 continue;
@@ -61,20 +92,20 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Clear();
             rec.PhoneNum = phone;
             rec.CallDateTime = FR::ParseCallDateTimeTwoYear(first);
-            const QString service = row.Match(2);
+            const QString service = cols[1];
             rec.Service = service;
             rec.Direction = FR::ServiceToDirectionAnywhere(service);
-            rec.ServicePrep = FR::ServiceToServicePrepFederal(row.Match(4), service);
+            rec.ServicePrep = FR::ServiceToServicePrepFederal(cols[3], service);
             rec.local_MG_roum = FR::ServiceToZoneRoamingFlag(service, inRoaming);
             if (inRoaming)
-                rec.ZonePC = row.Match(3);
+                rec.ZonePC = cols[2];
             else
-                rec.ZoneVTK = row.Match(3);
-            rec.Abonent = row.Match(4);
+                rec.ZoneVTK = cols[2];
+            rec.Abonent = cols[3];
             rec.AbonentPrep = rec.Abonent;
-            rec.Cost = CommonMethods::MyStrToCurr(row.Match(7));
-            const QString amount = row.Match(5);
-            const QString unit = row.Match(6).toLower();
+            rec.Cost = CommonMethods::MyStrToCurr(cols[6]);
+            const QString amount = cols[4];
+            const QString unit = cols[5].toLower();
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (amount.contains(QLatin1Char(':')))
                     rec.Duration = FR::ParseDuration(amount);

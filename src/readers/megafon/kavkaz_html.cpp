@@ -50,9 +50,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!text.Next(raw))
                 break;
             const QString line = Recoding::FromUtf8(raw, text.Encoding());
-            if (header.Exec(line))
+            // Each search only where the line holds the text its expression cannot match
+            // without.
+            if (line.contains(QStringLiteral("Детализация оказанных услуг по Абонентскому номеру")) &&
+                header.Exec(line))
                 phone = header.Match(1);
-            if (callRow.Exec(line)) {
+            if (line.contains(QStringLiteral("\">")) && line.contains(QLatin1Char(':')) &&
+                callRow.Exec(line)) {
                 rec.Clear();
                 phone = phone.left(10);
                 rec.PhoneNum = phone;
@@ -81,7 +85,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                         1048576, amount);
                 LoadCallBack(&rec, LinePercent(i, count));
                 callDelivered = true;
-            } else if (!phone.isEmpty() && total.Exec(line)) {
+            } else if (!phone.isEmpty() && line.contains(QStringLiteral(">Итого по абоненту:<")) &&
+                       total.Exec(line)) {
                 phone = phone.left(10);
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),
