@@ -10,6 +10,8 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 
+#include <QStringMatcher>
+
 namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -148,21 +150,21 @@ void TLoader::LoadDetail(const QString &FileName) {
         struct Charge {
             Platform::TRegExpr re;
             QString code;
-            QString needs;
+            QStringMatcher needs;
         };
         Charge charges[] = {
             {Platform::TRegExpr(QStringLiteral("Ежемесячная абонентская плата.*?(\\d+\\.\\d+)")),
-             CC::SP_ABON_PLATA, QStringLiteral("Ежемесячная абонентская плата")},
+             CC::SP_ABON_PLATA, QStringMatcher(QStringLiteral("Ежемесячная абонентская плата"))},
             {Platform::TRegExpr(QStringLiteral("Абонентская плата.*?(\\d+\\.\\d+)")),
-             CC::SP_OTHER_PLATA, QStringLiteral("Абонентская плата")},
+             CC::SP_OTHER_PLATA, QStringMatcher(QStringLiteral("Абонентская плата"))},
             {Platform::TRegExpr(QStringLiteral("\\(абон\\. плата\\).*?(\\d+\\.\\d+)")),
-             CC::SP_OTHER_PLATA, QStringLiteral("(абон. плата)")},
+             CC::SP_OTHER_PLATA, QStringMatcher(QStringLiteral("(абон. плата)"))},
             {Platform::TRegExpr(QStringLiteral("Прочие.*?(\\d+\\.\\d+)")), CC::SP_OTHER_PLATA,
-             QStringLiteral("Прочие")},
+             QStringMatcher(QStringLiteral("Прочие"))},
             {Platform::TRegExpr(QStringLiteral(">Итого :<.*?(\\d+\\.\\d+)<")), CC::SP_TOTAL_PLATA,
-             QStringLiteral(">Итого :<")},
+             QStringMatcher(QStringLiteral(">Итого :<"))},
         };
-        const QString headerNeeds = QStringLiteral("Ведомость начислений. Телефон");
+        const QStringMatcher headerNeeds(QStringLiteral("Ведомость начислений. Телефон"));
         Platform::TRegExpr callRow(
             QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4}\\ \\d{1,2}:\\d{2}:\\d{2})<"));
         QString phone;
@@ -179,11 +181,11 @@ void TLoader::LoadDetail(const QString &FileName) {
                 text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
             if (line.isEmpty())
                 continue;
-            if (line.contains(headerNeeds) && header.Exec(line))
+            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
             phone = phone.left(10);
             for (Charge &c : charges) {
-                if (line.contains(c.needs) && c.re.Exec(line))
+                if (c.needs.indexIn(line) >= 0 && c.re.Exec(line))
                     LoadPlataRecord(phone, c.code, QString(),
                                     CommonMethods::MyStrToCurr(c.re.Match(1)), LoadPercent());
             }

@@ -9,6 +9,8 @@
 #include "readers/megafon/center_html_var_1.h"
 #include "readers/megafon/fieldroutines.h"
 
+#include <QStringMatcher>
+
 namespace Korimo::Loaders::Megafon::Center_HTML_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -47,6 +49,8 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
             ".*?>(.*?)<"));
         Platform::TRegExpr total(
             QStringLiteral(">Всего по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
+        const QStringMatcher headerNeeds(QStringLiteral(">Тел"));
+        const QStringMatcher totalNeeds(QStringLiteral(">Всего по абоненту:<"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         SetLoadPercent(0);
@@ -62,9 +66,9 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
                 continue;
             // Each search only where the line holds the text its expression cannot match
             // without.
-            if (line.contains(QStringLiteral(">Тел")) && header.Exec(line))
+            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
-            if (line.contains(QStringLiteral(">Всего по абоненту:<")) && total.Exec(line))
+            if (totalNeeds.indexIn(line) >= 0 && total.Exec(line))
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)), LoadPercent());
             if (!line.contains(QLatin1Char(':')) || !callRow.Exec(line))
@@ -72,11 +76,11 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
             rec.Clear();
             rec.PhoneNum = phone;
             rec.CallDateTime = Center_HTML_var_1::ParseCallDateTime(callRow.Match(1));
-            rec.Abonent = CommonMethods::HtmlToStr(callRow.Match(6), true);
+            rec.Abonent = FieldRoutines::HtmlText(callRow.Match(6), true);
             rec.AbonentPrep = rec.Abonent;
             rec.Direction = ServiceToDirection(callRow.Match(2));
-            rec.ZoneVTK = CommonMethods::HtmlToStr(callRow.Match(4), true);
-            rec.Service = CommonMethods::HtmlToStr(callRow.Match(10), true);
+            rec.ZoneVTK = FieldRoutines::HtmlText(callRow.Match(4), true);
+            rec.Service = FieldRoutines::HtmlText(callRow.Match(10), true);
             rec.ServicePrep = ServiceToServicePrep(callRow.Match(10));
             rec.Duration = FieldRoutines::IntegerDuration(callRow.Match(8));
             rec.Cost = CommonMethods::MyStrToCurr(callRow.Match(12));

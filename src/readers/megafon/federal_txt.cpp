@@ -31,6 +31,27 @@ bool SplitRow(const QString &line, QStringList &cols) {
     return true;
 }
 
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// "^\\d{2}\\.\\d{2}\\.[\\d{2}]*\\d{2} \\d{2}:\\d{2}:\\d{2}" (the class holds the digits, "{",
+// "2" and "}"): "dd.dd.", a run of class characters whose last two are digits, a blank and
+// "dd:dd:dd".
+bool StartsWithCallDate(const QString &t) {
+    const auto digits = [&t](qsizetype i) { return IsDigit(t[i]) && IsDigit(t[i + 1]); };
+    if (t.size() < 17 || !digits(0) || t[2] != QLatin1Char('.') || !digits(3) ||
+        t[5] != QLatin1Char('.'))
+        return false;
+    qsizetype k = 6;
+    while (k < t.size() && (IsDigit(t[k]) || t[k] == QLatin1Char('{') || t[k] == QLatin1Char('}')))
+        ++k;
+    if (k < 8 || !digits(k - 2) || k + 9 > t.size() || t[k] != QLatin1Char(' '))
+        return false;
+    return digits(k + 1) && t[k + 3] == QLatin1Char(':') && digits(k + 4) &&
+           t[k + 6] == QLatin1Char(':') && digits(k + 7);
+}
+
 bool HasTenDigits(const QString &text) {
     int run = 0;
     for (const QChar c : text) {
@@ -61,8 +82,6 @@ void TLoader::LoadDetail(const QString &FileName) {
         QStringList cols;
         Platform::TRegExpr roaming(QStringLiteral("\\+7(\\d{10})"));
         Platform::TRegExpr home(QStringLiteral("(\\d{10})"));
-        Platform::TRegExpr callDate(
-            QStringLiteral("^\\d{2}\\.\\d{2}\\.[\\d{2}]*\\d{2} \\d{2}:\\d{2}:\\d{2}"));
         QString phone;
         bool inRoaming = false;
         Korimo::Types::TCallRec &rec = CallRec();
@@ -87,7 +106,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 inRoaming = false;
                 continue;
             }
-            if (!callDate.Exec(first))
+            if (!StartsWithCallDate(first))
                 continue;
             rec.Clear();
             rec.PhoneNum = phone;

@@ -6,6 +6,9 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QHash>
+#include <QStringMatcher>
+
 #include <limits>
 
 namespace Korimo::Loaders::Megafon::FieldRoutines {
@@ -38,13 +41,21 @@ QString CheckedDateTime(const QString &Text, const QString &Digits, const char *
     return Digits;
 }
 
+// The characters of t at the given 0-based positions, joined.
+QString Pick(const QString &t, std::initializer_list<qsizetype> at) {
+    QString out(qsizetype(at.size()), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const qsizetype i : at)
+        *d++ = t[i];
+    return out;
+}
+
 QString FromSeventeen(const QString &t) {
-    return QStringLiteral("20") + t.mid(6, 2) + t.mid(3, 2) + t.mid(0, 2) + t.mid(9, 2) +
-           t.mid(12, 2) + t.mid(15, 2);
+    return QStringLiteral("20") + Pick(t, {6, 7, 3, 4, 0, 1, 9, 10, 12, 13, 15, 16});
 }
 
 QString FromNineteen(const QString &t) {
-    return t.mid(6, 4) + t.mid(3, 2) + t.mid(0, 2) + t.mid(11, 2) + t.mid(14, 2) + t.mid(17, 2);
+    return Pick(t, {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18});
 }
 
 bool IsDigit(QChar c) {
@@ -110,8 +121,48 @@ bool TimeOfDay(const QString &t, quint32 &seconds) {
     return true;
 }
 
+// Whether text holds word: one matcher per word, built once.
+bool Contains(const QString &text, const char16_t *word) {
+    static thread_local QHash<const char16_t *, QStringMatcher> matchers;
+    auto it = matchers.find(word);
+    if (it == matchers.end())
+        it = matchers.insert(word, QStringMatcher(QStringView(word)));
+    return it->indexIn(text) >= 0;
+}
+
+// QString::toLower, without the general tables for Latin and Cyrillic text.
+QString ToLower(const QString &s) {
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80)
+            *d++ = QChar(c >= u'A' && c <= u'Z' ? c + 0x20 : c);
+        else if (c >= 0x400 && c < 0x410)
+            *d++ = QChar(char16_t(c + 0x50));
+        else if (c >= 0x410 && c < 0x430)
+            *d++ = QChar(char16_t(c + 0x20));
+        else if (c >= 0x430 && c < 0x460)
+            *d++ = ch;
+        else
+            return s.toLower();
+    }
+    return out;
+}
+
+// The readers hand the same texts to several routines in a row: the last two texts are
+// lowered once. Holding a text keeps its data from being reused for another one.
 QString Lower(const QString &s) {
-    return s.toLower();
+    static thread_local QString texts[2], lowered[2];
+    static thread_local int next = 0;
+    for (int k = 0; k < 2; ++k)
+        if (s.constData() == texts[k].constData() && s.size() == texts[k].size())
+            return lowered[k];
+    texts[next] = s;
+    lowered[next] = ToLower(s);
+    const int k = next;
+    next = 1 - next;
+    return lowered[k];
 }
 
 // The part of the text before the first occurrence of word; empty when it does not occur.
@@ -174,27 +225,27 @@ quint32 ParseDuration(const QString &Text) {
 
 QString ServiceToServicePrepA(const QString &Service) {
     const QString s = Lower(Service);
-    if (s.contains(QLatin1String("sms")) || s.contains(QLatin1String(" sm")))
+    if (Contains(s, u"sms") || Contains(s, u" sm"))
         return CC::SP_SMS;
-    if (s.contains(QLatin1String("mms")))
+    if (Contains(s, u"mms"))
         return CC::SP_SMS;
-    if (s.contains(QLatin1String("gprs")))
+    if (Contains(s, u"gprs"))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
 }
 
 QString ServiceToServicePrepB(const QString &Service) {
     const QString s = Lower(Service);
-    if (s.contains(QLatin1String("sms")) || s.contains(QStringLiteral("шт")))
+    if (Contains(s, u"sms") || Contains(s, u"шт"))
         return CC::SP_SMS;
-    if (s.contains(QLatin1String("mms")))
+    if (Contains(s, u"mms"))
         return CC::SP_SMS;
-    if (s.contains(QLatin1String("gprs")) || s.contains(QLatin1String("lte")) ||
-        s.contains(QLatin1String("4g")))
+    if (Contains(s, u"gprs") || Contains(s, u"lte") ||
+        Contains(s, u"4g"))
         return CC::SP_INTERNET;
-    if (s.contains(QStringLiteral("интернет")))
+    if (Contains(s, u"интернет"))
         return CC::SP_INTERNET;
-    if (s.contains(QStringLiteral("килобайт")))
+    if (Contains(s, u"килобайт"))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
 }
@@ -203,26 +254,26 @@ QString ServiceToServicePrepFederal(const QString &Number, const QString &Servic
     const QString n = Lower(Number);
     const QString s = Lower(Service);
     QString result = CC::SP_CALL;
-    if (s.contains(QLatin1String("sms")))
+    if (Contains(s, u"sms"))
         result = CC::SP_SMS;
-    else if (s.contains(QLatin1String("mms")) || s.contains(QStringLiteral("ммс")))
+    else if (Contains(s, u"mms") || Contains(s, u"ммс"))
         result = CC::SP_SMS;
-    else if (s.contains(QLatin1String("gprs")) || s.contains(QStringLiteral("интернет")))
+    else if (Contains(s, u"gprs") || Contains(s, u"интернет"))
         result = CC::SP_INTERNET;
-    else if (s.contains(QStringLiteral("передача данных")))
+    else if (Contains(s, u"передача данных"))
         result = CC::SP_INTERNET;
-    if (n.contains(QLatin1String("internet")) || n.contains(QLatin1String("wap")))
+    if (Contains(n, u"internet") || Contains(n, u"wap"))
         result = CC::SP_INTERNET;
-    else if (n.contains(QLatin1String("mms")))
+    else if (Contains(n, u"mms"))
         result = CC::SP_SMS;
     return result;
 }
 
 QString ServiceToZonePlain(const QString &Service) {
     const QString s = Lower(Service);
-    if (s.contains(QStringLiteral("междугор")) || s.contains(QStringLiteral("междунар")))
+    if (Contains(s, u"междугор") || Contains(s, u"междунар"))
         return CC::ZONE_MG;
-    if (s.contains(QStringLiteral("роум")))
+    if (Contains(s, u"роум"))
         return CC::ZONE_ROUM;
     return CC::ZONE_LOCAL;
 }
@@ -257,41 +308,47 @@ QString ServiceToDirectionEntityPrefix(const QString &Service) {
 }
 
 QString ServiceToDirectionAnywhere(const QString &Service) {
-    return Lower(Service).contains(QStringLiteral("исход")) ? CC::DIR_OUT : CC::DIR_IN;
+    return Contains(Lower(Service), u"исход") ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 quint32 ParseQuantityMinutes(const QString &Text) {
     const QString s = Lower(Text);
-    if (s.contains(QStringLiteral(" шт")))
+    if (Contains(s, u" шт"))
         return IntegerBefore(s, QStringLiteral(" шт"), 1);
-    if (s.contains(QStringLiteral(" минут")))
+    if (Contains(s, u" минут"))
         return ParseDuration(Before(s, QStringLiteral(" минут")));
     return 0;
 }
 
 quint32 ParseQuantityMixed(const QString &Text) {
     const QString s = Lower(Text);
-    if (s.contains(QStringLiteral(" шт")))
+    if (Contains(s, u" шт"))
         return IntegerBefore(s, QStringLiteral(" шт"), 1);
     quint32 result = 0;
-    if (s.contains(QStringLiteral(" секунд")))
+    if (Contains(s, u" секунд"))
         result = IntegerBeforeOrZero(s, QStringLiteral(" секунд"), 1);
-    if (s.contains(QStringLiteral(" минут")))
+    if (Contains(s, u" минут"))
         result = ParseDuration(Before(s, QStringLiteral(" минут")));
-    if (s.contains(QStringLiteral(" килобайт")))
+    if (Contains(s, u" килобайт"))
         result = IntegerBeforeOrZero(s, QStringLiteral(" килобайт"), 1024);
     return result;
 }
 
 quint32 ParseQuantityKilobytes(const QString &Text) {
     const QString s = Lower(Text);
-    if (s.contains(QStringLiteral(" шт")))
+    if (Contains(s, u" шт"))
         return IntegerBefore(s, QStringLiteral(" шт"), 1);
-    if (s.contains(QStringLiteral(" секунд")))
+    if (Contains(s, u" секунд"))
         return IntegerBeforeOrZero(s, QStringLiteral(" секунд"), 1);
-    if (s.contains(QStringLiteral("килоба")))
+    if (Contains(s, u"килоба"))
         return IntegerBefore(s, QStringLiteral(" килоба"), 1024);
     return 0;
+}
+
+QString HtmlText(const QString &Text, bool TrimAfter) {
+    if (!Text.contains(QLatin1Char('&')))
+        return TrimAfter ? CommonMethods::Trim(Text) : Text;
+    return CommonMethods::HtmlToStr(Text, TrimAfter);
 }
 
 quint32 IntegerDuration(const QString &Text) {

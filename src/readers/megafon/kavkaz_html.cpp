@@ -9,6 +9,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
 
+#include <QStringMatcher>
+
 namespace Korimo::Loaders::Megafon::Kavkaz_HTML {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -36,6 +38,9 @@ void TLoader::LoadDetail(const QString &FileName) {
             ">(\\d{2}\\.\\d{2}\\.\\d{2}).*?\\\">(\\d{2}:\\d{2}:\\d{2}).*?\\\">(.*?)<.*?\\\">(.*?)<"
             ".*?\\\">(.*?)<.*?\\\">(.*?)<.*?\\\">(.*?)<.*?\\\">(.*?)<"));
         Platform::TRegExpr total(QStringLiteral(">Итого по абоненту:<.*?(\\d+\\.\\d+)<"));
+        const QStringMatcher headerNeeds(
+            QStringLiteral("Детализация оказанных услуг по Абонентскому номеру"));
+        const QStringMatcher totalNeeds(QStringLiteral(">Итого по абоненту:<"));
         QString phone;
         bool callDelivered = false;
         bool stopped = false;
@@ -52,7 +57,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             const QString line = Recoding::FromUtf8(raw, text.Encoding());
             // Each search only where the line holds the text its expression cannot match
             // without.
-            if (line.contains(QStringLiteral("Детализация оказанных услуг по Абонентскому номеру")) &&
+            if (headerNeeds.indexIn(line) >= 0 &&
                 header.Exec(line))
                 phone = header.Match(1);
             if (line.contains(QStringLiteral("\">")) && line.contains(QLatin1Char(':')) &&
@@ -62,14 +67,14 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.PhoneNum = phone;
                 rec.CallDateTime = FR::ParseCallDateTimeShort(callRow.Match(1) +
                                                               QLatin1Char(' ') + callRow.Match(2));
-                rec.Abonent = CommonMethods::HtmlToStr(callRow.Match(3), false);
+                rec.Abonent = FR::HtmlText(callRow.Match(3), false);
                 rec.AbonentPrep = rec.Abonent;
-                const QString service = CommonMethods::HtmlToStr(callRow.Match(6), false);
+                const QString service = FR::HtmlText(callRow.Match(6), false);
                 rec.Service = service;
                 rec.Direction = FR::ServiceToDirectionPrefix(service);
                 rec.ServicePrep = FR::ServiceToServicePrepA(service);
                 rec.local_MG_roum = FR::ServiceToZonePlain(service);
-                rec.ZonePC = CommonMethods::HtmlToStr(callRow.Match(7), false);
+                rec.ZonePC = FR::HtmlText(callRow.Match(7), false);
                 rec.Cost = CommonMethods::MyStrToCurr(callRow.Match(8));
                 const QString amount = callRow.Match(4);
                 if (amount.contains(QLatin1Char('.')))
@@ -85,7 +90,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                         1048576, amount);
                 LoadCallBack(&rec, LinePercent(i, count));
                 callDelivered = true;
-            } else if (!phone.isEmpty() && line.contains(QStringLiteral(">Итого по абоненту:<")) &&
+            } else if (!phone.isEmpty() && totalNeeds.indexIn(line) >= 0 &&
                        total.Exec(line)) {
                 phone = phone.left(10);
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
