@@ -1,4 +1,5 @@
-// Fuzz target: one input is one file read by the Megafon reader Center_HTML_var_2 (the Far East layout too).
+// Fuzz target: one input is one file read by the Megafon reader Center_HTML_var_2 (the Far East
+// layout too).
 #include "fuzzkit.h"
 #include "readers/megafon/center_html_var_2.h"
 

@@ -51,8 +51,8 @@ TEST(Recoding, OnlyValidUtf8LinesAreRecoded) {
 }
 
 TEST(Recoding, ListFormsRecodeTheirLines) {
-    const QString utf8Cyrillic = AsRead(QStringLiteral("Связь").toUtf8());   // holds "С"
-    const QString utf8Latin = AsRead(QStringLiteral("café").toUtf8());       // "Г©", no Р or С
+    const QString utf8Cyrillic = AsRead(QStringLiteral("Связь").toUtf8()); // holds "С"
+    const QString utf8Latin = AsRead(QStringLiteral("café").toUtf8());     // "Г©", no Р or С
     const QString cp1251 = AsRead(CodePage::EncodeAnsi(QStringLiteral("Связь")));
 
     QStringList whole{utf8Cyrillic, utf8Latin, cp1251};

@@ -2,6 +2,7 @@
 // a base folder, or detail tables of one server database.
 
 #include "load_kit.h"
+#include "readers/megafon/dv_html.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
 #include "shell/loaddetails.h"
@@ -10,7 +11,6 @@
 #include "testkit/backends.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/readerkit.h"
-#include "readers/megafon/dv_html.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -317,13 +317,13 @@ QString FarEastCall(const QString &day, const QString &cost) {
 TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
     TestKit::FixtureDir dir;
     const QString header = QStringLiteral("<td>Тел. 9141234567</td>");
-    const QString first = dir.WriteText(
-        QStringLiteral("first.html"),
-        QStringList{QStringLiteral("<html>"), header, FarEastCall(QStringLiteral("01"), "1.00"),
-                    FarEastCall(QStringLiteral("02"), "2.00"),
-                    FarEastCall(QStringLiteral("03"), "нет")}
-            .join(QStringLiteral("\r\n")),
-        Platform::TextEncoding::Utf8);
+    const QString first = dir.WriteText(QStringLiteral("first.html"),
+                                        QStringList{QStringLiteral("<html>"), header,
+                                                    FarEastCall(QStringLiteral("01"), "1.00"),
+                                                    FarEastCall(QStringLiteral("02"), "2.00"),
+                                                    FarEastCall(QStringLiteral("03"), "нет")}
+                                            .join(QStringLiteral("\r\n")),
+                                        Platform::TextEncoding::Utf8);
     const QString second = dir.WriteText(
         QStringLiteral("second.html"),
         QStringList{QStringLiteral("<html>"), header, FarEastCall(QStringLiteral("04"), "4.00")}

@@ -204,8 +204,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Direction = ServiceToDirection(cells[3]);
             const QString code = WithoutNbsp(cells[2]);
             const QString unit = WithoutNbsp(cells[5]);
-            rec.Service = code.isEmpty() ? unit
-                                         : unit + QStringLiteral(" (") + code + QLatin1Char(')');
+            rec.Service =
+                code.isEmpty() ? unit : unit + QStringLiteral(" (") + code + QLatin1Char(')');
             rec.ServicePrep = ServiceToServicePrep(cells[3], cells[2], cells[5]);
             if (rec.ServicePrep == CC::SP_CALL)
                 rec.Duration = ParseDuration(cells[4], cells[5]);

@@ -240,8 +240,7 @@ QString ServiceToServicePrepB(const QString &Service) {
         return CC::SP_SMS;
     if (Contains(s, u"mms"))
         return CC::SP_SMS;
-    if (Contains(s, u"gprs") || Contains(s, u"lte") ||
-        Contains(s, u"4g"))
+    if (Contains(s, u"gprs") || Contains(s, u"lte") || Contains(s, u"4g"))
         return CC::SP_INTERNET;
     if (Contains(s, u"интернет"))
         return CC::SP_INTERNET;

@@ -32,8 +32,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines text;
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
-        Platform::TRegExpr header(QStringLiteral(
-            "Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
+        Platform::TRegExpr header(
+            QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
         Platform::TRegExpr callRow(QStringLiteral(
             ">(\\d{2}\\.\\d{2}\\.\\d{2}).*?\\\">(\\d{2}:\\d{2}:\\d{2}).*?\\\">(.*?)<.*?\\\">(.*?)<"
             ".*?\\\">(.*?)<.*?\\\">(.*?)<.*?\\\">(.*?)<.*?\\\">(.*?)<"));
@@ -57,16 +57,15 @@ void TLoader::LoadDetail(const QString &FileName) {
             const QString line = Recoding::FromUtf8(raw, text.Encoding());
             // Each search only where the line holds the text its expression cannot match
             // without.
-            if (headerNeeds.indexIn(line) >= 0 &&
-                header.Exec(line))
+            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
             if (line.contains(QStringLiteral("\">")) && line.contains(QLatin1Char(':')) &&
                 callRow.Exec(line)) {
                 rec.Clear();
                 phone = phone.left(10);
                 rec.PhoneNum = phone;
-                rec.CallDateTime = FR::ParseCallDateTimeShort(callRow.Match(1) +
-                                                              QLatin1Char(' ') + callRow.Match(2));
+                rec.CallDateTime = FR::ParseCallDateTimeShort(callRow.Match(1) + QLatin1Char(' ') +
+                                                              callRow.Match(2));
                 rec.Abonent = FR::HtmlText(callRow.Match(3), false);
                 rec.AbonentPrep = rec.Abonent;
                 const QString service = FR::HtmlText(callRow.Match(6), false);
@@ -80,18 +79,16 @@ void TLoader::LoadDetail(const QString &FileName) {
                 if (amount.contains(QLatin1Char('.')))
                     rec.ServicePrep = CC::SP_INTERNET;
                 if (rec.ServicePrep != CC::SP_INTERNET)
-                    rec.Duration = amount.contains(QLatin1Char(':'))
-                                       ? FR::ParseDuration(amount)
-                                       : FR::IntegerDuration(amount);
+                    rec.Duration = amount.contains(QLatin1Char(':')) ? FR::ParseDuration(amount)
+                                                                     : FR::IntegerDuration(amount);
                 else
-                    rec.Duration = FR::ScaledDuration(
-                        CommonMethods::MyStrToCurr(
-                            QString(amount).replace(QLatin1Char(':'), QLatin1Char('.'))),
-                        1048576, amount);
+                    rec.Duration =
+                        FR::ScaledDuration(CommonMethods::MyStrToCurr(QString(amount).replace(
+                                               QLatin1Char(':'), QLatin1Char('.'))),
+                                           1048576, amount);
                 LoadCallBack(&rec, LinePercent(i, count));
                 callDelivered = true;
-            } else if (!phone.isEmpty() && totalNeeds.indexIn(line) >= 0 &&
-                       total.Exec(line)) {
+            } else if (!phone.isEmpty() && totalNeeds.indexIn(line) >= 0 && total.Exec(line)) {
                 phone = phone.left(10);
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),

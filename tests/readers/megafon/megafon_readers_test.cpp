@@ -40,10 +40,10 @@ QString CentreTwoCall(const QString &time) {
 
 QString KavkazCall(const QString &time) {
     QString row = QStringLiteral("<tr>");
-    const QStringList cells{QStringLiteral("05.03.18"), time,          QStringLiteral("8928"),
-                            QStringLiteral("10"),       QStringLiteral("u"),
-                            QStringLiteral("Звонок"),   QStringLiteral("Ставрополь"),
-                            QStringLiteral("1.00")};
+    const QStringList cells{QStringLiteral("05.03.18"),   time,
+                            QStringLiteral("8928"),       QStringLiteral("10"),
+                            QStringLiteral("u"),          QStringLiteral("Звонок"),
+                            QStringLiteral("Ставрополь"), QStringLiteral("1.00")};
     for (const QString &c : cells)
         row += QStringLiteral("<td class=\"c\">") + c + QStringLiteral("</td>");
     return row + QStringLiteral("</tr>");
@@ -69,10 +69,12 @@ struct ReaderCase {
 
 const QList<ReaderCase> &Readers() {
     static const QList<ReaderCase> readers = {
-        {"center_html_var_1", [] { return std::make_unique<Megafon::Center_HTML_var_1::TLoader>(); },
-         ".html", TextEncoding::Utf8},
-        {"center_html_var_2", [] { return std::make_unique<Megafon::Center_HTML_var_2::TLoader>(); },
-         ".html", TextEncoding::Utf8},
+        {"center_html_var_1",
+         [] { return std::make_unique<Megafon::Center_HTML_var_1::TLoader>(); }, ".html",
+         TextEncoding::Utf8},
+        {"center_html_var_2",
+         [] { return std::make_unique<Megafon::Center_HTML_var_2::TLoader>(); }, ".html",
+         TextEncoding::Utf8},
         {"dv_html", [] { return std::make_unique<Megafon::DV_HTML::TLoader>(); }, ".html",
          TextEncoding::Utf8},
         {"federal_txt", [] { return std::make_unique<Megafon::Federal_TXT::TLoader>(); }, ".txt",
@@ -115,10 +117,9 @@ TEST(MegafonReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
     for (const ReaderCase &r : Readers()) {
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
-        const QString path =
-            dir.WriteText(QStringLiteral("stop") + r.ext,
-                          ThreeCalls(QString::fromLatin1(r.name)).join(QStringLiteral("\r\n")),
-                          r.encoding);
+        const QString path = dir.WriteText(
+            QStringLiteral("stop") + r.ext,
+            ThreeCalls(QString::fromLatin1(r.name)).join(QStringLiteral("\r\n")), r.encoding);
         const auto loader = r.make();
         TestKit::DialogRecorder dialogs;
         TestKit::RecordingReceiver rx;
@@ -142,9 +143,8 @@ TEST(MegafonReaders, PercentagesFollowTheLineIndex) {
         QList<int> percents;
     };
     const QString centreOneCharge = Tr({QStringLiteral("Прочие"), QStringLiteral("5.00")});
-    const QString centreTwoTotal =
-        Tr({QStringLiteral("Всего по абоненту:"), QStringLiteral("Стоимость:"),
-            QStringLiteral("9.00")});
+    const QString centreTwoTotal = Tr({QStringLiteral("Всего по абоненту:"),
+                                       QStringLiteral("Стоимость:"), QStringLiteral("9.00")});
     const QString kavkazTotal = QStringLiteral("<td>Итого по абоненту:</td><td>7.75</td>");
     const QList<Case> cases = {
         // 4 lines + 101: the charge at line 2 carries 0, the call at line 3 300/105 + 1.
@@ -182,6 +182,7 @@ TEST(MegafonReaders, PercentagesFollowTheLineIndex) {
         rx.Attach(*loader);
         loader->LoadDetail(path);
         EXPECT_EQ(rx.Percents(), c.percents);
-        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+            << dialogs.MessageTexts().join('\n').toStdString();
     }
 }
