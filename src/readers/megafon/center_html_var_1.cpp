@@ -23,7 +23,51 @@ namespace {
 const QString Nbsp = QStringLiteral("&nbsp;");
 
 QString WithoutNbsp(QString s) {
-    return s.remove(Nbsp, Qt::CaseInsensitive);
+    if (s.contains(QLatin1Char('&')))
+        s.remove(Nbsp, Qt::CaseInsensitive);
+    return s;
+}
+
+// Every "<br>" in any letter case becomes a blank.
+void ReplaceBreaks(QString &row) {
+    const auto is = [&row](qsizetype i, char lower) {
+        return row[i].unicode() == char16_t(lower) || row[i].unicode() == char16_t(lower - 32);
+    };
+    for (qsizetype at = row.indexOf(QLatin1Char('<')); at >= 0 && at + 3 < row.size();
+         at = row.indexOf(QLatin1Char('<'), at + 1)) {
+        if (is(at + 1, 'b') && is(at + 2, 'r') && row[at + 3] == QLatin1Char('>'))
+            row.replace(at, 4, QLatin1Char(' '));
+    }
+}
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// ">(\d{2}\.\d{2}\.\d{4}\ \d{1,2}:\d{2}:\d{2})<" somewhere in the line.
+bool HoldsCallRow(const QString &t) {
+    const auto digits = [&t](qsizetype i, qsizetype n) {
+        for (qsizetype k = i; k < i + n; ++k)
+            if (!IsDigit(t[k]))
+                return false;
+        return true;
+    };
+    const auto is = [&t](qsizetype i, char c) { return t[i] == QLatin1Char(c); };
+    for (qsizetype p = t.indexOf(QLatin1Char('>')); p >= 0;
+         p = t.indexOf(QLatin1Char('>'), p + 1)) {
+        // ">dd.dd.dddd " then h or hh, ":mm:ss<".
+        if (p + 20 > t.size() || !digits(p + 1, 2) || !is(p + 3, '.') || !digits(p + 4, 2) ||
+            !is(p + 6, '.') || !digits(p + 7, 4) || !is(p + 11, ' ') || !digits(p + 12, 1))
+            continue;
+        for (const qsizetype h : {p + 13, p + 14}) { // where the hour ends
+            if (h == p + 14 && !digits(p + 13, 1))
+                break;
+            if (h + 7 <= t.size() && is(h, ':') && digits(h + 1, 2) && is(h + 3, ':') &&
+                digits(h + 4, 2) && is(h + 6, '<'))
+                return true;
+        }
+    }
+    return false;
 }
 
 // 18 and 16 cells keep every second cell (and, of 18, the last); 10 ending in "&nbsp;" lose it.
@@ -64,17 +108,23 @@ void AppendCells(const QString &row, QStringList &cells) {
 } // namespace
 
 QString ParseCallDateTime(const QString &Text) {
-    QString t = Text;
-    if (t.size() == 18)
-        t.insert(11, QLatin1Char('0'));
     const auto fail = [&Text](const char *guid) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                       {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
     };
-    if (t.size() != 19)
+    // 18 characters: a "0" goes before the 12th, so that the text has 19.
+    const bool pad = Text.size() == 18;
+    if (!pad && Text.size() != 19)
         throw fail("{115CA43C-E4AC-402E-BD02-D8FDC5344CD5}");
-    const QString digits =
-        t.mid(6, 4) + t.mid(3, 2) + t.mid(0, 2) + t.mid(11, 2) + t.mid(14, 2) + t.mid(17, 2);
+    const auto at = [&Text, pad](qsizetype i) {
+        return !pad || i < 11 ? Text[i] : (i == 11 ? QLatin1Char('0') : Text[i - 1]);
+    };
+    // Characters 7-10, 4-5, 1-2, 12-13, 15-16 and 18-19 of the 19.
+    static const qsizetype picks[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    QString digits(14, Qt::Uninitialized);
+    QChar *d = digits.data();
+    for (const qsizetype i : picks)
+        *d++ = at(i);
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(digits, value))
         throw fail("{C69AEED9-1D0F-431E-80A1-FF78E876261D}");
@@ -165,8 +215,6 @@ void TLoader::LoadDetail(const QString &FileName) {
              QStringMatcher(QStringLiteral(">Итого :<"))},
         };
         const QStringMatcher headerNeeds(QStringLiteral("Ведомость начислений. Телефон"));
-        Platform::TRegExpr callRow(
-            QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4}\\ \\d{1,2}:\\d{2}:\\d{2})<"));
         QString phone;
         QStringList cells;
         Korimo::Types::TCallRec &rec = CallRec();
@@ -189,17 +237,19 @@ void TLoader::LoadDetail(const QString &FileName) {
                     LoadPlataRecord(phone, c.code, QString(),
                                     CommonMethods::MyStrToCurr(c.re.Match(1)), LoadPercent());
             }
-            if (!line.contains(QLatin1Char(':')) || !callRow.Exec(line))
+            if (!HoldsCallRow(line))
                 continue;
             rec.Clear();
             cells.clear();
             QString row = line;
-            row.replace(QLatin1String("<br>"), QLatin1String(" "), Qt::CaseInsensitive);
+            ReplaceBreaks(row);
             AppendCells(row, cells);
             NormaliseCells(cells);
             rec.PhoneNum = phone;
             rec.CallDateTime = ParseCallDateTime(cells[0]);
-            rec.Abonent = QString(cells[1]).replace(Nbsp, QStringLiteral(" "), Qt::CaseInsensitive);
+            rec.Abonent = cells[1];
+            if (rec.Abonent.contains(QLatin1Char('&')))
+                rec.Abonent.replace(Nbsp, QStringLiteral(" "), Qt::CaseInsensitive);
             rec.AbonentPrep = cells[1];
             rec.Direction = ServiceToDirection(cells[3]);
             const QString code = WithoutNbsp(cells[2]);

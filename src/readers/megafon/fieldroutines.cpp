@@ -105,17 +105,23 @@ bool FirstMinutesSeconds(const QString &t, quint32 &seconds) {
 // A time of day h[:m[:s]] with ":" whatever the separators: hours 0..23, minutes and
 // seconds 0..59.
 bool TimeOfDay(const QString &t, quint32 &seconds) {
-    const QStringList parts = t.split(QLatin1Char(':'));
-    if (parts.size() > 3)
-        return false;
     static const qint64 limits[3] = {23, 59, 59};
     static const qint64 factors[3] = {3600, 60, 1};
     qint64 total = 0;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        qint64 v = 0;
-        if (!Digits(parts[i], v) || v > limits[i])
+    qsizetype from = 0;
+    for (int part = 0;; ++part) {
+        if (part == 3)
             return false;
-        total += v * factors[i];
+        qsizetype end = t.indexOf(QLatin1Char(':'), from);
+        if (end < 0)
+            end = t.size();
+        qint64 v = 0;
+        if (!Digits(QStringView(t).mid(from, end - from), v) || v > limits[part])
+            return false;
+        total += v * factors[part];
+        if (end == t.size())
+            break;
+        from = end + 1;
     }
     seconds = quint32(total);
     return true;
