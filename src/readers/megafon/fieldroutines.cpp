@@ -6,9 +6,6 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
-#include <QHash>
-#include <QStringMatcher>
-
 #include <limits>
 
 namespace Korimo::Loaders::Megafon::FieldRoutines {
@@ -51,7 +48,10 @@ QString Pick(const QString &t, std::initializer_list<qsizetype> at) {
 }
 
 QString FromSeventeen(const QString &t) {
-    return QStringLiteral("20") + Pick(t, {6, 7, 3, 4, 0, 1, 9, 10, 12, 13, 15, 16});
+    QString out = Pick(t, {0, 0, 6, 7, 3, 4, 0, 1, 9, 10, 12, 13, 15, 16});
+    out[0] = QLatin1Char('2');
+    out[1] = QLatin1Char('0');
+    return out;
 }
 
 QString FromNineteen(const QString &t) {
@@ -127,13 +127,9 @@ bool TimeOfDay(const QString &t, quint32 &seconds) {
     return true;
 }
 
-// Whether text holds word: one matcher per word, built once.
+// Whether text holds word (the short texts of a row need no search tables).
 bool Contains(const QString &text, const char16_t *word) {
-    static thread_local QHash<const char16_t *, QStringMatcher> matchers;
-    auto it = matchers.find(word);
-    if (it == matchers.end())
-        it = matchers.insert(word, QStringMatcher(QStringView(word)));
-    return it->indexIn(text) >= 0;
+    return text.contains(QStringView(word));
 }
 
 // QString::toLower, without the general tables for Latin and Cyrillic text.
