@@ -94,6 +94,9 @@ TEST(MegafonFieldRoutines, EveryFormGivesItsResultOrItsError) {
         {"duration", {"23:59:59"}, "86399"},
         {"duration", {"ab:cd"}, "!ab:cd - " + DurationError},
         {"duration", {"24:0:0"}, "!" + DurationError},
+        {"duration", {"1:2:3:4"}, "!" + DurationError},
+        {"duration", {"5:"}, "!" + DurationError},
+        {"duration", {"0:60"}, "!" + DurationError},
 
         {"prep A", {"Исх. SMS"}, "SMS"},
         {"prep A", {"MMS-сообщение"}, "SMS"},
@@ -130,6 +133,11 @@ TEST(MegafonFieldRoutines, EveryFormGivesItsResultOrItsError) {
         {"dir prefix", {"на&nbsp;номер"}, "I"},
         {"dir anywhere", {"Звонок исходящий"}, "O"},
         {"dir anywhere", {"Звонок входящий"}, "I"},
+        // Capitals of every kind are lowered, the letters beyond Latin and Cyrillic too.
+        {"dir anywhere", {"ЗВОНОК ИСХОДЯЩИЙ"}, "O"},
+        {"zone plain", {"ЁЖ РОУМИНГ"}, "ROUM"},
+        {"prep B", {"ÄÖ SMS"}, "SMS"},
+        {"prep A", {"ΣΑ GPRS"}, "INTERNET"},
 
         {"qty minutes", {"3 шт"}, "3"},
         {"qty minutes", {"2:05 минут"}, "125"},
