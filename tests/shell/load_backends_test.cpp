@@ -2,14 +2,18 @@
 // a base folder, or detail tables of one server database.
 
 #include "load_kit.h"
+#include "readers/megafon/dv_html.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
+#include "shell/loaddetails.h"
 #include "shell/recordreceiver.h"
 #include "storage/serverdetails.h"
 #include "testkit/backends.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/readerkit.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using Korimo::Classes::TBase;
@@ -286,4 +290,76 @@ TEST_P(LoadBackendTest, RowTheServerRefusesEndsTheFileKeepingTheRowsBeforeIt) {
     EXPECT_EQ(Rows(DM.ADOConnectionDetail, QStringLiteral("select count(*), max(PhoneNum) from ") +
                                                Base.CurrentDetailTable()),
               QStringList{QStringLiteral("120|9160001119")});
+}
+
+namespace {
+
+// The Far East reader, noting each file it is handed.
+class TNotingFarEastLoader : public Korimo::Loaders::Megafon::DV_HTML::TLoader {
+public:
+    void LoadDetail(const QString &FileName) override {
+        Files << FileName;
+        TLoader::LoadDetail(FileName);
+    }
+    QStringList Files;
+};
+
+QString FarEastCall(const QString &day, const QString &cost) {
+    return QStringLiteral("<tr><td>%1.07.2026 10:00:00</td><td>1</td><td>Хабаровск</td>"
+                          "<td>84212000000</td><td>60</td><td>Секунда</td><td>%2</td></tr>")
+        .arg(day, cost);
+}
+
+} // namespace
+
+// A reader that raises ends the whole load: the window reports "Ошибка загрузки.", the rows the
+// first file delivered stay stored and the second file is never handed to the reader.
+TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
+    TestKit::FixtureDir dir;
+    const QString header = QStringLiteral("<td>Тел. 9141234567</td>");
+    const QString first = dir.WriteText(QStringLiteral("first.html"),
+                                        QStringList{QStringLiteral("<html>"), header,
+                                                    FarEastCall(QStringLiteral("01"), "1.00"),
+                                                    FarEastCall(QStringLiteral("02"), "2.00"),
+                                                    FarEastCall(QStringLiteral("03"), "нет")}
+                                            .join(QStringLiteral("\r\n")),
+                                        Platform::TextEncoding::Utf8);
+    const QString second = dir.WriteText(
+        QStringLiteral("second.html"),
+        QStringList{QStringLiteral("<html>"), header, FarEastCall(QStringLiteral("04"), "4.00")}
+            .join(QStringLiteral("\r\n")),
+        Platform::TextEncoding::Utf8);
+
+    const auto loader = std::make_shared<TNotingFarEastLoader>();
+    Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
+    auto *w = new Korimo::Forms::LoadDetails::TfrmLoadDetails(
+        nullptr, Context(), &self, {{QStringLiteral("Мегафон"), [loader] { return loader; }}});
+    w->show();
+    w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
+    dialogs.AnswerOpen({first, second});
+    dialogs.AnswerInput(QStringLiteral("Восток"));
+    TfrmOpenDetailDialog::Exec = [](QDialog &d) {
+        auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
+        dlg.bnCreateClick();
+        dlg.bnSelectClick();
+        return dlg.result();
+    };
+    w->bnChooseAndLoad->click();
+    TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
+
+    EXPECT_EQ(loader->Files, QStringList{first});
+    const QStringList texts = dialogs.MessageTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Ошибка загрузки."))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("строка 5:"))) << texts[0].toStdString();
+    EXPECT_FALSE(w->Processing());
+    delete w;
+    EXPECT_EQ(self, nullptr);
+
+    Base.SetConnectionString({QStringLiteral("Восток")});
+    EXPECT_EQ(Rows(DM.ADOConnectionDetail,
+                   QStringLiteral("select PhoneNum, CallDateTime, Cost from %1 order by NN")
+                       .arg(Base.CurrentDetailTable())),
+              (QStringList{QStringLiteral("9141234567|20260701100000|1"),
+                           QStringLiteral("9141234567|20260702100000|2")}));
 }

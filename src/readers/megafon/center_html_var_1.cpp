@@ -1,0 +1,281 @@
+#include "readers/megafon/center_html_var_1.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/recoding.h"
+#include "import/textlines.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+#include "readers/megafon/fieldroutines.h"
+
+#include <QStringMatcher>
+
+namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString Nbsp = QStringLiteral("&nbsp;");
+
+QString WithoutNbsp(QString s) {
+    if (s.contains(QLatin1Char('&')))
+        s.remove(Nbsp, Qt::CaseInsensitive);
+    return s;
+}
+
+// Every "<br>" in any letter case becomes a blank.
+void ReplaceBreaks(QString &row) {
+    const auto is = [&row](qsizetype i, char lower) {
+        return row[i].unicode() == char16_t(lower) || row[i].unicode() == char16_t(lower - 32);
+    };
+    for (qsizetype at = row.indexOf(QLatin1Char('<')); at >= 0 && at + 3 < row.size();
+         at = row.indexOf(QLatin1Char('<'), at + 1)) {
+        if (is(at + 1, 'b') && is(at + 2, 'r') && row[at + 3] == QLatin1Char('>'))
+            row.replace(at, 4, QLatin1Char(' '));
+    }
+}
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// ">(\d{2}\.\d{2}\.\d{4}\ \d{1,2}:\d{2}:\d{2})<" somewhere in the line.
+bool HoldsCallRow(const QString &t) {
+    const auto digits = [&t](qsizetype i, qsizetype n) {
+        for (qsizetype k = i; k < i + n; ++k)
+            if (!IsDigit(t[k]))
+                return false;
+        return true;
+    };
+    const auto is = [&t](qsizetype i, char c) { return t[i] == QLatin1Char(c); };
+    for (qsizetype p = t.indexOf(QLatin1Char('>')); p >= 0;
+         p = t.indexOf(QLatin1Char('>'), p + 1)) {
+        // ">dd.dd.dddd " then h or hh, ":mm:ss<".
+        if (p + 20 > t.size() || !digits(p + 1, 2) || !is(p + 3, '.') || !digits(p + 4, 2) ||
+            !is(p + 6, '.') || !digits(p + 7, 4) || !is(p + 11, ' ') || !digits(p + 12, 1))
+            continue;
+        for (const qsizetype h : {p + 13, p + 14}) { // where the hour ends
+            if (h == p + 14 && !digits(p + 13, 1))
+                break;
+            if (h + 7 <= t.size() && is(h, ':') && digits(h + 1, 2) && is(h + 3, ':') &&
+                digits(h + 4, 2) && is(h + 6, '<'))
+                return true;
+        }
+    }
+    return false;
+}
+
+// 18 and 16 cells keep every second cell (and, of 18, the last); 10 ending in "&nbsp;" lose it.
+void NormaliseCells(QStringList &cells) {
+    if (cells.size() == 18 || cells.size() == 16) {
+        QStringList kept{cells[0]};
+        const int moved = cells.size() == 18 ? 8 : 7;
+        for (int k = 1; k <= moved; ++k)
+            kept << cells[2 * k];
+        if (cells.size() == 18)
+            kept << cells.last();
+        cells = kept;
+    }
+    if (cells.size() == 10 && cells.last() == Nbsp)
+        cells.removeLast();
+    if (cells.size() != 9 && cells.size() != 8)
+        throw TxException(QStringLiteral("Не удалось определить формат звонка"),
+                          {QStringLiteral("{D8DB56D2-756E-428A-8A6F-6FCB3E450633}")});
+}
+
+// The non-empty groups of ">(.*?)<" applied from the start and again after each match: the
+// text from a ">" to the first "<" after it, the search going on after that "<".
+void AppendCells(const QString &row, QStringList &cells) {
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = row.indexOf(QLatin1Char('>'), from);
+        if (open < 0)
+            return;
+        const qsizetype close = row.indexOf(QLatin1Char('<'), open + 1);
+        if (close < 0)
+            return;
+        if (close > open + 1)
+            cells << row.mid(open + 1, close - open - 1);
+        from = close + 1;
+    }
+}
+
+} // namespace
+
+QString ParseCallDateTime(const QString &Text) {
+    const auto fail = [&Text](const char *guid) {
+        return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                      {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
+    };
+    // 18 characters: a "0" goes before the 12th, so that the text has 19.
+    const bool pad = Text.size() == 18;
+    if (!pad && Text.size() != 19)
+        throw fail("{115CA43C-E4AC-402E-BD02-D8FDC5344CD5}");
+    const auto at = [&Text, pad](qsizetype i) {
+        return !pad || i < 11 ? Text[i] : (i == 11 ? QLatin1Char('0') : Text[i - 1]);
+    };
+    // Characters 7-10, 4-5, 1-2, 12-13, 15-16 and 18-19 of the 19.
+    static const qsizetype picks[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    QString digits(14, Qt::Uninitialized);
+    QChar *d = digits.data();
+    for (const qsizetype i : picks)
+        *d++ = at(i);
+    qint64 value = 0;
+    if (!Rtl::TryStrToInt64(digits, value))
+        throw fail("{C69AEED9-1D0F-431E-80A1-FF78E876261D}");
+    return digits;
+}
+
+QString ServiceToDirection(const QString &Code) {
+    return Code == QLatin1String("1") || Code == QLatin1String("01") ||
+                   Code == QLatin1String("5") || Code == QLatin1String("05")
+               ? CC::DIR_OUT
+               : CC::DIR_IN;
+}
+
+QString ServiceToServicePrep(const QString &Code, const QString &Letter, const QString &Unit) {
+    if (Unit == QStringLiteral("Минута") || Unit == QStringLiteral("Минуты"))
+        return CC::SP_CALL;
+    if (Unit == QStringLiteral("Мегабайт") || Unit == QStringLiteral("Килобайт"))
+        return CC::SP_INTERNET;
+    if (Unit == QStringLiteral("Штуки"))
+        return CC::SP_SMS;
+    if (Letter == QLatin1String("S"))
+        return CC::SP_SMS;
+    if (Letter == QLatin1String("G") || Letter == QLatin1String("D"))
+        return CC::SP_INTERNET;
+    if (Code == QLatin1String("4") || Code == QLatin1String("5"))
+        return CC::SP_SMS;
+    return CC::SP_CALL;
+}
+
+quint32 ParseDuration(const QString &Value, const QString &Unit) {
+    try {
+        if (Unit == QStringLiteral("Секунда"))
+            return FieldRoutines::IntegerDuration(Value);
+        return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 60, Value);
+    } catch (const std::exception &) {
+        throw TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(Value)}, {QStringLiteral("{DFE82D8B-F910-437D-9AC9-A1FC369D4528}")});
+    }
+}
+
+quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
+    try {
+        if (Unit == QStringLiteral("Мегабайт"))
+            return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1048576,
+                                                 Value);
+        if (Unit == QStringLiteral("Килобайт"))
+            return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1024, Value);
+    } catch (const std::exception &) {
+    }
+    throw TxException::CreateFmt(
+        QStringLiteral("Неправильное значение \"Мегабайт\" или \"Килобайт\". Получили: %s, %s "),
+        {Rtl::OutsideText(Value), Rtl::OutsideText(Unit)},
+        {QStringLiteral("{09BEE179-D6D8-405C-98F4-5CC68FB128AD}")});
+}
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Мегафон: Центр (вариант 1)"), QStringLiteral("02.07.2014"),
+                  QString(), QStringLiteral("*.html"),
+                  QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, true);
+        const qsizetype count = text.Count() + 101;
+        Platform::TRegExpr header(
+            QStringLiteral("Ведомость начислений\\. Телефон.*?>\\+7(\\d{10})<"));
+        // Each expression with the text it cannot match without, so that most lines are
+        // passed over without a search.
+        struct Charge {
+            Platform::TRegExpr re;
+            QString code;
+            QStringMatcher needs;
+        };
+        Charge charges[] = {
+            {Platform::TRegExpr(QStringLiteral("Ежемесячная абонентская плата.*?(\\d+\\.\\d+)")),
+             CC::SP_ABON_PLATA, QStringMatcher(QStringLiteral("Ежемесячная абонентская плата"))},
+            {Platform::TRegExpr(QStringLiteral("Абонентская плата.*?(\\d+\\.\\d+)")),
+             CC::SP_OTHER_PLATA, QStringMatcher(QStringLiteral("Абонентская плата"))},
+            {Platform::TRegExpr(QStringLiteral("\\(абон\\. плата\\).*?(\\d+\\.\\d+)")),
+             CC::SP_OTHER_PLATA, QStringMatcher(QStringLiteral("(абон. плата)"))},
+            {Platform::TRegExpr(QStringLiteral("Прочие.*?(\\d+\\.\\d+)")), CC::SP_OTHER_PLATA,
+             QStringMatcher(QStringLiteral("Прочие"))},
+            {Platform::TRegExpr(QStringLiteral(">Итого :<.*?(\\d+\\.\\d+)<")), CC::SP_TOTAL_PLATA,
+             QStringMatcher(QStringLiteral(">Итого :<"))},
+        };
+        const QStringMatcher headerNeeds(QStringLiteral("Ведомость начислений. Телефон"));
+        QString phone;
+        QStringList cells;
+        Korimo::Types::TCallRec &rec = CallRec();
+        SetLoadPercent(0);
+        QByteArrayView raw;
+        text.Next(raw); // the first line is never examined
+        while (i < count - 100) {
+            ++i;
+            if (!IsProcessing())
+                break;
+            const QString line =
+                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
+            if (line.isEmpty())
+                continue;
+            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
+                phone = header.Match(1);
+            phone = phone.left(10);
+            for (Charge &c : charges) {
+                if (c.needs.indexIn(line) >= 0 && c.re.Exec(line))
+                    LoadPlataRecord(phone, c.code, QString(),
+                                    CommonMethods::MyStrToCurr(c.re.Match(1)), LoadPercent());
+            }
+            if (!HoldsCallRow(line))
+                continue;
+            rec.Clear();
+            cells.clear();
+            QString row = line;
+            ReplaceBreaks(row);
+            AppendCells(row, cells);
+            NormaliseCells(cells);
+            rec.PhoneNum = phone;
+            rec.CallDateTime = ParseCallDateTime(cells[0]);
+            rec.Abonent = cells[1];
+            if (rec.Abonent.contains(QLatin1Char('&')))
+                rec.Abonent.replace(Nbsp, QStringLiteral(" "), Qt::CaseInsensitive);
+            rec.AbonentPrep = cells[1];
+            rec.Direction = ServiceToDirection(cells[3]);
+            const QString code = WithoutNbsp(cells[2]);
+            const QString unit = WithoutNbsp(cells[5]);
+            rec.Service =
+                code.isEmpty() ? unit : unit + QStringLiteral(" (") + code + QLatin1Char(')');
+            rec.ServicePrep = ServiceToServicePrep(cells[3], cells[2], cells[5]);
+            if (rec.ServicePrep == CC::SP_CALL)
+                rec.Duration = ParseDuration(cells[4], cells[5]);
+            else if (rec.ServicePrep == CC::SP_INTERNET)
+                rec.Duration = ParseTrafficVolume(cells[4], cells[5]);
+            else
+                rec.Duration = FieldRoutines::IntegerDuration(cells[4]);
+            if (cells.size() == 9) {
+                rec.Cost = CommonMethods::MyStrToCurr(cells[8]);
+                rec.local_MG_roum = CC::ZONE_LOCAL;
+            } else {
+                rec.Cost = CommonMethods::MyStrToCurr(cells[6]);
+                rec.ZonePC = cells[7];
+                rec.local_MG_roum = CC::ZONE_ROUM;
+            }
+            LoadCallBack(&rec, LinePercent(i, count));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Megafon::Center_HTML_var_1

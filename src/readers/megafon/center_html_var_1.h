@@ -1,0 +1,27 @@
+#pragma once
+
+#include "import/customloader.h"
+
+namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
+
+// The Centre branch's HTML call-detail pages, one call row per line; UTF-8 pages without a
+// byte-order mark are recoded. A failure shows the error box naming the file and line.
+class TLoader : public TCustomLoader {
+public:
+    TLoader();
+    void LoadDetail(const QString &FileName) override;
+};
+
+// The private routines of the layout.
+// dd.mm.yyyy h:nn:ss or dd.mm.yyyy hh:nn:ss as yyyymmddhhnnss.
+QString ParseCallDateTime(const QString &Text);
+// "O" for the codes "1", "01", "5" and "05", else "I".
+QString ServiceToDirection(const QString &Code);
+// The category from the numeric code, the letter code and the unit.
+QString ServiceToServicePrep(const QString &Code, const QString &Letter, const QString &Unit);
+// Seconds: "Секунда" counts seconds, any other unit minutes.
+quint32 ParseDuration(const QString &Value, const QString &Unit);
+// Bytes of "Мегабайт" or "Килобайт".
+quint32 ParseTrafficVolume(const QString &Value, const QString &Unit);
+
+} // namespace Korimo::Loaders::Megafon::Center_HTML_var_1

@@ -1,0 +1,139 @@
+#include "readers/megafon/center_html_var_2.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "import/loaderrors.h"
+#include "import/recoding.h"
+#include "import/textlines.h"
+#include "platform/regexpr/regexpr.h"
+#include "readers/megafon/center_html_var_1.h"
+#include "readers/megafon/fieldroutines.h"
+
+#include <QStringMatcher>
+
+namespace Korimo::Loaders::Megafon::Center_HTML_var_2 {
+
+using Korimo::Classes::Common::CommonMethods;
+namespace CC = Korimo::CommonConst;
+
+QString ServiceToDirection(const QString &Code) {
+    return Code == QLatin1String("1") || Code == QLatin1String("01") ? CC::DIR_OUT : CC::DIR_IN;
+}
+
+QString ServiceToServicePrep(const QString &Unit) {
+    if (Unit == QStringLiteral("Секунда"))
+        return CC::SP_CALL;
+    if (Unit == QStringLiteral("Байт"))
+        return CC::SP_INTERNET;
+    if (Unit == QStringLiteral("Штука"))
+        return CC::SP_SMS;
+    return CC::SP_CALL;
+}
+
+namespace {
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The groups of the call-row expression
+//   ">(\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2})<.*?>.*?>(.*?)<" and eleven times ".*?>(.*?)<"
+// found without the engine. Every lazy step after the date only goes on to the next ">" or
+// "<", so the nearest one at each step gives the match when there is one, and when that fails
+// no later choice (nor a later date) can succeed. Groups 1 to 13 go to g[1] .. g[13].
+bool MatchCallRow(const QString &t, QString (&g)[14]) {
+    static const char shape[] = "dd.dd.dddd dd:dd:dd";
+    qsizetype p = t.indexOf(QLatin1Char('>'));
+    for (; p >= 0; p = t.indexOf(QLatin1Char('>'), p + 1)) {
+        if (p + 21 > t.size())
+            return false;
+        bool ok = t[p + 20] == QLatin1Char('<');
+        for (qsizetype k = 0; ok && k < 19; ++k)
+            ok = shape[k] == 'd' ? IsDigit(t[p + 1 + k]) : t[p + 1 + k] == QLatin1Char(shape[k]);
+        if (ok)
+            break;
+    }
+    if (p < 0)
+        return false;
+    g[1] = t.mid(p + 1, 19);
+    qsizetype pos = p + 21;
+    const auto skipTo = [&t, &pos](QChar c) {
+        const qsizetype at = t.indexOf(c, pos);
+        pos = at + 1;
+        return at >= 0;
+    };
+    if (!skipTo(QLatin1Char('>')))
+        return false;
+    for (int n = 2; n <= 13; ++n) {
+        if (!skipTo(QLatin1Char('>')))
+            return false;
+        const qsizetype from = pos;
+        if (!skipTo(QLatin1Char('<')))
+            return false;
+        g[n] = t.mid(from, pos - 1 - from);
+    }
+    return true;
+}
+
+} // namespace
+
+TLoader::TLoader() : TLayoutLoader(QStringLiteral("{C22F29D2-F419-46D9-983A-A499577326D6}")) {
+    SetLoaderInfo(QStringLiteral("Мегафон: Центр (вариант 2)"), QStringLiteral("03.07.2014"),
+                  QString(), QStringLiteral("*.html"),
+                  QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+void TLayoutLoader::LoadDetail(const QString &FileName) {
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, true);
+        const qsizetype count = text.Count() + 101;
+        Platform::TRegExpr header(QStringLiteral(">Тел. (\\d{10})<"));
+        QString group[14];
+        Platform::TRegExpr total(
+            QStringLiteral(">Всего по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
+        const QStringMatcher headerNeeds(QStringLiteral(">Тел"));
+        const QStringMatcher totalNeeds(QStringLiteral(">Всего по абоненту:<"));
+        QString phone;
+        Korimo::Types::TCallRec &rec = CallRec();
+        SetLoadPercent(0);
+        QByteArrayView raw;
+        text.Next(raw); // the first line is never examined
+        while (i < count - 100) {
+            ++i;
+            if (!IsProcessing())
+                break;
+            const QString line =
+                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
+            if (line.isEmpty())
+                continue;
+            // Each search only where the line holds the text its expression cannot match
+            // without.
+            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
+                phone = header.Match(1);
+            if (totalNeeds.indexIn(line) >= 0 && total.Exec(line))
+                LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
+                                CommonMethods::MyStrToCurr(total.Match(1)), LoadPercent());
+            if (!MatchCallRow(line, group))
+                continue;
+            rec.Clear();
+            rec.PhoneNum = phone;
+            rec.CallDateTime = Center_HTML_var_1::ParseCallDateTime(group[1]);
+            rec.Abonent = FieldRoutines::HtmlText(group[6], true);
+            rec.AbonentPrep = rec.Abonent;
+            rec.Direction = ServiceToDirection(group[2]);
+            rec.ZoneVTK = FieldRoutines::HtmlText(group[4], true);
+            rec.Service = FieldRoutines::HtmlText(group[10], true);
+            rec.ServicePrep = ServiceToServicePrep(group[10]);
+            rec.Duration = FieldRoutines::IntegerDuration(group[8]);
+            rec.Cost = CommonMethods::MyStrToCurr(group[12]);
+            rec.local_MG_roum = CC::ZONE_LOCAL;
+            LoadCallBack(&rec, LinePercent(i, count));
+        }
+    } catch (const std::exception &e) {
+        LoadErrors::Raise(FileName, int(i + 1), e, FRaiseGuid);
+    }
+}
+
+} // namespace Korimo::Loaders::Megafon::Center_HTML_var_2

@@ -1,0 +1,70 @@
+// Recoding of pages stored in UTF-8 without a byte-order mark.
+#include "import/recoding.h"
+#include "platform/codepage/codepage.h"
+
+#include <gtest/gtest.h>
+
+using Platform::CodePage;
+using Platform::TextEncoding;
+namespace Recoding = Korimo::Loaders::Recoding;
+
+namespace {
+
+// A line as the frame reads it: the bytes taken as Windows-1251.
+QString AsRead(const QByteArray &bytes) {
+    return CodePage::DecodeAnsi(bytes);
+}
+
+} // namespace
+
+TEST(Recoding, OnlyValidUtf8LinesAreRecoded) {
+    struct Case {
+        const char *what;
+        QString line;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        // "И" is D0 98: the byte 0x98 survives the round trip.
+        {"UTF-8", AsRead(QStringLiteral("Иванов Тел. ЁЖ").toUtf8()),
+         QStringLiteral("Иванов Тел. ЁЖ")},
+        {"ASCII", QStringLiteral("<td>9161234567</td>"), QStringLiteral("<td>9161234567</td>")},
+        // Windows-1251 bytes that are no UTF-8 stay as read, never U+FFFD.
+        {"Windows-1251", AsRead(CodePage::EncodeAnsi(QStringLiteral("Итого по абоненту:"))),
+         QStringLiteral("Итого по абоненту:")},
+        // A line of a page that had a byte-order mark: Cyrillic letters are no UTF-8 bytes.
+        {"decoded already", QStringLiteral("Детализация"), QStringLiteral("Детализация")},
+        // A character without a Windows-1251 byte keeps the line as it is.
+        {"outside the code page", QStringLiteral("日 ") + AsRead(QByteArray("\xD0\x98")),
+         QStringLiteral("日 ") + AsRead(QByteArray("\xD0\x98"))},
+        {"empty", QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Recoding::FromUtf8(c.line), c.expected) << c.what;
+        // The byte form gives the same as the text form.
+        const QByteArray bytes = CodePage::EncodeAnsi(c.line);
+        if (CodePage::DecodeAnsi(bytes) == c.line) {
+            EXPECT_EQ(Recoding::FromUtf8(bytes, TextEncoding::Windows1251), c.expected) << c.what;
+        }
+    }
+    EXPECT_EQ(Recoding::FromUtf8(QStringLiteral("Детализация").toUtf8(), TextEncoding::Utf8),
+              QStringLiteral("Детализация"));
+}
+
+TEST(Recoding, ListFormsRecodeTheirLines) {
+    const QString utf8Cyrillic = AsRead(QStringLiteral("Связь").toUtf8()); // holds "С"
+    const QString utf8Latin = AsRead(QStringLiteral("café").toUtf8());     // "Г©", no Р or С
+    const QString cp1251 = AsRead(CodePage::EncodeAnsi(QStringLiteral("Связь")));
+
+    QStringList whole{utf8Cyrillic, utf8Latin, cp1251};
+    Recoding::WholeTextFromUtf8(whole);
+    EXPECT_EQ(whole, (QStringList{QStringLiteral("Связь"), QStringLiteral("café"),
+                                  QStringLiteral("Связь")}));
+
+    QStringList each{utf8Cyrillic, utf8Latin, cp1251};
+    Recoding::EachLineFromUtf8(each);
+    EXPECT_EQ(each, whole);
+
+    QStringList some{utf8Cyrillic, utf8Latin, cp1251};
+    Recoding::CyrillicLinesFromUtf8(some);
+    EXPECT_EQ(some, (QStringList{QStringLiteral("Связь"), utf8Latin, QStringLiteral("Связь")}));
+}

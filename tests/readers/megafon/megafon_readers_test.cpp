@@ -1,0 +1,188 @@
+// The Megafon readers beyond their file cases: stopping between lines and the percentages.
+#include "import/iloader.h"
+#include "readers/megafon/center_html_var_1.h"
+#include "readers/megafon/center_html_var_2.h"
+#include "readers/megafon/dv_html.h"
+#include "readers/megafon/federal_txt.h"
+#include "readers/megafon/kavkaz_html.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readerkit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace Megafon = Korimo::Loaders::Megafon;
+using Platform::TextEncoding;
+
+namespace {
+
+QString Tr(const QStringList &cells) {
+    QString row = QStringLiteral("<tr>");
+    for (const QString &c : cells)
+        row += QStringLiteral("<td>") + c + QStringLiteral("</td>");
+    return row + QStringLiteral("</tr>");
+}
+
+QString CentreOneCall(const QString &time) {
+    return Tr({QStringLiteral("02.07.2014 ") + time, QStringLiteral("84951234567"),
+               QStringLiteral("V"), QStringLiteral("1"), QStringLiteral("1"),
+               QStringLiteral("Минута"), QStringLiteral("x"), QStringLiteral("y"),
+               QStringLiteral("1.00")});
+}
+
+QString CentreTwoCall(const QString &time) {
+    return Tr({QStringLiteral("02.07.2014 ") + time, QStringLiteral("1"), QStringLiteral("Москва"),
+               QStringLiteral("84951234567"), QStringLiteral("60"), QStringLiteral("Секунда"),
+               QStringLiteral("1.00")});
+}
+
+QString KavkazCall(const QString &time) {
+    QString row = QStringLiteral("<tr>");
+    const QStringList cells{QStringLiteral("05.03.18"),   time,
+                            QStringLiteral("8928"),       QStringLiteral("10"),
+                            QStringLiteral("u"),          QStringLiteral("Звонок"),
+                            QStringLiteral("Ставрополь"), QStringLiteral("1.00")};
+    for (const QString &c : cells)
+        row += QStringLiteral("<td class=\"c\">") + c + QStringLiteral("</td>");
+    return row + QStringLiteral("</tr>");
+}
+
+QString FederalCall(const QString &time) {
+    return QStringLiteral("02.07.14 %1\tИсходящий\tМосква\t8495\t1:00\tмин\t1.00").arg(time);
+}
+
+const QString CentreOneHeader =
+    QStringLiteral("<td>Ведомость начислений. Телефон: <b>+79161234567</b></td>");
+const QString CentreTwoHeader = QStringLiteral("<td>Тел. 9161234567</td>");
+const QString KavkazHeader =
+    QStringLiteral("<td>Детализация оказанных услуг по Абонентскому номеру 79281234567</td>");
+const QString FederalHeader = QStringLiteral("9161234567\t\t\t\t\t\t");
+
+struct ReaderCase {
+    const char *name;
+    std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
+    QString ext;
+    TextEncoding encoding;
+};
+
+const QList<ReaderCase> &Readers() {
+    static const QList<ReaderCase> readers = {
+        {"center_html_var_1",
+         [] { return std::make_unique<Megafon::Center_HTML_var_1::TLoader>(); }, ".html",
+         TextEncoding::Utf8},
+        {"center_html_var_2",
+         [] { return std::make_unique<Megafon::Center_HTML_var_2::TLoader>(); }, ".html",
+         TextEncoding::Utf8},
+        {"dv_html", [] { return std::make_unique<Megafon::DV_HTML::TLoader>(); }, ".html",
+         TextEncoding::Utf8},
+        {"federal_txt", [] { return std::make_unique<Megafon::Federal_TXT::TLoader>(); }, ".txt",
+         TextEncoding::Windows1251},
+        {"kavkaz_html", [] { return std::make_unique<Megafon::Kavkaz_HTML::TLoader>(); }, ".html",
+         TextEncoding::Utf8},
+    };
+    return readers;
+}
+
+// Three calls of one phone in each reader's layout.
+QStringList ThreeCalls(const QString &reader) {
+    const QStringList times{QStringLiteral("10:00:00"), QStringLiteral("11:00:00"),
+                            QStringLiteral("12:00:00")};
+    QStringList lines;
+    const auto add = [&](const QString &header, QString (*call)(const QString &)) {
+        lines << QStringLiteral("<html>") << header;
+        for (const QString &t : times)
+            lines << call(t);
+    };
+    if (reader == QLatin1String("center_html_var_1"))
+        add(CentreOneHeader, CentreOneCall);
+    else if (reader == QLatin1String("kavkaz_html"))
+        add(KavkazHeader, KavkazCall);
+    else if (reader == QLatin1String("federal_txt")) {
+        lines << FederalHeader;
+        for (const QString &t : times)
+            lines << FederalCall(t);
+    } else
+        add(CentreTwoHeader, CentreTwoCall);
+    return lines;
+}
+
+} // namespace
+
+// A stop between two lines keeps the records before it and shows nothing; the raising
+// readers do not raise. Nothing follows the stop (the Caucasus charge of a phone without
+// calls included).
+TEST(MegafonReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
+    for (const ReaderCase &r : Readers()) {
+        SCOPED_TRACE(r.name);
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(
+            QStringLiteral("stop") + r.ext,
+            ThreeCalls(QString::fromLatin1(r.name)).join(QStringLiteral("\r\n")), r.encoding);
+        const auto loader = r.make();
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(*loader);
+        rx.StopAfter(1);
+        EXPECT_NO_THROW(loader->LoadDetail(path));
+        ASSERT_EQ(rx.Records().size(), 1);
+        EXPECT_EQ(rx.Records()[0].CallDateTime.right(6), QStringLiteral("100000"));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
+}
+
+// Calls carry the integer part of index / count * 100 plus 1, where the count of the HTML
+// Centre and Far East pages includes the 101 appended lines; their charges carry the
+// percentage in force, the Caucasus total the same ratio without the 1. The last line of the
+// file is read.
+TEST(MegafonReaders, PercentagesFollowTheLineIndex) {
+    struct Case {
+        const char *reader;
+        QStringList lines;
+        QList<int> percents;
+    };
+    const QString centreOneCharge = Tr({QStringLiteral("Прочие"), QStringLiteral("5.00")});
+    const QString centreTwoTotal = Tr({QStringLiteral("Всего по абоненту:"),
+                                       QStringLiteral("Стоимость:"), QStringLiteral("9.00")});
+    const QString kavkazTotal = QStringLiteral("<td>Итого по абоненту:</td><td>7.75</td>");
+    const QList<Case> cases = {
+        // 4 lines + 101: the charge at line 2 carries 0, the call at line 3 300/105 + 1.
+        {"center_html_var_1",
+         {QStringLiteral("<html>"), CentreOneHeader, centreOneCharge,
+          CentreOneCall(QStringLiteral("10:00:00"))},
+         {0, 3}},
+        // 5 lines + 101: lines 2 and 4 give 200/106 + 1 and 400/106 + 1.
+        {"dv_html",
+         {QStringLiteral("<html>"), CentreTwoHeader, CentreTwoCall(QStringLiteral("10:00:00")),
+          centreTwoTotal, CentreTwoCall(QStringLiteral("11:00:00"))},
+         {2, 2, 4}},
+        {"federal_txt",
+         {FederalHeader, FederalCall(QStringLiteral("10:00:00")),
+          FederalCall(QStringLiteral("11:00:00"))},
+         {34, 67}},
+        {"kavkaz_html",
+         {QStringLiteral("<html>"), KavkazHeader, KavkazCall(QStringLiteral("10:00:00")),
+          kavkazTotal},
+         {51, 75}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reader);
+        const ReaderCase *r = nullptr;
+        for (const ReaderCase &rc : Readers())
+            if (QLatin1String(rc.name) == QLatin1String(c.reader))
+                r = &rc;
+        ASSERT_NE(r, nullptr);
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(QStringLiteral("p") + r->ext,
+                                           c.lines.join(QStringLiteral("\n")), r->encoding);
+        const auto loader = r->make();
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(*loader);
+        loader->LoadDetail(path);
+        EXPECT_EQ(rx.Percents(), c.percents);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+            << dialogs.MessageTexts().join('\n').toStdString();
+    }
+}
