@@ -3,7 +3,11 @@
 # against the sqlite3 shell's import of the same rows from a tab-separated file into the same
 # schema, alternated three times; medians. $1: the benchmark build folder.
 set -euo pipefail
-build=${1:?usage: load_e2e.sh <bench build folder>}
+if [ $# -ne 1 ] || [ ! -d "$1/bench" ]; then
+  echo "usage: load_e2e.sh <bench build folder>   (the folder bench/run builds, holding bench/)" >&2
+  exit 2
+fi
+build=$1
 bin="$build/bench/bench_load"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,6 +3,10 @@
 #   bench/load_pg.sh <build dir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ ! -d "$1/bench" ]; }; then
+  echo "usage: load_pg.sh [bench build folder]   (build-bench by default)" >&2
+  exit 2
+fi
 build=${1:-$root/build-bench}
 bench="$build/bench/bench_load_pg"
 [ -x "$bench" ] || { echo "load_pg.sh: $bench not built" >&2; exit 1; }

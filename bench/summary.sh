@@ -7,7 +7,11 @@
 # process, median of three (svod_window_ratio).
 # $1: the benchmark build folder.
 set -euo pipefail
-build=${1:?usage: summary.sh <bench build folder>}
+if [ $# -ne 1 ] || [ ! -d "$1/bench" ]; then
+  echo "usage: summary.sh <bench build folder>   (the folder bench/run builds, holding bench/)" >&2
+  exit 2
+fi
+build=$1
 bin="$build/bench/bench_summary_build"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,6 +4,7 @@
 #include "import/textlines.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 
 namespace Korimo::Loaders {
 
@@ -117,8 +118,15 @@ QString TCustomLoader::LoadErrorText(const QString &FileName, int Line) {
 }
 
 void TCustomLoader::ShowLoadError(const QString &FileName, int Line, const std::exception &e) {
-    Platform::Dialogs::Error(LoadErrorText(FileName, Line) + Rtl::ExceptionMessage(e),
-                             QStringLiteral("Ошибка"));
+    ShowError(LoadErrorText(FileName, Line) + Rtl::ExceptionMessage(e), QStringLiteral("Ошибка"));
+}
+
+QString TCustomLoader::BoxText(const QString &Text) {
+    return Rtl::OutsideText(Text, BoxTextLimit);
+}
+
+void TCustomLoader::ShowError(const QString &Text, const QString &Caption) {
+    Platform::Dialogs::Error(BoxText(Text), Caption);
 }
 
 int TCustomLoader::LinePercent(qint64 Index, qint64 Count) {

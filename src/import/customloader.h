@@ -61,8 +61,15 @@ public:
 
     // "Ошибка во время загрузки файла \"<FileName>\", строка <Line>:\r\n"
     static QString LoadErrorText(const QString &FileName, int Line);
-    // The per-file error box (error icon, OK): LoadErrorText followed by the message of e.
+    // The per-file error box (error icon, OK): LoadErrorText followed by the message of e,
+    // shown by ShowError.
     static void ShowLoadError(const QString &FileName, int Line, const std::exception &e);
+    // Characters of a reader's box text: a longer text (a field of the file pasted into a
+    // message) is cut to them, so that a box stays quick to show whatever the file holds.
+    static constexpr qsizetype BoxTextLimit = 4000;
+    static QString BoxText(const QString &Text);
+    // A reader's error box (error icon, OK) with its text cut to BoxTextLimit.
+    static void ShowError(const QString &Text, const QString &Caption);
 
     // The percentage of line readers: whole part of Index / Count * 100, plus 1.
     static int LinePercent(qint64 Index, qint64 Count);

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <QIODevice>
 
@@ -17,7 +18,7 @@ QString TMySaxReader::ParseErrorText(int Line, int Column, const QString &Messag
     return QStringLiteral("Ошибка обработки XML документа\r\n") + QStringLiteral("Строка: ") +
            QString::number(Line) + QStringLiteral("\r\n") + QStringLiteral("Столбец: ") +
            QString::number(Column) + QStringLiteral("\r\n") + QStringLiteral("Сообщение: \r\n") +
-           Message;
+           Rtl::OutsideText(Message, 4 * Rtl::OutsideTextLimit);
 }
 
 bool TMySaxReader::parse(QIODevice &Stream, const TEventsHandler &EventsHandler,

@@ -116,7 +116,9 @@ void TfrmPhoneDetail::bnExportClick() {
     if (!chosen)
         return;
     QString fileName = *chosen;
-    if (ExportToExcel(fileName))
+    // The export pumps events: a close meanwhile waits for its end.
+    const TBuildScope scope(this);
+    if (ExportToExcel(fileName) && !FCloseWhenBuilt)
         ExportFiles::OfferToOpen(fileName, this);
 }
 
@@ -266,6 +268,8 @@ void TfrmPhoneDetail::bnExportChoosedAbonentsClick(TAdvStringGrid *ASG) {
     if (!chosen)
         return;
     const int operCol = IsOnePhoneReport() ? 8 : 10;
+    // The export pumps events: a close meanwhile stops it and waits for its end.
+    const TBuildScope scope(this);
     bool written = false;
     GridCells::AppendTextBefore(*ASG, operCol, ThreeBlanks);
     try {
@@ -275,7 +279,7 @@ void TfrmPhoneDetail::bnExportChoosedAbonentsClick(TAdvStringGrid *ASG) {
         throw;
     }
     GridCells::DeleteTextBefore(*ASG, operCol, 3);
-    if (written)
+    if (written && !FCloseWhenBuilt)
         ExportFiles::OfferToOpen(*chosen, this);
 }
 

@@ -263,6 +263,8 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     PSScriptCompImport();
     PSScriptCompile();
     PSScriptExecImport();
+    // A close of the window during a run ends the run.
+    FPSScript->setStopCheck([this] { return FOwner.WorkStopped(); });
 
     if (FContext.DM) {
         LoadCustomReportList();
@@ -529,6 +531,8 @@ bool TSvodCustomReports::ExecuteScript() {
             return true;
         }
         const RuntimeError &err = FPSScript->runtimeError();
+        if (err.stopped)
+            return false;
         QString where;
         if (err.offset > 0 || err.line > 0) {
             MoveCaretToCompiled(err.offset, err.line, err.column);
@@ -554,6 +558,9 @@ void TSvodCustomReports::CloseScriptQueries() {
 void TSvodCustomReports::bnCustomReport_ExecuteClick() {
     if (FRunning)
         return;
+    // The program may process events: closing the window meanwhile stops it, and the window
+    // goes once it returned.
+    const TfrmSvodReport::TWorkScope work(FOwner);
     try {
         struct TCloseQueries {
             TSvodCustomReports *P;

@@ -121,15 +121,16 @@ void TSvodExport::bnExportSvodReportsClick(TfrmSvodReport &w) {
                                       QStringLiteral(".xlsx")));
     if (!chosen || !ExportFiles::MayReplace(*chosen, &w))
         return;
-    bool stop = false;
+    // Closing the window during the export stops it; the window goes once it returned.
+    const TfrmSvodReport::TWorkScope work(w);
     bool done = false;
     {
         Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Запись в Excel"),
-                                         QStringLiteral("Запись отчета в Excel"), &stop,
+                                         QStringLiteral("Запись отчета в Excel"), w.WorkStopFlag(),
                                          QStringLiteral("Остановить формирование отчета?"));
         done = WriteSvodWorkbook(w, *chosen, progress);
     }
-    if (!done)
+    if (!done || w.WorkStopped())
         return;
     CommonMethods::wait(10);
     ExportFiles::OfferToOpen(*chosen, &w);

@@ -287,7 +287,29 @@ void TfrmSvodReport::FreeWhenIdle() {
     HostWindow()->hide();
 }
 
+TfrmSvodReport::TWorkScope::TWorkScope(TfrmSvodReport &Window) : W(Window) {
+    if (W.FWorkDepth++ == 0)
+        W.FWorkStopped = false;
+}
+
+TfrmSvodReport::TWorkScope::~TWorkScope() {
+    if (--W.FWorkDepth == 0 && W.FCloseWhenIdle) {
+        W.FCloseWhenIdle = false;
+        try {
+            W.close();
+        } catch (...) {
+        }
+    }
+}
+
 void TfrmSvodReport::closeEvent(QCloseEvent *event) {
+    if (FWorkDepth > 0) {
+        // The work is still on the stack: it stops, and the window closes once it returns.
+        FWorkStopped = true;
+        FCloseWhenIdle = true;
+        event->ignore();
+        return;
+    }
     if (!FCreatingReportsIsStopped) {
         event->ignore();
         return;

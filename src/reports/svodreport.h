@@ -95,6 +95,23 @@ public:
     const TSharedStringList &Departments() const { return FDepartments; }
     const TSharedStringList &ByPhones() const { return FByPhones; }
 
+    // Work besides the build that pumps events while the window is open (the export, a custom
+    // report's program): a close meanwhile stops it, and the window closes once it returned.
+    class TWorkScope {
+    public:
+        explicit TWorkScope(TfrmSvodReport &Window);
+        ~TWorkScope();
+        TWorkScope(const TWorkScope &) = delete;
+        TWorkScope &operator=(const TWorkScope &) = delete;
+
+    private:
+        TfrmSvodReport &W;
+    };
+    bool Working() const { return FWorkDepth > 0; }
+    // Set when a close asked the running work to stop; the stop flag of its progress window.
+    bool WorkStopped() const { return FWorkStopped; }
+    bool *WorkStopFlag() { return &FWorkStopped; }
+
     // Called after each phone of a build (tests stop the build here); the index counts from 0.
     std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
 
@@ -164,6 +181,9 @@ private:
     QHash<QString, QString> FReestrNumbers;
     bool FReestrOpen = false;
     bool FFreeWhenIdle = false;
+    int FWorkDepth = 0;
+    bool FWorkStopped = false;
+    bool FCloseWhenIdle = false;
 };
 
 } // namespace Korimo::Forms::SvodReport

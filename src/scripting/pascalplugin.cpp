@@ -100,7 +100,7 @@ void TLoader::PSScriptCompile() {
     Plugins::RegisterInputQueries(e, nullptr);
     e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"),
                        [](CallArgs &a) {
-                           Platform::Dialogs::ShowMessage(a.str(0));
+                           Platform::Dialogs::ShowMessage(BoxText(a.str(0)));
                            return Value();
                        });
     e.registerFunction(
@@ -174,7 +174,7 @@ void TLoader::ShowCompilerMessages() {
     QStringList texts;
     for (const Message &m : FPSScript->messages())
         texts.append(m.toString());
-    Platform::Dialogs::ShowMessage(texts.join(QStringLiteral("\r\n")));
+    Platform::Dialogs::ShowMessage(BoxText(texts.join(QStringLiteral("\r\n"))));
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
@@ -195,7 +195,7 @@ void TLoader::LoadDetail(const QString &FileName) {
     const RuntimeError &err = FPSScript->runtimeError();
     if (err.stopped)
         return;
-    QString text = err.message;
+    QString text = BoxText(err.message);
     if (err.line > 0)
         text += QStringLiteral(" at %1:%2").arg(err.line).arg(err.column);
     Platform::Dialogs::ShowMessage(text);

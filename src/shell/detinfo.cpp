@@ -469,6 +469,19 @@ QString TfrmOpenDetailDialog::BadNameMessage() {
                           "' * : \\ /");
 }
 
+bool TfrmOpenDetailDialog::IsReservedName(const QString &name) const {
+    if (ServerMode())
+        return Storage::TServerDetails::IsReservedName(name);
+    const QString registry = QFileInfo(TBase::ReestrFileName(BaseDir())).completeBaseName();
+    return name.compare(registry, Qt::CaseInsensitive) == 0;
+}
+
+QString TfrmOpenDetailDialog::ReservedNameMessage(const QString &name) {
+    return QStringLiteral("Название \"%1\" занято служебными данными программы, выберите другое "
+                          "название детализации")
+        .arg(name);
+}
+
 bool TfrmOpenDetailDialog::NameListed(const QString &name) const {
     for (int r = 1; r < ASG->RowCount(); ++r)
         if (ASG->Cells(colName, r).compare(name, Qt::CaseInsensitive) == 0)
@@ -485,6 +498,11 @@ bool TfrmOpenDetailDialog::AcceptName(QString &name, const QString &errorCaption
     if (QFile::encodeName(name).size() > MaxNameBytes()) {
         Platform::Dialogs::MessageBox(LongNameMessage(), errorCaption, Platform::MsgIcon::Error,
                                       Platform::MsgButtons::Ok, this);
+        return false;
+    }
+    if (IsReservedName(name)) {
+        Platform::Dialogs::MessageBox(ReservedNameMessage(name), errorCaption,
+                                      Platform::MsgIcon::Error, Platform::MsgButtons::Ok, this);
         return false;
     }
     if (NameListed(name)) {

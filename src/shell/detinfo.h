@@ -59,6 +59,9 @@ public:
     static constexpr int NameMax = 255;
     static int MaxNameBytes();
     static QString LongNameMessage();
+    // Names that the registry's own file or tables take are refused with this text.
+    bool IsReservedName(const QString &name) const;
+    static QString ReservedNameMessage(const QString &name);
 
     // The steps behind the buttons, public so that the tests can drive them.
     void FormShow();

@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/currency.h"
+#include "platform/rtl/exception.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -371,10 +372,20 @@ void TfrmServTypesList::Fill() {
         const int row = AppendRow();
         ASG->SetCells(1, row, q.Fields(0).AsString());
         ASG->SetCells(2, row, GridCells::IntToCell(q.Fields(1).AsInteger()));
-        ASG->SetCells(3, row, GridCells::FloatToCell(q.Fields(2).AsCurrency()));
+        ASG->SetCells(3, row, GridCells::FloatToCell(SumOfCosts(q.Fields(2))));
         q.Next();
     }
     ASG->EndUpdate();
+}
+
+Rtl::Currency TfrmServTypesList::SumOfCosts(const Platform::TField &sum) {
+    // The database sums in floating point; a sum past the money range is the money error,
+    // as the load and the summary give it.
+    try {
+        return sum.AsCurrency();
+    } catch (const Rtl::EInvalidOp &) {
+        throw Rtl::EOverflow(QStringLiteral("Floating point overflow"));
+    }
 }
 
 } // namespace ServicesList

@@ -5,6 +5,7 @@
 // settings file of its window context.
 
 #include "platform/grid/advstringgrid.h"
+#include "platform/rtl/currency.h"
 #include "shell/windowcontext.h"
 
 #include <QDialog>
@@ -14,6 +15,10 @@
 
 class QMenu;
 class QPushButton;
+
+namespace Platform {
+class TField;
+}
 
 namespace Korimo::Forms::Lists {
 
@@ -104,6 +109,9 @@ class TfrmServTypesList : public TfrmGridPicker {
     Q_OBJECT
 public:
     TfrmServTypesList(QWidget *owner, const TWindowContext &context);
+
+    // A sum of costs from the database as money; EOverflow past the money range.
+    static Rtl::Currency SumOfCosts(const Platform::TField &sum);
 
 protected:
     void Fill() override;

@@ -158,6 +158,19 @@ void TfrmMailDetails::CreateControls() {
             SaveMailSettings();
     });
     grid->addWidget(cbImplicitTls, 6, 1, 1, 2);
+    cbPlainTransport =
+        new QCheckBox(QStringLiteral("Без шифрования (пароль и письма передаются открыто)"), this);
+    connect(cbImplicitTls, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cbPlainTransport->setChecked(false);
+    });
+    connect(cbPlainTransport, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cbImplicitTls->setChecked(false);
+        if (!FLoading)
+            SaveMailSettings();
+    });
+    grid->addWidget(cbPlainTransport, 7, 1, 1, 2);
     auto *codeRow = new QHBoxLayout;
     codeRow->addWidget(new QLabel(QStringLiteral("Кодировка письма:"), this));
     rbCode_Win1251 = new QRadioButton(QStringLiteral("Win1251"), this);
@@ -301,6 +314,11 @@ void TfrmMailDetails::LoadMailSettings() {
     const int port = ini->ReadInteger(s, QStringLiteral("Port"), 25);
     cbPort->setCurrentText(QString::number(port >= 1 && port <= 65535 ? port : 25));
     cbImplicitTls->setChecked(ini->ReadBool(s, QStringLiteral("ImplicitTLS"), false));
+    // The choice holds for the server it was made for only.
+    const QString plainHost = ini->ReadString(s, QStringLiteral("PlainTransportServer"), QString());
+    cbPlainTransport->setChecked(!plainHost.isEmpty() && !cbImplicitTls->isChecked() &&
+                                 plainHost.compare(stSMTP->text().trimmed(), Qt::CaseInsensitive) ==
+                                     0);
     const QString code = ini->ReadString(s, QStringLiteral("Code"), QStringLiteral("Win1251"));
     if (code == QLatin1String("KOI8"))
         rbCode_KOI8->setChecked(true);
@@ -345,6 +363,8 @@ void TfrmMailDetails::SaveMailSettings() {
     const int port = cbPort->currentText().toInt();
     ini->WriteInteger(s, QStringLiteral("Port"), port >= 1 && port <= 65535 ? port : 25);
     ini->WriteBool(s, QStringLiteral("ImplicitTLS"), cbImplicitTls->isChecked());
+    ini->WriteString(s, QStringLiteral("PlainTransportServer"),
+                     cbPlainTransport->isChecked() ? stSMTP->text().trimmed() : QString());
     ini->WriteString(s, QStringLiteral("Code"),
                      rbCode_Win1251->isChecked() ? QStringLiteral("Win1251")
                      : rbCode_KOI8->isChecked()  ? QStringLiteral("KOI8")
@@ -408,11 +428,18 @@ void TfrmMailDetails::EditMailField(const QString &Field) {
         const std::optional<QString> v = Dialogs::Input(r);
         if (!v)
             return;
-        if (e.Password)
+        if (e.Password) {
             SetPassword(*v);
-        else if (label)
+        } else if (label) {
+            // Plain transport chosen for one server is not carried over to another.
+            if (label == stSMTP &&
+                v->trimmed().compare(stSMTP->text().trimmed(), Qt::CaseInsensitive) != 0) {
+                FLoading = true;
+                cbPlainTransport->setChecked(false);
+                FLoading = false;
+            }
             label->setText(*v);
-        else {
+        } else {
             QString body = *v;
             body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             memBody->setPlainText(body);
@@ -540,6 +567,7 @@ void TfrmMailDetails::bnSendDetailsClick() {
     UpdateMailButtons();
     // The list is worked on as it was when the mailing started.
     const QList<TMailItem> list = FMailList;
+    bool refused = false;
     try {
         for (int i = 0; i < list.size() && FRunning; ++i) {
             if (i > 0)
@@ -553,11 +581,18 @@ void TfrmMailDetails::bnSendDetailsClick() {
                                           QFileInfo(list.at(i).Path).fileName() +
                                           QStringLiteral("\" отправлена на: ") +
                                           list.at(i).Address);
+            } catch (const Platform::ESmtpNoEncryption &e) {
+                // No further message would fare better: the mailing ends here.
+                const QString text = NoEncryptionMessage(e.Host(), e.Port());
+                AddMailStatus(msError, text);
+                Dialogs::Error(text, QStringLiteral("Ошибка"), this);
+                refused = true;
+                break;
             } catch (const std::exception &e) {
                 AddMailStatus(msError, Rtl::ExceptionMessage(e));
             }
         }
-        if (FRunning)
+        if (FRunning && !refused)
             AddMailStatus(msInfo, QStringLiteral("Рассылка детализаций по e-mail окончена"));
     } catch (...) {
         // Whatever ended the loop, the window comes back to its idle state below.
@@ -588,13 +623,23 @@ Platform::TSmtpSettings TfrmMailDetails::SmtpSettings() const {
     s.Host = stSMTP->text().trimmed();
     const int port = cbPort->currentText().toInt();
     s.Port = port >= 1 && port <= 65535 ? port : 25;
-    s.Security = cbImplicitTls->isChecked() ? Platform::TSmtpSecurity::ImplicitTls
-                                            : Platform::TSmtpSecurity::StartTls;
+    s.Security = cbImplicitTls->isChecked()      ? Platform::TSmtpSecurity::ImplicitTls
+                 : cbPlainTransport->isChecked() ? Platform::TSmtpSecurity::Plain
+                                                 : Platform::TSmtpSecurity::StartTls;
     if (!stLogin->text().isEmpty()) {
         s.UserName = stLogin->text();
         s.Password = FPassword;
     }
     return s;
+}
+
+QString TfrmMailDetails::NoEncryptionMessage(const QString &host, int port) {
+    return QStringLiteral("SMTP-сервер \"%1:%2\" не предлагает шифрования соединения "
+                          "(STARTTLS). Письма не отправлены, пароль серверу не передан.\r\n"
+                          "Чтобы отправлять письма через этот сервер открыто, отметьте "
+                          "\"Без шифрования\" в настройках почтового сервера.")
+        .arg(host)
+        .arg(port);
 }
 
 void TfrmMailDetails::SendDetailMail(const QString &Path, const QString &Address) {
@@ -657,6 +702,8 @@ void TfrmMailDetails::bnTestMailClick() {
         SendDetailMail(file, address);
         Dialogs::Information(QStringLiteral("Тестовое письмо успешно отправлено!"),
                              QStringLiteral("Проверка настроек E-Mail"), this);
+    } catch (const Platform::ESmtpNoEncryption &e) {
+        Dialogs::Error(NoEncryptionMessage(e.Host(), e.Port()), QStringLiteral("Ошибка"), this);
     } catch (...) {
         TxException::ApplicationException(this, std::current_exception());
     }

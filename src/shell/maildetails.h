@@ -72,6 +72,8 @@ public:
     void SetPassword(const QString &Password);
     // The server settings of a send.
     Platform::TSmtpSettings SmtpSettings() const;
+    // The box shown when the server offers no encryption and plain transport was not chosen.
+    static QString NoEncryptionMessage(const QString &host, int port);
 
     // The pause between two mails (CommonMethods::wait); tests replace it.
     std::function<void(unsigned)> Wait;
@@ -84,6 +86,8 @@ public:
     QLabel *stSMTP, *stLogin, *stPassword, *stFromMail, *stFromName, *stSubject;
     QComboBox *cbPort;
     QCheckBox *cbImplicitTls;
+    // Plain transport, chosen for the server named when it was ticked (stored with its name).
+    QCheckBox *cbPlainTransport;
     QRadioButton *rbCode_Win1251, *rbCode_KOI8, *rbCode_UTF8;
     QToolButton *bnShowHideSmtpSetup;
     QPlainTextEdit *memBody;

@@ -49,6 +49,8 @@ void TRecordReceiver::StartLoad() {
     FPosition = 0;
     FTotalCallsCount = 0;
     FTotalCost = Rtl::Currency();
+    FFileCallsCount = 0;
+    FFileCost = Rtl::Currency();
     FLastCurrentPhoneCaption.clear();
     FCaptionStale = false;
     FCaptionPhone.clear();
@@ -120,6 +122,26 @@ QString TRecordReceiver::CountText(qint64 value) {
 
 QString TRecordReceiver::CostText(Rtl::Currency value) {
     return Rtl::Fmt(QStringLiteral("%.0n"), value);
+}
+
+void TRecordReceiver::BeginFile() {
+    EndFile();
+    FWriter.BeginFile();
+    FFileCallsCount = FTotalCallsCount;
+    FFileCost = FTotalCost;
+}
+
+void TRecordReceiver::EndFile() {
+    try {
+        FWriter.EndFile();
+    } catch (...) {
+        if (FWriter.FileRolledBack()) {
+            FTotalCallsCount = FFileCallsCount;
+            FTotalCost = FFileCost;
+            ShowFinalValues();
+        }
+        throw;
+    }
 }
 
 void TRecordReceiver::ShowFinalValues() {

@@ -51,9 +51,10 @@ public:
 
     // A new load: counters cleared, the column widths read again at the first record.
     void StartLoad();
-    // One transaction per file (see TDetailWriter).
-    void BeginFile() { FWriter.BeginFile(); }
-    void EndFile() { FWriter.EndFile(); }
+    // One transaction per file (see TDetailWriter). A file whose rows could not be committed
+    // takes its calls and cost back out of the counters, which show at once.
+    void BeginFile();
+    void EndFile();
     bool InFile() const { return FWriter.InFile(); }
 
     // The reader's receiver (TLoadCallBack).
@@ -91,6 +92,9 @@ private:
     int FPosition = 0;
     int FTotalCallsCount = 0;
     Rtl::Currency FTotalCost;
+    // The counters when the open file began.
+    int FFileCallsCount = 0;
+    Rtl::Currency FFileCost;
     // The caption is made from the last record's phone when asked for.
     mutable QString FLastCurrentPhoneCaption;
     mutable bool FCaptionStale = false;

@@ -106,6 +106,7 @@ void TDetailWriter::EndFile() {
     if (!FInFile)
         return;
     FInFile = false;
+    FFileRolledBack = false;
     std::unique_ptr<Platform::TTableAppender> appender = std::move(FAppender);
     // Rows still on their way to the server: one that fails refuses only itself; the rows
     // before it are committed with the file and the error is raised afterwards.
@@ -129,6 +130,7 @@ void TDetailWriter::EndFile() {
     } catch (...) {
         // What the file wrote is gone: the counter no longer matches the table.
         FStatisticsLost = true;
+        FFileRolledBack = true;
         appender.reset();
         try {
             FDetail->RollbackTrans();

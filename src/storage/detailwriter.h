@@ -51,6 +51,8 @@ public:
     void BeginFile();
     void EndFile();
     bool InFile() const { return FInFile; }
+    // The last EndFile could not commit: the rows of that file are not in the table.
+    bool FileRolledBack() const { return FFileRolledBack; }
 
     // Appends one row, opening a file when none is open.
     void Write(const Korimo::Types::TCallRec &r);
@@ -82,6 +84,7 @@ private:
     QVector<int> FWidths;
     bool FWidthsRead = false;
     bool FInFile = false;
+    bool FFileRolledBack = false;
     qint64 FRows = 0;
     qint64 FRowsInFile = 0;
     // Whether the detail was looked at for this load, and whether the counter holds all of it.

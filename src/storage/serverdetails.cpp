@@ -30,17 +30,22 @@ void InTransaction(Platform::TADOConnection &c, const std::function<void()> &ste
 
 } // namespace
 
-QStringList TServerDetails::Names(Platform::TADOConnection &reestr) {
-    QStringList reserved;
+bool TServerDetails::IsReservedName(const QString &name) {
+    const QString lower = name.toLower();
+    if (lower.startsWith(QLatin1String("reestr_")))
+        return true;
     for (TCustomerTable t :
          {TCustomerTable::Customer, TCustomerTable::Customer_151_152, TCustomerTable::Customer_213})
-        reserved << TCustomerWriter::TableName(t).toLower();
+        if (TCustomerWriter::TableName(t).toLower() == lower)
+            return true;
+    return false;
+}
+
+QStringList TServerDetails::Names(Platform::TADOConnection &reestr) {
     QStringList names;
     for (const QString &t : reestr.TableNames()) {
-        const QString lower = t.toLower();
-        if (lower.startsWith(QLatin1String("reestr_")) || reserved.contains(lower))
-            continue;
-        names << t;
+        if (!IsReservedName(t))
+            names << t;
     }
     names.sort(Qt::CaseInsensitive);
     return names;

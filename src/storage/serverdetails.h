@@ -18,6 +18,9 @@ public:
     // The tables of the connection's schema that hold no registry or client data (their
     // names, folded to lower case, begin with "reestr_" or are the client tables), by name.
     static QStringList Names(Platform::TADOConnection &reestr);
+    // True for a name Names never lists: a detail of that name would be a registry or client
+    // table.
+    static bool IsReservedName(const QString &name);
     // An empty detail table; the name must be a valid server detail name.
     static void Create(Platform::TADOConnection &reestr, const QString &name);
     // The table and its catalogue row get the new name together.

@@ -4,12 +4,14 @@
 #include "core/settings.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "testkit/dialoganswerer.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -332,6 +334,33 @@ TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItRet
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(w->Build().RecordsRead(), 3);
     EXPECT_TRUE(w->StopCreateReport());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+// Closing the window while it writes its workbook (the progress pumps events): the window
+// goes only once the export has returned, and offers nothing to open.
+TEST_P(TPhoneDetailTest, ClosingDuringTheExportClosesTheWindowAfterItReturns) {
+    MakeDetail(StandardCalls());
+    BuildSvods();
+    QPointer<TfrmPhoneDetail> w = new TfrmPhoneDetail(Context());
+    w->ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
+    QTemporaryDir out;
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerSave(out.filePath(QStringLiteral("closed.xlsx")));
+    bool aliveInPump = false;
+    w->ProgressFactory = [&w, &aliveInPump](const Korimo::Classes::Common::TProgressStart &s) {
+        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+            std::make_unique<TActAt>(s.VarStop, 1, [&w, &aliveInPump] {
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                aliveInPump = !w.isNull();
+            }));
+    };
+    w->bnExportClick();
+    EXPECT_TRUE(aliveInPump);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(dialogs.Log().size(), 1) << "nothing offered to open";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
 }

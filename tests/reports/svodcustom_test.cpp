@@ -14,11 +14,14 @@
 #include "storage/storagevalues.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -487,6 +490,33 @@ TEST(SvodCustomReentry, ARunningProgramIsNeitherCompiledNorRunAgain) {
     EXPECT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
               QStringLiteral("Succesfully executed"));
     EXPECT_EQ(w->ASG_CUSTOM->ColCount(), 2);
+}
+
+// Closing the window while a custom report's program runs (it processes events): the run
+// stops, and the window goes only once the run has returned.
+TEST(SvodCustomClose, ClosingDuringARunStopsItAndClosesAfter) {
+    SvodReportKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    // As the program opens it: the window frees itself when closed.
+    QPointer<TfrmSvodReport> w = env.Window().release();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    TSvodCustomReports &p = *w->CustomReportsPage;
+    dialogs.AnswerInput(QStringLiteral("Цикл"));
+    p.bnCustomReport_CreateNewClick();
+    p.ScriptEditor->SetText(
+        QStringLiteral("begin\r\n  while True do\r\n    Application.ProcessMessages;\r\nend."));
+    bool aliveInRun = false;
+    QTimer::singleShot(0, w, [&] {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInRun = !w.isNull();
+    });
+    p.bnCustomReport_ExecuteClick();
+    EXPECT_TRUE(aliveInRun);
+    ASSERT_FALSE(w.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST(CustomReportSource, PlaceholderIsReplacedWithoutRegardToCaseAndMapsBack) {

@@ -14,9 +14,13 @@
 #include "reports/svodfees.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +246,31 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
     EXPECT_EQ(s.Value(a, 2), Platform::TExcelValue::FromNumber(1234.5));
     EXPECT_TRUE(s.Value(a, 3).IsEmpty());
     EXPECT_EQ(s.Value(5 - a, 3), Platform::TExcelValue::FromNumber(1.5));
+}
+
+// Closing the window while its workbook is written (the progress pumps events): the export
+// stops, nothing more is asked, and the window goes once the export has returned.
+TEST_F(SvodExportTest, ClosingDuringTheExportStopsItAndClosesAfter) {
+    env.MakeStandardDetail();
+    // As the program opens it: the window frees itself when closed.
+    QPointer<TfrmSvodReport> w = env.Window().release();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    Build(*w);
+    w->show();
+    const QString file = Out.filePath(QStringLiteral("closed.xlsx"));
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerSave(file);
+    bool aliveInPump = false;
+    QTimer::singleShot(0, w, [&] {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInPump = !w.isNull();
+    });
+    w->bnExportSvodReports->click();
+    EXPECT_TRUE(aliveInPump);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(dialogs.Log().size(), 1) << "no question after the save dialog";
+    EXPECT_LT(TExcelReader(file).SheetNames().size(), 12);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }

@@ -232,6 +232,67 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
               QStringList{QStringLiteral("0")});
 }
 
+// A name that the registry's file (a file base) or its tables and the client tables (a
+// server) take is refused with its own box on creating and renaming; nothing is made.
+TEST_P(LoadBackendTest, NamesTheRegistryTakesAreRefused) {
+    CreateDetail(QStringLiteral("Июнь"));
+    struct Case {
+        QString name;
+        bool refusedOnFiles, refusedOnServer;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("reestr"), true, false},
+        {QStringLiteral("REESTR"), true, false},
+        {QStringLiteral("reestr_Phones"), false, true},
+        {QStringLiteral("Customer_213"), false, true},
+        {QStringLiteral("reestr июнь"), false, false},
+    };
+    TfrmOpenDetailDialog dlg(nullptr, Context());
+    TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            const bool refused = IsServer() ? c.refusedOnServer : c.refusedOnFiles;
+            for (const bool rename : {false, true}) {
+                dialogs.Clear();
+                int row = 1;
+                for (; row < dlg.ASG->RowCount(); ++row)
+                    if (dlg.ASG->Cells(1, row) == QStringLiteral("Июнь"))
+                        break;
+                dlg.ASG->SetCurrentCell(1, row);
+                dialogs.AnswerInput(c.name);
+                if (rename)
+                    dlg.bnRenameClick();
+                else
+                    dlg.bnCreateClick();
+                if (refused) {
+                    EXPECT_EQ(dialogs.MessageTexts(),
+                              QStringList{TfrmOpenDetailDialog::ReservedNameMessage(c.name)});
+                    EXPECT_TRUE(DetailExists(QStringLiteral("Июнь")));
+                } else {
+                    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+                        << dialogs.MessageTexts().join('\n').toStdString();
+                    if (!rename) {
+                        // Undo the creation so that the rename starts from the same list.
+                        dialogs.AnswerMessage(MsgResult::Yes);
+                        dlg.ASG->SetCurrentCell(1, dlg.ASG->RowCount() - 1);
+                        dlg.bnDeleteClick();
+                    } else {
+                        dialogs.AnswerInput(QStringLiteral("Июнь"));
+                        dlg.bnRenameClick();
+                    }
+                }
+            }
+        }
+        return d.result();
+    };
+    QStringList chosen;
+    dlg.Execute(QStringLiteral("Выбор"), true, chosen);
+    TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
+    EXPECT_EQ(TfrmOpenDetailDialog::ReservedNameMessage(QStringLiteral("reestr")),
+              QStringLiteral("Название \"reestr\" занято служебными данными программы, выберите "
+                             "другое название детализации"));
+}
+
 TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
     CreateDetail(QStringLiteral("a"));
     CreateDetail(QStringLiteral("b"));

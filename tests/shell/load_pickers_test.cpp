@@ -1,6 +1,7 @@
 // The filter pickers and the summary report they feed through the report interface.
 
 #include "load_kit.h"
+#include "platform/rtl/exception.h"
 #include "shell/filterpickers.h"
 #include "shell/loaddetails.h"
 #include "shell/reportservices.h"
@@ -167,6 +168,25 @@ TEST_F(PickerFixture, PhonesOfFirstDetailServicesOfAll) {
     // Cancel leaves the list as it was.
     EXPECT_FALSE(dlg.QueryList(list));
     EXPECT_EQ(list, QStringList{QStringLiteral("SMS")});
+}
+
+// Costs summing past the money range: the picker raises the money error, as the load and the
+// summary do, not a conversion error.
+TEST_F(PickerFixture, ServiceCostsPastTheMoneyRangeAreTheMoneyError) {
+    QList<QStringList> rows;
+    for (int i = 0; i < 12; ++i)
+        rows << QStringList{"9160000001", "20200105", "Межгород", "CALL", "99999999999999.9999"};
+    env.AddDetailRows(QStringLiteral("b"), rows);
+    env.Base->SetConnectionString({QStringLiteral("b")});
+    TfrmServTypesList dlg(nullptr, env.Context());
+    QStringList list;
+    PickerScript s([](TfrmGridPicker &) { return int(QDialog::Rejected); });
+    try {
+        dlg.QueryList(list);
+        ADD_FAILURE() << "the sum does not fit money";
+    } catch (const Rtl::EOverflow &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Floating point overflow"));
+    }
 }
 
 TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using Korimo::Forms::LoadDetails::TDetailStatistics;
+using Korimo::Forms::LoadDetails::TReceiverView;
 using Korimo::Forms::LoadDetails::TRecordReceiver;
 using Korimo::Storage::TDetailCatalogue;
 using LoadKit::Rec;
@@ -168,6 +169,37 @@ TEST_F(ReceiverFixture, FileCommitsWhatArrivedBeforeFailure) {
         // Destroyed without EndFile (a stop): the row stays too.
     }
     EXPECT_EQ(Detail(QStringLiteral("PhoneNum")).size(), 3);
+}
+
+// The connection is lost in the middle of the second file (a server stopped): its rows are
+// not stored, and the counters the window shows go back to the rows that are.
+TEST_F(ReceiverFixture, AFileRolledBackLeavesOnlyTheStoredRowsCounted) {
+    QLabel calls, cost;
+    {
+        TRecordReceiver rx(&conn);
+        TReceiverView view;
+        view.lblCallsCount = &calls;
+        view.lblTotalCost = &cost;
+        rx.SetView(view);
+        rx.ProcessMessages = [] {};
+        rx.StartLoad();
+        const auto r = Rec(QStringLiteral("9160000001"), QStringLiteral("20200101120000"),
+                           QStringLiteral("CALL"), 15000);
+        rx.BeginFile();
+        rx.OnLoadCallBack(&r, 10);
+        rx.OnLoadCallBack(&r, 20);
+        rx.EndFile();
+        rx.BeginFile();
+        for (int i = 0; i < 3; ++i)
+            rx.OnLoadCallBack(&r, 30 + i);
+        conn.Close();
+        EXPECT_ANY_THROW(rx.EndFile());
+        EXPECT_EQ(rx.TotalCallsCount(), 2);
+        EXPECT_EQ(rx.TotalCost(), Rtl::Currency::FromRaw(30000));
+        EXPECT_EQ(calls.text(), TRecordReceiver::CountText(2));
+        EXPECT_EQ(cost.text(), TRecordReceiver::CostText(Rtl::Currency::FromRaw(30000)));
+    }
+    EXPECT_EQ(Detail(QStringLiteral("PhoneNum")).size(), 2);
 }
 
 TEST(DetailStatistics, CountsPeriodAndCatalogue) {

@@ -70,6 +70,9 @@ struct MailFixture : ::testing::Test {
         ini->WriteString(kSection, QStringLiteral("Subject"),
                          QStringLiteral("Детализация за июнь"));
         ini->WriteString(kSection, QStringLiteral("Path"), folder);
+        // The sink offers no encryption: plain transport is chosen for it.
+        ini->WriteString(kSection, QStringLiteral("PlainTransportServer"),
+                         QStringLiteral("127.0.0.1"));
     }
     void TearDown() override { delete w.data(); }
 
@@ -395,6 +398,59 @@ TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
                              "E-Mail адрес!"));
     EXPECT_EQ(dialogs.Log().at(1).caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(sink->Messages().size(), 1);
+}
+
+// A server without STARTTLS and no plain transport chosen for it: the mailing and the test
+// message stop at a box naming the server, before the login; the choice made for one server
+// does not hold for another.
+TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt) {
+    ini->WriteString(kSection, QStringLiteral("PlainTransportServer"),
+                     QStringLiteral("mail.korimo.example"));
+    ini->WriteString(kSection, QStringLiteral("Login"), QStringLiteral("mailer"));
+    Book(QStringLiteral("Иванов - 9161234567.xlsx"), QStringLiteral("ivanov@korimo.example"));
+    Book(QStringLiteral("Петров - 9161234568.xlsx"), QStringLiteral("petrov@korimo.example"));
+    Open({QStringLiteral("--auth"), QStringLiteral("--user"), QStringLiteral("mailer"),
+          QStringLiteral("--password"), QStringLiteral("s3cret")});
+    w->SetPassword(QStringLiteral("s3cret"));
+    EXPECT_FALSE(w->cbPlainTransport->isChecked());
+    const QString box =
+        TfrmMailDetails::NoEncryptionMessage(QStringLiteral("127.0.0.1"), sink->Port());
+    EXPECT_TRUE(box.startsWith(QStringLiteral("SMTP-сервер \"127.0.0.1:%1\" не предлагает "
+                                              "шифрования соединения (STARTTLS).")
+                                   .arg(sink->Port())));
+
+    w->bnChectDetAndMail->click();
+    dialogs.Clear();
+    w->bnSendDetails->click();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
+    EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
+    EXPECT_EQ(Lines(), QStringList{box});
+    dialogs.Clear();
+    dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
+    w->bnTestMail->click();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
+    EXPECT_TRUE(sink->Messages().isEmpty());
+    for (const QString &c : sink->Commands())
+        EXPECT_TRUE(c.startsWith(QStringLiteral("EHLO")) || c == QStringLiteral("QUIT"))
+            << c.toStdString();
+
+    // Chosen for this server, plain transport sends and logs in.
+    w->cbPlainTransport->setChecked(true);
+    EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()),
+              QStringLiteral("127.0.0.1"));
+    dialogs.Clear();
+    dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
+    w->bnTestMail->click();
+    ASSERT_EQ(sink->Messages().size(), 1);
+    EXPECT_EQ(sink->Messages().at(0)["auth"].toString(), QStringLiteral("mailer"));
+
+    // Another server name drops the choice.
+    dialogs.AnswerInput(QStringLiteral("smtp.korimo.example"));
+    w->EditMailField(QStringLiteral("SMTP"));
+    EXPECT_FALSE(w->cbPlainTransport->isChecked());
+    EXPECT_EQ(w->SmtpSettings().Security, Platform::TSmtpSecurity::StartTls);
+    EXPECT_TRUE(
+        ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()).isEmpty());
 }
 
 TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {

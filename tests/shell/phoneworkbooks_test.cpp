@@ -126,7 +126,8 @@ TEST_P(Workbooks, ExportNormalisesTypesAndFlags) {
     dialogs.AnswerSave(file);
     dialogs.AnswerMessage(MsgResult::No);
     Ed->bnExportClick();
-    const Platform::TWorksheet &s = Platform::TWorkbook::LoadFromFile(file).Sheet(1);
+    const Platform::TWorkbook wb = Platform::TWorkbook::LoadFromFile(file);
+    const Platform::TWorksheet &s = wb.Sheet(1);
     EXPECT_EQ(s.Value(3, 9).ToString(), QStringLiteral("F"));
     EXPECT_EQ(s.Value(3, 22).ToString(), QStringLiteral("Y"));
     EXPECT_EQ(s.Value(3, 23).ToString(), QStringLiteral("N"));
@@ -224,7 +225,8 @@ TEST_P(Workbooks, SimpleDirectoryRoundTripAndHeaderRow) {
     dialogs.AnswerSave(file);
     dialogs.AnswerMessage(MsgResult::No);
     partners.bnExportClick();
-    const Platform::TWorksheet &s = Platform::TWorkbook::LoadFromFile(file).Sheet(1);
+    const Platform::TWorkbook wb = Platform::TWorkbook::LoadFromFile(file);
+    const Platform::TWorksheet &s = wb.Sheet(1);
     EXPECT_EQ(s.Value(1, 2).ToString(), QStringLiteral("Ф.И.О (Псевдоним)"));
     EXPECT_EQ(s.Value(2, 1).ToString(), QStringLiteral("4950000001"));
 
@@ -326,7 +328,8 @@ TEST_P(Workbooks, SimpleExportWritesTheGridInItsShownOrder) {
     dialogs.AnswerSave(file);
     dialogs.AnswerMessage(MsgResult::No);
     partners.bnExportClick();
-    const Platform::TWorksheet &s = Platform::TWorkbook::LoadFromFile(file).Sheet(1);
+    const Platform::TWorkbook wb = Platform::TWorkbook::LoadFromFile(file);
+    const Platform::TWorksheet &s = wb.Sheet(1);
     EXPECT_EQ(s.Value(2, 1).ToString(), QStringLiteral("4950000009"));
     EXPECT_EQ(s.Value(3, 1).ToString(), QStringLiteral("4950000001"));
 }

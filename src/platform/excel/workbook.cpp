@@ -180,13 +180,13 @@ int TWorksheet::LastCol() const {
 
 // ---- TWorkbook ----
 
-TWorksheet &TWorkbook::Sheet(int index) {
+TWorksheet &TWorkbook::Sheet(int index) & {
     if (index < 1 || index > SheetCount())
         throw EExcelError(QStringLiteral("В книге нет листа номер %1").arg(index));
     return *FSheets[size_t(index - 1)];
 }
 
-const TWorksheet &TWorkbook::Sheet(int index) const {
+const TWorksheet &TWorkbook::Sheet(int index) const & {
     return const_cast<TWorkbook *>(this)->Sheet(index);
 }
 

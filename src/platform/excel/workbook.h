@@ -123,9 +123,11 @@ public:
     TWorkbook &operator=(TWorkbook &&) = default;
 
     int SheetCount() const { return int(FSheets.size()); }
-    // Sheet number from 1 (EExcelError outside the range).
-    TWorksheet &Sheet(int index);
-    const TWorksheet &Sheet(int index) const;
+    // Sheet number from 1 (EExcelError outside the range). A sheet of a temporary workbook
+    // would dangle, so taking one is refused.
+    TWorksheet &Sheet(int index) &;
+    const TWorksheet &Sheet(int index) const &;
+    const TWorksheet &Sheet(int index) const && = delete;
     // Sheet names compare without regard to case, as in Excel; 0 / null when absent.
     int IndexOf(const QString &name) const;
     TWorksheet *SheetByName(const QString &name);

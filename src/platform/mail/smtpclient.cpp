@@ -82,7 +82,10 @@ void TSmtpClient::SendRaw(const TSmtpSettings &settings, const QString &fromAddr
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, implicit ? "smtps" : "smtp");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, implicit ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    // Asked for, TLS is required: without it the session ends after the greeting, before the
+    // login and the envelope.
+    const bool plain = settings.Security == TSmtpSecurity::Plain;
+    curl_easy_setopt(c, CURLOPT_USE_SSL, plain ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, settings.VerifyCertificate ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, settings.VerifyCertificate ? 2L : 0L);
     if (!caFile.isEmpty())
@@ -112,6 +115,10 @@ void TSmtpClient::SendRaw(const TSmtpSettings &settings, const QString &fromAddr
             text = QString::fromUtf8(curl_easy_strerror(rc));
         if (response > 0)
             text += QStringLiteral(" (%1)").arg(response);
+        if (rc == CURLE_USE_SSL_FAILED && !implicit)
+            throw ESmtpNoEncryption(
+                host, settings.Port,
+                QStringLiteral("SMTP %1:%2: %3").arg(host).arg(settings.Port).arg(text));
         throw EMailError(QStringLiteral("SMTP %1:%2: %3").arg(host).arg(settings.Port).arg(text));
     }
 }

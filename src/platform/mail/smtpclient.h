@@ -8,8 +8,24 @@ namespace Platform {
 
 // How the connection to the server is protected.
 enum class TSmtpSecurity {
-    StartTls,   // STARTTLS whenever the server offers it
-    ImplicitTls // TLS from the first byte (SMTPS)
+    StartTls,    // STARTTLS; a server that does not offer it gets nothing (ESmtpNoEncryption)
+    ImplicitTls, // TLS from the first byte (SMTPS)
+    Plain        // no encryption at all: only when the user chose it for the server
+};
+
+// The server offers no STARTTLS (or refuses it) while encryption is asked for: nothing, the
+// login least of all, went to it.
+class ESmtpNoEncryption : public EMailError {
+public:
+    ESmtpNoEncryption(const QString &host, int port, const QString &message)
+        : EMailError(message), FHost(host), FPort(port) {}
+    QString ClassName() const override { return QStringLiteral("ESmtpNoEncryption"); }
+    const QString &Host() const { return FHost; }
+    int Port() const { return FPort; }
+
+private:
+    QString FHost;
+    int FPort;
 };
 
 struct TSmtpSettings {

@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "platform/regexpr/regexpr.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
 
@@ -37,7 +38,7 @@ QString ParseCallDateTime(const QString &DateText, const QString &TimeText) {
     }
     Platform::TRegExpr time(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
     if (!time.Exec(TimeText))
-        throw TxException(TimeNotRecognised + TimeText,
+        throw TxException(TimeNotRecognised + Rtl::OutsideText(TimeText),
                           {QStringLiteral("{D7D691EC-8563-4820-872A-8CDA89339F60}")});
     const QString result = date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2) +
                            TwoDigits(time.Match(1)) + TwoDigits(time.Match(2)) +
@@ -55,7 +56,7 @@ quint32 ParseDuration(const QString &Text) {
     try {
         Platform::TRegExpr re(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
         if (!re.Exec(Text))
-            throw TxException(TimeNotRecognised + Text,
+            throw TxException(TimeNotRecognised + Rtl::OutsideText(Text),
                               {QStringLiteral("{330B6078-25E6-40D9-B4CA-1D9B87ACADAB}")});
         return quint32(Rtl::StrToInt(re.Match(1)) * 3600 + Rtl::StrToInt(re.Match(2)) * 60 +
                        Rtl::StrToInt(re.Match(3)));

@@ -4,7 +4,6 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
@@ -213,7 +212,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
         }
     } catch (const std::exception &e) {
-        Platform::Dialogs::Error(
+        ShowError(
             Rtl::Format(QStringLiteral("Ошибка во время загрузки файла \"%s\": \r\n"), {FileName}) +
                 Rtl::ExceptionMessage(e),
             QStringLiteral("Ошибка"));

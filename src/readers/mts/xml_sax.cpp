@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/codepage/codepage.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
@@ -309,12 +308,11 @@ bool TLoader::HandleSaxError(int Kind, const QString &Message, int Line, int Col
     Q_UNUSED(Message);
     if (FExceptionMessage.isEmpty())
         return false;
-    Platform::Dialogs::Error(QStringLiteral("Ошибка загрузки детализации\r\n") +
-                                 QStringLiteral("Строка: ") + QString::number(Line) +
-                                 QStringLiteral("\r\n") + QStringLiteral("Столбец: ") +
-                                 QString::number(Column) + QStringLiteral("\r\n") +
-                                 QStringLiteral("Сообщение: \r\n") + FExceptionMessage,
-                             TMySaxReader::ParseErrorCaption);
+    ShowError(QStringLiteral("Ошибка загрузки детализации\r\n") + QStringLiteral("Строка: ") +
+                  QString::number(Line) + QStringLiteral("\r\n") + QStringLiteral("Столбец: ") +
+                  QString::number(Column) + QStringLiteral("\r\n") +
+                  QStringLiteral("Сообщение: \r\n") + FExceptionMessage,
+              TMySaxReader::ParseErrorCaption);
     return true;
 }
 

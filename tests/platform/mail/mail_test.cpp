@@ -25,10 +25,12 @@ using Platform::TSmtpSettings;
 
 namespace {
 
+// The sink speaks plain SMTP unless told otherwise: these settings choose plain transport.
 TSmtpSettings Server(int port) {
     TSmtpSettings s;
     s.Host = QStringLiteral("127.0.0.1");
     s.Port = port;
+    s.Security = Platform::TSmtpSecurity::Plain;
     s.ConnectTimeoutMs = 5000;
     s.StallTimeoutMs = 10000;
     return s;
@@ -171,6 +173,38 @@ TEST(SmtpSend, NoLineBreakOfATextOrAddressReachesAHeader) {
     EXPECT_EQ(got.at(0)["rcpt"].toArray().size(), 1);
 }
 
+// Without STARTTLS on the server, the default security ends the session after the greeting:
+// no login, no envelope, no message. Plain transport, chosen, sends.
+TEST(SmtpSend, AServerWithoutStartTlsGetsNothingUnlessPlainIsChosen) {
+    MailKit::TSmtpSink sink({QStringLiteral("--auth"), QStringLiteral("--user"),
+                             QStringLiteral("mailer"), QStringLiteral("--password"),
+                             QStringLiteral("s3cret")});
+    TSmtpSettings s = Server(sink.Port());
+    s.Security = TSmtpSettings().Security;
+    s.UserName = QStringLiteral("mailer");
+    s.Password = QStringLiteral("s3cret");
+    try {
+        TSmtpClient::Send(s, Sample(TextEncoding::Utf8));
+        ADD_FAILURE() << "a server without STARTTLS is refused";
+    } catch (const Platform::ESmtpNoEncryption &e) {
+        EXPECT_EQ(e.Host(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(e.Port(), sink.Port());
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("s3cret")));
+    }
+    const QStringList commands = sink.Commands();
+    ASSERT_FALSE(commands.isEmpty());
+    for (const QString &c : commands)
+        EXPECT_TRUE(c.startsWith(QStringLiteral("EHLO")) || c == QStringLiteral("QUIT"))
+            << c.toStdString();
+    EXPECT_TRUE(sink.Messages().isEmpty());
+
+    s.Security = Platform::TSmtpSecurity::Plain;
+    TSmtpClient::Send(s, Sample(TextEncoding::Utf8));
+    const QList<QJsonObject> got = sink.Messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got.at(0)["auth"].toString(), QStringLiteral("mailer"));
+}
+
 TEST(SmtpSend, RefusalsAndMissingServersAreErrors) {
     MailKit::TSmtpSink sink({QStringLiteral("--reject-rcpt"), QStringLiteral("nobody")});
     TMailMessage m = Sample(TextEncoding::Utf8);
@@ -296,6 +330,7 @@ TEST(SmtpSend, UsesTlsWheneverOfferedAndChecksTheCertificate) {
 
     MailKit::TSmtpSink startTls(common + QStringList{QStringLiteral("--starttls")});
     TSmtpSettings s = Server(startTls.Port());
+    s.Security = Platform::TSmtpSecurity::StartTls;
     s.UserName = QStringLiteral("mailer");
     s.Password = QStringLiteral("secret");
     // A certificate nobody vouches for ends the send before the login.

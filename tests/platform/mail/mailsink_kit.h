@@ -47,9 +47,17 @@ public:
     explicit TSmtpSink(const QStringList &extra = {})
         : FServer(QStringLiteral("smtp_sink.py"),
                   QStringList{QStringLiteral("--out"), FOut.path(), QStringLiteral("--lifetime"),
-                              QStringLiteral("60")} +
+                              QStringLiteral("60"), QStringLiteral("--log"),
+                              FOut.filePath(QStringLiteral("commands.log"))} +
                       extra) {}
     int Port() const { return FServer.Port; }
+    // The command lines the sink received, in order.
+    QStringList Commands() const {
+        QFile f(FOut.filePath(QStringLiteral("commands.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     QList<QJsonObject> Messages() const {
         QList<QJsonObject> out;
         for (int i = 1;; ++i) {
