@@ -1,6 +1,7 @@
 #include "reports/svodcustom.h"
 
 #include "core/commonmethods.h"
+#include "core/iprogress.h"
 #include "core/txexception.h"
 #include "forms/formmethods.h"
 #include "forms/gridexcel.h"
@@ -38,6 +39,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -263,6 +265,13 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     PSScriptCompImport();
     PSScriptCompile();
     PSScriptExecImport();
+    FPSScript->setStopCheck([this] { return FScriptStopped; });
+    FPSScript->setEventPump(&Plugins::PumpScriptEvents);
+    // A report program is the user's own: it reads and writes files as the user may.
+    FPSScript->setFileReading(true);
+    FPSScript->setFileWriting(true);
+    // Closing the window while a program runs stops the program first.
+    FOwner.installEventFilter(this);
 
     if (FContext.DM) {
         LoadCustomReportList();
@@ -517,6 +526,12 @@ bool TSvodCustomReports::ExecuteScript() {
         std::optional<Storage::TCustomReportStatementGuard> guard;
         if (FContext.DM)
             guard.emplace(*FContext.DM->ADOConnectionReestr);
+        // The program runs with a progress window whose stop (or Esc) ends it; the window
+        // stays responsive meanwhile (the engine pumps events at its polling points).
+        std::unique_ptr<Classes::Common::IProgress> progress = Classes::Common::BeginProgress(
+            QStringLiteral("Формирование отчета"), FCurrentCustomReportName, &FScriptStopped,
+            QStringLiteral("Остановить выполнение отчета?"));
+        FScriptStopped = false;
         FRunning = true;
         struct TRunning {
             bool &Flag;
@@ -524,6 +539,13 @@ bool TSvodCustomReports::ExecuteScript() {
         } running{FRunning};
         const bool ok = FPSScript->execute();
         guard.reset();
+        if (progress)
+            progress->End();
+        progress.reset();
+        if (FCloseAfterRun) {
+            FCloseAfterRun = false;
+            QTimer::singleShot(0, &FOwner, [owner = &FOwner] { owner->close(); });
+        }
         if (ok) {
             lbCompilerErrors->addItem(QStringLiteral("Succesfully executed"));
             return true;
@@ -774,6 +796,12 @@ bool TSvodCustomReports::ScriptKeyDown(QKeyEvent *event) {
 }
 
 bool TSvodCustomReports::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == &FOwner && event->type() == QEvent::Close && FRunning) {
+        FScriptStopped = true;
+        FCloseAfterRun = true;
+        event->ignore();
+        return true;
+    }
     if (watched == lbCompilerErrors && event->type() == QEvent::KeyPress) {
         if (ScriptKeyDown(static_cast<QKeyEvent *>(event)))
             return true;

@@ -44,10 +44,6 @@ TCallRec::TPluginCallRec PluginCallRec(const Value &rec) {
     return r;
 }
 
-QString CanonicalPath(const QString &fileName) {
-    return QFileInfo(fileName).canonicalFilePath();
-}
-
 } // namespace
 
 TLoader::TLoader() : FPSScript(std::make_unique<Engine>()) {
@@ -57,12 +53,11 @@ TLoader::TLoader() : FPSScript(std::make_unique<Engine>()) {
     PSScriptExecImport();
     PSScriptCompile();
     Engine &e = *FPSScript;
+    // The plug-in is the user's own program: it reads and writes files as the user may.
     e.setFileReading(true);
-    e.setFileFilter([this](const QString &fileName) {
-        const QString path = CanonicalPath(fileName);
-        return !path.isEmpty() && path == CanonicalPath(FDetailFileName);
-    });
+    e.setFileWriting(true);
     e.setStopCheck([this] { return Stopped(); });
+    e.setEventPump(&Plugins::PumpScriptEvents);
 }
 
 TLoader::~TLoader() = default;
