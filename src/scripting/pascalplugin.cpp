@@ -162,6 +162,8 @@ bool TLoader::CompilePluginFile(const QString &PluginFile) {
     if (!f.open(QIODevice::ReadOnly))
         throw Rtl::Exception(
             QStringLiteral("Cannot open file \"%1\". %2").arg(PluginFile, f.errorString()));
+    // Include files come from the plug-in's own folder only.
+    FPSScript->setScriptFile(PluginFile);
     return FPSScript->compile(Platform::CodePage::DecodeText(f.readAll()));
 }
 
