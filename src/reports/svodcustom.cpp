@@ -18,10 +18,12 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/svodreport.h"
 #include "reports/upsi_tromyadvstringgrid.h"
+#include "shell/scriptforms.h"
 #include "scripting/reportclasses.h"
 #include "scripting/scriptbinding.h"
 #include "scripting/troadoquery.h"
 #include "scripting/upsi_application.h"
+#include "scripting/upsi_forms.h"
 #include "storage/customreports.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
@@ -602,9 +604,8 @@ void TSvodCustomReports::bnCustomReport_ExecuteClick() {
 void TSvodCustomReports::PSScriptCompImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::SIRegister_TApplication(e);
-    HostClass &form = e.registerClass(FormClass);
-    form.property(QStringLiteral("property Caption: string;"),
-                  Plugins::UnboundRoutine(FormClass, QStringLiteral("Caption")));
+    // Forms, controls and graphics; "Self" is a TForm too, the summary window.
+    Plugins::uPSI_Forms::SIRegister_Forms(e);
     // Data sets, TROADOQuery and the grid, each with both halves, in that order.
     Plugins::RegisterReportClasses(
         e, {&Plugins::uPSI_TROMyAdvStringGrid::SIRegister_TROMyAdvStringGrid,
@@ -614,9 +615,9 @@ void TSvodCustomReports::PSScriptCompImport() {
 void TSvodCustomReports::PSScriptExecImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::RIRegister_TApplication(e);
-    Plugins::DeclaredClass(e, FormClass).bind(QStringLiteral("Caption"), [](CallArgs &a) {
-        return Value::Str(a.selfAs<TfrmSvodReport>()->windowTitle());
-    });
+    Plugins::uPSI_Forms::RIRegister_Forms(e);
+    // The page always runs in a window: its programs get the widgets themselves.
+    Forms::ScriptForms::BindScriptForms(e);
 }
 
 void TSvodCustomReports::PSScriptCompile() {
@@ -651,7 +652,7 @@ void TSvodCustomReports::PSScriptCompile() {
 void TSvodCustomReports::PSScriptExecute() {
     Engine &e = *FPSScript;
     e.setVariable(QStringLiteral("Application"), Plugins::uPSI_Application::ApplicationObject(e));
-    e.setVariable(QStringLiteral("Self"), BorrowObject(e.findClass(FormClass), &FOwner));
+    e.setVariable(QStringLiteral("Self"), Forms::ScriptForms::WindowObject(e, &FOwner));
     e.setVariable(QStringLiteral("Grid"),
                   BorrowObject(e.findClass(QStringLiteral("TROMyAdvStringGrid")), ASG_CUSTOM));
     const HostClass *queryCls = e.findClass(QStringLiteral("TROADOQuery"));

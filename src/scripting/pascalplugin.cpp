@@ -10,6 +10,7 @@
 #include "scripting/scriptbinding.h"
 #include "scripting/upsi_application.h"
 #include "scripting/upsi_db.h"
+#include "scripting/upsi_forms.h"
 #include "scripting/upsi_tregexp.h"
 
 #include <QFile>
@@ -73,11 +74,13 @@ double TLoader::StrToFloatDef(const QString &S, double Default) {
     return Rtl::TryStrToFloat(s, value) ? value : Default;
 }
 
-// The standard imports: the engine's own base classes, string list and streams are always
-// there; data sets, the application object and the regular expression are added here.
+// The standard imports: the engine's own base classes, string list, streams and COM stubs are
+// always there; the forms and graphics, data sets, the application object and the regular
+// expression are added here.
 void TLoader::PSScriptCompImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::SIRegister_TApplication(e);
+    Plugins::uPSI_Forms::SIRegister_Forms(e);
     Plugins::uPSI_DB::SIRegister_DB(e);
     Plugins::uPSI_TRegExp::SIRegister_TRegExp(e);
 }
@@ -85,6 +88,7 @@ void TLoader::PSScriptCompImport() {
 void TLoader::PSScriptExecImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::RIRegister_TApplication(e);
+    Plugins::uPSI_Forms::RIRegister_Forms(e);
     Plugins::uPSI_DB::RIRegister_DB(e);
     Plugins::uPSI_TRegExp::RIRegister_TRegExp(e);
 }

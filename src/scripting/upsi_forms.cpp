@@ -46,8 +46,7 @@ const TClassDecl kWindowClasses[] = {
     {"TComponent", "", {}},
     {"TControl",
      "TComponent",
-     {{M::Ctor, "constructor Create(AOwner: TComponent);", false},
-      {M::Prop, "property Left: Integer;", true},
+     {{M::Prop, "property Left: Integer;", true},
       {M::Prop, "property Top: Integer;", true},
       {M::Prop, "property Width: Integer;", true},
       {M::Prop, "property Height: Integer;", true},
@@ -168,6 +167,10 @@ void SIRegister_Forms(Engine &CL) {
                             QStringLiteral("procedure(Sender: TObject)"));
         if (QLatin1String(d.name) == QLatin1String("TControl"))
             CL.registerClass(QStringLiteral("TWinControl"), QStringLiteral("TControl"));
+        const QString n = QLatin1String(d.name);
+        if (n != QLatin1String("TFont") && n != QLatin1String("TComponent") &&
+            n != QLatin1String("TControl") && n != QLatin1String("TWinControl"))
+            c.constructor(QStringLiteral("constructor Create(AOwner: TComponent);"), NoWindows());
         for (const TMember &m : d.members) {
             const QString decl = QLatin1String(m.decl);
             switch (m.kind) {
@@ -223,7 +226,7 @@ void RIRegister_Forms(Engine &CL) {
     });
     const auto resize = [](TBitmapData *d, int w, int h) {
         if (w < 1 || h < 1 || qint64(w) * h > qint64(64) * 1024 * 1024)
-            ThrowRun(QStringLiteral("Invalid bitmap size %1 x %2").arg(w).arg(h),
+            RaiseScriptError(QStringLiteral("Invalid bitmap size %1 x %2").arg(w).arg(h),
                      QStringLiteral("EInvalidGraphic"));
         QImage n(w, h, QImage::Format_RGB32);
         n.fill(Qt::white);
@@ -252,7 +255,7 @@ void RIRegister_Forms(Engine &CL) {
         if (!B(a)->image.save(a.str(0), a.str(0).endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
                                               ? "PNG"
                                               : "BMP"))
-            ThrowRun(QStringLiteral("Cannot create file \"%1\"").arg(a.str(0)),
+            RaiseScriptError(QStringLiteral("Cannot create file \"%1\"").arg(a.str(0)),
                      QStringLiteral("EFCreateError"));
         return Value();
     });
@@ -260,7 +263,7 @@ void RIRegister_Forms(Engine &CL) {
         a.engine().checkFileReading(a.str(0));
         QImage img;
         if (!img.load(a.str(0)))
-            ThrowRun(QStringLiteral("Cannot read the picture \"%1\"").arg(a.str(0)),
+            RaiseScriptError(QStringLiteral("Cannot read the picture \"%1\"").arg(a.str(0)),
                      QStringLiteral("EInvalidGraphic"));
         B(a)->image = img.convertToFormat(QImage::Format_RGB32);
         return Value();

@@ -30,6 +30,10 @@ QString RuntimeError::toString() const {
         .arg(message);
 }
 
+void RaiseScriptError(const QString &message, const QString &className) {
+    ThrowRun(message, className);
+}
+
 // ---- engine data
 
 Type *EngineData::newType(TKind kind, const QString &name) {
@@ -404,6 +408,30 @@ const RuntimeError &Engine::runtimeError() const {
 void Engine::setStopCheck(std::function<bool()> check) {
     FData->stop = std::move(check);
 }
+std::exception_ptr Engine::callRoutine(const Value &routine, const std::vector<Value> &args) {
+    try {
+        Ctx *c = FData->ctx;
+        auto *r = static_cast<UserRoutine *>(routine.objectPtr());
+        if (!c || !r)
+            ThrowRun(QStringLiteral("No routine of a running script to call"));
+        if (args.size() != r->sig.params.size())
+            ThrowRun(QStringLiteral("Wrong number of arguments for '%1'").arg(r->name));
+        std::vector<ExprP> exprs;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const ParamMode m = r->sig.params[i].mode;
+            if (m == ParamMode::Var || m == ParamMode::Out)
+                ThrowRun(QStringLiteral("'%1' cannot be called from the host").arg(r->name));
+            exprs.push_back(std::make_unique<Literal>(args[i]));
+        }
+        const SrcPos *pos = c->pos;
+        CallRoutine(*c, r, exprs, c->global);
+        c->pos = pos;
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 void Engine::setEventPump(std::function<void()> pump, int intervalMs) {
     FData->pump = std::move(pump);
     FData->pumpInterval = std::chrono::milliseconds(std::max(1, intervalMs));
@@ -459,6 +487,11 @@ void RunProgram(EngineData &eng, Program &program) {
     Frame g;
     g.vals = program.globals.data();
     c.frame = c.global = &g;
+    eng.ctx = &c;
+    struct ResetCtx {
+        EngineData &e;
+        ~ResetCtx() { e.ctx = nullptr; }
+    } resetCtx{eng};
     RuntimeError &err = eng.error;
     auto setPos = [&](const SrcPos &p) {
         err.file = p.file > 0 && p.file < program.files.size() ? program.files[p.file] : QString();

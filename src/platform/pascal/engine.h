@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -135,6 +136,11 @@ struct RuntimeError {
     QString toString() const;
 };
 
+// For host routines: ends the routine with a script exception of the class (catchable by the
+// script as an Exception of that name).
+[[noreturn]] void RaiseScriptError(const QString &message,
+                                   const QString &className = QStringLiteral("Exception"));
+
 // The items of an "array of const" argument, for Rtl::Format.
 QList<Rtl::TVarRec> ToVarRecList(const Value &array);
 
@@ -186,6 +192,11 @@ public:
     Value variable(const QString &name) const;
     bool execute();
     const RuntimeError &runtimeError() const;
+    // Runs a routine of the running script (a procedural value: a button's OnClick while a
+    // host routine shows a window) from a host callback, with value arguments. Returns what it
+    // raised, to be raised again (std::rethrow_exception) once the host routine returns to the
+    // script; null when it ended normally.
+    std::exception_ptr callRoutine(const Value &routine, const std::vector<Value> &args);
 
     // Polled in loops and calls; true ends the run. The script cannot catch the stop, but its
     // finally blocks run (for up to a second) before the run ends.

@@ -145,6 +145,7 @@ struct EngineData {
     bool fileWriting = false;
     std::function<bool(const QString &)> fileFilter;
     bool running = false;
+    Ctx *ctx = nullptr; // of the running script
     int maxDepth = 1000;
     qint64 maxMemory = qint64(256) * 1024 * 1024;
     std::shared_ptr<qint64> meter = std::make_shared<qint64>(0);
