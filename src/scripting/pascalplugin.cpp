@@ -152,6 +152,8 @@ void TLoader::PSScriptCompile() {
 }
 
 void TLoader::PSScriptExecute() {
+    // The windows' side may have installed its forms after this reader was made.
+    Plugins::uPSI_Forms::RIRegister_Forms(*FPSScript);
     FPSScript->setVariable(QStringLiteral("Application"),
                            Plugins::uPSI_Application::ApplicationObject(*FPSScript));
 }

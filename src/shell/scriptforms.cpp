@@ -242,6 +242,7 @@ void Bind(Engine &CL) {
             if (c && !c->OnClick.isEmpty() && c->OnClick.objectPtr()) {
                 PullMemos(top);
                 std::exception_ptr e = engine->callRoutine(c->OnClick, {Ref(c->Cls, b)});
+                PushAll(top);
                 if (e) {
                     if (TScriptControl *fc = Ctl(top))
                         fc->Error = e;

@@ -430,3 +430,19 @@ TEST(PluginReaderHost, EngineLimitsEndARunawayPlugin) {
 }
 
 } // namespace
+
+// Without the windows' side (a headless run) a plug-in that makes a form compiles and fails
+// when it runs, saying why.
+TEST_F(PluginReaderTest, AFormInAHeadlessRunIsAClearRunTimeError) {
+    const QString plugin = Write(QStringLiteral("form.txlp"), QStringLiteral(R"(
+var F: TForm;
+begin
+  F := TForm.Create(nil);
+  F.ShowModal;
+end.)"));
+    Dialogs.AnswerOpenFiles({plugin});
+    Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QString()));
+    EXPECT_EQ(Dialogs.MessageTexts(),
+              QStringList{QStringLiteral(
+                  "Forms are not available in this run: the script cannot show a window at 4:3")});
+}
