@@ -98,8 +98,9 @@ HostFunction NoWindows() {
 }
 
 void Constant(Engine &CL, const char *name, const char *type, qint64 value) {
-    CL.registerFunction(QStringLiteral("function %1: %2;").arg(QLatin1String(name), QLatin1String(type)),
-                        [value](CallArgs &) { return Value::Int(value); });
+    CL.registerFunction(
+        QStringLiteral("function %1: %2;").arg(QLatin1String(name), QLatin1String(type)),
+        [value](CallArgs &) { return Value::Int(value); });
 }
 
 // ---- graphics: a bitmap in memory and its canvas
@@ -147,15 +148,15 @@ void SIRegister_Forms(Engine &CL) {
                                Value::Int(a.integer(2)), Value::Int(a.integer(3))});
         });
     const std::pair<const char *, qint64> colors[] = {
-        {"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},
-        {"clOlive", 0x008080},  {"clNavy", 0x800000},   {"clPurple", 0x800080},
-        {"clTeal", 0x808000},   {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
-        {"clRed", 0x0000FF},    {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
+        {"clBlack", 0x000000}, {"clMaroon", 0x000080},  {"clGreen", 0x008000},
+        {"clOlive", 0x008080}, {"clNavy", 0x800000},    {"clPurple", 0x800080},
+        {"clTeal", 0x808000},  {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},
+        {"clRed", 0x0000FF},   {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
+        {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
         {"clWhite", 0xFFFFFF}};
     for (const auto &c : colors)
         Constant(CL, c.first, "TColor", c.second);
-    const char *results[] = {"mrNone", "mrOk",     "mrCancel", "mrAbort",
+    const char *results[] = {"mrNone",  "mrOk",     "mrCancel", "mrAbort",
                              "mrRetry", "mrIgnore", "mrYes",    "mrNo"};
     for (int i = 0; i < 8; ++i)
         Constant(CL, results[i], "Integer", i);
@@ -192,10 +193,11 @@ void SIRegister_Forms(Engine &CL) {
     HostClass &brush = CL.registerClass(QStringLiteral("TBrush"));
     brush.property(QStringLiteral("property Color: TColor;"), NoWindows(), NoWindows());
     HostClass &canvas = CL.registerClass(QStringLiteral("TCanvas"));
-    for (const char *decl : {"procedure TextOut(X, Y: Integer; const Text: string);",
-                             "function TextWidth(const Text: string): Integer;",
-                             "procedure FillRect(const Rect: TRect);",
-                             "procedure MoveTo(X, Y: Integer);", "procedure LineTo(X, Y: Integer);"})
+    for (const char *decl :
+         {"procedure TextOut(X, Y: Integer; const Text: string);",
+          "function TextWidth(const Text: string): Integer;",
+          "procedure FillRect(const Rect: TRect);", "procedure MoveTo(X, Y: Integer);",
+          "procedure LineTo(X, Y: Integer);"})
         canvas.method(QLatin1String(decl), NoWindows());
     canvas.property(QStringLiteral("property Pixels[X, Y: Integer]: TColor;"), NoWindows(),
                     NoWindows());
@@ -216,8 +218,7 @@ void RIRegister_Forms(Engine &CL) {
     HostClass &canvas = DeclaredClass(CL, QStringLiteral("TCanvas"));
     HostClass &pen = DeclaredClass(CL, QStringLiteral("TPen"));
     HostClass &brush = DeclaredClass(CL, QStringLiteral("TBrush"));
-    const HostClass *bitmapCls = &bitmap, *canvasCls = &canvas, *penCls = &pen,
-                    *brushCls = &brush;
+    const HostClass *bitmapCls = &bitmap, *canvasCls = &canvas, *penCls = &pen, *brushCls = &brush;
     const auto B = [](CallArgs &a) { return a.selfAs<TBitmapData>(); };
     bitmap.bind(QStringLiteral("Create"), [bitmapCls](CallArgs &) {
         auto d = std::make_shared<TBitmapData>();
@@ -227,7 +228,7 @@ void RIRegister_Forms(Engine &CL) {
     const auto resize = [](TBitmapData *d, int w, int h) {
         if (w < 1 || h < 1 || qint64(w) * h > qint64(64) * 1024 * 1024)
             RaiseScriptError(QStringLiteral("Invalid bitmap size %1 x %2").arg(w).arg(h),
-                     QStringLiteral("EInvalidGraphic"));
+                             QStringLiteral("EInvalidGraphic"));
         QImage n(w, h, QImage::Format_RGB32);
         n.fill(Qt::white);
         QPainter p(&n);
@@ -252,11 +253,11 @@ void RIRegister_Forms(Engine &CL) {
                 [B, canvasCls](CallArgs &a) { return BorrowObject(canvasCls, B(a)); });
     bitmap.bind(QStringLiteral("SaveToFile"), [B](CallArgs &a) {
         a.engine().checkFileWriting(a.str(0));
-        if (!B(a)->image.save(a.str(0), a.str(0).endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
-                                              ? "PNG"
-                                              : "BMP"))
+        if (!B(a)->image.save(
+                a.str(0),
+                a.str(0).endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? "PNG" : "BMP"))
             RaiseScriptError(QStringLiteral("Cannot create file \"%1\"").arg(a.str(0)),
-                     QStringLiteral("EFCreateError"));
+                             QStringLiteral("EFCreateError"));
         return Value();
     });
     bitmap.bind(QStringLiteral("LoadFromFile"), [B](CallArgs &a) {
@@ -264,7 +265,7 @@ void RIRegister_Forms(Engine &CL) {
         QImage img;
         if (!img.load(a.str(0)))
             RaiseScriptError(QStringLiteral("Cannot read the picture \"%1\"").arg(a.str(0)),
-                     QStringLiteral("EInvalidGraphic"));
+                             QStringLiteral("EInvalidGraphic"));
         B(a)->image = img.convertToFormat(QImage::Format_RGB32);
         return Value();
     });
@@ -289,8 +290,8 @@ void RIRegister_Forms(Engine &CL) {
         const Value &r = a[0];
         paint(a, [&](TBitmapData &d, QPainter &p) {
             const int l = int(r.fieldAt(0).toInt()), t = int(r.fieldAt(1).toInt());
-            p.fillRect(QRect(QPoint(l, t), QPoint(int(r.fieldAt(2).toInt()) - 1,
-                                                  int(r.fieldAt(3).toInt()) - 1)),
+            p.fillRect(QRect(QPoint(l, t),
+                             QPoint(int(r.fieldAt(2).toInt()) - 1, int(r.fieldAt(3).toInt()) - 1)),
                        d.brush);
         });
         return Value();
@@ -322,7 +323,8 @@ void RIRegister_Forms(Engine &CL) {
                 img.setPixelColor(pt, ToQColor(a.integer(2)));
             return Value();
         });
-    canvas.bind(QStringLiteral("Pen"), [B, penCls](CallArgs &a) { return BorrowObject(penCls, B(a)); });
+    canvas.bind(QStringLiteral("Pen"),
+                [B, penCls](CallArgs &a) { return BorrowObject(penCls, B(a)); });
     canvas.bind(QStringLiteral("Brush"),
                 [B, brushCls](CallArgs &a) { return BorrowObject(brushCls, B(a)); });
     pen.bind(

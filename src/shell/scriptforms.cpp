@@ -69,7 +69,8 @@ TScriptControl *Ctl(QWidget *w) {
 QWidget *W(CallArgs &a) {
     QWidget *w = a.selfAs<TControlRef>()->w;
     if (!w)
-        RaiseScriptError(QStringLiteral("Access to a freed control"), QStringLiteral("EAccessViolation"));
+        RaiseScriptError(QStringLiteral("Access to a freed control"),
+                         QStringLiteral("EAccessViolation"));
     return w;
 }
 
@@ -355,7 +356,7 @@ void Bind(Engine &CL) {
         QWidget *w = a.selfAs<TFontRef>()->w;
         if (!w)
             RaiseScriptError(QStringLiteral("Access to a freed control"),
-                     QStringLiteral("EAccessViolation"));
+                             QStringLiteral("EAccessViolation"));
         return w;
     };
     const auto setFont = [FW](CallArgs &a, const std::function<void(QFont &)> &f) {
@@ -378,7 +379,9 @@ void Bind(Engine &CL) {
         });
     font.bind(
         QStringLiteral("Color"),
-        [FW](CallArgs &a) { return Value::Int(FromQColor(FW(a)->palette().color(QPalette::WindowText))); },
+        [FW](CallArgs &a) {
+            return Value::Int(FromQColor(FW(a)->palette().color(QPalette::WindowText)));
+        },
         [FW](CallArgs &a) {
             QWidget *w = FW(a);
             QPalette p = w->palette();
@@ -414,7 +417,7 @@ void Bind(Engine &CL) {
         auto *d = qobject_cast<QDialog *>(W(a));
         if (!d)
             RaiseScriptError(QStringLiteral("Access to a freed control"),
-                     QStringLiteral("EAccessViolation"));
+                             QStringLiteral("EAccessViolation"));
         return d;
     };
     form->bind(QStringLiteral("ShowModal"), [D](CallArgs &a) {
@@ -446,7 +449,8 @@ void Bind(Engine &CL) {
         return Value();
     });
     form->bind(
-        QStringLiteral("ModalResult"), [D](CallArgs &a) { return Value::Int(Ctl(D(a))->ModalResult); },
+        QStringLiteral("ModalResult"),
+        [D](CallArgs &a) { return Value::Int(Ctl(D(a))->ModalResult); },
         [D](CallArgs &a) {
             QDialog *d = D(a);
             Ctl(d)->ModalResult = int(a.integer(0));
@@ -479,7 +483,8 @@ void Bind(Engine &CL) {
 
     // TButton.
     button->bind(
-        QStringLiteral("ModalResult"), [](CallArgs &a) { return Value::Int(Ctl(W(a))->ModalResult); },
+        QStringLiteral("ModalResult"),
+        [](CallArgs &a) { return Value::Int(Ctl(W(a))->ModalResult); },
         [](CallArgs &a) {
             Ctl(W(a))->ModalResult = int(a.integer(0));
             return Value();
@@ -498,7 +503,8 @@ void Bind(Engine &CL) {
             return Value();
         });
     button->bind(
-        QStringLiteral("Cancel"), [](CallArgs &a) { return Value::Bool(W(a)->property("cancel").toBool()); },
+        QStringLiteral("Cancel"),
+        [](CallArgs &a) { return Value::Bool(W(a)->property("cancel").toBool()); },
         [](CallArgs &a) {
             W(a)->setProperty("cancel", a.boolean(0));
             return Value();
@@ -523,7 +529,8 @@ void Bind(Engine &CL) {
 
     // Lists: the script's string list, put into the widget when it is read or shown.
     const auto items = [listCls](CallArgs &a) { return OwnObject(listCls, Ctl(W(a))->List); };
-    Classes::Plugins::DeclaredClass(CL, QStringLiteral("TMemo")).bind(QStringLiteral("Lines"), items);
+    Classes::Plugins::DeclaredClass(CL, QStringLiteral("TMemo"))
+        .bind(QStringLiteral("Lines"), items);
     for (const char *name : {"TComboBox", "TListBox"}) {
         HostClass &c = Classes::Plugins::DeclaredClass(CL, QLatin1String(name));
         c.bind(QStringLiteral("Items"), items);

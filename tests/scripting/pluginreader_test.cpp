@@ -280,7 +280,7 @@ begin
   end;
   ShowMessage(L[0]);
 end.)")
-                                                     .arg(other, copy));
+                                                                  .arg(other, copy));
     Dialogs.AnswerOpenFiles({plugin});
     Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QStringLiteral("x;1\r\n")));
     EXPECT_EQ(Dialogs.MessageTexts(), QStringList{QStringLiteral("noted")});
@@ -289,7 +289,8 @@ end.)")
     EXPECT_EQ(copied.readAll(), QByteArray("x;1\r\n"));
 
     for (const QString &body :
-         {QStringLiteral("Exec('rm -rf /');"), QStringLiteral("ShellExecute(0, 'open', 'x', '', '', 0);"),
+         {QStringLiteral("Exec('rm -rf /');"),
+          QStringLiteral("ShellExecute(0, 'open', 'x', '', '', 0);"),
           QStringLiteral("WinExec('calc', 0);"), QStringLiteral("CreateProcess('x');"),
           QStringLiteral("C := TIdTCPClient.Create(nil);"),
           QStringLiteral("{$I ") + QDir(Dir.path()).relativeFilePath(secret.fileName()) +

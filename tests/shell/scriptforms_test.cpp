@@ -123,6 +123,6 @@ end.)");
     });
     Dialogs.AnswerOpenFiles({plugin});
     Loader.LoadDetail(dir.filePath(QStringLiteral("bill.txt")));
-    EXPECT_EQ(Dialogs.MessageTexts(),
-              (QStringList{QStringLiteral("clicked Fill/first,line"), QStringLiteral("from a click")}));
+    EXPECT_EQ(Dialogs.MessageTexts(), (QStringList{QStringLiteral("clicked Fill/first,line"),
+                                                   QStringLiteral("from a click")}));
 }

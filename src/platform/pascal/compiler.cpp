@@ -1017,8 +1017,10 @@ public:
         if (a.result && !sameType(a.result, b.result))
             return false;
         for (size_t i = 0; i < a.params.size(); ++i) {
-            const bool ra = a.params[i].mode == ParamMode::Var || a.params[i].mode == ParamMode::Out;
-            const bool rb = b.params[i].mode == ParamMode::Var || b.params[i].mode == ParamMode::Out;
+            const bool ra =
+                a.params[i].mode == ParamMode::Var || a.params[i].mode == ParamMode::Out;
+            const bool rb =
+                b.params[i].mode == ParamMode::Var || b.params[i].mode == ParamMode::Out;
             if (ra != rb || !sameType(a.params[i].type, b.params[i].type))
                 return false;
         }
@@ -1180,7 +1182,8 @@ public:
 
     // Adapts constructors "[...]" to the target and checks the types.
     void checkAssign(const Type *dst, ExprP &e, const SrcPos &p, bool param = false) {
-        if (auto *uc = dynamic_cast<UserCall *>(e.get()); uc && uc->bare && dst->kind == TKind::Proc)
+        if (auto *uc = dynamic_cast<UserCall *>(e.get());
+            uc && uc->bare && dst->kind == TKind::Proc)
             e = routineRef(uc->r, e->pos);
         if (auto *sc = dynamic_cast<SetCons *>(e.get());
             sc && (dst->kind == TKind::ArrayOfConst || dst->kind == TKind::DynArray)) {
@@ -1906,17 +1909,16 @@ public:
         case Op::Gt:
         case Op::Le:
         case Op::Ge: {
-            bool ok = va || vb || (ta->isNumeric() && tb->isNumeric()) ||
-                      (ta->isText() && tb->isText()) ||
-                      (ta->kind == TKind::Boolean && tb->kind == TKind::Boolean) ||
-                      (ta->kind == TKind::Enum && ta == tb) ||
-                      (ta->kind == TKind::Set && tb->kind == TKind::Set && op != Op::Lt &&
-                       op != Op::Gt) ||
-                      ((op == Op::Eq || op == Op::Ne) &&
-                       (ta->kind == TKind::Class || ta->kind == TKind::Nil ||
-                        ta->kind == TKind::Proc) &&
-                       (tb->kind == TKind::Class || tb->kind == TKind::Nil ||
-                        tb->kind == TKind::Proc));
+            bool ok =
+                va || vb || (ta->isNumeric() && tb->isNumeric()) ||
+                (ta->isText() && tb->isText()) ||
+                (ta->kind == TKind::Boolean && tb->kind == TKind::Boolean) ||
+                (ta->kind == TKind::Enum && ta == tb) ||
+                (ta->kind == TKind::Set && tb->kind == TKind::Set && op != Op::Lt &&
+                 op != Op::Gt) ||
+                ((op == Op::Eq || op == Op::Ne) &&
+                 (ta->kind == TKind::Class || ta->kind == TKind::Nil || ta->kind == TKind::Proc) &&
+                 (tb->kind == TKind::Class || tb->kind == TKind::Nil || tb->kind == TKind::Proc));
             if (!ok)
                 fail();
             rt = E.tBoolean;
@@ -2247,7 +2249,8 @@ public:
     ExprP parsePostfix(ExprP e) {
         for (;;) {
             SrcPos p = t().pos;
-            if (e->type->kind == TKind::Proc && isSym("(") && !dynamic_cast<RoutineRef *>(e.get())) {
+            if (e->type->kind == TKind::Proc && isSym("(") &&
+                !dynamic_cast<RoutineRef *>(e.get())) {
                 e = procCall(std::move(e), p);
                 continue;
             }

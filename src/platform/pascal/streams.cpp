@@ -142,13 +142,12 @@ void RegisterStreamClasses(EngineData &eng) {
                       return Value::Int(b.size());
                   });
     // The first Count characters of Buffer, one byte each.
-    stream.method(
-        QStringLiteral("function Write(const Buffer: string; Count: Longint): Longint;"),
-        [=](CallArgs &a) {
-            const QByteArray b = Bytes(a.str(0), a.integer(1));
-            checkGrowth(b.size());
-            return Value::Int(S(a)->write(b));
-        });
+    stream.method(QStringLiteral("function Write(const Buffer: string; Count: Longint): Longint;"),
+                  [=](CallArgs &a) {
+                      const QByteArray b = Bytes(a.str(0), a.integer(1));
+                      checkGrowth(b.size());
+                      return Value::Int(S(a)->write(b));
+                  });
     stream.method(
         QStringLiteral("function Seek(Offset: Longint; Origin: Word): Longint;"), [=](CallArgs &a) {
             ScriptStream *s = S(a);
@@ -156,19 +155,18 @@ void RegisterStreamClasses(EngineData &eng) {
             s->seek(base + a.integer(0));
             return Value::Int(s->pos());
         });
-    stream.method(
-        QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64;"),
-        [=](CallArgs &a) {
-            ScriptStream *from = StreamArg(a[0]);
-            qint64 n = a.integer(1);
-            if (n <= 0) {
-                from->seek(0);
-                n = from->size();
-            }
-            const QByteArray b = from->read(n);
-            checkGrowth(b.size());
-            return Value::Int(S(a)->write(b));
-        });
+    stream.method(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64;"),
+                  [=](CallArgs &a) {
+                      ScriptStream *from = StreamArg(a[0]);
+                      qint64 n = a.integer(1);
+                      if (n <= 0) {
+                          from->seek(0);
+                          n = from->size();
+                      }
+                      const QByteArray b = from->read(n);
+                      checkGrowth(b.size());
+                      return Value::Int(S(a)->write(b));
+                  });
     stream.property(
         QStringLiteral("property Position: Longint;"),
         [=](CallArgs &a) { return Value::Int(S(a)->pos()); },
@@ -177,7 +175,8 @@ void RegisterStreamClasses(EngineData &eng) {
             return Value();
         });
     stream.property(
-        QStringLiteral("property Size: Longint;"), [=](CallArgs &a) { return Value::Int(S(a)->size()); },
+        QStringLiteral("property Size: Longint;"),
+        [=](CallArgs &a) { return Value::Int(S(a)->size()); },
         [=](CallArgs &a) {
             checkGrowth(a.integer(0) - S(a)->size());
             S(a)->resize(a.integer(0));
@@ -213,12 +212,12 @@ void RegisterStreamClasses(EngineData &eng) {
             auto s = std::make_shared<FileStream>();
             s->file.setFileName(name);
             if (!s->file.open(open))
-                ThrowRun(QStringLiteral("Cannot %1 file \"%2\". %3")
-                             .arg(mode == fmCreate ? QStringLiteral("create")
-                                                   : QStringLiteral("open"),
-                                  name, s->file.errorString()),
-                         mode == fmCreate ? QStringLiteral("EFCreateError")
-                                          : QStringLiteral("EFOpenError"));
+                ThrowRun(
+                    QStringLiteral("Cannot %1 file \"%2\". %3")
+                        .arg(mode == fmCreate ? QStringLiteral("create") : QStringLiteral("open"),
+                             name, s->file.errorString()),
+                    mode == fmCreate ? QStringLiteral("EFCreateError")
+                                     : QStringLiteral("EFOpenError"));
             return OwnObject(fileCls, s);
         });
     file.property(QStringLiteral("property FileName: string;"),
@@ -232,22 +231,20 @@ void RegisterStreamClasses(EngineData &eng) {
         a.selfAs<MemoryStream>()->resize(0);
         return Value();
     });
-    mem.method(QStringLiteral("procedure LoadFromFile(const FileName: string);"),
-               [=](CallArgs &a) {
-                   const QString name = a.str(0);
-                   a.engine().checkFileReading(name);
-                   QFile f(name);
-                   if (!f.open(QIODevice::ReadOnly))
-                       ThrowRun(QStringLiteral("Cannot open file \"%1\". %2")
-                                    .arg(name, f.errorString()),
-                                QStringLiteral("EFOpenError"));
-                   checkGrowth(f.size());
-                   auto *m = a.selfAs<MemoryStream>();
-                   m->data = f.readAll();
-                   m->at = 0;
-                   m->recount();
-                   return Value();
-               });
+    mem.method(QStringLiteral("procedure LoadFromFile(const FileName: string);"), [=](CallArgs &a) {
+        const QString name = a.str(0);
+        a.engine().checkFileReading(name);
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            ThrowRun(QStringLiteral("Cannot open file \"%1\". %2").arg(name, f.errorString()),
+                     QStringLiteral("EFOpenError"));
+        checkGrowth(f.size());
+        auto *m = a.selfAs<MemoryStream>();
+        m->data = f.readAll();
+        m->at = 0;
+        m->recount();
+        return Value();
+    });
     const auto saveTo = [](const QString &name, const QByteArray &bytes) {
         QFile f(name);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -256,12 +253,11 @@ void RegisterStreamClasses(EngineData &eng) {
         if (f.write(bytes) != bytes.size())
             ThrowRun(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
     };
-    mem.method(QStringLiteral("procedure SaveToFile(const FileName: string);"),
-               [=](CallArgs &a) {
-                   a.engine().checkFileWriting(a.str(0));
-                   saveTo(a.str(0), a.selfAs<MemoryStream>()->data);
-                   return Value();
-               });
+    mem.method(QStringLiteral("procedure SaveToFile(const FileName: string);"), [=](CallArgs &a) {
+        a.engine().checkFileWriting(a.str(0));
+        saveTo(a.str(0), a.selfAs<MemoryStream>()->data);
+        return Value();
+    });
 
     HostClass &str = e.registerClass(QStringLiteral("TStringStream"), QStringLiteral("TStream"));
     const HostClass *strCls = &str;

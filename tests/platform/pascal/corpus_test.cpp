@@ -27,12 +27,12 @@ TEST(PascalCorpus, ScriptsWriteTheirExpectedLines) {
     ASSERT_FALSE(scripts.isEmpty());
     for (const QString &name : scripts) {
         ScriptHost h;
-        const QString expected =
-            ReadUtf8(dir.filePath(QString(name).replace(QStringLiteral(".pas"),
-                                                        QStringLiteral(".expected"))));
+        const QString expected = ReadUtf8(dir.filePath(
+            QString(name).replace(QStringLiteral(".pas"), QStringLiteral(".expected"))));
         QStringList want = expected.split(QLatin1Char('\n'));
         while (!want.isEmpty() && want.last().isEmpty())
             want.removeLast();
-        EXPECT_EQ(h.run(ReadUtf8(dir.filePath(name))), want.join(QLatin1Char('|'))) << name.toStdString();
+        EXPECT_EQ(h.run(ReadUtf8(dir.filePath(name))), want.join(QLatin1Char('|')))
+            << name.toStdString();
     }
 }

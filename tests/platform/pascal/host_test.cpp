@@ -503,8 +503,7 @@ end.)")),
     pumps = 0;
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(h.run(QStringLiteral(
-                  "begin try while True do ; finally while True do ; end; end.")),
+    EXPECT_EQ(h.run(QStringLiteral("begin try while True do ; finally while True do ; end; end.")),
               QStringLiteral("|RUNTIME: Script stopped"));
     EXPECT_LT(t.elapsed(), 20000); // guards against an endless run only
 }
