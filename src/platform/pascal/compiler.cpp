@@ -349,6 +349,9 @@ QString typeName(const Type *t) {
         return QStringLiteral("record");
     case TKind::Enum:
         return QStringLiteral("(%1)").arg(t->enumNames.join(QStringLiteral(", ")));
+    case TKind::Proc:
+        return t->procSig && t->procSig->result ? QStringLiteral("function")
+                                                : QStringLiteral("procedure");
     default:
         return QStringLiteral("?");
     }

@@ -47,6 +47,9 @@ const ErrorCase kErrors[] = {
     {"begin\n  case 'ab' of 'x': ; 'y', 'x': ; end;\nend.", 2, 28, "Duplicate case label"},
     {"procedure P(var X: Integer = 1);\nbegin end;\nbegin\nend.", 1, 28,
      "Default values are only allowed for value and const parameters"},
+    {"function F(a: Integer): Integer; begin Result := a; end;\nvar x: Integer;\nbegin\n  x := "
+     "F;\nend.",
+     4, 8, "Incompatible types: 'Integer' and 'function'"},
     {"var a: array of array of Integer;\nbegin\n  SetLength(a, 1, 2, 3);\nend.", 3, 22,
      "Too many dimensions for SetLength"},
 };
