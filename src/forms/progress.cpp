@@ -125,9 +125,12 @@ void TfrmProgress::bnStopClick() {
 }
 
 void TfrmProgress::keyPressEvent(QKeyEvent *event) {
-    // The window has no close icon; Esc does not close it either.
-    if (event->key() == Qt::Key_Escape)
+    // The window has no close icon; Esc does not close it but presses the stop button.
+    if (event->key() == Qt::Key_Escape) {
+        if (bnStop->isEnabled())
+            bnStopClick();
         return;
+    }
     QWidget::keyPressEvent(event);
 }
 

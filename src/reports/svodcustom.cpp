@@ -1,6 +1,7 @@
 #include "reports/svodcustom.h"
 
 #include "core/commonmethods.h"
+#include "core/iprogress.h"
 #include "core/txexception.h"
 #include "forms/formmethods.h"
 #include "forms/gridexcel.h"
@@ -21,6 +22,8 @@
 #include "scripting/scriptbinding.h"
 #include "scripting/troadoquery.h"
 #include "scripting/upsi_application.h"
+#include "scripting/upsi_forms.h"
+#include "shell/scriptforms.h"
 #include "storage/customreports.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
@@ -38,6 +41,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -263,8 +267,12 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     PSScriptCompImport();
     PSScriptCompile();
     PSScriptExecImport();
-    // A close of the window during a run ends the run.
-    FPSScript->setStopCheck([this] { return FOwner.WorkStopped(); });
+    // The progress window's stop, or a close of the window during a run, ends the run.
+    FPSScript->setStopCheck([this] { return FScriptStopped || FOwner.WorkStopped(); });
+    FPSScript->setEventPump(&Plugins::PumpScriptEvents);
+    // A report program is the user's own: it reads and writes files as the user may.
+    FPSScript->setFileReading(true);
+    FPSScript->setFileWriting(true);
 
     if (FContext.DM) {
         LoadCustomReportList();
@@ -519,6 +527,12 @@ bool TSvodCustomReports::ExecuteScript() {
         std::optional<Storage::TCustomReportStatementGuard> guard;
         if (FContext.DM)
             guard.emplace(*FContext.DM->ADOConnectionReestr);
+        // The program runs with a progress window whose stop (or Esc) ends it; the window
+        // stays responsive meanwhile (the engine pumps events at its polling points).
+        std::unique_ptr<Classes::Common::IProgress> progress = Classes::Common::BeginProgress(
+            QStringLiteral("Формирование отчета"), FCurrentCustomReportName, &FScriptStopped,
+            QStringLiteral("Остановить выполнение отчета?"));
+        FScriptStopped = false;
         FRunning = true;
         struct TRunning {
             bool &Flag;
@@ -526,6 +540,9 @@ bool TSvodCustomReports::ExecuteScript() {
         } running{FRunning};
         const bool ok = FPSScript->execute();
         guard.reset();
+        if (progress)
+            progress->End();
+        progress.reset();
         if (ok) {
             lbCompilerErrors->addItem(QStringLiteral("Succesfully executed"));
             return true;
@@ -587,9 +604,8 @@ void TSvodCustomReports::bnCustomReport_ExecuteClick() {
 void TSvodCustomReports::PSScriptCompImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::SIRegister_TApplication(e);
-    HostClass &form = e.registerClass(FormClass);
-    form.property(QStringLiteral("property Caption: string;"),
-                  Plugins::UnboundRoutine(FormClass, QStringLiteral("Caption")));
+    // Forms, controls and graphics; "Self" is a TForm too, the summary window.
+    Plugins::uPSI_Forms::SIRegister_Forms(e);
     // Data sets, TROADOQuery and the grid, each with both halves, in that order.
     Plugins::RegisterReportClasses(
         e, {&Plugins::uPSI_TROMyAdvStringGrid::SIRegister_TROMyAdvStringGrid,
@@ -599,9 +615,9 @@ void TSvodCustomReports::PSScriptCompImport() {
 void TSvodCustomReports::PSScriptExecImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::RIRegister_TApplication(e);
-    Plugins::DeclaredClass(e, FormClass).bind(QStringLiteral("Caption"), [](CallArgs &a) {
-        return Value::Str(a.selfAs<TfrmSvodReport>()->windowTitle());
-    });
+    Plugins::uPSI_Forms::RIRegister_Forms(e);
+    // The page always runs in a window: its programs get the widgets themselves.
+    Forms::ScriptForms::BindScriptForms(e);
 }
 
 void TSvodCustomReports::PSScriptCompile() {
@@ -636,7 +652,7 @@ void TSvodCustomReports::PSScriptCompile() {
 void TSvodCustomReports::PSScriptExecute() {
     Engine &e = *FPSScript;
     e.setVariable(QStringLiteral("Application"), Plugins::uPSI_Application::ApplicationObject(e));
-    e.setVariable(QStringLiteral("Self"), BorrowObject(e.findClass(FormClass), &FOwner));
+    e.setVariable(QStringLiteral("Self"), Forms::ScriptForms::WindowObject(e, &FOwner));
     e.setVariable(QStringLiteral("Grid"),
                   BorrowObject(e.findClass(QStringLiteral("TROMyAdvStringGrid")), ASG_CUSTOM));
     const HostClass *queryCls = e.findClass(QStringLiteral("TROADOQuery"));

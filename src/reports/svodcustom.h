@@ -91,6 +91,7 @@ public:
     bool ScriptKeyDown(QKeyEvent *event);
 
     const QString &CurrentCustomReportName() const { return FCurrentCustomReportName; }
+    bool Running() const { return FRunning; }
     Platform::Pascal::Engine &Script() { return *FPSScript; }
     // Query (0) and Query1 to Query5.
     Classes::Plugins::TROADOQuery::TROADOQuery &ScriptQuery(int Index) {
@@ -132,6 +133,9 @@ private:
     std::unique_ptr<TCustomReportSource> FSource;
     // A program runs (it may process events): compiling and running wait for its end.
     bool FRunning = false;
+    // The stop flag of the running program's progress window.
+    bool FScriptStopped = false;
+    // The window was closed while a program ran: it closes when the program has stopped.
     // The program panel's height, kept while the panel is hidden.
     int FScriptEditorHeight = 200;
 };

@@ -10,6 +10,7 @@
 #include "scripting/scriptbinding.h"
 #include "scripting/upsi_application.h"
 #include "scripting/upsi_db.h"
+#include "scripting/upsi_forms.h"
 #include "scripting/upsi_tregexp.h"
 
 #include <QFile>
@@ -44,10 +45,6 @@ TCallRec::TPluginCallRec PluginCallRec(const Value &rec) {
     return r;
 }
 
-QString CanonicalPath(const QString &fileName) {
-    return QFileInfo(fileName).canonicalFilePath();
-}
-
 } // namespace
 
 TLoader::TLoader() : FPSScript(std::make_unique<Engine>()) {
@@ -57,12 +54,11 @@ TLoader::TLoader() : FPSScript(std::make_unique<Engine>()) {
     PSScriptExecImport();
     PSScriptCompile();
     Engine &e = *FPSScript;
+    // The plug-in is the user's own program: it reads and writes files as the user may.
     e.setFileReading(true);
-    e.setFileFilter([this](const QString &fileName) {
-        const QString path = CanonicalPath(fileName);
-        return !path.isEmpty() && path == CanonicalPath(FDetailFileName);
-    });
+    e.setFileWriting(true);
     e.setStopCheck([this] { return Stopped(); });
+    e.setEventPump(&Plugins::PumpScriptEvents);
 }
 
 TLoader::~TLoader() = default;
@@ -78,11 +74,13 @@ double TLoader::StrToFloatDef(const QString &S, double Default) {
     return Rtl::TryStrToFloat(s, value) ? value : Default;
 }
 
-// The standard imports: the engine's own base classes, string list and streams are always
-// there; data sets, the application object and the regular expression are added here.
+// The standard imports: the engine's own base classes, string list, streams and COM stubs are
+// always there; the forms and graphics, data sets, the application object and the regular
+// expression are added here.
 void TLoader::PSScriptCompImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::SIRegister_TApplication(e);
+    Plugins::uPSI_Forms::SIRegister_Forms(e);
     Plugins::uPSI_DB::SIRegister_DB(e);
     Plugins::uPSI_TRegExp::SIRegister_TRegExp(e);
 }
@@ -90,6 +88,7 @@ void TLoader::PSScriptCompImport() {
 void TLoader::PSScriptExecImport() {
     Engine &e = *FPSScript;
     Plugins::uPSI_Application::RIRegister_TApplication(e);
+    Plugins::uPSI_Forms::RIRegister_Forms(e);
     Plugins::uPSI_DB::RIRegister_DB(e);
     Plugins::uPSI_TRegExp::RIRegister_TRegExp(e);
 }
@@ -153,6 +152,8 @@ void TLoader::PSScriptCompile() {
 }
 
 void TLoader::PSScriptExecute() {
+    // The windows' side may have installed its forms after this reader was made.
+    Plugins::uPSI_Forms::RIRegister_Forms(*FPSScript);
     FPSScript->setVariable(QStringLiteral("Application"),
                            Plugins::uPSI_Application::ApplicationObject(*FPSScript));
 }
@@ -167,6 +168,8 @@ bool TLoader::CompilePluginFile(const QString &PluginFile) {
     if (!f.open(QIODevice::ReadOnly))
         throw Rtl::Exception(
             QStringLiteral("Cannot open file \"%1\". %2").arg(PluginFile, f.errorString()));
+    // Include files come from the plug-in's own folder only.
+    FPSScript->setScriptFile(PluginFile);
     return FPSScript->compile(Platform::CodePage::DecodeText(f.readAll()));
 }
 

@@ -14,9 +14,11 @@ namespace Korimo::Loaders::Universal::PascalPlugin {
 
 // A reader written by the user as a script: for every detail file it asks for a plug-in
 // (".txlp"), compiles it and runs it; the script reads the detail file itself and delivers
-// its records through LoadCallBack. The script may read the detail file it is given and
-// nothing else; it writes no files and starts nothing. The stop button ends the run (the
-// engine polls the processing flag) and keeps the records delivered.
+// its records through LoadCallBack. The script is the user's own program: it may read and
+// write files, but it has no routine that starts a command or opens a connection. The stop
+// button ends the run within a second, even in a loop that calls nothing of the host (the
+// engine polls the processing flag and pumps the window's events meanwhile); the script's
+// finally blocks run and the records delivered stay.
 class TLoader : public TCustomLoader {
 public:
     static constexpr const char *PluginDialogCaption = "Выбор плагина";

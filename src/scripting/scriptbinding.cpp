@@ -5,6 +5,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace Korimo::Classes::Plugins {
@@ -23,6 +25,11 @@ HostClass &DeclaredClass(Engine &CL, const QString &name) {
     if (!c)
         throw std::logic_error(("class not declared for scripts: " + name).toStdString());
     return *c;
+}
+
+void PumpScriptEvents() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }
 
 void FreeScriptObject(const Value &self) {

@@ -12,6 +12,10 @@ Platform::Pascal::HostFunction UnboundRoutine(const QString &className, const QS
 // The class a compile-time registration declared; raises std::logic_error when it is missing.
 Platform::Pascal::HostClass &DeclaredClass(Platform::Pascal::Engine &CL, const QString &name);
 
+// The event pump of a running script (Engine::setEventPump): processes the application's
+// pending events, so its windows stay responsive and their stop buttons can be pressed.
+void PumpScriptEvents();
+
 // Frees an object the script owns, as the built-in Free does.
 void FreeScriptObject(const Platform::Pascal::Value &self);
 

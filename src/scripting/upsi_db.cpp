@@ -53,8 +53,15 @@ void SIRegister_DB(Engine &CL) {
     f.property(QStringLiteral("property AsCurrency: Currency;"), uf("AsCurrency"));
     f.property(QStringLiteral("property AsBoolean: Boolean;"), uf("AsBoolean"));
 
+    CL.registerType(QStringLiteral("TLocateOption"),
+                    QStringLiteral("(loCaseInsensitive, loPartialKey)"));
+    CL.registerType(QStringLiteral("TLocateOptions"), QStringLiteral("set of TLocateOption"));
     HostClass &d = CL.registerClass(DataSetClass);
     const auto ud = [](const char *m) { return UnboundRoutine(DataSetClass, QLatin1String(m)); };
+    d.method(QStringLiteral("function Locate(const KeyFields: string; const KeyValues: Variant; "
+                            "Options: TLocateOptions): Boolean;"),
+             ud("Locate"));
+    d.property(QStringLiteral("property RecNo: Integer;"), ud("RecNo"), ud("RecNo"));
     d.method(QStringLiteral("procedure First;"), ud("First"));
     d.method(QStringLiteral("procedure Next;"), ud("Next"));
     d.method(QStringLiteral("procedure Prior;"), ud("Prior"));
@@ -110,6 +117,40 @@ void RIRegister_DB(Engine &CL) {
            [Q](CallArgs &a) { return Value::Int(Q(a)->RecordCount()); });
     d.bind(QStringLiteral("FieldCount"),
            [Q](CallArgs &a) { return Value::Int(Q(a)->FieldCount()); });
+    // Moves to the first record whose field's text is the value (with loPartialKey: begins
+    // with it; with loCaseInsensitive: letter case ignored). Not found: the current record
+    // stays. One key field.
+    d.bind(QStringLiteral("Locate"), [Q](CallArgs &a) {
+        TADOQuery *q = Q(a);
+        const QString fieldName = a.str(0).trimmed();
+        if (fieldName.contains(QLatin1Char(';')))
+            RaiseScriptError(QStringLiteral("Locate by several fields is not supported"),
+                             QStringLiteral("EDatabaseError"));
+        const int col = q->FieldByName(fieldName).Index();
+        const SetData *o = a[2].set();
+        const bool caseless = o && o->bits.test(0), partial = o && o->bits.test(1);
+        const QString want = a[1].toString();
+        const Qt::CaseSensitivity cs = caseless ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const int n = q->RecordCount(), keep = q->RecNo();
+        for (int r = 1; r <= n; ++r) {
+            q->SetRecNo(r);
+            const QVariant v = q->ValueAt(col);
+            if (v.isNull())
+                continue;
+            const QString have = v.toString();
+            if (partial ? have.startsWith(want, cs) : have.compare(want, cs) == 0)
+                return Value::Bool(true);
+        }
+        if (keep > 0)
+            q->SetRecNo(keep);
+        return Value::Bool(false);
+    });
+    d.bind(
+        QStringLiteral("RecNo"), [Q](CallArgs &a) { return Value::Int(Q(a)->RecNo()); },
+        [Q](CallArgs &a) {
+            Q(a)->SetRecNo(int(a.integer(0)));
+            return Value();
+        });
     d.bind(QStringLiteral("Fields"),
            [Q, field](CallArgs &a) { return field(Q(a)->Fields(int(a.integer(0)))); });
 }

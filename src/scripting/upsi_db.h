@@ -8,8 +8,9 @@ namespace Korimo::Classes::Plugins::uPSI_DB {
 
 // The data-set classes scripts reach through queries the host gives them: "TField" (FieldName,
 // Value, IsNull, AsString, AsInteger, AsFloat, AsCurrency, AsBoolean) and "TDataSet" (First,
-// Next, Prior, Last, Eof, Bof, RecordCount, FieldCount, Fields[i], FieldByName, Active,
-// Close). Scripts cannot create either; objects are Platform::TADOQuery and Platform::TField.
+// Next, Prior, Last, Eof, Bof, RecordCount, RecNo, FieldCount, Fields[i], FieldByName,
+// Locate, Active, Close). Scripts cannot create either; objects are Platform::TADOQuery and
+// Platform::TField.
 void SIRegister_DB(Platform::Pascal::Engine &CL);
 void RIRegister_DB(Platform::Pascal::Engine &CL);
 

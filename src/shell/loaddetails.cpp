@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -509,6 +510,14 @@ void TfrmLoadDetails::SetLoadButton(bool stop) {
             stop ? QStringLiteral("stop") : QStringLiteral("load_detail"))));
     } catch (const std::exception &) {
     }
+}
+
+void TfrmLoadDetails::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && FProcessing) {
+        bnChooseAndLoadClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmLoadDetails::bnChooseAndLoadClick() {

@@ -144,6 +144,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Esc during a load presses the stop button (it asks first).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void BuildControls();

@@ -7,6 +7,7 @@
 #include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/install.h"
 #include "shell/mainform.h"
+#include "shell/scriptforms.h"
 #include "storage/datbaseconnections.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ TProgram::TProgram(const QString &workDir) {
     // work shows its progress in the progress window.
     Forms::Editors::EditBox::TfrmEditBox::RegisterAsInputDialog();
     Forms::Progress::TProgressForm::RegisterAsProgressFactory();
+    Forms::ScriptForms::InstallScriptForms();
     FDM = std::make_unique<TfrmDM>();
     DataModules::DatBaseConnections::frmDM = FDM.get();
     FMain = std::make_unique<TfrmMain>();

@@ -1,6 +1,8 @@
 #include "forms/progress.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,6 +92,13 @@ TEST(Progress, StopButtonAsksAndSetsTheFlag) {
         EXPECT_EQ(dialogs.Log().at(0).text, QStringLiteral("Прервать построение отчета?"));
         EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Остановить?"));
         EXPECT_EQ(dialogs.Log().at(0).buttons, Platform::MsgButtons::YesNo);
+        // Esc presses the stop button: the same question.
+        stop = false;
+        dialogs.AnswerMessage(Platform::MsgResult::Yes);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &esc);
+        EXPECT_TRUE(stop);
+        EXPECT_EQ(dialogs.Log().size(), 3);
     }
     // The closing application stops the work at the next step.
     stop = false;

@@ -3,6 +3,7 @@
 
 #include "svodreport_kit.h"
 
+#include "core/iprogress.h"
 #include "forms/gridexcel.h"
 #include "platform/editor/codeeditor.h"
 #include "platform/excel/workbook.h"
@@ -332,6 +333,48 @@ TEST_F(SvodCustomTest, ProgramsWriteNoFilesThroughTheirStatements) {
     Reestr().Execute(QStringLiteral("attach database ? as x"), {target});
     Reestr().Execute(QStringLiteral("detach database x"));
     EXPECT_TRUE(QFile::exists(target));
+}
+
+// A program in an endless loop that calls nothing of the host: its progress window's stop ends
+// it while the window stays responsive (a timer fires), its finally block runs and the grid
+// keeps what it wrote.
+TEST_F(SvodCustomTest, TheProgressStopEndsAnEndlessProgram) {
+    auto w = env.Window();
+    TSvodCustomReports &p = *w->CustomReportsPage;
+    bool *stopFlag = nullptr;
+    const Korimo::Classes::Common::TProgressFactory previous =
+        Korimo::Classes::Common::SetProgressFactory(
+            [&](const Korimo::Classes::Common::TProgressStart &start)
+                -> std::unique_ptr<Korimo::Classes::Common::IProgress> {
+                stopFlag = start.VarStop;
+                return std::make_unique<Korimo::Classes::Common::TSilentProgress>(start.VarStop);
+            });
+    NewReport(dialogs, p, QStringLiteral("Вечный"), QStringLiteral(R"(
+var n: Integer;
+begin
+  Grid.ColCount := 2; Grid.RowCount := 2;
+  try
+    while True do Inc(n);
+  finally
+    Grid.Cells[1, 1] := 'partial';
+  end;
+end.)"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QTimer::singleShot(300, [&] {
+        if (stopFlag)
+            *stopFlag = true; // the stop button of the progress window, answered Yes
+    });
+    EXPECT_FALSE(p.ExecuteScript());
+    Korimo::Classes::Common::SetProgressFactory(previous);
+    EXPECT_GT(ticks, 3);
+    ASSERT_TRUE(stopFlag);
+    EXPECT_TRUE(Messages(p).last().startsWith(QStringLiteral("Script stopped at ")))
+        << Messages(p).last().toStdString();
+    EXPECT_EQ(w->ASG_CUSTOM->Cells(1, 1), QStringLiteral("partial"));
+    EXPECT_FALSE(p.Running());
 }
 
 TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {

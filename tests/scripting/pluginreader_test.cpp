@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -250,44 +252,91 @@ TEST_F(PluginReaderTest, StopEndsABusyLoopWithoutRecords) {
     EXPECT_TRUE(Dialogs.Boxes().isEmpty());
 }
 
-TEST_F(PluginReaderTest, APluginReadsOnlyItsBillAndWritesNothing) {
-    const QString other = Write(QStringLiteral("secret.txt"), QStringLiteral("secret\r\n"));
-    struct Case {
-        const char *body;
-        const char *message;
-    } cases[] = {
-        {"L.LoadFromFile(Other);", "Reading files is not allowed for this script"},
-        {"F := TFileStream.Create(Other, fmOpenRead);",
-         "Reading files is not allowed for this script"},
-        {"F := TFileStream.Create(DetailFileName, fmCreate);",
-         "Writing files is not allowed for this script"},
-        {"F := TFileStream.Create(DetailFileName, fmOpenWrite);",
-         "Writing files is not allowed for this script"},
-        {"L.SaveToFile(DetailFileName);", nullptr},
-        {"Exec('rm -rf /');", nullptr},
-        {"{$I secret.txt}", nullptr},
-    };
-    for (const Case &c : cases) {
-        const QString plugin = Write(
-            QStringLiteral("x.txlp"),
-            QStringLiteral("var L: TStringList; F: TFileStream;\nbegin\n  L := "
-                           "TStringList.Create;\n  %1\nend.")
-                .arg(QLatin1String(c.body))
-                .replace(QStringLiteral("Other"), QLatin1Char('\'') + other + QLatin1Char('\'')));
+// The plug-in is the user's own program: it reads and writes files (here it copies its bill
+// through streams), but has no routine that runs a command or opens a connection, and its
+// includes come only from its own folder.
+TEST_F(PluginReaderTest, APluginReadsAndWritesFilesButRunsNoCommand) {
+    const QString other = Write(QStringLiteral("notes.txt"), QStringLiteral("noted\r\n"));
+    const QString copy = Dir.filePath(QStringLiteral("copy.txt"));
+    Write(QStringLiteral("helpers.inc"), QStringLiteral("procedure Note; begin end;"));
+    QTemporaryDir outside;
+    QFile secret(outside.filePath(QStringLiteral("secret.inc")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("procedure Secret; begin end;");
+    secret.close();
+    const QString plugin = Write(QStringLiteral("copy.txlp"), QStringLiteral(R"(
+{$I helpers.inc}
+var L: TStringList; F, G: TFileStream;
+begin
+  Note;
+  L := TStringList.Create;
+  L.LoadFromFile('%1');
+  F := TFileStream.Create(DetailFileName, fmOpenRead);
+  G := TFileStream.Create('%2', fmCreate);
+  try
+    G.CopyFrom(F, 0);
+  finally
+    F.Free; G.Free;
+  end;
+  ShowMessage(L[0]);
+end.)")
+                                                                  .arg(other, copy));
+    Dialogs.AnswerOpenFiles({plugin});
+    Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QStringLiteral("x;1\r\n")));
+    EXPECT_EQ(Dialogs.MessageTexts(), QStringList{QStringLiteral("noted")});
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("x;1\r\n"));
+
+    for (const QString &body :
+         {QStringLiteral("Exec('rm -rf /');"),
+          QStringLiteral("ShellExecute(0, 'open', 'x', '', '', 0);"),
+          QStringLiteral("WinExec('calc', 0);"), QStringLiteral("CreateProcess('x');"),
+          QStringLiteral("C := TIdTCPClient.Create(nil);"),
+          QStringLiteral("{$I ") + QDir(Dir.path()).relativeFilePath(secret.fileName()) +
+              QLatin1Char('}')}) {
+        const QString bad = Write(QStringLiteral("x.txlp"),
+                                  QStringLiteral("var C: TObject;\nbegin\n  %1\nend.").arg(body));
         Dialogs.Clear();
-        Dialogs.AnswerOpenFiles({plugin});
+        Dialogs.AnswerOpenFiles({bad});
         Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QStringLiteral("x\r\n")));
-        ASSERT_EQ(Dialogs.MessageTexts().size(), 1) << c.body;
-        const QString text = Dialogs.MessageTexts()[0];
-        if (c.message)
-            EXPECT_EQ(text, QLatin1String(c.message) + QStringLiteral(" at 4:3")) << c.body;
-        else
-            EXPECT_TRUE(text.startsWith(QStringLiteral("[Error] (4:")))
-                << c.body << ": " << text.toStdString();
+        ASSERT_EQ(Dialogs.MessageTexts().size(), 1) << body.toStdString();
+        EXPECT_TRUE(Dialogs.MessageTexts()[0].startsWith(QStringLiteral("[Error] (3:")))
+            << body.toStdString() << ": " << Dialogs.MessageTexts()[0].toStdString();
     }
-    QFile bill(Dir.filePath(QStringLiteral("bill.txt")));
-    ASSERT_TRUE(bill.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bill.readAll(), QByteArray("x\r\n"));
+}
+
+// An endless loop without a call to the host: the window's events are processed meanwhile (a
+// timer fires), the stop ends it, the script's finally block runs and the records delivered
+// before the stop stay.
+TEST_F(PluginReaderTest, StopEndsAnEndlessLoopAndKeepsTheRecordsBeforeIt) {
+    const QString plugin = Write(QStringLiteral("endless.txlp"), QStringLiteral(R"(
+var R: TCallRec; n: Integer;
+begin
+  R.ServicePrep := 'CALL';
+  LoadCallBack(R, 10);
+  LoadCallBack(R, 20);
+  try
+    while True do Inc(n);
+  finally
+    ShowMessage('cleaned up');
+  end;
+end.)"));
+    Rx.Attach(Loader);
+    Dialogs.AnswerOpenFiles({plugin});
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    // The user presses stop in the load window while the loop runs.
+    QTimer::singleShot(300, [&] { Rx.Processing = false; });
+    QElapsedTimer t;
+    t.start();
+    Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QString()));
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_GT(ticks, 3);
+    EXPECT_EQ(Rx.Records().size(), 2);
+    EXPECT_EQ(Dialogs.MessageTexts(), QStringList{QStringLiteral("cleaned up")});
 }
 
 TEST_F(PluginReaderTest, UnreadablePluginFileReachesTheCaller) {
@@ -382,3 +431,19 @@ TEST(PluginReaderHost, EngineLimitsEndARunawayPlugin) {
 }
 
 } // namespace
+
+// Without the windows' side (a headless run) a plug-in that makes a form compiles and fails
+// when it runs, saying why.
+TEST_F(PluginReaderTest, AFormInAHeadlessRunIsAClearRunTimeError) {
+    const QString plugin = Write(QStringLiteral("form.txlp"), QStringLiteral(R"(
+var F: TForm;
+begin
+  F := TForm.Create(nil);
+  F.ShowModal;
+end.)"));
+    Dialogs.AnswerOpenFiles({plugin});
+    Loader.LoadDetail(Write(QStringLiteral("bill.txt"), QString()));
+    EXPECT_EQ(Dialogs.MessageTexts(),
+              QStringList{QStringLiteral(
+                  "Forms are not available in this run: the script cannot show a window at 4:3")});
+}

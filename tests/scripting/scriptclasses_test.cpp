@@ -224,4 +224,28 @@ end.)"))
     EXPECT_EQ(h.engine.runtimeError().line, 20);
 }
 
+TEST_P(ScriptQueryTest, LocateFindsARecordWithItsOptions) {
+    EXPECT_EQ(h.Run(QStringLiteral(R"(
+var D: TDataSet;
+procedure Find(const V: string; O: TLocateOptions);
+begin
+  if D.Locate('PhoneNum', V, O) then
+    WriteLn(IntToStr(D.RecNo) + ':' + D.FieldByName('Cost').AsString)
+  else
+    WriteLn('none at ' + IntToStr(D.RecNo));
+end;
+begin
+  Query.SQL.Text := 'select PhoneNum, Cost, ServicePrep from $Detail order by Cost';
+  Query.Open;
+  D := Query.DataSet;
+  Find('9160000102', []);
+  Find('916000010', []);
+  Find('916000010', [loPartialKey]);
+  D.Last;
+  if D.Locate('ServicePrep', 'call', [loCaseInsensitive]) then WriteLn(IntToStr(D.RecNo));
+  Find('X', [loPartialKey, loCaseInsensitive]);
+end.)")),
+              QStringLiteral("2:2.5|none at 2|1:1.25|1|none at 1"));
+}
+
 } // namespace

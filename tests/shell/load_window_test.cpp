@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -58,6 +59,35 @@ struct WindowFixture : ::testing::Test {
 };
 
 } // namespace
+
+// Esc during a load presses the stop button: the same question, and the load stops.
+TEST_F(WindowFixture, EscapeDuringALoadAsksAndStops) {
+    const QString f1 = QStringLiteral("/bills/june.tst");
+    for (int i = 0; i < 3; ++i)
+        fake->Files[f1] << Rec(QStringLiteral("9160000003"),
+                               QStringLiteral("2020060") + QString::number(i + 1) +
+                                   QStringLiteral("100000"),
+                               QStringLiteral("CALL"), 10000);
+    dialogs.AnswerOpen({f1});
+    dialogs.AnswerInput(QStringLiteral("Осень"));
+    dialogs.AnswerMessage(MsgResult::Yes);
+    CatalogueScript script([](TfrmOpenDetailDialog &d) {
+        d.bnCreateClick();
+        d.bnSelectClick();
+        return d.result();
+    });
+    fake->OnRecord = [&](int, int record) {
+        if (record == 0) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &esc);
+        }
+    };
+    w->bnChooseAndLoad->click();
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Остановить загрузку детализаций?")});
+    EXPECT_EQ(Detail(QStringLiteral("Осень"), QStringLiteral("PhoneNum")).size(), 1);
+    EXPECT_FALSE(w->Processing());
+}
 
 TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
     const QString f1 = QStringLiteral("/bills/june.tst"), f2 = QStringLiteral("/bills/july.tst"),

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace Platform::Pascal {
@@ -86,6 +88,94 @@ struct AbsExpr : Expr {
     bool isConst() const override { return a->isConst(); }
 };
 
+// Succ and Pred: the next or previous value of an ordinal type.
+struct SuccExpr : Expr {
+    ExprP a;
+    qint64 delta = 1;
+    Value eval(Ctx &c) override {
+        const qint64 k = a->eval(c).toInt() + delta;
+        Value v;
+        if (type->kind == TKind::Char)
+            v = Value::Char(QChar(char16_t(k)));
+        else if (type->kind == TKind::Boolean)
+            v = Value::Bool(k != 0);
+        else
+            v = Value::Int(k);
+        type->coerce(v);
+        return v;
+    }
+    bool isConst() const override { return a->isConst(); }
+};
+
+// Copy(A, Index, Count) of a dynamic array: a new array of the Count items from Index
+// (0-based); Index and Count are limited to the array.
+struct CopyArrayExpr : Expr {
+    ExprP a, index, count;
+    Value eval(Ctx &c) override {
+        Value v = a->eval(c);
+        qint64 i = index ? index->eval(c).toInt() : 0;
+        qint64 n = count ? count->eval(c).toInt() : std::numeric_limits<qint64>::max();
+        ArrayData *d = v.array();
+        const qint64 size = d ? qint64(d->items.size()) : 0;
+        i = std::clamp<qint64>(i, 0, size);
+        n = std::clamp<qint64>(n, 0, size - i);
+        c.eng->checkMemory(n * qint64(sizeof(Value)));
+        auto r = std::make_shared<ArrayData>();
+        r->meter = c.eng->meter;
+        if (n > 0)
+            r->items.assign(d->items.begin() + i, d->items.begin() + i + n);
+        *r->meter += qint64(r->items.capacity() * sizeof(Value));
+        return Value::Heap(VKind::Array, r);
+    }
+};
+
+// A record constant "(X: 1; Y: 2)": the fields not named keep their zero value.
+struct RecordCons : Expr {
+    std::vector<std::pair<int, ExprP>> fields;
+    Value eval(Ctx &c) override {
+        Value r = type->defaultValue();
+        for (auto &f : fields) {
+            Value v = f.second->eval(c);
+            type->fields[size_t(f.first)].type->coerce(v);
+            r.field(f.first) = std::move(v);
+        }
+        return r;
+    }
+    bool isConst() const override {
+        for (auto &f : fields)
+            if (!f.second->isConst())
+                return false;
+        return true;
+    }
+};
+
+// A member of a Variant (late binding of automation objects). No Variant can hold such an
+// object here, so it fails when it runs.
+struct LateBound : Expr {
+    ExprP base;
+    QString name;
+    std::vector<ExprP> args;
+    bool isCall() const override { return true; }
+    Value eval(Ctx &c) override {
+        base->eval(c);
+        for (auto &x : args)
+            x->eval(c);
+        ThrowRun(QStringLiteral("Variant does not reference an automation object ('%1')").arg(name),
+                 QStringLiteral("EOleError"));
+    }
+};
+
+// An assignment to a member of a Variant: the value, then the member, which fails.
+struct LateBoundSet : Stmt {
+    ExprP target, value;
+    Flow exec(Ctx &c) override {
+        c.pos = &pos;
+        value->eval(c);
+        target->eval(c);
+        return Flow::Normal;
+    }
+};
+
 struct AssignedExpr : Expr {
     ExprP a;
     Value eval(Ctx &c) override { return Value::Bool(a->eval(c).objectPtr() != nullptr); }
@@ -107,36 +197,52 @@ struct IncDecStmt : Stmt {
 };
 
 struct SetLengthStmt : Stmt {
-    ExprP target, length;
+    ExprP target;
+    std::vector<ExprP> lengths; // one per dimension of a dynamic array
     const Type *type;
-    Flow exec(Ctx &c) override {
-        c.pos = &pos;
-        qint64 n = length->eval(c).toInt();
-        if (n < 0)
-            n = 0;
-        Value *t = target->ref(c);
-        if (type->kind == TKind::String) {
-            c.eng->checkStringLength(n);
-            QString s = t->toString();
-            if (n < s.size())
-                s.truncate(int(n));
-            else
-                s.append(QString(int(n - s.size()), QChar(0)));
-            *t = Value::Str(s);
-            return Flow::Normal;
-        }
-        ArrayData *old = t->array();
-        size_t have = old ? old->items.size() : 0;
-        qint64 grow = (n - qint64(have)) * qint64(sizeof(Value));
+    // The array v resized to lengths[dim..] (its items kept where they fit).
+    static Value resized(Ctx &c, const Value &v, const Type *ty, const std::vector<qint64> &n,
+                         size_t dim) {
+        ArrayData *old = v.array();
+        const size_t have = old ? old->items.size() : 0;
+        const qint64 want = n[dim];
+        qint64 grow = (want - qint64(have)) * qint64(sizeof(Value));
         if (grow > 0)
             c.eng->checkMemory(grow);
         auto a = std::make_shared<ArrayData>();
         a->meter = c.eng->meter;
-        a->items.reserve(size_t(n));
-        for (size_t i = 0; i < size_t(n); ++i)
-            a->items.push_back(i < have ? old->items[i] : type->elem->defaultValue());
+        a->items.reserve(size_t(want));
+        for (size_t i = 0; i < size_t(want); ++i) {
+            Value item = i < have ? old->items[i] : ty->elem->defaultValue();
+            if (dim + 1 < n.size())
+                item = resized(c, item, ty->elem, n, dim + 1);
+            a->items.push_back(std::move(item));
+        }
         *a->meter += qint64(a->items.capacity() * sizeof(Value));
-        *t = Value::Heap(VKind::Array, a);
+        return Value::Heap(VKind::Array, a);
+    }
+    Flow exec(Ctx &c) override {
+        c.pos = &pos;
+        std::vector<qint64> n;
+        for (auto &l : lengths)
+            n.push_back(std::max<qint64>(0, l->eval(c).toInt()));
+        Value *t = target->ref(c);
+        if (type->kind == TKind::String) {
+            c.eng->checkStringLength(n[0]);
+            QString s = t->toString();
+            if (n[0] < s.size())
+                s.truncate(int(n[0]));
+            else
+                s.append(QString(int(n[0] - s.size()), QChar(0)));
+            *t = Value::Str(s);
+            return Flow::Normal;
+        }
+        double cells = 1;
+        for (qint64 k : n)
+            cells *= double(k);
+        if (cells * double(sizeof(Value)) > double(c.eng->maxMemory))
+            c.eng->checkMemory(c.eng->maxMemory);
+        *t = resized(c, *t, type, n, 0);
         return Flow::Normal;
     }
 };
@@ -187,7 +293,9 @@ enum class In {
     Exclude,
     Exit,
     Break,
-    Continue
+    Continue,
+    Succ,
+    Pred
 };
 
 struct Symbol {
@@ -241,6 +349,9 @@ QString typeName(const Type *t) {
         return QStringLiteral("record");
     case TKind::Enum:
         return QStringLiteral("(%1)").arg(t->enumNames.join(QStringLiteral(", ")));
+    case TKind::Proc:
+        return t->procSig && t->procSig->result ? QStringLiteral("function")
+                                                : QStringLiteral("procedure");
     default:
         return QStringLiteral("?");
     }
@@ -440,6 +551,12 @@ public:
             s->value = std::move(v);
             s->type = ty;
         };
+        for (auto it = E.consts.begin(); it != E.consts.end(); ++it)
+            if (!scope->syms.contains(it.key())) {
+                Symbol *s = declare(it.key(), SK::Const, none);
+                s->value = it.value().first;
+                s->type = it.value().second;
+            }
         constant("true", Value::Bool(true), E.tBoolean);
         constant("false", Value::Bool(false), E.tBoolean);
         constant("maxint", Value::Int(2147483647), E.tInteger);
@@ -450,7 +567,8 @@ public:
             {"ord", In::Ord},           {"abs", In::Abs},
             {"assigned", In::Assigned}, {"include", In::Include},
             {"exclude", In::Exclude},   {"exit", In::Exit},
-            {"break", In::Break},       {"continue", In::Continue}};
+            {"break", In::Break},       {"continue", In::Continue},
+            {"succ", In::Succ},         {"pred", In::Pred}};
         for (auto &p : intr) {
             if (scope->syms.contains(QLatin1String(p.first)))
                 continue;
@@ -595,6 +713,22 @@ public:
             expectSym(")");
             return en;
         }
+        if (isKw("procedure") || isKw("function")) {
+            const bool fn = isKw("function");
+            next();
+            auto sig = std::make_unique<Signature>();
+            parseParams(*sig);
+            if (fn) {
+                expectSym(":");
+                sig->result = parseType();
+            }
+            if (isKw("of"))
+                error(QStringLiteral("Method pointers are not supported"));
+            Type *pt = newType(TKind::Proc);
+            pt->procSig = sig.get();
+            P->sigs.push_back(std::move(sig));
+            return pt;
+        }
         if (isKw("string")) {
             next();
             if (acceptSym("[")) {
@@ -683,6 +817,32 @@ public:
     }
 
     ExprP parseTypedConst(const Type *ty) {
+        if (ty->kind == TKind::Record && isSym("(")) {
+            SrcPos p = t().pos;
+            next();
+            auto cons = std::make_unique<RecordCons>();
+            while (!isSym(")")) {
+                SrcPos fp = t().pos;
+                QString fn = ident();
+                int idx = ty->fieldIndex(fn);
+                if (idx < 0)
+                    error(QStringLiteral("Unknown identifier '%1'").arg(fn), fp);
+                for (auto &f : cons->fields)
+                    if (f.first == idx)
+                        error(QStringLiteral("Duplicate identifier '%1'").arg(fn), fp);
+                expectSym(":");
+                const Type *ft = ty->fields[size_t(idx)].type;
+                ExprP e = parseTypedConst(ft);
+                checkAssign(ft, e, fp);
+                cons->fields.push_back({idx, std::move(e)});
+                if (!acceptSym(";"))
+                    break;
+            }
+            expectSym(")");
+            cons->type = ty;
+            cons->pos = p;
+            return cons;
+        }
         if (ty->kind == TKind::Array && isSym("(")) {
             SrcPos p = t().pos;
             next();
@@ -790,8 +950,26 @@ public:
                 error(QStringLiteral("Untyped parameters are not supported"));
             next();
             const Type *ty = parseType();
-            for (const QString &n : names)
-                sig.params.push_back({n, ty, mode});
+            Param pm{QString(), ty, mode};
+            if (isSym("=")) {
+                SrcPos dp = t().pos;
+                next();
+                if (mode == ParamMode::Var || mode == ParamMode::Out)
+                    error(QStringLiteral("Default values are only allowed for value and const "
+                                         "parameters"),
+                          dp);
+                ExprP d = parseExpression();
+                checkAssign(ty, d, dp);
+                pm.defaultValue = constValue(d.get());
+                ty->coerce(pm.defaultValue);
+                pm.hasDefault = true;
+            } else if (!sig.params.empty() && sig.params.back().hasDefault) {
+                error(QStringLiteral("Default value required for '%1'").arg(names.first()));
+            }
+            for (const QString &n : names) {
+                pm.name = n;
+                sig.params.push_back(pm);
+            }
         } while (acceptSym(";"));
         expectSym(")");
     }
@@ -829,9 +1007,27 @@ public:
         case TKind::DynArray:
         case TKind::Set:
             return sameType(a->elem, b->elem);
+        case TKind::Proc:
+            return sameSignature(*a->procSig, *b->procSig);
         default:
             return false;
         }
+    }
+
+    static bool sameSignature(const Signature &a, const Signature &b) {
+        if (a.params.size() != b.params.size() || (a.result == nullptr) != (b.result == nullptr))
+            return false;
+        if (a.result && !sameType(a.result, b.result))
+            return false;
+        for (size_t i = 0; i < a.params.size(); ++i) {
+            const bool ra =
+                a.params[i].mode == ParamMode::Var || a.params[i].mode == ParamMode::Out;
+            const bool rb =
+                b.params[i].mode == ParamMode::Var || b.params[i].mode == ParamMode::Out;
+            if (ra != rb || !sameType(a.params[i].type, b.params[i].type))
+                return false;
+        }
+        return true;
     }
 
     void parseRoutine() {
@@ -976,6 +1172,9 @@ public:
         case TKind::Class:
             return src->kind == TKind::Nil ||
                    (src->kind == TKind::Class && src->cls->inheritsFrom(dst->cls));
+        case TKind::Proc:
+            return src->kind == TKind::Nil ||
+                   (src->kind == TKind::Proc && sameSignature(*dst->procSig, *src->procSig));
         case TKind::DynArray:
             return (src->kind == TKind::DynArray || src->kind == TKind::ArrayOfConst) &&
                    sameType(src->elem, dst->elem);
@@ -986,6 +1185,9 @@ public:
 
     // Adapts constructors "[...]" to the target and checks the types.
     void checkAssign(const Type *dst, ExprP &e, const SrcPos &p, bool param = false) {
+        if (auto *uc = dynamic_cast<UserCall *>(e.get());
+            uc && uc->bare && dst->kind == TKind::Proc)
+            e = routineRef(uc->r, e->pos);
         if (auto *sc = dynamic_cast<SetCons *>(e.get());
             sc && (dst->kind == TKind::ArrayOfConst || dst->kind == TKind::DynArray)) {
             auto ac = std::make_unique<ArrayCons>();
@@ -1165,13 +1367,17 @@ public:
                 }
             }
         }
-        ExprP d = parseDesignator();
+        // "(Obj as TClass).Method" begins with a parenthesis.
+        ExprP d = isSym("(") ? parseFactor() : parseDesignator();
         if (isSym(":=")) {
             SrcPos ap = t().pos;
             next();
             ExprP v = parseExpression();
             return makeAssign(std::move(d), std::move(v), p, ap);
         }
+        if (!d->isCall() && d->type->kind == TKind::Proc && d->type->procSig->params.empty() &&
+            !dynamic_cast<RoutineRef *>(d.get()))
+            d = procCall(std::move(d), p);
         if (!d->isCall())
             error(QStringLiteral("Statement expected but expression found"), p);
         auto s = std::make_unique<ExprStmt>();
@@ -1181,6 +1387,13 @@ public:
     }
 
     StmtP makeAssign(ExprP target, ExprP value, const SrcPos &p, const SrcPos &ap) {
+        if (dynamic_cast<LateBound *>(target.get())) {
+            auto s = std::make_unique<LateBoundSet>();
+            s->pos = p;
+            s->target = std::move(target);
+            s->value = std::move(value);
+            return s;
+        }
         if (auto *hc = dynamic_cast<HostCall *>(target.get()); hc && hc->member) {
             if (!hc->member->setter)
                 error(QStringLiteral("Property '%1' is read-only").arg(hc->member->sig.name), ap);
@@ -1297,9 +1510,18 @@ public:
             if (s->type->kind != TKind::String && s->type->kind != TKind::DynArray)
                 error(QStringLiteral("SetLength needs a string or a dynamic array"), p);
             expectSym(",");
-            s->length = parseExpression();
-            if (s->length->type->kind != TKind::Integer)
-                error(incompatible(E.tInteger, s->length->type), s->length->pos);
+            do {
+                ExprP len = parseExpression();
+                if (len->type->kind != TKind::Integer)
+                    error(incompatible(E.tInteger, len->type), len->pos);
+                s->lengths.push_back(std::move(len));
+            } while (acceptSym(","));
+            const Type *dim = s->type;
+            for (size_t k = 1; k < s->lengths.size(); ++k) {
+                dim = dim->kind == TKind::DynArray ? dim->elem : nullptr;
+                if (!dim || dim->kind != TKind::DynArray)
+                    error(QStringLiteral("Too many dimensions for SetLength"), s->lengths[k]->pos);
+            }
             expectSym(")");
             return s;
         }
@@ -1356,6 +1578,8 @@ public:
         SrcPos sp = t().pos;
         s->selector = parseExpression();
         const Type *st = s->selector->type;
+        if (st->kind == TKind::String)
+            return parseStringCase(p, std::move(s->selector));
         if (!st->isOrdinal() && st->kind != TKind::Variant)
             error(QStringLiteral("Ordinal type required"), sp);
         expectKw("of");
@@ -1388,6 +1612,37 @@ public:
         if (acceptKw("else")) {
             s->els = parseStatementList();
         }
+        expectKw("end");
+        return s;
+    }
+
+    StmtP parseStringCase(const SrcPos &p, ExprP selector) {
+        auto s = std::make_unique<StrCaseStmt>();
+        s->pos = p;
+        s->selector = std::move(selector);
+        expectKw("of");
+        QSet<QString> seen;
+        while (!isKw("else") && !isKw("end")) {
+            StrCaseStmt::Branch b;
+            do {
+                SrcPos lp = t().pos;
+                ExprP l = parseExpression();
+                if (!l->type->isText())
+                    error(incompatible(E.tString, l->type), lp);
+                const QString text = constValue(l.get()).toString();
+                if (seen.contains(text))
+                    error(QStringLiteral("Duplicate case label"), lp);
+                seen.insert(text);
+                b.labels << text;
+            } while (acceptSym(","));
+            expectSym(":");
+            b.body = parseStatement();
+            s->branches.push_back(std::move(b));
+            if (!acceptSym(";"))
+                break;
+        }
+        if (acceptKw("else"))
+            s->els = parseStatementList();
         expectKw("end");
         return s;
     }
@@ -1529,10 +1784,42 @@ public:
         ~Nest() { --c.nesting; }
     };
 
+    ExprP routineRef(UserRoutine *r, const SrcPos &p) {
+        if (r->level != 1)
+            error(QStringLiteral("A local routine cannot be used as a procedural value"), p);
+        auto e = std::make_unique<RoutineRef>(r);
+        Type *pt = newType(TKind::Proc);
+        pt->procSig = &r->sig;
+        e->type = pt;
+        e->pos = p;
+        return e;
+    }
+
+    // "is" and "as": the object on the left, a class name on the right.
+    ExprP classTest(ExprP a, bool cast) {
+        SrcPos p = t().pos;
+        next();
+        if (a->type->kind != TKind::Class && a->type->kind != TKind::Nil)
+            error(QStringLiteral("Object expected"), p);
+        SrcPos np = t().pos;
+        QString n = ident();
+        Symbol *s = lookup(n.toLower());
+        if (!s || s->kind != SK::Type || s->type->kind != TKind::Class)
+            error(QStringLiteral("Class type expected"), np);
+        auto e = std::make_unique<ClassTest>(std::move(a), s->type->cls, cast);
+        e->type = cast ? s->type : E.tBoolean;
+        e->pos = p;
+        return e;
+    }
+
     ExprP parseExpression() {
         Nest guard(*this);
         ExprP a = parseSimple();
-        while (isRel(t())) {
+        while (isRel(t()) || isKw("is")) {
+            if (isKw("is")) {
+                a = classTest(std::move(a), false);
+                continue;
+            }
             Token opTok = t();
             next();
             ExprP b = parseSimple();
@@ -1580,7 +1867,10 @@ public:
                 op = Op::Shl;
             else if (isKw("shr"))
                 op = Op::Shr;
-            else
+            else if (isKw("as")) {
+                a = classTest(std::move(a), true);
+                continue;
+            } else
                 return a;
             SrcPos p = t().pos;
             next();
@@ -1622,15 +1912,16 @@ public:
         case Op::Gt:
         case Op::Le:
         case Op::Ge: {
-            bool ok = va || vb || (ta->isNumeric() && tb->isNumeric()) ||
-                      (ta->isText() && tb->isText()) ||
-                      (ta->kind == TKind::Boolean && tb->kind == TKind::Boolean) ||
-                      (ta->kind == TKind::Enum && ta == tb) ||
-                      (ta->kind == TKind::Set && tb->kind == TKind::Set && op != Op::Lt &&
-                       op != Op::Gt) ||
-                      ((op == Op::Eq || op == Op::Ne) &&
-                       (ta->kind == TKind::Class || ta->kind == TKind::Nil) &&
-                       (tb->kind == TKind::Class || tb->kind == TKind::Nil));
+            bool ok =
+                va || vb || (ta->isNumeric() && tb->isNumeric()) ||
+                (ta->isText() && tb->isText()) ||
+                (ta->kind == TKind::Boolean && tb->kind == TKind::Boolean) ||
+                (ta->kind == TKind::Enum && ta == tb) ||
+                (ta->kind == TKind::Set && tb->kind == TKind::Set && op != Op::Lt &&
+                 op != Op::Gt) ||
+                ((op == Op::Eq || op == Op::Ne) &&
+                 (ta->kind == TKind::Class || ta->kind == TKind::Nil || ta->kind == TKind::Proc) &&
+                 (tb->kind == TKind::Class || tb->kind == TKind::Nil || tb->kind == TKind::Proc));
             if (!ok)
                 fail();
             rt = E.tBoolean;
@@ -1799,12 +2090,25 @@ public:
         }
         if (acceptKw("nil"))
             return literal(Value::Nil(), E.tNil, p);
+        if (acceptSym("@")) {
+            SrcPos np = t().pos;
+            QString n = ident();
+            Symbol *s = lookup(n.toLower());
+            if (!s || s->kind != SK::Routine)
+                error(QStringLiteral("Routine of the script expected"), np);
+            s->used = true;
+            return routineRef(s->routine, np);
+        }
         if (t().type == Tok::Ident && Lexer::isReserved(t().lower) &&
             t().lower != QLatin1String("string"))
             error(QStringLiteral("Expression expected but %1 found").arg(shown()));
         ExprP d = parseDesignator();
-        if (d->type->kind == TKind::Void)
-            error(QStringLiteral("Procedure call has no value"), p);
+        if (d->type->kind == TKind::Void) {
+            // A procedure's bare name may still stand for the procedure itself.
+            auto *uc = dynamic_cast<UserCall *>(d.get());
+            if (!uc || !uc->bare)
+                error(QStringLiteral("Procedure call has no value"), p);
+        }
         return d;
     }
 
@@ -1828,6 +2132,10 @@ public:
                 } while (acceptSym(","));
             }
             expectSym(")");
+        }
+        while (args.size() < sig.params.size() && sig.params[args.size()].hasDefault) {
+            const Param &pm = sig.params[args.size()];
+            args.push_back(literal(pm.defaultValue, pm.type, p));
         }
         if (args.size() != sig.params.size())
             error(args.size() < sig.params.size() ? QStringLiteral("Not enough actual parameters")
@@ -1889,6 +2197,21 @@ public:
                 return propertyAccess(std::move(base), m, p);
             return hostCall(&m->fn, &m->sig, std::move(base), p);
         }
+        if (bt->kind == TKind::Variant) {
+            auto l = std::make_unique<LateBound>();
+            l->base = std::move(base);
+            l->name = name;
+            if (acceptSym("(")) {
+                if (!isSym(")"))
+                    do {
+                        l->args.push_back(parseExpression());
+                    } while (acceptSym(","));
+                expectSym(")");
+            }
+            l->type = E.tVariant;
+            l->pos = p;
+            return l;
+        }
         error(QStringLiteral("Record, object or class type required"), p);
     }
 
@@ -1916,9 +2239,24 @@ public:
         return c;
     }
 
+    ExprP procCall(ExprP callee, const SrcPos &p) {
+        auto c = std::make_unique<ProcCall>();
+        const Signature *sig = callee->type->procSig;
+        c->args = parseArgs(*sig, p);
+        c->callee = std::move(callee);
+        c->type = sig->result ? sig->result : E.tVoid;
+        c->pos = p;
+        return c;
+    }
+
     ExprP parsePostfix(ExprP e) {
         for (;;) {
             SrcPos p = t().pos;
+            if (e->type->kind == TKind::Proc && isSym("(") &&
+                !dynamic_cast<RoutineRef *>(e.get())) {
+                e = procCall(std::move(e), p);
+                continue;
+            }
             if (acceptSym(".")) {
                 SrcPos np = t().pos;
                 QString name = ident();
@@ -1927,6 +2265,14 @@ public:
             }
             if (isSym("[")) {
                 const Type *bt = e->type;
+                if (auto *l = dynamic_cast<LateBound *>(e.get())) {
+                    next();
+                    do {
+                        l->args.push_back(parseExpression());
+                    } while (acceptSym(","));
+                    expectSym("]");
+                    continue;
+                }
                 if (bt->kind == TKind::Class) {
                     const HostClass::Member *m = bt->cls->defaultProperty();
                     if (!m)
@@ -2051,18 +2397,65 @@ public:
         }
         case SK::Routine: {
             UserRoutine *r = s->routine;
+            const bool bare = !isSym("(");
+            bool allDefault = true;
+            for (const Param &pm : r->sig.params)
+                allDefault = allDefault && pm.hasDefault;
+            if (bare && !allDefault && r->level == 1)
+                return parsePostfix(routineRef(r, p));
             auto c = std::make_unique<UserCall>(r, level() - (r->level - 1));
             c->pos = p;
+            c->bare = bare;
             c->args = parseArgs(r->sig, p);
             c->type = r->sig.result ? r->sig.result : E.tVoid;
             return parsePostfix(std::move(c));
         }
         case SK::Host:
+            if (lower == QLatin1String("copy") && isSym("("))
+                return parsePostfix(parseCopy(s, p));
             return parsePostfix(hostCall(&s->host->fn, &s->host->sig, nullptr, p));
         case SK::Intrinsic:
             return parsePostfix(parseIntrinsicFunction(s->intrinsic, name, p));
         }
         error(QStringLiteral("Unknown identifier '%1'").arg(name), p);
+    }
+
+    // Copy of a text (the host routine) or of a dynamic array.
+    ExprP parseCopy(Symbol *s, const SrcPos &p) {
+        expectSym("(");
+        std::vector<ExprP> args;
+        do {
+            args.push_back(parseExpression());
+        } while (acceptSym(","));
+        expectSym(")");
+        if (args[0]->type->kind == TKind::DynArray) {
+            if (args.size() > 3)
+                error(QStringLiteral("Too many actual parameters"), p);
+            auto e = std::make_unique<CopyArrayExpr>();
+            for (size_t i = 1; i < args.size(); ++i)
+                if (args[i]->type->kind != TKind::Integer)
+                    error(incompatible(E.tInteger, args[i]->type), args[i]->pos);
+            e->type = args[0]->type;
+            e->a = std::move(args[0]);
+            if (args.size() > 1)
+                e->index = std::move(args[1]);
+            if (args.size() > 2)
+                e->count = std::move(args[2]);
+            e->pos = p;
+            return e;
+        }
+        const Signature *sig = &s->host->sig;
+        if (args.size() != sig->params.size())
+            error(args.size() < sig->params.size() ? QStringLiteral("Not enough actual parameters")
+                                                   : QStringLiteral("Too many actual parameters"),
+                  p);
+        for (size_t i = 0; i < args.size(); ++i)
+            checkAssign(sig->params[i].type, args[i], args[i]->pos, true);
+        auto c = std::make_unique<HostCall>(&s->host->fn, sig);
+        c->pos = p;
+        c->args = std::move(args);
+        c->type = sig->result;
+        return c;
     }
 
     ExprP parseIntrinsicFunction(In which, const QString &name, const SrcPos &p) {
@@ -2073,6 +2466,8 @@ public:
         case In::Ord:
         case In::Abs:
         case In::Assigned:
+        case In::Succ:
+        case In::Pred:
             break;
         default:
             error(QStringLiteral("'%1' cannot be used in an expression").arg(name), p);
@@ -2136,6 +2531,17 @@ public:
             e->pos = p;
             return fold(std::move(e));
         }
+        case In::Succ:
+        case In::Pred: {
+            if (!at->isOrdinal() || typeArg)
+                error(QStringLiteral("Ordinal type required"), ap);
+            auto e = std::make_unique<SuccExpr>();
+            e->a = std::move(a);
+            e->delta = which == In::Succ ? 1 : -1;
+            e->type = at;
+            e->pos = p;
+            return fold(std::move(e));
+        }
         case In::Abs: {
             if (!at->isNumeric() && at->kind != TKind::Variant)
                 error(QStringLiteral("Number expected"), ap);
@@ -2146,7 +2552,7 @@ public:
             return fold(std::move(e));
         }
         default: {
-            if (at->kind != TKind::Class && at->kind != TKind::Nil)
+            if (at->kind != TKind::Class && at->kind != TKind::Nil && at->kind != TKind::Proc)
                 error(QStringLiteral("Object expected"), ap);
             auto e = std::make_unique<AssignedExpr>();
             e->a = std::move(a);
@@ -2262,6 +2668,9 @@ struct DeclReader {
         for (auto &t : scratch.types)
             E.types.push_back(std::move(t));
         scratch.types.clear();
+        for (auto &sg : scratch.sigs)
+            E.sigs.push_back(std::move(sg));
+        scratch.sigs.clear();
     }
 };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exception.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Platform::Pascal {
@@ -29,6 +30,10 @@ QString RuntimeError::toString() const {
         .arg(message);
 }
 
+void RaiseScriptError(const QString &message, const QString &className) {
+    ThrowRun(message, className);
+}
+
 // ---- engine data
 
 Type *EngineData::newType(TKind kind, const QString &name) {
@@ -52,8 +57,30 @@ void EngineData::checkStringLength(qint64 chars) {
 }
 
 void Ctx::pollStop() {
-    if (eng->stop && eng->stop())
+    eng->poll();
+}
+
+void EngineData::poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (pump && !pumping && now - lastPump >= pumpInterval) {
+        lastPump = now;
+        pumping = true;
+        struct Reset {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{pumping};
+        pump();
+    }
+    if (stopping) {
+        if (std::chrono::steady_clock::now() >= graceEnd)
+            throw ScriptFatal{QStringLiteral("Script stopped"), true};
+        return;
+    }
+    if (stop && stop()) {
+        stopping = true;
+        graceEnd = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         throw ScriptFatal{QStringLiteral("Script stopped"), true};
+    }
 }
 
 Value MakeException(EngineData &eng, const QString &className, const QString &message) {
@@ -212,6 +239,8 @@ Engine::Engine() : FData(std::make_unique<EngineData>()) {
     aoc->elem = d.tVariant;
     d.tArrayOfConst = aoc;
 
+    // The root of every class: no members of its own (Free is the engine's).
+    registerClass(QStringLiteral("TObject"));
     HostClass &exc = registerClass(QStringLiteral("Exception"));
     d.exception = &exc;
     exc.constructor(QStringLiteral("constructor Create(const Msg: string);"), [this](CallArgs &a) {
@@ -258,6 +287,11 @@ void Engine::registerType(const QString &name, const QString &typeText) {
         if (own.get() == t && own->name.isEmpty())
             own->name = name;
     FData->addType(name, t);
+    // The names of an enumeration (also one a set is made of) become constants.
+    const Type *en = t->kind == TKind::Set ? t->elem : t;
+    if (en && en->kind == TKind::Enum)
+        for (int i = 0; i < en->enumNames.size(); ++i)
+            FData->consts.insert(en->enumNames[i].toLower(), {Value::Int(i), en});
 }
 
 HostClass &Engine::registerClass(const QString &name, const QString &parentName) {
@@ -268,6 +302,8 @@ HostClass &Engine::registerClass(const QString &name, const QString &parentName)
         parent = findClass(parentName);
     if (HostClass *old = findClass(name))
         return *old;
+    if (parentName.isEmpty() && name.compare(QLatin1String("TObject"), Qt::CaseInsensitive) != 0)
+        parent = findClass(QStringLiteral("TObject"));
     FData->classStore.push_back(std::make_unique<HostClass>(*this, name, parent));
     HostClass *c = FData->classStore.back().get();
     FData->classes.insert(name.toLower(), c);
@@ -359,6 +395,8 @@ bool Engine::execute() {
         return false;
     }
     FData->running = true;
+    FData->stopping = false;
+    FData->lastPump = std::chrono::steady_clock::now();
     RunProgram(*FData, *FData->program);
     FData->running = false;
     return FData->error.message.isEmpty();
@@ -370,15 +408,54 @@ const RuntimeError &Engine::runtimeError() const {
 void Engine::setStopCheck(std::function<bool()> check) {
     FData->stop = std::move(check);
 }
+std::exception_ptr Engine::callRoutine(const Value &routine, const std::vector<Value> &args) {
+    try {
+        Ctx *c = FData->ctx;
+        auto *r = static_cast<UserRoutine *>(routine.objectPtr());
+        if (!c || !r)
+            ThrowRun(QStringLiteral("No routine of a running script to call"));
+        if (args.size() != r->sig.params.size())
+            ThrowRun(QStringLiteral("Wrong number of arguments for '%1'").arg(r->name));
+        std::vector<ExprP> exprs;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const ParamMode m = r->sig.params[i].mode;
+            if (m == ParamMode::Var || m == ParamMode::Out)
+                ThrowRun(QStringLiteral("'%1' cannot be called from the host").arg(r->name));
+            exprs.push_back(std::make_unique<Literal>(args[i]));
+        }
+        const SrcPos *pos = c->pos;
+        CallRoutine(*c, r, exprs, c->global);
+        c->pos = pos;
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void Engine::setEventPump(std::function<void()> pump, int intervalMs) {
+    FData->pump = std::move(pump);
+    FData->pumpInterval = std::chrono::milliseconds(std::max(1, intervalMs));
+}
 void Engine::pollStop() {
-    if (FData->running && FData->stop && FData->stop())
-        throw ScriptFatal{QStringLiteral("Script stopped"), true};
+    if (FData->running)
+        FData->poll();
 }
 void Engine::setFileReading(bool allowed) {
     FData->fileReading = allowed;
 }
 bool Engine::fileReading() const {
     return FData->fileReading;
+}
+void Engine::setFileWriting(bool allowed) {
+    FData->fileWriting = allowed;
+}
+bool Engine::fileWriting() const {
+    return FData->fileWriting;
+}
+void Engine::checkFileWriting(const QString &fileName) const {
+    if (!FData->fileWriting || (FData->fileFilter && !FData->fileFilter(fileName)))
+        ThrowRun(QStringLiteral("Writing files is not allowed for this script"),
+                 QStringLiteral("EScriptSecurity"));
 }
 void Engine::setFileFilter(std::function<bool(const QString &)> filter) {
     FData->fileFilter = std::move(filter);
@@ -410,6 +487,11 @@ void RunProgram(EngineData &eng, Program &program) {
     Frame g;
     g.vals = program.globals.data();
     c.frame = c.global = &g;
+    eng.ctx = &c;
+    struct ResetCtx {
+        EngineData &e;
+        ~ResetCtx() { e.ctx = nullptr; }
+    } resetCtx{eng};
     RuntimeError &err = eng.error;
     auto setPos = [&](const SrcPos &p) {
         err.file = p.file > 0 && p.file < program.files.size() ? program.files[p.file] : QString();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,9 +20,14 @@ struct EngineData;
 enum class ParamMode : quint8 { Value, Const, Var, Out };
 
 struct Param {
+    Param() = default;
+    Param(const QString &n, const Type *t, ParamMode m) : name(n), type(t), mode(m) {}
     QString name;
     const Type *type = nullptr;
     ParamMode mode = ParamMode::Value;
+    // "Count: Integer = 1": the value a call that leaves the parameter out passes.
+    bool hasDefault = false;
+    Value defaultValue;
 };
 
 // A routine's heading: name (possibly qualified, "CommonMethods.wait"), parameters, result.
@@ -130,6 +136,11 @@ struct RuntimeError {
     QString toString() const;
 };
 
+// For host routines: ends the routine with a script exception of the class (catchable by the
+// script as an Exception of that name).
+[[noreturn]] void RaiseScriptError(const QString &message,
+                                   const QString &className = QStringLiteral("Exception"));
+
 // The items of an "array of const" argument, for Rtl::Format.
 QList<Rtl::TVarRec> ToVarRecList(const Value &array);
 
@@ -181,19 +192,33 @@ public:
     Value variable(const QString &name) const;
     bool execute();
     const RuntimeError &runtimeError() const;
+    // Runs a routine of the running script (a procedural value: a button's OnClick while a
+    // host routine shows a window) from a host callback, with value arguments. Returns what it
+    // raised, to be raised again (std::rethrow_exception) once the host routine returns to the
+    // script; null when it ended normally.
+    std::exception_ptr callRoutine(const Value &routine, const std::vector<Value> &args);
 
-    // Polled in loops and calls; true ends the run.
+    // Polled in loops and calls; true ends the run. The script cannot catch the stop, but its
+    // finally blocks run (for up to a second) before the run ends.
     void setStopCheck(std::function<bool()> check);
-    // For host routines that let the user act (deliver a record, process events): ends the
-    // running script as stopped now when the stop check asks to.
+    // Called at the same polling points, at most every intervalMs while a script runs, even
+    // in a loop that calls no host routine: the host processes its events there, so its
+    // windows stay responsive and a stop button can be pressed.
+    void setEventPump(std::function<void()> pump, int intervalMs = 50);
+    // For host routines that let the user act (deliver a record, process events): a polling
+    // point; ends the running script as stopped now when the stop check asks to.
     void pollStop();
-    // TStringList.LoadFromFile and TFileStream read files only when the host allows it, and
-    // then only the files the filter accepts (all when none is set).
+    // TStringList.LoadFromFile, TMemoryStream.LoadFromFile and TFileStream read files only
+    // when the host allows it; SaveToFile and TFileStream write them only when the host allows
+    // that. Either only for the files the filter accepts (all when none is set).
     void setFileReading(bool allowed);
     bool fileReading() const;
+    void setFileWriting(bool allowed);
+    bool fileWriting() const;
     void setFileFilter(std::function<bool(const QString &fileName)> filter);
-    // Raises a script error (EScriptSecurity) unless fileName may be read.
+    // Raise a script error (EScriptSecurity) unless fileName may be read or written.
     void checkFileReading(const QString &fileName) const;
+    void checkFileWriting(const QString &fileName) const;
     void setMaxDepth(int depth);
     void setMaxMemory(qint64 bytes);
 

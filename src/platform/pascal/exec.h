@@ -276,42 +276,91 @@ struct FrameGuard {
     }
 };
 
+// Calls a routine of the script: the arguments are evaluated in the caller's frame; up is the
+// frame of the routine's enclosing routine (its static link).
+inline Value CallRoutine(Ctx &c, UserRoutine *r, std::vector<ExprP> &args, Frame *up) {
+    if (c.depth >= c.maxDepth)
+        throw ScriptFatal{
+            QStringLiteral("Recursion too deep (more than %1 nested calls)").arg(c.maxDepth)};
+    c.tick();
+    std::vector<Value> vals(r->init);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Param &p = r->sig.params[i];
+        int s = r->paramSlots[i];
+        if (p.mode == ParamMode::Var || p.mode == ParamMode::Out) {
+            Value *target = args[i]->ref(c);
+            vals[size_t(s)] = Value::MakeRef(target, std::move(c.owner));
+        } else {
+            Value v = args[i]->eval(c);
+            p.type->coerce(v);
+            vals[size_t(s)] = std::move(v);
+        }
+    }
+    Frame f;
+    f.vals = vals.data();
+    f.up = up;
+    PosGuard pg(c);
+    {
+        FrameGuard g(c, &f);
+        r->body->exec(c);
+    }
+    pg.restore();
+    return r->sig.result ? std::move(vals[0]) : Value();
+}
+
 struct UserCall : Expr {
     UserRoutine *r;
     std::vector<ExprP> args;
-    int upFrames; // static link: frames to walk up from the caller
+    int upFrames;      // static link: frames to walk up from the caller
+    bool bare = false; // written without parentheses (may stand for the routine itself)
     explicit UserCall(UserRoutine *routine, int up) : r(routine), upFrames(up) {}
     bool isCall() const override { return true; }
     Value eval(Ctx &c) override {
-        if (c.depth >= c.maxDepth)
-            throw ScriptFatal{
-                QStringLiteral("Recursion too deep (more than %1 nested calls)").arg(c.maxDepth)};
-        c.tick();
-        std::vector<Value> vals(r->init);
-        for (size_t i = 0; i < args.size(); ++i) {
-            const Param &p = r->sig.params[i];
-            int s = r->paramSlots[i];
-            if (p.mode == ParamMode::Var || p.mode == ParamMode::Out) {
-                Value *target = args[i]->ref(c);
-                vals[size_t(s)] = Value::MakeRef(target, std::move(c.owner));
-            } else {
-                Value v = args[i]->eval(c);
-                p.type->coerce(v);
-                vals[size_t(s)] = std::move(v);
-            }
-        }
-        Frame f;
-        f.vals = vals.data();
-        f.up = c.frame;
+        Frame *up = c.frame;
         for (int i = 0; i < upFrames; ++i)
-            f.up = f.up->up;
-        PosGuard pg(c);
-        {
-            FrameGuard g(c, &f);
-            r->body->exec(c);
-        }
-        pg.restore();
-        return r->sig.result ? std::move(vals[0]) : Value();
+            up = up->up;
+        return CallRoutine(c, r, args, up);
+    }
+};
+
+// A routine of the script as a procedural value (routines of the program's level only).
+struct RoutineRef : Expr {
+    UserRoutine *r;
+    explicit RoutineRef(UserRoutine *routine) : r(routine) {}
+    Value eval(Ctx &) override { return BorrowObject(nullptr, r); }
+};
+
+// A call through a procedural value.
+struct ProcCall : Expr {
+    ExprP callee;
+    std::vector<ExprP> args;
+    bool isCall() const override { return true; }
+    Value eval(Ctx &c) override {
+        Value f = callee->eval(c);
+        auto *r = static_cast<UserRoutine *>(f.objectPtr());
+        if (!r)
+            ThrowRun(QStringLiteral("Call of a procedural variable that is nil"),
+                     QStringLiteral("EAccessViolation"));
+        return CallRoutine(c, r, args, c.global);
+    }
+};
+
+// "Obj is TClass" and "Obj as TClass".
+struct ClassTest : Expr {
+    ExprP a;
+    const HostClass *cls;
+    bool cast;
+    ClassTest(ExprP x, const HostClass *k, bool asCast) : a(std::move(x)), cls(k), cast(asCast) {}
+    Value eval(Ctx &c) override {
+        Value v = a->eval(c);
+        const bool isNil = v.objectPtr() == nullptr;
+        const HostClass *oc = v.objectClass();
+        const bool match = !isNil && oc && oc->inheritsFrom(cls);
+        if (!cast)
+            return Value::Bool(match);
+        if (!isNil && !match)
+            ThrowRun(QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
+        return v;
     }
 };
 
@@ -549,6 +598,25 @@ struct CaseStmt : Stmt {
         for (auto &b : branches)
             for (auto &r : b.ranges)
                 if (v >= r.first && v <= r.second)
+                    return b.body->exec(c);
+        return els ? els->exec(c) : Flow::Normal;
+    }
+};
+
+struct StrCaseStmt : Stmt {
+    struct Branch {
+        QStringList labels;
+        StmtP body;
+    };
+    ExprP selector;
+    std::vector<Branch> branches;
+    StmtP els;
+    Flow exec(Ctx &c) override {
+        c.pos = &pos;
+        const QString v = selector->eval(c).toString();
+        for (auto &b : branches)
+            for (const QString &l : b.labels)
+                if (l == v)
                     return b.body->exec(c);
         return els ? els->exec(c) : Flow::Normal;
     }

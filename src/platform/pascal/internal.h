@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ struct Ctx {
     // The heap block holding the storage the last ref() returned (null for frame slots).
     std::shared_ptr<HeapData> owner;
     void tick() {
-        if ((++ticks & 1023u) == 0)
+        if ((++ticks & 255u) == 0)
             pollStop();
     }
     void pollStop();
@@ -115,11 +116,14 @@ struct HostVar {
 struct EngineData {
     Engine *self = nullptr;
     std::vector<std::unique_ptr<Type>> types;
-    QHash<QString, const Type *> typeMap; // lower-case name
+    std::vector<std::unique_ptr<Signature>> sigs; // of procedural types in host declarations
+    QHash<QString, const Type *> typeMap;         // lower-case name
     std::vector<std::unique_ptr<HostClass>> classStore;
     QHash<QString, HostClass *> classes;
     QHash<QString, std::shared_ptr<HostRoutine>> routines; // lower-case, possibly qualified
     QSet<QString> qualifiers;                              // "commonmethods"
+    // Constants of host types (the names of registered enumerations), by lower-case name.
+    QHash<QString, std::pair<Value, const Type *>> consts;
     std::vector<HostVar> vars;
     QHash<QString, int> varIndex;
     QSet<QString> defines;
@@ -128,9 +132,20 @@ struct EngineData {
     QList<Message> messages;
     RuntimeError error;
     std::function<bool()> stop;
+    // Host events pumped at polling points, at most every pumpInterval.
+    std::function<void()> pump;
+    std::chrono::milliseconds pumpInterval{50};
+    std::chrono::steady_clock::time_point lastPump;
+    bool pumping = false;
+    // Set when the stop check asked to end the run: finally blocks then run for a grace time
+    // before the stop ends them too.
+    bool stopping = false;
+    std::chrono::steady_clock::time_point graceEnd;
     bool fileReading = false;
+    bool fileWriting = false;
     std::function<bool(const QString &)> fileFilter;
     bool running = false;
+    Ctx *ctx = nullptr; // of the running script
     int maxDepth = 1000;
     qint64 maxMemory = qint64(256) * 1024 * 1024;
     std::shared_ptr<qint64> meter = std::make_shared<qint64>(0);
@@ -143,6 +158,9 @@ struct EngineData {
     Type *newType(TKind kind, const QString &name);
     void addType(const QString &name, const Type *type);
     void checkMemory(qint64 moreBytes);
+    // A polling point: pumps the host's events when due, then ends the run (ScriptFatal) when
+    // the stop check asks to.
+    void poll();
     void checkStringLength(qint64 chars);
 };
 

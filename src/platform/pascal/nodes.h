@@ -50,6 +50,7 @@ struct Program {
     std::vector<Value> globals;
     QStringList files; // include files by number (0 the main text)
     std::vector<std::shared_ptr<HostRoutine>> hostRoutines; // kept alive for the calls
+    std::vector<std::unique_ptr<Signature>> sigs;           // of procedural types
 };
 
 } // namespace Platform::Pascal

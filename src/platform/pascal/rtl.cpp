@@ -199,8 +199,7 @@ void RegisterRuntimeLibrary(EngineData &eng) {
         QStringLiteral("procedure Sleep(Milliseconds: Cardinal);"), [&eng](CallArgs &a) {
             QDeadlineTimer deadline(a.integer(0));
             while (!deadline.hasExpired()) {
-                if (eng.stop && eng.stop())
-                    throw ScriptFatal{QStringLiteral("Script stopped"), true};
+                eng.poll();
                 QThread::msleep(
                     quint64(std::min<qint64>(10, std::max<qint64>(1, deadline.remainingTime()))));
             }
@@ -297,6 +296,47 @@ void RegisterRuntimeLibrary(EngineData &eng) {
                            const qsizetype dot = f.lastIndexOf(QLatin1Char('.'));
                            return S(dot > cut ? f.mid(dot) : QString());
                        });
+    // StringReplace with the flags of its set type.
+    e.registerType(QStringLiteral("TReplaceFlag"), QStringLiteral("(rfReplaceAll, rfIgnoreCase)"));
+    e.registerType(QStringLiteral("TReplaceFlags"), QStringLiteral("set of TReplaceFlag"));
+    e.registerFunction(
+        QStringLiteral("function StringReplace(const S, OldPattern, NewPattern: string; "
+                       "Flags: TReplaceFlags): string;"),
+        [&eng](CallArgs &a) {
+            const QString s = a.str(0), from = a.str(1), to = a.str(2);
+            const SetData *flags = a[3].set();
+            const bool all = flags && flags->bits.test(0);
+            const Qt::CaseSensitivity cs =
+                flags && flags->bits.test(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (from.isEmpty())
+                return Value::Str(s);
+            QString r;
+            qsizetype at = 0;
+            for (;;) {
+                const qsizetype hit = s.indexOf(from, at, cs);
+                if (hit < 0)
+                    break;
+                r += QStringView(s).mid(at, hit - at);
+                r += to;
+                eng.checkStringLength(r.size());
+                at = hit + from.size();
+                if (!all)
+                    break;
+            }
+            r += QStringView(s).mid(at);
+            return Value::Str(r);
+        });
+    // COM automation does not exist here: a script that uses it compiles, and the call fails
+    // when it runs.
+    for (const char *decl : {"function CreateOleObject(const ClassName: string): Variant;",
+                             "function GetActiveOleObject(const ClassName: string): Variant;"}) {
+        e.registerFunction(QLatin1String(decl), [](CallArgs &a) -> Value {
+            ThrowRun(QStringLiteral("COM objects are not available on this system (\"%1\" "
+                                    "cannot be created)")
+                         .arg(a.str(0)),
+                     QStringLiteral("EOleSysError"));
+        });
+    }
     e.registerFunction(
         QStringLiteral(
             "function Format(const Format: string; const Args: array of const): string;"),

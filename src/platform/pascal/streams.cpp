@@ -12,14 +12,95 @@ namespace Platform::Pascal {
 
 namespace {
 
-// The bytes of a script stream. Streams read only: a file stream holds the file's bytes,
-// read whole when it is created; a string stream the UTF-8 of its text.
+// The bytes of a script stream: a memory stream (string streams too) holds them itself, a
+// file stream reads and writes its open file.
 struct ScriptStream {
+    virtual ~ScriptStream() = default;
+    virtual qint64 size() const = 0;
+    virtual qint64 pos() const = 0;
+    virtual void seek(qint64 p) = 0;
+    virtual QByteArray read(qint64 n) = 0;
+    virtual qint64 write(const QByteArray &bytes) = 0;
+    virtual void resize(qint64 n) = 0;
+};
+
+struct MemoryStream : ScriptStream {
     QByteArray data;
-    qint64 pos = 0;
+    qint64 at = 0;
+    std::shared_ptr<qint64> meter;
+    qint64 counted = 0;
+    ~MemoryStream() override {
+        if (meter)
+            *meter -= counted;
+    }
+    void recount() {
+        if (!meter)
+            return;
+        *meter += data.size() - counted;
+        counted = data.size();
+    }
+    qint64 size() const override { return data.size(); }
+    qint64 pos() const override { return at; }
+    void seek(qint64 p) override { at = std::clamp<qint64>(p, 0, data.size()); }
+    QByteArray read(qint64 n) override {
+        n = std::clamp<qint64>(n, 0, data.size() - at);
+        QByteArray r = data.mid(at, n);
+        at += n;
+        return r;
+    }
+    qint64 write(const QByteArray &bytes) override {
+        if (at + bytes.size() > data.size())
+            data.resize(at + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), data.begin() + at);
+        at += bytes.size();
+        recount();
+        return bytes.size();
+    }
+    void resize(qint64 n) override {
+        data.resize(std::max<qint64>(0, n));
+        at = std::min<qint64>(at, data.size());
+        recount();
+    }
+};
+
+struct FileStream : ScriptStream {
+    QFile file;
+    qint64 size() const override { return file.size(); }
+    qint64 pos() const override { return file.pos(); }
+    void seek(qint64 p) override { file.seek(std::clamp<qint64>(p, 0, file.size())); }
+    QByteArray read(qint64 n) override {
+        if (!file.isReadable())
+            ThrowRun(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
+        return file.read(std::max<qint64>(0, n));
+    }
+    qint64 write(const QByteArray &bytes) override {
+        if (!file.isWritable() || file.write(bytes) != bytes.size())
+            ThrowRun(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+        return bytes.size();
+    }
+    void resize(qint64 n) override {
+        if (!file.isWritable() || !file.resize(std::max<qint64>(0, n)))
+            ThrowRun(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+    }
 };
 
 constexpr qint64 fmCreate = 0xFFFF;
+
+// A script's text as bytes, one byte per character (the low byte).
+QByteArray Bytes(const QString &s, qint64 count) {
+    count = std::clamp<qint64>(count, 0, s.size());
+    QByteArray b(count, Qt::Uninitialized);
+    for (qint64 i = 0; i < count; ++i)
+        b[i] = char(s[int(i)].unicode() & 0xFF);
+    return b;
+}
+
+ScriptStream *StreamArg(const Value &v) {
+    auto *s = v.as<ScriptStream>();
+    if (!s)
+        ThrowRun(QStringLiteral("Access to a nil object"), QStringLiteral("EAccessViolation"));
+    return s;
+}
 
 } // namespace
 
@@ -44,87 +125,197 @@ void RegisterStreamClasses(EngineData &eng) {
     constant("soFromEnd", 2);
 
     auto S = [](CallArgs &a) { return a.selfAs<ScriptStream>(); };
+    auto memory = [ep] {
+        auto m = std::make_shared<MemoryStream>();
+        m->meter = ep->meter;
+        return m;
+    };
+    auto checkGrowth = [ep](qint64 bytes) { ep->checkMemory(bytes); };
+
     HostClass &stream = e.registerClass(QStringLiteral("TStream"));
     // Buffer receives the bytes read, one character per byte.
     stream.method(QStringLiteral("function Read(var Buffer: string; Count: Longint): Longint;"),
                   [=](CallArgs &a) {
                       ScriptStream *s = S(a);
-                      const qint64 n = std::clamp<qint64>(a.integer(1), 0, s->data.size() - s->pos);
-                      a[0] = Value::Str(QString::fromLatin1(s->data.mid(s->pos, n)));
-                      s->pos += n;
-                      return Value::Int(n);
+                      const QByteArray b = s->read(std::min<qint64>(a.integer(1), s->size()));
+                      a[0] = Value::Str(QString::fromLatin1(b));
+                      return Value::Int(b.size());
+                  });
+    // The first Count characters of Buffer, one byte each.
+    stream.method(QStringLiteral("function Write(const Buffer: string; Count: Longint): Longint;"),
+                  [=](CallArgs &a) {
+                      const QByteArray b = Bytes(a.str(0), a.integer(1));
+                      checkGrowth(b.size());
+                      return Value::Int(S(a)->write(b));
                   });
     stream.method(
         QStringLiteral("function Seek(Offset: Longint; Origin: Word): Longint;"), [=](CallArgs &a) {
             ScriptStream *s = S(a);
-            const qint64 base = a.integer(1) == 1 ? s->pos : a.integer(1) == 2 ? s->data.size() : 0;
-            s->pos = std::clamp<qint64>(base + a.integer(0), 0, s->data.size());
-            return Value::Int(s->pos);
+            const qint64 base = a.integer(1) == 1 ? s->pos() : a.integer(1) == 2 ? s->size() : 0;
+            s->seek(base + a.integer(0));
+            return Value::Int(s->pos());
         });
+    stream.method(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64;"),
+                  [=](CallArgs &a) {
+                      ScriptStream *from = StreamArg(a[0]);
+                      qint64 n = a.integer(1);
+                      if (n <= 0) {
+                          from->seek(0);
+                          n = from->size();
+                      }
+                      const QByteArray b = from->read(n);
+                      checkGrowth(b.size());
+                      return Value::Int(S(a)->write(b));
+                  });
     stream.property(
         QStringLiteral("property Position: Longint;"),
-        [=](CallArgs &a) { return Value::Int(S(a)->pos); },
+        [=](CallArgs &a) { return Value::Int(S(a)->pos()); },
         [=](CallArgs &a) {
-            S(a)->pos = std::clamp<qint64>(a.integer(0), 0, S(a)->data.size());
+            S(a)->seek(a.integer(0));
             return Value();
         });
-    stream.property(QStringLiteral("property Size: Longint;"),
-                    [=](CallArgs &a) { return Value::Int(S(a)->data.size()); });
+    stream.property(
+        QStringLiteral("property Size: Longint;"),
+        [=](CallArgs &a) { return Value::Int(S(a)->size()); },
+        [=](CallArgs &a) {
+            checkGrowth(a.integer(0) - S(a)->size());
+            S(a)->resize(a.integer(0));
+            return Value();
+        });
 
     HostClass &file = e.registerClass(QStringLiteral("TFileStream"), QStringLiteral("TStream"));
     const HostClass *fileCls = &file;
+    // Mode: fmCreate (a new, empty file), else fmOpenRead, fmOpenWrite or fmOpenReadWrite with
+    // any share flag (sharing is not enforced).
     file.constructor(
         QStringLiteral("constructor Create(const FileName: string; Mode: Word);"),
         [=](CallArgs &a) {
             const qint64 mode = a.integer(1);
-            if (mode == fmCreate || (mode & 3) != 0)
-                ThrowRun(QStringLiteral("Writing files is not allowed for this script"),
-                         QStringLiteral("EScriptSecurity"));
             const QString name = a.str(0);
-            a.engine().checkFileReading(name);
-            QFile f(name);
-            if (!f.open(QIODevice::ReadOnly))
-                ThrowRun(QStringLiteral("Cannot open file \"%1\". %2").arg(name, f.errorString()),
-                         QStringLiteral("EFOpenError"));
-            if (f.size() > ep->maxMemory / 4)
-                throw ScriptFatal{QStringLiteral("Out of script memory (file too large)")};
-            auto s = std::make_shared<ScriptStream>();
-            s->data = f.readAll();
+            QIODevice::OpenMode open;
+            if (mode == fmCreate) {
+                a.engine().checkFileWriting(name);
+                open = QIODevice::ReadWrite | QIODevice::Truncate;
+            } else if ((mode & 3) == 0) {
+                a.engine().checkFileReading(name);
+                open = QIODevice::ReadOnly;
+            } else {
+                a.engine().checkFileWriting(name);
+                if ((mode & 3) == 2)
+                    a.engine().checkFileReading(name);
+                open = (mode & 3) == 1 ? QIODevice::WriteOnly : QIODevice::ReadWrite;
+                if (!QFileInfo::exists(name))
+                    ThrowRun(QStringLiteral("Cannot open file \"%1\". The file does not exist")
+                                 .arg(name),
+                             QStringLiteral("EFOpenError"));
+            }
+            auto s = std::make_shared<FileStream>();
+            s->file.setFileName(name);
+            if (!s->file.open(open))
+                ThrowRun(
+                    QStringLiteral("Cannot %1 file \"%2\". %3")
+                        .arg(mode == fmCreate ? QStringLiteral("create") : QStringLiteral("open"),
+                             name, s->file.errorString()),
+                    mode == fmCreate ? QStringLiteral("EFCreateError")
+                                     : QStringLiteral("EFOpenError"));
             return OwnObject(fileCls, s);
         });
+    file.property(QStringLiteral("property FileName: string;"),
+                  [](CallArgs &a) { return Value::Str(a.selfAs<FileStream>()->file.fileName()); });
+
+    HostClass &mem = e.registerClass(QStringLiteral("TMemoryStream"), QStringLiteral("TStream"));
+    const HostClass *memCls = &mem;
+    mem.constructor(QStringLiteral("constructor Create;"),
+                    [=](CallArgs &) { return OwnObject(memCls, memory()); });
+    mem.method(QStringLiteral("procedure Clear;"), [](CallArgs &a) {
+        a.selfAs<MemoryStream>()->resize(0);
+        return Value();
+    });
+    mem.method(QStringLiteral("procedure LoadFromFile(const FileName: string);"), [=](CallArgs &a) {
+        const QString name = a.str(0);
+        a.engine().checkFileReading(name);
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            ThrowRun(QStringLiteral("Cannot open file \"%1\". %2").arg(name, f.errorString()),
+                     QStringLiteral("EFOpenError"));
+        checkGrowth(f.size());
+        auto *m = a.selfAs<MemoryStream>();
+        m->data = f.readAll();
+        m->at = 0;
+        m->recount();
+        return Value();
+    });
+    const auto saveTo = [](const QString &name, const QByteArray &bytes) {
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ThrowRun(QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()),
+                     QStringLiteral("EFCreateError"));
+        if (f.write(bytes) != bytes.size())
+            ThrowRun(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+    };
+    mem.method(QStringLiteral("procedure SaveToFile(const FileName: string);"), [=](CallArgs &a) {
+        a.engine().checkFileWriting(a.str(0));
+        saveTo(a.str(0), a.selfAs<MemoryStream>()->data);
+        return Value();
+    });
 
     HostClass &str = e.registerClass(QStringLiteral("TStringStream"), QStringLiteral("TStream"));
     const HostClass *strCls = &str;
+    // The text's UTF-8 bytes.
     str.constructor(QStringLiteral("constructor Create(const AString: string);"), [=](CallArgs &a) {
-        auto s = std::make_shared<ScriptStream>();
-        s->data = a.str(0).toUtf8();
+        auto s = memory();
+        const QByteArray b = a.str(0).toUtf8();
+        checkGrowth(b.size());
+        s->data = b;
+        s->recount();
         return OwnObject(strCls, s);
     });
-    str.property(QStringLiteral("property DataString: string;"),
-                 [=](CallArgs &a) { return Value::Str(QString::fromUtf8(S(a)->data)); });
+    str.property(QStringLiteral("property DataString: string;"), [](CallArgs &a) {
+        return Value::Str(QString::fromUtf8(a.selfAs<MemoryStream>()->data));
+    });
     str.method(QStringLiteral("function ReadString(Count: Longint): string;"), [=](CallArgs &a) {
-        ScriptStream *s = S(a);
-        const qint64 n = std::clamp<qint64>(a.integer(0), 0, s->data.size() - s->pos);
-        QByteArray bytes = s->data.mid(s->pos, n);
-        s->pos += n;
-        return Value::Str(QString::fromUtf8(bytes));
+        return Value::Str(QString::fromUtf8(S(a)->read(a.integer(0))));
+    });
+    str.method(QStringLiteral("procedure WriteString(const AString: string);"), [=](CallArgs &a) {
+        const QByteArray b = a.str(0).toUtf8();
+        checkGrowth(b.size());
+        S(a)->write(b);
+        return Value();
     });
 
     // The rest of the stream from its position; a byte-order mark selects the encoding, else
     // Windows-1251.
     eng.stringList->method(
         QStringLiteral("procedure LoadFromStream(Stream: TStream);"), [=](CallArgs &a) {
-            ScriptStream *s = a[0].as<ScriptStream>();
-            if (!s)
-                ThrowRun(QStringLiteral("Access to a nil object"),
-                         QStringLiteral("EAccessViolation"));
-            const QByteArray rest = s->data.mid(s->pos);
-            s->pos = s->data.size();
+            ScriptStream *s = StreamArg(a[0]);
+            const QByteArray rest = s->read(s->size() - s->pos());
             a.selfAs<TStringList>()->SetText(CodePage::DecodeText(rest));
             if (qint64(a.selfAs<TStringList>()->Count()) * 64 > ep->maxMemory)
                 throw ScriptFatal{QStringLiteral("Out of script memory (string list too long)")};
             return Value();
         });
+    // The text, each line ended by CR LF, in Windows-1251 when every character has a byte
+    // there, else in UTF-8 with its byte-order mark (so nothing is lost).
+    const auto encoded = [](const TStringList &l) {
+        const QString text = l.Text();
+        const QByteArray ansi = CodePage::EncodeAnsi(text);
+        if (CodePage::DecodeAnsi(ansi) == text)
+            return ansi;
+        return CodePage::Bom(TextEncoding::Utf8) + text.toUtf8();
+    };
+    eng.stringList->method(QStringLiteral("procedure SaveToStream(Stream: TStream);"),
+                           [=](CallArgs &a) {
+                               const QByteArray b = encoded(*a.selfAs<TStringList>());
+                               checkGrowth(b.size());
+                               StreamArg(a[0])->write(b);
+                               return Value();
+                           });
+    eng.stringList->method(QStringLiteral("procedure SaveToFile(const FileName: string);"),
+                           [=](CallArgs &a) {
+                               a.engine().checkFileWriting(a.str(0));
+                               saveTo(a.str(0), encoded(*a.selfAs<TStringList>()));
+                               return Value();
+                           });
 }
 
 } // namespace Platform::Pascal

@@ -123,10 +123,16 @@ QString TStringList::Delimited(QChar delimiter) const {
     return parts.join(delimiter);
 }
 
-void TStringList::SetDelimited(const QString &text, QChar delimiter) {
+void TStringList::SetDelimited(const QString &text, QChar delimiter, bool strict) {
     FList.clear();
     int i = 0, n = int(text.size());
-    auto blank = [&](int k) { return k < n && text[k].unicode() <= ' ' && text[k] != delimiter; };
+    // Blanks end an item too, unless the delimiter alone does (strict).
+    auto blank = [&](int k) {
+        return !strict && k < n && text[k].unicode() <= ' ' && text[k] != delimiter;
+    };
+    auto inItem = [&](int k) {
+        return text[k] != delimiter && (strict || text[k].unicode() > ' ');
+    };
     while (blank(i))
         ++i;
     while (i < n) {
@@ -145,10 +151,10 @@ void TStringList::SetDelimited(const QString &text, QChar delimiter) {
                 }
                 item += text[i++];
             }
-            while (i < n && text[i] != delimiter && text[i].unicode() > ' ')
+            while (i < n && inItem(i))
                 item += text[i++];
         } else {
-            while (i < n && text[i] != delimiter && text[i].unicode() > ' ')
+            while (i < n && inItem(i))
                 item += text[i++];
         }
         FList.append(item);
@@ -176,7 +182,7 @@ QString TStringList::DelimitedText() const {
     return Delimited(Delimiter);
 }
 void TStringList::SetDelimitedText(const QString &text) {
-    SetDelimited(text, Delimiter);
+    SetDelimited(text, Delimiter, StrictDelimiter);
 }
 
 QString TStringList::Names(int index) const {
@@ -325,6 +331,13 @@ void RegisterStringList(EngineData &eng) {
         [=](CallArgs &a) { return Value::Str(L(a)->Values(a.str(0))); },
         [=](CallArgs &a) {
             L(a)->SetValues(a.str(0), a.str(1));
+            return Value();
+        });
+    c.property(
+        QStringLiteral("property StrictDelimiter: Boolean;"),
+        [=](CallArgs &a) { return Value::Bool(L(a)->StrictDelimiter); },
+        [=](CallArgs &a) {
+            L(a)->StrictDelimiter = a.boolean(0);
             return Value();
         });
     c.property(

@@ -27,6 +27,8 @@ public:
     void SetDelimitedText(const QString &text);
     QChar Delimiter = QLatin1Char(',');
     QChar QuoteChar = QLatin1Char('"');
+    // DelimitedText splits at the delimiter only, not at blanks.
+    bool StrictDelimiter = false;
     QString Names(int index) const;
     QString Values(const QString &name) const;
     void SetValues(const QString &name, const QString &value);
@@ -40,7 +42,7 @@ public:
 private:
     int IndexOfName(const QString &name) const;
     QString Delimited(QChar delimiter) const;
-    void SetDelimited(const QString &text, QChar delimiter);
+    void SetDelimited(const QString &text, QChar delimiter, bool strict = false);
     void Sort();
     void Check(int index) const;
     QStringList FList;

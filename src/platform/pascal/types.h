@@ -25,8 +25,11 @@ enum class TKind : quint8 {
     Variant,
     Class,
     Nil,
-    ArrayOfConst
+    ArrayOfConst,
+    Proc // a procedural type: a routine of the script, called through a variable
 };
+
+struct Signature;
 
 // A type of the dialect. Types live as long as the engine or the compiled program.
 class Type {
@@ -55,6 +58,8 @@ public:
     std::vector<Field> fields;
     // Class.
     const HostClass *cls = nullptr;
+    // Procedural type: the routine's heading.
+    const Signature *procSig = nullptr;
 
     bool isOrdinal() const {
         return kind == TKind::Integer || kind == TKind::Boolean || kind == TKind::Char ||

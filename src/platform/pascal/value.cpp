@@ -366,6 +366,7 @@ Value Type::defaultValue() const {
     }
     case TKind::Class:
     case TKind::Nil:
+    case TKind::Proc:
         return Value::Nil();
     default:
         return Value();

@@ -43,8 +43,15 @@ const ErrorCase kErrors[] = {
     {"var a: array[1..3] of Integer;\nbegin\n  a[4] := 1;\nend.", 3, 5,
      "Constant expression violates subrange bounds"},
     {"begin\n  case 1 of 1: ; 1: ; end;\nend.", 2, 18, "Duplicate case label"},
-    {"begin\n  WriteLn(CreateOleObject('Excel.Application'));\nend.", 2, 11,
-     "Unknown identifier 'CreateOleObject'"},
+    {"begin\n  WriteLn(IntToStr(Succ(1.5)));\nend.", 2, 25, "Ordinal type required"},
+    {"begin\n  case 'ab' of 'x': ; 'y', 'x': ; end;\nend.", 2, 28, "Duplicate case label"},
+    {"procedure P(var X: Integer = 1);\nbegin end;\nbegin\nend.", 1, 28,
+     "Default values are only allowed for value and const parameters"},
+    {"function F(a: Integer): Integer; begin Result := a; end;\nvar x: Integer;\nbegin\n  x := "
+     "F;\nend.",
+     4, 8, "Incompatible types: 'Integer' and 'function'"},
+    {"var a: array of array of Integer;\nbegin\n  SetLength(a, 1, 2, 3);\nend.", 3, 22,
+     "Too many dimensions for SetLength"},
 };
 } // namespace
 

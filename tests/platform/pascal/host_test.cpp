@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <stdexcept>
 
 using namespace Platform::Pascal;
@@ -467,4 +469,41 @@ TEST(PascalHost, AHostRoutineMayEndTheRunAsStopped) {
     EXPECT_TRUE(h.engine->runtimeError().stopped);
     EXPECT_EQ(calls, 2);
     h.engine->pollStop(); // outside a run: nothing to stop
+}
+
+// An endless loop that calls nothing of the host: the event pump runs meanwhile (the host's
+// stop button can be pressed there), the stop ends the run, and the finally blocks still run,
+// a loop in them included; a finally block that never ends is cut off after its grace time.
+TEST(PascalHost, StopPumpsEventsAndRunsFinallyBlocks) {
+    ScriptHost h;
+    bool stop = false;
+    int pumps = 0;
+    h.engine->setEventPump([&] { stop = ++pumps == 3; }, 1);
+    h.engine->setStopCheck([&] { return stop; });
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var i, n: Integer;
+begin
+  try
+    try
+      while True do Inc(n);
+    finally
+      for i := 1 to 100000 do Inc(n);
+      WriteLn('inner finally');
+    end;
+  finally
+    WriteLn('outer finally');
+  end;
+  WriteLn('not reached');
+end.)")),
+              QStringLiteral("inner finally|outer finally|RUNTIME: Script stopped"));
+    EXPECT_TRUE(h.engine->runtimeError().stopped);
+    EXPECT_GE(pumps, 3);
+
+    stop = false;
+    pumps = 0;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(h.run(QStringLiteral("begin try while True do ; finally while True do ; end; end.")),
+              QStringLiteral("|RUNTIME: Script stopped"));
+    EXPECT_LT(t.elapsed(), 20000); // guards against an endless run only
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace Platform::Pascal;
 using PascalTest::ScriptHost;
@@ -212,4 +213,78 @@ end.)")),
               QStringLiteral("-110|same|'it''s'|79161234568 -1|2.50 1234.6|13.3456|"
                              "20140305235958|2014-3-5 23:59:58|date|datetime 23:59:58|"
                              "may.2014.txt .txt[]a.txt|EConvertError"));
+}
+
+// COM automation cannot exist here: a script using it compiles (late-bound members of a
+// Variant included) and fails when it runs, saying so.
+TEST(PascalLibrary, ComObjectsCompileAndFailWhenRun) {
+    ScriptHost h;
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var Excel: Variant;
+begin
+  WriteLn('before');
+  Excel := CreateOleObject('Excel.Application');
+  Excel.Visible := True;
+  Excel.Workbooks.Add;
+  Excel.Cells[1, 2] := 'x';
+end.)")),
+              QStringLiteral("before|RUNTIME: COM objects are not available on this system "
+                             "(\"Excel.Application\" cannot be created)"));
+    EXPECT_EQ(h.engine->runtimeError().className, QStringLiteral("EOleSysError"));
+    EXPECT_EQ(h.run(QStringLiteral("var V: Variant; begin V := 1; V.Quit; end.")),
+              QStringLiteral("|RUNTIME: Variant does not reference an automation object ('Quit')"));
+}
+
+// A host that allows writing gets files written by streams and string lists, each read back.
+TEST(PascalLibrary, StreamsAndStringListsWriteWhenTheHostAllows) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptHost h;
+    h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
+    h.engine->setVariable(QStringLiteral("Dir"), Value::Str(dir.path() + QLatin1Char('/')));
+    h.engine->setFileReading(true);
+    h.engine->setFileWriting(true);
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var F: TFileStream; M: TMemoryStream; L: TStringList; b: string;
+begin
+  F := TFileStream.Create(Dir + 'out.csv', fmCreate);
+  try
+    b := 'a;b' + #13#10;
+    F.Write(b, Length(b));
+    F.Write(b, 1);
+    WriteLn(IntToStr(F.Size) + ' ' + IntToStr(F.Position));
+  finally
+    F.Free;
+  end;
+  F := TFileStream.Create(Dir + 'out.csv', fmOpenReadWrite);
+  F.Seek(0, soFromEnd); b := 'z'; F.Write(b, 1);
+  F.Position := 0; F.Read(b, 100); F.Free;
+  WriteLn(StringReplace(b, #13#10, '/', [rfReplaceAll]));
+  L := TStringList.Create;
+  L.Add('Ёлка'); L.Add('Grün');
+  L.SaveToFile(Dir + 'list.txt');
+  L.Clear; L.LoadFromFile(Dir + 'list.txt'); WriteLn(L.CommaText);
+  M := TMemoryStream.Create;
+  L.SaveToStream(M); WriteLn(IntToStr(M.Size));
+  M.Position := 0; L.Clear; L.LoadFromStream(M); WriteLn(L[1]);
+  M.SaveToFile(Dir + 'copy.txt'); M.Clear; M.LoadFromFile(Dir + 'copy.txt');
+  F := TFileStream.Create(Dir + 'copy2.txt', fmCreate); F.CopyFrom(M, 0);
+  WriteLn(IntToStr(F.Size) + ' ' + IntToStr(M.Size)); F.Free; M.Free; L.Free;
+  try F := TFileStream.Create(Dir + 'none.txt', fmOpenWrite) except on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("6 6|a;b/az|Ёлка,Grün|20|Grün|20 20|EFOpenError"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none.txt"))));
+}
+
+TEST(PascalLibrary, StringReplaceFlags) {
+    ScriptHost h;
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+begin
+  WriteLn(StringReplace('a-A-a', 'a', 'x', []));
+  WriteLn(StringReplace('a-A-a', 'a', 'x', [rfReplaceAll]));
+  WriteLn(StringReplace('a-A-a', 'a', 'x', [rfReplaceAll, rfIgnoreCase]));
+  WriteLn(StringReplace('a-A-a', 'A', '', [rfIgnoreCase]));
+  WriteLn(StringReplace('abc', '', 'x', [rfReplaceAll]));
+end.)")),
+              QStringLiteral("x-A-a|x-A-x|x-x-x|-A-a|abc"));
 }

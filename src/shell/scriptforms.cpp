@@ -1,0 +1,580 @@
+#include "shell/scriptforms.h"
+
+#include "platform/pascal/engine.h"
+#include "platform/pascal/stringlist.h"
+#include "platform/rtl/exception.h"
+#include "scripting/scriptbinding.h"
+#include "scripting/upsi_forms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <memory>
+
+namespace Korimo::Forms::ScriptForms {
+
+using namespace Platform::Pascal;
+namespace uPSI_Forms = Korimo::Classes::Plugins::uPSI_Forms;
+
+namespace {
+
+TModalAnswerer g_answerer;
+
+// What a script keeps of a widget: a guarded pointer. A window the script made and nobody
+// holds any more (a form without parent) goes with its last reference.
+struct TControlRef {
+    QPointer<QWidget> w;
+    bool owner = false; // the reference its constructor gave
+    ~TControlRef() {
+        if (owner && w && !w->parentWidget())
+            delete w.data();
+    }
+};
+
+// The font of a control: it only points at the control.
+struct TFontRef {
+    QPointer<QWidget> w;
+};
+
+// The script's side of a widget, a child of it: its class, lists, click routine and result.
+class TScriptControl : public QObject {
+public:
+    TScriptControl(QWidget *w, const HostClass *cls) : QObject(w), Cls(cls) {
+        setObjectName(QStringLiteral("scriptControl"));
+    }
+    const HostClass *Cls;
+    std::shared_ptr<TStringList> List = std::make_shared<TStringList>();
+    Value OnClick;
+    int ModalResult = 0;
+    std::exception_ptr Error; // raised by a click routine while the form was shown
+};
+
+TScriptControl *Ctl(QWidget *w) {
+    return w ? w->findChild<TScriptControl *>(QStringLiteral("scriptControl"),
+                                              Qt::FindDirectChildrenOnly)
+             : nullptr;
+}
+
+QWidget *W(CallArgs &a) {
+    QWidget *w = a.selfAs<TControlRef>()->w;
+    if (!w)
+        RaiseScriptError(QStringLiteral("Access to a freed control"),
+                         QStringLiteral("EAccessViolation"));
+    return w;
+}
+
+Value Ref(const HostClass *cls, QWidget *w, bool owner = false) {
+    if (!w)
+        return Value::Nil();
+    auto r = std::make_shared<TControlRef>();
+    r->w = w;
+    r->owner = owner;
+    return OwnObject(cls, r);
+}
+
+// Lists into their widgets, and memo texts back into their lists.
+void Push(QWidget *w) {
+    TScriptControl *c = Ctl(w);
+    if (!c)
+        return;
+    const QStringList &items = c->List->List();
+    if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        QStringList have;
+        for (int i = 0; i < cb->count(); ++i)
+            have << cb->itemText(i);
+        if (have != items) {
+            const QString text = cb->currentText();
+            cb->clear();
+            cb->addItems(items);
+            cb->setCurrentIndex(-1);
+            cb->setEditText(text);
+        }
+    } else if (auto *lb = qobject_cast<QListWidget *>(w)) {
+        QStringList have;
+        for (int i = 0; i < lb->count(); ++i)
+            have << lb->item(i)->text();
+        if (have != items) {
+            lb->clear();
+            lb->addItems(items);
+        }
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        if (m->toPlainText() != items.join(QLatin1Char('\n')))
+            m->setPlainText(items.join(QLatin1Char('\n')));
+    }
+}
+void PushAll(QWidget *root) {
+    Push(root);
+    for (QWidget *w : root->findChildren<QWidget *>())
+        Push(w);
+}
+void PullMemos(QWidget *root) {
+    for (QPlainTextEdit *m : root->findChildren<QPlainTextEdit *>())
+        if (TScriptControl *c = Ctl(m))
+            c->List->SetText(m->toPlainText());
+}
+
+bool IsWindow(QWidget *w) {
+    return qobject_cast<QDialog *>(w) || w->property("scriptWindow").toBool();
+}
+
+QString CaptionOf(QWidget *w) {
+    if (IsWindow(w))
+        return w->windowTitle();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    return w->accessibleName();
+}
+void SetCaption(QWidget *w, const QString &s) {
+    if (IsWindow(w))
+        w->setWindowTitle(s);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(s);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(s);
+    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        g->setTitle(s);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(s);
+    else
+        w->setAccessibleName(s);
+}
+QString TextOf(QWidget *w) {
+    Push(w);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (auto *cb = qobject_cast<QComboBox *>(w))
+        return cb->currentText();
+    return CaptionOf(w);
+}
+void SetText(QWidget *w, const QString &s) {
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+        m->setPlainText(s);
+        Ctl(w)->List->SetText(s);
+    } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        Push(w);
+        cb->setEditText(s);
+    } else {
+        SetCaption(w, s);
+    }
+}
+
+// TColor is $BBGGRR.
+QColor ToQColor(qint64 c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+qint64 FromQColor(const QColor &c) {
+    return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
+}
+
+void Bind(Engine &CL) {
+    const HostClass *listCls = CL.stringListClass();
+    const HostClass *fontCls = &Classes::Plugins::DeclaredClass(CL, QStringLiteral("TFont"));
+    const auto available = [] {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw Rtl::Exception(QString::fromUtf8(uPSI_Forms::NoWindowsMessage));
+    };
+    const auto make = [&CL, available](const char *name, auto create) {
+        HostClass &c = Classes::Plugins::DeclaredClass(CL, QLatin1String(name));
+        const HostClass *cls = &c;
+        Engine *engine = &CL;
+        c.bind(QStringLiteral("Create"), [cls, create, available, engine](CallArgs &a) {
+            available();
+            QWidget *owner = nullptr;
+            if (auto *r = a[0].as<TControlRef>())
+                owner = r->w;
+            QWidget *w = create(owner, engine);
+            new TScriptControl(w, cls);
+            return Ref(cls, w, true);
+        });
+        return &c;
+    };
+    const auto child = [](auto *w, QWidget *owner) {
+        if (owner)
+            w->setParent(owner);
+        return w;
+    };
+    HostClass *form = make("TForm", [](QWidget *, Engine *) {
+        auto *d = new QDialog(nullptr);
+        d->resize(320, 240);
+        return static_cast<QWidget *>(d);
+    });
+    form->bind(QStringLiteral("CreateNew"), form->find(QStringLiteral("Create"))->fn);
+    make("TLabel", [child](QWidget *o, Engine *) { return child(new QLabel, o); });
+    make("TEdit", [child](QWidget *o, Engine *) { return child(new QLineEdit, o); });
+    make("TMemo", [child](QWidget *o, Engine *) { return child(new QPlainTextEdit, o); });
+    make("TCheckBox", [child](QWidget *o, Engine *) { return child(new QCheckBox, o); });
+    make("TRadioButton", [child](QWidget *o, Engine *) { return child(new QRadioButton, o); });
+    make("TComboBox", [child](QWidget *o, Engine *) {
+        auto *cb = new QComboBox;
+        cb->setEditable(true);
+        return child(cb, o);
+    });
+    make("TListBox", [child](QWidget *o, Engine *) { return child(new QListWidget, o); });
+    make("TPanel", [child](QWidget *o, Engine *) {
+        auto *f = new QFrame;
+        f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        return child(f, o);
+    });
+    make("TGroupBox", [child](QWidget *o, Engine *) { return child(new QGroupBox, o); });
+    HostClass *button = make("TButton", [child](QWidget *o, Engine *engine) {
+        auto *b = new QPushButton;
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, b, [b, engine] {
+            TScriptControl *c = Ctl(b);
+            QWidget *top = b->window();
+            auto *dialog = qobject_cast<QDialog *>(top);
+            if (c && !c->OnClick.isEmpty() && c->OnClick.objectPtr()) {
+                PullMemos(top);
+                std::exception_ptr e = engine->callRoutine(c->OnClick, {Ref(c->Cls, b)});
+                PushAll(top);
+                if (e) {
+                    if (TScriptControl *fc = Ctl(top))
+                        fc->Error = e;
+                    if (dialog)
+                        dialog->done(3); // mrAbort
+                    return;
+                }
+            }
+            if (c && c->ModalResult != 0 && dialog)
+                dialog->done(c->ModalResult);
+        });
+        return child(b, o);
+    });
+
+    // TControl: what every control has.
+    HostClass &control = Classes::Plugins::DeclaredClass(CL, QStringLiteral("TControl"));
+    const auto geometry = [&control](const char *name, int (QWidget::*get)() const, int which) {
+        control.bind(
+            QLatin1String(name), [get](CallArgs &a) { return Value::Int((W(a)->*get)()); },
+            [which](CallArgs &a) {
+                QWidget *w = W(a);
+                QRect g = w->geometry();
+                const int v = int(a.integer(0));
+                if (which == 0)
+                    g.moveLeft(v);
+                else if (which == 1)
+                    g.moveTop(v);
+                else if (which == 2)
+                    g.setWidth(std::max(0, v));
+                else
+                    g.setHeight(std::max(0, v));
+                w->setGeometry(g);
+                return Value();
+            });
+    };
+    geometry("Left", &QWidget::x, 0);
+    geometry("Top", &QWidget::y, 1);
+    geometry("Width", &QWidget::width, 2);
+    geometry("Height", &QWidget::height, 3);
+    control.bind(
+        QStringLiteral("Visible"), [](CallArgs &a) { return Value::Bool(!W(a)->isHidden()); },
+        [](CallArgs &a) {
+            W(a)->setVisible(a.boolean(0));
+            return Value();
+        });
+    control.bind(
+        QStringLiteral("Enabled"), [](CallArgs &a) { return Value::Bool(W(a)->isEnabled()); },
+        [](CallArgs &a) {
+            W(a)->setEnabled(a.boolean(0));
+            return Value();
+        });
+    control.bind(
+        QStringLiteral("Caption"), [](CallArgs &a) { return Value::Str(CaptionOf(W(a))); },
+        [](CallArgs &a) {
+            SetCaption(W(a), a.str(0));
+            return Value();
+        });
+    control.bind(
+        QStringLiteral("Text"), [](CallArgs &a) { return Value::Str(TextOf(W(a))); },
+        [](CallArgs &a) {
+            SetText(W(a), a.str(0));
+            return Value();
+        });
+    control.bind(
+        QStringLiteral("Hint"), [](CallArgs &a) { return Value::Str(W(a)->toolTip()); },
+        [](CallArgs &a) {
+            W(a)->setToolTip(a.str(0));
+            return Value();
+        });
+    control.bind(
+        QStringLiteral("Color"),
+        [](CallArgs &a) { return Value::Int(FromQColor(W(a)->palette().color(QPalette::Window))); },
+        [](CallArgs &a) {
+            QWidget *w = W(a);
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, ToQColor(a.integer(0)));
+            w->setPalette(p);
+            w->setAutoFillBackground(true);
+            return Value();
+        });
+    control.bind(QStringLiteral("Font"), [fontCls](CallArgs &a) {
+        auto f = std::make_shared<TFontRef>();
+        f->w = W(a);
+        return OwnObject(fontCls, f);
+    });
+    control.bind(
+        QStringLiteral("Parent"),
+        [](CallArgs &a) {
+            QWidget *p = W(a)->parentWidget();
+            TScriptControl *c = Ctl(p);
+            return c ? Ref(c->Cls, p) : Value::Nil();
+        },
+        [](CallArgs &a) {
+            QWidget *w = W(a);
+            auto *r = a[0].as<TControlRef>();
+            const bool shown = !w->isHidden();
+            w->setParent(r ? r->w.data() : nullptr);
+            if (r && shown)
+                w->show();
+            return Value();
+        });
+    control.bind(QStringLiteral("SetFocus"), [](CallArgs &a) {
+        W(a)->setFocus();
+        return Value();
+    });
+
+    // TFont: the font of a control.
+    HostClass &font = Classes::Plugins::DeclaredClass(CL, QStringLiteral("TFont"));
+    const auto FW = [](CallArgs &a) {
+        QWidget *w = a.selfAs<TFontRef>()->w;
+        if (!w)
+            RaiseScriptError(QStringLiteral("Access to a freed control"),
+                             QStringLiteral("EAccessViolation"));
+        return w;
+    };
+    const auto setFont = [FW](CallArgs &a, const std::function<void(QFont &)> &f) {
+        QWidget *w = FW(a);
+        QFont ft = w->font();
+        f(ft);
+        w->setFont(ft);
+    };
+    font.bind(
+        QStringLiteral("Name"), [FW](CallArgs &a) { return Value::Str(FW(a)->font().family()); },
+        [setFont](CallArgs &a) {
+            setFont(a, [&](QFont &f) { f.setFamily(a.str(0)); });
+            return Value();
+        });
+    font.bind(
+        QStringLiteral("Size"), [FW](CallArgs &a) { return Value::Int(FW(a)->font().pointSize()); },
+        [setFont](CallArgs &a) {
+            setFont(a, [&](QFont &f) { f.setPointSize(std::clamp(int(a.integer(0)), 1, 200)); });
+            return Value();
+        });
+    font.bind(
+        QStringLiteral("Color"),
+        [FW](CallArgs &a) {
+            return Value::Int(FromQColor(FW(a)->palette().color(QPalette::WindowText)));
+        },
+        [FW](CallArgs &a) {
+            QWidget *w = FW(a);
+            QPalette p = w->palette();
+            p.setColor(QPalette::WindowText, ToQColor(a.integer(0)));
+            p.setColor(QPalette::Text, ToQColor(a.integer(0)));
+            w->setPalette(p);
+            return Value();
+        });
+    font.bind(
+        QStringLiteral("Style"),
+        [FW](CallArgs &a) {
+            const QFont f = FW(a)->font();
+            std::bitset<256> bits;
+            bits.set(0, f.bold());
+            bits.set(1, f.italic());
+            bits.set(2, f.underline());
+            bits.set(3, f.strikeOut());
+            return MakeSet(bits);
+        },
+        [setFont](CallArgs &a) {
+            const SetData *s = a[0].set();
+            setFont(a, [&](QFont &f) {
+                f.setBold(s && s->bits.test(0));
+                f.setItalic(s && s->bits.test(1));
+                f.setUnderline(s && s->bits.test(2));
+                f.setStrikeOut(s && s->bits.test(3));
+            });
+            return Value();
+        });
+
+    // TForm.
+    const auto D = [](CallArgs &a) {
+        auto *d = qobject_cast<QDialog *>(W(a));
+        if (!d)
+            RaiseScriptError(QStringLiteral("Access to a freed control"),
+                             QStringLiteral("EAccessViolation"));
+        return d;
+    };
+    form->bind(QStringLiteral("ShowModal"), [D](CallArgs &a) {
+        QDialog *d = D(a);
+        TScriptControl *c = Ctl(d);
+        PushAll(d);
+        c->Error = nullptr;
+        c->ModalResult = 0;
+        int r;
+        if (g_answerer) {
+            d->show();
+            r = g_answerer(*d);
+            if (d->result() != 0 && r == 0)
+                r = d->result();
+            d->hide();
+        } else {
+            r = d->exec();
+        }
+        PullMemos(d);
+        c->ModalResult = r;
+        if (c->Error)
+            std::rethrow_exception(std::exchange(c->Error, nullptr));
+        return Value::Int(r);
+    });
+    form->bind(QStringLiteral("Close"), [D](CallArgs &a) {
+        QDialog *d = D(a);
+        if (d->isVisible())
+            d->done(2); // mrCancel
+        return Value();
+    });
+    form->bind(
+        QStringLiteral("ModalResult"),
+        [D](CallArgs &a) { return Value::Int(Ctl(D(a))->ModalResult); },
+        [D](CallArgs &a) {
+            QDialog *d = D(a);
+            Ctl(d)->ModalResult = int(a.integer(0));
+            if (d->isVisible() && a.integer(0) != 0)
+                d->done(int(a.integer(0)));
+            return Value();
+        });
+    form->bind(
+        QStringLiteral("Position"), [](CallArgs &) { return Value::Int(0); },
+        [D](CallArgs &a) {
+            QDialog *d = D(a);
+            // poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter.
+            if (a.integer(0) >= 4)
+                if (QScreen *s = QGuiApplication::primaryScreen())
+                    d->move(s->availableGeometry().center() - d->rect().center());
+            return Value();
+        });
+    form->bind(
+        QStringLiteral("ClientWidth"), [D](CallArgs &a) { return Value::Int(D(a)->width()); },
+        [D](CallArgs &a) {
+            D(a)->resize(int(a.integer(0)), D(a)->height());
+            return Value();
+        });
+    form->bind(
+        QStringLiteral("ClientHeight"), [D](CallArgs &a) { return Value::Int(D(a)->height()); },
+        [D](CallArgs &a) {
+            D(a)->resize(D(a)->width(), int(a.integer(0)));
+            return Value();
+        });
+
+    // TButton.
+    button->bind(
+        QStringLiteral("ModalResult"),
+        [](CallArgs &a) { return Value::Int(Ctl(W(a))->ModalResult); },
+        [](CallArgs &a) {
+            Ctl(W(a))->ModalResult = int(a.integer(0));
+            return Value();
+        });
+    button->bind(
+        QStringLiteral("OnClick"), [](CallArgs &a) { return Ctl(W(a))->OnClick; },
+        [](CallArgs &a) {
+            Ctl(W(a))->OnClick = a[0];
+            return Value();
+        });
+    button->bind(
+        QStringLiteral("Default"),
+        [](CallArgs &a) { return Value::Bool(static_cast<QPushButton *>(W(a))->isDefault()); },
+        [](CallArgs &a) {
+            static_cast<QPushButton *>(W(a))->setDefault(a.boolean(0));
+            return Value();
+        });
+    button->bind(
+        QStringLiteral("Cancel"),
+        [](CallArgs &a) { return Value::Bool(W(a)->property("cancel").toBool()); },
+        [](CallArgs &a) {
+            W(a)->setProperty("cancel", a.boolean(0));
+            return Value();
+        });
+    button->bind(QStringLiteral("Click"), [](CallArgs &a) {
+        static_cast<QPushButton *>(W(a))->click();
+        return Value();
+    });
+
+    // Check boxes and radio buttons.
+    for (const char *name : {"TCheckBox", "TRadioButton"})
+        Classes::Plugins::DeclaredClass(CL, QLatin1String(name))
+            .bind(
+                QStringLiteral("Checked"),
+                [](CallArgs &a) {
+                    return Value::Bool(static_cast<QAbstractButton *>(W(a))->isChecked());
+                },
+                [](CallArgs &a) {
+                    static_cast<QAbstractButton *>(W(a))->setChecked(a.boolean(0));
+                    return Value();
+                });
+
+    // Lists: the script's string list, put into the widget when it is read or shown.
+    const auto items = [listCls](CallArgs &a) { return OwnObject(listCls, Ctl(W(a))->List); };
+    Classes::Plugins::DeclaredClass(CL, QStringLiteral("TMemo"))
+        .bind(QStringLiteral("Lines"), items);
+    for (const char *name : {"TComboBox", "TListBox"}) {
+        HostClass &c = Classes::Plugins::DeclaredClass(CL, QLatin1String(name));
+        c.bind(QStringLiteral("Items"), items);
+        c.bind(
+            QStringLiteral("ItemIndex"),
+            [](CallArgs &a) {
+                QWidget *w = W(a);
+                Push(w);
+                if (auto *cb = qobject_cast<QComboBox *>(w))
+                    return Value::Int(cb->currentIndex());
+                return Value::Int(static_cast<QListWidget *>(w)->currentRow());
+            },
+            [](CallArgs &a) {
+                QWidget *w = W(a);
+                Push(w);
+                if (auto *cb = qobject_cast<QComboBox *>(w))
+                    cb->setCurrentIndex(int(a.integer(0)));
+                else
+                    static_cast<QListWidget *>(w)->setCurrentRow(int(a.integer(0)));
+                return Value();
+            });
+    }
+}
+
+} // namespace
+
+void InstallScriptForms() {
+    uPSI_Forms::SetFormsRuntime(&Bind);
+}
+
+void BindScriptForms(Engine &CL) {
+    Bind(CL);
+}
+
+Value WindowObject(Engine &CL, QWidget *Window) {
+    const HostClass *cls = &Classes::Plugins::DeclaredClass(CL, QStringLiteral("TForm"));
+    if (!Ctl(Window))
+        new TScriptControl(Window, cls);
+    Window->setProperty("scriptWindow", true);
+    return Ref(cls, Window);
+}
+
+TModalAnswerer SetModalAnswerer(TModalAnswerer Answerer) {
+    return std::exchange(g_answerer, std::move(Answerer));
+}
+
+} // namespace Korimo::Forms::ScriptForms
