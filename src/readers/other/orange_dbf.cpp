@@ -58,6 +58,13 @@ quint32 ParseDuration(const QString &Text) {
     return quint32(hours * 3600 + minutes * 60 + seconds);
 }
 
+// Reads a field whose value is not used, for its errors only: a Character field, once its
+// record has been read, can fail only by its number.
+void ReadUnused(DbfTable::TDbfTable &Table, qint64 RecordNumber, int FieldNumber) {
+    if (Table.GetFieldParameters(FieldNumber).dfFieldType != DbfTable::dftCharacter)
+        Table.GetField(RecordNumber, FieldNumber);
+}
+
 QString ServiceToServicePrep(const QString &) {
     return CC::SP_CALL;
 }
@@ -87,19 +94,19 @@ void TLoader::LoadDetail(const QString &FileName) {
             // Every field is read in order, the unused ones too, so that a table that lacks
             // one or holds a bad value fails here (their text would change nothing).
             const QString zone = CyrillicField(t, r, 1);
-            t.GetField(r, 2);
+            ReadUnused(t, r, 2);
             const QString phone = PlainField(t, r, 3);
-            t.GetField(r, 4);
+            ReadUnused(t, r, 4);
             const QString service = CyrillicField(t, r, 5);
             const QString abonent = CyrillicField(t, r, 6);
-            t.GetField(r, 7);
+            ReadUnused(t, r, 7);
             const QString zoneVtk = FromDos(CommonMethods::Trim(t.ReadCharacter(r, 7)));
-            t.GetField(r, 8);
+            ReadUnused(t, r, 8);
             const QString date = PlainField(t, r, 9);
             const QString time = PlainField(t, r, 10);
             const QString duration = PlainField(t, r, 11);
-            t.GetField(r, 12);
-            t.GetField(r, 13);
+            ReadUnused(t, r, 12);
+            ReadUnused(t, r, 13);
             const QString cost = PlainField(t, r, 14);
 
             rec.PhoneNum = phone.right(10);
