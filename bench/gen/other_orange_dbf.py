@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # reader: Orange
 # unit: other_orange_dbf
 # kind: text

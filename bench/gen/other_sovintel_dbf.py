@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 # reader: Совинтел
 # unit: other_sovintel_dbf
 # kind: text
