@@ -3,8 +3,8 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/codepagetranslation.h"
 #include "platform/codepage/codepage.h"
-#include "platform/codepage/translation.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
@@ -36,10 +36,6 @@ quint32 ParseDuration(const QString &Text) {
 }
 
 } // namespace
-
-QByteArray TranslateCodePage(QByteArrayView Text, quint8 FromCodePage, quint8 ToCodePage) {
-    return Platform::TranslateNumberedCodePage(Text, FromCodePage, ToCodePage);
-}
 
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("БиЛайн: Стационарные"), QStringLiteral("09.07.2014"), QString(),

@@ -350,15 +350,6 @@ TEST(BeeLineCsvVar2, OwnNumberCountsTheFirstTwoHundredLines) {
     EXPECT_EQ(rx2.Records()[1].PhoneNum, QStringLiteral("111"));
 }
 
-TEST(BeeLineLandLine, TranslateCodePageOfTheUnit) {
-    const QByteArray dos("\x8C\xAE\xE1\xAA\xA2\xA0", 6);
-    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(dos, 1, 0),
-              QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0", 6));
-    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(dos, 1, 1), dos);
-    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(dos, 3, 5), dos);
-    EXPECT_EQ(BeeLine::LandLine_TXT::TranslateCodePage(QByteArray(), 1, 0), QByteArray());
-}
-
 TEST(BeeLineLandLine, AFailureRaisesWithFileAndLineAndKeepsTheCallsBefore) {
     const QString path =
         FixtureDir + QStringLiteral("landline_txt/blank_duration_stops_the_load.txt");
