@@ -82,14 +82,17 @@ void TLoader::LoadDetail(const QString &FileName) {
         Platform::TRegExpr layout2(QStringLiteral(
             "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)"));
         Platform::TRegExpr duration(QStringLiteral("(\\d+):(\\d{2})"));
+        const QString totalWords = QStringLiteral("Итого по");
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         for (i = count - 1; i >= 1 && IsProcessing(); --i) {
             const QString &line = lines[i];
             const int percent = 101 - Common::Percent(i, count);
-            if (number.Exec(line))
+            // Both expressions need the words; the copy with "#" is made only then.
+            const bool named = line.contains(totalWords);
+            if (named && number.Exec(line))
                 phone = number.Match(1);
-            if (total.Exec(line + QLatin1Char('#'))) {
+            if (named && total.Exec(line + QLatin1Char('#'))) {
                 phone = total.Match(1);
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(2)), percent);
