@@ -11,6 +11,9 @@
 //                                                           the settings file ([Setup]
 //                                                           "ClientNumber" included), in force
 //                                                           for this case only
+//   tests/fixtures/readers/<group>/<reader>/<case>.today    optional: the date yyyymmdd that
+//                                                           the program's clock gives while
+//                                                           the case runs
 //   tests/fixtures/readers/<group>/<reader>/<case>.plugin   optional: files, one a line and
 //                                                           relative to the reader's folder,
 //                                                           that the case's open-file dialogs
@@ -30,6 +33,7 @@
 //
 //   TARVEXA_WRITE_EXPECTED=1 ./test_readers --gtest_filter='ReaderFixtures/*prepared_txt*'
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "import/loaderscollection.h"
 #include "platform/ini/memini.h"
@@ -54,6 +58,7 @@ const QString ReaderFile = QStringLiteral("reader.txt");
 const QString ExpectedSuffix = QStringLiteral(".expected");
 const QString SettingsSuffix = QStringLiteral(".settings");
 const QString OpenFilesSuffix = QStringLiteral(".plugin");
+const QString TodaySuffix = QStringLiteral(".today");
 
 QString FixturesRoot() {
     return QStringLiteral(TARVEXA_FIXTURES "/readers");
@@ -65,6 +70,7 @@ struct FixtureCase {
     QString input;      // the path handed to LoadDetail; empty when the case folder lacks it
     QString expected;
     QString settings;      // <case>.settings when present
+    QString today;         // <case>.today when present
     QStringList openFiles; // from <case>.plugin: the answers of the open-file dialogs
     std::string testName;
 };
@@ -136,6 +142,7 @@ std::vector<FixtureCase> FindCases() {
                 if (entry.fileName() == ReaderFile || entry.fileName().endsWith(ExpectedSuffix) ||
                     entry.fileName().endsWith(SettingsSuffix) ||
                     entry.fileName().endsWith(OpenFilesSuffix) ||
+                    entry.fileName().endsWith(TodaySuffix) ||
                     answers.contains(QDir::cleanPath(entry.absoluteFilePath())))
                     continue;
                 FixtureCase c;
@@ -149,6 +156,9 @@ std::vector<FixtureCase> FindCases() {
                     reader.filePath() + QLatin1Char('/') + caseName + SettingsSuffix;
                 if (QFileInfo::exists(settings))
                     c.settings = settings;
+                const QString today = reader.filePath() + QLatin1Char('/') + caseName + TodaySuffix;
+                if (QFileInfo::exists(today))
+                    c.today = today;
                 c.openFiles = OpenFilesOfCase(reader.filePath(), caseName);
                 std::string name = TestName(folder + QLatin1Char('_') + entry.fileName());
                 for (int n = 2; names.contains(name); ++n)
@@ -186,6 +196,22 @@ private:
     bool FApplied = false;
 };
 
+// The date of a case's .today file on the program's clock while the case runs.
+class CaseToday {
+public:
+    explicit CaseToday(const QString &fileName) {
+        if (fileName.isEmpty())
+            return;
+        FDate = QDate::fromString(ReadUtf8(fileName).trimmed(), QStringLiteral("yyyyMMdd"));
+        Korimo::Core::SetTodayForTests(FDate);
+    }
+    ~CaseToday() { Korimo::Core::SetTodayForTests(QDate()); }
+    bool Valid(const QString &fileName) const { return fileName.isEmpty() || FDate.isValid(); }
+
+private:
+    QDate FDate;
+};
+
 class ReaderFixtures : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(ReaderFixtures, LoadGivesTheExpectedText) {
@@ -201,6 +227,8 @@ TEST_P(ReaderFixtures, LoadGivesTheExpectedText) {
                              << "\" (" << c.folder.toStdString() << "/reader.txt)";
 
     const CaseSettings settings(c.settings);
+    const CaseToday today(c.today);
+    ASSERT_TRUE(today.Valid(c.today)) << c.today.toStdString() << " holds no date yyyymmdd";
     const TestKit::ReaderRun run = TestKit::RunReader(*info->Loader, c.input, c.openFiles);
     EXPECT_TRUE(run.otherDialogs.isEmpty())
         << "a reader opened a dialog other than a message box: "

@@ -3,6 +3,7 @@
 
 #include "load_kit.h"
 #include "readers/megafon/dv_html.h"
+#include "readers/rostelecom/xml.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
 #include "shell/loaddetails.h"
@@ -19,6 +20,7 @@
 using Korimo::Classes::TBase;
 using Korimo::Forms::Lists::TfrmGridPicker;
 using Korimo::Forms::Lists::PhonesInDetail::TfrmPhonesInDetail;
+using Korimo::Forms::LoadDetails::TfrmLoadDetails;
 using Korimo::Forms::LoadDetails::TRecordReceiver;
 using Korimo::Forms::OpenDetail::TfrmOpenDetailDialog;
 using Korimo::Storage::TDetailCatalogue;
@@ -423,4 +425,109 @@ TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
                        .arg(Base.CurrentDetailTable())),
               (QStringList{QStringLiteral("9141234567|20260701100000|1"),
                            QStringLiteral("9141234567|20260702100000|2")}));
+}
+
+namespace {
+
+// The Rostelecom XML reader behind a list of the files it is handed.
+class ListedXmlLoader : public Korimo::Loaders::TCustomLoader {
+public:
+    ListedXmlLoader() {
+        SetLoaderInfo(FInner.GetLoaderName(), FInner.GetReleaseDate(), QString(),
+                      FInner.GetFileExt(), FInner.GetFileExtFilter());
+    }
+    void SetInitProperies(const bool *Processing,
+                          Korimo::Types::TLoadCallBack LoadCallBack) override {
+        TCustomLoader::SetInitProperies(Processing, LoadCallBack);
+        FInner.SetInitProperies(Processing, LoadCallBack);
+    }
+    void LoadDetail(const QString &FileName) override {
+        Calls << FileName;
+        FInner.LoadDetail(FileName);
+    }
+    QStringList Calls;
+
+private:
+    Korimo::Loaders::Rostelecom::XML::TLoader FInner;
+};
+
+QString XmlBill(const QString &calls) {
+    return QStringLiteral("<?xml version=\"1.0\"?><BILL><MDLBILL_ID><USER_ID><VENDORS>") + calls +
+           QStringLiteral("</VENDORS></USER_ID></MDLBILL_ID></BILL>");
+}
+
+QString XmlCall(const QString &talkdate) {
+    return QStringLiteral("<MTRDATA Phonea=\"4951234567\" Codetown=\"495\" Phoneb=\"7654321\" "
+                          "Talkdate=\"%1\" Realdlit=\"1\" Summ=\"2.5\"/>")
+        .arg(talkdate);
+}
+
+} // namespace
+
+// An error leaving the XML reader ends the whole load: the rows stored before it stay, the
+// next file is never read.
+TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
+    struct Case {
+        const char *name;
+        QString first;
+        QStringList rows;
+    };
+    const QList<Case> cases = {
+        {"malformed",
+         QStringLiteral("<?xml version=\"1.0\"?><BILL><MDLBILL_ID>"),
+         {QStringLiteral("9160000009|20200101000000")}},
+        {"bad date after a call",
+         XmlBill(XmlCall(QStringLiteral("01.02.2013 10:20:30")) +
+                 XmlCall(QStringLiteral("1.02.2013 10:20:30"))),
+         {QStringLiteral("9160000009|20200101000000"),
+          QStringLiteral("4951234567|20130201102030")}},
+    };
+    for (const Case &c : cases) {
+        const QString detail = QStringLiteral("Ростелеком ") + QString::fromLatin1(c.name);
+        CreateDetail(detail);
+        Load(detail, {Rec(QStringLiteral("9160000009"), QStringLiteral("20200101000000"),
+                          QStringLiteral("CALL"), 10000)});
+        const QString first = Db->Dir() + QStringLiteral("/first.xml");
+        const QString second = Db->Dir() + QStringLiteral("/second.xml");
+        for (const auto &[file, text] :
+             {std::pair{first, c.first},
+              std::pair{second, XmlBill(XmlCall(QStringLiteral("02.02.2013 10:00:00")))}}) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        }
+        auto loader = std::make_shared<ListedXmlLoader>();
+        TfrmLoadDetails *self = nullptr;
+        auto *w =
+            new TfrmLoadDetails(nullptr, Context(), &self,
+                                {{QStringLiteral("Ростелеком"), [loader] { return loader; }}});
+        w->show();
+        w->SelectLoaderByName(QStringLiteral("Ростелеком: XML"));
+        dialogs.Clear();
+        dialogs.AnswerOpen({first, second});
+        dialogs.AnswerMessage(MsgResult::No); // add to the existing detail
+        TfrmOpenDetailDialog::Exec = [&detail](QDialog &d) {
+            auto &o = static_cast<TfrmOpenDetailDialog &>(d);
+            for (int r = 1; r < o.ASG->RowCount(); ++r)
+                if (o.ASG->Cells(1, r) == detail)
+                    o.ASG->SetCurrentCell(1, r);
+            o.bnSelectClick();
+            return o.result();
+        };
+        w->bnChooseAndLoad->click();
+        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
+
+        EXPECT_EQ(loader->Calls, QStringList{first}) << c.name;
+        ASSERT_FALSE(dialogs.Log().isEmpty()) << c.name;
+        EXPECT_TRUE(dialogs.Log().last().text.contains(QStringLiteral("Ошибка загрузки.")))
+            << c.name << ": " << dialogs.Log().last().text.toStdString();
+        EXPECT_FALSE(w->Processing()) << c.name;
+        delete self;
+        Base.SetConnectionString({detail});
+        EXPECT_EQ(Rows(DM.ADOConnectionDetail,
+                       QStringLiteral("select PhoneNum, CallDateTime from %1 order by NN")
+                           .arg(Base.CurrentDetailTable())),
+                  c.rows)
+            << c.name;
+    }
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/excel/excelvalue.h"
+#include "platform/rtl/currency.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// Field routines that the Rostelecom readers share.
+namespace Korimo::Loaders::Rostelecom::Common {
+
+// Sets the process-wide date separator "-", time separator "." and decimal separator ".".
+void SetSeparators();
+
+// The whole-minute count as seconds; a text that is no integer raises the conversion error, a
+// count whose seconds leave the unsigned 32 bits raises TxException naming the text.
+quint32 MinutesToSeconds(const QString &Minutes, const QString &RangeGuid);
+
+// A whole count of seconds; no integer raises the conversion error, a count beyond the unsigned
+// 32 bits TxException naming the text.
+quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid);
+
+// The text read as a floating-point number with the process-wide decimal separator, as money
+// to the nearest ten-thousandth; no number raises the conversion error, a value beyond the
+// money range raises Rtl::EConvertError naming the text.
+Rtl::Currency FloatToMoney(const QString &Text);
+
+// The text when it is a whole number of 64 bits, else TxException "%s неверная дата и время"
+// (the text cut) raised from the site Guid.
+QString CheckedCallTime(const QString &CallTime, const QString &Text, const QString &Guid);
+
+// The last 10 characters of a text (the whole text when shorter).
+inline QString Last10(const QString &Text) {
+    return Text.right(10);
+}
+
+// The percentage P of the line at Index of Count lines: the whole part of Index / Count * 100.
+inline int Percent(qint64 Index, qint64 Count) {
+    return Count > 0 ? int(Index * 100 / Count) : 0;
+}
+
+// A cell as the workbook layouts expect it: a date held as a value "dd.mm.yy", a time of day
+// held as a value "hh:nn:ss" (AsTime), any other cell its text.
+QString CellText(const Platform::TValueMatrix &Matrix, int Row, int Col, bool AsTime);
+
+// The year of a call on day.month when the bill names none: the latest year that does not put
+// the call after today (a December call loaded in January is last year's). 29 February takes
+// the latest leap year.
+int YearNotAfterToday(int Month, int Day);
+
+} // namespace Korimo::Loaders::Rostelecom::Common

@@ -1,0 +1,130 @@
+#include "readers/rostelecom/html.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/outsidetext.h"
+#include "readers/rostelecom/common.h"
+
+namespace Korimo::Loaders::Rostelecom::HTML {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString DurationGuid = QStringLiteral("{3E8B1C27-5A4D-4F96-B0E3-9C7D2A61F845}");
+
+QString ParseCallDateTime(const QString &Text) {
+    const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
+                      Text.mid(14, 2) + Text.mid(17, 2);
+    return Common::CheckedCallTime(t, Text,
+                                   QStringLiteral("{A5C2E7F1-4B38-4D0A-9F6E-1D83B7C4E290}"));
+}
+
+QString ServiceToDirection(const QString &Service, Rtl::Currency Amount) {
+    const QString s = Service.toLower();
+    if (s.contains(QStringLiteral("исх")) || s.contains(QStringLiteral("справочная")))
+        return CC::DIR_OUT;
+    if (s.contains(QStringLiteral("вход")))
+        return CC::DIR_IN;
+    return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
+}
+
+QString ServiceToServicePrep(const QString &Service) {
+    const QString s = Service.toLower();
+    if (s.contains(QStringLiteral("смс")) || s.contains(QStringLiteral("ммс")) ||
+        s.contains(QStringLiteral("sms")))
+        return CC::SP_SMS;
+    if (s.contains(QStringLiteral("gprs")) || s.contains(QStringLiteral("интернет")))
+        return CC::SP_INTERNET;
+    return CC::SP_CALL;
+}
+
+// An empty duration cell is a call of no seconds.
+quint32 ParseSeconds(const QString &Text) {
+    return Text.isEmpty() ? 0 : Common::WholeSeconds(Text, DurationGuid);
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Ростелеком: HTML"), QStringLiteral("10.07.2014"), QString(),
+                  QStringLiteral("*.html"), QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    qsizetype i = 0;
+    try {
+        TTextLines lines;
+        lines.LoadFromFile(FileName, false);
+        const qsizetype count = lines.Count();
+        Platform::TRegExpr header(QStringLiteral("абонент Тел. (\\d{10})"));
+        Platform::TRegExpr total(
+            QStringLiteral("Всего по абоненту:<.*?Стоимость:<.*?>.*?>(\\d+\\.\\d+)<"));
+        Platform::TRegExpr layoutA(QStringLiteral(
+            "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)</td>"
+            "<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d*?)</td>"
+            "<td.*?>(\\d+\\.\\d+)<"));
+        Platform::TRegExpr layoutB(QStringLiteral(
+            "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)<.*?>"
+            "<td/><td.*?>(.*?)<.*?>(.*?)<.*?>(.*?)<.*?>(\\d+)<.*?>(\\d+\\.\\d+)<"));
+        Platform::TRegExpr layoutC(
+            QStringLiteral("^<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d{2}\\.\\d{2}\\.\\d{4}) "
+                           "(\\d{1,2}:\\d{2}:\\d{2})</td><td.*?>(\\d+)</td><td.*?>(\\d+\\.\\d+)<"));
+        QString phone;
+        Korimo::Types::TCallRec &rec = CallRec();
+        QByteArrayView raw;
+        for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
+            const QString line = lines.Decode(raw);
+            if (header.Exec(line)) {
+                phone = header.Match(1);
+            } else if (total.Exec(line)) {
+                LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
+                                CommonMethods::MyStrToCurr(total.Match(1)),
+                                101 - Common::Percent(i, count));
+            } else if (const bool a = layoutA.Exec(line); a || layoutB.Exec(line)) {
+                Platform::TRegExpr &re = a ? layoutA : layoutB;
+                const QString service = re.Match(a ? 4 : 3);
+                const QString cost = re.Match(7);
+                rec.Clear();
+                const Rtl::Currency amount = CommonMethods::MyStrToCurr(cost);
+                rec.PhoneNum = phone;
+                rec.CallDateTime = ParseCallDateTime(re.Match(1) + QLatin1Char(' ') + re.Match(2));
+                rec.Abonent = re.Match(5);
+                rec.AbonentPrep = rec.Abonent;
+                rec.Direction = ServiceToDirection(service, amount);
+                rec.Service = service;
+                rec.ServicePrep = ServiceToServicePrep(service);
+                rec.Duration = ParseSeconds(re.Match(6));
+                rec.Cost = Common::FloatToMoney(cost);
+                rec.local_MG_roum = CC::ZONE_LOCAL;
+                LoadCallBack(&rec, Common::Percent(i, count) + 1);
+            } else if (layoutC.Exec(line)) {
+                QString time = layoutC.Match(4);
+                if (time.size() == 7)
+                    time.prepend(QLatin1Char('0'));
+                const QString other = layoutC.Match(2);
+                rec.Clear();
+                rec.PhoneNum = phone;
+                rec.CallDateTime = ParseCallDateTime(layoutC.Match(3) + QLatin1Char(' ') + time);
+                rec.Abonent = other;
+                rec.AbonentPrep = Common::Last10(other);
+                rec.Direction = CC::DIR_IN;
+                rec.Service = layoutC.Match(1) + QStringLiteral(" [") + other + QLatin1Char(']');
+                rec.ServicePrep = CC::SP_INTERNET;
+                rec.Duration = Common::WholeSeconds(layoutC.Match(5), DurationGuid);
+                rec.Cost = CommonMethods::MyStrToCurr(layoutC.Match(6));
+                rec.local_MG_roum = CC::ZONE_LOCAL;
+                LoadCallBack(&rec, Common::Percent(i, count) + 1);
+            }
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Rostelecom::HTML

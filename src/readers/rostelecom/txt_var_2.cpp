@@ -1,0 +1,135 @@
+#include "readers/rostelecom/txt_var_2.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+#include "readers/rostelecom/common.h"
+
+#include <limits>
+
+namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+// dd.mm.yyyy hh:nn:ss
+QString ParseCallDateTime(const QString &Text) {
+    const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
+                      Text.mid(14, 2) + Text.mid(17, 2);
+    return Common::CheckedCallTime(t, Text,
+                                   QStringLiteral("{9D3A6E1C-47B2-4F85-A0C9-2E6B8D5F1A34}"));
+}
+
+// m:ss in seconds; re is the expression "(\d+):(\d{2})".
+quint32 ParseDuration(const QString &Text, Platform::TRegExpr &re) {
+    qint64 minutes = 0;
+    int seconds = 0;
+    if (!re.Exec(Text) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
+        !Rtl::TryStrToInt(re.Match(2), seconds) ||
+        minutes > (qint64(std::numeric_limits<quint32>::max()) - seconds) / 60)
+        throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
+                                     {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{5F2C8B94-1E6D-4A3B-9C70-D4A1E8B3F526}")});
+    return quint32(minutes * 60 + seconds);
+}
+
+// The year of a call on dd.mm: the bill's billing year, else the latest not after today.
+QString CallYear(const QString &BillingYear, const QString &DayMonth) {
+    if (!BillingYear.isEmpty())
+        return BillingYear;
+    int day = 1, month = 1;
+    Rtl::TryStrToInt(DayMonth.mid(0, 2), day);
+    Rtl::TryStrToInt(DayMonth.mid(3, 2), month);
+    return QString::number(Common::YearNotAfterToday(month, day));
+}
+
+// A one-digit hour gets its leading zero.
+QString TwoDigitHour(const QString &Time) {
+    return Time.indexOf(QLatin1Char(':')) == 1 ? QLatin1Char('0') + Time : Time;
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Ростелеком: TXT (вариант 2)"), QStringLiteral("10.07.2014"),
+                  QString(), QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Common::SetSeparators();
+    qsizetype i = 0;
+    try {
+        TTextLines source;
+        source.LoadFromFile(FileName, false);
+        const QStringList lines = source.ToStringList();
+        const qsizetype count = lines.size();
+        Platform::TRegExpr billingYear(QStringLiteral("Расчётный *\\S* *?(\\d{4})"));
+        const QString year =
+            billingYear.Exec(lines.join(QStringLiteral("\r\n"))) ? billingYear.Match(1) : QString();
+        Platform::TRegExpr number(QStringLiteral("Итого по\\s*?(\\d{10})\\s+:"));
+        Platform::TRegExpr total(QStringLiteral("Итого по\\s*?(\\d{10}).*?(\\d+\\.\\d+)#"));
+        Platform::TRegExpr fee(QStringLiteral(
+            "01 Абонентская система \\(Н/СПУС\\) инд.*?(\\d+\\.\\d{2}).*?(\\d+\\.\\d{2})"));
+        Platform::TRegExpr layout1(
+            QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})"));
+        Platform::TRegExpr layout2(QStringLiteral(
+            "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)"));
+        Platform::TRegExpr duration(QStringLiteral("(\\d+):(\\d{2})"));
+        const QString totalWords = QStringLiteral("Итого по");
+        QString phone;
+        Korimo::Types::TCallRec &rec = CallRec();
+        for (i = count - 1; i >= 1 && IsProcessing(); --i) {
+            const QString &line = lines[i];
+            const int percent = 101 - Common::Percent(i, count);
+            // Both expressions need the words; the copy with "#" is made only then.
+            const bool named = line.contains(totalWords);
+            if (named && number.Exec(line))
+                phone = number.Match(1);
+            if (named && total.Exec(line + QLatin1Char('#'))) {
+                phone = total.Match(1);
+                LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
+                                CommonMethods::MyStrToCurr(total.Match(2)), percent);
+            }
+            const bool first = layout1.Exec(line);
+            if (first || layout2.Exec(line)) {
+                Platform::TRegExpr &re = first ? layout1 : layout2;
+                do {
+                    const QString date = re.Match(2);
+                    const QString when = date + QLatin1Char('.') + CallYear(year, date) +
+                                         (first ? QStringLiteral(" 00:00:00")
+                                                : QLatin1Char(' ') + TwoDigitHour(re.Match(3)) +
+                                                      QStringLiteral(":00"));
+                    rec.Clear();
+                    rec.PhoneNum = phone;
+                    rec.CallDateTime = ParseCallDateTime(when);
+                    rec.Abonent = Common::Last10(re.Match(1));
+                    rec.AbonentPrep = rec.Abonent;
+                    rec.Direction = CC::DIR_OUT;
+                    rec.ServicePrep = CC::SP_CALL;
+                    rec.Duration = ParseDuration(re.Match(first ? 3 : 4), duration);
+                    rec.Cost = Common::FloatToMoney(re.Match(first ? 4 : 5));
+                    rec.local_MG_roum = CC::ZONE_LOCAL;
+                    LoadCallBack(&rec, percent);
+                } while (re.ExecNext());
+            } else if (fee.Exec(line)) {
+                rec.Clear();
+                rec.PhoneNum = phone;
+                rec.Service = QStringLiteral("Абон.плата");
+                rec.ServicePrep = CC::SP_ABON_PLATA;
+                rec.Cost = Common::FloatToMoney(fee.Match(2));
+                LoadCallBack(&rec, percent);
+            }
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_2

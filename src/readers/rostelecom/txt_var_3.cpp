@@ -1,0 +1,121 @@
+#include "readers/rostelecom/txt_var_3.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "platform/codepage/codepage.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+#include "import/codepagetranslation.h"
+#include "readers/rostelecom/common.h"
+
+#include <limits>
+
+namespace Korimo::Loaders::Rostelecom::TXT_var_3 {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+// dd.mm.yy hh:nn:ss
+QString ParseCallDateTime(const QString &Text) {
+    if (Text.size() != 17)
+        throw TxException(QStringLiteral("Неправильная длина даты-времени. Ожидается: 17"),
+                          {QStringLiteral("{C8E1A4D7-3F62-4B95-8A0D-7B2E5C9F1634}")});
+    const QString t = QStringLiteral("20") + Text.mid(6, 2) + Text.mid(3, 2) + Text.mid(0, 2) +
+                      Text.mid(9, 2) + Text.mid(12, 2) + Text.mid(15, 2);
+    const QString guid = QStringLiteral("{2A7F5C1E-8D49-4E36-B1A0-C5D3E9F7A842}");
+    if (t.size() != 14)
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {Rtl::OutsideText(Text)}, {guid});
+    return Common::CheckedCallTime(t, Text, guid);
+}
+
+// m:ss in seconds; re is the expression "(\d+):(\d{2})".
+quint32 ParseDuration(const QString &Text, Platform::TRegExpr &re) {
+    if (!re.Exec(Text))
+        throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
+                                     {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{7E4B2D9A-C613-4F58-9B07-A1E6D3C8F295}")});
+    const qint64 seconds = qint64(Rtl::StrToInt(re.Match(1))) * 60 + Rtl::StrToInt(re.Match(2));
+    if (seconds > qint64(std::numeric_limits<quint32>::max()))
+        throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
+                                     {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{0F6D3A8C-5B21-4E97-A4C3-8D1F7B2E6A59}")});
+    return quint32(seconds);
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Ростелеком: TXT (вариант 3)"), QStringLiteral("10.07.2014"),
+                  QString(), QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Common::SetSeparators();
+    qsizetype i = 0;
+    try {
+        TTextLines lines;
+        lines.LoadFromFile(FileName, false);
+        const qsizetype count = lines.Count();
+        Platform::TRegExpr header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
+        Platform::TRegExpr fee(
+            QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
+        Platform::TRegExpr call(
+            QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
+                           "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
+        Platform::TRegExpr duration(QStringLiteral("(\\d+):(\\d{2})"));
+        QString phone;
+        Korimo::Types::TCallRec &rec = CallRec();
+        QByteArrayView raw;
+        for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
+            using Platform::CodePage;
+            const QString line = CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(
+                CodePage::EncodeAnsi(lines.Decode(raw)), 1, 0));
+            const int p = Common::Percent(i, count);
+            int state = 0;
+            if (header.Exec(line)) {
+                phone = header.Match(1);
+                state = 2;
+            }
+            if (fee.Exec(line)) {
+                state = 1;
+                const Rtl::Currency amount =
+                    CommonMethods::MyStrToCurrDef(fee.Match(1), Rtl::Currency());
+                if (amount != Rtl::Currency()) {
+                    rec.Clear();
+                    rec.PhoneNum = phone;
+                    rec.Service = QStringLiteral("Абон.плата");
+                    rec.ServicePrep = CC::SP_ABON_PLATA;
+                    rec.Cost = amount;
+                    LoadCallBack(&rec, 101 - p);
+                }
+            }
+            if (state != 0 || !call.Exec(line))
+                continue;
+            do {
+                rec.Clear();
+                rec.PhoneNum = phone;
+                rec.CallDateTime = ParseCallDateTime(call.Match(2) + QLatin1Char(' ') +
+                                                     call.Match(3) + QStringLiteral(":00"));
+                rec.Abonent = call.Match(1);
+                rec.AbonentPrep = rec.Abonent;
+                rec.Direction = CC::DIR_OUT;
+                rec.ServicePrep = CC::SP_CALL;
+                rec.Duration = ParseDuration(call.Match(4), duration);
+                rec.Cost = Common::FloatToMoney(call.Match(5));
+                rec.local_MG_roum = CC::ZONE_LOCAL;
+                LoadCallBack(&rec, p + 1);
+            } while (call.ExecNext());
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_3

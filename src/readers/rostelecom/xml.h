@@ -1,0 +1,31 @@
+#pragma once
+
+#include "import/customloader.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace Platform {
+class TXmlDocument;
+}
+
+namespace Korimo::Loaders::Rostelecom::XML {
+
+// The call-detail XML bill: the MTRDATA elements under USER_ID's first VENDORS and its later
+// siblings. Reads the processing flag once, after the document is open; every error leaves
+// LoadDetail.
+class TLoader : public TCustomLoader {
+public:
+    TLoader();
+    void LoadDetail(const QString &FileName) override;
+};
+
+// Files up to this size are parsed on the calling thread.
+constexpr qint64 DirectLoadLimit = 1048576;
+
+// Fills Document from the file. A larger file than DirectLoadLimit is parsed on a worker
+// thread while this thread shows the program's memory use in a progress (no stop) and keeps
+// processing events every 50 ms; the parser's error is raised here either way.
+void OpenXmlDocument(const QString &FileName, Platform::TXmlDocument &Document);
+
+} // namespace Korimo::Loaders::Rostelecom::XML
