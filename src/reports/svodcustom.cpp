@@ -548,7 +548,8 @@ bool TSvodCustomReports::ExecuteScript() {
             return true;
         }
         const RuntimeError &err = FPSScript->runtimeError();
-        if (err.stopped)
+        // A run stopped by a close of the window leaves no message: the window is going.
+        if (err.stopped && FOwner.WorkStopped())
             return false;
         QString where;
         if (err.offset > 0 || err.line > 0) {
