@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -37,9 +38,9 @@ QString WithDatabase(const QString &connectionString, const QString &dbname) {
     return s.trimmed() + QStringLiteral(" dbname=") + dbname;
 }
 
-// Runs psql with one command on the database (the password through the environment); the
-// seconds it took, or a negative value when it failed.
-double Psql(const QString &connection, const QString &command) {
+// Runs psql with the commands on the database (the password through the environment); its
+// output, or nothing when it failed.
+std::optional<QString> Psql(const QString &connection, const QStringList &commands) {
     QString password;
     const QString conninfo = Platform::ConnectionStringWithoutPassword(connection, &password);
     QProcess p;
@@ -50,39 +51,49 @@ double Psql(const QString &connection, const QString &command) {
     QString program = qEnvironmentVariable("TARVEXA_PSQL");
     if (program.isEmpty())
         program = QStringLiteral("psql");
-    QElapsedTimer timer;
-    timer.start();
-    p.start(program, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), conninfo,
-                      QStringLiteral("-c"), command});
+    QStringList args = {QStringLiteral("-X"), QStringLiteral("-q"),
+                        QStringLiteral("-A"), QStringLiteral("-t"),
+                        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                        QStringLiteral("-d"), conninfo};
+    for (const QString &c : commands)
+        args << QStringLiteral("-c") << c;
+    p.start(program, args);
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "psql: %s%s\n", p.readAllStandardError().constData(),
                      p.errorString().toUtf8().constData());
-        return -1;
+        return std::nullopt;
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // psql's \copy of the rows of the loaded table into a new table of the same shape: rows/s,
-// the time of a psql that only connects taken off; 0 when psql failed.
+// timed by the server's clock right before and after it (psql's start and connection left
+// out, as the load's are); 0 when psql failed.
 double PsqlCopyRate(Platform::TADOConnection &reestr, const QString &connection,
                     const QString &loaded, const QString &file) {
     const QString columns =
         Korimo::Storage::TDetailWriter::DetailColumns().join(QStringLiteral(", "));
     const QString table = Korimo::Classes::TBase::DetailTable(loaded);
-    if (Psql(connection, QStringLiteral("\\copy (select %1 from %2 order by NN) to '%3'")
-                             .arg(columns, table, file)) < 0)
+    if (!Psql(connection, {QStringLiteral("\\copy (select %1 from %2 order by NN) to '%3'")
+                               .arg(columns, table, file)}))
         return 0;
     const QString copy = QStringLiteral("Копия");
     Korimo::Storage::TSchema::CreateDetailTable(reestr, copy);
     reestr.Close();
-    const double connect = Psql(connection, QStringLiteral("select 1"));
-    const double seconds =
-        Psql(connection, QStringLiteral("\\copy %1 (%2) from '%3'")
-                             .arg(Korimo::Classes::TBase::DetailTable(copy), columns, file));
-    if (connect < 0 || seconds <= 0)
+    const QString now = QStringLiteral("select extract(epoch from clock_timestamp())");
+    const std::optional<QString> out =
+        Psql(connection, {now,
+                          QStringLiteral("\\copy %1 (%2) from '%3'")
+                              .arg(Korimo::Classes::TBase::DetailTable(copy), columns, file),
+                          now});
+    const QStringList times =
+        out ? out->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    if (times.size() != 2) {
+        std::fprintf(stderr, "psql: %s\n", out.value_or(QString()).toUtf8().constData());
         return 0;
-    return double(Lines) / std::max(seconds - connect, 1e-3);
+    }
+    const double seconds = times[1].toDouble() - times[0].toDouble();
+    return seconds > 0 ? double(Lines) / seconds : 0;
 }
 
 void Maintain(const QString &server, const QString &sql) {
@@ -130,6 +141,7 @@ TRates LoadOnServer(const QString &source, const QString &server, int round) {
         loader.LoadDetail(source);
         receiver.EndFile();
         const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+
         if (receiver.RowsAppended() == Lines)
             rate.Load = double(Lines) / elapsed;
         else
@@ -158,10 +170,10 @@ int main(int argc, char **argv) {
     const QString source = dir.filePath(QStringLiteral("prepared.txt"));
     if (!BenchKit::WritePreparedText(source, Lines))
         return 1;
-    // Two runs; the better rate is kept (a busy machine slows one run more than the other).
+    // Three runs; the best rate of each is kept (a busy machine slows some runs more).
     TRates best;
     try {
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             const TRates r = LoadOnServer(source, server, round);
             best.Load = std::max(best.Load, r.Load);
             best.PsqlCopy = std::max(best.PsqlCopy, r.PsqlCopy);

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace Platform {
 
 TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
@@ -389,17 +391,25 @@ void TTableAppender::SetBatchRows(int rows) {
 void TTableAppender::AppendCopyRow() {
     if (!FCopy->IsOpen())
         StartCopy();
+    // The line: the fields separated by tabs, "\N" for NULL, then a line feed.
     const size_t n = FFields.size();
+    qsizetype size = qsizetype(n);
+    for (const TField &f : FFields)
+        size += f.SetRow != FCount || f.Null ? 2 : f.Bytes.size();
+    const qsizetype start = FChunk.size();
+    FChunk.resize(start + size);
+    char *d = FChunk.data() + start;
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0)
-            FChunk.append('\t');
         const TField &f = FFields[i];
-        if (f.SetRow != FCount || f.Null)
-            FChunk.append("\\N", 2);
-        else
-            FChunk.append(f.Bytes);
+        if (f.SetRow != FCount || f.Null) {
+            *d++ = '\\';
+            *d++ = 'N';
+        } else if (!f.Bytes.isEmpty()) {
+            std::memcpy(d, f.Bytes.constData(), size_t(f.Bytes.size()));
+            d += f.Bytes.size();
+        }
+        *d++ = i + 1 < n ? '\t' : '\n';
     }
-    FChunk.append('\n');
     FLineEnds.push_back(FChunk.size());
     ++FCount;
     // Handed over in pieces of some tens of kilobytes: the server works while rows are made.
