@@ -204,7 +204,7 @@ void TTableAppender::SetText(int column, const QString &value) {
         TField &f = CopyField(column);
         if (!f.Null && f.HasText && (value.isSharedWith(f.Text) || value == f.Text))
             return;
-        f.Bytes.resize(0);
+        f.Bytes.clear();
         TPgCopy::AppendText(value, f.Bytes);
         f.Null = false;
         f.Text = value;
@@ -231,7 +231,7 @@ void TTableAppender::SetText(int column, QStringView value) {
         p.Bound = TBound::Text;
     } else if (Copying()) {
         TField &f = CopyField(column);
-        f.Bytes.resize(0);
+        f.Bytes.clear();
         TPgCopy::AppendText(value, f.Bytes);
         f.Null = false;
         f.HasText = false;
@@ -248,7 +248,7 @@ void TTableAppender::SetInt(int column, qint64 value) {
         Mark(FParams[size_t(column)]);
     } else if (Copying()) {
         TField &f = CopyField(column);
-        f.Bytes.resize(0);
+        f.Bytes.clear();
         TPgCopy::AppendInt(value, f.Bytes);
         f.Null = false;
         f.HasText = false;
@@ -265,7 +265,7 @@ void TTableAppender::SetFloat(int column, double value) {
         Mark(FParams[size_t(column)]);
     } else if (Copying()) {
         TField &f = CopyField(column);
-        f.Bytes.resize(0);
+        f.Bytes.clear();
         TPgCopy::AppendFloat(value, f.Bytes);
         f.Null = false;
         f.HasText = false;
@@ -395,27 +395,27 @@ void TTableAppender::AppendCopyRow() {
     const size_t n = FFields.size();
     qsizetype size = qsizetype(n);
     for (const TField &f : FFields)
-        size += f.SetRow != FCount || f.Null ? 2 : f.Bytes.size();
-    const qsizetype start = FChunk.size();
-    FChunk.resize(start + size);
+        size += f.SetRow != FCount || f.Null ? 2 : qsizetype(f.Bytes.size());
+    const size_t start = FChunk.size();
+    FChunk.resize(start + size_t(size));
     char *d = FChunk.data() + start;
     for (size_t i = 0; i < n; ++i) {
         const TField &f = FFields[i];
         if (f.SetRow != FCount || f.Null) {
             *d++ = '\\';
             *d++ = 'N';
-        } else if (!f.Bytes.isEmpty()) {
-            std::memcpy(d, f.Bytes.constData(), size_t(f.Bytes.size()));
+        } else if (!f.Bytes.empty()) {
+            std::memcpy(d, f.Bytes.data(), f.Bytes.size());
             d += f.Bytes.size();
         }
         *d++ = i + 1 < n ? '\t' : '\n';
     }
-    FLineEnds.push_back(FChunk.size());
+    FLineEnds.push_back(qsizetype(FChunk.size()));
     ++FCount;
     // Handed over in pieces of some tens of kilobytes: the server works while rows are made.
-    if (FChunk.size() - FSent >= 64 * 1024) {
-        const bool ok = FCopy->Put(FChunk.constData() + FSent, FChunk.size() - FSent);
-        FSent = FChunk.size();
+    if (qsizetype(FChunk.size()) - FSent >= 64 * 1024) {
+        const bool ok = FCopy->Put(FChunk.data() + FSent, qsizetype(FChunk.size()) - FSent);
+        FSent = qsizetype(FChunk.size());
         if (!ok) {
             Flush();
             return;
@@ -441,7 +441,7 @@ void TTableAppender::SendLines(int from, int to, QString &error) {
     TPgCopy copy(FConnection);
     TPgCopy::TResult r;
     if (copy.Start(FCopySql, r)) {
-        copy.Put(FChunk.constData() + start, end - start);
+        copy.Put(FChunk.data() + start, end - start);
         r = copy.End();
     }
     if (!r.Ok)
@@ -452,8 +452,8 @@ QString TTableAppender::EndCopy(TDbErrorKind &kind) {
     FConnection->ClearPendingResult(this);
     if (!FCopy->IsOpen())
         return QString();
-    FCopy->Put(FChunk.constData() + FSent, FChunk.size() - FSent);
-    FSent = FChunk.size();
+    FCopy->Put(FChunk.data() + FSent, qsizetype(FChunk.size()) - FSent);
+    FSent = qsizetype(FChunk.size());
     const TPgCopy::TResult r = FCopy->End();
     if (r.Ok)
         return QString();
@@ -475,7 +475,7 @@ QString TTableAppender::EndCopy(TDbErrorKind &kind) {
     }
     if (refused >= 0)
         text = QStringLiteral("запись %1: ").arg(FChunkFirst + refused + 1) + text;
-    FChunk.resize(0);
+    FChunk.clear();
     FLineEnds.clear();
     FSent = 0;
     Abandon();
@@ -514,7 +514,7 @@ void TTableAppender::Flush() {
     if (!error.isEmpty())
         RaiseDbError(error, kind);
     // The chunk is stored: the savepoint moves on past it.
-    FChunk.resize(0);
+    FChunk.clear();
     FLineEnds.clear();
     FSent = 0;
     FChunkFirst = FCount;

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -112,14 +113,14 @@ private:
     // Server copies: the values of the next row (encoded), the rows of the current chunk
     // since the savepoint (kept to send again the rows before a refused one) and the copy.
     struct TField {
-        QByteArray Bytes;
+        std::string Bytes;
         bool Null = true;
         int SetRow = -1;
         QString Text; // what Bytes holds, when it came from a whole string
         bool HasText = false;
     };
     std::vector<TField> FFields;
-    QByteArray FChunk;
+    std::string FChunk;
     std::vector<qsizetype> FLineEnds;
     qint64 FChunkFirst = 0; // the number of rows appended before the chunk
     qsizetype FSent = 0;    // bytes of the chunk handed to the open copy

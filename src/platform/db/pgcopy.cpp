@@ -132,11 +132,11 @@ TPgCopy::TResult TPgCopy::End(const char *abandon) {
     return out;
 }
 
-void TPgCopy::AppendText(QStringView value, QByteArray &out) {
+void TPgCopy::AppendText(QStringView value, std::string &out) {
     const qsizetype n = value.size();
-    const qsizetype start = out.size();
+    const size_t start = out.size();
     // At most three bytes per UTF-16 unit (a pair makes four of two units; an escape two of one).
-    out.resize(start + n * 3);
+    out.resize(start + size_t(n) * 3);
     char *d = out.data() + start;
     char *const begin = d;
     const char16_t *p = value.utf16();
@@ -183,16 +183,16 @@ void TPgCopy::AppendText(QStringView value, QByteArray &out) {
             *d++ = char(0xBD);
         }
     }
-    out.resize(start + (d - begin));
+    out.resize(start + size_t(d - begin));
 }
 
-void TPgCopy::AppendInt(qint64 value, QByteArray &out) {
+void TPgCopy::AppendInt(qint64 value, std::string &out) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, r.ptr - buf);
 }
 
-void TPgCopy::AppendFloat(double value, QByteArray &out) {
+void TPgCopy::AppendFloat(double value, std::string &out) {
     if (std::isnan(value)) {
         out.append("NaN");
         return;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+
 struct pg_conn;
 
 namespace Platform {
@@ -41,10 +43,10 @@ public:
 
     // Text of a value as the copy's text format writes it: UTF-8 (a lone surrogate becomes
     // U+FFFD) with backslash, tab, line feed and carriage return escaped.
-    static void AppendText(QStringView value, QByteArray &out);
-    static void AppendInt(qint64 value, QByteArray &out);
+    static void AppendText(QStringView value, std::string &out);
+    static void AppendInt(qint64 value, std::string &out);
     // The shortest text that reads back as the same double.
-    static void AppendFloat(double value, QByteArray &out);
+    static void AppendFloat(double value, std::string &out);
 
     // The refused line named by an error context ("COPY t, line 5, column c: ..."), 0 if none.
     static qint64 LineOfContext(const QString &context);
