@@ -426,6 +426,11 @@ void TTableAppender::AppendCopyRow() {
 }
 
 void TTableAppender::StartCopy() {
+    if (FSavepointDue) {
+        FSavepointDue = false;
+        FConnection->BeginTrans();
+        FSavepoint = true;
+    }
     TPgCopy::TResult error;
     if (!FCopy->Start(FCopySql, error))
         Fail(error.Message, ClassifyDbError(error.SqlState, error.Message));
@@ -487,6 +492,19 @@ void TTableAppender::EndCopyForStatement() {
     QString error;
     try {
         error = EndCopy(kind);
+        if (error.isEmpty()) {
+            // The rows so far are kept: the statement that follows must not fall under the
+            // savepoint a later refused row returns to, so a new one is set at the next copy.
+            FChunk.clear();
+            FLineEnds.clear();
+            FSent = 0;
+            FChunkFirst = FCount;
+            if (FSavepoint) {
+                FSavepoint = false;
+                FSavepointDue = true;
+                FConnection->CommitTrans();
+            }
+        }
     } catch (const std::exception &e) {
         error = Message(QString::fromUtf8(e.what()));
         Abandon();

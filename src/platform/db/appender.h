@@ -55,7 +55,8 @@ public:
     // the row (from 1, in the order appended) and the server's reason; in an outer transaction
     // the rows before it stay and those after it in its copy are not stored (all rows of that
     // copy when the server names no row). A statement run on the connection while a copy is
-    // open ends the copy first (a failure is then raised at the next Append, Flush or Finish).
+    // open ends the copy first (a failure is then raised at the next Append, Flush or Finish);
+    // the rows before it and its own work stay when a later row is refused.
     // SQLite sends each row at its Append whatever is set.
     void SetBatchRows(int rows);
     // Sends the rows not yet sent.
@@ -127,6 +128,8 @@ private:
     int FCopyFirstLine = 0; // the chunk's line where the open copy began
     std::unique_ptr<TPgCopy> FCopy;
     QString FCopySql;
+    // A copy ended by another statement released the savepoint; the next copy sets one.
+    bool FSavepointDue = false;
     // A copy ended by another statement failed: raised at the next call.
     QString FDeferred;
     TDbErrorKind FDeferredKind = TDbErrorKind::Other;

@@ -825,4 +825,22 @@ TEST_P(DbTest, StatementBetweenCopiedRowsEndsTheCopyFirst) {
     Conn->CommitTrans();
     EXPECT_EQ(Joined(QStringLiteral("select name from t where id > 21 order by id")),
               QStringLiteral("new 0,new 1,new 2,new 3,during"));
+    // A row refused after such a statement keeps the statement's work.
+    Conn->BeginTrans();
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(1000);
+        a.SetText(0, QStringLiteral("p1"));
+        a.Append();
+        Conn->Execute(QStringLiteral("insert into t (name) values ('kept')"));
+        for (const char *name : {"p2", "P1", "p3"}) {
+            a.SetText(0, QString::fromLatin1(name));
+            a.Append();
+        }
+        EXPECT_THROW(a.Finish(), EDbError);
+    }
+    Conn->CommitTrans();
+    EXPECT_EQ(Joined(QStringLiteral("select name from t where name in ('p1', 'kept', 'p2', "
+                                    "'p3') order by id")),
+              QStringLiteral("p1,kept,p2"));
 }
