@@ -74,8 +74,8 @@ TClient151Values Client151Values(const Classes::CalcPhoneSvod::TPhoneSvod &S, bo
         Storage::TCustomerWriter::TableName(Storage::TCustomerTable::Customer_151_152);
     if (Detail && Detail->TableNames().contains(table, Qt::CaseInsensitive)) {
         Platform::TADOQuery q(Detail);
-        q.SetSQL(QStringLiteral("select id, FieldName, FieldValue from ") + table +
-                 QStringLiteral(" order by id"));
+        Storage::TCustomerWriter::SelectRows(q, Storage::TCustomerTable::Customer_151_152,
+                                             QStringLiteral("id, FieldName, FieldValue"));
         q.Open();
         bool num = false, date = false;
         for (; !q.Eof(); q.Next()) {

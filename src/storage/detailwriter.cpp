@@ -201,9 +201,10 @@ void TDetailWriter::OpenAppender() {
         }
     }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
-    // A multi-row insert per hundred rows: one round trip to the server for each.
+    // The server takes the rows as one stream per chunk; the savepoint that keeps the rows
+    // before a refused one moves on between chunks.
     if (FDetail->Driver() == Platform::TDbDriver::PostgreSQL)
-        FAppender->SetBatchRows(100);
+        FAppender->SetBatchRows(ServerChunkRows);
 }
 
 QString TDetailWriter::Cut(int column, const QString &value, int width) {

@@ -30,12 +30,14 @@ class TDetailWriter {
 public:
     // The columns of a Detail row in the order they are set.
     static const QStringList &DetailColumns();
+    static constexpr int ServerChunkRows = 50000;
 
     // Detail: the connection of the chosen detail. The rows go to Base's current detail table
     // (Detail of the connection's file in local mode, the detail's table in server mode);
-    // without Base to the table Detail. On the server the rows go in multi-row inserts of a
-    // hundred: a failing row is then raised at a later Write or at EndFile, which still
-    // commits the rows before it.
+    // without Base to the table Detail. On the server the rows are streamed with copy in
+    // chunks of ServerChunkRows: a refused row is then raised at a later Write or at EndFile,
+    // which still commits the rows before it; the message names the row by its number among
+    // the file's rows.
     explicit TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base = nullptr);
     // Commits an open file.
     ~TDetailWriter();

@@ -7,6 +7,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
+#include "storage/customertables.h"
 #include "storage/schema.h"
 
 #include <QList>
@@ -145,6 +146,9 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
             hasComment || c.Name.compare(QLatin1String("SvodComment"), Qt::CaseInsensitive) == 0;
     if (!hasComment)
         TSchema::AddTextColumn(reestr, phones, QStringLiteral("SvodComment"), 250);
+    // A server holds the client tables of every detail: their rows are keyed by detail.
+    for (TCustomerTable t : TCustomerWriter::Tables())
+        TCustomerWriter::AddDetailColumn(reestr, t);
 }
 
 void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,

@@ -24,8 +24,9 @@ public:
     // for a failed connection or creation.
     static QString CheckAndCreateServer(const QString &connectionString);
     // The legacy directories become reestr_Phones in one transaction; the custom reports
-    // table and the summary comment column are added when missing. Running it again on an
-    // upgraded registry changes nothing.
+    // table and the summary comment column are added when missing, and on a server the
+    // detail key of the client tables. Running it again on an upgraded registry changes
+    // nothing.
     static void Upgrade(Platform::TADOConnection &reestr);
     // Copies the rows of a legacy directory table into reestr_Phones with a phone type;
     // numbers whose key already exists are skipped.

@@ -65,12 +65,16 @@ void TServerDetails::Rename(Platform::TADOConnection &reestr, const QString &old
                            .arg(TBase::DetailTable(oldName), TBase::DetailTable(newName)));
         reestr.Execute(QStringLiteral("update reestr_DetInfo set DetName=? where DetName=?"),
                        {newName, oldName});
+        TCustomerWriter::RenameDetail(reestr, oldName, newName);
     });
 }
 
 void TServerDetails::Drop(Platform::TADOConnection &reestr, const QString &name) {
     TBase::CheckServerDetailName(name);
-    reestr.Execute(QStringLiteral("drop table ") + TBase::DetailTable(name));
+    InTransaction(reestr, [&] {
+        reestr.Execute(QStringLiteral("drop table ") + TBase::DetailTable(name));
+        TCustomerWriter::DeleteDetail(reestr, name);
+    });
 }
 
 void TServerDetails::Recreate(Platform::TADOConnection &reestr, const QString &name) {
@@ -78,6 +82,7 @@ void TServerDetails::Recreate(Platform::TADOConnection &reestr, const QString &n
     InTransaction(reestr, [&] {
         reestr.Execute(QStringLiteral("drop table if exists ") + TBase::DetailTable(name));
         TSchema::CreateDetailTable(reestr, name);
+        TCustomerWriter::DeleteDetail(reestr, name);
     });
 }
 

@@ -23,6 +23,7 @@ public:
     static bool IsReservedName(const QString &name);
     // An empty detail table; the name must be a valid server detail name.
     static void Create(Platform::TADOConnection &reestr, const QString &name);
+    // The rows of the detail in the client tables follow each change (TCustomerWriter).
     // The table and its catalogue row get the new name together.
     static void Rename(Platform::TADOConnection &reestr, const QString &oldName,
                        const QString &newName);

@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "storage/customertables.h"
 #include "storage/tbase.h"
 
 #include <QStringList>
@@ -111,8 +112,8 @@ QList<TDeletedDetailRows> DeleteDetailPhones(Platform::TADOConnection *Detail, C
 std::optional<QString> Customer213Value(Platform::TADOConnection *Detail,
                                         const QString &FieldName) {
     Platform::TADOQuery q(Detail);
-    q.SetSQL(QStringLiteral("select FieldValue from Customer_213 where FieldName=? order by id"));
-    q.AddParameter(FieldName);
+    TCustomerWriter::SelectRows(q, TCustomerTable::Customer_213, QStringLiteral("FieldValue"),
+                                QStringLiteral("FieldName=?"), {FieldName});
     q.Open();
     std::optional<QString> value;
     if (!q.Eof())

@@ -161,6 +161,7 @@ void TBase::SetConnectionString(const QStringList &DetailNames) {
         detail->Close();
         detail->SetServerConnectionString(FServerConnectionString);
         detail->SetAttachments({});
+        detail->SetDetailName(DetailNames.first());
         return;
     }
 
@@ -183,6 +184,7 @@ void TBase::SetConnectionString(const QStringList &DetailNames) {
     detail->Close();
     FUnionFile = std::move(unionFile);
     detail->SetDatabaseFile(DetailFileName(FCurrentBaseDir, DetailNames.first()));
+    detail->SetDetailName(QString());
     detail->SetAttachments(onDetail);
     // The registry connection may be busy; it then attaches before its next statement.
     try {

@@ -4,11 +4,14 @@
 #include "load_kit.h"
 #include "readers/megafon/dv_html.h"
 #include "readers/rostelecom/xml.h"
+#include "platform/rtl/exception.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
 #include "shell/loaddetails.h"
 #include "shell/recordreceiver.h"
+#include "storage/customertables.h"
 #include "storage/serverdetails.h"
+#include "storage/svodcommands.h"
 #include "testkit/backends.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/readerkit.h"
@@ -530,4 +533,151 @@ TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
                   c.rows)
             << c.name;
     }
+}
+
+TEST_P(LoadBackendTest, TextsOfAFileRoundTripExactly) {
+    CreateDetail(QStringLiteral("Тексты"));
+    struct Case {
+        QString Text;
+        QString Stored;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("O'Brien \"Ltd\""), QStringLiteral("O'Brien \"Ltd\"")},
+        {QStringLiteral("a\tb\\c\\N\\."), QStringLiteral("a\tb\\c\\N\\.")},
+        {QStringLiteral("первая\r\nвторая\nтретья\r"),
+         QStringLiteral("первая\r\nвторая\nтретья\r")},
+        {QStringLiteral("Ёж \U0001F600 ёж"), QStringLiteral("Ёж \U0001F600 ёж")},
+        {QStringLiteral("x") + QChar(0xD83D), QStringLiteral("x") + QChar(0xFFFD)},
+        {QString(), QString()},
+        {QStringLiteral(""), QString()},
+    };
+    QList<Korimo::Types::TCallRec> recs;
+    for (int i = 0; i < cases.size(); ++i) {
+        auto r =
+            Rec(QStringLiteral("91600001%1").arg(i, 2, 10, QLatin1Char('0')),
+                QStringLiteral("20260601100000"), QStringLiteral("CALL"), 10000 + i, cases[i].Text);
+        r.CallType = r.Service = r.ZonePC = r.ZoneVTK = cases[i].Text;
+        recs << r;
+    }
+    Load(QStringLiteral("Тексты"), recs);
+    Platform::TADOQuery q(DM.ADOConnectionDetail);
+    q.SetSQL(QStringLiteral("select Abonent, CallType, Service, ZonePC, ZoneVTK, Cost from %1 "
+                            "order by NN")
+                 .arg(Base.CurrentDetailTable()));
+    q.Open();
+    for (int i = 0; i < cases.size(); ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof()) << i;
+        for (int f = 0; f < 5; ++f) {
+            EXPECT_FALSE(q.Fields(f).IsNull()) << i << ' ' << f;
+            EXPECT_EQ(q.Fields(f).AsString(), cases[i].Stored) << i << ' ' << f;
+        }
+        EXPECT_EQ(q.Fields(5).AsCurrency(), Rtl::Currency::FromRaw(10000 + i)) << i;
+    }
+    EXPECT_TRUE(q.Eof());
+}
+
+TEST_P(LoadBackendTest, StoppedOrRefusedFileKeepsTheEarlierFileAndTheRowsBeforeIt) {
+    // A second file ends after 24 rows: the reader stopped (the window then ends the file), or
+    // the server refused its 25th row (no NUL in a server text) and the rest of its copy.
+    struct Case {
+        QString Detail;
+        bool Refuse;
+    };
+    for (const Case &c :
+         {Case{QStringLiteral("Остановка"), false}, Case{QStringLiteral("Отказ"), true}}) {
+        if (c.Refuse && !IsServer())
+            continue;
+        CreateDetail(c.Detail);
+        Base.SetConnectionString({c.Detail});
+        TRecordReceiver rx(DM.ADOConnectionDetail, &Base);
+        rx.ProcessMessages = [] {};
+        rx.StartLoad();
+        const auto rec = [](int file, int i, bool bad) {
+            return Rec(QStringLiteral("916%1").arg(file * 1000000 + i, 7, 10, QLatin1Char('0')),
+                       QStringLiteral("20260601100000"), QStringLiteral("CALL"), 10000,
+                       bad ? QStringLiteral("a") + QChar(0) : QString());
+        };
+        rx.BeginFile();
+        for (int i = 0; i < 30; ++i) {
+            const auto r = rec(1, i, false);
+            rx.OnLoadCallBack(&r, 50);
+        }
+        rx.EndFile();
+        QString error;
+        rx.BeginFile();
+        try {
+            for (int i = 0; i < 40 && (c.Refuse || i < 24); ++i) {
+                const auto r = rec(2, i, c.Refuse && i == 24);
+                rx.OnLoadCallBack(&r, 50);
+            }
+            rx.EndFile();
+        } catch (const Rtl::Exception &e) {
+            error = e.Message();
+            if (rx.InFile())
+                rx.EndFile();
+        }
+        EXPECT_EQ(error.contains(QStringLiteral("запись 25: ")), c.Refuse) << error.toStdString();
+        EXPECT_FALSE(DM.ADOConnectionDetail->InTransaction());
+        EXPECT_EQ(Rows(DM.ADOConnectionDetail,
+                       QStringLiteral("select count(*), min(PhoneNum), max(PhoneNum) from ") +
+                           Base.CurrentDetailTable()),
+                  QStringList{QStringLiteral("54|9161000000|9162000023")})
+            << c.Detail.toStdString();
+    }
+}
+
+TEST_P(LoadBackendTest, ClientTablesOfEveryDetailStayApart) {
+    // Each detail reads its own amount due and bill number, also after the catalogue renames,
+    // recreates or deletes a server detail.
+    const QString may = QStringLiteral("Май"), june = QStringLiteral("Июнь");
+    const auto store = [&](const QString &detail, const QString &amount) {
+        Base.SetConnectionString({detail});
+        using Korimo::Storage::TCustomerTable;
+        Korimo::Storage::TCustomerWriter due(*DM.ADOConnectionDetail, TCustomerTable::Customer_213);
+        due.StoreCustomerField(QStringLiteral("К оплате"), amount);
+        Korimo::Storage::TCustomerWriter bill(*DM.ADOConnectionDetail,
+                                              TCustomerTable::Customer_151_152);
+        bill.StoreCustomerField(QStringLiteral("Номер счета"), QStringLiteral("№") + amount);
+    };
+    const auto due = [&](const QString &detail) {
+        Base.SetConnectionString({detail});
+        return Korimo::Storage::Customer213Value(DM.ADOConnectionDetail, QStringLiteral("К оплате"))
+            .value_or(QStringLiteral("-"));
+    };
+    const auto bills = [&](const QString &detail) {
+        Base.SetConnectionString({detail});
+        Platform::TADOQuery q(DM.ADOConnectionDetail);
+        Korimo::Storage::TCustomerWriter::SelectRows(
+            q, Korimo::Storage::TCustomerTable::Customer_151_152, QStringLiteral("FieldValue"));
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.Fields(0).AsString();
+        return out;
+    };
+    CreateDetail(may);
+    CreateDetail(june);
+    store(may, QStringLiteral("100.5"));
+    store(june, QStringLiteral("200"));
+    store(may, QStringLiteral("300"));
+    EXPECT_EQ(due(may), QStringLiteral("100.5"));
+    EXPECT_EQ(due(june), QStringLiteral("200"));
+    EXPECT_EQ(bills(may), (QStringList{QStringLiteral("№100.5"), QStringLiteral("№300")}));
+    EXPECT_EQ(bills(june), QStringList{QStringLiteral("№200")});
+    if (!IsServer())
+        return;
+    DM.ADOConnectionDetail->Close();
+    using Korimo::Storage::TServerDetails;
+    const QString july = QStringLiteral("Июль");
+    TServerDetails::Rename(*DM.ADOConnectionReestr, may, july);
+    EXPECT_EQ(due(july), QStringLiteral("100.5"));
+    CreateDetail(may);
+    EXPECT_EQ(due(may), QStringLiteral("-"));
+    DM.ADOConnectionDetail->Close();
+    TServerDetails::Recreate(*DM.ADOConnectionReestr, july);
+    EXPECT_EQ(due(july), QStringLiteral("-"));
+    DM.ADOConnectionDetail->Close();
+    TServerDetails::Drop(*DM.ADOConnectionReestr, june);
+    CreateDetail(june);
+    EXPECT_EQ(due(june), QStringLiteral("-"));
 }

@@ -3,7 +3,9 @@
 #include "core/txexception.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "storage/customertables.h"
 #include "storage/reestrupgrade.h"
+#include "storage/svodcommands.h"
 #include "testkit/backends.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,43 @@ TEST_P(ReestrUpgradeTest, OlderDirectoryGetsItsCommentColumnAndTheReportsTable) 
     TReestrUpgrade::Upgrade(Reestr);
     EXPECT_EQ(Rows(QStringLiteral("select PhoneNum10, Alias, SvodComment from reestr_Phones")),
               QStringList{QStringLiteral("9160000001|Сидоров|NULL")});
+}
+
+TEST_P(ReestrUpgradeTest, ClientTablesOfAServerGetTheirDetailKeyOnce) {
+    // Client tables of an earlier version with a row each; Customer is missing.
+    Reestr.ExecuteScript(QStringLiteral(
+        "create table reestr_Variables (var_name varchar(50) primary key, var_value "
+        "varchar(255));"
+        "create table reestr_Phones (PhoneNum10 varchar(10) primary key, PhoneNum varchar(50), "
+        "phone_type varchar(1) not null, Alias varchar(150), SvodComment varchar(250));"
+        "create table Customer_213 (id integer primary key, FieldName varchar(150), "
+        "FieldValue varchar(255));"
+        "create table Customer_151_152 (id integer primary key, FieldName varchar(150), "
+        "FieldValue varchar(255));"
+        "insert into Customer_213 values (1, 'К оплате', '10');"
+        "insert into Customer_151_152 values (1, 'Номер счета', '7');"));
+    const auto keys = [&](const QString &table) {
+        int n = 0;
+        for (const auto &col : Reestr.ColumnInfo(table))
+            n += col.Name.compare(Korimo::Storage::TCustomerWriter::DetailColumn(),
+                                  Qt::CaseInsensitive) == 0;
+        return n;
+    };
+    for (int run = 0; run < 2; ++run) {
+        TReestrUpgrade::Upgrade(Reestr);
+        for (const QString &t :
+             {QStringLiteral("Customer_213"), QStringLiteral("Customer_151_152")})
+            EXPECT_EQ(keys(t), IsServer() ? 1 : 0) << t.toStdString() << ' ' << run;
+        EXPECT_FALSE(Tables().contains(QStringLiteral("customer")));
+    }
+    // The earlier rows belong to no detail: the readers of a detail do not see them.
+    if (IsServer()) {
+        EXPECT_EQ(Rows(QStringLiteral("select FieldValue, DetName from Customer_213")),
+                  QStringList{QStringLiteral("10|NULL")});
+        Reestr.SetDetailName(QStringLiteral("Май"));
+        EXPECT_EQ(Korimo::Storage::Customer213Value(&Reestr, QStringLiteral("К оплате")),
+                  std::nullopt);
+    }
 }
 
 TEST_P(ReestrUpgradeTest, FailedUpgradeIsRolledBack) {

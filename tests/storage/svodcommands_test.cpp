@@ -45,10 +45,12 @@ protected:
         TBackendTest::TearDown();
     }
     void ConnectDetail(TADOConnection &c, const QString &name) {
-        if (IsServer())
+        if (IsServer()) {
             c.SetServerConnectionString(Db->ConnectionString());
-        else
+            c.SetDetailName(name);
+        } else {
             c.SetDatabaseFile(TBase::DetailFileName(BaseDir, name));
+        }
     }
     QString TableOf(const QString &name) const {
         return IsServer() ? TBase::DetailTable(name) : QStringLiteral("Detail");

@@ -3,10 +3,13 @@
 #include "connection.h"
 #include "dberror.h"
 #include "dialect.h"
+#include "pgcopy.h"
 
 #include <QSqlError>
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 namespace Platform {
 
@@ -57,8 +60,11 @@ TTableAppender::~TTableAppender() {
         } catch (...) {
         }
     }
+    FConnection->ClearPendingResult(this);
+    if (FCopy && FCopy->IsOpen())
+        FCopy->End("abandoned");
+    FCopy.reset();
     FQuery.reset();
-    FBatchQuery.reset();
     try {
         if (FSavepoint)
             FConnection->CommitTrans();
@@ -68,11 +74,19 @@ TTableAppender::~TTableAppender() {
     }
 }
 
-void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
+QString TTableAppender::Message(const QString &detail) const {
+    return QStringLiteral("Ошибка добавления записи в \"%1\": %2\r\n%3")
+        .arg(FTable, detail, Copying() ? FCopySql : FSql);
+}
+
+void TTableAppender::Abandon() {
     if (FStmt) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
     }
+    FConnection->ClearPendingResult(this);
+    if (FCopy && FCopy->IsOpen())
+        FCopy->End("abandoned");
     // A failed appender takes no more rows: its statement is gone.
     const bool rollback = FOwnTransaction && !FFinished;
     FFinished = true;
@@ -82,9 +96,11 @@ void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
         } catch (...) {
         }
     }
-    RaiseDbError(
-        QStringLiteral("Ошибка добавления записи в \"%1\": %2\r\n%3").arg(FTable, detail, FSql),
-        kind);
+}
+
+void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
+    Abandon();
+    RaiseDbError(Message(detail), kind);
 }
 
 void TTableAppender::Check(int column) const {
@@ -163,6 +179,10 @@ void TTableAppender::SetNull(int column) {
         CheckBind(sqlite3_bind_null(FStmt, column + 1));
         FParams[size_t(column)].Bound = TBound::Null;
         Mark(FParams[size_t(column)]);
+    } else if (Copying()) {
+        TField &f = CopyField(column);
+        f.Null = true;
+        f.HasText = false;
     } else if (FQuery) {
         FValues[column] = QVariant();
     }
@@ -180,6 +200,15 @@ void TTableAppender::SetText(int column, const QString &value) {
         SetText(column, QStringView(value));
         p.Text = value;
         p.HasText = true;
+    } else if (Copying()) {
+        TField &f = CopyField(column);
+        if (!f.Null && f.HasText && (value.isSharedWith(f.Text) || value == f.Text))
+            return;
+        f.Bytes.clear();
+        TPgCopy::AppendText(value, f.Bytes);
+        f.Null = false;
+        f.Text = value;
+        f.HasText = true;
     } else if (FQuery) {
         FValues[column] = ServerText(value);
     }
@@ -200,6 +229,12 @@ void TTableAppender::SetText(int column, QStringView value) {
         CheckBind(sqlite3_bind_text(FStmt, column + 1, p.Buffer.constData(), int(p.Buffer.size()),
                                     SQLITE_STATIC));
         p.Bound = TBound::Text;
+    } else if (Copying()) {
+        TField &f = CopyField(column);
+        f.Bytes.clear();
+        TPgCopy::AppendText(value, f.Bytes);
+        f.Null = false;
+        f.HasText = false;
     } else if (FQuery) {
         FValues[column] = ServerText(value.toString());
     }
@@ -211,6 +246,12 @@ void TTableAppender::SetInt(int column, qint64 value) {
         CheckBind(sqlite3_bind_int64(FStmt, column + 1, value));
         FParams[size_t(column)].Bound = TBound::Number;
         Mark(FParams[size_t(column)]);
+    } else if (Copying()) {
+        TField &f = CopyField(column);
+        f.Bytes.clear();
+        TPgCopy::AppendInt(value, f.Bytes);
+        f.Null = false;
+        f.HasText = false;
     } else if (FQuery) {
         FValues[column] = value;
     }
@@ -222,6 +263,12 @@ void TTableAppender::SetFloat(int column, double value) {
         CheckBind(sqlite3_bind_double(FStmt, column + 1, value));
         FParams[size_t(column)].Bound = TBound::Number;
         Mark(FParams[size_t(column)]);
+    } else if (Copying()) {
+        TField &f = CopyField(column);
+        f.Bytes.clear();
+        TPgCopy::AppendFloat(value, f.Bytes);
+        f.Null = false;
+        f.HasText = false;
     } else if (FQuery) {
         FValues[column] = value;
     }
@@ -229,7 +276,7 @@ void TTableAppender::SetFloat(int column, double value) {
 
 void TTableAppender::SetValue(int column, const QVariant &value) {
     Check(column);
-    if (!FStmt) {
+    if (!FStmt && !Copying()) {
         if (FQuery)
             FValues[column] = value.typeId() == QMetaType::QString && !value.isNull()
                                   ? QVariant(ServerText(value.toString()))
@@ -257,6 +304,7 @@ void TTableAppender::SetValue(int column, const QVariant &value) {
 }
 
 void TTableAppender::Append() {
+    RaiseDeferred();
     if (FFinished)
         RaiseDbError(QStringLiteral("Добавление в \"%1\" уже завершено").arg(FTable));
     if (FStmt) {
@@ -278,13 +326,8 @@ void TTableAppender::Append() {
             Fail(text, ClassifyDbError(QString::number(sqlite3_extended_errcode(h)), text));
         }
         sqlite3_reset(FStmt);
-    } else if (FBatchRows > 1) {
-        FBatch.append(FValues);
-        for (QVariant &v : FValues)
-            v = QVariant();
-        ++FCount;
-        if (FBatch.size() >= FBatchRows)
-            Flush();
+    } else if (Copying()) {
+        AppendCopyRow();
         return;
     } else {
         SendRow(FValues);
@@ -330,69 +373,175 @@ void TTableAppender::MoveSavepoint() {
 }
 
 void TTableAppender::SetBatchRows(int rows) {
+    if (FCount > 0 || FFinished)
+        return;
     FBatchRows = FQuery ? qMax(1, rows) : 1;
+    FCopying = FBatchRows > 1;
+    if (!FCopying)
+        return;
+    FFields.assign(size_t(FColumns.size()), TField());
+    QStringList cols;
+    for (const QString &c : FColumns)
+        cols << TSqlDialect::Identifier(c);
+    FCopySql =
+        QStringLiteral("copy %1 (%2) from stdin").arg(FTable, cols.join(QStringLiteral(", ")));
+    FCopy = std::make_unique<TPgCopy>(FConnection);
 }
 
-bool TTableAppender::ExecBatch(const QVector<QVector<QVariant>> &rows) {
-    FConnection->FinishPendingResult();
-    const int n = int(rows.size());
-    if (!FBatchQuery || FBatchQuerySize != n) {
-        QStringList cols, marks, tuple;
-        for (const QString &c : FColumns) {
-            cols << TSqlDialect::Identifier(c);
-            tuple << QStringLiteral("?");
+void TTableAppender::AppendCopyRow() {
+    if (!FCopy->IsOpen())
+        StartCopy();
+    // The line: the fields separated by tabs, "\N" for NULL, then a line feed.
+    const size_t n = FFields.size();
+    qsizetype size = qsizetype(n);
+    for (const TField &f : FFields)
+        size += f.SetRow != FCount || f.Null ? 2 : qsizetype(f.Bytes.size());
+    const size_t start = FChunk.size();
+    FChunk.resize(start + size_t(size));
+    char *d = FChunk.data() + start;
+    for (size_t i = 0; i < n; ++i) {
+        const TField &f = FFields[i];
+        if (f.SetRow != FCount || f.Null) {
+            *d++ = '\\';
+            *d++ = 'N';
+        } else if (!f.Bytes.empty()) {
+            std::memcpy(d, f.Bytes.data(), f.Bytes.size());
+            d += f.Bytes.size();
         }
-        const QString one = QLatin1Char('(') + tuple.join(QStringLiteral(", ")) + QLatin1Char(')');
-        for (int i = 0; i < n; ++i)
-            marks << one;
-        FBatchQuery = std::make_unique<QSqlQuery>(FConnection->Database());
-        FBatchQuerySize = 0;
-        if (!FBatchQuery->prepare(QStringLiteral("insert into %1 (%2) values %3")
-                                      .arg(FTable, cols.join(QStringLiteral(", ")),
-                                           marks.join(QStringLiteral(", ")))))
-            return false;
-        FBatchQuerySize = n;
+        *d++ = i + 1 < n ? '\t' : '\n';
     }
-    const int width = int(FColumns.size());
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < width; ++c)
-            FBatchQuery->bindValue(r * width + c, rows[r].at(c));
-    return FBatchQuery->exec();
+    FLineEnds.push_back(qsizetype(FChunk.size()));
+    ++FCount;
+    // Handed over in pieces of some tens of kilobytes: the server works while rows are made.
+    if (qsizetype(FChunk.size()) - FSent >= 64 * 1024) {
+        const bool ok = FCopy->Put(FChunk.data() + FSent, qsizetype(FChunk.size()) - FSent);
+        FSent = qsizetype(FChunk.size());
+        if (!ok) {
+            Flush();
+            return;
+        }
+    }
+    if (qsizetype(FLineEnds.size()) >= FBatchRows)
+        Flush();
+}
+
+void TTableAppender::StartCopy() {
+    if (FSavepointDue) {
+        FSavepointDue = false;
+        FConnection->BeginTrans();
+        FSavepoint = true;
+    }
+    TPgCopy::TResult error;
+    if (!FCopy->Start(FCopySql, error))
+        Fail(error.Message, ClassifyDbError(error.SqlState, error.Message));
+    FCopyFirstLine = int(FLineEnds.size());
+    FConnection->SetPendingResult(this, [this] { EndCopyForStatement(); });
+}
+
+void TTableAppender::SendLines(int from, int to, QString &error) {
+    if (from >= to)
+        return;
+    const qsizetype start = from == 0 ? 0 : FLineEnds[size_t(from) - 1];
+    const qsizetype end = FLineEnds[size_t(to) - 1];
+    TPgCopy copy(FConnection);
+    TPgCopy::TResult r;
+    if (copy.Start(FCopySql, r)) {
+        copy.Put(FChunk.data() + start, end - start);
+        r = copy.End();
+    }
+    if (!r.Ok)
+        error += QStringLiteral("\r\n") + r.Message;
+}
+
+QString TTableAppender::EndCopy(TDbErrorKind &kind) {
+    FConnection->ClearPendingResult(this);
+    if (!FCopy->IsOpen())
+        return QString();
+    FCopy->Put(FChunk.data() + FSent, qsizetype(FChunk.size()) - FSent);
+    FSent = qsizetype(FChunk.size());
+    const TPgCopy::TResult r = FCopy->End();
+    if (r.Ok)
+        return QString();
+    kind = ClassifyDbError(r.SqlState, r.Message);
+    // The refused row of the chunk, when the server names it.
+    const qint64 lines = qint64(FLineEnds.size());
+    const int refused =
+        r.Line > 0 && FCopyFirstLine + r.Line <= lines ? int(FCopyFirstLine + r.Line - 1) : -1;
+    QString text = r.Message;
+    if (FSavepoint) {
+        // Back to the savepoint, then the rows before the refused one again.
+        FSavepoint = false;
+        try {
+            FConnection->RollbackTrans();
+            SendLines(0, qMax(refused, 0), text);
+        } catch (const std::exception &e) {
+            text += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
+        }
+    }
+    if (refused >= 0)
+        text = QStringLiteral("запись %1: ").arg(FChunkFirst + refused + 1) + text;
+    FChunk.clear();
+    FLineEnds.clear();
+    FSent = 0;
+    Abandon();
+    return Message(text);
+}
+
+void TTableAppender::EndCopyForStatement() {
+    TDbErrorKind kind = TDbErrorKind::Other;
+    QString error;
+    try {
+        error = EndCopy(kind);
+        if (error.isEmpty()) {
+            // The rows so far are kept: the statement that follows must not fall under the
+            // savepoint a later refused row returns to, so a new one is set at the next copy.
+            FChunk.clear();
+            FLineEnds.clear();
+            FSent = 0;
+            FChunkFirst = FCount;
+            if (FSavepoint) {
+                FSavepoint = false;
+                FSavepointDue = true;
+                FConnection->CommitTrans();
+            }
+        }
+    } catch (const std::exception &e) {
+        error = Message(QString::fromUtf8(e.what()));
+        Abandon();
+    }
+    if (!error.isEmpty() && FDeferred.isEmpty()) {
+        FDeferred = error;
+        FDeferredKind = kind;
+    }
+}
+
+void TTableAppender::RaiseDeferred() {
+    if (FDeferred.isEmpty())
+        return;
+    const QString message = std::move(FDeferred);
+    FDeferred.clear();
+    RaiseDbError(message, FDeferredKind);
 }
 
 void TTableAppender::Flush() {
-    if (FBatch.isEmpty() || FFinished)
+    RaiseDeferred();
+    if (FFinished || !Copying() || FLineEnds.empty())
         return;
-    const QVector<QVector<QVariant>> rows = std::move(FBatch);
-    FBatch.clear();
-    if (ExecBatch(rows)) {
-        if (FSavepoint) {
-            FPending += rows;
-            MoveSavepoint();
-        }
-        return;
-    }
-    const QSqlError error = FBatchQuery->lastError();
-    if (!FSavepoint)
-        Fail(error.text(), ClassifyDbError(error.nativeErrorCode(), error.text()));
-    // In an outer transaction only the failing row is refused: back to the savepoint, the rows
-    // since again, then this batch row by row.
-    FSavepoint = false;
-    try {
-        FConnection->RollbackTrans();
-        for (const QVector<QVariant> &row : std::as_const(FPending))
-            if (!ExecRow(row))
-                throw EDbError(FQuery->lastError().text());
-        FPending.clear();
+    TDbErrorKind kind = TDbErrorKind::Other;
+    const QString error = EndCopy(kind);
+    if (!error.isEmpty())
+        RaiseDbError(error, kind);
+    // The chunk is stored: the savepoint moves on past it.
+    FChunk.clear();
+    FLineEnds.clear();
+    FSent = 0;
+    FChunkFirst = FCount;
+    if (FSavepoint) {
+        FSavepoint = false;
+        FConnection->CommitTrans();
         FConnection->BeginTrans();
         FSavepoint = true;
-    } catch (const std::exception &e) {
-        FPending.clear();
-        Fail(error.text() + QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
-             ClassifyDbError(error.nativeErrorCode(), error.text()));
     }
-    for (const QVector<QVariant> &row : rows)
-        SendRow(row);
 }
 
 bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
@@ -403,6 +552,7 @@ bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
 }
 
 void TTableAppender::Finish() {
+    RaiseDeferred();
     if (FFinished)
         return;
     Flush();
@@ -411,7 +561,6 @@ void TTableAppender::Finish() {
         FStmt = nullptr;
     }
     FQuery.reset();
-    FBatchQuery.reset();
     FFinished = true;
     FPending.clear();
     if (FSavepoint) {

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -16,12 +17,14 @@ struct sqlite3_stmt;
 namespace Platform {
 
 class TADOConnection;
+class TPgCopy;
 
 // Appends many rows to one table (written as a statement writes it; columns are plain or quoted
 // names): one prepared insert inside one transaction (its own unless the connection is already
 // in one). On SQLite each value is bound on the driver's handle as it is set (texts as UTF-8
 // from buffers kept per column; a text repeated from the row before is not bound again; a value
-// not set for a row is NULL); on PostgreSQL the values are bound through QtSql. Rows of its own
+// not set for a row is NULL); on PostgreSQL the values are bound through QtSql, or streamed
+// with copy (SetBatchRows). Rows of its own
 // transaction are rolled back when the object dies unfinished; after a failed row the appender
 // takes no more rows. In an outer transaction a failed row undoes only itself on both backends:
 // PostgreSQL, which would abort the whole transaction, inserts under a savepoint that moves on
@@ -46,10 +49,15 @@ public:
     void Append();
     // Commits the appender's own transaction (sending the rows not yet sent first).
     void Finish();
-    // PostgreSQL: rows are sent in multi-row inserts of this many (1, the default: each row at
-    // its Append). A failing row then raises at the Append that sends its batch, or at Flush
-    // or Finish; in an outer transaction the rows before it stay and those after it in its
-    // batch are not stored. SQLite sends each row at its Append whatever is set.
+    // PostgreSQL: rows are streamed with "copy ... from stdin" (text format), one copy of at
+    // most this many rows at a time (1, the default: each row is inserted at its Append). A
+    // failing row then raises at the Append that ends its copy, or at Flush or Finish, naming
+    // the row (from 1, in the order appended) and the server's reason; in an outer transaction
+    // the rows before it stay and those after it in its copy are not stored (all rows of that
+    // copy when the server names no row). A statement run on the connection while a copy is
+    // open ends the copy first (a failure is then raised at the next Append, Flush or Finish);
+    // the rows before it and its own work stay when a later row is refused.
+    // SQLite sends each row at its Append whatever is set.
     void SetBatchRows(int rows);
     // Sends the rows not yet sent.
     void Flush();
@@ -59,6 +67,10 @@ private:
     void Check(int column) const;
     void CheckBind(int rc);
     [[noreturn]] void Fail(const QString &detail, TDbErrorKind kind = TDbErrorKind::Other);
+    // What a failure does before it is raised: the statement and an open copy end, the own
+    // transaction is rolled back, and no more rows are taken.
+    void Abandon();
+    QString Message(const QString &detail) const;
 
     TADOConnection *FConnection;
     QString FTable;
@@ -97,11 +109,46 @@ private:
     // One row on the server, only it refused when it fails in an outer transaction.
     void SendRow(const QVector<QVariant> &values);
     void MoveSavepoint();
-    bool ExecBatch(const QVector<QVector<QVariant>> &rows);
     int FBatchRows = 1;
-    QVector<QVector<QVariant>> FBatch;
-    std::unique_ptr<QSqlQuery> FBatchQuery;
-    int FBatchQuerySize = 0;
+
+    // Server copies: the values of the next row (encoded), the rows of the current chunk
+    // since the savepoint (kept to send again the rows before a refused one) and the copy.
+    struct TField {
+        std::string Bytes;
+        bool Null = true;
+        int SetRow = -1;
+        QString Text; // what Bytes holds, when it came from a whole string
+        bool HasText = false;
+    };
+    std::vector<TField> FFields;
+    std::string FChunk;
+    std::vector<qsizetype> FLineEnds;
+    qint64 FChunkFirst = 0; // the number of rows appended before the chunk
+    qsizetype FSent = 0;    // bytes of the chunk handed to the open copy
+    int FCopyFirstLine = 0; // the chunk's line where the open copy began
+    std::unique_ptr<TPgCopy> FCopy;
+    QString FCopySql;
+    // A copy ended by another statement released the savepoint; the next copy sets one.
+    bool FSavepointDue = false;
+    // A copy ended by another statement failed: raised at the next call.
+    QString FDeferred;
+    TDbErrorKind FDeferredKind = TDbErrorKind::Other;
+    bool FCopying = false;
+    bool Copying() const { return FCopying; }
+    TField &CopyField(int column) {
+        TField &f = FFields[size_t(column)];
+        f.SetRow = FCount;
+        return f;
+    }
+    void AppendCopyRow();
+    void StartCopy();
+    // Ends the open copy; on failure the appender is finished and the text of the error is
+    // returned (empty on success).
+    QString EndCopy(TDbErrorKind &kind);
+    // The end of a copy asked for by another statement of the connection.
+    void EndCopyForStatement();
+    void RaiseDeferred();
+    void SendLines(int from, int to, QString &error);
 };
 
 } // namespace Platform

@@ -62,6 +62,10 @@ public:
     QString ConnectionString() const;
     TDbDriver Driver() const { return FDriver; }
     QString Name() const { return FName; }
+    // The detail this connection works on when its database holds several (server mode): the
+    // key of the rows of one detail in tables they share; empty otherwise.
+    void SetDetailName(const QString &name) { FDetailName = name; }
+    QString DetailName() const { return FDetailName; }
 
     // Schemas attached after opening (SQLite only). Applied at once when the connection is
     // open and no transaction runs, else before the next statement.
@@ -133,6 +137,7 @@ private:
     TDbDriver FDriver = TDbDriver::SQLite;
     QString FFileName;
     QString FServerString;
+    QString FDetailName;
     bool FCreateIfMissing = false;
     QList<TDbAttachment> FWanted;
     QList<TDbAttachment> FAttached;

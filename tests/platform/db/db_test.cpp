@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -658,9 +659,9 @@ TEST(ConnectionString, PairsQuotedAsLibpqReadsThem) {
 }
 
 TEST_P(DbTest, BatchedAppendSendsEveryRowAndRefusesOnlyAFailingOne) {
-    // Batches of 100 on the server (SQLite sends each row at once): partial batches are sent at
-    // Finish, and a duplicate in the middle of a batch in an outer transaction refuses only
-    // itself: the rows before it stay, those after it in its batch are not stored.
+    // Copies of 100 rows on the server (SQLite sends each row at once): a partial copy is sent
+    // at Finish, and a duplicate in the middle of a copy in an outer transaction refuses only
+    // itself: the rows before it stay, those after it in its copy are not stored.
     {
         TTableAppender a(Conn.get(), QStringLiteral("t"),
                          {QStringLiteral("name"), QStringLiteral("cost")});
@@ -690,6 +691,10 @@ TEST_P(DbTest, BatchedAppendSendsEveryRowAndRefusesOnlyAFailingOne) {
         } catch (const EDbError &e) {
             raised = true;
             EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+            if (IsServer()) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("запись 631: ")))
+                    << e.Message().toStdString();
+            }
         }
     }
     EXPECT_TRUE(raised);
@@ -706,4 +711,136 @@ TEST_P(DbTest, BatchedAppendSendsEveryRowAndRefusesOnlyAFailingOne) {
     }
     Conn->CommitTrans();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("910"));
+}
+
+TEST_P(DbTest, CopiedRowsReadBackExactly) {
+    // Row by row and streamed in copies of three rows (the server's copy text escapes), the
+    // same values come back.
+    Conn->ExecuteScript(
+        QStringLiteral("create table v (k integer, s text, x %1, b bigint)")
+            .arg(IsServer() ? QStringLiteral("double precision") : QStringLiteral("real")));
+    struct Case {
+        QString Text;
+        QString Stored;
+        bool Null;
+    };
+    const QList<Case> texts = {
+        {QStringLiteral("O'Brien \"Ltd\""), QStringLiteral("O'Brien \"Ltd\""), false},
+        {QStringLiteral("a\tb\\c\\\\"), QStringLiteral("a\tb\\c\\\\"), false},
+        {QStringLiteral("line\r\nnext\rlast\n"), QStringLiteral("line\r\nnext\rlast\n"), false},
+        {QStringLiteral("\\."), QStringLiteral("\\."), false},
+        {QStringLiteral("\\N"), QStringLiteral("\\N"), false},
+        {QStringLiteral("Ёжик в тумане"), QStringLiteral("Ёжик в тумане"), false},
+        {QStringLiteral("x\U0001F600y"), QStringLiteral("x\U0001F600y"), false},
+        {QString(QChar(0xDC00)) + QStringLiteral("z"), QString(QChar(0xFFFD)) + QStringLiteral("z"),
+         false},
+        {QStringLiteral(""), QStringLiteral(""), false},
+        {QString(), QString(), true},
+    };
+    const QList<double> floats = {0.1 + 0.2, 12.3456, -1e-300, 1.7976931348623157e308, 0.0};
+    const QList<qint64> ints = {0, -1, 9007199254740993LL, std::numeric_limits<qint64>::min()};
+    for (int batch : {1, 3}) {
+        Conn->Execute(QStringLiteral("delete from v"));
+        {
+            TTableAppender a(Conn.get(), QStringLiteral("v"),
+                             {QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("x"),
+                              QStringLiteral("b")});
+            a.SetBatchRows(batch);
+            for (int i = 0; i < texts.size(); ++i) {
+                a.SetInt(0, i);
+                if (texts[i].Null)
+                    a.SetNull(1);
+                else
+                    a.SetText(1, texts[i].Text);
+                if (i < floats.size())
+                    a.SetFloat(2, floats[i]);
+                if (i < ints.size())
+                    a.SetValue(3, QVariant(ints[i]));
+                a.Append();
+            }
+            a.Finish();
+        }
+        TADOQuery q(Conn.get());
+        q.SetSQL(QStringLiteral("select k, s, s is null, x, x is null, b, b is null from v "
+                                "order by k"));
+        q.Open();
+        for (int i = 0; i < texts.size(); ++i, q.Next()) {
+            ASSERT_FALSE(q.Eof()) << batch << ' ' << i;
+            EXPECT_EQ(q.Fields(0).AsInteger(), i);
+            EXPECT_EQ(q.Fields(1).AsString(), texts[i].Stored) << batch << ' ' << i;
+            EXPECT_EQ(q.Fields(2).AsInteger() != 0, texts[i].Null) << batch << ' ' << i;
+            EXPECT_EQ(q.Fields(4).AsInteger() != 0, i >= floats.size()) << batch << ' ' << i;
+            if (i < floats.size()) {
+                EXPECT_EQ(q.Fields(3).AsFloat(), floats[i]) << batch << ' ' << i;
+            }
+            EXPECT_EQ(q.Fields(6).AsInteger() != 0, i >= ints.size()) << batch << ' ' << i;
+            if (i < ints.size()) {
+                EXPECT_EQ(q.Fields(5).AsInt64(), ints[i]) << batch << ' ' << i;
+            }
+        }
+        EXPECT_TRUE(q.Eof());
+    }
+}
+
+TEST_P(DbTest, StatementBetweenCopiedRowsEndsTheCopyFirst) {
+    // Another statement of the connection while rows stream: the rows before it are stored
+    // before its own, and a row the server refused in that copy is raised at the next Append,
+    // naming the row, with the rows before it kept and the transaction usable.
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(1000);
+        for (int i = 0; i < 20; ++i) {
+            if (i == 10)
+                Conn->Execute(QStringLiteral("insert into t (name) values ('between')"));
+            a.SetText(0, QStringLiteral("row %1").arg(i));
+            a.Append();
+        }
+        a.Finish();
+    }
+    EXPECT_EQ(Joined(QStringLiteral("select name from t where id in (10, 11, 12) order by id")),
+              QStringLiteral("row 9,between,row 10"));
+    if (!IsServer())
+        return; // SQLite refuses a row at its own Append
+    Conn->BeginTrans();
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(1000);
+        for (int i = 0; i < 6; ++i) {
+            a.SetText(0, i == 4 ? QStringLiteral("ROW 3") : QStringLiteral("new %1").arg(i));
+            a.Append();
+        }
+        Conn->Execute(QStringLiteral("insert into t (name) values ('during')"));
+        a.SetText(0, QStringLiteral("late"));
+        try {
+            a.Append();
+            FAIL() << "no error";
+        } catch (const EDbError &e) {
+            EXPECT_TRUE(e.IsDuplicateKey()) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("запись 5: ")))
+                << e.Message().toStdString();
+        }
+        EXPECT_THROW(a.Append(), EDbError);
+    }
+    EXPECT_EQ(Conn->TransactionLevel(), 1);
+    Conn->CommitTrans();
+    EXPECT_EQ(Joined(QStringLiteral("select name from t where id > 21 order by id")),
+              QStringLiteral("new 0,new 1,new 2,new 3,during"));
+    // A row refused after such a statement keeps the statement's work.
+    Conn->BeginTrans();
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("t"), {QStringLiteral("name")});
+        a.SetBatchRows(1000);
+        a.SetText(0, QStringLiteral("p1"));
+        a.Append();
+        Conn->Execute(QStringLiteral("insert into t (name) values ('kept')"));
+        for (const char *name : {"p2", "P1", "p3"}) {
+            a.SetText(0, QString::fromLatin1(name));
+            a.Append();
+        }
+        EXPECT_THROW(a.Finish(), EDbError);
+    }
+    Conn->CommitTrans();
+    EXPECT_EQ(Joined(QStringLiteral("select name from t where name in ('p1', 'kept', 'p2', "
+                                    "'p3') order by id")),
+              QStringLiteral("p1,kept,p2"));
 }

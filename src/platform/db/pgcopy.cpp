@@ -1,0 +1,217 @@
+#include "pgcopy.h"
+
+#include "connection.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QStringList>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace Platform {
+
+TPgCopy::TPgCopy(TADOConnection *connection) : FConnection(connection) {}
+
+TPgCopy::~TPgCopy() {
+    if (FOpen)
+        End("abandoned");
+}
+
+pg_conn *TPgCopy::Handle(TADOConnection *connection) {
+    if (!connection || connection->Driver() != TDbDriver::PostgreSQL)
+        return nullptr;
+    const QSqlDatabase db = connection->Database();
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    // The driver's type name is that of the typedef or of the struct behind it.
+    if (!v.isValid() ||
+        (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+namespace {
+
+TPgCopy::TResult ResultOf(PGconn *conn, const PGresult *r) {
+    TPgCopy::TResult out;
+    out.Ok = false;
+    if (!r) {
+        out.Message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return out;
+    }
+    const auto field = [r](int code) { return QString::fromUtf8(PQresultErrorField(r, code)); };
+    QStringList lines;
+    const QString primary = field(PG_DIAG_MESSAGE_PRIMARY);
+    lines << (primary.isEmpty() ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : primary);
+    const QString detail = field(PG_DIAG_MESSAGE_DETAIL);
+    if (!detail.isEmpty())
+        lines << detail;
+    const QString context = field(PG_DIAG_CONTEXT);
+    if (!context.isEmpty())
+        lines << context;
+    out.Message = lines.join(QStringLiteral("\r\n"));
+    out.SqlState = field(PG_DIAG_SQLSTATE);
+    out.Line = TPgCopy::LineOfContext(context);
+    return out;
+}
+
+} // namespace
+
+bool TPgCopy::Start(const QString &sql, TResult &error) {
+    FConnection->Prepare();
+    FConn = Handle(FConnection);
+    if (!FConn) {
+        error = TResult{false, QStringLiteral("нет соединения с сервером"), QString(), 0};
+        return false;
+    }
+    // Blocking while the copy is open: every piece is handed over whole.
+    FRestoreNonblocking = PQisnonblocking(FConn) == 1;
+    if (FRestoreNonblocking)
+        PQsetnonblocking(FConn, 0);
+    PGresult *r = PQexec(FConn, sql.toUtf8().constData());
+    if (r && PQresultStatus(r) == PGRES_COPY_IN) {
+        PQclear(r);
+        FOpen = true;
+        return true;
+    }
+    error = ResultOf(FConn, r);
+    PQclear(r);
+    // A statement that is not a copy may leave results behind.
+    while (PGresult *more = PQgetResult(FConn))
+        PQclear(more);
+    if (FRestoreNonblocking)
+        PQsetnonblocking(FConn, 1);
+    return false;
+}
+
+bool TPgCopy::Put(const char *data, qsizetype size) {
+    if (!FOpen)
+        return false;
+    while (size > 0) {
+        const int piece = int(std::min<qsizetype>(size, 1 << 20));
+        if (PQputCopyData(FConn, data, piece) != 1)
+            return false;
+        data += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+TPgCopy::TResult TPgCopy::End(const char *abandon) {
+    TResult out;
+    if (!FOpen) {
+        out.Ok = false;
+        out.Message = QStringLiteral("копирование не начато");
+        return out;
+    }
+    FOpen = false;
+    if (PQputCopyEnd(FConn, abandon) != 1) {
+        out.Ok = false;
+        out.Message = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+    }
+    // The copy's own result, then the end of the command.
+    bool first = true;
+    while (PGresult *r = PQgetResult(FConn)) {
+        if (first && out.Ok && PQresultStatus(r) != PGRES_COMMAND_OK)
+            out = ResultOf(FConn, r);
+        first = false;
+        PQclear(r);
+    }
+    if (first && out.Ok) {
+        out.Ok = false;
+        out.Message = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+    }
+    if (FRestoreNonblocking)
+        PQsetnonblocking(FConn, 1);
+    return out;
+}
+
+void TPgCopy::AppendText(QStringView value, std::string &out) {
+    const qsizetype n = value.size();
+    const size_t start = out.size();
+    // At most three bytes per UTF-16 unit (a pair makes four of two units; an escape two of one).
+    out.resize(start + size_t(n) * 3);
+    char *d = out.data() + start;
+    char *const begin = d;
+    const char16_t *p = value.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            switch (u) {
+            case u'\\':
+                *d++ = '\\';
+                *d++ = '\\';
+                break;
+            case u'\t':
+                *d++ = '\\';
+                *d++ = 't';
+                break;
+            case u'\n':
+                *d++ = '\\';
+                *d++ = 'n';
+                break;
+            case u'\r':
+                *d++ = '\\';
+                *d++ = 'r';
+                break;
+            default:
+                *d++ = char(u);
+            }
+        } else if (u < 0x800) {
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xD800 || u >= 0xE000) {
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+            *d++ = char(0xF0 | (cp >> 18));
+            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *d++ = char(0xEF);
+            *d++ = char(0xBF);
+            *d++ = char(0xBD);
+        }
+    }
+    out.resize(start + size_t(d - begin));
+}
+
+void TPgCopy::AppendInt(qint64 value, std::string &out) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr - buf);
+}
+
+void TPgCopy::AppendFloat(double value, std::string &out) {
+    if (std::isnan(value)) {
+        out.append("NaN");
+        return;
+    }
+    if (std::isinf(value)) {
+        out.append(value > 0 ? "Infinity" : "-Infinity");
+        return;
+    }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr - buf);
+}
+
+qint64 TPgCopy::LineOfContext(const QString &context) {
+    // The copy's line of the context; its wording follows the server's language.
+    static const QRegularExpression re(QStringLiteral("^COPY .*?, \\S+ (\\d+)(?:,|$)"),
+                                       QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(context);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+} // namespace Platform
