@@ -2,9 +2,9 @@
 // a base folder, or detail tables of one server database.
 
 #include "load_kit.h"
+#include "platform/rtl/exception.h"
 #include "readers/megafon/dv_html.h"
 #include "readers/rostelecom/xml.h"
-#include "platform/rtl/exception.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
 #include "shell/loaddetails.h"
