@@ -307,8 +307,9 @@ TEST(TRegExprCache, ThreadsShareCompiledPatterns) {
     std::atomic<int> wrong{0};
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&wrong, t] {
+            const std::vector<PatternCase> &patterns = ReaderPatterns();
             for (int i = 0; i < 400; ++i) {
-                const PatternCase &c = ReaderPatterns()[size_t(i + t) % ReaderPatterns().size()];
+                const PatternCase &c = patterns[size_t(i + t) % patterns.size()];
                 if (FirstMatchGroups(c.pattern, c.input) != c.groups)
                     ++wrong;
             }

@@ -192,7 +192,7 @@ TEST(MegafonFieldRoutines, EveryFormGivesItsResultOrItsError) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.form) + " " + c.args.join(QStringLiteral(" | ")).toStdString());
-        const Form &form = Forms().value(QString::fromUtf8(c.form));
+        const Form form = Forms().value(QString::fromUtf8(c.form));
         ASSERT_TRUE(form) << "unknown form";
         if (c.expected.startsWith(QLatin1Char('!'))) {
             try {
