@@ -6,7 +6,8 @@
 // workbook_cells_mb_per_s), then readers_below_rule: N with the names under the reader rule.
 //
 // A generator bench/gen/<group>_<reader>.py starts with the comment lines
-//   # reader: <display name>   # unit: <unit>   # kind: text|sax|dom|workbook   # ext: .<ext>
+//   # reader: <display name>   # unit: <unit>   # kind: text|wholetext|sax|dom|workbook   # ext: .<ext>
+// (wholetext: a text reader whose expressions run over the whole text, so it holds it once)
 // and runs as `python3 <generator> <out-file> <megabytes>`.
 //
 // Child modes (one measurement each, for a peak of its own):
@@ -244,7 +245,9 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large) 
         Row row{g};
         const QString a = dir.filePath(g.unit + QStringLiteral("_small") + g.ext);
         const QString b = dir.filePath(g.unit + QStringLiteral("_large") + g.ext);
-        const QString floorKind = g.kind == QLatin1String("dom") ? QStringLiteral("sax") : g.kind;
+        const QString floorKind = g.kind == QLatin1String("dom")         ? QStringLiteral("sax")
+                                  : g.kind == QLatin1String("wholetext") ? QStringLiteral("text")
+                                                                         : g.kind;
         Measure ms, mf, ml;
         if (Generate(g, a, small)) {
             ms = Child({QStringLiteral("--reader"), g.reader, a});
@@ -291,6 +294,8 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large) 
         bool ok = !r.failed;
         if (ok && k == QLatin1String("text"))
             ok = r.mbPerS >= r.floor / 8 && r.growth <= 16;
+        else if (ok && k == QLatin1String("wholetext"))
+            ok = r.mbPerS >= r.floor / 8 && r.peak <= 3 * r.fileMb;
         else if (ok && k == QLatin1String("sax"))
             ok = r.mbPerS >= r.floor / 2 && r.growth <= 16;
         else if (ok && k == QLatin1String("dom"))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # reader: Теле2 (один номер)
 # unit: tele2_onephone_html
-# kind: text
+# kind: wholetext
 # ext: .html
 """Writes a one-number call list page of about the given size: python3 tele2_onephone_html.py
 OUT MB. UTF-16 little-endian without a byte-order mark, as the operator's site saves it.
