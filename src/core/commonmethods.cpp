@@ -11,16 +11,50 @@ namespace Korimo::Classes::Common {
 
 // ---- Amounts ---------------------------------------------------------------------------
 
+// One pass doing what "," -> ".", dropping blanks, ".." -> "." (pairs, left to right, over the
+// text without blanks) and then dropping no-break spaces would do; the text is copied only when
+// one of them changes it.
 Rtl::Currency CommonMethods::MyStrToCurr(const QString &str) {
-    QString s = str;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    s.remove(QLatin1Char(' '));
-    s.replace(QStringLiteral(".."), QStringLiteral("."));
-    s.remove(QLatin1Char(' '));
-    s.remove(QChar(0x00A0));
-    Rtl::TFormatSettings fs = Rtl::FormatSettings();
-    fs.DecimalSeparator = QLatin1Char('.');
-    return Rtl::StrToCurr(s, fs);
+    static const Rtl::TFormatSettings dot = [] {
+        Rtl::TFormatSettings fs;
+        fs.DecimalSeparator = QLatin1Char('.');
+        return fs;
+    }();
+    const QChar *const src = str.constData();
+    const qsizetype n = str.size();
+    bool pendingDot = false; // the last kept character is a "." that may start a pair
+    qsizetype k = 0;
+    for (; k < n; ++k) {
+        const char16_t c = src[k].unicode();
+        if (c == u',' || c == u' ' || c == 0x00A0 || (c == u'.' && pendingDot))
+            break;
+        pendingDot = c == u'.';
+    }
+    if (k == n)
+        return Rtl::StrToCurr(str, dot);
+    QString s;
+    s.reserve(n);
+    s.append(src, k);
+    for (; k < n; ++k) {
+        char16_t c = src[k].unicode();
+        if (c == u',')
+            c = u'.';
+        if (c == u' ')
+            continue;
+        if (c == u'.') {
+            if (pendingDot) {
+                pendingDot = false;
+                continue;
+            }
+            pendingDot = true;
+        } else {
+            pendingDot = false;
+            if (c == 0x00A0)
+                continue;
+        }
+        s.append(QChar(c));
+    }
+    return Rtl::StrToCurr(s, dot);
 }
 
 Rtl::Currency CommonMethods::MyStrToCurrDef(const QString &str, Rtl::Currency defaultValue) {

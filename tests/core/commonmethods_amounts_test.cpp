@@ -56,6 +56,73 @@ TEST(CommonMethodsAmounts, NoNumberRaisesOrGivesDefault) {
     EXPECT_EQ(CommonMethods::MyStrToFloatDef(" -2 ", def), Raw(-20000));
 }
 
+// The cleaning step done pass by pass, as a reference for the one-pass form.
+QString CleanedStepByStep(const QString &str) {
+    QString s = str;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    s.remove(QLatin1Char(' '));
+    s.replace(QStringLiteral(".."), QStringLiteral("."));
+    s.remove(QLatin1Char(' '));
+    s.remove(QChar(0x00A0));
+    return s;
+}
+
+TEST(CommonMethodsAmounts, OnePassCleaningMatchesStepByStep) {
+    const QString nb(QChar(0x00A0));
+    const QStringList texts = {"",
+                               ".",
+                               "..",
+                               "...",
+                               "....",
+                               ".....",
+                               ",",
+                               ",,",
+                               ",.,",
+                               ". .",
+                               "1. .5",
+                               "1 ..5",
+                               "1." + nb + ".5",
+                               "1," + nb + ",5",
+                               nb + "1" + nb,
+                               "1...5",
+                               "1....5",
+                               "1.,.,5",
+                               "1 , 5",
+                               "  ",
+                               nb,
+                               "12",
+                               "12.5",
+                               "-1 234,5",
+                               "1.2.3",
+                               "0..0..1",
+                               "1.. .5",
+                               "5,",
+                               ",5",
+                               "1e3",
+                               "1,5e-2",
+                               "--1",
+                               "1" + nb + nb + "2",
+                               "1.\t5",
+                               "١٢",
+                               "1 ,, 2,,,3"};
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const QString cleaned = CleanedStepByStep(t);
+        Currency expected;
+        if (Rtl::TryStrToCurr(cleaned, expected, Rtl::TFormatSettings::Invariant())) {
+            EXPECT_EQ(CommonMethods::MyStrToCurr(t), expected);
+        } else {
+            try {
+                CommonMethods::MyStrToCurr(t);
+                ADD_FAILURE() << "no raise";
+            } catch (const Rtl::EConvertError &e) {
+                // The message names the cleaned text.
+                EXPECT_TRUE(e.Message().contains(cleaned));
+            }
+        }
+    }
+}
+
 TEST(CommonMethodsAmounts, DecimalSeparatorDoesNotFollowTheProcessFormat) {
     Rtl::TFormatSettings saved = Rtl::FormatSettings();
     Rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/exception.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <limits>
 
@@ -121,7 +123,7 @@ bool Currency::TryParse(const QString &text, Currency &out, QChar decimalSeparat
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    QString digits; // significant digits, no leading zeros
+    QVarLengthArray<char16_t, 32> digits; // significant digits, no leading zeros
     qint64 exponent = 0;
     bool anyDigit = false, seenPoint = false;
     for (; i < n; ++i) {
@@ -131,7 +133,7 @@ bool Currency::TryParse(const QString &text, Currency &out, QChar decimalSeparat
             if (seenPoint)
                 --exponent;
             if (!digits.isEmpty() || c != QLatin1Char('0'))
-                digits += c;
+                digits.append(c.unicode());
             else if (seenPoint)
                 continue;
         } else if (c == decimalSeparator && !seenPoint) {
@@ -169,8 +171,8 @@ bool Currency::TryParse(const QString &text, Currency &out, QChar decimalSeparat
     } else if (shift >= 0) {
         if (digits.size() + shift > 19)
             return false;
-        for (QChar c : digits)
-            raw = raw * 10 + (c.unicode() - '0');
+        for (const char16_t c : digits)
+            raw = raw * 10 + (c - u'0');
         for (qint64 k = 0; k < shift; ++k)
             raw *= 10;
     } else {
@@ -178,15 +180,15 @@ bool Currency::TryParse(const QString &text, Currency &out, QChar decimalSeparat
         if (keep > 19)
             return false;
         for (qsizetype k = 0; k < keep; ++k)
-            raw = raw * 10 + (digits[k].unicode() - '0');
+            raw = raw * 10 + (digits[k] - u'0');
         // Rounding half to even on the dropped digits.
         const qsizetype first = keep < 0 ? -1 : keep;
         int dropped = 0; // 0 below half, 1 half, 2 above half
         if (first >= 0 && first < digits.size()) {
-            const int d = digits[first].unicode() - '0';
+            const int d = digits[first] - u'0';
             bool restNonZero = false;
             for (qsizetype k = first + 1; k < digits.size() && !restNonZero; ++k)
-                restNonZero = digits[k] != QLatin1Char('0');
+                restNonZero = digits[k] != u'0';
             dropped = d > 5 || (d == 5 && restNonZero) ? 2 : (d == 5 ? 1 : 0);
         }
         if (dropped == 2 || (dropped == 1 && raw % 2 != 0))

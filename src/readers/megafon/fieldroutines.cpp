@@ -7,6 +7,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <limits>
+#include <string_view>
 
 namespace Korimo::Loaders::Megafon::FieldRoutines {
 
@@ -129,7 +130,9 @@ bool TimeOfDay(const QString &t, quint32 &seconds) {
 
 // Whether text holds word (the short texts of a row need no search tables).
 bool Contains(const QString &text, const char16_t *word) {
-    return text.contains(QStringView(word));
+    return std::u16string_view(reinterpret_cast<const char16_t *>(text.constData()),
+                               size_t(text.size()))
+               .find(word) != std::u16string_view::npos;
 }
 
 // QString::toLower, without the general tables for Latin and Cyrillic text.

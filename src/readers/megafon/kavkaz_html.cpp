@@ -17,6 +17,64 @@ using Korimo::Classes::Common::CommonMethods;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
 
+namespace {
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// "dd<sep>dd<sep>dd" at i.
+bool ThreePairs(QStringView t, qsizetype i, QChar sep) {
+    return i + 8 <= t.size() && IsDigit(t[i]) && IsDigit(t[i + 1]) && t[i + 2] == sep &&
+           IsDigit(t[i + 3]) && IsDigit(t[i + 4]) && t[i + 5] == sep && IsDigit(t[i + 6]) &&
+           IsDigit(t[i + 7]);
+}
+
+// The call row expression, ">(dd.dd.dd).*?\">(dd:dd:dd)" and six ".*?\">(.*?)<", found by
+// taking the earliest place of every part: each later part only needs its text somewhere
+// further on, so no later choice could succeed where the earliest fails. Groups 1..8 as
+// start and length.
+bool FindCallRow(QStringView t, qsizetype (&at)[8], qsizetype (&len)[8]) {
+    const QStringView quoteGt(u"\">");
+    qsizetype i = 0;
+    for (;; ++i) {
+        i = t.indexOf(QLatin1Char('>'), i);
+        if (i < 0)
+            return false;
+        if (ThreePairs(t, i + 1, QLatin1Char('.')))
+            break;
+    }
+    at[0] = i + 1;
+    len[0] = 8;
+    qsizetype p = i + 9;
+    for (;;) {
+        p = t.indexOf(quoteGt, p);
+        if (p < 0)
+            return false;
+        if (ThreePairs(t, p + 2, QLatin1Char(':')))
+            break;
+        ++p;
+    }
+    at[1] = p + 2;
+    len[1] = 8;
+    p += 10;
+    for (int g = 2; g < 8; ++g) {
+        p = t.indexOf(quoteGt, p);
+        if (p < 0)
+            return false;
+        const qsizetype from = p + 2;
+        const qsizetype end = t.indexOf(QLatin1Char('<'), from);
+        if (end < 0)
+            return false;
+        at[g] = from;
+        len[g] = end - from;
+        p = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Мегафон: Кавказ"), QStringLiteral("04.07.2014"), QString(),
                   QStringLiteral("*.html"), QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
@@ -34,9 +92,6 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = text.Count();
         Platform::TRegExpr header(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
-        Platform::TRegExpr callRow(QStringLiteral(
-            ">(\\d{2}\\.\\d{2}\\.\\d{2}).*?\\\">(\\d{2}:\\d{2}:\\d{2}).*?\\\">(.*?)<.*?\\\">(.*?)<"
-            ".*?\\\">(.*?)<.*?\\\">(.*?)<.*?\\\">(.*?)<.*?\\\">(.*?)<"));
         Platform::TRegExpr total(QStringLiteral(">Итого по абоненту:<.*?(\\d+\\.\\d+)<"));
         const QStringMatcher headerNeeds(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру"));
@@ -46,6 +101,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         bool stopped = false;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
+        qsizetype at[8], len[8];
         text.Next(raw); // the first line is never examined
         for (i = 1; i < count; ++i) {
             if (!IsProcessing()) {
@@ -59,23 +115,23 @@ void TLoader::LoadDetail(const QString &FileName) {
             // without.
             if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
-            if (line.contains(QStringLiteral("\">")) && line.contains(QLatin1Char(':')) &&
-                callRow.Exec(line)) {
+            if (FindCallRow(line, at, len)) {
+                const auto group = [&](int g) { return line.mid(at[g - 1], len[g - 1]); };
                 rec.Clear();
                 phone = phone.left(10);
                 rec.PhoneNum = phone;
-                rec.CallDateTime = FR::ParseCallDateTimeShort(callRow.Match(1) + QLatin1Char(' ') +
-                                                              callRow.Match(2));
-                rec.Abonent = FR::HtmlText(callRow.Match(3), false);
+                rec.CallDateTime =
+                    FR::ParseCallDateTimeShort(group(1) + QLatin1Char(' ') + group(2));
+                rec.Abonent = FR::HtmlText(group(3), false);
                 rec.AbonentPrep = rec.Abonent;
-                const QString service = FR::HtmlText(callRow.Match(6), false);
+                const QString service = FR::HtmlText(group(6), false);
                 rec.Service = service;
                 rec.Direction = FR::ServiceToDirectionPrefix(service);
                 rec.ServicePrep = FR::ServiceToServicePrepA(service);
                 rec.local_MG_roum = FR::ServiceToZonePlain(service);
-                rec.ZonePC = FR::HtmlText(callRow.Match(7), false);
-                rec.Cost = CommonMethods::MyStrToCurr(callRow.Match(8));
-                const QString amount = callRow.Match(4);
+                rec.ZonePC = FR::HtmlText(group(7), false);
+                rec.Cost = CommonMethods::MyStrToCurr(group(8));
+                const QString amount = group(4);
                 if (amount.contains(QLatin1Char('.')))
                     rec.ServicePrep = CC::SP_INTERNET;
                 if (rec.ServicePrep != CC::SP_INTERNET)
