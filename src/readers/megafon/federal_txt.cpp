@@ -84,6 +84,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         Platform::TRegExpr home(QStringLiteral("(\\d{10})"));
         QString phone;
         bool inRoaming = false;
+        QString lastService, lastDirection, lastZone;
+        bool lastRoaming = false;
+        bool haveLast = false;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
         for (i = 0; i < count; ++i) {
@@ -112,10 +115,18 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.PhoneNum = phone;
             rec.CallDateTime = FR::ParseCallDateTimeTwoYear(first);
             const QString service = cols[1];
+            // Rows mostly repeat a few services: what depends on the service alone is kept.
+            if (!haveLast || service != lastService || inRoaming != lastRoaming) {
+                haveLast = true;
+                lastService = service;
+                lastRoaming = inRoaming;
+                lastDirection = FR::ServiceToDirectionAnywhere(service);
+                lastZone = FR::ServiceToZoneRoamingFlag(service, inRoaming);
+            }
             rec.Service = service;
-            rec.Direction = FR::ServiceToDirectionAnywhere(service);
+            rec.Direction = lastDirection;
             rec.ServicePrep = FR::ServiceToServicePrepFederal(cols[3], service);
-            rec.local_MG_roum = FR::ServiceToZoneRoamingFlag(service, inRoaming);
+            rec.local_MG_roum = lastZone;
             if (inRoaming)
                 rec.ZonePC = cols[2];
             else
@@ -124,7 +135,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.AbonentPrep = rec.Abonent;
             rec.Cost = CommonMethods::MyStrToCurr(cols[6]);
             const QString amount = cols[4];
-            const QString unit = cols[5].toLower();
+            const QString unit = FR::LowerText(cols[5]);
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (amount.contains(QLatin1Char(':')))
                     rec.Duration = FR::ParseDuration(amount);

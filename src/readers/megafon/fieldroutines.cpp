@@ -33,6 +33,12 @@ const QString DurationMessage =
 
 // The text that must be a 64-bit integer.
 QString CheckedDateTime(const QString &Text, const QString &Digits, const char *guid) {
+    // Up to 18 ASCII digits always make a 64-bit integer.
+    bool digitsOnly = !Digits.isEmpty() && Digits.size() <= 18;
+    for (qsizetype k = 0; digitsOnly && k < Digits.size(); ++k)
+        digitsOnly = Digits[k] >= QLatin1Char('0') && Digits[k] <= QLatin1Char('9');
+    if (digitsOnly)
+        return Digits;
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(Digits, value))
         RaiseDateTime(Text, guid);
@@ -353,6 +359,10 @@ QString HtmlText(const QString &Text, bool TrimAfter) {
     if (!Text.contains(QLatin1Char('&')))
         return TrimAfter ? CommonMethods::Trim(Text) : Text;
     return CommonMethods::HtmlToStr(Text, TrimAfter);
+}
+
+QString LowerText(const QString &Text) {
+    return ToLower(Text);
 }
 
 quint32 IntegerDuration(const QString &Text) {
