@@ -74,47 +74,20 @@ void DropBlankText(xmlNodePtr root) {
     }
 }
 
-struct LoadState {
-    QString FirstError;
-    int Line = 0;
-    int Column = 0;
-    qint64 EntityChars = 0;
-    bool EntityLimit = false;
-};
+using LoadState = TParseGuard;
 
 LoadState *StateOf(void *ctx) {
     return static_cast<LoadState *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
 void OnError(void *ctx, xmlErrorPtr error) {
-    LoadState *s = StateOf(ctx);
-    if (!s || !error || error->level == XML_ERR_WARNING || !s->FirstError.isNull())
-        return;
-    s->FirstError = MessageText(error->message);
-    s->Line = error->line;
-    s->Column = error->int2;
+    if (LoadState *s = StateOf(ctx))
+        GuardError(*s, error);
 }
 
 xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     LoadState *s = StateOf(ctx);
-    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
-    if (!s)
-        return ent;
-    if (!ent || s->EntityLimit)
-        return s->EntityLimit ? nullptr : ent;
-    s->EntityChars += ent->length;
-    if (s->EntityChars > MaxEntityExpansion) {
-        s->EntityLimit = true;
-        if (s->FirstError.isNull()) {
-            s->FirstError = EntityLimitMessage();
-            s->Line = xmlSAX2GetLineNumber(ctxt);
-            s->Column = xmlSAX2GetColumnNumber(ctxt);
-        }
-        xmlStopParser(ctxt);
-        return nullptr;
-    }
-    return ent;
+    return s ? GuardedEntity(ctx, *s, name) : xmlSAX2GetEntity(ctx, name);
 }
 
 struct DocDeleter {

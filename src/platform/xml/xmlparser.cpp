@@ -2,6 +2,7 @@
 #include "platform/xml/xmlerror.h"
 #include "platform/xml/xmlparser_p.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 
 #include <array>
@@ -90,6 +91,33 @@ QString MessageText(const char *message) {
 
 QString EntityLimitMessage() {
     return QStringLiteral("Entity expansion exceeds %1 characters").arg(MaxEntityExpansion);
+}
+
+void GuardError(TParseGuard &Guard, xmlErrorPtr Error) {
+    if (!Error || Error->level == XML_ERR_WARNING || !Guard.FirstError.isNull())
+        return;
+    Guard.FirstError = MessageText(Error->message);
+    Guard.Line = Error->line;
+    Guard.Column = Error->int2;
+}
+
+xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(Ctx);
+    xmlEntityPtr ent = xmlSAX2GetEntity(Ctx, Name);
+    if (!ent || Guard.EntityLimit)
+        return Guard.EntityLimit ? nullptr : ent;
+    Guard.EntityChars += ent->length;
+    if (Guard.EntityChars > MaxEntityExpansion) {
+        Guard.EntityLimit = true;
+        if (Guard.FirstError.isNull()) {
+            Guard.FirstError = EntityLimitMessage();
+            Guard.Line = xmlSAX2GetLineNumber(ctxt);
+            Guard.Column = xmlSAX2GetColumnNumber(ctxt);
+        }
+        xmlStopParser(ctxt);
+        return nullptr;
+    }
+    return ent;
 }
 
 } // namespace XmlInternal

@@ -27,4 +27,20 @@ QString MessageText(const char *message);
 
 QString EntityLimitMessage();
 
+// What a parse keeps of the library's first error and of the entity budget.
+struct TParseGuard {
+    QString FirstError;
+    int Line = 0;
+    int Column = 0;
+    qint64 EntityChars = 0;
+    bool EntityLimit = false;
+};
+
+// Keeps the library's first error (warnings aside).
+void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
+
+// The entity a document names, within the budget: past it the parse stops with the limit's
+// message at the parser's position.
+xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name);
+
 } // namespace Platform::XmlInternal

@@ -16,7 +16,7 @@ namespace Platform {
 
 using namespace XmlInternal;
 
-struct TXmlSubtreeReader::State {
+struct TXmlSubtreeReader::State : XmlInternal::TParseGuard {
     xmlParserCtxtPtr Ctxt = nullptr;
     IHandler *Handler = nullptr;
     int Depth = 1;
@@ -25,11 +25,6 @@ struct TXmlSubtreeReader::State {
     std::shared_ptr<_xmlDoc> Doc;
     bool Stopped = false;
     std::exception_ptr Raised;
-    QString FirstError;
-    int Line = 0;
-    int Column = 0;
-    qint64 EntityChars = 0;
-    bool EntityLimit = false;
     // Blank characters not yet built: dropped unless more characters of the same text follow.
     QByteArray PendingBlank;
 };
@@ -226,32 +221,12 @@ void OnReference(void *ctx, const xmlChar *name) {
 }
 
 void OnError(void *ctx, xmlErrorPtr error) {
-    State *s = StateOf(ctx);
-    if (!s || !error || error->level == XML_ERR_WARNING || !s->FirstError.isNull())
-        return;
-    s->FirstError = MessageText(error->message);
-    s->Line = error->line;
-    s->Column = error->int2;
+    if (State *s = StateOf(ctx))
+        GuardError(*s, error);
 }
 
 xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    State *s = StateOf(ctx);
-    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
-    if (!ent || s->EntityLimit)
-        return s->EntityLimit ? nullptr : ent;
-    s->EntityChars += ent->length;
-    if (s->EntityChars > MaxEntityExpansion) {
-        s->EntityLimit = true;
-        if (s->FirstError.isNull()) {
-            s->FirstError = EntityLimitMessage();
-            s->Line = xmlSAX2GetLineNumber(ctxt);
-            s->Column = xmlSAX2GetColumnNumber(ctxt);
-        }
-        xmlStopParser(ctxt);
-        return nullptr;
-    }
-    return ent;
+    return GuardedEntity(ctx, *StateOf(ctx), name);
 }
 
 } // namespace
