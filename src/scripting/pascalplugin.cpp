@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 namespace Korimo::Loaders::Universal::PascalPlugin {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -24,6 +26,12 @@ using namespace Platform::Pascal;
 namespace Plugins = Korimo::Classes::Plugins;
 
 namespace {
+
+qint64 MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void FromScript(QString &to, const Value &v) {
     to = v.toString();
@@ -63,8 +71,19 @@ TLoader::TLoader() : FPSScript(std::make_unique<Engine>()) {
 
 TLoader::~TLoader() = default;
 
-bool TLoader::Stopped() const {
+bool TLoader::FlagDown() const {
     return FProcessing && !*FProcessing;
+}
+
+bool TLoader::Stopped() {
+    if (!FlagDown()) {
+        FStopSince = -1;
+        return false;
+    }
+    const qint64 now = MonotonicMs();
+    if (FStopSince < 0)
+        FStopSince = now;
+    return now - FStopSince >= StopBoundMs;
 }
 
 double TLoader::StrToFloatDef(const QString &S, double Default) {
@@ -98,8 +117,12 @@ void TLoader::PSScriptCompile() {
     e.registerVariable(QStringLiteral("Application"), QStringLiteral("TApplication"));
     Plugins::RegisterInputQueries(e, nullptr);
     e.registerFunction(QStringLiteral("procedure ShowMessage(const Msg: string);"),
-                       [](CallArgs &a) {
+                       [this](CallArgs &a) {
+                           const qint64 shown = MonotonicMs();
                            Platform::Dialogs::ShowMessage(BoxText(a.str(0)));
+                           // The user reading the script's box after a stop is no run-on.
+                           if (FStopSince >= 0)
+                               FStopSince += MonotonicMs() - shown;
                            return Value();
                        });
     e.registerFunction(
@@ -136,10 +159,13 @@ void TLoader::PSScriptCompile() {
     e.registerFunction(
         QStringLiteral("procedure LoadCallBack (const CallRec: TCallRec; LoadPercent: integer)"),
         [this](CallArgs &a) {
-            TCallRec rec;
-            rec.Clear();
-            rec.AssignPluginCallRec(PluginCallRec(a[0]));
-            LoadCallBack(&rec, int(a.integer(1)));
+            // After the stop nothing more is delivered; the script is expected to end.
+            if (!FlagDown()) {
+                TCallRec rec;
+                rec.Clear();
+                rec.AssignPluginCallRec(PluginCallRec(a[0]));
+                LoadCallBack(&rec, int(a.integer(1)));
+            }
             a.engine().pollStop();
             return Value();
         });
@@ -182,8 +208,9 @@ void TLoader::ShowCompilerMessages() {
 
 void TLoader::LoadDetail(const QString &FileName) {
     // After a stop the remaining files of the run are not asked for.
-    if (Stopped())
+    if (FlagDown())
         return;
+    FStopSince = -1;
     const QString pluginFile = ChoosePluginFile();
     if (pluginFile.isEmpty())
         return;

@@ -213,7 +213,8 @@ end.)"));
 }
 
 TEST_F(PluginReaderTest, StopEndsTheFileQuietlyAndSkipsTheRemainingFiles) {
-    // The plug-in never asks for Processing.
+    // The plug-in never asks for Processing: what it hands over after the stop is not
+    // delivered, and the host ends it once it runs on past the bound.
     const QString plugin = Write(QStringLiteral("s.txlp"), QStringLiteral(R"(
 var R: TCallRec; i: Integer;
 begin
@@ -337,6 +338,41 @@ end.)"));
     EXPECT_GT(ticks, 3);
     EXPECT_EQ(Rx.Records().size(), 2);
     EXPECT_EQ(Dialogs.MessageTexts(), QStringList{QStringLiteral("cleaned up")});
+}
+
+// A plug-in that tests Processing sees the stop and ends by itself: its own message shows and
+// the records before the stop stay.
+TEST_F(PluginReaderTest, AStoppedPluginSeesTheFlagAndEndsWithItsOwnMessage) {
+    const QString plugin = Write(QStringLiteral("polite.txlp"), QStringLiteral(R"(
+var R: TCallRec; L: TStringList; i: Integer;
+begin
+  L := TStringList.Create;
+  try
+    L.LoadFromFile(DetailFileName);
+    for i := 0 to L.Count - 1 do begin
+      if not Processing then begin
+        ShowMessage('Загрузка прервана: ' + IntToStr(i) + ' из ' + IntToStr(L.Count));
+        Exit;
+      end;
+      EmptyCallRec(R);
+      R.PhoneNum := L[i];
+      LoadCallBack(R, (i + 1) * 10);
+    end;
+  finally
+    L.Free;
+    ShowMessage('готово');
+  end;
+end.)"));
+    QString bill;
+    for (int i = 0; i < 10; ++i)
+        bill += QStringLiteral("916000000%1\r\n").arg(i);
+    Rx.Attach(Loader);
+    Rx.StopAfter(3);
+    Dialogs.AnswerOpenFiles({plugin});
+    Loader.LoadDetail(Write(QStringLiteral("bill.txt"), bill));
+    EXPECT_EQ(Rx.Records().size(), 3);
+    EXPECT_EQ(Dialogs.MessageTexts(), (QStringList{QStringLiteral("Загрузка прервана: 3 из 10"),
+                                                   QStringLiteral("готово")}));
 }
 
 TEST_F(PluginReaderTest, UnreadablePluginFileReachesTheCaller) {

@@ -248,4 +248,63 @@ end.)")),
               QStringLiteral("2:2.5|none at 2|1:1.25|1|none at 1"));
 }
 
+// The data set's write-back and filter through the script: edits of the filtered rows, a
+// record added and one removed reach the detail's call table.
+TEST_P(ScriptQueryTest, ScriptsEditFilterAndLocateTheDataSet) {
+    EXPECT_EQ(h.Run(QStringLiteral(R"(
+var D: TDataSet;
+begin
+  Query.SQL.Text := 'select NN, PhoneNum, Cost, ServicePrep from $Detail order by NN';
+  Query.Open;
+  D := Query.DataSet;
+  D.Filter := 'Cost > 2';
+  D.Filtered := True;
+  WriteLn(IntToStr(D.RecordCount) + ' ' + D.Filter);
+  while not D.Eof do begin
+    D.Edit;
+    Query.FieldByName('Cost').AsFloat := D.FieldByName('Cost').AsFloat * 2;
+    D.Post;
+    D.Next;
+  end;
+  D.Filtered := False;
+  if D.Locate('PhoneNum;Cost', VarArrayOf(['9160000101', 7.5]), []) then
+    WriteLn('found ' + IntToStr(D.RecNo));
+  if not D.Locate('PhoneNum;Cost', VarArrayOf(['9160000102', 7.5]), []) then
+    WriteLn('still ' + IntToStr(D.RecNo));
+  D.Append;
+  D.FieldByName('PhoneNum').AsString := '9160000199';
+  D.FieldByName('ServicePrep').Value := 'SMS';
+  D.Post;
+  WriteLn(IntToStr(D.FieldByName('NN').AsInteger) + ' ' + IntToStr(D.RecordCount));
+  D.First;
+  D.Delete;
+  D.Edit;
+  D.FieldByName('Cost').AsCurrency := 1;
+  if D.State = dsEdit then D.Cancel;
+  if D.State = dsBrowse then WriteLn(D.FieldByName('Cost').AsString);
+  try
+    D.FieldByName('Cost').AsFloat := 0;
+  except
+    on E: Exception do WriteLn(E.Message);
+  end;
+  Query.SQL.Text := 'select PhoneNum, count(*) as N from $Detail group by PhoneNum';
+  Query.Open;
+  D.Edit;
+end.)")),
+              QStringLiteral("2 Cost > 2|found 3|still 3|4 4|5|Dataset not in edit or insert "
+                             "mode|RUNTIME: Набор данных нельзя изменить: запрос читает не одну "
+                             "таблицу"));
+    Platform::TADOQuery q(DM.ADOConnectionDetail);
+    q.SetSQL(QStringLiteral("select NN, PhoneNum, Cost, ServicePrep from %1 order by NN")
+                 .arg(Base.OneOrManyDetailTablesForSelect()));
+    QStringList rows;
+    for (q.Open(); !q.Eof(); q.Next())
+        rows << QStringList{q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
+                            q.Fields(3).AsString()}
+                    .join(QLatin1Char(':'));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("2:9160000102:5:CALL"),
+                                 QStringLiteral("3:9160000101:7.5:CALL"),
+                                 QStringLiteral("4:9160000199::SMS")}));
+}
+
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "dialect.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <functional>
 
 #include <vector>
 
@@ -93,6 +97,10 @@ bool TField::AsBoolean() const {
     return v.toLongLong() != 0;
 }
 
+void TField::SetValue(const QVariant &value) const {
+    FQuery->SetFieldValue(FIndex, value);
+}
+
 // TADOQuery
 
 TADOQuery::TADOQuery(TADOConnection *connection) : FConnection(connection) {}
@@ -154,6 +162,8 @@ void TADOQuery::Open() {
     if (!FConnection)
         RaiseDbError(QStringLiteral("Запрос не связан с соединением"));
     Close();
+    if (FFiltered && FLocation != TCursorLocation::clUseClient)
+        RaiseDbError(QStringLiteral("Filtered: операция требует клиентского курсора"));
     const QString sql = SQLText();
     FConnection->Prepare();
     auto q = std::make_unique<QSqlQuery>(FConnection->Database());
@@ -263,6 +273,9 @@ void TADOQuery::Open() {
         }
     }
     FActive = true;
+    FState = TDataSetState::dsBrowse;
+    if (FLocation == TCursorLocation::clUseClient)
+        ApplyFilter();
     FConnection->NotifyCommand(sql);
 }
 
@@ -309,6 +322,12 @@ void TADOQuery::Close() {
     FNameIndex.clear();
     FIndexes.clear();
     FActive = false;
+    FState = TDataSetState::dsInactive;
+    FBuffer.clear();
+    FChanged.clear();
+    FTarget.reset();
+    FFilterOn = false;
+    FView.clear();
 }
 
 int TADOQuery::ExecSQL() {
@@ -341,7 +360,7 @@ bool TADOQuery::Eof() const {
     if (!FActive)
         return true;
     if (FLocation == TCursorLocation::clUseClient)
-        return FRow >= FRowCount;
+        return FState != TDataSetState::dsInsert && FRow >= ViewCount();
     return !FCursorValid;
 }
 
@@ -351,9 +370,10 @@ bool TADOQuery::Bof() const {
 
 void TADOQuery::Next() {
     RequireActive();
+    CheckBrowseMode();
     FBof = false;
     if (FLocation == TCursorLocation::clUseClient) {
-        if (FRow < FRowCount)
+        if (FRow < ViewCount())
             ++FRow;
         return;
     }
@@ -381,6 +401,7 @@ void TADOQuery::Next() {
 
 void TADOQuery::First() {
     RequireActive();
+    CheckBrowseMode();
     if (FLocation == TCursorLocation::clUseClient) {
         FRow = 0;
         FBof = true;
@@ -392,6 +413,7 @@ void TADOQuery::First() {
 
 void TADOQuery::Prior() {
     RequireClient("Prior");
+    CheckBrowseMode();
     if (FRow > 0)
         --FRow;
     else
@@ -400,49 +422,63 @@ void TADOQuery::Prior() {
 
 void TADOQuery::Last() {
     RequireClient("Last");
-    FRow = FRowCount > 0 ? FRowCount - 1 : 0;
+    CheckBrowseMode();
+    FRow = ViewCount() > 0 ? ViewCount() - 1 : 0;
     FBof = false;
 }
 
 int TADOQuery::RecordCount() const {
     if (!FActive)
         return 0;
-    return FLocation == TCursorLocation::clUseClient ? FRowCount : -1;
+    return FLocation == TCursorLocation::clUseClient ? ViewCount() : -1;
 }
 
 int TADOQuery::RecNo() const {
-    if (!FActive || FRowCount == 0)
+    if (!FActive || ViewCount() == 0)
         return 0;
-    return qMin(FRow, FRowCount - 1) + 1;
+    return qMin(FRow, ViewCount() - 1) + 1;
 }
 
 void TADOQuery::SetRecNo(int recNo) {
     RequireClient("RecNo");
-    if (recNo < 1 || recNo > FRowCount)
+    CheckBrowseMode();
+    if (recNo < 1 || recNo > ViewCount())
         RaiseDbError(
-            QStringLiteral("Номер записи %1 вне диапазона 1..%2").arg(recNo).arg(FRowCount));
+            QStringLiteral("Номер записи %1 вне диапазона 1..%2").arg(recNo).arg(ViewCount()));
     FRow = recNo - 1;
 }
 
 bool TADOQuery::Locate(const QString &fieldName, const QVariant &value) {
     RequireClient("Locate");
+    CheckBrowseMode();
     const int col = FieldByName(fieldName).Index();
+    if (value.isNull())
+        return false;
+    const QString want = value.toString();
+    if (FFilterOn) {
+        for (int pos = 0; pos < ViewCount(); ++pos) {
+            const QVariant &v = Cell(Phys(pos), col);
+            if (!v.isNull() && v.toString() == want) {
+                FRow = pos;
+                FBof = false;
+                return true;
+            }
+        }
+        return false;
+    }
     auto it = FIndexes.find(col);
     if (it == FIndexes.end()) {
         QHash<QString, int> index;
-        const int n = int(FNames.size());
         index.reserve(FRowCount);
         // Walk backwards: insert replaces, so the first row of each value stays.
         for (int r = FRowCount - 1; r >= 0; --r) {
-            const QVariant &v = FValues.at(FCells[size_t(r) * size_t(n) + size_t(col)]);
+            const QVariant &v = Cell(r, col);
             if (!v.isNull())
                 index.insert(v.toString(), r);
         }
         it = FIndexes.insert(col, index);
     }
-    if (value.isNull())
-        return false;
-    const auto found = it->constFind(value.toString());
+    const auto found = it->constFind(want);
     if (found == it->constEnd())
         return false;
     FRow = found.value();
@@ -459,27 +495,785 @@ TField TADOQuery::FieldByName(const QString &name) const {
     const int i = FieldIndex(name);
     if (i < 0)
         RaiseDbError(QStringLiteral("Field '%1' not found").arg(name));
-    return TField(this, i);
+    return TField(const_cast<TADOQuery *>(this), i);
 }
 
 TField TADOQuery::Fields(int index) const {
     RequireActive();
     if (index < 0 || index >= FNames.size())
         RaiseDbError(QStringLiteral("Field index %1 out of range").arg(index));
-    return TField(this, index);
+    return TField(const_cast<TADOQuery *>(this), index);
 }
 
 QVariant TADOQuery::ValueAt(int index) const {
     if (!FActive || index < 0 || index >= FNames.size())
         return QVariant();
     if (FLocation == TCursorLocation::clUseClient) {
-        if (FRow >= FRowCount)
+        if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+            return FBuffer.at(index);
+        if (FRow >= ViewCount())
             return QVariant();
-        return FValues.at(FCells[size_t(FRow) * size_t(FNames.size()) + size_t(index)]);
+        return Cell(Phys(FRow), index);
     }
     if (!FCursorValid)
         return QVariant();
     return FBuffered ? FRows.at(FRow * FNames.size() + index) : FCursor->value(index);
+}
+
+// Editing
+
+namespace {
+
+const char *const NotEditing = "Dataset not in edit or insert mode";
+const char *const EmptyDataSet = "Cannot perform this operation on an empty dataset";
+const char *const RowNotFound =
+    "Row cannot be located for updating. Some values may have been changed since it was last "
+    "read.";
+const char *const TooManyRows =
+    "Key column information is insufficient or incorrect. Too many rows were affected by "
+    "update.";
+
+// A token of a statement: words and quoted names (Name holds the name without its quotes),
+// texts, single symbols; Depth counts the parentheses around it.
+struct TSqlToken {
+    enum TKind { Word, Quoted, Text, Symbol } Kind;
+    QString Name;
+    int Depth = 0;
+    qsizetype Start = 0, End = 0;
+};
+
+std::vector<TSqlToken> SqlTokens(const QString &sql) {
+    std::vector<TSqlToken> out;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto closing = [&](QChar close, qsizetype from) {
+        qsizetype j = from;
+        QString name;
+        while (j < n) {
+            if (sql[j] == close) {
+                if (close != QLatin1Char(']') && j + 1 < n && sql[j + 1] == close) {
+                    name += close;
+                    j += 2;
+                    continue;
+                }
+                return std::make_pair(j + 1, name);
+            }
+            name += sql[j++];
+        }
+        return std::make_pair(n, name);
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype e = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') ||
+                   c == QLatin1Char('`')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const auto [e, name] = closing(close, i + 1);
+            out.push_back(
+                {c == QLatin1Char('\'') ? TSqlToken::Text : TSqlToken::Quoted, name, depth, i, e});
+            i = e;
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
+            qsizetype e = i;
+            while (e < n && (sql[e].isLetterOrNumber() || sql[e] == QLatin1Char('_') ||
+                             sql[e] == QLatin1Char('$')))
+                ++e;
+            out.push_back({TSqlToken::Word, sql.mid(i, e - i), depth, i, e});
+            i = e;
+        } else {
+            if (c == QLatin1Char(')'))
+                --depth;
+            out.push_back({TSqlToken::Symbol, QString(c), depth, i, i + 1});
+            if (c == QLatin1Char('('))
+                ++depth;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool IsWord(const TSqlToken &t, const char *word) {
+    return t.Kind == TSqlToken::Word &&
+           t.Name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// The one table a "select ... from table [alias] [where ...] [order by ...]" reads: its text as
+// written, its schema and name; the reason when the statement reads anything else.
+QString OneTable(const QString &sql, QString *ref, QString *schema, QString *name) {
+    const std::vector<TSqlToken> t = SqlTokens(sql);
+    const QString many = QStringLiteral("запрос читает не одну таблицу");
+    if (t.empty() || !IsWord(t[0], "select"))
+        return QStringLiteral("это не запрос выборки");
+    size_t from = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].Depth != 0)
+            continue;
+        for (const char *w : {"union", "intersect", "except", "group", "having", "join", "distinct",
+                              "window", "with"})
+            if (IsWord(t[i], w))
+                return many;
+        if (IsWord(t[i], "from")) {
+            if (from)
+                return many;
+            from = i;
+        }
+    }
+    if (!from)
+        return many;
+    size_t i = from + 1;
+    auto isName = [&](size_t k) {
+        return k < t.size() && t[k].Depth == 0 &&
+               (t[k].Kind == TSqlToken::Word || t[k].Kind == TSqlToken::Quoted);
+    };
+    if (!isName(i))
+        return many;
+    const qsizetype start = t[i].Start;
+    *name = t[i].Name;
+    schema->clear();
+    if (i + 2 < t.size() && t[i + 1].Kind == TSqlToken::Symbol &&
+        t[i + 1].Name == QLatin1String(".") && isName(i + 2)) {
+        *schema = *name;
+        *name = t[i + 2].Name;
+        i += 2;
+    }
+    *ref = sql.mid(start, t[i].End - start);
+    ++i;
+    auto ends = [&](size_t k) {
+        if (k >= t.size())
+            return true;
+        if (t[k].Kind == TSqlToken::Symbol && t[k].Name == QLatin1String(";"))
+            return true;
+        for (const char *w : {"where", "order", "limit", "offset"})
+            if (IsWord(t[k], w))
+                return true;
+        return false;
+    };
+    if (!ends(i)) {
+        if (IsWord(t[i], "as"))
+            ++i;
+        if (!isName(i))
+            return many;
+        ++i;
+    }
+    return ends(i) ? QString() : many;
+}
+
+} // namespace
+
+struct TADOQuery::TWriteTarget {
+    // Not empty: the rows cannot be written, for this reason.
+    QString Error;
+    // The table as the statement names it.
+    QString Table;
+    // Per field: the table's column it reads, empty when it is none.
+    QStringList Columns;
+    // The fields of the table's primary key; empty when the result does not hold all of them.
+    QVector<int> Key;
+};
+
+const TADOQuery::TWriteTarget &TADOQuery::WriteTarget() {
+    if (FTarget)
+        return *FTarget;
+    auto t = std::make_unique<TWriteTarget>();
+    QString schema, name;
+    t->Error = OneTable(SQLText(), &t->Table, &schema, &name);
+    if (t->Error.isEmpty()) {
+        FConnection->Prepare();
+        QSqlQuery q(FConnection->Database());
+        TADOConnection::TBindings params;
+        QString sql;
+        if (FConnection->Driver() == TDbDriver::SQLite) {
+            sql = schema.isEmpty() ? QStringLiteral("select name, pk from pragma_table_info(?)")
+                                   : QStringLiteral("select name, pk from pragma_table_info(?, ?)");
+            params << qMakePair(QString(), QVariant(name));
+            if (!schema.isEmpty())
+                params << qMakePair(QString(), QVariant(schema));
+        } else {
+            sql = QStringLiteral(
+                "select a.attname, coalesce(a.attnum = any(i.indkey), false) from pg_attribute a "
+                "left join pg_index i on i.indrelid = a.attrelid and i.indisprimary "
+                "where a.attrelid = to_regclass(cast(? as text)) and a.attnum > 0 and "
+                "not a.attisdropped order by a.attnum");
+            params << qMakePair(QString(), QVariant(t->Table));
+        }
+        if (FConnection->ExecStatement(q, sql, params) != TADOConnection::TExecResult::Ok)
+            RaiseDbError(QStringLiteral("Не удалось прочитать столбцы таблицы %1: %2")
+                             .arg(t->Table, q.lastError().text()));
+        QHash<QString, QString> columns; // lower-cased name -> the table's spelling
+        QStringList key;
+        while (q.next()) {
+            const QString c = q.value(0).toString();
+            columns.insert(c.toLower(), c);
+            if (q.value(1).toLongLong() != 0 || q.value(1).toBool())
+                key << c;
+        }
+        q.finish();
+        if (columns.isEmpty()) {
+            t->Error = QStringLiteral("таблица %1 не найдена").arg(t->Table);
+        } else {
+            for (const QString &f : FNames)
+                t->Columns << columns.value(f.toLower());
+            for (const QString &k : key) {
+                const int i = int(t->Columns.indexOf(k));
+                if (i < 0) {
+                    t->Key.clear();
+                    break;
+                }
+                t->Key << i;
+            }
+        }
+    }
+    FTarget = std::move(t);
+    return *FTarget;
+}
+
+TDataSetState TADOQuery::State() const {
+    return FActive ? FState : TDataSetState::dsInactive;
+}
+
+void TADOQuery::RequireEditing() const {
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
+        RaiseDbError(QLatin1String(NotEditing));
+}
+
+void TADOQuery::CheckBrowseMode() {
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+        Post();
+}
+
+void TADOQuery::Edit() {
+    RequireClient("Edit");
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+        return;
+    if (ViewCount() == 0) {
+        Insert();
+        return;
+    }
+    const TWriteTarget &t = WriteTarget();
+    if (!t.Error.isEmpty())
+        RaiseDbError(QStringLiteral("Набор данных нельзя изменить: %1").arg(t.Error));
+    if (FRow >= ViewCount())
+        FRow = ViewCount() - 1;
+    const int n = FieldCount(), row = Phys(FRow);
+    FBuffer.resize(n);
+    for (int i = 0; i < n; ++i)
+        FBuffer[i] = Cell(row, i);
+    FChanged.assign(size_t(n), false);
+    FState = TDataSetState::dsEdit;
+}
+
+void TADOQuery::Insert() {
+    RequireClient("Insert");
+    CheckBrowseMode();
+    const TWriteTarget &t = WriteTarget();
+    if (!t.Error.isEmpty())
+        RaiseDbError(QStringLiteral("Набор данных нельзя изменить: %1").arg(t.Error));
+    FBuffer = QVector<QVariant>(FieldCount());
+    FChanged.assign(size_t(FieldCount()), false);
+    FAppending = FRow >= ViewCount();
+    FState = TDataSetState::dsInsert;
+}
+
+void TADOQuery::Append() {
+    Insert();
+    FAppending = true;
+}
+
+void TADOQuery::SetFieldValue(int index, const QVariant &value) {
+    RequireActive();
+    RequireEditing();
+    if (index < 0 || index >= FieldCount())
+        RaiseDbError(QStringLiteral("Field index %1 out of range").arg(index));
+    if (FTarget->Columns.value(index).isEmpty())
+        RaiseDbError(QStringLiteral("Field '%1' cannot be modified").arg(FNames[index]));
+    FBuffer[index] = value;
+    FChanged[size_t(index)] = true;
+}
+
+QString TADOQuery::RowCriteria(const QVector<QVariant> &row, TADOConnection::TBindings &params) {
+    const TWriteTarget &t = *FTarget;
+    QVector<int> fields = t.Key;
+    if (fields.isEmpty())
+        for (int i = 0; i < t.Columns.size(); ++i)
+            if (!t.Columns[i].isEmpty() && !fields.contains(i) &&
+                t.Columns.indexOf(t.Columns[i]) == i)
+                fields << i;
+    QStringList terms;
+    for (const int i : fields) {
+        const QString column = TSqlDialect::QuoteIdentifier(t.Columns[i]);
+        if (row[i].isNull()) {
+            terms << column + QStringLiteral(" is null");
+        } else {
+            terms << column + QStringLiteral(" = ?");
+            params << qMakePair(QString(), row[i]);
+        }
+    }
+    return terms.join(QStringLiteral(" and "));
+}
+
+void TADOQuery::RunWrite(const QString &sql, const TADOConnection::TBindings &params,
+                         QSqlQuery &q) {
+    FConnection->Prepare();
+    switch (FConnection->ExecStatement(q, sql, params)) {
+    case TADOConnection::TExecResult::PrepareFailed:
+        RaiseDbError(
+            QStringLiteral("Ошибка в SQL-выражении: %1\r\n%2").arg(q.lastError().text(), sql));
+    case TADOConnection::TExecResult::ExecFailed:
+        RaiseDbError(QStringLiteral("Ошибка выполнения SQL-выражения: %1\r\n%2")
+                         .arg(q.lastError().text(), sql),
+                     ClassifyDbError(q.lastError().nativeErrorCode(), q.lastError().text()));
+    case TADOConnection::TExecResult::Ok:
+        break;
+    }
+}
+
+// The stored row of values, when no key finds it: exactly one row must have them.
+static void RequireOneRow(TADOConnection *connection, const QString &table, const QString &where,
+                          const TADOConnection::TBindings &params) {
+    QSqlQuery q(connection->Database());
+    const QString sql = QStringLiteral("select count(*) from %1 where %2").arg(table, where);
+    if (connection->ExecStatement(q, sql, params) != TADOConnection::TExecResult::Ok || !q.next())
+        RaiseDbError(QStringLiteral("Ошибка выполнения SQL-выражения: %1\r\n%2")
+                         .arg(q.lastError().text(), sql));
+    const qint64 n = q.value(0).toLongLong();
+    q.finish();
+    if (n == 0)
+        RaiseDbError(QLatin1String(RowNotFound));
+    if (n > 1)
+        RaiseDbError(QLatin1String(TooManyRows));
+}
+
+void TADOQuery::StoreRow(int row, const QVector<QVariant> &values) {
+    const size_t n = size_t(FNames.size());
+    for (size_t i = 0; i < n; ++i) {
+        FValues.append(values[qsizetype(i)]);
+        FCells[size_t(row) * n + i] = quint32(FValues.size() - 1);
+    }
+    FIndexes.clear();
+}
+
+void TADOQuery::Post() {
+    RequireActive();
+    RequireEditing();
+    const TWriteTarget &t = *FTarget;
+    const int n = FieldCount();
+    TADOConnection::TBindings params;
+    if (FState == TDataSetState::dsEdit) {
+        QStringList sets;
+        for (int i = 0; i < n; ++i)
+            if (FChanged[size_t(i)]) {
+                sets << TSqlDialect::QuoteIdentifier(t.Columns[i]) + QStringLiteral(" = ?");
+                params << qMakePair(QString(), FBuffer[i]);
+            }
+        const int row = Phys(FRow);
+        if (!sets.isEmpty()) {
+            QVector<QVariant> stored(n);
+            for (int i = 0; i < n; ++i)
+                stored[i] = Cell(row, i);
+            TADOConnection::TBindings where;
+            const QString criteria = RowCriteria(stored, where);
+            FConnection->Prepare();
+            if (t.Key.isEmpty())
+                RequireOneRow(FConnection, t.Table, criteria, where);
+            params += where;
+            const QString sql = QStringLiteral("update %1 set %2 where %3")
+                                    .arg(t.Table, sets.join(QStringLiteral(", ")), criteria);
+            QSqlQuery q(FConnection->Database());
+            RunWrite(sql, params, q);
+            const int rows = q.numRowsAffected();
+            q.finish();
+            if (rows == 0)
+                RaiseDbError(QLatin1String(RowNotFound));
+            StoreRow(row, FBuffer);
+            FConnection->NotifyCommand(sql);
+        }
+        FState = TDataSetState::dsBrowse;
+        FBuffer.clear();
+        return;
+    }
+    // A new row: the fields set, then the table's columns of the result as stored (defaults
+    // and generated keys included).
+    QStringList columns, marks, returning;
+    for (int i = 0; i < n; ++i) {
+        if (t.Columns[i].isEmpty())
+            continue;
+        const QString column = TSqlDialect::QuoteIdentifier(t.Columns[i]);
+        returning << column;
+        if (FChanged[size_t(i)]) {
+            columns << column;
+            marks << QStringLiteral("?");
+            params << qMakePair(QString(), FBuffer[i]);
+        }
+    }
+    QString sql = columns.isEmpty() ? QStringLiteral("insert into %1 default values").arg(t.Table)
+                                    : QStringLiteral("insert into %1 (%2) values (%3)")
+                                          .arg(t.Table, columns.join(QStringLiteral(", ")),
+                                               marks.join(QStringLiteral(", ")));
+    if (!returning.isEmpty())
+        sql += QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
+    QSqlQuery q(FConnection->Database());
+    RunWrite(sql, params, q);
+    if (q.next()) {
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+            if (!t.Columns[i].isEmpty())
+                FBuffer[i] = q.value(k++);
+    }
+    q.finish();
+    const int pos = FAppending ? ViewCount() : FRow;
+    const int row = FAppending ? FRowCount : Phys(FRow);
+    FCells.insert(FCells.begin() + qsizetype(size_t(row) * size_t(n)), size_t(n), 0);
+    ++FRowCount;
+    if (FFilterOn) {
+        for (int &r : FView)
+            if (r >= row)
+                ++r;
+        FView.insert(FView.begin() + pos, row);
+    }
+    StoreRow(row, FBuffer);
+    FRow = pos;
+    FBof = false;
+    FState = TDataSetState::dsBrowse;
+    FBuffer.clear();
+    FConnection->NotifyCommand(sql);
+}
+
+void TADOQuery::Cancel() {
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+        FState = TDataSetState::dsBrowse;
+        FBuffer.clear();
+        FChanged.clear();
+    }
+}
+
+void TADOQuery::Delete() {
+    RequireClient("Delete");
+    if (FState == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (ViewCount() == 0)
+        RaiseDbError(QLatin1String(EmptyDataSet));
+    const TWriteTarget &t = WriteTarget();
+    if (!t.Error.isEmpty())
+        RaiseDbError(QStringLiteral("Набор данных нельзя изменить: %1").arg(t.Error));
+    if (FRow >= ViewCount())
+        FRow = ViewCount() - 1;
+    const int n = FieldCount(), row = Phys(FRow);
+    QVector<QVariant> stored(n);
+    for (int i = 0; i < n; ++i)
+        stored[i] = Cell(row, i);
+    TADOConnection::TBindings params;
+    const QString criteria = RowCriteria(stored, params);
+    FConnection->Prepare();
+    if (t.Key.isEmpty())
+        RequireOneRow(FConnection, t.Table, criteria, params);
+    const QString sql = QStringLiteral("delete from %1 where %2").arg(t.Table, criteria);
+    QSqlQuery q(FConnection->Database());
+    RunWrite(sql, params, q);
+    const int rows = q.numRowsAffected();
+    q.finish();
+    if (rows == 0)
+        RaiseDbError(QLatin1String(RowNotFound));
+    const auto first = FCells.begin() + qsizetype(size_t(row) * size_t(n));
+    FCells.erase(first, first + n);
+    --FRowCount;
+    if (FFilterOn) {
+        FView.erase(FView.begin() + FRow);
+        for (int &r : FView)
+            if (r > row)
+                --r;
+    }
+    FIndexes.clear();
+    FConnection->NotifyCommand(sql);
+}
+
+// Filtering
+
+namespace {
+
+// A parsed filter: comparisons of a field with a value, joined by and / or.
+class TFilterExpr {
+public:
+    enum TOp { Eq, Ne, Lt, Gt, Le, Ge, Like };
+    struct TNode {
+        enum { And, Or, Compare } Kind = Compare;
+        std::unique_ptr<TNode> Left, Right;
+        int Field = -1;
+        TOp Op = Eq;
+        bool Null = false, Number = false;
+        double NumberValue = 0;
+        QString Text;
+        QRegularExpression Pattern;
+    };
+
+    TFilterExpr(const QString &text, const std::function<int(const QString &)> &field)
+        : FText(text), FField(field) {
+        FRoot = ParseOr();
+        SkipBlanks();
+        if (FPos < FText.size())
+            Fail(QStringLiteral("лишний текст в позиции %1").arg(FPos + 1));
+    }
+
+    bool Match(const std::function<const QVariant &(int)> &cell) const {
+        return Eval(*FRoot, cell);
+    }
+
+private:
+    [[noreturn]] void Fail(const QString &why) const {
+        RaiseDbError(QStringLiteral("Ошибка в условии фильтра \"%1\": %2").arg(FText, why));
+    }
+    void SkipBlanks() {
+        while (FPos < FText.size() && FText[FPos].isSpace())
+            ++FPos;
+    }
+    // A word (letters, digits, "_"), or empty.
+    QString PeekWord() {
+        SkipBlanks();
+        qsizetype e = FPos;
+        while (e < FText.size() && (FText[e].isLetterOrNumber() || FText[e] == QLatin1Char('_')))
+            ++e;
+        return FText.mid(FPos, e - FPos);
+    }
+    bool TakeWord(const char *word) {
+        const QString w = PeekWord();
+        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) != 0)
+            return false;
+        FPos += w.size();
+        return true;
+    }
+    bool TakeSymbol(const char *symbol) {
+        SkipBlanks();
+        const QLatin1String s(symbol);
+        if (!QStringView(FText).mid(FPos).startsWith(s))
+            return false;
+        FPos += s.size();
+        return true;
+    }
+    std::unique_ptr<TNode> Join(int kind, std::unique_ptr<TNode> l, std::unique_ptr<TNode> r) {
+        auto n = std::make_unique<TNode>();
+        n->Kind = kind == 0 ? TNode::And : TNode::Or;
+        n->Left = std::move(l);
+        n->Right = std::move(r);
+        return n;
+    }
+    std::unique_ptr<TNode> ParseOr() {
+        auto l = ParseAnd();
+        while (TakeWord("or"))
+            l = Join(1, std::move(l), ParseAnd());
+        return l;
+    }
+    std::unique_ptr<TNode> ParseAnd() {
+        auto l = ParsePrimary();
+        while (TakeWord("and"))
+            l = Join(0, std::move(l), ParsePrimary());
+        return l;
+    }
+    std::unique_ptr<TNode> ParsePrimary() {
+        if (TakeSymbol("(")) {
+            auto e = ParseOr();
+            if (!TakeSymbol(")"))
+                Fail(QStringLiteral("нет закрывающей скобки"));
+            return e;
+        }
+        auto n = std::make_unique<TNode>();
+        SkipBlanks();
+        QString name;
+        if (TakeSymbol("[")) {
+            const qsizetype e = FText.indexOf(QLatin1Char(']'), FPos);
+            if (e < 0)
+                Fail(QStringLiteral("нет закрывающей скобки имени поля"));
+            name = FText.mid(FPos, e - FPos);
+            FPos = e + 1;
+        } else {
+            name = PeekWord();
+            FPos += name.size();
+        }
+        if (name.isEmpty())
+            Fail(QStringLiteral("ожидалось имя поля в позиции %1").arg(FPos + 1));
+        n->Field = FField(name);
+        if (TakeSymbol("<="))
+            n->Op = Le;
+        else if (TakeSymbol(">="))
+            n->Op = Ge;
+        else if (TakeSymbol("<>"))
+            n->Op = Ne;
+        else if (TakeSymbol("="))
+            n->Op = Eq;
+        else if (TakeSymbol("<"))
+            n->Op = Lt;
+        else if (TakeSymbol(">"))
+            n->Op = Gt;
+        else if (TakeWord("like"))
+            n->Op = Like;
+        else
+            Fail(QStringLiteral("ожидалось сравнение после поля %1").arg(name));
+        SkipBlanks();
+        if (TakeSymbol("'")) {
+            QString text;
+            for (;;) {
+                if (FPos >= FText.size())
+                    Fail(QStringLiteral("нет закрывающей кавычки"));
+                if (FText[FPos] == QLatin1Char('\'')) {
+                    if (FPos + 1 < FText.size() && FText[FPos + 1] == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        FPos += 2;
+                        continue;
+                    }
+                    ++FPos;
+                    break;
+                }
+                text += FText[FPos++];
+            }
+            n->Text = text;
+            if (n->Op == Like) {
+                QString re;
+                for (const QChar c : text)
+                    re += c == QLatin1Char('*') || c == QLatin1Char('%')
+                              ? QStringLiteral(".*")
+                              : QRegularExpression::escape(QString(c));
+                n->Pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+            }
+        } else if (TakeWord("null")) {
+            if (n->Op != Eq && n->Op != Ne)
+                Fail(QStringLiteral("null сравнивается только через = и <>"));
+            n->Null = true;
+        } else {
+            qsizetype e = FPos;
+            if (e < FText.size() && (FText[e] == QLatin1Char('-') || FText[e] == QLatin1Char('+')))
+                ++e;
+            while (e < FText.size() && (FText[e].isDigit() || FText[e] == QLatin1Char('.')))
+                ++e;
+            bool ok = false;
+            n->NumberValue = FText.mid(FPos, e - FPos).toDouble(&ok);
+            if (!ok || n->Op == Like)
+                Fail(QStringLiteral("ожидалось значение в позиции %1").arg(FPos + 1));
+            n->Number = true;
+            n->Text = FText.mid(FPos, e - FPos);
+            FPos = e;
+        }
+        return n;
+    }
+
+    static bool Holds(TOp op, int c) {
+        switch (op) {
+        case Eq:
+            return c == 0;
+        case Ne:
+            return c != 0;
+        case Lt:
+            return c < 0;
+        case Gt:
+            return c > 0;
+        case Le:
+            return c <= 0;
+        case Ge:
+            return c >= 0;
+        case Like:
+            break;
+        }
+        return false;
+    }
+
+    static bool Eval(const TNode &n, const std::function<const QVariant &(int)> &cell) {
+        if (n.Kind == TNode::And)
+            return Eval(*n.Left, cell) && Eval(*n.Right, cell);
+        if (n.Kind == TNode::Or)
+            return Eval(*n.Left, cell) || Eval(*n.Right, cell);
+        const QVariant &v = cell(n.Field);
+        if (n.Null)
+            return v.isNull() == (n.Op == Eq);
+        if (v.isNull())
+            return false;
+        if (n.Op == Like)
+            return n.Pattern.match(v.toString()).hasMatch();
+        const int type = v.typeId();
+        const bool numericCell = type == QMetaType::LongLong || type == QMetaType::Int ||
+                                 type == QMetaType::Double || type == QMetaType::ULongLong;
+        // A number is compared as a number with a field that reads as one; a quoted text too
+        // when the field holds a number.
+        if (n.Number || numericCell) {
+            bool ok = false;
+            const double have = v.toString().trimmed().toDouble(&ok);
+            const double wanted = n.Number ? n.NumberValue : n.Text.trimmed().toDouble(&ok);
+            if (ok)
+                return Holds(n.Op, have < wanted ? -1 : (have > wanted ? 1 : 0));
+        }
+        return Holds(n.Op, v.toString().compare(n.Text, Qt::CaseInsensitive));
+    }
+
+    QString FText;
+    qsizetype FPos = 0;
+    std::function<int(const QString &)> FField;
+    std::unique_ptr<TNode> FRoot;
+};
+
+} // namespace
+
+void TADOQuery::SetFilter(const QString &filter) {
+    if (!FActive || !FFiltered || FLocation != TCursorLocation::clUseClient) {
+        FFilter = filter;
+        return;
+    }
+    CheckBrowseMode();
+    const QString before = FFilter;
+    FFilter = filter;
+    try {
+        ApplyFilter();
+    } catch (...) {
+        FFilter = before; // a filter that fails is not kept
+        ApplyFilter();
+        throw;
+    }
+}
+
+void TADOQuery::SetFiltered(bool filtered) {
+    if (!FActive) {
+        FFiltered = filtered;
+        return;
+    }
+    if (filtered)
+        RequireClient("Filtered");
+    CheckBrowseMode();
+    FFiltered = filtered;
+    try {
+        ApplyFilter();
+    } catch (...) {
+        FFiltered = false;
+        ApplyFilter();
+        throw;
+    }
+}
+
+void TADOQuery::ApplyFilter() {
+    FFilterOn = false;
+    FView.clear();
+    FRow = 0;
+    FBof = true;
+    if (!FFiltered || FFilter.trimmed().isEmpty())
+        return;
+    const TFilterExpr expr(FFilter, [this](const QString &name) {
+        const int i = FieldIndex(name);
+        if (i < 0)
+            RaiseDbError(QStringLiteral("Field '%1' not found").arg(name));
+        return i;
+    });
+    int row = 0;
+    const auto cell = [this, &row](int col) -> const QVariant & { return Cell(row, col); };
+    for (row = 0; row < FRowCount; ++row)
+        if (expr.Match(cell))
+            FView.push_back(row);
+    FFilterOn = true;
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection.h"
 #include "platform/rtl/currency.h"
 
 #include <QHash>
@@ -23,10 +24,12 @@ class TADOQuery;
 // memory at Open, so RecordCount, First, RecNo and Locate work.
 enum class TCursorLocation { clUseServer, clUseClient };
 
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
 // One column of the query's current row.
 class TField {
 public:
-    TField(const TADOQuery *query, int index) : FQuery(query), FIndex(index) {}
+    TField(TADOQuery *query, int index) : FQuery(query), FIndex(index) {}
 
     QString FieldName() const;
     int Index() const { return FIndex; }
@@ -40,9 +43,11 @@ public:
     // The stored floating-point amount rounded to four decimals.
     Rtl::Currency AsCurrency() const;
     bool AsBoolean() const;
+    // The value of the row being edited or inserted (see TADOQuery::Edit).
+    void SetValue(const QVariant &value) const;
 
 private:
-    const TADOQuery *FQuery;
+    TADOQuery *FQuery;
     int FIndex;
 };
 
@@ -97,6 +102,32 @@ public:
     // (texts case-sensitive); false, and the row unchanged, when none.
     bool Locate(const QString &fieldName, const QVariant &value);
 
+    // Client cursor over one table (the statement reads one table, without joins, grouping or
+    // unions): the current row is changed (Edit), a row added (Insert before the current one,
+    // Append at the end) or removed (Delete). Post writes the row to the table with bound
+    // values, finding it by the table's primary key when the result holds it, else by every
+    // column the result holds (then exactly one row must match); Cancel drops the changes.
+    // Moving to another row or closing posts or cancels as a data set does.
+    TDataSetState State() const;
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Sets a field of the row being edited or inserted.
+    void SetFieldValue(int index, const QVariant &value);
+
+    // Client cursor: while Filtered, only the rows that meet the filter are seen (RecordCount,
+    // RecNo, moves and Locate count those). The filter is a condition of the form
+    // "Field op value", op one of = <> < > <= >= like, joined by and / or, grouped by
+    // parentheses; texts in single quotes compared without regard to case (like with * or %
+    // for any characters), numbers compared as numbers, "= null" / "<> null" for empty fields.
+    QString Filter() const { return FFilter; }
+    void SetFilter(const QString &filter);
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool filtered);
+
     int FieldCount() const { return int(FNames.size()); }
     QStringList FieldNames() const { return FNames; }
     // Index of the first field of that name (case-insensitive), -1 when none.
@@ -112,6 +143,24 @@ private:
     void Exec(QSqlQuery &q, const QString &sql);
     // Reads the rest of a streamed result into memory; the cursor stays on its row.
     void ReadRest();
+
+    // Client cursor: the rows seen (all, or those of the filter) and the stored row of a seen one.
+    int ViewCount() const { return FFilterOn ? int(FView.size()) : FRowCount; }
+    int Phys(int pos) const { return FFilterOn ? FView[size_t(pos)] : pos; }
+    const QVariant &Cell(int row, int col) const {
+        return FValues.at(FCells[size_t(row) * size_t(FNames.size()) + size_t(col)]);
+    }
+    // Posts a pending edit before the cursor moves.
+    void CheckBrowseMode();
+    void RequireEditing() const;
+    void ApplyFilter();
+    // The table the rows are written to, read on first use.
+    struct TWriteTarget;
+    const TWriteTarget &WriteTarget();
+    // The condition finding the stored row of values; its bound values appended to params.
+    QString RowCriteria(const QVector<QVariant> &row, TADOConnection::TBindings &params);
+    void RunWrite(const QString &sql, const TADOConnection::TBindings &params, QSqlQuery &q);
+    void StoreRow(int row, const QVector<QVariant> &values);
 
     TADOConnection *FConnection = nullptr;
     TCursorLocation FLocation = TCursorLocation::clUseServer;
@@ -139,6 +188,17 @@ private:
     int FRow = 0;
     bool FBof = true;
     QHash<int, QHash<QString, int>> FIndexes;
+    // Editing: the row's values while edited or inserted, and which fields were set.
+    TDataSetState FState = TDataSetState::dsInactive;
+    QVector<QVariant> FBuffer;
+    std::vector<bool> FChanged;
+    bool FAppending = false;
+    std::unique_ptr<TWriteTarget> FTarget;
+    // Filtering: FView holds the stored rows that meet the filter while FFilterOn.
+    QString FFilter;
+    bool FFiltered = false;
+    bool FFilterOn = false;
+    std::vector<int> FView;
 };
 
 } // namespace Platform

@@ -5,12 +5,14 @@
 #include "platform/pascal/engine.h"
 #include "platform/pascal/lexer.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -151,6 +153,11 @@ struct EngineData {
     std::shared_ptr<qint64> meter = std::make_shared<qint64>(0);
     HostClass *stringList = nullptr;
     HostClass *exception = nullptr;
+    // The files of the script's file streams by their Handle (numbers of this engine, not the
+    // system's), for THandleStream; shared with the streams, which may outlive the engine.
+    using FileHandles = std::map<qint64, std::weak_ptr<QFile>>;
+    std::shared_ptr<FileHandles> fileHandles = std::make_shared<FileHandles>();
+    qint64 lastFileHandle = 0;
 
     const Type *tVoid, *tInteger, *tInt64, *tCardinal, *tByte, *tDouble, *tCurrency, *tBoolean,
         *tChar, *tString, *tVariant, *tNil, *tArrayOfConst;

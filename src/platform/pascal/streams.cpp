@@ -63,8 +63,13 @@ struct MemoryStream : ScriptStream {
     }
 };
 
-struct FileStream : ScriptStream {
-    QFile file;
+// A stream over an open file, shared by a file stream and the handle streams made from its
+// Handle: they share its position, and freeing the file stream closes the file for them too.
+struct HandleStream : ScriptStream {
+    std::shared_ptr<QFile> shared;
+    qint64 handle = 0;
+    QFile &file = *shared;
+    explicit HandleStream(std::shared_ptr<QFile> f, qint64 h) : shared(std::move(f)), handle(h) {}
     qint64 size() const override { return file.size(); }
     qint64 pos() const override { return file.pos(); }
     void seek(qint64 p) override { file.seek(std::clamp<qint64>(p, 0, file.size())); }
@@ -81,6 +86,18 @@ struct FileStream : ScriptStream {
     void resize(qint64 n) override {
         if (!file.isWritable() || !file.resize(std::max<qint64>(0, n)))
             ThrowRun(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+    }
+};
+
+struct FileStream : HandleStream {
+    std::shared_ptr<EngineData::FileHandles> handles;
+    FileStream(std::shared_ptr<EngineData::FileHandles> table, qint64 h)
+        : HandleStream(std::make_shared<QFile>(), h), handles(std::move(table)) {
+        (*handles)[h] = shared;
+    }
+    ~FileStream() override {
+        file.close();
+        handles->erase(handle);
     }
 };
 
@@ -183,7 +200,23 @@ void RegisterStreamClasses(EngineData &eng) {
             return Value();
         });
 
-    HostClass &file = e.registerClass(QStringLiteral("TFileStream"), QStringLiteral("TStream"));
+    // A handle stream reads and writes the file of a file stream of this script, named by
+    // that stream's Handle; any other number is no handle.
+    HostClass &handle = e.registerClass(QStringLiteral("THandleStream"), QStringLiteral("TStream"));
+    const HostClass *handleCls = &handle;
+    handle.constructor(QStringLiteral("constructor Create(AHandle: Integer);"), [=](CallArgs &a) {
+        const qint64 h = a.integer(0);
+        const auto it = ep->fileHandles->find(h);
+        std::shared_ptr<QFile> f = it == ep->fileHandles->end() ? nullptr : it->second.lock();
+        if (!f || !f->isOpen())
+            ThrowRun(QStringLiteral("Invalid handle %1").arg(h), QStringLiteral("EStreamError"));
+        return OwnObject(handleCls, std::make_shared<HandleStream>(f, h));
+    });
+    handle.property(QStringLiteral("property Handle: Integer;"),
+                    [](CallArgs &a) { return Value::Int(a.selfAs<HandleStream>()->handle); });
+
+    HostClass &file =
+        e.registerClass(QStringLiteral("TFileStream"), QStringLiteral("THandleStream"));
     const HostClass *fileCls = &file;
     // Mode: fmCreate (a new, empty file), else fmOpenRead, fmOpenWrite or fmOpenReadWrite with
     // any share flag (sharing is not enforced).
@@ -209,7 +242,7 @@ void RegisterStreamClasses(EngineData &eng) {
                                  .arg(name),
                              QStringLiteral("EFOpenError"));
             }
-            auto s = std::make_shared<FileStream>();
+            auto s = std::make_shared<FileStream>(ep->fileHandles, ++ep->lastFileHandle);
             s->file.setFileName(name);
             if (!s->file.open(open))
                 ThrowRun(

@@ -276,6 +276,37 @@ end.)")),
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none.txt"))));
 }
 
+// A handle stream works on the file of a file stream of the script, named by its Handle: the
+// two share the position; a number that is no such handle, or the handle of a freed file
+// stream, is an error.
+TEST(PascalLibrary, HandleStreamsShareTheFileOfAFileStream) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptHost h;
+    h.engine->registerVariable(QStringLiteral("Dir"), QStringLiteral("string"));
+    h.engine->setVariable(QStringLiteral("Dir"), Value::Str(dir.path() + QLatin1Char('/')));
+    h.engine->setFileReading(true);
+    h.engine->setFileWriting(true);
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var F: TFileStream; H: THandleStream; S: TStream; b: string; n: Integer;
+begin
+  F := TFileStream.Create(Dir + 'h.txt', fmCreate);
+  H := THandleStream.Create(F.Handle);
+  b := 'abc'; H.Write(b, 3);
+  WriteLn(IntToStr(F.Position) + ' ' + IntToStr(F.Size) + ' ' + IntToStr(Ord(H.Handle = F.Handle)));
+  F.Position := 1; H.Read(b, 10); WriteLn(b);
+  S := F;
+  if S is THandleStream then WriteLn('a handle stream');
+  n := F.Handle;
+  F.Free;
+  try H.Read(b, 1) except on E: Exception do WriteLn(E.ClassName) end;
+  H.Free;
+  try THandleStream.Create(n) except on E: Exception do WriteLn(E.Message) end;
+  try THandleStream.Create(0) except on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("3 3 1|bc|a handle stream|EReadError|Invalid handle 1|EStreamError"));
+}
+
 TEST(PascalLibrary, StringReplaceFlags) {
     ScriptHost h;
     EXPECT_EQ(h.run(QStringLiteral(R"(
