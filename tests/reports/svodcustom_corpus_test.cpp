@@ -21,6 +21,9 @@ using Korimo::Forms::SvodReport::TSvodCustomReports;
 inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
 }
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']';
+}
 
 QString CorpusReport(const char *name) {
     QFile f(QStringLiteral(TARVEXA_FIXTURES "/pascal/reports/") + QLatin1String(name));
@@ -54,7 +57,7 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
     p.ScriptEditor->SetText(CorpusReport("internalcalls.txpas"));
     const auto costs = [&] {
         Platform::TADOQuery q(env.DM->ADOConnectionReestr);
-        q.SetSQL(QStringLiteral("select Cost from Detail where Abonent = '9031234567' "
+        q.SetSQL(QStringLiteral("select Cost from Detail where AbonentPrep = '9031234567' "
                                 "order by CallDateTime"));
         QStringList out;
         for (q.Open(); !q.Eof(); q.Next())

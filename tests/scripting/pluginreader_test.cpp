@@ -343,7 +343,8 @@ end.)"));
 // A plug-in that tests Processing sees the stop and ends by itself: its own message shows and
 // the records before the stop stay.
 TEST_F(PluginReaderTest, AStoppedPluginSeesTheFlagAndEndsWithItsOwnMessage) {
-    const QString plugin = Write(QStringLiteral("polite.txlp"), QStringLiteral(R"(
+    // Saved with a byte-order mark: the plug-in's texts are UTF-8.
+    const QString plugin = Write(QStringLiteral("polite.txlp"), QChar(0xFEFF) + QStringLiteral(R"(
 var R: TCallRec; L: TStringList; i: Integer;
 begin
   L := TStringList.Create;
