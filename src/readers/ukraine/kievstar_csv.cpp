@@ -17,6 +17,10 @@ const R::TDateTimeSites DateTimeSites{QStringLiteral("{CEFCFF26-CE09-49A5-9BE2-6
                                       QStringLiteral("{187DB582-3977-44E0-B8A9-7314A1957C17}"),
                                       QStringLiteral("{29EB2F25-A172-451B-A929-C5AE78A7D063}")};
 
+R::TServiceKind ServiceKind(const QString &Service) {
+    return {R::KievstarServiceToServicePrep(Service), R::KievstarServiceToDirection(Service)};
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -32,6 +36,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         Korimo::Types::TCallRec &rec = CallRec();
+        R::TServiceMemo<R::TServiceKind> services;
         std::array<QStringView, 11> g;
         QByteArrayView raw;
         text.Next(raw); // line 0 is never read
@@ -45,14 +50,14 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             rec.Clear();
             rec.PhoneNum = QLatin1Char('0') + g[1].toString();
-            rec.CallDateTime =
-                R::ParseCallDateTime(g[2].toString(), g[3].toString(), DateTimeSites);
+            rec.CallDateTime = R::ParseCallDateTime(g[2], g[3], DateTimeSites);
             rec.Abonent = g[4].toString();
             rec.AbonentPrep = rec.Abonent;
             const QString service = g[7].toString();
-            rec.Direction = R::KievstarServiceToDirection(service);
+            const R::TServiceKind &kind = services.Get(service, ServiceKind);
+            rec.Direction = kind.Direction;
             rec.Service = service;
-            rec.ServicePrep = R::KievstarServiceToServicePrep(service);
+            rec.ServicePrep = kind.ServicePrep;
             rec.Cost = CommonMethods::MyStrToFloat(g[9].toString());
             rec.local_MG_roum = CC::ZONE_LOCAL;
             rec.Duration = R::WholeDuration(

@@ -17,6 +17,10 @@ const R::TDateTime19Sites DateTimeSites{QStringLiteral("%s неверная да
                                         QStringLiteral("{8B69B1E2-C37A-4CDE-81D8-A761E0BC4BA3}"),
                                         QStringLiteral("{9B07DD88-F6C7-409B-A3FD-B9EE364AAA63}")};
 
+R::TServiceKind ServiceKind(const QString &Service) {
+    return {R::KievstarServiceToServicePrep(Service), R::KievstarServiceToDirection(Service)};
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -32,6 +36,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         Korimo::Types::TCallRec &rec = CallRec();
+        R::TServiceMemo<R::TServiceKind> services;
         const QString header = QStringLiteral("Тел./");
         QString phone;
         std::array<QStringView, 7> g;
@@ -54,14 +59,15 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (R::MatchKievstarTxtCall(line, g)) {
                 rec.Clear();
                 rec.PhoneNum = phone;
-                rec.CallDateTime = R::ParseCallDateTime19(g[0].toString(), DateTimeSites);
+                rec.CallDateTime = R::ParseCallDateTime19(g[0], DateTimeSites);
                 rec.Abonent = g[3].toString();
                 rec.AbonentPrep = rec.Abonent;
                 const QString service = g[1].toString();
-                rec.Direction = R::KievstarServiceToDirection(service);
+                const R::TServiceKind &kind = services.Get(service, ServiceKind);
+                rec.Direction = kind.Direction;
                 rec.ZoneVTK = g[2].toString();
                 rec.Service = service;
-                rec.ServicePrep = R::KievstarServiceToServicePrep(service);
+                rec.ServicePrep = kind.ServicePrep;
                 rec.Cost = R::KievstarParseCost(g[5].toString());
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 rec.Duration = R::WholeDuration(

@@ -11,6 +11,8 @@
 
 #include <QStringMatcher>
 
+#include <array>
+
 namespace Korimo::Loaders::Ukraine::MtsCommon {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -43,6 +45,22 @@ struct TMarkers {
         QStringMatcher(QStringLiteral("Плата за з`єднання для безлімітних пакетів"))};
     QStringMatcher ExtraServices{QStringLiteral("ЗАМОВЛЕНІ ДОДАТКОВІ ПОСЛУГИ ЗА МЕЖАМИ ПАКЕТА:")};
 };
+
+// Every marker holds one of the capitals К, З, Щ, С, П: a line without them holds none.
+bool MayHoldMarker(const QString &line) {
+    for (const QChar c : line)
+        switch (c.unicode()) {
+        case 0x041A:
+        case 0x0417:
+        case 0x0429:
+        case 0x0421:
+        case 0x041F:
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
 
 bool Has(const QStringMatcher &m, const QString &line) {
     return m.indexIn(line) >= 0;
@@ -96,6 +114,7 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     const qsizetype count = text.Count();
     const bool client213 = TSettings::Current().ClientNumber == 213;
     QString phone;
+    FServices.Clear();
     QByteArrayView raw;
     text.Next(raw); // line 0 is never read
     for (i = 1; i < count; ++i) {
@@ -105,6 +124,12 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
             break;
         const QString line = text.Decode(raw);
         const int percent = LinePercent(i, count);
+        const bool isCall = FVariant.ReadsCharges && line.startsWith(QLatin1String(",,"));
+        if (!MayHoldMarker(line)) {
+            if (isCall)
+                ReadCallLine(line, phone, percent);
+            continue;
+        }
         if (client213)
             StoreTotalToPay(line);
 
@@ -142,7 +167,7 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
             charge(CC::SP_ABON_PLATA);
         if (Has(m.ExtraServices, line))
             charge(CC::SP_OTHER_PLATA);
-        if (line.startsWith(QLatin1String(",,")))
+        if (isCall)
             ReadCallLine(line, phone, percent);
     }
 }
@@ -166,26 +191,33 @@ void TMtsCorporateLoader::StoreTotalToPay(const QString &Line) {
 }
 
 void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone, int Percent) {
-    const QStringList items = R::SplitCallLine(Line);
-    if (items.size() != 10)
+    std::array<QStringView, 10> raw;
+    if (R::SplitCallLine(Line, raw) != 10)
         throw TxException(QStringLiteral("Каждая строка вызова должна содержать 11 полей!"),
                           {QStringLiteral("{48F30436-A475-4337-8CCF-0EBFF5494D81}")});
+    const auto item = [&raw](int k) { return R::CallItem(raw[std::size_t(k)]); };
     Korimo::Types::TCallRec &rec = CallRec();
     rec.Clear();
     rec.PhoneNum = Phone;
-    rec.CallDateTime = R::ParseCallDateTime(items[5], items[6], DateTimeSites);
-    rec.Abonent = items[4];
-    rec.AbonentPrep = R::Last10(items[4]);
-    rec.Service = items[2];
-    rec.ServicePrep = R::MtsServiceToServicePrep(items[2], items[7]);
-    rec.Direction = R::MtsServiceToDirection(items[2]);
-    rec.ZoneVTK = items[3];
-    rec.Cost = CommonMethods::MyStrToFloat(items[9]);
+    QString dateHolder, timeHolder;
+    rec.CallDateTime = R::ParseCallDateTime(R::CallItemView(raw[5], dateHolder),
+                                            R::CallItemView(raw[6], timeHolder), DateTimeSites);
+    rec.Abonent = item(4);
+    rec.AbonentPrep = R::Last10(rec.Abonent);
+    const QString service = item(2);
+    QString quantityHolder;
+    const QStringView quantity = R::CallItemView(raw[7], quantityHolder);
+    const R::TMtsService &kind = FServices.Get(service, R::MtsService);
+    rec.Service = service;
+    rec.ServicePrep = R::MtsServicePrep(kind, quantity);
+    rec.Direction = kind.Direction;
+    rec.ZoneVTK = item(3);
+    rec.Cost = CommonMethods::MyStrToFloat(item(9));
     rec.local_MG_roum = CC::ZONE_LOCAL;
     if (rec.ServicePrep == CC::SP_INTERNET)
-        rec.Duration = R::MtsParseTrafficVolume(items[7]);
+        rec.Duration = R::MtsParseTrafficVolume(quantity.toString());
     else if (rec.ServicePrep == CC::SP_CALL)
-        rec.Duration = R::MtsParseDuration(items[7]);
+        rec.Duration = R::MtsParseDuration(quantity);
     else
         rec.Duration = 0;
     LoadCallBack(&rec, Percent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/customloader.h"
+#include "readers/ukraine/routines.h"
 
 #include <QString>
 
@@ -40,6 +41,8 @@ private:
     void ReadCallLine(const QString &Line, const QString &Phone, int Percent);
 
     TVariant FVariant;
+    // What depends on a call's service alone.
+    Routines::TServiceMemo<Routines::TMtsService> FServices;
     // The writer of Customer_213 for one file, made when its first row is stored.
     std::unique_ptr<Storage::TCustomerWriter> FADOCustomer;
 };

@@ -138,59 +138,117 @@ QString TextBetween(const QString &Text, const QString &After, const QString &Be
     return result;
 }
 
-QStringList SplitCallLine(const QString &Line) {
-    QStringList items = Line.split(QLatin1Char(','));
-    if (!items.isEmpty() && items.last().isEmpty())
-        items.removeLast();
-    for (QString &item : items) {
-        item.remove(QLatin1Char('"'));
-        item = CommonMethods::Trim(item);
+QStringView CallItemView(QStringView Item, QString &Holder) {
+    if (Item.contains(QLatin1Char('"'))) {
+        Holder = CommonMethods::Trim(Item.toString().remove(QLatin1Char('"')));
+        return Holder;
     }
-    return items;
+    qsizetype from = 0, to = Item.size();
+    while (from < to && Item[from].unicode() <= ' ')
+        ++from;
+    while (to > from && Item[to - 1].unicode() <= ' ')
+        --to;
+    return Item.sliced(from, to - from);
 }
 
-QString ParseCallDateTime(const QString &Date, const QString &Time, const TDateTimeSites &Sites) {
+QString CallItem(QStringView Item) {
+    QString holder;
+    return CallItemView(Item, holder).toString();
+}
+
+namespace {
+
+// The 14 characters of the call time from the characters of Text at the 0-based positions
+// given; whether they read as a 64-bit integer.
+bool CutCallTime(const QChar *const (&from)[6], QString &result) {
+    result = QString(14, Qt::Uninitialized);
+    QChar *to = result.data();
+    const int lengths[6] = {4, 2, 2, 2, 2, 2};
+    bool digits = true;
+    for (int part = 0; part < 6; ++part)
+        for (int k = 0; k < lengths[part]; ++k) {
+            *to = from[part][k];
+            digits = digits && IsDigit(*to);
+            ++to;
+        }
+    qint64 value = 0;
+    return digits || Rtl::TryStrToInt64(result, value);
+}
+
+} // namespace
+
+QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
     if (Date.size() != 10)
-        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"), {Date},
+        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"), {Date.toString()},
                                      {Sites.DateGuid});
     if (Time.size() != 8)
-        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверное время"), {Time},
+        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверное время"), {Time.toString()},
                                      {Sites.TimeGuid});
-    const QString result = Date.mid(6, 4) + Date.mid(3, 2) + Date.mid(0, 2) + Time.mid(0, 2) +
-                           Time.mid(3, 2) + Time.mid(6, 2);
-    qint64 value = 0;
-    if (!Rtl::TryStrToInt64(result, value))
+    const QChar *d = Date.data(), *t = Time.data();
+    QString result;
+    if (!CutCallTime({d + 6, d + 3, d, t, t + 3, t + 6}, result))
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
-                                     {Date + QLatin1Char(' ') + Time}, {Sites.NumberGuid});
+                                     {Date.toString() + QLatin1Char(' ') + Time.toString()},
+                                     {Sites.NumberGuid});
     return result;
 }
 
-QString MtsServiceToServicePrep(const QString &Service, const QString &Quantity) {
-    const QString s = Service.toLower();
-    const QString q = Quantity.toLower();
-    if (s.contains(QLatin1String("gprs")))
+bool ContainsLower(QStringView Text, QStringView Needle) {
+    const qsizetype n = Needle.size();
+    for (qsizetype i = 0; i + n <= Text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && Text[i + k].toLower() == Needle[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+TMtsService MtsService(const QString &Service) {
+    TMtsService s;
+    const QString lower = Service.toLower();
+    s.Gprs = lower.contains(QLatin1String("gprs"));
+    s.Servis = lower.contains(QStringLiteral("сервіс"));
+    s.Direction = MtsServiceToDirection(Service);
+    return s;
+}
+
+QString MtsServicePrep(const TMtsService &Service, QStringView Quantity) {
+    if (Service.Gprs)
         return CC::SP_INTERNET;
-    if (q.contains(QLatin1String("msg")))
+    if (ContainsLower(Quantity, u"msg"))
         return CC::SP_SMS;
-    if (s.contains(QStringLiteral("сервіс")) || q.contains(QLatin1String("ev")))
+    if (Service.Servis || ContainsLower(Quantity, u"ev"))
         return CC::SP_OTHER;
     return CC::SP_CALL;
+}
+
+QString MtsServiceToServicePrep(const QString &Service, const QString &Quantity) {
+    return MtsServicePrep(MtsService(Service), Quantity);
 }
 
 QString MtsServiceToDirection(const QString &Service) {
     return Service.contains(QStringLiteral("Вхідні")) ? CC::DIR_IN : CC::DIR_OUT;
 }
 
-quint32 MtsParseDuration(const QString &Text) {
+quint32 MtsParseDuration(QStringView Text) {
+    if (Text.size() == 8 && DigitPair(Text, 0) && DigitPair(Text, 3) && DigitPair(Text, 6)) {
+        const auto pair = [&Text](qsizetype i) {
+            return quint32(Text[i].unicode() - '0') * 10 + quint32(Text[i + 1].unicode() - '0');
+        };
+        return pair(0) * 3600 + pair(3) * 60 + pair(6);
+    }
+    const QString text = Text.toString();
     try {
         const QString shape = QStringLiteral("\"%1\" - длительность должна иметь вид чч:мм:сс");
-        if (Text.size() != 8)
-            throw Rtl::EConvertError(shape.arg(Rtl::OutsideText(Text)));
-        const qint64 seconds = qint64(Rtl::StrToInt(Text.mid(0, 2))) * 3600 +
-                               qint64(Rtl::StrToInt(Text.mid(3, 2))) * 60 +
-                               Rtl::StrToInt(Text.mid(6, 2));
+        if (text.size() != 8)
+            throw Rtl::EConvertError(shape.arg(Rtl::OutsideText(text)));
+        const qint64 seconds = qint64(Rtl::StrToInt(text.mid(0, 2))) * 3600 +
+                               qint64(Rtl::StrToInt(text.mid(3, 2))) * 60 +
+                               Rtl::StrToInt(text.mid(6, 2));
         if (seconds < 0)
-            throw Rtl::EConvertError(shape.arg(Rtl::OutsideText(Text)));
+            throw Rtl::EConvertError(shape.arg(Rtl::OutsideText(text)));
         return quint32(seconds);
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
@@ -321,14 +379,13 @@ quint32 WholeDuration(const QString &Text, const QString &Guid) {
     return quint32(v);
 }
 
-QString ParseCallDateTime19(const QString &Text, const TDateTime19Sites &Sites) {
+QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites) {
     if (Text.size() != 19)
-        throw TxException::CreateFmt(Sites.Message, {Text}, {Sites.LengthGuid});
-    const QString result = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
-                           Text.mid(14, 2) + Text.mid(17, 2);
-    qint64 value = 0;
-    if (!Rtl::TryStrToInt64(result, value))
-        throw TxException::CreateFmt(Sites.Message, {Text}, {Sites.NumberGuid});
+        throw TxException::CreateFmt(Sites.Message, {Text.toString()}, {Sites.LengthGuid});
+    const QChar *c = Text.data();
+    QString result;
+    if (!CutCallTime({c + 6, c + 3, c, c + 11, c + 14, c + 17}, result))
+        throw TxException::CreateFmt(Sites.Message, {Text.toString()}, {Sites.NumberGuid});
     return result;
 }
 

@@ -24,6 +24,29 @@ inline QString Last10(const QString &Text) {
     return Text.right(10);
 }
 
+// What a reader derives from a call's service alone, kept for the last few services (calls
+// mostly repeat a handful of them).
+template <typename T> class TServiceMemo {
+public:
+    template <typename F> const T &Get(const QString &Service, F Derive) {
+        for (int k = 0; k < FCount; ++k)
+            if (FKeys[k] == Service)
+                return FValues[k];
+        const int slot = FCount < Size ? FCount++ : FNext++ % Size;
+        FKeys[slot] = Service;
+        FValues[slot] = Derive(Service);
+        return FValues[slot];
+    }
+    void Clear() { FCount = FNext = 0; }
+
+private:
+    static constexpr int Size = 8;
+    QString FKeys[Size];
+    T FValues[Size];
+    int FCount = 0;
+    int FNext = 0;
+};
+
 // ---- MTS corporate bills ------------------------------------------------------------------
 
 // The last of the successive matches of "\d+?\.\d\d" in Line; false when there is none.
@@ -34,8 +57,28 @@ bool LastAmount(QStringView Line, QStringView &Amount);
 QString TextBetween(const QString &Text, const QString &After, const QString &Before);
 
 // The call line split at every comma as a text is split into lines (a final empty field gives
-// no item), every double quote removed, each item trimmed.
-QStringList SplitCallLine(const QString &Line);
+// no item): the number of items, the first ones (up to the array's size) in Items as they
+// stand in the line.
+template <std::size_t N> int SplitCallLine(QStringView Line, std::array<QStringView, N> &Items) {
+    int count = 0;
+    for (qsizetype from = 0;;) {
+        const qsizetype comma = Line.indexOf(QLatin1Char(','), from);
+        const qsizetype end = comma < 0 ? Line.size() : comma;
+        // A final empty field is no item.
+        if (comma < 0 && end == from)
+            return count;
+        if (std::size_t(count) < N)
+            Items[std::size_t(count)] = Line.sliced(from, end - from);
+        ++count;
+        if (comma < 0)
+            return count;
+        from = comma + 1;
+    }
+}
+// An item of the call line: its double quotes removed, trimmed.
+QString CallItem(QStringView Item);
+// The same as a view into the line, or into Holder when quotes had to be removed.
+QStringView CallItemView(QStringView Item, QString &Holder);
 
 // The raise sites of one reader's date-and-time form of two texts.
 struct TDateTimeSites {
@@ -47,16 +90,33 @@ struct TDateTimeSites {
 // A 10-character date dd.mm.yyyy and an 8-character time hh:nn:ss as yyyymmddhhnnss, which
 // must read as a 64-bit integer: "\"%s\" неверная дата", "\"%s\" неверное время" or
 // "\"%s\" неверная дата и время".
-QString ParseCallDateTime(const QString &Date, const QString &Time, const TDateTimeSites &Sites);
+QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites);
 
+// The service's kind and direction for the Kievstar readers.
+struct TServiceKind {
+    QString ServicePrep;
+    QString Direction;
+};
+
+// Text, lower-cased, holds Needle (lower-case already).
+bool ContainsLower(QStringView Text, QStringView Needle);
+
+// What the MTS kind and direction of a call take from its service alone.
+struct TMtsService {
+    bool Gprs = false;
+    bool Servis = false;
+    QString Direction;
+};
+TMtsService MtsService(const QString &Service);
 // "gprs" in the service INTERNET, "msg" in the quantity SMS, "сервіс" in the service or "ev"
 // in the quantity OTHER, else CALL (both lower-cased).
+QString MtsServicePrep(const TMtsService &Service, QStringView Quantity);
 QString MtsServiceToServicePrep(const QString &Service, const QString &Quantity);
 // "Вхідні" (case-sensitive) I, else O.
 QString MtsServiceToDirection(const QString &Service);
 // Seconds of an 8-character hh:mm:ss; any failure raises TxException "Неправильное значение
 // длительности звонка: %s" with the underlying error as its inner exception.
-quint32 MtsParseDuration(const QString &Text);
+quint32 MtsParseDuration(QStringView Text);
 // Bytes of a volume: "," read as ".", the first of the units "Gb", "Mb", "M", "Kb", "b" found
 // (case-sensitive) decides the factor and is removed in any letter case, the rest is a number
 // cut to whole bytes; 0 without a unit. A volume outside the unsigned 32 bits raises
@@ -98,7 +158,7 @@ struct TDateTime19Sites {
 
 // Characters 7-10, 4-5, 1-2, 12-13, 15-16, 18-19 of a 19-character text, which must read as a
 // 64-bit integer.
-QString ParseCallDateTime19(const QString &Text, const TDateTime19Sites &Sites);
+QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites);
 
 // ---- Life ---------------------------------------------------------------------------------
 

@@ -147,8 +147,13 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
     EXPECT_EQ(R::MtsServiceToDirection(QStringLiteral("вхідні")), QStringLiteral("O"));
     EXPECT_EQ(R::TextBetween(QStringLiteral("a: 1 $ b$"), QStringLiteral(":"), QStringLiteral("$")),
               QStringLiteral(" 1 "));
-    EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,\"a, b\",")),
-              (QStringList{QString(), QString(), QStringLiteral("a"), QStringLiteral("b")}));
+    std::array<QStringView, 4> items;
+    const QString line = QStringLiteral(",,\" a, b \",");
+    ASSERT_EQ(R::SplitCallLine(line, items), 4);
+    EXPECT_EQ(R::CallItem(items[2]), QStringLiteral("a"));
+    EXPECT_EQ(R::CallItem(items[3]), QStringLiteral("b"));
+    EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,,"), items), 3);
+    EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
 }
 
 TEST(UkraineRoutines, LifeDurations) {
