@@ -110,6 +110,23 @@ TEST_P(UkraineMtsCustomerTable, OtherClientNumbersCreateNoTable) {
         << FDM->ADOConnectionDetail->TableNames().join(QLatin1Char(',')).toStdString();
 }
 
+// An amount to pay beyond the money range ends the file with the money error instead of
+// storing 0; the rows before stay.
+TEST_P(UkraineMtsCustomerTable, AmountToPayBeyondTheMoneyRangeEndsTheFile) {
+    TestKit::FixtureDir dir;
+    const QString file = dir.WriteText(QStringLiteral("beyond.csv"),
+                                       QStringLiteral("Рахунок\r\nЗАГАЛОМ: 5.00\r\n"
+                                                      "ЗАГАЛОМ: 99999999999999999.00\r\n"
+                                                      "ЗАГАЛОМ: 6.00\r\n"));
+    Ukraine::MTS_SVOD_CSV::TLoader summary;
+    const TestKit::ReaderRun run = Load(summary, file, 213);
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes.first().endsWith(
+        QStringLiteral("строка 3:\r\n'99999999999999999.00' is not a valid floating point value")))
+        << run.boxes.first().toStdString();
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("1|К оплате|5")});
+}
+
 // A table that cannot be written ends the file in the error box; the records before stay.
 TEST_P(UkraineMtsCustomerTable, TableThatCannotBeWrittenEndsTheFile) {
     FDM->ADOConnectionDetail->ExecuteScript(
