@@ -1,0 +1,72 @@
+#include "readers/ukraine/kievstar_csv.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "import/textlines.h"
+#include "readers/ukraine/routines.h"
+
+namespace Korimo::Loaders::Ukraine::Kievstar_CSV {
+
+using Korimo::Classes::Common::CommonMethods;
+namespace CC = Korimo::CommonConst;
+namespace R = Routines;
+
+namespace {
+
+const R::TDateTimeSites DateTimeSites{QStringLiteral("{CEFCFF26-CE09-49A5-9BE2-62D5218736D3}"),
+                                      QStringLiteral("{187DB582-3977-44E0-B8A9-7314A1957C17}"),
+                                      QStringLiteral("{29EB2F25-A172-451B-A929-C5AE78A7D063}")};
+
+R::TServiceKind ServiceKind(const QString &Service) {
+    return {R::KievstarServiceToServicePrep(Service), R::KievstarServiceToDirection(Service)};
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Киевстар (csv)"), QStringLiteral("11.07.2014"), QString(),
+                  QStringLiteral("*.csv"), QStringLiteral("*.csv|*.csv|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    R::SetSeparators();
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, false);
+        const qsizetype count = text.Count();
+        Korimo::Types::TCallRec &rec = CallRec();
+        R::TServiceMemo<R::TServiceKind> services;
+        std::array<QStringView, 11> g;
+        QByteArrayView raw;
+        text.Next(raw); // line 0 is never read
+        for (i = 1; i < count; ++i) {
+            if (!IsProcessing())
+                break;
+            if (!text.Next(raw))
+                break;
+            const QString line = text.Decode(raw);
+            if (!R::MatchKievstarCsvLine(line, g))
+                continue;
+            rec.Clear();
+            rec.PhoneNum = QLatin1Char('0') + g[1].toString();
+            rec.CallDateTime = R::ParseCallDateTime(g[2], g[3], DateTimeSites);
+            rec.Abonent = g[4].toString();
+            rec.AbonentPrep = rec.Abonent;
+            const QString service = g[7].toString();
+            const R::TServiceKind &kind = services.Get(service, ServiceKind);
+            rec.Direction = kind.Direction;
+            rec.Service = service;
+            rec.ServicePrep = kind.ServicePrep;
+            rec.Cost = CommonMethods::MyStrToFloat(g[9].toString());
+            rec.local_MG_roum = CC::ZONE_LOCAL;
+            rec.Duration = R::WholeDuration(
+                g[8].toString(), QStringLiteral("{EF9E4959-0E0C-4B1B-8111-D46F2104732F}"));
+            LoadCallBack(&rec, LinePercent(i, count));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Ukraine::Kievstar_CSV

@@ -1,0 +1,88 @@
+#include "readers/ukraine/kievstar_txt.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "import/textlines.h"
+#include "readers/ukraine/routines.h"
+
+namespace Korimo::Loaders::Ukraine::Kievstar_TXT {
+
+using Korimo::Classes::Common::CommonMethods;
+namespace CC = Korimo::CommonConst;
+namespace R = Routines;
+
+namespace {
+
+const R::TDateTime19Sites DateTimeSites{QStringLiteral("%s неверная дата и время"),
+                                        QStringLiteral("{8B69B1E2-C37A-4CDE-81D8-A761E0BC4BA3}"),
+                                        QStringLiteral("{9B07DD88-F6C7-409B-A3FD-B9EE364AAA63}")};
+
+R::TServiceKind ServiceKind(const QString &Service) {
+    return {R::KievstarServiceToServicePrep(Service), R::KievstarServiceToDirection(Service)};
+}
+
+} // namespace
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Киевстар (txt)"), QStringLiteral("11.07.2014"), QString(),
+                  QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    R::SetSeparators();
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, false);
+        const qsizetype count = text.Count();
+        Korimo::Types::TCallRec &rec = CallRec();
+        R::TServiceMemo<R::TServiceKind> services;
+        const QString header = QStringLiteral("Тел./");
+        QString phone;
+        std::array<QStringView, 7> g;
+        QStringView found;
+        QString line;
+        QByteArrayView raw;
+        text.Next(raw); // line 0 is never read
+        for (i = 1; i < count; ++i) {
+            if (!IsProcessing())
+                break;
+            if (!text.Next(raw))
+                break;
+            line = text.Decode(raw);
+            if (R::MatchDigitsAfter(line, header, found)) {
+                phone = found.toString();
+                continue;
+            }
+            // The call expression wants the line's last field closed by ";".
+            line += QLatin1Char(';');
+            if (R::MatchKievstarTxtCall(line, g)) {
+                rec.Clear();
+                rec.PhoneNum = phone;
+                rec.CallDateTime = R::ParseCallDateTime19(g[0], DateTimeSites);
+                rec.Abonent = g[3].toString();
+                rec.AbonentPrep = rec.Abonent;
+                const QString service = g[1].toString();
+                const R::TServiceKind &kind = services.Get(service, ServiceKind);
+                rec.Direction = kind.Direction;
+                rec.ZoneVTK = g[2].toString();
+                rec.Service = service;
+                rec.ServicePrep = kind.ServicePrep;
+                rec.Cost = R::KievstarParseCost(g[5].toString());
+                rec.local_MG_roum = CC::ZONE_LOCAL;
+                rec.Duration = R::WholeDuration(
+                    g[4].toString(), QStringLiteral("{A0A27B87-F591-418E-9F68-C77981311A33}"));
+                LoadCallBack(&rec, LinePercent(i, count));
+                continue;
+            }
+            if (R::MatchKievstarTxtTotal(line, found))
+                LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
+                                CommonMethods::MyStrToCurr(found.toString()),
+                                int(qint64(i) * 100 / count));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Ukraine::Kievstar_TXT

@@ -1,0 +1,226 @@
+#include "readers/ukraine/mts_common.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "readers/ukraine/routines.h"
+#include "storage/customertables.h"
+#include "storage/datbaseconnections.h"
+
+#include <QStringMatcher>
+
+#include <array>
+
+namespace Korimo::Loaders::Ukraine::MtsCommon {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Common::TSettings;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+namespace R = Routines;
+
+namespace {
+
+const QString Dollar = QStringLiteral("$");
+
+const R::TDateTimeSites DateTimeSites{QStringLiteral("{639292B7-5F23-49CD-9473-3554A5E0DBFC}"),
+                                      QStringLiteral("{8C17487A-043D-430F-B50D-96DBF3EFC2A3}"),
+                                      QStringLiteral("{9FE013A8-DD8D-4BF1-897E-D019D3F876BB}")};
+
+// The texts a line is tested for, each found by a case-sensitive search anywhere in it.
+struct TMarkers {
+    QStringMatcher Contract{QStringLiteral("Контракт")};
+    QStringMatcher ContractNo{QStringLiteral("Контракт №")};
+    QStringMatcher MobileNumber{QStringLiteral("Моб.номер:")};
+    QStringMatcher PhoneNumber{QStringLiteral("Номер телефону:")};
+    QStringMatcher Totals[2] = {
+        QStringMatcher(QStringLiteral("Загалом за контрактом:")),
+        QStringMatcher(QStringLiteral("ЗАГАЛОМ ЗА КОНТРАКТОМ (БЕЗ ПДВ ТА ПФ):"))};
+    QStringMatcher Fees[4] = {
+        QStringMatcher(QStringLiteral("ЩОМІСЯЧНА ПЛАТА:")),
+        QStringMatcher(QStringLiteral("ЩОМІСЯЧНА АБОНПЛАТА:")),
+        QStringMatcher(QStringLiteral("СПЕЦІАЛЬНІ ПОСЛУГИ")),
+        QStringMatcher(QStringLiteral("Плата за з`єднання для безлімітних пакетів"))};
+    QStringMatcher ExtraServices{QStringLiteral("ЗАМОВЛЕНІ ДОДАТКОВІ ПОСЛУГИ ЗА МЕЖАМИ ПАКЕТА:")};
+};
+
+// Every marker holds one of the capitals К, З, Щ, С, П: a line without them holds none.
+bool MayHoldMarker(const QString &line) {
+    for (const QChar c : line)
+        switch (c.unicode()) {
+        case 0x041A:
+        case 0x0417:
+        case 0x0429:
+        case 0x0421:
+        case 0x041F:
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
+bool Has(const QStringMatcher &m, const QString &line) {
+    return m.indexIn(line) >= 0;
+}
+
+template <std::size_t N> bool HasAny(const QStringMatcher (&ms)[N], const QString &line) {
+    for (const QStringMatcher &m : ms)
+        if (Has(m, line))
+            return true;
+    return false;
+}
+
+// The phone of a header: the text after the marker up to a "$", trimmed; nine characters get
+// the leading "0".
+QString HeaderPhone(const QString &Line, const QString &Marker) {
+    QString phone = CommonMethods::Trim(R::TextBetween(Line + Dollar, Marker, Dollar));
+    if (phone.size() == 9)
+        phone.prepend(QLatin1Char('0'));
+    return phone;
+}
+
+} // namespace
+
+TMtsCorporateLoader::TMtsCorporateLoader(const TVariant &variant) : FVariant(variant) {
+    SetLoaderInfo(variant.Name, QStringLiteral("11.07.2014"), QString(), QStringLiteral("*.csv"),
+                  QStringLiteral("*.csv|*.csv|*.*|*.*"));
+}
+
+TMtsCorporateLoader::~TMtsCorporateLoader() = default;
+
+void TMtsCorporateLoader::LoadDetail(const QString &FileName) {
+    // The client-table writer lives for this file only, however it ends.
+    struct TPerFile {
+        TMtsCorporateLoader &Loader;
+        ~TPerFile() { Loader.FADOCustomer.reset(); }
+    } perFile{*this};
+    R::SetSeparators();
+    qsizetype i = 0;
+    try {
+        Scan(FileName, i);
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
+    static const TMarkers markers;
+    const TMarkers &m = markers;
+    TTextLines text;
+    text.LoadFromFile(FileName, false);
+    const qsizetype count = text.Count();
+    const bool client213 = TSettings::Current().ClientNumber == 213;
+    QString phone;
+    FServices.Clear();
+    QByteArrayView raw;
+    text.Next(raw); // line 0 is never read
+    for (i = 1; i < count; ++i) {
+        if (!IsProcessing())
+            break;
+        if (!text.Next(raw))
+            break;
+        const QString line = text.Decode(raw);
+        const int percent = LinePercent(i, count);
+        const bool isCall = FVariant.ReadsCharges && line.startsWith(QLatin1String(",,"));
+        if (!MayHoldMarker(line)) {
+            if (isCall)
+                ReadCallLine(line, phone, percent);
+            continue;
+        }
+        if (client213)
+            StoreTotalToPay(line);
+
+        if (Has(m.Contract, line)) {
+            const bool contractNo = Has(m.ContractNo, line);
+            const bool phoneNumber = Has(m.PhoneNumber, line);
+            // A header that names a phone keeps it; only a contract without one is filed
+            // under its contract text.
+            bool tookPhone = false;
+            if (contractNo && Has(m.MobileNumber, line)) {
+                phone = HeaderPhone(line, QStringLiteral("Моб.номер:"));
+                tookPhone = !phone.isEmpty();
+            }
+            if (phoneNumber) {
+                phone = HeaderPhone(line, QStringLiteral("Номер телефону:"));
+                tookPhone = tookPhone || !phone.isEmpty();
+            }
+            if (contractNo && !phoneNumber && !tookPhone)
+                phone = FVariant.ContractPrefix +
+                        CommonMethods::Trim(
+                            R::TextBetween(line + Dollar, QStringLiteral("Контракт №"), Dollar));
+        }
+
+        const auto charge = [&](const QString &servicePrep) {
+            QStringView amount;
+            if (!phone.isEmpty() && R::LastAmount(line, amount))
+                LoadPlataRecord(phone, servicePrep, line,
+                                CommonMethods::MyStrToFloat(amount.toString()), percent);
+        };
+        if (HasAny(m.Totals, line))
+            charge(CC::SP_TOTAL_PLATA);
+        if (!FVariant.ReadsCharges)
+            continue;
+        if (HasAny(m.Fees, line))
+            charge(CC::SP_ABON_PLATA);
+        if (Has(m.ExtraServices, line))
+            charge(CC::SP_OTHER_PLATA);
+        if (isCall)
+            ReadCallLine(line, phone, percent);
+    }
+}
+
+void TMtsCorporateLoader::StoreTotalToPay(const QString &Line) {
+    static const QStringMatcher toPay(QStringLiteral("ЗАГАЛОМ:"));
+    QStringView amount;
+    if (toPay.indexIn(Line) < 0 || !R::LastAmount(Line, amount))
+        return;
+    const Rtl::Currency value = CommonMethods::MyStrToCurr(amount.toString());
+    if (!FADOCustomer) {
+        using Korimo::DataModules::DatBaseConnections::frmDM;
+        if (!frmDM || !frmDM->ADOConnectionDetail)
+            throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
+                              {FVariant.GuidNoDetailConnection});
+        FADOCustomer = std::make_unique<Storage::TCustomerWriter>(
+            *frmDM->ADOConnectionDetail, Storage::TCustomerTable::Customer_213);
+    }
+    // The shortest decimal text: 1234.50 is "1234.5", 100.00 is "100".
+    FADOCustomer->StoreCustomerField(QStringLiteral("К оплате"), value.ToString());
+}
+
+void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone, int Percent) {
+    std::array<QStringView, 10> raw;
+    if (R::SplitCallLine(Line, raw) != 10)
+        throw TxException(QStringLiteral("Каждая строка вызова должна содержать 11 полей!"),
+                          {QStringLiteral("{48F30436-A475-4337-8CCF-0EBFF5494D81}")});
+    const auto item = [&raw](int k) { return R::CallItem(raw[std::size_t(k)]); };
+    Korimo::Types::TCallRec &rec = CallRec();
+    rec.Clear();
+    rec.PhoneNum = Phone;
+    QString dateHolder, timeHolder;
+    rec.CallDateTime = R::ParseCallDateTime(R::CallItemView(raw[5], dateHolder),
+                                            R::CallItemView(raw[6], timeHolder), DateTimeSites);
+    rec.Abonent = item(4);
+    rec.AbonentPrep = R::Last10(rec.Abonent);
+    const QString service = item(2);
+    QString quantityHolder;
+    const QStringView quantity = R::CallItemView(raw[7], quantityHolder);
+    const R::TMtsService &kind = FServices.Get(service, R::MtsService);
+    rec.Service = service;
+    rec.ServicePrep = R::MtsServicePrep(kind, quantity);
+    rec.Direction = kind.Direction;
+    rec.ZoneVTK = item(3);
+    rec.Cost = CommonMethods::MyStrToFloat(item(9));
+    rec.local_MG_roum = CC::ZONE_LOCAL;
+    if (rec.ServicePrep == CC::SP_INTERNET)
+        rec.Duration = R::MtsParseTrafficVolume(quantity.toString());
+    else if (rec.ServicePrep == CC::SP_CALL)
+        rec.Duration = R::MtsParseDuration(quantity);
+    else
+        rec.Duration = 0;
+    LoadCallBack(&rec, Percent);
+}
+
+} // namespace Korimo::Loaders::Ukraine::MtsCommon

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "import/customloader.h"
+#include "readers/ukraine/routines.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Korimo::Storage {
+class TCustomerWriter;
+}
+
+namespace Korimo::Loaders::Ukraine::MtsCommon {
+
+// What tells the full reader of the comma-separated corporate bill from its summary variant.
+struct TVariant {
+    QString Name;
+    // Put before the contract text when a contract header names no phone: "К:" / "№ ".
+    QString ContractPrefix;
+    // Fees, other charges and calls are read too (else only the contracts' totals).
+    bool ReadsCharges = false;
+    QString GuidNoDetailConnection;
+};
+
+// The corporate bill of the Ukrainian MTS operator, one contract after another: a header line
+// names the number, the lines below hold its calls and charges, a totals line closes it. For
+// the client number 213 each "ЗАГАЛОМ:" line with an amount adds the amount to pay to the
+// client table Customer_213 of the detail. A failure shows the error box naming the file and
+// the line.
+class TMtsCorporateLoader : public TCustomLoader {
+public:
+    explicit TMtsCorporateLoader(const TVariant &variant);
+    ~TMtsCorporateLoader() override;
+
+    void LoadDetail(const QString &FileName) override;
+
+private:
+    void Scan(const QString &FileName, qsizetype &i);
+    void StoreTotalToPay(const QString &Line);
+    void ReadCallLine(const QString &Line, const QString &Phone, int Percent);
+
+    TVariant FVariant;
+    // What depends on a call's service alone.
+    Routines::TServiceMemo<Routines::TMtsService> FServices;
+    // The writer of Customer_213 for one file, made when its first row is stored.
+    std::unique_ptr<Storage::TCustomerWriter> FADOCustomer;
+};
+
+} // namespace Korimo::Loaders::Ukraine::MtsCommon

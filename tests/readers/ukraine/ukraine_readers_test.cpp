@@ -1,0 +1,256 @@
+// The Ukrainian readers beyond their file cases: the scans against the expressions they stand
+// for, the field routines, the percentages and stopping between lines or rows.
+#include "platform/regexpr/regexpr.h"
+#include "readers/ukraine/kievstar_csv.h"
+#include "readers/ukraine/kievstar_txt.h"
+#include "readers/ukraine/life_xls.h"
+#include "readers/ukraine/mts_csv.h"
+#include "readers/ukraine/mts_svod_csv.h"
+#include "readers/ukraine/routines.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readerkit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace Ukraine = Korimo::Loaders::Ukraine;
+namespace R = Ukraine::Routines;
+
+namespace {
+
+QString Fixture(const char *relative) {
+    return QStringLiteral(TARVEXA_FIXTURES "/readers/ukraine/") + QString::fromUtf8(relative);
+}
+
+// Lines made of the characters the expressions care about, many of them near-misses.
+QStringList RandomLines(const QString &alphabet, const QStringList &pieces, int count) {
+    std::mt19937 gen(20140711);
+    QStringList lines;
+    for (int n = 0; n < count; ++n) {
+        QString line;
+        const int parts = int(gen() % 24);
+        for (int k = 0; k < parts; ++k) {
+            if (!pieces.isEmpty() && gen() % 3 == 0)
+                line += pieces[int(gen() % pieces.size())];
+            else
+                line += alphabet[int(gen() % alphabet.size())];
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList NoMatch() {
+    return {QStringLiteral("no match")};
+}
+
+// Every group of the expression's first match as the scan gives it, or "no match".
+QStringList ExpressionGroups(const QString &pattern, const QString &line, int groups) {
+    Platform::TRegExpr re(pattern);
+    if (!re.Exec(line))
+        return NoMatch();
+    QStringList out;
+    for (int g = 1; g <= groups; ++g)
+        out << re.Match(g);
+    return out;
+}
+
+template <std::size_t N> QStringList Texts(const std::array<QStringView, N> &groups) {
+    QStringList out;
+    for (const QStringView g : groups)
+        out << g.toString();
+    return out;
+}
+
+TEST(UkraineScans, FindWhatTheirExpressionsFind) {
+    const QString fields =
+        QStringLiteral("(\\d+?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);");
+    const QString call =
+        QStringLiteral("(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d);(.*?);(.*?);"
+                       "(.*?);(.*?);(.*?);(.*?);");
+    const QString total = QStringLiteral("Всего по абоненту.*?Стоимость:.*?(\\d+\\.\\d+)");
+    const QString header = QStringLiteral("Тел./.*?(\\d+)");
+    const QString dateTime = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d");
+
+    QStringList lines = RandomLines(QStringLiteral("0123456789;;;;.: ax"),
+                                    {QStringLiteral("01.07.2014 10:00:00"), QStringLiteral("12;"),
+                                     QStringLiteral("Тел./"), QStringLiteral("Всего по абоненту"),
+                                     QStringLiteral("Стоимость:"), QStringLiteral("1.5")},
+                                    6000);
+    lines << QStringLiteral("a1b22;2;3;4;5;6;7;8;9;10;11;")
+          << QStringLiteral("1;2;3;4;5;6;7;8;9;10;") << QStringLiteral("x12;;;;;;;;;;;;;;")
+          << QStringLiteral("1a;2;3;4;5;6;7;8;9;10;11;12;")
+          << QStringLiteral("01.07.2014 10:00:00;a;b;c;d;e;f;g")
+          << QStringLiteral("x01.07.2014 10:00:00;01.07.2014 10:00:00;a;b;c;d;e;")
+          << QStringLiteral("Всего по абоненту Стоимость: 12. 3.45 6.7")
+          << QStringLiteral("Стоимость: 1.2 Всего по абоненту 3")
+          << QStringLiteral("Тел./ab 380671234567 99") << QStringLiteral("Тел./");
+    for (const QString &line : std::as_const(lines)) {
+        SCOPED_TRACE(line.toStdString());
+        std::array<QStringView, 11> csv;
+        EXPECT_EQ(R::MatchKievstarCsvLine(line, csv) ? Texts(csv) : NoMatch(),
+                  ExpressionGroups(fields, line, 11));
+        std::array<QStringView, 7> txt;
+        EXPECT_EQ(R::MatchKievstarTxtCall(line, txt) ? Texts(txt) : NoMatch(),
+                  ExpressionGroups(call, line, 7));
+        QStringView found;
+        EXPECT_EQ(R::MatchKievstarTxtTotal(line, found) ? QStringList{found.toString()} : NoMatch(),
+                  ExpressionGroups(total, line, 1));
+        EXPECT_EQ(R::MatchDigitsAfter(line, u"Тел./", found) ? QStringList{found.toString()}
+                                                             : NoMatch(),
+                  ExpressionGroups(header, line, 1));
+        EXPECT_EQ(R::ContainsCallDateTime(line), Platform::TRegExpr(dateTime).Exec(line));
+    }
+}
+
+TEST(UkraineScans, LastAmountIsTheLastOfTheSuccessiveMatches) {
+    const QStringList lines =
+        RandomLines(QStringLiteral("0123456789.... ,ab"), {}, 4000) +
+        QStringList{QStringLiteral("1.234.56"), QStringLiteral("100.00 120.00"),
+                    QStringLiteral("12.3"), QStringLiteral("1 234.56")};
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        Platform::TRegExpr re(QStringLiteral("\\d+?\\.\\d\\d"));
+        QString last = QStringLiteral("no match");
+        for (bool ok = re.Exec(line); ok; ok = re.ExecNext())
+            last = re.Match(0);
+        QStringView amount;
+        EXPECT_EQ(R::LastAmount(line, amount) ? amount.toString() : QStringLiteral("no match"),
+                  last);
+    }
+}
+
+TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
+    // The call line is split at every comma, so "1,5 Mb" reaches the volume only here.
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("1,5 Mb")), 1572864u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("300 Kb")), 307200u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("2 Gb")), 2147483648u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("2 M")), 2097152u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("100 b")), 100u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("0.7 b")), 0u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("00:01:00")), 0u);
+    EXPECT_EQ(R::MtsParseTrafficVolume(QStringLiteral("3.99999 Gb")), 4294956558u);
+    for (const char *beyond : {"4 Gb", "4096 Mb", "-1 Kb"})
+        EXPECT_THROW(R::MtsParseTrafficVolume(QString::fromUtf8(beyond)), std::exception) << beyond;
+    EXPECT_EQ(R::MtsParseDuration(QStringLiteral("00:02:05")), 125u);
+    EXPECT_EQ(R::MtsParseDuration(QStringLiteral("99:59:59")), 359999u);
+    EXPECT_THROW(R::MtsParseDuration(QStringLiteral("-1:00:00")), std::exception);
+    EXPECT_EQ(R::MtsServiceToServicePrep(QStringLiteral("Мобільний GPRS"), QStringLiteral("1 msg")),
+              QStringLiteral("INTERNET"));
+    EXPECT_EQ(R::MtsServiceToServicePrep(QStringLiteral("СЕРВІС"), QStringLiteral("1")),
+              QStringLiteral("OTHER"));
+    EXPECT_EQ(R::MtsServiceToServicePrep(QStringLiteral("Дзвінок"), QStringLiteral("1 EV")),
+              QStringLiteral("OTHER"));
+    EXPECT_EQ(R::MtsServiceToDirection(QStringLiteral("вхідні")), QStringLiteral("O"));
+    EXPECT_EQ(R::TextBetween(QStringLiteral("a: 1 $ b$"), QStringLiteral(":"), QStringLiteral("$")),
+              QStringLiteral(" 1 "));
+    std::array<QStringView, 4> items;
+    const QString line = QStringLiteral(",,\" a, b \",");
+    ASSERT_EQ(R::SplitCallLine(line, items), 4);
+    EXPECT_EQ(R::CallItem(items[2]), QStringLiteral("a"));
+    EXPECT_EQ(R::CallItem(items[3]), QStringLiteral("b"));
+    EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,,"), items), 3);
+    EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
+}
+
+TEST(UkraineRoutines, LifeDurations) {
+    struct Case {
+        const char *text;
+        quint32 seconds;
+    };
+    const Case cases[] = {
+        {"125", 125},       {"2:05", 125},          {"1:02:03", 3723}, {"0:02:05", 125},
+        {"01:02:03", 3723}, {"2:05 хв", 125},       {"1 : 05", 65},    {"1:02 :03", 62},
+        {"1.5 Кб", 1536},   {"0.0014648437 Кб", 1}, {"12 шт", 12},     {"шт", 0},
+        {"2.5 Кб", 2560},   {"x 3 Кб", 3072},       {"10|", 10},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R::LifeParseDuration(QString::fromUtf8(c.text)), c.seconds) << c.text;
+    // Halves go to the even neighbour: 0.5 and 1.5 bytes.
+    EXPECT_EQ(R::LifeParseDuration(QStringLiteral("0.00048828125 Кб")), 0u);
+    EXPECT_EQ(R::LifeParseDuration(QStringLiteral("0.00146484375 Кб")), 2u);
+    for (const char *beyond : {"4294967296", "-1", "99999999999 шт", "71582789:00"})
+        EXPECT_THROW(R::LifeParseDuration(QString::fromUtf8(beyond)), std::exception) << beyond;
+    EXPECT_THROW(R::LifeParseDuration(QStringLiteral("1|5 Кб")), std::exception);
+}
+
+struct ReaderCase {
+    const char *name;
+    std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
+    const char *fixture;
+    QString firstCallTime; // of the first record
+};
+
+// A stop once the first record has arrived keeps it and shows nothing.
+TEST(UkraineReaders, StopAfterTheFirstRecordKeepsIt) {
+    const ReaderCase readers[] = {
+        {"mts_csv", [] { return std::make_unique<Ukraine::MTS_CSV::TLoader>(); },
+         "mts_csv/bill.csv", QStringLiteral("20140701100000")},
+        {"mts_svod_csv", [] { return std::make_unique<Ukraine::MTS_SVOD_CSV::TLoader>(); },
+         "mts_svod_csv/bill.csv", QString()},
+        {"kievstar_csv", [] { return std::make_unique<Ukraine::Kievstar_CSV::TLoader>(); },
+         "kievstar_csv/calls.csv", QStringLiteral("20140701100000")},
+        {"kievstar_txt", [] { return std::make_unique<Ukraine::Kievstar_TXT::TLoader>(); },
+         "kievstar_txt/report.txt", QStringLiteral("20140701100000")},
+        {"life_xls", [] { return std::make_unique<Ukraine::Life_XLS::TLoader>(); },
+         "life_xls/bill.xls", QStringLiteral("20140701100000")},
+    };
+    for (const ReaderCase &r : readers) {
+        SCOPED_TRACE(r.name);
+        const auto loader = r.make();
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(*loader);
+        rx.StopAfter(1);
+        EXPECT_NO_THROW(loader->LoadDetail(Fixture(r.fixture)));
+        ASSERT_EQ(rx.Records().size(), 1);
+        EXPECT_EQ(rx.Records()[0].CallDateTime, r.firstCallTime);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        // The next load starts with no number of the last file.
+        rx.Clear();
+        rx.StopAfter(-1);
+        rx.Processing = true;
+        loader->LoadDetail(Fixture(r.fixture));
+        EXPECT_GT(rx.Records().size(), 1);
+    }
+}
+
+// Calls and charges carry index / count * 100 (+ 1 for calls and the MTS charges); the Life
+// rows the same over the matrix rows.
+TEST(UkraineReaders, Percentages) {
+    TestKit::FixtureDir dir;
+    const QString mts =
+        dir.WriteText(QStringLiteral("p.csv"),
+                      QStringLiteral("x\r\nКонтракт № 1,Номер телефону: 0501234567\r\n"
+                                     ",,Дзвінок,Україна,1,01.07.2014,10:00:00,00:00:01,,1.00\r\n"
+                                     "Загалом за контрактом: 1.00"));
+    Ukraine::MTS_CSV::TLoader mtsLoader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(mtsLoader);
+    mtsLoader.LoadDetail(mts);
+    EXPECT_EQ(rx.Percents(), (QList<int>{51, 76}));
+
+    const QString txt = dir.WriteText(QStringLiteral("p.txt"),
+                                      QStringLiteral("x\r\nТел./ 0501234567\r\n"
+                                                     "01.07.2014 10:00:00;a;b;c;1;1.00;x\r\n"
+                                                     "Всего по абоненту Стоимость: 1.00"));
+    Ukraine::Kievstar_TXT::TLoader txtLoader;
+    TestKit::RecordingReceiver rx2;
+    rx2.Attach(txtLoader);
+    txtLoader.LoadDetail(txt);
+    EXPECT_EQ(rx2.Percents(), (QList<int>{51, 75}));
+
+    TestKit::DialogRecorder dialogs;
+    Ukraine::Life_XLS::TLoader life;
+    TestKit::RecordingReceiver rx3;
+    rx3.Attach(life);
+    life.LoadDetail(Fixture("life_xls/narrow_sheet.xls"));
+    EXPECT_TRUE(rx3.Percents().isEmpty());
+    life.LoadDetail(Fixture("life_xls/date_time_of_wrong_length.xls"));
+    EXPECT_EQ(rx3.Percents(), (QList<int>{51}));
+}
+
+} // namespace
