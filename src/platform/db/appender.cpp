@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Platform {
 
@@ -396,9 +398,7 @@ void TTableAppender::AppendCopyRow() {
     qsizetype size = qsizetype(n);
     for (const TField &f : FFields)
         size += f.SetRow != FCount || f.Null ? 2 : qsizetype(f.Bytes.size());
-    const size_t start = FChunk.size();
-    FChunk.resize(start + size_t(size));
-    char *d = FChunk.data() + start;
+    char *d = FChunk.Grow(size_t(size));
     for (size_t i = 0; i < n; ++i) {
         const TField &f = FFields[i];
         if (f.SetRow != FCount || f.Null) {
@@ -423,6 +423,20 @@ void TTableAppender::AppendCopyRow() {
     }
     if (qsizetype(FLineEnds.size()) >= FBatchRows)
         Flush();
+}
+
+char *TTableAppender::TChunk::Grow(size_t n) {
+    if (FSize + n > FCapacity) {
+        const size_t capacity = std::max({FCapacity * 2, FSize + n, size_t(1) << 20});
+        char *data = static_cast<char *>(std::realloc(FData, capacity));
+        if (!data)
+            throw std::bad_alloc();
+        FData = data;
+        FCapacity = capacity;
+    }
+    char *at = FData + FSize;
+    FSize += n;
+    return at;
 }
 
 void TTableAppender::StartCopy() {

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,7 +122,25 @@ private:
         bool HasText = false;
     };
     std::vector<TField> FFields;
-    std::string FChunk;
+    // Bytes grown without being cleared first; the room is kept for the next chunk.
+    class TChunk {
+    public:
+        TChunk() = default;
+        TChunk(const TChunk &) = delete;
+        TChunk &operator=(const TChunk &) = delete;
+        ~TChunk() { std::free(FData); }
+        size_t size() const { return FSize; }
+        const char *data() const { return FData; }
+        void clear() { FSize = 0; }
+        // n more bytes at the end, to be written by the caller.
+        char *Grow(size_t n);
+
+    private:
+        char *FData = nullptr;
+        size_t FSize = 0;
+        size_t FCapacity = 0;
+    };
+    TChunk FChunk;
     std::vector<qsizetype> FLineEnds;
     qint64 FChunkFirst = 0; // the number of rows appended before the chunk
     qsizetype FSent = 0;    // bytes of the chunk handed to the open copy

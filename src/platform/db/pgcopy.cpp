@@ -132,13 +132,12 @@ TPgCopy::TResult TPgCopy::End(const char *abandon) {
     return out;
 }
 
-void TPgCopy::AppendText(QStringView value, std::string &out) {
+namespace {
+
+// Writes the copy form of value at d (room for three bytes per UTF-16 unit: a pair makes four
+// of two units, an escape two of one); returns the end.
+char *EncodeCopyText(QStringView value, char *d) {
     const qsizetype n = value.size();
-    const size_t start = out.size();
-    // At most three bytes per UTF-16 unit (a pair makes four of two units; an escape two of one).
-    out.resize(start + size_t(n) * 3);
-    char *d = out.data() + start;
-    char *const begin = d;
     const char16_t *p = value.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
@@ -183,7 +182,23 @@ void TPgCopy::AppendText(QStringView value, std::string &out) {
             *d++ = char(0xBD);
         }
     }
-    out.resize(start + size_t(d - begin));
+    return d;
+}
+
+} // namespace
+
+void TPgCopy::AppendText(QStringView value, std::string &out) {
+    // Short texts (nearly every field) go through the stack, sparing the string a cleared
+    // worst-case room.
+    char local[768];
+    if (value.size() <= qsizetype(sizeof local / 3)) {
+        out.append(local, size_t(EncodeCopyText(value, local) - local));
+        return;
+    }
+    const size_t start = out.size();
+    out.resize(start + size_t(value.size()) * 3);
+    char *const end = EncodeCopyText(value, out.data() + start);
+    out.resize(size_t(end - out.data()));
 }
 
 void TPgCopy::AppendInt(qint64 value, std::string &out) {

@@ -724,7 +724,7 @@ TEST_P(DbTest, CopiedRowsReadBackExactly) {
         QString Stored;
         bool Null;
     };
-    const QList<Case> texts = {
+    QList<Case> texts = {
         {QStringLiteral("O'Brien \"Ltd\""), QStringLiteral("O'Brien \"Ltd\""), false},
         {QStringLiteral("a\tb\\c\\\\"), QStringLiteral("a\tb\\c\\\\"), false},
         {QStringLiteral("line\r\nnext\rlast\n"), QStringLiteral("line\r\nnext\rlast\n"), false},
@@ -737,6 +737,12 @@ TEST_P(DbTest, CopiedRowsReadBackExactly) {
         {QStringLiteral(""), QStringLiteral(""), false},
         {QString(), QString(), true},
     };
+    // Texts around the length where encoding leaves the stack, with escapes and a pair at the end.
+    for (int n : {255, 256, 257, 5000}) {
+        const QString t =
+            QStringLiteral("Я\\t\t").repeated(n).left(n - 2) + QStringLiteral("\U0001F600");
+        texts.append({t, t, false});
+    }
     const QList<double> floats = {0.1 + 0.2, 12.3456, -1e-300, 1.7976931348623157e308, 0.0};
     const QList<qint64> ints = {0, -1, 9007199254740993LL, std::numeric_limits<qint64>::min()};
     for (int batch : {1, 3}) {
