@@ -50,11 +50,17 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
         if (!FQuery->prepare(FSql))
             Fail(FQuery->lastError().text());
     }
+    connection->AddAppender(this);
 }
 
 TTableAppender::~TTableAppender() {
     if (FStmt)
         sqlite3_finalize(FStmt);
+    if (!FConnection)
+        return;
+    FConnection->RemoveAppender(this);
+    if (FClosed)
+        return;
     // Rows appended in an outer transaction stay there, as they do on SQLite.
     if (FSavepoint && !FFinished) {
         try {
@@ -79,6 +85,27 @@ TTableAppender::~TTableAppender() {
 QString TTableAppender::Message(const QString &detail) const {
     return QStringLiteral("Ошибка добавления записи в \"%1\": %2\r\n%3")
         .arg(FTable, detail, Copying() ? FCopySql : FSql);
+}
+
+void TTableAppender::ConnectionClosing() {
+    if (FStmt) {
+        sqlite3_finalize(FStmt);
+        FStmt = nullptr;
+    }
+    if (FCopy && FCopy->IsOpen())
+        FCopy->End("abandoned");
+    FCopy.reset();
+    FQuery.reset();
+    FSavepoint = false;
+    FOwnTransaction = false;
+    FClosed = true;
+}
+
+void TTableAppender::CheckOpen() const {
+    if (FClosed)
+        RaiseDbError(
+            QStringLiteral("Добавление в \"%1\" прервано: соединение с базой данных закрыто")
+                .arg(FTable));
 }
 
 void TTableAppender::Abandon() {
@@ -306,6 +333,7 @@ void TTableAppender::SetValue(int column, const QVariant &value) {
 }
 
 void TTableAppender::Append() {
+    CheckOpen();
     RaiseDeferred();
     if (FFinished)
         RaiseDbError(QStringLiteral("Добавление в \"%1\" уже завершено").arg(FTable));
@@ -538,6 +566,7 @@ void TTableAppender::RaiseDeferred() {
 }
 
 void TTableAppender::Flush() {
+    CheckOpen();
     RaiseDeferred();
     if (FFinished || !Copying() || FLineEnds.empty())
         return;
@@ -566,6 +595,7 @@ bool TTableAppender::ExecRow(const QVector<QVariant> &values) {
 }
 
 void TTableAppender::Finish() {
+    CheckOpen();
     RaiseDeferred();
     if (FFinished)
         return;

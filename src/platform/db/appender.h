@@ -65,6 +65,12 @@ public:
     int Count() const { return FCount; }
 
 private:
+    friend class TADOConnection;
+    // The connection closes under the appender: its statement and copy end, and it takes no
+    // more rows (what it had not committed goes with the connection's rollback).
+    void ConnectionClosing();
+    void CheckOpen() const;
+
     void Check(int column) const;
     void CheckBind(int rc);
     [[noreturn]] void Fail(const QString &detail, TDbErrorKind kind = TDbErrorKind::Other);
@@ -79,6 +85,7 @@ private:
     QString FSql;
     bool FOwnTransaction = false;
     bool FFinished = false;
+    bool FClosed = false;
     int FCount = 0;
     sqlite3_stmt *FStmt = nullptr;
     // SQLite: what each parameter holds (it keeps its value over a reset), whether it was set

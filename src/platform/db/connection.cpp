@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "appender.h"
+
 #include "dberror.h"
 #include "sqlitefunctions.h"
 #include "sqlscript.h"
@@ -97,6 +99,9 @@ TADOConnection::TADOConnection(const QString &name, QObject *parent)
 
 TADOConnection::~TADOConnection() {
     Close();
+    for (TTableAppender *a : FAppenders)
+        a->FConnection = nullptr;
+    FAppenders.clear();
     if (QSqlDatabase::contains(FName))
         QSqlDatabase::removeDatabase(FName);
 }
@@ -214,6 +219,8 @@ void TADOConnection::Open() {
 void TADOConnection::Close() {
     FPendingOwner = nullptr;
     FPendingRead = nullptr;
+    for (TTableAppender *a : FAppenders)
+        a->ConnectionClosing();
     if (!QSqlDatabase::contains(FName))
         return;
     QSqlDatabase db = QSqlDatabase::database(FName, false);

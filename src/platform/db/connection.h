@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 struct sqlite3;
 
@@ -48,6 +49,8 @@ QString ConnectionStringWithPassword(const QString &connectionString, const QStr
 // A database connection: a SQLite file (local mode) or a server connection string
 // (PostgreSQL, server mode). Each object has a QSqlDatabase of its own name. The connection
 // opens lazily: every statement opens it when closed.
+class TTableAppender;
+
 class TADOConnection : public QObject {
     Q_OBJECT
 public:
@@ -127,6 +130,12 @@ public:
     void FinishPendingResult();
 
 private:
+    friend class TTableAppender;
+    // Appenders hold statements of the connection: Close ends them first, so the driver's
+    // handle can close.
+    void AddAppender(TTableAppender *a) { FAppenders.push_back(a); }
+    void RemoveAppender(TTableAppender *a) { std::erase(FAppenders, a); }
+
     void ApplyAttachments();
     // Attaches one file; the error text, or empty on success.
     QString AttachOne(const TDbAttachment &a);
@@ -145,6 +154,7 @@ private:
     TCommandHook FHook;
     const void *FPendingOwner = nullptr;
     std::function<void()> FPendingRead;
+    std::vector<TTableAppender *> FAppenders;
 };
 
 } // namespace Platform

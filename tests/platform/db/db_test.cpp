@@ -194,6 +194,39 @@ TEST_P(DbTest, BulkAppendCommitsOnceAndRollsBackUnfinished) {
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("5000"));
 }
 
+// The connection closing under a live appender ends its statement (the handle really closes),
+// loses its uncommitted rows, and every later use of it says so; it may outlive the connection.
+TEST_P(DbTest, ClosingTheConnectionEndsALiveAppender) {
+    auto a = std::make_unique<TTableAppender>(Conn.get(), QStringLiteral("t"),
+                                              QStringList{QStringLiteral("name")});
+    a->SetBatchRows(100);
+    a->SetText(0, QStringLiteral("lost"));
+    a->Append();
+    Conn->Close();
+    const auto refused = [&](auto &&call) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const EDbError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("соединение с базой данных закрыто")))
+                << e.Message().toStdString();
+        }
+    };
+    a->SetText(0, QStringLiteral("after"));
+    refused([&] { a->Append(); });
+    refused([&] { a->Flush(); });
+    refused([&] { a->Finish(); });
+    a.reset();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("0"));
+
+    a = std::make_unique<TTableAppender>(Conn.get(), QStringLiteral("t"),
+                                         QStringList{QStringLiteral("name")});
+    a->SetText(0, QStringLiteral("gone"));
+    a->Append();
+    Conn.reset();
+    a.reset();
+}
+
 TEST_P(DbTest, BulkAppendJoinsAnOuterTransaction) {
     Conn->BeginTrans();
     {
