@@ -208,6 +208,9 @@ void TfrmMain::CreateMenus() {
         FWindowActions.insert(id, action);
     }
 
+    nAbcdefInfo = FRunMenu->addAction(QStringLiteral("Информация по номеру телефона"));
+    connect(nAbcdefInfo, &QAction::triggered, this, [this] { OpenAbcdefBrowser(QString()); });
+
     if (TWindowTable::Find(Directories::CustomPhonesWindowId())) {
         QMenu *custom = FSpravMenu->addMenu(ilMDITabSet.value(tiKnown),
                                             QStringLiteral("Дополнительные справочники"));

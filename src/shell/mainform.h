@@ -159,6 +159,7 @@ private:
 
     QMenu *FSpravMenu = nullptr;
     QMenu *FRunMenu = nullptr;
+    QAction *nAbcdefInfo = nullptr;
     QAction *nSetup = nullptr;
     QMenu *FAdminMenu = nullptr;
     QMenu *FWindowsMenu = nullptr;

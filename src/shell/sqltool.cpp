@@ -497,6 +497,8 @@ void TfrmSQLTool::bnExecClick() {
         if (FContext.DM->ADOConnectionReestr)
             Storage::TSqlConsole::AttachReestr(*c,
                                                FContext.DM->ADOConnectionReestr->DatabaseFile());
+        if (FContext.Base && c->Driver() == Platform::TDbDriver::PostgreSQL)
+            Storage::TSqlConsole::ShowServerDetail(*c, FContext.Base->CurrentDetailTable());
         Storage::TConsoleResult r = Storage::TSqlConsole::Run(*c, sql);
         if (r.HasRows) {
             q.Counters.RecCountCaption = kGot;

@@ -154,8 +154,9 @@ void TReestrPhones::Insert(const QString &phoneNum10, const QString &phoneNum,
 
 void TReestrPhones::SetText(const QString &column, const QString &value, const QString &phoneNum) {
     const QString c = CheckedColumn(column, kTextColumns);
+    // An emptied text is stored as an empty text, not NULL.
     FConnection->Execute(QStringLiteral("update reestr_Phones set %1=? where PhoneNum=?").arg(c),
-                         {value, phoneNum});
+                         {value.isNull() ? QStringLiteral("") : value, phoneNum});
 }
 
 void TReestrPhones::SetNumber(const QString &newPhoneNum, const QString &oldPhoneNum) {

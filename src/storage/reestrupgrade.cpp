@@ -105,6 +105,9 @@ QString TReestrUpgrade::CheckAndCreateServer(const QString &connectionString) {
 }
 
 void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
+    // The registry's views go first, so that they hold no table the upgrade changes.
+    if (reestr.Driver() == Platform::TDbDriver::PostgreSQL)
+        reestr.Execute(QStringLiteral("drop schema if exists Reestr cascade"));
     const QString phones = QStringLiteral("reestr_Phones");
     if (!HasTable(reestr, phones)) {
         reestr.BeginTrans();
@@ -149,6 +152,23 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
     // A server holds the client tables of every detail: their rows are keyed by detail.
     for (TCustomerTable t : TCustomerWriter::Tables())
         TCustomerWriter::AddDetailColumn(reestr, t);
+    if (reestr.Driver() == Platform::TDbDriver::PostgreSQL)
+        CreateServerReestrSchema(reestr);
+}
+
+void TReestrUpgrade::CreateServerReestrSchema(Platform::TADOConnection &reestr) {
+    // The console's statements name the registry tables "Reestr.<table>", as a local registry
+    // attached under that name is read; on a server that schema holds a view of each table
+    // (made again at every upgrade, so columns added since are seen).
+    const QStringList tables = {QStringLiteral("reestr_Phones"), QStringLiteral("reestr_DetInfo"),
+                                QStringLiteral("reestr_CustomReports"),
+                                QStringLiteral("reestr_Variables"),
+                                QStringLiteral("reestr_ignore_mg_rouming")};
+    reestr.Execute(QStringLiteral("create schema if not exists Reestr"));
+    for (const QString &t : tables)
+        if (HasTable(reestr, t))
+            reestr.Execute(
+                QStringLiteral("create or replace view Reestr.%1 as select * from %1").arg(t));
 }
 
 void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,

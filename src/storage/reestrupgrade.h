@@ -25,9 +25,10 @@ public:
     static QString CheckAndCreateServer(const QString &connectionString);
     // The legacy directories become reestr_Phones in one transaction; the custom reports
     // table and the summary comment column are added when missing, and on a server the
-    // detail key of the client tables. Running it again on an upgraded registry changes
-    // nothing.
+    // detail key of the client tables and the schema "Reestr" of views of the registry
+    // tables. Running it again on an upgraded registry changes nothing.
     static void Upgrade(Platform::TADOConnection &reestr);
+    static void CreateServerReestrSchema(Platform::TADOConnection &reestr);
     // Copies the rows of a legacy directory table into reestr_Phones with a phone type;
     // numbers whose key already exists are skipped.
     static void CopyPhonesToReestrPhones(Platform::TADOConnection &reestr, const QString &source,

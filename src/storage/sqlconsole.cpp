@@ -1,12 +1,11 @@
 #include "storage/sqlconsole.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/resultorigins.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <sqlite3.h>
 
 namespace Korimo::Storage {
 
@@ -20,48 +19,38 @@ QString ErrorText(const QSqlQuery &q) {
     return text;
 }
 
-// Where each column of a SQLite statement comes from: schema, table and column, empty for
-// computed columns.
-struct TOrigin {
-    QString Schema, Table, Column;
-};
-
-QList<TOrigin> SqliteOrigins(Platform::TADOConnection &c, const QString &sql) {
-    QList<TOrigin> out;
-    sqlite3 *h = c.SqliteHandle();
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK ||
-        !stmt) {
-        sqlite3_finalize(stmt);
-        return out;
-    }
-    const int n = sqlite3_column_count(stmt);
-    for (int i = 0; i < n; ++i) {
-        TOrigin o;
-        o.Schema = QString::fromUtf8(sqlite3_column_database_name(stmt, i));
-        o.Table = QString::fromUtf8(sqlite3_column_table_name(stmt, i));
-        o.Column = QString::fromUtf8(sqlite3_column_origin_name(stmt, i));
-        out << o;
-    }
-    sqlite3_finalize(stmt);
-    return out;
+// The primary key columns of a server table, in key order.
+QStringList ServerKeyColumns(Platform::TADOConnection &c, const QString &schema,
+                             const QString &table) {
+    QStringList keys;
+    QSqlQuery q(c.Database());
+    q.prepare(QStringLiteral(
+        "select a.attname from pg_index i join pg_class t on t.oid = i.indrelid join "
+        "pg_namespace n on n.oid = t.relnamespace cross join generate_subscripts(i.indkey, 1) "
+        "k join pg_attribute a on a.attrelid = t.oid and a.attnum = i.indkey[k] where "
+        "i.indisprimary and n.nspname = ? and t.relname = ? order by k"));
+    q.addBindValue(schema);
+    q.addBindValue(table);
+    if (q.exec())
+        while (q.next())
+            keys << q.value(0).toString();
+    return keys;
 }
 
 // Fills the write-back part of a result: one table, every key column present.
 void FindEditTarget(Platform::TADOConnection &c, const QString &sql, TConsoleResult &r) {
-    if (c.Driver() != Platform::TDbDriver::SQLite)
-        return;
-    const QList<TOrigin> origins = SqliteOrigins(c, sql);
+    const QList<Platform::TDbColumnOrigin> origins = Platform::ResultOrigins(c, sql);
     if (origins.size() != r.FieldNames.size())
         return;
     QString schema, table;
-    for (const TOrigin &o : origins) {
+    bool view = false;
+    for (const Platform::TDbColumnOrigin &o : origins) {
         if (o.Table.isEmpty())
             continue;
         if (table.isEmpty()) {
             schema = o.Schema;
             table = o.Table;
+            view = o.View;
         } else if (o.Schema.compare(schema, Qt::CaseInsensitive) != 0 ||
                    o.Table.compare(table, Qt::CaseInsensitive) != 0) {
             return;
@@ -70,9 +59,18 @@ void FindEditTarget(Platform::TADOConnection &c, const QString &sql, TConsoleRes
     if (table.isEmpty())
         return;
     QStringList keys;
-    for (const Platform::TDbColumnInfo &info : c.ColumnInfo(table, schema))
-        if (info.PrimaryKey)
-            keys << info.Name;
+    if (c.Driver() == Platform::TDbDriver::SQLite) {
+        for (const Platform::TDbColumnInfo &info : c.ColumnInfo(table, schema))
+            if (info.PrimaryKey)
+                keys << info.Name;
+    } else if (view && schema.compare(TSqlConsole::ReestrSchema(), Qt::CaseInsensitive) == 0) {
+        // The registry's view of a server table: the table's key (the view writes through).
+        QSqlQuery q(c.Database());
+        if (q.exec(QStringLiteral("select current_schema()")) && q.next())
+            keys = ServerKeyColumns(c, q.value(0).toString(), table);
+    } else if (!view) {
+        keys = ServerKeyColumns(c, schema, table);
+    }
     if (keys.isEmpty())
         return;
     QList<int> keyIndexes;
@@ -90,7 +88,7 @@ void FindEditTarget(Platform::TADOConnection &c, const QString &sql, TConsoleRes
     r.EditTable = table;
     r.KeyColumns = keys;
     r.KeyIndexes = keyIndexes;
-    for (const TOrigin &o : origins)
+    for (const Platform::TDbColumnOrigin &o : origins)
         r.OriginColumns << (o.Table.isEmpty() ? QString() : o.Column);
 }
 
@@ -105,6 +103,16 @@ void TSqlConsole::AttachReestr(Platform::TADOConnection &c, const QString &reest
             wanted << a;
     wanted << Platform::TDbAttachment{ReestrSchema(), reestrFile, true};
     c.SetAttachments(wanted);
+}
+
+void TSqlConsole::ShowServerDetail(Platform::TADOConnection &c, const QString &detailTable) {
+    if (c.Driver() != Platform::TDbDriver::PostgreSQL || c.InTransaction())
+        return;
+    if (detailTable.isEmpty())
+        c.Execute(QStringLiteral("drop view if exists pg_temp.Detail"));
+    else
+        c.Execute(QStringLiteral("create or replace temporary view Detail as select * from ") +
+                  detailTable);
 }
 
 TConsoleResult TSqlConsole::Run(Platform::TADOConnection &c, const QString &sql) {
@@ -158,7 +166,9 @@ void TSqlConsole::WriteBack(Platform::TADOConnection &c, TConsoleResult &r, int 
         params << r.Rows.at(row).at(r.KeyIndexes.at(k));
     }
     // The row must still hold what the grid showed.
-    sql += c.QuoteIdentifier(r.OriginColumns.at(col)) + QStringLiteral(" is ?");
+    sql += c.QuoteIdentifier(r.OriginColumns.at(col)) +
+           (c.Driver() == Platform::TDbDriver::SQLite ? QStringLiteral(" is ?")
+                                                      : QStringLiteral(" is not distinct from ?"));
     params << r.Rows.at(row).at(col);
     const int changed = c.Execute(sql, params);
     if (changed != 1)

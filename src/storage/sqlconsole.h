@@ -1,8 +1,8 @@
 #pragma once
 
 // What the SQL console runs: one statement the administrator typed, on the detail connection
-// with the registry reachable as the schema "Reestr"; and the write-back of a cell edited in
-// its result.
+// with the registry reachable as the schema "Reestr" (on a server, a schema of views of the
+// registry tables, made by the upgrade); and the write-back of a cell edited in its result.
 
 #include "platform/db/connection.h"
 
@@ -47,6 +47,9 @@ public:
     // attachments it has (replacing an earlier "Reestr"). Server mode: nothing (the server
     // database resolves the schema itself).
     static void AttachReestr(Platform::TADOConnection &c, const QString &reestrFile);
+    // Server mode: "Detail" names the given detail table (a quoted identifier; empty: none)
+    // for this connection, as it names the first chosen detail of a local database.
+    static void ShowServerDetail(Platform::TADOConnection &c, const QString &detailTable);
     // Runs one statement as typed; a failure raises the database's error (EDbError). An
     // empty text runs nothing and changes no rows.
     static TConsoleResult Run(Platform::TADOConnection &c, const QString &sql);

@@ -7,8 +7,10 @@
 #include "shell/directories/directorywindows.h"
 #include "shell/directories/simplephones.h"
 #include "shell/directories/sotrudphones.h"
+#include "shell/hintpause.h"
 #include "shell/mainform.h"
 #include "shell/program.h"
+#include "shell/resourceicons.h"
 #include "storage/datbaseconnections.h"
 #include "testkit/dialoganswerer.h"
 
@@ -40,6 +42,9 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
                               10000);
         ASSERT_TRUE(main->SecondStageDone()) << dialogs.MessageTexts().join("\n").toStdString();
 
+        main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+
         // "Телефоны сотрудников" twice: one editor, read again each time.
         QAction *sotrud = main->WindowAction(Dir::SotrudPhonesWindowId());
         ASSERT_NE(sotrud, nullptr);
@@ -59,6 +64,8 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
         // The report windows' entry moves to a number.
         main->ShowSotrudPhones(QStringLiteral("9999999"));
         EXPECT_EQ(editor->CurrentPhone(), QStringLiteral("9169999999"));
+        // Long hints while the employee editor is the active window.
+        EXPECT_EQ(Korimo::Forms::THintHidePause::Get(), 20000);
 
         // Partners: created and read once.
         QAction *partners = main->WindowAction(Dir::PartnerPhonesWindowId());
@@ -68,6 +75,14 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
             qobject_cast<TfrmSimplePhonesEditor *>(main->WindowOf(Dir::PartnerPhonesWindowId()));
         ASSERT_NE(p1, nullptr);
         EXPECT_EQ(p1->windowTitle(), QStringLiteral("Телефоны партнеров"));
+        EXPECT_EQ(Korimo::Forms::THintHidePause::Get(), 2500);
+        const auto sameIcon = [](const QIcon &a, const QIcon &b) {
+            return !a.isNull() && a.pixmap(16).toImage() == b.pixmap(16).toImage();
+        };
+        EXPECT_TRUE(sameIcon(p1->windowIcon(),
+                             Korimo::Forms::ResourceIcon(QStringLiteral("Partners_ico"))));
+        EXPECT_FALSE(
+            sameIcon(p1->windowIcon(), Korimo::Forms::ResourceIcon(QStringLiteral("Phone_ico"))));
         const int partnerRows = p1->ASG->RowCount();
         p.DM()->ADOConnectionReestr->Execute(
             QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) values "
@@ -88,6 +103,8 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
             qobject_cast<TfrmSimplePhonesEditor *>(main->WindowOf(Dir::CustomPhonesWindowId()));
         EXPECT_EQ(custom, extra);
         EXPECT_EQ(custom->PhoneType(), QStringLiteral("5"));
+        EXPECT_TRUE(sameIcon(custom->windowIcon(),
+                             Korimo::Forms::ResourceIcon(QStringLiteral("Phone_ico"))));
         EXPECT_EQ(custom->stSpravName->text(), QStringLiteral("Поставщики"));
         EXPECT_TRUE(custom->plTop->isVisibleTo(custom));
         dialogs.AnswerInput(QStringLiteral("Склад"));

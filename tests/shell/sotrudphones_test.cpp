@@ -96,6 +96,14 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     EXPECT_EQ(Rows("select Alias, Posit from reestr_Phones where PhoneNum10='9161234567'"),
               (QStringList{"Сидоров Иван |Менеджер"}));
     EXPECT_EQ(Ed->ASG->Cells(2, 3), QStringLiteral("Сидоров Иван "));
+    // An emptied field holds an empty text, not NULL.
+    dialogs.AnswerInput(QString());
+    Ed->bnPositionClick();
+    dialogs.AnswerInput(QString());
+    Ed->bnEMailClick();
+    EXPECT_EQ(Rows("select count(*) from reestr_Phones where PhoneNum10='9161234567' and "
+                   "Posit = '' and EMail = ''"),
+              QStringList{"1"});
     // The position proposals are the table's distinct positions.
     dialogs.AnswerInput(std::nullopt);
     Ed->bnPositionClick();

@@ -6,7 +6,9 @@
 #include "platform/db/query.h"
 #include "platform/ini/memini.h"
 #include "platform/os/programregistry.h"
+#include "platform/os/shellopen.h"
 #include "shell/delayedstart.h"
+#include "shell/helpwindows.h"
 #include "shell/mainform.h"
 #include "shell/mditabset.h"
 #include "shell/program.h"
@@ -520,6 +522,34 @@ TEST(MainWindowAddresses, LookupAndHelpPages) {
     EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("-0001_18_05"));
     settings.ClientNumber = 139;
     EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("0139_18_05"));
+}
+
+TEST_F(Startup, NumberLookupCommandFollowsTheMailingAndOpensTheEmptyLookup) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    QMenu *run = nullptr;
+    for (QAction *m : p.Main()->menuBar()->actions())
+        if (m->text() == QStringLiteral("Выполнить"))
+            run = m->menu();
+    ASSERT_NE(run, nullptr);
+    const QList<QAction *> items = run->actions();
+    const qsizetype mail =
+        items.indexOf(p.Main()->WindowAction(Korimo::Forms::Main::MailDetailsWindowId()));
+    ASSERT_GE(mail, 0);
+    ASSERT_LT(mail + 1, items.size());
+    QAction *lookup = items.at(mail + 1);
+    EXPECT_EQ(lookup->text(), QStringLiteral("Информация по номеру телефона"));
+    QList<QUrl> opened;
+    const auto previous = Platform::TShellOpen::SetHandler([&](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    lookup->trigger();
+    Platform::TShellOpen::SetHandler(previous);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], TfrmMain::AbcdefLookupUrl(QString()));
+    EXPECT_EQ(opened[0].query(), QStringLiteral("txc="));
 }
 
 TEST_F(Startup, ClosingTheMainWindowEndsTheMessageLoop) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "storage/reestrupgrade.h"
 #include "storage/schema.h"
 #include "storage/sqlconsole.h"
 #include "testkit/backends.h"
@@ -62,32 +63,69 @@ TEST_P(SqlConsoleTest, SelectsReturnRowsAndChangesTheirCount) {
 TEST_P(SqlConsoleTest, OnlyKeyedSingleTableResultsAreWrittenBack) {
     TConsoleResult r = TSqlConsole::Run(
         C, QStringLiteral("select NN, PhoneNum, Cost + 1 as More from %1 order by NN").arg(Table));
-    if (IsServer()) {
-        // The server's results are read-only.
-        EXPECT_FALSE(r.Editable());
-        return;
-    }
     ASSERT_TRUE(r.Editable());
     EXPECT_TRUE(r.ColumnEditable(1));
     EXPECT_FALSE(r.ColumnEditable(2));
     TSqlConsole::WriteBack(C, r, 2, 1, QStringLiteral("9260000000"));
     EXPECT_EQ(r.Rows.at(2).at(1).toString(), QStringLiteral("9260000000"));
     TConsoleResult check =
-        TSqlConsole::Run(C, QStringLiteral("select PhoneNum from Detail where NN = 3"));
+        TSqlConsole::Run(C, QStringLiteral("select PhoneNum from %1 where NN = 3").arg(Table));
     EXPECT_EQ(check.Rows.at(0).at(0).toString(), QStringLiteral("9260000000"));
     EXPECT_THROW(TSqlConsole::WriteBack(C, r, 0, 2, 5), Platform::EDbError);
+    // An emptied cell that was NULL is matched as NULL.
+    TConsoleResult cost =
+        TSqlConsole::Run(C, QStringLiteral("select NN, CallType from %1 order by NN").arg(Table));
+    ASSERT_TRUE(cost.ColumnEditable(1));
+    TSqlConsole::WriteBack(C, cost, 0, 1, QStringLiteral("Звонок"));
+    EXPECT_EQ(cost.Rows.at(0).at(1).toString(), QStringLiteral("Звонок"));
 
     // A self-join shows another row's value beside the key: that write is refused.
     TConsoleResult join = TSqlConsole::Run(
-        C, QStringLiteral("select a.NN, b.PhoneNum from Detail a join Detail b on b.NN = a.NN + 1 "
-                          "order by a.NN"));
+        C, QStringLiteral("select a.NN, b.PhoneNum from %1 a join %1 b on b.NN = a.NN + 1 "
+                          "order by a.NN")
+               .arg(Table));
     ASSERT_TRUE(join.ColumnEditable(1));
     EXPECT_THROW(TSqlConsole::WriteBack(C, join, 0, 1, QStringLiteral("x")), Platform::EDbError);
-    EXPECT_EQ(TSqlConsole::Run(C, QStringLiteral("select PhoneNum from Detail where NN = 1"))
+    EXPECT_EQ(TSqlConsole::Run(C, QStringLiteral("select PhoneNum from %1 where NN = 1").arg(Table))
                   .Rows.at(0)
                   .at(0)
                   .toString(),
               QStringLiteral("9161112233"));
+}
+
+// A server reads the registry as "Reestr.<table>" and the detail as "Detail", as a local
+// detail with its registry attached does; edits there reach the registry's table.
+TEST_P(SqlConsoleTest, ServerNamesTheRegistryAndTheDetailAsLocalFilesDo) {
+    if (!IsServer())
+        GTEST_SKIP() << "the local registry is attached by the console window";
+    Korimo::Storage::TSchema::EnsureReestrTables(C);
+    Korimo::Storage::TReestrUpgrade::Upgrade(C);
+    Korimo::Storage::TReestrUpgrade::Upgrade(C);
+    C.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type) "
+                             "values (?, ?, ?, ?)"),
+              {QStringLiteral("9161112233"), QStringLiteral("9161112233"), QStringLiteral("Иванов"),
+               QStringLiteral("S")});
+    TSqlConsole::ShowServerDetail(C, Table);
+    TConsoleResult r = TSqlConsole::Run(
+        C, QStringLiteral("SELECT p.Alias, d.* FROM Detail d LEFT JOIN Reestr.reestr_Phones p ON "
+                          "d.PhoneNum = p.PhoneNum10 order by d.NN LIMIT 100"));
+    ASSERT_EQ(r.Rows.size(), 3);
+    EXPECT_EQ(r.Rows.at(0).at(0).toString(), QStringLiteral("Иванов"));
+    EXPECT_FALSE(r.Editable());
+
+    r = TSqlConsole::Run(C, QStringLiteral("SELECT * FROM Reestr.reestr_Phones LIMIT 100"));
+    ASSERT_EQ(r.Rows.size(), 1);
+    ASSERT_TRUE(r.Editable());
+    const int alias = int(r.FieldNames.indexOf(QStringLiteral("alias")));
+    ASSERT_GE(alias, 0);
+    TSqlConsole::WriteBack(C, r, 0, alias, QStringLiteral("Петров"));
+    EXPECT_EQ(TSqlConsole::Run(C, QStringLiteral("select Alias from reestr_Phones"))
+                  .Rows.at(0)
+                  .at(0)
+                  .toString(),
+              QStringLiteral("Петров"));
+    TSqlConsole::ShowServerDetail(C, QString());
+    EXPECT_THROW(TSqlConsole::Run(C, QStringLiteral("select * from Detail")), Platform::EDbError);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shell/directories/simplephones.h"
 #include "shell/directories/sotrudphones.h"
 #include "shell/mainform.h"
+#include "shell/resourceicons.h"
 #include "shell/windowtable.h"
 
 namespace Korimo::Forms::Directories {
@@ -27,8 +28,8 @@ QString CustomPhonesWindowId() {
 namespace {
 
 // A simple directory created, captioned and read once.
-TWindowKind SimpleKind(const QString &id, const QString &caption, const QString &type,
-                       int tabImage) {
+TWindowKind SimpleKind(const QString &id, const QString &caption, const QString &type, int tabImage,
+                       const QString &icon) {
     TWindowKind k;
     k.Id = id;
     k.MenuPlace = TMenuPlace::Sprav;
@@ -36,9 +37,10 @@ TWindowKind SimpleKind(const QString &id, const QString &caption, const QString 
     k.ToolBar = true;
     k.TabImage = tabImage;
     k.Single = true;
-    k.Factory = [caption](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
+    k.Factory = [caption, icon](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         auto *w = new TfrmSimplePhonesEditor(Owner, Context);
         w->setWindowTitle(caption);
+        w->setWindowIcon(ResourceIcon(icon));
         return w;
     };
     k.OnShow = [type](QWidget *Window) {
@@ -68,11 +70,12 @@ void RegisterDirectoryWindows() {
             w->FillTable();
     };
     TWindowTable::Register(std::move(sotrud));
-    TWindowTable::Register(SimpleKind(PartnerPhonesWindowId(),
-                                      TfrmSimplePhonesEditor::PartnersCaption(),
-                                      QStringLiteral("P"), TfrmMain::tiPartners));
+    TWindowTable::Register(
+        SimpleKind(PartnerPhonesWindowId(), TfrmSimplePhonesEditor::PartnersCaption(),
+                   QStringLiteral("P"), TfrmMain::tiPartners, QStringLiteral("Partners_ico")));
     TWindowTable::Register(SimpleKind(KnownPhonesWindowId(), TfrmSimplePhonesEditor::KnownCaption(),
-                                      QStringLiteral("K"), TfrmMain::tiKnown));
+                                      QStringLiteral("K"), TfrmMain::tiKnown,
+                                      QStringLiteral("Phone_ico")));
 
     TWindowKind custom;
     custom.Id = CustomPhonesWindowId();
@@ -82,6 +85,7 @@ void RegisterDirectoryWindows() {
     custom.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         auto *w = new TfrmSimplePhonesEditor(Owner, Context);
         w->setWindowTitle(TfrmSimplePhonesEditor::CustomCaption());
+        w->setWindowIcon(ResourceIcon(QStringLiteral("Phone_ico")));
         return w;
     };
     TWindowTable::Register(std::move(custom));

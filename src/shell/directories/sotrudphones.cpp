@@ -14,6 +14,7 @@
 #include "shell/directories/limiteditor.h"
 #include "shell/directories/phoneworkbooks.h"
 #include "shell/filterpickers.h"
+#include "shell/hintpause.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -163,7 +165,27 @@ void TfrmSotrudPhonesEditor::showEvent(QShowEvent *event) {
         FormMethods::LoadColWidth(FContext.IniFile, ASG, Section(), 45);
         TimerAfterShow->start();
     }
+    // Its long hints stay while the editor is the active window.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub != FWatchedFrame) {
+        FWatchedFrame = sub;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                [](Qt::WindowStates before, Qt::WindowStates now) {
+                    if ((before ^ now) & Qt::WindowActive)
+                        THintHidePause::Set(now & Qt::WindowActive ? ActiveHintPauseMs
+                                                                   : THintHidePause::DefaultMs);
+                });
+        if (sub->windowState() & Qt::WindowActive)
+            THintHidePause::Set(ActiveHintPauseMs);
+    }
     QWidget::showEvent(event);
+}
+
+bool TfrmSotrudPhonesEditor::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate)
+        THintHidePause::Set(ActiveHintPauseMs);
+    else if (event->type() == QEvent::WindowDeactivate)
+        THintHidePause::Set(THintHidePause::DefaultMs);
+    return QWidget::event(event);
 }
 
 bool TfrmSotrudPhonesEditor::eventFilter(QObject *watched, QEvent *event) {

@@ -10,6 +10,7 @@
 #include "storage/reestrphones.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,8 @@ namespace Platform {
 class TAdvStringGrid;
 class TADOQuery;
 } // namespace Platform
+
+class QMdiSubWindow;
 
 namespace Korimo::Forms::Progress {
 class TProgressForm;
@@ -140,6 +143,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -169,6 +173,9 @@ private:
     QTimer *TimerAfterShow;
     int FLastRow = -1, FLastCol = -1;
     bool FShown = false;
+    // The hint hide pause while the editor is active.
+    static constexpr int ActiveHintPauseMs = 20000;
+    QPointer<QMdiSubWindow> FWatchedFrame;
 };
 
 } // namespace Korimo::Forms::SotrudPhones

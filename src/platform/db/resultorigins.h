@@ -1,0 +1,25 @@
+#pragma once
+
+// Where each column of a statement's result comes from, read from the database's own
+// description of the statement (it is prepared, not run).
+
+#include <QList>
+#include <QString>
+
+namespace Platform {
+
+class TADOConnection;
+
+struct TDbColumnOrigin {
+    // Empty for a computed column. On PostgreSQL the names are those stored in the catalogue.
+    QString Schema, Table, Column;
+    // PostgreSQL: the origin is a view.
+    bool View = false;
+};
+
+// One origin per result column; empty when the statement cannot be described (a syntax
+// error, several statements, or, on PostgreSQL, inside a transaction, which a failed
+// description would abort).
+QList<TDbColumnOrigin> ResultOrigins(TADOConnection &c, const QString &sql);
+
+} // namespace Platform

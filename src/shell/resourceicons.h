@@ -1,0 +1,13 @@
+#pragma once
+
+// The program's named icons ("Partners_ico", "Phone_ico"), drawn at start so that no image
+// file is needed; an unknown name gives an empty icon.
+
+#include <QIcon>
+#include <QString>
+
+namespace Korimo::Forms {
+
+QIcon ResourceIcon(const QString &name);
+
+} // namespace Korimo::Forms
