@@ -197,6 +197,17 @@ TEST_F(CheckedPhonesTest, CheckedPhonesGoIntoTheEmployeesOnceAndRepeatsAreCounte
     EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Надо выбрать телефоны"));
 }
 
+// A check rule on a sheet without a phone grid names the fault.
+void ExpectActiveGridUnknown(TSvodCheckedPhones &c, void (TSvodCheckedPhones::*click)()) {
+    try {
+        (c.*click)();
+        ADD_FAILURE() << "no error";
+    } catch (const TxException &e) {
+        EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(
+            QStringLiteral("Не удалось определить активную таблицу")));
+    }
+}
+
 TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     env.MakeStandardDetail();
     Build();
@@ -228,18 +239,11 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     EXPECT_EQ(CheckedPhones(full), (QStringList{QString(), A, B}));
     EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
 
-    for (QWidget *sheet : {w->tsWeekHour, w->tsByMonth})
-        for (auto click : {&TSvodCheckedPhones::nCheckOnlyPayedClick,
-                           &TSvodCheckedPhones::nCheckOnlyOverLimitClick}) {
-            w->PageControlTables->setCurrentWidget(sheet);
-            try {
-                (c->*click)();
-                ADD_FAILURE() << "no error";
-            } catch (const TxException &e) {
-                EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(
-                    QStringLiteral("Не удалось определить активную таблицу")));
-            }
-        }
+    for (QWidget *sheet : {w->tsWeekHour, w->tsByMonth}) {
+        w->PageControlTables->setCurrentWidget(sheet);
+        ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyPayedClick);
+        ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyOverLimitClick);
+    }
     w->PageControlTables->setCurrentWidget(w->tsRouming);
     EXPECT_THROW(c->nCheckOnlyOverLimitClick(), TxException);
     EXPECT_NO_THROW(c->nCheckOnlyPayedClick());
