@@ -178,8 +178,8 @@ bool TSimpleExpr::MatchFrom(int k, qsizetype p) {
         if (p == 0 && MatchFrom(k + 1, p))
             return true;
     } else if (item.kind == Item::End) {
-        // "$" also before a final line break, as the engine has it.
-        if ((p == n || (p == n - 1 && FText[p] == QLatin1Char('\n'))) && MatchFrom(k + 1, p))
+        // "$" only at the very end, as the engine has it.
+        if (p == n && MatchFrom(k + 1, p))
             return true;
     } else {
         const QChar *s = FText.data();
