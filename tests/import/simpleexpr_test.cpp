@@ -58,8 +58,8 @@ void ExpectSame(const QString &expression, const QString &line) {
     if (!matched)
         return;
     for (int g = 0; g <= own.GroupCount(); ++g)
-        ASSERT_EQ(own.Match(g), engine.Match(g))
-            << expression.toStdString() << "\n" << line.toStdString() << "\ngroup " << g;
+        ASSERT_EQ(own.Match(g), engine.Match(g)) << expression.toStdString() << "\n"
+                                                 << line.toStdString() << "\ngroup " << g;
 }
 
 } // namespace
@@ -101,19 +101,19 @@ TEST(SimpleExpr, TheReadersLineExpressionsMatchAsTheEngineDoes) {
 // A pair of surrogates is one character to the engine, so such lines are its to search.
 TEST(SimpleExpr, SurrogatePairsAndLongTextsAreLeftToTheEngine) {
     const QString expression = QStringLiteral("^(.{3});(.*?)$");
-    const QString line = QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") +
-                         QStringLiteral("b;rest");
+    const QString line =
+        QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b;rest");
     EXPECT_TRUE(TSimpleExpr::NeedsEngine(line));
     ExpectSame(expression, line);
-    const QString longLine = QString(TSimpleExpr::MaxOwnLength, QLatin1Char('x')) +
-                             QStringLiteral(";y");
+    const QString longLine =
+        QString(TSimpleExpr::MaxOwnLength, QLatin1Char('x')) + QStringLiteral(";y");
     EXPECT_TRUE(TSimpleExpr::NeedsEngine(longLine));
     ExpectSame(QStringLiteral("(x+);(y)$"), longLine);
 }
 
 TEST(SimpleExpr, ExpressionsBeyondSingleCharacterRepeatsAreRefused) {
-    for (const char *e : {"(a|b)", "[a-z]+", "(a(b))", "(ab)+", "\\w+", "[^a]", "a++", "(?:a)",
-                          "é", "(a"}) {
+    for (const char *e :
+         {"(a|b)", "[a-z]+", "(a(b))", "(ab)+", "\\w+", "[^a]", "a++", "(?:a)", "é", "(a"}) {
         EXPECT_THROW(TSimpleExpr{QString::fromUtf8(e)}, Rtl::Exception) << e;
     }
 }
