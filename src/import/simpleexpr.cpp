@@ -2,6 +2,7 @@
 
 #include "platform/rtl/exception.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Korimo::Loaders {
@@ -163,14 +164,25 @@ bool TSimpleExpr::NeedsEngine(QStringView text) {
     return false;
 }
 
+bool TSimpleExpr::CanStart(int k, qsizetype p) const {
+    if (k == int(FItems.size()))
+        return true;
+    const Item &item = FItems[size_t(k)];
+    if (item.kind == Item::Start)
+        return p == 0;
+    if (item.kind == Item::End)
+        return p == FText.size();
+    return item.min == 0 || (p < FText.size() && item.Has(FText[p].unicode()));
+}
+
 bool TSimpleExpr::MatchFrom(int k, qsizetype p) {
     const qsizetype n = FText.size();
     if (k == int(FItems.size())) {
         FEnd = p;
         return true;
     }
-    unsigned char &failed = FFailed[size_t(k) * size_t(n + 1) + size_t(p)];
-    if (failed)
+    quint32 &failed = FFailed[size_t(k) * size_t(FStride) + size_t(p)];
+    if (failed == FSearch)
         return false;
     const Item &item = FItems[size_t(k)];
     FAt[size_t(k)] = p;
@@ -184,43 +196,62 @@ bool TSimpleExpr::MatchFrom(int k, qsizetype p) {
     } else {
         const QChar *s = FText.data();
         qsizetype run = 0;
-        while (run < item.max && p + run < n && item.Has(s[p + run].unicode()))
+        // A lazy repeat takes its characters one at a time, as it tries each length.
+        const qsizetype first = item.lazy ? item.min : item.max;
+        while (run < first && p + run < n && item.Has(s[p + run].unicode()))
             ++run;
         if (run >= item.min) {
             if (item.lazy) {
-                for (qsizetype c = item.min; c <= run; ++c)
-                    if (MatchFrom(k + 1, p + c)) {
+                for (qsizetype c = item.min;; ++c) {
+                    if (CanStart(k + 1, p + c) && MatchFrom(k + 1, p + c)) {
                         FAt[size_t(k)] = p;
                         return true;
                     }
+                    if (c >= item.max || p + c >= n || !item.Has(s[p + c].unicode()))
+                        break;
+                }
             } else {
                 for (qsizetype c = run; c >= item.min; --c)
-                    if (MatchFrom(k + 1, p + c)) {
+                    if (CanStart(k + 1, p + c) && MatchFrom(k + 1, p + c)) {
                         FAt[size_t(k)] = p;
                         return true;
                     }
             }
         }
     }
-    failed = 1;
+    failed = FSearch;
     return false;
 }
 
 bool TSimpleExpr::Exec(const QString &text) {
+    FInput = text;
     FByEngine = NeedsEngine(text);
     if (!FByEngine)
-        return OwnExec(text);
+        return OwnExec(FInput);
     FMatched = false;
     FText = QStringView();
     if (FEngine.Expression().isEmpty())
         FEngine.SetExpression(FExpression);
-    return FEngine.Exec(text);
+    FEngineGroups.clear();
+    if (!FEngine.Exec(text))
+        return false;
+    for (int g = 0; g < int(FGroups.size()); ++g)
+        FEngineGroups << FEngine.Match(g);
+    return true;
 }
 
 bool TSimpleExpr::OwnExec(QStringView text) {
     FText = text;
     const qsizetype n = text.size();
-    FFailed.assign(FItems.size() * size_t(n + 1), 0);
+    if (n + 1 > FStride) {
+        FStride = std::max<qsizetype>(n + 1, 2 * FStride);
+        FFailed.assign(FItems.size() * size_t(FStride), 0);
+        FSearch = 0;
+    }
+    if (++FSearch == 0) { // after 2^32 searches the old marks could be taken for new ones
+        std::fill(FFailed.begin(), FFailed.end(), 0);
+        FSearch = 1;
+    }
     FMatched = false;
     const bool anchored = !FItems.empty() && FItems.front().kind == Item::Start;
     for (qsizetype start = 0; start <= n && !FMatched; ++start) {
@@ -234,14 +265,18 @@ bool TSimpleExpr::OwnExec(QStringView text) {
 }
 
 QString TSimpleExpr::Match(int i) const {
+    return View(i).toString();
+}
+
+QStringView TSimpleExpr::View(int i) const {
     if (FByEngine)
-        return FEngine.Match(i);
+        return i >= 0 && i < FEngineGroups.size() ? QStringView(FEngineGroups[i]) : QStringView();
     if (!FMatched || i < 0 || i >= int(FGroups.size()))
         return {};
     const Group &g = FGroups[size_t(i)];
     const qsizetype from = FAt[size_t(g.first)];
     const qsizetype to = FAt[size_t(g.last) + 1];
-    return FText.mid(from, to - from).toString();
+    return FText.mid(from, to - from);
 }
 
 } // namespace Korimo::Loaders

@@ -3,6 +3,7 @@
 #include "platform/regexpr/regexpr.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
@@ -32,10 +33,12 @@ public:
     static bool NeedsEngine(QStringView text);
 
     // Searches the text from its start (leftmost match first); false when there is no match.
-    // The text must stay alive while the groups are read.
+    // The text is kept (shared) until the next search.
     bool Exec(const QString &text);
     // Group i (0 the whole match) of the last match; empty when it failed.
     QString Match(int i) const;
+    // The same as a view, valid until the next search or until the text searched changes.
+    QStringView View(int i) const;
     int GroupCount() const { return int(FGroups.size()) - 1; }
 
 private:
@@ -52,18 +55,37 @@ private:
     };
 
     bool MatchFrom(int item, qsizetype pos);
+    // False when item cannot begin at pos (its first character does not fit): a quick test
+    // before the search goes deeper.
+    bool CanStart(int item, qsizetype pos) const;
     bool OwnExec(QStringView text);
 
     QString FExpression;
     std::vector<Item> FItems;
     std::vector<Group> FGroups; // 0: the whole expression
+    QString FInput;             // the text of the last search
     QStringView FText;
-    std::vector<qsizetype> FAt;         // where item k began in the match
-    qsizetype FEnd = 0;                 // where the match ended
-    std::vector<unsigned char> FFailed; // item k known to fail at position p
+    std::vector<qsizetype> FAt; // where item k began in the match
+    qsizetype FEnd = 0;         // where the match ended
+    // Item k known to fail at position p in this search when FFailed[k * FStride + p] holds
+    // FSearch: a new search needs no clearing.
+    std::vector<quint32> FFailed;
+    qsizetype FStride = 0;
+    quint32 FSearch = 0;
     bool FMatched = false;
     bool FByEngine = false;
     Platform::TRegExpr FEngine;
+    QStringList FEngineGroups; // the groups of a search left to the engine
 };
+
+// The text without the characters up to U+0020 at both ends, as CommonMethods::Trim.
+inline QStringView TrimView(QStringView text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return text.mid(b, e - b);
+}
 
 } // namespace Korimo::Loaders

@@ -100,19 +100,20 @@ void TLoader::LoadDetail(const QString &FileName) {
             else
                 continue;
             const int *g = re == &layout1 ? one : other;
-            const auto group = [re](int n) { return CommonMethods::Trim(re->Match(n)); };
+            const auto group = [re](int n) { return TrimView(re->View(n)); };
             rec.Clear();
-            rec.PhoneNum = group(g[1]).right(10);
-            rec.CallDateTime = ParseCallDateTime(group(g[0]));
-            rec.Abonent = group(g[2]);
+            rec.PhoneNum = group(g[1]).right(10).toString();
+            rec.CallDateTime = ParseCallDateTime(group(g[0]).toString());
+            rec.Abonent = group(g[2]).toString();
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.Direction = CC::DIR_OUT;
-            rec.ZoneVTK = group(g[4]) + QStringLiteral(", ") + group(g[3]);
-            rec.Service = group(g[7]);
+            rec.ZoneVTK = group(g[4]).toString();
+            rec.ZoneVTK.append(QLatin1String(", ")).append(group(g[3]));
+            rec.Service = group(g[7]).toString();
             rec.ServicePrep = CC::SP_CALL;
             rec.local_MG_roum = CC::ZONE_LOCAL;
-            rec.Duration = MinutesToSeconds(group(g[5]), re != &layout1);
-            rec.Cost = CommonMethods::MyStrToFloat(group(g[6]));
+            rec.Duration = MinutesToSeconds(group(g[5]).toString(), re != &layout1);
+            rec.Cost = CommonMethods::MyStrToFloat(group(g[6]).toString());
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

@@ -22,13 +22,15 @@ const QString CallLine = QStringLiteral(
     "\\s+(\\d*)\\s+(.*?)\\s\\s+(.*?)\\s\\s");
 
 // yyyy-mm-dd hh:nn:ss
-QString ParseCallDateTime(const QString &Text) {
+QString ParseCallDateTime(QStringView Text) {
     const QString message = QStringLiteral("%s неверная дата и время");
     if (Text.size() != 19)
         throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{E61B9D42-3A7C-4F08-B5D1-92C4A8E37F16}")});
-    const QString t = Text.mid(0, 4) + Text.mid(5, 2) + Text.mid(8, 2) + Text.mid(11, 2) +
-                      Text.mid(14, 2) + Text.mid(17, 2);
+    QString t;
+    t.reserve(14);
+    t.append(Text.mid(0, 4)).append(Text.mid(5, 2)).append(Text.mid(8, 2));
+    t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(Text.mid(17, 2));
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
@@ -66,19 +68,19 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
                 break;
             if (!re.Exec(text.Decode(raw)))
                 continue;
-            const auto group = [&re](int n) { return CommonMethods::Trim(re.Match(n)); };
-            const QString first = group(7).right(10), second = group(8).right(10);
+            const auto group = [&re](int n) { return TrimView(re.View(n)); };
+            const QStringView first = group(7).right(10), second = group(8).right(10);
             Rec.Clear();
-            Rec.PhoneNum = Incoming ? second : first;
+            Rec.PhoneNum = (Incoming ? second : first).toString();
             Rec.CallDateTime = ParseCallDateTime(group(1));
-            Rec.Abonent = Incoming ? first : second;
+            Rec.Abonent = (Incoming ? first : second).toString();
             Rec.AbonentPrep = Rec.Abonent;
             Rec.Direction = Incoming ? CC::DIR_IN : CC::DIR_OUT;
-            Rec.ZonePC = group(9);
-            Rec.ZoneVTK = group(10);
+            Rec.ZonePC = group(9).toString();
+            Rec.ZoneVTK = group(10).toString();
             Rec.ServicePrep = CC::SP_CALL;
-            Rec.Duration = ParseDuration(group(2));
-            Rec.Cost = CommonMethods::MyStrToFloat(group(5));
+            Rec.Duration = ParseDuration(group(2).toString());
+            Rec.Cost = CommonMethods::MyStrToFloat(group(5).toString());
             Rec.local_MG_roum = CC::ZONE_LOCAL;
             Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));
         }

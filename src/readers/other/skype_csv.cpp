@@ -29,9 +29,11 @@ struct TFieldExprs {
 };
 
 // dd.mm.yyyy hh:nn
-QString ParseCallDateTime(const QString &Text) {
-    const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
-                      Text.mid(14, 2) + QStringLiteral("00");
+QString ParseCallDateTime(QStringView Text) {
+    QString t;
+    t.reserve(14);
+    t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
+    t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(QLatin1String("00"));
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
@@ -40,20 +42,28 @@ QString ParseCallDateTime(const QString &Text) {
     return t;
 }
 
+// A run of digits (as the expressions give them) as a number; false beyond 18 digits.
+bool Digits(QStringView Text, qint64 &Value) {
+    if (Text.isEmpty() || Text.size() > 18)
+        return false;
+    Value = 0;
+    for (const QChar c : Text)
+        Value = Value * 10 + (c.unicode() - u'0');
+    return true;
+}
+
 // h:mm:ss and hh:mm:ss are hours, minutes and seconds; m:ss and mm:ss minutes and seconds; a
 // bare number seconds.
 quint32 ParseDuration(const QString &Text, TFieldExprs &x) {
     qint64 hours = 0, minutes = 0, seconds = 0;
     bool ok = true;
     if (x.hms.Exec(Text)) {
-        ok = Rtl::TryStrToInt64(x.hms.Match(1), hours) &&
-             Rtl::TryStrToInt64(x.hms.Match(2), minutes) &&
-             Rtl::TryStrToInt64(x.hms.Match(3), seconds);
+        ok = Digits(x.hms.View(1), hours) && Digits(x.hms.View(2), minutes) &&
+             Digits(x.hms.View(3), seconds);
     } else if (x.ms.Exec(Text)) {
-        ok = Rtl::TryStrToInt64(x.ms.Match(1), minutes) &&
-             Rtl::TryStrToInt64(x.ms.Match(2), seconds);
+        ok = Digits(x.ms.View(1), minutes) && Digits(x.ms.View(2), seconds);
     } else {
-        ok = x.seconds.Exec(Text) && Rtl::TryStrToInt64(x.seconds.Match(1), seconds);
+        ok = x.seconds.Exec(Text) && Digits(x.seconds.View(1), seconds);
     }
     // Each part fits 64 bits; the sum must fit the unsigned 32 bits of a duration.
     const qint64 limit = 4294967295LL;
@@ -108,7 +118,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             rec.Clear();
             rec.PhoneNum = QStringLiteral("Skype");
-            rec.CallDateTime = ParseCallDateTime(re.Match(1));
+            rec.CallDateTime = ParseCallDateTime(re.View(1));
             rec.Abonent = re.Match(2);
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.Direction = CC::DIR_OUT;

@@ -23,13 +23,15 @@ const QString CallLine =
                    "\\t(.*?)$");
 
 // dd?mm?yyyy hh?nn?ss
-QString ParseCallDateTime(const QString &Text) {
+QString ParseCallDateTime(QStringView Text) {
     const QString message = QStringLiteral("\"%s\" неверная дата и время");
     if (Text.size() != 19)
         throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}")});
-    const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
-                      Text.mid(14, 2) + Text.mid(17, 2);
+    QString t;
+    t.reserve(14);
+    t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
+    t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(Text.mid(17, 2));
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
@@ -38,7 +40,7 @@ QString ParseCallDateTime(const QString &Text) {
 }
 
 // Where the volume unit begins in the lowered quantity text, -1 when it names none.
-qsizetype VolumeUnitAt(const QString &Lower) {
+qsizetype VolumeUnitAt(QStringView Lower) {
     const qsizetype kb = Lower.indexOf(QStringLiteral("кб"));
     const qsizetype latin = Lower.indexOf(QLatin1String("kb"));
     if (kb < 0)
@@ -47,15 +49,19 @@ qsizetype VolumeUnitAt(const QString &Lower) {
 }
 
 QString ServiceToServicePrep(const QString &Quantity) {
-    if (VolumeUnitAt(Quantity.toLower()) >= 0)
+    // Only a text holding a "б"/"Б" or "b"/"B" can name a unit; most are plain numbers.
+    bool letter = false;
+    for (const QChar c : Quantity)
+        letter = letter || c.unicode() > 0x39;
+    if (letter && VolumeUnitAt(Quantity.toLower()) >= 0)
         return CC::SP_INTERNET;
     return Quantity == QLatin1String("1") ? CC::SP_SMS : CC::SP_CALL;
 }
 
-QString StrToDirection(const QString &Text) {
-    if (Text == QLatin1String("I"))
+QString StrToDirection(QStringView Text) {
+    if (Text == u"I")
         return CC::DIR_IN;
-    if (Text == QLatin1String("O"))
+    if (Text == u"O")
         return CC::DIR_OUT;
     throw TxException(QStringLiteral("Не удалось определить направление вызова StrToDirection: ") +
                           Rtl::OutsideText(Text),
@@ -110,12 +116,12 @@ void TLoader::LoadDetail(const QString &FileName) {
             const QString quantity = re.Match(3);
             rec.Clear();
             rec.PhoneNum = re.Match(1);
-            rec.CallDateTime = ParseCallDateTime(re.Match(2));
+            rec.CallDateTime = ParseCallDateTime(re.View(2));
             rec.Service = re.Match(8);
             rec.ServicePrep = ServiceToServicePrep(quantity);
             rec.Abonent = re.Match(4);
             rec.AbonentPrep = rec.Abonent;
-            rec.Direction = StrToDirection(re.Match(5));
+            rec.Direction = StrToDirection(re.View(5));
             rec.ZonePC = re.Match(6);
             rec.ZoneVTK = re.Match(7);
             rec.Cost = CommonMethods::MyStrToFloat(re.Match(9));
