@@ -4,6 +4,7 @@
 
 namespace Korimo::Loaders::Other::MTT800_TXT_var_2 {
 
+// The filter in pairs of description and pattern, as the open dialog reads it.
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("МТТ-800 (вариант 2)"), QStringLiteral("10.07.2014"), QString(),
                   QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
