@@ -26,9 +26,10 @@ public:
 
     const QString &Expression() const { return FExpression; }
 
-    // Texts longer than this are left to the engine: the search keeps a mark per item and
-    // character.
-    static constexpr qsizetype MaxOwnLength = 65536;
+    // Texts longer than this (far beyond a bill's line) are left to the engine and its match
+    // limit: the search keeps a mark per item and character, and a failing search may try each
+    // length at each place.
+    static constexpr qsizetype MaxOwnLength = 4096;
     // True when Exec leaves the text to the engine.
     static bool NeedsEngine(QStringView text);
 
