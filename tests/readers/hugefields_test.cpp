@@ -86,6 +86,20 @@ TEST(HugeFields, BoxesAndRaisedMessagesStayShort) {
                               {"2.07.2014" + Filler, "10:00:00", "9161234567", "9031112233",
                                "Исходящие", "звонки", "1", "00:00:01", "", "-"}}),
               ".xls"),
+        Inflated("skype", "other/skype_csv", "cost_without_blank.csv", "USD0.0350", "USD0.0350%"),
+        Inflated("skylink_ural_txt", "skylink/ural_txt", "direction_in_lower_case.txt", "\ti\t",
+                 "\ti%\t"),
+        // "<td>сто</td>" in Windows-1251
+        Inflated("skylink_ural_html", "skylink/ural_html", "amount_no_number.html",
+                 "<td>\xF1\xF2\xEE</td>", "<td>\xF1\xF2\xEE%</td>"),
+        Whole("goodline", "other/goodline_xls",
+              SpreadsheetXml({{"1", "2014-01-02 10:15:30", "73842123456", "Кемерово", "Исходящий",
+                               "Кузбасс", "89131234567", "", "1" + Filler, "1.50"}}),
+              ".xls"),
+        Whole("istline", "other/istline_xls",
+              SpreadsheetXml({{"1234567", "", "", "1.20", "02.01.2014", "10:15:30", "4957654321",
+                               "Москва", "0.0" + Filler}}),
+              ".xls"),
         Whole("plugin_script", "universal/pascalplugin", "9161234567;" + Filler + "\r\n", ".txt",
               "var L: TStringList; R: TCallRec;\r\nbegin\r\n  L := TStringList.Create;\r\n"
               "  L.LoadFromFile(DetailFileName);\r\n  EmptyCallRec(R);\r\n"

@@ -1,0 +1,92 @@
+#include "readers/other/mtt800_common.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/simpleexpr.h"
+#include "import/textlines.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+
+namespace Korimo::Loaders::Other::MTT800_Common {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString CallLine = QStringLiteral(
+    "([\\d|\\-|:| ]{19})\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s+([\\d|\\.]+)\\s+([\\d|\\.]+)\\s+(\\d*)"
+    "\\s+(\\d*)\\s+(.*?)\\s\\s+(.*?)\\s\\s");
+
+// yyyy-mm-dd hh:nn:ss
+QString ParseCallDateTime(QStringView Text) {
+    const QString message = QStringLiteral("%s неверная дата и время");
+    if (Text.size() != 19)
+        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{E61B9D42-3A7C-4F08-B5D1-92C4A8E37F16}")});
+    QString t;
+    t.reserve(14);
+    t.append(Text.mid(0, 4)).append(Text.mid(5, 2)).append(Text.mid(8, 2));
+    t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(Text.mid(17, 2));
+    qint64 value = 0;
+    if (!Rtl::TryStrToInt64(t, value))
+        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{7D2E4B19-C85A-4A63-9F07-1E6B3D84C5A2}")});
+    return t;
+}
+
+quint32 ParseDuration(const QString &Text) {
+    const qint64 seconds = Rtl::StrToInt64(Text);
+    if (seconds < 0 || seconds > qint64(4294967295LL))
+        throw TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(Text)}, {QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}")});
+    return quint32(seconds);
+}
+
+} // namespace
+
+void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QString &FileName,
+                bool Incoming) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('-');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, false);
+        const qsizetype count = text.Count();
+        TSimpleExpr re(CallLine);
+        const bool *processing = Loader.GetProcessing();
+        QByteArrayView raw;
+        for (i = 0; i < count && *processing; ++i) {
+            if (!text.Next(raw))
+                break;
+            if (!re.Exec(text.Decode(raw)))
+                continue;
+            const auto group = [&re](int n) { return TrimView(re.View(n)); };
+            const QStringView first = group(7).right(10), second = group(8).right(10);
+            Rec.Clear();
+            Rec.PhoneNum = (Incoming ? second : first).toString();
+            Rec.CallDateTime = ParseCallDateTime(group(1));
+            Rec.Abonent = (Incoming ? first : second).toString();
+            Rec.AbonentPrep = Rec.Abonent;
+            Rec.Direction = Incoming ? CC::DIR_IN : CC::DIR_OUT;
+            Rec.ZonePC = group(9).toString();
+            Rec.ZoneVTK = group(10).toString();
+            Rec.ServicePrep = CC::SP_CALL;
+            Rec.Duration = ParseDuration(group(2).toString());
+            Rec.Cost = CommonMethods::MyStrToFloat(group(5).toString());
+            Rec.local_MG_roum = CC::ZONE_LOCAL;
+            Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));
+        }
+    } catch (const std::exception &e) {
+        TCustomLoader::ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Other::MTT800_Common

@@ -1,0 +1,127 @@
+// The Skylink readers beyond their file cases: the percentages, a stop between two lines (the
+// records of the line reached stay whole), and the recoding progress of the HTML bill.
+#include "core/iprogress.h"
+#include "readers/skylink/moscow_svod_html.h"
+#include "readers/skylink/ural_html.h"
+#include "readers/skylink/ural_txt.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readerkit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace Skylink = Korimo::Loaders::Skylink;
+using Korimo::Loaders::ILoader;
+namespace Common = Korimo::Classes::Common;
+
+namespace {
+
+const QString Fixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/skylink/");
+
+struct ReaderCase {
+    const char *file;
+    std::function<std::unique_ptr<ILoader>()> make;
+    QList<int> percents; // of a whole load
+    int afterStop;       // records delivered when the flag turns false at the first
+};
+
+template <class T> std::function<std::unique_ptr<ILoader>()> Make() {
+    return [] { return std::make_unique<T>(); };
+}
+
+// Records what the reader shows of its progress.
+class RecordingProgress final : public Common::IProgress {
+public:
+    explicit RecordingProgress(QStringList &log) : FLog(log) {}
+    void Progress(int Pos, int Max, const QString &, const QString &) override {
+        FLog << QStringLiteral("%1/%2").arg(Pos).arg(Max);
+    }
+    void Progress2(int, int) override {}
+    void End() override { FLog << QStringLiteral("end"); }
+    bool *StopFlag() const override { return nullptr; }
+
+private:
+    QStringList &FLog;
+};
+
+} // namespace
+
+TEST(SkylinkReaders, PercentagesAndAStopBetweenTwoLines) {
+    const ReaderCase cases[] = {
+        // 38 lines, totals at 8, 17 and 26; the first and the last phone pay above the fee.
+        {"moscow_svod_html/fees_and_totals.html",
+         Make<Skylink::Moscow_SVOD_HTML::TLoader>(),
+         {22, 22, 45, 69, 69},
+         2},
+        // 26 lines and the 100 added, totals at 13 and 23: five charges each, no added 1.
+        {"ural_html/charges_per_phone.html",
+         Make<Skylink::Ural_HTML::TLoader>(),
+         {10, 10, 10, 10, 10, 18, 18, 18, 18, 18},
+         5},
+        // 6 lines, calls at 1..5, no added 1; the last line is read.
+        {"ural_txt/quantities_and_the_last_line.txt",
+         Make<Skylink::Ural_TXT::TLoader>(),
+         {16, 33, 50, 66, 83},
+         1},
+    };
+    for (const ReaderCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = Fixtures + QLatin1String(c.file);
+        {
+            const std::unique_ptr<ILoader> reader = c.make();
+            TestKit::RecordingReceiver rx;
+            rx.Attach(*reader);
+            const TestKit::DialogRecorder dialogs;
+            reader->LoadDetail(path);
+            EXPECT_EQ(rx.Percents(), c.percents);
+            EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        }
+        const std::unique_ptr<ILoader> reader = c.make();
+        TestKit::RecordingReceiver rx;
+        rx.Attach(*reader);
+        rx.StopAfter(1);
+        const TestKit::DialogRecorder dialogs;
+        EXPECT_NO_THROW(reader->LoadDetail(path));
+        EXPECT_EQ(rx.Percents(), c.percents.mid(0, c.afterStop));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
+}
+
+// Every line is recoded with the bar moved at each multiple of max(1, lines div 100).
+TEST(SkylinkReaders, TheHtmlBillShowsItsRecodingWithoutAStopButton) {
+    struct Case {
+        int lines;
+        QStringList positions;
+    };
+    QStringList few, many;
+    for (int i = 0; i < 5; ++i)
+        few << QStringLiteral("%1/5").arg(i);
+    for (int i = 0; i < 250; i += 2)
+        many << QStringLiteral("%1/250").arg(i);
+    for (const Case &c : {Case{5, few}, Case{250, many}}) {
+        TestKit::FixtureDir dir;
+        QStringList lines;
+        for (int i = 0; i < c.lines; ++i)
+            lines << QStringLiteral("<tr><td>%1</td></tr>").arg(i);
+        const QString path =
+            dir.WriteText(QStringLiteral("bill.html"), lines.join(QLatin1Char('\n')));
+        QStringList log, captions;
+        const Common::TProgressFactory old =
+            Common::SetProgressFactory([&](const Common::TProgressStart &start) {
+                captions << start.Caption << start.Message << start.StopMessage;
+                EXPECT_EQ(start.VarStop, nullptr);
+                return std::make_unique<RecordingProgress>(log);
+            });
+        Skylink::Ural_HTML::TLoader reader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(reader);
+        reader.LoadDetail(path);
+        Common::SetProgressFactory(old);
+        EXPECT_EQ(captions,
+                  (QStringList{QStringLiteral("Перекодировка"), QStringLiteral("Перекодировка"),
+                               QStringLiteral("Остановить формирование отчета?")}));
+        EXPECT_EQ(log, c.positions + QStringList{QStringLiteral("end")});
+    }
+}
