@@ -66,7 +66,7 @@ int Run(const QString &dir) {
         std::printf("call_detail_summary_s: %.3f s\n", summary);
         std::printf("call_detail_total_s: %.3f s\n", detail);
         std::printf("call_detail_total_ratio: %.2f x\n", detail / summary);
-        std::printf("call_detail_peak_mb: %.1f MB\n", BenchKit::PeakMb());
+        std::printf("call_detail_total_peak_mb: %.1f MB\n", BenchKit::PeakMb());
     }
     std::fprintf(stderr, "(%d grid rows)\n", rows);
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);

@@ -78,48 +78,8 @@ const char *const SubDetailKeys[13] = {"ByAbonDetail",
                                        "ByHoursDetail",
                                        ""};
 
-QString Money(Currency v) {
-    return GridCells::FloatToCell(v, -1);
-}
-
 QString KBytes(qint64 bytes) {
     return GridCells::FloatToCell(Currency::FromDouble(double(bytes) / 1024.0), 0);
-}
-
-// "0" for zero, else the amount with RoundCost decimals.
-QString RunningText(Currency v) {
-    return v == Currency() ? QStringLiteral("0")
-                           : Rtl::Fmt(QStringLiteral("%.*f"), Korimo::RoundCost, v);
-}
-
-// The value behind a bar of the full list (duration, billed seconds, cost and, for one phone,
-// the two shares), false for a cell without one: texts and the internet kilobytes.
-bool BarValue(const TPhoneDetailBuild &B, int Col, int Index, Currency &V) {
-    const TDetailRow &r = B.Row(Index);
-    const bool one = B.OnePhone();
-    // The columns of several phones, the one-phone list without columns 3 and 4.
-    const int c = one && Col >= 3 ? Col + 2 : Col;
-    switch (c) {
-    case 14:
-        if (r.Kind == TRecordKind::Internet)
-            return false;
-        V = Currency::FromUnits(r.Duration);
-        return true;
-    case 15:
-        V = Currency::FromUnits(r.RoundSeconds);
-        return true;
-    case 16:
-        V = r.Cost;
-        return true;
-    case 17:
-    case 18:
-        if (!one)
-            return false;
-        V = c == 17 ? B.Shares(Index).PayWorker : B.Shares(Index).PayEmployer;
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -130,10 +90,9 @@ QString PhoneDetailWindowId() {
 
 TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
                                  TfrmPhoneDetail **MySelf)
-    : QWidget(Owner), FContext(Context), FMySelf(MySelf) {
+    : QWidget(Owner), FContext(Context), FMySelf(MySelf), FReport(Context.DM, Context.Base) {
     InitPhoneDetailResources();
     setAttribute(Qt::WA_DeleteOnClose);
-    FBuild = std::make_unique<TPhoneDetailBuild>();
     ProgressFactory = [this](const Classes::Common::TProgressStart &s) {
         return std::unique_ptr<Classes::Common::IProgress>(
             std::make_unique<Progress::TProgressForm>(PageControlMain, s.Caption, s.Message,
@@ -229,7 +188,6 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
                          *ASG_ByOperator, *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC,
                          *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays, *ASG_ByDaysAndDirect,
                          *ASG_ByWeekDays, *ASG_ByHours);
-    FMainRows.Build = FBuild.get();
     CreateDrillDown();
     FormCreate();
 }
@@ -306,7 +264,6 @@ void TfrmPhoneDetail::FormCreate() {
     Platform::TMemIniFile *ini = FContext.IniFile;
     FormMethods::LoadFormPosition(ini, this, Section, false);
     setWindowTitle(QStringLiteral("Детализация: ") + Korimo::PhoneDetailCaptionSuffix);
-    FPhoneNums.clear();
     lbGraphics->setCurrentRow(0);
     const QList<Platform::TAdvStringGrid *> grids = ReportGrids();
     const QStringList sections = ReportGridSections();
@@ -336,10 +293,8 @@ void TfrmPhoneDetail::FormCreate() {
     FCustomDetailASG = std::make_unique<Platform::TAdvStringGrid>();
     HideSubDetails();
     PageControlMain->setCurrentIndex(0);
-    NeedRecordSL = std::make_unique<QStringList>();
     GridCells::LoadASGFromResource(*ASG_PhoneInfo, PhoneInfoLayoutName());
     GridCells::LoadASGFromResource(*ASG_Svod, SvodLayoutName());
-    FBuild->Groups().Recreate();
     if (Classes::Common::TSettings::Current().ClientNumber == 175)
         Customer_175 = std::make_unique<TCustomer175Pages>(*this);
 }
@@ -405,7 +360,6 @@ TfrmPhoneDetail::~TfrmPhoneDetail() {
     Customer_175.reset();
     delete FWarningMessageForm;
     FCustomDetailASG.reset();
-    NeedRecordSL.reset();
     SaveSettings();
     if (FMySelf)
         *FMySelf = nullptr;
@@ -429,7 +383,7 @@ TfrmPhoneDetail::TBuildScope::~TBuildScope() {
 void TfrmPhoneDetail::closeEvent(QCloseEvent *event) {
     if (FBuildDepth > 0) {
         // The build is still on the stack: it stops, and the window closes once it returns.
-        FStopCreateReport = true;
+        FReport.StopFlag() = true;
         FCloseWhenBuilt = true;
         event->ignore();
         return;
@@ -440,16 +394,9 @@ void TfrmPhoneDetail::closeEvent(QCloseEvent *event) {
 int TfrmPhoneDetail::FullListBarPercent(const Platform::TAdvStringGrid &Grid, int Col,
                                         int Row) const {
     const TListRows *rows = ListRowsOf(&Grid);
-    if (!rows || !rows->Build || !Grid.IsDataRow(Row) || Col < 0 ||
-        Col >= int(rows->BarMax.size()))
+    if (!rows || !Grid.IsDataRow(Row))
         return -1;
-    const int phys = Grid.PhysRow(Row);
-    if (phys < 0 || phys >= int(rows->PhysToRow.size()) || rows->PhysToRow[size_t(phys)] < 0)
-        return -1;
-    Currency v;
-    if (!BarValue(*rows->Build, Col, rows->PhysToRow[size_t(phys)], v))
-        return -1;
-    return GridCells::GraphPercentOf(v, rows->BarMax[size_t(Col)]);
+    return TPhoneDetailReport::BarPercent(*rows, Col, Grid.PhysRow(Row));
 }
 
 void TfrmPhoneDetail::ShowDetailByOnePhone(const QString &DetName, const QString &PhoneNum,
@@ -460,7 +407,7 @@ void TfrmPhoneDetail::ShowDetailByOnePhone(const QString &DetName, const QString
                           {QStringLiteral("{2E7B9D14-6C3F-4A85-B0D2-9F1E4A7C3B68}")});
     QStringList phones;
     if (PhoneNum != QLatin1String("TOTAL")) {
-        FOnePhoneNum = PhoneNum;
+        FReport.SetOnePhoneNum(PhoneNum);
         bnShowSotrudCard->setVisible(PhoneSvod->InReestr);
         phones << PhoneNum;
     }
@@ -481,27 +428,14 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
     CommonMethods::SetBelowNormalPriority();
     auto finish = [this] {
         CommonMethods::SetNormalPriority();
-        FCreateReportDateTime = Rtl::Now();
+        FReport.MarkBuilt();
         TimerViewChangesInReestr->start();
     };
     try {
-        FPhoneSvod = PhoneSvod;
-        FDetName = DetName;
-        FPhoneNums = PhoneNums;
-        FDateBegin = DateBegin;
-        FDateEnd = DateEnd;
-        FAddNDS = AddNDS;
-        if (AddNDS) {
-            FNDS_FAKTOR = Currency::FromRaw(11800);
-            lblNDS->setText(QStringLiteral("С добавлением НДС (18%)"));
-        } else {
-            FNDS_FAKTOR = Currency(1);
-            lblNDS->setText(QStringLiteral("Без добавления НДС"));
-        }
-        lblPhoneNum->setText(FDetName);
-        FDetailValues.clear();
-        const QString where = PD::PhoneDetailWhere(FPhoneNums, FDateBegin, FDateEnd, FDetailValues);
-        const bool one = FPhoneNums.size() == 1;
+        FReport.Open(DetName, PhoneNums, DateBegin, DateEnd, AddNDS, PhoneSvod);
+        lblNDS->setText(FReport.NdsCaption());
+        lblPhoneNum->setText(FReport.DetName());
+        const bool one = FReport.IsOnePhoneReport();
         PageControlMain->setTabVisible(PageControlMain->indexOf(one ? tsFullAll : tsFull), false);
         FCustomDetailASG->CopyLayoutFrom(one ? *ASG_FULL : *ASG_FULL_ALL);
 
@@ -533,21 +467,15 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
                 item->setFlags(Qt::NoItemFlags);
         }
 
-        if (!FContext.Base || !FContext.DM)
-            throw TxException(QStringLiteral("Нет базы для детализации"),
-                              {QStringLiteral("{0B8E5A27-D41C-4F3E-A96B-7C2F1D8E4A90}")});
-        FDetailSql =
-            PD::PhoneDetailSql(*FContext.Base, where, FContext.DM->ADOConnectionDetail->Driver());
-        FCountSql = PD::PhoneDetailCountSql(*FContext.Base, where);
+        FReport.PrepareStatement();
 
         MakeDirectionHeaders(*ASG_ByAbonentsAndDirect, *ASG_ByDaysAndDirect);
-        if (FPhoneSvod) {
+        if (TPhoneSvod *svod = FReport.PhoneSvod()) {
             ASG_PhoneInfo->BeginUpdate();
             ASG_Svod->BeginUpdate();
             try {
-                FillPhoneInfoGrid(*ASG_PhoneInfo, *FPhoneSvod);
-                FillSvodGrid(*ASG_Svod, *FPhoneSvod,
-                             Classes::Common::TSettings::Current().ClientNumber);
+                FillPhoneInfoGrid(*ASG_PhoneInfo, *svod);
+                FillSvodGrid(*ASG_Svod, *svod, Classes::Common::TSettings::Current().ClientNumber);
             } catch (...) {
                 ASG_PhoneInfo->EndUpdate();
                 ASG_Svod->EndUpdate();
@@ -560,8 +488,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         lbDetailsClick();
         QCoreApplication::processEvents();
 
-        ADOReestr = std::make_unique<Platform::TADOQuery>(FContext.DM->ADOConnectionReestr);
-        Classes::CalcPhoneSvod::OpenSvodReestr(*ADOReestr, Korimo::CompareDigits);
+        FReport.OpenReestr();
 
         BuildDetail();
         SetGridPresentation(one ? *ASG_FULL : *ASG_FULL_ALL);
@@ -573,9 +500,9 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         for (Platform::TAdvStringGrid *g : ReportGrids())
             g->resizeRowToContents(1);
         if (Classes::Common::TSettings::Current().ClientNumber == 139)
-            CreateClient139Page(*this, FPhoneSvod);
+            CreateClient139Page(*this, FReport.PhoneSvod());
         if (Customer_175) {
-            Customer_175->FillASG_По_Абонентам(FPhoneSvod);
+            Customer_175->FillASG_По_Абонентам(FReport.PhoneSvod());
             Customer_175->FillASG_Процент_По_7_дней();
         }
         bnHideZeroClick();
@@ -588,86 +515,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
     }
 }
 
-QString TfrmPhoneDetail::FullCellText(int Col, int Index) const {
-    return FullCellText(*FBuild, Col, Index);
-}
-
-QString TfrmPhoneDetail::FullCellText(const TPhoneDetailBuild &Build, int Col, int Index) const {
-    const TDetailRow &r = Build.Row(Index);
-    const bool one = Build.OnePhone();
-    // The columns of several phones, the one-phone list without columns 3 and 4.
-    int c = Col;
-    if (one && c >= 3)
-        c += 2;
-    switch (c) {
-    case 0:
-        return QString::number(Index + 1);
-    case 1:
-    case 2: {
-        if (r.DateTime == 0)
-            return QString();
-        const QString t = QString::number(r.DateTime);
-        if (c == 1)
-            return t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4) +
-                   QLatin1Char(' ') + t.mid(8, 2) + QLatin1Char(':') + t.mid(10, 2) +
-                   QLatin1Char(':') + t.mid(12, 2);
-        return CommonMethods::DtToStrDayOfWeek(CommonMethods::SQLDateTimeToDateTime(t));
-    }
-    case 3:
-        return Build.Text(r.PhoneNum);
-    case 4:
-        return Build.Text(r.OwnAlias);
-    case 5:
-        return r.IsPlata ? QString()
-                         : CommonMethods::DirectionToStr(QString(QLatin1Char(r.Direction)));
-    case 6:
-        return Build.Text(r.Abonent);
-    case 7:
-        return Build.Text(r.AbonAlias);
-    case 8:
-        return TPhoneDetailBuild::SpravName(r.Letter);
-    case 9:
-        return Build.Text(r.Region);
-    case 10:
-        return Build.Text(r.Operator);
-    case 11:
-        return Build.Text(r.ZonePC);
-    case 12:
-        return Build.Text(r.ZoneVTK);
-    case 13:
-        return Build.Text(r.Service);
-    case 14:
-        if (r.Kind == TRecordKind::Internet)
-            return KBytes(r.Duration) + QStringLiteral(" Кб");
-        return GridCells::SecToCell(quint32(qMax(0, r.Duration)));
-    case 15:
-        return GridCells::SecToCell(quint32(r.RoundSeconds));
-    case 16:
-        return Money(r.Cost);
-    default:
-        break;
-    }
-    if (!one)
-        return QString();
-    const PD::TDetailShares &s = Build.Shares(Index);
-    switch (c) {
-    case 17:
-        return Money(s.PayWorker);
-    case 18:
-        return Money(s.PayEmployer);
-    case 19:
-        if (s.PayWorker == Currency() && s.PayEmployer == Currency())
-            return QString();
-        return RunningText(s.SumWorker) + QStringLiteral(" / ") + RunningText(s.SumEmployer);
-    case 20:
-        return Build.Text(s.Reason);
-    default:
-        return QString();
-    }
-}
-
 void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid) {
-    FillFullList(Grid, FMainRows);
+    FillFullList(Grid, FReport.MainRows());
 }
 
 void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
@@ -698,7 +547,7 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Ro
                 return QString();
             if (col == 0 && phys < int(Rows.Numbers.size()) && Rows.Numbers[size_t(phys)] > 0)
                 return QString::number(Rows.Numbers[size_t(phys)]);
-            return FullCellText(B, col, i);
+            return TPhoneDetailReport::FullCellText(B, col, i);
         },
         [indexOf, &B](int phys) {
             const int i = indexOf(phys);
@@ -784,13 +633,7 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Ro
     }
     Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
     // The bars: each cell's share of its column's largest value over the listed records.
-    Rows.BarMax.assign(size_t(Grid.ColCount()), Currency());
-    for (int i = 0; i < n; ++i)
-        for (int c = one ? 12 : 14; c <= 16 && c < Grid.ColCount(); ++c) {
-            Currency v;
-            if (BarValue(B, c, i, v) && v > Rows.BarMax[size_t(c)])
-                Rows.BarMax[size_t(c)] = v;
-        }
+    Rows.MeasureBars(Grid.ColCount());
     Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
     Grid.EndUpdate();
 }
@@ -804,7 +647,7 @@ void TfrmPhoneDetail::BuildDetail() {
         ASG_ByHours};
     for (Platform::TAdvStringGrid *g : groupGrids)
         g->BeginUpdate();
-    Platform::TAdvStringGrid &target = FPhoneNums.size() == 1 ? *ASG_FULL : *ASG_FULL_ALL;
+    Platform::TAdvStringGrid &target = FReport.IsOnePhoneReport() ? *ASG_FULL : *ASG_FULL_ALL;
     auto cleanup = [&] {
         for (Platform::TAdvStringGrid *g : groupGrids)
             g->EndUpdate();
@@ -814,12 +657,14 @@ void TfrmPhoneDetail::BuildDetail() {
         TPhoneDetailBuild::TInput in;
         if (Customer_175)
             in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
-        RunBuild(*FBuild, in, [&] {
-            FillFullList(target);
-            if (Customer_175)
-                Customer_175->AfterCreateReports();
+        RunBuild([&](Classes::Common::IProgress *progress) {
+            FReport.RunMain(progress, in, [&] {
+                FillFullList(target);
+                if (Customer_175)
+                    Customer_175->AfterCreateReports();
+            });
         });
-        auto &G = FBuild->Groups();
+        auto &G = FReport.Groups();
         auto &summ = G.Table(PD::gkSumm);
         const bool buttons = Classes::Common::TSettings::Current().AddAbcdefButtons;
         FillByAbonentsGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonents, buttons);
@@ -843,35 +688,13 @@ void TfrmPhoneDetail::BuildDetail() {
     }
 }
 
-void TfrmPhoneDetail::RunBuild(TPhoneDetailBuild &Build, TPhoneDetailBuild::TInput In,
-                               const std::function<void()> &Listed) {
-    FStopCreateReport = false;
+void TfrmPhoneDetail::RunBuild(const std::function<void(Classes::Common::IProgress *)> &Build) {
+    FReport.StopFlag() = false;
     const std::unique_ptr<Classes::Common::IProgress> progress =
         ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
-                         &FStopCreateReport, QStringLiteral("Остановить формирование отчета?")});
-    Platform::TADOConnection *detail = FContext.DM->ADOConnectionDetail;
-    int count = 0;
-    {
-        Platform::TForwardCursor c(detail, FCountSql, FDetailValues);
-        count = c.Eof() ? 0 : int(c.Int64(0));
-    }
-    Platform::TForwardCursor cursor(detail, FDetailSql, FDetailValues);
-    In.Reestr = ADOReestr.get();
-    In.Detail = &cursor;
-    In.RecordCount = count;
-    In.OnePhone = FPhoneNums.size() == 1;
-    In.Svod = FPhoneSvod;
-    In.NdsFactor = FNDS_FAKTOR;
-    In.Progress = progress.get();
-    In.Stop = &FStopCreateReport;
+                         &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
     const TBuildScope scope(this);
-    try {
-        Build.Run(In);
-    } catch (...) {
-        Listed();
-        throw;
-    }
-    Listed();
+    Build(progress.get());
 }
 
 } // namespace Korimo::Forms::PhoneDetail

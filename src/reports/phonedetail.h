@@ -7,6 +7,7 @@
 #include "analysis/phonedetailbuild.h"
 #include "core/iprogress.h"
 #include "platform/rtl/currency.h"
+#include "reports/phonedetailreport.h"
 #include "shell/windowcontext.h"
 
 #include <QString>
@@ -87,14 +88,17 @@ public:
         const Classes::Common::TProgressStart &)>
         ProgressFactory;
 
-    const Classes::PhoneDetail::TPhoneDetailBuild &Build() const { return *FBuild; }
-    Classes::PhoneDetail::TPhoneDetailGroups &Groups() { return FBuild->Groups(); }
-    bool IsOnePhoneReport() const { return FPhoneNums.size() == 1; }
-    const QString &OnePhoneNum() const { return FOnePhoneNum; }
-    Rtl::Currency NdsFactor() const { return FNDS_FAKTOR; }
+    // The report the window shows.
+    TPhoneDetailReport &Report() { return FReport; }
+    const TPhoneDetailReport &Report() const { return FReport; }
+    const Classes::PhoneDetail::TPhoneDetailBuild &Build() const { return FReport.Build(); }
+    Classes::PhoneDetail::TPhoneDetailGroups &Groups() { return FReport.Groups(); }
+    bool IsOnePhoneReport() const { return FReport.IsOnePhoneReport(); }
+    const QString &OnePhoneNum() const { return FReport.OnePhoneNum(); }
+    Rtl::Currency NdsFactor() const { return FReport.NdsFactor(); }
     // The bound statement of the open report.
-    const QString &DetailSql() const { return FDetailSql; }
-    const QVariantList &DetailValues() const { return FDetailValues; }
+    const QString &DetailSql() const { return FReport.DetailSql(); }
+    const QVariantList &DetailValues() const { return FReport.DetailValues(); }
     bool ReportShown() const { return FReportShown; }
 
     // Components.
@@ -119,15 +123,7 @@ public:
         *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers, *ASG_ByOperator, *ASG_ByRegion,
         *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays,
         *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
-    // The rows behind a grid in the full-list layout: the build and, by physical row, the
-    // listed record and the number column 0 shows once renumbered (empty: the record's own).
-    struct TListRows {
-        Classes::PhoneDetail::TPhoneDetailBuild *Build = nullptr;
-        std::vector<int> PhysToRow;
-        std::vector<int> Numbers;
-        // By column: the largest value of the column's bars, zero for a column without them.
-        std::vector<Rtl::Currency> BarMax;
-    };
+    using TListRows = TPhoneDetailListRows;
     // The bar length (0..100) of a data cell of a full list or drill-down list, -1 for a cell
     // without a bar (texts, the internet kilobytes, the total row, other grids).
     int FullListBarPercent(const Platform::TAdvStringGrid &Grid, int Col, int Row) const;
@@ -141,9 +137,6 @@ public:
         Platform::TAdvStringGrid *Grid = nullptr;
         QPushButton *Close = nullptr;
         QPushButton *Export = nullptr;
-        // The calls the grid lists.
-        std::unique_ptr<Classes::PhoneDetail::TPhoneDetailBuild> Build;
-        TListRows Rows;
     };
     std::array<TSubDetail, 13> SubDetails;
 
@@ -166,8 +159,8 @@ public:
     // The drill-down grid into the sheet "Детализация"; false when nothing was written.
     bool ExportFavoriteToExcel(Platform::TAdvStringGrid &ASG, const QString &FileName);
     bool IsExportToExcel() const { return FIsExportToExcel; }
-    bool StopCreateReport() const { return FStopCreateReport; }
-    const QString &DetName() const { return FDetName; }
+    bool StopCreateReport() const { return FReport.Stopped(); }
+    const QString &DetName() const { return FReport.DetName(); }
 
     // The fifteen report grids in the order of their width sections.
     QList<Platform::TAdvStringGrid *> ReportGrids() const;
@@ -180,7 +173,7 @@ public:
     void nUnCheckAllClick();
     // The SubDetails index of a group grid, -1 for another grid.
     int SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const;
-    const QStringList &NeedRecords() const { return *NeedRecordSL; }
+    const QStringList &NeedRecords() const { return FReport.NeedRecords(); }
     QMenu *ppm_CheckAll = nullptr;
     QAction *nUnCheckAll = nullptr;
 
@@ -204,8 +197,10 @@ public:
     void edFindChange();
     void bnFindClick();
     // The shell's phone card and number lookup; by default the main window's.
-    static std::function<void(const QString &)> ShowSotrudPhones;
-    static std::function<void(const QString &)> OpenAbcdefBrowser;
+    std::function<void(const QString &)> ShowSotrudPhones = &MainWindowSotrudPhones;
+    std::function<void(const QString &)> OpenAbcdefBrowser = &MainWindowAbcdefBrowser;
+    static void MainWindowSotrudPhones(const QString &PhoneNum);
+    static void MainWindowAbcdefBrowser(const QString &PhoneNum);
     QLineEdit *edFind = nullptr;
     QToolButton *bnFind = nullptr;
     QMenu *PPM_FULL = nullptr;
@@ -249,8 +244,7 @@ private:
     void CreateView(QVBoxLayout &GraphLayout);
     // The display text, colours, sort styles and cell drawing of one grid.
     void SetGridPresentation(Platform::TAdvStringGrid &Grid);
-    void ShowSubDetail(int SubDetail,
-                       const std::function<bool(const Platform::TForwardCursor &)> &Filter);
+    void ShowSubDetail(int SubDetail);
     // A duration "0:05:23" shown as "05:23" (in column 2 and further), except while exporting.
     QString ShortDurationText(int Col, const QString &Text) const;
     // Column 0 numbered anew over the shown data rows.
@@ -258,13 +252,8 @@ private:
     TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
     const TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid) const;
     void FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows);
-    // Runs Build over the window's calls (count, cursor, progress and stop filled into In);
-    // Listed runs after it, also when it fails.
-    void RunBuild(Classes::PhoneDetail::TPhoneDetailBuild &Build,
-                  Classes::PhoneDetail::TPhoneDetailBuild::TInput In,
-                  const std::function<void()> &Listed);
-    QString FullCellText(const Classes::PhoneDetail::TPhoneDetailBuild &Build, int Col,
-                         int Index) const;
+    // Runs a build of the report under the progress window and the build scope.
+    void RunBuild(const std::function<void(Classes::Common::IProgress *)> &Build);
 
     // Marks a build (or a report opening) on the stack; the last one to end carries out a close
     // asked for meanwhile.
@@ -278,33 +267,16 @@ private:
     void FormCreate();
     void SaveSettings();
     void FillFullList(Platform::TAdvStringGrid &Grid);
-    QString FullCellText(int Col, int Index) const;
     QWidget *AddPage(QWidget *&Sheet, const QString &Name);
     Platform::TAdvStringGrid *AddGridPage(QWidget *&Sheet, const QString &Name, int SubDetail = -1);
 
     TWindowContext FContext;
     TfrmPhoneDetail **FMySelf;
-    Rtl::Currency FNDS_FAKTOR = Rtl::Currency(1);
-    QStringList FPhoneNums;
-    QString FDetName;
-    QString FOnePhoneNum;
-    QString FDateBegin, FDateEnd;
-    bool FAddNDS = false;
-    Classes::CalcPhoneSvod::TPhoneSvod *FPhoneSvod = nullptr;
+    TPhoneDetailReport FReport;
     std::unique_ptr<Platform::TAdvStringGrid> FCustomDetailASG;
-    std::unique_ptr<QStringList> NeedRecordSL;
-    bool FStopCreateReport = false;
     int FBuildDepth = 0;
     bool FCloseWhenBuilt = false;
-    double FCreateReportDateTime = 0;
     bool FReportShown = false;
-    QString FDetailSql;
-    QString FCountSql;
-    QVariantList FDetailValues;
-    std::unique_ptr<Classes::PhoneDetail::TPhoneDetailBuild> FBuild;
-    std::unique_ptr<Platform::TADOQuery> ADOReestr;
-    // The rows behind the full list.
-    TListRows FMainRows;
     bool FKeysActive = false;
     int FListWidthDesign = 160;
 };

@@ -38,14 +38,15 @@ using Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
 using Platform::TSortStyle;
 
-std::function<void(const QString &)> TfrmPhoneDetail::ShowSotrudPhones = [](const QString &n) {
+void TfrmPhoneDetail::MainWindowSotrudPhones(const QString &PhoneNum) {
     if (Main::frmMain)
-        Main::frmMain->ShowSotrudPhones(n);
-};
-std::function<void(const QString &)> TfrmPhoneDetail::OpenAbcdefBrowser = [](const QString &n) {
+        Main::frmMain->ShowSotrudPhones(PhoneNum);
+}
+
+void TfrmPhoneDetail::MainWindowAbcdefBrowser(const QString &PhoneNum) {
     if (Main::frmMain)
-        Main::frmMain->OpenAbcdefBrowser(n);
-};
+        Main::frmMain->OpenAbcdefBrowser(PhoneNum);
+}
 
 namespace {
 
@@ -93,7 +94,7 @@ QString TfrmPhoneDetail::ShortDurationText(int Col, const QString &Text) const {
 void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
     TRules r;
     const bool drill = Grid.objectName().endsWith(QLatin1String("Detail"));
-    const bool onePhone = FPhoneNums.size() == 1 || (!drill && &Grid == ASG_FULL);
+    const bool onePhone = FReport.IsOnePhoneReport() || (!drill && &Grid == ASG_FULL);
     if (&Grid == ASG_FULL || (drill && onePhone)) {
         r.FullList = true;
         r.OnePhone = true;
@@ -329,10 +330,10 @@ void TfrmPhoneDetail::WireGrids() {
 
 TfrmPhoneDetail::TListRows *TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStringGrid *Grid) {
     if (Grid == ASG_FULL || Grid == ASG_FULL_ALL)
-        return &FMainRows;
-    for (TSubDetail &s : SubDetails)
-        if (s.Grid == Grid)
-            return &s.Rows;
+        return &FReport.MainRows();
+    for (int i = 0; i < int(SubDetails.size()); ++i)
+        if (SubDetails[size_t(i)].Grid == Grid)
+            return &FReport.DrillDownRows(i);
     return nullptr;
 }
 
@@ -422,7 +423,7 @@ void TfrmPhoneDetail::ppmFull_PhoneAbcdefInfoClick() {
 }
 
 void TfrmPhoneDetail::bnShowSotrudCardClick() {
-    ShowSotrudPhones(FOnePhoneNum);
+    ShowSotrudPhones(FReport.OnePhoneNum());
 }
 
 void TfrmPhoneDetail::ppmFull_ChangePhoneTypeClick() {
@@ -461,9 +462,7 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     const QString alias = PhoneType.isEmpty() ? QString() : PhoneAlias;
     // The lists in the full-list layout read their rows from their builds: the full list of
     // one or several phones and every drill-down grid.
-    FBuild->SetAbonentDirectory(PhoneNum10, letter, alias);
-    for (TSubDetail &s : SubDetails)
-        s.Build->SetAbonentDirectory(PhoneNum10, letter, alias);
+    FReport.SetAbonentDirectory(PhoneNum10, letter, alias);
     for (Platform::TAdvStringGrid *g : {ASG_FULL, ASG_FULL_ALL})
         g->viewport()->update();
     for (TSubDetail &s : SubDetails)
@@ -474,8 +473,7 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     if (Customer_175)
         Customer_175->ChangePhoneTypeAndAliasInGrids(PhoneNum10, PhoneType, PhoneAlias);
     // Later drill-downs classify by the directories as they are now.
-    if (ADOReestr)
-        Classes::CalcPhoneSvod::OpenSvodReestr(*ADOReestr, Korimo::CompareDigits);
+    FReport.ReopenReestr();
 }
 
 void TfrmPhoneDetail::edFindChange() {

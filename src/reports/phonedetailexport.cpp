@@ -107,11 +107,11 @@ void TfrmPhoneDetail::bnExportClick() {
     const QString caption = FContext.Base ? FContext.Base->CurrentDetailsCaption() : QString();
     // Client 175 writes under a name of its own, which is proposed as it will be written.
     const QString proposed =
-        Customer_175 && FPhoneSvod
-            ? CommonMethods::ChangeBadLettersInFileName(TCustomer175::GetExcelFileName(*FPhoneSvod),
-                                                        QLatin1Char('_'))
-            : ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FDetName, FAddNDS,
-                                        QStringLiteral(".xlsx"));
+        Customer_175 && FReport.PhoneSvod()
+            ? CommonMethods::ChangeBadLettersInFileName(
+                  TCustomer175::GetExcelFileName(*FReport.PhoneSvod()), QLatin1Char('_'))
+            : ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FReport.DetName(),
+                                        FReport.AddNDS(), QStringLiteral(".xlsx"));
     std::optional<QString> chosen = ExportFiles::AskSaveName(this, proposed);
     if (!chosen)
         return;
@@ -128,10 +128,10 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         bool &Flag;
         ~TReset() { Flag = false; }
     } reset{FIsExportToExcel};
-    if (Customer_175 && FPhoneSvod) {
+    if (Customer_175 && FReport.PhoneSvod()) {
         const QFileInfo target(FileName);
         FileName = target.dir().filePath(CommonMethods::ChangeBadLettersInFileName(
-            TCustomer175::GetExcelFileName(*FPhoneSvod), QLatin1Char('_')));
+            TCustomer175::GetExcelFileName(*FReport.PhoneSvod()), QLatin1Char('_')));
     }
     if (!ExportFiles::MayReplace(FileName, this))
         return false;
@@ -227,7 +227,7 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
             if (write)
                 io.XLSExport(book, QString::fromUtf8(s.Name), -1, 0,
                              TInsertInSheet::InsertInSheet_Clear);
-            if (n >= 3 && n <= 15 && FStopCreateReport) {
+            if (n >= 3 && n <= 15 && FReport.Stopped()) {
                 stopped = true;
                 break;
             }
@@ -239,10 +239,10 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
             ExportClient139Sheet(*this, book, progress.get());
         if (!stopped && Customer_175)
             Customer_175->ExportToExcel(progress.get(), book);
-        if (!stopped && (client == 151 || client == 152) && FPhoneSvod) {
+        if (!stopped && (client == 151 || client == 152) && FReport.PhoneSvod()) {
             progress->Progress(1, 13, QStringLiteral("0/13: Kestrin"));
             MergeClient151Workbook(
-                book, Client151Values(*FPhoneSvod, FAddNDS,
+                book, Client151Values(*FReport.PhoneSvod(), FReport.AddNDS(),
                                       FContext.DM ? FContext.DM->ADOConnectionDetail : nullptr));
         }
         Platform::TWorkbook::Commit(FileName);
@@ -288,10 +288,10 @@ bool TfrmPhoneDetail::ExportFavoriteToExcel(TAdvStringGrid &ASG, const QString &
         if (!ExportFiles::MayReplace(FileName, this))
             return false;
         Platform::TWorkbook::Discard(FileName);
-        FStopCreateReport = false;
+        FReport.StopFlag() = false;
         std::unique_ptr<IProgress> progress = ProgressFactory(
             {QStringLiteral("Запись в Excel"), QStringLiteral("1/1 Детализация по выбранным"),
-             &FStopCreateReport, QStringLiteral("Остановить формирование отчета?")});
+             &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
         CommonMethods::wait(100);
         TAdvGridExcelIO io;
         // The drill-down grids carry the full list's layout: its number columns are text.

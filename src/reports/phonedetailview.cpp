@@ -316,7 +316,7 @@ void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {
     if (!TimerViewChangesInReestr->isActive())
         return;
     const QDateTime changed = Korimo::LastReestrBaseChanged;
-    if (!changed.isValid() || FCreateReportDateTime >= Rtl::QDateTimeToDateTime(changed))
+    if (!changed.isValid() || FReport.CreateReportDateTime() >= Rtl::QDateTimeToDateTime(changed))
         return;
     TimerViewChangesInReestr->stop();
     if (FWarningMessageForm) {

@@ -1,7 +1,6 @@
 #include "reports/registration.h"
 
 #include "reports/phonedetailregistration.h"
-#include "reports/svodcommandhooks.h"
 #include "reports/svodreport.h"
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
@@ -23,10 +22,11 @@ void RegisterReportWindows() {
     svod.TabImage = 2;
     svod.Single = false;
     svod.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
-        return new SvodReport::TfrmSvodReport(Context, Owner);
+        auto *w = new SvodReport::TfrmSvodReport(Context, Owner);
+        w->AskOperatorTotals = &SvodReport::TfrmSvodReport::OperatorTotalsQuestion;
+        return w;
     };
     TWindowTable::Register(std::move(svod));
-    SvodReport::InstallSvodCommandHooks();
     PhoneDetail::RegisterPhoneDetailWindow();
 }
 

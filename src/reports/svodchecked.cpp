@@ -6,6 +6,7 @@
 #include "forms/progress.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/checkedexport.h"
 #include "reports/svodreport.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
@@ -45,20 +46,31 @@ TxException ActiveGridUnknown() {
 
 } // namespace
 
-TSvodCheckedPhones::TExportCheckedDetails &TSvodCheckedPhones::ExportCheckedDetails() {
-    static TExportCheckedDetails hook;
-    return hook;
+void TSvodCheckedPhones::OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPhoneList &Phones,
+                                         const QString &DateBegin, const QString &DateEnd,
+                                         bool AddNDS) {
+    using Helpers::ExportCheckedPhones::TfrmExportCheckedPhones;
+    QList<TfrmExportCheckedPhones::TEntry> entries;
+    for (const TCheckedPhone &p : Phones) {
+        const qsizetype eq = p.Entry.indexOf(QLatin1Char('='));
+        TfrmExportCheckedPhones::TEntry e;
+        e.PhoneNum = eq < 0 ? p.Entry : p.Entry.left(eq);
+        e.Alias = eq < 0 ? QString() : p.Entry.mid(eq + 1);
+        e.Svod = p.Svod;
+        entries.append(e);
+    }
+    auto *batch = new TfrmExportCheckedPhones(Owner.Context(), &Owner);
+    batch->setAttribute(Qt::WA_DeleteOnClose);
+    batch->Execute(entries, DateBegin, DateEnd, AddNDS);
 }
 
-std::function<void(const QString &)> &TSvodCheckedPhones::ShowSotrudCard() {
-    static std::function<void(const QString &)> show = [](const QString &phone) {
-        if (Main::frmMain)
-            Main::frmMain->ShowSotrudPhones(phone);
-    };
-    return show;
-}
-
-TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner) : QObject(&Owner), FOwner(Owner) {
+TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner)
+    : QObject(&Owner), ExportCheckedDetails(&TSvodCheckedPhones::OpenBatchExport),
+      ShowSotrudCard([](const QString &phone) {
+          if (Main::frmMain)
+              Main::frmMain->ShowSotrudPhones(phone);
+      }),
+      FOwner(Owner) {
     bnCheckedInSotrud = new QPushButton(
         QStringLiteral("Добавить отмеченные номера в справочник \"Сотрудники\""), &Owner);
     bnExportCheckedDetails = new QPushButton(
@@ -236,8 +248,8 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
         break;
     }
     case 2:
-        if (ShowSotrudCard())
-            ShowSotrudCard()(phone);
+        if (ShowSotrudCard)
+            ShowSotrudCard(phone);
         break;
     default:
         throw TxException(QStringLiteral("Нераспознанная функция"),
@@ -321,9 +333,9 @@ void TSvodCheckedPhones::bnExportCheckedDetailsClick() {
             Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
             return;
         }
-        if (ExportCheckedDetails())
-            ExportCheckedDetails()(FOwner, list, FOwner.DateBegin(), FOwner.DateEnd(),
-                                   FOwner.AddNDS());
+        if (ExportCheckedDetails)
+            ExportCheckedDetails(FOwner, list, FOwner.DateBegin(), FOwner.DateEnd(),
+                                 FOwner.AddNDS());
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ExportCheckedDetailsClick: ") + Rtl::ExceptionMessage(e),
                           {QStringLiteral("{61401B6F-5311-43B4-A5AF-85243291D929}")});

@@ -64,13 +64,16 @@ public:
     TCheckedPhoneList CheckedPhoneList() const;
 
     // The batch export of call details: takes the list (copying what it keeps), the period
-    // and the VAT flag. Set by the batch export window.
+    // and the VAT flag. By default a batch export window of its own opens with the checked
+    // phones ("phone=alias" entries).
     using TExportCheckedDetails =
         std::function<void(TfrmSvodReport &, const TCheckedPhoneList &, const QString &DateBegin,
                            const QString &DateEnd, bool AddNDS)>;
-    static TExportCheckedDetails &ExportCheckedDetails();
+    TExportCheckedDetails ExportCheckedDetails;
+    static void OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPhoneList &Phones,
+                                const QString &DateBegin, const QString &DateEnd, bool AddNDS);
     // Shows the employee card of a number; the main window's by default.
-    static std::function<void(const QString &PhoneNum)> &ShowSotrudCard();
+    std::function<void(const QString &PhoneNum)> ShowSotrudCard;
 
     QPushButton *bnCheckedInSotrud;
     QPushButton *bnExportCheckedDetails;

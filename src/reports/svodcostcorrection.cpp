@@ -8,6 +8,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "reports/svodreport.h"
+#include "reports/svodtotals.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodcommands.h"
 
@@ -48,11 +49,6 @@ void NullIfMinus(TAdvStringGrid &ASG, int col) {
 }
 
 } // namespace
-
-std::function<void(TfrmSvodReport &)> &TSvodCostCorrection::FillDepartmentTable() {
-    static std::function<void(TfrmSvodReport &)> fill;
-    return fill;
-}
 
 void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
     try {
@@ -166,9 +162,10 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
         CopyFooter(limitsGrid, 18, prostoy, 20);
         CopyFooter(limitsGrid, 19, prostoy, 21);
 
+        // The department table (and the department summaries) again from the corrected ones.
         Owner.DepSvods().Clear();
-        if (FillDepartmentTable())
-            FillDepartmentTable()(Owner);
+        TSvodTotals::FillDepartmentTable(*Owner.ASG_DEPARTMENT, Owner.PhoneSvods(),
+                                         Owner.DepSvods());
 
         NullIfMinus(prostoy, 20);
         NullIfMinus(polniy, 53);

@@ -5,8 +5,6 @@
 // the phones in proportion to their full-cost limits, and the employee and organisation shares
 // follow.
 
-#include <functional>
-
 namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
@@ -17,10 +15,6 @@ public:
 
     // Asks first; the expected failures end it with an error box (the added column stays).
     static void ApplyClientCostCorrection(TfrmSvodReport &Owner);
-
-    // Rebuilds the department table (and the window's department summaries, already cleared)
-    // from the corrected summaries; set by the department table.
-    static std::function<void(TfrmSvodReport &)> &FillDepartmentTable();
 
     // The caption of the added column of the simple report.
     static const char *const ColumnCaption;

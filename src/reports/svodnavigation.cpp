@@ -300,39 +300,6 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     connect(W.PageControlTables, &QTabWidget::currentChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
 
-    // The build's steps that these tables and charts supply.
-    TSvodReportHooks &hooks = TfrmSvodReport::Hooks();
-    hooks.PrepareTotalsTables = [](TfrmSvodReport &w) {
-        TSvodTotals::PrepareOperAndRegGrid(*w.ASG_ByOperAndReg);
-        TSvodTotals::PrepareServicesSummaryGrid(*w.ASG_ByServices_Summar);
-        TSvodTotals::PrepareServicesByPhone2Grid(*w.ASG_ByServices_Phones2, 0);
-        TSvodTotals::PrepareShortNumbersGrid(*w.ASG_ByPhonesAndShortNumbers, 0);
-        TSvodTotals::PrepareDepartmentGrid(*w.ASG_DEPARTMENT);
-        for (TAdvStringGrid *g :
-             {w.ASG_PROSTOY, w.ASG_POLNIY, w.ASG_Rouming, w.ASG_ByServices_Phones, w.ASG_ByMonth,
-              w.ASG_WeekHour, w.ASG_LIMITS})
-            TSvodPresentation::ApplySortStyles(*g, TSvodPresentation::KindOf(w, g));
-    };
-    hooks.FillTotalsTables = [](TfrmSvodReport &w, const TPhoneSvod &Total) {
-        TSvodTotals::FillOperAndRegTable(*w.ASG_ByOperAndReg, TOTAL_ROW, Total);
-        TSvodTotals::FillServicesSummaryTable(*w.ASG_ByServices_Summar, w.PhoneSvods());
-        TSvodTotals::FillServicesByPhone2Table(*w.ASG_ByServices_Phones2, w.PhoneSvods());
-        TSvodTotals::FillShortNumbersTable(*w.ASG_ByPhonesAndShortNumbers, w.PhoneSvods());
-        TSvodTotals::FillDepartmentTable(*w.ASG_DEPARTMENT, w.PhoneSvods(), w.DepSvods());
-        // The sort styles of the month grid follow its month columns.
-        TSvodPresentation::ApplySortStyles(*w.ASG_ByMonth, TSvodGridKind::ByMonth);
-    };
-    // After each build: the day chart, then the tab's commands and labels.
-    hooks.CreateChartByDays = [](TfrmSvodReport &w) {
-        if (!w.Navigation)
-            return;
-        w.Navigation->CreateChartByDays();
-        w.Navigation->PageControlTablesChange();
-    };
-    hooks.ShowDetailForCurrentRow = [](TfrmSvodReport &w) {
-        if (w.Navigation)
-            w.Navigation->ShowDetailForCurrentRow();
-    };
     TSvodPresentation::Install(W);
     // The first tab's commands and labels before any build.
     Guard(this, [&] { PageControlTablesChange(); });

@@ -12,13 +12,16 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 #include "reports/svodchecked.h"
+#include "reports/svodcostcorrection.h"
 #include "reports/svodcustom.h"
 #include "reports/svodfees.h"
 #include "reports/svodfilters.h"
 #include "reports/svodgrids.h"
 #include "reports/svodnavigation.h"
+#include "reports/svodpresentation.h"
+#include "reports/svodtotals.h"
+#include "reports/usetotalplataquestion.h"
 #include "storage/datbaseconnections.h"
-#include "storage/svodphonelists.h"
 #include "storage/tbase.h"
 
 #include <QCloseEvent>
@@ -58,13 +61,9 @@ QToolButton *SpeedButton(QWidget *parent, const QString &text, bool group = fals
 
 } // namespace
 
-TSvodReportHooks &TfrmSvodReport::Hooks() {
-    static TSvodReportHooks hooks;
-    return hooks;
-}
-
 TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf)
-    : QWidget(Owner), FContext(Context), FMySelf(MySelf) {
+    : QWidget(Owner), FContext(Context), FMySelf(MySelf),
+      FReport(Context.DM, Context.Base, Context.Settings) {
     if (FMySelf)
         *FMySelf = this;
     setAttribute(Qt::WA_DeleteOnClose);
@@ -185,7 +184,6 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
 }
 
 void TfrmSvodReport::FormCreate() {
-    FSvodReportCreating = false;
     PageControlMain->setCurrentIndex(0);
     PageControlTables->setCurrentIndex(0);
     FActiveASG = ASG_PROSTOY;
@@ -224,8 +222,7 @@ void TfrmSvodReport::FormCreate() {
 
 TfrmSvodReport::~TfrmSvodReport() {
     SaveSettings();
-    FPhoneSvods.Clear();
-    FDepSvods.Clear();
+    FReport.Clear();
     if (FMySelf && *FMySelf == this)
         *FMySelf = nullptr;
 }
@@ -278,11 +275,11 @@ QWidget *TfrmSvodReport::HostWindow() {
 }
 
 void TfrmSvodReport::FreeWhenIdle() {
-    if (!FSvodReportCreating) {
+    if (!FReport.Creating()) {
         delete HostWindow();
         return;
     }
-    FCreatingReportsIsStopped = true;
+    FReport.Stop();
     FFreeWhenIdle = true;
     HostWindow()->hide();
 }
@@ -310,11 +307,11 @@ void TfrmSvodReport::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (!FCreatingReportsIsStopped) {
+    if (!FReport.Stopped()) {
         event->ignore();
         return;
     }
-    if (FSvodReportCreating) {
+    if (FReport.Creating()) {
         // Stopped, but the build is still on the stack: the window goes when it returns.
         event->ignore();
         FreeWhenIdle();
@@ -362,83 +359,34 @@ void TfrmSvodReport::lbReportListClick() {
     Navigation->lbReportListClick();
 }
 
-QString TfrmSvodReport::PhoneToSvodID(const QString &Phone) {
-    if (Phone.isEmpty())
-        return Classes::CalcPhoneSvod::EmptySvodId();
-    return CommonMethods::SpravPhoneNumToSQLPhoneNum(Phone).right(10);
-}
-
-QString TfrmSvodReport::GetPhoneNumAsInReestr(const QString &Phone) const {
-    if (!FReestrOpen)
-        return Phone;
-    const auto hit = FReestrNumbers.constFind(Phone.right(Korimo::CompareDigits));
-    return hit == FReestrNumbers.constEnd() ? Phone : *hit;
-}
-
-QStringList TfrmSvodReport::ChoosePhones() const {
-    if (FByPhones && !FByPhones->isEmpty())
-        return *FByPhones;
-    QStringList phones;
-    if (FDepartments && !FDepartments->isEmpty()) {
-        for (const QString &p :
-             Storage::SvodDepartmentPhones(FContext.DM->ADOConnectionReestr, *FDepartments))
-            phones << PhoneToSvodID(p);
-        return phones;
-    }
-    for (const QString &p :
-         Storage::SvodDetailPhones(FContext.DM->ADOConnectionDetail, *FContext.Base))
-        phones << PhoneToSvodID(p);
-    return phones;
-}
-
-bool TfrmSvodReport::DecideOperatorTotals() {
-    if (Storage::SvodOperatorTotalsCount(FContext.DM->ADOConnectionDetail, *FContext.Base) == 0)
-        return false;
-    const TSettings &settings = FContext.Settings ? *FContext.Settings : TSettings::Current();
-    switch (settings.WhatCostUseWithLimits) {
-    case Classes::Common::TWhatCostUseWithLimits::UseOperCost:
-        return true;
-    case Classes::Common::TWhatCostUseWithLimits::UseCalcCost:
-        return false;
-    case Classes::Common::TWhatCostUseWithLimits::Ask:
-        break;
-    }
-    return Hooks().AskOperatorTotals ? Hooks().AskOperatorTotals(*this) : false;
+bool TfrmSvodReport::OperatorTotalsQuestion(TfrmSvodReport &Window) {
+    Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion question(Window.Context(), &Window);
+    return question.Execute();
 }
 
 void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateEnd,
                                   TSharedStringList Departments, TSharedStringList ByPhones,
                                   TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) {
-    FCreatingReportsIsStopped = false;
-    FDateBegin = DateBegin;
-    FDateEnd = DateEnd;
-    FDepartments = std::move(Departments);
-    FByPhones = std::move(ByPhones);
-    FByServTypes = std::move(ByServTypes);
-    FAddNDS = AddNDS;
-    FBaseCallsCount = BaseCallsCount;
+    FReport.Begin(DateBegin, DateEnd, std::move(Departments), std::move(ByPhones),
+                  std::move(ByServTypes), AddNDS, BaseCallsCount);
     bnShowDetailByOnePhoneOrDep->setEnabled(false);
     bnShowDetailByAllPhonesOrChecked->setEnabled(false);
     bnExportSvodReports->setEnabled(false);
-    FSvodReportCreating = true;
     QStringList phones;
     const auto cleanup = [&] {
         bnShowDetailByOnePhoneOrDep->setEnabled(true);
         bnShowDetailByAllPhonesOrChecked->setEnabled(true);
         bnExportSvodReports->setEnabled(true);
-        FSvodReportCreating = false;
-        FCreatingReportsIsStopped = true;
-        FCreateReportDateTime = QDateTime::currentDateTime();
+        FReport.End();
         TimerViewChangesInReestr->start();
         if (FFreeWhenIdle)
             HostWindow()->deleteLater();
     };
     try {
         FillReportList();
-        phones = ChoosePhones();
-        FPhoneSvods.Clear();
-        FDepSvods.Clear();
-        CreateAllReports(phones, FAddNDS);
+        phones = FReport.ChoosePhones();
+        FReport.Clear();
+        CreateAllReports(phones, FReport.AddNDS());
         if (FActiveASG)
             FActiveASG->setFocus();
     } catch (const std::exception &e) {
@@ -456,14 +404,34 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
                                  ? FActiveASG->Cells(1, row)
                                  : QString());
     }
-    if (Classes::Common::TSettings::Current().ClientNumber == 213 &&
-        Hooks().ApplyClientCostCorrection)
-        Hooks().ApplyClientCostCorrection(*this);
-    if (Hooks().CreateChartByDays)
-        Hooks().CreateChartByDays(*this);
-    const TSettings &settings = FContext.Settings ? *FContext.Settings : TSettings::Current();
-    if (phones.size() == 1 && settings.IfOnePhoneThenAutoDetail && Hooks().ShowDetailForCurrentRow)
-        Hooks().ShowDetailForCurrentRow(*this);
+    if (Classes::Common::TSettings::Current().ClientNumber == 213)
+        TSvodCostCorrection::ApplyClientCostCorrection(*this);
+    // After each build: the day chart, then the tab's commands and labels.
+    Navigation->CreateChartByDays();
+    Navigation->PageControlTablesChange();
+    if (phones.size() == 1 && FReport.Settings().IfOnePhoneThenAutoDetail)
+        Navigation->ShowDetailForCurrentRow();
+}
+
+void TfrmSvodReport::PrepareTotalsTables() {
+    TSvodTotals::PrepareOperAndRegGrid(*ASG_ByOperAndReg);
+    TSvodTotals::PrepareServicesSummaryGrid(*ASG_ByServices_Summar);
+    TSvodTotals::PrepareServicesByPhone2Grid(*ASG_ByServices_Phones2, 0);
+    TSvodTotals::PrepareShortNumbersGrid(*ASG_ByPhonesAndShortNumbers, 0);
+    TSvodTotals::PrepareDepartmentGrid(*ASG_DEPARTMENT);
+    for (TAdvStringGrid *g : {ASG_PROSTOY, ASG_POLNIY, ASG_Rouming, ASG_ByServices_Phones,
+                              ASG_ByMonth, ASG_WeekHour, ASG_LIMITS})
+        TSvodPresentation::ApplySortStyles(*g, TSvodPresentation::KindOf(*this, g));
+}
+
+void TfrmSvodReport::FillTotalsTables(const TPhoneSvod &Total) {
+    TSvodTotals::FillOperAndRegTable(*ASG_ByOperAndReg, TOTAL_ROW, Total);
+    TSvodTotals::FillServicesSummaryTable(*ASG_ByServices_Summar, PhoneSvods());
+    TSvodTotals::FillServicesByPhone2Table(*ASG_ByServices_Phones2, PhoneSvods());
+    TSvodTotals::FillShortNumbersTable(*ASG_ByPhonesAndShortNumbers, PhoneSvods());
+    TSvodTotals::FillDepartmentTable(*ASG_DEPARTMENT, PhoneSvods(), DepSvods());
+    // The sort styles of the month grid follow its month columns.
+    TSvodPresentation::ApplySortStyles(*ASG_ByMonth, TSvodGridKind::ByMonth);
 }
 
 void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
@@ -471,8 +439,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
     const int n = int(Phones.size());
     std::unique_ptr<Progress::TProgressForm> progress;
     try {
-        lblNDS->setText(FAddNDS ? QStringLiteral("С добавлением НДС (18%)")
-                                : QStringLiteral("Без добавления НДС"));
+        lblNDS->setText(FReport.NdsCaption());
         TSvodGrids::PrepareProstoyGrid(*ASG_PROSTOY, n);
         TSvodGrids::PreparePolniyGrid(*ASG_POLNIY, n);
         TSvodGrids::PrepareRoumingGrid(*ASG_Rouming, n);
@@ -480,11 +447,10 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         TSvodGrids::PrepareByMonthGrid(*ASG_ByMonth, n);
         TSvodGrids::PrepareWeekHourGrid(*ASG_WeekHour, n);
         TSvodGrids::PrepareLimitsGrid(*ASG_LIMITS, n);
-        if (Hooks().PrepareTotalsTables)
-            Hooks().PrepareTotalsTables(*this);
+        PrepareTotalsTables();
         for (const auto &[grid, section] : WidthSections())
             FormMethods::LoadColWidth(FContext.IniFile, grid, section, 45);
-        const TSettings &settings = FContext.Settings ? *FContext.Settings : TSettings::Current();
+        const TSettings &settings = FReport.Settings();
         if (settings.FixPhoneSotrud)
             for (TAdvStringGrid *g : {ASG_PROSTOY, ASG_POLNIY, ASG_Rouming, ASG_ByServices_Phones,
                                       ASG_ByServices_Phones2, ASG_ByPhonesAndShortNumbers,
@@ -493,47 +459,20 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
                     g->SetFixedCols(3);
 
         progress = std::make_unique<Progress::TProgressForm>(
-            this, QStringLiteral("Формирование сводных отчетов"), QString(),
-            &FCreatingReportsIsStopped, QStringLiteral("Остановить формирование отчета?"));
+            this, QStringLiteral("Формирование сводных отчетов"), QString(), FReport.StopFlag(),
+            QStringLiteral("Остановить формирование отчета?"));
         FProgressForm = progress.get();
 
-        TSvodBuildParams params;
-        params.DateBegin = FDateBegin;
-        params.DateEnd = FDateEnd;
-        params.ServTypes = FByServTypes ? *FByServTypes : QStringList();
+        TSvodBuildParams params = FReport.BuildParams();
         params.NDS_FACTOR = AddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
         params.Progress = progress.get();
         // One program-wide choice for this build.
-        Korimo::UseOperatorTotals = DecideOperatorTotals();
+        Korimo::UseOperatorTotals = FReport.DecideOperatorTotals(
+            AskOperatorTotals ? std::function<bool()>([this] { return AskOperatorTotals(*this); })
+                              : std::function<bool()>());
         params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
         const bool after60 = settings.RoundMinutes == Classes::Common::TRoundMinutes::After60;
 
-        // The directory rows are read once; the calls of the period come as one stream
-        // ordered by phone, so every phone is one run of it.
-        Platform::TADOQuery reestr(FContext.DM->ADOConnectionReestr);
-        OpenSvodReestr(reestr, Korimo::CompareDigits);
-        FReestrNumbers.clear();
-        for (; !reestr.Eof(); reestr.Next()) {
-            const QString key = reestr.Fields(0).AsString();
-            if (!FReestrNumbers.contains(key))
-                FReestrNumbers.insert(key,
-                                      reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
-        }
-        reestr.First();
-        FReestrOpen = true;
-        struct TReestrClose {
-            TfrmSvodReport *W;
-            ~TReestrClose() {
-                W->FReestrOpen = false;
-                W->FReestrNumbers.clear();
-            }
-        } reestrClose{this};
-
-        QHash<QString, int> rowOf;
-        for (int i = 0; i < n; ++i)
-            if (!rowOf.contains(PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i])))
-                rowOf.insert(PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i]), i);
-        int done = 0;
         QElapsedTimer shown;
         // The phone rows are written with the grids' painting suspended; the widths loaded
         // above are kept by the grids through it.
@@ -552,13 +491,10 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
                     g->EndUpdate();
             }
         } resume{phoneGrids};
-        const auto onPhone = [&](const TPhoneSvod &svod) {
-            auto &s = const_cast<TPhoneSvod &>(svod);
-            s.SetPhoneNumAsInReestr(GetPhoneNumAsInReestr(s.PhoneNum));
-            const int i = rowOf.value(s.SvodID(), -1);
+        FReport.Build(Phones, params, [&](TPhoneSvod &s, int i, int done) {
             // The window follows the phones a few times a second; the stop is read at each.
-            if (done + 1 == n || !shown.isValid() || shown.elapsed() >= 100) {
-                progress->Progress(done + 1, n, s.PhoneNum);
+            if (done == n || !shown.isValid() || shown.elapsed() >= 100) {
+                progress->Progress(done, n, s.PhoneNum);
                 shown.start();
             }
             if (i >= 0) {
@@ -570,21 +506,12 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
                 TSvodGrids::FillWeekHourRow(*ASG_WeekHour, i, s);
                 TSvodGrids::FillLimitsRow(*ASG_LIMITS, i, s);
             }
-            ++done;
             if (OnPhoneBuilt)
                 OnPhoneBuilt(*this, done - 1);
-            return !FCreatingReportsIsStopped;
-        };
-        {
-            auto rows = OpenSvodRows(FContext.DM->ADOConnectionDetail, *FContext.Base, FDateBegin,
-                                     FDateEnd);
-            BuildPhoneSvods(
-                FPhoneSvods, reestr, *rows, params, &TfrmSvodReport::PhoneToSvodID, onPhone,
-                [&](const QString &id) { return rowOf.contains(id); }, Phones);
-        }
-        reestr.Close();
+            return true;
+        });
 
-        const TPhoneSvod &total = *FPhoneSvods.Items(FPhoneSvods.Count() - 1);
+        const TPhoneSvod &total = *FReport.Total();
         TSvodGrids::FillProstoyRow(*ASG_PROSTOY, TOTAL_ROW, total);
         TSvodGrids::FillPolniyRow(*ASG_POLNIY, TOTAL_ROW, total, after60);
         TSvodGrids::FillRoumingRow(*ASG_Rouming, TOTAL_ROW, total);
@@ -592,8 +519,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         TSvodGrids::FillByMonthRow(*ASG_ByMonth, TOTAL_ROW, total);
         TSvodGrids::FillWeekHourRow(*ASG_WeekHour, TOTAL_ROW, total);
         TSvodGrids::FillLimitsRow(*ASG_LIMITS, TOTAL_ROW, total);
-        if (Hooks().FillTotalsTables)
-            Hooks().FillTotalsTables(*this, total);
+        FillTotalsTables(total);
 
         const auto percents = [](TAdvStringGrid *g, int from, int to) {
             for (int c = from; c <= to && c < g->ColCount(); ++c)
@@ -610,8 +536,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
 
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),
                            QStringLiteral("Подготовка фильтров"));
-        if (Hooks().BuildColumnFilters)
-            Hooks().BuildColumnFilters(*this);
+        ColumnFilters->BuildColumnFilters();
         for (int r = 1; r < ASG_ByServices_Phones->FixedRows(); ++r)
             ASG_ByServices_Phones->AutoSizeRow(r);
         progress.reset();

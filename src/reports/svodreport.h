@@ -4,6 +4,7 @@
 // a period and the totals, in the report grids of its tabs.
 
 #include "analysis/phonesvodcollection.h"
+#include "reports/svodreportmodel.h"
 #include "shell/reportservices.h"
 #include "shell/windowcontext.h"
 
@@ -35,33 +36,12 @@ class TSvodCustomReports;
 class TSvodColumnFilters;
 class TSvodCheckedPhones;
 
-// The steps of the build that other parts of the window supply; an empty hook does nothing.
-struct TSvodReportHooks {
-    // The operator-totals question: true uses the operator's totals. Without it the
-    // calculated totals are used.
-    std::function<bool(TfrmSvodReport &)> AskOperatorTotals;
-    // The totals tables, department table and operator/region table: prepared before the
-    // phones, filled from the total summary after them.
-    std::function<void(TfrmSvodReport &)> PrepareTotalsTables;
-    std::function<void(TfrmSvodReport &, const Classes::CalcPhoneSvod::TPhoneSvod &Total)>
-        FillTotalsTables;
-    // Column filters of the grids.
-    std::function<void(TfrmSvodReport &)> BuildColumnFilters;
-    // After a build: the cost correction of client 213, the chart by days, and the call
-    // detail of the one phone built.
-    std::function<void(TfrmSvodReport &)> ApplyClientCostCorrection;
-    std::function<void(TfrmSvodReport &)> CreateChartByDays;
-    std::function<void(TfrmSvodReport &)> ShowDetailForCurrentRow;
-};
-
 class TfrmSvodReport : public QWidget, public ISvodReport {
     Q_OBJECT
 public:
     // MySelf: the opener's field that holds this window, cleared on destruction (may be null).
     TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf = nullptr);
     ~TfrmSvodReport() override;
-
-    static TSvodReportHooks &Hooks();
 
     // ISvodReport
     QWidget *Window() override { return this; }
@@ -74,26 +54,40 @@ public:
     void CreateAllReports(const QStringList &Phones, bool AddNDS);
     // The summary ID of a number: cleaned of separators, its last 10 characters; "Empty ID"
     // for the empty number.
-    static QString PhoneToSvodID(const QString &Phone);
+    static QString PhoneToSvodID(const QString &Phone) { return TSvodReport::PhoneToSvodID(Phone); }
     // The number as written in the directory while a build runs, else the number itself.
-    QString GetPhoneNumAsInReestr(const QString &Phone) const;
+    QString GetPhoneNumAsInReestr(const QString &Phone) const {
+        return FReport.GetPhoneNumAsInReestr(Phone);
+    }
     void FillReportList();
     void lbReportListClick();
 
-    const Classes::CalcPhoneSvod::TPhoneSvodCollection &PhoneSvods() const { return FPhoneSvods; }
-    Classes::CalcPhoneSvod::TPhoneSvodCollection &DepSvods() { return FDepSvods; }
+    // The report the window shows.
+    TSvodReport &Report() { return FReport; }
+    const TSvodReport &Report() const { return FReport; }
+    const Classes::CalcPhoneSvod::TPhoneSvodCollection &PhoneSvods() const {
+        return FReport.PhoneSvods();
+    }
+    Classes::CalcPhoneSvod::TPhoneSvodCollection &DepSvods() { return FReport.DepSvods(); }
     const TWindowContext &Context() const { return FContext; }
-    bool SvodReportCreating() const { return FSvodReportCreating; }
-    bool CreatingReportsIsStopped() const { return FCreatingReportsIsStopped; }
+    bool SvodReportCreating() const { return FReport.Creating(); }
+    bool CreatingReportsIsStopped() const { return FReport.Stopped(); }
     // The stop the progress window's button gives.
-    void StopBuild() { FCreatingReportsIsStopped = true; }
+    void StopBuild() { FReport.Stop(); }
     Progress::TProgressForm *ProgressForm() const { return FProgressForm; }
-    const QString &DateBegin() const { return FDateBegin; }
-    const QString &DateEnd() const { return FDateEnd; }
-    bool AddNDS() const { return FAddNDS; }
-    QDateTime CreateReportDateTime() const { return FCreateReportDateTime; }
-    const TSharedStringList &Departments() const { return FDepartments; }
-    const TSharedStringList &ByPhones() const { return FByPhones; }
+    const QString &DateBegin() const { return FReport.DateBegin(); }
+    const QString &DateEnd() const { return FReport.DateEnd(); }
+    bool AddNDS() const { return FReport.AddNDS(); }
+    QDateTime CreateReportDateTime() const { return FReport.CreateReportDateTime(); }
+    const TSharedStringList &Departments() const { return FReport.Departments(); }
+    const TSharedStringList &ByPhones() const { return FReport.ByPhones(); }
+
+    // The operator-totals question of a build whose setting says to ask: true uses the
+    // operator's totals. Empty: the calculated totals, without asking. The window table's
+    // factory gives the question dialog.
+    std::function<bool(TfrmSvodReport &)> AskOperatorTotals;
+    // The question dialog "Использовать данные из детализации или расчетные?".
+    static bool OperatorTotalsQuestion(TfrmSvodReport &Window);
 
     // Work besides the build that pumps events while the window is open (the export, a custom
     // report's program): a close meanwhile stops it, and the window closes once it returned.
@@ -158,28 +152,18 @@ protected:
 private:
     void FormCreate();
     void SaveSettings();
-    QStringList ChoosePhones() const;
-    bool DecideOperatorTotals();
+    // The totals tables, the department table and the operator/region table: prepared before
+    // the phones, filled from the total summary after them.
+    void PrepareTotalsTables();
+    void FillTotalsTables(const Classes::CalcPhoneSvod::TPhoneSvod &Total);
     // The twelve grids with their sections of column widths.
     QList<QPair<Platform::TAdvStringGrid *, QString>> WidthSections() const;
     QWidget *HostWindow();
 
     TWindowContext FContext;
     QWidget **FMySelf = nullptr;
-    QString FDateBegin, FDateEnd;
-    TSharedStringList FDepartments, FByPhones, FByServTypes;
-    bool FAddNDS = false;
-    Classes::CalcPhoneSvod::TPhoneSvodCollection FPhoneSvods;
-    Classes::CalcPhoneSvod::TPhoneSvodCollection FDepSvods;
-    bool FCreatingReportsIsStopped = true;
-    QDateTime FCreateReportDateTime;
-    bool FSvodReportCreating = false;
+    TSvodReport FReport;
     Progress::TProgressForm *FProgressForm = nullptr;
-    int FBaseCallsCount = 0;
-    // Directory keys (last CompareDigits characters) to the numbers as written, while a build
-    // runs.
-    QHash<QString, QString> FReestrNumbers;
-    bool FReestrOpen = false;
     bool FFreeWhenIdle = false;
     int FWorkDepth = 0;
     bool FWorkStopped = false;

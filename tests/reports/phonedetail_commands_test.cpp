@@ -313,10 +313,8 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     EXPECT_EQ(w.ppmFull_PhoneAbcdefInfo->text(),
               QStringLiteral("Информация по телефону ") + QString::fromUtf8(NumZero));
     QString looked;
-    auto previous = TfrmPhoneDetail::OpenAbcdefBrowser;
-    TfrmPhoneDetail::OpenAbcdefBrowser = [&](const QString &n) { looked = n; };
+    w.OpenAbcdefBrowser = [&](const QString &n) { looked = n; };
     w.ppmFull_PhoneAbcdefInfo->trigger();
-    TfrmPhoneDetail::OpenAbcdefBrowser = previous;
     EXPECT_EQ(looked, QString::fromUtf8(NumZero));
     // "Сортировка по убыванию" sorts the grid clicked last by its current column.
     w.GridRightClick(full, 16, full.FixedRows());

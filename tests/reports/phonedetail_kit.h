@@ -19,7 +19,7 @@
 #include "storage/schema.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
-#include "testkit/backends.h"
+#include "testkit/basebackend.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -70,24 +70,13 @@ inline std::vector<TCall> StandardCalls() {
     };
 }
 
-class TPhoneDetailTest : public TestKit::TBackendTest {
+class TPhoneDetailTest : public TestKit::TBaseBackendTest {
 protected:
     void SetUp() override {
-        TBackendTest::SetUp();
+        SetUpBase(TLocalBase::BaseFiles);
         if (IsSkipped() || HasFatalFailure())
             return;
         Korimo::PhoneDetailCaptionSuffix = QStringLiteral("тест");
-        if (IsServer()) {
-            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
-            TSchema::CreateReestrTables(*DM.ADOConnectionReestr);
-            Base.SetCurrentBaseDir(QString());
-            Base.SetServerConnectionString(Db->ConnectionString());
-        } else {
-            const QString dir = Db->Dir() + QStringLiteral("/Base/");
-            ASSERT_TRUE(TSchema::EnsureBaseFiles(dir));
-            DM.SetLocalReestr(TBase::ReestrFileName(dir));
-            Base.SetCurrentBaseDir(dir);
-        }
         const char *insert = "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type, "
                              "limit_type, limit_money_Full, abon_plata_pay_org, "
                              "other_plata_pay_org, call_to_sotrud_pay_org, "
@@ -110,9 +99,7 @@ protected:
         Window.reset();
         Svods.reset();
         Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
-        DM.ADOConnectionDetail->Close();
-        DM.ADOConnectionReestr->Close();
-        TBackendTest::TearDown();
+        TBaseBackendTest::TearDown();
     }
 
     void MakeDetail(const std::vector<TCall> &calls) {
@@ -176,8 +163,6 @@ protected:
         return *Window;
     }
 
-    Korimo::DataModules::DatBaseConnections::TfrmDM DM;
-    TBase Base{&DM};
     Platform::TMemIniFile Ini;
     std::unique_ptr<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder> Decoder;
     std::unique_ptr<Svod::TPhoneSvodCollection> Svods;

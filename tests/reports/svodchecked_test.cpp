@@ -49,10 +49,7 @@ int RowOf(const TAdvStringGrid &g, const QString &phone) {
 
 class CheckedPhonesTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Korimo::UseOperatorTotals = false;
-        TSvodCheckedPhones::ExportCheckedDetails() = nullptr;
-    }
+    void TearDown() override { Korimo::UseOperatorTotals = false; }
     void Build() {
         w = env.Window();
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
@@ -256,8 +253,8 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     w->PageControlTables->setCurrentWidget(w->tsLimits);
     TCheckedPhoneList handed;
     int calls = 0;
-    TSvodCheckedPhones::ExportCheckedDetails() = [&](TfrmSvodReport &, const TCheckedPhoneList &l,
-                                                     const QString &, const QString &, bool) {
+    c->ExportCheckedDetails = [&](TfrmSvodReport &, const TCheckedPhoneList &l, const QString &,
+                                  const QString &, bool) {
         ++calls;
         handed = l;
     };
@@ -277,9 +274,8 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     EXPECT_EQ(handed[0].Svod->SvodID(), QString::fromLatin1(SvodReportKit::PhoneA));
     EXPECT_EQ(handed[1].Entry, X + QStringLiteral("="));
 
-    TSvodCheckedPhones::ExportCheckedDetails() = [](TfrmSvodReport &, const TCheckedPhoneList &,
-                                                    const QString &, const QString &,
-                                                    bool) { throw std::runtime_error("занято"); };
+    c->ExportCheckedDetails = [](TfrmSvodReport &, const TCheckedPhoneList &, const QString &,
+                                 const QString &, bool) { throw std::runtime_error("занято"); };
     try {
         c->bnExportCheckedDetailsClick();
         FAIL() << "no error";
@@ -326,12 +322,10 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|Новиков Н.Н.")));
 
     QString shown;
-    const auto show = TSvodCheckedPhones::ShowSotrudCard();
-    TSvodCheckedPhones::ShowSotrudCard() = [&](const QString &p) { shown = p; };
+    c->ShowSotrudCard = [&](const QString &p) { shown = p; };
     g.SetCurrentCell(1, RowOf(g, A));
     c->nAddOrGoToSotrud->setData(2);
     c->nAddOrGoToSotrudClick();
-    TSvodCheckedPhones::ShowSotrudCard() = show;
     EXPECT_EQ(shown, A);
 
     c->nAddOrGoToSotrud->setData(3);

@@ -80,6 +80,7 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
         for (int build = 0; build < 2; ++build) {
             TfrmSvodReport w(ctx, nullptr);
             w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.AskOperatorTotals = &TfrmSvodReport::OperatorTotalsQuestion;
             w.CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(),
                            SvodReportKit::List(), false, 10);
             EXPECT_EQ(Korimo::UseOperatorTotals, c.Oper);
@@ -127,7 +128,6 @@ public:
             {QString::fromLatin1(PhoneD), QString::fromLatin1(PhoneD), QStringLiteral("Кузнецов")});
         MakeDetail(300, 500, 5);
     }
-    void TearDown() override { TSvodCostCorrection::FillDepartmentTable() = nullptr; }
     // A new detail each time (the names differ), chosen in the base.
     void MakeDetail(double a, double d, double b) {
         FDetail = QStringLiteral("Тест %1").arg(++FDetails);
@@ -311,21 +311,19 @@ TEST_F(SvodClient213Test, EveryBuildOfClient213AsksAndRebuildsTheDepartments) {
     TSettings client;
     client.ClientNumber = 213;
     client.Apply();
-    int rebuilt = 0;
-    TSvodCostCorrection::FillDepartmentTable() = [&](TfrmSvodReport &r) {
-        ++rebuilt;
-        EXPECT_EQ(r.DepSvods().Count(), 0);
-        EXPECT_EQ(
-            r.PhoneSvods().GetSvodByID(QString::fromLatin1(SvodReportKit::PhoneA))->other_plata(),
-            Money("100"));
+    const auto depTotal = [&] {
+        const TAdvStringGrid &dep = *w->ASG_DEPARTMENT;
+        return dep.Cells(13, dep.RowCount() - 1);
     };
     dialogs.AnswerMessage(MsgResult::No);
     Build();
     EXPECT_EQ(w->ASG_PROSTOY->ColCount(), 22);
+    EXPECT_EQ(depTotal(), Cell("805"));
     dialogs.AnswerMessage(MsgResult::Yes);
     Build();
     EXPECT_EQ(w->ASG_PROSTOY->Cells(22, RowD), Cell("300"));
-    EXPECT_EQ(rebuilt, 1);
+    // The department table again, from the corrected summaries.
+    EXPECT_EQ(depTotal(), Cell("1205"));
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 #pragma once
 
-// The summary window's build with the column filters, the operator-totals question and the
-// client cost correction plugged in, for the life of the object; the question answers
-// "calculated" without showing unless a test drives it.
+// The operator-totals question answers "calculated" without showing, for the life of the
+// object, unless a test drives it.
 
 #include "platform/grid/advstringgrid.h"
-#include "reports/svodcommandhooks.h"
 #include "reports/svodreport.h"
 #include "reports/usetotalplataquestion.h"
 
@@ -16,14 +14,9 @@ namespace SvodCommandsKit {
 
 struct TInstalledHooks {
     TInstalledHooks() {
-        Korimo::Forms::SvodReport::InstallSvodCommandHooks();
         Question::Exec = [](QDialog &) { return int(QDialog::Rejected); };
     }
     ~TInstalledHooks() {
-        auto &h = Korimo::Forms::SvodReport::TfrmSvodReport::Hooks();
-        h.AskOperatorTotals = nullptr;
-        h.BuildColumnFilters = nullptr;
-        h.ApplyClientCostCorrection = nullptr;
         Question::Exec = [](QDialog &d) { return d.exec(); };
     }
     using Question = Korimo::Forms::Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion;

@@ -147,7 +147,7 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
     using Korimo::Classes::Common::TWhatCostUseWithLimits;
     Korimo::Classes::Common::TSettings settings;
     int asked = 0;
-    TfrmSvodReport::Hooks().AskOperatorTotals = [&](TfrmSvodReport &) {
+    const auto ask = [&](TfrmSvodReport &) {
         ++asked;
         return true;
     };
@@ -165,11 +165,11 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
         ctx.Settings = &settings;
         TfrmSvodReport w(ctx, nullptr);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.AskOperatorTotals = ask;
         w.CreateReport({}, {}, List(), List(), List(), false, 10);
         EXPECT_EQ(Korimo::UseOperatorTotals, c.Expected);
         EXPECT_EQ(asked, c.Asked);
     }
-    TfrmSvodReport::Hooks().AskOperatorTotals = nullptr;
 }
 
 TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {

@@ -12,7 +12,7 @@
 #include "storage/customertables.h"
 #include "storage/serverdetails.h"
 #include "storage/svodcommands.h"
-#include "testkit/backends.h"
+#include "testkit/basebackend.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/readerkit.h"
 
@@ -34,29 +34,12 @@ using Platform::MsgResult;
 
 namespace {
 
-class LoadBackendTest : public TestKit::TBackendTest {
+class LoadBackendTest : public TestKit::TBaseBackendTest {
 protected:
     void SetUp() override {
-        TBackendTest::SetUp();
+        SetUpBase(TLocalBase::EmptyReestr);
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (IsServer()) {
-            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
-            Base.SetCurrentBaseDir(QString());
-            Base.SetServerConnectionString(Db->ConnectionString());
-            TSchema::EnsureReestrTables(*DM.ADOConnectionReestr);
-        } else {
-            BaseDir = Db->Dir() + QStringLiteral("/Base/");
-            ASSERT_TRUE(QDir().mkpath(BaseDir));
-            TSchema::CreateReestrDatabase(TBase::ReestrFileName(BaseDir), false);
-            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
-            Base.SetCurrentBaseDir(BaseDir);
-        }
-    }
-    void TearDown() override {
-        DM.ADOConnectionDetail->Close();
-        DM.ADOConnectionReestr->Close();
-        TBackendTest::TearDown();
     }
     Korimo::Forms::TWindowContext Context() {
         Korimo::Forms::TWindowContext c;
@@ -105,9 +88,6 @@ protected:
                                    "CallsCount, Comments from reestr_DetInfo order by DetName"));
     }
 
-    QString BaseDir;
-    Korimo::DataModules::DatBaseConnections::TfrmDM DM;
-    TBase Base{&DM};
     TestKit::ScriptedDialogs dialogs;
 };
 TARVEXA_BACKENDS(LoadBackendTest);

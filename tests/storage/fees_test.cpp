@@ -6,7 +6,7 @@
 #include "storage/fees.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
-#include "testkit/backends.h"
+#include "testkit/basebackend.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +24,14 @@ namespace {
 
 // A registry and two details ("Январь" holds phones A and C, "Февраль" phones B and C), each
 // with an operator total for its phones.
-class FeesTest : public TestKit::TBackendTest {
+class FeesTest : public TestKit::TBaseBackendTest {
 protected:
     void SetUp() override {
-        TBackendTest::SetUp();
+        SetUpBase(TLocalBase::BaseFiles);
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (IsServer()) {
-            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
-            Base.SetCurrentBaseDir(QString());
-            Base.SetServerConnectionString(Db->ConnectionString());
-            TSchema::EnsureReestrTables(*DM.ADOConnectionReestr);
-        } else {
-            BaseDir = Db->Dir() + QStringLiteral("/Base/");
-            ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
-            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
-            Base.SetCurrentBaseDir(BaseDir);
-        }
         MakeDetail(QStringLiteral("Январь"), {QStringLiteral("9160000001"), C});
         MakeDetail(QStringLiteral("Февраль"), {QStringLiteral("9160000002"), C});
-    }
-    void TearDown() override {
-        DM.ADOConnectionDetail->Close();
-        DM.ADOConnectionReestr->Close();
-        TBackendTest::TearDown();
     }
     void MakeDetail(const QString &name, const QStringList &phones) {
         TADOConnection c(QStringLiteral("fees_make"));
@@ -89,9 +73,6 @@ protected:
     }
 
     const QString C = QStringLiteral("916'000003");
-    QString BaseDir;
-    TfrmDM DM;
-    TBase Base{&DM};
 };
 TARVEXA_BACKENDS(FeesTest);
 

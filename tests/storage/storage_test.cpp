@@ -9,7 +9,7 @@
 #include "storage/schema.h"
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
-#include "testkit/backends.h"
+#include "testkit/basebackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,31 +32,21 @@ using TestKit::TBackend;
 // A registry and its details on each backend: local mode is the base folder of a new start
 // (registry with its sample rows, the sample detail); server mode is an empty database after
 // "check and create", given the same sample rows.
-class StorageTest : public TestKit::TBackendTest {
+class StorageTest : public TestKit::TBaseBackendTest {
 protected:
     void SetUp() override {
-        TBackendTest::SetUp();
+        SetUpBase(TLocalBase::BaseFiles);
         if (IsSkipped() || HasFatalFailure())
             return;
         if (IsServer()) {
-            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
-            Base.SetCurrentBaseDir(QString());
-            Base.SetServerConnectionString(Db->ConnectionString());
-            ASSERT_EQ(TSchema::EnsureReestrTables(*DM.ADOConnectionReestr).size(), 5);
+            ASSERT_EQ(CreatedReestrTables.size(), 5);
             DM.ADOConnectionReestr->ExecuteScript(TSchema::Script(
                 QStringLiteral("reestr_sample_sql"), DM.ADOConnectionReestr->Driver()));
-        } else {
-            BaseDir = Db->Dir() + QStringLiteral("/Base/");
-            ASSERT_TRUE(TSchema::EnsureBaseFiles(BaseDir));
-            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
-            Base.SetCurrentBaseDir(BaseDir);
         }
     }
     void TearDown() override {
         Korimo::CompareDigits = 10;
-        DM.ADOConnectionDetail->Close();
-        DM.ADOConnectionReestr->Close();
-        TBackendTest::TearDown();
+        TBaseBackendTest::TearDown();
     }
 
     QString Scalar(TADOConnection *c, const QString &sql, const QVariantList &params = {}) {
@@ -104,10 +94,6 @@ protected:
         }
         a.Finish();
     }
-
-    QString BaseDir;
-    TfrmDM DM;
-    TBase Base{&DM};
 };
 TARVEXA_BACKENDS(StorageTest);
 

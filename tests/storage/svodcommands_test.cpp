@@ -7,7 +7,7 @@
 #include "storage/schema.h"
 #include "storage/svodcommands.h"
 #include "storage/tbase.h"
-#include "testkit/backends.h"
+#include "testkit/basebackend.h"
 
 #include <QDir>
 
@@ -20,29 +20,12 @@ using Korimo::DataModules::DatBaseConnections::TfrmDM;
 using Korimo::Storage::TSchema;
 using Platform::TADOConnection;
 
-class SvodCommandsStorageTest : public TestKit::TBackendTest {
+class SvodCommandsStorageTest : public TestKit::TBaseBackendTest {
 protected:
     void SetUp() override {
-        TBackendTest::SetUp();
+        SetUpBase(TLocalBase::EmptyReestr);
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (IsServer()) {
-            DM.ADOConnectionReestr->SetServerConnectionString(Db->ConnectionString());
-            Base.SetCurrentBaseDir(QString());
-            Base.SetServerConnectionString(Db->ConnectionString());
-            TSchema::EnsureReestrTables(*DM.ADOConnectionReestr);
-        } else {
-            BaseDir = Db->Dir() + QStringLiteral("/Base/");
-            QDir().mkpath(BaseDir);
-            TSchema::CreateReestrDatabase(TBase::ReestrFileName(BaseDir), false);
-            DM.SetLocalReestr(TBase::ReestrFileName(BaseDir));
-            Base.SetCurrentBaseDir(BaseDir);
-        }
-    }
-    void TearDown() override {
-        DM.ADOConnectionDetail->Close();
-        DM.ADOConnectionReestr->Close();
-        TBackendTest::TearDown();
     }
     void ConnectDetail(TADOConnection &c, const QString &name) {
         if (IsServer()) {
@@ -87,10 +70,6 @@ protected:
         c.Close();
         return rows;
     }
-
-    QString BaseDir;
-    TfrmDM DM;
-    TBase Base{&DM};
 };
 TARVEXA_BACKENDS(SvodCommandsStorageTest);
 

@@ -7,6 +7,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/os/shellopen.h"
 #include "platform/rtl/format.h"
+#include "shell/directories/directorygrid.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -101,21 +102,14 @@ TFormAssignedDocuments::TFormAssignedDocuments(
 
     auto *middle = new QGroupBox(QStringLiteral("Прикрепленные документы"), this);
     ASG = new Platform::TAdvStringGrid(middle);
-    ASG->SetColCount(colCount);
-    ASG->SetRowCount(2);
-    ASG->SetFixedRows(1);
-    ASG->SetFixedCols(1);
+    DirectoryGrid::SetUpColumns(*ASG,
+                                {{QStringLiteral("NN"), 38},
+                                 {QString(), 27},
+                                 {QStringLiteral("Название"), 392},
+                                 {QStringLiteral("Дата добавления"), 92},
+                                 {QStringLiteral("Размер"), 77}},
+                                colName, 2);
     ASG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const QStringList headers = {QStringLiteral("NN"), QString(), QStringLiteral("Название"),
-                                 QStringLiteral("Дата добавления"), QStringLiteral("Размер")};
-    const int widths[] = {38, 27, 392, 92, 77};
-    for (int c = 0; c < colCount; ++c) {
-        ASG->SetCells(c, 0, headers.at(c));
-        ASG->SetColWidths(c, widths[c]);
-        ASG->SetAlignment(c, 0, Qt::AlignCenter);
-    }
-    ASG->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
-    ASG->SetSortBlanksLast(true);
     ASG->SetSortStyle(colIcon, Platform::ssRaw);
     ASG->SetRawCompare(colIcon, [this](const Platform::TCellRef &a, const Platform::TCellRef &b) {
         Q_UNUSED(this);

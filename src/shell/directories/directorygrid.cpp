@@ -1,5 +1,7 @@
 #include "shell/directories/directorygrid.h"
 
+#include <QHeaderView>
+
 #include "core/commonmethods.h"
 #include "platform/grid/advstringgrid.h"
 
@@ -12,6 +14,23 @@
 #include <QStyle>
 
 namespace Korimo::Forms::DirectoryGrid {
+
+void SetUpColumns(Platform::TAdvStringGrid &Grid, std::initializer_list<TColumn> Columns,
+                  int Stretch, int RowCount) {
+    Grid.SetColCount(int(Columns.size()));
+    Grid.SetRowCount(RowCount);
+    Grid.SetFixedRows(1);
+    Grid.SetFixedCols(1);
+    int c = 0;
+    for (const TColumn &col : Columns) {
+        Grid.SetCells(c, 0, col.Caption);
+        Grid.SetColWidths(c, col.Width);
+        Grid.SetAlignment(c, 0, Qt::AlignCenter);
+        ++c;
+    }
+    Grid.horizontalHeader()->setSectionResizeMode(Stretch, QHeaderView::Stretch);
+    Grid.SetSortBlanksLast(true);
+}
 
 QPoint FindCell(const Platform::TAdvStringGrid *Grid, const QString &Text, int Col, int Row) {
     for (int r = qMax(1, Row); r < Grid->RowCount(); ++r)

@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <initializer_list>
+
 class QLineEdit;
 class QMenu;
 class QAction;
@@ -19,6 +21,17 @@ class TAdvStringGrid;
 }
 
 namespace Korimo::Forms::DirectoryGrid {
+
+// One column of a directory grid: its caption and design width.
+struct TColumn {
+    QString Caption;
+    int Width;
+};
+// A directory grid's set-up from its column table: one header row of centred captions over
+// RowCount rows, the column "NN" fixed, column Stretch taking the rest of the width, blanks
+// sorted last.
+void SetUpColumns(Platform::TAdvStringGrid &Grid, std::initializer_list<TColumn> Columns,
+                  int Stretch, int RowCount = 1);
 
 // The first data cell (not the header row, not the column "NN") from (col, row) on, left to
 // right and row by row, that contains the text without regard to case; (-1, -1) when none.

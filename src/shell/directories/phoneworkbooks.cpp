@@ -341,9 +341,34 @@ void ExportSimple(QWidget *Owner, Platform::TAdvStringGrid *Grid, const QString 
     OfferToOpen(*target, Owner);
 }
 
-void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressForm *&ProgressForm,
-                     const std::function<void()> &FillTable) {
-    const QString source = AskSource(Owner, QStringLiteral("Телефоны сотрудников.xlsx"));
+namespace {
+
+// What differs between the imports of the two directory workbooks.
+struct TDirectoryImport {
+    QString ProposedName;
+    QString PhoneType;
+    // The sheet's first row read (1-based) and the line number counted before it.
+    int XlsStartRow = 1;
+    int LineBefore = 0;
+    QString ErrorGuid;
+    // The number of a grid row as written; empty skips the row.
+    std::function<QString(const Platform::TAdvStringGrid &, int Row)> Phone;
+    // The question about a number already in a directory.
+    std::function<QString(const QString &Phone, const QString &Key,
+                          const Storage::TKnownPhone &Found, int Line)>
+        Repeated;
+    // Adds the row under its key.
+    std::function<void(const Platform::TAdvStringGrid &, int Row, const QString &Key,
+                       const QString &Phone)>
+        Append;
+};
+
+// Replaces a directory by the rows of a workbook in one transaction: the source file, the
+// confirmation, the sheet read from its start row, a question for each repeated number (Cancel
+// gives the directory back as it was), the summary box.
+void ImportDirectory(QWidget *Owner, Storage::TReestrPhones &Phones, const TDirectoryImport &How,
+                     TProgressForm *&ProgressForm, const std::function<void()> &FillTable) {
+    const QString source = AskSource(Owner, How.ProposedName);
     if (source.isEmpty())
         return;
     if (Dialogs::MessageBox(
@@ -365,47 +390,28 @@ void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressFo
             io.GridStartCol = 0;
             io.GridStartRow = 0;
             io.XlsStartCol = 1;
-            io.XlsStartRow = 3;
+            io.XlsStartRow = How.XlsStartRow;
             io.XLSImport(source, 1);
         }
         grid.SetRowCount(grid.RowCount() + 1);
-        int line = 2;
-        const QStringList columns = Storage::EmployeeWorkbookColumns();
-        const int widths[] = {150, 150, 150, 50, 150, 250, 255};
-        const QStringList types = {QStringLiteral("A"), QStringLiteral("F"), QStringLiteral("M"),
-                                   QStringLiteral("N"), QStringLiteral("T"), QStringLiteral("V")};
-        Phones.BeginReplace(QStringLiteral("S"));
+        int line = How.LineBefore;
+        Phones.BeginReplace(How.PhoneType);
         try {
             for (int r = 0; r < grid.RowCount(); ++r) {
                 ++line;
-                auto cell = [&](int c) { return grid.Cells(c, r).trimmed(); };
-                const QString phone = cell(0).left(50);
+                const QString phone = How.Phone(grid, r);
                 if (phone.isEmpty())
                     continue;
                 const QString key = CommonMethods::PhoneNumTo10(phone);
-                QVariantList values;
-                for (int c = 0; c < 7; ++c)
-                    values << cell(c + 1).left(widths[c]);
-                const QString type = cell(8).left(1);
-                values << (types.contains(type) ? type : QStringLiteral("A"));
-                for (int c = 9; c <= 20; ++c)
-                    values << LimitValue(grid.Cells(c, r));
-                for (int c = 21; c <= 24; ++c)
-                    values << (cell(c) == QLatin1String("Y") ? QStringLiteral("Y")
-                                                             : QStringLiteral("N"));
                 if (const auto found = Phones.FindKey(key)) {
-                    const QString question = RepeatQuestion(
-                        QStringLiteral("Ошибка при импорте на строке: ") + QString::number(line) +
-                            QStringLiteral("\r\n\r\n"),
-                        QStringLiteral("\"") + phone + QStringLiteral("\""), phone, key, *found);
-                    if (!SkipRepeated(question, ProgressForm)) {
+                    if (!SkipRepeated(How.Repeated(phone, key, *found, line), ProgressForm)) {
                         Phones.RollbackReplace();
                         interrupted = true;
                         break;
                     }
                     continue;
                 }
-                Phones.Append(key, phone, QStringLiteral("S"), columns, values);
+                How.Append(grid, r, key, phone);
                 ++count;
                 if (ProgressForm)
                     ProgressForm->Progress(r, grid.RowCount() - 1);
@@ -418,81 +424,75 @@ void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressFo
                 QStringLiteral("При загрузке списка телефонов, на строке %d произошла "
                                "ошибка:\r\n----------\r\n%s\r\n----------\r\nСписок телефонов "
                                "возвращен к первоначальному."),
-                {line, ErrorMessage(e)}, {QStringLiteral("{9FF0E37D-DA8A-438B-9AF4-F11712AB9500}")},
-                &e);
+                {line, ErrorMessage(e)}, {How.ErrorGuid}, &e);
         }
     }
     Finish(interrupted, count, FillTable, Owner);
 }
 
+} // namespace
+
+void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressForm *&ProgressForm,
+                     const std::function<void()> &FillTable) {
+    const QStringList columns = Storage::EmployeeWorkbookColumns();
+    TDirectoryImport how;
+    how.ProposedName = QStringLiteral("Телефоны сотрудников.xlsx");
+    how.PhoneType = QStringLiteral("S");
+    how.XlsStartRow = 3;
+    how.LineBefore = 2;
+    how.ErrorGuid = QStringLiteral("{9FF0E37D-DA8A-438B-9AF4-F11712AB9500}");
+    how.Phone = [](const Platform::TAdvStringGrid &grid, int r) {
+        return grid.Cells(0, r).trimmed().left(50);
+    };
+    how.Repeated = [](const QString &phone, const QString &key, const Storage::TKnownPhone &found,
+                      int line) {
+        return RepeatQuestion(QStringLiteral("Ошибка при импорте на строке: ") +
+                                  QString::number(line) + QStringLiteral("\r\n\r\n"),
+                              QStringLiteral("\"") + phone + QStringLiteral("\""), phone, key,
+                              found);
+    };
+    how.Append = [&Phones, &columns](const Platform::TAdvStringGrid &grid, int r,
+                                     const QString &key, const QString &phone) {
+        const int widths[] = {150, 150, 150, 50, 150, 250, 255};
+        const QStringList types = {QStringLiteral("A"), QStringLiteral("F"), QStringLiteral("M"),
+                                   QStringLiteral("N"), QStringLiteral("T"), QStringLiteral("V")};
+        auto cell = [&](int c) { return grid.Cells(c, r).trimmed(); };
+        QVariantList values;
+        for (int c = 0; c < 7; ++c)
+            values << cell(c + 1).left(widths[c]);
+        const QString type = cell(8).left(1);
+        values << (types.contains(type) ? type : QStringLiteral("A"));
+        for (int c = 9; c <= 20; ++c)
+            values << LimitValue(grid.Cells(c, r));
+        for (int c = 21; c <= 24; ++c)
+            values << (cell(c) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"));
+        Phones.Append(key, phone, QStringLiteral("S"), columns, values);
+    };
+    ImportDirectory(Owner, Phones, how, ProgressForm, FillTable);
+}
+
 void ImportSimple(QWidget *Owner, Storage::TReestrPhones &Phones, const QString &Caption,
                   const QString &PhoneType, TProgressForm *&ProgressForm,
                   const std::function<void()> &FillTable) {
-    const QString source = AskSource(Owner, Caption + QStringLiteral(".xlsx"));
-    if (source.isEmpty())
-        return;
-    if (Dialogs::MessageBox(
-            QStringLiteral("Внимание! Все данные в справочнике будут заменены новыми. Продолжить?"),
-            QStringLiteral("Подтверждение"), MsgIcon::Question, MsgButtons::YesNo,
-            Owner) != MsgResult::Yes)
-        return;
-    int count = 0;
-    bool interrupted = false;
-    {
-        TProgressScope progress(ProgressForm, Owner, QStringLiteral("Импорт"),
-                                QStringLiteral("Импорт справочника"));
-        Platform::TAdvStringGrid grid;
-        grid.hide();
-        grid.SetFixedRows(0);
-        grid.SetFixedCols(0);
-        {
-            TAdvGridExcelIO io(&grid);
-            io.GridStartCol = 0;
-            io.GridStartRow = 0;
-            io.XlsStartCol = 1;
-            io.XlsStartRow = 1;
-            io.XLSImport(source, 1);
-        }
-        grid.SetRowCount(grid.RowCount() + 1);
-        int line = 0;
-        Phones.BeginReplace(PhoneType);
-        try {
-            for (int r = 0; r < grid.RowCount(); ++r) {
-                ++line;
-                const QString phone = grid.Cells(0, r).left(50);
-                if (phone.isEmpty() ||
-                    (r == 0 && phone.toLower() == QStringLiteral("номер телефона")))
-                    continue;
-                const QString key = CommonMethods::PhoneNumTo10(phone);
-                if (const auto found = Phones.FindKey(key)) {
-                    if (!SkipRepeated(RepeatQuestion(QString(), phone, phone, key, *found),
-                                      ProgressForm)) {
-                        Phones.RollbackReplace();
-                        interrupted = true;
-                        break;
-                    }
-                    continue;
-                }
-                Phones.Append(key, phone, PhoneType,
-                              {QStringLiteral("Alias"), QStringLiteral("Comments")},
-                              {grid.Cells(1, r).left(150), grid.Cells(2, r).left(255)});
-                ++count;
-                if (ProgressForm)
-                    ProgressForm->Progress(r, grid.RowCount() - 1);
-            }
-            if (!interrupted)
-                Phones.CommitReplace();
-        } catch (const std::exception &e) {
-            Phones.RollbackReplace();
-            throw TxException::CreateFmt(
-                QStringLiteral("При загрузке списка телефонов, на строке %d произошла "
-                               "ошибка:\r\n----------\r\n%s\r\n----------\r\nСписок телефонов "
-                               "возвращен к первоначальному."),
-                {line, ErrorMessage(e)}, {QStringLiteral("{4E6CC81A-D5A3-4C0E-8B20-29E299B9996B}")},
-                &e);
-        }
-    }
-    Finish(interrupted, count, FillTable, Owner);
+    TDirectoryImport how;
+    how.ProposedName = Caption + QStringLiteral(".xlsx");
+    how.PhoneType = PhoneType;
+    how.XlsStartRow = 1;
+    how.LineBefore = 0;
+    how.ErrorGuid = QStringLiteral("{4E6CC81A-D5A3-4C0E-8B20-29E299B9996B}");
+    // The caption row of the sheet is not a number.
+    how.Phone = [](const Platform::TAdvStringGrid &grid, int r) {
+        const QString phone = grid.Cells(0, r).left(50);
+        return r == 0 && phone.toLower() == QStringLiteral("номер телефона") ? QString() : phone;
+    };
+    how.Repeated = [](const QString &phone, const QString &key, const Storage::TKnownPhone &found,
+                      int) { return RepeatQuestion(QString(), phone, phone, key, found); };
+    how.Append = [&Phones, &PhoneType](const Platform::TAdvStringGrid &grid, int r,
+                                       const QString &key, const QString &phone) {
+        Phones.Append(key, phone, PhoneType, {QStringLiteral("Alias"), QStringLiteral("Comments")},
+                      {grid.Cells(1, r).left(150), grid.Cells(2, r).left(255)});
+    };
+    ImportDirectory(Owner, Phones, how, ProgressForm, FillTable);
 }
 
 } // namespace Korimo::Forms::PhoneWorkbooks

@@ -83,21 +83,12 @@ TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowCont
     plTop->hide();
 
     ASG = new Platform::TAdvStringGrid(this);
-    ASG->SetColCount(colCount);
-    ASG->SetRowCount(1);
-    ASG->SetFixedRows(1);
-    ASG->SetFixedCols(1);
-    const QStringList headers = {QStringLiteral("NN"), QStringLiteral("Номер телефона"),
-                                 QStringLiteral("Ф.И.О. (Псевдоним)"),
-                                 QStringLiteral("Комментарии")};
-    const int widths[] = {35, 115, 163, 234};
-    for (int c = 0; c < colCount; ++c) {
-        ASG->SetCells(c, 0, headers.at(c));
-        ASG->SetColWidths(c, widths[c]);
-        ASG->SetAlignment(c, 0, Qt::AlignCenter);
-    }
-    ASG->horizontalHeader()->setSectionResizeMode(colComments, QHeaderView::Stretch);
-    ASG->SetSortBlanksLast(true);
+    DirectoryGrid::SetUpColumns(*ASG,
+                                {{QStringLiteral("NN"), 35},
+                                 {QStringLiteral("Номер телефона"), 115},
+                                 {QStringLiteral("Ф.И.О. (Псевдоним)"), 163},
+                                 {QStringLiteral("Комментарии"), 234}},
+                                colComments);
     ASG->SetSortStyle(colNN, Platform::ssNumeric);
 
     const DirectoryGrid::TEditMenu menu = DirectoryGrid::CreateEditMenu(this);

@@ -200,21 +200,12 @@ bool TfrmSotrudPhonesEditor::eventFilter(QObject *watched, QEvent *event) {
 
 void TfrmSotrudPhonesEditor::CreateControls() {
     ASG = new Platform::TAdvStringGrid(this);
-    ASG->SetColCount(colCount);
-    ASG->SetRowCount(1);
-    ASG->SetFixedRows(1);
-    ASG->SetFixedCols(1);
-    const QStringList headers = {QStringLiteral("NN"), QStringLiteral("Номер телефона"),
-                                 QStringLiteral("Ф.И.О. (Псевдоним)"),
-                                 QStringLiteral("Подразделение")};
-    const int widths[] = {16, 83, 89, 328};
-    for (int c = 0; c < colCount; ++c) {
-        ASG->SetCells(c, 0, headers.at(c));
-        ASG->SetColWidths(c, widths[c]);
-        ASG->SetAlignment(c, 0, Qt::AlignCenter);
-    }
-    ASG->horizontalHeader()->setSectionResizeMode(colDepartment, QHeaderView::Stretch);
-    ASG->SetSortBlanksLast(true);
+    DirectoryGrid::SetUpColumns(*ASG,
+                                {{QStringLiteral("NN"), 16},
+                                 {QStringLiteral("Номер телефона"), 83},
+                                 {QStringLiteral("Ф.И.О. (Псевдоним)"), 89},
+                                 {QStringLiteral("Подразделение"), 328}},
+                                colDepartment);
     ASG->SetSortStyle(colNN, Platform::ssNumeric);
     ASG->SetColAlignment(colNN, Qt::AlignRight | Qt::AlignVCenter);
 

@@ -1,0 +1,163 @@
+#include "reports/svodreportmodel.h"
+
+#include "core/commonmethods.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "platform/db/query.h"
+#include "storage/datbaseconnections.h"
+#include "storage/svodphonelists.h"
+#include "storage/tbase.h"
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::CalcPhoneSvod::TSvodBuildParams;
+using Classes::Common::CommonMethods;
+using Classes::Common::TSettings;
+
+TSvodReport::TSvodReport(DataModules::DatBaseConnections::TfrmDM *DM, Classes::TBase *Base,
+                         const TSettings *Settings)
+    : FDM(DM), FBase(Base), FSettings(Settings) {}
+
+const TSettings &TSvodReport::Settings() const {
+    return FSettings ? *FSettings : TSettings::Current();
+}
+
+void TSvodReport::Begin(const QString &DateBegin, const QString &DateEnd,
+                        TSvodStringList Departments, TSvodStringList ByPhones,
+                        TSvodStringList ByServTypes, bool AddNDS, int BaseCallsCount) {
+    FStopped = false;
+    FDateBegin = DateBegin;
+    FDateEnd = DateEnd;
+    FDepartments = std::move(Departments);
+    FByPhones = std::move(ByPhones);
+    FByServTypes = std::move(ByServTypes);
+    FAddNDS = AddNDS;
+    FBaseCallsCount = BaseCallsCount;
+    FCreating = true;
+}
+
+void TSvodReport::End() {
+    FCreating = false;
+    FStopped = true;
+    FCreateReportDateTime = QDateTime::currentDateTime();
+}
+
+void TSvodReport::Clear() {
+    FPhoneSvods.Clear();
+    FDepSvods.Clear();
+}
+
+const TPhoneSvod *TSvodReport::Total() const {
+    return FPhoneSvods.Count() > 0 ? FPhoneSvods.Items(FPhoneSvods.Count() - 1) : nullptr;
+}
+
+Rtl::Currency TSvodReport::NdsFactor() const {
+    return FAddNDS ? Rtl::Currency::FromRaw(11800) : Rtl::Currency(1);
+}
+
+QString TSvodReport::NdsCaption() const {
+    return FAddNDS ? QStringLiteral("С добавлением НДС (18%)")
+                   : QStringLiteral("Без добавления НДС");
+}
+
+QString TSvodReport::PhoneToSvodID(const QString &Phone) {
+    if (Phone.isEmpty())
+        return Classes::CalcPhoneSvod::EmptySvodId();
+    return CommonMethods::SpravPhoneNumToSQLPhoneNum(Phone).right(10);
+}
+
+QString TSvodReport::GetPhoneNumAsInReestr(const QString &Phone) const {
+    if (!FReestrOpen)
+        return Phone;
+    const auto hit = FReestrNumbers.constFind(Phone.right(Korimo::CompareDigits));
+    return hit == FReestrNumbers.constEnd() ? Phone : *hit;
+}
+
+QStringList TSvodReport::ChoosePhones() const {
+    if (FByPhones && !FByPhones->isEmpty())
+        return *FByPhones;
+    QStringList phones;
+    if (FDepartments && !FDepartments->isEmpty()) {
+        for (const QString &p :
+             Storage::SvodDepartmentPhones(FDM->ADOConnectionReestr, *FDepartments))
+            phones << PhoneToSvodID(p);
+        return phones;
+    }
+    for (const QString &p : Storage::SvodDetailPhones(FDM->ADOConnectionDetail, *FBase))
+        phones << PhoneToSvodID(p);
+    return phones;
+}
+
+bool TSvodReport::DecideOperatorTotals(const std::function<bool()> &Ask) const {
+    if (Storage::SvodOperatorTotalsCount(FDM->ADOConnectionDetail, *FBase) == 0)
+        return false;
+    switch (Settings().WhatCostUseWithLimits) {
+    case Classes::Common::TWhatCostUseWithLimits::UseOperCost:
+        return true;
+    case Classes::Common::TWhatCostUseWithLimits::UseCalcCost:
+        return false;
+    case Classes::Common::TWhatCostUseWithLimits::Ask:
+        break;
+    }
+    return Ask ? Ask() : false;
+}
+
+TSvodBuildParams TSvodReport::BuildParams() const {
+    TSvodBuildParams params;
+    params.DateBegin = FDateBegin;
+    params.DateEnd = FDateEnd;
+    params.ServTypes = FByServTypes ? *FByServTypes : QStringList();
+    params.NDS_FACTOR = NdsFactor();
+    return params;
+}
+
+void TSvodReport::Build(const QStringList &Phones, const TSvodBuildParams &Params,
+                        const TOnPhone &OnPhone) {
+    using namespace Classes::CalcPhoneSvod;
+    // The directory rows are read once; the calls of the period come as one stream ordered by
+    // phone, so every phone is one run of it.
+    Platform::TADOQuery reestr(FDM->ADOConnectionReestr);
+    OpenSvodReestr(reestr, Korimo::CompareDigits);
+    FReestrNumbers.clear();
+    for (; !reestr.Eof(); reestr.Next()) {
+        const QString key = reestr.Fields(0).AsString();
+        if (!FReestrNumbers.contains(key))
+            FReestrNumbers.insert(key, reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
+    }
+    reestr.First();
+    FReestrOpen = true;
+    struct TReestrClose {
+        TSvodReport *R;
+        ~TReestrClose() {
+            R->FReestrOpen = false;
+            R->FReestrNumbers.clear();
+        }
+    } reestrClose{this};
+
+    const int n = int(Phones.size());
+    QHash<QString, int> rowOf;
+    for (int i = 0; i < n; ++i) {
+        const QString id = PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i]);
+        if (!rowOf.contains(id))
+            rowOf.insert(id, i);
+    }
+    int done = 0;
+    const auto onPhone = [&](const TPhoneSvod &svod) {
+        auto &s = const_cast<TPhoneSvod &>(svod);
+        s.SetPhoneNumAsInReestr(GetPhoneNumAsInReestr(s.PhoneNum));
+        const int row = rowOf.value(s.SvodID(), -1);
+        ++done;
+        const bool go = OnPhone ? OnPhone(s, row, done) : true;
+        return go && !FStopped;
+    };
+    {
+        auto rows = OpenSvodRows(FDM->ADOConnectionDetail, *FBase, FDateBegin, FDateEnd);
+        BuildPhoneSvods(
+            FPhoneSvods, reestr, *rows, Params, &TSvodReport::PhoneToSvodID, onPhone,
+            [&](const QString &id) { return rowOf.contains(id); }, Phones);
+    }
+    reestr.Close();
+}
+
+} // namespace Korimo::Forms::SvodReport
