@@ -158,7 +158,7 @@ QString ThreeCalls(const ReaderCase &r) {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-TestKit::ReaderRun Run(Korimo::Loaders::ILoader &loader, const QString &path, int stopAfter,
+TestKit::ReaderRun LoadWith(Korimo::Loaders::ILoader &loader, const QString &path, int stopAfter,
                        QList<int> *percents = nullptr) {
     TestKit::DialogRecorder dialogs;
     TestKit::RecordingReceiver rx;
@@ -183,12 +183,12 @@ TEST(MegafonRegionalReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
         TestKit::FixtureDir dir;
         const QString path = dir.WriteText(QStringLiteral("stop") + r.ext, ThreeCalls(r), r.encoding);
         const auto loader = r.make();
-        const TestKit::ReaderRun run = Run(*loader, path, 1);
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 1);
         ASSERT_EQ(run.records.size(), 1);
         EXPECT_EQ(run.records[0].CallDateTime.mid(8, 2), QStringLiteral("10"));
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
         // Without a stop all three arrive.
-        EXPECT_EQ(Run(*loader, path, 0).records.size(), 3);
+        EXPECT_EQ(LoadWith(*loader, path, 0).records.size(), 3);
     }
 }
 
@@ -206,7 +206,7 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
         TextEncoding::Windows1251);
     Megafon::Piter_HTML_var_1::TLoader loader;
     QList<int> percents;
-    const TestKit::ReaderRun run = Run(loader, path, 5, &percents);
+    const TestKit::ReaderRun run = LoadWith(loader, path, 5, &percents);
     ASSERT_EQ(run.records.size(), 6);
     EXPECT_EQ(run.records[4].CallDateTime, QStringLiteral("20140715100000"));
     EXPECT_EQ(run.records[5].ServicePrep, QStringLiteral("TOTAL_PLATA"));
@@ -252,7 +252,7 @@ TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
                                            c.lines.join(QStringLiteral("\n")), r.encoding);
         const auto loader = r.make();
         QList<int> percents;
-        const TestKit::ReaderRun run = Run(*loader, path, 0, &percents);
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 0, &percents);
         EXPECT_EQ(percents, c.percents);
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
     }
