@@ -18,10 +18,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHash>
+#include <QStringMatcher>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_1 {
@@ -50,91 +51,176 @@ QString ExpandSevenDigitNumber(const QString &Number) {
     return Number.size() == 7 ? QStringLiteral("921") + Number : Number;
 }
 
-// The page after the pre-pass: its lines in Windows-1251, each ended by "\n".
-struct TRebuiltPage {
-    QByteArray Bytes;
-    qsizetype Count = 0;
-    bool PendingCr = false; // a CR ended the last piece: an LF right after it is the same break
-    bool LineOpen = false;
-
-    // Appends text, its CR, LF and CR LF ending lines as a string list reads them.
-    void Append(QByteArrayView b) {
+// The text of the pre-pass cut into lines as a string list reads it (CR, LF and CR LF end a
+// line, also across pieces; a last piece without a break is a line; no empty line after the
+// last break). Each line goes to onLine as Windows-1251 bytes; onLine returns false to stop.
+class TLineSplitter {
+public:
+    template <class F>
+    bool Append(QByteArrayView b, F &&onLine) {
         qsizetype from = 0;
         const qsizetype n = b.size();
-        if (PendingCr && n > 0) {
-            PendingCr = false;
+        if (FPendingCr && n > 0) {
+            FPendingCr = false;
             if (b[0] == '\n')
                 from = 1;
         }
-        qsizetype k = from;
-        while (k < n) {
+        for (qsizetype k = from; k < n; ++k) {
             const char c = b[k];
-            if (c != '\r' && c != '\n') {
-                ++k;
+            if (c != '\r' && c != '\n')
                 continue;
-            }
-            Bytes.append(b.data() + from, k - from);
-            Bytes.append('\n');
-            ++Count;
-            LineOpen = false;
-            ++k;
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
             if (c == '\r') {
-                if (k < n && b[k] == '\n')
+                if (k + 1 < n && b[k + 1] == '\n')
                     ++k;
-                else if (k == n)
-                    PendingCr = true;
+                else if (k + 1 == n)
+                    FPendingCr = true;
             }
-            from = k;
+            from = k + 1;
         }
         if (from < n) {
-            Bytes.append(b.data() + from, n - from);
-            LineOpen = true;
+            FLine.append(b.sliced(from));
+            FOpen = true;
         }
+        return true;
     }
-    void Finish() {
-        if (LineOpen) {
-            Bytes.append('\n');
-            ++Count;
-            LineOpen = false;
-        }
+    template <class F>
+    bool Finish(F &&onLine) {
+        if (!FOpen)
+            return true;
+        return Emit(QByteArrayView(), onLine);
     }
+
+private:
+    template <class F>
+    bool Emit(QByteArrayView tail, F &&onLine) {
+        bool goOn;
+        if (FOpen) {
+            FLine.append(tail);
+            goOn = onLine(QByteArrayView(FLine));
+            FLine.clear();
+            FOpen = false;
+        } else
+            goOn = onLine(tail);
+        return goOn;
+    }
+
+    QByteArray FLine; // the start of a line that the next piece goes on with
+    bool FOpen = false;
+    bool FPendingCr = false; // a CR ended the last piece: an LF right after it is the same break
 };
 
-// One line of the file through the pre-pass, as Windows-1251 bytes.
-QByteArray PrepareLine(const QString &raw) {
-    QString s = CommonMethods::Trim(raw);
-    if (s.contains(QLatin1String("&#")))
-        s = CommonMethods::Decode_WideHtml(s);
-    if (s.contains(PhoneWord, Qt::CaseInsensitive))
-        s.replace(PhoneWord, QStringLiteral("\r\n") + PhoneWord, Qt::CaseInsensitive);
-    if (s.contains(QLatin1String("<tr>"), Qt::CaseInsensitive))
-        s.replace(QStringLiteral("<tr>"), QStringLiteral("\r\n<tr>"), Qt::CaseInsensitive);
-    if (s.contains(QLatin1String("</td!"), Qt::CaseInsensitive))
-        s.replace(QStringLiteral("</td!"), QStringLiteral("</td"), Qt::CaseInsensitive);
-    return CodePage::EncodeAnsi(s);
+// A Windows-1251 byte lowered (Latin and Cyrillic capitals).
+unsigned char LowerByte(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
+        return c + 0x20;
+    return c;
 }
 
-// The year of "Дата dd.mm.yyyy", the text's lines joined with line breaks; empty when the
-// text has no "Дата " or fewer than ten characters follow it.
-QString FindBillYear(const QByteArray &page) {
-    const QByteArray word = CodePage::EncodeAnsi(u"Дата ");
-    const qsizetype at = page.indexOf(word);
-    if (at < 0)
-        return QString();
-    QByteArray after;
-    for (qsizetype k = at + word.size(); k < page.size() && after.size() < 10; ++k) {
-        if (page[k] == '\n') {
-            // A line break is CR LF; the page's last "\n" ends it without one.
-            if (k + 1 == page.size())
-                break;
-            after.append("\r\n");
-        } else
-            after.append(page[k]);
-    }
-    if (after.size() < 10)
-        return QString();
-    return CodePage::DecodeAnsi(QByteArrayView(after).sliced(6, 4));
+// Whether s holds the lowered bytes of word at k, in any letter case.
+bool HoldsNoCase(QByteArrayView s, qsizetype k, QByteArrayView word) {
+    if (k + word.size() > s.size())
+        return false;
+    for (qsizetype j = 0; j < word.size(); ++j)
+        if (LowerByte(static_cast<unsigned char>(s[k + j])) !=
+            static_cast<unsigned char>(word[j]))
+            return false;
+    return true;
 }
+
+// One line through the pre-pass, as Windows-1251 bytes into out: trimmed, its character
+// references decoded, a line break before every "Телефон" and "<tr>" (either written so,
+// whatever its letter case) and "</td!" mended to "</td". One pass does the three
+// replacements, as none of the texts can begin inside another.
+void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out) {
+    static const QByteArray phoneWord = CodePage::EncodeAnsi(PhoneWord);
+    static const QByteArray phoneLower = CodePage::EncodeAnsi(u"телефон");
+    QByteArray converted;
+    QByteArrayView s = raw;
+    // Windows-1251 bytes are the text's own bytes after the round trip through the
+    // characters; any other text, and references, go through the characters.
+    const auto holdsReference = [&s] {
+        for (qsizetype k = s.indexOf('&'); k >= 0 && k + 1 < s.size(); k = s.indexOf('&', k + 1))
+            if (s[k + 1] == '#')
+                return true;
+        return false;
+    };
+    if (encoding != Platform::TextEncoding::Windows1251 || holdsReference()) {
+        QString t = CommonMethods::Trim(CodePage::Decode(raw, encoding));
+        if (t.contains(QLatin1String("&#")))
+            t = CommonMethods::Decode_WideHtml(t);
+        converted = CodePage::EncodeAnsi(t);
+        s = converted;
+    } else {
+        qsizetype from = 0, to = s.size();
+        while (from < to && static_cast<unsigned char>(s[from]) <= 0x20)
+            ++from;
+        while (to > from && static_cast<unsigned char>(s[to - 1]) <= 0x20)
+            --to;
+        s = s.sliced(from, to - from);
+    }
+    const qsizetype n = s.size();
+    out.resize(2 * n + 16);
+    char *d = out.data();
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (c == '<') {
+            if (HoldsNoCase(s, k, "<tr>")) {
+                std::memcpy(d, "\r\n<tr>", 6);
+                d += 6;
+                k += 3;
+                continue;
+            }
+            if (HoldsNoCase(s, k, "</td!")) {
+                std::memcpy(d, "</td", 4);
+                d += 4;
+                k += 4;
+                continue;
+            }
+        } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
+            *d++ = '\r';
+            *d++ = '\n';
+            std::memcpy(d, phoneWord.constData(), std::size_t(phoneWord.size()));
+            d += phoneWord.size();
+            k += phoneWord.size() - 1;
+            continue;
+        }
+        *d++ = char(c);
+    }
+    out.truncate(d - out.data());
+}
+
+// The year of "Дата dd.mm.yyyy" in the text of the lines joined with line breaks, fed one
+// line at a time: empty when the text has no "Дата " or fewer than ten characters follow it.
+class TBillYearFinder {
+public:
+    void Line(QByteArrayView line) {
+        static const QByteArray word = CodePage::EncodeAnsi(u"Дата ");
+        if (FAfter.size() >= 10)
+            return;
+        if (!FFound) {
+            const qsizetype at = line.indexOf(word);
+            if (at < 0)
+                return;
+            FFound = true;
+            FAfter = line.sliced(at + word.size()).first(
+                qMin<qsizetype>(10, line.size() - at - word.size())).toByteArray();
+            return;
+        }
+        FAfter.append("\r\n");
+        FAfter.append(line.first(qMin<qsizetype>(10, line.size())));
+    }
+    QString Year() const {
+        if (FAfter.size() < 10)
+            return QString();
+        return CodePage::DecodeAnsi(QByteArrayView(FAfter).sliced(6, 4));
+    }
+
+private:
+    bool FFound = false;
+    QByteArray FAfter;
+};
 
 // The latest year in which month and day ("mm", "dd") do not lie after today.
 QString YearNotAfterToday(const QString &mm, const QString &dd) {
@@ -156,18 +242,43 @@ QString ParseCallDateTime(const QString &Text, const QString &BillYear) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                       {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
     };
-    QString digits;
+    QString digits(14, Qt::Uninitialized);
+    QChar *d = digits.data();
+    const auto copy = [&](qsizetype at, qsizetype n) {
+        for (qsizetype k = at; k < at + n; ++k)
+            *d++ = Text[k];
+    };
     if (Text.size() == 11) {
-        const QString mm = Text.mid(0, 2), dd = Text.mid(3, 2);
-        digits = (BillYear.isEmpty() ? YearNotAfterToday(mm, dd) : BillYear) + mm + dd +
-                 Text.mid(6, 2) + Text.mid(9, 2) + QStringLiteral("00");
-    } else if (Text.size() == 16)
-        digits = Text.mid(0, 4) + Text.mid(5, 2) + Text.mid(8, 2) + Text.mid(11, 2) +
-                 Text.mid(14, 2) + QStringLiteral("00");
-    else
+        const QString year = BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2), Text.mid(3, 2))
+                                                : BillYear;
+        for (const QChar c : year)
+            *d++ = c;
+        if (year.size() != 4)
+            digits = year + Text.mid(0, 2) + Text.mid(3, 2) + Text.mid(6, 2) + Text.mid(9, 2) +
+                     QStringLiteral("00");
+        else {
+            copy(0, 2);
+            copy(3, 2);
+            copy(6, 2);
+            copy(9, 2);
+        }
+    } else if (Text.size() == 16) {
+        copy(0, 4);
+        copy(5, 2);
+        copy(8, 2);
+        copy(11, 2);
+        copy(14, 2);
+    } else
         throw fail("{4B2D8E61-7A0C-4C1F-9E35-2D6A8B0F1C47}");
+    if (digits.size() == 14) {
+        digits[12] = QLatin1Char('0');
+        digits[13] = QLatin1Char('0');
+    }
+    bool plain = digits.size() == 14;
+    for (qsizetype k = 0; plain && k < 12; ++k)
+        plain = RowScan::IsDigit(digits[k]);
     qint64 value = 0;
-    if (!Rtl::TryStrToInt64(digits, value))
+    if (!plain && !Rtl::TryStrToInt64(digits, value))
         throw fail("{9E0C3A75-1B4D-4F28-A6E3-5C7D9B2E4F10}");
     return digits;
 }
@@ -214,7 +325,7 @@ private:
 
 } // namespace
 
-bool FindCallRow(int Layout, QStringView Line, TGroups &Groups) {
+bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool FirstOnly) {
     struct TLayout {
         QStringView Start;
         bool Numbered; // digits and "</td><td>" before the date
@@ -250,7 +361,8 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups) {
                (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
                Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
     };
-    for (qsizetype s = Line.indexOf(l.Start); s >= 0; s = Line.indexOf(l.Start, s + 1)) {
+    for (qsizetype s = Line.indexOf(l.Start); s >= 0;
+         s = FirstOnly ? -1 : Line.indexOf(l.Start, s + 1)) {
         qsizetype p = s + l.Start.size();
         if (l.Numbered) {
             const qsizetype d = p;
@@ -315,33 +427,48 @@ void TLoader::LoadDetail(const QString &FileName) {
     std::unique_ptr<Korimo::Storage::TCustomerWriter> customer;
     TPhoneSums sums;
     try {
-        // The pre-pass: every table row and phone heading on a line of its own.
-        TRebuiltPage page;
+        // The pre-pass puts every table row and phone heading on a line of its own. It runs
+        // twice over the file, so that the page is never held whole: first for the count of
+        // its lines, the bill year and line 1, then for the scan.
+        TTextLines text;
+        text.LoadFromFile(FileName, false);
+        QByteArray prepared;
+        const auto rebuild = [&](auto &&onLine) {
+            text.Rewind();
+            TLineSplitter lines;
+            QByteArrayView raw;
+            while (text.Next(raw)) {
+                PrepareLine(raw, text.Encoding(), prepared);
+                if (!lines.Append(prepared, onLine))
+                    return;
+            }
+            lines.Finish(onLine);
+        };
+        qsizetype count = 0;
+        TBillYearFinder year;
+        QString lineOne; // for the phone of numbered rows before any heading
         {
-            TTextLines text;
-            text.LoadFromFile(FileName, false);
-            const qsizetype lines = text.Count();
             const QString caption = QStringLiteral("Предобработка");
             std::unique_ptr<Korimo::Classes::Common::IProgress> progress =
                 Korimo::Classes::Common::BeginProgress(
                     caption, caption, nullptr, QStringLiteral("Остановить формирование отчета?"));
+            progress->Progress(0, int(text.Count()), caption);
             QElapsedTimer shown;
             shown.start();
-            page.Bytes.reserve(qsizetype(qMin<qint64>(QFileInfo(FileName).size(), 1 << 30)) +
-                               1024);
-            QByteArrayView raw;
-            for (qsizetype k = 0; text.Next(raw); ++k) {
-                if (k == 0 || shown.elapsed() >= 40) {
-                    progress->Progress(int(k), int(lines), caption);
+            rebuild([&](QByteArrayView line) {
+                if (count == 1)
+                    lineOne = CodePage::DecodeAnsi(line);
+                year.Line(line);
+                ++count;
+                if ((count & 255) == 0 && shown.elapsed() >= 40) {
+                    progress->Progress(int(text.Index()), int(text.Count()), caption);
                     shown.restart();
                 }
-                page.Append(PrepareLine(text.Decode(raw)));
-            }
-            page.Finish();
+                return true;
+            });
             progress->End();
         }
-        const QString billYear = FindBillYear(page.Bytes);
-        const qsizetype count = page.Count;
+        const QString billYear = year.Year();
 
         Platform::TRegExpr chargeRows[3] = {
             Platform::TRegExpr(QStringLiteral(
@@ -370,32 +497,21 @@ void TLoader::LoadDetail(const QString &FileName) {
         bool charges = false;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QString lineOne; // line 1, for the phone of numbered rows before any heading
-        {
-            const qsizetype first = page.Bytes.indexOf('\n');
-            if (first >= 0 && page.Count > 1)
-                lineOne = CodePage::DecodeAnsi(QByteArrayView(page.Bytes).sliced(
-                    first + 1, page.Bytes.indexOf('\n', first + 1) - first - 1));
-        }
 
-        // A row of "<tr><td>" and ten digits and "</td><td>": what the total row needs.
+        // After the pre-pass every "<tr>" and "Телефон" begins a line, and no line holds a
+        // second one: what the row expressions and the heading need is at its start.
+        // "<tr><td>", ten digits and "</td><td>" begin a total row.
         const auto mayBeTotal = [](const QString &line) {
-            for (qsizetype s = line.indexOf(QLatin1String("<tr><td>")); s >= 0;
-                 s = line.indexOf(QLatin1String("<tr><td>"), s + 1))
-                if (Digits(line, s + 8, 10) &&
-                    QStringView(line).mid(s + 18).startsWith(u"</td><td>"))
-                    return true;
-            return false;
+            return line.startsWith(QLatin1String("<tr><td>")) && Digits(line, 8, 10) &&
+                   QStringView(line).sliced(18).startsWith(u"</td><td>");
         };
+        const QStringMatcher chargesNeeds(ChargesHeading);
 
-        qsizetype from = 0;
-        for (i = 0; i < count; ++i) {
-            if (!IsProcessing())
-                break;
-            const qsizetype end = page.Bytes.indexOf('\n', from);
-            const QString line =
-                CodePage::DecodeAnsi(QByteArrayView(page.Bytes).sliced(from, end - from));
-            from = end + 1;
+        i = 0;
+        const auto scan = [&](QByteArrayView bytes) {
+            if (i >= count || !IsProcessing())
+                return false;
+            const QString line = CodePage::DecodeAnsi(bytes);
 
             // 1. The amount to pay of client 213.
             if (client213 && line.contains(toPay)) {
@@ -419,15 +535,15 @@ void TLoader::LoadDetail(const QString &FileName) {
                 }
             }
             // 2. A phone heading.
-            if (line.contains(phoneHeading)) {
+            if (line.startsWith(phoneHeading)) {
                 phone = CommonMethods::GetStringParam(line, phoneHeading, QStringLiteral(" "))
                             .trimmed()
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);
             }
-            const bool row = line.contains(QLatin1String("<tr>"));
+            const bool row = line.startsWith(QLatin1String("<tr>"));
             // 3. The numbered call row.
-            if (row && FindCallRow(0, line, g)) {
+            if (row && FindCallRow(0, line, g, true)) {
                 if (phone.isEmpty()) {
                     if (!phoneFallback)
                         phoneFallback = std::make_unique<Platform::TRegExpr>(
@@ -450,12 +566,13 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Duration = ScaledInteger(seconds, 1);
                 rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 7));
                 LoadCallBack(&rec, LinePercent(i, count));
-                continue;
+                ++i;
+                return true;
             }
             // 4. Call rows 2 to 4.
             bool call = false;
             for (int layout = 1; row && !call && layout <= 3; ++layout) {
-                if (!FindCallRow(layout, line, g))
+                if (!FindCallRow(layout, line, g, true))
                     continue;
                 call = true;
                 rec.Clear();
@@ -483,7 +600,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 LoadCallBack(&rec, LinePercent(i, count));
             }
             // 5. The charges section.
-            if (!charges && line.contains(ChargesHeading))
+            if (!charges && chargesNeeds.indexIn(line) >= 0)
                 charges = true;
             // 6. Charge rows.
             if (row && !call && charges) {
@@ -507,7 +624,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             // 7. The total row (either decimal separator).
             if (row && mayBeTotal(line) && totalRow.Exec(line))
                 sums.Add(totalRow.Match(1), CommonMethods::MyStrToCurr(totalRow.Match(8)));
-        }
+            ++i;
+            return true;
+        };
+        rebuild(scan);
         // The totals, also after a stop.
         for (const QString &p : sums.Order())
             LoadPlataRecord(p, CC::SP_TOTAL_PLATA, QString(), sums.Sum(p), 100);
