@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # reader: Мегафон: С.Петербург (вариант 1)
 # unit: megafon_piter_html_var_1
-# kind: wholetext
+# kind: text
 # ext: .html
 """Writes a St Petersburg (variant 1) bill of about the given size: gen.py <out-file> <megabytes>.
 

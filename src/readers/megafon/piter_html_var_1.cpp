@@ -379,7 +379,7 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool FirstOnly) 
         // Every later part is a literal after ".*?": no later start can match where this
         // one fails.
         for (int k = 0; k < 6; ++k) {
-            const qsizetype end = Line.indexOf(l.Cells[std::size_t(k)], from);
+            const qsizetype end = RowScan::Find(Line, l.Cells[std::size_t(k)], from);
             if (end < 0)
                 return false;
             Groups.Set(k + 2, from, end - from);

@@ -52,7 +52,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
     g.Set(1, i + 1, 8);
     qsizetype p = i + 9;
     for (;; ++p) {
-        p = t.indexOf(u"\">", p);
+        p = RowScan::Find(t, u"\">", p);
         if (p < 0)
             return false;
         if (RowScan::ThreePairs(t, p + 2, QLatin1Char(':')))

@@ -92,7 +92,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
             return false;
         const qsizetype start = p + 1;
         const QStringView close = group < 7 ? QStringView(u"</td><") : QStringView(u"</td>");
-        const qsizetype end = t.indexOf(close, start);
+        const qsizetype end = RowScan::Find(t, close, start);
         if (end < 0)
             return false;
         g.Set(group, start, end - start);
