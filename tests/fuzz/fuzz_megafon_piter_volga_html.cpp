@@ -1,4 +1,5 @@
-// Fuzz target: one file read by the Megafon St Petersburg (variant 2) and Volga (variant 3) readers.
+// Fuzz target: one file read by the Megafon St Petersburg (variant 2) and Volga (variant 3)
+// readers.
 #include "fuzzkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

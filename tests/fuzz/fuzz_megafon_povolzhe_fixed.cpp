@@ -3,6 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzKit::LoadWith(FuzzKit::AsFile(data, size, "detail.txt"),
-                      {"Мегафон: Поволжье (вариант 1)", "Мегафон: Поволжье (MHT-формат)", "Мегафон: Поволжье (TXT-формат)"});
+                      {"Мегафон: Поволжье (вариант 1)", "Мегафон: Поволжье (MHT-формат)",
+                       "Мегафон: Поволжье (TXT-формат)"});
     return 0;
 }

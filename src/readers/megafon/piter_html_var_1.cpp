@@ -56,8 +56,7 @@ QString ExpandSevenDigitNumber(const QString &Number) {
 // last break). Each line goes to onLine as Windows-1251 bytes; onLine returns false to stop.
 class TLineSplitter {
 public:
-    template <class F>
-    bool Append(QByteArrayView b, F &&onLine) {
+    template <class F> bool Append(QByteArrayView b, F &&onLine) {
         qsizetype from = 0;
         const qsizetype n = b.size();
         if (FPendingCr && n > 0) {
@@ -85,16 +84,14 @@ public:
         }
         return true;
     }
-    template <class F>
-    bool Finish(F &&onLine) {
+    template <class F> bool Finish(F &&onLine) {
         if (!FOpen)
             return true;
         return Emit(QByteArrayView(), onLine);
     }
 
 private:
-    template <class F>
-    bool Emit(QByteArrayView tail, F &&onLine) {
+    template <class F> bool Emit(QByteArrayView tail, F &&onLine) {
         bool goOn;
         if (FOpen) {
             FLine.append(tail);
@@ -123,8 +120,7 @@ bool HoldsNoCase(QByteArrayView s, qsizetype k, QByteArrayView word) {
     if (k + word.size() > s.size())
         return false;
     for (qsizetype j = 0; j < word.size(); ++j)
-        if (LowerByte(static_cast<unsigned char>(s[k + j])) !=
-            static_cast<unsigned char>(word[j]))
+        if (LowerByte(static_cast<unsigned char>(s[k + j])) != static_cast<unsigned char>(word[j]))
             return false;
     return true;
 }
@@ -204,8 +200,9 @@ public:
             if (at < 0)
                 return;
             FFound = true;
-            FAfter = line.sliced(at + word.size()).first(
-                qMin<qsizetype>(10, line.size() - at - word.size())).toByteArray();
+            FAfter = line.sliced(at + word.size())
+                         .first(qMin<qsizetype>(10, line.size() - at - word.size()))
+                         .toByteArray();
             return;
         }
         FAfter.append("\r\n");
@@ -249,8 +246,8 @@ QString ParseCallDateTime(const QString &Text, const QString &BillYear) {
             *d++ = Text[k];
     };
     if (Text.size() == 11) {
-        const QString year = BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2), Text.mid(3, 2))
-                                                : BillYear;
+        const QString year =
+            BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2), Text.mid(3, 2)) : BillYear;
         for (const QChar c : year)
             *d++ = c;
         if (year.size() != 4)
@@ -334,15 +331,28 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool FirstOnly) 
         std::array<QStringView, 6> Cells;
     };
     static const TLayout layouts[4] = {
-        {u"<tr><td align=\"center\">", true, 12, u"</td><td>",
-         {u"</td><td align=\"center\">", u"</td><td align=\"center\">", u"</td><td align=\"right\">",
-          u"</td><td align=\"center\">", u"</td><td align=\"right\">", u"</td></tr>"}},
-        {u"<tr><td>", false, 11, u"</td><td>",
+        {u"<tr><td align=\"center\">",
+         true,
+         12,
+         u"</td><td>",
+         {u"</td><td align=\"center\">", u"</td><td align=\"center\">",
+          u"</td><td align=\"right\">", u"</td><td align=\"center\">", u"</td><td align=\"right\">",
+          u"</td></tr>"}},
+        {u"<tr><td>",
+         false,
+         11,
+         u"</td><td>",
          {u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td></tr>"}},
-        {u"<tr> <TD>", false, 11, u"</TD> <TD>",
+        {u"<tr> <TD>",
+         false,
+         11,
+         u"</TD> <TD>",
          {u"</TD> <TD>", u"</TD> <TD>", u"</TD> <TD>", u"</TD> <TD>", u"</TD> <TD>",
           u"</TD></TR>"}},
-        {u"<tr><td>", false, 16, u"</td><td>",
+        {u"<tr><td>",
+         false,
+         16,
+         u"</td><td>",
          {u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td></tr>"}},
     };
     const TLayout &l = layouts[Layout];

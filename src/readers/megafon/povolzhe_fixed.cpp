@@ -31,7 +31,7 @@ QList<THeading> HtmlHeadings() {
     };
 }
 
-const TSectionColumns HtmlOther = {{1, 19}, {21, 12}, {34, 3}, {40, 3},
+const TSectionColumns HtmlOther = {{1, 19}, {21, 12}, {34, 3},  {40, 3},
                                    {46, 8}, {58, 6},  {64, 100}};
 
 QString Cut(const QString &line, TCut c) {
@@ -121,8 +121,7 @@ const TFixedLayout &TextLayout() {
 }
 
 TFixedColumnsLoader::TFixedColumnsLoader(const TFixedLayout &Layout) : FLayout(Layout) {
-    SetLoaderInfo(Layout.Name, QStringLiteral("04.07.2014"), QString(), Layout.Mask,
-                  Layout.Filter);
+    SetLoaderInfo(Layout.Name, QStringLiteral("04.07.2014"), QString(), Layout.Mask, Layout.Filter);
 }
 
 void TFixedColumnsLoader::LoadDetail(const QString &FileName) {

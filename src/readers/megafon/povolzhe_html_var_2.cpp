@@ -56,7 +56,8 @@ QString ServiceToZone(const QString &Type, const QString &Direction) {
 bool IsRowStart(const QString &line) {
     return line.startsWith(
                QLatin1String("<TD colspan=\"2\" class=\"text_left\" valign=\"top\"><nobr>")) ||
-           line.startsWith(QLatin1String("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>"));
+           line.startsWith(
+               QLatin1String("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>"));
 }
 
 bool IsRowEnd(const QString &line) {
@@ -154,9 +155,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                 cost = QStringLiteral("0.00");
             phone = phone.left(10);
             rec.PhoneNum = phone;
-            rec.CallDateTime = RowScan::ParseCallDateTimeLong(
-                when, "{2C7E9A14-5B3F-4D80-A6E2-9F1D4B8C3A75}",
-                "{D5A38F07-1E6C-4B29-8D74-3A9C2F6E1B58}");
+            rec.CallDateTime =
+                RowScan::ParseCallDateTimeLong(when, "{2C7E9A14-5B3F-4D80-A6E2-9F1D4B8C3A75}",
+                                               "{D5A38F07-1E6C-4B29-8D74-3A9C2F6E1B58}");
             rec.Abonent = party;
             rec.AbonentPrep = party;
             rec.Direction = ServiceToDirection(direction);

@@ -70,8 +70,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         };
         const QStringMatcher upperNeeds(QStringLiteral("АБОНЕНТ: "));
         const QStringMatcher lowerNeeds(QStringLiteral("Абонент: "));
-        Platform::TRegExpr total(
-            QStringLiteral("Итого \\(по абоненту\\):.*?>.*?>(\\d+,\\d+)"));
+        Platform::TRegExpr total(QStringLiteral("Итого \\(по абоненту\\):.*?>.*?>(\\d+,\\d+)"));
         const QStringMatcher totalNeeds(QStringLiteral("Итого (по абоненту):"));
         QString phone;
         bool callDelivered = false;
@@ -112,10 +111,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.Duration = q.contains(QLatin1Char(':')) ? FR::ParseDuration(q)
                                                                 : FR::IntegerDuration(q);
                 else
-                    rec.Duration = FR::ScaledDuration(
-                        CommonMethods::MyStrToCurr(
-                            QString(q).replace(QLatin1Char(':'), QLatin1Char('.'))),
-                        1024, q);
+                    rec.Duration = FR::ScaledDuration(CommonMethods::MyStrToCurr(QString(q).replace(
+                                                          QLatin1Char(':'), QLatin1Char('.'))),
+                                                      1024, q);
                 SetLoadPercent(LinePercent(i, count));
                 LoadCallBack(&rec, LoadPercent());
                 callDelivered = true;

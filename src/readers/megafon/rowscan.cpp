@@ -65,8 +65,7 @@ QString ReplaceNbsp(const QString &s, const QString &by) {
     return QString(s).replace(QStringLiteral("&nbsp;"), by, Qt::CaseInsensitive);
 }
 
-QString ParseCallDateTimeLong(const QString &Text, const char *lengthGuid,
-                              const char *numberGuid) {
+QString ParseCallDateTimeLong(const QString &Text, const char *lengthGuid, const char *numberGuid) {
     const auto fail = [&Text](const char *guid) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                       {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});

@@ -118,7 +118,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = text.Count() + 101;
         Platform::TRegExpr heading(
             QStringLiteral(">Детализация услуг по абонентскому номеру.*?(\\d{10})<"));
-        const QStringMatcher headingNeeds(QStringLiteral(">Детализация услуг по абонентскому номеру"));
+        const QStringMatcher headingNeeds(
+            QStringLiteral(">Детализация услуг по абонентскому номеру"));
         Platform::TRegExpr total(
             QStringLiteral(">Итого по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
         const QStringMatcher totalNeeds(QStringLiteral(">Итого по абоненту:<"));

@@ -40,8 +40,8 @@ protected:
         FDM = std::make_unique<TfrmDM>();
         Korimo::DataModules::DatBaseConnections::frmDM = FDM.get();
         Db->Connect(*FDM->ADOConnectionDetail);
-        FPath = FDir.WriteText(QStringLiteral("bill.html"), Bill,
-                               Platform::TextEncoding::Windows1251);
+        FPath =
+            FDir.WriteText(QStringLiteral("bill.html"), Bill, Platform::TextEncoding::Windows1251);
     }
     void TearDown() override {
         FDM.reset();
@@ -88,9 +88,9 @@ TARVEXA_BACKENDS(PiterCustomerTable);
 // 0); a second file appends.
 TEST_P(PiterCustomerTable, EveryAmountToPayLineAppendsARow) {
     ExpectClean(Load(213));
-    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("1|К оплате|1234.5"),
-                                   QStringLiteral("2|К оплате|99"),
-                                   QStringLiteral("3|К оплате|0")}));
+    EXPECT_EQ(Rows(),
+              (QStringList{QStringLiteral("1|К оплате|1234.5"), QStringLiteral("2|К оплате|99"),
+                           QStringLiteral("3|К оплате|0")}));
     ExpectClean(Load(213));
     EXPECT_EQ(Rows().size(), 6);
     EXPECT_EQ(Rows().last(), QStringLiteral("6|К оплате|0"));

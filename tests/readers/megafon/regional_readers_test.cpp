@@ -62,10 +62,13 @@ const QList<ReaderCase> &Readers() {
          ".html", TextEncoding::Windows1251,
          QStringLiteral("<p>Телефон 9211234567 </p><p>Дата 01.08.2014</p>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"),
-                          {QStringLiteral("07/15 ") + t.left(5), QStringLiteral("8495"), {},
-                           QStringLiteral("1"), QStringLiteral("60"), QStringLiteral("0"),
-                           QStringLiteral("1.00")});
+             return Cells(QStringLiteral("<td>"), {QStringLiteral("07/15 ") + t.left(5),
+                                                   QStringLiteral("8495"),
+                                                   {},
+                                                   QStringLiteral("1"),
+                                                   QStringLiteral("60"),
+                                                   QStringLiteral("0"),
+                                                   QStringLiteral("1.00")});
          }},
         {"piter_html_var_2", [] { return std::make_unique<Megafon::Piter_HTML_var_2::TLoader>(); },
          ".html", TextEncoding::Utf8,
@@ -92,9 +95,8 @@ const QList<ReaderCase> &Readers() {
          [](const QString &t) {
              return Cells(QStringLiteral("<td>"),
                           {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("Секунды"),
-                           QStringLiteral("Исх."), QStringLiteral("Томск"),
-                           QStringLiteral("1.00")});
+                           QStringLiteral("10"), QStringLiteral("Секунды"), QStringLiteral("Исх."),
+                           QStringLiteral("Томск"), QStringLiteral("1.00")});
          }},
         {"ural_html", [] { return std::make_unique<Megafon::Ural_HTML::TLoader>(); }, ".html",
          TextEncoding::Utf8,
@@ -107,8 +109,7 @@ const QList<ReaderCase> &Readers() {
          }},
         {"povolzhe_html_var_1",
          [] { return std::make_unique<Megafon::Povolzhe_HTML_var_1::TLoader>(); }, ".html",
-         TextEncoding::Windows1251,
-         QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
+         TextEncoding::Windows1251, QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
          [](const QString &t) {
              return Fixed({{1, QStringLiteral("05.03.2018 ") + t},
                            {22, QStringLiteral("8846")},
@@ -116,9 +117,8 @@ const QList<ReaderCase> &Readers() {
                            {44, QStringLiteral("10")},
                            {79, QStringLiteral("1.00")}});
          }},
-        {"povolzhe_mht", [] { return std::make_unique<Megafon::Povolzhe_MHT::TLoader>(); },
-         ".mht", TextEncoding::Windows1251,
-         QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
+        {"povolzhe_mht", [] { return std::make_unique<Megafon::Povolzhe_MHT::TLoader>(); }, ".mht",
+         TextEncoding::Windows1251, QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
          [](const QString &t) {
              return Fixed({{1, QStringLiteral("05.03.2018 ") + t},
                            {22, QStringLiteral("8846")},
@@ -126,9 +126,8 @@ const QList<ReaderCase> &Readers() {
                            {44, QStringLiteral("10")},
                            {79, QStringLiteral("1.00")}});
          }},
-        {"povolzhe_txt", [] { return std::make_unique<Megafon::Povolzhe_TXT::TLoader>(); },
-         ".txt", TextEncoding::Windows1251,
-         QStringLiteral("Ведомость разговоров. Телефон +7/9271234567"),
+        {"povolzhe_txt", [] { return std::make_unique<Megafon::Povolzhe_TXT::TLoader>(); }, ".txt",
+         TextEncoding::Windows1251, QStringLiteral("Ведомость разговоров. Телефон +7/9271234567"),
          [](const QString &t) {
              return Fixed({{5, QStringLiteral("05.03.2018 ") + t},
                            {25, QStringLiteral("8846")},
@@ -159,7 +158,7 @@ QString ThreeCalls(const ReaderCase &r) {
 }
 
 TestKit::ReaderRun LoadWith(Korimo::Loaders::ILoader &loader, const QString &path, int stopAfter,
-                       QList<int> *percents = nullptr) {
+                            QList<int> *percents = nullptr) {
     TestKit::DialogRecorder dialogs;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
@@ -181,7 +180,8 @@ TEST(MegafonRegionalReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
     for (const ReaderCase &r : Readers()) {
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
-        const QString path = dir.WriteText(QStringLiteral("stop") + r.ext, ThreeCalls(r), r.encoding);
+        const QString path =
+            dir.WriteText(QStringLiteral("stop") + r.ext, ThreeCalls(r), r.encoding);
         const auto loader = r.make();
         const TestKit::ReaderRun run = LoadWith(*loader, path, 1);
         ASSERT_EQ(run.records.size(), 1);
@@ -223,13 +223,11 @@ TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
         QStringList lines;
         QList<int> percents;
     };
-    const ReaderCase &p2 = Readers()[1], &v3 = Readers()[2], &sb = Readers()[3],
-                     &ur = Readers()[4];
+    const ReaderCase &p2 = Readers()[1], &v3 = Readers()[2], &sb = Readers()[3], &ur = Readers()[4];
     const QList<Case> cases = {
         {1,
          {QStringLiteral("<html>"),
-          QStringLiteral("<td>+79211234567</td>") +
-              QStringLiteral("<td>1.00</td>").repeated(11),
+          QStringLiteral("<td>+79211234567</td>") + QStringLiteral("<td>1.00</td>").repeated(11),
           p2.heading, p2.call(QStringLiteral("10:00:00"))},
          {25, 25, 25, 25, 76}},
         {2,
@@ -304,7 +302,8 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
                         "<td>(.*?)</td><td align=\"center\">(.*?)</td><td align=\"center\">(.*?)"
                         "</td><td align=\"right\">(.*?)</td><td align=\"center\">(.*?)</td>"
                         "<td align=\"right\">(.*?)</td></tr>"),
-         7, [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(0, l, g); },
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(0, l, g); },
          {QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>a</td>"
                          "<td align=\"center\">b</td><td align=\"center\">c</td>"
                          "<td align=\"right\">d</td><td align=\"center\">e</td>"
@@ -317,7 +316,9 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
           QStringLiteral("<tr><td align=\"center\">1</td><td>07/15 09:30</td><td>a</td></tr>"),
           QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>a</td>"
                          "<td align=\"center\">b</td></tr>")}},
-        {"piter1 row 2", QStringLiteral("<tr><td>(\\d\\d/\\d\\d \\d\\d:\\d\\d)") + p1Cells, 7,
+        {"piter1 row 2",
+         QStringLiteral("<tr><td>(\\d\\d/\\d\\d \\d\\d:\\d\\d)") + p1Cells,
+         7,
          [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(1, l, g); },
          {QStringLiteral("<tr><td>07/15 09:30</td><td>a</td><td>b</td><td>c</td><td>d</td>"
                          "<td>e</td><td>f</td></tr>"),
@@ -329,18 +330,22 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
         {"piter1 row 3",
          QStringLiteral("<tr> <TD>(\\d\\d/\\d\\d \\d\\d:\\d\\d)</TD> <TD>(.*?)</TD> <TD>(.*?)</TD> "
                         "<TD>(.*?)</TD> <TD>(.*?)</TD> <TD>(.*?)</TD> <TD>(.*?)</TD></TR>"),
-         7, [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(2, l, g); },
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(2, l, g); },
          {QStringLiteral("<tr> <TD>07/15 09:30</TD> <TD>a</TD> <TD>b</TD> <TD>c</TD> "
                          "<TD>d</TD> <TD>e</TD> <TD>f</TD></TR>"),
           QStringLiteral("<tr> <TD>07/15 09:30</TD> <TD>a</TD> <TD>b</TD></TR>")}},
-        {"piter1 row 4", QStringLiteral("<tr><td>(\\d\\d\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d)") + p1Cells,
-         7, [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(3, l, g); },
+        {"piter1 row 4",
+         QStringLiteral("<tr><td>(\\d\\d\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d)") + p1Cells,
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(3, l, g); },
          {QStringLiteral("<tr><td>2014/07/15 09:30</td><td>a</td><td>b</td><td>c</td>"
                          "<td>d</td><td>e</td><td>f</td></tr>"),
           QStringLiteral("<tr><td>07/15 09:30</td><td>a</td><td>b</td><td>c</td><td>d</td>"
                          "<td>e</td><td>f</td></tr>")}},
         {"piter2 call",
-         QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{2}).*?\\\">(\\d{2}:\\d{2}:\\d{2})") + sixOpen, 8,
+         QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{2}).*?\\\">(\\d{2}:\\d{2}:\\d{2})") + sixOpen,
+         8,
          [](QStringView l, TGroups &g) { return Piter_HTML_var_2::FindCallRow(l, g); },
          {QStringLiteral("<b>05.03.1</b><td class=\"d\">05.03.18</td><td>12:3</td>"
                          "<td class=\"t\">14:07:09</td><td class=\"p\">a</td><td class=\"q\"></td>"
@@ -350,7 +355,8 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
                          "<td class=\"p\">a</td>")}},
         {"piter2 summary",
          QStringLiteral(".*?>\\+7(\\d{10})") + QStringLiteral(".*?>(\\d+\\.\\d{2})").repeated(11),
-         12, [](QStringView l, TGroups &g) { return Piter_HTML_var_2::FindSummaryRow(l, g); },
+         12,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_2::FindSummaryRow(l, g); },
          {QStringLiteral("<td>+7921123456</td><td>+79211234567</td>") +
               QStringLiteral("<td>x</td><td>1.5</td><td>12.345</td>") +
               QStringLiteral("<td>0.00</td>").repeated(10),
@@ -358,7 +364,8 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
         {"volga3 call",
          QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2})") +
              QStringLiteral(".*?\\\">(.*?)<").repeated(7),
-         8, [](QStringView l, TGroups &g) { return Povolzhe_HTML_var_3::FindCallRow(l, g); },
+         8,
+         [](QStringView l, TGroups &g) { return Povolzhe_HTML_var_3::FindCallRow(l, g); },
          {QStringLiteral(">05.03.18 14:07:09<td>>05.03.2018 14:07:09</td>") +
               QStringLiteral("<td class=\"x\">v</td>").repeated(7),
           QStringLiteral(">05.03.2018 14:07:09</td>") +
@@ -366,7 +373,8 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
         {"sibir call",
          QStringLiteral("<.*?>(\\d\\d\\.\\d\\d\\.\\d\\d)<") +
              QStringLiteral(".*?>.*?>(.+?)<").repeated(7),
-         8, [](QStringView l, TGroups &g) { return Sibir_HTML::FindCallRow(l, g); },
+         8,
+         [](QStringView l, TGroups &g) { return Sibir_HTML::FindCallRow(l, g); },
          {QStringLiteral("<tr><td>05.03.18</td><td>14:07:09</td><td></td><td>4</td>"
                          "<td><b>u</b></td><td>s</td><td>z</td><td>1.00</td></tr>"),
           QStringLiteral("x>05.03.18<<td>05.03.18x</td><td>05.03.18</td>") +
@@ -375,7 +383,8 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
         {"ural call",
          QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}:\\d{2})</td>") +
              QStringLiteral(".*?>(.*?)</td><").repeated(5) + QStringLiteral(".*?>(.*?)</td>"),
-         7, [](QStringView l, TGroups &g) { return Ural_HTML::FindCallRow(l, g); },
+         7,
+         [](QStringView l, TGroups &g) { return Ural_HTML::FindCallRow(l, g); },
          {QStringLiteral("<td>05.03.2018 9:07:09</td>") + QStringLiteral("<td>v</td>").repeated(6),
           QStringLiteral("<td>05.03.2018 123:07:09</td><td>05.03.2018 12:07:09</td>"
                          "<td><b>s</b></td><td></td><td>p</td><td>5</td><td>1</td><td>x</td>"),
