@@ -161,14 +161,18 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
     char *d = out.data();
     for (qsizetype k = 0; k < n; ++k) {
         const unsigned char c = static_cast<unsigned char>(s[k]);
-        if (c == '<') {
-            if (HoldsNoCase(s, k, "<tr>")) {
+        if (c == '<' && k + 3 < n) {
+            const auto lower = [&s, k](qsizetype j) {
+                return static_cast<unsigned char>(s[k + j]) | 0x20;
+            };
+            if (lower(1) == 't' && lower(2) == 'r' && s[k + 3] == '>') {
                 std::memcpy(d, "\r\n<tr>", 6);
                 d += 6;
                 k += 3;
                 continue;
             }
-            if (HoldsNoCase(s, k, "</td!")) {
+            if (k + 4 < n && s[k + 1] == '/' && lower(2) == 't' && lower(3) == 'd' &&
+                s[k + 4] == '!') {
                 std::memcpy(d, "</td", 4);
                 d += 4;
                 k += 4;
@@ -322,7 +326,7 @@ private:
 
 } // namespace
 
-bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool FirstOnly) {
+bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
     struct TLayout {
         QStringView Start;
         bool Numbered; // digits and "</td><td>" before the date
@@ -371,8 +375,8 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool FirstOnly) 
                (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
                Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
     };
-    for (qsizetype s = Line.indexOf(l.Start); s >= 0;
-         s = FirstOnly ? -1 : Line.indexOf(l.Start, s + 1)) {
+    const qsizetype first = AtStart ? (Line.startsWith(l.Start) ? 0 : -1) : Line.indexOf(l.Start);
+    for (qsizetype s = first; s >= 0; s = AtStart ? -1 : Line.indexOf(l.Start, s + 1)) {
         qsizetype p = s + l.Start.size();
         if (l.Numbered) {
             const qsizetype d = p;

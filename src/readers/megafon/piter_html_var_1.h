@@ -18,9 +18,10 @@ public:
     void LoadDetail(const QString &FileName) override;
 };
 
-// The call rows: 0 the numbered row, 1 .. 3 call rows 2 .. 4; groups 1 .. 7. FirstOnly: the
-// row can only begin where its first text first occurs (a line of the pre-pass).
-bool FindCallRow(int Layout, QStringView Line, RowScan::TGroups &Groups, bool FirstOnly = false);
+// The call rows: 0 the numbered row, 1 .. 3 call rows 2 .. 4; groups 1 .. 7. AtStart: the
+// row can only begin at the line's start (a line of the pre-pass, where "<tr>" begins the
+// line or is absent).
+bool FindCallRow(int Layout, QStringView Line, RowScan::TGroups &Groups, bool AtStart = false);
 
 // The type letter's category and Service text.
 QString ServiceToServicePrep(const QString &Letter);
