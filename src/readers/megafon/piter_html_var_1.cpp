@@ -1,0 +1,653 @@
+#include "readers/megafon/piter_html_var_1.h"
+
+#include "core/clock.h"
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/iprogress.h"
+#include "core/settings.h"
+#include "core/txexception.h"
+#include "import/textlines.h"
+#include "platform/codepage/codepage.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+#include "readers/megafon/fieldroutines.h"
+#include "storage/customertables.h"
+#include "storage/datbaseconnections.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QStringMatcher>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace Korimo::Loaders::Megafon::Piter_HTML_var_1 {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Common::TSettings;
+using Korimo::Classes::Exceptions::TxException;
+using Platform::CodePage;
+using RowScan::Digits;
+using RowScan::TGroups;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString Nbsp = QStringLiteral("&nbsp;");
+const QString PhoneWord = QStringLiteral("Телефон");
+const QString ChargesHeading = QStringLiteral("ВЕДОМОСТЬ ПЕРИОДИЧЕСКИХ И ФИКСИРОВАННЫХ НАЧИСЛЕНИЙ");
+
+QString WithoutNbsp(const QString &s) {
+    if (!s.contains(QLatin1Char('&')))
+        return s;
+    return QString(s).remove(Nbsp, Qt::CaseInsensitive);
+}
+
+QString ExpandSevenDigitNumber(const QString &Number) {
+    return Number.size() == 7 ? QStringLiteral("921") + Number : Number;
+}
+
+// The text of the pre-pass cut into lines as a string list reads it (CR, LF and CR LF end a
+// line, also across pieces; a last piece without a break is a line; no empty line after the
+// last break). Each line goes to onLine as Windows-1251 bytes; onLine returns false to stop.
+class TLineSplitter {
+public:
+    template <class F> bool Append(QByteArrayView b, F &&onLine) {
+        qsizetype from = 0;
+        const qsizetype n = b.size();
+        if (FPendingCr && n > 0) {
+            FPendingCr = false;
+            if (b[0] == '\n')
+                from = 1;
+        }
+        for (qsizetype k = from; k < n; ++k) {
+            const char c = b[k];
+            if (c != '\r' && c != '\n')
+                continue;
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
+            if (c == '\r') {
+                if (k + 1 < n && b[k + 1] == '\n')
+                    ++k;
+                else if (k + 1 == n)
+                    FPendingCr = true;
+            }
+            from = k + 1;
+        }
+        if (from < n) {
+            FLine.append(b.sliced(from));
+            FOpen = true;
+        }
+        return true;
+    }
+    template <class F> bool Finish(F &&onLine) {
+        if (!FOpen)
+            return true;
+        return Emit(QByteArrayView(), onLine);
+    }
+
+private:
+    template <class F> bool Emit(QByteArrayView tail, F &&onLine) {
+        bool goOn;
+        if (FOpen) {
+            FLine.append(tail);
+            goOn = onLine(QByteArrayView(FLine));
+            FLine.clear();
+            FOpen = false;
+        } else
+            goOn = onLine(tail);
+        return goOn;
+    }
+
+    QByteArray FLine; // the start of a line that the next piece goes on with
+    bool FOpen = false;
+    bool FPendingCr = false; // a CR ended the last piece: an LF right after it is the same break
+};
+
+// A Windows-1251 byte lowered (Latin and Cyrillic capitals).
+unsigned char LowerByte(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
+        return c + 0x20;
+    return c;
+}
+
+// Whether s holds the lowered bytes of word at k, in any letter case.
+bool HoldsNoCase(QByteArrayView s, qsizetype k, QByteArrayView word) {
+    if (k + word.size() > s.size())
+        return false;
+    for (qsizetype j = 0; j < word.size(); ++j)
+        if (LowerByte(static_cast<unsigned char>(s[k + j])) != static_cast<unsigned char>(word[j]))
+            return false;
+    return true;
+}
+
+// One line through the pre-pass, as Windows-1251 bytes into out: trimmed, its character
+// references decoded, a line break before every "Телефон" and "<tr>" (either written so,
+// whatever its letter case) and "</td!" mended to "</td". One pass does the three
+// replacements, as none of the texts can begin inside another.
+void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out) {
+    static const QByteArray phoneWord = CodePage::EncodeAnsi(PhoneWord);
+    static const QByteArray phoneLower = CodePage::EncodeAnsi(u"телефон");
+    QByteArray converted;
+    QByteArrayView s = raw;
+    // Windows-1251 bytes are the text's own bytes after the round trip through the
+    // characters; any other text, and references, go through the characters.
+    const auto holdsReference = [&s] {
+        for (qsizetype k = s.indexOf('&'); k >= 0 && k + 1 < s.size(); k = s.indexOf('&', k + 1))
+            if (s[k + 1] == '#')
+                return true;
+        return false;
+    };
+    if (encoding != Platform::TextEncoding::Windows1251 || holdsReference()) {
+        QString t = CommonMethods::Trim(CodePage::Decode(raw, encoding));
+        if (t.contains(QLatin1String("&#")))
+            t = CommonMethods::Decode_WideHtml(t);
+        converted = CodePage::EncodeAnsi(t);
+        s = converted;
+    } else {
+        qsizetype from = 0, to = s.size();
+        while (from < to && static_cast<unsigned char>(s[from]) <= 0x20)
+            ++from;
+        while (to > from && static_cast<unsigned char>(s[to - 1]) <= 0x20)
+            --to;
+        s = s.sliced(from, to - from);
+    }
+    const qsizetype n = s.size();
+    out.resize(2 * n + 16);
+    char *d = out.data();
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (c == '<' && k + 3 < n) {
+            const auto lower = [&s, k](qsizetype j) {
+                return static_cast<unsigned char>(s[k + j]) | 0x20;
+            };
+            if (lower(1) == 't' && lower(2) == 'r' && s[k + 3] == '>') {
+                std::memcpy(d, "\r\n<tr>", 6);
+                d += 6;
+                k += 3;
+                continue;
+            }
+            if (k + 4 < n && s[k + 1] == '/' && lower(2) == 't' && lower(3) == 'd' &&
+                s[k + 4] == '!') {
+                std::memcpy(d, "</td", 4);
+                d += 4;
+                k += 4;
+                continue;
+            }
+        } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
+            *d++ = '\r';
+            *d++ = '\n';
+            std::memcpy(d, phoneWord.constData(), std::size_t(phoneWord.size()));
+            d += phoneWord.size();
+            k += phoneWord.size() - 1;
+            continue;
+        }
+        *d++ = char(c);
+    }
+    out.truncate(d - out.data());
+}
+
+// The year of "Дата dd.mm.yyyy" in the text of the lines joined with line breaks, fed one
+// line at a time: empty when the text has no "Дата " or fewer than ten characters follow it.
+class TBillYearFinder {
+public:
+    void Line(QByteArrayView line) {
+        static const QByteArray word = CodePage::EncodeAnsi(u"Дата ");
+        if (FAfter.size() >= 10)
+            return;
+        if (!FFound) {
+            const qsizetype at = line.indexOf(word);
+            if (at < 0)
+                return;
+            FFound = true;
+            FAfter = line.sliced(at + word.size())
+                         .first(qMin<qsizetype>(10, line.size() - at - word.size()))
+                         .toByteArray();
+            return;
+        }
+        FAfter.append("\r\n");
+        FAfter.append(line.first(qMin<qsizetype>(10, line.size())));
+    }
+    QString Year() const {
+        if (FAfter.size() < 10)
+            return QString();
+        return CodePage::DecodeAnsi(QByteArrayView(FAfter).sliced(6, 4));
+    }
+
+private:
+    bool FFound = false;
+    QByteArray FAfter;
+};
+
+// The latest year in which month and day ("mm", "dd") do not lie after today.
+QString YearNotAfterToday(const QString &mm, const QString &dd) {
+    const QDate today = Korimo::Core::Today();
+    int year = today.year();
+    const QString md = mm + dd;
+    if (md > today.toString(QStringLiteral("MMdd")))
+        --year;
+    if (md == QLatin1String("0229"))
+        while (!QDate::isLeapYear(year))
+            --year;
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+// yyyymmddhhnn00 of "mm/dd hh:nn" (the bill year, or the latest one not after today) or of
+// "yyyy/mm/dd hh:nn".
+QString ParseCallDateTime(const QString &Text, const QString &BillYear) {
+    const auto fail = [&Text](const char *guid) {
+        return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                      {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
+    };
+    QString digits(14, Qt::Uninitialized);
+    QChar *d = digits.data();
+    const auto copy = [&](qsizetype at, qsizetype n) {
+        for (qsizetype k = at; k < at + n; ++k)
+            *d++ = Text[k];
+    };
+    if (Text.size() == 11) {
+        const QString year =
+            BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2), Text.mid(3, 2)) : BillYear;
+        for (const QChar c : year)
+            *d++ = c;
+        if (year.size() != 4)
+            digits = year + Text.mid(0, 2) + Text.mid(3, 2) + Text.mid(6, 2) + Text.mid(9, 2) +
+                     QStringLiteral("00");
+        else {
+            copy(0, 2);
+            copy(3, 2);
+            copy(6, 2);
+            copy(9, 2);
+        }
+    } else if (Text.size() == 16) {
+        copy(0, 4);
+        copy(5, 2);
+        copy(8, 2);
+        copy(11, 2);
+        copy(14, 2);
+    } else
+        throw fail("{4B2D8E61-7A0C-4C1F-9E35-2D6A8B0F1C47}");
+    if (digits.size() == 14) {
+        digits[12] = QLatin1Char('0');
+        digits[13] = QLatin1Char('0');
+    }
+    bool plain = digits.size() == 14;
+    for (qsizetype k = 0; plain && k < 12; ++k)
+        plain = RowScan::IsDigit(digits[k]);
+    qint64 value = 0;
+    if (!plain && !Rtl::TryStrToInt64(digits, value))
+        throw fail("{9E0C3A75-1B4D-4F28-A6E3-5C7D9B2E4F10}");
+    return digits;
+}
+
+QString ServiceToDirection(const QString &Code) {
+    return Code == QLatin1String("1") ? CC::DIR_OUT : CC::DIR_IN;
+}
+
+bool IsMoney(const QString &Text, Rtl::Currency &Value) {
+    return Rtl::TryStrToCurr(Text, Value);
+}
+
+// A money cell of the charge rows: "," read as ".".
+Rtl::Currency ChargeAmount(const QString &Text) {
+    return Rtl::StrToCurr(QString(Text).replace(QLatin1Char(','), QLatin1Char('.')));
+}
+
+quint32 ScaledInteger(const QString &Text, qint64 Factor) {
+    const qint64 v = Rtl::StrToInt64(Text);
+    qint64 product = 0;
+    if (__builtin_mul_overflow(v, Factor, &product))
+        RowScan::RaiseDuration(Text, "{2F81C4D9-6B3A-4E07-8D52-A19E7C0B3F64}");
+    return RowScan::DurationInRange(product, Text, "{B7D05E3A-9C21-4A6F-8E14-3D2C5B7A0F98}");
+}
+
+// The per-phone sums in the order the phones were first met.
+class TPhoneSums {
+public:
+    void Add(const QString &phone, Rtl::Currency amount) {
+        auto it = FSums.find(phone);
+        if (it == FSums.end()) {
+            FOrder.append(phone);
+            it = FSums.insert(phone, Rtl::Currency());
+        }
+        *it += amount;
+    }
+    const QStringList &Order() const { return FOrder; }
+    Rtl::Currency Sum(const QString &phone) const { return FSums.value(phone); }
+
+private:
+    QStringList FOrder;
+    QHash<QString, Rtl::Currency> FSums;
+};
+
+} // namespace
+
+bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
+    struct TLayout {
+        QStringView Start;
+        bool Numbered; // digits and "</td><td>" before the date
+        qsizetype DateLength;
+        QStringView AfterDate;
+        std::array<QStringView, 6> Cells;
+    };
+    static const TLayout layouts[4] = {
+        {u"<tr><td align=\"center\">",
+         true,
+         12,
+         u"</td><td>",
+         {u"</td><td align=\"center\">", u"</td><td align=\"center\">",
+          u"</td><td align=\"right\">", u"</td><td align=\"center\">", u"</td><td align=\"right\">",
+          u"</td></tr>"}},
+        {u"<tr><td>",
+         false,
+         11,
+         u"</td><td>",
+         {u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td></tr>"}},
+        {u"<tr> <TD>",
+         false,
+         11,
+         u"</TD> <TD>",
+         {u"</TD> <TD>", u"</TD> <TD>", u"</TD> <TD>", u"</TD> <TD>", u"</TD> <TD>",
+          u"</TD></TR>"}},
+        {u"<tr><td>",
+         false,
+         16,
+         u"</td><td>",
+         {u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td></tr>"}},
+    };
+    const TLayout &l = layouts[Layout];
+    // "dd/dd  dd:dd" (12), "dd/dd dd:dd" (11) or "dddd/dd/dd dd:dd" (16) at p.
+    const auto date = [&](qsizetype p) {
+        if (p + l.DateLength > Line.size())
+            return false;
+        if (l.DateLength == 16) {
+            if (!Digits(Line, p, 4) || Line[p + 4] != QLatin1Char('/'))
+                return false;
+            p += 5;
+        }
+        const qsizetype t = p + (l.DateLength == 12 ? 7 : 6);
+        return Digits(Line, p, 2) && Line[p + 2] == QLatin1Char('/') && Digits(Line, p + 3, 2) &&
+               Line[p + 5] == QLatin1Char(' ') &&
+               (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
+               Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
+    };
+    const qsizetype first = AtStart ? (Line.startsWith(l.Start) ? 0 : -1) : Line.indexOf(l.Start);
+    for (qsizetype s = first; s >= 0; s = AtStart ? -1 : Line.indexOf(l.Start, s + 1)) {
+        qsizetype p = s + l.Start.size();
+        if (l.Numbered) {
+            const qsizetype d = p;
+            while (p < Line.size() && RowScan::IsDigit(Line[p]))
+                ++p;
+            if (p == d || !Line.sliced(p).startsWith(u"</td><td>"))
+                continue;
+            p += 9;
+        }
+        if (!date(p) || !Line.sliced(p + l.DateLength).startsWith(l.AfterDate))
+            continue;
+        Groups.Set(1, p, l.DateLength);
+        qsizetype from = p + l.DateLength + l.AfterDate.size();
+        // Every later part is a literal after ".*?": no later start can match where this
+        // one fails.
+        for (int k = 0; k < 6; ++k) {
+            const qsizetype end = RowScan::Find(Line, l.Cells[std::size_t(k)], from);
+            if (end < 0)
+                return false;
+            Groups.Set(k + 2, from, end - from);
+            from = end + l.Cells[std::size_t(k)].size();
+        }
+        return true;
+    }
+    return false;
+}
+
+QString ServiceToServicePrep(const QString &Letter) {
+    const QString l = CommonMethods::Trim(Letter).toUpper();
+    if (l.isEmpty())
+        return CC::SP_CALL;
+    if (l == QLatin1String("S") || l == QLatin1String("M"))
+        return CC::SP_SMS;
+    return CC::SP_INTERNET;
+}
+
+QString ServiceToServiceText(const QString &Letter) {
+    const QString l = CommonMethods::Trim(Letter);
+    if (l.isEmpty())
+        return QStringLiteral("Телеф.");
+    if (l == QLatin1String("S"))
+        return QStringLiteral("SMS");
+    if (l == QLatin1String("M"))
+        return QStringLiteral("MMS");
+    if (l == QLatin1String("G"))
+        return QStringLiteral("GPRS");
+    return l;
+}
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Мегафон: С.Петербург (вариант 1)"), QStringLiteral("04.07.2014"),
+                  QString(), QStringLiteral("*.html"),
+                  QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+    qsizetype i = 0;
+    std::unique_ptr<Korimo::Storage::TCustomerWriter> customer;
+    TPhoneSums sums;
+    try {
+        // The pre-pass puts every table row and phone heading on a line of its own. It runs
+        // twice over the file, so that the page is never held whole: first for the count of
+        // its lines, the bill year and line 1, then for the scan.
+        TTextLines text;
+        text.LoadFromFile(FileName, false);
+        QByteArray prepared;
+        const auto rebuild = [&](auto &&onLine) {
+            text.Rewind();
+            TLineSplitter lines;
+            QByteArrayView raw;
+            while (text.Next(raw)) {
+                PrepareLine(raw, text.Encoding(), prepared);
+                if (!lines.Append(prepared, onLine))
+                    return;
+            }
+            lines.Finish(onLine);
+        };
+        qsizetype count = 0;
+        TBillYearFinder year;
+        QString lineOne; // for the phone of numbered rows before any heading
+        {
+            const QString caption = QStringLiteral("Предобработка");
+            std::unique_ptr<Korimo::Classes::Common::IProgress> progress =
+                Korimo::Classes::Common::BeginProgress(
+                    caption, caption, nullptr, QStringLiteral("Остановить формирование отчета?"));
+            progress->Progress(0, int(text.Count()), caption);
+            QElapsedTimer shown;
+            shown.start();
+            rebuild([&](QByteArrayView line) {
+                if (count == 1)
+                    lineOne = CodePage::DecodeAnsi(line);
+                year.Line(line);
+                ++count;
+                if ((count & 255) == 0 && shown.elapsed() >= 40) {
+                    progress->Progress(int(text.Index()), int(text.Count()), caption);
+                    shown.restart();
+                }
+                return true;
+            });
+            progress->End();
+        }
+        const QString billYear = year.Year();
+
+        Platform::TRegExpr chargeRows[3] = {
+            Platform::TRegExpr(QStringLiteral(
+                "<tr><td>(\\d+?)</td><td>(.*?)</td><td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)"
+                "</td><td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)"
+                "</td></tr>")),
+            Platform::TRegExpr(QStringLiteral(
+                "<tr> <TD>(\\d+?)</TD> <TD>(.*?)</TD> <TD>([\\d|\\.\\,]*?)</TD> "
+                "<TD>([\\d|\\.\\,]*?)</TD> <TD>([\\d|\\.\\,]*?)</TD> <TD>([\\d|\\.\\,]*?)</TD> "
+                "<TD>([\\d|\\.\\,]*?)</TD></TR>")),
+            Platform::TRegExpr(QStringLiteral(
+                "<tr><td>(\\d+?)</td><td>(.*?)</td><td>([\\d|\\,]*?)</td><td>([\\d|\\,]*?)</td>"
+                "<td>([\\d|\\,]*?)</td><td>([\\d|\\,]*?)</td><td>([\\d|\\,]*?)</td></tr>")),
+        };
+        Platform::TRegExpr totalRow(QStringLiteral(
+            "<tr><td>(\\d{10})</td><td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)</td>"
+            "<td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)</td>"
+            "<td>([\\d|\\.\\,]*?)</td><td>([\\d|\\.\\,]*?)</td></tr>"));
+        std::unique_ptr<Platform::TRegExpr> phoneFallback;
+        std::unique_ptr<Platform::TRegExpr> amountToPay;
+        const bool client213 = TSettings::Current().ClientNumber == 213;
+        const QString phoneHeading = QStringLiteral("Телефон ");
+        const QString toPay = QStringLiteral("Начислено всего");
+
+        QString phone;
+        bool charges = false;
+        Korimo::Types::TCallRec &rec = CallRec();
+        TGroups g;
+
+        // After the pre-pass every "<tr>" and "Телефон" begins a line, and no line holds a
+        // second one: what the row expressions and the heading need is at its start.
+        // "<tr><td>", ten digits and "</td><td>" begin a total row.
+        const auto mayBeTotal = [](const QString &line) {
+            return line.startsWith(QLatin1String("<tr><td>")) && Digits(line, 8, 10) &&
+                   QStringView(line).sliced(18).startsWith(u"</td><td>");
+        };
+        const QStringMatcher chargesNeeds(ChargesHeading);
+
+        i = 0;
+        const auto scan = [&](QByteArrayView bytes) {
+            if (i >= count || !IsProcessing())
+                return false;
+            const QString line = CodePage::DecodeAnsi(bytes);
+
+            // 1. The amount to pay of client 213.
+            if (client213 && line.contains(toPay)) {
+                if (!amountToPay)
+                    amountToPay = std::make_unique<Platform::TRegExpr>(
+                        QStringLiteral("всего.*?>([\\d|\\.]+?)<"));
+                if (amountToPay->Exec(line)) {
+                    const Rtl::Currency amount =
+                        CommonMethods::MyStrToCurrDef(amountToPay->Match(1), Rtl::Currency());
+                    if (!customer) {
+                        using Korimo::DataModules::DatBaseConnections::frmDM;
+                        if (!frmDM || !frmDM->ADOConnectionDetail)
+                            throw TxException(
+                                QStringLiteral("Модуль соединений с базами данных не создан"),
+                                {QStringLiteral("{6C3F1A8E-2D47-4B95-8E0A-7F1B3C5D9E26}")});
+                        customer = std::make_unique<Korimo::Storage::TCustomerWriter>(
+                            *frmDM->ADOConnectionDetail,
+                            Korimo::Storage::TCustomerTable::Customer_213);
+                    }
+                    customer->StoreCustomerField(QStringLiteral("К оплате"), amount.ToString());
+                }
+            }
+            // 2. A phone heading.
+            if (line.startsWith(phoneHeading)) {
+                phone = CommonMethods::GetStringParam(line, phoneHeading, QStringLiteral(" "))
+                            .trimmed()
+                            .right(10);
+                phone = ExpandSevenDigitNumber(phone);
+            }
+            const bool row = line.startsWith(QLatin1String("<tr>"));
+            // 3. The numbered call row.
+            if (row && FindCallRow(0, line, g, true)) {
+                if (phone.isEmpty()) {
+                    if (!phoneFallback)
+                        phoneFallback = std::make_unique<Platform::TRegExpr>(
+                            QStringLiteral("Телефон<b>(\\d+)</b>"));
+                    if (phoneFallback->Exec(lineOne))
+                        phone = phoneFallback->Match(1);
+                }
+                rec.Clear();
+                rec.PhoneNum = phone.left(10);
+                QString when = g.Get(line, 1);
+                when.remove(5, 1); // one of the two blanks
+                rec.CallDateTime = ParseCallDateTime(when, billYear);
+                rec.Abonent = WithoutNbsp(g.Get(line, 2));
+                rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
+                rec.Direction = ServiceToDirection(g.Get(line, 4));
+                const QString letter = WithoutNbsp(g.Get(line, 3));
+                rec.ServicePrep = ServiceToServicePrep(letter);
+                rec.Service = ServiceToServiceText(letter);
+                const QString seconds = g.Get(line, 5);
+                rec.Duration = ScaledInteger(seconds, 1);
+                rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 7));
+                LoadCallBack(&rec, LinePercent(i, count));
+                ++i;
+                return true;
+            }
+            // 4. Call rows 2 to 4.
+            bool call = false;
+            for (int layout = 1; row && !call && layout <= 3; ++layout) {
+                if (!FindCallRow(layout, line, g, true))
+                    continue;
+                call = true;
+                rec.Clear();
+                rec.PhoneNum = phone.left(10);
+                rec.CallDateTime = ParseCallDateTime(g.Get(line, 1), billYear);
+                rec.Abonent = g.Get(line, 2);
+                rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
+                rec.Direction = ServiceToDirection(g.Get(line, 4));
+                const QString letter = g.Get(line, 3);
+                rec.ServicePrep = ServiceToServicePrep(letter);
+                rec.Service = ServiceToServiceText(letter);
+                const QString last = g.Get(line, 7);
+                Rtl::Currency cost;
+                if (IsMoney(last, cost)) {
+                    rec.Cost = cost;
+                    rec.local_MG_roum = CC::ZONE_LOCAL;
+                } else {
+                    // A call in roaming: the last cell holds the place.
+                    rec.local_MG_roum = CC::ZONE_ROUM;
+                    rec.Cost = Rtl::StrToCurr(g.Get(line, 6));
+                    rec.ZonePC = last;
+                }
+                rec.Duration =
+                    ScaledInteger(g.Get(line, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
+                LoadCallBack(&rec, LinePercent(i, count));
+            }
+            // 5. The charges section.
+            if (!charges && chargesNeeds.indexIn(line) >= 0)
+                charges = true;
+            // 6. Charge rows.
+            if (row && !call && charges) {
+                for (Platform::TRegExpr &re : chargeRows) {
+                    if (!re.Exec(line))
+                        continue;
+                    phone = ExpandSevenDigitNumber(re.Match(1)).left(10);
+                    SetLoadPercent(LinePercent(i, count));
+                    const QString codes[4] = {CC::SP_ABON_PLATA, CC::SP_OTHER_PLATA,
+                                              CC::SP_OTHER_PLATA, CC::SP_OTHER_PLATA};
+                    Rtl::Currency sum;
+                    for (int k = 0; k < 4; ++k) {
+                        const Rtl::Currency amount = ChargeAmount(re.Match(3 + k));
+                        LoadPlataRecord(phone, codes[k], QString(), amount, LoadPercent());
+                        sum += amount;
+                    }
+                    sums.Add(phone, sum);
+                    break;
+                }
+            }
+            // 7. The total row (either decimal separator).
+            if (row && mayBeTotal(line) && totalRow.Exec(line))
+                sums.Add(totalRow.Match(1), CommonMethods::MyStrToCurr(totalRow.Match(8)));
+            ++i;
+            return true;
+        };
+        rebuild(scan);
+        // The totals, also after a stop.
+        for (const QString &p : sums.Order())
+            LoadPlataRecord(p, CC::SP_TOTAL_PLATA, QString(), sums.Sum(p), 100);
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Megafon::Piter_HTML_var_1

@@ -1,0 +1,186 @@
+#include "readers/megafon/piter_html_var_2.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "import/loaderrors.h"
+#include "import/recoding.h"
+#include "import/textlines.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/formatsettings.h"
+#include "readers/megafon/fieldroutines.h"
+
+#include <QStringMatcher>
+
+namespace Korimo::Loaders::Megafon::Piter_HTML_var_2 {
+
+using Korimo::Classes::Common::CommonMethods;
+using RowScan::TGroups;
+namespace CC = Korimo::CommonConst;
+namespace FR = FieldRoutines;
+
+namespace {
+
+bool Has(const QString &s, const char16_t *word) {
+    return s.contains(QStringView(word));
+}
+
+// The other party a and the service text s.
+QString ServiceToServicePrep(const QString &Abonent, const QString &Service) {
+    const QString a = FR::LowerText(Abonent);
+    const QString s = FR::LowerText(Service);
+    if (Has(a, u"internet") || Has(a, u"wap") || Has(a, u"mms"))
+        return CC::SP_INTERNET;
+    if (Has(s, u"sms") || Has(s, u"mms") || Has(s, u"ммс"))
+        return CC::SP_SMS;
+    if (Has(s, u"gprs") || Has(s, u"интернет"))
+        return CC::SP_INTERNET;
+    return CC::SP_CALL;
+}
+
+} // namespace
+
+// ">(\d{2}\.\d{2}\.\d{2}).*?\">(\d{2}:\d{2}:\d{2})" and six ".*?\">(.*?)<".
+bool FindCallRow(QStringView t, TGroups &g) {
+    qsizetype i = 0;
+    for (;; ++i) {
+        i = t.indexOf(QLatin1Char('>'), i);
+        if (i < 0)
+            return false;
+        if (RowScan::ThreePairs(t, i + 1, QLatin1Char('.')))
+            break;
+    }
+    g.Set(1, i + 1, 8);
+    qsizetype p = i + 9;
+    for (;; ++p) {
+        p = RowScan::Find(t, u"\">", p);
+        if (p < 0)
+            return false;
+        if (RowScan::ThreePairs(t, p + 2, QLatin1Char(':')))
+            break;
+    }
+    g.Set(2, p + 2, 8);
+    p += 10;
+    return RowScan::OpenClose(t, p, u"\">", u"<", 6, g, 3);
+}
+
+// ".*?>\+7(\d{10})" and eleven ".*?>(\d+\.\d{2})": each part at its earliest place, as the
+// ones after it begin with ".*?".
+bool FindSummaryRow(QStringView t, TGroups &g) {
+    qsizetype p = 0;
+    for (;; ++p) {
+        p = t.indexOf(QLatin1Char('>'), p);
+        if (p < 0)
+            return false;
+        if (t.sliced(p + 1).startsWith(u"+7") && RowScan::Digits(t, p + 3, 10))
+            break;
+    }
+    g.Set(1, p + 3, 10);
+    p += 13;
+    for (int group = 2; group <= 12; ++group) {
+        for (;; ++p) {
+            p = t.indexOf(QLatin1Char('>'), p);
+            if (p < 0)
+                return false;
+            qsizetype k = p + 1;
+            while (k < t.size() && RowScan::IsDigit(t[k]))
+                ++k;
+            if (k > p + 1 && k < t.size() && t[k] == QLatin1Char('.') &&
+                RowScan::Digits(t, k + 1, 2)) {
+                g.Set(group, p + 1, k + 3 - (p + 1));
+                p = k + 3;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Мегафон: С.Петербург (вариант 2)"), QStringLiteral("04.07.2014"),
+                  QString(), QStringLiteral("*.html"),
+                  QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, false);
+        const qsizetype count = text.Count();
+        Platform::TRegExpr heading(
+            QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
+        const QStringMatcher headingNeeds(
+            QStringLiteral("Детализация оказанных услуг по Абонентскому номеру"));
+        QString phone;
+        Korimo::Types::TCallRec &rec = CallRec();
+        TGroups g;
+        QByteArrayView raw;
+        text.Next(raw); // the first line is never examined
+        for (i = 1; i < count; ++i) {
+            if (!IsProcessing())
+                break;
+            if (!text.Next(raw))
+                break;
+            const QString line = Recoding::FromUtf8(raw, text.Encoding());
+            if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
+                phone = heading.Match(1);
+            if (FindCallRow(line, g)) {
+                rec.Clear();
+                rec.PhoneNum = phone.left(10);
+                rec.CallDateTime =
+                    FR::ParseCallDateTimeShort(g.Get(line, 1) + QLatin1Char(' ') + g.Get(line, 2));
+                rec.Abonent = FR::HtmlText(g.Get(line, 3), false);
+                rec.AbonentPrep = rec.Abonent;
+                const QString service = FR::HtmlText(g.Get(line, 6), false);
+                rec.Service = service;
+                rec.Direction = FR::ServiceToDirectionAnywhere(service);
+                rec.ZonePC = FR::HtmlText(g.Get(line, 7), false);
+                rec.ServicePrep = ServiceToServicePrep(rec.Abonent, service);
+                rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 8));
+                rec.local_MG_roum = FR::ServiceToZonePlain(service);
+                const QString q = g.Get(line, 4);
+                const QString unit = FR::LowerText(g.Get(line, 5));
+                if (rec.ServicePrep != CC::SP_INTERNET) {
+                    if (q.contains(QLatin1Char(':')))
+                        rec.Duration = FR::ParseDuration(q);
+                    else if (unit == QStringLiteral("минута"))
+                        rec.Duration = FR::ScaledDuration(CommonMethods::MyStrToFloat(q), 60, q);
+                    else
+                        rec.Duration = FR::IntegerDuration(q);
+                } else {
+                    const Rtl::Currency v = CommonMethods::MyStrToCurr(
+                        QString(q).replace(QLatin1Char(':'), QLatin1Char('.')));
+                    const qint64 factor = unit == QStringLiteral("мегабайт")   ? 1048576
+                                          : unit == QStringLiteral("килобайт") ? 1024
+                                                                               : 1;
+                    rec.Duration = FR::ScaledDuration(v, factor, q);
+                }
+                SetLoadPercent(LinePercent(i, count));
+                LoadCallBack(&rec, LoadPercent());
+            } else if (phone.isEmpty() && line.contains(QLatin1String("+7")) &&
+                       FindSummaryRow(line, g)) {
+                // A summary row above the first heading.
+                const QString rowPhone = g.Get(line, 1);
+                const int percent = int(qint64(i) * 100 / count);
+                const auto amount = [&](int group) {
+                    return CommonMethods::MyStrToCurrDef(g.Get(line, group), Rtl::Currency());
+                };
+                if (amount(2) != Rtl::Currency())
+                    LoadPlataRecord(rowPhone, CC::SP_ABON_PLATA, QString(), amount(2), percent);
+                for (int group : {3, 4})
+                    if (amount(group) != Rtl::Currency())
+                        LoadPlataRecord(rowPhone, CC::SP_OTHER_PLATA, QString(), amount(group),
+                                        percent);
+                LoadPlataRecord(rowPhone, CC::SP_TOTAL_PLATA, QString(), amount(12), percent);
+            }
+        }
+    } catch (const std::exception &e) {
+        LoadErrors::ShowWithoutFileName(int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Megafon::Piter_HTML_var_2

@@ -1,0 +1,176 @@
+#include "readers/megafon/ural_html.h"
+
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "import/recoding.h"
+#include "import/textlines.h"
+#include "platform/regexpr/regexpr.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+#include "readers/megafon/fieldroutines.h"
+
+#include <QStringMatcher>
+
+namespace Korimo::Loaders::Megafon::Ural_HTML {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+using RowScan::TGroups;
+namespace CC = Korimo::CommonConst;
+namespace FR = FieldRoutines;
+
+namespace {
+
+bool Has(const QString &s, const char16_t *word) {
+    return s.contains(QStringView(word));
+}
+
+QString ServiceToServicePrep(const QString &Service) {
+    const QString s = FR::LowerText(Service);
+    if (Has(s, u"sms") || Has(s, u"mms"))
+        return CC::SP_SMS;
+    if (Has(s, u"gprs") || Has(s, u"internet"))
+        return CC::SP_INTERNET;
+    return CC::SP_CALL;
+}
+
+QString ServiceToDirection(const QString &Service) {
+    return Has(FR::LowerText(Service), u"вход") ? CC::DIR_IN : CC::DIR_OUT;
+}
+
+// dd.mm.yyyy h:nn:ss or dd.mm.yyyy hh:nn:ss.
+QString ParseCallDateTime(const QString &Text) {
+    QString t = Text;
+    if (t.size() == 18)
+        t.insert(11, QLatin1Char('0'));
+    if (t.size() != 19)
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{E2A74C19-8B3D-4F60-9C25-6D1F8A3B7E04}")});
+    try {
+        return RowScan::ParseCallDateTimeLong(t, "{E2A74C19-8B3D-4F60-9C25-6D1F8A3B7E04}",
+                                              "{7D3B91E6-2C5F-4A08-B7E1-9F4C6A2D8B35}");
+    } catch (const TxException &) {
+        // The message names the text as it came.
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {Rtl::OutsideText(Text)},
+                                     {QStringLiteral("{7D3B91E6-2C5F-4A08-B7E1-9F4C6A2D8B35}")});
+    }
+}
+
+} // namespace
+
+// ">(\d{2}\.\d{2}\.\d{4} \d{1,2}:\d{2}:\d{2})</td>", ".*?>(.*?)</td><" five times and
+// ".*?>(.*?)</td>".
+bool FindCallRow(QStringView t, TGroups &g) {
+    qsizetype i = 0, len = 0;
+    for (;; ++i) {
+        i = t.indexOf(QLatin1Char('>'), i);
+        if (i < 0)
+            return false;
+        const qsizetype d = i + 1;
+        if (!RowScan::Digits(t, d, 2) || d + 12 > t.size() || t[d + 2] != QLatin1Char('.') ||
+            !RowScan::Digits(t, d + 3, 2) || t[d + 5] != QLatin1Char('.') ||
+            !RowScan::Digits(t, d + 6, 4) || t[d + 10] != QLatin1Char(' ') ||
+            !RowScan::Digits(t, d + 11, 1))
+            continue;
+        const qsizetype h = RowScan::Digits(t, d + 12, 1) ? d + 13 : d + 12; // after the hour
+        if (h + 11 <= t.size() && t[h] == QLatin1Char(':') && RowScan::Digits(t, h + 1, 2) &&
+            t[h + 3] == QLatin1Char(':') && RowScan::Digits(t, h + 4, 2) &&
+            t.sliced(h + 6).startsWith(u"</td>")) {
+            len = h + 6 - d;
+            break;
+        }
+    }
+    g.Set(1, i + 1, len);
+    qsizetype p = i + 1 + len + 5;
+    for (int group = 2; group <= 7; ++group) {
+        p = t.indexOf(QLatin1Char('>'), p);
+        if (p < 0)
+            return false;
+        const qsizetype start = p + 1;
+        const QStringView close = group < 7 ? QStringView(u"</td><") : QStringView(u"</td>");
+        const qsizetype end = RowScan::Find(t, close, start);
+        if (end < 0)
+            return false;
+        g.Set(group, start, end - start);
+        p = end + close.size();
+    }
+    return true;
+}
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Мегафон: Урал"), QStringLiteral("04.07.2014"), QString(),
+                  QStringLiteral("*.html"), QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+    qsizetype i = 0;
+    try {
+        TTextLines text;
+        text.LoadFromFile(FileName, true);
+        const qsizetype count = text.Count() + 101;
+        Platform::TRegExpr heading(
+            QStringLiteral(">Детализация услуг по абонентскому номеру.*?(\\d{10})<"));
+        const QStringMatcher headingNeeds(
+            QStringLiteral(">Детализация услуг по абонентскому номеру"));
+        Platform::TRegExpr total(
+            QStringLiteral(">Итого по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
+        const QStringMatcher totalNeeds(QStringLiteral(">Итого по абоненту:<"));
+        QString phone;
+        Korimo::Types::TCallRec &rec = CallRec();
+        TGroups g;
+        SetLoadPercent(0);
+        QByteArrayView raw;
+        text.Next(raw); // the first line is never examined
+        while (i < count - 100) {
+            ++i;
+            if (!IsProcessing())
+                break;
+            const QString line =
+                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
+            if (line.isEmpty())
+                continue;
+            if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
+                phone = heading.Match(1);
+            if (totalNeeds.indexIn(line) >= 0 && total.Exec(line)) {
+                rec.Clear();
+                phone = phone.left(10);
+                rec.PhoneNum = phone;
+                rec.ServicePrep = CC::SP_TOTAL_PLATA;
+                rec.Cost = CommonMethods::MyStrToCurr(total.Match(1));
+                if (!phone.isEmpty())
+                    LoadCallBack(&rec, LoadPercent());
+            }
+            if (!FindCallRow(line, g))
+                continue;
+            rec.Clear();
+            phone = phone.left(10);
+            rec.PhoneNum = phone;
+            rec.CallDateTime = ParseCallDateTime(g.Get(line, 1));
+            const QString party = g.Get(line, 4);
+            rec.Abonent = RowScan::ReplaceNbsp(party, QStringLiteral(" "));
+            rec.AbonentPrep = party;
+            const QString service = g.Get(line, 2);
+            rec.Direction = ServiceToDirection(service);
+            rec.ZoneVTK = RowScan::ReplaceNbsp(g.Get(line, 3), QStringLiteral(" "));
+            rec.Service = service;
+            rec.ServicePrep = ServiceToServicePrep(service);
+            rec.Duration = FR::IntegerDuration(g.Get(line, 5));
+            rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 6));
+            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetLoadPercent(LinePercent(i, count));
+            LoadCallBack(&rec, LoadPercent());
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, int(i + 1), e);
+    }
+}
+
+} // namespace Korimo::Loaders::Megafon::Ural_HTML

@@ -1,0 +1,403 @@
+// The St Petersburg, Siberia, Urals and Volga readers beyond their file cases: stopping
+// between lines, the percentages, and the row scans against the expressions they stand for.
+#include "import/iloader.h"
+#include "platform/regexpr/regexpr.h"
+#include "readers/megafon/piter_html_var_1.h"
+#include "readers/megafon/piter_html_var_2.h"
+#include "readers/megafon/povolzhe_html_var_1.h"
+#include "readers/megafon/povolzhe_html_var_2.h"
+#include "readers/megafon/povolzhe_html_var_3.h"
+#include "readers/megafon/povolzhe_mht.h"
+#include "readers/megafon/povolzhe_txt.h"
+#include "readers/megafon/sibir_html.h"
+#include "readers/megafon/ural_html.h"
+#include "testkit/dialogrecorder.h"
+#include "testkit/readercase.h"
+#include "testkit/readerkit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace Megafon = Korimo::Loaders::Megafon;
+using Megafon::RowScan::TGroups;
+using Platform::TextEncoding;
+
+namespace {
+
+QString Cells(const QString &open, const QStringList &cells) {
+    QString row = QStringLiteral("<tr>");
+    for (const QString &c : cells)
+        row += open + c + QStringLiteral("</td>");
+    return row + QStringLiteral("</tr>");
+}
+
+QString Column(QString line, int start, const QString &text) {
+    if (line.size() < start - 1)
+        line = line.leftJustified(start - 1);
+    return line + text;
+}
+
+QString Fixed(const QList<std::pair<int, QString>> &fields) {
+    QString line;
+    for (const auto &[start, text] : fields)
+        line = Column(line, start, text);
+    return line;
+}
+
+struct ReaderCase {
+    const char *name;
+    std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
+    QString ext;
+    TextEncoding encoding;
+    // A heading and one call at the given time hh:nn:ss.
+    QString heading;
+    std::function<QString(const QString &)> call;
+};
+
+const QList<ReaderCase> &Readers() {
+    static const QList<ReaderCase> readers = {
+        {"piter_html_var_1", [] { return std::make_unique<Megafon::Piter_HTML_var_1::TLoader>(); },
+         ".html", TextEncoding::Windows1251,
+         QStringLiteral("<p>Телефон 9211234567 </p><p>Дата 01.08.2014</p>"),
+         [](const QString &t) {
+             return Cells(QStringLiteral("<td>"), {QStringLiteral("07/15 ") + t.left(5),
+                                                   QStringLiteral("8495"),
+                                                   {},
+                                                   QStringLiteral("1"),
+                                                   QStringLiteral("60"),
+                                                   QStringLiteral("0"),
+                                                   QStringLiteral("1.00")});
+         }},
+        {"piter_html_var_2", [] { return std::make_unique<Megafon::Piter_HTML_var_2::TLoader>(); },
+         ".html", TextEncoding::Utf8,
+         QStringLiteral("<td>Детализация оказанных услуг по Абонентскому номеру 9211234567</td>"),
+         [](const QString &t) {
+             return Cells(QStringLiteral("<td class=\"c\">"),
+                          {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
+                           QStringLiteral("10"), QStringLiteral("сек"), QStringLiteral("Звонок"),
+                           QStringLiteral("СПб"), QStringLiteral("1.00")});
+         }},
+        {"povolzhe_html_var_3",
+         [] { return std::make_unique<Megafon::Povolzhe_HTML_var_3::TLoader>(); }, ".html",
+         TextEncoding::Utf8, QStringLiteral("<td>АБОНЕНТ: 9271234567</td>"),
+         [](const QString &t) {
+             return Cells(QStringLiteral("<td class=\"c\">"),
+                          {QStringLiteral("05.03.2018 ") + t, QStringLiteral("8495"),
+                           QStringLiteral("10"), QStringLiteral("сек"), QStringLiteral("Исх"),
+                           QStringLiteral("Самара"), QStringLiteral("Звонок"),
+                           QStringLiteral("1.00")});
+         }},
+        {"sibir_html", [] { return std::make_unique<Megafon::Sibir_HTML::TLoader>(); }, ".html",
+         TextEncoding::Utf8,
+         QStringLiteral("<td>Детализация услуг по Абонентскому номеру +79131234567</td>"),
+         [](const QString &t) {
+             return Cells(QStringLiteral("<td>"),
+                          {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
+                           QStringLiteral("10"), QStringLiteral("Секунды"), QStringLiteral("Исх."),
+                           QStringLiteral("Томск"), QStringLiteral("1.00")});
+         }},
+        {"ural_html", [] { return std::make_unique<Megafon::Ural_HTML::TLoader>(); }, ".html",
+         TextEncoding::Utf8,
+         QStringLiteral("<td>Детализация услуг по абонентскому номеру 79221234567</td>"),
+         [](const QString &t) {
+             return Cells(QStringLiteral("<td>"),
+                          {QStringLiteral("05.03.2018 ") + t, QStringLiteral("Звонок"),
+                           QStringLiteral("Пермь"), QStringLiteral("8495"), QStringLiteral("10"),
+                           QStringLiteral("1.00"), QStringLiteral("-")});
+         }},
+        {"povolzhe_html_var_1",
+         [] { return std::make_unique<Megafon::Povolzhe_HTML_var_1::TLoader>(); }, ".html",
+         TextEncoding::Windows1251, QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
+         [](const QString &t) {
+             return Fixed({{1, QStringLiteral("05.03.2018 ") + t},
+                           {22, QStringLiteral("8846")},
+                           {38, QStringLiteral("1")},
+                           {44, QStringLiteral("10")},
+                           {79, QStringLiteral("1.00")}});
+         }},
+        {"povolzhe_mht", [] { return std::make_unique<Megafon::Povolzhe_MHT::TLoader>(); }, ".mht",
+         TextEncoding::Windows1251, QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
+         [](const QString &t) {
+             return Fixed({{1, QStringLiteral("05.03.2018 ") + t},
+                           {22, QStringLiteral("8846")},
+                           {38, QStringLiteral("1")},
+                           {44, QStringLiteral("10")},
+                           {79, QStringLiteral("1.00")}});
+         }},
+        {"povolzhe_txt", [] { return std::make_unique<Megafon::Povolzhe_TXT::TLoader>(); }, ".txt",
+         TextEncoding::Windows1251, QStringLiteral("Ведомость разговоров. Телефон +7/9271234567"),
+         [](const QString &t) {
+             return Fixed({{5, QStringLiteral("05.03.2018 ") + t},
+                           {25, QStringLiteral("8846")},
+                           {45, QStringLiteral("1")},
+                           {51, QStringLiteral("10")},
+                           {91, QStringLiteral("1.00")}});
+         }},
+        {"povolzhe_html_var_2",
+         [] { return std::make_unique<Megafon::Povolzhe_HTML_var_2::TLoader>(); }, ".html",
+         TextEncoding::Windows1251,
+         QStringLiteral("<td>&#1058;&#1077;&#1083;&#1077;&#1092;&#1086;&#1085; 9271234567</td>"),
+         [](const QString &t) {
+             return QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>"
+                                   "05.03.2018 %1</nobr></td><td>8495</td><td></td><td>1</td>"
+                                   "<td>10</td><td>x</td><td>y</td><td>z</td><td>1.00</td>\n"
+                                   "</tr>")
+                 .arg(t);
+         }},
+    };
+    return readers;
+}
+
+QString ThreeCalls(const ReaderCase &r) {
+    QStringList lines{QStringLiteral("<html>"), r.heading};
+    for (const char *t : {"10:00:00", "11:00:00", "12:00:00"})
+        lines << r.call(QString::fromLatin1(t));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+TestKit::ReaderRun LoadWith(Korimo::Loaders::ILoader &loader, const QString &path, int stopAfter,
+                            QList<int> *percents = nullptr) {
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    if (stopAfter > 0)
+        rx.StopAfter(stopAfter);
+    EXPECT_NO_THROW(loader.LoadDetail(path));
+    TestKit::ReaderRun run;
+    run.records = rx.Records();
+    run.boxes = dialogs.MessageTexts();
+    if (percents)
+        *percents = rx.Percents();
+    return run;
+}
+
+} // namespace
+
+// A stop between two lines keeps the records before it and shows nothing.
+TEST(MegafonRegionalReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
+    for (const ReaderCase &r : Readers()) {
+        SCOPED_TRACE(r.name);
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("stop") + r.ext, ThreeCalls(r), r.encoding);
+        const auto loader = r.make();
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 1);
+        ASSERT_EQ(run.records.size(), 1);
+        EXPECT_EQ(run.records[0].CallDateTime.mid(8, 2), QStringLiteral("10"));
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+        // Without a stop all three arrive.
+        EXPECT_EQ(LoadWith(*loader, path, 0).records.size(), 3);
+    }
+}
+
+// St Petersburg 1 delivers the per-phone totals gathered before a stop.
+TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(
+        QStringLiteral("stop.html"),
+        QStringLiteral("<html><p>Дата 01.08.2014</p>"
+                       "<p>ВЕДОМОСТЬ ПЕРИОДИЧЕСКИХ И ФИКСИРОВАННЫХ НАЧИСЛЕНИЙ</p>\r\n"
+                       "<tr><td>9211234567</td><td>x</td><td>10</td><td>1</td><td>2</td>"
+                       "<td>3</td><td></td></tr>\r\n") +
+            Readers()[0].call(QStringLiteral("10:00:00")) + QStringLiteral("\r\n") +
+            Readers()[0].call(QStringLiteral("11:00:00")),
+        TextEncoding::Windows1251);
+    Megafon::Piter_HTML_var_1::TLoader loader;
+    QList<int> percents;
+    const TestKit::ReaderRun run = LoadWith(loader, path, 5, &percents);
+    ASSERT_EQ(run.records.size(), 6);
+    EXPECT_EQ(run.records[4].CallDateTime, QStringLiteral("20140715100000"));
+    EXPECT_EQ(run.records[5].ServicePrep, QStringLiteral("TOTAL_PLATA"));
+    EXPECT_EQ(run.records[5].PhoneNum, QStringLiteral("9211234567"));
+    EXPECT_EQ(run.records[5].Cost, Rtl::Currency(16));
+    EXPECT_EQ(percents.last(), 100);
+}
+
+// Calls carry index / count * 100 + 1; the Siberia and Urals count holds the 101 appended
+// lines; the St Petersburg 2 summary and Volga 3 total carry the ratio without the 1.
+TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
+    struct Case {
+        int reader;
+        QStringList lines;
+        QList<int> percents;
+    };
+    const ReaderCase &p2 = Readers()[1], &v3 = Readers()[2], &sb = Readers()[3], &ur = Readers()[4];
+    const QList<Case> cases = {
+        {1,
+         {QStringLiteral("<html>"),
+          QStringLiteral("<td>+79211234567</td>") + QStringLiteral("<td>1.00</td>").repeated(11),
+          p2.heading, p2.call(QStringLiteral("10:00:00"))},
+         {25, 25, 25, 25, 76}},
+        {2,
+         {QStringLiteral("<html>"), v3.heading, v3.call(QStringLiteral("10:00:00")),
+          QStringLiteral("<td>Итого (по абоненту):</td><td>x</td><td>1,00</td>")},
+         {51, 75}},
+        // 3 lines + 101: the call at line 2 carries 200 / 104 + 1.
+        {3, {QStringLiteral("<html>"), sb.heading, sb.call(QStringLiteral("10:00:00"))}, {2}},
+        // The total carries the percentage in force.
+        {4,
+         {QStringLiteral("<html>"), ur.heading, ur.call(QStringLiteral("10:00:00")),
+          QStringLiteral("<td>Итого по абоненту:</td><td>Стоимость:</td><td>5.00</td>")},
+         {2, 2}},
+    };
+    for (const Case &c : cases) {
+        const ReaderCase &r = Readers()[c.reader];
+        SCOPED_TRACE(r.name);
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(QStringLiteral("p") + r.ext,
+                                           c.lines.join(QStringLiteral("\n")), r.encoding);
+        const auto loader = r.make();
+        QList<int> percents;
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 0, &percents);
+        EXPECT_EQ(percents, c.percents);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// The groups a scan found, or the expression's, as one text; "-" for no match.
+QString ScanText(bool found, const QString &line, const TGroups &g, int groups) {
+    if (!found)
+        return QStringLiteral("-");
+    QStringList parts;
+    for (int k = 1; k <= groups; ++k)
+        parts << g.Get(line, k);
+    return parts.join(QLatin1Char('|'));
+}
+
+QString RegexText(const QString &pattern, const QString &line, int groups) {
+    Platform::TRegExpr re(pattern);
+    if (!re.Exec(line))
+        return QStringLiteral("-");
+    QStringList parts;
+    for (int k = 1; k <= groups; ++k)
+        parts << re.Match(k);
+    return parts.join(QLatin1Char('|'));
+}
+
+struct ScanCase {
+    const char *name;
+    QString pattern;
+    int groups;
+    std::function<bool(QStringView, TGroups &)> scan;
+    QStringList lines;
+};
+
+} // namespace
+
+// Each hand-written row scan finds what its expression finds, on rows with look-alikes,
+// empty and nested cells, cut rows and rows found only further on.
+TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
+    using namespace Megafon;
+    const QString p1Cells = QStringLiteral(
+        "</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)"
+        "</td></tr>");
+    const QString sixOpen = QStringLiteral(".*?\\\">(.*?)<").repeated(6);
+    const QList<ScanCase> cases = {
+        {"piter1 numbered",
+         QStringLiteral("<tr><td align=\"center\">\\d+</td><td>(\\d\\d/\\d\\d  \\d\\d:\\d\\d)</td>"
+                        "<td>(.*?)</td><td align=\"center\">(.*?)</td><td align=\"center\">(.*?)"
+                        "</td><td align=\"right\">(.*?)</td><td align=\"center\">(.*?)</td>"
+                        "<td align=\"right\">(.*?)</td></tr>"),
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(0, l, g); },
+         {QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>a</td>"
+                         "<td align=\"center\">b</td><td align=\"center\">c</td>"
+                         "<td align=\"right\">d</td><td align=\"center\">e</td>"
+                         "<td align=\"right\">f</td></tr>"),
+          QStringLiteral("<tr><td align=\"center\"></td><td>07/15  09:30</td>x"
+                         "<tr><td align=\"center\">12</td><td>07/15  09:30</td><td></td>"
+                         "<td align=\"center\"></td><td align=\"center\"></td>"
+                         "<td align=\"right\"></td><td align=\"center\"></td>"
+                         "<td align=\"right\"></td></tr>"),
+          QStringLiteral("<tr><td align=\"center\">1</td><td>07/15 09:30</td><td>a</td></tr>"),
+          QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>a</td>"
+                         "<td align=\"center\">b</td></tr>")}},
+        {"piter1 row 2",
+         QStringLiteral("<tr><td>(\\d\\d/\\d\\d \\d\\d:\\d\\d)") + p1Cells,
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(1, l, g); },
+         {QStringLiteral("<tr><td>07/15 09:30</td><td>a</td><td>b</td><td>c</td><td>d</td>"
+                         "<td>e</td><td>f</td></tr>"),
+          QStringLiteral("<tr><td>7/15 09:30</td><tr><td>07/15 09:30</td><td>a</td><td></td>"
+                         "<td>c</td><td>d</td><td>e</td><td>f</td></tr><td>g</td></tr>"),
+          QStringLiteral("<tr><td>07/15 09:30</td><td>a</td><td>b</td></tr>"),
+          QStringLiteral("<tr><td>2014/07/15 09:30</td><td>a</td><td>b</td><td>c</td>"
+                         "<td>d</td><td>e</td><td>f</td></tr>")}},
+        {"piter1 row 3",
+         QStringLiteral("<tr> <TD>(\\d\\d/\\d\\d \\d\\d:\\d\\d)</TD> <TD>(.*?)</TD> <TD>(.*?)</TD> "
+                        "<TD>(.*?)</TD> <TD>(.*?)</TD> <TD>(.*?)</TD> <TD>(.*?)</TD></TR>"),
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(2, l, g); },
+         {QStringLiteral("<tr> <TD>07/15 09:30</TD> <TD>a</TD> <TD>b</TD> <TD>c</TD> "
+                         "<TD>d</TD> <TD>e</TD> <TD>f</TD></TR>"),
+          QStringLiteral("<tr> <TD>07/15 09:30</TD> <TD>a</TD> <TD>b</TD></TR>")}},
+        {"piter1 row 4",
+         QStringLiteral("<tr><td>(\\d\\d\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d)") + p1Cells,
+         7,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_1::FindCallRow(3, l, g); },
+         {QStringLiteral("<tr><td>2014/07/15 09:30</td><td>a</td><td>b</td><td>c</td>"
+                         "<td>d</td><td>e</td><td>f</td></tr>"),
+          QStringLiteral("<tr><td>07/15 09:30</td><td>a</td><td>b</td><td>c</td><td>d</td>"
+                         "<td>e</td><td>f</td></tr>")}},
+        {"piter2 call",
+         QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{2}).*?\\\">(\\d{2}:\\d{2}:\\d{2})") + sixOpen,
+         8,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_2::FindCallRow(l, g); },
+         {QStringLiteral("<b>05.03.1</b><td class=\"d\">05.03.18</td><td>12:3</td>"
+                         "<td class=\"t\">14:07:09</td><td class=\"p\">a</td><td class=\"q\"></td>"
+                         "<td class=\"u\"><b>u</b></td><td class=\"s\">s</td><td class=\"z\">z</td>"
+                         "<td class=\"c\">1.00</td>"),
+          QStringLiteral("<td class=\"d\">05.03.18</td><td class=\"t\">14:07:09</td>"
+                         "<td class=\"p\">a</td>")}},
+        {"piter2 summary",
+         QStringLiteral(".*?>\\+7(\\d{10})") + QStringLiteral(".*?>(\\d+\\.\\d{2})").repeated(11),
+         12,
+         [](QStringView l, TGroups &g) { return Piter_HTML_var_2::FindSummaryRow(l, g); },
+         {QStringLiteral("<td>+7921123456</td><td>+79211234567</td>") +
+              QStringLiteral("<td>x</td><td>1.5</td><td>12.345</td>") +
+              QStringLiteral("<td>0.00</td>").repeated(10),
+          QStringLiteral("<td>+79211234567</td>") + QStringLiteral("<td>1.00</td>").repeated(10)}},
+        {"volga3 call",
+         QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2})") +
+             QStringLiteral(".*?\\\">(.*?)<").repeated(7),
+         8,
+         [](QStringView l, TGroups &g) { return Povolzhe_HTML_var_3::FindCallRow(l, g); },
+         {QStringLiteral(">05.03.18 14:07:09<td>>05.03.2018 14:07:09</td>") +
+              QStringLiteral("<td class=\"x\">v</td>").repeated(7),
+          QStringLiteral(">05.03.2018 14:07:09</td>") +
+              QStringLiteral("<td class=\"x\">v</td>").repeated(6)}},
+        {"sibir call",
+         QStringLiteral("<.*?>(\\d\\d\\.\\d\\d\\.\\d\\d)<") +
+             QStringLiteral(".*?>.*?>(.+?)<").repeated(7),
+         8,
+         [](QStringView l, TGroups &g) { return Sibir_HTML::FindCallRow(l, g); },
+         {QStringLiteral("<tr><td>05.03.18</td><td>14:07:09</td><td></td><td>4</td>"
+                         "<td><b>u</b></td><td>s</td><td>z</td><td>1.00</td></tr>"),
+          QStringLiteral("x>05.03.18<<td>05.03.18x</td><td>05.03.18</td>") +
+              QStringLiteral("<td>v</td>").repeated(7),
+          QStringLiteral("<td>05.03.18</td>") + QStringLiteral("<td>v</td>").repeated(5)}},
+        {"ural call",
+         QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}:\\d{2})</td>") +
+             QStringLiteral(".*?>(.*?)</td><").repeated(5) + QStringLiteral(".*?>(.*?)</td>"),
+         7,
+         [](QStringView l, TGroups &g) { return Ural_HTML::FindCallRow(l, g); },
+         {QStringLiteral("<td>05.03.2018 9:07:09</td>") + QStringLiteral("<td>v</td>").repeated(6),
+          QStringLiteral("<td>05.03.2018 123:07:09</td><td>05.03.2018 12:07:09</td>"
+                         "<td><b>s</b></td><td></td><td>p</td><td>5</td><td>1</td><td>x</td>"),
+          QStringLiteral("<td>05.03.2018 12:07:09</td>") +
+              QStringLiteral("<td>v</td>").repeated(5)}},
+    };
+    for (const ScanCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &line : c.lines) {
+            SCOPED_TRACE(line.toStdString());
+            TGroups g;
+            const bool found = c.scan(line, g);
+            EXPECT_EQ(ScanText(found, line, g, c.groups), RegexText(c.pattern, line, c.groups));
+        }
+    }
+}
