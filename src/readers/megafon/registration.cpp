@@ -5,11 +5,26 @@
 #include "readers/megafon/dv_html.h"
 #include "readers/megafon/federal_txt.h"
 #include "readers/megafon/kavkaz_html.h"
+// Moscow readers
+#include "readers/megafon/moscow_html_var1.h"
+#include "readers/megafon/moscow_html_var2.h"
+#include "readers/megafon/moscow_html_var3.h"
+#include "readers/megafon/moscow_html_var4.h"
+#include "readers/megafon/moscow_html_var5.h"
+#include "readers/megafon/moscow_piter_xml.h"
 
 namespace Korimo::Loaders::Megafon {
 
 // The group's readers, in the order the load window lists them: one Loaders.Add<...>() each.
 void RegisterLoaders(TLoaderRegistrar &Loaders) {
+    // Moscow readers
+    Loaders.Add<Moscow_HTML_var1::TLoader>();
+    Loaders.Add<Moscow_HTML_var2::TLoader>();
+    Loaders.Add<Moscow_HTML_var3::TLoader>();
+    Loaders.Add<Moscow_HTML_var4::TLoader>();
+    Loaders.Add<Moscow_HTML_var5::TLoader>();
+    Loaders.Add<Moscow_Piter_XML::TLoader>();
+    // Centre, Caucasus, Far East and federal readers
     Loaders.Add<Center_HTML_var_1::TLoader>();
     Loaders.Add<Center_HTML_var_2::TLoader>();
     Loaders.Add<Kavkaz_HTML::TLoader>();
