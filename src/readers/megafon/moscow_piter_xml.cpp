@@ -8,7 +8,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/xml/xmlsubtrees.h"
+#include "platform/xml/saxreader.h"
 #include "readers/megafon/fieldroutines.h"
 
 #include <QDate>
@@ -20,7 +20,6 @@ namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
-using Platform::TXmlNode;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -42,23 +41,6 @@ bool IsDigits(const QString &s) {
                                  {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
 }
 
-// The message of a load error. The parser's own text may quote names from the file: it is
-// cut as any text from outside.
-QString ErrorMessage(const std::exception &e) {
-    if (const auto *xml = dynamic_cast<const Platform::EXmlError *>(&e)) {
-        QString text = Rtl::OutsideText(xml->Reason());
-        if (xml->Line() > 0)
-            text += QStringLiteral(" (line %1, column %2)").arg(xml->Line()).arg(xml->Column());
-        return text;
-    }
-    return Rtl::ExceptionMessage(e);
-}
-
-// The text of a child, empty when the element lacks it.
-QString ChildText(const TXmlNode &Node, const QString &Name) {
-    return Node.ChildNode(Name).Text();
-}
-
 // Bytes of a volume of kilobytes.
 quint32 KilobyteBytes(const QString &Text) {
     const double bytes = std::trunc(Rtl::StrToFloat(Text) * 1024.0);
@@ -69,154 +51,311 @@ quint32 KilobyteBytes(const QString &Text) {
     return quint32(bytes);
 }
 
-// The first reading: the root's children counted, and where the first subscriber and the
-// bill date lie. Nothing below a child of the root is built.
-class TOutline : public Platform::TXmlSubtreeReader::IHandler {
+// The parser's first error.
+class TFirstError : public Platform::ISaxErrorHandler {
+public:
+    bool Failed = false;
+    QString Text;
+
+    void Report(Platform::TSaxErrorKind kind, const QString &message, int line,
+                int column) override {
+        if (kind == Platform::TSaxErrorKind::Warning || Failed)
+            return;
+        Failed = true;
+        // The parser's own text may quote names from the file: it is cut as any text from
+        // outside.
+        Text = Rtl::OutsideText(message.trimmed());
+        if (line > 0)
+            Text += QStringLiteral(" (line %1, column %2)").arg(line).arg(column);
+    }
+};
+
+// The text of the elements a handler keeps, as the document tree has it: the text of the
+// element and of all inside it, where text between two tags that is nothing but blanks does
+// not count.
+class TTextCollector : public Platform::ISaxContentHandler {
+public:
+    bool CharactersView(QByteArrayView chars) override {
+        if (FTarget)
+            FPending += chars;
+        return true;
+    }
+    bool IgnorableWhitespaceView(QByteArrayView chars) override { return CharactersView(chars); }
+
+protected:
+    // Ends the text between two tags: kept unless it is only blanks.
+    void Markup() {
+        if (FPending.isEmpty())
+            return;
+        bool blank = true;
+        for (const char c : std::as_const(FPending))
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                blank = false;
+                break;
+            }
+        if (!blank && FTarget)
+            *FTarget += QString::fromUtf8(FPending);
+        FPending.resize(0);
+    }
+    // The element that opens at Depth gathers its text into Target, until it ends.
+    void Keep(QString *Target, int Depth) {
+        FTarget = Target;
+        FTargetDepth = Depth;
+    }
+    // An element that ends at Depth.
+    void Ended(int Depth) {
+        if (FTarget && Depth == FTargetDepth)
+            FTarget = nullptr;
+    }
+    bool Keeping() const { return FTarget != nullptr; }
+
+private:
+    QString *FTarget = nullptr;
+    int FTargetDepth = 0;
+    QByteArray FPending; // UTF-8
+};
+
+// The first reading: the root's children counted, where the first subscriber lies and the text
+// of the bill date.
+class TOutline : public TTextCollector {
 public:
     int Count = 0;
     int FirstSubs = -1;
-    int Dtb = -1;
+    bool Dated = false;
+    QString BillDate;
 
-    bool Node(const TXmlNode &node) override {
-        if (node.NodeType() == Platform::TXmlNodeType::Element) {
-            const QString name = node.NodeName();
-            if (FirstSubs < 0 && name == SubsName)
-                FirstSubs = Count;
-            if (Dtb < 0 && name == DtbName)
-                Dtb = Count;
+    bool StartElementView(const Platform::TSaxElement &element) override {
+        Markup();
+        if (++FDepth != 1)
+            return true;
+        const QString name = element.QName();
+        if (FirstSubs < 0 && name == SubsName)
+            FirstSubs = Count;
+        if (!Dated && name == DtbName) {
+            Dated = true;
+            Keep(&BillDate, 1);
         }
         ++Count;
         return true;
     }
-    bool End(const TXmlNode &) override { return true; }
-};
-
-// The bill date that lies after a subscriber: the children of the root up to it.
-class TBillDate : public Platform::TXmlSubtreeReader::IHandler {
-public:
-    explicit TBillDate(int Index) : FIndex(Index) {}
-    QString Text;
-
-    bool Node(const TXmlNode &node) override {
-        if (FSeen++ < FIndex)
-            return true;
-        Text = node.Text();
-        return false;
+    bool EndElementView(const Platform::TSaxElement &) override {
+        Markup();
+        Ended(FDepth--);
+        return true;
     }
-    bool End(const TXmlNode &) override { return true; }
+    bool ProcessingInstruction(const QString &, const QString &) override {
+        Markup();
+        return true;
+    }
 
 private:
-    int FIndex;
-    int FSeen = 0;
+    int FDepth = -1; // the root element at 0
 };
 
 } // namespace
 
-// The second reading: the children of the root one at a time.
-class TLoader::TWalk : public Platform::TXmlSubtreeReader::IHandler {
-public:
-    TWalk(TLoader &Loader, int Count, int Dtb, const QString &BillYear)
-        : FLoader(Loader), FCount(Count), FDtb(Dtb), FBillYear(BillYear), FDated(Dtb >= 0) {}
+// What one subscriber element holds, gathered as the bill is read: each part is the first
+// element of its name, as the document tree finds it.
+struct TLoader::TSubscriber {
+    struct Charge {
+        QString Id, Amount;
+        bool HasId = false, HasAmount = false;
+    };
+    struct Call {
+        QString Date, Num, Type, Place, Cod, Tot, Sec;
+        quint8 Has = 0; // one bit a field, as the field's place in the names
+    };
+    bool HasMsisdn = false;
+    QString Msisdn;
+    bool HasCrgs = false;
+    QList<Charge> Charges;
+    bool HasCalls[2] = {false, false};
+    QList<Call> Calls[2]; // at home, in roaming
 
-    bool Node(const TXmlNode &node) override {
-        const int r = FIndex++;
-        if (!FLoader.IsProcessing())
-            return false;
-        if (r == FDtb)
-            FBillYear = node.Text().right(4);
-        if (node.NodeType() != Platform::TXmlNodeType::Element || node.NodeName() != SubsName)
-            return true;
-        return Subscriber(node, int(qint64(r) * 100 / FCount));
+    void Clear() {
+        HasMsisdn = HasCrgs = false;
+        Msisdn.clear();
+        Charges.clear();
+        HasCalls[0] = HasCalls[1] = false;
+        Calls[0].clear();
+        Calls[1].clear();
     }
-    bool End(const TXmlNode &) override { return true; }
+};
+
+// The second reading: each subscriber gathered, then its records delivered.
+class TLoader::TWalk : public TTextCollector {
+public:
+    TWalk(TLoader &Loader, int Count, bool Dated, const QString &BillYear)
+        : FLoader(Loader), FCount(Count), FDated(Dated), FBillYear(BillYear),
+          FToday(Korimo::Core::Today()) {}
+
+    bool Stopped = false;
+
+    bool StartElementView(const Platform::TSaxElement &element) override {
+        Markup();
+        ++FDepth;
+        if (FDepth == 1) {
+            const int r = FIndex++;
+            if (!FLoader.IsProcessing()) {
+                Stopped = true;
+                return false;
+            }
+            FInSubs = element.QName() == SubsName;
+            if (FInSubs) {
+                FPercent = int(qint64(r) * 100 / FCount);
+                FSubs.Clear();
+            }
+            return true;
+        }
+        if (!FInSubs || Keeping())
+            return true;
+        const QString name = element.QName();
+        if (FDepth == 2) {
+            FPart = None;
+            if (name == u"msisdn" && !FSubs.HasMsisdn) {
+                FSubs.HasMsisdn = true;
+                Keep(&FSubs.Msisdn, 2);
+            } else if (name == u"crgs" && !FSubs.HasCrgs) {
+                FSubs.HasCrgs = true;
+                FPart = Charges;
+            } else if (name == u"calls" && !FSubs.HasCalls[0]) {
+                FSubs.HasCalls[0] = true;
+                FPart = Calls;
+            } else if (name == u"r_calls" && !FSubs.HasCalls[1]) {
+                FSubs.HasCalls[1] = true;
+                FPart = RoamingCalls;
+            }
+        } else if (FDepth == 3) {
+            FItem = false;
+            if (FPart == Charges) {
+                FSubs.Charges.append(TSubscriber::Charge());
+                FItem = true;
+            } else if ((FPart == Calls && name == u"call") ||
+                       (FPart == RoamingCalls && name == u"rm_call")) {
+                FSubs.Calls[FPart == RoamingCalls].append(TSubscriber::Call());
+                FItem = true;
+            }
+        } else if (FDepth == 4 && FItem) {
+            if (FPart == Charges) {
+                TSubscriber::Charge &c = FSubs.Charges.last();
+                if (name == u"id" && !c.HasId) {
+                    c.HasId = true;
+                    Keep(&c.Id, 4);
+                } else if (name == u"d" && !c.HasAmount) {
+                    c.HasAmount = true;
+                    Keep(&c.Amount, 4);
+                }
+            } else {
+                const bool roaming = FPart == RoamingCalls;
+                TSubscriber::Call &c = FSubs.Calls[roaming].last();
+                QString *fields[] = {&c.Date, &c.Num, &c.Type, &c.Place, &c.Cod, &c.Tot, &c.Sec};
+                static const char16_t *const home[] = {u"c_date", u"c_num", u"c_type", nullptr,
+                                                       u"c_cod",  u"c_tot", u"c_sec"};
+                static const char16_t *const abroad[] = {u"r_date", u"r_num", u"r_type", u"r_place",
+                                                         u"r_cod",  u"r_tot", u"r_sec"};
+                const char16_t *const *names = roaming ? abroad : home;
+                for (int k = 0; k < 7; ++k) {
+                    if (names[k] && !(c.Has & (1 << k)) && name == QStringView(names[k])) {
+                        c.Has |= quint8(1 << k);
+                        Keep(fields[k], 4);
+                        break;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    bool EndElementView(const Platform::TSaxElement &) override {
+        Markup();
+        Ended(FDepth);
+        if (FDepth-- == 1 && FInSubs) {
+            FInSubs = false;
+            if (!Subscriber()) {
+                Stopped = true;
+                return false;
+            }
+        }
+        return true;
+    }
+    bool ProcessingInstruction(const QString &, const QString &) override {
+        Markup();
+        return true;
+    }
 
 private:
-    bool Subscriber(const TXmlNode &subs, int percent);
-    void Call(const TXmlNode &call, bool roaming, int percent);
+    enum TPart { None, Charges, Calls, RoamingCalls };
+
+    bool Subscriber();
+    void Call(const TSubscriber::Call &call, bool roaming);
 
     TLoader &FLoader;
     int FCount;
-    int FDtb;
+    bool FDated;
     QString FBillYear;
-    bool FDated; // the bill has its date: FBillYear holds its year
-    QString FPhone;
+    QDate FToday;    // of the load
+    int FDepth = -1; // the root element at 0
     int FIndex = 0;
+    bool FInSubs = false;
+    TPart FPart = None;
+    bool FItem = false;
+    int FPercent = 0;
+    TSubscriber FSubs;
 };
 
-bool TLoader::TWalk::Subscriber(const TXmlNode &subs, int percent) {
-    const TXmlNode msisdn = subs.ChildNode(QStringLiteral("msisdn"));
-    if (msisdn.IsNull())
+bool TLoader::TWalk::Subscriber() {
+    if (!FSubs.HasMsisdn)
         return true;
     // The number as it stands; the detail keeps its last ten characters.
-    FPhone = msisdn.Text();
+    const QString &phone = FSubs.Msisdn;
     Rtl::Currency sum;
     bool delivered = false;
-    const TXmlNode crgs = subs.ChildNode(QStringLiteral("crgs"));
-    for (TXmlNode c = crgs.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
-        if (c.NodeType() != Platform::TXmlNodeType::Element)
-            continue;
-        const Rtl::Currency amount = Rtl::StrToCurr(ChildText(c, QStringLiteral("d")));
+    for (const TSubscriber::Charge &c : std::as_const(FSubs.Charges)) {
+        const Rtl::Currency amount = Rtl::StrToCurr(c.Amount);
         sum += amount;
-        FLoader.LoadPlataRecord(FPhone, CC::SP_DETAIL_PLATA,
-                                QStringLiteral("Код начисления: ") +
-                                    ChildText(c, QStringLiteral("id")),
-                                amount, percent);
+        FLoader.LoadPlataRecord(phone, CC::SP_DETAIL_PLATA,
+                                QStringLiteral("Код начисления: ") + c.Id, amount, FPercent);
         delivered = true;
     }
     if (sum != Rtl::Currency())
-        FLoader.LoadPlataRecord(FPhone, CC::SP_TOTAL_PLATA, QString(), sum, percent);
-    // The calls at home, then those in roaming, each list whether or not the other exists;
-    // a child of another name is passed over.
-    const struct {
-        const char16_t *list;
-        const char16_t *item;
-        bool roaming;
-    } lists[] = {{u"calls", u"call", false}, {u"r_calls", u"rm_call", true}};
-    for (const auto &l : lists) {
-        const QString item = QString::fromUtf16(l.item);
-        const TXmlNode calls = subs.ChildNode(QString::fromUtf16(l.list));
-        for (TXmlNode c = calls.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
+        FLoader.LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), sum, FPercent);
+    // The calls at home, then those in roaming, each list whether or not the other exists; a
+    // child of another name was passed over.
+    for (int roaming = 0; roaming < 2; ++roaming) {
+        for (const TSubscriber::Call &c : std::as_const(FSubs.Calls[roaming])) {
             if (!FLoader.IsProcessing())
                 return false;
-            if (c.NodeType() != Platform::TXmlNodeType::Element || c.NodeName() != item)
-                continue;
-            Call(c, l.roaming, percent);
+            Call(c, roaming == 1);
             delivered = true;
         }
     }
     // A subscriber that gave nothing is still listed.
     if (!delivered)
-        FLoader.LoadPlataRecord(FPhone, CC::SP_TOTAL_PLATA, QString(), Rtl::Currency(), percent);
+        FLoader.LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), Rtl::Currency(), FPercent);
     return true;
 }
 
-void TLoader::TWalk::Call(const TXmlNode &call, bool roaming, int percent) {
-    const QString prefix = roaming ? QStringLiteral("r_") : QStringLiteral("c_");
-    const auto text = [&](const char *name) {
-        return ChildText(call, prefix + QLatin1String(name));
-    };
+void TLoader::TWalk::Call(const TSubscriber::Call &call, bool roaming) {
     Korimo::Types::TCallRec &rec = FLoader.CallRec();
     rec.Clear();
-    rec.PhoneNum = FPhone;
-    const QString date = CommonMethods::Trim(text("date"));
+    rec.PhoneNum = FSubs.Msisdn;
+    const QString date = CommonMethods::Trim(call.Date);
     rec.CallDateTime = ParseCallDateTime(
-        date, FDated || date.size() != 11 ? FBillYear
-                                          : YearOfUndatedBill(date.left(5), Korimo::Core::Today()));
-    rec.Abonent = CommonMethods::Trim(text("num"));
+        date, FDated || date.size() != 11 ? FBillYear : YearOfUndatedBill(date.left(5), FToday));
+    rec.Abonent = CommonMethods::Trim(call.Num);
     rec.AbonentPrep = rec.Abonent;
-    rec.Direction = ServiceToDirection(text("type"));
+    rec.Direction = ServiceToDirection(call.Type);
     if (roaming)
-        rec.ZonePC = CommonMethods::HtmlToStr(CommonMethods::Trim(text("place")), false);
-    rec.Service = CommonMethods::Trim(text("cod"));
+        rec.ZonePC = CommonMethods::HtmlToStr(CommonMethods::Trim(call.Place), false);
+    rec.Service = CommonMethods::Trim(call.Cod);
     rec.ServicePrep = ServiceToServicePrep(rec.Service);
-    const QString seconds = text("sec");
-    if (seconds.contains(QLatin1Char('.')))
+    if (call.Sec.contains(QLatin1Char('.')))
         rec.ServicePrep = CC::SP_INTERNET;
-    rec.Cost = Rtl::StrToCurr(text("tot"));
+    rec.Cost = Rtl::StrToCurr(call.Tot);
     rec.local_MG_roum = roaming ? CC::ZONE_ROUM : CC::ZONE_LOCAL;
-    rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(seconds)
-                                                      : FieldRoutines::IntegerDuration(seconds);
-    FLoader.LoadCallBack(&rec, percent);
+    rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(call.Sec)
+                                                      : FieldRoutines::IntegerDuration(call.Sec);
+    FLoader.LoadCallBack(&rec, FPercent);
 }
 
 TLoader::TLoader() {
@@ -274,28 +413,37 @@ void TLoader::LoadDetail(const QString &FileName) {
     fs.DateSeparator = QLatin1Char('.');
     fs.TimeSeparator = QLatin1Char(':');
     fs.DecimalSeparator = QLatin1Char('.');
+    // The error of a handler, or the parser's.
+    const auto fail = [](Platform::TSaxReader &reader, const TFirstError &errors) {
+        if (const std::exception_ptr raised = reader.HandlerException())
+            std::rethrow_exception(raised);
+        throw Rtl::Exception(errors.Text);
+    };
     try {
-        // The bill is read twice, a subscriber at a time, so that memory does not grow with
-        // the file: first the whole document is checked and the root's children counted,
-        // then the subscribers are read.
+        // The bill is read twice, as a stream: first the whole document is checked, the
+        // root's children counted and the bill date found, then the subscribers are read one
+        // at a time.
         TOutline outline;
-        Platform::TXmlSubtreeReader(1, true).ReadFile(FileName, outline);
-        // The bill year of this load: the end of the bill date; in a bill without one each date
-        // finds its own.
-        QString billYear;
-        if (outline.Dtb >= 0 && outline.Dtb > outline.FirstSubs && outline.FirstSubs >= 0) {
-            TBillDate date(outline.Dtb);
-            Platform::TXmlSubtreeReader(1, false).ReadFile(FileName, date);
-            billYear = date.Text.right(4);
+        {
+            Platform::TSaxReader reader;
+            TFirstError errors;
+            if (!reader.ParseFile(FileName, outline, &errors))
+                fail(reader, errors);
         }
+        // The bill year of this load: the end of the bill date; in a bill without one each
+        // date finds its own.
+        const QString billYear = outline.BillDate.right(4);
         if (outline.FirstSubs < 0)
             throw TxException(QStringLiteral("Неправильный формат файла детализации!"),
                               {QStringLiteral("{47C2E9B1-5A3D-4E86-8F1C-B90D26A7E351}")});
-        TWalk walk(*this, outline.Count, outline.Dtb, billYear);
-        Platform::TXmlSubtreeReader(1, false).ReadFile(FileName, walk);
+        TWalk walk(*this, outline.Count, outline.Dated, billYear);
+        Platform::TSaxReader reader;
+        TFirstError errors;
+        if (!reader.ParseFile(FileName, walk, &errors) && !walk.Stopped)
+            fail(reader, errors);
     } catch (const std::exception &e) {
         ShowError(QStringLiteral("Ошибка во время загрузки файла\r\n\"") + FileName +
-                      QStringLiteral("\": \r\n") + ErrorMessage(e),
+                      QStringLiteral("\": \r\n") + Rtl::ExceptionMessage(e),
                   QStringLiteral("Ошибка"));
     }
 }

@@ -8,7 +8,7 @@ namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
 
 // The XML call detail of the Moscow and St Petersburg branches: one element per subscriber
 // with its charges, its calls at home and its calls in roaming. The bill is read a subscriber
-// at a time. A failure shows the error box naming the file, without a line.
+// at a time, as a stream. A failure shows the error box naming the file, without a line.
 class TLoader : public TCustomLoader {
 public:
     TLoader();
@@ -26,6 +26,7 @@ public:
     static QString YearOfUndatedBill(const QString &MonthDay, const QDate &Today);
 
 private:
+    struct TSubscriber;
     class TWalk;
 };
 

@@ -401,3 +401,41 @@ TEST(MegafonMoscowReaders, XmlUndatedYearIsTheLatestNotAfterToday) {
     EXPECT_EQ(TLoader::YearOfUndatedBill(QStringLiteral("01.10"), today), QStringLiteral("2015"));
     EXPECT_EQ(TLoader::YearOfUndatedBill(QStringLiteral("01.01"), today), QStringLiteral("2015"));
 }
+
+// The charges pass of the charges-and-calls report reads no processing flag and stops ten
+// lines before the end; the calls pass stops at the flag.
+TEST(MegafonMoscowReaders, VariantOneChargesPassIgnoresTheFlagAndTheLastTenLines) {
+    QStringList lines{QStringLiteral("<html>")};
+    for (int k = 0; k < 30; ++k)
+        lines << QStringLiteral("<!-- -->");
+    lines << QStringLiteral("<td>Телефон № 9161234567</td>")
+          << QStringLiteral("<td>01.07.14</td><td>x</td><td>1.00</td>")
+          << QStringLiteral("<td>Детализация вызовов тел. 9161234567 </td>")
+          << QStringLiteral("<td>02.07.2014 10:00:00</td><td class=\"a\">1</td><td class=\"b\">"
+                            "1:00</td><td class=\"c\">Исходящий</td><td class=\"d\"></td>"
+                            "<td class=\"e\"></td><td class=\"f\">1.00</td>");
+    for (int k = 0; k < 9; ++k)
+        lines << QStringLiteral("<!-- -->");
+    // Ten lines before the end: never read by the charges pass.
+    lines << QStringLiteral("<td>02.07.14</td><td>x</td><td>2.00</td>");
+    for (int k = 0; k < 9; ++k)
+        lines << QStringLiteral("<!-- -->");
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("c.html"), Joined(lines), TextEncoding::Utf8);
+    Megafon::Moscow_HTML_var1::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    rx.Processing = false;
+    loader.LoadDetail(path);
+    ASSERT_EQ(rx.Records().size(), 1);
+    EXPECT_EQ(rx.Records()[0].ServicePrep, QStringLiteral("ABON_PLATA"));
+    EXPECT_EQ(rx.Records()[0].Cost.ToString(), QStringLiteral("1"));
+
+    rx.Clear();
+    rx.Processing = true;
+    loader.LoadDetail(path);
+    ASSERT_EQ(rx.Records().size(), 2);
+    EXPECT_EQ(rx.Records()[1].CallDateTime, QStringLiteral("20140702100000"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
