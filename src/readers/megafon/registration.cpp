@@ -24,7 +24,6 @@ void RegisterLoaders(TLoaderRegistrar &Loaders) {
     Loaders.Add<Moscow_HTML_var4::TLoader>();
     Loaders.Add<Moscow_HTML_var5::TLoader>();
     Loaders.Add<Moscow_Piter_XML::TLoader>();
-    // Centre, Caucasus, Far East and federal readers
     Loaders.Add<Center_HTML_var_1::TLoader>();
     Loaders.Add<Center_HTML_var_2::TLoader>();
     Loaders.Add<Kavkaz_HTML::TLoader>();
