@@ -76,26 +76,37 @@ public:
 class TTextCollector : public Platform::ISaxContentHandler {
 public:
     bool CharactersView(QByteArrayView chars) override {
-        if (FTarget)
-            FPending += chars;
+        if (!FTarget)
+            return true;
+        if (!FKept) {
+            // Blanks are held until it is known whether the text is more than blanks.
+            bool blank = true;
+            for (const char c : chars)
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                    blank = false;
+                    break;
+                }
+            if (blank) {
+                FBlanks += chars;
+                return true;
+            }
+            FKept = true;
+            if (!FBlanks.isEmpty()) {
+                *FTarget += QString::fromUtf8(FBlanks);
+                FBlanks.resize(0);
+            }
+        }
+        *FTarget += QString::fromUtf8(chars);
         return true;
     }
     bool IgnorableWhitespaceView(QByteArrayView chars) override { return CharactersView(chars); }
 
 protected:
-    // Ends the text between two tags: kept unless it is only blanks.
+    // Ends the text between two tags: a text of nothing but blanks is dropped.
     void Markup() {
-        if (FPending.isEmpty())
-            return;
-        bool blank = true;
-        for (const char c : std::as_const(FPending))
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                blank = false;
-                break;
-            }
-        if (!blank && FTarget)
-            *FTarget += QString::fromUtf8(FPending);
-        FPending.resize(0);
+        FKept = false;
+        if (!FBlanks.isEmpty())
+            FBlanks.resize(0);
     }
     // The element that opens at Depth gathers its text into Target, until it ends.
     void Keep(QString *Target, int Depth) {
@@ -112,7 +123,8 @@ protected:
 private:
     QString *FTarget = nullptr;
     int FTargetDepth = 0;
-    QByteArray FPending; // UTF-8
+    QByteArray FBlanks; // UTF-8 blanks that began the text
+    bool FKept = false; // the text is more than blanks: it goes to the target as it comes
 };
 
 // The first reading: the root's children counted, where the first subscriber lies and the text
@@ -394,12 +406,13 @@ QString TLoader::YearOfUndatedBill(const QString &MonthDay, const QDate &Today) 
 }
 
 QString TLoader::ServiceToServicePrep(const QString &Code) {
-    const QString c = Code.toLower();
-    if (c == QLatin1String("s"))
+    // Only a code of one letter is any but a call.
+    const QChar c = Code.size() == 1 ? Code[0].toLower() : QChar();
+    if (c == QLatin1Char('s'))
         return CC::SP_SMS;
-    if (c == QLatin1String("g"))
+    if (c == QLatin1Char('g'))
         return CC::SP_INTERNET;
-    if (c == QLatin1String("m"))
+    if (c == QLatin1Char('m'))
         return CC::SP_SMS;
     return CC::SP_CALL;
 }

@@ -439,3 +439,25 @@ TEST(MegafonMoscowReaders, VariantOneChargesPassIgnoresTheFlagAndTheLastTenLines
     EXPECT_EQ(rx.Records()[1].CallDateTime, QStringLiteral("20140702100000"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
+
+// The texts of the XML bill are those of the document tree: character references and CDATA
+// joined, the text of elements inside included, text of nothing but blanks dropped, and the
+// first element of a name taken.
+TEST(MegafonMoscowReaders, XmlTextsAreThoseOfTheDocumentTree) {
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(
+        QStringLiteral("t.xml"),
+        QStringLiteral("<bill><subs><msisdn>79&#49;6</msisdn><msisdn>1</msisdn><calls><call>"
+                       "<c_date>2014-07-15 09:30</c_date><c_num>84<!-- x -->95</c_num>"
+                       "<c_type>  </c_type><c_tot><![CDATA[1.5]]></c_tot><c_sec>6<b>0</b></c_sec>"
+                       "<c_sec>99</c_sec></call></calls></subs></bill>"),
+        TextEncoding::Utf8);
+    Megafon::Moscow_Piter_XML::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    ASSERT_EQ(rx.Records().size(), 1) << dialogs.MessageTexts().join('\n').toStdString();
+    EXPECT_EQ(TestKit::RecordText(rx.Records()[0]).toStdString(),
+              "7916|20140715093000|8495|8495|60|I|||CALL||||LOCAL|1.5");
+}
