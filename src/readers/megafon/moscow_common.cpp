@@ -1,0 +1,231 @@
+#include "readers/megafon/moscow_common.h"
+
+#include "core/commonmethods.h"
+#include "import/recoding.h"
+#include "readers/megafon/fieldroutines.h"
+
+#include <QByteArrayView>
+
+namespace Korimo::Loaders::Megafon::Moscow {
+
+using Korimo::Classes::Common::CommonMethods;
+using Platform::TextEncoding;
+
+TLineWindow::TLineWindow(TTextLines &Text, qsizetype Appended, TRecoding Recoding)
+    : FText(Text), FRecoding(Recoding), FCount(Text.Count() + Appended) {}
+
+const QString &TLineWindow::Line(qsizetype Index) {
+    if (Index < 0 || Index >= FCount)
+        return FEmpty;
+    while (FNext <= Index) {
+        FLines[FNext % Span] = ReadNext();
+        ++FNext;
+    }
+    Q_ASSERT(Index > FNext - 1 - Span);
+    return FLines[Index % Span];
+}
+
+QString TLineWindow::ReadNext() {
+    QByteArrayView raw;
+    if (!FText.Next(raw))
+        return QString();
+    const TextEncoding encoding = FText.Encoding();
+    // In a Windows-1251 reading "Р" is the byte D0 and "С" the byte D1.
+    const auto holds = [&raw](char a, char b) {
+        for (const char c : raw)
+            if (c == a || c == b)
+                return true;
+        return false;
+    };
+    switch (FRecoding) {
+    case TRecoding::EachLine:
+        return Recoding::FromUtf8(raw, encoding);
+    case TRecoding::CyrillicLines:
+        if (encoding == TextEncoding::Windows1251)
+            return holds('\xD0', '\xD1') ? Recoding::FromUtf8(raw, encoding) : FText.Decode(raw);
+        else {
+            const QString line = FText.Decode(raw);
+            return Recoding::HoldsUtf8Cyrillic(line) ? Recoding::FromUtf8(line) : line;
+        }
+    case TRecoding::DecodeIfNeed:
+        if (encoding == TextEncoding::Windows1251)
+            return holds('\xD0', '\xD0') ? Recoding::FromUtf8(raw, encoding) : FText.Decode(raw);
+        return CommonMethods::UTF8DecodeIfNeed(FText.Decode(raw));
+    case TRecoding::None:
+        break;
+    }
+    return FText.Decode(raw);
+}
+
+namespace Scan {
+
+namespace {
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// [\d|,]
+bool IsAmountChar(QChar c) {
+    return IsDigit(c) || c == QLatin1Char('|') || c == QLatin1Char(',');
+}
+
+// The cell "<shape><" right after the ">" at p, where 'd' is a digit, '?' any character and
+// any other character itself.
+bool ShapeAt(QStringView t, qsizetype p, const char *shape, qsizetype length) {
+    if (p + 1 + length >= t.size() || t[p + 1 + length] != QLatin1Char('<'))
+        return false;
+    for (qsizetype k = 0; k < length; ++k) {
+        const QChar c = t[p + 1 + k];
+        if (shape[k] == 'd' ? !IsDigit(c) : shape[k] != '?' && c != QLatin1Char(shape[k]))
+            return false;
+    }
+    return true;
+}
+
+bool FirstShape(QStringView t, const char *shape, qsizetype length, QString &group) {
+    for (qsizetype p = t.indexOf(QLatin1Char('>')); p >= 0;
+         p = t.indexOf(QLatin1Char('>'), p + 1)) {
+        if (ShapeAt(t, p, shape, length)) {
+            group = t.mid(p + 1, length).toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The amount cell "([\d|,]+)<" (or "*?" when empty is allowed) right after the ">" at p.
+bool AmountAt(QStringView t, qsizetype p, bool allowEmpty, QString &group) {
+    qsizetype k = p + 1;
+    while (k < t.size() && IsAmountChar(t[k]))
+        ++k;
+    if (k >= t.size() || t[k] != QLatin1Char('<') || (!allowEmpty && k == p + 1))
+        return false;
+    group = t.mid(p + 1, k - p - 1).toString();
+    return true;
+}
+
+// The first amount cell after a ">" from position from on.
+bool AmountFrom(QStringView t, qsizetype from, bool allowEmpty, QString &group) {
+    for (qsizetype p = t.indexOf(QLatin1Char('>'), from); p >= 0;
+         p = t.indexOf(QLatin1Char('>'), p + 1))
+        if (AmountAt(t, p, allowEmpty, group))
+            return true;
+    return false;
+}
+
+// The text from after the ">" at p to the first "<" after it.
+bool CellAt(QStringView t, qsizetype p, QString &group) {
+    if (p < 0)
+        return false;
+    const qsizetype q = t.indexOf(QLatin1Char('<'), p + 1);
+    if (q < 0)
+        return false;
+    group = t.mid(p + 1, q - p - 1).toString();
+    return true;
+}
+
+} // namespace
+
+bool TenDigits(QStringView Line, QString &Group) {
+    return FirstShape(Line, "dddddddddd", 10, Group);
+}
+
+bool Date(QStringView Line, bool Strict, QString &Group) {
+    return FirstShape(Line, Strict ? "dd.dd.dddd" : "dd?dd?dddd", 10, Group);
+}
+
+bool Time(QStringView Line, QString &Group) {
+    return FirstShape(Line, "dd:dd:dd", 8, Group);
+}
+
+// A lazy step only goes on to the next "<" or ">": when the nearest one fails, so does every
+// later one, and a later start of the match.
+bool FirstCell(QStringView Line, QString &Group) {
+    return CellAt(Line, Line.indexOf(QLatin1Char('>')), Group);
+}
+
+bool SecondCell(QStringView Line, QString &Group) {
+    const qsizetype first = Line.indexOf(QLatin1Char('>'));
+    return first >= 0 && CellAt(Line, Line.indexOf(QLatin1Char('>'), first + 1), Group);
+}
+
+bool Amount(QStringView Line, QString &Group) {
+    return AmountFrom(Line, 0, false, Group);
+}
+
+bool AmountOrEmpty(QStringView Line, QString &Group) {
+    return AmountFrom(Line, 0, true, Group);
+}
+
+bool SecondAmount(QStringView Line, QString &Group) {
+    const qsizetype first = Line.indexOf(QLatin1Char('>'));
+    return first >= 0 && AmountFrom(Line, first + 1, false, Group);
+}
+
+bool PositionedAmount(QStringView Line, QStringView Marker, QString &Group) {
+    const qsizetype n = Marker.size();
+    // The part of the marker before its first wildcard, searched for as it is.
+    qsizetype literal = Marker.indexOf(QLatin1Char('.'));
+    if (literal < 0)
+        literal = n;
+    const QStringView head = Marker.first(literal);
+    for (qsizetype m = Line.indexOf(head); m >= 0 && m + n <= Line.size();
+         m = Line.indexOf(head, m + 1)) {
+        bool found = true;
+        for (qsizetype k = literal; found && k < n; ++k)
+            found = Marker[k] == QLatin1Char('.') || Line[m + k] == Marker[k];
+        if (!found)
+            continue;
+        // Only the first place of the marker counts: a later one leaves fewer cells after it.
+        const qsizetype first = Line.indexOf(QLatin1Char('>'), m + n);
+        return first >= 0 && AmountFrom(Line, first + 1, false, Group);
+    }
+    return false;
+}
+
+} // namespace Scan
+
+void FillDatedRow(Korimo::Types::TCallRec &Rec, const QString &Phone, const TRowTexts &Row) {
+    namespace FR = FieldRoutines;
+    Rec.Clear();
+    Rec.PhoneNum = Phone;
+    Rec.CallDateTime = FR::ParseCallDateTimeTwoYear(Row.Date + QLatin1Char(' ') + Row.Time);
+    Rec.Abonent = FR::HtmlText(Row.Number, false);
+    Rec.AbonentPrep = Rec.Abonent;
+    Rec.Direction = FR::ServiceToDirectionEntityPrefix(Row.Service);
+    Rec.ZonePC = FR::HtmlText(Row.ZonePC, true);
+    Rec.ZoneVTK = FR::HtmlText(Row.ZoneVTK, true);
+    Rec.Service = FR::HtmlText(Row.Service, true);
+    // The unit word decides: pieces are messages, kilobytes internet, anything else a call.
+    Rec.ServicePrep = FR::ServiceToServicePrepB(Row.Quantity);
+    Rec.Cost = CommonMethods::MyStrToCurr(Row.Cost);
+    Rec.local_MG_roum = FR::ServiceToZonePlain(Row.Service);
+    Rec.Duration = FR::ParseQuantityKilobytes(Row.Quantity);
+}
+
+void ReadDatedRow(TLineWindow &Lines, qsizetype &Index, TRowTexts &Row) {
+    // A text is that of its own line or empty, never one of the row before.
+    const auto read = [&](bool (*scan)(QStringView, QString &), QString &text) {
+        if (!scan(Lines.Line(Index), text))
+            text.clear();
+    };
+    if (!Scan::Date(Lines.Line(Index), false, Row.Date))
+        Row.Date.clear();
+    ++Index;
+    read(Scan::Time, Row.Time);
+    ++Index;
+    read(Scan::SecondCell, Row.Service);
+    ++Index;
+    read(Scan::SecondCell, Row.ZoneVTK);
+    ++Index;
+    read(Scan::SecondCell, Row.Number);
+    ++Index;
+    read(Scan::SecondCell, Row.ZonePC);
+    ++Index;
+    read(Scan::SecondCell, Row.Quantity);
+    Index += 2;
+    read(Scan::SecondAmount, Row.Cost);
+}
+
+} // namespace Korimo::Loaders::Megafon::Moscow

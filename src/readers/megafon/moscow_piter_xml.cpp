@@ -1,0 +1,464 @@
+#include "readers/megafon/moscow_piter_xml.h"
+
+#include "core/clock.h"
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "platform/rtl/exception.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+#include "platform/xml/saxreader.h"
+#include "readers/megafon/fieldroutines.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <limits>
+
+namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
+
+using Korimo::Classes::Common::CommonMethods;
+using Korimo::Classes::Exceptions::TxException;
+namespace CC = Korimo::CommonConst;
+
+namespace {
+
+const QString SubsName = QStringLiteral("subs");
+const QString DtbName = QStringLiteral("dtb");
+
+bool IsDigits(const QString &s) {
+    if (s.isEmpty() || s.size() > 18)
+        return false;
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+[[noreturn]] void RaiseDateTime(const QString &Text, const char *guid) {
+    throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                 {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
+}
+
+// Bytes of a volume of kilobytes.
+quint32 KilobyteBytes(const QString &Text) {
+    const double bytes = std::trunc(Rtl::StrToFloat(Text) * 1024.0);
+    if (!(bytes >= 0.0 && bytes <= double(std::numeric_limits<quint32>::max())))
+        throw TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(Text)}, {QStringLiteral("{5B0E3D7A-92C4-4F1B-A8E6-3D17C9F0B254}")});
+    return quint32(bytes);
+}
+
+// The parser's first error.
+class TFirstError : public Platform::ISaxErrorHandler {
+public:
+    bool Failed = false;
+    QString Text;
+
+    void Report(Platform::TSaxErrorKind kind, const QString &message, int line,
+                int column) override {
+        if (kind == Platform::TSaxErrorKind::Warning || Failed)
+            return;
+        Failed = true;
+        // The parser's own text may quote names from the file: it is cut as any text from
+        // outside.
+        Text = Rtl::OutsideText(message.trimmed());
+        if (line > 0)
+            Text += QStringLiteral(" (line %1, column %2)").arg(line).arg(column);
+    }
+};
+
+// The text of the elements a handler keeps, as the document tree has it: the text of the
+// element and of all inside it, where text between two tags that is nothing but blanks does
+// not count.
+class TTextCollector : public Platform::ISaxContentHandler {
+public:
+    bool CharactersView(QByteArrayView chars) override {
+        if (!FTarget)
+            return true;
+        if (!FKept) {
+            // Blanks are held until it is known whether the text is more than blanks.
+            bool blank = true;
+            for (const char c : chars)
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                    blank = false;
+                    break;
+                }
+            if (blank) {
+                FBlanks += chars;
+                return true;
+            }
+            FKept = true;
+            if (!FBlanks.isEmpty()) {
+                *FTarget += QString::fromUtf8(FBlanks);
+                FBlanks.resize(0);
+            }
+        }
+        *FTarget += QString::fromUtf8(chars);
+        return true;
+    }
+    bool IgnorableWhitespaceView(QByteArrayView chars) override { return CharactersView(chars); }
+
+protected:
+    // Ends the text between two tags: a text of nothing but blanks is dropped.
+    void Markup() {
+        FKept = false;
+        if (!FBlanks.isEmpty())
+            FBlanks.resize(0);
+    }
+    // The element that opens at Depth gathers its text into Target, until it ends.
+    void Keep(QString *Target, int Depth) {
+        FTarget = Target;
+        FTargetDepth = Depth;
+    }
+    // An element that ends at Depth.
+    void Ended(int Depth) {
+        if (FTarget && Depth == FTargetDepth)
+            FTarget = nullptr;
+    }
+    bool Keeping() const { return FTarget != nullptr; }
+
+private:
+    QString *FTarget = nullptr;
+    int FTargetDepth = 0;
+    QByteArray FBlanks; // UTF-8 blanks that began the text
+    bool FKept = false; // the text is more than blanks: it goes to the target as it comes
+};
+
+// The first reading: the root's children counted, where the first subscriber lies and the text
+// of the bill date.
+class TOutline : public TTextCollector {
+public:
+    int Count = 0;
+    int FirstSubs = -1;
+    bool Dated = false;
+    QString BillDate;
+
+    bool StartElementView(const Platform::TSaxElement &element) override {
+        Markup();
+        if (++FDepth != 1)
+            return true;
+        const QString name = element.QName();
+        if (FirstSubs < 0 && name == SubsName)
+            FirstSubs = Count;
+        if (!Dated && name == DtbName) {
+            Dated = true;
+            Keep(&BillDate, 1);
+        }
+        ++Count;
+        return true;
+    }
+    bool EndElementView(const Platform::TSaxElement &) override {
+        Markup();
+        Ended(FDepth--);
+        return true;
+    }
+    bool ProcessingInstruction(const QString &, const QString &) override {
+        Markup();
+        return true;
+    }
+
+private:
+    int FDepth = -1; // the root element at 0
+};
+
+} // namespace
+
+// What one subscriber element holds, gathered as the bill is read: each part is the first
+// element of its name, as the document tree finds it.
+struct TLoader::TSubscriber {
+    struct Charge {
+        QString Id, Amount;
+        bool HasId = false, HasAmount = false;
+    };
+    struct Call {
+        QString Date, Num, Type, Place, Cod, Tot, Sec;
+        quint8 Has = 0; // one bit a field, as the field's place in the names
+    };
+    bool HasMsisdn = false;
+    QString Msisdn;
+    bool HasCrgs = false;
+    QList<Charge> Charges;
+    bool HasCalls[2] = {false, false};
+    QList<Call> Calls[2]; // at home, in roaming
+
+    void Clear() {
+        HasMsisdn = HasCrgs = false;
+        Msisdn.clear();
+        Charges.clear();
+        HasCalls[0] = HasCalls[1] = false;
+        Calls[0].clear();
+        Calls[1].clear();
+    }
+};
+
+// The second reading: each subscriber gathered, then its records delivered.
+class TLoader::TWalk : public TTextCollector {
+public:
+    TWalk(TLoader &Loader, int Count, bool Dated, const QString &BillYear)
+        : FLoader(Loader), FCount(Count), FDated(Dated), FBillYear(BillYear),
+          FToday(Korimo::Core::Today()) {}
+
+    bool Stopped = false;
+
+    bool StartElementView(const Platform::TSaxElement &element) override {
+        Markup();
+        ++FDepth;
+        if (FDepth == 1) {
+            const int r = FIndex++;
+            if (!FLoader.IsProcessing()) {
+                Stopped = true;
+                return false;
+            }
+            FInSubs = element.QName() == SubsName;
+            if (FInSubs) {
+                FPercent = int(qint64(r) * 100 / FCount);
+                FSubs.Clear();
+            }
+            return true;
+        }
+        if (!FInSubs || Keeping())
+            return true;
+        const QString name = element.QName();
+        if (FDepth == 2) {
+            FPart = None;
+            if (name == u"msisdn" && !FSubs.HasMsisdn) {
+                FSubs.HasMsisdn = true;
+                Keep(&FSubs.Msisdn, 2);
+            } else if (name == u"crgs" && !FSubs.HasCrgs) {
+                FSubs.HasCrgs = true;
+                FPart = Charges;
+            } else if (name == u"calls" && !FSubs.HasCalls[0]) {
+                FSubs.HasCalls[0] = true;
+                FPart = Calls;
+            } else if (name == u"r_calls" && !FSubs.HasCalls[1]) {
+                FSubs.HasCalls[1] = true;
+                FPart = RoamingCalls;
+            }
+        } else if (FDepth == 3) {
+            FItem = false;
+            if (FPart == Charges) {
+                FSubs.Charges.append(TSubscriber::Charge());
+                FItem = true;
+            } else if ((FPart == Calls && name == u"call") ||
+                       (FPart == RoamingCalls && name == u"rm_call")) {
+                FSubs.Calls[FPart == RoamingCalls].append(TSubscriber::Call());
+                FItem = true;
+            }
+        } else if (FDepth == 4 && FItem) {
+            if (FPart == Charges) {
+                TSubscriber::Charge &c = FSubs.Charges.last();
+                if (name == u"id" && !c.HasId) {
+                    c.HasId = true;
+                    Keep(&c.Id, 4);
+                } else if (name == u"d" && !c.HasAmount) {
+                    c.HasAmount = true;
+                    Keep(&c.Amount, 4);
+                }
+            } else {
+                const bool roaming = FPart == RoamingCalls;
+                TSubscriber::Call &c = FSubs.Calls[roaming].last();
+                QString *fields[] = {&c.Date, &c.Num, &c.Type, &c.Place, &c.Cod, &c.Tot, &c.Sec};
+                static const char16_t *const home[] = {u"c_date", u"c_num", u"c_type", nullptr,
+                                                       u"c_cod",  u"c_tot", u"c_sec"};
+                static const char16_t *const abroad[] = {u"r_date", u"r_num", u"r_type", u"r_place",
+                                                         u"r_cod",  u"r_tot", u"r_sec"};
+                const char16_t *const *names = roaming ? abroad : home;
+                for (int k = 0; k < 7; ++k) {
+                    if (names[k] && !(c.Has & (1 << k)) && name == QStringView(names[k])) {
+                        c.Has |= quint8(1 << k);
+                        Keep(fields[k], 4);
+                        break;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    bool EndElementView(const Platform::TSaxElement &) override {
+        Markup();
+        Ended(FDepth);
+        if (FDepth-- == 1 && FInSubs) {
+            FInSubs = false;
+            if (!Subscriber()) {
+                Stopped = true;
+                return false;
+            }
+        }
+        return true;
+    }
+    bool ProcessingInstruction(const QString &, const QString &) override {
+        Markup();
+        return true;
+    }
+
+private:
+    enum TPart { None, Charges, Calls, RoamingCalls };
+
+    bool Subscriber();
+    void Call(const TSubscriber::Call &call, bool roaming);
+
+    TLoader &FLoader;
+    int FCount;
+    bool FDated;
+    QString FBillYear;
+    QDate FToday;    // of the load
+    int FDepth = -1; // the root element at 0
+    int FIndex = 0;
+    bool FInSubs = false;
+    TPart FPart = None;
+    bool FItem = false;
+    int FPercent = 0;
+    TSubscriber FSubs;
+};
+
+bool TLoader::TWalk::Subscriber() {
+    if (!FSubs.HasMsisdn)
+        return true;
+    // The number as it stands; the detail keeps its last ten characters.
+    const QString &phone = FSubs.Msisdn;
+    Rtl::Currency sum;
+    bool delivered = false;
+    for (const TSubscriber::Charge &c : std::as_const(FSubs.Charges)) {
+        const Rtl::Currency amount = Rtl::StrToCurr(c.Amount);
+        sum += amount;
+        FLoader.LoadPlataRecord(phone, CC::SP_DETAIL_PLATA,
+                                QStringLiteral("Код начисления: ") + c.Id, amount, FPercent);
+        delivered = true;
+    }
+    if (sum != Rtl::Currency())
+        FLoader.LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), sum, FPercent);
+    // The calls at home, then those in roaming, each list whether or not the other exists; a
+    // child of another name was passed over.
+    for (int roaming = 0; roaming < 2; ++roaming) {
+        for (const TSubscriber::Call &c : std::as_const(FSubs.Calls[roaming])) {
+            if (!FLoader.IsProcessing())
+                return false;
+            Call(c, roaming == 1);
+            delivered = true;
+        }
+    }
+    // A subscriber that gave nothing is still listed.
+    if (!delivered)
+        FLoader.LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), Rtl::Currency(), FPercent);
+    return true;
+}
+
+void TLoader::TWalk::Call(const TSubscriber::Call &call, bool roaming) {
+    Korimo::Types::TCallRec &rec = FLoader.CallRec();
+    rec.Clear();
+    rec.PhoneNum = FSubs.Msisdn;
+    const QString date = CommonMethods::Trim(call.Date);
+    rec.CallDateTime = ParseCallDateTime(
+        date, FDated || date.size() != 11 ? FBillYear : YearOfUndatedBill(date.left(5), FToday));
+    rec.Abonent = CommonMethods::Trim(call.Num);
+    rec.AbonentPrep = rec.Abonent;
+    rec.Direction = ServiceToDirection(call.Type);
+    if (roaming)
+        rec.ZonePC = CommonMethods::HtmlToStr(CommonMethods::Trim(call.Place), false);
+    rec.Service = CommonMethods::Trim(call.Cod);
+    rec.ServicePrep = ServiceToServicePrep(rec.Service);
+    if (call.Sec.contains(QLatin1Char('.')))
+        rec.ServicePrep = CC::SP_INTERNET;
+    rec.Cost = Rtl::StrToCurr(call.Tot);
+    rec.local_MG_roum = roaming ? CC::ZONE_ROUM : CC::ZONE_LOCAL;
+    rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(call.Sec)
+                                                      : FieldRoutines::IntegerDuration(call.Sec);
+    FLoader.LoadCallBack(&rec, FPercent);
+}
+
+TLoader::TLoader() {
+    SetLoaderInfo(QStringLiteral("Мегафон: Москва и С.Петербург"), QStringLiteral("04.07.2014"),
+                  QString(), QStringLiteral("*.xml"), QStringLiteral("*.XML|*.XML|*.*|*.*"));
+}
+
+QString TLoader::ParseCallDateTime(const QString &Text, const QString &BillYear) {
+    QString digits;
+    const QStringView t(Text);
+    if (Text.size() == 16) {
+        digits.append(t.mid(0, 4)).append(t.mid(5, 2)).append(t.mid(8, 2));
+        digits.append(t.mid(11, 2)).append(t.mid(14, 2)).append(u"00");
+    } else if (Text.size() == 11) {
+        digits.append(BillYear).append(t.mid(0, 2)).append(t.mid(3, 2));
+        digits.append(t.mid(6, 2)).append(t.mid(9, 2)).append(u"00");
+    } else {
+        RaiseDateTime(Text, "{E3B1A6C4-7D29-4F80-9B5E-21C8D4F67A13}");
+    }
+    if (!IsDigits(digits)) {
+        qint64 value = 0;
+        if (!Rtl::TryStrToInt64(digits, value))
+            RaiseDateTime(Text, "{9A4F2C71-3E8B-4D06-B5A2-7C1E9F38D460}");
+    }
+    return digits;
+}
+
+QString TLoader::YearOfUndatedBill(const QString &MonthDay, const QDate &Today) {
+    // mm.dd: a call after today's month and day was last year's.
+    const int month = MonthDay.left(2).toInt();
+    const int day = MonthDay.mid(3, 2).toInt();
+    int year = Today.year();
+    if (month * 100 + day > Today.month() * 100 + Today.day())
+        --year;
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QString TLoader::ServiceToServicePrep(const QString &Code) {
+    // Only a code of one letter is any but a call.
+    const QChar c = Code.size() == 1 ? Code[0].toLower() : QChar();
+    if (c == QLatin1Char('s'))
+        return CC::SP_SMS;
+    if (c == QLatin1Char('g'))
+        return CC::SP_INTERNET;
+    if (c == QLatin1Char('m'))
+        return CC::SP_SMS;
+    return CC::SP_CALL;
+}
+
+QString TLoader::ServiceToDirection(const QString &Code) {
+    return Code == QLatin1String("1") ? CC::DIR_OUT : CC::DIR_IN;
+}
+
+void TLoader::LoadDetail(const QString &FileName) {
+    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    fs.TimeSeparator = QLatin1Char(':');
+    fs.DecimalSeparator = QLatin1Char('.');
+    // The error of a handler, or the parser's.
+    const auto fail = [](Platform::TSaxReader &reader, const TFirstError &errors) {
+        if (const std::exception_ptr raised = reader.HandlerException())
+            std::rethrow_exception(raised);
+        throw Rtl::Exception(errors.Text);
+    };
+    try {
+        // The bill is read twice, as a stream: first the whole document is checked, the
+        // root's children counted and the bill date found, then the subscribers are read one
+        // at a time.
+        TOutline outline;
+        {
+            Platform::TSaxReader reader;
+            TFirstError errors;
+            if (!reader.ParseFile(FileName, outline, &errors))
+                fail(reader, errors);
+        }
+        // The bill year of this load: the end of the bill date; in a bill without one each
+        // date finds its own.
+        const QString billYear = outline.BillDate.right(4);
+        if (outline.FirstSubs < 0)
+            throw TxException(QStringLiteral("Неправильный формат файла детализации!"),
+                              {QStringLiteral("{47C2E9B1-5A3D-4E86-8F1C-B90D26A7E351}")});
+        TWalk walk(*this, outline.Count, outline.Dated, billYear);
+        Platform::TSaxReader reader;
+        TFirstError errors;
+        if (!reader.ParseFile(FileName, walk, &errors) && !walk.Stopped)
+            fail(reader, errors);
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("Ошибка во время загрузки файла\r\n\"") + FileName +
+                      QStringLiteral("\": \r\n") + Rtl::ExceptionMessage(e),
+                  QStringLiteral("Ошибка"));
+    }
+}
+
+} // namespace Korimo::Loaders::Megafon::Moscow_Piter_XML
