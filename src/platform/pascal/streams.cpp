@@ -101,6 +101,18 @@ struct FileStream : HandleStream {
     }
 };
 
+// A resource the program carries: its bytes, never written.
+struct ResourceStream : MemoryStream {
+    qint64 write(const QByteArray &) override {
+        ThrowRun(QStringLiteral("Can't write to a read-only resource stream"),
+                 QStringLiteral("EStreamError"));
+    }
+    void resize(qint64) override {
+        ThrowRun(QStringLiteral("Can't write to a read-only resource stream"),
+                 QStringLiteral("EStreamError"));
+    }
+};
+
 constexpr qint64 fmCreate = 0xFFFF;
 
 // A script's text as bytes, one byte per character (the low byte).
@@ -291,6 +303,34 @@ void RegisterStreamClasses(EngineData &eng) {
         saveTo(a.str(0), a.selfAs<MemoryStream>()->data);
         return Value();
     });
+
+    // The program's resources are its Qt resources ":/<type>/<name>" (type and name as given,
+    // else in capitals); the instance is not looked at.
+    e.registerFunction(QStringLiteral("function HInstance: Integer;"),
+                       [](CallArgs &) { return Value::Int(0); });
+    e.registerFunction(QStringLiteral("function RT_RCDATA: string;"),
+                       [](CallArgs &) { return Value::Str(QStringLiteral("RCDATA")); });
+    HostClass &res = e.registerClass(QStringLiteral("TResourceStream"), QStringLiteral("TStream"));
+    const HostClass *resCls = &res;
+    res.constructor(
+        QStringLiteral(
+            "constructor Create(Instance: Integer; const ResName: string; ResType: string);"),
+        [=](CallArgs &a) {
+            const QString name = a.str(1), type = a.str(2);
+            QFile f(QStringLiteral(":/%1/%2").arg(type, name));
+            if (!f.exists())
+                f.setFileName(QStringLiteral(":/%1/%2").arg(type.toUpper(), name.toUpper()));
+            if (name.contains(QLatin1Char('/')) || type.contains(QLatin1Char('/')) ||
+                !f.open(QIODevice::ReadOnly))
+                ThrowRun(QStringLiteral("Resource %1 not found").arg(name),
+                         QStringLiteral("EResNotFound"));
+            checkGrowth(f.size());
+            auto r = std::make_shared<ResourceStream>();
+            r->meter = ep->meter;
+            r->data = f.readAll();
+            r->recount();
+            return OwnObject(resCls, r);
+        });
 
     HostClass &str = e.registerClass(QStringLiteral("TStringStream"), QStringLiteral("TStream"));
     const HostClass *strCls = &str;

@@ -307,6 +307,25 @@ end.)")),
               QStringLiteral("3 3 1|bc|a handle stream|EReadError|Invalid handle 1|EStreamError"));
 }
 
+TEST(PascalLibrary, ResourceStreamsReadTheProgramsResources) {
+    ScriptHost h;
+    EXPECT_EQ(h.run(QStringLiteral(R"(
+var R: TResourceStream; b: string;
+begin
+  R := TResourceStream.Create(HInstance, 'sample_text', 'files');
+  WriteLn(IntToStr(R.Size));
+  R.Position := 30; R.Read(b, 100); WriteLn(IntToStr(Length(b)));
+  try R.Write(b, 1) except on E: Exception do WriteLn(E.ClassName) end;
+  R.Free;
+  try TResourceStream.Create(HInstance, 'NO_SUCH', RT_RCDATA) except
+    on E: Exception do WriteLn(E.ClassName + ': ' + E.Message) end;
+  try TResourceStream.Create(HInstance, '../FILES/SAMPLE_TEXT', 'FILES') except
+    on E: Exception do WriteLn(E.ClassName) end;
+end.)")),
+              QStringLiteral("41|11|EStreamError|EResNotFound: Resource NO_SUCH not found|"
+                             "EResNotFound"));
+}
+
 TEST(PascalLibrary, StringReplaceFlags) {
     ScriptHost h;
     EXPECT_EQ(h.run(QStringLiteral(R"(
