@@ -1,0 +1,362 @@
+#include "readers/rostelecom/linepattern.h"
+
+#include <limits>
+
+namespace Korimo::Loaders::Rostelecom {
+
+namespace {
+
+constexpr int Unbounded = std::numeric_limits<int>::max();
+
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The engine's \s outside Unicode mode: tab, line feed, vertical tab, form feed, carriage
+// return and the blank.
+bool IsSpace(char16_t c) {
+    return (c >= 9 && c <= 13) || c == 32;
+}
+
+[[noreturn]] void Unsupported(const QString &Expression, qsizetype At) {
+    throw Platform::ERegExpr(
+        QStringLiteral("TLinePattern: \"%1\" has what a line pattern cannot match at %2")
+            .arg(Expression)
+            .arg(At + 1));
+}
+
+} // namespace
+
+TLinePattern::TLinePattern(const QString &Expression)
+    : FExpression(Expression), FEngine(Expression) {
+    Parse();
+}
+
+void TLinePattern::Parse() {
+    const QString &p = FExpression;
+    const qsizetype n = p.size();
+    qsizetype i = 0;
+    if (n > 0 && p[0] == u'^') {
+        FAnchored = true;
+        ++i;
+    }
+    std::vector<int> open;
+    while (i < n) {
+        const char16_t c = p[i].unicode();
+        if (c == u'(') {
+            if (i + 1 < n && p[i + 1] == u'?')
+                Unsupported(p, i);
+            if (++FGroups > Platform::TRegExpr::MaxSubExpr)
+                Unsupported(p, i);
+            Op o;
+            o.kind = Kind::Open;
+            o.group = FGroups;
+            FOps.push_back(o);
+            open.push_back(FGroups);
+            ++i;
+            continue;
+        }
+        if (c == u')') {
+            if (open.empty())
+                Unsupported(p, i);
+            Op o;
+            o.kind = Kind::Close;
+            o.group = open.back();
+            open.pop_back();
+            FOps.push_back(o);
+            ++i;
+            continue;
+        }
+        Op atom;
+        atom.kind = Kind::Repeat;
+        if (c == u'\\') {
+            if (i + 1 >= n)
+                Unsupported(p, i);
+            const QChar e = p[i + 1];
+            if (e == u'd')
+                atom.cls = Class::Digit;
+            else if (e == u'D')
+                atom.cls = Class::NonDigit;
+            else if (e == u's')
+                atom.cls = Class::Space;
+            else if (e == u'S')
+                atom.cls = Class::NonSpace;
+            else if (e.unicode() < 128 && !e.isLetterOrNumber()) {
+                atom.cls = Class::Char;
+                atom.ch = e.unicode();
+            } else {
+                Unsupported(p, i);
+            }
+            i += 2;
+        } else if (c == u'.') {
+            atom.cls = Class::Any;
+            ++i;
+        } else if (c == u'[' || c == u'|' || c == u'$' || c == u'*' || c == u'+' || c == u'?' ||
+                   c == u'{' || c == u'^' || QChar::isSurrogate(c)) {
+            Unsupported(p, i);
+        } else {
+            atom.cls = Class::Char;
+            atom.ch = c;
+            ++i;
+        }
+        // The quantifier, if any.
+        bool quantified = true;
+        if (i < n && p[i] == u'*') {
+            atom.min = 0;
+            atom.max = Unbounded;
+            ++i;
+        } else if (i < n && p[i] == u'+') {
+            atom.max = Unbounded;
+            ++i;
+        } else if (i < n && p[i] == u'?') {
+            atom.min = 0;
+            ++i;
+        } else if (i < n && p[i] == u'{') {
+            const qsizetype close = p.indexOf(u'}', i);
+            if (close < 0)
+                Unsupported(p, i);
+            const QStringView body = QStringView(p).mid(i + 1, close - i - 1);
+            const qsizetype comma = body.indexOf(u',');
+            bool ok1 = true, ok2 = true;
+            atom.min = (comma < 0 ? body : body.left(comma)).toInt(&ok1);
+            atom.max = comma < 0                 ? atom.min
+                       : comma + 1 == body.size() ? Unbounded
+                                                  : body.mid(comma + 1).toInt(&ok2);
+            if (!ok1 || !ok2 || atom.min < 0 || atom.max < atom.min)
+                Unsupported(p, i);
+            i = close + 1;
+        } else {
+            quantified = false;
+        }
+        if (quantified && i < n && p[i] == u'?') {
+            atom.lazy = true;
+            ++i;
+        }
+        if (quantified && i < n && (p[i] == u'+' || p[i] == u'*' || p[i] == u'{'))
+            Unsupported(p, i);
+        if (!quantified && atom.cls == Class::Char) {
+            if (!FOps.empty() && FOps.back().kind == Kind::Literal) {
+                FOps.back().text += QChar(atom.ch);
+            } else {
+                Op lit;
+                lit.kind = Kind::Literal;
+                lit.text = QString(QChar(atom.ch));
+                FOps.push_back(lit);
+            }
+            continue;
+        }
+        FOps.push_back(atom);
+    }
+    if (!open.empty())
+        Unsupported(p, n);
+}
+
+bool TLinePattern::Matches(const Op &o, qsizetype Pos, qsizetype &Next) const {
+    if (Pos >= FText.size())
+        return false;
+    const char16_t c = FText[Pos].unicode();
+    bool ok = false;
+    switch (o.cls) {
+    case Class::Any:
+        ok = true;
+        break;
+    case Class::Char:
+        ok = c == o.ch;
+        break;
+    case Class::Digit:
+        ok = IsDigit(c);
+        break;
+    case Class::NonDigit:
+        ok = !IsDigit(c);
+        break;
+    case Class::Space:
+        ok = IsSpace(c);
+        break;
+    case Class::NonSpace:
+        ok = !IsSpace(c);
+        break;
+    }
+    if (!ok)
+        return false;
+    // A surrogate pair is one character.
+    Next = Pos + (QChar::isHighSurrogate(c) && Pos + 1 < FText.size() &&
+                          FText[Pos + 1].isLowSurrogate()
+                      ? 2
+                      : 1);
+    return true;
+}
+
+qsizetype TLinePattern::StepBack(qsizetype Pos, qsizetype Floor) const {
+    if (Pos - 2 >= Floor && FText[Pos - 1].isLowSurrogate() && FText[Pos - 2].isHighSurrogate())
+        return Pos - 2;
+    return Pos - 1;
+}
+
+bool TLinePattern::At(int OpIndex, qsizetype Pos) {
+    if (OpIndex == int(FOps.size())) {
+        FMatchEnd = Pos;
+        return true;
+    }
+    std::uint32_t &tried = FTried[size_t(OpIndex) * size_t(FText.size() + 1) + size_t(Pos)];
+    if (tried == FStamp)
+        return false;
+    const Op &o = FOps[size_t(OpIndex)];
+    bool ok = false;
+    switch (o.kind) {
+    case Kind::Literal:
+        ok = FText.mid(Pos).startsWith(o.text) && At(OpIndex + 1, Pos + o.text.size());
+        break;
+    case Kind::Open: {
+        const qsizetype old = FStart[o.group];
+        FStart[o.group] = Pos;
+        ok = At(OpIndex + 1, Pos);
+        if (!ok)
+            FStart[o.group] = old;
+        break;
+    }
+    case Kind::Close: {
+        const qsizetype old = FEnd[o.group];
+        FEnd[o.group] = Pos;
+        ok = At(OpIndex + 1, Pos);
+        if (!ok)
+            FEnd[o.group] = old;
+        break;
+    }
+    case Kind::Repeat: {
+        qsizetype p = Pos, next = 0;
+        int count = 0;
+        if (o.lazy) {
+            for (;;) {
+                if (count >= o.min && At(OpIndex + 1, p)) {
+                    ok = true;
+                    break;
+                }
+                if (count == o.max || !Matches(o, p, next))
+                    break;
+                p = next;
+                ++count;
+            }
+        } else {
+            while (count < o.max && Matches(o, p, next)) {
+                p = next;
+                ++count;
+            }
+            while (count >= o.min) {
+                if (At(OpIndex + 1, p)) {
+                    ok = true;
+                    break;
+                }
+                if (count == 0)
+                    break;
+                p = StepBack(p, Pos);
+                --count;
+            }
+        }
+        break;
+    }
+    }
+    if (!ok)
+        tried = FStamp;
+    return ok;
+}
+
+bool TLinePattern::Search(qsizetype From) {
+    FSearched = true;
+    FMatched = false;
+    const qsizetype n = FText.size();
+    if (From > n)
+        return false;
+    if (From > 0 && From < n && FText[From].isLowSurrogate() && FText[From - 1].isHighSurrogate())
+        ++From;
+    for (int g = 0; g <= FGroups; ++g)
+        FStart[g] = FEnd[g] = -1;
+    const QString *first =
+        !FOps.empty() && FOps.front().kind == Kind::Literal ? &FOps.front().text : nullptr;
+    if (FAnchored) {
+        if (From != 0 || !At(0, 0))
+            return false;
+        FStart[0] = 0;
+        FEnd[0] = FMatchEnd;
+        FMatched = true;
+        return true;
+    }
+    for (qsizetype s = From; s <= n;) {
+        if (first) {
+            s = FText.indexOf(*first, s);
+            if (s < 0)
+                return false;
+        }
+        if (At(0, s)) {
+            FStart[0] = s;
+            FEnd[0] = FMatchEnd;
+            FMatched = true;
+            return true;
+        }
+        s += s + 1 < n && FText[s].isHighSurrogate() && FText[s + 1].isLowSurrogate() ? 2 : 1;
+    }
+    return false;
+}
+
+bool TLinePattern::Exec(const QString &Input) {
+    FInput = Input;
+    FText = FInput;
+    FByEngine = FInput.size() > LongLine;
+    if (FByEngine) {
+        FSearched = true;
+        FMatched = FEngine.Exec(FInput);
+        return FMatched;
+    }
+    if (++FStamp == 0) {
+        std::fill(FTried.begin(), FTried.end(), 0u);
+        FStamp = 1;
+    }
+    const size_t need = FOps.size() * size_t(FText.size() + 1);
+    if (FTried.size() < need)
+        FTried.resize(need, 0u);
+    return Search(0);
+}
+
+bool TLinePattern::ExecNext() {
+    if (!FSearched)
+        throw Platform::ERegExpr(QStringLiteral("TLinePattern: ExecNext without a preceding Exec"));
+    if (!FMatched)
+        return false;
+    if (FByEngine) {
+        FMatched = FEngine.ExecNext();
+        return FMatched;
+    }
+    qsizetype next = FEnd[0];
+    if (FEnd[0] == FStart[0])
+        ++next;
+    return Search(next);
+}
+
+QStringView TLinePattern::MatchView(int i) const {
+    if (FByEngine) // the engine's text is the same as ours
+        return FEngine.MatchPos(i) > 0 ? QStringView(FInput).mid(FEngine.MatchPos(i) - 1,
+                                                                  FEngine.MatchLen(i))
+                                       : QStringView();
+    if (!FMatched || i < 0 || i > FGroups || FStart[i] < 0 || FEnd[i] < 0)
+        return QStringView();
+    return FText.mid(FStart[i], FEnd[i] - FStart[i]);
+}
+
+QString TLinePattern::Match(int i) const {
+    if (FByEngine)
+        return FEngine.Match(i);
+    return MatchView(i).toString();
+}
+
+int TLinePattern::MatchPos(int i) const {
+    if (FByEngine)
+        return FEngine.MatchPos(i);
+    return FMatched && i >= 0 && i <= FGroups && FStart[i] >= 0 ? int(FStart[i] + 1) : 0;
+}
+
+int TLinePattern::MatchLen(int i) const {
+    if (FByEngine)
+        return FEngine.MatchLen(i);
+    return FMatched && i >= 0 && i <= FGroups && FStart[i] >= 0 ? int(FEnd[i] - FStart[i]) : 0;
+}
+
+} // namespace Korimo::Loaders::Rostelecom
