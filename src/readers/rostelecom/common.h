@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/codepage/codepage.h"
 #include "platform/excel/excelvalue.h"
 #include "platform/rtl/currency.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,6 +30,12 @@ Rtl::Currency FloatToMoney(const QString &Text);
 // The text when it is a whole number of 64 bits, else TxException "%s неверная дата и время"
 // (the text cut) raised from the site Guid.
 QString CheckedCallTime(const QString &CallTime, const QString &Text, const QString &Guid);
+
+// A line of DOS Cyrillic text as a line source gives it (Windows-1251 bytes, or UTF-8 after a
+// byte-order mark), read and translated from code page 866 to Windows-1251 the way
+// TranslateCodePage 1 -> 0 does it; Trimmed first drops the blanks and control characters at
+// both ends.
+QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed);
 
 // The last 10 characters of a text (the whole text when shorter).
 inline QString Last10(const QString &Text) {

@@ -4,7 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "platform/regexpr/regexpr.h"
+#include "readers/rostelecom/linepattern.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/rostelecom/common.h"
 
@@ -62,17 +62,17 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines lines;
         lines.LoadFromFile(FileName, false);
         const qsizetype count = lines.Count();
-        Platform::TRegExpr header(QStringLiteral("абонент Тел. (\\d{10})"));
-        Platform::TRegExpr total(
+        TLinePattern header(QStringLiteral("абонент Тел. (\\d{10})"));
+        TLinePattern total(
             QStringLiteral("Всего по абоненту:<.*?Стоимость:<.*?>.*?>(\\d+\\.\\d+)<"));
-        Platform::TRegExpr layoutA(QStringLiteral(
+        TLinePattern layoutA(QStringLiteral(
             "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)</td>"
             "<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d*?)</td>"
             "<td.*?>(\\d+\\.\\d+)<"));
-        Platform::TRegExpr layoutB(QStringLiteral(
+        TLinePattern layoutB(QStringLiteral(
             "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)<.*?>"
             "<td/><td.*?>(.*?)<.*?>(.*?)<.*?>(.*?)<.*?>(\\d+)<.*?>(\\d+\\.\\d+)<"));
-        Platform::TRegExpr layoutC(
+        TLinePattern layoutC(
             QStringLiteral("^<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d{2}\\.\\d{2}\\.\\d{4}) "
                            "(\\d{1,2}:\\d{2}:\\d{2})</td><td.*?>(\\d+)</td><td.*?>(\\d+\\.\\d+)<"));
         QString phone;
@@ -87,7 +87,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
             } else if (const bool a = layoutA.Exec(line); a || layoutB.Exec(line)) {
-                Platform::TRegExpr &re = a ? layoutA : layoutB;
+                TLinePattern &re = a ? layoutA : layoutB;
                 const QString service = re.Match(a ? 4 : 3);
                 const QString cost = re.Match(7);
                 rec.Clear();

@@ -18,6 +18,25 @@ bool IsSpace(char16_t c) {
     return (c >= 9 && c <= 13) || c == 32;
 }
 
+// True when the class (in the order of TLinePattern's classes) holds the character C; Ch is
+// the character of a one-character class.
+bool ClassHas(int Cls, char16_t Ch, char16_t C) {
+    switch (Cls) {
+    case 0: // Any
+        return true;
+    case 1: // Char
+        return C == Ch;
+    case 2: // Digit
+        return IsDigit(C);
+    case 3: // NonDigit
+        return !IsDigit(C);
+    case 4: // Space
+        return IsSpace(C);
+    default: // NonSpace
+        return !IsSpace(C);
+    }
+}
+
 [[noreturn]] void Unsupported(const QString &Expression, qsizetype At) {
     throw Platform::ERegExpr(
         QStringLiteral("TLinePattern: \"%1\" has what a line pattern cannot match at %2")
@@ -30,6 +49,72 @@ bool IsSpace(char16_t c) {
 TLinePattern::TLinePattern(const QString &Expression)
     : FExpression(Expression), FEngine(Expression) {
     Parse();
+    Prepare();
+}
+
+bool TLinePattern::Disjoint(const Op &Repeat, size_t Rest) const {
+    for (size_t j = Rest; j < FOps.size(); ++j) {
+        const Op &o = FOps[j];
+        if (o.kind == Kind::Open || o.kind == Kind::Close)
+            continue;
+        if (o.kind == Kind::Literal)
+            return !ClassHas(int(Repeat.cls), Repeat.ch, o.text[0].unicode());
+        // Two classes: disjoint only for the pairs that plainly are.
+        const Class a = Repeat.cls, b = o.cls;
+        bool apart = false;
+        if (b == Class::Char)
+            apart = !ClassHas(int(a), Repeat.ch, o.ch);
+        else if (a == Class::Char)
+            apart = !ClassHas(int(b), o.ch, Repeat.ch);
+        else
+            apart = (a == Class::Digit && (b == Class::NonDigit || b == Class::Space)) ||
+                    (a == Class::NonDigit && b == Class::Digit) ||
+                    (a == Class::Space && (b == Class::NonSpace || b == Class::Digit)) ||
+                    (a == Class::NonSpace && b == Class::Space);
+        if (!apart)
+            return false;
+        if (o.min >= 1)
+            return true;
+    }
+    return false; // the end of the pattern follows whatever the run leaves
+}
+
+void TLinePattern::Prepare() {
+    for (size_t i = 0; i < FOps.size(); ++i) {
+        Op &o = FOps[i];
+        if (o.kind == Kind::Literal) {
+            FRequired.push_back({&o});
+            continue;
+        }
+        if (o.kind != Kind::Repeat)
+            continue;
+        for (int k = 0; k < qMin(o.min, 4); ++k)
+            FRequired.push_back({&o});
+        if (!o.lazy)
+            o.possessive = Disjoint(o, i + 1);
+        else if (o.cls == Class::Any && o.min == 0 && o.max == Unbounded && i + 1 < FOps.size() &&
+                 FOps[i + 1].kind == Kind::Literal)
+            o.until = &FOps[i + 1].text;
+    }
+}
+
+bool TLinePattern::MayMatch(qsizetype From) const {
+    qsizetype p = From, next = 0;
+    for (const Required &r : FRequired) {
+        if (r.op->kind == Kind::Literal) {
+            p = FText.indexOf(r.op->text, p);
+            if (p < 0)
+                return false;
+            p += r.op->text.size();
+            continue;
+        }
+        while (p < FText.size() && !Matches(*r.op, p, next))
+            ++p;
+        if (p >= FText.size())
+            return false;
+        p = next;
+    }
+    return true;
 }
 
 void TLinePattern::Parse() {
@@ -151,32 +236,12 @@ void TLinePattern::Parse() {
         Unsupported(p, n);
 }
 
+
 bool TLinePattern::Matches(const Op &o, qsizetype Pos, qsizetype &Next) const {
     if (Pos >= FText.size())
         return false;
     const char16_t c = FText[Pos].unicode();
-    bool ok = false;
-    switch (o.cls) {
-    case Class::Any:
-        ok = true;
-        break;
-    case Class::Char:
-        ok = c == o.ch;
-        break;
-    case Class::Digit:
-        ok = IsDigit(c);
-        break;
-    case Class::NonDigit:
-        ok = !IsDigit(c);
-        break;
-    case Class::Space:
-        ok = IsSpace(c);
-        break;
-    case Class::NonSpace:
-        ok = !IsSpace(c);
-        break;
-    }
-    if (!ok)
+    if (!ClassHas(int(o.cls), o.ch, c))
         return false;
     // A surrogate pair is one character.
     Next = Pos + (QChar::isHighSurrogate(c) && Pos + 1 < FText.size() &&
@@ -197,15 +262,28 @@ bool TLinePattern::At(int OpIndex, qsizetype Pos) {
         FMatchEnd = Pos;
         return true;
     }
-    std::uint32_t &tried = FTried[size_t(OpIndex) * size_t(FText.size() + 1) + size_t(Pos)];
-    if (tried == FStamp)
-        return false;
     const Op &o = FOps[size_t(OpIndex)];
+    // Only a run has choices to remember; the other steps lead to one place.
+    std::uint32_t *tried =
+        o.kind == Kind::Repeat
+            ? &FTried[size_t(OpIndex) * size_t(FText.size() + 1) + size_t(Pos)]
+            : nullptr;
+    if (tried && *tried == FStamp)
+        return false;
     bool ok = false;
     switch (o.kind) {
-    case Kind::Literal:
-        ok = FText.mid(Pos).startsWith(o.text) && At(OpIndex + 1, Pos + o.text.size());
+    case Kind::Literal: {
+        const qsizetype len = o.text.size();
+        if (Pos + len > FText.size())
+            break;
+        const QChar *a = FText.data() + Pos;
+        const QChar *b = o.text.constData();
+        qsizetype k = 0;
+        while (k < len && a[k] == b[k])
+            ++k;
+        ok = k == len && At(OpIndex + 1, Pos + len);
         break;
+    }
     case Kind::Open: {
         const qsizetype old = FStart[o.group];
         FStart[o.group] = Pos;
@@ -225,7 +303,22 @@ bool TLinePattern::At(int OpIndex, qsizetype Pos) {
     case Kind::Repeat: {
         qsizetype p = Pos, next = 0;
         int count = 0;
-        if (o.lazy) {
+        if (o.until) {
+            // Only where the literal begins can the rest match: the places between are skipped.
+            for (;;) {
+                p = FText.indexOf(*o.until, p);
+                if (p < 0)
+                    break;
+                if (At(OpIndex + 1, p)) {
+                    ok = true;
+                    break;
+                }
+                p += p + 1 < FText.size() && FText[p].isHighSurrogate() &&
+                             FText[p + 1].isLowSurrogate()
+                         ? 2
+                         : 1;
+            }
+        } else if (o.lazy) {
             for (;;) {
                 if (count >= o.min && At(OpIndex + 1, p)) {
                     ok = true;
@@ -246,7 +339,7 @@ bool TLinePattern::At(int OpIndex, qsizetype Pos) {
                     ok = true;
                     break;
                 }
-                if (count == 0)
+                if (count == 0 || o.possessive)
                     break;
                 p = StepBack(p, Pos);
                 --count;
@@ -255,8 +348,8 @@ bool TLinePattern::At(int OpIndex, qsizetype Pos) {
         break;
     }
     }
-    if (!ok)
-        tried = FStamp;
+    if (!ok && tried)
+        *tried = FStamp;
     return ok;
 }
 
@@ -270,8 +363,19 @@ bool TLinePattern::Search(qsizetype From) {
         ++From;
     for (int g = 0; g <= FGroups; ++g)
         FStart[g] = FEnd[g] = -1;
+    if (!MayMatch(From))
+        return false;
     const QString *first =
         !FOps.empty() && FOps.front().kind == Kind::Literal ? &FOps.front().text : nullptr;
+    // A match that must begin with a character of one class begins nowhere else.
+    const Op *lead = nullptr;
+    for (const Op &o : FOps) {
+        if (o.kind == Kind::Open)
+            continue;
+        if (o.kind == Kind::Repeat && o.min >= 1 && o.cls != Class::Any)
+            lead = &o;
+        break;
+    }
     if (FAnchored) {
         if (From != 0 || !At(0, 0))
             return false;
@@ -284,6 +388,13 @@ bool TLinePattern::Search(qsizetype From) {
         if (first) {
             s = FText.indexOf(*first, s);
             if (s < 0)
+                return false;
+        } else if (lead) {
+            qsizetype next = 0;
+            while (s < n && !Matches(*lead, s, next))
+                s += s + 1 < n && FText[s].isHighSurrogate() && FText[s + 1].isLowSurrogate() ? 2
+                                                                                            : 1;
+            if (s >= n)
                 return false;
         }
         if (At(0, s)) {

@@ -49,9 +49,20 @@ private:
         bool lazy = false;
         int group = 0;
         QString text; // Kind::Literal
+        // Greedy: what follows can never begin with a character of this class, so a shorter
+        // run cannot help. Lazy "any": the literal that follows, searched for directly.
+        bool possessive = false;
+        const QString *until = nullptr;
+    };
+    // One character or one literal every match holds, in order.
+    struct Required {
+        const Op *op = nullptr; // a literal, or a class repeated at least once
     };
 
     void Parse();
+    void Prepare();
+    bool Disjoint(const Op &Repeat, size_t Rest) const;
+    bool MayMatch(qsizetype From) const;
     bool Search(qsizetype From);
     bool At(int Op, qsizetype Pos);
     bool Matches(const Op &o, qsizetype Pos, qsizetype &Next) const;
@@ -61,6 +72,7 @@ private:
     std::vector<Op> FOps;
     bool FAnchored = false;
     int FGroups = 0;
+    std::vector<Required> FRequired;
 
     QString FInput;
     QStringView FText;

@@ -4,11 +4,9 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "platform/codepage/codepage.h"
-#include "platform/regexpr/regexpr.h"
+#include "readers/rostelecom/linepattern.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
-#include "import/codepagetranslation.h"
 #include "readers/rostelecom/common.h"
 
 #include <limits>
@@ -36,7 +34,7 @@ QString ParseCallDateTime(const QString &Text) {
 }
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
-quint32 ParseDuration(const QString &Text, Platform::TRegExpr &re) {
+quint32 ParseDuration(const QString &Text, TLinePattern &re) {
     if (!re.Exec(Text))
         throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
                                      {Rtl::OutsideText(Text)},
@@ -63,20 +61,18 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines lines;
         lines.LoadFromFile(FileName, false);
         const qsizetype count = lines.Count();
-        Platform::TRegExpr header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
-        Platform::TRegExpr fee(
+        TLinePattern header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
+        TLinePattern fee(
             QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
-        Platform::TRegExpr call(
+        TLinePattern call(
             QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
                            "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
-        Platform::TRegExpr duration(QStringLiteral("(\\d+):(\\d{2})"));
+        TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
-            using Platform::CodePage;
-            const QString line = CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(
-                CodePage::EncodeAnsi(lines.Decode(raw)), 1, 0));
+            const QString line = Common::FromDos(raw, lines.Encoding(), false);
             const int p = Common::Percent(i, count);
             int state = 0;
             if (header.Exec(line)) {
