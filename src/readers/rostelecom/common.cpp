@@ -106,6 +106,21 @@ QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimme
     return out;
 }
 
+QString JoinDigits(std::initializer_list<QStringView> Parts) {
+    qsizetype size = 0;
+    for (const QStringView part : Parts)
+        size += part.size();
+    QString out(size, Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QStringView part : Parts)
+        for (const QChar c : part) {
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return QString();
+            *to++ = c;
+        }
+    return out;
+}
+
 QString CheckedCallTime(const QString &CallTime, const QString &Text, const QString &Guid) {
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(CallTime, value))

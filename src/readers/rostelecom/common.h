@@ -6,7 +6,10 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
+
+#include <initializer_list>
 
 // Field routines that the Rostelecom readers share.
 namespace Korimo::Loaders::Rostelecom::Common {
@@ -36,6 +39,10 @@ QString CheckedCallTime(const QString &CallTime, const QString &Text, const QStr
 // TranslateCodePage 1 -> 0 does it; Trimmed first drops the blanks and control characters at
 // both ends.
 QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed);
+
+// The parts joined when each is made of the ASCII digits alone, else a null text: a call time
+// built this way needs none of the checks of a text cut into pieces.
+QString JoinDigits(std::initializer_list<QStringView> Parts);
 
 // The last 10 characters of a text (the whole text when shorter).
 inline QString Last10(const QString &Text) {
