@@ -45,6 +45,25 @@ quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid) {
 }
 
 Rtl::Currency FloatToMoney(const QString &Text) {
+    // Whole digits, the separator and up to four decimals: the number is exact in money, as
+    // its nearest double rounds to it.
+    const qsizetype dot = Text.indexOf(Rtl::FormatSettings().DecimalSeparator);
+    if (dot > 0 && dot <= 12 && Text.size() > dot + 1 && Text.size() <= dot + 5) {
+        qint64 raw = 0;
+        bool digits = true;
+        for (qsizetype k = 0; k < Text.size() && digits; ++k) {
+            const char16_t c = Text[k].unicode();
+            if (k == dot)
+                continue;
+            digits = c >= u'0' && c <= u'9';
+            raw = raw * 10 + (c - u'0');
+        }
+        if (digits) {
+            for (qsizetype k = Text.size() - dot - 1; k < 4; ++k)
+                raw *= 10;
+            return Rtl::Currency::FromRaw(raw);
+        }
+    }
     const double value = Rtl::StrToFloat(Text);
     try {
         return Rtl::Currency::FromDouble(value);

@@ -80,6 +80,11 @@ bool TLinePattern::Disjoint(const Op &Repeat, size_t Rest) const {
 }
 
 void TLinePattern::Prepare() {
+    for (Op &o : FOps) {
+        for (int c = 0; c < 128; ++c)
+            o.ascii[c] = ClassHas(int(o.cls), o.ch, char16_t(c));
+        o.wider = o.cls == Class::Any || o.cls == Class::NonDigit || o.cls == Class::NonSpace;
+    }
     for (size_t i = 0; i < FOps.size(); ++i) {
         Op &o = FOps[i];
         if (o.kind == Kind::Literal) {
@@ -88,10 +93,12 @@ void TLinePattern::Prepare() {
         }
         if (o.kind != Kind::Repeat)
             continue;
-        for (int k = 0; k < qMin(o.min, 4); ++k)
+        if (o.min >= 1)
             FRequired.push_back({&o});
-        if (!o.lazy)
+        if (!o.lazy) {
             o.possessive = Disjoint(o, i + 1);
+            FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
+        }
         else if (o.cls == Class::Any && o.min == 0 && o.max == Unbounded && i + 1 < FOps.size() &&
                  FOps[i + 1].kind == Kind::Literal)
             o.until = &FOps[i + 1].text;
@@ -108,11 +115,19 @@ bool TLinePattern::MayMatch(qsizetype From) const {
             p += r.op->text.size();
             continue;
         }
-        while (p < FText.size() && !Matches(*r.op, p, next))
-            ++p;
-        if (p >= FText.size())
-            return false;
-        p = next;
+        // A run of at least min characters of the class, the earliest there is.
+        int run = 0;
+        while (run < r.op->min) {
+            if (p >= FText.size())
+                return false;
+            if (Matches(*r.op, p, next)) {
+                ++run;
+                p = next;
+            } else {
+                run = 0;
+                ++p;
+            }
+        }
     }
     return true;
 }
@@ -237,20 +252,6 @@ void TLinePattern::Parse() {
 }
 
 
-bool TLinePattern::Matches(const Op &o, qsizetype Pos, qsizetype &Next) const {
-    if (Pos >= FText.size())
-        return false;
-    const char16_t c = FText[Pos].unicode();
-    if (!ClassHas(int(o.cls), o.ch, c))
-        return false;
-    // A surrogate pair is one character.
-    Next = Pos + (QChar::isHighSurrogate(c) && Pos + 1 < FText.size() &&
-                          FText[Pos + 1].isLowSurrogate()
-                      ? 2
-                      : 1);
-    return true;
-}
-
 qsizetype TLinePattern::StepBack(qsizetype Pos, qsizetype Floor) const {
     if (Pos - 2 >= Floor && FText[Pos - 1].isLowSurrogate() && FText[Pos - 2].isHighSurrogate())
         return Pos - 2;
@@ -258,98 +259,102 @@ qsizetype TLinePattern::StepBack(qsizetype Pos, qsizetype Floor) const {
 }
 
 bool TLinePattern::At(int OpIndex, qsizetype Pos) {
-    if (OpIndex == int(FOps.size())) {
-        FMatchEnd = Pos;
-        return true;
-    }
-    const Op &o = FOps[size_t(OpIndex)];
-    // Only a run has choices to remember; the other steps lead to one place.
-    std::uint32_t *tried =
-        o.kind == Kind::Repeat
-            ? &FTried[size_t(OpIndex) * size_t(FText.size() + 1) + size_t(Pos)]
-            : nullptr;
-    if (tried && *tried == FStamp)
-        return false;
-    bool ok = false;
-    switch (o.kind) {
-    case Kind::Literal: {
-        const qsizetype len = o.text.size();
-        if (Pos + len > FText.size())
+    // The steps without a choice are taken in a loop; a run of a varying length tries its
+    // lengths in the engine's order, each through a call for the rest.
+    for (;;) {
+        if (OpIndex == int(FOps.size())) {
+            FMatchEnd = Pos;
+            return true;
+        }
+        const Op &o = FOps[size_t(OpIndex)];
+        switch (o.kind) {
+        case Kind::Literal: {
+            const qsizetype len = o.text.size();
+            if (Pos + len > FText.size())
+                return false;
+            const QChar *a = FText.data() + Pos;
+            const QChar *b = o.text.constData();
+            for (qsizetype k = 0; k < len; ++k)
+                if (a[k] != b[k])
+                    return false;
+            Pos += len;
+            ++OpIndex;
+            continue;
+        }
+        // A group that the final match passes is set on its way, so a failed way needs no undo.
+        case Kind::Open:
+            FStart[o.group] = Pos;
+            ++OpIndex;
+            continue;
+        case Kind::Close:
+            FEnd[o.group] = Pos;
+            ++OpIndex;
+            continue;
+        case Kind::Repeat:
+            if (o.min == o.max) {
+                qsizetype next = 0;
+                for (int k = 0; k < o.min; ++k) {
+                    if (!Matches(o, Pos, next))
+                        return false;
+                    Pos = next;
+                }
+                ++OpIndex;
+                continue;
+            }
             break;
-        const QChar *a = FText.data() + Pos;
-        const QChar *b = o.text.constData();
-        qsizetype k = 0;
-        while (k < len && a[k] == b[k])
-            ++k;
-        ok = k == len && At(OpIndex + 1, Pos + len);
-        break;
-    }
-    case Kind::Open: {
-        const qsizetype old = FStart[o.group];
-        FStart[o.group] = Pos;
-        ok = At(OpIndex + 1, Pos);
-        if (!ok)
-            FStart[o.group] = old;
-        break;
-    }
-    case Kind::Close: {
-        const qsizetype old = FEnd[o.group];
-        FEnd[o.group] = Pos;
-        ok = At(OpIndex + 1, Pos);
-        if (!ok)
-            FEnd[o.group] = old;
-        break;
-    }
-    case Kind::Repeat: {
-        qsizetype p = Pos, next = 0;
-        int count = 0;
-        if (o.until) {
-            // Only where the literal begins can the rest match: the places between are skipped.
-            for (;;) {
-                p = FText.indexOf(*o.until, p);
-                if (p < 0)
-                    break;
-                if (At(OpIndex + 1, p)) {
-                    ok = true;
-                    break;
-                }
-                p += p + 1 < FText.size() && FText[p].isHighSurrogate() &&
-                             FText[p + 1].isLowSurrogate()
-                         ? 2
-                         : 1;
-            }
-        } else if (o.lazy) {
-            for (;;) {
-                if (count >= o.min && At(OpIndex + 1, p)) {
-                    ok = true;
-                    break;
-                }
-                if (count == o.max || !Matches(o, p, next))
-                    break;
-                p = next;
-                ++count;
-            }
-        } else {
-            while (count < o.max && Matches(o, p, next)) {
-                p = next;
-                ++count;
-            }
-            while (count >= o.min) {
-                if (At(OpIndex + 1, p)) {
-                    ok = true;
-                    break;
-                }
-                if (count == 0 || o.possessive)
-                    break;
-                p = StepBack(p, Pos);
-                --count;
-            }
         }
         break;
     }
+    const Op &o = FOps[size_t(OpIndex)];
+    std::uint32_t &tried = FTried[size_t(OpIndex) * size_t(FText.size() + 1) + size_t(Pos)];
+    if (tried == FStamp)
+        return false;
+    bool ok = false;
+    qsizetype p = Pos, next = 0;
+    int count = 0;
+    if (o.until) {
+        // Only where the literal begins can the rest match: the places between are skipped.
+        for (;;) {
+            p = FText.indexOf(*o.until, p);
+            if (p < 0)
+                break;
+            if (At(OpIndex + 1, p)) {
+                ok = true;
+                break;
+            }
+            p += p + 1 < FText.size() && FText[p].isHighSurrogate() && FText[p + 1].isLowSurrogate()
+                     ? 2
+                     : 1;
+        }
+    } else if (o.lazy) {
+        for (;;) {
+            if (count >= o.min && At(OpIndex + 1, p)) {
+                ok = true;
+                break;
+            }
+            if (count == o.max || !Matches(o, p, next))
+                break;
+            p = next;
+            ++count;
+        }
+    } else {
+        while (count < o.max && Matches(o, p, next)) {
+            p = next;
+            ++count;
+        }
+        while (count >= o.min) {
+            if (At(OpIndex + 1, p)) {
+                ok = true;
+                break;
+            }
+            if (count == 0 || o.possessive)
+                break;
+            p = StepBack(p, Pos);
+            --count;
+        }
     }
-    if (!ok && tried)
-        *tried = FStamp;
+    if (!ok)
+        tried = FStamp;
     return ok;
 }
 
@@ -363,8 +368,7 @@ bool TLinePattern::Search(qsizetype From) {
         ++From;
     for (int g = 0; g <= FGroups; ++g)
         FStart[g] = FEnd[g] = -1;
-    if (!MayMatch(From))
-        return false;
+
     const QString *first =
         !FOps.empty() && FOps.front().kind == Kind::Literal ? &FOps.front().text : nullptr;
     // A match that must begin with a character of one class begins nowhere else.
@@ -377,13 +381,17 @@ bool TLinePattern::Search(qsizetype From) {
         break;
     }
     if (FAnchored) {
-        if (From != 0 || !At(0, 0))
+        if (From != 0 || !MayMatch(0) || !At(0, 0))
             return false;
         FStart[0] = 0;
         FEnd[0] = FMatchEnd;
         FMatched = true;
         return true;
     }
+    // What every match needs is looked for first, or once the first place has failed.
+    if (FCheckFirst && !MayMatch(From))
+        return false;
+    int tried = FCheckFirst ? 2 : 0;
     for (qsizetype s = From; s <= n;) {
         if (first) {
             s = FText.indexOf(*first, s);
@@ -397,6 +405,8 @@ bool TLinePattern::Search(qsizetype From) {
             if (s >= n)
                 return false;
         }
+        if (tried++ == 1 && !MayMatch(s))
+            return false;
         if (At(0, s)) {
             FStart[0] = s;
             FEnd[0] = FMatchEnd;

@@ -53,10 +53,14 @@ private:
         // run cannot help. Lazy "any": the literal that follows, searched for directly.
         bool possessive = false;
         const QString *until = nullptr;
+        // Which ASCII characters the class holds, and whether it holds the others (a one-
+        // character class of a wider character compares it).
+        bool ascii[128] = {};
+        bool wider = false;
     };
     // One character or one literal every match holds, in order.
     struct Required {
-        const Op *op = nullptr; // a literal, or a class repeated at least once
+        const Op *op = nullptr; // a literal, or a run of at least min characters of a class
     };
 
     void Parse();
@@ -65,7 +69,23 @@ private:
     bool MayMatch(qsizetype From) const;
     bool Search(qsizetype From);
     bool At(int Op, qsizetype Pos);
-    bool Matches(const Op &o, qsizetype Pos, qsizetype &Next) const;
+    static bool In(const Op &o, char16_t C) {
+        return C < 128 ? o.ascii[C] : (o.cls == Class::Char ? C == o.ch : o.wider);
+    }
+    // Whether the class holds the character at Pos; Next is then the position after it (a
+    // surrogate pair is one character).
+    bool Matches(const Op &o, qsizetype Pos, qsizetype &Next) const {
+        if (Pos >= FText.size())
+            return false;
+        const char16_t c = FText[Pos].unicode();
+        if (!In(o, c))
+            return false;
+        Next = Pos + (QChar::isHighSurrogate(c) && Pos + 1 < FText.size() &&
+                              FText[Pos + 1].isLowSurrogate()
+                          ? 2
+                          : 1);
+        return true;
+    }
     qsizetype StepBack(qsizetype Pos, qsizetype Floor) const;
 
     QString FExpression;
@@ -73,6 +93,8 @@ private:
     bool FAnchored = false;
     int FGroups = 0;
     std::vector<Required> FRequired;
+    // A run that may give characters back makes a failed place dear: look first.
+    bool FCheckFirst = false;
 
     QString FInput;
     QStringView FText;

@@ -31,6 +31,19 @@ QString ParseCallDateTime(const QString &Text) {
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
 quint32 ParseDuration(const QString &Text, TLinePattern &re) {
+    // Digits, a colon and at least two digits (what the call layouts hold) read at once: the
+    // expression would take the minutes and the first two digits after the colon.
+    const qsizetype colon = Text.indexOf(u':');
+    if (colon > 0 && colon <= 9 && Text.size() >= colon + 3) {
+        const QString digits = Common::JoinDigits({QStringView(Text).left(colon),
+                                                   QStringView(Text).mid(colon + 1)});
+        if (!digits.isNull()) {
+            const qint64 total = digits.left(colon).toLongLong() * 60 +
+                                 QStringView(digits).mid(colon, 2).toInt();
+            if (total <= qint64(std::numeric_limits<quint32>::max()))
+                return quint32(total);
+        }
+    }
     qint64 minutes = 0;
     int seconds = 0;
     if (!re.Exec(Text) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
@@ -55,6 +68,22 @@ QString CallYear(const QString &BillingYear, const QString &DayMonth) {
 // A one-digit hour gets its leading zero.
 QString TwoDigitHour(const QString &Time) {
     return Time.indexOf(QLatin1Char(':')) == 1 ? QLatin1Char('0') + Time : Time;
+}
+
+// The call time of dd.mm in the year at the time of day hh:nn (layout 2) or at midnight
+// (layout 1, no time): what ParseCallDateTime gives for "dd.mm.yyyy hh:nn:00".
+QString CallTime(const QString &Date, const QString &Year, const QString &Time, bool Midnight) {
+    const QString hm = Midnight ? QStringLiteral("00:00") : TwoDigitHour(Time);
+    if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
+        hm[2] == u':') {
+        const QString t = Common::JoinDigits({Year, QStringView(Date).mid(3, 2),
+                                              QStringView(Date).left(2), QStringView(hm).left(2),
+                                              QStringView(hm).mid(3, 2), u"00"});
+        if (!t.isNull())
+            return t;
+    }
+    return ParseCallDateTime(Date + QLatin1Char('.') + Year + QLatin1Char(' ') + hm +
+                             QStringLiteral(":00"));
 }
 
 } // namespace
@@ -118,13 +147,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 TLinePattern &re = first ? layout1 : layout2;
                 do {
                     const QString date = re.Match(2);
-                    const QString when = date + QLatin1Char('.') + CallYear(year, date) +
-                                         (first ? QStringLiteral(" 00:00:00")
-                                                : QLatin1Char(' ') + TwoDigitHour(re.Match(3)) +
-                                                      QStringLiteral(":00"));
                     rec.Clear();
                     rec.PhoneNum = phone;
-                    rec.CallDateTime = ParseCallDateTime(when);
+                    rec.CallDateTime = CallTime(date, CallYear(year, date),
+                                                first ? QString() : re.Match(3), first);
                     rec.Abonent = Common::Last10(re.Match(1));
                     rec.AbonentPrep = rec.Abonent;
                     rec.Direction = CC::DIR_OUT;
