@@ -19,14 +19,23 @@ namespace {
 const QString DurationGuid = QStringLiteral("{3E8B1C27-5A4D-4F96-B0E3-9C7D2A61F845}");
 
 QString ParseCallDateTime(const QString &Text) {
+    // dd.mm.yyyy hh:nn:ss of digits alone: the pieces joined at once.
+    if (Text.size() == 19 && Text[2] == u'.' && Text[5] == u'.' && Text[10] == u' ' &&
+        Text[13] == u':' && Text[16] == u':') {
+        const QStringView v(Text);
+        const QString t = Common::JoinDigits(
+            {v.mid(6, 4), v.mid(3, 2), v.mid(0, 2), v.mid(11, 2), v.mid(14, 2), v.mid(17, 2)});
+        if (!t.isNull())
+            return t;
+    }
     const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
                       Text.mid(14, 2) + Text.mid(17, 2);
     return Common::CheckedCallTime(t, Text,
                                    QStringLiteral("{A5C2E7F1-4B38-4D0A-9F6E-1D83B7C4E290}"));
 }
 
-QString ServiceToDirection(const QString &Service, Rtl::Currency Amount) {
-    const QString s = Service.toLower();
+// Both take the service text in lower case.
+QString ServiceToDirection(const QString &s, Rtl::Currency Amount) {
     if (s.contains(QStringLiteral("исх")) || s.contains(QStringLiteral("справочная")))
         return CC::DIR_OUT;
     if (s.contains(QStringLiteral("вход")))
@@ -34,8 +43,7 @@ QString ServiceToDirection(const QString &Service, Rtl::Currency Amount) {
     return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
 }
 
-QString ServiceToServicePrep(const QString &Service) {
-    const QString s = Service.toLower();
+QString ServiceToServicePrep(const QString &s) {
     if (s.contains(QStringLiteral("смс")) || s.contains(QStringLiteral("ммс")) ||
         s.contains(QStringLiteral("sms")))
         return CC::SP_SMS;
@@ -96,9 +104,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.CallDateTime = ParseCallDateTime(re.Match(1) + QLatin1Char(' ') + re.Match(2));
                 rec.Abonent = re.Match(5);
                 rec.AbonentPrep = rec.Abonent;
-                rec.Direction = ServiceToDirection(service, amount);
+                const QString lower = service.toLower();
+                rec.Direction = ServiceToDirection(lower, amount);
                 rec.Service = service;
-                rec.ServicePrep = ServiceToServicePrep(service);
+                rec.ServicePrep = ServiceToServicePrep(lower);
                 rec.Duration = ParseSeconds(re.Match(6));
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;

@@ -44,6 +44,26 @@ bool ClassHas(int Cls, char16_t Ch, char16_t C) {
             .arg(At + 1));
 }
 
+// The first place from From where Text holds Literal, or -1; lines are short, so a plain
+// scan beats the library's search set-up.
+qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
+    const qsizetype len = Literal.size();
+    const qsizetype last = Text.size() - len;
+    const QChar *t = Text.data();
+    const QChar *l = Literal.constData();
+    const QChar first = l[0];
+    for (qsizetype p = From; p <= last; ++p) {
+        if (t[p] != first)
+            continue;
+        qsizetype k = 1;
+        while (k < len && t[p + k] == l[k])
+            ++k;
+        if (k == len)
+            return p;
+    }
+    return -1;
+}
+
 } // namespace
 
 TLinePattern::TLinePattern(const QString &Expression)
@@ -109,7 +129,7 @@ bool TLinePattern::MayMatch(qsizetype From) const {
     qsizetype p = From, next = 0;
     for (const Required &r : FRequired) {
         if (r.op->kind == Kind::Literal) {
-            p = FText.indexOf(r.op->text, p);
+            p = Find(FText, r.op->text, p);
             if (p < 0)
                 return false;
             p += r.op->text.size();
@@ -315,7 +335,7 @@ bool TLinePattern::At(int OpIndex, qsizetype Pos) {
     if (o.until) {
         // Only where the literal begins can the rest match: the places between are skipped.
         for (;;) {
-            p = FText.indexOf(*o.until, p);
+            p = Find(FText, *o.until, p);
             if (p < 0)
                 break;
             if (At(OpIndex + 1, p)) {
@@ -394,7 +414,7 @@ bool TLinePattern::Search(qsizetype From) {
     int tried = FCheckFirst ? 2 : 0;
     for (qsizetype s = From; s <= n;) {
         if (first) {
-            s = FText.indexOf(*first, s);
+            s = Find(FText, *first, s);
             if (s < 0)
                 return false;
         } else if (lead) {
