@@ -6,7 +6,8 @@
 // workbook_cells_mb_per_s), then readers_below_rule: N with the names under the reader rule.
 //
 // A generator bench/gen/<group>_<reader>.py starts with the comment lines
-//   # reader: <display name>   # unit: <unit>   # kind: text|wholetext|sax|dom|workbook   # ext: .<ext>
+//   # reader: <display name>   # unit: <unit>   # kind: text|wholetext|sax|dom|workbook   # ext:
+//   .<ext>
 // (wholetext: a text reader whose expressions run over the whole text, so it holds it once)
 // and runs as `python3 <generator> <out-file> <megabytes>`.
 //
@@ -33,8 +34,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>

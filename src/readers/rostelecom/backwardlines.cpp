@@ -87,8 +87,8 @@ bool TBackwardLines::ReadBlock() {
     while (done < want) {
         const qint64 got = FFile->read(grown.data() + done, want - done);
         if (got < 0)
-            throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                                       .arg(FFileName, FFile->errorString()));
+            throw Rtl::EFOpenError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
         if (got == 0)
             throw Rtl::EInOutError(
                 QStringLiteral("Cannot read file \"%1\". The file became shorter while it was read")
@@ -141,8 +141,7 @@ bool TBackwardLines::Previous(QByteArrayView &Line) {
         const size_t n = size_t(searched - from);
         const char *lf = static_cast<const char *>(memrchr(base, '\n', n));
         const char *after = lf ? lf + 1 : base;
-        const char *cr =
-            static_cast<const char *>(memrchr(after, '\r', size_t(base + n - after)));
+        const char *cr = static_cast<const char *>(memrchr(after, '\r', size_t(base + n - after)));
         const char *at = cr ? cr : lf;
         if (at) {
             brk = from + (at - base);

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/commonmethods.h"
-#include "import/codepagetranslation.h"
 #include "core/txexception.h"
+#include "import/codepagetranslation.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"

@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "readers/rostelecom/linepattern.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/linepattern.h"
 
 namespace Korimo::Loaders::Rostelecom::HTML {
 

@@ -118,9 +118,8 @@ void TLinePattern::Prepare() {
         if (!o.lazy) {
             o.possessive = Disjoint(o, i + 1);
             FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
-        }
-        else if (o.cls == Class::Any && o.min == 0 && o.max == Unbounded && i + 1 < FOps.size() &&
-                 FOps[i + 1].kind == Kind::Literal)
+        } else if (o.cls == Class::Any && o.min == 0 && o.max == Unbounded && i + 1 < FOps.size() &&
+                   FOps[i + 1].kind == Kind::Literal)
             o.until = &FOps[i + 1].text;
     }
 }
@@ -239,7 +238,7 @@ void TLinePattern::Parse() {
             const qsizetype comma = body.indexOf(u',');
             bool ok1 = true, ok2 = true;
             atom.min = (comma < 0 ? body : body.left(comma)).toInt(&ok1);
-            atom.max = comma < 0                 ? atom.min
+            atom.max = comma < 0                  ? atom.min
                        : comma + 1 == body.size() ? Unbounded
                                                   : body.mid(comma + 1).toInt(&ok2);
             if (!ok1 || !ok2 || atom.min < 0 || atom.max < atom.min)
@@ -270,7 +269,6 @@ void TLinePattern::Parse() {
     if (!open.empty())
         Unsupported(p, n);
 }
-
 
 qsizetype TLinePattern::StepBack(qsizetype Pos, qsizetype Floor) const {
     if (Pos - 2 >= Floor && FText[Pos - 1].isLowSurrogate() && FText[Pos - 2].isHighSurrogate())
@@ -421,7 +419,7 @@ bool TLinePattern::Search(qsizetype From) {
             qsizetype next = 0;
             while (s < n && !Matches(*lead, s, next))
                 s += s + 1 < n && FText[s].isHighSurrogate() && FText[s + 1].isLowSurrogate() ? 2
-                                                                                            : 1;
+                                                                                              : 1;
             if (s >= n)
                 return false;
         }
@@ -474,9 +472,9 @@ bool TLinePattern::ExecNext() {
 
 QStringView TLinePattern::MatchView(int i) const {
     if (FByEngine) // the engine's text is the same as ours
-        return FEngine.MatchPos(i) > 0 ? QStringView(FInput).mid(FEngine.MatchPos(i) - 1,
-                                                                  FEngine.MatchLen(i))
-                                       : QStringView();
+        return FEngine.MatchPos(i) > 0
+                   ? QStringView(FInput).mid(FEngine.MatchPos(i) - 1, FEngine.MatchLen(i))
+                   : QStringView();
     if (!FMatched || i < 0 || i > FGroups || FStart[i] < 0 || FEnd[i] < 0)
         return QStringView();
     return FText.mid(FStart[i], FEnd[i] - FStart[i]);

@@ -35,11 +35,11 @@ quint32 ParseDuration(const QString &Text, TLinePattern &re) {
     // expression would take the minutes and the first two digits after the colon.
     const qsizetype colon = Text.indexOf(u':');
     if (colon > 0 && colon <= 9 && Text.size() >= colon + 3) {
-        const QString digits = Common::JoinDigits({QStringView(Text).left(colon),
-                                                   QStringView(Text).mid(colon + 1)});
+        const QString digits =
+            Common::JoinDigits({QStringView(Text).left(colon), QStringView(Text).mid(colon + 1)});
         if (!digits.isNull()) {
-            const qint64 total = digits.left(colon).toLongLong() * 60 +
-                                 QStringView(digits).mid(colon, 2).toInt();
+            const qint64 total =
+                digits.left(colon).toLongLong() * 60 + QStringView(digits).mid(colon, 2).toInt();
             if (total <= qint64(std::numeric_limits<quint32>::max()))
                 return quint32(total);
         }
@@ -76,9 +76,9 @@ QString CallTime(const QString &Date, const QString &Year, const QString &Time, 
     const QString hm = Midnight ? QStringLiteral("00:00") : TwoDigitHour(Time);
     if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
         hm[2] == u':') {
-        const QString t = Common::JoinDigits({Year, QStringView(Date).mid(3, 2),
-                                              QStringView(Date).left(2), QStringView(hm).left(2),
-                                              QStringView(hm).mid(3, 2), u"00"});
+        const QString t =
+            Common::JoinDigits({Year, QStringView(Date).mid(3, 2), QStringView(Date).left(2),
+                                QStringView(hm).left(2), QStringView(hm).mid(3, 2), u"00"});
         if (!t.isNull())
             return t;
     }

@@ -4,10 +4,10 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "readers/rostelecom/linepattern.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/linepattern.h"
 
 #include <limits>
 
@@ -38,9 +38,8 @@ QString ParseCallDateTime(const QString &Text) {
 QString CallTime(QStringView Date, QStringView Time) {
     if (Date.size() == 8 && Time.size() == 5 && Date[2] == u'.' && Date[5] == u'.' &&
         Time[2] == u':') {
-        const QString t = Common::JoinDigits({u"20", Date.mid(6, 2), Date.mid(3, 2),
-                                              Date.mid(0, 2), Time.mid(0, 2), Time.mid(3, 2),
-                                              u"00"});
+        const QString t = Common::JoinDigits({u"20", Date.mid(6, 2), Date.mid(3, 2), Date.mid(0, 2),
+                                              Time.mid(0, 2), Time.mid(3, 2), u"00"});
         if (!t.isNull())
             return t;
     }
@@ -53,8 +52,8 @@ quint32 ParseDuration(const QString &Text, TLinePattern &re) {
     // The usual form, a few minutes' digits and two of seconds, read at once.
     const qsizetype colon = Text.indexOf(u':');
     if (colon > 0 && colon <= 9 && Text.size() == colon + 3) {
-        const QString digits = Common::JoinDigits({QStringView(Text).left(colon),
-                                                   QStringView(Text).mid(colon + 1)});
+        const QString digits =
+            Common::JoinDigits({QStringView(Text).left(colon), QStringView(Text).mid(colon + 1)});
         const qint64 seconds =
             digits.isNull() ? -1 : digits.left(colon).toLongLong() * 60 + digits.mid(colon).toInt();
         if (seconds >= 0 && seconds <= qint64(std::numeric_limits<quint32>::max()))
@@ -89,9 +88,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
         TLinePattern fee(
             QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
-        TLinePattern call(
-            QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
-                           "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
+        TLinePattern call(QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
+                                         "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
         TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();

@@ -19,8 +19,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace Korimo::Loaders::Rostelecom::XML {
 
@@ -131,7 +131,7 @@ bool IsBillUser(const Platform::TXmlNode &User) {
 class TShapeScan : public Platform::TXmlSubtreeReader::IHandler {
 public:
     bool Bill = false, User = false;
-    int Children = 0;  // of USER_ID
+    int Children = 0; // of USER_ID
     int Vendors = -1; // index of its first VENDORS
 
     bool Node(const Platform::TXmlNode &Node) override {
@@ -216,7 +216,6 @@ private:
     bool FMine = false;
     int FIndex = -1;
 };
-
 
 void OpenXmlDocument(const QString &FileName, Platform::TXmlDocument &Document) {
     OpenXmlDocument(FileName, [&Document, &FileName] { Document.LoadFromFile(FileName); });

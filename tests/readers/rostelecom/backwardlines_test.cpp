@@ -1,10 +1,10 @@
 // Reading a text from its last line up gives the line source's lines, in reverse.
 
+#include "core/commonmethods.h"
+#include "import/codepagetranslation.h"
 #include "import/textlines.h"
 #include "platform/rtl/exception.h"
 #include "readers/rostelecom/backwardlines.h"
-#include "core/commonmethods.h"
-#include "import/codepagetranslation.h"
 #include "readers/rostelecom/common.h"
 #include "testkit/readerkit.h"
 
@@ -61,7 +61,9 @@ TEST(RostelecomBackwardLines, GiveTheLineSourceLinesInReverseWhateverTheBlocks) 
         "first\r\nsecond\r\n\r\nfourth\rfifth\n",
         "\xEF\xBB\xBFutf-8 \xD0\xB0\r\n\xD0\xB1\r\n",
         "\xEF\xBB\xBF",
-        QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0\r\0", 12),
+        QByteArray("\xFF\xFE"
+                   "a\0\r\0\n\0b\0\r\0",
+                   12),
         QByteArray("nul\0inside\r\nline", 17),
     };
     TestKit::FixtureDir dir;

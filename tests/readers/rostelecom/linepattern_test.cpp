@@ -129,12 +129,49 @@ TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnAwkwardLines) {
 TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnRandomLines) {
     // The awkward lines with pieces the expressions care about cut out, put in and repeated.
     const char16_t *const pieces[] = {
-        u"<td", u">", u"</td>", u"<td>", u"<td/>", u"<", u"</td><td>", u"0", u"1", u"2", u"5",
-        u"9", u"12", u"01.02.2014", u"10:20:30", u"9:05", u"1.25", u"4951234567", u".", u":",
-        u" ", u"  ", u"\t", u"x", u"Итого по", u"Всего по абоненту:<", u"Стоимость:<",
-        u"абонент Тел. ", u"Переговоры по телефону", u"Расчётный", u"(Н/СПУС) инд",
-        u"01 Абонентская система ", u"\u00A0", u"\u0661", u"\U0001F600", u"\x01H", u"\x01L",
-        u"#", u"\v", u"\r", u"01.02", u"05.01.14", u"│",
+        u"<td",
+        u">",
+        u"</td>",
+        u"<td>",
+        u"<td/>",
+        u"<",
+        u"</td><td>",
+        u"0",
+        u"1",
+        u"2",
+        u"5",
+        u"9",
+        u"12",
+        u"01.02.2014",
+        u"10:20:30",
+        u"9:05",
+        u"1.25",
+        u"4951234567",
+        u".",
+        u":",
+        u" ",
+        u"  ",
+        u"\t",
+        u"x",
+        u"Итого по",
+        u"Всего по абоненту:<",
+        u"Стоимость:<",
+        u"абонент Тел. ",
+        u"Переговоры по телефону",
+        u"Расчётный",
+        u"(Н/СПУС) инд",
+        u"01 Абонентская система ",
+        u"\u00A0",
+        u"\u0661",
+        u"\U0001F600",
+        u"\x01H",
+        u"\x01L",
+        u"#",
+        u"\v",
+        u"\r",
+        u"01.02",
+        u"05.01.14",
+        u"│",
     };
     constexpr int pieceCount = int(sizeof pieces / sizeof pieces[0]);
     std::mt19937 random(20140710);
@@ -168,8 +205,8 @@ TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnRandomLines) {
 
 TEST(RostelecomLinePattern, LongLinesGoToTheEngineAndOddExpressionsAreRefused) {
     const QString expression = QStringLiteral("(\\d+):(\\d{2})");
-    const QString line = QString(TLinePattern::LongLine, QLatin1Char(' ')) +
-                         QStringLiteral("1:05 x 22:33");
+    const QString line =
+        QString(TLinePattern::LongLine, QLatin1Char(' ')) + QStringLiteral("1:05 x 22:33");
     ExpectSame(expression, line);
     for (const char *odd : {"a|b", "[0-9]", "(?:x)", "x$", "a++", "(a", "a)"})
         EXPECT_THROW(TLinePattern(QString::fromLatin1(odd)), Platform::ERegExpr) << odd;
