@@ -28,12 +28,17 @@ void TBackwardLines::SetBlockBytes(qsizetype Bytes) {
     gBlock.store(Bytes < 1 ? DefaultBlock : Bytes);
 }
 
-void TBackwardLines::LoadFromFile(const QString &FileName) {
+void TBackwardLines::LoadFromFile(const QString &FileName, const TTextLines *Counted) {
     // The count, the encoding and the errors of opening are the line source's own.
-    TTextLines probe;
-    probe.LoadFromFile(FileName, false);
-    FCount = probe.Count();
-    FEncoding = probe.Encoding();
+    if (Counted) {
+        FCount = Counted->Count();
+        FEncoding = Counted->Encoding();
+    } else {
+        TTextLines probe;
+        probe.LoadFromFile(FileName, false);
+        FCount = probe.Count();
+        FEncoding = probe.Encoding();
+    }
 
     FFileName = FileName;
     auto file = std::make_unique<QFile>(FileName);

@@ -10,6 +10,10 @@
 
 class QFile;
 
+namespace Korimo::Loaders {
+class TTextLines;
+}
+
 namespace Korimo::Loaders::Rostelecom {
 
 // The lines of a detail text from the last to the first, split, counted and decoded exactly as
@@ -23,8 +27,9 @@ public:
     TBackwardLines(const TBackwardLines &) = delete;
     TBackwardLines &operator=(const TBackwardLines &) = delete;
 
-    // Raises what TTextLines raises for a file it cannot read.
-    void LoadFromFile(const QString &FileName);
+    // Raises what TTextLines raises for a file it cannot read. Counted, when given, is the
+    // same file already opened by a line source, whose count and encoding are taken.
+    void LoadFromFile(const QString &FileName, const TTextLines *Counted = nullptr);
 
     qsizetype Count() const { return FCount; }
     Platform::TextEncoding Encoding() const { return FEncoding; }

@@ -52,9 +52,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         // The year is sought in the whole text, line by line from the top: no match of its
         // expression crosses a line break.
         QString year;
+        TTextLines source;
+        source.LoadFromFile(FileName, false);
         {
-            TTextLines source;
-            source.LoadFromFile(FileName, false);
             TLinePattern billingYear(expression);
             const QString word = QStringLiteral("Расчётный");
             QByteArrayView raw;
@@ -66,7 +66,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         }
         // Read from the last line up, a block of the file at a time.
         TBackwardLines lines;
-        lines.LoadFromFile(FileName);
+        lines.LoadFromFile(FileName, &source);
         const qsizetype count = lines.Count();
         TLinePattern number(QStringLiteral("Итого по\\s*?(\\d{10})\\D*?:"));
         TLinePattern call(QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d"));

@@ -100,9 +100,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         // The year is sought in the whole text, line by line from the top: no match of its
         // expression crosses a line break.
         QString year;
+        TTextLines source;
+        source.LoadFromFile(FileName, false);
         {
-            TTextLines source;
-            source.LoadFromFile(FileName, false);
             TLinePattern billingYear(QStringLiteral("Расчётный *\\S* *?(\\d{4})"));
             const QString word = QStringLiteral("Расчётный");
             const QByteArray wordBytes = source.Encoding() == Platform::TextEncoding::Utf8
@@ -115,7 +115,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         }
         // Read from the last line up, a block of the file at a time.
         TBackwardLines lines;
-        lines.LoadFromFile(FileName);
+        lines.LoadFromFile(FileName, &source);
         const qsizetype count = lines.Count();
         TLinePattern number(QStringLiteral("Итого по\\s*?(\\d{10})\\s+:"));
         TLinePattern total(QStringLiteral("Итого по\\s*?(\\d{10}).*?(\\d+\\.\\d+)#"));
