@@ -6,13 +6,18 @@
 // workbook_cells_mb_per_s), then readers_below_rule: N with the names under the reader rule.
 //
 // A generator bench/gen/<group>_<reader>.py starts with the comment lines
-//   # reader: <display name>   # unit: <unit>   # kind: text|wholetext|sax|dom|workbook   # ext: .<ext>
+//   # reader: <display name>   # unit: <unit>   # kind: text|wholetext|sax|dom|workbook   # ext:
+//   .<ext>
 // (wholetext: a text reader whose expressions run over the whole text, so it holds it once)
 // and runs as `python3 <generator> <out-file> <megabytes>`.
 //
 // Child modes (one measurement each, for a peak of its own):
 //   bench_readers --reader <display name> <file>    seconds, records, peak MB
 //   bench_readers --floor text|sax|workbook <file>  seconds, units, peak MB
+//   bench_readers --ticks <display name> <file>     ticks of a 10 ms timer during the read
+// A reader that loads large files in the background (Rostelecom XML) is also read from a file
+// of 50 MB with the timer running, and rostelecom_xml_timer_ticks is printed: above 0 when
+// the window thread kept running meanwhile.
 // Arguments of the parent: [--gen <folder>] [--only <unit>] [--mb <small> <large>].
 #include "benchkit.h"
 #include "import/loaderscollection.h"
@@ -30,6 +35,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -76,6 +82,29 @@ int RunReader(const QString &name, const QString &file) {
     m.seconds = double(t.nsecsElapsed()) / 1e9;
     m.peakMb = BenchKit::PeakMb();
     PrintMeasure(m);
+    return 0;
+}
+
+// The reader reads the file while a 10 ms timer runs on this thread; prints how often it fired.
+int RunTicks(const QString &name, const QString &file) {
+    Korimo::Loaders::TLoadersCollection collection(Korimo::Loaders::RegisteredLoaders());
+    const auto *info = collection.FindLoader(name);
+    if (!info)
+        return 2;
+    bool processing = true;
+    info->Loader->SetInitProperies(&processing, [](const Korimo::Types::TCallRec *, int) {});
+    qint64 ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    try {
+        info->Loader->LoadDetail(file);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", name.toUtf8().constData(), e.what());
+        return 3;
+    }
+    std::printf("%lld\n", static_cast<long long>(ticks));
     return 0;
 }
 
@@ -280,6 +309,25 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large) 
         std::fflush(stdout);
         rows.push_back(row);
     }
+    // The windows keep running while a large bill loads in the background.
+    for (const Generator &g : gens) {
+        if (g.unit != QLatin1String("rostelecom_xml") || (!only.isEmpty() && g.unit != only))
+            continue;
+        const QString file = dir.filePath(g.unit + QStringLiteral("_ticks") + g.ext);
+        if (Generate(g, file, 50)) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--ticks"), g.reader, file});
+            if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit &&
+                p.exitCode() == 0)
+                std::printf("%s_timer_ticks: %lld\n", g.unit.toUtf8().constData(),
+                            p.readAllStandardOutput().trimmed().toLongLong());
+            else
+                std::fprintf(stderr, "%s: timer ticks not measured\n", g.unit.toUtf8().constData());
+        }
+        QFile::remove(file);
+    }
     if (lineFloor.seconds > 0)
         std::printf("line_source_mb_per_s: %.1f MB/s\n", lineFloor.Rate());
     if (saxFloor.seconds > 0)
@@ -319,6 +367,8 @@ int main(int argc, char **argv) {
         return RunReader(args[1], args[2]);
     if (args.size() == 3 && args[0] == QLatin1String("--floor"))
         return RunFloor(args[1], args[2]);
+    if (args.size() == 3 && args[0] == QLatin1String("--ticks"))
+        return RunTicks(args[1], args[2]);
     QString gen = QStringLiteral(TARVEXA_SOURCE_DIR "/bench/gen");
     QString only;
     int small = 100, large = 400;

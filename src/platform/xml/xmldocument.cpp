@@ -34,6 +34,39 @@ QByteArray QualifiedName(const xmlNode *n) {
     return QByteArray(local ? local : "");
 }
 
+// True when the qualified name of the node (as QualifiedName gives it) is name; nothing is
+// allocated.
+bool HasName(const xmlNode *n, QByteArrayView name) {
+    const char *local = n->name ? reinterpret_cast<const char *>(n->name) : "";
+    if (!n->ns || !n->ns->prefix)
+        return name == local;
+    const qsizetype plen = qstrlen(reinterpret_cast<const char *>(n->ns->prefix));
+    return name.size() > plen && name[plen] == ':' &&
+           name.startsWith(reinterpret_cast<const char *>(n->ns->prefix)) &&
+           name.sliced(plen + 1) == QByteArrayView(local);
+}
+
+// A name in UTF-8; a short ASCII one is written into the caller's buffer.
+QByteArrayView Utf8Name(const QString &name, char (&buffer)[64], QByteArray &longer) {
+    if (name.size() < qsizetype(sizeof buffer)) {
+        qsizetype i = 0;
+        for (; i < name.size() && name[i].unicode() < 0x80; ++i)
+            buffer[i] = char(name[i].unicode());
+        if (i == name.size())
+            return QByteArrayView(buffer, i);
+    }
+    longer = name.toUtf8();
+    return longer;
+}
+
+// An attribute's value; a plain one is read without a copy of the library's.
+QString AttributeValue(xmlAttrPtr a) {
+    const xmlNode *c = a->children;
+    if (c && !c->next && c->type == XML_TEXT_NODE && c->content)
+        return FromXml(c->content);
+    return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a)));
+}
+
 bool IsNamed(const xmlNode *n, const QByteArray &name) {
     if (n->type != XML_ELEMENT_NODE && n->type != XML_ENTITY_REF_NODE && n->type != XML_PI_NODE)
         return false;
@@ -227,19 +260,23 @@ QString TXmlNode::Xml() const {
 QString TXmlNode::Attribute(const QString &name) const {
     if (!FNode || FNode->type != XML_ELEMENT_NODE)
         return QString();
-    const QByteArray n = name.toUtf8();
+    char buffer[64];
+    QByteArray longer;
+    const QByteArrayView n = Utf8Name(name, buffer, longer);
     for (xmlAttrPtr a = FNode->properties; a; a = a->next)
-        if (n == QualifiedName(reinterpret_cast<xmlNodePtr>(a)))
-            return TakeXml(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a)));
+        if (HasName(reinterpret_cast<xmlNodePtr>(a), n))
+            return AttributeValue(a);
     return QString();
 }
 
 bool TXmlNode::HasAttribute(const QString &name) const {
     if (!FNode || FNode->type != XML_ELEMENT_NODE)
         return false;
-    const QByteArray n = name.toUtf8();
+    char buffer[64];
+    QByteArray longer;
+    const QByteArrayView n = Utf8Name(name, buffer, longer);
     for (xmlAttrPtr a = FNode->properties; a; a = a->next)
-        if (n == QualifiedName(reinterpret_cast<xmlNodePtr>(a)))
+        if (HasName(reinterpret_cast<xmlNodePtr>(a), n))
             return true;
     return false;
 }

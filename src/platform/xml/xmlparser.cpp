@@ -6,6 +6,8 @@
 #include <libxml/encoding.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace Platform {
@@ -34,6 +36,18 @@ int Cp1251ToUtf8(unsigned char *out, int *outlen, const unsigned char *in, int *
     const int inSize = *inlen;
     const int outSize = *outlen;
     for (; i < inSize; ++i) {
+        // Eight ASCII bytes at a time while they fit.
+        while (i + 8 <= inSize && o + 8 <= outSize) {
+            std::uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            std::memcpy(out + o, &w, 8);
+            i += 8;
+            o += 8;
+        }
+        if (i >= inSize)
+            break;
         const unsigned char b = in[i];
         if (b < 0x80) { // ASCII stands for itself
             if (o >= outSize)

@@ -96,7 +96,8 @@ std::shared_ptr<_xmlDoc> &DocOf(State *s) {
 void Flush(State *s, xmlNodePtr parent) {
     if (!parent)
         return;
-    const bool preserve = xmlNodeGetSpacePreserve(parent) == 1;
+    // Whether blank text is kept is asked only of blank text: it walks the ancestors.
+    int preserve = -1;
     while (xmlNodePtr c = parent->children) {
         parent->children = c->next;
         if (c->next)
@@ -105,8 +106,14 @@ void Flush(State *s, xmlNodePtr parent) {
             parent->last = nullptr;
         c->next = nullptr;
         c->prev = nullptr;
-        if (Active(s) && !(IsBlankText(c) && !preserve)) {
-            if (c->type == XML_ELEMENT_NODE)
+        bool dropped = false;
+        if (IsBlankText(c)) {
+            if (preserve < 0)
+                preserve = xmlNodeGetSpacePreserve(parent) == 1 ? 1 : 0;
+            dropped = preserve == 0;
+        }
+        if (Active(s) && !dropped) {
+            if (c->type == XML_ELEMENT_NODE && c->children)
                 DropBlankText(c);
             try {
                 if (!s->Handler->Node(TXmlSubtreeReader::Wrap(DocOf(s), c)))

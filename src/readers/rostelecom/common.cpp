@@ -1,7 +1,9 @@
 #include "readers/rostelecom/common.h"
 
 #include "core/clock.h"
+#include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/codepagetranslation.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
@@ -9,6 +11,7 @@
 
 #include <QDate>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +45,25 @@ quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid) {
 }
 
 Rtl::Currency FloatToMoney(const QString &Text) {
+    // Whole digits, the separator and up to four decimals: the number is exact in money, as
+    // its nearest double rounds to it.
+    const qsizetype dot = Text.indexOf(Rtl::FormatSettings().DecimalSeparator);
+    if (dot > 0 && dot <= 12 && Text.size() > dot + 1 && Text.size() <= dot + 5) {
+        qint64 raw = 0;
+        bool digits = true;
+        for (qsizetype k = 0; k < Text.size() && digits; ++k) {
+            const char16_t c = Text[k].unicode();
+            if (k == dot)
+                continue;
+            digits = c >= u'0' && c <= u'9';
+            raw = raw * 10 + (c - u'0');
+        }
+        if (digits) {
+            for (qsizetype k = Text.size() - dot - 1; k < 4; ++k)
+                raw *= 10;
+            return Rtl::Currency::FromRaw(raw);
+        }
+    }
     const double value = Rtl::StrToFloat(Text);
     try {
         return Rtl::Currency::FromDouble(value);
@@ -49,6 +71,73 @@ Rtl::Currency FloatToMoney(const QString &Text) {
         throw Rtl::EConvertError(QLatin1Char('\'') + Rtl::OutsideText(Text) +
                                  QStringLiteral("' вне диапазона денежных сумм"));
     }
+}
+
+namespace {
+
+// Each byte of a Windows-1251 line read, taken to the system's code page, translated from DOS
+// Cyrillic and read back: before the first zero byte of the line, and from it on (where the
+// translation changes nothing).
+struct TDosTables {
+    std::array<char16_t, 256> Before{}, After{};
+    TDosTables() {
+        using Platform::CodePage;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray one(1, char(b));
+            const QByteArray ansi = CodePage::EncodeAnsi(CodePage::DecodeAnsi(one));
+            Before[size_t(b)] =
+                CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(ansi, 1, 0))[0].unicode();
+            After[size_t(b)] = CodePage::DecodeAnsi(ansi)[0].unicode();
+        }
+    }
+};
+
+} // namespace
+
+QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed) {
+    using Platform::CodePage;
+    if (Encoding != Platform::TextEncoding::Windows1251) {
+        const QString text = Encoding == Platform::TextEncoding::Utf8
+                                 ? QString::fromUtf8(Raw)
+                                 : CodePage::Decode(Raw, Encoding);
+        return CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(
+            CodePage::EncodeAnsi(Trimmed ? Korimo::Classes::Common::CommonMethods::Trim(text)
+                                         : text),
+            1, 0));
+    }
+    static const TDosTables tables;
+    qsizetype b = 0, e = Raw.size();
+    if (Trimmed) {
+        while (b < e && static_cast<unsigned char>(Raw[b]) <= 0x20)
+            ++b;
+        while (e > b && static_cast<unsigned char>(Raw[e - 1]) <= 0x20)
+            --e;
+    }
+    QString out(e - b, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    const std::array<char16_t, 256> *table = &tables.Before;
+    for (qsizetype i = b; i < e; ++i) {
+        const auto c = static_cast<unsigned char>(Raw[i]);
+        if (c == 0)
+            table = &tables.After;
+        *to++ = (*table)[c];
+    }
+    return out;
+}
+
+QString JoinDigits(std::initializer_list<QStringView> Parts) {
+    qsizetype size = 0;
+    for (const QStringView part : Parts)
+        size += part.size();
+    QString out(size, Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QStringView part : Parts)
+        for (const QChar c : part) {
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return QString();
+            *to++ = c;
+        }
+    return out;
 }
 
 QString CheckedCallTime(const QString &CallTime, const QString &Text, const QString &Guid) {

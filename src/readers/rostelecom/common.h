@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/codepage/codepage.h"
 #include "platform/excel/excelvalue.h"
 #include "platform/rtl/currency.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
+
+#include <initializer_list>
 
 // Field routines that the Rostelecom readers share.
 namespace Korimo::Loaders::Rostelecom::Common {
@@ -28,6 +33,16 @@ Rtl::Currency FloatToMoney(const QString &Text);
 // The text when it is a whole number of 64 bits, else TxException "%s неверная дата и время"
 // (the text cut) raised from the site Guid.
 QString CheckedCallTime(const QString &CallTime, const QString &Text, const QString &Guid);
+
+// A line of DOS Cyrillic text as a line source gives it (Windows-1251 bytes, or UTF-8 after a
+// byte-order mark), read and translated from code page 866 to Windows-1251 the way
+// TranslateCodePage 1 -> 0 does it; Trimmed first drops the blanks and control characters at
+// both ends.
+QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed);
+
+// The parts joined when each is made of the ASCII digits alone, else a null text: a call time
+// built this way needs none of the checks of a text cut into pieces.
+QString JoinDigits(std::initializer_list<QStringView> Parts);
 
 // The last 10 characters of a text (the whole text when shorter).
 inline QString Last10(const QString &Text) {

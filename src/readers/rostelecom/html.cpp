@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/linepattern.h"
 
 namespace Korimo::Loaders::Rostelecom::HTML {
 
@@ -19,14 +19,23 @@ namespace {
 const QString DurationGuid = QStringLiteral("{3E8B1C27-5A4D-4F96-B0E3-9C7D2A61F845}");
 
 QString ParseCallDateTime(const QString &Text) {
+    // dd.mm.yyyy hh:nn:ss of digits alone: the pieces joined at once.
+    if (Text.size() == 19 && Text[2] == u'.' && Text[5] == u'.' && Text[10] == u' ' &&
+        Text[13] == u':' && Text[16] == u':') {
+        const QStringView v(Text);
+        const QString t = Common::JoinDigits(
+            {v.mid(6, 4), v.mid(3, 2), v.mid(0, 2), v.mid(11, 2), v.mid(14, 2), v.mid(17, 2)});
+        if (!t.isNull())
+            return t;
+    }
     const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
                       Text.mid(14, 2) + Text.mid(17, 2);
     return Common::CheckedCallTime(t, Text,
                                    QStringLiteral("{A5C2E7F1-4B38-4D0A-9F6E-1D83B7C4E290}"));
 }
 
-QString ServiceToDirection(const QString &Service, Rtl::Currency Amount) {
-    const QString s = Service.toLower();
+// Both take the service text in lower case.
+QString ServiceToDirection(const QString &s, Rtl::Currency Amount) {
     if (s.contains(QStringLiteral("исх")) || s.contains(QStringLiteral("справочная")))
         return CC::DIR_OUT;
     if (s.contains(QStringLiteral("вход")))
@@ -34,8 +43,7 @@ QString ServiceToDirection(const QString &Service, Rtl::Currency Amount) {
     return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
 }
 
-QString ServiceToServicePrep(const QString &Service) {
-    const QString s = Service.toLower();
+QString ServiceToServicePrep(const QString &s) {
     if (s.contains(QStringLiteral("смс")) || s.contains(QStringLiteral("ммс")) ||
         s.contains(QStringLiteral("sms")))
         return CC::SP_SMS;
@@ -62,17 +70,17 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines lines;
         lines.LoadFromFile(FileName, false);
         const qsizetype count = lines.Count();
-        Platform::TRegExpr header(QStringLiteral("абонент Тел. (\\d{10})"));
-        Platform::TRegExpr total(
+        TLinePattern header(QStringLiteral("абонент Тел. (\\d{10})"));
+        TLinePattern total(
             QStringLiteral("Всего по абоненту:<.*?Стоимость:<.*?>.*?>(\\d+\\.\\d+)<"));
-        Platform::TRegExpr layoutA(QStringLiteral(
+        TLinePattern layoutA(QStringLiteral(
             "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)</td>"
             "<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d*?)</td>"
             "<td.*?>(\\d+\\.\\d+)<"));
-        Platform::TRegExpr layoutB(QStringLiteral(
+        TLinePattern layoutB(QStringLiteral(
             "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)<.*?>"
             "<td/><td.*?>(.*?)<.*?>(.*?)<.*?>(.*?)<.*?>(\\d+)<.*?>(\\d+\\.\\d+)<"));
-        Platform::TRegExpr layoutC(
+        TLinePattern layoutC(
             QStringLiteral("^<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d{2}\\.\\d{2}\\.\\d{4}) "
                            "(\\d{1,2}:\\d{2}:\\d{2})</td><td.*?>(\\d+)</td><td.*?>(\\d+\\.\\d+)<"));
         QString phone;
@@ -87,7 +95,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
             } else if (const bool a = layoutA.Exec(line); a || layoutB.Exec(line)) {
-                Platform::TRegExpr &re = a ? layoutA : layoutB;
+                TLinePattern &re = a ? layoutA : layoutB;
                 const QString service = re.Match(a ? 4 : 3);
                 const QString cost = re.Match(7);
                 rec.Clear();
@@ -96,9 +104,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.CallDateTime = ParseCallDateTime(re.Match(1) + QLatin1Char(' ') + re.Match(2));
                 rec.Abonent = re.Match(5);
                 rec.AbonentPrep = rec.Abonent;
-                rec.Direction = ServiceToDirection(service, amount);
+                const QString lower = service.toLower();
+                rec.Direction = ServiceToDirection(lower, amount);
                 rec.Service = service;
-                rec.ServicePrep = ServiceToServicePrep(service);
+                rec.ServicePrep = ServiceToServicePrep(lower);
                 rec.Duration = ParseSeconds(re.Match(6));
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;

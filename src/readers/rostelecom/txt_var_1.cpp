@@ -4,11 +4,10 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "platform/codepage/codepage.h"
-#include "platform/regexpr/regexpr.h"
 #include "platform/rtl/sysutils.h"
-#include "import/codepagetranslation.h"
+#include "readers/rostelecom/backwardlines.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/linepattern.h"
 
 namespace Korimo::Loaders::Rostelecom::TXT_var_1 {
 
@@ -17,13 +16,6 @@ using Korimo::Classes::Exceptions::TxException;
 namespace CC = Korimo::CommonConst;
 
 namespace {
-
-// A DOS Cyrillic line, read as Windows-1251, in Windows Cyrillic.
-QString FromDos(const QString &Line) {
-    using Platform::CodePage;
-    return CodePage::DecodeAnsi(
-        Korimo::Loaders::TranslateCodePage(CodePage::EncodeAnsi(Line), 1, 0));
-}
 
 // dd.mm hh:nn of the given year (none: the latest year not after today).
 QString ParseCallDateTime(const QString &Text, const QString &Year) {
@@ -56,21 +48,33 @@ void TLoader::LoadDetail(const QString &FileName) {
     Common::SetSeparators();
     qsizetype i = 0;
     try {
+        const QString expression = QStringLiteral("Расчётный *\\S* *?(\\d{4})");
+        // The year is sought in the whole text, line by line from the top: no match of its
+        // expression crosses a line break.
+        QString year;
         TTextLines source;
         source.LoadFromFile(FileName, false);
-        QStringList lines = source.ToStringList();
-        for (QString &line : lines)
-            line = FromDos(CommonMethods::Trim(line));
-        const qsizetype count = lines.size();
-        Platform::TRegExpr billingYear(QStringLiteral("Расчётный *\\S* *?(\\d{4})"));
-        const QString year =
-            billingYear.Exec(lines.join(QStringLiteral("\r\n"))) ? billingYear.Match(1) : QString();
-        Platform::TRegExpr number(QStringLiteral("Итого по\\s*?(\\d{10})\\D*?:"));
-        Platform::TRegExpr call(QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d"));
+        {
+            TLinePattern billingYear(expression);
+            const QString word = QStringLiteral("Расчётный");
+            QByteArrayView raw;
+            while (year.isEmpty() && source.Next(raw)) {
+                const QString line = Common::FromDos(raw, source.Encoding(), true);
+                if (line.contains(word) && billingYear.Exec(line))
+                    year = billingYear.Match(1);
+            }
+        }
+        // Read from the last line up, a block of the file at a time.
+        TBackwardLines lines;
+        lines.LoadFromFile(FileName, &source);
+        const qsizetype count = lines.Count();
+        TLinePattern number(QStringLiteral("Итого по\\s*?(\\d{10})\\D*?:"));
+        TLinePattern call(QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
-        for (i = count - 1; i >= 1 && IsProcessing(); --i) {
-            const QString &line = lines[i];
+        QByteArrayView raw;
+        for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
+            const QString line = Common::FromDos(raw, lines.Encoding(), true);
             if (number.Exec(line))
                 phone = number.Match(1);
             if (!call.Exec(line))

@@ -4,10 +4,12 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "platform/regexpr/regexpr.h"
+#include "platform/codepage/codepage.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/rostelecom/backwardlines.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/linepattern.h"
 
 #include <limits>
 
@@ -28,7 +30,20 @@ QString ParseCallDateTime(const QString &Text) {
 }
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
-quint32 ParseDuration(const QString &Text, Platform::TRegExpr &re) {
+quint32 ParseDuration(const QString &Text, TLinePattern &re) {
+    // Digits, a colon and at least two digits (what the call layouts hold) read at once: the
+    // expression would take the minutes and the first two digits after the colon.
+    const qsizetype colon = Text.indexOf(u':');
+    if (colon > 0 && colon <= 9 && Text.size() >= colon + 3) {
+        const QString digits =
+            Common::JoinDigits({QStringView(Text).left(colon), QStringView(Text).mid(colon + 1)});
+        if (!digits.isNull()) {
+            const qint64 total =
+                digits.left(colon).toLongLong() * 60 + QStringView(digits).mid(colon, 2).toInt();
+            if (total <= qint64(std::numeric_limits<quint32>::max()))
+                return quint32(total);
+        }
+    }
     qint64 minutes = 0;
     int seconds = 0;
     if (!re.Exec(Text) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
@@ -55,6 +70,22 @@ QString TwoDigitHour(const QString &Time) {
     return Time.indexOf(QLatin1Char(':')) == 1 ? QLatin1Char('0') + Time : Time;
 }
 
+// The call time of dd.mm in the year at the time of day hh:nn (layout 2) or at midnight
+// (layout 1, no time): what ParseCallDateTime gives for "dd.mm.yyyy hh:nn:00".
+QString CallTime(const QString &Date, const QString &Year, const QString &Time, bool Midnight) {
+    const QString hm = Midnight ? QStringLiteral("00:00") : TwoDigitHour(Time);
+    if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
+        hm[2] == u':') {
+        const QString t =
+            Common::JoinDigits({Year, QStringView(Date).mid(3, 2), QStringView(Date).left(2),
+                                QStringView(hm).left(2), QStringView(hm).mid(3, 2), u"00"});
+        if (!t.isNull())
+            return t;
+    }
+    return ParseCallDateTime(Date + QLatin1Char('.') + Year + QLatin1Char(' ') + hm +
+                             QStringLiteral(":00"));
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -66,27 +97,41 @@ void TLoader::LoadDetail(const QString &FileName) {
     Common::SetSeparators();
     qsizetype i = 0;
     try {
+        // The year is sought in the whole text, line by line from the top: no match of its
+        // expression crosses a line break.
+        QString year;
         TTextLines source;
         source.LoadFromFile(FileName, false);
-        const QStringList lines = source.ToStringList();
-        const qsizetype count = lines.size();
-        Platform::TRegExpr billingYear(QStringLiteral("Расчётный *\\S* *?(\\d{4})"));
-        const QString year =
-            billingYear.Exec(lines.join(QStringLiteral("\r\n"))) ? billingYear.Match(1) : QString();
-        Platform::TRegExpr number(QStringLiteral("Итого по\\s*?(\\d{10})\\s+:"));
-        Platform::TRegExpr total(QStringLiteral("Итого по\\s*?(\\d{10}).*?(\\d+\\.\\d+)#"));
-        Platform::TRegExpr fee(QStringLiteral(
+        {
+            TLinePattern billingYear(QStringLiteral("Расчётный *\\S* *?(\\d{4})"));
+            const QString word = QStringLiteral("Расчётный");
+            const QByteArray wordBytes = source.Encoding() == Platform::TextEncoding::Utf8
+                                             ? word.toUtf8()
+                                             : Platform::CodePage::EncodeAnsi(word);
+            QByteArrayView raw;
+            while (year.isEmpty() && source.Next(raw))
+                if (raw.indexOf(wordBytes) >= 0 && billingYear.Exec(source.Decode(raw)))
+                    year = billingYear.Match(1);
+        }
+        // Read from the last line up, a block of the file at a time.
+        TBackwardLines lines;
+        lines.LoadFromFile(FileName, &source);
+        const qsizetype count = lines.Count();
+        TLinePattern number(QStringLiteral("Итого по\\s*?(\\d{10})\\s+:"));
+        TLinePattern total(QStringLiteral("Итого по\\s*?(\\d{10}).*?(\\d+\\.\\d+)#"));
+        TLinePattern fee(QStringLiteral(
             "01 Абонентская система \\(Н/СПУС\\) инд.*?(\\d+\\.\\d{2}).*?(\\d+\\.\\d{2})"));
-        Platform::TRegExpr layout1(
+        TLinePattern layout1(
             QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})"));
-        Platform::TRegExpr layout2(QStringLiteral(
+        TLinePattern layout2(QStringLiteral(
             "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)"));
-        Platform::TRegExpr duration(QStringLiteral("(\\d+):(\\d{2})"));
+        TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         const QString totalWords = QStringLiteral("Итого по");
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
-        for (i = count - 1; i >= 1 && IsProcessing(); --i) {
-            const QString &line = lines[i];
+        QByteArrayView raw;
+        for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
+            const QString line = lines.Decode(raw);
             const int percent = 101 - Common::Percent(i, count);
             // Both expressions need the words; the copy with "#" is made only then.
             const bool named = line.contains(totalWords);
@@ -99,16 +144,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             const bool first = layout1.Exec(line);
             if (first || layout2.Exec(line)) {
-                Platform::TRegExpr &re = first ? layout1 : layout2;
+                TLinePattern &re = first ? layout1 : layout2;
                 do {
                     const QString date = re.Match(2);
-                    const QString when = date + QLatin1Char('.') + CallYear(year, date) +
-                                         (first ? QStringLiteral(" 00:00:00")
-                                                : QLatin1Char(' ') + TwoDigitHour(re.Match(3)) +
-                                                      QStringLiteral(":00"));
                     rec.Clear();
                     rec.PhoneNum = phone;
-                    rec.CallDateTime = ParseCallDateTime(when);
+                    rec.CallDateTime = CallTime(date, CallYear(year, date),
+                                                first ? QString() : re.Match(3), first);
                     rec.Abonent = Common::Last10(re.Match(1));
                     rec.AbonentPrep = rec.Abonent;
                     rec.Direction = CC::DIR_OUT;

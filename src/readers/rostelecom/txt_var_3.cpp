@@ -4,12 +4,10 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
-#include "platform/codepage/codepage.h"
-#include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
-#include "import/codepagetranslation.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/linepattern.h"
 
 #include <limits>
 
@@ -35,8 +33,32 @@ QString ParseCallDateTime(const QString &Text) {
     return Common::CheckedCallTime(t, Text, guid);
 }
 
+// The call time of a call's date (dd.mm.yy) and time (hh:nn), as ParseCallDateTime gives it
+// for "dd.mm.yy hh:nn:00".
+QString CallTime(QStringView Date, QStringView Time) {
+    if (Date.size() == 8 && Time.size() == 5 && Date[2] == u'.' && Date[5] == u'.' &&
+        Time[2] == u':') {
+        const QString t = Common::JoinDigits({u"20", Date.mid(6, 2), Date.mid(3, 2), Date.mid(0, 2),
+                                              Time.mid(0, 2), Time.mid(3, 2), u"00"});
+        if (!t.isNull())
+            return t;
+    }
+    return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString() +
+                             QStringLiteral(":00"));
+}
+
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
-quint32 ParseDuration(const QString &Text, Platform::TRegExpr &re) {
+quint32 ParseDuration(const QString &Text, TLinePattern &re) {
+    // The usual form, a few minutes' digits and two of seconds, read at once.
+    const qsizetype colon = Text.indexOf(u':');
+    if (colon > 0 && colon <= 9 && Text.size() == colon + 3) {
+        const QString digits =
+            Common::JoinDigits({QStringView(Text).left(colon), QStringView(Text).mid(colon + 1)});
+        const qint64 seconds =
+            digits.isNull() ? -1 : digits.left(colon).toLongLong() * 60 + digits.mid(colon).toInt();
+        if (seconds >= 0 && seconds <= qint64(std::numeric_limits<quint32>::max()))
+            return quint32(seconds);
+    }
     if (!re.Exec(Text))
         throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
                                      {Rtl::OutsideText(Text)},
@@ -63,20 +85,17 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines lines;
         lines.LoadFromFile(FileName, false);
         const qsizetype count = lines.Count();
-        Platform::TRegExpr header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
-        Platform::TRegExpr fee(
+        TLinePattern header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
+        TLinePattern fee(
             QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
-        Platform::TRegExpr call(
-            QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
-                           "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
-        Platform::TRegExpr duration(QStringLiteral("(\\d+):(\\d{2})"));
+        TLinePattern call(QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
+                                         "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
+        TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
-            using Platform::CodePage;
-            const QString line = CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(
-                CodePage::EncodeAnsi(lines.Decode(raw)), 1, 0));
+            const QString line = Common::FromDos(raw, lines.Encoding(), false);
             const int p = Common::Percent(i, count);
             int state = 0;
             if (header.Exec(line)) {
@@ -101,8 +120,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             do {
                 rec.Clear();
                 rec.PhoneNum = phone;
-                rec.CallDateTime = ParseCallDateTime(call.Match(2) + QLatin1Char(' ') +
-                                                     call.Match(3) + QStringLiteral(":00"));
+                rec.CallDateTime = CallTime(call.MatchView(2), call.MatchView(3));
                 rec.Abonent = call.Match(1);
                 rec.AbonentPrep = rec.Abonent;
                 rec.Direction = CC::DIR_OUT;

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace Platform {
 class TXmlDocument;
-}
+class TXmlNode;
+} // namespace Platform
 
 namespace Korimo::Loaders::Rostelecom::XML {
 
@@ -18,6 +21,10 @@ class TLoader : public TCustomLoader {
 public:
     TLoader();
     void LoadDetail(const QString &FileName) override;
+
+private:
+    class TCallScan;
+    void LoadCall(const Platform::TXmlNode &Call, int Percent);
 };
 
 // Files up to this size are parsed on the calling thread.
@@ -27,5 +34,8 @@ constexpr qint64 DirectLoadLimit = 1048576;
 // thread while this thread shows the program's memory use in a progress (no stop) and keeps
 // processing events every 50 ms; the parser's error is raised here either way.
 void OpenXmlDocument(const QString &FileName, Platform::TXmlDocument &Document);
+// The same for any reading of the file: Open runs on the calling thread for a small file, on
+// the worker for a larger one, and its error is raised here either way.
+void OpenXmlDocument(const QString &FileName, const std::function<void()> &Open);
 
 } // namespace Korimo::Loaders::Rostelecom::XML
