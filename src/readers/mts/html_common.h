@@ -9,9 +9,6 @@
 
 #include <memory>
 
-namespace Korimo::Storage {
-class TCustomerWriter;
-}
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -106,7 +103,7 @@ private:
 
     QString ServiceToServicePrep(const QString &volume) const;
     QString ServiceToZone() const;
-    Korimo::Storage::TCustomerWriter &Writer(int table);
+    Korimo::Types::IClientTableWriter &Writer(Korimo::Types::TClientTable table);
 
     TVariant FVariant;
     std::unique_ptr<TPage> FPage;

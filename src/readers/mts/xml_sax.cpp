@@ -9,8 +9,6 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/mts/common.h"
-#include "storage/customertables.h"
-#include "storage/datbaseconnections.h"
 
 #include <QRegularExpression>
 
@@ -408,14 +406,13 @@ void TLoader::ReadBillNumberAndDate(const QString &FileName) {
         QStringLiteral("<b .*? bn=\"(\\d+)\" .*? bd=\"(\\d{2}\\.\\d{2}\\.\\d{4})\""));
     if (!re.Exec(head))
         return;
-    using DataModules::DatBaseConnections::frmDM;
-    if (!frmDM)
+    if (!ClientTables())
         throw TxException(QStringLiteral("Нет подключения к базе детализации"),
                           {QStringLiteral("{C7C23856-85BE-45BE-B39E-BE7992089BAE}")});
-    Storage::TCustomerWriter customer(*frmDM->ADOConnectionDetail,
-                                      Storage::TCustomerTable::Customer_151_152);
-    customer.StoreCustomerField(QStringLiteral("Номер счета"), re.Match(1));
-    customer.StoreCustomerField(QStringLiteral("Дата счета"), re.Match(2));
+    const std::unique_ptr<Korimo::Types::IClientTableWriter> customer =
+        ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_151_152);
+    customer->StoreCustomerField(QStringLiteral("Номер счета"), re.Match(1));
+    customer->StoreCustomerField(QStringLiteral("Дата счета"), re.Match(2));
 }
 
 } // namespace Korimo::Loaders::MTS::XML_SAX
