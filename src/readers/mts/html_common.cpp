@@ -413,6 +413,8 @@ private:
         const qsizetype n = FBuffer.size();
         // The rule of PrepareBytes, position by position; the last two bytes of the file stay.
         for (qsizetype i = FPrepared; i + 2 < n; ++i) {
+            if (d[i] > '\r') // neither CR nor LF
+                continue;
             if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
                 d[i] = ' ';
             else if (d[i] == '\n' && d[i + 1] == '<')
@@ -504,7 +506,23 @@ QString TMtsHtmlLoader::Line(qsizetype i) const {
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {
-    return ExtractText(Line(i), QStringLiteral(">"), QStringLiteral("<"));
+    // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
+    const QString line = Line(i);
+    QStringView v(line);
+    const qsizetype open = v.indexOf(u'>');
+    if (open >= 0)
+        v = v.mid(open + 1);
+    const qsizetype close = v.indexOf(u'<');
+    if (close >= 0)
+        v.truncate(close);
+    if (v.contains(u'&'))
+        return Trim(CommonMethods::HtmlToStr(v.toString(), false));
+    qsizetype b = 0, e = v.size();
+    while (b < e && v[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && v[e - 1].unicode() <= 0x20)
+        --e;
+    return v.mid(b, e - b).toString();
 }
 
 void TMtsHtmlLoader::LoadLines(const QString &FileName) {
@@ -621,28 +639,32 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
             FRecognised = true;
         }
     };
-    if (L.contains(QStringLiteral("Телефон номер<strong>")))
+    // Every header below but the second holds one of these two texts.
+    static const QString Tel = QStringLiteral("Телефон номер");
+    const bool tel = L.contains(Tel);
+    const bool word = L.contains(W);
+    if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
     if (raw.contains(QStringLiteral("Абонентский но&#1084;ер")))
         take(Cell(r + 1));
-    if (L.contains(QStringLiteral("Телефон номер")) &&
-        Line(r + 1).contains(QLatin1String("<strong>")))
+    if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (L.contains(FExpr->RomanWord))
+    if (word && L.contains(FExpr->RomanWord))
         take(ExtractText(L, FExpr->WordBlank, QStringLiteral("<")));
-    if (L.contains(QStringLiteral("Roman\">Телефон номер")))
+    if (tel && L.contains(QStringLiteral("Roman\">Телефон номер")))
         take(ExtractText(L, QStringLiteral("Roman\"><b>"), QStringLiteral("</b>")));
-    if (L.contains(W)) {
+    if (word) {
         const QString n = ExtractText(L, W, QStringLiteral("<"));
         if (n.size() < 15)
             take(n);
     }
-    if (L.contains(FExpr->WordStrong)) {
+    if (word && L.contains(FExpr->WordStrong)) {
         const QString n = ExtractText(L, FExpr->WordStrong, QStringLiteral("<"));
         if (n.size() < 15)
             take(n);
     }
-    if (L == QStringLiteral("<TD class=WithDownLine style=\"TEXT-ALIGN: left\">Телефон номер") &&
+    if (tel &&
+        L == QStringLiteral("<TD class=WithDownLine style=\"TEXT-ALIGN: left\">Телефон номер") &&
         Trim(Line(r + 1)).startsWith(QLatin1String("<SPAN")))
         take(ExtractText(Line(r + 1), QStringLiteral(">"), QStringLiteral("</SPAN>")));
 }
