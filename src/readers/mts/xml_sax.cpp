@@ -78,6 +78,28 @@ QString TLoader::AttributeValue(const QStringList &Attributes, const QString &Na
 }
 
 QString TLoader::ParseCallDateTime(const QString &d, const QString &t) {
+    // The common form, a date and a time of 19 characters together, cut without copies; any
+    // other text (and a cut that is no number) takes the road below, which raises.
+    const qsizetype tl = t.size() == 7 ? 8 : t.size();
+    if (!t.isEmpty() && d.size() + 1 + tl == 19) {
+        const qsizetype pad = tl - t.size();
+        const auto at = [&](qsizetype k) -> QChar {
+            if (k < d.size())
+                return d[k];
+            if (k == d.size())
+                return QLatin1Char(' ');
+            k -= d.size() + 1;
+            return k < pad ? QLatin1Char('0') : t[k - pad];
+        };
+        static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+        QString result(14, Qt::Uninitialized);
+        QChar *out = result.data();
+        for (qsizetype k = 0; k < 14; ++k)
+            out[k] = at(From[k]);
+        qint64 n = 0;
+        if (Rtl::TryStrToInt64(result, n))
+            return result;
+    }
     QString time = t;
     if (time.size() == 7)
         time.prepend(QLatin1Char('0'));
@@ -102,6 +124,24 @@ QString TLoader::ParseCallDateTime(const QString &d, const QString &t) {
 }
 
 quint32 TLoader::ParseDuration(const QString &du) {
+    // The common "m:ss" with up to six digits of minutes, read without the expression.
+    {
+        const QStringView v = QStringView(du).trimmed();
+        const qsizetype colon = v.indexOf(u':');
+        const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+        if (colon >= 1 && colon <= 6 && v.size() == colon + 3 && digit(v[colon + 1]) &&
+            digit(v[colon + 2])) {
+            qint64 minutes = 0;
+            bool digits = true;
+            for (qsizetype k = 0; k < colon && digits; ++k) {
+                digits = digit(v[k]);
+                minutes = minutes * 10 + (v[k].unicode() - u'0');
+            }
+            if (digits)
+                return quint32(minutes * 60 + (v[colon + 1].unicode() - u'0') * 10 +
+                               (v[colon + 2].unicode() - u'0'));
+        }
+    }
     const QString text = du.trimmed();
     static const QRegularExpression minutesSeconds(QStringLiteral("^(\\d+):(\\d\\d)$"));
     const auto fail = [&]() {
