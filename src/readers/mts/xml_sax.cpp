@@ -370,7 +370,43 @@ void TLoader::HandleCallsSection(int Kind) {
 }
 
 void TLoader::FillCallFromAttributes() {
-    const auto attr = [&](const char *name) { return Attribute(name); };
+    // The eight attributes a call reads, found in one walk over the element's attributes: each
+    // takes the first attribute of its name, as Attribute finds it.
+    enum { aD, aT, aN, aZp, aZv, aS, aC, aDu, aCount };
+    static const QLatin1String Names[aCount] = {
+        QLatin1String("d"),  QLatin1String("t"), QLatin1String("n"), QLatin1String("zp"),
+        QLatin1String("zv"), QLatin1String("s"), QLatin1String("c"), QLatin1String("du")};
+    QString values[aCount];
+    if (FStartedElement) {
+        bool found[aCount] = {};
+        int left = aCount;
+        const int count = FStartedElement->AttributeCount();
+        for (int i = 0; i < count && left > 0; ++i) {
+            const QByteArrayView n = FStartedElement->AttributeLocalNameUtf8(i);
+            bool ascii = true;
+            for (char c : n)
+                ascii = ascii && uchar(c) < 0x80;
+            for (int k = 0; k < aCount; ++k) {
+                if (found[k])
+                    continue;
+                const bool same =
+                    ascii ? n.size() == Names[k].size() &&
+                                qstrnicmp(n.data(), n.size(), Names[k].data(), Names[k].size()) == 0
+                          : QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0;
+                if (same) {
+                    found[k] = true;
+                    --left;
+                    values[k] = FStartedElement->AttributeValue(i);
+                }
+            }
+        }
+    }
+    const auto attr = [&](const char *name) {
+        for (int k = 0; k < aCount; ++k)
+            if (Names[k] == QLatin1String(name))
+                return values[k];
+        return Attribute(name);
+    };
     Korimo::Types::TCallRec &rec = FCallRec;
     rec.Clear();
     rec.PhoneNum = FCurrentPhoneNum;
