@@ -350,7 +350,7 @@ public:
             const char *base = FBuffer.constData();
             const char *end = base + FPrepared;
             for (const char *p = base + FBegin + searched; p < end; ++p) {
-                if (*p != '\n' && *p != '\r')
+                if (static_cast<unsigned char>(*p) > '\r' || (*p != '\n' && *p != '\r'))
                     continue;
                 if (*p == '\r' && p + 1 == end && !FAtEnd)
                     break; // decided by the next piece
@@ -413,7 +413,7 @@ private:
         const qsizetype n = FBuffer.size();
         // The rule of PrepareBytes, position by position; the last two bytes of the file stay.
         for (qsizetype i = FPrepared; i + 2 < n; ++i) {
-            if (d[i] > '\r') // neither CR nor LF
+            if (static_cast<unsigned char>(d[i]) > '\r') // neither CR nor LF
                 continue;
             if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
                 d[i] = ' ';
@@ -997,7 +997,8 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             }
         }
 
-        if (settings.MtsHtml_UseCorrectTable && L.contains(DiscountText))
+        if (settings.MtsHtml_UseCorrectTable && L.size() >= DiscountText.size() &&
+            L.contains(DiscountText))
             ApplyDiscountCorrection(Cell(r + 1));
 
         TryPhoneHeaders(r, L);
