@@ -386,18 +386,35 @@ void TLoader::FillCallFromAttributes() {
             bool ascii = true;
             for (char c : n)
                 ascii = ascii && uchar(c) < 0x80;
-            for (int k = 0; k < aCount; ++k) {
-                if (found[k])
-                    continue;
-                const bool same =
-                    ascii ? n.size() == Names[k].size() &&
-                                qstrnicmp(n.data(), n.size(), Names[k].data(), Names[k].size()) == 0
-                          : QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0;
-                if (same) {
-                    found[k] = true;
-                    --left;
-                    values[k] = FStartedElement->AttributeValue(i);
+            int slot = -1;
+            if (ascii) {
+                // The names in ASCII letters of either case.
+                const auto lower = [&](qsizetype k) { return char(n[k] | 0x20); };
+                if (n.size() == 1) {
+                    switch (lower(0)) {
+                    case 'd': slot = aD; break;
+                    case 't': slot = aT; break;
+                    case 'n': slot = aN; break;
+                    case 's': slot = aS; break;
+                    case 'c': slot = aC; break;
+                    default: break;
+                    }
+                } else if (n.size() == 2) {
+                    const char a = lower(0), b = lower(1);
+                    slot = a == 'z' && b == 'p'   ? aZp
+                           : a == 'z' && b == 'v' ? aZv
+                           : a == 'd' && b == 'u' ? aDu
+                                                  : -1;
                 }
+            } else {
+                for (int k = 0; k < aCount && slot < 0; ++k)
+                    if (QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0)
+                        slot = k;
+            }
+            if (slot >= 0 && !found[slot]) {
+                found[slot] = true;
+                --left;
+                values[slot] = FStartedElement->AttributeValue(i);
             }
         }
     }
@@ -418,7 +435,13 @@ void TLoader::FillCallFromAttributes() {
     rec.ZonePC = attr("zp");
     rec.ZoneVTK = attr("zv");
     rec.Service = attr("s");
-    rec.ServicePrep = ServiceToServicePrep(rec.Service);
+    // Bills repeat a handful of service texts.
+    if (!FServiceSeen || rec.Service != FLastService) {
+        FServiceSeen = true;
+        FLastService = rec.Service;
+        FLastServicePrep = ServiceToServicePrep(rec.Service);
+    }
+    rec.ServicePrep = FLastServicePrep;
     rec.Cost = CommonMethods::MyStrToFloat(attr("c"));
     rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
 
