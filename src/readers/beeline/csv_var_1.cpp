@@ -57,11 +57,20 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
     int v[3];
     char16_t two[6];
     if (DateView.size() == 10 && ShortClock(TimeView, v, two)) {
-        const char16_t c[14] = {DateView[6].unicode(), DateView[7].unicode(), DateView[8].unicode(),
-                                DateView[9].unicode(), DateView[3].unicode(), DateView[4].unicode(),
-                                DateView[0].unicode(), DateView[1].unicode(), two[0],
-                                two[1],                two[2],                two[3],
-                                two[4],                two[5]};
+        const char16_t c[14] = {DateView[6].unicode(),
+                                DateView[7].unicode(),
+                                DateView[8].unicode(),
+                                DateView[9].unicode(),
+                                DateView[3].unicode(),
+                                DateView[4].unicode(),
+                                DateView[0].unicode(),
+                                DateView[1].unicode(),
+                                two[0],
+                                two[1],
+                                two[2],
+                                two[3],
+                                two[4],
+                                two[5]};
         QString result(reinterpret_cast<const QChar *>(c), 14);
         qint64 value = 0;
         if (Rtl::TryStrToInt64(result, value))

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
 // The account and bill numbers a reader read last; they stay from file to file for the run.

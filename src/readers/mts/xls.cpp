@@ -334,7 +334,8 @@ void TLoader::LoadDetailSheet(const TXmlNode &Worksheet) {
     }
 }
 
-void TLoader::LoadBillSheet(const TXmlNode &Worksheet, Korimo::Types::IClientTableWriter *Customer) {
+void TLoader::LoadBillSheet(const TXmlNode &Worksheet,
+                            Korimo::Types::IClientTableWriter *Customer) {
     // Whatever fails here only leaves the rows out.
     try {
         if (!Customer)

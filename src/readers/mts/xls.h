@@ -33,7 +33,8 @@ public:
 private:
     void LoadSummarySheet(const Platform::TXmlNode &Worksheet);
     void LoadDetailSheet(const Platform::TXmlNode &Worksheet);
-    void LoadBillSheet(const Platform::TXmlNode &Worksheet, Korimo::Types::IClientTableWriter *Customer);
+    void LoadBillSheet(const Platform::TXmlNode &Worksheet,
+                       Korimo::Types::IClientTableWriter *Customer);
     void ApplyDiscountCorrection(const QString &Discount);
 };
 

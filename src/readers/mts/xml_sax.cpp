@@ -392,12 +392,23 @@ void TLoader::FillCallFromAttributes() {
                 const auto lower = [&](qsizetype k) { return char(n[k] | 0x20); };
                 if (n.size() == 1) {
                     switch (lower(0)) {
-                    case 'd': slot = aD; break;
-                    case 't': slot = aT; break;
-                    case 'n': slot = aN; break;
-                    case 's': slot = aS; break;
-                    case 'c': slot = aC; break;
-                    default: break;
+                    case 'd':
+                        slot = aD;
+                        break;
+                    case 't':
+                        slot = aT;
+                        break;
+                    case 'n':
+                        slot = aN;
+                        break;
+                    case 's':
+                        slot = aS;
+                        break;
+                    case 'c':
+                        slot = aC;
+                        break;
+                    default:
+                        break;
                     }
                 } else if (n.size() == 2) {
                     const char a = lower(0), b = lower(1);
