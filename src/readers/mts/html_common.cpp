@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -394,11 +395,17 @@ private:
 
     // Reads a piece, keeping the unread bytes, and prepares what has two bytes after it.
     void Fill() {
+        // The unread bytes move to the front of the one buffer, which keeps its room: no piece
+        // needs fresh memory.
         if (FBegin > 0) {
-            FBuffer.remove(0, FBegin);
+            const qsizetype keep = FBuffer.size() - FBegin;
+            std::memmove(FBuffer.data(), FBuffer.constData() + FBegin, size_t(keep));
+            FBuffer.resize(keep);
             FPrepared -= FBegin;
             FBegin = 0;
         }
+        if (FBuffer.capacity() < FBuffer.size() + Piece)
+            FBuffer.reserve(std::max<qsizetype>(2 * Piece, FBuffer.size() + Piece));
         const qsizetype at = FBuffer.size();
         FBuffer.resize(at + Piece);
         const qint64 got = FFile.read(FBuffer.data() + at, Piece);
