@@ -19,6 +19,8 @@ QString CommonMethods::Trim(const QString &str) {
 
 QString CommonMethods::HtmlToStr(const QString &str, bool TrimAfter) {
     try {
+        if (!str.contains(QLatin1Char('&'))) // every entity begins with it
+            return TrimAfter ? Trim(str) : str;
         QString s = str;
         s.replace(QLatin1String("&nbsp;"), QLatin1String(" "), Qt::CaseInsensitive);
         s.replace(QLatin1String("&lt;"), QLatin1String("<"), Qt::CaseInsensitive);

@@ -39,6 +39,10 @@ public:
     void SetInitProperies(const bool *Processing,
                           Korimo::Types::TLoadCallBack LoadCallBack) override;
 
+    void SetClientTables(Korimo::Types::IClientTables *Tables) override { FClientTables = Tables; }
+    // The client tables the load handed over; null when it handed none.
+    Korimo::Types::IClientTables *ClientTables() const { return FClientTables; }
+
     // The stored flag; raises TxException when none is stored.
     const bool *GetProcessing() const;
 
@@ -88,6 +92,7 @@ protected:
     const bool *FProcessing = nullptr;
     Korimo::Types::TLoadCallBack FLoadCallBack;
     int FLoadPercent = 0;
+    Korimo::Types::IClientTables *FClientTables = nullptr;
 };
 
 } // namespace Korimo::Loaders

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clienttables.h"
 #include "import/loadcallback.h"
 
 #include <QString>
@@ -29,6 +30,9 @@ public:
                                   Korimo::Types::TLoadCallBack LoadCallBack) = 0;
     // Reads one file (full path) and delivers its records.
     virtual void LoadDetail(const QString &FileName) = 0;
+    // The client tables of the detail being loaded (null: none), kept alive by the caller
+    // until the last LoadDetail has returned; a reader that writes none ignores them.
+    virtual void SetClientTables(Korimo::Types::IClientTables *Tables) { (void)Tables; }
 };
 
 using ILoaderPtr = std::shared_ptr<ILoader>;

@@ -15,6 +15,7 @@
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
 #include "shell/windowtable.h"
+#include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -590,6 +591,15 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
         throw TxException(QStringLiteral("Не выбран формат детализации"),
                           {QStringLiteral("{E3B6A0C4-7D21-4F95-8A3E-1C5D9F0B2E76}")});
     TRecordReceiver *receiver = FReceiver.get();
+    // The client tables of the chosen detail, for the readers that write them.
+    std::unique_ptr<Storage::TDetailClientTables> tables;
+    if (DM()->ADOConnectionDetail)
+        tables = std::make_unique<Storage::TDetailClientTables>(*DM()->ADOConnectionDetail);
+    struct THandOver {
+        const ILoaderPtr &Loader;
+        ~THandOver() { Loader->SetClientTables(nullptr); }
+    } handOver{loader};
+    loader->SetClientTables(tables.get());
     loader->SetInitProperies(&FProcessing,
                              [receiver](const Korimo::Types::TCallRec *rec, int percent) {
                                  receiver->OnLoadCallBack(rec, percent);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/clienttables.h"
 #include "platform/db/connection.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 namespace Platform {
 class TADOQuery;
@@ -12,15 +15,14 @@ class TADOQuery;
 
 namespace Korimo::Storage {
 
-// The name-and-value tables some client installations keep beside the calls of a detail.
-enum class TCustomerTable { Customer, Customer_151_152, Customer_213 };
+using TCustomerTable = Korimo::Types::TClientTable;
 
 // Appends rows to one client table of the database behind a detail connection, creating the
 // table on first use (an existing table of that name in any letter case counts as present).
 // Rows are only appended; values are bound. On a server database, which holds every detail,
 // each row carries the connection's detail (TADOConnection::DetailName) in DetailColumn, and
 // the readers of the tables (SelectRows) see only the rows of their own detail.
-class TCustomerWriter {
+class TCustomerWriter : public Korimo::Types::IClientTableWriter {
 public:
     TCustomerWriter(Platform::TADOConnection &detail, TCustomerTable table);
 
@@ -51,10 +53,10 @@ public:
     // older one).
     void EnsureCustomerTable();
     // Customer_151_152 and Customer_213 (Customer: no account, bill or phone).
-    void StoreCustomerField(const QString &fieldName, const QString &fieldValue);
+    void StoreCustomerField(const QString &fieldName, const QString &fieldValue) override;
     // Customer: the writer's current account and bill numbers, the fact and its phone.
     void StoreCustomerField(const QString &licNum, const QString &billNum, const QString &fieldName,
-                            const QString &phoneNum, const QString &fieldValue);
+                            const QString &phoneNum, const QString &fieldValue) override;
 
 private:
     // Runs the insert of the given columns, with the detail key on a server.
@@ -65,6 +67,19 @@ private:
     Platform::TADOConnection &FDetail;
     TCustomerTable FTable;
     bool FEnsured = false;
+};
+
+// The client tables of one detail connection, as a load hands them to its reader.
+class TDetailClientTables : public Korimo::Types::IClientTables {
+public:
+    explicit TDetailClientTables(Platform::TADOConnection &detail) : FDetail(detail) {}
+    std::unique_ptr<Korimo::Types::IClientTableWriter>
+    OpenTable(Korimo::Types::TClientTable table) override {
+        return std::make_unique<TCustomerWriter>(FDetail, table);
+    }
+
+private:
+    Platform::TADOConnection &FDetail;
 };
 
 } // namespace Korimo::Storage

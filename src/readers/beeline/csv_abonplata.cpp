@@ -5,6 +5,8 @@
 #include "core/txexception.h"
 #include "readers/beeline/rowrules.h"
 
+#include <array>
+
 namespace Korimo::Loaders::BeeLine::CSV::AbonPlata {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -16,18 +18,24 @@ namespace {
 struct Charge {
     int Field;
     const QString &ServicePrep;
-    const char16_t *Service;
+    QString Service;
 };
 
 const Charge Charges[] = {
-    {19, CC::SP_ABON_PLATA, u"Абонентская плата по тарифному плану"},
-    {20, CC::SP_OTHER_PLATA, u"Абонентская плата за доп. услуги"},
-    {21, CC::SP_OTHER_PLATA, u"Скидки"},
-    {22, CC::SP_OTHER_PLATA, u"Разовые начисления (Операции)"},
-    {23, CC::SP_OTHER_PLATA, u"Пени"},
-    {25, CC::SP_OTHER_PLATA, u"Перенесенные начисления по абон. плате и звонкам"},
-    {26, CC::SP_OTHER_PLATA, u"Перенесенные значения за операции"},
+    {19, CC::SP_ABON_PLATA, QStringLiteral("Абонентская плата по тарифному плану")},
+    {20, CC::SP_OTHER_PLATA, QStringLiteral("Абонентская плата за доп. услуги")},
+    {21, CC::SP_OTHER_PLATA, QStringLiteral("Скидки")},
+    {22, CC::SP_OTHER_PLATA, QStringLiteral("Разовые начисления (Операции)")},
+    {23, CC::SP_OTHER_PLATA, QStringLiteral("Пени")},
+    {25, CC::SP_OTHER_PLATA, QStringLiteral("Перенесенные начисления по абон. плате и звонкам")},
+    {26, CC::SP_OTHER_PLATA, QStringLiteral("Перенесенные значения за операции")},
 };
+
+const QString LineTotal = QStringLiteral("Всего по строке");
+
+Rtl::Currency Amount(QStringView field) {
+    return CommonMethods::MyStrToCurrDef(field.toString(), Rtl::Currency());
+}
 
 } // namespace
 
@@ -46,33 +54,32 @@ void TLoader::LoadDetail(const QString &FileName) {
         lines.Next(line); // the header
         int totalField = -1;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
-            const QStringList f = RowRules::SplitFields(line);
-            if (f.size() != 28 && f.size() != 29)
+            std::array<QStringView, 29> f;
+            const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 29);
+            if (fields != 28 && fields != 29)
                 throw TxException(
                     QStringLiteral("Каждая строка вызова должна содержать 28 или 29 полей!"),
                     {QStringLiteral("{E957D327-9B52-4B23-8A3A-33F6122F9CC6}")});
             if (totalField < 0)
-                totalField = f.size() == 28 ? 27 : 28;
+                totalField = fields == 28 ? 27 : 28;
             // A line of 28 fields after a first line of 29 has no total column.
-            if (totalField >= f.size())
+            if (totalField >= fields)
                 throw TxException::CreateFmt(
                     QStringLiteral("В строке %d полей, а в первой строке %d: нет поля итога"),
-                    {int(f.size()), totalField + 1},
+                    {int(fields), totalField + 1},
                     {QStringLiteral("{FD235529-12D5-4073-8BE0-05C1AD5FA7F4}")});
-            const QString phone = f[0];
+            const QString phone = f[0].toString();
             if (phone == QLatin1String("00000000000") || phone == QLatin1String("-"))
                 continue;
             if (phone.isEmpty() && i == count - 1)
                 break;
             const int percent = int(i * 100 / count);
             for (const Charge &c : Charges) {
-                const Rtl::Currency amount = CommonMethods::MyStrToCurrDef(f[c.Field], 0);
+                const Rtl::Currency amount = Amount(f[c.Field]);
                 if (amount != Rtl::Currency())
-                    LoadPlataRecord(phone, c.ServicePrep, QString::fromUtf16(c.Service), amount,
-                                    percent);
+                    LoadPlataRecord(phone, c.ServicePrep, c.Service, amount, percent);
             }
-            LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QStringLiteral("Всего по строке"),
-                            CommonMethods::MyStrToCurrDef(f[totalField], 0), percent);
+            LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, LineTotal, Amount(f[totalField]), percent);
         }
     } catch (const std::exception &e) {
         ShowLoadError(FileName, int(i + 1), e);

@@ -43,6 +43,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                                 [this](const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
                                     LoadCallBack(CallRec, LoadPercent);
                                 });
+        inner->SetClientTables(ClientTables());
         inner->LoadDetail(FileName);
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(

@@ -8,6 +8,8 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
 
+#include <array>
+
 namespace Korimo::Loaders::BeeLine::CSV::var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -22,9 +24,60 @@ QString TwoDigits(const QString &s) {
     return s.size() == 1 ? QLatin1Char('0') + s : s;
 }
 
+// Text that is exactly h:m:s with one or two digits a part, the common form of the time and
+// the duration: the parts in v and their digits as two characters each in two. Any other text
+// takes the expression's road.
+bool ShortClock(QStringView text, int (&v)[3], char16_t (&two)[6]) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0) {
+            if (i >= n || text[i] != u':')
+                return false;
+            ++i;
+        }
+        const qsizetype from = i;
+        while (i < n && i - from < 3 && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        const qsizetype digits = i - from;
+        if (digits < 1 || digits > 2)
+            return false;
+        const char16_t d1 = text[from].unicode();
+        const char16_t d2 = digits == 2 ? text[from + 1].unicode() : u'\0';
+        two[2 * part] = digits == 2 ? d1 : u'0';
+        two[2 * part + 1] = digits == 2 ? d2 : d1;
+        v[part] = (two[2 * part] - u'0') * 10 + (two[2 * part + 1] - u'0');
+    }
+    return i == n;
+}
+
 // A date of 10 characters (day first) or a long date "Wed Jul 02 09:05:07 MSK 2014", and a
 // time h:m:s, as the 14 characters yyyymmddhhnnss.
-QString ParseCallDateTime(const QString &DateText, const QString &TimeText) {
+QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
+    int v[3];
+    char16_t two[6];
+    if (DateView.size() == 10 && ShortClock(TimeView, v, two)) {
+        const char16_t c[14] = {DateView[6].unicode(),
+                                DateView[7].unicode(),
+                                DateView[8].unicode(),
+                                DateView[9].unicode(),
+                                DateView[3].unicode(),
+                                DateView[4].unicode(),
+                                DateView[0].unicode(),
+                                DateView[1].unicode(),
+                                two[0],
+                                two[1],
+                                two[2],
+                                two[3],
+                                two[4],
+                                two[5]};
+        QString result(reinterpret_cast<const QChar *>(c), 14);
+        qint64 value = 0;
+        if (Rtl::TryStrToInt64(result, value))
+            return result;
+    }
+    const QString DateText = DateView.toString();
+    const QString TimeText = TimeView.toString();
     QString date = DateText;
     if (date.size() != 10) {
         Platform::TRegExpr re(
@@ -52,7 +105,12 @@ QString ParseCallDateTime(const QString &DateText, const QString &TimeText) {
 }
 
 // h:m:s in seconds.
-quint32 ParseDuration(const QString &Text) {
+quint32 ParseDuration(QStringView View) {
+    int v[3];
+    char16_t two[6];
+    if (ShortClock(View, v, two))
+        return quint32(v[0] * 3600 + v[1] * 60 + v[2]);
+    const QString Text = View.toString();
     try {
         Platform::TRegExpr re(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
         if (!re.Exec(Text))
@@ -70,8 +128,8 @@ quint32 ParseDuration(const QString &Text) {
 
 // The direction by the direction text, the service text and the cost. A line that none of the
 // rules fits is outgoing, the default of the other BeeLine direction tables.
-QString ServiceToDirection(const QString &DirectionText, const QString &Service,
-                           const QString &CostText) {
+QString ServiceToDirection(QStringView DirectionText, const QString &Service,
+                           QStringView CostText) {
     if (DirectionText.compare(QStringLiteral("Входящие"), Qt::CaseInsensitive) == 0)
         return CC::DIR_IN;
     if (DirectionText.compare(QStringLiteral("Исходящие"), Qt::CaseInsensitive) == 0)
@@ -84,7 +142,7 @@ QString ServiceToDirection(const QString &DirectionText, const QString &Service,
         return CC::DIR_OUT;
     if (Service.contains(QLatin1String("[DOWN]")))
         return CC::DIR_IN;
-    QString cost = CostText;
+    QString cost = CostText.toString();
     cost.replace(QLatin1Char(','), QLatin1Char('.'));
     if (Rtl::StrToFloatDef(cost, 0) == 0)
         return CC::DIR_IN;
@@ -117,28 +175,29 @@ void TLoader::LoadDetail(const QString &FileName) {
         lines.Next(line); // the header
         Korimo::Types::TCallRec &rec = CallRec();
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
-            QStringList f = RowRules::SplitFields(line);
-            if (f.size() < 16)
-                f.append(QString());
-            if (f.size() != 16)
+            // The fields as SplitFields cuts them, viewed in the line; a missing 16th is empty.
+            std::array<QStringView, 16> f;
+            const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 16);
+            if (fields < 15 || fields > 16)
                 throw TxException(
                     QStringLiteral("Каждая строка вызова должна содержать 15 или 28 или 29 полей!"),
                     {QStringLiteral("{6B31B876-7085-4F52-A254-D68B296D50AB}")});
             rec.Clear();
-            rec.PhoneNum = f[2];
+            rec.PhoneNum = f[2].toString();
             rec.CallDateTime = ParseCallDateTime(f[3], f[4]);
-            rec.Abonent = f[9] != rec.PhoneNum ? f[9] : f[8];
+            rec.Abonent = f[9] != rec.PhoneNum ? f[9].toString() : f[8].toString();
             rec.AbonentPrep = rec.Abonent;
-            rec.Direction = ServiceToDirection(f[10], f[11], f[7]);
-            rec.ZonePC = f[15];
-            rec.Service = f[11];
-            rec.ServicePrep = RowRules::ServiceKindA(f[12]);
-            rec.Cost = CommonMethods::MyStrToFloat(f[7]);
-            rec.local_MG_roum = Zone(f[12]);
+            rec.Service = f[11].toString();
+            rec.Direction = ServiceToDirection(f[10], rec.Service, f[7]);
+            rec.ZonePC = f[15].toString();
+            const QString kind = f[12].toString();
+            rec.ServicePrep = RowRules::ServiceKindA(kind);
+            rec.Cost = CommonMethods::MyStrToFloat(f[7].toString());
+            rec.local_MG_roum = Zone(kind);
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 rec.Duration = ParseDuration(f[5]);
             } else {
-                QString volume = f[14];
+                QString volume = f[14].toString();
                 volume.replace(QLatin1Char(','), QLatin1Char('.'));
                 rec.Duration = quint32(qint64(Rtl::StrToFloat(volume) * 1024 * 1024));
             }

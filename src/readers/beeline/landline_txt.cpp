@@ -35,6 +35,53 @@ quint32 ParseDuration(const QString &Text) {
     }
 }
 
+// The call line's expression, matched by hand where it must match as the engine would: a
+// date "dd/dd/dddd dd:dd:dd" and six blank-separated columns of 11, 8, 9, 11, 12 and 11
+// characters, the first place in the line that has them. The columns are fixed, so the groups
+// are slices; a line with surrogate pairs (where the engine counts a pair as one character)
+// returns -1 and takes the engine's road.
+constexpr qsizetype MatchLength = 19 + 1 + 11 + 1 + 8 + 1 + 9 + 1 + 11 + 1 + 12 + 1 + 11;
+constexpr qsizetype GroupFrom[7] = {0, 20, 32, 41, 51, 63, 76};
+constexpr qsizetype GroupLength[7] = {19, 11, 8, 9, 11, 12, 11};
+
+bool Digit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool MatchesAt(QStringView s, qsizetype p) {
+    static const char Form[] = "dd/dd/dddd dd:dd:dd";
+    for (qsizetype k = 0; k < 19; ++k) {
+        const QChar c = s[p + k];
+        if (Form[k] == 'd' ? !Digit(c) : c != QLatin1Char(Form[k]))
+            return false;
+    }
+    for (int g = 1; g < 7; ++g)
+        if (s[p + GroupFrom[g] - 1] != u' ')
+            return false;
+    return true;
+}
+
+// Where the call line's expression matches (its first character), -1 when it does not match;
+// -2 when the line must be matched by the engine.
+qsizetype FindCall(QStringView s) {
+    for (const QChar c : s)
+        if (c.isSurrogate())
+            return -2;
+    for (qsizetype p = 0; p + MatchLength <= s.size(); ++p)
+        if (MatchesAt(s, p))
+            return p;
+    return -1;
+}
+
+QString Trimmed(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -55,16 +102,20 @@ void TLoader::LoadDetail(const QString &FileName) {
                            "(.{11}) (.{8}) (.{9}) (.{11}) (.{12}) (.{11})"));
         Korimo::Types::TCallRec &rec = CallRec();
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
-            if (!re.Exec(line))
+            const qsizetype at = FindCall(line);
+            if (at == -1 || (at == -2 && !re.Exec(line)))
                 continue;
-            const auto group = [&re](int n) { return CommonMethods::Trim(re.Match(n)); };
+            const auto group = [&](int n) {
+                return at >= 0 ? Trimmed(QStringView(line).mid(at + GroupFrom[n - 1],
+                                                               GroupLength[n - 1]))
+                               : CommonMethods::Trim(re.Match(n));
+            };
             rec.Clear();
             rec.CallDateTime = RowRules::ParseCallDateTime19(group(1), DateTimeSites);
             rec.PhoneNum = group(2);
             rec.Duration = ParseDuration(group(3));
             rec.Cost = CommonMethods::MyStrToFloat(group(4));
-            rec.ZonePC = Platform::CodePage::DecodeAnsi(
-                TranslateCodePage(Platform::CodePage::EncodeAnsi(group(5)), 1, 0));
+            rec.ZonePC = TranslateCodePage(QStringView(group(5)), 1, 0);
             rec.Abonent = group(6);
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.ZoneVTK = group(7);

@@ -45,6 +45,26 @@ QStringList SplitFields(const QString &Line) {
     return fields;
 }
 
+qsizetype SplitFieldViews(QStringView Line, QStringView *f, qsizetype most) {
+    for (qsizetype k = 0; k < most; ++k)
+        f[k] = QStringView();
+    if (Line.isEmpty())
+        return 0;
+    qsizetype count = 0, from = 0;
+    const qsizetype n = Line.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && Line[i] != u';')
+            continue;
+        if (i == n && from == n) // a final ";" gives no field
+            break;
+        if (count < most)
+            f[count] = Line.mid(from, i - from);
+        ++count;
+        from = i + 1;
+    }
+    return count;
+}
+
 QString Unquote(const QString &Text) {
     return Text.size() < 2 ? QString() : Text.mid(1, Text.size() - 2);
 }

@@ -24,6 +24,11 @@ namespace Korimo::Loaders::BeeLine::RowRules {
 // has none; quotes are not recognised.
 QStringList SplitFields(const QString &Line);
 
+// The fields SplitFields gives, as views into Line: at most `most` of them are stored in f;
+// the count is that of SplitFields, also when it is above `most`. Fields of f past the count
+// are empty.
+qsizetype SplitFieldViews(QStringView Line, QStringView *f, qsizetype most);
+
 // Text without its first and last character (the quotes of a quoted field); empty when it is
 // shorter than two characters.
 QString Unquote(const QString &Text);

@@ -9,8 +9,6 @@
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
-#include "storage/customertables.h"
-#include "storage/datbaseconnections.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,14 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
-using Korimo::Storage::TCustomerTable;
-using Korimo::Storage::TCustomerWriter;
+using Korimo::Types::IClientTableWriter;
+using TCustomerTable = Korimo::Types::TClientTable;
 using Platform::CodePage;
 namespace CC = Korimo::CommonConst;
 
@@ -55,6 +54,32 @@ QString AsciiLower(const QString &s) {
 
 bool IsNumber64(const QString &s) {
     return Rtl::StrToInt64Def(s, -1) != -1;
+}
+
+// The call row's date cell ">dd.dd.dddd<" anywhere in the line, as the date-cell expressions
+// find it (a match of the one with the cell's style holds this text too).
+bool HasDateText(QStringView s) {
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (qsizetype p = s.indexOf(u'>'); p >= 0 && p + 11 < s.size(); p = s.indexOf(u'>', p + 1)) {
+        const QStringView t = s.mid(p + 1, 11);
+        if (digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) && digit(t[4]) &&
+            t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) && digit(t[9]) &&
+            t[10] == u'<')
+            return true;
+    }
+    return false;
+}
+
+// Windows-1251 read back to its bytes gives every byte again, so that a UTF-8 page's line
+// may be decoded from its bytes at once.
+bool AnsiRoundTrips() {
+    static const bool same = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        return CodePage::EncodeAnsi(CodePage::DecodeAnsi(all)) == all;
+    }();
+    return same;
 }
 
 // The whole page, read in pieces: a run of bytes without CR or LF longer than the line
@@ -117,18 +142,17 @@ QStringList LinesOf(TTextLines &text, Platform::TextEncoding &encoding) {
 } // namespace
 
 struct TMtsHtmlLoader::TCustomerTables {
-    std::array<std::unique_ptr<TCustomerWriter>, 3> Writers;
+    std::array<std::unique_ptr<IClientTableWriter>, 3> Writers;
 };
 
 // The expressions the scan searches lines with, anywhere in the line.
 struct TMtsHtmlLoader::TExpressions {
     explicit TExpressions(const QString &numberWord)
-        : Number(numberWord + QChar(0x00A0) + QStringLiteral("<strong>(\\d{11})</strong>")) {}
+        : Number(numberWord + QChar(0x00A0) + QStringLiteral("<strong>(\\d{11})</strong>")),
+          WordBlank(numberWord + QLatin1Char(' ')),
+          RomanWord(QStringLiteral("New Roman\">") + WordBlank),
+          WordStrong(numberWord + QStringLiteral(" <strong>")) {}
 
-    // Call rows.
-    Platform::TRegExpr DateCell{QStringLiteral(
-        "<td style=\"text-align:(left|center).*?\">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d</td>")};
-    Platform::TRegExpr DateText{QStringLiteral(">\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d<")};
     // Client facts.
     Platform::TRegExpr Bill{QStringLiteral("Счет к оплате (\\d*?) / (\\d*)")};
     Platform::TRegExpr Spent{QStringLiteral("Израсходовано за период ([\\d|\\.|,]*?) руб")};
@@ -138,6 +162,8 @@ struct TMtsHtmlLoader::TExpressions {
     Platform::TRegExpr Rest{
         QStringLiteral("Остаток на (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d): ([\\d|\\.|,]*?) руб")};
     Platform::TRegExpr Number;
+    // The texts of the phone headers made of the number word.
+    QString WordBlank, RomanWord, WordStrong;
     Platform::TRegExpr Sim{QStringLiteral("Номер SIM-карты:.*?(\\d{20})")};
     Platform::TRegExpr Invoice{
         QStringLiteral("СЧЕТ-ФАКТУРА № (FOSS-\\d{6}-\\d{9}) от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)")};
@@ -325,7 +351,7 @@ public:
             const char *base = FBuffer.constData();
             const char *end = base + FPrepared;
             for (const char *p = base + FBegin + searched; p < end; ++p) {
-                if (*p != '\n' && *p != '\r')
+                if (static_cast<unsigned char>(*p) > '\r' || (*p != '\n' && *p != '\r'))
                     continue;
                 if (*p == '\r' && p + 1 == end && !FAtEnd)
                     break; // decided by the next piece
@@ -369,11 +395,17 @@ private:
 
     // Reads a piece, keeping the unread bytes, and prepares what has two bytes after it.
     void Fill() {
+        // The unread bytes move to the front of the one buffer, which keeps its room: no piece
+        // needs fresh memory.
         if (FBegin > 0) {
-            FBuffer.remove(0, FBegin);
+            const qsizetype keep = FBuffer.size() - FBegin;
+            std::memmove(FBuffer.data(), FBuffer.constData() + FBegin, size_t(keep));
+            FBuffer.resize(keep);
             FPrepared -= FBegin;
             FBegin = 0;
         }
+        if (FBuffer.capacity() < FBuffer.size() + Piece)
+            FBuffer.reserve(std::max<qsizetype>(2 * Piece, FBuffer.size() + Piece));
         const qsizetype at = FBuffer.size();
         FBuffer.resize(at + Piece);
         const qint64 got = FFile.read(FBuffer.data() + at, Piece);
@@ -388,6 +420,8 @@ private:
         const qsizetype n = FBuffer.size();
         // The rule of PrepareBytes, position by position; the last two bytes of the file stay.
         for (qsizetype i = FPrepared; i + 2 < n; ++i) {
+            if (static_cast<unsigned char>(d[i]) > '\r') // neither CR nor LF
+                continue;
             if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
                 d[i] = ' ';
             else if (d[i] == '\n' && d[i + 1] == '<')
@@ -453,8 +487,12 @@ private:
         while (FSource->Next(bytes)) {
             if (FSkipEmpty && bytes.isEmpty())
                 continue;
-            QString line = CodePage::DecodeAnsi(bytes);
-            if (FUtf8 && !line.isEmpty())
+            QString line;
+            if (FUtf8 && AnsiRoundTrips())
+                line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
+            else
+                line = CodePage::DecodeAnsi(bytes);
+            if (FUtf8 && !AnsiRoundTrips() && !line.isEmpty())
                 line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
             FLines.append(line);
             return true;
@@ -475,7 +513,23 @@ QString TMtsHtmlLoader::Line(qsizetype i) const {
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {
-    return ExtractText(Line(i), QStringLiteral(">"), QStringLiteral("<"));
+    // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
+    const QString line = Line(i);
+    QStringView v(line);
+    const qsizetype open = v.indexOf(u'>');
+    if (open >= 0)
+        v = v.mid(open + 1);
+    const qsizetype close = v.indexOf(u'<');
+    if (close >= 0)
+        v.truncate(close);
+    if (v.contains(u'&'))
+        return Trim(CommonMethods::HtmlToStr(v.toString(), false));
+    qsizetype b = 0, e = v.size();
+    while (b < e && v[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && v[e - 1].unicode() <= 0x20)
+        --e;
+    return v.mid(b, e - b).toString();
 }
 
 void TMtsHtmlLoader::LoadLines(const QString &FileName) {
@@ -592,28 +646,32 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
             FRecognised = true;
         }
     };
-    if (L.contains(QStringLiteral("Телефон номер<strong>")))
+    // Every header below but the second holds one of these two texts.
+    static const QString Tel = QStringLiteral("Телефон номер");
+    const bool tel = L.contains(Tel);
+    const bool word = L.contains(W);
+    if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
     if (raw.contains(QStringLiteral("Абонентский но&#1084;ер")))
         take(Cell(r + 1));
-    if (L.contains(QStringLiteral("Телефон номер")) &&
-        Line(r + 1).contains(QLatin1String("<strong>")))
+    if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (L.contains(QStringLiteral("New Roman\">") + W + QLatin1Char(' ')))
-        take(ExtractText(L, W + QLatin1Char(' '), QStringLiteral("<")));
-    if (L.contains(QStringLiteral("Roman\">Телефон номер")))
+    if (word && L.contains(FExpr->RomanWord))
+        take(ExtractText(L, FExpr->WordBlank, QStringLiteral("<")));
+    if (tel && L.contains(QStringLiteral("Roman\">Телефон номер")))
         take(ExtractText(L, QStringLiteral("Roman\"><b>"), QStringLiteral("</b>")));
-    if (L.contains(W)) {
+    if (word) {
         const QString n = ExtractText(L, W, QStringLiteral("<"));
         if (n.size() < 15)
             take(n);
     }
-    if (L.contains(W + QStringLiteral(" <strong>"))) {
-        const QString n = ExtractText(L, W + QStringLiteral(" <strong>"), QStringLiteral("<"));
+    if (word && L.contains(FExpr->WordStrong)) {
+        const QString n = ExtractText(L, FExpr->WordStrong, QStringLiteral("<"));
         if (n.size() < 15)
             take(n);
     }
-    if (L == QStringLiteral("<TD class=WithDownLine style=\"TEXT-ALIGN: left\">Телефон номер") &&
+    if (tel &&
+        L == QStringLiteral("<TD class=WithDownLine style=\"TEXT-ALIGN: left\">Телефон номер") &&
         Trim(Line(r + 1)).startsWith(QLatin1String("<SPAN")))
         take(ExtractText(Line(r + 1), QStringLiteral(">"), QStringLiteral("</SPAN>")));
 }
@@ -834,14 +892,13 @@ void TMtsHtmlLoader::ApplyDiscountCorrection(const QString &text) {
     }
 }
 
-TCustomerWriter &TMtsHtmlLoader::Writer(int table) {
-    std::unique_ptr<TCustomerWriter> &w = FADOCustomer->Writers.at(std::size_t(table));
+IClientTableWriter &TMtsHtmlLoader::Writer(TCustomerTable table) {
+    std::unique_ptr<IClientTableWriter> &w = FADOCustomer->Writers.at(std::size_t(table));
     if (!w) {
-        using Korimo::DataModules::DatBaseConnections::frmDM;
-        if (!frmDM || !frmDM->ADOConnectionDetail)
+        if (!ClientTables())
             throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                               {FVariant.GuidNoDetailConnection});
-        w = std::make_unique<TCustomerWriter>(*frmDM->ADOConnectionDetail, TCustomerTable(table));
+        w = ClientTables()->OpenTable(table);
     }
     FRecognised = true;
     return *w;
@@ -852,7 +909,7 @@ void TMtsHtmlLoader::ReadCustomerFields(qsizetype r) {
     TCustomerNumbers &n = *FVariant.Numbers;
     const auto store = [&](const QString &name, const QString &value,
                            const QString &phone = QString()) {
-        Writer(int(TCustomerTable::Customer))
+        Writer(TCustomerTable::Customer)
             .StoreCustomerField(n.LicNum, n.BillNum, name, phone, value);
     };
     const QString L = Trim(Line(r));
@@ -890,10 +947,10 @@ void TMtsHtmlLoader::ReadBillNumberAndDate(qsizetype r) {
     TExpressions &x = *FExpr;
     const QString L = Trim(Line(r));
     if (x.Bill.Exec(L))
-        Writer(int(TCustomerTable::Customer_151_152))
+        Writer(TCustomerTable::Customer_151_152)
             .StoreCustomerField(QStringLiteral("Номер счета"), x.Bill.Match(2));
     if (x.BillDate.Exec(L))
-        Writer(int(TCustomerTable::Customer_151_152))
+        Writer(TCustomerTable::Customer_151_152)
             .StoreCustomerField(QStringLiteral("Дата счета"), x.BillDate.Match(1));
 }
 
@@ -903,7 +960,7 @@ void TMtsHtmlLoader::ReadAmountDue(qsizetype r) {
     if (!L.contains(QStringLiteral(">К оплате")) || !x.AmountDue.Exec(L))
         return;
     const Rtl::Currency amount = CommonMethods::MyStrToCurr(x.AmountDue.Match(1));
-    Writer(int(TCustomerTable::Customer_213))
+    Writer(TCustomerTable::Customer_213)
         .StoreCustomerField(QStringLiteral("К оплате"), AmountWithoutVat(amount));
 }
 
@@ -942,19 +999,20 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             } catch (const std::exception &e) {
                 throw TxException::CreateFmt(
                     QStringLiteral("Ошибка при обработке абонентской платы и прочих "
-                                   "расходов\r\nСтрока: %d\r\n"),
-                    {int(r)}, {FVariant.GuidCharges}, &e);
+                                   "расходов\r\nСтрока: %d\r\n%s"),
+                    {int(r), Rtl::ExceptionMessage(e)}, {FVariant.GuidCharges}, &e);
             }
         }
 
-        if (settings.MtsHtml_UseCorrectTable && L.contains(DiscountText))
+        if (settings.MtsHtml_UseCorrectTable && L.size() >= DiscountText.size() &&
+            L.contains(DiscountText))
             ApplyDiscountCorrection(Cell(r + 1));
 
         TryPhoneHeaders(r, L);
 
         if (!FUtf8)
             continue;
-        bool rowStart = FExpr->DateCell.Exec(raw) || FExpr->DateText.Exec(raw);
+        bool rowStart = HasDateText(raw);
         if (!rowStart) {
             const QString previous = Trim(Line(r - 1));
             for (const QString &t : rowStarts)
@@ -969,8 +1027,8 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             isRow = ParseCallRow(r - 1);
         } catch (const std::exception &e) {
             throw TxException::CreateFmt(
-                QStringLiteral("Ошибка при обработке информации о звонке\r\nСтрока: %d\r\n"),
-                {int(r)}, {FVariant.GuidCallRow}, &e);
+                QStringLiteral("Ошибка при обработке информации о звонке\r\nСтрока: %d\r\n%s"),
+                {int(r), Rtl::ExceptionMessage(e)}, {FVariant.GuidCallRow}, &e);
         }
         if (isRow && (!FCallRec.PhoneNum.isEmpty() || FCallRec.Duration != 0 ||
                       FCallRec.Cost != Rtl::Currency(0)))

@@ -9,10 +9,6 @@
 
 #include <memory>
 
-namespace Korimo::Storage {
-class TCustomerWriter;
-}
-
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
 // The account and bill numbers a reader read last; they stay from file to file for the run.
@@ -106,7 +102,7 @@ private:
 
     QString ServiceToServicePrep(const QString &volume) const;
     QString ServiceToZone() const;
-    Korimo::Storage::TCustomerWriter &Writer(int table);
+    Korimo::Types::IClientTableWriter &Writer(Korimo::Types::TClientTable table);
 
     TVariant FVariant;
     std::unique_ptr<TPage> FPage;

@@ -10,8 +10,6 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/xmldocument.h"
 #include "readers/mts/common.h"
-#include "storage/customertables.h"
-#include "storage/datbaseconnections.h"
 
 #include <array>
 #include <cmath>
@@ -184,11 +182,9 @@ void TLoader::LoadDetail(const QString &FileName) {
     fs.TimeSeparator = QLatin1Char(':');
     fs.DecimalSeparator = QLatin1Char('.');
 
-    using DataModules::DatBaseConnections::frmDM;
-    std::unique_ptr<Storage::TCustomerWriter> customer;
-    if (frmDM)
-        customer = std::make_unique<Storage::TCustomerWriter>(
-            *frmDM->ADOConnectionDetail, Storage::TCustomerTable::Customer_151_152);
+    std::unique_ptr<Korimo::Types::IClientTableWriter> customer;
+    if (ClientTables())
+        customer = ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_151_152);
     try {
         Platform::TXmlDocument document;
         document.LoadFromFile(FileName);
@@ -338,7 +334,8 @@ void TLoader::LoadDetailSheet(const TXmlNode &Worksheet) {
     }
 }
 
-void TLoader::LoadBillSheet(const TXmlNode &Worksheet, Storage::TCustomerWriter *Customer) {
+void TLoader::LoadBillSheet(const TXmlNode &Worksheet,
+                            Korimo::Types::IClientTableWriter *Customer) {
     // Whatever fails here only leaves the rows out.
     try {
         if (!Customer)

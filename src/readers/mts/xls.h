@@ -7,9 +7,6 @@
 namespace Platform {
 class TXmlNode;
 }
-namespace Korimo::Storage {
-class TCustomerWriter;
-}
 
 namespace Korimo::Loaders::MTS::XLS {
 
@@ -36,7 +33,8 @@ public:
 private:
     void LoadSummarySheet(const Platform::TXmlNode &Worksheet);
     void LoadDetailSheet(const Platform::TXmlNode &Worksheet);
-    void LoadBillSheet(const Platform::TXmlNode &Worksheet, Storage::TCustomerWriter *Customer);
+    void LoadBillSheet(const Platform::TXmlNode &Worksheet,
+                       Korimo::Types::IClientTableWriter *Customer);
     void ApplyDiscountCorrection(const QString &Discount);
 };
 

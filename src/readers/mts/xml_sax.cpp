@@ -9,8 +9,6 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/mts/common.h"
-#include "storage/customertables.h"
-#include "storage/datbaseconnections.h"
 
 #include <QRegularExpression>
 
@@ -80,6 +78,28 @@ QString TLoader::AttributeValue(const QStringList &Attributes, const QString &Na
 }
 
 QString TLoader::ParseCallDateTime(const QString &d, const QString &t) {
+    // The common form, a date and a time of 19 characters together, cut without copies; any
+    // other text (and a cut that is no number) takes the road below, which raises.
+    const qsizetype tl = t.size() == 7 ? 8 : t.size();
+    if (!t.isEmpty() && d.size() + 1 + tl == 19) {
+        const qsizetype pad = tl - t.size();
+        const auto at = [&](qsizetype k) -> QChar {
+            if (k < d.size())
+                return d[k];
+            if (k == d.size())
+                return QLatin1Char(' ');
+            k -= d.size() + 1;
+            return k < pad ? QLatin1Char('0') : t[k - pad];
+        };
+        static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+        QString result(14, Qt::Uninitialized);
+        QChar *out = result.data();
+        for (qsizetype k = 0; k < 14; ++k)
+            out[k] = at(From[k]);
+        qint64 n = 0;
+        if (Rtl::TryStrToInt64(result, n))
+            return result;
+    }
     QString time = t;
     if (time.size() == 7)
         time.prepend(QLatin1Char('0'));
@@ -104,6 +124,24 @@ QString TLoader::ParseCallDateTime(const QString &d, const QString &t) {
 }
 
 quint32 TLoader::ParseDuration(const QString &du) {
+    // The common "m:ss" with up to six digits of minutes, read without the expression.
+    {
+        const QStringView v = QStringView(du).trimmed();
+        const qsizetype colon = v.indexOf(u':');
+        const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+        if (colon >= 1 && colon <= 6 && v.size() == colon + 3 && digit(v[colon + 1]) &&
+            digit(v[colon + 2])) {
+            qint64 minutes = 0;
+            bool digits = true;
+            for (qsizetype k = 0; k < colon && digits; ++k) {
+                digits = digit(v[k]);
+                minutes = minutes * 10 + (v[k].unicode() - u'0');
+            }
+            if (digits)
+                return quint32(minutes * 60 + (v[colon + 1].unicode() - u'0') * 10 +
+                               (v[colon + 2].unicode() - u'0'));
+        }
+    }
     const QString text = du.trimmed();
     static const QRegularExpression minutesSeconds(QStringLiteral("^(\\d+):(\\d\\d)$"));
     const auto fail = [&]() {
@@ -332,7 +370,71 @@ void TLoader::HandleCallsSection(int Kind) {
 }
 
 void TLoader::FillCallFromAttributes() {
-    const auto attr = [&](const char *name) { return Attribute(name); };
+    // The eight attributes a call reads, found in one walk over the element's attributes: each
+    // takes the first attribute of its name, as Attribute finds it.
+    enum { aD, aT, aN, aZp, aZv, aS, aC, aDu, aCount };
+    static const QLatin1String Names[aCount] = {
+        QLatin1String("d"),  QLatin1String("t"), QLatin1String("n"), QLatin1String("zp"),
+        QLatin1String("zv"), QLatin1String("s"), QLatin1String("c"), QLatin1String("du")};
+    QString values[aCount];
+    if (FStartedElement) {
+        bool found[aCount] = {};
+        int left = aCount;
+        const int count = FStartedElement->AttributeCount();
+        for (int i = 0; i < count && left > 0; ++i) {
+            const QByteArrayView n = FStartedElement->AttributeLocalNameUtf8(i);
+            bool ascii = true;
+            for (char c : n)
+                ascii = ascii && uchar(c) < 0x80;
+            int slot = -1;
+            if (ascii) {
+                // The names in ASCII letters of either case.
+                const auto lower = [&](qsizetype k) { return char(n[k] | 0x20); };
+                if (n.size() == 1) {
+                    switch (lower(0)) {
+                    case 'd':
+                        slot = aD;
+                        break;
+                    case 't':
+                        slot = aT;
+                        break;
+                    case 'n':
+                        slot = aN;
+                        break;
+                    case 's':
+                        slot = aS;
+                        break;
+                    case 'c':
+                        slot = aC;
+                        break;
+                    default:
+                        break;
+                    }
+                } else if (n.size() == 2) {
+                    const char a = lower(0), b = lower(1);
+                    slot = a == 'z' && b == 'p'   ? aZp
+                           : a == 'z' && b == 'v' ? aZv
+                           : a == 'd' && b == 'u' ? aDu
+                                                  : -1;
+                }
+            } else {
+                for (int k = 0; k < aCount && slot < 0; ++k)
+                    if (QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0)
+                        slot = k;
+            }
+            if (slot >= 0 && !found[slot]) {
+                found[slot] = true;
+                --left;
+                values[slot] = FStartedElement->AttributeValue(i);
+            }
+        }
+    }
+    const auto attr = [&](const char *name) {
+        for (int k = 0; k < aCount; ++k)
+            if (Names[k] == QLatin1String(name))
+                return values[k];
+        return Attribute(name);
+    };
     Korimo::Types::TCallRec &rec = FCallRec;
     rec.Clear();
     rec.PhoneNum = FCurrentPhoneNum;
@@ -344,7 +446,13 @@ void TLoader::FillCallFromAttributes() {
     rec.ZonePC = attr("zp");
     rec.ZoneVTK = attr("zv");
     rec.Service = attr("s");
-    rec.ServicePrep = ServiceToServicePrep(rec.Service);
+    // Bills repeat a handful of service texts.
+    if (!FServiceSeen || rec.Service != FLastService) {
+        FServiceSeen = true;
+        FLastService = rec.Service;
+        FLastServicePrep = ServiceToServicePrep(rec.Service);
+    }
+    rec.ServicePrep = FLastServicePrep;
     rec.Cost = CommonMethods::MyStrToFloat(attr("c"));
     rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
 
@@ -408,14 +516,13 @@ void TLoader::ReadBillNumberAndDate(const QString &FileName) {
         QStringLiteral("<b .*? bn=\"(\\d+)\" .*? bd=\"(\\d{2}\\.\\d{2}\\.\\d{4})\""));
     if (!re.Exec(head))
         return;
-    using DataModules::DatBaseConnections::frmDM;
-    if (!frmDM)
+    if (!ClientTables())
         throw TxException(QStringLiteral("Нет подключения к базе детализации"),
                           {QStringLiteral("{C7C23856-85BE-45BE-B39E-BE7992089BAE}")});
-    Storage::TCustomerWriter customer(*frmDM->ADOConnectionDetail,
-                                      Storage::TCustomerTable::Customer_151_152);
-    customer.StoreCustomerField(QStringLiteral("Номер счета"), re.Match(1));
-    customer.StoreCustomerField(QStringLiteral("Дата счета"), re.Match(2));
+    const std::unique_ptr<Korimo::Types::IClientTableWriter> customer =
+        ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_151_152);
+    customer->StoreCustomerField(QStringLiteral("Номер счета"), re.Match(1));
+    customer->StoreCustomerField(QStringLiteral("Дата счета"), re.Match(2));
 }
 
 } // namespace Korimo::Loaders::MTS::XML_SAX

@@ -61,6 +61,10 @@ private:
     QFile *FDetailFS = nullptr;
     qint64 FDetailSize = 0; // taken once: asking the file at every event costs a system call
     QString FCurrentPhoneNum;
+    // The last service text and its kind.
+    bool FServiceSeen = false;
+    QString FLastService;
+    QString FLastServicePrep;
     TWhatFunctionNeed FWhatFunctionNeed = fNone;
     QString FExceptionMessage;
     int FCurrentElementLevel = -1;

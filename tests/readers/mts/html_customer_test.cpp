@@ -1,12 +1,13 @@
-// The client-table facts of the MTS HTML readers, written through the detail connection of the
-// data module, on both backends.
+// The client-table facts of the MTS HTML readers, written to the client tables the load hands
+// them, on both backends.
+
+#include "mts_testkit.h"
 
 #include "core/settings.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "readers/mts/html_var_1.h"
 #include "readers/mts/html_var_2.h"
-#include "storage/datbaseconnections.h"
 #include "testkit/backends.h"
 #include "testkit/readercase.h"
 
@@ -17,7 +18,6 @@
 namespace {
 
 using Korimo::Classes::Common::TSettings;
-using Korimo::DataModules::DatBaseConnections::TfrmDM;
 namespace V1 = Korimo::Loaders::MTS::HTML_var_1;
 namespace V2 = Korimo::Loaders::MTS::HTML_var_2;
 
@@ -25,49 +25,22 @@ QString Fixture(const char *relative) {
     return QStringLiteral(TARVEXA_FIXTURES "/readers/mts/") + QString::fromUtf8(relative);
 }
 
-class MtsHtmlCustomerTables : public TestKit::TBackendTest {
+class MtsHtmlCustomerTables : public MtsTest::DetailTest {
 protected:
-    void SetUp() override {
-        TBackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        FDM = std::make_unique<TfrmDM>();
-        Korimo::DataModules::DatBaseConnections::frmDM = FDM.get();
-        Db->Connect(*FDM->ADOConnectionDetail);
-    }
-    void TearDown() override {
-        FDM.reset(); // no longer the run's data module
-        TBackendTest::TearDown();
-    }
-
-    // Loads the case file with the client number in force for this load only.
+    // Loads the case file with the client number in force for this load only, handing the
+    // reader the detail's client tables as the load does.
     TestKit::ReaderRun Load(Korimo::Loaders::ILoader &loader, const char *file, int client) {
         TSettings settings;
         settings.ClientNumber = client;
         settings.Apply();
+        loader.SetClientTables(Tables.get());
         return TestKit::RunReader(loader, Fixture(file));
-    }
-
-    QStringList Rows(const QString &sql) {
-        Platform::TADOQuery q(FDM->ADOConnectionDetail);
-        q.SQL() = QStringList{sql};
-        q.Open();
-        QStringList rows;
-        for (; !q.Eof(); q.Next()) {
-            QStringList fields;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                fields << q.Fields(i).AsString();
-            rows << fields.join(QLatin1Char('|'));
-        }
-        return rows;
     }
 
     static void ExpectClean(const TestKit::ReaderRun &run) {
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join(QStringLiteral("\n")).toStdString();
         EXPECT_FALSE(run.raised.has_value()) << run.raised.value_or(QString()).toStdString();
     }
-
-    std::unique_ptr<TfrmDM> FDM;
 };
 
 TARVEXA_BACKENDS(MtsHtmlCustomerTables);
@@ -88,9 +61,9 @@ TEST_P(MtsHtmlCustomerTables, Client213LoadsAppendTheAmountDueWithoutVat) {
 }
 
 TEST_P(MtsHtmlCustomerTables, Client213TableOfAnotherReaderGetsTheRowAppended) {
-    FDM->ADOConnectionDetail->ExecuteScript(QStringLiteral(
+    Detail->ExecuteScript(QStringLiteral(
         "create table CUSTOMER_213 (id integer, FieldName varchar(150), FieldValue varchar(255))"));
-    FDM->ADOConnectionDetail->Execute(
+    Detail->Execute(
         QStringLiteral("insert into CUSTOMER_213 (id, FieldName, FieldValue) values (1, ?, ?)"),
         {QStringLiteral("К оплате"), QStringLiteral("500")});
     V1::TLoader v1;
@@ -104,8 +77,8 @@ TEST_P(MtsHtmlCustomerTables, OtherClientNumbersWriteNoClientTable) {
     V1::TLoader v1;
     ExpectClean(Load(v1, "html_var_1/client_213.html", 100));
     ExpectClean(Load(v1, "html_var_1/client_133.html", 212));
-    EXPECT_TRUE(FDM->ADOConnectionDetail->TableNames().isEmpty())
-        << FDM->ADOConnectionDetail->TableNames().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Detail->TableNames().isEmpty())
+        << Detail->TableNames().join(QLatin1Char(',')).toStdString();
 }
 
 TEST_P(MtsHtmlCustomerTables, Client151SecondFileAppendsBillNumberAndDate) {
@@ -156,7 +129,7 @@ TEST_P(MtsHtmlCustomerTables, SimCardRowFollowsTheLayoutsWordsForTheNumber) {
     // The first layout names the number "Сетевой ресурс": no card row from this page.
     V1::TLoader v1;
     ExpectClean(Load(v1, "html_var_2/client_133.html", 135));
-    Platform::TADOQuery q(FDM->ADOConnectionDetail);
+    Platform::TADOQuery q(Detail.get());
     q.SQL() = QStringList{sql};
     q.AddParameter(QStringLiteral("Номер SIM-карты"));
     q.Open();
@@ -170,7 +143,7 @@ TEST_P(MtsHtmlCustomerTables, SimCardRowFollowsTheLayoutsWordsForTheNumber) {
 
 TEST_P(MtsHtmlCustomerTables, TableThatCannotBeWrittenEndsTheFileKeepingTheCharges) {
     // A view of the table's name: the table can be neither created nor filled.
-    FDM->ADOConnectionDetail->ExecuteScript(
+    Detail->ExecuteScript(
         QStringLiteral("create view Customer_213 as select 1 as FieldName, 2 as FieldValue"));
     V1::TLoader v1;
     const TestKit::ReaderRun raised = Load(v1, "html_var_1/client_213.html", 213);

@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
-#include "storage/datbaseconnections.h"
+#include "storage/customertables.h"
 #include "testkit/backends.h"
 
 #include <QStringList>
@@ -29,28 +29,30 @@ private:
     Korimo::Classes::Common::TSettings FSettings;
 };
 
-// A data module whose detail connection points at the test's database, made the run's one.
+// A detail connection to the test's database and its client tables, which a test hands to
+// the reader as the load does.
 class DetailTest : public TestKit::TBackendTest {
 protected:
     void SetUp() override {
         TBackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        DM = std::make_unique<Korimo::DataModules::DatBaseConnections::TfrmDM>();
-        Db->Connect(*DM->ADOConnectionDetail);
-        Korimo::DataModules::DatBaseConnections::frmDM = DM.get();
+        Detail = std::make_unique<Platform::TADOConnection>(QStringLiteral("MtsClientTables"));
+        Db->Connect(*Detail);
+        Tables = std::make_unique<Korimo::Storage::TDetailClientTables>(*Detail);
     }
     void TearDown() override {
-        DM.reset();
+        Tables.reset();
+        Detail.reset();
         TBackendTest::TearDown();
     }
 
     bool HasTable(const QString &name) {
-        return DM->ADOConnectionDetail->TableNames().contains(name, Qt::CaseInsensitive);
+        return Detail->TableNames().contains(name, Qt::CaseInsensitive);
     }
 
     QStringList Rows(const QString &sql) {
-        Platform::TADOQuery q(DM->ADOConnectionDetail);
+        Platform::TADOQuery q(Detail.get());
         q.SQL() = QStringList{sql};
         q.Open();
         QStringList rows;
@@ -63,7 +65,8 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<Korimo::DataModules::DatBaseConnections::TfrmDM> DM;
+    std::unique_ptr<Platform::TADOConnection> Detail;
+    std::unique_ptr<Korimo::Storage::TDetailClientTables> Tables;
 };
 
 } // namespace MtsTest

@@ -156,6 +156,7 @@ TEST_P(MtsXlsClientTables, Clients151And152ReadTheBillSheet) {
         TLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
+        loader.SetClientTables(Tables.get());
         TestKit::DialogRecorder dialogs;
         loader.LoadDetail(Fixture("workbook_utf8.xls"));
         EXPECT_TRUE(dialogs.Boxes().isEmpty());
@@ -170,6 +171,7 @@ TEST_P(MtsXlsClientTables, OtherClientsDoNotReadTheBillSheet) {
     TLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
+    loader.SetClientTables(Tables.get());
     loader.LoadDetail(Fixture("workbook_utf8.xls"));
     EXPECT_EQ(rx.Records().size(), 25);
     EXPECT_FALSE(HasTable("Customer_151_152"));
@@ -177,12 +179,13 @@ TEST_P(MtsXlsClientTables, OtherClientsDoNotReadTheBillSheet) {
 
 TEST_P(MtsXlsClientTables, AFailingClientTableOnlyLeavesTheRowsOut) {
     // A view of the table's name cannot take rows: the bill sheet's errors are ignored.
-    DM->ADOConnectionDetail->Execute("create table t (x int)");
-    DM->ADOConnectionDetail->Execute("create view Customer_151_152 as select x from t");
+    Detail->Execute("create table t (x int)");
+    Detail->Execute("create view Customer_151_152 as select x from t");
     const MtsTest::ClientSettings settings(151);
     TLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
+    loader.SetClientTables(Tables.get());
     TestKit::DialogRecorder dialogs;
     loader.LoadDetail(Fixture("workbook_utf8.xls"));
     EXPECT_EQ(rx.Records().size(), 25);

@@ -199,6 +199,7 @@ TEST_P(MtsXmlClientTables, Clients151And152StoreTheBillNumberAndDate) {
         TLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
+        loader.SetClientTables(Tables.get());
         TestKit::DialogRecorder dialogs;
         loader.LoadDetail(Fixture("bill_utf8.xml"));
         EXPECT_TRUE(dialogs.Boxes().isEmpty());
@@ -216,6 +217,7 @@ TEST_P(MtsXmlClientTables, OtherClientsAndBillsWithoutTheElementStoreNothing) {
         TLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
+        loader.SetClientTables(Tables.get());
         loader.LoadDetail(Fixture("bill_utf8.xml"));
     }
     {
@@ -223,6 +225,7 @@ TEST_P(MtsXmlClientTables, OtherClientsAndBillsWithoutTheElementStoreNothing) {
         TLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
+        loader.SetClientTables(Tables.get());
         loader.LoadDetail(Fixture("chain_full_depth.xml"));
         EXPECT_EQ(rx.Records().size(), 1);
     }
