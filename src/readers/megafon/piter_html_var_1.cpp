@@ -1,5 +1,6 @@
 #include "readers/megafon/piter_html_var_1.h"
 
+#include "core/clienttables.h"
 #include "core/clock.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
@@ -13,8 +14,6 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
-#include "storage/customertables.h"
-#include "storage/datbaseconnections.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -438,7 +437,7 @@ void TLoader::LoadDetail(const QString &FileName) {
     fs.TimeSeparator = QLatin1Char(':');
     fs.DecimalSeparator = QLatin1Char('.');
     qsizetype i = 0;
-    std::unique_ptr<Korimo::Storage::TCustomerWriter> customer;
+    std::unique_ptr<Korimo::Types::IClientTableWriter> customer;
     TPhoneSums sums;
     try {
         // The pre-pass puts every table row and phone heading on a line of its own. It runs
@@ -536,14 +535,12 @@ void TLoader::LoadDetail(const QString &FileName) {
                     const Rtl::Currency amount =
                         CommonMethods::MyStrToCurrDef(amountToPay->Match(1), Rtl::Currency());
                     if (!customer) {
-                        using Korimo::DataModules::DatBaseConnections::frmDM;
-                        if (!frmDM || !frmDM->ADOConnectionDetail)
+                        if (!ClientTables())
                             throw TxException(
                                 QStringLiteral("Модуль соединений с базами данных не создан"),
                                 {QStringLiteral("{6C3F1A8E-2D47-4B95-8E0A-7F1B3C5D9E26}")});
-                        customer = std::make_unique<Korimo::Storage::TCustomerWriter>(
-                            *frmDM->ADOConnectionDetail,
-                            Korimo::Storage::TCustomerTable::Customer_213);
+                        customer =
+                            ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_213);
                     }
                     customer->StoreCustomerField(QStringLiteral("К оплате"), amount.ToString());
                 }

@@ -1,13 +1,12 @@
 #include "readers/ukraine/mts_common.h"
 
+#include "core/clienttables.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
 #include "readers/ukraine/routines.h"
-#include "storage/customertables.h"
-#include "storage/datbaseconnections.h"
 
 #include <QStringMatcher>
 
@@ -179,12 +178,10 @@ void TMtsCorporateLoader::StoreTotalToPay(const QString &Line) {
         return;
     const Rtl::Currency value = CommonMethods::MyStrToCurr(amount.toString());
     if (!FADOCustomer) {
-        using Korimo::DataModules::DatBaseConnections::frmDM;
-        if (!frmDM || !frmDM->ADOConnectionDetail)
+        if (!ClientTables())
             throw TxException(QStringLiteral("Модуль соединений с базами данных не создан"),
                               {FVariant.GuidNoDetailConnection});
-        FADOCustomer = std::make_unique<Storage::TCustomerWriter>(
-            *frmDM->ADOConnectionDetail, Storage::TCustomerTable::Customer_213);
+        FADOCustomer = ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_213);
     }
     // The shortest decimal text: 1234.50 is "1234.5", 100.00 is "100".
     FADOCustomer->StoreCustomerField(QStringLiteral("К оплате"), value.ToString());

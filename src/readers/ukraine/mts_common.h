@@ -7,8 +7,8 @@
 
 #include <memory>
 
-namespace Korimo::Storage {
-class TCustomerWriter;
+namespace Korimo::Types {
+class IClientTableWriter;
 }
 
 namespace Korimo::Loaders::Ukraine::MtsCommon {
@@ -44,7 +44,7 @@ private:
     // What depends on a call's service alone.
     Routines::TServiceMemo<Routines::TMtsService> FServices;
     // The writer of Customer_213 for one file, made when its first row is stored.
-    std::unique_ptr<Storage::TCustomerWriter> FADOCustomer;
+    std::unique_ptr<Korimo::Types::IClientTableWriter> FADOCustomer;
 };
 
 } // namespace Korimo::Loaders::Ukraine::MtsCommon

@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "readers/megafon/piter_html_var_1.h"
+#include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 #include "testkit/backends.h"
 #include "testkit/readercase.h"
@@ -54,6 +55,8 @@ protected:
         settings.ClientNumber = client;
         settings.Apply();
         P1::TLoader loader;
+        Korimo::Storage::TDetailClientTables tables(*FDM->ADOConnectionDetail);
+        loader.SetClientTables(&tables);
         return TestKit::RunReader(loader, FPath);
     }
 

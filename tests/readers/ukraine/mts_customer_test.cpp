@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "readers/ukraine/mts_csv.h"
 #include "readers/ukraine/mts_svod_csv.h"
+#include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
 #include "testkit/backends.h"
 #include "testkit/readercase.h"
@@ -43,11 +44,12 @@ protected:
     }
 
     // Loads the file with the client number in force for this load only.
-    static TestKit::ReaderRun Load(Korimo::Loaders::ILoader &loader, const QString &file,
-                                   int client) {
+    TestKit::ReaderRun Load(Korimo::Loaders::ILoader &loader, const QString &file, int client) {
         TSettings settings;
         settings.ClientNumber = client;
         settings.Apply();
+        Korimo::Storage::TDetailClientTables tables(*FDM->ADOConnectionDetail);
+        loader.SetClientTables(&tables);
         return TestKit::RunReader(loader, file);
     }
 
