@@ -19,24 +19,6 @@ QString ErrorText(const QSqlQuery &q) {
     return text;
 }
 
-// The primary key columns of a server table, in key order.
-QStringList ServerKeyColumns(Platform::TADOConnection &c, const QString &schema,
-                             const QString &table) {
-    QStringList keys;
-    QSqlQuery q(c.Database());
-    q.prepare(QStringLiteral(
-        "select a.attname from pg_index i join pg_class t on t.oid = i.indrelid join "
-        "pg_namespace n on n.oid = t.relnamespace cross join generate_subscripts(i.indkey, 1) "
-        "k join pg_attribute a on a.attrelid = t.oid and a.attnum = i.indkey[k] where "
-        "i.indisprimary and n.nspname = ? and t.relname = ? order by k"));
-    q.addBindValue(schema);
-    q.addBindValue(table);
-    if (q.exec())
-        while (q.next())
-            keys << q.value(0).toString();
-    return keys;
-}
-
 // Fills the write-back part of a result: one table, every key column present.
 void FindEditTarget(Platform::TADOConnection &c, const QString &sql, TConsoleResult &r) {
     const QList<Platform::TDbColumnOrigin> origins = Platform::ResultOrigins(c, sql);
@@ -58,19 +40,13 @@ void FindEditTarget(Platform::TADOConnection &c, const QString &sql, TConsoleRes
     }
     if (table.isEmpty())
         return;
-    QStringList keys;
-    if (c.Driver() == Platform::TDbDriver::SQLite) {
-        for (const Platform::TDbColumnInfo &info : c.ColumnInfo(table, schema))
-            if (info.PrimaryKey)
-                keys << info.Name;
-    } else if (view && schema.compare(TSqlConsole::ReestrSchema(), Qt::CaseInsensitive) == 0) {
-        // The registry's view of a server table: the table's key (the view writes through).
-        QSqlQuery q(c.Database());
-        if (q.exec(QStringLiteral("select current_schema()")) && q.next())
-            keys = ServerKeyColumns(c, q.value(0).toString(), table);
-    } else if (!view) {
-        keys = ServerKeyColumns(c, schema, table);
-    }
+    // The registry's view of a server table writes through to the table: the table's key
+    // (the table of that name in the current schema).
+    const bool registryView =
+        view && schema.compare(TSqlConsole::ReestrSchema(), Qt::CaseInsensitive) == 0;
+    if (view && !registryView)
+        return;
+    const QStringList keys = Platform::KeyColumns(c, registryView ? QString() : schema, table);
     if (keys.isEmpty())
         return;
     QList<int> keyIndexes;

@@ -85,6 +85,30 @@ QList<TDbColumnOrigin> ServerOrigins(TADOConnection &c, const QString &sql) {
 
 } // namespace
 
+QStringList KeyColumns(TADOConnection &c, const QString &schema, const QString &table) {
+    QStringList keys;
+    if (c.Driver() == TDbDriver::SQLite) {
+        for (const TDbColumnInfo &info : c.ColumnInfo(table, schema))
+            if (info.PrimaryKey)
+                keys << info.Name;
+        return keys;
+    }
+    c.Prepare();
+    QSqlQuery q(c.Database());
+    q.prepare(QStringLiteral(
+        "select a.attname from pg_index i join pg_class t on t.oid = i.indrelid join "
+        "pg_namespace n on n.oid = t.relnamespace cross join generate_subscripts(i.indkey, 1) "
+        "k join pg_attribute a on a.attrelid = t.oid and a.attnum = i.indkey[k] where "
+        "i.indisprimary and n.nspname = coalesce(nullif(?, ''), current_schema()) and "
+        "t.relname = ? order by k"));
+    q.addBindValue(schema);
+    q.addBindValue(table);
+    if (q.exec())
+        while (q.next())
+            keys << q.value(0).toString();
+    return keys;
+}
+
 QList<TDbColumnOrigin> ResultOrigins(TADOConnection &c, const QString &sql) {
     return c.Driver() == TDbDriver::SQLite ? SqliteOrigins(c, sql) : ServerOrigins(c, sql);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Platform {
 
@@ -21,5 +22,9 @@ struct TDbColumnOrigin {
 // error, several statements, or, on PostgreSQL, inside a transaction, which a failed
 // description would abort).
 QList<TDbColumnOrigin> ResultOrigins(TADOConnection &c, const QString &sql);
+
+// The primary key columns of a table, in key order (an empty schema: the connection's own, on
+// PostgreSQL the current schema); empty when it has none or is not found.
+QStringList KeyColumns(TADOConnection &c, const QString &schema, const QString &table);
 
 } // namespace Platform
