@@ -12,7 +12,10 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/phonedetail.h"
 
+#include <QIcon>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -117,12 +120,30 @@ void FillClient139Grid(Platform::TAdvStringGrid &Grid, const TClient139Values &V
     money("NotWorkTime", Values.NotWorkTime);
 }
 
+namespace {
+
+// The client pages' image: a written sheet.
+QIcon ClientPageImage() {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setPen(QColor(90, 90, 90));
+    painter.setBrush(Qt::white);
+    painter.drawRect(3, 1, 10, 13);
+    painter.setPen(QColor(40, 90, 170));
+    for (int y = 4; y <= 11; y += 2)
+        painter.drawLine(5, y, 11, y);
+    return QIcon(p);
+}
+
+} // namespace
+
 void CreateClient139Page(TfrmPhoneDetail &Window, const TPhoneSvod *S) {
     try {
         InitClient139Resources();
         auto *sheet = new QWidget(Window.PageControlMain);
         sheet->setObjectName(QString::fromLatin1(Client139PageName));
-        Window.PageControlMain->insertTab(0, sheet, Caption());
+        Window.PageControlMain->insertTab(0, sheet, ClientPageImage(), Caption());
 
         auto *item = new QListWidgetItem(Caption());
         item->setData(Qt::UserRole, QVariant::fromValue<void *>(sheet));

@@ -62,6 +62,21 @@ void BuildTemplate(Platform::TWorksheet &s) {
         s.SetText(row, col, QStringLiteral("<%VALUE%>"));
 }
 
+// The template's formulas with the values they give for the written cells: the report date,
+// the total without VAT from the total with it, the business part as the rest after the
+// private calls.
+void WriteFormulas(Platform::TWorksheet &s, const TClient151Values &Values) {
+    Platform::TCellFormat date;
+    date.NumFormat = QStringLiteral("dd.mm.yyyy");
+    date.Align = Qt::AlignLeft;
+    s.SetFormat(14, 3, date);
+    s.SetFormula(14, 3, QStringLiteral("=TODAY()"),
+                 double(QDate(1899, 12, 30).daysTo(QDate::currentDate())), true);
+    const Currency withoutVat = Values.Total / Vat;
+    s.SetFormula(23, 4, QStringLiteral("=D29/1.18"), withoutVat.ToDouble());
+    s.SetFormula(21, 4, QStringLiteral("=D23-D22"), (withoutVat - Values.Private).ToDouble());
+}
+
 } // namespace
 
 TClient151Values Client151Values(const Classes::CalcPhoneSvod::TPhoneSvod &S, bool AddNds,
@@ -117,12 +132,12 @@ void MergeClient151Workbook(Platform::TWorkbook &Book, const TClient151Values &V
     BuildTemplate(s);
     s.SetText(10, 3, Values.SotrudName);
     s.SetText(12, 3, Values.PhoneNum);
-    s.SetText(14, 3, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     s.SetText(16, 3, Values.InvoiceNum);
     s.SetText(17, 3, Values.InvoiceDate);
     s.SetNumber(22, 4, Values.Private.ToDouble());
     s.SetText(28, 4, Values.Limit);
     s.SetNumber(29, 4, Values.Total.ToDouble());
+    WriteFormulas(s, Values);
 }
 
 } // namespace Korimo::Forms::PhoneDetail

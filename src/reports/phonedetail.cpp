@@ -497,8 +497,10 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
             InsertTopSpacerRow(*g);
         lbDetails->setCurrentRow(3);
         lbDetailsClick();
+        // Every header row below the spacer fits its captions.
         for (Platform::TAdvStringGrid *g : ReportGrids())
-            g->resizeRowToContents(1);
+            for (int r = 1; r < g->FixedRows(); ++r)
+                g->AutoSizeRow(r);
         if (Classes::Common::TSettings::Current().ClientNumber == 139)
             CreateClient139Page(*this, FReport.PhoneSvod());
         if (Customer_175) {

@@ -319,15 +319,8 @@ void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {
     if (!changed.isValid() || FReport.CreateReportDateTime() >= Rtl::QDateTimeToDateTime(changed))
         return;
     TimerViewChangesInReestr->stop();
-    if (FWarningMessageForm) {
-        auto *old = FWarningMessageForm;
-        FWarningMessageForm = nullptr;
-        delete old;
-    }
-    FWarningMessageForm =
-        new Dialogs::WarningBaseIsChanged::TWarningMessage(this, &FWarningMessageForm);
-    FWarningMessageForm->ShowMessage(
-        QStringLiteral("Предупреждение"),
+    Dialogs::WarningBaseIsChanged::ShowBaseChangedNotice(
+        this, FWarningMessageForm,
         QStringLiteral("\r\nПроизошли изменения в базе данных.\r\nДетализация, возможно, стала "
                        "НЕ актуальной!\r\n"));
 }

@@ -166,6 +166,9 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
         Owner.DepSvods().Clear();
         TSvodTotals::FillDepartmentTable(*Owner.ASG_DEPARTMENT, Owner.PhoneSvods(),
                                          Owner.DepSvods());
+        // Its new cells get their in-cell bars as after the build.
+        for (int c = 2; c <= 15 && c < Owner.ASG_DEPARTMENT->ColCount(); ++c)
+            GridCells::FillPercentValues(*Owner.ASG_DEPARTMENT, c);
 
         NullIfMinus(prostoy, 20);
         NullIfMinus(polniy, 53);

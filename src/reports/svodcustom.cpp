@@ -3,6 +3,7 @@
 #include "core/commonmethods.h"
 #include "core/iprogress.h"
 #include "core/txexception.h"
+#include "forms/flowlayout.h"
 #include "forms/formmethods.h"
 #include "forms/gridexcel.h"
 #include "platform/codepage/codepage.h"
@@ -170,7 +171,8 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     Splitter = new QSplitter(Qt::Vertical, this);
     gbScriptText = new QGroupBox(Splitter);
     auto *gl = new QVBoxLayout(gbScriptText);
-    auto *bar = new QHBoxLayout();
+    auto *barHost = new QWidget(gbScriptText);
+    auto *bar = new Classes::Common::TFlowLayout(barHost);
     bnScriptSave = new QPushButton(QStringLiteral("Сохранить (CTRL-S)"), gbScriptText);
     bnScriptSaveAs =
         new QPushButton(QStringLiteral("Сохранить текст программы в файл"), gbScriptText);
@@ -183,8 +185,7 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     for (QPushButton *b :
          {bnScriptSave, bnScriptSaveAs, bnScriptLoadFrom, bnScriptCompile, bnScriptExecute})
         bar->addWidget(b);
-    bar->addStretch(1);
-    gl->addLayout(bar);
+    gl->addWidget(barHost);
     auto *inner = new QSplitter(Qt::Vertical, gbScriptText);
     ScriptEditor = new Platform::TCodeEditor(inner);
     ScriptEditor->SetLanguage(Platform::TEditorLanguage::Pascal);

@@ -22,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -287,6 +288,23 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                      guarded([win](bool) { bnImportAPClick(*win); }));
     QObject::connect(bnExportAP, &QPushButton::clicked, &w,
                      guarded([win](bool) { bnExportAPClick(*win); }));
+    // The context menu's items run the buttons' commands; shown on the full report's tab.
+    if (w.Navigation) {
+        QMenu *menu = w.Navigation->ppmReports;
+        QAction *imp = menu->addAction(QStringLiteral("Импорт абон.платы и прочих расходов"));
+        imp->setObjectName(QStringLiteral("nImportAP"));
+        QAction *exp = menu->addAction(QStringLiteral("Экспорт абон.платы и прочих расходов"));
+        exp->setObjectName(QStringLiteral("nExportAP"));
+        const bool full = w.PageControlTables->currentWidget() == w.tsPOLNIY;
+        for (QAction *a : {imp, exp})
+            a->setVisible(full);
+        w.Navigation->nImportAP = imp;
+        w.Navigation->nExportAP = exp;
+        QObject::connect(imp, &QAction::triggered, &w,
+                         guarded([win](bool) { bnImportAPClick(*win); }));
+        QObject::connect(exp, &QAction::triggered, &w,
+                         guarded([win](bool) { bnExportAPClick(*win); }));
+    }
 
     TAdvStringGrid *g = w.ASG_POLNIY;
     QObject::connect(g, &TAdvStringGrid::ButtonClick, &w, guarded([win](int col, int row) {

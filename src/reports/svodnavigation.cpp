@@ -33,10 +33,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <memory>
 
 static void InitSvodBitmaps() {
     Q_INIT_RESOURCE(svodbitmaps);
@@ -111,14 +114,9 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     // Labels of the current row.
     lblPhoneOrPodrazd = new QLabel(QStringLiteral("Телефон:"), W.lblPhoneNum->parentWidget());
     lblSotrud = new QLabel(QStringLiteral("Сотрудник:"), W.lblPhoneNum->parentWidget());
-    auto *right = W.lblPhoneNum->parentWidget();
+    auto *right = W.PageControlMain->parentWidget();
     auto *rl = qobject_cast<QBoxLayout *>(right->layout());
-    QBoxLayout *top = nullptr;
-    if (rl)
-        for (int i = 0; i < rl->count() && !top; ++i)
-            if (auto *l = qobject_cast<QBoxLayout *>(rl->itemAt(i)->layout()))
-                if (l->indexOf(W.lblPhoneNum) >= 0)
-                    top = l;
+    auto *top = qobject_cast<QBoxLayout *>(W.lblPhoneNum->parentWidget()->layout());
     if (top) {
         top->insertWidget(top->indexOf(W.lblPhoneNum), lblPhoneOrPodrazd);
         top->insertWidget(top->indexOf(W.lblAlias), lblSotrud);
@@ -137,7 +135,7 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     tl->addWidget(bnFind);
     tl->addStretch(1);
     if (rl)
-        rl->insertWidget(top ? rl->indexOf(W.PageControlMain) : 0, plTools);
+        rl->insertWidget(rl->indexOf(W.PageControlMain), plTools);
 
     // The custom tab's own find panel.
     auto *customFind = new QWidget(W.tsCUSTOM);
@@ -192,8 +190,9 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     bnSaveGraphByDays = new QPushButton(QStringLiteral("Сохранить график в файл"), W.tsGraphByDays);
     const auto bar = [](QWidget *page, QWidget *w) {
         if (auto *l = qobject_cast<QBoxLayout *>(page->layout()))
-            if (auto *b = qobject_cast<QBoxLayout *>(l->itemAt(0)->layout()))
-                b->insertWidget(b->count() - 1, w);
+            if (QWidget *host = l->itemAt(0)->widget())
+                if (QLayout *b = host->layout())
+                    b->addWidget(w);
     };
     bar(W.tsGraphByDays, bnShowMarksByDays);
     bar(W.tsGraphByPhones, bnSaveGfaf);
@@ -299,6 +298,12 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
         BindGrid(g);
     connect(W.PageControlTables, &QTabWidget::currentChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
+    auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain->currentWidget());
+    connect(W.PageControlMain, &QTabWidget::currentChanged, this, [this, shownPage] {
+        QWidget *left = *shownPage;
+        *shownPage = W.PageControlMain->currentWidget();
+        Guard(this, [&] { PageControlMainChanging(left, W.PageControlMain->currentWidget()); });
+    });
 
     TSvodPresentation::Install(W);
     // The first tab's commands and labels before any build.
@@ -489,6 +494,11 @@ void TSvodNavigation::PageControlTablesChange() {
     ActiveASG_RowChanging(grid->Row());
 }
 
+void TSvodNavigation::PageControlMainChanging(QWidget *Left, QWidget *Shown) {
+    if (Left == W.tsTable || Shown == W.tsGraphByPhones)
+        CreateChartByPhones();
+}
+
 void TSvodNavigation::lbReportListClick() {
     QListWidget *list = W.lbReportList;
     int row = list->currentRow();
@@ -506,8 +516,10 @@ void TSvodNavigation::lbReportListClick() {
     if (!sheet)
         return;
     if (sheet->objectName().toLower().contains(QLatin1String("graph"))) {
-        W.PageControlMain->setCurrentWidget(sheet);
-        lbGraphicsChange();
+        if (W.PageControlMain->currentWidget() == sheet)
+            lbGraphicsChange();
+        else
+            W.PageControlMain->setCurrentWidget(sheet); // the change draws the phones chart
         return;
     }
     W.PageControlMain->setCurrentWidget(W.tsTable);
@@ -654,7 +666,7 @@ void TSvodNavigation::nDetailByAllClick() {
         TAdvStringGrid *g = W.ASG_PROSTOY;
         for (int row = g->FixedRows(); row < g->RowCount() - g->FixedFooters(); ++row)
             if (!g->IsHiddenRow(row))
-                r.Phones << g->Cells(1, row).trimmed();
+                r.Phones << CommonMethods::PhoneNumTo10(g->Cells(1, row).trimmed());
         total->PhoneNum = QStringLiteral("Выбранные телефоны");
         r.Title = QStringLiteral("По выбранным телефонам");
         r.Many = true;

@@ -52,6 +52,9 @@ public:
     ~TSvodNavigation() override;
 
     void PageControlTablesChange();
+    // The outer page changes from Left to Shown: leaving the table page rebuilds the phones
+    // chart (it follows the simple report's order and filter), as does showing that chart.
+    void PageControlMainChanging(QWidget *Left, QWidget *Shown);
     void lbReportListClick();
     // Target: one of the go-to items.
     void nGoToReportClick(QAction *Item);
@@ -100,6 +103,8 @@ public:
         *nGoToReportProstoy, *nGoToReportPolniy, *nGoToReportServices, *nGoToReportServices2,
         *nGoToReportShortNumbers, *nGoToReportMonthes, *nGoToReportWeekHour, *nGoToReportLimits,
         *nD, *nAddOrGoToSotrud, *nImpExpAP, *nDepPhonesDetail;
+    // The fee commands after nImpExpAP; the fee commands add them.
+    QAction *nImportAP = nullptr, *nExportAP = nullptr;
     QMenu *nGoToReport;
     QMenu *nCopyMenu;
 

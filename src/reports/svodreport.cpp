@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "forms/flowlayout.h"
 #include "forms/formmethods.h"
 #include "forms/gridcells.h"
 #include "forms/progress.h"
@@ -21,6 +22,7 @@
 #include "reports/svodpresentation.h"
 #include "reports/svodtotals.h"
 #include "reports/usetotalplataquestion.h"
+#include "reports/warningmessage.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -78,10 +80,22 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
 
-    auto *top = new QHBoxLayout();
-    lblNDS = new QLabel(right);
-    lblPhoneNum = new QLabel(right);
-    lblAlias = new QLabel(right);
+    // The header: the labels of the current row, then the buttons; a row that does not fit
+    // the window's width goes on in the next line, so no text widens the window.
+    auto *header = new QWidget(right);
+    header->setObjectName(QStringLiteral("plHeader"));
+    auto *top = new Classes::Common::TFlowLayout(header);
+    auto *labels = new QWidget(header);
+    auto *ll = new QHBoxLayout(labels);
+    ll->setContentsMargins(0, 0, 0, 0);
+    lblNDS = new QLabel(labels);
+    lblPhoneNum = new QLabel(labels);
+    lblAlias = new QLabel(labels);
+    for (QLabel *l : {lblNDS, lblPhoneNum, lblAlias}) {
+        l->setMinimumWidth(1);
+        ll->addWidget(l);
+    }
+    top->addWidget(labels);
     bnShowDetailByOnePhoneOrDep = new QPushButton(QStringLiteral("Детализация"), right);
     bnShowDetailByAllPhonesOrChecked =
         new QPushButton(QStringLiteral("Детализация по всем/отмеченным"), right);
@@ -94,17 +108,13 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     bnWideGraph = SpeedButton(right, QStringLiteral("Широкий"), true);
     bnTightGraph = SpeedButton(right, QStringLiteral("Узкий"), true);
     bnOnlyDigits = SpeedButton(right, QStringLiteral("Цифры"), true);
-    top->addWidget(lblNDS);
-    top->addWidget(lblPhoneNum);
-    top->addWidget(lblAlias);
-    top->addStretch(1);
     for (QWidget *w : {static_cast<QWidget *>(bnOnlyDigits), static_cast<QWidget *>(bnOnlyGraph),
                        static_cast<QWidget *>(bnWideGraph), static_cast<QWidget *>(bnTightGraph),
                        static_cast<QWidget *>(bnShowDetailByOnePhoneOrDep),
                        static_cast<QWidget *>(bnShowDetailByAllPhonesOrChecked),
                        static_cast<QWidget *>(bnExportSvodReports)})
         top->addWidget(w);
-    rl->addLayout(top);
+    rl->addWidget(header);
 
     PageControlMain = new QTabWidget(right);
     rl->addWidget(PageControlMain, 1);
@@ -141,25 +151,25 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     tsGraphByDays = new QWidget(PageControlMain);
     PageControlMain->addTab(tsGraphByDays, QStringLiteral("График: Суммарный расход по дням"));
     // The chart pages' buttons; the charts themselves are drawn by the chart commands.
+    // Their bars wrap as the header does.
     auto *gp = new QVBoxLayout(tsGraphByPhones);
-    auto *gpBar = new QHBoxLayout();
-    for (QToolButton *b : {bnShowMarks, bnPhoneOrAlias, bnHideZeroByPhones}) {
-        b->setParent(tsGraphByPhones);
+    auto *gpBarHost = new QWidget(tsGraphByPhones);
+    auto *gpBar = new Classes::Common::TFlowLayout(gpBarHost);
+    for (QToolButton *b : {bnShowMarks, bnPhoneOrAlias, bnHideZeroByPhones})
         gpBar->addWidget(b);
-    }
-    gpBar->addStretch(1);
-    gp->addLayout(gpBar);
+    gp->addWidget(gpBarHost);
     gp->addStretch(1);
     auto *gd = new QVBoxLayout(tsGraphByDays);
-    auto *gdBar = new QHBoxLayout();
-    bnHideZeroByDays->setParent(tsGraphByDays);
+    auto *gdBarHost = new QWidget(tsGraphByDays);
+    auto *gdBar = new Classes::Common::TFlowLayout(gdBarHost);
     gdBar->addWidget(bnHideZeroByDays);
-    gdBar->addStretch(1);
-    gd->addLayout(gdBar);
+    gd->addWidget(gdBarHost);
     gd->addStretch(1);
 
     TimerViewChangesInReestr = new QTimer(this);
     TimerViewChangesInReestr->setInterval(1000);
+    connect(TimerViewChangesInReestr, &QTimer::timeout, this,
+            [this] { TimerViewChangesInReestrTimer(); });
 
     connect(lbReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
     connect(PageControlTables, &QTabWidget::currentChanged, this, [this](int) {
@@ -171,13 +181,13 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     // After the active grid follows the tab: they show the state of the active grid.
     ColumnFilters = new TSvodColumnFilters(*this);
     CheckedPhones = new TSvodCheckedPhones(*this);
-    auto *commands = new QHBoxLayout();
+    auto *commandBar = new QWidget(tsTable);
+    auto *commands = new Classes::Common::TFlowLayout(commandBar);
     commands->addWidget(ColumnFilters->lblTableFiltered);
     commands->addWidget(ColumnFilters->bnClearFilters);
-    commands->addStretch(1);
     commands->addWidget(CheckedPhones->bnCheckedInSotrud);
     commands->addWidget(CheckedPhones->bnExportCheckedDetails);
-    tl->addLayout(commands);
+    tl->addWidget(commandBar);
     FormCreate();
     Navigation = new TSvodNavigation(*this);
     TSvodFees::Install(*this);
@@ -221,6 +231,7 @@ void TfrmSvodReport::FormCreate() {
 }
 
 TfrmSvodReport::~TfrmSvodReport() {
+    delete FWarningMessageForm;
     SaveSettings();
     FReport.Clear();
     if (FMySelf && *FMySelf == this)
@@ -413,6 +424,17 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
         Navigation->ShowDetailForCurrentRow();
 }
 
+void TfrmSvodReport::TimerViewChangesInReestrTimer() {
+    if (!TimerViewChangesInReestr->isActive() ||
+        !Dialogs::WarningBaseIsChanged::ReestrChangedAfter(FReport.CreateReportDateTime()))
+        return;
+    TimerViewChangesInReestr->stop();
+    Dialogs::WarningBaseIsChanged::ShowBaseChangedNotice(
+        this, FWarningMessageForm,
+        QStringLiteral("\r\nПроизошли изменения в базе данных.\r\nОтчет, возможно, стал НЕ "
+                       "актуальным!\r\n"));
+}
+
 void TfrmSvodReport::PrepareTotalsTables() {
     TSvodTotals::PrepareOperAndRegGrid(*ASG_ByOperAndReg);
     TSvodTotals::PrepareServicesSummaryGrid(*ASG_ByServices_Summar);
@@ -533,6 +555,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         if (ASG_ByServices_Phones->ColCount() > 4)
             percents(ASG_ByServices_Phones, 4, ASG_ByServices_Phones->ColCount() - 1);
         percents(ASG_WeekHour, 3, 38);
+        percents(ASG_DEPARTMENT, 2, 15);
 
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),
                            QStringLiteral("Подготовка фильтров"));

@@ -27,6 +27,9 @@ class TAdvStringGrid;
 namespace Korimo::Forms::Progress {
 class TProgressForm;
 }
+namespace Korimo::Forms::Dialogs::WarningBaseIsChanged {
+class TWarningMessage;
+}
 
 namespace Korimo::Forms::SvodReport {
 
@@ -130,6 +133,10 @@ public:
     QToolButton *bnTightGraph;
     QToolButton *bnOnlyDigits;
     QTimer *TimerViewChangesInReestr;
+    // The watch's tick: once the registry has been changed after the build, the notice shows
+    // over the window and the watch stops until the next build.
+    void TimerViewChangesInReestrTimer();
+    Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
 
     QWidget *tsPROSTOY, *tsPOLNIY, *tsRouming, *tsByPhonesAndShortNumbers, *tsByOperAndReg,
         *tsByServices_Summar, *tsByServices_Phones, *tsByServices_Phones2, *tsByMonth, *tsWeekHour,

@@ -40,7 +40,7 @@ void TSvodReport::Begin(const QString &DateBegin, const QString &DateEnd,
 void TSvodReport::End() {
     FCreating = false;
     FStopped = true;
-    FCreateReportDateTime = QDateTime::currentDateTime();
+    FCreateReportDateTime = Clock ? Clock() : QDateTime::currentDateTime();
 }
 
 void TSvodReport::Clear() {

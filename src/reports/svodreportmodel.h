@@ -97,6 +97,8 @@ public:
     // The stop flag handed to the progress window.
     bool *StopFlag() { return &FStopped; }
     QDateTime CreateReportDateTime() const { return FCreateReportDateTime; }
+    // The clock that stamps the end of a build; empty: the current time.
+    std::function<QDateTime()> Clock;
 
     const Classes::Common::TSettings &Settings() const;
 

@@ -1,6 +1,7 @@
 #include "reports/warningmessage.h"
 
 #include "shell/mainform.h"
+#include "storage/storagevalues.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -81,6 +82,21 @@ void TWarningMessage::ShowMessage(const QString &msgCaption, const QString &msgT
                                      : FOwnerForm->mapFromGlobal(reference->mapToGlobal(centre)));
     }
     show();
+}
+
+bool ReestrChangedAfter(const QDateTime &Built) {
+    const QDateTime changed = Korimo::LastReestrBaseChanged;
+    return changed.isValid() && (!Built.isValid() || Built < changed);
+}
+
+void ShowBaseChangedNotice(QWidget *Owner, TWarningMessage *&Field, const QString &Text) {
+    if (Field) {
+        TWarningMessage *old = Field;
+        Field = nullptr;
+        delete old;
+    }
+    Field = new TWarningMessage(Owner, &Field);
+    Field->ShowMessage(QStringLiteral("Предупреждение"), Text);
 }
 
 } // namespace Korimo::Forms::Dialogs::WarningBaseIsChanged

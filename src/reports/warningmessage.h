@@ -3,6 +3,7 @@
 // The notice a report window shows over itself, e.g. when the directories changed after its
 // build: a light yellow panel inside the window with a red bold text and a close button.
 
+#include <QDateTime>
 #include <QFrame>
 #include <QString>
 
@@ -33,5 +34,13 @@ private:
     QLabel *FCaption;
     QToolButton *FClose;
 };
+
+// The report windows' watch of the registry: true once an insert or update on it came after
+// Built (a deletion alone moves nothing).
+bool ReestrChangedAfter(const QDateTime &Built);
+
+// The watch's notice over Owner: the one in Field, if any, is freed (Field cleared first); a
+// new one is stored there and shown with the caption "Предупреждение" and Text.
+void ShowBaseChangedNotice(QWidget *Owner, TWarningMessage *&Field, const QString &Text);
 
 } // namespace Korimo::Forms::Dialogs::WarningBaseIsChanged

@@ -111,6 +111,7 @@ TEST_P(TClient139Test, PageComesFirstWithTheSummaryAndTheCostsOutsideWorkingTime
     EXPECT_EQ(w.PageControlMain->currentWidget()->objectName(),
               QStringLiteral("Customer_139_Page"));
     EXPECT_EQ(w.PageControlMain->indexOf(w.PageControlMain->currentWidget()), 0);
+    EXPECT_FALSE(w.PageControlMain->tabIcon(0).isNull());
 
     Platform::TAdvStringGrid *g = Page(w);
     ASSERT_TRUE(g);

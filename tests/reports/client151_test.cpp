@@ -6,6 +6,7 @@
 #include "reports/client151.h"
 #include "storage/customertables.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 using namespace PhoneDetailKit;
@@ -117,6 +118,33 @@ TEST_P(TClient151Test, TotalsFollowTheReportsVatAndTheSummarysOperatorTotals) {
     s = SvodOf(QString::fromLatin1(PhoneA));
     const auto v = Korimo::Forms::PhoneDetail::Client151Values(*s, false, DM.ADOConnectionDetail);
     EXPECT_EQ(v.Total, s->total_plata() * vat);
+}
+
+// The business line and the total without VAT are the template's formulas over the written
+// total and private calls, the report date is its date formula; each cell carries the value
+// its formula gives.
+TEST_P(TClient151Test, BusinessLineTotalWithoutVatAndReportDateAreFormulas) {
+    MakeDetail(StandardCalls());
+    Summaries(false, Rtl::Currency(1));
+    Svod::TPhoneSvod *s = SvodOf(QString::fromLatin1(PhoneA));
+    ASSERT_TRUE(s);
+    const TSheetData d = Export(false, QStringLiteral("d.xlsx"));
+    const double total = d.Value(29, 4).Number;
+    const double privateCalls = d.Value(22, 4).Number;
+    ASSERT_GT(total, 0);
+    EXPECT_NEAR(d.Value(23, 4).Number, total / 1.18, 1e-4);
+    EXPECT_NEAR(d.Value(21, 4).Number, total / 1.18 - privateCalls, 1e-4);
+    EXPECT_EQ(d.Value(14, 3), Platform::TExcelValue::FromDateTime(
+                                  double(QDate(1899, 12, 30).daysTo(QDate::currentDate()))));
+
+    Platform::TWorkbook book;
+    book.AddSheet(QStringLiteral("Полная детализация"));
+    Korimo::Forms::PhoneDetail::MergeClient151Workbook(
+        book, Korimo::Forms::PhoneDetail::Client151Values(*s, false, DM.ADOConnectionDetail));
+    const Platform::TWorksheet &sheet = book.Sheet(1);
+    EXPECT_EQ(sheet.Formula(14, 3), QStringLiteral("=TODAY()"));
+    EXPECT_EQ(sheet.Formula(23, 4), QStringLiteral("=D29/1.18"));
+    EXPECT_EQ(sheet.Formula(21, 4), QStringLiteral("=D23-D22"));
 }
 
 TARVEXA_BACKENDS(TClient151Test);

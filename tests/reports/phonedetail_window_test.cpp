@@ -164,8 +164,9 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
         w.Groups().Table(PD::gkSumm).GetCurrValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
         Rtl::Currency::FromRaw(95000));
     // Money is kept as the general number format writes it.
-    EXPECT_EQ(w.Groups().Table(PD::gkSumm).GetValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
-              QStringLiteral("9.5"));
+    EXPECT_EQ(
+        w.Groups().Table(PD::gkSumm).GetValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
+        QStringLiteral("9.5"));
     EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_I")),
               QStringLiteral("0"));
     EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_O")),
@@ -203,6 +204,30 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(ad.Cells(9, 2), QStringLiteral("Исх"));
     EXPECT_EQ(ad.Cells(10, 2), QStringLiteral("Исх (окр)"));
     EXPECT_EQ(ad.CellSpan(6, 1), QPoint(3, 1));
+}
+
+// Every header row below the spacer is fitted to its captions once the report is shown: the
+// two by-direction grids' second header row too. Fitting again changes nothing.
+TEST_P(TPhoneDetailTest, EveryHeaderRowIsFittedWhenTheReportIsShown) {
+    MakeDetail(StandardCalls());
+    BuildSvods();
+    Svod::TPhoneSvod *total = SvodOf(QStringLiteral("TOTAL"));
+    ASSERT_NE(total, nullptr);
+    TfrmPhoneDetail &w = NewWindow();
+    w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"), QString(),
+                           QString(), false, total);
+    for (Platform::TAdvStringGrid *g : {w.ASG_ByAbonentsAndDirect, w.ASG_ByDaysAndDirect}) {
+        ASSERT_EQ(g->FixedRows(), 3) << g->objectName().toStdString();
+        EXPECT_EQ(g->RowHeights(0), 19);
+    }
+    for (Platform::TAdvStringGrid *g : {w.ASG_FULL_ALL, w.ASG_ByAbonents, w.ASG_ByAbonentsAndDirect,
+                                        w.ASG_ByDays, w.ASG_ByDaysAndDirect, w.ASG_ByHours}) {
+        for (int r = 1; r < g->FixedRows(); ++r) {
+            const int shown = g->RowHeights(r);
+            g->AutoSizeRow(r);
+            EXPECT_EQ(g->RowHeights(r), shown) << g->objectName().toStdString() << " row " << r;
+        }
+    }
 }
 
 TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {

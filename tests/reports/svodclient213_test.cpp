@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "forms/gridcells.h"
 #include "forms/setup.h"
+#include "platform/grid/cellvalue.h"
 #include "platform/ini/memini.h"
 #include "reports/svodcostcorrection.h"
 #include "storage/customertables.h"
@@ -324,6 +325,13 @@ TEST_F(SvodClient213Test, EveryBuildOfClient213AsksAndRebuildsTheDepartments) {
     EXPECT_EQ(w->ASG_PROSTOY->Cells(22, RowD), Cell("300"));
     // The department table again, from the corrected summaries.
     EXPECT_EQ(depTotal(), Cell("1205"));
+    // with the in-cell bars of its new cells.
+    int longest = 0;
+    for (int r = w->ASG_DEPARTMENT->FixedRows(); r < w->ASG_DEPARTMENT->RowCount() - 1; ++r)
+        if (auto *v =
+                dynamic_cast<Korimo::Types::TCommonCellValue *>(w->ASG_DEPARTMENT->Objects(13, r)))
+            longest = qMax(longest, int(v->GraphPercent));
+    EXPECT_EQ(longest, 100);
 }
 
 } // namespace

@@ -96,6 +96,22 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     EXPECT_EQ(list->currentRow(), 14);
 }
 
+// The phones chart follows the simple report when its page is shown by the tab, with the
+// first measure already selected, and when the table page is left for another page.
+TEST_F(SvodNavigationTest, PhonesChartIsDrawnWhenItsPageIsShownByTheTab) {
+    Build();
+    ASSERT_EQ(nav->lbGraphics->currentItem()->text(), QStringLiteral("Расход: всего"));
+    EXPECT_EQ(nav->ChartByPhones->Count(), 0);
+    w->PageControlMain->setCurrentWidget(w->tsGraphByPhones);
+    EXPECT_EQ(nav->ChartByPhones->Title(), QStringLiteral("Расход: всего"));
+    EXPECT_EQ(nav->ChartByPhones->Count(), 4);
+    // A row filtered out of the simple report while the table is shown.
+    w->PageControlMain->setCurrentWidget(w->tsTable);
+    w->ASG_PROSTOY->HideRow(RowA);
+    w->PageControlMain->setCurrentWidget(w->tsGraphByDays);
+    EXPECT_EQ(nav->ChartByPhones->Count(), 3);
+}
+
 TEST_F(SvodNavigationTest, JumpKeepsThePhone) {
     Build();
     w->ASG_PROSTOY->SetCurrentCell(2, RowB);
@@ -182,6 +198,34 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
     w->PageControlTables->addTab(new QWidget, QStringLiteral("x"));
     w->PageControlTables->setCurrentIndex(w->PageControlTables->count() - 1);
     EXPECT_THROW(nav->PageControlTablesChange(), std::exception);
+}
+
+// The fee items close the context menu, are shown on the full report's tab only and run the
+// commands of the fee buttons.
+TEST_F(SvodNavigationTest, FeeMenuItemsFollowTheFullReportAndRunTheFeeCommands) {
+    Build();
+    ASSERT_NE(nav->nImportAP, nullptr);
+    ASSERT_NE(nav->nExportAP, nullptr);
+    EXPECT_EQ(
+        Texts(nav->ppmReports).mid(Texts(nav->ppmReports).size() - 3),
+        (QStringList{QStringLiteral("-"), QStringLiteral("Импорт абон.платы и прочих расходов"),
+                     QStringLiteral("Экспорт абон.платы и прочих расходов")}));
+    EXPECT_FALSE(nav->nImportAP->isVisible());
+    Tab(w->tsPOLNIY);
+    EXPECT_TRUE(nav->nImportAP->isVisible());
+    EXPECT_TRUE(nav->nExportAP->isVisible());
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerOpen({});
+    dialogs.AnswerSave(std::nullopt);
+    nav->nImportAP->trigger();
+    nav->nExportAP->trigger();
+    ASSERT_EQ(dialogs.Log().size(), 2);
+    EXPECT_EQ(dialogs.Log()[0].kind, TestKit::ScriptedDialogs::Kind::OpenFiles);
+    EXPECT_EQ(dialogs.Log()[0].filter, QStringLiteral("*.xlsx;*.xls|*.xlsx;*.xls"));
+    EXPECT_EQ(dialogs.Log()[1].kind, TestKit::ScriptedDialogs::Kind::SaveFile);
+    Tab(w->tsRouming);
+    EXPECT_FALSE(nav->nImportAP->isVisible());
+    EXPECT_FALSE(nav->nExportAP->isVisible());
 }
 
 TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
@@ -301,6 +345,21 @@ TEST_F(SvodNavigationTest, RealCallDetailWindowOpens) {
     EXPECT_EQ(found->windowTitle(), QStringLiteral("Детализация: +7 (916) 000-00-02"));
     EXPECT_EQ(found->OnePhoneNum(), QString::fromLatin1(PhoneB));
     EXPECT_TRUE(found->IsOnePhoneReport());
+    delete found;
+}
+
+// Employee A is written with separators in the directory: the call-detail window of a
+// department summary gets the number as the detail stores it and lists A's rows.
+TEST_F(SvodNavigationTest, DetailByAllNumbersOfADepartmentListsPhonesWrittenWithSeparators) {
+    Build({QStringLiteral("Продажи")});
+    nav->OnOpenDetail = nullptr;
+    nav->nDetailByAllClick();
+    Korimo::Forms::PhoneDetail::TfrmPhoneDetail *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<Korimo::Forms::PhoneDetail::TfrmPhoneDetail *>(top))
+            found = d;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Build().RecordsRead(), 5);
     delete found;
 }
 

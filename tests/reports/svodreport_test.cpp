@@ -7,14 +7,20 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
 #include "platform/ini/memini.h"
 #include "reports/registration.h"
+#include "reports/svodcustom.h"
 #include "reports/svodgrids.h"
 #include "reports/usetotalplataquestion.h"
+#include "reports/warningmessage.h"
 #include "shell/loaddetails.h"
 #include "shell/windowtable.h"
+#include "storage/datbaseconnections.h"
+#include "storage/storagevalues.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -308,6 +314,121 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SvodReport"), QStringLiteral("List Width"), 0), 200);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SvodTable: Лимиты"), QStringLiteral("Col2"), 0), 77);
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("SvodTable: Form")));
+}
+
+// The watch after a build: a deletion in the registry shows nothing, an insert shows the
+// notice over the window once, and the window frees it when it goes.
+TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-1);
+    Korimo::LastReestrBaseChanged = built;
+    auto w = env.Window();
+    w->Report().Clock = [built] { return built; };
+    EXPECT_FALSE(w->TimerViewChangesInReestr->isActive());
+    Build(*w);
+    ASSERT_TRUE(w->TimerViewChangesInReestr->isActive());
+    w->TimerViewChangesInReestrTimer();
+    EXPECT_EQ(w->FWarningMessageForm, nullptr);
+    Platform::TADOConnection &reestr = *env.DM->ADOConnectionReestr;
+    reestr.Execute(QStringLiteral("delete from reestr_Phones where PhoneNum10=?"), {PhoneC});
+    w->TimerViewChangesInReestrTimer();
+    EXPECT_EQ(w->FWarningMessageForm, nullptr);
+
+    reestr.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) "
+                                  "values (?, ?, ?)"),
+                   {PhoneC, PhoneC, QStringLiteral("K")});
+    // The window's own timer runs the tick.
+    w->TimerViewChangesInReestr->setInterval(0);
+    for (int i = 0; i < 5 && !w->FWarningMessageForm; ++i)
+        QCoreApplication::processEvents();
+    QPointer<Korimo::Forms::Dialogs::WarningBaseIsChanged::TWarningMessage> notice =
+        w->FWarningMessageForm;
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_EQ(notice->Caption(), QStringLiteral("Предупреждение"));
+    EXPECT_EQ(notice->lblMessage->text(),
+              QStringLiteral("\nПроизошли изменения в базе данных.\nОтчет, возможно, стал НЕ "
+                             "актуальным!\n"));
+    EXPECT_EQ(notice->parentWidget(), w.get());
+    EXPECT_FALSE(w->TimerViewChangesInReestr->isActive());
+    reestr.Execute(QStringLiteral("update reestr_Phones set phone_type=? where PhoneNum10=?"),
+                   {QStringLiteral("P"), PhoneC});
+    w->TimerViewChangesInReestrTimer();
+    EXPECT_EQ(w->FWarningMessageForm, notice.data());
+    w.reset();
+    EXPECT_TRUE(notice.isNull());
+}
+
+// The window fits a 1024 pixels wide screen (less the main window's frame) from the start, and
+// choosing a phone with a long name does not widen it.
+TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
+    constexpr int Room = 1000;
+    auto w = env.Window();
+    EXPECT_LE(w->minimumSizeHint().width(), Room);
+    w->resize(Room, 700);
+    w->show();
+    Build(*w);
+    w->PageControlTables->setCurrentWidget(w->tsPROSTOY);
+    w->ASG_PROSTOY->SetCurrentCell(2, w->ASG_PROSTOY->FixedRows() + 1);
+    w->lblAlias->setText(
+        QStringLiteral("Константинопольский-Великолукский Александр Вениаминович"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->bnShowDetailByOnePhoneOrDep->text().isEmpty());
+    EXPECT_LE(w->minimumSizeHint().width(), Room);
+    EXPECT_LE(w->width(), Room);
+    // Every header button stays inside the window.
+    for (QPushButton *b : {w->bnShowDetailByOnePhoneOrDep, w->bnShowDetailByAllPhonesOrChecked,
+                           w->bnExportSvodReports}) {
+        const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+        EXPECT_LE(r.right(), w->width()) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
+    }
+    // The custom reports' program with its bar of commands.
+    w->PageControlTables->setCurrentWidget(w->tsCUSTOM);
+    w->CustomReportsPage->bnShowHideScriptText->click();
+    QCoreApplication::processEvents();
+    EXPECT_LE(w->minimumSizeHint().width(), Room);
+}
+
+// The department table's number columns carry in-cell bars against their largest value, and
+// each of the three bar modes draws them.
+TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
+    auto w = env.Window();
+    w->resize(1000, 600);
+    w->show();
+    Build(*w);
+    TAdvStringGrid &g = *w->ASG_DEPARTMENT;
+    const auto percent = [&](int col, int row) {
+        auto *v = dynamic_cast<Korimo::Types::TCommonCellValue *>(g.Objects(col, row));
+        return v ? int(v->GraphPercent) : -1;
+    };
+    // Rows: no department (two phones), "Продажи" and "Бухгалтерия" (one each).
+    const int first = g.FixedRows();
+    ASSERT_EQ(g.Cells(1, first), QStringLiteral("Без подразделения"));
+    EXPECT_EQ(percent(2, first), 100);
+    EXPECT_EQ(percent(2, first + 1), 50);
+    for (int col : {3, 4, 11, 13, 15}) {
+        int longest = 0;
+        for (int r = first; r < g.RowCount() - 1; ++r)
+            longest = qMax(longest, percent(col, r));
+        EXPECT_EQ(longest, 100) << col;
+    }
+    w->PageControlTables->setCurrentWidget(w->tsDEPARTMENT);
+    g.SetColWidths(2, 80);
+    const auto barShown = [&] {
+        QCoreApplication::processEvents();
+        const QImage shot = g.viewport()->grab().toImage();
+        const QRect cell = g.CellRect(2, first);
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (shot.pixelColor(x, y) == GridCells::GraphColor())
+                    return true;
+        return false;
+    };
+    w->bnOnlyDigits->click();
+    EXPECT_FALSE(barShown());
+    for (QToolButton *mode : {w->bnOnlyGraph, w->bnWideGraph, w->bnTightGraph}) {
+        mode->click();
+        EXPECT_TRUE(barShown()) << mode->text().toStdString();
+    }
 }
 
 } // namespace

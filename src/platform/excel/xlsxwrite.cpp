@@ -152,6 +152,19 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet) {
             const TCellFormat &f = formats[cell.Format];
             const lxw_row_t xr = lxw_row_t(r - 1);
             const lxw_col_t xc = lxw_col_t(c - 1);
+            if (sheet.HasFormulas() && (cell.Value.Kind == TExcelValue::vtNumber ||
+                                        cell.Value.Kind == TExcelValue::vtDateTime)) {
+                const QString formula = sheet.Formula(r, c);
+                if (!formula.isEmpty()) {
+                    const TCellFormat cf = cell.Value.Kind == TExcelValue::vtDateTime
+                                               ? DateFormat(f, cell.Value.Number)
+                                               : f;
+                    Check(worksheet_write_formula_num(ws, xr, xc, formula.toUtf8().constData(),
+                                                      w.Format(cf), cell.Value.Number),
+                          name);
+                    continue;
+                }
+            }
             switch (cell.Value.Kind) {
             case TExcelValue::vtEmpty:
                 if (cell.Format != 0)

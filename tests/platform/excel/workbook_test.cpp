@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 using namespace Platform;
 
 TEST(Workbook, WrittenSheetsReadBackThroughOurReader) {
@@ -218,4 +220,40 @@ TEST(Workbook, FormatsAndFrozenPanesReadBack) {
     EXPECT_TRUE(again.Sheet(1).Format(1, 1).Bold);
     EXPECT_EQ(again.Sheet(1).Format(2, 2).NumFormat, QStringLiteral("[h]:mm:ss"));
     EXPECT_EQ(again.Sheet(1).TabColor(), QColor(0x12, 0x34, 0x56));
+}
+
+// A formula goes into the file with its computed value: Excel shows the formula, a reader
+// without a calculator the value; a value written later replaces the formula.
+TEST(Workbook, FormulasAreWrittenWithTheirValues) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formulas.xlsx"));
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Лист1"));
+    s.SetNumber(1, 1, 2);
+    s.SetFormula(1, 2, QStringLiteral("=A1*3"), 6);
+    s.SetFormula(2, 1, QStringLiteral("=TODAY()"), 46000, true);
+    s.SetFormula(2, 2, QStringLiteral("=A1+1"), 3);
+    s.SetNumber(2, 2, 4);
+    EXPECT_EQ(s.Formula(1, 2), QStringLiteral("=A1*3"));
+    EXPECT_TRUE(s.Formula(2, 2).isEmpty());
+    wb.SaveToFile(path);
+
+    const TSheetData d = TExcelReader(path).ReadSheet(1);
+    EXPECT_EQ(d.Value(1, 2), TExcelValue::FromNumber(6));
+    EXPECT_EQ(d.Value(2, 1), TExcelValue::FromDateTime(46000));
+    EXPECT_EQ(d.Value(2, 2), TExcelValue::FromNumber(4));
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+    ASSERT_NE(f, nullptr);
+    QByteArray xml;
+    char buf[4096];
+    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+        xml.append(buf, qsizetype(n));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_TRUE(xml.contains("<f>A1*3</f>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<f>TODAY()</f>"));
+    EXPECT_FALSE(xml.contains("<f>A1+1</f>"));
 }
