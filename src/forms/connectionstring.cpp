@@ -1,6 +1,7 @@
 #include "forms/connectionstring.h"
 
 #include "platform/db/connection.h"
+#include "platform/dialogs/dialogs.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,8 +11,6 @@
 #include <QVBoxLayout>
 
 namespace Korimo::Forms::Setup {
-
-std::function<int(QDialog &)> TfrmConnectionString::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmConnectionString::TfrmConnectionString(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -94,7 +93,7 @@ std::optional<QString> TfrmConnectionString::Edit(QWidget *parent,
                                                   const QString &connectionString) {
     TfrmConnectionString dlg(parent);
     dlg.SetConnectionString(connectionString);
-    if (Exec(dlg) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(dlg) != QDialog::Accepted)
         return std::nullopt;
     return dlg.ConnectionString();
 }

@@ -1,5 +1,6 @@
 // The summary report window built over a small base.
 
+#include "svodcommands_kit.h"
 #include "svodreport_kit.h"
 
 #include "core/globals.h"
@@ -13,6 +14,7 @@
 #include "reports/usetotalplataquestion.h"
 #include "shell/loaddetails.h"
 #include "shell/windowtable.h"
+#include "testkit/formanswerer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,12 +51,7 @@ QStringList Column(const TAdvStringGrid &g, int col) {
 
 class SvodReportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        env.MakeStandardDetail();
-        // Once the report windows are registered, the operator-totals question is asked.
-        Korimo::Forms::Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion::Exec =
-            [](QDialog &) { return int(QDialog::Rejected); };
-    }
+    void SetUp() override { env.MakeStandardDetail(); }
     void TearDown() override { Korimo::UseOperatorTotals = false; }
     void Build(TfrmSvodReport &w, const QString &from = {}, const QString &to = {},
                const QStringList &deps = {}, const QStringList &phones = {},
@@ -62,6 +59,8 @@ protected:
         w.CreateReport(from, to, List(deps), List(phones), List(servTypes), false, 10);
     }
     Env env;
+    // Once the report windows are registered, the operator-totals question is asked.
+    SvodCommandsKit::TInstalledHooks hooks;
 };
 
 TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
