@@ -143,16 +143,13 @@ TfrmSetup::TfrmSetup(TSettings &settings, Platform::TMemIniFile &ini, QWidget *p
     BuildExtraPage();
     BuildWorkTimePage();
     BuildBasePage();
-    bnOK = new QPushButton(QStringLiteral("Сохранить"), this);
-    bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    bnOK->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bnOK);
-    buttons->addWidget(bnCancel);
+    const auto buttons =
+        Classes::Common::FormMethods::OkCancelRow(this, QStringLiteral("Сохранить"));
+    bnOK = buttons.OK;
+    bnCancel = buttons.Cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
     connect(bnOK, &QPushButton::clicked, this, &TfrmSetup::bnOKClick);
     connect(bnCancel, &QPushButton::clicked, this, &TfrmSetup::bnCancelClick);
 
