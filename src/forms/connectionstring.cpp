@@ -1,17 +1,16 @@
 #include "forms/connectionstring.h"
 
+#include "forms/formmethods.h"
 #include "platform/db/connection.h"
+#include "platform/dialogs/dialogs.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Korimo::Forms::Setup {
-
-std::function<int(QDialog &)> TfrmConnectionString::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmConnectionString::TfrmConnectionString(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -29,16 +28,12 @@ TfrmConnectionString::TfrmConnectionString(QWidget *parent)
     form->addRow(QStringLiteral("База данных"), edDatabase);
     form->addRow(QStringLiteral("Пользователь"), edUser);
     form->addRow(QStringLiteral("Пароль"), edPassword);
-    bnOK = new QPushButton(QStringLiteral("OK"), this);
-    bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    bnOK->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bnOK);
-    buttons->addWidget(bnCancel);
+    const auto buttons = Classes::Common::FormMethods::OkCancelRow(this, QStringLiteral("OK"));
+    bnOK = buttons.OK;
+    bnCancel = buttons.Cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
     connect(bnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(bnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -94,7 +89,7 @@ std::optional<QString> TfrmConnectionString::Edit(QWidget *parent,
                                                   const QString &connectionString) {
     TfrmConnectionString dlg(parent);
     dlg.SetConnectionString(connectionString);
-    if (Exec(dlg) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(dlg) != QDialog::Accepted)
         return std::nullopt;
     return dlg.ConnectionString();
 }

@@ -27,8 +27,6 @@ public:
 
     // Shows the editor seeded with a string; the edited string on OK, nullopt on cancel.
     static std::optional<QString> Edit(QWidget *parent, const QString &connectionString);
-    // Runs the modal loop; tests replace it to drive the editor without blocking.
-    static std::function<int(QDialog &)> Exec;
 
     QLineEdit *edHost;
     QLineEdit *edPort;

@@ -2,6 +2,7 @@
 
 #include "core/commonmethods.h"
 #include "forms/formmethods.h"
+#include "platform/dialogs/dialogs.h"
 
 #include "forms/commonlist.h"
 #include "platform/rtl/format.h"
@@ -28,8 +29,6 @@ namespace Korimo::Forms::Editors::EditBox {
 
 using Korimo::Forms::Lists::CommonList::TfrmCommonList;
 using Korimo::Types::EditBoxFormat;
-
-std::function<int(QDialog &)> TfrmEditBox::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmEditBox::TfrmEditBox(const QString &ACaption, const QString &APrompt, const QString &Value,
                          int MaxLength, const QStringList *List, int Lines, bool IsPassword,
@@ -234,7 +233,7 @@ void TfrmEditBox::bnListClick() {
     g->SetColWidths(0, 40);
     g->EndUpdate();
     g->SetCurrentCell(1, 1);
-    if (Exec(list) == QDialog::Accepted) {
+    if (Platform::Dialogs::Exec(list) == QDialog::Accepted) {
         const int row = g->Row();
         if (row >= g->FixedRows())
             SetText(g->Cells(1, row).trimmed());
@@ -246,7 +245,7 @@ bool TfrmEditBox::InputQueryStr(const QString &ACaption, const QString &APrompt,
                                 const QFont *Font) {
     EditBoxFormat = Korimo::Types::ebfText;
     TfrmEditBox box(ACaption, APrompt, Value, MaxLength, List, Lines, IsPassword, Font);
-    if (Exec(box) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(box) != QDialog::Accepted)
         return false;
     Value = box.Text();
     return true;
@@ -263,7 +262,7 @@ bool TfrmEditBox::InputQueryDbl(const QString &ACaption, const QString &APrompt,
     } restore{fs, oldSeparator};
     fs.DecimalSeparator = QLatin1Char('.');
     TfrmEditBox box(ACaption, APrompt, Rtl::FloatToStr(Value), 0, nullptr, 1, false, nullptr);
-    if (Exec(box) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(box) != QDialog::Accepted)
         return false;
     QString t = box.Text();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -278,7 +277,7 @@ bool TfrmEditBox::InputQueryDbl(const QString &ACaption, const QString &APrompt,
 bool TfrmEditBox::InputQueryInt(const QString &ACaption, const QString &APrompt, int &Value) {
     EditBoxFormat = Korimo::Types::ebfInteger;
     TfrmEditBox box(ACaption, APrompt, QString::number(Value), 0, nullptr, 1, false, nullptr);
-    if (Exec(box) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(box) != QDialog::Accepted)
         return false;
     int v = 0;
     if (!Rtl::TryStrToInt(box.Text(), v))

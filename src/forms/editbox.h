@@ -34,9 +34,6 @@ public:
     static bool InputQueryDbl(const QString &ACaption, const QString &APrompt, double &Value);
     static bool InputQueryInt(const QString &ACaption, const QString &APrompt, int &Value);
 
-    // Runs a modal dialog (this box or its pick list) and returns its result; tests replace
-    // it to drive the dialog without a blocking loop.
-    static std::function<int(QDialog &)> Exec;
     // Makes the dialog service's text input use this box.
     static void RegisterAsInputDialog();
 

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -240,6 +242,18 @@ void FormMethods::AddRichText(QTextEdit *RE, const QString &Text, const QColor &
     QTextCharFormat format;
     format.setForeground(TxtColor);
     cursor.insertText(Text, format);
+}
+
+FormMethods::TOkCancelRow FormMethods::OkCancelRow(QWidget *Parent, const QString &OkText) {
+    TOkCancelRow row;
+    row.OK = new QPushButton(OkText, Parent);
+    row.Cancel = new QPushButton(QStringLiteral("Отмена"), Parent);
+    row.OK->setDefault(true);
+    row.Layout = new QHBoxLayout;
+    row.Layout->addStretch();
+    row.Layout->addWidget(row.OK);
+    row.Layout->addWidget(row.Cancel);
+    return row;
 }
 
 } // namespace Korimo::Classes::Common

@@ -8,8 +8,10 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QTableView;
 class QTextEdit;
 class QWidget;
@@ -48,6 +50,14 @@ public:
     static void SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl);
     static void SetEnabledToChild(QWidget *Control, bool Enabled);
     static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
+    // A dialog's closing row: the confirming button (the default one) and "Отмена" at the
+    // right, both owned by Parent; the caller adds the row to its layout.
+    struct TOkCancelRow {
+        QHBoxLayout *Layout = nullptr;
+        QPushButton *OK = nullptr;
+        QPushButton *Cancel = nullptr;
+    };
+    static TOkCancelRow OkCancelRow(QWidget *Parent, const QString &OkText);
     // The program's visible main window, or null: the owner of dialogs opened without one.
     static QWidget *MainWindow();
 

@@ -33,11 +33,10 @@ qint64 SteadyTicks() {
 
 } // namespace
 
-std::function<qint64()> TfrmProgress::TickCount = SteadyTicks;
-
-TfrmProgress::TfrmProgress(QWidget *parent)
+TfrmProgress::TfrmProgress(QWidget *parent, TClock Clock)
     : QWidget(parent,
-              Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) {
+              Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint),
+      FClock(Clock ? std::move(Clock) : TClock(SteadyTicks)) {
     QFont f = font();
     f.setBold(true);
     setFont(f);
@@ -135,13 +134,14 @@ void TfrmProgress::keyPressEvent(QKeyEvent *event) {
 }
 
 TProgressForm::TProgressForm(QWidget *CenterControl, const QString &ACaption,
-                             const QString &AMessage, bool *VarStop, const QString &StopMessage)
-    : FfrmProgress(new TfrmProgress(nullptr)) {
+                             const QString &AMessage, bool *VarStop, const QString &StopMessage,
+                             TfrmProgress::TClock Clock)
+    : FfrmProgress(new TfrmProgress(nullptr, std::move(Clock))) {
     TfrmProgress *f = FfrmProgress;
     f->ensurePolished();
     FInitalWidth = f->width();
     f->FStopMessage = StopMessage;
-    f->FTimerStart = TfrmProgress::TickCount();
+    f->FTimerStart = f->TickCount();
     f->WorkTimer->start();
     f->lblTimerSpend->setText(QStringLiteral("00:00"));
     f->lblTimerLeft->setText(QStringLiteral("00:00"));

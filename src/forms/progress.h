@@ -18,7 +18,10 @@ namespace Korimo::Forms::Progress {
 class TfrmProgress : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmProgress(QWidget *parent = nullptr);
+    // Milliseconds of a steady clock; empty: the process's own.
+    using TClock = std::function<qint64()>;
+
+    explicit TfrmProgress(QWidget *parent = nullptr, TClock Clock = {});
 
     QLabel *lblCaption;
     QLabel *lblMessage;
@@ -40,20 +43,23 @@ public:
     void UpdateTimerLabels();
     void bnStopClick();
 
-    // Milliseconds of a steady clock; tests replace it.
-    static std::function<qint64()> TickCount;
+    qint64 TickCount() const { return FClock(); }
     // "nn:ss" under an hour, "hh:nn:ss" from one; false from 24 hours on.
     static bool TimeText(qint64 ms, QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TClock FClock;
 };
 
 class TProgressForm final : public Korimo::Classes::Common::IProgress {
 public:
     // VarStop may be null (the stop button is then disabled).
     TProgressForm(QWidget *CenterControl, const QString &ACaption, const QString &AMessage,
-                  bool *VarStop = nullptr, const QString &StopMessage = QString());
+                  bool *VarStop = nullptr, const QString &StopMessage = QString(),
+                  TfrmProgress::TClock Clock = {});
     ~TProgressForm() override;
     TProgressForm(const TProgressForm &) = delete;
     TProgressForm &operator=(const TProgressForm &) = delete;

@@ -36,8 +36,6 @@
 namespace Korimo::Forms::Setup {
 
 TfrmSetup *frmSetup = nullptr;
-std::function<int(QDialog &)> TfrmSetup::Exec = [](QDialog &d) { return d.exec(); };
-std::function<QString(const QString &)> TfrmSetup::CheckServer;
 
 namespace {
 
@@ -94,15 +92,8 @@ int WhatCostIndex(TWhatCostUseWithLimits v) {
 
 } // namespace
 
-std::function<std::optional<QColor>(const QColor &, QWidget *)> TColorPanel::ChooseColor =
-    [](const QColor &c, QWidget *parent) -> std::optional<QColor> {
-    const QColor chosen = QColorDialog::getColor(c, parent);
-    if (!chosen.isValid())
-        return std::nullopt;
-    return chosen;
-};
-
 TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent) {
+    SetChooser({});
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAutoFillBackground(true);
     setMinimumSize(90, 24);
@@ -121,8 +112,19 @@ void TColorPanel::SetColor(const QColor &color) {
     setPalette(p);
 }
 
+void TColorPanel::SetChooser(TChooser chooser) {
+    if (!chooser)
+        chooser = [](const QColor &c, QWidget *parent) -> std::optional<QColor> {
+            const QColor chosen = QColorDialog::getColor(c, parent);
+            if (!chosen.isValid())
+                return std::nullopt;
+            return chosen;
+        };
+    FChooser = std::move(chooser);
+}
+
 void TColorPanel::Click() {
-    if (const auto c = ChooseColor(FColor, this))
+    if (const auto c = FChooser(FColor, this))
         SetColor(*c);
 }
 
@@ -141,16 +143,13 @@ TfrmSetup::TfrmSetup(TSettings &settings, Platform::TMemIniFile &ini, QWidget *p
     BuildExtraPage();
     BuildWorkTimePage();
     BuildBasePage();
-    bnOK = new QPushButton(QStringLiteral("Сохранить"), this);
-    bnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    bnOK->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bnOK);
-    buttons->addWidget(bnCancel);
+    const auto buttons =
+        Classes::Common::FormMethods::OkCancelRow(this, QStringLiteral("Сохранить"));
+    bnOK = buttons.OK;
+    bnCancel = buttons.Cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
     connect(bnOK, &QPushButton::clicked, this, &TfrmSetup::bnOKClick);
     connect(bnCancel, &QPushButton::clicked, this, &TfrmSetup::bnCancelClick);
 
@@ -410,11 +409,11 @@ void TfrmSetup::bnMSSQL_CreateConnStrClick() {
 
 void TfrmSetup::bnMSSQL_CheckAndCreateClick() {
     try {
-        if (!CheckServer)
+        if (!FCheckServer)
             throw Classes::Exceptions::TxException(
                 QStringLiteral("Проверка подключения к серверу недоступна"),
                 {QStringLiteral("{5D0B6C2E-8F4A-4B71-9E3D-2A6C1F8B7E40}")});
-        const QString warning = CheckServer(ServerConnectionString());
+        const QString warning = FCheckServer(ServerConnectionString());
         if (!warning.isEmpty())
             Platform::Dialogs::MessageBox(warning, QStringLiteral("Проверка соединения"),
                                           Platform::MsgIcon::Warning, Platform::MsgButtons::Ok,
@@ -512,7 +511,7 @@ void TfrmSetup::SetUseTotalPlataQuestionValue() {
 bool TfrmSetup::Execute() {
     if (QWidget *m = Classes::Common::FormMethods::MainWindow())
         move(m->frameGeometry().center() - rect().center());
-    return Exec(*this) == QDialog::Accepted;
+    return Platform::Dialogs::Exec(*this) == QDialog::Accepted;
 }
 
 void TfrmSetup::bnOKClick() {

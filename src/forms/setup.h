@@ -35,8 +35,10 @@ public:
     void SetColor(const QColor &color);
     void Click();
 
-    // The colour dialog; tests replace it. nullopt: cancelled.
-    static std::function<std::optional<QColor>(const QColor &, QWidget *)> ChooseColor;
+    // The colour dialog: initial colour and parent in, nullopt when cancelled.
+    using TChooser = std::function<std::optional<QColor>(const QColor &, QWidget *)>;
+    // Empty: Qt's colour dialog.
+    void SetChooser(TChooser chooser);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -44,6 +46,7 @@ protected:
 private:
     QLabel *FCaption;
     QColor FColor;
+    TChooser FChooser;
 };
 
 class TfrmSetup : public QDialog {
@@ -60,8 +63,6 @@ public:
     void SetUseTotalPlataQuestionValue();
     // Shows the dialog modally (the main window's command); true when saved.
     bool Execute();
-    // Runs the modal loop; tests replace it to drive the dialog without blocking.
-    static std::function<int(QDialog &)> Exec;
 
     // Cancel, Esc and the close icon: every control is reloaded from the settings file.
     void reject() override;
@@ -79,9 +80,10 @@ public:
     // "Check and create" of server mode on a connection of its own: the registry connection
     // stays where it is. Errors go to the error box and the dialog stays open.
     void bnMSSQL_CheckAndCreateClick();
-    // The check itself (the storage's routine, installed at start-up): returns a warning to
+    // The check itself (the storage's routine, given at start-up): returns a warning to
     // show, or an empty text; raises on failure.
-    static std::function<QString(const QString &connectionString)> CheckServer;
+    using TServerCheck = std::function<QString(const QString &connectionString)>;
+    void SetServerCheck(TServerCheck check) { FCheckServer = std::move(check); }
 
     // Storage page (hidden).
     QRadioButton *rbLocal;
@@ -134,6 +136,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TServerCheck FCheckServer;
     void BuildGeneralPage();
     void BuildExtraPage();
     void BuildWorkTimePage();

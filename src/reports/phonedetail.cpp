@@ -19,6 +19,7 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/client139.h"
 #include "reports/client175pages.h"
+#include "reports/phonedetaildaychart.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
@@ -177,10 +178,10 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     ASG_ByWeekDays = AddGridPage(tsByWeekDays, QStringLiteral("tsByWeekDays"), 10);
     ASG_ByHours = AddGridPage(tsByHours, QStringLiteral("tsByHours"), 11);
     AddPage(tsByDaysGraph, QStringLiteral("tsByDaysGraph"));
-    lbGraphics = new QListWidget(tsByDaysGraph);
-    auto *graphLayout = new QVBoxLayout(tsByDaysGraph);
-    graphLayout->addWidget(lbGraphics);
-    CreateView(*graphLayout);
+    FDayChart = new TPhoneDetailDayChart(*tsByDaysGraph, *ASG_ByDaysAndDirect);
+    FDayChart->SetShowMarks(bnShowMarks->isChecked());
+    FDayChart->SetHideZero(bnHideZero->isChecked());
+    CreateView();
 
     SetFullListCaptions(*ASG_FULL, true);
     SetFullListCaptions(*ASG_FULL_ALL, false);
@@ -264,7 +265,7 @@ void TfrmPhoneDetail::FormCreate() {
     Platform::TMemIniFile *ini = FContext.IniFile;
     FormMethods::LoadFormPosition(ini, this, Section, false);
     setWindowTitle(QStringLiteral("Детализация: ") + Korimo::PhoneDetailCaptionSuffix);
-    lbGraphics->setCurrentRow(0);
+    FDayChart->SelectFirstMeasure();
     const QList<Platform::TAdvStringGrid *> grids = ReportGrids();
     const QStringList sections = ReportGridSections();
     for (int i = 0; i < grids.size(); ++i)

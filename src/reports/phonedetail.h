@@ -52,6 +52,7 @@ class TPhoneSvod;
 namespace Korimo::Forms::PhoneDetail {
 
 class TCustomer175Pages;
+class TPhoneDetailDayChart;
 
 // The identity of the call-detail window's kind in the window table.
 QString PhoneDetailWindowId();
@@ -107,7 +108,6 @@ public:
     QLabel *lblPhoneNum;
     QLabel *lblNDS;
     QPushButton *bnShowSotrudCard;
-    QListWidget *lbGraphics;
     QToolButton *bnShowMarks;
     QToolButton *bnHideZero;
     QToolButton *bnOnlyDigits;
@@ -217,18 +217,15 @@ public:
     void SetHideZero(bool Value);
     void bnHideZeroClick();
     void SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col, const QString &Condition);
-    void FillByDayChart();
-    void lbGraphicsChange();
+    // The per-day chart page.
+    TPhoneDetailDayChart &DayChart() const { return *FDayChart; }
     void bnShowMarksClick();
-    void bnSaveGfafClick();
     int GetDrawCellMethod() const;
     void bnDrawCellMethodClick();
     void TimerViewChangesInReestrTimer();
     Platform::TAdvStringGrid *FActiveASG = nullptr;
     Platform::TAdvStringGrid *FActiveASGDetail = nullptr;
     QLabel *lblZerroHided = nullptr;
-    Platform::TBarChart *ByDayChart = nullptr;
-    QToolButton *bnSaveGfaf = nullptr;
     Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
 
 protected:
@@ -241,7 +238,7 @@ private:
     void CreateDrillDown();
     void CreateCommands(QHBoxLayout &Tools);
     void WireGrids();
-    void CreateView(QVBoxLayout &GraphLayout);
+    void CreateView();
     // The display text, colours, sort styles and cell drawing of one grid.
     void SetGridPresentation(Platform::TAdvStringGrid &Grid);
     void ShowSubDetail(int SubDetail);
@@ -273,6 +270,7 @@ private:
     TWindowContext FContext;
     TfrmPhoneDetail **FMySelf;
     TPhoneDetailReport FReport;
+    TPhoneDetailDayChart *FDayChart = nullptr;
     std::unique_ptr<Platform::TAdvStringGrid> FCustomDetailASG;
     int FBuildDepth = 0;
     bool FCloseWhenBuilt = false;

@@ -12,6 +12,7 @@
 #include "platform/grid/gridfilter.h"
 #include "platform/rtl/sysutils.h"
 #include "reports/client175pages.h"
+#include "reports/phonedetaildaychart.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
 
@@ -35,43 +36,7 @@ namespace Korimo::Forms::PhoneDetail {
 using Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
 
-namespace {
-
-// The measures of the chart and the column of the by-day-and-direction grid each reads.
-const QList<QPair<const char *, int>> &Measures() {
-    static const QList<QPair<const char *, int>> m = {
-        {"Затраты всего", 18},   {"Затраты исх.", 16},   {"Затраты вх.", 17},   {"", -1},
-        {"Количество всего", 5}, {"Количество исх.", 3}, {"Количество вх.", 4}, {"", -1},
-        {"Минут всего", 9},      {"Минут исх.", 6},      {"Минут вх.", 8},      {"", -1},
-        {"Килобайт всего", 12},  {"Килобайт исх.", 10},  {"Килобайт вх.", 11},  {"", -1},
-        {"SMS всего", 15},       {"SMS исх.", 13},       {"SMS вх.", 14}};
-    return m;
-}
-
-} // namespace
-
-void TfrmPhoneDetail::CreateView(QVBoxLayout &GraphLayout) {
-    GraphLayout.removeWidget(lbGraphics);
-    for (const auto &m : Measures())
-        lbGraphics->addItem(QString::fromUtf8(m.first));
-    lbGraphics->setFixedWidth(150);
-    auto *row = new QHBoxLayout;
-    row->addWidget(lbGraphics);
-    auto *right = new QVBoxLayout;
-    bnSaveGfaf = new QToolButton(tsByDaysGraph);
-    bnSaveGfaf->setText(QStringLiteral("Сохранить график в файл"));
-    bnSaveGfaf->setToolTip(QStringLiteral("Сохранить график в файл"));
-    right->addWidget(bnSaveGfaf, 0, Qt::AlignLeft);
-    ByDayChart = new Platform::TBarChart(tsByDaysGraph);
-    ByDayChart->setObjectName(QStringLiteral("ByDayChart"));
-    ByDayChart->SetTitle(QStringLiteral("График расхода по дням"));
-    ByDayChart->SetSeriesTitle(QStringLiteral("Общий график"));
-    ByDayChart->SetMarksVisible(true);
-    ByDayChart->SetBottomLabelsAngle(90);
-    right->addWidget(ByDayChart, 1);
-    row->addLayout(right, 1);
-    GraphLayout.addLayout(row);
-
+void TfrmPhoneDetail::CreateView() {
     bnShowMarks->setToolTip(QStringLiteral("Показывать значения на графике"));
     bnHideZero->setToolTip(QStringLiteral("Скрыть с нулевыми расходами"));
     bnOnlyDigits->setToolTip(QStringLiteral("Показывать только значения"));
@@ -81,9 +46,8 @@ void TfrmPhoneDetail::CreateView(QVBoxLayout &GraphLayout) {
 
     connect(PageControlMain, &QTabWidget::currentChanged, this,
             [this] { PageControlMainChange(); });
-    connect(lbGraphics, &QListWidget::currentRowChanged, this, [this] { lbGraphicsChange(); });
+    connect(bnShowMarks, &QToolButton::toggled, FDayChart, &TPhoneDetailDayChart::SetShowMarks);
     connect(bnShowMarks, &QToolButton::clicked, this, [this] { bnShowMarksClick(); });
-    connect(bnSaveGfaf, &QToolButton::clicked, this, [this] { bnSaveGfafClick(); });
     connect(bnHideZero, &QToolButton::clicked, this, [this] { bnHideZeroClick(); });
     for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
         connect(b, &QToolButton::clicked, this, [this] { bnDrawCellMethodClick(); });
@@ -107,10 +71,10 @@ void TfrmPhoneDetail::keyPressEvent(QKeyEvent *event) {
 
 void TfrmPhoneDetail::PageControlMainChange() {
     QWidget *page = PageControlMain->currentWidget();
-    if (!page || !lbGraphics || !edFind)
+    if (!page || !FDayChart || !edFind)
         return;
     if (page == tsByDaysGraph)
-        FillByDayChart();
+        FDayChart->Fill();
     {
         const QSignalBlocker block(lbDetails);
         for (int i = 0; i < lbDetails->count(); ++i)
@@ -181,7 +145,7 @@ void TfrmPhoneDetail::SetHideZero(bool Value) {
                                                                      {ASG_ByHours, 6}};
         for (const auto &[grid, col] : grids)
             SetGridZeroFilter(*grid, col, condition);
-        FillByDayChart();
+        FDayChart->SetHideZero(Value);
     } catch (const std::exception &e) {
         throw TxException(QString(), {QStringLiteral("{092B74CE-B325-4C3A-A412-ED4D3788416F}")},
                           &e);
@@ -221,78 +185,8 @@ void TfrmPhoneDetail::RenumberShownRows(Platform::TAdvStringGrid &Grid) {
     Grid.viewport()->update();
 }
 
-void TfrmPhoneDetail::FillByDayChart() {
-    if (!ByDayChart)
-        return;
-    try {
-        const QListWidgetItem *item = lbGraphics->currentItem();
-        const QString text = item ? item->text().trimmed() : QString();
-        if (text.isEmpty())
-            return;
-        int col = -1;
-        for (const auto &m : Measures())
-            if (text == QString::fromUtf8(m.first))
-                col = m.second;
-        if (col < 0)
-            throw TxException(QStringLiteral("Не удалось выбрать график: ") + text,
-                              {QStringLiteral("{B87E9D55-0DE2-4687-9E12-59DB4FB8588C}")});
-        ByDayChart->SetMarksVisible(bnShowMarks->isChecked());
-        ByDayChart->Clear();
-        const Platform::TAdvStringGrid &g = *ASG_ByDaysAndDirect;
-        const bool hideZero = bnHideZero->isChecked();
-        for (int r = g.FixedRows(); r < g.RowCount() - 1; ++r) {
-            const QString day = g.Cells(2, r);
-            const bool weekend = day == QStringLiteral("сб") || day == QStringLiteral("вс");
-            const QColor color = weekend ? QColor(Qt::red) : QColor(Qt::blue);
-            const QString cell = g.Cells(col, r);
-            double value = 0;
-            if (cell.contains(QLatin1Char(':'))) {
-                const quint32 secs = GridCells::CellToSec(cell);
-                if (hideZero && secs == 0)
-                    continue;
-                value = double(secs / 60);
-            } else {
-                // The value object behind the cell, else its text (thousands separators read).
-                long double v = 0;
-                const Platform::TCellObject *o = g.Objects(col, r);
-                if (!(o && o->SortValue(v)) && !cell.trimmed().isEmpty() &&
-                    !Platform::TGridCondition::ReadNumber(cell, v))
-                    throw TxException(QStringLiteral("Не число: ") + cell,
-                                      {QStringLiteral("{5D2A7C41-9E3B-4F68-A1C0-7B8E2D4F6A93}")});
-                value = std::round(double(v) * 10000.0) / 10000.0;
-                if (hideZero && value == 0)
-                    continue;
-            }
-            ByDayChart->Add(value, g.Cells(1, r), color);
-        }
-        ByDayChart->SetTitle(text);
-    } catch (const std::exception &e) {
-        throw TxException(QString(), {QStringLiteral("{0887CB91-70FA-4339-B236-20BF59405E6A}")},
-                          &e);
-    }
-}
-
-void TfrmPhoneDetail::lbGraphicsChange() {
-    const int row = lbGraphics->currentRow();
-    if (row >= 0 && lbGraphics->item(row)->text().isEmpty() && row + 1 < lbGraphics->count()) {
-        const QSignalBlocker block(lbGraphics);
-        lbGraphics->setCurrentRow(row + 1);
-    }
-    FillByDayChart();
-}
-
 void TfrmPhoneDetail::bnShowMarksClick() {
-    ByDayChart->SetMarksVisible(bnShowMarks->isChecked());
-}
-
-void TfrmPhoneDetail::bnSaveGfafClick() {
-    Platform::FileRequest r;
-    r.parent = this;
-    r.filter = QStringLiteral("*.bmp|*.bmp");
-    r.defaultExt = QStringLiteral("*.bmp");
-    const std::optional<QString> name = Platform::Dialogs::SaveFile(r);
-    if (name && !name->isEmpty())
-        ByDayChart->SaveToFile(*name);
+    FDayChart->SetShowMarks(bnShowMarks->isChecked());
 }
 
 int TfrmPhoneDetail::GetDrawCellMethod() const {

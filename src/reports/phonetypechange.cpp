@@ -1,6 +1,7 @@
 #include "reports/phonetypechange.h"
 
 #include "core/commonmethods.h"
+#include "platform/dialogs/dialogs.h"
 #include "shell/mainform.h"
 #include "storage/phonetypestore.h"
 
@@ -18,8 +19,6 @@
 namespace Korimo::Forms::Helpers::PhoneTypeChange {
 
 using Classes::Common::CommonMethods;
-
-std::function<int(QDialog &)> TfrmPhoneTypeChange::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmPhoneTypeChange::TfrmPhoneTypeChange(Platform::TADOConnection *Reestr, QWidget *Parent)
     : QDialog(Parent ? Parent : Main::frmMain), FReestr(Reestr) {
@@ -131,7 +130,7 @@ bool TfrmPhoneTypeChange::Query(const QString &PhoneNum, QString &PhoneType, QSt
     if (QWidget *owner = parentWidget())
         move(owner->geometry().center() - rect().center());
 
-    if (Exec(*this) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(*this) != QDialog::Accepted)
         return false;
 
     if (cbAddToSprav->isChecked()) {

@@ -34,9 +34,6 @@ public:
     // the values read at the start. Database errors reach the caller.
     bool Query(const QString &PhoneNum, QString &PhoneType, QString &PhoneAlias);
 
-    // Shows the dialog modally; tests answer it instead.
-    static std::function<int(QDialog &)> Exec;
-
     QLabel *lblPhoneNum;
     QCheckBox *cbAddToSprav;
     QRadioButton *rbSotrud;

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "forms/setup.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 
 #include <QCheckBox>
@@ -14,8 +15,6 @@ namespace Korimo::Forms::Dialogs::UseTotalPlataQuestion {
 
 using Classes::Common::TSettings;
 using Classes::Common::TWhatCostUseWithLimits;
-
-std::function<int(QDialog &)> TfrmUseTotalPlataQuestion::Exec = [](QDialog &d) { return d.exec(); };
 
 TfrmUseTotalPlataQuestion::TfrmUseTotalPlataQuestion(const TWindowContext &Context, QWidget *Owner)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -69,7 +68,7 @@ bool TfrmUseTotalPlataQuestion::Execute() {
     FAnswer = false;
     if (parentWidget())
         move(parentWidget()->mapToGlobal(parentWidget()->rect().center()) - rect().center());
-    Exec(*this);
+    Platform::Dialogs::Exec(*this);
     if (cbSaveChoose->isChecked())
         SaveChoice();
     return FAnswer;

@@ -25,8 +25,6 @@ public:
 
     // Shows the dialog modally; true: the operator's totals.
     bool Execute();
-    // Runs the modal loop; tests replace it to drive the dialog without blocking.
-    static std::function<int(QDialog &)> Exec;
 
     void bnOperCostClick();
     void bnCalcCostClick();

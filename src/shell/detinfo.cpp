@@ -91,8 +91,6 @@ TfrmDM *TfrmOpenDetailDialog_DM(TfrmDM *dm) {
 
 } // namespace
 
-std::function<int(QDialog &)> TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
-
 TfrmOpenDetailDialog::TfrmOpenDetailDialog(QWidget *owner, const TWindowContext &context)
     : QDialog(owner), FBase(context.Base), FDM(context.DM), FIniFile(context.IniFile) {
     setWindowTitle(QStringLiteral("Выбор детализации"));
@@ -199,7 +197,7 @@ bool TfrmOpenDetailDialog::Execute(const QString &ACaption, bool LoadNewDetail,
     dm->ADOConnectionReestr->Close();
     dm->ADOConnectionDetail->Close();
     FormShow();
-    if (Exec(*this) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(*this) != QDialog::Accepted)
         return false;
     DetailNames = FDetailNames;
     return true;

@@ -49,9 +49,6 @@ public:
     // Appends a row for a detail name (an extension is removed) with its catalogue data.
     void AddDetailToList(const QString &DetName);
 
-    // Runs the modal loop of a dialog; tests replace it to drive the dialog.
-    static std::function<int(QDialog &)> Exec;
-
     // The refused characters of a new name, and the text of the refusal.
     static bool HasBadNameChars(const QString &name);
     static QString BadNameMessage();

@@ -33,8 +33,6 @@ namespace {
 const QString EmployeeType = QStringLiteral("S");
 }
 
-std::function<int(QDialog &)> TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
-
 TfrmGridPicker::TfrmGridPicker(QWidget *owner, const QString &caption, const QString &section,
                                const QStringList &headers, const TWindowContext &context)
     : QDialog(owner, Qt::Tool), FSection(section), FContext(context) {
@@ -112,7 +110,7 @@ void TfrmGridPicker::Prepare(bool multiple) {
 }
 
 int TfrmGridPicker::Run() {
-    return Exec(*this);
+    return Platform::Dialogs::Exec(*this);
 }
 
 QStringList TfrmGridPicker::CheckedNames() const {

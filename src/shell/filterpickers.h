@@ -26,9 +26,6 @@ namespace Korimo::Forms::Lists {
 class TfrmGridPicker : public QDialog {
     Q_OBJECT
 public:
-    // Runs the modal loop of a picker; tests replace it to drive the dialog.
-    static std::function<int(QDialog &)> Exec;
-
     // Multiple choice: ticks the rows whose column 1 text is in List; on OK List gets the
     // ticked texts in grid order.
     bool QueryList(QStringList &List);

@@ -67,15 +67,6 @@ bool IsInside(const QString &folder, const QString &parent) {
 
 } // namespace
 
-std::function<QString()> TfrmInstall::SourceFile = [] {
-    return QCoreApplication::applicationFilePath();
-};
-
-std::function<bool(const QString &, const QString &)> TfrmInstall::Starter =
-    [](const QString &program, const QString &workDir) {
-        return QProcess::startDetached(program, {}, workDir);
-    };
-
 QString TfrmInstall::DefaultFolder() {
     return WithSlash(QDir::homePath() + QStringLiteral("/Tarvexa"));
 }
@@ -114,7 +105,14 @@ void TfrmInstall::CreateShortcut(const QString &target, const QString &linkFile,
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
-TfrmInstall::TfrmInstall(QWidget *parent) : QDialog(parent) {
+TfrmInstall::TfrmInstall(QWidget *parent, TProgram program)
+    : QDialog(parent), FProgram(std::move(program)) {
+    if (!FProgram.SourceFile)
+        FProgram.SourceFile = [] { return QCoreApplication::applicationFilePath(); };
+    if (!FProgram.Starter)
+        FProgram.Starter = [](const QString &file, const QString &workDir) {
+            return QProcess::startDetached(file, {}, workDir);
+        };
     setWindowTitle(QStringLiteral("Установка программы \"Tarvexa\""));
     auto *l = new QVBoxLayout(this);
 
@@ -210,7 +208,7 @@ void TfrmInstall::bnInstallClick() {
     }
     folder = WithSlash(folder);
     const QString target = folder + ProgramFileName();
-    const QString source = SourceFile();
+    const QString source = FProgram.SourceFile();
 
     // The copy never goes below the installer's own folder nor replaces the installer.
     const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
@@ -270,7 +268,7 @@ void TfrmInstall::bnInstallClick() {
             QStringLiteral("Программа \"Tarvexa\" успешно установлена.\r\nЗапустить ее сейчас?"),
             QStringLiteral("Запуск?"), Platform::MsgIcon::Question, Platform::MsgButtons::YesNo,
             this) == Platform::MsgResult::Yes)
-        Starter(target, folder);
+        FProgram.Starter(target, folder);
     accept();
 }
 

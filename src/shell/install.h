@@ -18,7 +18,14 @@ namespace Korimo::Forms::Install {
 class TfrmInstall : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmInstall(QWidget *parent = nullptr);
+    // What the window copies and how it starts the copy; an empty one: the running
+    // executable, started as a detached process.
+    struct TProgram {
+        std::function<QString()> SourceFile;
+        std::function<bool(const QString &program, const QString &workDir)> Starter;
+    };
+
+    explicit TfrmInstall(QWidget *parent = nullptr, TProgram program = {});
     ~TfrmInstall() override;
 
     // The installed executable's file name.
@@ -35,11 +42,6 @@ public:
                                const QString &arguments, const QString &description,
                                const QString &workDir);
 
-    // The running executable copied (tests set another file).
-    static std::function<QString()> SourceFile;
-    // Starts the installed program (tests set a recorder).
-    static std::function<bool(const QString &program, const QString &workDir)> Starter;
-
     QLabel *lblVersion = nullptr;
     QLabel *lblVersDate = nullptr;
     QLineEdit *edPath = nullptr;
@@ -54,6 +56,8 @@ public:
 
 private:
     void FormCreate();
+
+    TProgram FProgram;
 };
 
 } // namespace Korimo::Forms::Install

@@ -114,12 +114,16 @@ TLoadDetailsHost &LoadDetailsHost() {
     return host;
 }
 
-std::function<qint64()> TfrmLoadDetails::TickCount = [] {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-};
+void TfrmLoadDetails::SetClock(std::function<qint64()> Clock) {
+    if (!Clock)
+        Clock = [] {
+            static QElapsedTimer clock;
+            if (!clock.isValid())
+                clock.start();
+            return clock.elapsed();
+        };
+    FClock = std::move(Clock);
+}
 
 TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, const TWindowContext &Context,
                                  TfrmLoadDetails **MySelf,
@@ -128,6 +132,7 @@ TfrmLoadDetails::TfrmLoadDetails(QWidget *parent, const TWindowContext &Context,
       FSvodByDepartments(std::make_shared<QStringList>()),
       FSvodByPhones(std::make_shared<QStringList>()),
       FSvodByServTypes(std::make_shared<QStringList>()) {
+    SetClock({});
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Загрузка детализаций"));
     try {

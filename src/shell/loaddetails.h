@@ -51,8 +51,8 @@ public:
                     const QList<Korimo::Loaders::TLoadersCollection::TRegistration> &Loaders = {});
     ~TfrmLoadDetails() override;
 
-    // Milliseconds of a steady clock; tests replace it.
-    static std::function<qint64()> TickCount;
+    // The steady clock (milliseconds) of the time labels; empty: the process's own.
+    void SetClock(std::function<qint64()> Clock);
 
     bool Processing() const { return FProcessing; }
     Korimo::Loaders::ILoaderPtr SelectedLoader() const;
@@ -148,6 +148,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    std::function<qint64()> FClock;
+    qint64 TickCount() const { return FClock(); }
     void BuildControls();
     void SetLoadButton(bool stop);
     void UpdateReportButton();

@@ -340,8 +340,8 @@ void TfrmMain::DelayedInit() {
     try {
         if (!FIniFile)
             return;
-        TfrmSetup::CheckServer = Storage::TReestrUpgrade::CheckAndCreateServer;
         frmSetup = new TfrmSetup(*FSettings, *FIniFile, this);
+        frmSetup->SetServerCheck(Storage::TReestrUpgrade::CheckAndCreateServer);
         ConnectReestrBase();
         Storage::TReestrUpgrade::Upgrade(*frmDM->ADOConnectionReestr);
         if (FSettings->OpenMainWindowAfterStart)

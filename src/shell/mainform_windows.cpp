@@ -1,7 +1,8 @@
 // The main window's side of the window table and of the load window.
+#include "platform/dialogs/dialogs.h"
+#include "shell/directories/directorywindows.h"
 #include "shell/helpwindows.h"
 #include "shell/loaddetails.h"
-#include "shell/directories/directorywindows.h"
 #include "shell/mainform.h"
 #include "shell/sqltool.h"
 #include "shell/windowtable.h"
@@ -85,7 +86,7 @@ QWidget *TfrmMain::ShowWindow(const QString &Id) {
             std::unique_ptr<QWidget> owned(form);
             ActiveFormChanged();
             if (auto *dialog = qobject_cast<QDialog *>(form))
-                TWindowTable::ExecModal(*dialog);
+                Platform::Dialogs::Exec(*dialog);
             return nullptr;
         }
         if (kind.Single)

@@ -1,7 +1,5 @@
 #include "shell/windowtable.h"
 
-#include <QDialog>
-
 namespace Korimo::Forms {
 
 namespace {
@@ -54,12 +52,6 @@ QWidget *TWindowTable::Create(const QString &Id, const TWindowContext &Context, 
     // A copy: the factory may register or remove kinds.
     const TWindowFactory factory = kind->Factory;
     return factory(Context, Owner);
-}
-
-std::function<int(QDialog &)> TWindowTable::ModalHook;
-
-int TWindowTable::ExecModal(QDialog &Dialog) {
-    return ModalHook ? ModalHook(Dialog) : Dialog.exec();
 }
 
 } // namespace Korimo::Forms

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class QDialog;
 class QWidget;
 
 namespace Korimo::Forms {
@@ -65,10 +64,6 @@ public:
     // A window of the kind, made by its factory; null when there is no such kind.
     static QWidget *Create(const QString &Id, const TWindowContext &Context,
                            QWidget *Owner = nullptr);
-
-    // Runs a modal window of the table (tests set the hook, so nothing blocks).
-    static int ExecModal(QDialog &Dialog);
-    static std::function<int(QDialog &)> ModalHook;
 };
 
 } // namespace Korimo::Forms

@@ -1,6 +1,7 @@
 #include "forms/commonlist.h"
 #include "forms/editbox.h"
 #include "platform/rtl/formatsettings.h"
+#include "testkit/formanswerer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,17 +20,15 @@ namespace {
 // Replaces the modal loop: each dialog is shown, driven by the script and closed by it.
 struct ScriptedExec {
     explicit ScriptedExec(std::function<void(QDialog &)> script) {
-        old = TfrmEditBox::Exec;
-        TfrmEditBox::Exec = [this, script](QDialog &d) {
+        forms.On<QDialog>([this, script](QDialog &d) {
             d.show();
             d.setResult(-1);
             ++runs;
             script(d);
             return d.result();
-        };
+        });
     }
-    ~ScriptedExec() { TfrmEditBox::Exec = old; }
-    std::function<int(QDialog &)> old;
+    TestKit::FormAnswerer forms;
     int runs = 0;
 };
 

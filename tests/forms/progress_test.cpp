@@ -15,13 +15,10 @@ namespace {
 
 // A clock the test moves by hand.
 struct FakeClock {
-    FakeClock() {
-        old = TfrmProgress::TickCount;
-        TfrmProgress::TickCount = [this] { return now; };
-    }
-    ~FakeClock() { TfrmProgress::TickCount = old; }
     qint64 now = 1000;
-    std::function<qint64()> old;
+    TfrmProgress::TClock Clock() {
+        return [this] { return now; };
+    }
 };
 
 } // namespace
@@ -110,7 +107,7 @@ TEST(Progress, StopButtonAsksAndSetsTheFlag) {
 
 TEST(Progress, ElapsedAndRemainingTime) {
     FakeClock clock;
-    TProgressForm p(nullptr, QStringLiteral("c"), QString());
+    TProgressForm p(nullptr, QStringLiteral("c"), QString(), nullptr, QString(), clock.Clock());
     TfrmProgress *w = p.Window();
     p.Progress(10, 100);
     clock.now += 1500;

@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/ini/memini.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,13 +213,10 @@ TEST(Setup, CancelRevertsEveryControlIncludingColours) {
     Platform::TMemIniFile ini;
     TSettings settings;
     TfrmSetup f(settings, ini);
-    auto old = TColorPanel::ChooseColor;
-    TColorPanel::ChooseColor = [](const QColor &, QWidget *) {
-        return std::optional<QColor>(QColor(9, 9, 9));
-    };
+    f.plSotrud->SetChooser(
+        [](const QColor &, QWidget *) { return std::optional<QColor>(QColor(9, 9, 9)); });
     f.show();
     f.plSotrud->Click();
-    TColorPanel::ChooseColor = old;
     EXPECT_EQ(f.plSotrud->Color(), QColor(9, 9, 9));
     f.cbFixPhoneSotrud->setChecked(true);
     f.cbHour[0]->setChecked(true);
@@ -239,21 +237,20 @@ TEST(Setup, ExecuteSavesOnlyWhenConfirmed) {
     Platform::TMemIniFile ini;
     TSettings settings;
     TfrmSetup f(settings, ini);
-    auto old = TfrmSetup::Exec;
-    TfrmSetup::Exec = [&](QDialog &) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmSetup>([&](QDialog &) {
         f.cb_ShowAdminTools->setChecked(true);
         f.bnCancel->click();
         return f.result();
-    };
+    });
     EXPECT_FALSE(f.Execute());
     EXPECT_FALSE(f.cb_ShowAdminTools->isChecked());
-    TfrmSetup::Exec = [&](QDialog &) {
+    forms.On<TfrmSetup>([&](QDialog &) {
         f.cb_ShowAdminTools->setChecked(true);
         f.bnOK->click();
         return f.result();
-    };
+    });
     EXPECT_TRUE(f.Execute());
-    TfrmSetup::Exec = old;
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("Setup"), QStringLiteral("ShowAdminTools"), false));
 }
 
@@ -300,8 +297,8 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
     EXPECT_TRUE(f.bnMSSQL_CreateConnStr->isEnabled());
 
     // The editor: its fields from the string, the password masked; other keys kept.
-    auto oldExec = TfrmConnectionString::Exec;
-    TfrmConnectionString::Exec = [](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmConnectionString>([](QDialog &d) {
         auto &e = static_cast<TfrmConnectionString &>(d);
         EXPECT_EQ(e.edHost->text(), QStringLiteral("db"));
         EXPECT_EQ(e.edPort->text(), QStringLiteral("5432"));
@@ -313,18 +310,17 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
         e.edDatabase->setText(QStringLiteral("Реестр 2026"));
         e.edPassword->setText(QStringLiteral("new pass'"));
         return int(QDialog::Accepted);
-    };
+    });
     f.bnMSSQL_CreateConnStr->click();
     EXPECT_EQ(f.edMSSQL_ConnStr->text(), QStringLiteral("host=server.local port=5432 "
                                                         "dbname='Реестр 2026' user=ivan "
                                                         "sslmode=require"));
     // Cancel changes nothing.
-    TfrmConnectionString::Exec = [](QDialog &d) {
+    forms.On<TfrmConnectionString>([](QDialog &d) {
         static_cast<TfrmConnectionString &>(d).edHost->setText(QStringLiteral("other"));
         return int(QDialog::Rejected);
-    };
+    });
     f.bnMSSQL_CreateConnStr->click();
-    TfrmConnectionString::Exec = oldExec;
     EXPECT_TRUE(f.edMSSQL_ConnStr->text().startsWith(QStringLiteral("host=server.local ")));
     const QString full = f.ServerConnectionString();
     EXPECT_EQ(Platform::ConnectionStringWithPassword(full, {}), f.edMSSQL_ConnStr->text());
@@ -334,12 +330,11 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
 
     // "Check and create" gets the whole string; its warning and the success are shown, an
     // error goes to the error box and the dialog stays.
-    auto oldCheck = TfrmSetup::CheckServer;
     QStringList checked;
-    TfrmSetup::CheckServer = [&](const QString &s) {
+    f.SetServerCheck([&](const QString &s) {
         checked << s;
         return QStringLiteral("тип символов C");
-    };
+    });
     {
         TestKit::ScriptedDialogs dialogs;
         f.bnMSSQL_CheckAndCreate->click();
@@ -351,11 +346,11 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
         EXPECT_EQ(dialogs.Log().at(1).caption, QStringLiteral("Проверка соединения"));
         EXPECT_EQ(dialogs.Log().at(1).icon, Platform::MsgIcon::Information);
     }
-    TfrmSetup::CheckServer = [](const QString &) -> QString {
+    f.SetServerCheck([](const QString &) -> QString {
         throw Korimo::Classes::Exceptions::TxException(
             QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:\r\nнет"),
             {QStringLiteral("{51BA294B-5282-4000-9C86-FC1C1863CA56}")});
-    };
+    });
     {
         TestKit::ScriptedDialogs dialogs;
         f.bnMSSQL_CheckAndCreate->click();
@@ -364,7 +359,7 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
         EXPECT_TRUE(dialogs.Log().at(0).text.contains(
             QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:")));
     }
-    TfrmSetup::CheckServer = oldCheck;
+    f.SetServerCheck({});
 
     // Saved, the file holds the string without the password and the password scrambled.
     f.SaveSettings();

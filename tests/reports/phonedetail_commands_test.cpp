@@ -3,6 +3,7 @@
 #include "core/commonmethods.h"
 #include "platform/chart/barchart.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/phonedetaildaychart.h"
 #include "reports/phonetypechange.h"
 #include "reports/warningmessage.h"
 #include "storage/phonetypestore.h"
@@ -29,6 +30,7 @@ using namespace PhoneDetailKit;
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Forms::Helpers::PhoneTypeChange::TfrmPhoneTypeChange;
 using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
+using Korimo::Forms::PhoneDetail::TPhoneDetailDayChart;
 namespace PD = Korimo::Classes::PhoneDetail;
 
 namespace {
@@ -199,16 +201,17 @@ TEST_P(TPhoneDetailCommandsTest, HideZeroHidesRenumbersAndRestores) {
 
 TEST_P(TPhoneDetailCommandsTest, TheChartHasTheDaysBarsInWeekendColoursAndSavesAnImage) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    Platform::TBarChart &chart = *w.ByDayChart;
+    TPhoneDetailDayChart &page = w.DayChart();
+    Platform::TBarChart &chart = *page.ByDayChart();
     // A blank measure selects the one below it.
-    w.lbGraphics->setCurrentRow(3);
-    EXPECT_EQ(w.lbGraphics->currentItem()->text(), QStringLiteral("Количество всего"));
+    page.lbGraphics()->setCurrentRow(3);
+    EXPECT_EQ(page.lbGraphics()->currentItem()->text(), QStringLiteral("Количество всего"));
     EXPECT_EQ(chart.Title(), QStringLiteral("Количество всего"));
     ASSERT_EQ(chart.Count(), 4);
     EXPECT_EQ(chart.Label(0), QStringLiteral("04.05.2026"));
     EXPECT_EQ(chart.Value(1), 2);
 
-    w.lbGraphics->setCurrentRow(0);
+    page.lbGraphics()->setCurrentRow(0);
     ASSERT_EQ(chart.Count(), 4);
     EXPECT_EQ(chart.Value(0), 0);
     EXPECT_EQ(chart.Value(1), 2.5);
@@ -220,7 +223,7 @@ TEST_P(TPhoneDetailCommandsTest, TheChartHasTheDaysBarsInWeekendColoursAndSavesA
     EXPECT_EQ(chart.Label(0), QStringLiteral("05.05.2026"));
 
     // Whole minutes of the day: 61 + 59 seconds are 2 minutes, 10 seconds are a bar of 0.
-    w.lbGraphics->setCurrentRow(8);
+    page.lbGraphics()->setCurrentRow(8);
     ASSERT_EQ(chart.Count(), 4);
     EXPECT_EQ(chart.Value(1), 2);
     EXPECT_EQ(chart.Value(3), 0);
@@ -229,7 +232,7 @@ TEST_P(TPhoneDetailCommandsTest, TheChartHasTheDaysBarsInWeekendColoursAndSavesA
     const QString file = dir.filePath(QStringLiteral("график.bmp"));
     TestKit::ScriptedDialogs dialogs;
     dialogs.AnswerSave(file);
-    w.bnSaveGfafClick();
+    page.bnSaveGfafClick();
     EXPECT_EQ(dialogs.Log().at(0).filter, QStringLiteral("*.bmp|*.bmp"));
     QImage image(file);
     EXPECT_FALSE(image.isNull());

@@ -20,6 +20,7 @@
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
 #include "testkit/basebackend.h"
+#include "testkit/formanswerer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -184,19 +185,16 @@ protected:
     Korimo::Classes::Common::TSettings Client, Default;
 };
 
-// Answers the phone type dialog and restores the modal run afterwards.
+// Answers the phone type dialog while it lives.
 class TAnswerDialog {
 public:
     using TDialog = Korimo::Forms::Helpers::PhoneTypeChange::TfrmPhoneTypeChange;
-    explicit TAnswerDialog(std::function<int(TDialog &)> answer) : FPrevious(TDialog::Exec) {
-        TDialog::Exec = [answer](QDialog &d) { return answer(static_cast<TDialog &>(d)); };
+    explicit TAnswerDialog(std::function<int(TDialog &)> answer) {
+        FForms.On<TDialog>(std::move(answer));
     }
-    ~TAnswerDialog() { TDialog::Exec = FPrevious; }
-    TAnswerDialog(const TAnswerDialog &) = delete;
-    TAnswerDialog &operator=(const TAnswerDialog &) = delete;
 
 private:
-    std::function<int(QDialog &)> FPrevious;
+    TestKit::FormAnswerer FForms;
 };
 
 // The phone type dialog's answer that adds the number to the partners under Alias.

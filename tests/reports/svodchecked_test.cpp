@@ -10,6 +10,7 @@
 #include "reports/checkedexport.h"
 #include "reports/svodchecked.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -310,14 +311,13 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     TAdvStringGrid &g = *w->ASG_PROSTOY;
     g.SetCurrentCell(1, RowOf(g, X));
     using Korimo::Forms::Editors::EditBox::TfrmEditBox;
-    const auto exec = TfrmEditBox::Exec;
-    TfrmEditBox::Exec = [](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmEditBox>([](QDialog &d) {
         static_cast<TfrmEditBox &>(d).SetText(QStringLiteral("Новиков Н.Н."));
         return int(QDialog::Accepted);
-    };
+    });
     c->nAddOrGoToSotrud->setData(1);
     c->nAddOrGoToSotrud->trigger();
-    TfrmEditBox::Exec = exec;
     EXPECT_EQ(g.Cells(2, RowOf(g, X)), QStringLiteral("Новиков Н.Н."));
     EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|Новиков Н.Н.")));
 

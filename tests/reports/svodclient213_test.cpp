@@ -13,6 +13,7 @@
 #include "reports/svodcostcorrection.h"
 #include "storage/customertables.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +67,8 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
         Korimo::Forms::Setup::frmSetup = &setup;
         EXPECT_EQ(setup.cbUseTotalPlataQuestion->currentIndex(), 0);
         int asked = 0;
-        TfrmUseTotalPlataQuestion::Exec = [&](QDialog &d) {
+        TestKit::FormAnswerer forms;
+        forms.On<TfrmUseTotalPlataQuestion>([&](QDialog &d) {
             ++asked;
             auto &q = static_cast<TfrmUseTotalPlataQuestion &>(d);
             EXPECT_EQ(q.windowTitle(),
@@ -74,7 +76,7 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
             q.cbSaveChoose->setChecked(true);
             (c.Oper ? q.bnOperCost : q.bnCalcCost)->click();
             return q.result();
-        };
+        });
         auto ctx = env.Context();
         ctx.IniFile = &ini;
         ctx.Settings = &settings;
@@ -103,12 +105,12 @@ TEST(OperatorTotalsQuestion, AnswerWithoutRememberingIsNotStored) {
     ctx.IniFile = &ini;
     ctx.Settings = &settings;
     TfrmUseTotalPlataQuestion q(ctx, nullptr);
-    TfrmUseTotalPlataQuestion::Exec = [](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmUseTotalPlataQuestion>([](QDialog &d) {
         static_cast<TfrmUseTotalPlataQuestion &>(d).bnOperCost->click();
         return d.result();
-    };
+    });
     EXPECT_TRUE(q.Execute());
-    TfrmUseTotalPlataQuestion::Exec = [](QDialog &d) { return d.exec(); };
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("SvodReport")));
     EXPECT_EQ(settings.WhatCostUseWithLimits, Korimo::Classes::Common::TWhatCostUseWithLimits::Ask);
 }

@@ -6,6 +6,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodreport.h"
 #include "reports/usetotalplataquestion.h"
+#include "testkit/formanswerer.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -13,13 +14,11 @@
 namespace SvodCommandsKit {
 
 struct TInstalledHooks {
-    TInstalledHooks() {
-        Question::Exec = [](QDialog &) { return int(QDialog::Rejected); };
-    }
-    ~TInstalledHooks() {
-        Question::Exec = [](QDialog &d) { return d.exec(); };
-    }
     using Question = Korimo::Forms::Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion;
+    TInstalledHooks() {
+        forms.On<Question>([](Question &) { return int(QDialog::Rejected); });
+    }
+    TestKit::FormAnswerer forms;
 };
 
 // Column 1 of the shown phone rows.

@@ -13,6 +13,7 @@
 #include "reports/svodexport.h"
 #include "reports/svodfees.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -59,14 +60,12 @@ private:
 // Answers the amount dialog with a text, or cancels it.
 struct TAmount {
     explicit TAmount(const QString &text, bool ok = true) {
-        FOld = TfrmEditBox::Exec;
-        TfrmEditBox::Exec = [text, ok](QDialog &d) {
-            static_cast<TfrmEditBox &>(d).memValue->setPlainText(text);
+        FForms.On<TfrmEditBox>([text, ok](TfrmEditBox &d) {
+            d.memValue->setPlainText(text);
             return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        };
+        });
     }
-    ~TAmount() { TfrmEditBox::Exec = FOld; }
-    std::function<int(QDialog &)> FOld;
+    TestKit::FormAnswerer FForms;
 };
 
 int RowOf(const TAdvStringGrid &g, const QString &col1) {

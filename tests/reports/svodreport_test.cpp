@@ -1,5 +1,6 @@
 // The summary report window built over a small base.
 
+#include "svodcommands_kit.h"
 #include "svodreport_kit.h"
 
 #include "core/globals.h"
@@ -18,6 +19,7 @@
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/storagevalues.h"
+#include "testkit/formanswerer.h"
 
 #include <QApplication>
 #include <QImage>
@@ -55,12 +57,7 @@ QStringList Column(const TAdvStringGrid &g, int col) {
 
 class SvodReportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        env.MakeStandardDetail();
-        // Once the report windows are registered, the operator-totals question is asked.
-        Korimo::Forms::Dialogs::UseTotalPlataQuestion::TfrmUseTotalPlataQuestion::Exec =
-            [](QDialog &) { return int(QDialog::Rejected); };
-    }
+    void SetUp() override { env.MakeStandardDetail(); }
     void TearDown() override { Korimo::UseOperatorTotals = false; }
     void Build(TfrmSvodReport &w, const QString &from = {}, const QString &to = {},
                const QStringList &deps = {}, const QStringList &phones = {},
@@ -68,6 +65,8 @@ protected:
         w.CreateReport(from, to, List(deps), List(phones), List(servTypes), false, 10);
     }
     Env env;
+    // Once the report windows are registered, the operator-totals question is asked.
+    SvodCommandsKit::TInstalledHooks hooks;
 };
 
 TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {

@@ -8,6 +8,7 @@
 #include "shell/sqltool.h"
 #include "shell/windowtable.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -45,13 +46,16 @@ TEST(AdminWindows, TheAdministratorMenuHoldsTheExportAndTheConsole) {
                   QStringList({"Выгрузить базу в текстовый файл", "SQL администрирование базы"}));
 
         bool ranModal = false;
-        TWindowTable::ModalHook = [&](QDialog &d) {
-            ranModal = qobject_cast<Korimo::Forms::RawExport::TfrmExportDetailToTextFile *>(&d) &&
-                       d.parentWidget() == main;
-            return 0;
-        };
-        EXPECT_EQ(main->ShowWindow("ExportDetailToTextFile"), nullptr);
-        TWindowTable::ModalHook = nullptr;
+        {
+            TestKit::FormAnswerer forms;
+            forms.On<QDialog>([&](QDialog &d) {
+                ranModal =
+                    qobject_cast<Korimo::Forms::RawExport::TfrmExportDetailToTextFile *>(&d) &&
+                    d.parentWidget() == main;
+                return 0;
+            });
+            EXPECT_EQ(main->ShowWindow("ExportDetailToTextFile"), nullptr);
+        }
         EXPECT_TRUE(ranModal);
 
         QPointer<QWidget> first = main->ShowWindow("SQLTool");

@@ -4,6 +4,7 @@
 #include "load_kit.h"
 #include "shell/detinfo.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,13 +29,13 @@ struct NamesFixture : ::testing::Test {
         env.DM->ADOConnectionReestr->Close();
     }
     void Run(const std::function<void()> &steps) {
-        TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+        TestKit::FormAnswerer forms;
+        forms.On<TfrmOpenDetailDialog>([&](QDialog &d) {
             steps();
             return d.result();
-        };
+        });
         QStringList names;
         dlg->Execute(QStringLiteral("Выбор"), true, names);
-        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
     }
     QStringList Names() const {
         QStringList n;

@@ -36,6 +36,7 @@ struct Installer : ::testing::Test {
     QString source, desktop, dataHome;
     QStringList started;
     QByteArray oldDesktop, oldDataHome;
+    TfrmInstall::TProgram program;
 
     void SetUp() override {
         source = tmp.filePath("dist/tarvexa-txsetup");
@@ -48,14 +49,13 @@ struct Installer : ::testing::Test {
         qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
         // The program's stored values live in the test's folder.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("config"));
-        TfrmInstall::SourceFile = [this] { return source; };
-        TfrmInstall::Starter = [this](const QString &program, const QString &) {
-            started << program;
+        program.SourceFile = [this] { return source; };
+        program.Starter = [this](const QString &name, const QString &) {
+            started << name;
             return true;
         };
     }
     void TearDown() override {
-        TfrmInstall::SourceFile = [] { return QCoreApplication::applicationFilePath(); };
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config"));
         qputenv("XDG_DESKTOP_DIR", oldDesktop);
@@ -66,7 +66,7 @@ struct Installer : ::testing::Test {
 } // namespace
 
 TEST_F(Installer, CopiesIntoMissingFoldersAndWritesBothShortcuts) {
-    TfrmInstall w;
+    TfrmInstall w(nullptr, program);
     EXPECT_EQ(w.windowTitle(), "Установка программы \"Tarvexa\" v.18.05");
     EXPECT_EQ(w.edPath->text(), QDir::homePath() + "/Tarvexa/");
     EXPECT_TRUE(w.cbDesctop->isChecked());
@@ -100,14 +100,14 @@ TEST_F(Installer, CopiesIntoMissingFoldersAndWritesBothShortcuts) {
               entry("Tarvexa разговоров сотовых операторов"));
 
     // The next run proposes the installed folder.
-    TfrmInstall again;
+    TfrmInstall again(nullptr, program);
     EXPECT_EQ(again.edPath->text(), folder + "/");
 }
 
 TEST_F(Installer, UpdatesAnExistingInstallOnlyWhenAsked) {
     const QString folder = tmp.filePath("installed/");
     WriteBytes(folder + "Tarvexa", "old program");
-    TfrmInstall w;
+    TfrmInstall w(nullptr, program);
     w.edPath->setText(folder);
     w.cbDesctop->setChecked(false);
     dialogs.AnswerMessage(MsgResult::No);
@@ -130,7 +130,7 @@ TEST_F(Installer, AFailedDeleteWarnsAndKeepsWhatIsThere) {
     // A folder in the place of the program is never emptied.
     const QString folder = tmp.filePath("busy/");
     WriteBytes(folder + "Tarvexa/keep.txt", "keep");
-    TfrmInstall w;
+    TfrmInstall w(nullptr, program);
     w.edPath->setText(folder);
     dialogs.AnswerMessage(MsgResult::Yes);
     w.bnInstallClick();
@@ -155,7 +155,7 @@ TEST_F(Installer, AFailedDeleteWarnsAndKeepsWhatIsThere) {
 }
 
 TEST_F(Installer, RefusedFoldersLeaveTheWindowOpen) {
-    TfrmInstall w;
+    TfrmInstall w(nullptr, program);
     w.edPath->setText("   ");
     w.bnInstallClick();
     ASSERT_EQ(dialogs.Log().size(), 1);
@@ -180,7 +180,7 @@ TEST_F(Installer, RefusedFoldersLeaveTheWindowOpen) {
 }
 
 TEST_F(Installer, TheInstallersOwnFolderGetsASecondFile) {
-    TfrmInstall w;
+    TfrmInstall w(nullptr, program);
     w.edPath->setText(tmp.filePath("dist"));
     w.cbDesctop->setChecked(false);
     dialogs.AnswerMessage(MsgResult::No);

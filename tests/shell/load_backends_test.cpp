@@ -14,6 +14,7 @@
 #include "storage/svodcommands.h"
 #include "testkit/basebackend.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 #include "testkit/readerkit.h"
 
 #include <QFileInfo>
@@ -174,7 +175,8 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
         return n;
     };
     QStringList chosen;
-    TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmOpenDetailDialog>([&](QDialog &d) {
         // The registry and client tables are not details.
         EXPECT_EQ(names(), QStringList{QStringLiteral("Июнь")});
         EXPECT_EQ(dlg.ASG->Cells(2, rowOf(QStringLiteral("Июнь"))),
@@ -206,9 +208,8 @@ TEST_P(LoadBackendTest, CatalogueCreatesRenamesRecreatesAndDeletesDetails) {
         dialogs.AnswerMessage(MsgResult::Yes);
         dlg.bnSelectClick();
         return d.result();
-    };
+    });
     EXPECT_TRUE(dlg.Execute(QStringLiteral("Выбор"), true, chosen));
-    TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
     EXPECT_EQ(chosen, QStringList{QStringLiteral("Архив")});
     EXPECT_EQ(Catalogue(), QStringList{QStringLiteral("Архив|20260601|20260601|1|1|первый")});
     Base.SetConnectionString({QStringLiteral("Архив")});
@@ -233,7 +234,8 @@ TEST_P(LoadBackendTest, NamesTheRegistryTakesAreRefused) {
         {QStringLiteral("reestr июнь"), false, false},
     };
     TfrmOpenDetailDialog dlg(nullptr, Context());
-    TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmOpenDetailDialog>([&](QDialog &d) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name.toStdString());
             const bool refused = IsServer() ? c.refusedOnServer : c.refusedOnFiles;
@@ -269,10 +271,9 @@ TEST_P(LoadBackendTest, NamesTheRegistryTakesAreRefused) {
             }
         }
         return d.result();
-    };
+    });
     QStringList chosen;
     dlg.Execute(QStringLiteral("Выбор"), true, chosen);
-    TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
     EXPECT_EQ(TfrmOpenDetailDialog::ReservedNameMessage(QStringLiteral("reestr")),
               QStringLiteral("Название \"reestr\" занято служебными данными программы, выберите "
                              "другое название детализации"));
@@ -293,15 +294,15 @@ TEST_P(LoadBackendTest, PhonePickerListsTheFirstDetail) {
     Base.SetConnectionString({QStringLiteral("a"), QStringLiteral("b")});
     TfrmPhonesInDetail dlg(nullptr, Context());
     QStringList seen;
-    TfrmGridPicker::Exec = [&](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmGridPicker>([&](QDialog &d) {
         auto &p = static_cast<TfrmGridPicker &>(d);
         for (int r = 1; r < p.ASG->RowCount(); ++r)
             seen << p.ASG->Cells(1, r) + QLatin1Char('|') + p.ASG->Cells(2, r);
         return int(QDialog::Rejected);
-    };
+    });
     QStringList list;
     EXPECT_FALSE(dlg.QueryList(list));
-    TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
     EXPECT_EQ(seen,
               (QStringList{QStringLiteral("9160000001|Иванов"), QStringLiteral("9160000007|")}));
 }
@@ -384,14 +385,14 @@ TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
     w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
     dialogs.AnswerOpen({first, second});
     dialogs.AnswerInput(QStringLiteral("Восток"));
-    TfrmOpenDetailDialog::Exec = [](QDialog &d) {
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmOpenDetailDialog>([](QDialog &d) {
         auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
         dlg.bnCreateClick();
         dlg.bnSelectClick();
         return dlg.result();
-    };
+    });
     w->bnChooseAndLoad->click();
-    TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
 
     EXPECT_EQ(loader->Files, QStringList{first});
     const QStringList texts = dialogs.MessageTexts();
@@ -489,16 +490,16 @@ TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
         dialogs.Clear();
         dialogs.AnswerOpen({first, second});
         dialogs.AnswerMessage(MsgResult::No); // add to the existing detail
-        TfrmOpenDetailDialog::Exec = [&detail](QDialog &d) {
+        TestKit::FormAnswerer forms;
+        forms.On<TfrmOpenDetailDialog>([&detail](QDialog &d) {
             auto &o = static_cast<TfrmOpenDetailDialog &>(d);
             for (int r = 1; r < o.ASG->RowCount(); ++r)
                 if (o.ASG->Cells(1, r) == detail)
                     o.ASG->SetCurrentCell(1, r);
             o.bnSelectClick();
             return o.result();
-        };
+        });
         w->bnChooseAndLoad->click();
-        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
 
         EXPECT_EQ(loader->Calls, QStringList{first}) << c.name;
         ASSERT_FALSE(dialogs.Log().isEmpty()) << c.name;

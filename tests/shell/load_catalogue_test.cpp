@@ -4,6 +4,7 @@
 #include "shell/detinfo.h"
 #include "shell/recordreceiver.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,12 +49,12 @@ struct CatalogueFixture : ::testing::Test {
     }
     // Opens the dialog in a mode, runs the steps, returns what Execute gave.
     bool Run(bool loadNew, QStringList &names, const std::function<void()> &steps) {
-        TfrmOpenDetailDialog::Exec = [&](QDialog &d) {
+        TestKit::FormAnswerer forms;
+        forms.On<TfrmOpenDetailDialog>([&](QDialog &d) {
             steps();
             return d.result();
-        };
+        });
         const bool ok = dlg->Execute(QStringLiteral("Выбор"), loadNew, names);
-        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
         return ok;
     }
     QStringList Names() const {
@@ -76,9 +77,9 @@ TEST_F(CatalogueFixture, ListsDetailsWithCatalogueDataAndFilters) {
     QStringList names;
     Run(false, names, [&] {
         // Only the registry itself is skipped; the extension in any case.
-        EXPECT_EQ(Names(), (QStringList{QStringLiteral("Reestr2"), QStringLiteral("old_reestr"),
-                                        QStringLiteral("Июнь"),
-                                        QStringLiteral("Пробная детализация")}));
+        EXPECT_EQ(Names(),
+                  (QStringList{QStringLiteral("Reestr2"), QStringLiteral("old_reestr"),
+                               QStringLiteral("Июнь"), QStringLiteral("Пробная детализация")}));
         const int june = RowOf(QStringLiteral("Июнь"));
         EXPECT_EQ(dlg->ASG->Cells(2, june), QStringLiteral("2020-06-01 ... 2020-06-30"));
         EXPECT_FALSE(dlg->ASG->Cells(3, june).isEmpty());

@@ -7,6 +7,7 @@
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -25,11 +26,9 @@ namespace {
 
 struct PickerScript {
     explicit PickerScript(std::function<int(TfrmGridPicker &)> f) {
-        TfrmGridPicker::Exec = [f](QDialog &d) { return f(static_cast<TfrmGridPicker &>(d)); };
+        forms.On<TfrmGridPicker>(std::move(f));
     }
-    ~PickerScript() {
-        TfrmGridPicker::Exec = [](QDialog &d) { return d.exec(); };
-    }
+    TestKit::FormAnswerer forms;
 };
 
 QStringList Column(const TfrmGridPicker &p, int col) {

@@ -4,6 +4,7 @@
 #include "shell/detinfo.h"
 #include "shell/loaddetails.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -24,13 +25,9 @@ namespace {
 // Replaces the catalogue's modal loop for one test.
 struct CatalogueScript {
     explicit CatalogueScript(std::function<int(TfrmOpenDetailDialog &)> f) {
-        TfrmOpenDetailDialog::Exec = [f](QDialog &d) {
-            return f(static_cast<TfrmOpenDetailDialog &>(d));
-        };
+        forms.On<TfrmOpenDetailDialog>(std::move(f));
     }
-    ~CatalogueScript() {
-        TfrmOpenDetailDialog::Exec = [](QDialog &d) { return d.exec(); };
-    }
+    TestKit::FormAnswerer forms;
 };
 
 struct WindowFixture : ::testing::Test {
@@ -252,8 +249,7 @@ TEST(LoadWindowTime, MillisecondsLabel) {
 
 TEST_F(WindowFixture, RemainingTimeMovesAtMostEveryTwoSeconds) {
     qint64 now = 0;
-    const auto saved = TfrmLoadDetails::TickCount;
-    TfrmLoadDetails::TickCount = [&] { return now; };
+    w->SetClock([&] { return now; });
     struct Step {
         qint64 tick;
         int position;
@@ -272,5 +268,5 @@ TEST_F(WindowFixture, RemainingTimeMovesAtMostEveryTwoSeconds) {
         EXPECT_EQ(w->lblTimerSpend->text(), s.spent) << s.tick;
         EXPECT_EQ(w->lblTimerLeft->text(), s.left) << s.tick;
     }
-    TfrmLoadDetails::TickCount = saved;
+    w->SetClock({});
 }

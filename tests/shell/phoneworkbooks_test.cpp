@@ -300,7 +300,7 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
     extra.bnAddClick();
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"Такой телефон уже существует в справочнике \"Поставщики\"!"});
-    TfrmSimplePhonesEditor::QueryColor = [](QColor &c) {
+    extra.QueryColor = [](QColor &c) {
         c = QColor(0x11, 0x22, 0x33);
         return true;
     };

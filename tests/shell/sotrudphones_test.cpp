@@ -7,6 +7,7 @@
 #include "shell/directories/limiteditor.h"
 #include "shell/directories/sotrudphones.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,11 +36,9 @@ QStringList Column(const Platform::TAdvStringGrid *g, int col) {
 // Drives the limit dialog: types the text into the box and presses the button.
 struct LimitScript {
     explicit LimitScript(std::function<int(TfrmLimitEditor &)> f) {
-        TfrmLimitEditor::Exec = std::move(f);
+        forms.On<TfrmLimitEditor>(std::move(f));
     }
-    ~LimitScript() {
-        TfrmLimitEditor::Exec = [](TfrmLimitEditor &d) { return d.exec(); };
-    }
+    TestKit::FormAnswerer forms;
 };
 
 class SotrudEditor : public DirKit::DirectoryTest {
@@ -283,7 +282,8 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
         return true;
     });
     QString viewed;
-    TFormAssignedDocuments::Exec = [&](TFormAssignedDocuments &w) {
+    TestKit::FormAnswerer forms;
+    forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         dialogs.AnswerOpen({scan});
         w.bnAddClick();
         EXPECT_EQ(w.ASG->Cells(2, 1), QStringLiteral("Scan.PDF"));
@@ -298,7 +298,7 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
                 viewed = QString::fromLatin1(v.readAll());
         }
         return 0;
-    };
+    });
     Ed->bnPhoneNumDocsClick();
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"Документ с названием Scan.PDF уже существует. Заменить?"});
@@ -313,11 +313,11 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     Ed->bnTabelNumClick();
     EXPECT_TRUE(Ed->bnTabNumDocs->isEnabled());
     QString shownTabNum;
-    TFormAssignedDocuments::Exec = [&](TFormAssignedDocuments &w) {
+    forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         shownTabNum = w.lblPhoneNum->text();
         w.AddDroppedFiles({scan, scan, scan});
         return 0;
-    };
+    });
     dialogs.Clear();
     dialogs.AnswerMessage(MsgResult::Yes);
     dialogs.AnswerMessage(MsgResult::Yes);
@@ -328,7 +328,7 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     EXPECT_TRUE(QFile::exists(BaseDir + QStringLiteral("Documents/TabelNums/12_34/Scan.PDF")));
 
     // The sizes sort by bytes, not by their texts.
-    TFormAssignedDocuments::Exec = [&](TFormAssignedDocuments &w) {
+    forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         const QString big = files.path() + QStringLiteral("/big.bin");
         QFile f(big);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -345,23 +345,22 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
         w.ASG->SetCurrentCell(2, 1);
         w.bnDelClick();
         return 0;
-    };
+    });
     Ed->bnPhoneNumDocsClick();
 
     // Deleting the phone's document removes its folder.
-    TFormAssignedDocuments::Exec = [&](TFormAssignedDocuments &w) {
+    forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         dialogs.AnswerMessage(MsgResult::Yes);
         w.bnDelClick();
         EXPECT_EQ(w.ASG->Cells(2, 1), QString());
         EXPECT_FALSE(w.bnDel->isEnabled());
         return 0;
-    };
+    });
     dialogs.Clear();
     Ed->bnPhoneNumDocsClick();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить документ \"Scan.PDF\"?"});
     EXPECT_EQ(Ed->lblPhoneNumDocsCount->text(), QStringLiteral("0 шт."));
     EXPECT_FALSE(QFileInfo::exists(BaseDir + QStringLiteral("Documents/Phones/9160000001")));
-    TFormAssignedDocuments::Exec = [](TFormAssignedDocuments &w) { return w.exec(); };
     Platform::TShellOpen::SetHandler(previous);
 }
 

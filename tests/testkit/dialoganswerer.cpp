@@ -1,5 +1,7 @@
 #include "dialoganswerer.h"
 
+#include <QDialog>
+
 #include <gtest/gtest.h>
 
 namespace TestKit {
@@ -167,6 +169,10 @@ std::optional<QString> ScriptedDialogs::SelectFolder(const Platform::FolderReque
     e.initialDir = request.directory;
     const std::optional<Answer> answer = Take(Kind::SelectFolder, e);
     return answer ? answer->text : std::nullopt;
+}
+
+int ScriptedDialogs::Exec(QDialog &dialog) {
+    return FPrevious ? FPrevious->Exec(dialog) : int(QDialog::Rejected);
 }
 
 } // namespace TestKit

@@ -54,4 +54,8 @@ std::optional<QString> DialogRecorder::SelectFolder(const Platform::FolderReques
     return std::nullopt;
 }
 
+int DialogRecorder::Exec(QDialog &dialog) {
+    return FPrevious ? FPrevious->Exec(dialog) : 0; // rejected
+}
+
 } // namespace TestKit

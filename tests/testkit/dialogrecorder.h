@@ -46,6 +46,8 @@ public:
     QStringList OpenFiles(const Platform::FileRequest &request) override;
     std::optional<QString> SaveFile(const Platform::FileRequest &request) override;
     std::optional<QString> SelectFolder(const Platform::FolderRequest &request) override;
+    // Modal forms go on to the handler this one replaced (a form answerer), else are rejected.
+    int Exec(QDialog &dialog) override;
 
 private:
     Platform::IDialogHandler *FPrevious = nullptr;

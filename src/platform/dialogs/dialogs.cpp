@@ -37,6 +37,10 @@ IDialogHandler &Active() {
 
 } // namespace
 
+int IDialogHandler::Exec(QDialog &) {
+    return 0; // QDialog::Rejected
+}
+
 MsgResult Dialogs::LeastAnswer(MsgButtons buttons) {
     switch (buttons) {
     case MsgButtons::Ok:
@@ -141,6 +145,10 @@ bool Dialogs::SelectDirectory(const QString &caption, QString &directory, QWidge
         return false;
     directory = *answer;
     return true;
+}
+
+int Dialogs::Exec(QDialog &dialog) {
+    return Active().Exec(dialog);
 }
 
 IDialogHandler *Dialogs::SetHandler(IDialogHandler *handler) {

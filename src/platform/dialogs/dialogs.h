@@ -1,14 +1,15 @@
 #pragma once
 
-// The dialog service: message boxes, questions, text input, file and folder choice. This half
-// needs Qt Core only, so headless code may ask; the installed handler shows the dialogs (the
-// widget handler in the program, an answerer in tests).
+// The dialog service: message boxes, questions, text input, file and folder choice, modal
+// forms. This half needs Qt Core only, so headless code may ask; the installed handler shows
+// the dialogs (the widget handler in the program, an answerer in tests).
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+class QDialog;
 class QFont;
 class QWidget;
 
@@ -71,6 +72,9 @@ public:
     virtual QStringList OpenFiles(const FileRequest &request) = 0;
     virtual std::optional<QString> SaveFile(const FileRequest &request) = 0;
     virtual std::optional<QString> SelectFolder(const FolderRequest &request) = 0;
+    // Runs a modal form and returns its result (QDialog::DialogCode). A handler that shows no
+    // windows leaves the form unshown: rejected.
+    virtual int Exec(QDialog &dialog);
 };
 
 // The one dialog service every window and reader calls. Without an installed handler (a
@@ -102,6 +106,9 @@ public:
     // directory in and out; true when a folder was chosen.
     static bool SelectDirectory(const QString &caption, QString &directory,
                                 QWidget *parent = nullptr);
+
+    // Runs a modal form the way the handler does (the widget handler: exec()).
+    static int Exec(QDialog &dialog);
 
     // Installs a handler (nullptr: none, the console behaviour); returns the one it replaces.
     static IDialogHandler *SetHandler(IDialogHandler *handler);

@@ -193,6 +193,12 @@ std::optional<QString> WidgetDialogs::SelectFolder(const FolderRequest &request)
     return dir;
 }
 
+int WidgetDialogs::Exec(QDialog &dialog) {
+    if (!CanShowWindows())
+        return QDialog::Rejected;
+    return dialog.exec();
+}
+
 WidgetDialogs &WidgetDialogs::Instance() {
     static WidgetDialogs handler;
     return handler;

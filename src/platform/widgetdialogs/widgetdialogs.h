@@ -17,6 +17,7 @@ public:
     QStringList OpenFiles(const FileRequest &request) override;
     std::optional<QString> SaveFile(const FileRequest &request) override;
     std::optional<QString> SelectFolder(const FolderRequest &request) override;
+    int Exec(QDialog &dialog) override;
 
     // The one handler of the run.
     static WidgetDialogs &Instance();

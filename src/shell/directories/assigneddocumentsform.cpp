@@ -69,9 +69,6 @@ int Sign(qint64 v) {
 
 } // namespace
 
-std::function<int(TFormAssignedDocuments &)> TFormAssignedDocuments::Exec =
-    [](TFormAssignedDocuments &d) { return d.exec(); };
-
 TFormAssignedDocuments::TFormAssignedDocuments(
     QWidget *owner, std::shared_ptr<IAssignedDocuments> PhoneDocumentsModel,
     const QString &ObjectName)
@@ -214,7 +211,7 @@ TFormAssignedDocuments *TFormAssignedDocuments::Execute(const QString &PhoneNum,
         FPhoneDocumentsModel->GetCustomValue(QStringLiteral("FullPathToDocumentsDirectory")));
     FillDocumentGrid(QString());
     UpdateButtons();
-    Exec(*this);
+    Platform::Dialogs::Exec(*this);
     return this;
 }
 

@@ -32,8 +32,6 @@ public:
     // Fills the window and shows it modally; returns the window.
     TFormAssignedDocuments *Execute(const QString &PhoneNum, const QString &PhoneNum10,
                                     const QString &PersonName);
-    // Runs the modal loop; tests replace it to drive the window.
-    static std::function<int(TFormAssignedDocuments &)> Exec;
 
     void FillDocumentGrid(const QString &SelectName);
     void UpdateButtons();

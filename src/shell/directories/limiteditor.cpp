@@ -27,10 +27,6 @@ qint64 ReadInt64(const QString &text) {
 
 } // namespace
 
-std::function<int(TfrmLimitEditor &)> TfrmLimitEditor::Exec = [](TfrmLimitEditor &d) {
-    return d.exec();
-};
-
 TfrmLimitEditor::TfrmLimitEditor(QWidget *owner) : QDialog(owner) {
     setWindowFlag(Qt::Tool);
     setWindowTitle(QStringLiteral("Редактор"));
@@ -72,7 +68,7 @@ bool TfrmLimitEditor::EditLimit(QString &Limit, const QString &Caption, const QS
     bool ok = false;
     const qint64 v = Limit.toLongLong(&ok);
     edStr->setText(Limit.isEmpty() || !ok || v < 0 ? NoLimitText() : Limit);
-    if (Exec(*this) != QDialog::Accepted)
+    if (Platform::Dialogs::Exec(*this) != QDialog::Accepted)
         return false;
     const qint64 read = ReadInt64(edStr->text());
     Limit = read == -1 ? QString() : QString::number(read);

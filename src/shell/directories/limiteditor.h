@@ -22,9 +22,6 @@ public:
     // limit. On Cancel Limit is left trimmed.
     bool EditLimit(QString &Limit, const QString &Caption, const QString &Prompt);
 
-    // Runs the modal loop; tests replace it to drive the dialog.
-    static std::function<int(TfrmLimitEditor &)> Exec;
-
     static QString NoLimitText() { return QStringLiteral("Без лимита"); }
 
     void bnNoLimitClick();

@@ -46,17 +46,15 @@ int ColorToInt(const QColor &c) {
 
 } // namespace
 
-std::function<bool(QColor &)> TfrmSimplePhonesEditor::QueryColor = [](QColor &color) {
-    const QColor chosen = QColorDialog::getColor(color);
-    if (!chosen.isValid())
-        return false;
-    color = chosen;
-    return true;
-};
-
 TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowContext &context)
-    : QWidget(owner), FContext(context),
-      FPhones(context.DM ? context.DM->ADOConnectionReestr : nullptr) {
+    : QWidget(owner), QueryColor([](QColor &color) {
+          const QColor chosen = QColorDialog::getColor(color);
+          if (!chosen.isValid())
+              return false;
+          color = chosen;
+          return true;
+      }),
+      FContext(context), FPhones(context.DM ? context.DM->ADOConnectionReestr : nullptr) {
     setWindowTitle(QStringLiteral("Редактор телефонов"));
 
     plTop = new QWidget(this);

@@ -52,8 +52,9 @@ public:
     void bnExportClick();
     void bnImportClick();
 
-    // The colour dialog (initial colour in, chosen out; false on Cancel); tests replace it.
-    static std::function<bool(QColor &)> QueryColor;
+    // The colour dialog (initial colour in, chosen out; false on Cancel); Qt's one unless
+    // the window's creator gives another.
+    std::function<bool(QColor &)> QueryColor;
     // Called after an extra directory was renamed (the main window recaptions its menu).
     std::function<void()> OnSpravRenamed;
 

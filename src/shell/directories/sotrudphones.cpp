@@ -113,18 +113,14 @@ void TStaticText::mousePressEvent(QMouseEvent *event) {
 
 // ---- The editor --------------------------------------------------------------------------
 
-std::function<bool(const TWindowContext &, QString &, bool &)>
-    TfrmSotrudPhonesEditor::QueryDepartment =
-        [](const TWindowContext &context, QString &value, bool &changed) {
-            Lists::DepartmentsList::TfrmDepList picker(nullptr, context);
-            const bool picked = picker.QueryName(value, true);
-            changed = picker.DepNamesChanged;
-            return picked;
-        };
-
 TfrmSotrudPhonesEditor::TfrmSotrudPhonesEditor(QWidget *owner, const TWindowContext &context)
-    : QWidget(owner), FContext(context),
-      FPhones(context.DM ? context.DM->ADOConnectionReestr : nullptr),
+    : QWidget(owner), QueryDepartment([](const TWindowContext &ctx, QString &value, bool &changed) {
+          Lists::DepartmentsList::TfrmDepList picker(nullptr, ctx);
+          const bool picked = picker.QueryName(value, true);
+          changed = picker.DepNamesChanged;
+          return picked;
+      }),
+      FContext(context), FPhones(context.DM ? context.DM->ADOConnectionReestr : nullptr),
       FCurrentPhoneLimits(std::make_unique<TLimits>()) {
     setWindowTitle(Caption());
     CreateControls();

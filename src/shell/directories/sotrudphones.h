@@ -97,9 +97,9 @@ public:
     void bnExportClick();
     void bnImportClick();
 
-    // The department picker (value in and out, add and rename shown; DepNamesChanged out);
-    // tests replace it.
-    static std::function<bool(const TWindowContext &, QString &Value, bool &DepNamesChanged)>
+    // The department picker (value in and out, add and rename shown; DepNamesChanged out):
+    // the departments list unless the window's creator gives another.
+    std::function<bool(const TWindowContext &, QString &Value, bool &DepNamesChanged)>
         QueryDepartment;
 
     // The number of the current data row ("" when none).

@@ -1,6 +1,8 @@
 #include "platform/dialogs/dialogs.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QWidget>
 #include <gtest/gtest-spi.h>
@@ -189,4 +191,43 @@ TEST(Dialogs, ShowMessageIsCaptionedWithTheApplicationTitle) {
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Tarvexa 1.0"));
     EXPECT_EQ(dialogs.Log().at(0).icon, MsgIcon::None);
+}
+
+namespace {
+class TNamedForm : public QDialog {};
+class TOtherForm : public QDialog {};
+} // namespace
+
+TEST(Dialogs, ModalFormsGoToTheHandler) {
+    TNamedForm named;
+    TOtherForm other;
+    {
+        // Nothing installed: the form stays unshown and counts as rejected.
+        Platform::IDialogHandler *installed = Dialogs::SetHandler(nullptr);
+        named.setResult(QDialog::Accepted);
+        EXPECT_EQ(Dialogs::Exec(named), int(QDialog::Rejected));
+        EXPECT_FALSE(named.isVisible());
+        Dialogs::SetHandler(installed);
+    }
+    ScriptedDialogs dialogs;
+    {
+        TestKit::FormAnswerer forms;
+        forms.On<TNamedForm>([](TNamedForm &) { return 7; });
+        EXPECT_EQ(Dialogs::Exec(named), 7);
+        // Another type and other dialogs go on to the handler it replaced.
+        EXPECT_EQ(Dialogs::Exec(other), int(QDialog::Rejected));
+        dialogs.AnswerMessage(MsgResult::Yes);
+        EXPECT_TRUE(Dialogs::Question(QStringLiteral("Продолжить?"), QString()));
+        // The same type again replaces the answer.
+        forms.On<TNamedForm>([](TNamedForm &) { return int(QDialog::Accepted); });
+        EXPECT_EQ(Dialogs::Exec(named), int(QDialog::Accepted));
+        {
+            // A scripted answerer above passes forms on to the form answerer below.
+            ScriptedDialogs above;
+            EXPECT_EQ(Dialogs::Exec(named), int(QDialog::Accepted));
+        }
+        EXPECT_EQ(forms.Answered(), 3);
+    }
+    EXPECT_EQ(Dialogs::Handler(), &dialogs);
+    EXPECT_EQ(Dialogs::Exec(named), int(QDialog::Rejected));
 }

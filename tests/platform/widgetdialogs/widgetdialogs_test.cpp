@@ -63,6 +63,19 @@ TEST_F(WidgetDialogsTest, InstallMakesItTheServicesHandler) {
     EXPECT_EQ(Dialogs::Handler(), &WidgetDialogs::Instance());
 }
 
+TEST_F(WidgetDialogsTest, ModalFormRunsItsOwnLoop) {
+    QDialog form;
+    form.setWindowTitle(QStringLiteral("Форма"));
+    QString shown;
+    OnNextModal<QDialog>([&](QDialog *d) {
+        shown = d->windowTitle();
+        d->accept();
+    });
+    EXPECT_EQ(Dialogs::Exec(form), int(QDialog::Accepted));
+    EXPECT_EQ(shown, QStringLiteral("Форма"));
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(WidgetDialogsTest, InputGoesToTheRegisteredImplementation) {
     Platform::InputRequest seen;
     WidgetDialogs::SetInputImplementation([&seen](const Platform::InputRequest &request) {
