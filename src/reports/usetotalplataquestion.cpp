@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "forms/setup.h"
 #include "platform/ini/memini.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -67,8 +68,8 @@ void TfrmUseTotalPlataQuestion::bnCalcCostClick() {
 
 bool TfrmUseTotalPlataQuestion::Execute() {
     FAnswer = false;
-    if (parentWidget())
-        move(parentWidget()->mapToGlobal(parentWidget()->rect().center()) - rect().center());
+    // Over its owner and above the progress window of the build.
+    Platform::WidgetDialogs::PlaceOverOwner(*this, parentWidget());
     Exec(*this);
     if (cbSaveChoose->isChecked())
         SaveChoice();

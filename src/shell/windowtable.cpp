@@ -1,5 +1,7 @@
 #include "shell/windowtable.h"
 
+#include "platform/widgetdialogs/widgetdialogs.h"
+
 #include <QDialog>
 
 namespace Korimo::Forms {
@@ -59,6 +61,7 @@ QWidget *TWindowTable::Create(const QString &Id, const TWindowContext &Context, 
 std::function<int(QDialog &)> TWindowTable::ModalHook;
 
 int TWindowTable::ExecModal(QDialog &Dialog) {
+    Platform::WidgetDialogs::PlaceOverOwner(Dialog, Dialog.parentWidget());
     return ModalHook ? ModalHook(Dialog) : Dialog.exec();
 }
 
