@@ -43,8 +43,8 @@ bool LoadQtTranslations() {
 }
 
 QColor TextureBackground() {
-    // The lightest tone of the silver weave the windows tile.
-    return QColor(0xC5, 0xC5, 0xC5);
+    // The darkest tone of the silver weave the windows tile: dark text contrasts least there.
+    return QColor(0xBA, 0xBA, 0xBA);
 }
 
 double Contrast(const QColor &a, const QColor &b) {

@@ -15,8 +15,8 @@ namespace Korimo::Forms::DesktopLook {
 // when they are installed.
 bool LoadQtTranslations();
 
-// The lightest of the backgrounds disabled text is drawn on besides the palette's own:
-// the textured background of the main window and of the load window.
+// The background disabled text is drawn on besides the palette's own: the darkest tone of
+// the texture of the main window and of the load window.
 QColor TextureBackground();
 
 // Contrast ratio of two colours (1 to 21), from their relative luminance.

@@ -4,6 +4,7 @@
 #include "forms/progress.h"
 #include "reports/usetotalplataquestion.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
@@ -15,7 +16,9 @@ using Korimo::Forms::Progress::TProgressForm;
 
 TEST(UseTotalPlataQuestion, ShowsOverItsOwnerAndAboveTheProgressWindow) {
     QMainWindow main;
-    main.setGeometry(60, 40, 520, 380);
+    QRect place(0, 0, 520, 380);
+    place.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    main.setGeometry(place);
     auto *report = new QWidget;
     main.setCentralWidget(report);
     main.show();

@@ -859,7 +859,7 @@ TEST_F(Startup, StartSpeaksRussianShowsIconsAndKeepsDisabledTextReadable) {
             for (int x = 0; x < texture.width(); ++x)
                 worst = std::min(worst, Korimo::Forms::DesktopLook::Contrast(
                                             disabled, texture.pixelColor(x, y)));
-        EXPECT_GE(worst, 3.0) << int(role) << " " << disabled.name().toStdString();
+        EXPECT_GE(worst, 3.0) << int(role);
         EXPECT_GE(Korimo::Forms::DesktopLook::Contrast(
                       disabled, load->palette().color(QPalette::Disabled, QPalette::Window)),
                   3.0);

@@ -236,7 +236,8 @@ QWidget *WidgetDialogs::Owner(QWidget *requested) {
         return nullptr;
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget *active = QApplication::activeWindow())
+    // Not a tool window (the progress window): it may go while the dialog shows.
+    if (QWidget *active = QApplication::activeWindow(); active && active->windowType() != Qt::Tool)
         return active;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow *>(w) && w->isVisible())
@@ -263,7 +264,7 @@ void WidgetDialogs::PlaceOverOwner(QWidget &window, QWidget *owner) {
     // A window placed already (a saved place) keeps its place.
     if (!target.isValid() || window.testAttribute(Qt::WA_Moved))
         return;
-    QRect place(QPoint(0, 0), window.frameGeometry().size());
+    QRect place(QPoint(0, 0), window.isVisible() ? window.frameGeometry().size() : window.size());
     place.moveCenter(target.center());
     if (area.isValid()) {
         // Inside the screen, the title bar first.

@@ -26,7 +26,7 @@ public:
     static IDialogHandler *Install();
 
     // The window a dialog belongs to: the requested one's window, else the active modal
-    // dialog, the active window, or the main window; null when none shows.
+    // dialog, the active window (a tool window not), or the main window; null when none.
     static QWidget *Owner(QWidget *requested);
     // Centres a window that is about to show and was not placed yet over its owner (the
     // screen when none), inside the owner's screen, and keeps it above a window that stays
