@@ -242,10 +242,17 @@ void TfrmEditBox::bnListClick() {
 
 bool TfrmEditBox::InputQueryStr(const QString &ACaption, const QString &APrompt, QString &Value,
                                 int MaxLength, const QStringList *List, int Lines, bool IsPassword,
-                                const QFont *Font) {
+                                const QFont *Font, QWidget *Owner) {
     EditBoxFormat = Korimo::Types::ebfText;
-    TfrmEditBox box(ACaption, APrompt, Value, MaxLength, List, Lines, IsPassword, Font);
-    if (Platform::Dialogs::Exec(box) != QDialog::Accepted)
+    TfrmEditBox box(ACaption, APrompt, Value, MaxLength, List, Lines, IsPassword, Font, Owner);
+    Platform::WidgetDialogs::PlaceOverOwner(box, box.parentWidget());
+    const int result = Platform::Dialogs::Exec(box);
+    // The window that asked is in front again, not the main window.
+    if (Owner && Owner->isVisible()) {
+        Owner->window()->raise();
+        Owner->window()->activateWindow();
+    }
+    if (result != QDialog::Accepted)
         return false;
     Value = box.Text();
     return true;
@@ -292,7 +299,7 @@ void TfrmEditBox::RegisterAsInputDialog() {
             QString v = r.value;
             const QStringList *list = r.values.isEmpty() ? nullptr : &r.values;
             if (!InputQueryStr(r.caption, r.prompt, v, r.maxLength, list, r.lines, r.password,
-                               r.font))
+                               r.font, Platform::WidgetDialogs::Owner(r.parent)))
                 return std::nullopt;
             return v;
         });

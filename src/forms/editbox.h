@@ -30,7 +30,8 @@ public:
 
     static bool InputQueryStr(const QString &ACaption, const QString &APrompt, QString &Value,
                               int MaxLength = 0, const QStringList *List = nullptr, int Lines = 1,
-                              bool IsPassword = false, const QFont *Font = nullptr);
+                              bool IsPassword = false, const QFont *Font = nullptr,
+                              QWidget *Owner = nullptr);
     static bool InputQueryDbl(const QString &ACaption, const QString &APrompt, double &Value);
     static bool InputQueryInt(const QString &ACaption, const QString &APrompt, int &Value);
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -73,6 +74,9 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
         w->setWindowState(w->windowState() | Qt::WindowMaximized);
         return;
     }
+    // Without a saved place the window opens where its show puts it (over its owner).
+    const bool placed = IniFile->ValueExists(Section, QStringLiteral("Left")) ||
+                        IniFile->ValueExists(Section, QStringLiteral("Top"));
     int left = IniFile->ReadInteger(Section, QStringLiteral("Left"), w->x());
     int top = IniFile->ReadInteger(Section, QStringLiteral("Top"), w->y());
     int width = w->width();
@@ -102,7 +106,8 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
             top = (size.height() - height) / 2;
         }
     }
-    w->move(left, top);
+    if (placed)
+        w->move(left, top);
     w->resize(width, height);
 }
 
@@ -202,6 +207,38 @@ void FormMethods::SetEnabledByTagID(int TagID, bool IsEnabled, QWidget *ParentCo
 
 void FormMethods::SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl) {
     ForTagged(TagID, ParentControl, [IsVisible](QWidget *w) { w->setVisible(IsVisible); });
+}
+
+QMargins FormMethods::WindowFrame(const QWidget *Form) {
+    if (Form->isVisible() && Form->frameGeometry() != Form->geometry()) {
+        const QRect f = Form->frameGeometry(), g = Form->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                        f.bottom() - g.bottom());
+    }
+    const int title = Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form);
+    return QMargins(4, std::max(title, 24) + 4, 4, 4);
+}
+
+void FormMethods::KeepOnScreen(QWidget *Form) {
+    if (!Form || !Form->isWindow() || Form->isMaximized())
+        return;
+    QScreen *screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins frame = WindowFrame(Form);
+    const QRect area = screen->availableGeometry();
+    const QSize size =
+        Form->size().boundedTo(area.marginsRemoved(frame).size()).expandedTo(Form->minimumSize());
+    if (size != Form->size())
+        Form->resize(size);
+    // pos() is the frame's corner.
+    QRect outer(Form->pos(), size.grownBy(frame));
+    outer.moveRight(std::min(outer.right(), area.right()));
+    outer.moveBottom(std::min(outer.bottom(), area.bottom()));
+    outer.moveLeft(std::max(outer.left(), area.left()));
+    outer.moveTop(std::max(outer.top(), area.top()));
+    if (outer.topLeft() != Form->pos())
+        Form->move(outer.topLeft());
 }
 
 QWidget *FormMethods::MainWindow() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+
 // The common routines of windows and controls: window positions and column widths in the
 // settings file, captions, tags, rich text and the program's main window.
 
@@ -60,6 +62,11 @@ public:
     static TOkCancelRow OkCancelRow(QWidget *Parent, const QString &OkText);
     // The program's visible main window, or null: the owner of dialogs opened without one.
     static QWidget *MainWindow();
+    // The frame a window manager puts around a top-level window: the real one once shown,
+    // else a title bar and thin borders.
+    static QMargins WindowFrame(const QWidget *Form);
+    // Shrinks and moves a top-level window, frame included, into its screen's free area.
+    static void KeepOnScreen(QWidget *Form);
 
     // Runs a storage statement; a duplicate key is told in a warning box (Text, Caption) and
     // answers false, any other failure is raised.

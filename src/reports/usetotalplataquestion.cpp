@@ -4,6 +4,7 @@
 #include "forms/setup.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -66,8 +67,8 @@ void TfrmUseTotalPlataQuestion::bnCalcCostClick() {
 
 bool TfrmUseTotalPlataQuestion::Execute() {
     FAnswer = false;
-    if (parentWidget())
-        move(parentWidget()->mapToGlobal(parentWidget()->rect().center()) - rect().center());
+    // Over its owner and above the progress window of the build.
+    Platform::WidgetDialogs::PlaceOverOwner(*this, parentWidget());
     Platform::Dialogs::Exec(*this);
     if (cbSaveChoose->isChecked())
         SaveChoice();

@@ -25,6 +25,7 @@ void RegisterHelpWindows() {
     mail.MenuPlace = TMenuPlace::Run;
     mail.MenuCaption = QStringLiteral("Рассылка детализаций по e-mail");
     mail.ToolBar = true;
+    mail.Icon = QStringLiteral("Mail_ico");
     mail.Show = TWindowShow::TopLevel;
     mail.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         return new MailDetails::TfrmMailDetails(Owner, Context);

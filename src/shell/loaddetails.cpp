@@ -14,6 +14,7 @@
 #include "readers/loaderregistry.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
+#include "shell/resourceicons.h"
 #include "shell/windowtable.h"
 #include "storage/customertables.h"
 #include "storage/datbaseconnections.h"
@@ -418,6 +419,8 @@ void TfrmLoadDetails::lbOperatorClick() {
     stUniversal_Link->setVisible(last);
     if (!FShownLoaders.isEmpty())
         lbDetType->setCurrentRow(0);
+    // A group without readers has nothing to load with.
+    bnChooseAndLoad->setEnabled(FProcessing || !FShownLoaders.isEmpty());
 }
 
 void TfrmLoadDetails::SelectLoaderByName(const QString &Name) {
@@ -511,11 +514,9 @@ void TfrmLoadDetails::SetLoadButton(bool stop) {
                                   : QStringLiteral("Выбрать файлы детализаций и загрузить"));
     bnChooseAndLoad->setStyleSheet(stop ? QStringLiteral("color: red;")
                                         : QStringLiteral("color: black;"));
-    try {
-        bnChooseAndLoad->setIcon(QIcon(CommonMethods::GetBmpFromResource(
-            stop ? QStringLiteral("stop") : QStringLiteral("load_detail"))));
-    } catch (const std::exception &) {
-    }
+    bnChooseAndLoad->setEnabled(stop || !FShownLoaders.isEmpty());
+    bnChooseAndLoad->setIcon(
+        Forms::ResourceIcon(stop ? QStringLiteral("stop") : QStringLiteral("load_detail")));
 }
 
 void TfrmLoadDetails::keyPressEvent(QKeyEvent *event) {

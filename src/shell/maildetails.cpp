@@ -122,15 +122,20 @@ QLabel *TfrmMailDetails::AddField(QGridLayout *grid, int row, const QString &cap
 void TfrmMailDetails::CreateControls() {
     auto *root = new QVBoxLayout(this);
 
-    gbSmtpSetup = new QGroupBox(QStringLiteral("  Настройки почтового сервера"), this);
+    // The caption is a row of its own beside the toggle box, which so covers none of it.
+    gbSmtpSetup = new QGroupBox(this);
     gbSmtpSetup->installEventFilter(this);
     auto *smtpLayout = new QVBoxLayout(gbSmtpSetup);
+    auto *smtpHeader = new QHBoxLayout;
     bnShowHideSmtpSetup = new QToolButton(gbSmtpSetup);
     bnShowHideSmtpSetup->setCheckable(true);
     bnShowHideSmtpSetup->setChecked(true);
     bnShowHideSmtpSetup->setFixedSize(14, 14);
     bnShowHideSmtpSetup->setToolTip(QStringLiteral("Показать/скрыть настройки почтового сервера"));
-    bnShowHideSmtpSetup->move(2, 0);
+    lblSmtpSetup = new QLabel(QStringLiteral("Настройки почтового сервера"), gbSmtpSetup);
+    smtpHeader->addWidget(bnShowHideSmtpSetup);
+    smtpHeader->addWidget(lblSmtpSetup, 1);
+    smtpLayout->addLayout(smtpHeader);
     connect(bnShowHideSmtpSetup, &QToolButton::clicked, this, [this] { ToggleSmtpSetup(); });
     plSmtpSetup = new QWidget(gbSmtpSetup);
     smtpLayout->addWidget(plSmtpSetup);
@@ -184,8 +189,11 @@ void TfrmMailDetails::CreateControls() {
         });
     }
     codeRow->addStretch();
-    grid->addLayout(codeRow, 7, 0, 1, 3);
-    root->addWidget(gbSmtpSetup);
+    grid->addLayout(codeRow, 8, 0, 1, 3);
+    // The server and the letter side by side: the window fits a screen of 768 pixels.
+    auto *top = new QHBoxLayout;
+    top->addWidget(gbSmtpSetup, 1, Qt::AlignTop);
+    root->addLayout(top);
 
     auto *gbLetter = new QGroupBox(QStringLiteral("Настройки письма"), this);
     auto *letter = new QGridLayout(gbLetter);
@@ -205,6 +213,9 @@ void TfrmMailDetails::CreateControls() {
     letter->addWidget(new QLabel(QStringLiteral("Текст письма"), this), 1, 0, 1, 3);
     memBody = new QPlainTextEdit(this);
     memBody->setReadOnly(true);
+    // A few lines, so that the window fits a small screen; a click edits the whole text.
+    memBody->setFixedHeight(memBody->fontMetrics().lineSpacing() * 4 + 2 * memBody->frameWidth() +
+                            int(memBody->document()->documentMargin() * 2));
     memBody->viewport()->setProperty(kFieldProperty, QStringLiteral("Body"));
     memBody->viewport()->installEventFilter(this);
     letter->addWidget(memBody, 2, 0, 1, 3);
@@ -219,7 +230,7 @@ void TfrmMailDetails::CreateControls() {
         new QPushButton(QStringLiteral("Проверить настройки (отправить тестовое письмо)"), this);
     connect(bnTestMail, &QPushButton::clicked, this, [this] { bnTestMailClick(); });
     letter->addWidget(bnTestMail, 4, 0, 1, 3);
-    root->addWidget(gbLetter);
+    top->addWidget(gbLetter, 1);
 
     auto *gbMailing = new QGroupBox(QStringLiteral("Рассылка детализаций по e-mail"), this);
     auto *mailing = new QGridLayout(gbMailing);
@@ -269,6 +280,7 @@ void TfrmMailDetails::CreateControls() {
     });
     status->addWidget(cbShowOnlyErrors);
     lbStatus = new QListWidget(this);
+    lbStatus->setMinimumHeight(lbStatus->fontMetrics().lineSpacing() * 3);
     lbStatus->setStyleSheet(QStringLiteral("QListWidget::item { padding-left: 2px; }"));
     status->addWidget(lbStatus);
     root->addWidget(gbStatus, 1);
@@ -729,6 +741,10 @@ void TfrmMailDetails::showEvent(QShowEvent *event) {
         FPositionLoaded = true;
         if (FContext.IniFile)
             FormMethods::LoadFormPosition(FContext.IniFile, this, IniSection());
+        // The whole window, its list and "Закрыть" included, stays reachable on a small screen.
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+        FormMethods::KeepOnScreen(this);
     }
     UpdateMailButtons();
     QWidget::showEvent(event);

@@ -90,6 +90,7 @@ public:
     QCheckBox *cbPlainTransport;
     QRadioButton *rbCode_Win1251, *rbCode_KOI8, *rbCode_UTF8;
     QToolButton *bnShowHideSmtpSetup;
+    QLabel *lblSmtpSetup; // the group's caption beside the toggle box
     QPlainTextEdit *memBody;
     QCheckBox *cbZipBeforeSend;
     QPushButton *bnTestMail;

@@ -10,6 +10,7 @@
 #include "forms/formmethods.h"
 #include "forms/progress.h"
 #include "forms/setup.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/os/programregistry.h"
 #include "platform/os/shellopen.h"
@@ -20,6 +21,7 @@
 #include "shell/directories/simplephones.h"
 #include "shell/directories/sotrudphones.h"
 #include "shell/mditabset.h"
+#include "shell/resourceicons.h"
 #include "shell/webaddresses.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
@@ -121,9 +123,9 @@ void TfrmMain::CreateControls() {
     FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FMDITabSet = new TMDITabSet(FMdiArea, this);
     ilMDITabSet = {QIcon(),
-                   TabIcon(style(), QStyle::SP_DialogOpenButton),
+                   ResourceIcon(QStringLiteral("load_detail")),
                    TabIcon(style(), QStyle::SP_FileDialogDetailedView),
-                   QIcon(),
+                   ResourceIcon(QStringLiteral("PhoneDetail_ico")),
                    TabIcon(style(), QStyle::SP_DirHomeIcon),
                    TabIcon(style(), QStyle::SP_DriveNetIcon),
                    TabIcon(style(), QStyle::SP_FileDialogInfoView)};
@@ -196,7 +198,9 @@ void TfrmMain::CreateMenus() {
                                                             : nullptr;
         if (!menu)
             continue;
-        auto *action = new QAction(ilMDITabSet.value(kind.TabImage), kind.MenuCaption, this);
+        const QIcon image =
+            kind.Icon.isEmpty() ? ilMDITabSet.value(kind.TabImage) : ResourceIcon(kind.Icon);
+        auto *action = new QAction(image, kind.MenuCaption, this);
         action->setToolTip(kind.Hint.isEmpty() ? kind.MenuCaption : kind.Hint);
         // A single window's command shows whether the window is open.
         action->setCheckable(kind.Single && kind.MenuPlace != TMenuPlace::About);
@@ -278,7 +282,7 @@ void TfrmMain::FormCreate() {
 
         setWindowTitle(windowTitle() + QStringLiteral(" ") + Version::GetVersion() +
                        QStringLiteral(" [") + Version::GetVersionDate() + QStringLiteral("]"));
-        QGuiApplication::setApplicationDisplayName(windowTitle());
+        Platform::Dialogs::SetApplicationTitle(windowTitle());
 
         FBase = std::make_unique<TBase>(frmDM);
         BaseCaption = windowTitle();

@@ -55,6 +55,7 @@ public:
     enum TabImage {
         tiLoadDetails = 1,
         tiSvodReport = 2,
+        tiPhoneDetail = 3,
         tiSotrud = 4,
         tiPartners = 5,
         tiKnown = 6

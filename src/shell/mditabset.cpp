@@ -129,12 +129,15 @@ void TMDITabSet::Track(QMdiSubWindow *window) {
         return;
     window->setProperty(kTrackedProperty, true);
     window->installEventFilter(this);
-    connect(window, &QObject::destroyed, this, [this] {
-        // The pointer of the destroyed window is null now.
+    connect(window, &QObject::destroyed, this, [this](QObject *gone) {
+        // A widget announces its end before its guarded pointers clear: compared by address.
         for (int i = int(FTabWindows.size()) - 1; i >= 0; --i)
-            if (FTabWindows.at(i).isNull()) {
+            if (FTabWindows.at(i).isNull() ||
+                static_cast<QObject *>(FTabWindows.at(i).data()) == gone) {
+                FSyncing = true;
                 FTabWindows.removeAt(i);
                 FTabs->removeTab(i);
+                FSyncing = false;
             }
     });
     if (window->isVisible())

@@ -1,12 +1,14 @@
 #include "shell/program.h"
 
 #include "core/globals.h"
+#include "forms/desktoplook.h"
 #include "forms/editbox.h"
 #include "forms/progress.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/install.h"
 #include "shell/mainform.h"
+#include "shell/resourceicons.h"
 #include "shell/scriptforms.h"
 #include "storage/datbaseconnections.h"
 
@@ -23,6 +25,13 @@ bool IsInstallerExecutable(const QString &exeFileName) {
     return QFileInfo(exeFileName).fileName().toLower().contains(QLatin1String("txsetup"));
 }
 
+void PrepareDesktop() {
+    // Qt's own dialogs and buttons speak Russian, disabled text stays readable, and every
+    // window carries the program's icon.
+    Forms::DesktopLook::Apply();
+    QApplication::setWindowIcon(Forms::ResourceIcon(QStringLiteral("Program_ico")));
+}
+
 void RunInstallerWindow() {
     // The only window of the run; closing it ends the program.
     Forms::Install::TfrmInstall window;
@@ -36,6 +45,9 @@ TProgram::TProgram(const QString &workDir) {
             dir += QLatin1Char('/');
         Korimo::WorkDir = dir;
     }
+    PrepareDesktop();
+    // Open and save dialogs start in the working folder until a folder was used.
+    Platform::WidgetDialogs::SetWorkFolder(Korimo::WorkDir);
     // Text questions of the dialog service use the program's own input box, and headless
     // work shows its progress in the progress window.
     Forms::Editors::EditBox::TfrmEditBox::RegisterAsInputDialog();
@@ -55,6 +67,7 @@ TProgram::~TProgram() {
 int Run() {
     // The dialog service shows Qt's windows.
     Platform::WidgetDialogs::Install();
+    PrepareDesktop();
     if (IsInstallerExecutable(QCoreApplication::applicationFilePath())) {
         RunInstallerWindow();
         return 0;

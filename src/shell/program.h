@@ -17,6 +17,9 @@ namespace Korimo::Program {
 // The executable runs the installer when its file name, lower-cased, contains "txsetup".
 bool IsInstallerExecutable(const QString &exeFileName);
 
+// Start-up of every run: Qt's Russian translations, the palette, the program's icon.
+void PrepareDesktop();
+
 // The installer window, shown modally.
 void RunInstallerWindow();
 

@@ -41,6 +41,7 @@ struct TWindowKind {
     QString Hint;         // the command's tool tip; the caption when empty
     bool ToolBar = false; // the command is on the tool bar too
     int TabImage = -1;    // the main window's tab image (TfrmMain::TabImage), -1 none
+    QString Icon;         // the command's image (ResourceIcon); empty: the tab image
     bool Single = true;   // at most one window at a time: the command shows the one there is
     TWindowShow Show = TWindowShow::MdiChild;
     TWindowFactory Factory;

@@ -69,7 +69,10 @@ TDetailSummary Summarize(Platform::TADOConnection &c) {
     Platform::TADOQuery q(&c);
     q.SetSQL(QStringLiteral("select min(case when CallDateTime <> '' then CallDateTime end), "
                             "max(case when CallDateTime <> '' then CallDateTime end), "
-                            "count(distinct PhoneNum), count(*) from Detail"));
+                            "count(distinct PhoneNum), "
+                            // Calls as the detail statistics count them: charges left out.
+                            "count(case when not ServicePrep like '%_plata' then 1 end) "
+                            "from Detail"));
     q.Open();
     TDetailSummary s;
     s.PeriodBegin = q.Fields(0).AsString().left(8);

@@ -2,6 +2,7 @@
 #include "forms/formmethods.h"
 #include "platform/ini/memini.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -90,6 +91,54 @@ TEST_F(WithSettings, WindowPositionRoundTripAndLimits) {
     QWidget restored;
     FormMethods::LoadFormPosition(&restored, "Max");
     EXPECT_TRUE(restored.windowState() & Qt::WindowMaximized);
+}
+
+// Without a saved place a dialog opens centred over its owner, not at the screen's corner;
+// the size saved without a place still applies.
+TEST_F(WithSettings, WindowWithoutASavedPlaceOpensOverItsOwner) {
+    QWidget owner;
+    owner.setGeometry(150, 120, 420, 320);
+    owner.show();
+    ini.WriteInteger("Sized", "Width", 260);
+    ini.WriteInteger("Sized", "Height", 140);
+    for (const char *section : {"Never shown", "Sized"}) {
+        SCOPED_TRACE(section);
+        QDialog dialog(&owner);
+        dialog.resize(200, 100);
+        FormMethods::LoadFormPosition(&dialog, section);
+        dialog.show();
+        EXPECT_LE((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 4);
+        if (ini.SectionExists(section)) {
+            EXPECT_EQ(dialog.size(), QSize(260, 140));
+        }
+    }
+}
+
+// A window taller or wider than its screen, or reaching past an edge, is brought inside the
+// free area, its frame included.
+TEST(FormMethodsWindows, KeepOnScreenFitsTheWindowAndItsFrame) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *name;
+        QRect geometry;
+    } cases[] = {
+        {"taller than the screen",
+         QRect(area.left() + 10, area.top() + 10, 300, area.height() + 200)},
+        {"past the right edge", QRect(area.right() - 50, area.top() + 40, 300, 200)},
+        {"fits already", QRect(area.left() + 40, area.top() + 60, 300, 200)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget w;
+        w.setMinimumSize(100, 100);
+        w.setGeometry(c.geometry);
+        FormMethods::KeepOnScreen(&w);
+        const QMargins frame = FormMethods::WindowFrame(&w);
+        EXPECT_TRUE(area.contains(QRect(w.pos(), w.size().grownBy(frame))));
+        if (area.contains(c.geometry.marginsAdded(frame))) {
+            EXPECT_EQ(w.geometry(), c.geometry);
+        }
+    }
 }
 
 TEST_F(WithSettings, MdiChildIsNeitherMaximisedNorMoved) {

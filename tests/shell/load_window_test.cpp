@@ -229,6 +229,16 @@ TEST_F(WindowFixture, LoaderListsAndSelectionByName) {
     EXPECT_EQ(w->lbOperator->currentRow(), 0);
     EXPECT_EQ(w->lbDetType->currentRow(), 0);
     EXPECT_TRUE(w->stUniversal1->isHidden());
+
+    // A group without readers lists none and cannot start a load; its own group can again.
+    EXPECT_TRUE(w->bnChooseAndLoad->isEnabled());
+    w->lbOperator->setCurrentRow(1);
+    EXPECT_EQ(w->lbDetType->count(), 0);
+    EXPECT_FALSE(w->bnChooseAndLoad->isEnabled());
+    w->bnChooseAndLoad->click();
+    EXPECT_TRUE(dialogs.Log().isEmpty());
+    w->lbOperator->setCurrentRow(0);
+    EXPECT_TRUE(w->bnChooseAndLoad->isEnabled());
 }
 
 TEST(LoadWindowTime, MillisecondsLabel) {

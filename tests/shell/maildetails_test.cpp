@@ -5,10 +5,14 @@
 
 #include "core/encodedecode.h"
 #include "core/settings.h"
+#include "forms/editbox.h"
+#include "forms/formmethods.h"
 #include "platform/codepage/codepage.h"
 #include "platform/excel/excelreader.h"
 #include "platform/excel/workbook.h"
 #include "platform/ini/memini.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
+#include "testkit/formanswerer.h"
 #include "platform/zip/zip.h"
 #include "shell/maildetails.h"
 #include "testkit/dialoganswerer.h"
@@ -22,17 +26,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 using Korimo::Forms::MailDetails::TfrmMailDetails;
+namespace EditBox = Korimo::Forms::Editors::EditBox;
 
 namespace {
 
@@ -510,4 +518,45 @@ TEST_F(MailFixture, ClosingDuringAMailingStopsItAndThenCloses) {
     w->bnSendDetails->click();
     EXPECT_EQ(sink->Messages().size(), 2);
     EXPECT_TRUE(WaitFor([this] { return w.isNull(); }));
+}
+
+// The window fits a 1366×768 desktop with its panel, its caption stands clear of the toggle
+// box, and after a field editor (the program's own, over this window) it is in front again.
+TEST_F(MailFixture, FitsASmallScreenAndStaysInFrontAfterAnEditor) {
+    Open();
+    const QMargins frame = Korimo::Classes::Common::FormMethods::WindowFrame(w);
+    const int panel = 40;
+    EXPECT_LE(w->minimumSizeHint().height() + frame.top() + frame.bottom(), 768 - panel);
+    EXPECT_LE(w->height() + frame.top() + frame.bottom(),
+              w->screen()->availableGeometry().height());
+    EXPECT_TRUE(w->bnClose->isVisible());
+    const QRect toggle(w->bnShowHideSmtpSetup->mapTo(w, QPoint(0, 0)),
+                       w->bnShowHideSmtpSetup->size());
+    const QRect caption(w->lblSmtpSetup->mapTo(w, QPoint(0, 0)), w->lblSmtpSetup->size());
+    EXPECT_FALSE(toggle.intersects(caption));
+    EXPECT_EQ(w->lblSmtpSetup->text(), QStringLiteral("Настройки почтового сервера"));
+
+    // Over a main window, as the program opens it.
+    QMainWindow main;
+    main.show();
+    w->setParent(&main, w->windowFlags());
+    w->show();
+    Platform::IDialogHandler *scripted =
+        Platform::Dialogs::SetHandler(&Platform::WidgetDialogs::Instance());
+    EditBox::TfrmEditBox::RegisterAsInputDialog();
+    QWidget *editorParent = nullptr;
+    {
+        TestKit::FormAnswerer forms;
+        forms.On<EditBox::TfrmEditBox>([&](EditBox::TfrmEditBox &box) {
+            editorParent = box.parentWidget();
+            main.activateWindow();
+            return int(QDialog::Rejected);
+        });
+        w->EditMailField(QStringLiteral("Subject"));
+    }
+    Platform::WidgetDialogs::SetInputImplementation({});
+    Platform::Dialogs::SetHandler(scripted);
+    EXPECT_EQ(editorParent, w.data());
+    EXPECT_TRUE(WaitFor([this] { return w->isActiveWindow(); }));
+    w->setParent(nullptr, w->windowFlags());
 }

@@ -9,6 +9,7 @@
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
+#include <QAbstractItemModel>
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
@@ -365,3 +366,33 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
 }
 
 TARVEXA_BACKENDS(SotrudEditor);
+
+// A phone added shows as the same phone does once the grid is filled again: its text, font,
+// colours, alignment and row height.
+TEST_P(SotrudEditor, AddedPhoneLooksAsAfterARefill) {
+    TestKit::ScriptedDialogs dialogs;
+    Ed->show();
+    const QString phone = QStringLiteral("8 (916) 123-45-67");
+    const auto look = [this, &phone] {
+        int row = -1;
+        for (int r = 1; r < Ed->ASG->RowCount(); ++r)
+            if (Ed->ASG->Cells(1, r) == phone)
+                row = r;
+        QVariantList parts;
+        if (row < 0)
+            return parts;
+        QAbstractItemModel *m = Ed->ASG->model();
+        parts << Ed->ASG->rowHeight(row);
+        for (int c = 1; c < m->columnCount(); ++c)
+            for (int role : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::ForegroundRole),
+                             int(Qt::BackgroundRole), int(Qt::TextAlignmentRole)})
+                parts << m->index(row, c).data(role);
+        return parts;
+    };
+    dialogs.AnswerInput(phone);
+    Ed->bnAddClick();
+    const QVariantList added = look();
+    ASSERT_FALSE(added.isEmpty());
+    Ed->FillTable();
+    EXPECT_EQ(added, look());
+}

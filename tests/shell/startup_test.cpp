@@ -1,14 +1,19 @@
 #include "analysis/abcdefdecoder.h"
+#include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/txexception.h"
+#include "forms/desktoplook.h"
 #include "forms/setup.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/os/programregistry.h"
 #include "platform/os/shellopen.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/delayedstart.h"
 #include "shell/helpwindows.h"
+#include "shell/loaddetails.h"
 #include "shell/mainform.h"
 #include "shell/mditabset.h"
 #include "shell/program.h"
@@ -26,13 +31,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -42,6 +53,9 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using Korimo::Forms::Main::TfrmMain;
 using Korimo::Program::TProgram;
@@ -165,7 +179,13 @@ TEST_F(Startup, FirstStartCreatesTheBaseAndWritesTheSettingsAtExit) {
         EXPECT_TRUE(QFileInfo::exists(Work(QStringLiteral("Base/Пробная детализация.sqlite"))));
         EXPECT_EQ(main->windowTitle(), kCaption);
         EXPECT_EQ(main->BaseCaption, kCaption);
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), kCaption);
+        EXPECT_EQ(Platform::Dialogs::ApplicationTitle(), kCaption);
+        // No display name for the desktop to append to each title: the name shows once.
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        ASSERT_TRUE(Korimo::Forms::LoadDetails::LoadDetailsHost().SetDetailsCaption);
+        Korimo::Forms::LoadDetails::LoadDetailsHost().SetDetailsCaption(QStringLiteral("Март"));
+        EXPECT_EQ(main->windowTitle(), kCaption + QStringLiteral(" - Март"));
+        main->setWindowTitle(kCaption);
         EXPECT_TRUE(main->isVisible());
         EXPECT_TRUE(main->isMaximized());
         EXPECT_EQ(Korimo::WorkDir, QDir(FWork.path()).absolutePath() + QStringLiteral("/"));
@@ -469,6 +489,39 @@ TEST_F(Startup, TabsFollowTheChildWindows) {
     (void)QTest::qWaitFor([&] { return selfSub.isNull(); }, 2000);
     EXPECT_TRUE(selfSub.isNull());
     EXPECT_EQ(tabs->TabCount(), 0);
+
+    // However a window goes (freed at once as a rebuilt report frees its old window, or freed
+    // later), its tab goes with it and no other tab is lost.
+    const struct {
+        const char *name;
+        std::function<void(QMdiSubWindow *, QWidget *)> end;
+    } ends[] = {
+        {"frame deleted", [](QMdiSubWindow *frame, QWidget *) { delete frame; }},
+        {"form deleted", [](QMdiSubWindow *, QWidget *form) { delete form; }},
+        {"frame deleted later", [](QMdiSubWindow *frame, QWidget *) { frame->deleteLater(); }},
+        {"hidden, then deleted",
+         [](QMdiSubWindow *frame, QWidget *) {
+             frame->hide();
+             delete frame;
+         }},
+    };
+    auto *stays = new QWidget;
+    stays->setWindowTitle(QStringLiteral("Остается"));
+    main->AddMdiChild(stays, TfrmMain::tiKnown)->show();
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.name);
+        auto *goes = new QWidget;
+        goes->setWindowTitle(QStringLiteral("Сводный отчет"));
+        QPointer<QMdiSubWindow> frame = main->AddMdiChild(goes, TfrmMain::tiPartners);
+        frame->show();
+        ASSERT_EQ(tabs->TabCount(), 2);
+        end.end(frame, goes);
+        (void)QTest::qWaitFor([&] { return frame.isNull(); }, 2000);
+        ASSERT_TRUE(frame.isNull());
+        ASSERT_EQ(tabs->TabCount(), 1);
+        EXPECT_EQ(tabs->TabBar()->tabText(0), QStringLiteral("Остается"));
+        EXPECT_EQ(tabs->TabWindow(0)->widget(), stays);
+    }
 }
 
 TEST(ProgramBlock, InstallerIsChosenByTheExecutableName) {
@@ -752,4 +805,68 @@ TEST_F(Startup, ServerModeConnectsUpgradesAndKeepsThePasswordOutOfTheFile) {
     EXPECT_FALSE(ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_Password"), QString())
                      .isEmpty());
     EXPECT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join("\n").toStdString();
+}
+
+// The start reads as a Russian desktop program: Qt's own dialogs and buttons speak Russian,
+// every window carries the program's icon and each command with an image shows it, and
+// disabled text stays readable on the textured background of the load window.
+TEST_F(Startup, StartSpeaksRussianShowsIconsAndKeepsDisabledTextReadable) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs));
+    TfrmMain *main = p.Main();
+
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    QFileDialog files(main, QString(), Work());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel *label : files.findChildren<QLabel *>())
+        labels << label->text();
+    for (const QString &english : {QStringLiteral("Look in:"), QStringLiteral("File name:")})
+        EXPECT_FALSE(labels.contains(english)) << labels.join(QLatin1Char('|')).toStdString();
+
+    // Icons: the program's, and the commands' and tabs' the issue names.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(main->windowIcon().isNull());
+    for (const QString &id :
+         {Korimo::Forms::Main::MailDetailsWindowId(), TfrmMain::LoadDetailsWindowId()}) {
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_NE(main->WindowAction(id), nullptr);
+        EXPECT_FALSE(main->WindowAction(id)->icon().isNull());
+    }
+    auto *load =
+        qobject_cast<Korimo::Forms::LoadDetails::TfrmLoadDetails *>(main->LoadDetailsForm());
+    ASSERT_NE(load, nullptr);
+    EXPECT_FALSE(load->bnChooseAndLoad->icon().isNull());
+    auto *detail = new QWidget;
+    detail->setWindowTitle(QStringLiteral("Детализация звонков"));
+    main->AddMdiChild(detail, TfrmMain::tiPhoneDetail)->show();
+    const int tab = main->MDITabSet()->TabCount() - 1;
+    EXPECT_FALSE(main->MDITabSet()->TabBar()->tabIcon(tab).isNull());
+
+    // Every tone of the texture under a disabled label leaves the label readable.
+    const QImage texture =
+        Korimo::Classes::Common::CommonMethods::GetBmpFromResource(QStringLiteral("main_texture"))
+            .toImage();
+    ASSERT_FALSE(texture.isNull());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+        const QColor disabled = load->palette().color(QPalette::Disabled, role);
+        double worst = 21;
+        for (int y = 0; y < texture.height(); ++y)
+            for (int x = 0; x < texture.width(); ++x)
+                worst = std::min(worst, Korimo::Forms::DesktopLook::Contrast(
+                                            disabled, texture.pixelColor(x, y)));
+        EXPECT_GE(worst, 3.0) << int(role);
+        EXPECT_GE(Korimo::Forms::DesktopLook::Contrast(
+                      disabled, load->palette().color(QPalette::Disabled, QPalette::Window)),
+                  3.0);
+        // Still told apart from enabled text.
+        EXPECT_NE(disabled, load->palette().color(QPalette::Active, role));
+    }
+
+    // The open dialogs start in the working folder.
+    EXPECT_EQ(Platform::WidgetDialogs::StartFolder(Platform::FileRequest()), Korimo::WorkDir);
 }

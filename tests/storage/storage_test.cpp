@@ -5,6 +5,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/query.h"
 #include "storage/datbaseconnections.h"
+#include "storage/detailcatalogue.h"
 #include "storage/reestrphonetype.h"
 #include "storage/schema.h"
 #include "storage/storagevalues.h"
@@ -334,9 +335,14 @@ TEST_P(LocalStorageTest, NewBaseHasTheSampleDetailInItsCatalogue) {
               QStringLiteral("6"));
 
     Base.SetConnectionString({TSchema::SampleDetailName()});
-    EXPECT_EQ(Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from ") +
-                                                 Base.OneOrManyDetailTablesForSelect()),
-              QString::number(calls));
+    // The catalogue counts what the opened detail shows: calls, its charges left out.
+    EXPECT_EQ(Korimo::Storage::TDetailCatalogue::Read(DM.ADOConnectionDetail,
+                                                      Base.OneOrManyDetailTablesForSelect())
+                  .CallsCount,
+              calls);
+    EXPECT_LT(calls, Scalar(DM.ADOConnectionDetail, QStringLiteral("select count(*) from ") +
+                                                        Base.OneOrManyDetailTablesForSelect())
+                         .toInt());
     // The same sample on every run.
     const QString sql = QStringLiteral(
         "select group_concat(PhoneNum || CallDateTime || AbonentPrep || Duration || Cost, '|') "

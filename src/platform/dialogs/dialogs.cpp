@@ -35,6 +35,11 @@ IDialogHandler &Active() {
     return Current() ? *Current() : ConsoleHandler();
 }
 
+QString &SetTitle() {
+    static QString title;
+    return title;
+}
+
 } // namespace
 
 int IDialogHandler::Exec(QDialog &) {
@@ -52,7 +57,13 @@ MsgResult Dialogs::LeastAnswer(MsgButtons buttons) {
     }
 }
 
+void Dialogs::SetApplicationTitle(const QString &title) {
+    SetTitle() = title;
+}
+
 QString Dialogs::ApplicationTitle() {
+    if (!SetTitle().isEmpty())
+        return SetTitle();
     // A GUI application's display name; without one the application name, as Qt does.
     if (const QCoreApplication *app = QCoreApplication::instance()) {
         const QVariant name = app->property("applicationDisplayName");

@@ -115,8 +115,11 @@ public:
     // The installed handler, or the console one.
     static IDialogHandler *Handler();
 
-    // The application's display name: the caption of ShowMessage and of the error box.
+    // The application's title: the caption of ShowMessage and of the error box. The one set
+    // by SetApplicationTitle, else the display name, else the application name.
     static QString ApplicationTitle();
+    // Kept apart from the display name, which the desktop would append to every window title.
+    static void SetApplicationTitle(const QString &title);
     // The answer that goes on least: OK alone, else No or Cancel.
     static MsgResult LeastAnswer(MsgButtons buttons);
 

@@ -1,11 +1,18 @@
 #include "platform/widgetdialogs/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -30,6 +37,28 @@ WidgetDialogs::InputImplementation &InputImpl() {
     return impl;
 }
 
+QString &WorkFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The folder last used for each kind of file (its filter), this run.
+QHash<QString, QString> &UsedFolders() {
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+void RememberFolder(const FileRequest &request, const QStringList &chosen) {
+    if (!chosen.isEmpty())
+        UsedFolders().insert(request.filter, QFileInfo(chosen.first()).absolutePath());
+}
+
+// Shows a dialog of the service over its owner and runs it.
+int RunOver(QDialog &dialog, QWidget *owner) {
+    WidgetDialogs::PlaceOverOwner(dialog, owner);
+    return dialog.exec();
+}
+
 void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
     const QStringList filters = Dialogs::ConvertFilter(request.filter);
     if (!filters.isEmpty()) {
@@ -37,8 +66,7 @@ void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
         const int index = request.filterIndex - 1;
         dialog.selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
     }
-    if (!request.initialDir.isEmpty())
-        dialog.setDirectory(request.initialDir);
+    dialog.setDirectory(WidgetDialogs::StartFolder(request));
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
 }
@@ -80,8 +108,9 @@ MsgResult WidgetDialogs::Message(const MessageRequest &request) {
         icon = QMessageBox::Question;
         break;
     }
+    QWidget *owner = Owner(request.parent);
     QMessageBox box(icon, DisplayText(request.caption), DisplayText(request.text),
-                    QMessageBox::NoButton, request.parent);
+                    QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     struct Item {
         MsgResult result;
@@ -112,7 +141,7 @@ MsgResult WidgetDialogs::Message(const MessageRequest &request) {
     }
     // The first button is the default one, as on Windows.
     box.setDefaultButton(items.first().button);
-    box.exec();
+    RunOver(box, owner);
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Item &item : items)
         if (item.button == pressed)
@@ -126,7 +155,8 @@ std::optional<QString> WidgetDialogs::Input(const InputRequest &request) {
         return InputImpl()(request);
     if (!CanShowWindows())
         return std::nullopt;
-    QInputDialog dialog(request.parent);
+    QWidget *owner = Owner(request.parent);
+    QInputDialog dialog(owner);
     dialog.setWindowTitle(request.caption);
     dialog.setLabelText(request.prompt);
     if (request.font)
@@ -143,7 +173,7 @@ std::optional<QString> WidgetDialogs::Input(const InputRequest &request) {
     if (request.maxLength > 0)
         for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
             edit->setMaxLength(request.maxLength);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunOver(dialog, owner) != QDialog::Accepted)
         return std::nullopt;
     QString value = dialog.textValue();
     if (request.maxLength > 0)
@@ -154,21 +184,24 @@ std::optional<QString> WidgetDialogs::Input(const InputRequest &request) {
 QStringList WidgetDialogs::OpenFiles(const FileRequest &request) {
     if (!CanShowWindows())
         return {};
-    QFileDialog dialog(request.parent, request.caption);
+    QWidget *owner = Owner(request.parent);
+    QFileDialog dialog(owner, request.caption);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
                                            : QFileDialog::ExistingFile);
     SetupFileDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunOver(dialog, owner) != QDialog::Accepted)
         return {};
     ReportSelectedFilter(dialog, request);
+    RememberFolder(request, dialog.selectedFiles());
     return dialog.selectedFiles();
 }
 
 std::optional<QString> WidgetDialogs::SaveFile(const FileRequest &request) {
     if (!CanShowWindows())
         return std::nullopt;
-    QFileDialog dialog(request.parent, request.caption);
+    QWidget *owner = Owner(request.parent);
+    QFileDialog dialog(owner, request.caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The callers ask before replacing a file themselves.
@@ -177,25 +210,94 @@ std::optional<QString> WidgetDialogs::SaveFile(const FileRequest &request) {
     if (!suffix.isEmpty())
         dialog.setDefaultSuffix(suffix);
     SetupFileDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunOver(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     ReportSelectedFilter(dialog, request);
+    RememberFolder(request, dialog.selectedFiles());
     return dialog.selectedFiles().first();
 }
 
 std::optional<QString> WidgetDialogs::SelectFolder(const FolderRequest &request) {
     if (!CanShowWindows())
         return std::nullopt;
-    const QString dir = QFileDialog::getExistingDirectory(
-        request.parent, request.caption, request.directory, QFileDialog::ShowDirsOnly);
-    if (dir.isEmpty())
+    QWidget *owner = Owner(request.parent);
+    QFileDialog dialog(owner, request.caption, request.directory);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (RunOver(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dir;
+    return dialog.selectedFiles().first();
+}
+
+QWidget *WidgetDialogs::Owner(QWidget *requested) {
+    if (requested)
+        return requested->window();
+    if (!CanShowWindows())
+        return nullptr;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    // Not a tool window (the progress window): it may go while the dialog shows.
+    if (QWidget *active = QApplication::activeWindow(); active && active->windowType() != Qt::Tool)
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void WidgetDialogs::PlaceOverOwner(QWidget &window, QWidget *owner) {
+    if (!CanShowWindows())
+        return;
+    // A window that stays on top (the progress window) would cover it otherwise. Set first:
+    // changing the flags may reset the place.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &window && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            break;
+        }
+    if (!window.testAttribute(Qt::WA_Resized))
+        window.adjustSize();
+    QWidget *over = owner && owner->isVisible() ? owner->window() : nullptr;
+    QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect target = over ? over->frameGeometry() : area;
+    // A window placed already (a saved place) keeps its place.
+    if (!target.isValid() || window.testAttribute(Qt::WA_Moved))
+        return;
+    QRect place(QPoint(0, 0), window.isVisible() ? window.frameGeometry().size() : window.size());
+    place.moveCenter(target.center());
+    if (area.isValid()) {
+        // Inside the screen, the title bar first.
+        place.moveRight(std::min(place.right(), area.right()));
+        place.moveBottom(std::min(place.bottom(), area.bottom()));
+        place.moveLeft(std::max(place.left(), area.left()));
+        place.moveTop(std::max(place.top(), area.top()));
+    }
+    window.move(place.topLeft());
+}
+
+QString WidgetDialogs::StartFolder(const FileRequest &request) {
+    const auto usable = [](const QString &folder) {
+        return !folder.isEmpty() && QFileInfo(folder).isDir();
+    };
+    if (usable(request.initialDir))
+        return request.initialDir;
+    const QString used = UsedFolders().value(request.filter);
+    if (usable(used))
+        return used;
+    if (usable(WorkFolder()))
+        return WorkFolder();
+    return QDir::currentPath();
+}
+
+void WidgetDialogs::SetWorkFolder(const QString &folder) {
+    WorkFolder() = folder;
 }
 
 int WidgetDialogs::Exec(QDialog &dialog) {
     if (!CanShowWindows())
         return QDialog::Rejected;
+    PlaceOverOwner(dialog, dialog.parentWidget());
     return dialog.exec();
 }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace Platform {
 
 class WidgetDialogs final : public IDialogHandler {
@@ -23,6 +25,21 @@ public:
     static WidgetDialogs &Instance();
     // Makes it the service's handler; returns the one it replaces.
     static IDialogHandler *Install();
+
+    // The window a dialog belongs to: the requested one's window, else the active modal
+    // dialog, the active window (a tool window not), or the main window; null when none.
+    static QWidget *Owner(QWidget *requested);
+    // Centres a window that is about to show and was not placed yet over its owner (the
+    // screen when none), inside the owner's screen, and keeps it above a window that stays
+    // on top (a progress window).
+    static void PlaceOverOwner(QWidget &window, QWidget *owner);
+
+    // The folder an open or save dialog starts in when the caller names none: the one last
+    // used for that kind of file (its filter), else the working folder.
+    static QString StartFolder(const FileRequest &request);
+    // The working folder the open dialogs start in before a folder was used; empty: the
+    // current folder.
+    static void SetWorkFolder(const QString &folder);
 
     // The implementation used for text input (the program's input box); an empty function
     // restores the plain Qt one.

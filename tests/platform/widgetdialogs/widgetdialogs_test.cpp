@@ -3,10 +3,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -206,4 +210,101 @@ TEST_F(WidgetDialogsTest, QtSaveDialogLeavesTheOverwriteQuestionToTheCaller) {
     EXPECT_FALSE(Dialogs::SelectDirectory(QStringLiteral("Каталог для установки"), folder));
     EXPECT_EQ(folder, dir.path());
     EXPECT_EQ(caption, QStringLiteral("Каталог для установки"));
+}
+
+// Open and save dialogs start in the caller's folder, else the folder last used for that kind
+// of file, else the working folder (not the folder the program was started from).
+TEST_F(WidgetDialogsTest, FileDialogsStartInTheFolderLastUsedForTheirKind) {
+    QTemporaryDir work, given, used;
+    ASSERT_TRUE(work.isValid() && given.isValid() && used.isValid());
+    WidgetDialogs::SetWorkFolder(work.path());
+    const QString xml = QStringLiteral("XML|*.xml");
+    const QString csv = QStringLiteral("CSV|*.csv");
+    const auto start = [](const QString &filter, const QString &initialDir) {
+        Platform::FileRequest request;
+        request.filter = filter;
+        request.initialDir = initialDir;
+        return WidgetDialogs::StartFolder(request);
+    };
+    EXPECT_EQ(start(xml, QString()), work.path());
+    EXPECT_EQ(start(xml, given.path()), given.path());
+    EXPECT_EQ(start(xml, given.filePath(QStringLiteral("missing"))), work.path());
+
+    // A file chosen in a folder makes it the start of the next dialog of its kind only.
+    const QString file = used.filePath(QStringLiteral("bill.xml"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QString shownIn;
+    OnNextModal<QFileDialog>([&](QFileDialog *dialog) {
+        shownIn = dialog->directory().absolutePath();
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    Platform::FileRequest request;
+    request.filter = xml;
+    EXPECT_EQ(Dialogs::OpenFiles(request), QStringList{file});
+    EXPECT_EQ(shownIn, QDir(work.path()).absolutePath());
+    EXPECT_EQ(start(xml, QString()), QDir(used.path()).absolutePath());
+    EXPECT_EQ(start(csv, QString()), work.path());
+    EXPECT_EQ(start(xml, given.path()), given.path());
+    WidgetDialogs::SetWorkFolder(QString());
+    EXPECT_EQ(start(csv, QString()), QDir::currentPath());
+}
+
+// A box opens centred over the window it belongs to (the active one when the caller names
+// none), inside the screen, and above a window that stays on top, as the progress window does.
+TEST_F(WidgetDialogsTest, BoxesOpenOverTheirOwnerAndAboveAStayOnTopWindow) {
+    QWidget owner;
+    owner.setGeometry(120, 90, 420, 300);
+    auto *inner = new QWidget(&owner);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QWidget progress(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    progress.setGeometry(200, 150, 220, 110);
+
+    const struct {
+        const char *name;
+        QWidget *parent;
+        bool progressShows;
+    } cases[] = {
+        {"named owner", inner, false},
+        {"active window", nullptr, false},
+        {"named owner while a progress shows", inner, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        progress.setVisible(c.progressShows);
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        QWidget *parent = nullptr;
+        QPoint centre;
+        bool onTop = false;
+        bool inside = false;
+        OnNextModal<QMessageBox>([&](QMessageBox *box) {
+            parent = box->parentWidget();
+            centre = box->geometry().center();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            inside = box->screen()->availableGeometry().contains(box->frameGeometry());
+            box->reject();
+        });
+        Dialogs::Question(QStringLiteral("Использовать суммы оператора?"), QStringLiteral("Вопрос"),
+                          c.parent);
+        EXPECT_EQ(parent, &owner);
+        EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 4);
+        EXPECT_TRUE(inside);
+        EXPECT_EQ(onTop, c.progressShows);
+    }
+
+    // A window bigger than the room beside the screen's edge is moved inside it.
+    owner.move(owner.screen()->availableGeometry().right() - 60, 90);
+    QDialog wide(&owner);
+    wide.resize(300, 100);
+    WidgetDialogs::PlaceOverOwner(wide, &owner);
+    EXPECT_TRUE(wide.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(owner.screen()->availableGeometry().contains(QRect(wide.pos(), wide.size())));
+    // A window with a place of its own keeps it.
+    QDialog placed(&owner);
+    placed.move(10, 20);
+    WidgetDialogs::PlaceOverOwner(placed, &owner);
+    EXPECT_EQ(placed.pos(), QPoint(10, 20));
 }
