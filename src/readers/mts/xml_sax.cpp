@@ -9,6 +9,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/mts/common.h"
+#include "readers/plainfields.h"
 
 #include <QRegularExpression>
 
@@ -22,6 +23,7 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Classes::MySaxReader::TMySaxReader;
+namespace PlainFields = Korimo::Loaders::PlainFields;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -95,29 +97,6 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
         minutes = minutes * 10 + (v[k] - '0');
     }
     seconds = quint32(minutes * 60 + (v[colon + 1] - '0') * 10 + (v[colon + 2] - '0'));
-    return true;
-}
-
-// Whole digits with up to four decimals after "," or ".", in ASCII: the money MyStrToFloat
-// reads from it, exactly; false for any other text, which that routine reads.
-bool FastMoney(QByteArrayView v, Rtl::Currency &out) {
-    qint64 units = 0, fraction = 0;
-    qsizetype k = 0, fractionDigits = 0;
-    for (; k < v.size() && v[k] >= '0' && v[k] <= '9'; ++k)
-        units = units * 10 + (v[k] - '0');
-    if (k == 0 || k > 12)
-        return false;
-    if (k < v.size()) {
-        if (v[k] != ',' && v[k] != '.')
-            return false;
-        for (++k; k < v.size() && v[k] >= '0' && v[k] <= '9'; ++k, ++fractionDigits)
-            fraction = fraction * 10 + (v[k] - '0');
-        if (k != v.size() || fractionDigits < 1 || fractionDigits > 4)
-            return false;
-    }
-    for (qsizetype f = fractionDigits; f < 4; ++f)
-        fraction *= 10;
-    out = Rtl::Currency::FromRaw(units * Rtl::Currency::Scale + fraction);
     return true;
 }
 
@@ -557,7 +536,7 @@ void TLoader::FillCallFromAttributes() {
     }
     rec.ServicePrep = FLastServicePrep;
     QByteArrayView cost;
-    if (!(ascii(aC, cost) && FastMoney(cost, rec.Cost)))
+    if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
         rec.Cost = CommonMethods::MyStrToFloat(attr(aC));
     if (!(FZoneValid && zpHit && zvHit && sHit)) {
         FLastZone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);

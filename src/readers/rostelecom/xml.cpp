@@ -9,6 +9,7 @@
 #include "platform/xml/xmldocument.h"
 #include "platform/xml/xmlstartscan.h"
 #include "platform/xml/xmlsubtrees.h"
+#include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ using Korimo::Classes::Common::BeginProgress;
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
 namespace CC = Korimo::CommonConst;
+namespace PlainFields = Korimo::Loaders::PlainFields;
 
 namespace {
 
@@ -468,7 +470,9 @@ void TLoader::LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTex
     } else {
         rec.ZoneVTK = zoneVTK();
     }
-    rec.Cost = CommonMethods::MyStrToCurr(attr(T::Summ));
+    QByteArrayView summ;
+    if (!(plain(T::Summ, summ) && PlainFields::Money(summ, rec.Cost)))
+        rec.Cost = CommonMethods::MyStrToCurr(attr(T::Summ));
     LoadCallBack(&rec, Percent);
 }
 
