@@ -244,7 +244,7 @@ private:
 
 } // namespace
 
-// The attributes a call reads, and the texts of the last call that the next one may repeat.
+// The attributes a call reads, and the texts calls repeat, kept by their bytes.
 struct TLoader::TCallTexts {
     enum { Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ, Count };
     static constexpr QByteArrayView Names[Count] = {"Phonea",   "Codetown", "Phoneb",   "Talkdate",
