@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct TSaxReader::State {
     std::vector<int> PrefixCounts;
     // Names are interned by the parser: one QString per name pointer.
     QHash<const void *, QString> Names;
+    struct TRecent {
+        const void *Key = nullptr;
+        QString Text;
+    };
+    TRecent Recent[16];
     QHash<QPair<const void *, const void *>, QString> QNames;
 
     void Reset() {
@@ -45,18 +51,33 @@ struct TSaxReader::State {
         PrefixCounts.clear();
         Names.clear();
         QNames.clear();
+        ClearRecent();
+    }
+
+    void ClearRecent() {
+        for (TRecent &r : Recent)
+            r = TRecent();
     }
 
     // By value: a later insertion may move the stored strings.
     QString Name(const xmlChar *n) {
+        if (!n)
+            return QString();
+        // The few names of a document recur: a small table before the hash.
+        TRecent &r = Recent[(quintptr(n) >> 3) % std::size(Recent)];
+        if (r.Key == n)
+            return r.Text;
         auto it = Names.constFind(n);
         if (it == Names.constEnd())
-            it = Names.insert(n,
-                              n ? QString::fromUtf8(reinterpret_cast<const char *>(n)) : QString());
-        return it.value();
+            it = Names.insert(n, QString::fromUtf8(reinterpret_cast<const char *>(n)));
+        r.Key = n;
+        r.Text = it.value();
+        return r.Text;
     }
 
     QString QName(const xmlChar *prefix, const xmlChar *local) {
+        if (!prefix)
+            return Name(local);
         const QPair<const void *, const void *> key(prefix, local);
         auto it = QNames.constFind(key);
         if (it == QNames.constEnd())
@@ -159,6 +180,10 @@ void DecodeReferences(State *s, int nbAttributes, const xmlChar **attributes) {
     }
 }
 
+bool IsPlain(const State *s, int i) {
+    return s->Decoded.isEmpty() || !s->Decoded.at(i);
+}
+
 QString AttributeText(State *s, const xmlChar **attributes, int i) {
     if (!s->Decoded.isEmpty() && s->Decoded.at(i))
         return *s->Decoded.at(i);
@@ -214,6 +239,14 @@ QString TSaxElement::AttributeLocalName(int i) const {
 
 QString TSaxElement::AttributeValue(int i) const {
     return AttributeText(TSaxElementAccess::S(*this), FAttributes, i);
+}
+
+bool TSaxElement::PlainAttributeValue(int i, QByteArrayView &value) const {
+    if (!IsPlain(TSaxElementAccess::S(*this), i))
+        return false;
+    const xmlChar **a = TSaxElementAccess::Attribute(*this, i);
+    value = QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
+    return true;
 }
 
 int TSaxElement::AttributeIndex(QLatin1String name) const {
@@ -439,6 +472,7 @@ bool TSaxReader::Parse(QIODevice &input, ISaxContentHandler &handler, ISaxErrorH
     s.Ctxt = nullptr;
     s.Names.clear();
     s.QNames.clear();
+    s.ClearRecent();
     return ok;
 }
 

@@ -36,6 +36,9 @@ public:
     QString AttributeLocalName(int i) const;
     // The value with its character and entity references replaced.
     QString AttributeValue(int i) const;
+    // The value as UTF-8 when it held no reference to replace (then it is AttributeValue's
+    // text); false, with value untouched, when it did.
+    bool PlainAttributeValue(int i, QByteArrayView &value) const;
     // The first attribute whose local name equals name without regard to letter case; -1 when
     // there is none.
     int AttributeIndex(QLatin1String name) const;

@@ -9,10 +9,13 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/mts/common.h"
+#include "readers/plainfields.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Korimo::Loaders::MTS::XML_SAX {
 
@@ -20,6 +23,7 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Classes::MySaxReader::TMySaxReader;
+namespace PlainFields = Korimo::Loaders::PlainFields;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -45,6 +49,54 @@ bool ReadClockTime(const QString &text, quint32 &seconds) {
     if (v[0] > 23 || v[1] > 59 || v[2] > 59)
         return false;
     seconds = quint32(v[0] * 3600 + v[1] * 60 + v[2]);
+    return true;
+}
+
+// ParseCallDateTime's common form on ASCII bytes: the date and a time of 19 characters together
+// (a time of 7 padded), cut into 14 digits; false for any other text, which that routine reads.
+bool FastCallDateTime(QByteArrayView d, QByteArrayView t, QString &out) {
+    const qsizetype tl = t.size() == 7 ? 8 : t.size();
+    if (t.isEmpty() || d.size() + 1 + tl != 19)
+        return false;
+    const qsizetype pad = tl - t.size();
+    const auto at = [&](qsizetype k) -> char {
+        if (k < d.size())
+            return d[k];
+        if (k == d.size())
+            return ' ';
+        k -= d.size() + 1;
+        return k < pad ? '0' : t[k - pad];
+    };
+    static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    char digits[14];
+    for (qsizetype k = 0; k < 14; ++k) {
+        digits[k] = at(From[k]);
+        if (digits[k] < '0' || digits[k] > '9')
+            return false;
+    }
+    out.resize(14);
+    QChar *o = out.data();
+    for (qsizetype k = 0; k < 14; ++k)
+        o[k] = QLatin1Char(digits[k]);
+    return true;
+}
+
+// ParseDuration's common "m:ss" (up to six digits of minutes, blanks around) on ASCII bytes;
+// false for any other text.
+bool FastDuration(QByteArrayView du, quint32 &seconds) {
+    const QByteArrayView v = du.trimmed();
+    const qsizetype colon = v.indexOf(':');
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (colon < 1 || colon > 6 || v.size() != colon + 3 || !digit(v[colon + 1]) ||
+        !digit(v[colon + 2]))
+        return false;
+    qint64 minutes = 0;
+    for (qsizetype k = 0; k < colon; ++k) {
+        if (!digit(v[k]))
+            return false;
+        minutes = minutes * 10 + (v[k] - '0');
+    }
+    seconds = quint32(minutes * 60 + (v[colon + 1] - '0') * 10 + (v[colon + 2] - '0'));
     return true;
 }
 
@@ -376,9 +428,9 @@ void TLoader::FillCallFromAttributes() {
     static const QLatin1String Names[aCount] = {
         QLatin1String("d"),  QLatin1String("t"), QLatin1String("n"), QLatin1String("zp"),
         QLatin1String("zv"), QLatin1String("s"), QLatin1String("c"), QLatin1String("du")};
-    QString values[aCount];
+    int at[aCount];
+    std::fill(std::begin(at), std::end(at), -1);
     if (FStartedElement) {
-        bool found[aCount] = {};
         int left = aCount;
         const int count = FStartedElement->AttributeCount();
         for (int i = 0; i < count && left > 0; ++i) {
@@ -422,41 +474,102 @@ void TLoader::FillCallFromAttributes() {
                     if (QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0)
                         slot = k;
             }
-            if (slot >= 0 && !found[slot]) {
-                found[slot] = true;
+            if (slot >= 0 && at[slot] < 0) {
+                at[slot] = i;
                 --left;
-                values[slot] = FStartedElement->AttributeValue(i);
             }
         }
     }
-    const auto attr = [&](const char *name) {
-        for (int k = 0; k < aCount; ++k)
-            if (Names[k] == QLatin1String(name))
-                return values[k];
-        return Attribute(name);
+    // The text of an attribute; the null text when it is absent.
+    const auto attr = [&](int k) {
+        return at[k] < 0 ? QString() : FStartedElement->AttributeValue(at[k]);
     };
+    // Its bytes, when they are the text's UTF-8 in ASCII (an absent one reads as empty).
+    const auto ascii = [&](int k, QByteArrayView &v) {
+        v = QByteArrayView();
+        if (at[k] >= 0 && !FStartedElement->PlainAttributeValue(at[k], v))
+            return false;
+        for (char c : v)
+            if (uchar(c) >= 0x80)
+                return false;
+        return true;
+    };
+    // The text as attr makes it, kept while the bytes repeat; hit tells whether they did.
+    const auto kept = [&](int k, TKeptText &c, bool &hit) {
+        QByteArrayView v;
+        hit = false;
+        if (at[k] >= 0 && !FStartedElement->PlainAttributeValue(at[k], v)) {
+            c.Valid = false;
+            return attr(k);
+        }
+        const bool present = at[k] >= 0;
+        if (c.Valid && c.Present == present && c.Bytes == v) {
+            hit = true;
+            return c.Text;
+        }
+        c.Bytes = v.toByteArray();
+        c.Present = present;
+        c.Text = attr(k);
+        c.Valid = true;
+        return c.Text;
+    };
+
     Korimo::Types::TCallRec &rec = FCallRec;
     rec.Clear();
     rec.PhoneNum = FCurrentPhoneNum;
-    rec.CallDateTime = ParseCallDateTime(attr("d"), attr("t"));
-    const QString n = attr("n");
+    QByteArrayView d, t;
+    if (!(ascii(aD, d) && ascii(aT, t) && FastCallDateTime(d, t, rec.CallDateTime)))
+        rec.CallDateTime = ParseCallDateTime(attr(aD), attr(aT));
+    const QString n = attr(aN);
     rec.Abonent = n;
     rec.AbonentPrep = AbonentToAbonentPrep(n);
     rec.Direction = AbonentToDirection(n);
-    rec.ZonePC = attr("zp");
-    rec.ZoneVTK = attr("zv");
-    rec.Service = attr("s");
+    bool zpHit = false, zvHit = false, sHit = false;
+    rec.ZonePC = kept(aZp, FKept[0], zpHit);
+    rec.ZoneVTK = kept(aZv, FKept[1], zvHit);
+    rec.Service = kept(aS, FKept[2], sHit);
     // Bills repeat a handful of service texts.
-    if (!FServiceSeen || rec.Service != FLastService) {
+    if (!FServiceSeen || !sHit || rec.Service != FLastService) {
         FServiceSeen = true;
         FLastService = rec.Service;
         FLastServicePrep = ServiceToServicePrep(rec.Service);
     }
     rec.ServicePrep = FLastServicePrep;
-    rec.Cost = CommonMethods::MyStrToFloat(attr("c"));
-    rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+    QByteArrayView cost;
+    if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
+        rec.Cost = CommonMethods::MyStrToFloat(attr(aC));
+    if (!(FZoneValid && zpHit && zvHit && sHit)) {
+        FLastZone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+        FZoneValid = FKept[0].Valid && FKept[1].Valid && FKept[2].Valid;
+    }
+    rec.local_MG_roum = FLastZone;
 
-    const QString du = attr("du");
+    QByteArrayView bytes;
+    if (ascii(aDu, bytes)) {
+        // The same rules on ASCII bytes: no letter of another script folds to "kb", none is
+        // "кб".
+        bool kb = false, colon = false;
+        for (qsizetype k = 0; k < bytes.size(); ++k) {
+            colon = colon || bytes[k] == ':';
+            kb = kb ||
+                 (k + 1 < bytes.size() && (bytes[k] | 0x20) == 'k' && (bytes[k + 1] | 0x20) == 'b');
+        }
+        if (kb)
+            rec.ServicePrep = CC::SP_INTERNET;
+        if (rec.ServicePrep == CC::SP_INTERNET && colon)
+            rec.ServicePrep = bytes == QByteArrayView("0: 01") || bytes == QByteArrayView("0:01")
+                                  ? CC::SP_SMS
+                                  : CC::SP_CALL;
+        quint32 seconds = 0;
+        if (rec.ServicePrep == CC::SP_INTERNET)
+            rec.Duration = ParseTrafficVolume(attr(aDu));
+        else if (FastDuration(bytes, seconds))
+            rec.Duration = seconds;
+        else
+            rec.Duration = QByteArrayView(bytes).trimmed().isEmpty() ? 0 : ParseDuration(attr(aDu));
+        return;
+    }
+    const QString du = attr(aDu);
     if (du.contains(QStringLiteral("kb"), Qt::CaseInsensitive) || du.contains(QStringLiteral("кб")))
         rec.ServicePrep = CC::SP_INTERNET;
     if (rec.ServicePrep == CC::SP_INTERNET && du.contains(QLatin1Char(':')))

@@ -65,6 +65,16 @@ private:
     bool FServiceSeen = false;
     QString FLastService;
     QString FLastServicePrep;
+    // The last zone and service texts of a call, by their bytes, and the zone they gave.
+    struct TKeptText {
+        QByteArray Bytes;
+        QString Text;
+        bool Present = false;
+        bool Valid = false;
+    };
+    TKeptText FKept[3];
+    bool FZoneValid = false;
+    QString FLastZone;
     TWhatFunctionNeed FWhatFunctionNeed = fNone;
     QString FExceptionMessage;
     int FCurrentElementLevel = -1;

@@ -7,20 +7,28 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/xml/xmldocument.h"
+#include "platform/xml/xmlstartscan.h"
 #include "platform/xml/xmlsubtrees.h"
+#include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <QVarLengthArray>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Korimo::Loaders::Rostelecom::XML {
 
@@ -28,6 +36,7 @@ using Korimo::Classes::Common::BeginProgress;
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
 namespace CC = Korimo::CommonConst;
+namespace PlainFields = Korimo::Loaders::PlainFields;
 
 namespace {
 
@@ -103,10 +112,44 @@ QString ParseCallDateTime(const QString &Text) {
     return Common::CheckedCallTime(t, Text, guid);
 }
 
+// dd.mm.yyyy hh:nn:ss in ASCII with digits where ParseCallDateTime takes them, without the checks
+// ParseCallDateTime makes of any other text (these always pass them); false for any other text.
+bool FastCallDateTime(QByteArrayView Text, QString &Out) {
+    static constexpr int From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    if (Text.size() != 19)
+        return false;
+    for (char c : Text)
+        if (uchar(c) >= 0x80)
+            return false;
+    for (int k : From)
+        if (Text[k] < '0' || Text[k] > '9')
+            return false;
+    Out.resize(14);
+    QChar *d = Out.data();
+    for (int k = 0; k < 14; ++k)
+        d[k] = QLatin1Char(Text[From[k]]);
+    return true;
+}
+
+// Up to nine ASCII digits of minutes whose seconds fit the duration; false for any other text.
+bool FastSeconds(QByteArrayView Minutes, quint32 &Seconds) {
+    if (Minutes.isEmpty() || Minutes.size() > 9)
+        return false;
+    qint64 m = 0;
+    for (char c : Minutes) {
+        if (c < '0' || c > '9')
+            return false;
+        m = m * 10 + (c - '0');
+    }
+    if (m * 60 > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    Seconds = quint32(m * 60);
+    return true;
+}
+
 const QString BillName = QStringLiteral("MDLBILL_ID");
 const QString UserName = QStringLiteral("USER_ID");
 const QString VendorsName = QStringLiteral("VENDORS");
-const QString CallName = QStringLiteral("MTRDATA");
 
 // How many parents a node has (the root element none).
 int Depth(const Platform::TXmlNode &Node) {
@@ -127,12 +170,17 @@ bool IsBillUser(const Platform::TXmlNode &User) {
 }
 
 // The first reading, on the document as a whole with nothing below the children of USER_ID
-// built: whether the nodes exist, the children of USER_ID and where the first VENDORS is.
+// built: whether the nodes exist, the children of USER_ID, where the first VENDORS is, and
+// where the bill's nodes and the elements among the children of USER_ID stand, for the second.
 class TShapeScan : public Platform::TXmlSubtreeReader::IHandler {
 public:
     bool Bill = false, User = false;
     int Children = 0; // of USER_ID
     int Vendors = -1; // index of its first VENDORS
+    // Of MDLBILL_ID among the root's elements and of USER_ID among its own, from 1.
+    int BillElement = 0, UserElement = 0;
+    // The index among the children of USER_ID of each of its elements, in order.
+    std::vector<int> ElementIndexes;
 
     bool Node(const Platform::TXmlNode &Node) override {
         const Platform::TXmlNode parent = Node.ParentNode();
@@ -140,9 +188,13 @@ public:
             FParent = parent;
             FCount = 0;
             FVendors = -1;
+            FIndexes.clear();
+            FParentIsUser = IsBillUser(parent);
         }
         if (FVendors < 0 && Node.NodeName() == VendorsName)
             FVendors = FCount;
+        if (FParentIsUser && Node.NodeType() == Platform::TXmlNodeType::Element)
+            FIndexes.push_back(FCount);
         ++FCount;
         return true;
     }
@@ -151,6 +203,8 @@ public:
         if (depth == 2 && Element.NodeName() == UserName && IsBillUser(Element)) {
             const bool mine = Element == FParent;
             FUser = {mine ? FCount : 0, mine ? FVendors : -1};
+            FUserIndexes = mine ? std::move(FIndexes) : std::vector<int>();
+            FIndexes.clear();
         } else if (depth == 0) {
             const Platform::TXmlNode bill = Element.ChildNodes().FindNode(BillName);
             Bill = !bill.IsNull();
@@ -160,61 +214,125 @@ public:
             if (User && user.NodeType() == Platform::TXmlNodeType::Element) {
                 Children = FUser.first;
                 Vendors = FUser.second;
+                ElementIndexes = std::move(FUserIndexes);
+                BillElement = ElementOrdinal(bill);
+                UserElement = ElementOrdinal(user);
             }
         }
         return true;
     }
 
 private:
+    static int ElementOrdinal(const Platform::TXmlNode &Node) {
+        int k = 0;
+        for (Platform::TXmlNode n = Node.ParentNode().FirstChild(); !n.IsNull();
+             n = n.NextSibling()) {
+            if (n.NodeType() == Platform::TXmlNodeType::Element)
+                ++k;
+            if (n == Node)
+                break;
+        }
+        return k;
+    }
+
     Platform::TXmlNode FParent;
+    bool FParentIsUser = false;
     int FCount = 0, FVendors = -1;
+    std::vector<int> FIndexes, FUserIndexes;
     std::pair<int, int> FUser{0, -1};
 };
 
 } // namespace
 
-// The second reading: the children of USER_ID's first VENDORS and of its later siblings, one
-// at a time; the MTRDATA elements among them are the calls.
-class TLoader::TCallScan : public Platform::TXmlSubtreeReader::IHandler {
-public:
-    TCallScan(TLoader &Loader, int Children, int Vendors)
-        : FLoader(Loader), FChildren(Children), FVendors(Vendors) {}
-
-    bool Node(const Platform::TXmlNode &Node) override {
-        const Platform::TXmlNode walked = Node.ParentNode();
-        if (!(walked == FWalked)) {
-            FWalked = walked;
-            const Platform::TXmlNode user = walked.ParentNode();
-            if (!(user == FUser)) {
-                FUser = user;
-                FMine = IsBillUser(user);
-                FSibling = Platform::TXmlNode();
-                FIndex = -1;
+// The attributes a call reads, and the texts calls repeat, kept by their bytes.
+struct TLoader::TCallTexts {
+    enum { Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ, Count };
+    static constexpr QByteArrayView Names[Count] = {"Phonea",   "Codetown", "Phoneb",   "Talkdate",
+                                                    "Realdlit", "Zname",    "Townname", "Summ"};
+    // Texts made from attribute bytes, kept by the bytes in a few slots.
+    class TKept {
+    public:
+        // The text of Bytes; Make builds it when the slot does not hold it.
+        template <class F> const QString &Text(QByteArrayView Bytes, F Make) {
+            TSlot &s = FSlots[qHash(Bytes) % FSlots.size()];
+            if (!s.Valid || s.Bytes != Bytes) {
+                s.Bytes = Bytes.toByteArray();
+                s.Text = Make();
+                s.Valid = true;
             }
-            if (FMine) {
-                // The children of USER_ID stay in the tree: count up to this one.
-                for (Platform::TXmlNode n = FSibling.IsNull() ? user.FirstChild()
-                                                              : FSibling.NextSibling();
-                     !n.IsNull(); n = n.NextSibling()) {
-                    ++FIndex;
-                    if (n == walked)
-                        break;
-                }
-                FSibling = walked;
-            }
+            return s.Text;
         }
-        if (FMine && FIndex >= FVendors && Node.NodeName() == CallName)
-            FLoader.LoadCall(Node, int(qint64(FIndex - FVendors + 1) * 100 / FChildren));
+
+    private:
+        struct TSlot {
+            QByteArray Bytes;
+            QString Text;
+            bool Valid = false;
+        };
+        std::array<TSlot, 256> FSlots;
+    };
+    TKept Phones, Zones;
+};
+
+// The second reading, with nothing built: the children of USER_ID's first VENDORS and of its
+// later siblings, found by where the first reading saw them; those named MTRDATA are the calls.
+class TLoader::TCallScan : public Platform::TXmlStartScan::IHandler {
+public:
+    TCallScan(TLoader &Loader, const TShapeScan &Shape) : FLoader(Loader), FShape(Shape) {}
+
+    bool Start(int Depth, const Platform::TXmlStartTag &Tag) override {
+        switch (Depth) {
+        case 1:
+            FInBill = ++FRootElements == FShape.BillElement;
+            FBillElements = 0;
+            break;
+        case 2:
+            FInUser = FInBill && ++FBillElements == FShape.UserElement;
+            FUserElements = 0;
+            break;
+        case 3:
+            FWalked = false;
+            if (FInUser && size_t(FUserElements) < FShape.ElementIndexes.size()) {
+                const int index = FShape.ElementIndexes[size_t(FUserElements)];
+                FWalked = index >= FShape.Vendors;
+                FPercent = int(qint64(index - FShape.Vendors + 1) * 100 / FShape.Children);
+            }
+            ++FUserElements;
+            break;
+        case 4:
+            if (FWalked && Tag.HasName(CallNameUtf8))
+                FLoader.LoadCall(&Tag, FPercent, FTexts);
+            break;
+        default:
+            break;
+        }
         return true;
     }
-    bool End(const Platform::TXmlNode &) override { return true; }
+    bool End(int Depth) override {
+        if (Depth == 1)
+            FInBill = false;
+        else if (Depth == 2)
+            FInUser = false;
+        else if (Depth == 3)
+            FWalked = false;
+        return true;
+    }
+    // A processing instruction or entity reference of that name is a node named so, with no
+    // attributes.
+    bool Named(int Depth, QByteArrayView Name) override {
+        if (Depth == 4 && FWalked && Name == CallNameUtf8)
+            FLoader.LoadCall(nullptr, FPercent, FTexts);
+        return true;
+    }
 
 private:
+    static constexpr QByteArrayView CallNameUtf8{"MTRDATA"};
     TLoader &FLoader;
-    const int FChildren, FVendors;
-    Platform::TXmlNode FWalked, FUser, FSibling;
-    bool FMine = false;
-    int FIndex = -1;
+    const TShapeScan &FShape;
+    int FRootElements = 0, FBillElements = 0, FUserElements = 0;
+    bool FInBill = false, FInUser = false, FWalked = false;
+    int FPercent = 0;
+    TCallTexts FTexts;
 };
 
 void OpenXmlDocument(const QString &FileName, Platform::TXmlDocument &Document) {
@@ -288,26 +406,73 @@ void TLoader::LoadDetail(const QString &FileName) {
     if (shape.Vendors < 0)
         throw TxException(QStringLiteral("Не найден узел: ") + VendorsName,
                           {QStringLiteral("{8E2F6A31-C5D7-4B19-A3E4-7F0D9B2C5E68}")});
-    TCallScan calls(*this, shape.Children, shape.Vendors);
-    Platform::TXmlSubtreeReader(4, false).ReadFile(FileName, calls);
+    TCallScan calls(*this, shape);
+    Platform::TXmlStartScan().ReadFile(FileName, calls);
 }
 
-void TLoader::LoadCall(const Platform::TXmlNode &Call, int Percent) {
+void TLoader::LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTexts &Texts) {
+    using T = TCallTexts;
+    // The first attribute of each name, found in one walk.
+    int at[T::Count];
+    std::fill(std::begin(at), std::end(at), -1);
+    const int count = Call ? Call->AttributeCount() : 0;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < T::Count; ++k)
+            if (at[k] < 0 && Call->AttributeHasName(i, T::Names[k])) {
+                at[k] = i;
+                break;
+            }
+    // An absent attribute reads as the null text, as in a loaded document.
+    const auto attr = [&](int k) { return at[k] < 0 ? QString() : Call->AttributeValue(at[k]); };
+    const auto plain = [&](int k, QByteArrayView &v) {
+        return at[k] >= 0 && Call->PlainAttributeValue(at[k], v);
+    };
     Korimo::Types::TCallRec &rec = CallRec();
     rec.Clear();
-    rec.PhoneNum = Call.Attribute(QStringLiteral("Phonea"));
-    rec.Abonent =
-        Call.Attribute(QStringLiteral("Codetown")) + Call.Attribute(QStringLiteral("Phoneb"));
+    QByteArrayView phone;
+    rec.PhoneNum = plain(T::Phonea, phone)
+                       ? Texts.Phones.Text(phone, [&] { return QString::fromUtf8(phone); })
+                       : attr(T::Phonea);
+    QByteArrayView code, number;
+    if (plain(T::Codetown, code) && plain(T::Phoneb, number)) {
+        QVarLengthArray<char, 64> both(code.size() + number.size());
+        std::copy(code.begin(), code.end(), both.begin());
+        std::copy(number.begin(), number.end(), both.begin() + code.size());
+        rec.Abonent = QString::fromUtf8(QByteArrayView(both.data(), both.size()));
+    } else {
+        rec.Abonent = attr(T::Codetown) + attr(T::Phoneb);
+    }
     rec.AbonentPrep = rec.Abonent;
-    rec.CallDateTime = ParseCallDateTime(Call.Attribute(QStringLiteral("Talkdate")));
+    QByteArrayView talk;
+    if (!(plain(T::Talkdate, talk) && FastCallDateTime(talk, rec.CallDateTime)))
+        rec.CallDateTime = ParseCallDateTime(attr(T::Talkdate));
+    QByteArrayView minutes;
+    quint32 seconds = 0;
     rec.Duration =
-        Common::MinutesToSeconds(Call.Attribute(QStringLiteral("Realdlit")),
-                                 QStringLiteral("{B1F4C8A2-7D3E-4A69-8C05-E2A9D6F3B714}"));
+        plain(T::Realdlit, minutes) && FastSeconds(minutes, seconds)
+            ? seconds
+            : Common::MinutesToSeconds(attr(T::Realdlit),
+                                       QStringLiteral("{B1F4C8A2-7D3E-4A69-8C05-E2A9D6F3B714}"));
     rec.Direction = CC::DIR_OUT;
     rec.ServicePrep = CC::SP_CALL;
-    rec.ZoneVTK = Call.Attribute(QStringLiteral("Zname")) + QStringLiteral(": ") +
-                  Call.Attribute(QStringLiteral("Townname"));
-    rec.Cost = CommonMethods::MyStrToCurr(Call.Attribute(QStringLiteral("Summ")));
+    const auto zoneVTK = [&] { return attr(T::Zname) + QStringLiteral(": ") + attr(T::Townname); };
+    QByteArrayView zone, town;
+    // Absent or empty, a part reads the same in the zone.
+    const bool zonePlain = at[T::Zname] < 0 || plain(T::Zname, zone);
+    const bool townPlain = at[T::Townname] < 0 || plain(T::Townname, town);
+    if (zonePlain && townPlain) {
+        // Names hold no NUL.
+        QVarLengthArray<char, 128> key(zone.size() + 1 + town.size());
+        std::copy(zone.begin(), zone.end(), key.begin());
+        key[zone.size()] = 0;
+        std::copy(town.begin(), town.end(), key.begin() + zone.size() + 1);
+        rec.ZoneVTK = Texts.Zones.Text(QByteArrayView(key.data(), key.size()), zoneVTK);
+    } else {
+        rec.ZoneVTK = zoneVTK();
+    }
+    QByteArrayView summ;
+    if (!(plain(T::Summ, summ) && PlainFields::Money(summ, rec.Cost)))
+        rec.Cost = CommonMethods::MyStrToCurr(attr(T::Summ));
     LoadCallBack(&rec, Percent);
 }
 

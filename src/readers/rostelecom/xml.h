@@ -9,7 +9,7 @@
 
 namespace Platform {
 class TXmlDocument;
-class TXmlNode;
+class TXmlStartTag;
 } // namespace Platform
 
 namespace Korimo::Loaders::Rostelecom::XML {
@@ -24,7 +24,9 @@ public:
 
 private:
     class TCallScan;
-    void LoadCall(const Platform::TXmlNode &Call, int Percent);
+    struct TCallTexts;
+    // Call is null for a node named so that is no element; Texts keeps what calls repeat.
+    void LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTexts &Texts);
 };
 
 // Files up to this size are parsed on the calling thread.

@@ -233,3 +233,52 @@ TEST_P(MtsXmlClientTables, OtherClientsAndBillsWithoutTheElementStoreNothing) {
 }
 
 } // namespace
+
+// Values held as written and the same values with references in them are read alike, also
+// when one call repeats the texts of the one before.
+TEST(MtsXmlReader, ValuesWithReferencesReadAsPlainOnes) {
+    const QList<QStringList> rows = {
+        // d, t, zp, zv, s, c, du
+        {"01.08.2014", "10:20:30", "", "", "Телеф.", "12,34", "2:05"},
+        {"01.08.2014", "9:05:07", "Роуминг", "Москва", "Телеф.", "1", " 2:05 "},
+        {"01.08.2014 10:20:30", "", "ТЗ Область", "Internet", "Телеф.", "0.5", "65"},
+        {"31.12.2014", "23:59:59", "Переадресация", "Москва", "SMS", "12,3456", "0:01"},
+        {"31.12.2014", "23:59:59", "", "", "GPRS", "12,34567", "0: 01"},
+        {"31.12.2014", "23:59:59", "", "", "GPRS", "1 234,5", "123kb"},
+        {"31.12.2014", "23:59:59", "", "", "Телеф.", "-1,5", "12 KB"},
+        {"31.12.2014", "23:59:59", "", "", "Телеф.", "1234567890123", "1,5 кб"},
+        {"31.12.2014", "23:59:59", "", "", "Телеф.", "1e2", "1234567:00"},
+        {"31.12.2014", "23:59:59", "", "", "Телеф.", "0", "1:2:3"},
+        {"31.12.2014", "23:59:59", "", "Москва", "Телеф.", "7.", ""},
+    };
+    // The value after a reference to an empty entity.
+    const auto referenced = [](const QString &v) { return QStringLiteral("&z;") + v; };
+    const char *const names[] = {"d", "t", "zp", "zv", "s", "c", "du"};
+    QString xml =
+        QStringLiteral("<!DOCTYPE Report [<!ENTITY z \"\">]><Report><ds n=\"79161234567\">\n");
+    for (const QStringList &row : rows)
+        for (int copy = 0; copy < 3; ++copy) {
+            xml += QStringLiteral("<i n=\"79163334455\"");
+            for (int k = 0; k < row.size(); ++k)
+                xml += QStringLiteral(" %1=\"%2\"")
+                           .arg(QLatin1String(names[k]), copy < 2 ? row[k] : referenced(row[k]));
+            xml += QStringLiteral("/>\n");
+        }
+    xml += QStringLiteral("</ds></Report>\n");
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteBytes(QStringLiteral("forms.xml"), xml.toUtf8());
+
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    TestKit::DialogRecorder dialogs;
+    loader.LoadDetail(path);
+    for (const auto &box : dialogs.Boxes())
+        ADD_FAILURE() << box.text.toStdString();
+    const QStringList records = rx.RecordTexts();
+    ASSERT_EQ(records.size(), 3 * rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(records[3 * i], records[3 * i + 1]) << rows[i].join(' ').toStdString();
+        EXPECT_EQ(records[3 * i], records[3 * i + 2]) << rows[i].join(' ').toStdString();
+    }
+}

@@ -77,3 +77,58 @@ TEST(RostelecomReaders, YearOfACallWithoutOneIsTheLatestNotAfterToday) {
     Korimo::Core::SetTodayForTests(QDate());
     EXPECT_EQ(Korimo::Core::Today(), QDate::currentDate());
 }
+
+// Values held as written and the same values after a reference are read alike, also when a
+// call repeats the texts of one before; absent attributes read as empty.
+TEST(RostelecomReaders, XmlValuesWithReferencesReadAsPlainOnes) {
+    const QList<QStringList> rows = {
+        // Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ
+        {"4951234567", "495", "7654321", "01.02.2013 10:20:30", "3", "Зона", "Москва", "12.50"},
+        {"4951234567", "", "7654321", "28.02.2013 23:59:59", "007", "Зона", "Тверь", "0,5"},
+        {"4957654321", "812", "", "01.02.2013 00:00:00", "71582788", "", "", "1 234.5"},
+        {"", "", "", "01.02.2013 10:20:30", "0", "Zone", "Town", "7"},
+    };
+    const char *const names[] = {"Phonea",   "Codetown", "Phoneb",   "Talkdate",
+                                 "Realdlit", "Zname",    "Townname", "Summ"};
+    QString xml = QStringLiteral("<!DOCTYPE BILL [<!ENTITY z \"\">]><BILL><MDLBILL_ID><USER_ID>"
+                                 "<VENDORS>");
+    for (const QStringList &row : rows)
+        for (int copy = 0; copy < 3; ++copy) {
+            xml += QStringLiteral("<MTRDATA");
+            for (int k = 0; k < row.size(); ++k)
+                if (!row[k].isEmpty() || copy > 0)
+                    xml += QStringLiteral(" %1=\"%2%3\"")
+                               .arg(QLatin1String(names[k]),
+                                    copy == 2 ? QStringLiteral("&z;") : QString(), row[k]);
+            xml += QStringLiteral("/>");
+        }
+    xml += QStringLiteral("</VENDORS></USER_ID></MDLBILL_ID></BILL>");
+    TestKit::FixtureDir dir;
+    TLoadersCollection c(Korimo::Loaders::RegisteredLoaders());
+    const TLoadersCollection::TLoaderInfo *info = c.FindLoader(QStringLiteral("Ростелеком: XML"));
+    ASSERT_NE(info, nullptr);
+    TestKit::RecordingReceiver rx;
+    rx.Attach(*info->Loader);
+    info->Loader->LoadDetail(dir.WriteBytes(QStringLiteral("forms.xml"), xml.toUtf8()));
+    const QStringList records = rx.RecordTexts();
+    ASSERT_EQ(records.size(), 3 * rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(records[3 * i], records[3 * i + 1]) << rows[i].join(' ').toStdString();
+        EXPECT_EQ(records[3 * i], records[3 * i + 2]) << rows[i].join(' ').toStdString();
+    }
+    EXPECT_TRUE(records[9].contains(QStringLiteral("Zone: Town"))) << records[9].toStdString();
+
+    // A processing instruction named so is a node of that name without attributes.
+    TestKit::RecordingReceiver none;
+    none.Attach(*info->Loader);
+    const QByteArray pi = "<BILL><MDLBILL_ID><USER_ID><VENDORS><?MTRDATA Phonea=\"1\"?>"
+                          "</VENDORS></USER_ID></MDLBILL_ID></BILL>";
+    try {
+        info->Loader->LoadDetail(dir.WriteBytes(QStringLiteral("pi.xml"), pi));
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("неверная дата и время")))
+            << e.what();
+    }
+    EXPECT_TRUE(none.Records().isEmpty());
+}
