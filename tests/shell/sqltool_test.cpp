@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QHeaderView>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -336,4 +338,17 @@ TEST(ConsoleWithoutDetail, StatementShowsTheConnectionsError) {
     EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
     EXPECT_FALSE(dialogs.Log().at(0).text.isEmpty());
     EXPECT_EQ(w.RecordsCountCaptionLabel()->text(), "Ошибка:");
+}
+
+TEST_F(Console, OpensInsideTheScreenWithRoomForTheStatementAndTheResult) {
+    w->show();
+    QCoreApplication::processEvents();
+    const QRect avail = w->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(w->frameGeometry()))
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " in "
+        << avail.width() << "x" << avail.height();
+    const int line = Memo(0)->fontMetrics().lineSpacing();
+    EXPECT_GE(Memo(0)->height(), 5 * line);
+    QTableView *result = w->Query(0).DbASG;
+    EXPECT_GE(result->viewport()->height(), 5 * result->verticalHeader()->defaultSectionSize());
 }
