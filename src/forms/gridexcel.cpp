@@ -78,9 +78,9 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
         const qsizetype point = n.indexOf(QLatin1Char('.'));
         const int decimals = point < 0 ? 0 : int(n.size() - point - 1);
         if (numFormat && (isGrouped || decimals > 0))
-            *numFormat = QLatin1String(isGrouped ? "#,##0" : "0") +
-                         (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0'))
-                                       : QString());
+            *numFormat =
+                QLatin1String(isGrouped ? "#,##0" : "0") +
+                (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : QString());
         return TExcelValue::FromNumber(d);
     }
     static const QRegularExpression time(

@@ -295,10 +295,11 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     static const QRegularExpression numeric(
         QString::fromUtf8("^-?[0-9][0-9 \u00A0]*([.,][0-9]+)?$|^[0-9]+:[0-5][0-9](:[0-5][0-9])?$"));
     const QList<QPair<TAdvStringGrid *, int>> grids = {
-        {w->ASG_PROSTOY, 1},  {w->ASG_POLNIY, 2},         {w->ASG_Rouming, 3},
-        {w->ASG_ByServices_Summar, 5}, {w->ASG_ByServices_Phones, 6},
-        {w->ASG_ByServices_Phones2, 7}, {w->ASG_ByOperAndReg, 8}, {w->ASG_ByMonth, 9},
-        {w->ASG_WeekHour, 10}, {w->ASG_LIMITS, 11},
+        {w->ASG_PROSTOY, 1},           {w->ASG_POLNIY, 2},
+        {w->ASG_Rouming, 3},           {w->ASG_ByServices_Summar, 5},
+        {w->ASG_ByServices_Phones, 6}, {w->ASG_ByServices_Phones2, 7},
+        {w->ASG_ByOperAndReg, 8},      {w->ASG_ByMonth, 9},
+        {w->ASG_WeekHour, 10},         {w->ASG_LIMITS, 11},
     };
     bool sawGrouped = false;
     for (const auto &[g, sheetNo] : grids) {

@@ -12,13 +12,13 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
-#include <QHeaderView>
-#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <memory>

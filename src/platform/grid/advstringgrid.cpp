@@ -876,7 +876,8 @@ void TAdvStringGrid::RebuildView() {
         }
     }
     bool anyHidden = false;
-    m->RowAttrs.ForEach([&anyHidden](int, const TRowAttr &ra) { anyHidden = anyHidden || ra.Hidden; });
+    m->RowAttrs.ForEach(
+        [&anyHidden](int, const TRowAttr &ra) { anyHidden = anyHidden || ra.Hidden; });
     if (conds.empty() && !anyHidden) {
         m->Identity = true;
         m->View.clear();
@@ -1286,7 +1287,7 @@ void TAdvStringGrid::ToggleSortIndex(int Col) {
     for (TSortIndex &k : m_sortIndexes)
         if (k.Column == Col) {
             k.Direction = k.Direction == TSortDirection::sdAscending ? TSortDirection::sdDescending
-                                                                      : TSortDirection::sdAscending;
+                                                                     : TSortDirection::sdAscending;
             found = true;
         }
     if (!found)
@@ -1435,7 +1436,8 @@ QRect TAdvStringGrid::ButtonRect(int col, int row, const QRect &cell) const {
     if (!a || !a->Button())
         return {};
     const TCellExtra &e = *a->Extra;
-    const int w = qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
+    const int w =
+        qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
     const int h =
         qMin(e.ButtonSize.height() > 0 ? e.ButtonSize.height() : cell.height(), cell.height());
     int x = cell.left();

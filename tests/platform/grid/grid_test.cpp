@@ -485,8 +485,9 @@ void ExpectFrozenRowsMatch(TAdvStringGrid &g, const char *when) {
         ASSERT_EQ(v->model()->rowCount(), rows);
         for (int r = 0; r < rows; ++r) {
             ASSERT_EQ(v->isRowHidden(r), g.isRowHidden(r)) << "row " << r;
-            if (!g.isRowHidden(r))
+            if (!g.isRowHidden(r)) {
                 ASSERT_EQ(v->rowHeight(r), g.rowHeight(r)) << "row " << r;
+            }
         }
     }
     QTableView *left = nullptr;
@@ -495,8 +496,9 @@ void ExpectFrozenRowsMatch(TAdvStringGrid &g, const char *when) {
             left = v;
     ASSERT_NE(left, nullptr) << "the fixed column is shown";
     for (int r = g.FixedRows(); r < rows - g.FixedFooters(); ++r)
-        if (!g.isRowHidden(r))
+        if (!g.isRowHidden(r)) {
             ASSERT_EQ(left->rowViewportPosition(r), g.rowViewportPosition(r)) << "row " << r;
+        }
 }
 
 } // namespace
@@ -563,8 +565,8 @@ TEST(GridWidget, AutomaticWidthsFollowTheFillWithinTheirBounds) {
         int atMost;
     };
     const QList<Case> cases = {
-        {"long phone", 1, QStringLiteral("Телефон"), phone, false,
-         fm.horizontalAdvance(phone), TAdvStringGrid::MaxAutoWidth},
+        {"long phone", 1, QStringLiteral("Телефон"), phone, false, fm.horizontalAdvance(phone),
+         TAdvStringGrid::MaxAutoWidth},
         {"wide header", 2, wide, QStringLiteral("5"), false, fm.horizontalAdvance(wide),
          TAdvStringGrid::MaxAutoWidth},
         {"wrapped header takes its longest word", 3, wide, QStringLiteral("5"), true,
