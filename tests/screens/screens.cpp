@@ -6,6 +6,7 @@
 //   tarvexa_screens <output folder>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/grid/advstringgrid.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
 #include "reports/phonedetail.h"
 #include "reports/registration.h"
@@ -105,6 +106,19 @@ void Shot(const QString &name) {
                             .arg(g.y())
                             .arg(avail.width())
                             .arg(avail.height());
+        // The children of the main window's area stay inside it as well.
+        if (auto *main = qobject_cast<TfrmMain *>(w)) {
+            const QRect area = main->MdiArea()->viewport()->rect();
+            for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+                if (sub->isVisible() && !sub->isMinimized() &&
+                    (sub->width() > area.width() || sub->height() > area.height()))
+                    Problems << QStringLiteral("%1: \"%2\" %3x%4 is larger than its area %5x%6")
+                                    .arg(name, sub->windowTitle())
+                                    .arg(sub->width())
+                                    .arg(sub->height())
+                                    .arg(area.width())
+                                    .arg(area.height());
+        }
         const QStringList english = EnglishTexts(w);
         if (!english.isEmpty())
             Problems << QStringLiteral("%1: \"%2\" shows English: %3")
@@ -128,7 +142,9 @@ void StartModalWatch() {
         if (!modal)
             return;
         timer->stop();
-        Shot(QStringLiteral("dialog ") + modal->windowTitle());
+        const QString title = modal->windowTitle();
+        Shot(QStringLiteral("dialog ") +
+             (title.isEmpty() ? QString::fromLatin1(modal->metaObject()->className()) : title));
         if (auto *d = qobject_cast<QDialog *>(modal))
             d->reject();
         else
