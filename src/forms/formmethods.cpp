@@ -130,19 +130,17 @@ void FormMethods::LoadColWidth(Platform::TMemIniFile *IniFile, QTableView *ASG,
     if (!ASG || !ASG->model())
         return;
     const int columns = ASG->model()->columnCount();
-    // A report grid keeps a stored width through its next fill and fits an automatic one
-    // again once it is filled.
+    // A report grid fits an automatic width again once it is filled.
     auto *grid = qobject_cast<Platform::TAdvStringGrid *>(ASG);
     for (int i = 0; i < columns; ++i) {
         const int width =
             IniFile ? IniFile->ReadInteger(Section, QStringLiteral("Col") + QString::number(i), 0)
                     : 0;
-        if (grid) {
-            if (width > 0)
-                grid->SetColWidths(i, width);
-            else
-                grid->SetColAutoWidth(i, MinAutoWidth);
+        if (grid && width <= 0) {
+            grid->SetColAutoWidth(i, MinAutoWidth);
         } else if (width > 0) {
+            if (grid)
+                grid->SetColAutoWidth(i, -1);
             ASG->setColumnWidth(i, width);
         } else {
             ASG->resizeColumnToContents(i);

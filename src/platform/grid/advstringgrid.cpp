@@ -669,13 +669,16 @@ int TAdvStringGrid::ColWidths(int col) const {
 void TAdvStringGrid::SetColWidths(int col, int width) {
     if (col < 0 || col >= ColCount())
         return;
-    if (m_model->Columns[col]->Width != width)
-        m_model->Columns[col]->AutoMin = -1;
+    TGridColumn &column = *m_model->Columns[col];
+    // The width an automatic column shows already keeps it automatic.
+    if (column.AutoMin >= 0 && width == column.AutoWidth && width == columnWidth(col))
+        return;
+    column.AutoMin = -1;
+    column.Width = qMax(0, width);
     ApplyColWidth(col, width);
 }
 
 void TAdvStringGrid::ApplyColWidth(int col, int width) {
-    m_model->Columns[col]->Width = qMax(0, width);
     setColumnHidden(col, width <= 0);
     for (TFrozenView *v : FrozenViews())
         v->setColumnHidden(col, width <= 0);
@@ -770,9 +773,12 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
 void TAdvStringGrid::SetColAutoWidth(int col, int minWidth) {
     if (col < 0 || col >= ColCount())
         return;
-    m_model->Columns[col]->AutoMin = minWidth < 0 ? -1 : minWidth;
-    if (minWidth >= 0)
-        ApplyColWidth(col, FittedWidth(col, minWidth, qMax(minWidth, MaxAutoWidth)));
+    TGridColumn &column = *m_model->Columns[col];
+    column.AutoMin = minWidth < 0 ? -1 : minWidth;
+    if (minWidth >= 0) {
+        column.AutoWidth = FittedWidth(col, minWidth, qMax(minWidth, MaxAutoWidth));
+        ApplyColWidth(col, column.AutoWidth);
+    }
 }
 
 bool TAdvStringGrid::IsColAutoWidth(int col) const {
@@ -802,7 +808,8 @@ void TAdvStringGrid::FitAutoWidths() {
         if (min < 0 || isColumnHidden(c))
             continue;
         const int w = FittedWidth(c, min, qMax(min, MaxAutoWidth));
-        if (w != m_model->Columns[c]->Width || w != columnWidth(c))
+        m_model->Columns[c]->AutoWidth = w;
+        if (w != columnWidth(c))
             ApplyColWidth(c, w);
     }
 }
@@ -851,9 +858,11 @@ void TAdvStringGrid::EndUpdate() {
         SyncFrozenRows();
         ApplyRowHeights();
         for (int c = 0; c < ColCount(); ++c) {
-            const int w = m_model->Columns[c]->Width;
-            if (w >= 0)
-                SetColWidths(c, w);
+            const TGridColumn &column = *m_model->Columns[c];
+            if (column.AutoMin >= 0 && column.AutoWidth > 0)
+                ApplyColWidth(c, column.AutoWidth);
+            else if (column.Width >= 0)
+                ApplyColWidth(c, column.Width);
         }
         UpdateFrozen();
         setUpdatesEnabled(true);
