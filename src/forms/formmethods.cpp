@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "platform/db/dberror.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 
 #include <QApplication>
@@ -136,11 +137,17 @@ void FormMethods::LoadColWidth(Platform::TMemIniFile *IniFile, QTableView *ASG,
     if (!ASG || !ASG->model())
         return;
     const int columns = ASG->model()->columnCount();
+    // A report grid fits an automatic width again once it is filled.
+    auto *grid = qobject_cast<Platform::TAdvStringGrid *>(ASG);
     for (int i = 0; i < columns; ++i) {
         const int width =
             IniFile ? IniFile->ReadInteger(Section, QStringLiteral("Col") + QString::number(i), 0)
                     : 0;
-        if (width > 0) {
+        if (grid && width <= 0) {
+            grid->SetColAutoWidth(i, MinAutoWidth);
+        } else if (width > 0) {
+            if (grid)
+                grid->SetColAutoWidth(i, -1);
             ASG->setColumnWidth(i, width);
         } else {
             ASG->resizeColumnToContents(i);

@@ -53,10 +53,16 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
     const QChar first = t.at(0);
     if (!first.isDigit() && first != QLatin1Char('-'))
         return TExcelValue::FromText(text);
-    // A number: no leading zeros (codes and numbers keep them as text), at most 15 digits.
+    // A number: no leading zeros (codes and numbers keep them as text), at most 15 digits;
+    // thousands may be grouped by blanks (a no-break space in the grids' own texts).
     static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)([.,][0-9]+)?$"));
-    if (number.match(t).hasMatch()) {
+    static const QRegularExpression grouped(
+        QStringLiteral("^-?[1-9][0-9]{0,2}([ \\x{00A0}][0-9]{3})+([.,][0-9]+)?$"));
+    const bool isGrouped = grouped.match(t).hasMatch();
+    if (isGrouped || number.match(t).hasMatch()) {
         QString n = t;
+        n.remove(QLatin1Char(' '));
+        n.remove(QChar(0x00A0));
         const QChar sep = Rtl::FormatSettings().DecimalSeparator;
         if (n.contains(QLatin1Char(',')) && sep != QLatin1Char(','))
             return TExcelValue::FromText(text);
@@ -66,9 +72,16 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
             digits += c.isDigit() ? 1 : 0;
         bool ok = false;
         const double d = n.toDouble(&ok);
-        if (ok && digits <= 15)
-            return TExcelValue::FromNumber(d);
-        return TExcelValue::FromText(text);
+        if (!ok || digits > 15)
+            return TExcelValue::FromText(text);
+        // The format shows the number as the grid does: its decimals and its grouping.
+        const qsizetype point = n.indexOf(QLatin1Char('.'));
+        const int decimals = point < 0 ? 0 : int(n.size() - point - 1);
+        if (numFormat && (isGrouped || decimals > 0))
+            *numFormat =
+                QLatin1String(isGrouped ? "#,##0" : "0") +
+                (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : QString());
+        return TExcelValue::FromNumber(d);
     }
     static const QRegularExpression time(
         QStringLiteral("^([0-9]{1,6}):([0-5][0-9])(:([0-5][0-9]))?$"));
@@ -164,6 +177,8 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             if (value.Kind == TExcelValue::vtDateTime) {
                 if (OnDateTimeFormat)
                     OnDateTimeFormat(c, r, text, numFormat);
+                f.NumFormat = numFormat;
+            } else if (value.Kind == TExcelValue::vtNumber) {
                 f.NumFormat = numFormat;
             } else if (asString && !text.isEmpty()) {
                 f.NumFormat = QStringLiteral("@");

@@ -84,8 +84,10 @@ public:
     void XLSImport(const QString &FileName, int Sheet = 1);
     void XLSImport(const QString &FileName, const QString &SheetName);
 
-    // How a grid text is written when not forced to text: a number, a time ("h:mm", "h:mm:ss",
-    // hours may pass 24), a date ("dd.mm.yyyy" with an optional time) or else text.
+    // How a grid text is written when not forced to text: a number (thousands grouped by
+    // blanks allowed; numFormat then keeps the grouping and the decimals shown), a time
+    // ("h:mm", "h:mm:ss", hours may pass 24), a date ("dd.mm.yyyy" with an optional time) or
+    // else text.
     static Platform::TExcelValue CellValue(const QString &text, QString *numFormat = nullptr);
 
 private:

@@ -57,7 +57,7 @@ void TSvodExport::ExportGridToSheet(TAdvStringGrid &Grid, Platform::TWorkbook &B
     if (OperCol >= 0)
         io.OnGetCellText = [OperCol, fixedRows](int col, int row, QString &text) {
             if (col == OperCol && row >= fixedRows)
-                text.prepend(QStringLiteral("   "));
+                text = text.trimmed();
         };
     auto shown = std::make_shared<QElapsedTimer>();
     io.OnProgress = [Progress, shown](int r, int t) {

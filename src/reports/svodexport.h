@@ -31,8 +31,8 @@ public:
     // One grid as a new sheet after the workbook's others: "Arial Cyr" 10, the last row
     // filled with colour index 2, durations "[h]:mm:ss", the caption rows, fixed columns and
     // column 1 as text. A grid with the blank 19-pixel top row is written from its row 1 and
-    // column 1, others from their first cell. OperCol (when 0 or more) gets three leading
-    // blanks in the data rows, in the sheet only.
+    // column 1, others from their first cell. OperCol (when 0 or more) is written trimmed in
+    // the data rows.
     static void ExportGridToSheet(Platform::TAdvStringGrid &Grid, Platform::TWorkbook &Book,
                                   const QString &SheetName,
                                   Classes::Common::IProgress *Progress = nullptr, int OperCol = -1);

@@ -5,6 +5,7 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -704,6 +705,17 @@ void TSvodGrids::FillServicesByPhoneRow(TGrid &ASG, int I, const TSvod &Svod) {
         }
         for (const auto &[col, cost] : cells)
             GridCells::SetFloatValue(ASG, col, row, cost);
+        // The total summary keeps no services: its row sums the phones' rows.
+        if (I == TOTAL_ROW)
+            for (int c = 4; c < ASG.ColCount(); ++c) {
+                Currency sum;
+                for (int r = ASG.FixedRows(); r < row; ++r)
+                    if (const auto *v =
+                            dynamic_cast<const Korimo::Types::TFloatCellValue *>(ASG.Objects(c, r)))
+                        sum += v->Value;
+                if (sum != Currency())
+                    GridCells::SetFloatValue(ASG, c, row, sum);
+            }
         Total(ASG, I, row);
     });
 }

@@ -222,8 +222,14 @@ QString TfrmOpenDetailDialog::FileOf(const QString &name) const {
 }
 
 void TfrmOpenDetailDialog::FormShow() {
-    if (FIniFile && FIniFile->SectionExists(Section))
+    if (FIniFile && FIniFile->SectionExists(Section)) {
         FormMethods::LoadColWidth(FIniFile, ASG, Section, 45);
+    } else {
+        // The designed widths are the least; a longer name or header widens its column.
+        for (int c = 0; c < ASG->ColCount(); ++c)
+            if (ASG->ColWidths(c) > 0)
+                ASG->SetColAutoWidth(c, ASG->ColWidths(c));
+    }
     FormMethods::LoadFormPosition(FIniFile, this, Section);
     bnFilterClearRight->setVisible(false);
     edFilter->blockSignals(true);

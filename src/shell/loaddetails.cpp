@@ -206,7 +206,10 @@ void TfrmLoadDetails::BuildControls() {
     outer->setRowStretch(2, 1);
     outer->setColumnStretch(0, 1);
     outer->setColumnStretch(2, 1);
-    auto *main = new QVBoxLayout(plMain);
+    // Loading on the left, opening and the summary on the right: the window fits a
+    // 768-pixel screen.
+    auto *main = new QHBoxLayout(plMain);
+    auto *right = new QVBoxLayout;
 
     // 1. Loading.
     gbLoadDetails = new QGroupBox(QStringLiteral("1. Загрузить детализации"), plMain);
@@ -292,7 +295,7 @@ void TfrmLoadDetails::BuildControls() {
         di->addWidget(w, r++, 1);
     }
     g2->addWidget(plDetailInfo);
-    main->addWidget(gbOpenDetail);
+    right->addWidget(gbOpenDetail);
 
     // 3. The summary report.
     gbSvodReport = new QGroupBox(QStringLiteral("3. Формировать сводный отчет"), plMain);
@@ -351,7 +354,9 @@ void TfrmLoadDetails::BuildControls() {
     g3->addWidget(cbAddNDS, 5, 0, 1, 6);
     bnCreateSvodReport = new QPushButton(QStringLiteral("Формировать сводный отчет"), gbSvodReport);
     g3->addWidget(bnCreateSvodReport, 6, 0, 1, 6);
-    main->addWidget(gbSvodReport);
+    right->addWidget(gbSvodReport);
+    right->addStretch(1);
+    main->addLayout(right);
 
     WorkTimer = new QTimer(this);
     WorkTimer->setInterval(1000);

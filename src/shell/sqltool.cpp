@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -280,6 +281,10 @@ TfrmSQLTool::TfrmSQLTool(const TWindowContext &Context, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SQL Tool: Администрирование базы данных"));
     CreateControls();
+    // First opened: a designed size within the screen, centred on it.
+    const QRect avail = screen()->availableGeometry();
+    resize(qMin(1000, avail.width() - 20), qMin(720, avail.height() - 60));
+    move(avail.x() + (avail.width() - width()) / 2, avail.y() + (avail.height() - height()) / 2);
     try {
         if (FContext.IniFile)
             FormMethods::LoadFormPosition(FContext.IniFile, this, SettingsSection());
@@ -291,6 +296,8 @@ TfrmSQLTool::TfrmSQLTool(const TWindowContext &Context, QWidget *parent)
             l->setContentsMargins(0, 0, 0, 0);
             q.Memo = new Platform::TCodeEditor(q.TabSheet);
             q.Memo->SetLanguage(Platform::TEditorLanguage::Sql);
+            // Room for a few lines of a statement.
+            q.Memo->setMinimumHeight(q.Memo->fontMetrics().lineSpacing() * 5 + 8);
             l->addWidget(q.Memo);
             PageControl1->addTab(q.TabSheet, QString());
             q.DataSource = new TConsoleResultModel(this);
@@ -300,6 +307,8 @@ TfrmSQLTool::TfrmSQLTool(const TWindowContext &Context, QWidget *parent)
             q.DbASG = new QTableView(gbResult);
             q.DbASG->setModel(q.DataSource);
             q.DbASG->verticalHeader()->hide();
+            // The header and a few rows of the result.
+            q.DbASG->setMinimumHeight(q.DbASG->verticalHeader()->defaultSectionSize() * 6 + 8);
             q.DbASG->setEditTriggers(QAbstractItemView::DoubleClicked |
                                      QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed);
@@ -423,6 +432,8 @@ void TfrmSQLTool::CreateControls() {
     new QVBoxLayout(gbResult);
     Splitter->addWidget(gbSQL);
     Splitter->addWidget(gbResult);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setStretchFactor(1, 1);
     main->addWidget(Splitter, 1);
 
     auto *gbExport = new QGroupBox(QStringLiteral("Экспорт"), this);

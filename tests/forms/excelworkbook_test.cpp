@@ -245,6 +245,11 @@ TEST(GridExcel, CellValueRules) {
         {QStringLiteral("1234567890123456"), TExcelValue::vtText, 0}, // past 15 digits
         {QStringLiteral("1,5"), TExcelValue::vtText, 0},              // not the current separator
         {QStringLiteral(" 5"), TExcelValue::vtText, 0},
+        {QString::fromUtf8("12\u00A0345"), TExcelValue::vtNumber, 12345}, // grid grouping
+        {QString::fromUtf8("-1\u00A0234\u00A0567.25"), TExcelValue::vtNumber, -1234567.25},
+        {QStringLiteral("1 000"), TExcelValue::vtNumber, 1000},
+        {QString::fromUtf8("12\u00A034"), TExcelValue::vtText, 0},   // not groups of three
+        {QString::fromUtf8("012\u00A0345"), TExcelValue::vtText, 0}, // a code
         {QStringLiteral("0:05"), TExcelValue::vtDateTime, 5.0 / 1440},
         {QStringLiteral("100:00:00"), TExcelValue::vtDateTime, 100.0 / 24},
         {QStringLiteral("31.12.2014"), TExcelValue::vtDateTime, 42004},
@@ -258,6 +263,18 @@ TEST(GridExcel, CellValueRules) {
         if (c.kind == TExcelValue::vtNumber || c.kind == TExcelValue::vtDateTime) {
             EXPECT_NEAR(v.Number, c.number, 1e-9) << c.text.toStdString();
         }
+    }
+    // The number format keeps what the grid shows: grouping and decimals.
+    const std::vector<std::pair<QString, QString>> formats = {
+        {QStringLiteral("42"), QString()},
+        {QStringLiteral("250.5000"), QStringLiteral("0.0000")},
+        {QString::fromUtf8("12\u00A0345"), QStringLiteral("#,##0")},
+        {QString::fromUtf8("1\u00A0234.50"), QStringLiteral("#,##0.00")},
+    };
+    for (const auto &[text, format] : formats) {
+        QString got;
+        TAdvGridExcelIO::CellValue(text, &got);
+        EXPECT_EQ(got, format) << text.toStdString();
     }
     Rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');
     EXPECT_EQ(TAdvGridExcelIO::CellValue(QStringLiteral("1,5")), TExcelValue::FromNumber(1.5));

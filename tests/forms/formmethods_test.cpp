@@ -1,8 +1,11 @@
 #include "core/globals.h"
 #include "forms/formmethods.h"
+#include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -177,6 +180,35 @@ TEST_F(WithSettings, ColumnWidths) {
     FormMethods::SaveColWidth(&view, "Grid");
     EXPECT_EQ(ini.ReadSection("Grid"), QStringList({"Col0", "Col1", "Col2"}));
     EXPECT_EQ(ini.ReadInteger("Grid", "Col2", 0), 45);
+}
+
+TEST_F(WithSettings, ReportGridWidthsLoadedBeforeTheFillFitItsTexts) {
+    // Windows load the widths into the empty grid, then fill it.
+    Platform::TAdvStringGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(3);
+    g.SetFixedRows(1);
+    ini.WriteInteger("Calls", "Col0", 70);
+    FormMethods::LoadColWidth(&g, "Calls", 45);
+    EXPECT_EQ(g.ColWidths(0), 70);
+    EXPECT_EQ(g.ColWidths(1), 45);
+    const QString phone = QStringLiteral("+7 (916) 123-45-67");
+    const QString header = QStringLiteral("Стоимость звонков по тарифу, руб.");
+    g.BeginUpdate();
+    g.SetRowCount(40);
+    g.SetCells(1, 0, QStringLiteral("Телефон"));
+    g.SetCells(2, 0, header);
+    for (int r = 1; r < 40; ++r) {
+        g.SetCells(0, r, QString(30, QLatin1Char('W')));
+        g.SetCells(1, r, phone);
+        g.SetCells(2, r, QStringLiteral("1"));
+    }
+    g.EndUpdate();
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(g.font());
+    EXPECT_EQ(g.ColWidths(0), 70); // the stored width stays
+    EXPECT_GT(g.ColWidths(1), fm.horizontalAdvance(phone));
+    EXPECT_GT(g.ColWidths(2), fm.horizontalAdvance(header));
 }
 
 TEST(FormMethodsControls, CaptionDelayedChangesOncePerInterval) {

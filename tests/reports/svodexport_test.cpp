@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -272,4 +273,90 @@ TEST_F(SvodExportTest, ClosingDuringTheExportStopsItAndClosesAfter) {
     EXPECT_LT(TExcelReader(file).SheetNames().size(), 12);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
+    env.MakeDetail({
+        {PhoneA, "20260501100000", "9031234567", 3600, "O", "Исходящий", "CALL", "LOCAL", 1234.50},
+        {PhoneA, "20260502100000", "", 5000000, "O", "Интернет", "INTERNET", "LOCAL", 10.00},
+        {PhoneB, "20260503100000", "", 2600000, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
+        {PhoneB, "20260504100000", "9161111111", 300, "O", "Исходящий", "CALL", "LOCAL", 4.00},
+        {PhoneB, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100.00},
+    });
+    auto w = env.Window();
+    Build(*w);
+    const QString file = Out.filePath(QStringLiteral("numbers.xlsx"));
+    TStopAtStep none(99);
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
+    TExcelReader book(file);
+
+    // A grid text that reads as a number (thousands grouped by blanks too) or a duration.
+    static const QRegularExpression numeric(
+        QString::fromUtf8("^-?[0-9][0-9 \u00A0]*([.,][0-9]+)?$|^[0-9]+:[0-5][0-9](:[0-5][0-9])?$"));
+    const QList<QPair<TAdvStringGrid *, int>> grids = {
+        {w->ASG_PROSTOY, 1},           {w->ASG_POLNIY, 2},
+        {w->ASG_Rouming, 3},           {w->ASG_ByServices_Summar, 5},
+        {w->ASG_ByServices_Phones, 6}, {w->ASG_ByServices_Phones2, 7},
+        {w->ASG_ByOperAndReg, 8},      {w->ASG_ByMonth, 9},
+        {w->ASG_WeekHour, 10},         {w->ASG_LIMITS, 11},
+    };
+    bool sawGrouped = false;
+    for (const auto &[g, sheetNo] : grids) {
+        const Platform::TSheetData sheet = book.ReadSheet(sheetNo);
+        SCOPED_TRACE(sheet.Name.toStdString());
+        const int off = g->RowCount() > 0 && g->RowHeights(0) == 19 ? 1 : 0;
+        for (int r = g->FixedRows(); r < g->RowCount(); ++r)
+            for (int c = qMax(2, g->FixedCols()); c < g->ColCount(); ++c) {
+                const QString text = g->Cells(c, r).trimmed();
+                if (!numeric.match(text).hasMatch())
+                    continue;
+                sawGrouped = sawGrouped || text.contains(QChar(0x00A0));
+                const Platform::TExcelValue v = sheet.Value(r - off + 1, c - off + 1);
+                EXPECT_TRUE(v.Kind == Platform::TExcelValue::vtNumber ||
+                            v.Kind == Platform::TExcelValue::vtDateTime)
+                    << "grid cell " << c << "," << r << " \"" << text.toStdString() << "\"";
+            }
+    }
+    EXPECT_TRUE(sawGrouped) << "the fixture has a grouped number (Internet in Kb)";
+
+    // Totals rows carry the sums of their columns.
+    TAdvStringGrid &byServices = *w->ASG_ByServices_Phones;
+    const Platform::TSheetData services = book.ReadSheet(6);
+    const int off = byServices.RowHeights(0) == 19 ? 1 : 0;
+    const int total = byServices.RowCount() - 1;
+    EXPECT_EQ(services.Value(total - off + 1, 2 - off).ToString().trimmed(),
+              QStringLiteral("ИТОГО:"));
+    int summed = 0;
+    for (int c = 4; c < byServices.ColCount(); ++c) {
+        double sum = 0;
+        bool any = false;
+        for (int r = byServices.FixedRows(); r < total; ++r) {
+            const Platform::TExcelValue v = services.Value(r - off + 1, c - off + 1);
+            if (v.Kind == Platform::TExcelValue::vtNumber) {
+                sum += v.Number;
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        ++summed;
+        const Platform::TExcelValue t = services.Value(total - off + 1, c - off + 1);
+        ASSERT_EQ(t.Kind, Platform::TExcelValue::vtNumber) << "total of column " << c;
+        EXPECT_NEAR(t.Number, sum, 0.01) << "total of column " << c;
+    }
+    EXPECT_GT(summed, 0);
+
+    // Operator and region names are written as they read.
+    TAdvStringGrid &oper = *w->ASG_ByOperAndReg;
+    const Platform::TSheetData operSheet = book.ReadSheet(8);
+    const int operOff = oper.RowHeights(0) == 19 ? 1 : 0;
+    int names = 0;
+    for (int r = oper.FixedRows(); r < oper.RowCount() - 1; ++r) {
+        const QString name = operSheet.Value(r - operOff + 1, 2 - operOff).ToString();
+        if (name.isEmpty())
+            continue;
+        ++names;
+        EXPECT_EQ(name, name.trimmed());
+    }
+    EXPECT_GT(names, 0);
 }

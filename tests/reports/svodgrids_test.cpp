@@ -306,7 +306,10 @@ TEST(SvodGrids, ServiceColumnsMatchCaptionsWithoutCase) {
     EXPECT_EQ(g.Cells(4, 2), GridCells::FloatToCell(Money("3.5")));
     EXPECT_EQ(g.Cells(4, 3), GridCells::FloatToCell(Money("4")));
     EXPECT_EQ(g.Cells(1, 4), QStringLiteral("ИТОГО: "));
-    EXPECT_EQ(g.Cells(4, 4), QString());
+    // The total summary has no services: the footer sums the phones.
+    EXPECT_EQ(g.Cells(4, 4), GridCells::FloatToCell(Money("7.5")));
+    EXPECT_EQ(g.Cells(5, 4), GridCells::FloatToCell(Money("100")));
+    EXPECT_EQ(g.Cells(6, 4), GridCells::FloatToCell(Money("1.1")));
 }
 
 } // namespace

@@ -12,9 +12,11 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -336,4 +338,17 @@ TEST(ConsoleWithoutDetail, StatementShowsTheConnectionsError) {
     EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
     EXPECT_FALSE(dialogs.Log().at(0).text.isEmpty());
     EXPECT_EQ(w.RecordsCountCaptionLabel()->text(), "Ошибка:");
+}
+
+TEST_F(Console, OpensInsideTheScreenWithRoomForTheStatementAndTheResult) {
+    w->show();
+    QCoreApplication::processEvents();
+    const QRect avail = w->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(w->frameGeometry()))
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " in "
+        << avail.width() << "x" << avail.height();
+    const int line = Memo(0)->fontMetrics().lineSpacing();
+    EXPECT_GE(Memo(0)->height(), 5 * line);
+    QTableView *result = w->Query(0).DbASG;
+    EXPECT_GE(result->viewport()->height(), 5 * result->verticalHeader()->defaultSectionSize());
 }

@@ -870,3 +870,31 @@ TEST_F(Startup, StartSpeaksRussianShowsIconsAndKeepsDisabledTextReadable) {
     // The open dialogs start in the working folder.
     EXPECT_EQ(Platform::WidgetDialogs::StartFolder(Platform::FileRequest()), Korimo::WorkDir);
 }
+
+TEST_F(Startup, LoadWindowFitsAMaximisedMainWindowOnSmallScreens) {
+    TestKit::ScriptedDialogs dialogs;
+    TProgram p(FWork.path());
+    ASSERT_TRUE(WaitSecondStage(p, dialogs)) << dialogs.MessageTexts().join("\n").toStdString();
+    TfrmMain *main = p.Main();
+    QWidget *load = main->LoadDetailsForm();
+    ASSERT_NE(load, nullptr);
+    QPushButton *build = nullptr;
+    for (QPushButton *b : load->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Формировать сводный отчет"))
+            build = b;
+    ASSERT_NE(build, nullptr);
+    main->showNormal();
+    // The main window maximised on a 768-pixel screen, under its title bar.
+    for (const QSize screen : {QSize(1366, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        main->setGeometry(0, 0, screen.width(), screen.height() - 30);
+        load->parentWidget()->showMaximized();
+        QCoreApplication::processEvents();
+        const QSize area = main->MdiArea()->viewport()->size();
+        EXPECT_LE(load->minimumSizeHint().height(), area.height());
+        EXPECT_LE(load->minimumSizeHint().width(), area.width());
+        const QRect button(build->mapTo(main, QPoint(0, 0)), build->size());
+        EXPECT_TRUE(main->rect().contains(button))
+            << button.y() + button.height() << " below " << main->height();
+    }
+}

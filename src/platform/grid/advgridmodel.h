@@ -207,6 +207,8 @@ struct TGridColumn {
     std::function<int(const QString &, const QString &)> Custom;
     std::function<int(const TCellRef &, const TCellRef &)> Raw;
     int Width = -1;
+    int AutoMin = -1;   // 0 or more: the width follows the texts, at least this
+    int AutoWidth = -1; // the width last fitted; not part of the layout
 };
 
 struct TRowAttr {

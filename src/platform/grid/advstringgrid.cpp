@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -152,6 +154,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setSelectionMode(NoSelection);
         verticalHeader()->setMinimumSectionSize(1);
+        // Rows without a height of their own take the grid's default, not the style's.
+        verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
         hide();
     }
 
@@ -316,6 +320,7 @@ void TAdvStringGrid::CellChanged(int col, int row) {
     const int v = DisplRowIndex(row);
     if (v >= 0)
         m_model->NotifyCell(v, col);
+    ScheduleAutoWidths();
 }
 
 TCellObject *TAdvStringGrid::Objects(int col, int row) const {
@@ -664,7 +669,16 @@ int TAdvStringGrid::ColWidths(int col) const {
 void TAdvStringGrid::SetColWidths(int col, int width) {
     if (col < 0 || col >= ColCount())
         return;
-    m_model->Columns[col]->Width = qMax(0, width);
+    TGridColumn &column = *m_model->Columns[col];
+    // The width an automatic column shows already keeps it automatic.
+    if (column.AutoMin >= 0 && width == column.AutoWidth && width == columnWidth(col))
+        return;
+    column.AutoMin = -1;
+    column.Width = qMax(0, width);
+    ApplyColWidth(col, width);
+}
+
+void TAdvStringGrid::ApplyColWidth(int col, int width) {
     setColumnHidden(col, width <= 0);
     for (TFrozenView *v : FrozenViews())
         v->setColumnHidden(col, width <= 0);
@@ -682,34 +696,70 @@ void TAdvStringGrid::SetRowHeights(int row, int height) {
         return;
     m_model->RowAttrRef(row).Height = qMax(0, height);
     const int v = DisplRowIndex(row);
-    if (v >= 0 && m_updateCount == 0) {
-        setRowHidden(v, height <= 0);
-        if (height > 0)
-            setRowHeight(v, height);
-    }
+    if (v >= 0 && m_updateCount == 0)
+        ShowRowHeight(v, height);
 }
 
 void TAdvStringGrid::SetDefaultRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
+    SyncFrozenRows();
+    // The header gives every row the new default: rows with a height of their own keep it.
+    if (m_updateCount == 0)
+        ApplyRowHeights();
+}
+
+void TAdvStringGrid::SyncFrozenRows() {
+    const int def = verticalHeader()->defaultSectionSize();
     for (TFrozenView *v : FrozenViews())
-        v->verticalHeader()->setDefaultSectionSize(height);
+        if (v->verticalHeader()->defaultSectionSize() != def)
+            v->verticalHeader()->setDefaultSectionSize(def);
+}
+
+void TAdvStringGrid::ShowRowHeight(int viewRow, int height) {
+    auto apply = [viewRow, height](QTableView *v) {
+        v->setRowHidden(viewRow, height <= 0);
+        if (height > 0)
+            v->setRowHeight(viewRow, height);
+    };
+    apply(this);
+    for (TFrozenView *v : FrozenViews())
+        apply(v);
 }
 
 void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
     if (col < 0 || col >= ColCount())
         return;
+    SetColWidths(col, FittedWidth(col, minWidth, std::numeric_limits<int>::max()));
+}
+
+int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
     const int shown = qMin(VisibleRowCount(), 5000);
-    int w = minWidth;
+    int w = 0;
     for (int v = 0; v < shown; ++v) {
         const int r = RealRowIndex(v);
         if (CellSpan(col, r).x() > 1)
             continue;
         QFont f = font();
         f.setBold(IsBold(col, r));
-        int cw = QFontMetrics(f).horizontalAdvance(DisplayText(col, r)) + 8;
+        const TCellAttr *a = m_model->Attr(col, r);
+        if (a && a->FontSize > 0)
+            f.setPointSize(a->FontSize);
+        const QFontMetrics fm(f);
+        // Each line on its own; a wrapped cell needs only its longest word.
+        const QString text = DisplayText(col, r);
+        int tw = 0;
+        for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+            if (a && a->Wrap) {
+                for (const QStringView word : line.split(QLatin1Char(' ')))
+                    tw = qMax(tw, fm.horizontalAdvance(word.toString()));
+            } else {
+                tw = qMax(tw, fm.horizontalAdvance(line.toString()));
+            }
+        }
+        int cw = tw + 8;
         if (HasCheckBox(col, r))
             cw += 18;
-        if (const TCellAttr *a = m_model->Attr(col, r); a && a->Extra) {
+        if (a && a->Extra) {
             if (a->Extra->Button)
                 cw += a->Extra->ButtonSize.width() + 2;
             if (a->Extra->HasBitmap)
@@ -717,7 +767,51 @@ void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
         }
         w = qMax(w, cw);
     }
-    SetColWidths(col, w);
+    return qMax(minWidth, qMin(w, maxWidth));
+}
+
+void TAdvStringGrid::SetColAutoWidth(int col, int minWidth) {
+    if (col < 0 || col >= ColCount())
+        return;
+    TGridColumn &column = *m_model->Columns[col];
+    column.AutoMin = minWidth < 0 ? -1 : minWidth;
+    if (minWidth >= 0) {
+        column.AutoWidth = FittedWidth(col, minWidth, qMax(minWidth, MaxAutoWidth));
+        ApplyColWidth(col, column.AutoWidth);
+    }
+}
+
+bool TAdvStringGrid::IsColAutoWidth(int col) const {
+    return col >= 0 && col < ColCount() && m_model->Columns[col]->AutoMin >= 0;
+}
+
+void TAdvStringGrid::ScheduleAutoWidths() {
+    if (m_fitPending)
+        return;
+    bool any = false;
+    for (int c = 0; c < ColCount() && !any; ++c)
+        any = m_model->Columns[c]->AutoMin >= 0;
+    if (!any)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        FitAutoWidths();
+    });
+}
+
+void TAdvStringGrid::FitAutoWidths() {
+    if (m_updateCount > 0)
+        return; // the end of the update schedules it again
+    for (int c = 0; c < ColCount(); ++c) {
+        const int min = m_model->Columns[c]->AutoMin;
+        if (min < 0 || isColumnHidden(c))
+            continue;
+        const int w = FittedWidth(c, min, qMax(min, MaxAutoWidth));
+        m_model->Columns[c]->AutoWidth = w;
+        if (w != columnWidth(c))
+            ApplyColWidth(c, w);
+    }
 }
 
 void TAdvStringGrid::AutoSizeColumns(int minWidth) {
@@ -761,15 +855,19 @@ void TAdvStringGrid::EndUpdate() {
         RebuildView();
         m_model->EndReset();
         ApplySpans();
+        SyncFrozenRows();
         ApplyRowHeights();
         for (int c = 0; c < ColCount(); ++c) {
-            const int w = m_model->Columns[c]->Width;
-            if (w >= 0)
-                SetColWidths(c, w);
+            const TGridColumn &column = *m_model->Columns[c];
+            if (column.AutoMin >= 0 && column.AutoWidth > 0)
+                ApplyColWidth(c, column.AutoWidth);
+            else if (column.Width >= 0)
+                ApplyColWidth(c, column.Width);
         }
         UpdateFrozen();
         setUpdatesEnabled(true);
         viewport()->update();
+        ScheduleAutoWidths();
     }
 }
 
@@ -787,7 +885,8 @@ void TAdvStringGrid::RebuildView() {
         }
     }
     bool anyHidden = false;
-    m->RowAttrs.ForEach([&anyHidden](int, const TRowAttr &ra) { anyHidden = anyHidden || ra.Hidden; });
+    m->RowAttrs.ForEach(
+        [&anyHidden](int, const TRowAttr &ra) { anyHidden = anyHidden || ra.Hidden; });
     if (conds.empty() && !anyHidden) {
         m->Identity = true;
         m->View.clear();
@@ -843,17 +942,15 @@ void TAdvStringGrid::ApplyRowHeights() {
             return;
         const int row = int(m_model->RowMap.indexOf(phys));
         const int v = row >= 0 ? DisplRowIndex(row) : -1;
-        if (v < 0)
-            return;
-        setRowHidden(v, ra.Height <= 0);
-        if (ra.Height > 0)
-            setRowHeight(v, ra.Height);
+        if (v >= 0)
+            ShowRowHeight(v, ra.Height);
     });
 }
 
 void TAdvStringGrid::UpdateFrozen() {
     if (!m_frozenTop)
         return;
+    SyncFrozenRows();
     const int shown = m_model->rowCount();
     const QRect vp = viewport()->geometry();
     int topH = 0;
@@ -1199,7 +1296,7 @@ void TAdvStringGrid::ToggleSortIndex(int Col) {
     for (TSortIndex &k : m_sortIndexes)
         if (k.Column == Col) {
             k.Direction = k.Direction == TSortDirection::sdAscending ? TSortDirection::sdDescending
-                                                                      : TSortDirection::sdAscending;
+                                                                     : TSortDirection::sdAscending;
             found = true;
         }
     if (!found)
@@ -1348,7 +1445,8 @@ QRect TAdvStringGrid::ButtonRect(int col, int row, const QRect &cell) const {
     if (!a || !a->Button())
         return {};
     const TCellExtra &e = *a->Extra;
-    const int w = qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
+    const int w =
+        qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
     const int h =
         qMin(e.ButtonSize.height() > 0 ? e.ButtonSize.height() : cell.height(), cell.height());
     int x = cell.left();

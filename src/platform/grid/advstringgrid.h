@@ -179,6 +179,13 @@ public:
     void SetDefaultRowHeight(int height);
     // Widths fitted to the shown texts (the first 5000 shown rows), at least minWidth.
     void AutoSizeCol(int col, int minWidth = 0);
+    // Automatic width: the column is fitted to its shown texts, fixed rows included, now and
+    // again whenever the grid has been filled or its cells changed, between minWidth and
+    // MaxAutoWidth. A width other than the column's own (SetColWidths) or minWidth below 0
+    // ends it.
+    void SetColAutoWidth(int col, int minWidth);
+    bool IsColAutoWidth(int col) const;
+    static constexpr int MaxAutoWidth = 400;
     void AutoSizeColumns(int minWidth = 0);
     // Height fitted to the row's texts at the current widths (word-wrapped cells included).
     void AutoSizeRow(int row);
@@ -293,6 +300,14 @@ private:
     void RebuildView();
     void ApplySpans();
     void ApplyRowHeights();
+    // Automatic widths are fitted once the current batch of changes is done.
+    void ScheduleAutoWidths();
+    void FitAutoWidths();
+    int FittedWidth(int col, int minWidth, int maxWidth) const;
+    void ApplyColWidth(int col, int width);
+    // Rows of the frozen parts keep the heights of the grid's own rows.
+    void SyncFrozenRows();
+    void ShowRowHeight(int viewRow, int height);
     void AfterReorder();
     void SortRange(const QList<TSortIndex> &keys);
     void UpdateFrozen();
@@ -319,6 +334,7 @@ private:
     QString m_findText;
     TFindParams m_findParams;
     QPoint m_findPos{-1, -1};
+    bool m_fitPending = false;
 };
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 #include "platform/grid/stickymenu.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -470,4 +471,131 @@ TEST(GridFilter, ShownRowsFollowTheFilterInsideAnUpdate) {
     EXPECT_TRUE(g.IsHiddenRow(2));
     g.EndUpdate();
     EXPECT_TRUE(g.IsHiddenRow(3));
+}
+
+namespace {
+
+// Every view row of each frozen part has the grid's own height and, where shown, its place.
+void ExpectFrozenRowsMatch(TAdvStringGrid &g, const char *when) {
+    SCOPED_TRACE(when);
+    const auto views = g.findChildren<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(views.isEmpty());
+    const int rows = g.model()->rowCount();
+    for (QTableView *v : views) {
+        ASSERT_EQ(v->model()->rowCount(), rows);
+        for (int r = 0; r < rows; ++r) {
+            ASSERT_EQ(v->isRowHidden(r), g.isRowHidden(r)) << "row " << r;
+            if (!g.isRowHidden(r)) {
+                ASSERT_EQ(v->rowHeight(r), g.rowHeight(r)) << "row " << r;
+            }
+        }
+    }
+    QTableView *left = nullptr;
+    for (QTableView *v : views)
+        if (v->isVisible() && v->geometry().height() == g.viewport()->height())
+            left = v;
+    ASSERT_NE(left, nullptr) << "the fixed column is shown";
+    for (int r = g.FixedRows(); r < rows - g.FixedFooters(); ++r)
+        if (!g.isRowHidden(r)) {
+            ASSERT_EQ(left->rowViewportPosition(r), g.rowViewportPosition(r)) << "row " << r;
+        }
+}
+
+} // namespace
+
+TEST(GridWidget, FrozenPartsShareTheRowHeightsOfTheGrid) {
+    TAdvStringGrid g;
+    g.resize(320, 240);
+    g.SetColCount(10);
+    g.SetRowCount(120);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetFixedFooters(1);
+    g.BeginUpdate();
+    for (int c = 0; c < 10; ++c)
+        g.SetColWidths(c, 90);
+    for (int r = 1; r < 119; ++r) {
+        g.SetCells(0, r, QString::number(r));
+        g.SetCells(1, r, QStringLiteral("звонок %1").arg(r));
+    }
+    g.SetRowHeights(3, 34);
+    g.SetRowHeights(4, 0); // a hidden row
+    g.EndUpdate();
+    g.show();
+    QCoreApplication::processEvents();
+    ExpectFrozenRowsMatch(g, "after fill");
+
+    QFont f = g.font();
+    f.setPointSize(f.pointSize() + 6);
+    g.setFont(f);
+    g.SetDefaultRowHeight(27);
+    g.SetRowHeights(7, 41);
+    g.SetCells(2, 10, QStringLiteral("первая\nвторая\nтретья"));
+    g.AutoSizeRow(10);
+    QCoreApplication::processEvents();
+    ExpectFrozenRowsMatch(g, "after a font and row-height change");
+
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ExpectFrozenRowsMatch(g, "after scrolling");
+    g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ExpectFrozenRowsMatch(g, "at the end");
+}
+
+TEST(GridWidget, AutomaticWidthsFollowTheFillWithinTheirBounds) {
+    TAdvStringGrid g;
+    g.SetColCount(4);
+    g.SetRowCount(2);
+    g.SetFixedRows(1);
+    for (int c = 0; c < 4; ++c)
+        g.SetColAutoWidth(c, 45);
+    EXPECT_EQ(g.ColWidths(1), 45); // nothing to fit yet
+    const QString phone = QStringLiteral("+7 (916) 123-45-67");
+    const QString wide = QStringLiteral("Продолжительность входящих звонков");
+    const QFontMetrics fm(g.font());
+    struct Case {
+        const char *what;
+        int col;
+        QString header;
+        QString cell;
+        bool wrapHeader;
+        int atLeast; // the width that shows the text
+        int atMost;
+    };
+    const QList<Case> cases = {
+        {"long phone", 1, QStringLiteral("Телефон"), phone, false, fm.horizontalAdvance(phone),
+         TAdvStringGrid::MaxAutoWidth},
+        {"wide header", 2, wide, QStringLiteral("5"), false, fm.horizontalAdvance(wide),
+         TAdvStringGrid::MaxAutoWidth},
+        {"wrapped header takes its longest word", 3, wide, QStringLiteral("5"), true,
+         fm.horizontalAdvance(QStringLiteral("Продолжительность")), fm.horizontalAdvance(wide)},
+        {"too long is capped", 0, QString(), QString(200, QLatin1Char('W')), false,
+         TAdvStringGrid::MaxAutoWidth, TAdvStringGrid::MaxAutoWidth},
+    };
+    g.BeginUpdate();
+    g.SetRowCount(30);
+    for (const Case &c : cases) {
+        g.SetCells(c.col, 0, c.header);
+        g.SetWordWrap(c.col, 0, c.wrapHeader);
+        for (int r = 1; r < 30; ++r)
+            g.SetCells(c.col, r, c.cell);
+    }
+    g.EndUpdate();
+    QCoreApplication::processEvents();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(g.ColWidths(c.col), c.atLeast);
+        EXPECT_LE(g.ColWidths(c.col), c.atMost);
+    }
+    // A cell changed later refits; an explicit width ends the automatic one.
+    g.SetCells(1, 5, phone + phone);
+    QCoreApplication::processEvents();
+    EXPECT_GE(g.ColWidths(1), fm.horizontalAdvance(phone + phone));
+    g.SetColWidths(1, 60);
+    g.SetCells(1, 6, phone + phone + phone);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.ColWidths(1), 60);
+    EXPECT_FALSE(g.IsColAutoWidth(1));
 }
