@@ -51,11 +51,20 @@ void TWorksheet::CheckCell(int row, int col, const QString &sheet) {
 
 TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
     CheckCell(row, col, FName);
-    if (row > FRows.size())
+    if (row > FRows.size()) {
+        if (FRows.capacity() < row)
+            FRows.reserve(qMax<qsizetype>(row, FRows.size() * 2));
         FRows.resize(row);
+    }
     QVector<TCell> &r = FRows[row - 1];
-    if (col > r.size())
+    if (col > r.size()) {
+        // Rows are mostly as wide as the one above: room for that many cells at once.
+        if (r.capacity() < col) {
+            const qsizetype above = row >= 2 ? FRows[row - 2].size() : 0;
+            r.reserve(qMax<qsizetype>(col, qMax(above, r.size() * 2)));
+        }
         r.resize(col);
+    }
     return r[col - 1];
 }
 
@@ -77,7 +86,7 @@ void TWorksheet::Store(TCell &c, const TExcelValue &v) {
             FTexts[c.Text] = v.Str;
         } else {
             c.Text = quint32(FTexts.size());
-            FTexts.push_back(v.Str);
+            FTexts.append(v.Str);
         }
     } else {
         if (c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError)

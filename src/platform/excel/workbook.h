@@ -113,7 +113,7 @@ private:
 
     QString FName;
     QVector<QVector<TCell>> FRows; // index row - 1
-    std::vector<QString> FTexts;   // the texts of text and error cells
+    QVector<QString> FTexts;       // the texts of text and error cells
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
     QVector<QRect> FMerges;
