@@ -106,7 +106,24 @@ TExcelValue TWorksheet::CellValue(const TCell &c) const {
     return v;
 }
 
+namespace {
+quint64 FormulaKey(int row, int col) {
+    return (quint64(quint32(row)) << 32) | quint32(col);
+}
+} // namespace
+
+void TWorksheet::SetFormula(int row, int col, const QString &formula, double result, bool date) {
+    SetValue(row, col, date ? TExcelValue::FromDateTime(result) : TExcelValue::FromNumber(result));
+    FFormulas.insert(FormulaKey(row, col), formula);
+}
+
+QString TWorksheet::Formula(int row, int col) const {
+    return FFormulas.value(FormulaKey(row, col));
+}
+
 void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
+    if (!FFormulas.isEmpty())
+        FFormulas.remove(FormulaKey(row, col));
     if (v.IsEmpty()) {
         CheckCell(row, col, FName);
         if (row <= FRows.size() && col <= FRows[row - 1].size())
@@ -121,6 +138,8 @@ void TWorksheet::SetFormat(int row, int col, const TCellFormat &f) {
 }
 
 void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f) {
+    if (!FFormulas.isEmpty())
+        FFormulas.remove(FormulaKey(row, col));
     TCell &c = CellRef(row, col);
     Store(c, v);
     c.Format = FormatIndex(f);
@@ -186,6 +205,7 @@ void TWorksheet::Clear() {
     FMergeBottom = 0;
     FWidths.clear();
     FHidden.clear();
+    FFormulas.clear();
     FFrozenRows = 0;
     FFrozenCols = 0;
 }

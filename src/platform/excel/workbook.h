@@ -60,6 +60,13 @@ public:
     TExcelValue Value(int row, int col) const;
     TCellFormat Format(int row, int col) const;
 
+    // A formula ("=..."), written with Result as its last computed value (a number, or a date
+    // serial when Date is set); a later value written into the cell drops the formula.
+    void SetFormula(int row, int col, const QString &formula, double result, bool date = false);
+    // The cell's formula; empty for a plain value.
+    QString Formula(int row, int col) const;
+    bool HasFormulas() const { return !FFormulas.isEmpty(); }
+
     // Merges rows x cols cells from (row, col); a merge it overlaps is dropped. 1x1 is ignored.
     void Merge(int row, int col, int rows, int cols);
     const QVector<QRect> &Merges() const { return FMerges; } // x = column, y = row
@@ -121,6 +128,7 @@ private:
     QMap<int, double> FWidths;
     QMap<int, bool> FHidden;
     QColor FTabColor;
+    QHash<quint64, QString> FFormulas; // key: row << 32 | col
     int FFrozenRows = 0;
     int FFrozenCols = 0;
 };

@@ -186,6 +186,20 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
             lxw_format *const fx = lastLxw;
             const lxw_row_t xr = lxw_row_t(r - 1);
             const lxw_col_t xc = lxw_col_t(c - 1);
+            if (sheet.HasFormulas() &&
+                (cell.Kind == TExcelValue::vtNumber || cell.Kind == TExcelValue::vtDateTime)) {
+                const QString formula = sheet.Formula(r, c);
+                if (!formula.isEmpty()) {
+                    lxw_format *const ff =
+                        cell.Kind == TExcelValue::vtDateTime
+                            ? w.Format(DateFormat(formats[cell.Format], cell.Number))
+                            : fx;
+                    Check(worksheet_write_formula_num(ws, xr, xc, formula.toUtf8().constData(), ff,
+                                                      cell.Number),
+                          name);
+                    continue;
+                }
+            }
             switch (cell.Kind) {
             case TExcelValue::vtEmpty:
                 Check(worksheet_write_blank(ws, xr, xc, fx), name);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 using namespace Platform;
 
 TEST(Workbook, WrittenSheetsReadBackThroughOurReader) {
@@ -289,6 +291,9 @@ TEST(Workbook, RowByRowAndWholeSheetsReadBackAsTheModel) {
             if (r % 5 == 0)
                 s.SetFormat(r, 6, bold); // a formatted blank
         }
+        s.SetFormula(5, 7, QStringLiteral("=D5*2"), 12.5);
+        s.SetFormula(6, 7, QStringLiteral("=D6+D7"), 16.25);
+        s.SetNumber(6, 7, 3);                          // a value replaces the formula
         s.SetText(3, 1, QStringLiteral("переписано")); // the text slot written again
         s.SetNumber(4, 1, 4);                          // a text cell made a number
         s.SetCell(42, 1, TExcelValue::FromText(QStringLiteral("ИТОГО: ")), bold);
@@ -303,6 +308,21 @@ TEST(Workbook, RowByRowAndWholeSheetsReadBackAsTheModel) {
     whole.Merge(46, 1, 3, 2); // over three rows: the sheet is written whole
     wb.SetActiveSheet(2);
     wb.SaveToFile(path);
+
+    // The formulas of the sheet written row by row.
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+    ASSERT_NE(f, nullptr);
+    QByteArray xml;
+    char buf[4096];
+    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+        xml.append(buf, qsizetype(n));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_TRUE(xml.contains("<f>D5*2</f>")) << xml.left(2000).constData();
+    EXPECT_FALSE(xml.contains("<f>D6+D7</f>"));
 
     const TWorkbook back = TWorkbook::LoadFromFile(path);
     ASSERT_EQ(back.SheetNames(), wb.SheetNames());
