@@ -250,6 +250,15 @@ TEST(Workbook, CompactCellsKeepKindsAndTextsThroughRewrites) {
     EXPECT_EQ(s.LastRow(), 2);
     EXPECT_EQ(s.LastCol(), 7);
 
+    // A value written over a formula, with or without a format, drops it.
+    s.SetFormula(2, 8, QStringLiteral("=G2*2"), -0.25);
+    s.SetFormula(2, 9, QStringLiteral("=G2*3"), -0.375);
+    s.SetCell(2, 8, TExcelValue::FromNumber(1), money);
+    s.SetValue(2, 9, TExcelValue::FromNumber(2));
+    EXPECT_TRUE(s.Formula(2, 8).isEmpty());
+    EXPECT_TRUE(s.Formula(2, 9).isEmpty());
+    EXPECT_FALSE(s.HasFormulas());
+
     // An emptied row without formats is no longer used.
     s.SetText(5, 1, QStringLiteral("x"));
     s.SetValue(5, 1, TExcelValue());
