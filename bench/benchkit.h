@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
 #include <fstream>
 
 namespace BenchKit {
@@ -18,6 +19,14 @@ inline double PeakMb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// CPU time of this process (every thread) in seconds: steadier than the wall clock on a busy
+// machine.
+inline double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Starts a new peak from the current resident size.

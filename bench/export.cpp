@@ -101,10 +101,12 @@ int Run() {
         QString file = tmp.path() + QStringLiteral("/export.xlsx");
         QElapsedTimer timer;
         timer.start();
+        const double cpu = BenchKit::CpuSeconds();
         if (!w.ExportToExcel(file))
             return 1;
         const double s = double(timer.nsecsElapsed()) / 1e9;
         std::printf("export_100k_s: %.3f s\n", s);
+        std::printf("export_100k_cpu_s: %.3f s\n", BenchKit::CpuSeconds() - cpu);
         std::printf("export_100k_peak_mb: %.1f MB\n", BenchKit::PeakMb());
         std::fprintf(stderr, "(%d grid rows, %lld bytes)\n", w.ASG_FULL->RowCount(),
                      qint64(QFileInfo(file).size()));

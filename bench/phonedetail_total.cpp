@@ -40,6 +40,7 @@ int Run(const QString &dir) {
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = BenchKit::CpuSeconds();
     TPhoneSvodCollection svods;
     {
         Platform::TADOQuery reestr(dm.ADOConnectionReestr);
@@ -49,6 +50,7 @@ int Run(const QString &dir) {
         BuildPhoneSvods(svods, reestr, *detail, params);
     }
     const double summary = double(timer.nsecsElapsed()) / 1e9;
+    const double summaryCpu = BenchKit::CpuSeconds() - cpu;
     TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
     total->PhoneNum = QStringLiteral("Все телефоны");
 
@@ -56,6 +58,7 @@ int Run(const QString &dir) {
     context.Base = &tbase;
     context.DM = &dm;
     timer.restart();
+    cpu = BenchKit::CpuSeconds();
     int rows = 0;
     {
         Korimo::Forms::PhoneDetail::TfrmPhoneDetail w(context);
@@ -63,9 +66,11 @@ int Run(const QString &dir) {
                                false, total);
         rows = w.ASG_FULL_ALL->RowCount();
         const double detail = double(timer.nsecsElapsed()) / 1e9;
+        const double detailCpu = BenchKit::CpuSeconds() - cpu;
         std::printf("call_detail_summary_s: %.3f s\n", summary);
         std::printf("call_detail_total_s: %.3f s\n", detail);
         std::printf("call_detail_total_ratio: %.2f x\n", detail / summary);
+        std::printf("call_detail_total_cpu_ratio: %.2f x\n", detailCpu / summaryCpu);
         std::printf("call_detail_total_peak_mb: %.1f MB\n", BenchKit::PeakMb());
     }
     std::fprintf(stderr, "(%d grid rows)\n", rows);

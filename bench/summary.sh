@@ -4,7 +4,8 @@
 # alternated three times, medians (summary_e2e_ratio); then the peak memory of builds over
 # 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones. The summary report
 # window opened over the same detail (every grid filled) against the build alone in the same
-# process, median of three (svod_window_ratio).
+# process, median of three, by the wall clock (svod_window_ratio) and by CPU time
+# (svod_window_cpu_ratio).
 # $1: the benchmark build folder.
 set -euo pipefail
 if [ $# -ne 1 ] || [ ! -d "$1/bench" ]; then
@@ -52,10 +53,14 @@ echo "summary_e2e_ours_s: $ours_e2e_s s"
 awk -v o="$ours_e2e_s" -v s="$sqlite_s" 'BEGIN { printf "summary_e2e_ratio: %.2f x\n", o / s }'
 
 window_runs=()
+window_cpu_runs=()
 for round in 1 2 3; do
-  window_runs+=("$("$bin" window "$work" 2>/dev/null | awk '/^svod_window_ratio:/ { print $2 }')")
+  out=$("$bin" window "$work" 2>/dev/null)
+  window_runs+=("$(echo "$out" | awk '/^svod_window_ratio:/ { print $2 }')")
+  window_cpu_runs+=("$(echo "$out" | awk '/^svod_window_cpu_ratio:/ { print $2 }')")
 done
 echo "svod_window_ratio: $(median "${window_runs[@]}") x"
+echo "svod_window_cpu_ratio: $(median "${window_cpu_runs[@]}") x"
 
 peak_of() { # calls phones
   rm -rf "$work/peak"

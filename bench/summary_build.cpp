@@ -182,6 +182,7 @@ int Build(const QString &dir, bool window) {
 
     QElapsedTimer timer;
     timer.start();
+    const double cpu = BenchKit::CpuSeconds();
     TPhoneSvodCollection svods;
     {
         Platform::TADOQuery reestr(dm.ADOConnectionReestr);
@@ -193,6 +194,7 @@ int Build(const QString &dir, bool window) {
         BuildPhoneSvods(svods, reestr, *detail, params);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpuSeconds = BenchKit::CpuSeconds() - cpu;
     const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
     std::printf("summary_ours_s: %.3f s\n", seconds);
     std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
@@ -207,6 +209,7 @@ int Build(const QString &dir, bool window) {
         svods.Clear();
         QElapsedTimer windowTimer;
         windowTimer.start();
+        const double windowCpu = BenchKit::CpuSeconds();
         {
             Korimo::Forms::SvodReport::TfrmSvodReport w(context, nullptr);
             w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -217,6 +220,8 @@ int Build(const QString &dir, bool window) {
             const double windowSeconds = double(windowTimer.nsecsElapsed()) / 1e9;
             std::printf("svod_window_s: %.3f s\n", windowSeconds);
             std::printf("svod_window_ratio: %.2f x\n", windowSeconds / seconds);
+            std::printf("svod_window_cpu_ratio: %.2f x\n",
+                        (BenchKit::CpuSeconds() - windowCpu) / cpuSeconds);
             std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
                          w.ASG_PROSTOY->RowCount());
         }

@@ -83,6 +83,21 @@ QString PhoneCompareKey(const QString &Number, int CompareDigits) {
     return Number.right(qMax(0, CompareDigits));
 }
 
+quint64 PhoneNumberKey(QStringView Number) {
+    const qsizetype n = Number.size();
+    if (n == 0 || n > 17)
+        return 0;
+    quint64 v = 0;
+    for (const QChar c : Number) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return 0;
+        v = v * 10 + quint64(u - u'0');
+    }
+    // 17 digits stay below 2^57; the count above them keeps leading zeros apart.
+    return (quint64(n) << 57) | v;
+}
+
 // ---- Directory --------------------------------------------------------------------------
 
 TDirectoryLookup::TDirectoryLookup(Platform::TADOQuery &ADOReestr, int CompareDigits)
@@ -391,7 +406,9 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             quint32 CompareKeyId;
             std::array<TOperAnswer, 4> Answers;
         };
-        QHash<QString, TAbonInfo> abonents;
+        // By the number key of a counterpart of digits, else by its text.
+        QHash<quint64, TAbonInfo> abonentsByNumber;
+        QHash<QString, TAbonInfo> abonentsByText;
         // Operator and region answers as the grids show them.
         QHash<QString, quint32> operIds, regionIds;
         QHash<QString, QString> operHtml, regionHtml;
@@ -430,6 +447,13 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QHash<QString, TPrep> preps;
         CalcPhoneSvod::TCallInfo ci;
         QString alias, reason;
+        auto abonInfo = [&](const QString &abon) {
+            const QChar letter = directory.Lookup(abon, alias);
+            const QString compareKey = PhoneCompareKey(abon, FOptions.CompareDigits);
+            return TAbonInfo{char(letter.toLatin1()), TextId(abon),
+                             TextId(alias),           compareKey,
+                             TextId(compareKey),      {}};
+        };
         Currency sumWorker, sumEmployer;
         const int count = Input.RecordCount;
         int recNo = 0;
@@ -460,12 +484,18 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             const QString abon = cur.Text(col.AbonentPrep);
             ci.AbonentPrep = abon;
 
-            auto ab = abonents.find(abon);
-            if (ab == abonents.end()) {
-                const QChar letter = directory.Lookup(abon, alias);
-                const QString compareKey = PhoneCompareKey(abon, FOptions.CompareDigits);
-                ab = abonents.insert(abon, {char(letter.toLatin1()), TextId(abon), TextId(alias),
-                                            compareKey, TextId(compareKey), {}});
+            // Valid for this record: nothing is added to the tables before the next one.
+            TAbonInfo *ab;
+            if (const quint64 numberKey = PhoneNumberKey(abon)) {
+                auto it = abonentsByNumber.find(numberKey);
+                if (it == abonentsByNumber.end())
+                    it = abonentsByNumber.insert(numberKey, abonInfo(abon));
+                ab = &*it;
+            } else {
+                auto it = abonentsByText.find(abon);
+                if (it == abonentsByText.end())
+                    it = abonentsByText.insert(abon, abonInfo(abon));
+                ab = &*it;
             }
             const char letter = ab->Letter ? ab->Letter : '-';
             ci.phone_type = QLatin1Char(letter);
@@ -533,11 +563,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 if (ph == phones.constEnd()) {
                     QString own;
                     const QChar t = directory.Lookup(phone, own);
-                    ph = phones.insert(
-                        phone,
-                        {TextId(phone),
-                         (t == QLatin1Char('S') || FOptions.ClientNumber == 175) ? TextId(own)
-                                                                                 : 0});
+                    ph = phones.insert(phone, {TextId(phone), (t == QLatin1Char('S') ||
+                                                               FOptions.ClientNumber == 175)
+                                                                  ? TextId(own)
+                                                                  : 0});
                 }
                 lastPhone = phone;
                 lastPhoneId = ph->first;
@@ -745,6 +774,19 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
              QStringLiteral("InternetBytes_O"), QStringLiteral("SmsCount_O"),
              QStringLiteral("Cost_O")}};
         static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
+        // Texts many groups hold alike (small numbers, a letter's directory) are made once and
+        // shared.
+        QHash<qint64, QString> numbers;
+        auto numberText = [&numbers](qint64 n) {
+            if (n < 0 || n >= 1000000)
+                return QString::number(n);
+            auto it = numbers.constFind(n);
+            if (it == numbers.constEnd())
+                it = numbers.insert(n, QString::number(n));
+            return *it;
+        };
+        std::array<QString, 256> typeOf, colorOf;
+        std::array<bool, 256> letterKnown{};
         for (const auto &[sortKey, i] : order) {
             const TGroupAcc &a = merged[i];
             const QString &key = a.Key;
@@ -759,17 +801,31 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
                 else
                     v.SetValue(name, value);
             };
-            v.Reserve(v.Count() + 22);
+            // Room for the lines written below: four texts, the counts that are not zero and
+            // three sums.
+            int lines = 7;
+            for (const qint64 *n : {a.Calls, a.Seconds, a.Bytes, a.Sms})
+                lines += (n[0] != 0) + (n[1] != 0) + (n[0] + n[1] != 0);
+            lines += a.Round != 0;
+            v.Reserve(v.Count() + lines);
+            const unsigned char letter = static_cast<unsigned char>(a.Letter);
+            if (!letterKnown[letter]) {
+                typeOf[letter] = SpravName(a.Letter);
+                colorOf[letter] = QString::number(ColorToInt(SpravColor(a.Letter)));
+                letterKnown[letter] = true;
+            }
             set(QStringLiteral("AbonAlias"), Text(a.Alias));
-            set(QStringLiteral("AbonType"), SpravName(a.Letter));
-            set(QStringLiteral("AbonColor"), QString::number(ColorToInt(SpravColor(a.Letter))));
+            set(QStringLiteral("AbonType"), typeOf[letter]);
+            set(QStringLiteral("AbonColor"), colorOf[letter]);
             if (a.HasIcon)
                 set(QStringLiteral("Icon"), Text(a.Icon));
             auto put = [&](const QString &name, qint64 n) {
                 if (n != 0)
-                    set(name, QString::number(n));
+                    set(name, numberText(n));
             };
-            auto money = [&](const QString &name, Currency c) { set(name, MoneyText(c, invariant)); };
+            auto money = [&](const QString &name, Currency c) {
+                set(name, MoneyText(c, invariant));
+            };
             for (int d = 0; d < 2; ++d) {
                 put(names[d][0], a.Calls[d]);
                 put(names[d][1], a.Seconds[d]);

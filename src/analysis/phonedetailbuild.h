@@ -67,6 +67,9 @@ QString PhoneDetailCountSql(const TBase &Base, const QString &Where);
 
 // The last CompareDigits characters of a number: the by-counterpart key.
 QString PhoneCompareKey(const QString &Number, int CompareDigits);
+// A key equal for equal texts and different for different ones, of a number of 1 to 17 ASCII
+// digits (its value and its length); 0 for any other text.
+quint64 PhoneNumberKey(QStringView Number);
 
 // The directory rows of reestr_Phones by their key (the query's first column PhoneNum10 holds
 // the last CompareDigits characters): the first row of a key counts.

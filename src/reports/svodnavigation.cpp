@@ -854,11 +854,8 @@ void TSvodNavigation::CreateChartByPhones() {
 void TSvodNavigation::CreateChartByDays() {
     if (!W.Context().DM || !W.Context().Base)
         return;
-    TSvodCharts::FillChartByDays(
-        *ChartByDays,
-        Classes::CalcPhoneSvod::SvodCostsByDays(W.Context().DM->ADOConnectionDetail,
-                                                *W.Context().Base, W.DateBegin(), W.DateEnd()),
-        W.bnHideZeroByDays->isChecked());
+    TSvodCharts::FillChartByDays(*ChartByDays, W.Report().DayCosts(),
+                                 W.bnHideZeroByDays->isChecked());
 }
 
 void TSvodNavigation::SaveChart(Platform::TBarChart *Chart) {

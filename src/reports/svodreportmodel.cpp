@@ -8,12 +8,66 @@
 #include "storage/svodphonelists.h"
 #include "storage/tbase.h"
 
+#include <map>
+
 namespace Korimo::Forms::SvodReport {
 
 using Classes::CalcPhoneSvod::TPhoneSvod;
 using Classes::CalcPhoneSvod::TSvodBuildParams;
 using Classes::Common::CommonMethods;
 using Classes::Common::TSettings;
+
+namespace {
+
+using Classes::CalcPhoneSvod::TSvodRowSource;
+
+// The rows of a build passed on as they are; the stored cost of each row the build leaves is
+// added to its day (the first eight characters of CallDateTime) on the way.
+class TDayCostRows : public TSvodRowSource {
+public:
+    TDayCostRows(TSvodRowSource &Rows, std::map<QString, Rtl::Currency> &Days)
+        : FRows(Rows), FDays(Days), FDate(Rows.ColumnIndex(QStringLiteral("CallDateTime"), false)),
+          FCost(Rows.ColumnIndex(QStringLiteral("Cost"), false)) {}
+    bool Eof() const override { return FRows.Eof(); }
+    void Next() override {
+        if (!FRows.Eof())
+            Add();
+        FRows.Next();
+    }
+    int ColumnIndex(const QString &Name, bool Required) const override {
+        return FRows.ColumnIndex(Name, Required);
+    }
+    QString Text(int Column) const override { return FRows.Text(Column); }
+    bool IsText(int Column, const QString &Value) const override {
+        return FRows.IsText(Column, Value);
+    }
+    int Integer(int Column) const override { return FRows.Integer(Column); }
+    Rtl::Currency Money(int Column) const override { return FRows.Money(Column); }
+    int RowNo() const override { return FRows.RowNo(); }
+    int RowCount() const override { return FRows.RowCount(); }
+    bool Usable() const { return FDate >= 0 && FCost >= 0; }
+
+private:
+    void Add() {
+        if (!Usable())
+            return;
+        const QString date = FRows.Text(FDate);
+        const QStringView day = QStringView(date).left(8);
+        if (!FLast || day != FLastDay) {
+            FLastDay = day.toString();
+            FLast = &FDays[FLastDay];
+        }
+        *FLast += FRows.Money(FCost);
+    }
+
+    TSvodRowSource &FRows;
+    std::map<QString, Rtl::Currency> &FDays;
+    int FDate, FCost;
+    QString FLastDay;
+    Rtl::Currency *FLast = nullptr;
+};
+
+} // namespace
 
 TSvodReport::TSvodReport(DataModules::DatBaseConnections::TfrmDM *DM, Classes::TBase *Base,
                          const TSettings *Settings)
@@ -46,6 +100,17 @@ void TSvodReport::End() {
 void TSvodReport::Clear() {
     FPhoneSvods.Clear();
     FDepSvods.Clear();
+    FDayCosts.clear();
+    FDayCostsBuilt = false;
+}
+
+QList<Classes::CalcPhoneSvod::TSvodDayCost> TSvodReport::DayCosts() const {
+    if (FDayCostsBuilt)
+        return FDayCosts;
+    if (!FDM || !FBase)
+        return {};
+    return Classes::CalcPhoneSvod::SvodCostsByDays(FDM->ADOConnectionDetail, *FBase, FDateBegin,
+                                                   FDateEnd);
 }
 
 const TPhoneSvod *TSvodReport::Total() const {
@@ -151,11 +216,21 @@ void TSvodReport::Build(const QStringList &Phones, const TSvodBuildParams &Param
         const bool go = OnPhone ? OnPhone(s, row, done) : true;
         return go && !FStopped;
     };
+    FDayCosts.clear();
+    FDayCostsBuilt = false;
     {
         auto rows = OpenSvodRows(FDM->ADOConnectionDetail, *FBase, FDateBegin, FDateEnd);
+        std::map<QString, Rtl::Currency> days;
+        TDayCostRows dayRows(*rows, days);
         BuildPhoneSvods(
-            FPhoneSvods, reestr, *rows, Params, &TSvodReport::PhoneToSvodID, onPhone,
+            FPhoneSvods, reestr, dayRows, Params, &TSvodReport::PhoneToSvodID, onPhone,
             [&](const QString &id) { return rowOf.contains(id); }, Phones);
+        // Only a build that read every row of the period has every day.
+        if (dayRows.Usable() && dayRows.Eof() && !FStopped) {
+            for (const auto &[day, cost] : days)
+                FDayCosts.append({day, cost});
+            FDayCostsBuilt = true;
+        }
     }
     reestr.Close();
 }

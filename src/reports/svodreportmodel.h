@@ -7,6 +7,7 @@
 
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
+#include "analysis/svoddaycosts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -102,6 +103,12 @@ public:
 
     const Classes::Common::TSettings &Settings() const;
 
+    // The stored cost of every day of the period over every phone, as SvodCostsByDays gives it:
+    // summed on the way by the last build that read the whole period, else queried.
+    QList<Classes::CalcPhoneSvod::TSvodDayCost> DayCosts() const;
+    // Whether the last build gave the day costs (it read every row of the period).
+    bool HasBuildDayCosts() const { return FDayCostsBuilt; }
+
 private:
     DataModules::DatBaseConnections::TfrmDM *FDM;
     Classes::TBase *FBase;
@@ -119,6 +126,8 @@ private:
     // runs.
     QHash<QString, QString> FReestrNumbers;
     bool FReestrOpen = false;
+    QList<Classes::CalcPhoneSvod::TSvodDayCost> FDayCosts;
+    bool FDayCostsBuilt = false;
 };
 
 } // namespace Korimo::Forms::SvodReport

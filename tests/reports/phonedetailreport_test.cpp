@@ -144,6 +144,58 @@ TEST_P(TPhoneDetailReportTest, DirectoryChangeReachesTheListAndTheDrillDowns) {
               (QStringList{"84951234567", "Офис", "Партнеры"}));
 }
 
+TEST_P(TPhoneDetailReportTest, CounterpartsWrittenDifferentlyGroupAsTheirTexts) {
+    // Each counterpart as written; the by-counterpart group of its last ten characters.
+    const struct {
+        const char *Abonent;
+        const char *Group;
+    } cases[] = {
+        {"84951234567", "4951234567"},
+        {"74951234567", "4951234567"},
+        {"+74951234567", "4951234567"},
+        {"4951234567", "4951234567"},
+        {"0611", "0611"},
+        {"611", "611"},
+        {"00611", "00611"},
+        {"611", "611"},
+        {"MEGAF", "MEGAF"},
+        {"megaf", "MEGAF"}, // one group whatever the case, under the first spelling
+        {"12345678901234567", "8901234567"},  // 17 digits
+        {"012345678901234567", "8901234567"}, // 18 digits: the same last ten
+    };
+    std::vector<TCall> calls;
+    std::vector<QByteArray> times;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        times.push_back(QByteArray("202605041000") + QByteArray::number(10 + int(i)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        calls.push_back({PhoneB, times[i].constData(), cases[i].Abonent, 10, "O", "Исходящий",
+                         "CALL", "Зона 1", 1});
+    MakeDetail(calls);
+    BuildSvods();
+    Report = std::make_unique<TPhoneDetailReport>(&DM, &Base);
+    Report->Open(QStringLiteral("отчет"), {}, QStringLiteral("20260501"),
+                 QStringLiteral("20260531"), false, SvodOf(QStringLiteral("TOTAL")));
+    Report->PrepareStatement();
+    Report->OpenReestr();
+    Report->RunMain(nullptr);
+
+    const PD::TPhoneDetailBuild &b = Report->Build();
+    ASSERT_EQ(b.Count(), int(std::size(cases)));
+    QHash<QString, int> calls_of;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(TPhoneDetailReport::FullCellText(b, 6, int(i)),
+                  QString::fromUtf8(cases[i].Abonent));
+        ++calls_of[QString::fromUtf8(cases[i].Group)];
+    }
+    for (auto it = calls_of.begin(); it != calls_of.end(); ++it)
+        EXPECT_EQ(Report->Groups()
+                      .Table(PD::gkAbon)
+                      .GetIntValue(it.key(), QStringLiteral("CallsCount_T")),
+                  it.value())
+            << it.key().toStdString();
+    EXPECT_EQ(Report->Groups().Table(PD::gkAbon).Count(), calls_of.size());
+}
+
 TEST_P(TPhoneDetailReportTest, WithoutABaseTheStatementIsRefused) {
     TPhoneDetailReport r(nullptr, nullptr);
     r.Open(QStringLiteral("x"), {}, {}, {}, false, nullptr);

@@ -110,4 +110,42 @@ TEST_F(SvodReportModelTest, StopEndsTheBuildAfterThatPhoneWithTheTotalOfWhatWasR
     EXPECT_EQ(r.Total()->SvodID(), QStringLiteral("TOTAL"));
 }
 
+TEST_F(SvodReportModelTest, TheBuildSumsTheDayCostsOfEveryPhoneAsTheQueryDoes) {
+    using Korimo::Classes::CalcPhoneSvod::SvodCostsByDays;
+    using Korimo::Classes::CalcPhoneSvod::TSvodDayCost;
+    auto text = [](const QList<TSvodDayCost> &days) {
+        QStringList out;
+        for (const TSvodDayCost &d : days)
+            out << d.CallDate + QLatin1Char('=') + d.Cost.ToString();
+        return out;
+    };
+    const struct {
+        QStringList Phones;
+        QString From, To;
+        bool Stop;
+    } cases[] = {
+        {{}, {}, {}, false},
+        {{QStringLiteral("9160000002")}, {}, {}, false}, // the other phones' days count too
+        {{}, QStringLiteral("20260501"), QStringLiteral("20260531"), false},
+        {{}, {}, {}, true}, // a stopped build read only part: the query answers
+    };
+    for (const auto &c : cases) {
+        TSvodReport &r = Begin({}, c.Phones, c.From, c.To);
+        const QStringList want =
+            text(SvodCostsByDays(env.DM->ADOConnectionDetail, *env.Base, c.From, c.To));
+        r.Build(r.ChoosePhones(), r.BuildParams(), [&](TPhoneSvod &, int, int) {
+            if (c.Stop)
+                r.Stop();
+            return true;
+        });
+        EXPECT_EQ(r.HasBuildDayCosts(), !c.Stop) << c.Phones.join(',').toStdString();
+        QStringList got = text(r.DayCosts());
+        QStringList sorted = want;
+        sorted.sort();
+        got.sort();
+        EXPECT_EQ(got, sorted) << c.Phones.join(',').toStdString() << c.From.toStdString();
+        EXPECT_FALSE(want.isEmpty());
+    }
+}
+
 } // namespace

@@ -51,11 +51,20 @@ void TWorksheet::CheckCell(int row, int col, const QString &sheet) {
 
 TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
     CheckCell(row, col, FName);
-    if (row > FRows.size())
+    if (row > FRows.size()) {
+        if (FRows.capacity() < row)
+            FRows.reserve(qMax<qsizetype>(row, FRows.size() * 2));
         FRows.resize(row);
+    }
     QVector<TCell> &r = FRows[row - 1];
-    if (col > r.size())
+    if (col > r.size()) {
+        // Rows are mostly as wide as the one above: room for that many cells at once.
+        if (r.capacity() < col) {
+            const qsizetype above = row >= 2 ? FRows[row - 2].size() : 0;
+            r.reserve(qMax<qsizetype>(col, qMax(above, r.size() * 2)));
+        }
         r.resize(col);
+    }
     return r[col - 1];
 }
 
@@ -66,6 +75,35 @@ int TWorksheet::FormatIndex(const TCellFormat &f) {
     FFormats.append(f);
     FFormatIndex.insert(f, int(FFormats.size() - 1));
     return int(FFormats.size() - 1);
+}
+
+void TWorksheet::Store(TCell &c, const TExcelValue &v) {
+    const bool text = v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError;
+    if (text) {
+        // A text cell written again keeps its slot.
+        const bool hadText = c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError;
+        if (hadText) {
+            FTexts[c.Text] = v.Str;
+        } else {
+            c.Text = quint32(FTexts.size());
+            FTexts.append(v.Str);
+        }
+    } else {
+        if (c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError)
+            FTexts[c.Text] = QString();
+        c.Number = v.Number;
+    }
+    c.Kind = quint8(v.Kind);
+}
+
+TExcelValue TWorksheet::CellValue(const TCell &c) const {
+    TExcelValue v;
+    v.Kind = TExcelValue::TKind(c.Kind);
+    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError)
+        v.Str = FTexts[c.Text];
+    else if (v.Kind != TExcelValue::vtEmpty)
+        v.Number = c.Number;
+    return v;
 }
 
 namespace {
@@ -89,10 +127,10 @@ void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
     if (v.IsEmpty()) {
         CheckCell(row, col, FName);
         if (row <= FRows.size() && col <= FRows[row - 1].size())
-            FRows[row - 1][col - 1].Value = v;
+            Store(FRows[row - 1][col - 1], v);
         return;
     }
-    CellRef(row, col).Value = v;
+    Store(CellRef(row, col), v);
 }
 
 void TWorksheet::SetFormat(int row, int col, const TCellFormat &f) {
@@ -100,14 +138,16 @@ void TWorksheet::SetFormat(int row, int col, const TCellFormat &f) {
 }
 
 void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f) {
+    if (!FFormulas.isEmpty())
+        FFormulas.remove(FormulaKey(row, col));
     TCell &c = CellRef(row, col);
-    c.Value = v;
+    Store(c, v);
     c.Format = FormatIndex(f);
 }
 
 TExcelValue TWorksheet::Value(int row, int col) const {
     const QVector<TCell> *r = Row(row);
-    return r && col >= 1 && col <= r->size() ? (*r)[col - 1].Value : TExcelValue();
+    return r && col >= 1 && col <= r->size() ? CellValue((*r)[col - 1]) : TExcelValue();
 }
 
 TCellFormat TWorksheet::Format(int row, int col) const {
@@ -158,6 +198,7 @@ void TWorksheet::SetColumnHidden(int col, bool hidden) {
 
 void TWorksheet::Clear() {
     FRows.clear();
+    FTexts.clear();
     FFormats = {TCellFormat()};
     FFormatIndex = {{TCellFormat(), 0}};
     FMerges.clear();
@@ -180,7 +221,7 @@ void TWorksheet::FreezePanes(int rows, int cols) {
 int TWorksheet::LastRow() const {
     for (int r = int(FRows.size()); r >= 1; --r)
         for (const TCell &c : FRows[r - 1])
-            if (!c.Value.IsEmpty() || c.Format != 0)
+            if (!c.IsEmpty() || c.Format != 0)
                 return r;
     return 0;
 }
@@ -189,7 +230,7 @@ int TWorksheet::LastCol() const {
     int last = 0;
     for (const QVector<TCell> &r : FRows)
         for (int c = int(r.size()); c > last; --c)
-            if (!r[c - 1].Value.IsEmpty() || r[c - 1].Format != 0) {
+            if (!r[c - 1].IsEmpty() || r[c - 1].Format != 0) {
                 last = c;
                 break;
             }

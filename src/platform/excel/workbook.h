@@ -92,12 +92,21 @@ public:
     int LastRow() const;
     int LastCol() const;
 
-    // For the writer: the cells of one row (index col - 1) and the format table.
+    // For the writer: the cells of one row (index col - 1) and the format table. A cell is
+    // compact: its kind, its format and its number or the index of its text.
     struct TCell {
-        TExcelValue Value;
         int Format = 0; // index into Formats(); 0 is the default format
+        quint8 Kind = TExcelValue::vtEmpty;
+        union {
+            double Number = 0; // Number, DateTime, Boolean (0/1)
+            quint32 Text;      // Text, Error: index into the sheet's texts
+        };
+        bool IsEmpty() const { return Kind == TExcelValue::vtEmpty; }
     };
     const QVector<TCell> *Row(int row) const;
+    TExcelValue CellValue(const TCell &c) const;
+    // The text of a text or error cell.
+    const QString &CellText(const TCell &c) const { return FTexts[c.Text]; }
     const QVector<TCellFormat> &Formats() const { return FFormats; }
     const QMap<int, double> &ColumnWidths() const { return FWidths; }
     const QMap<int, bool> &HiddenColumns() const { return FHidden; }
@@ -106,10 +115,12 @@ private:
     friend class TWorkbook;
     static void CheckCell(int row, int col, const QString &sheet);
     TCell &CellRef(int row, int col);
+    void Store(TCell &c, const TExcelValue &v);
     int FormatIndex(const TCellFormat &f);
 
     QString FName;
     QVector<QVector<TCell>> FRows; // index row - 1
+    QVector<QString> FTexts;       // the texts of text and error cells
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
     QVector<QRect> FMerges;

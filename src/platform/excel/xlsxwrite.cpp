@@ -8,6 +8,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -111,7 +113,25 @@ TCellFormat DateFormat(TCellFormat f, double serial) {
     return f;
 }
 
-void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet) {
+// Whether the sheet can go out through the writer's row-by-row mode: every row is written once,
+// in order, and only merges within one row can be written along with their row.
+bool RowByRow(const TWorksheet &sheet) {
+    for (const QRect &m : sheet.Merges())
+        if (m.height() > 1)
+            return false;
+    return true;
+}
+
+void WriteMerge(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, const QRect &m) {
+    const QVector<TWorksheet::TCell> *row = sheet.Row(m.y());
+    const int fi = row && m.x() <= row->size() ? (*row)[m.x() - 1].Format : 0;
+    Check(worksheet_merge_range(ws, lxw_row_t(m.y() - 1), lxw_col_t(m.x() - 1),
+                                lxw_row_t(m.y() + m.height() - 2), lxw_col_t(m.x() + m.width() - 2),
+                                "", w.Format(sheet.Formats()[fi])),
+          sheet.Name());
+}
+
+void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool rowByRow) {
     const QString &name = sheet.Name();
     const QVector<TCellFormat> &formats = sheet.Formats();
     if (sheet.TabColor().isValid())
@@ -133,61 +153,75 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet) {
                                        width >= 0 ? width : LXW_DEF_COL_WIDTH, nullptr, &opt),
               name);
     }
-    // Merges first: they blank their cells, the values follow.
-    for (const QRect &m : sheet.Merges()) {
-        const QVector<TWorksheet::TCell> *row = sheet.Row(m.y());
-        const int fi = row && m.x() <= row->size() ? (*row)[m.x() - 1].Format : 0;
-        Check(worksheet_merge_range(ws, lxw_row_t(m.y() - 1), lxw_col_t(m.x() - 1),
-                                    lxw_row_t(m.y() + m.height() - 2),
-                                    lxw_col_t(m.x() + m.width() - 2), "", w.Format(formats[fi])),
-              name);
-    }
-    const int lastRow = sheet.LastRow();
+    // Merges blank their cells, the values follow: all of them first, or row by row each
+    // merge at the start of its row.
+    QVector<QRect> merges = sheet.Merges();
+    if (rowByRow)
+        std::stable_sort(merges.begin(), merges.end(),
+                         [](const QRect &a, const QRect &b) { return a.y() < b.y(); });
+    else
+        for (const QRect &m : merges)
+            WriteMerge(w, ws, sheet, m);
+    qsizetype nextMerge = 0;
+    // The last format looked up, for runs of cells alike.
+    int lastFormat = -1;
+    lxw_format *lastLxw = nullptr;
+    const int lastRow =
+        qMax(sheet.LastRow(), rowByRow && !merges.isEmpty() ? merges.last().y() : 0);
     for (int r = 1; r <= lastRow; ++r) {
+        if (rowByRow)
+            for (; nextMerge < merges.size() && merges[nextMerge].y() == r; ++nextMerge)
+                WriteMerge(w, ws, sheet, merges[nextMerge]);
         const QVector<TWorksheet::TCell> *row = sheet.Row(r);
         if (!row)
             continue;
         for (int c = 1; c <= row->size(); ++c) {
             const TWorksheet::TCell &cell = (*row)[c - 1];
-            const TCellFormat &f = formats[cell.Format];
+            if (cell.Kind == TExcelValue::vtEmpty && cell.Format == 0)
+                continue;
+            if (cell.Format != lastFormat) {
+                lastFormat = cell.Format;
+                lastLxw = w.Format(formats[cell.Format]);
+            }
+            lxw_format *const fx = lastLxw;
             const lxw_row_t xr = lxw_row_t(r - 1);
             const lxw_col_t xc = lxw_col_t(c - 1);
-            if (sheet.HasFormulas() && (cell.Value.Kind == TExcelValue::vtNumber ||
-                                        cell.Value.Kind == TExcelValue::vtDateTime)) {
+            if (sheet.HasFormulas() &&
+                (cell.Kind == TExcelValue::vtNumber || cell.Kind == TExcelValue::vtDateTime)) {
                 const QString formula = sheet.Formula(r, c);
                 if (!formula.isEmpty()) {
-                    const TCellFormat cf = cell.Value.Kind == TExcelValue::vtDateTime
-                                               ? DateFormat(f, cell.Value.Number)
-                                               : f;
-                    Check(worksheet_write_formula_num(ws, xr, xc, formula.toUtf8().constData(),
-                                                      w.Format(cf), cell.Value.Number),
+                    lxw_format *const ff =
+                        cell.Kind == TExcelValue::vtDateTime
+                            ? w.Format(DateFormat(formats[cell.Format], cell.Number))
+                            : fx;
+                    Check(worksheet_write_formula_num(ws, xr, xc, formula.toUtf8().constData(), ff,
+                                                      cell.Number),
                           name);
                     continue;
                 }
             }
-            switch (cell.Value.Kind) {
+            switch (cell.Kind) {
             case TExcelValue::vtEmpty:
-                if (cell.Format != 0)
-                    Check(worksheet_write_blank(ws, xr, xc, w.Format(f)), name);
+                Check(worksheet_write_blank(ws, xr, xc, fx), name);
                 break;
             case TExcelValue::vtNumber:
-                Check(worksheet_write_number(ws, xr, xc, cell.Value.Number, w.Format(f)), name);
+                Check(worksheet_write_number(ws, xr, xc, cell.Number, fx), name);
                 break;
             case TExcelValue::vtDateTime:
-                Check(worksheet_write_number(ws, xr, xc, cell.Value.Number,
-                                             w.Format(DateFormat(f, cell.Value.Number))),
-                      name);
+                Check(
+                    worksheet_write_number(ws, xr, xc, cell.Number,
+                                           w.Format(DateFormat(formats[cell.Format], cell.Number))),
+                    name);
                 break;
             case TExcelValue::vtBoolean:
-                Check(worksheet_write_boolean(ws, xr, xc, cell.Value.Number != 0 ? 1 : 0,
-                                              w.Format(f)),
-                      name);
+                Check(worksheet_write_boolean(ws, xr, xc, cell.Number != 0 ? 1 : 0, fx), name);
                 break;
             case TExcelValue::vtText:
             case TExcelValue::vtError: {
-                const QString text = cell.Value.Str.left(MaxCellText);
-                Check(worksheet_write_string(ws, xr, xc, text.toUtf8().constData(), w.Format(f)),
-                      name);
+                const QString &text = sheet.CellText(cell);
+                const QByteArray utf8 =
+                    (text.size() > MaxCellText ? text.left(MaxCellText) : text).toUtf8();
+                Check(worksheet_write_string(ws, xr, xc, utf8.constData(), fx), name);
                 break;
             }
             }
@@ -210,11 +244,14 @@ void TWorkbook::SaveToFile(const QString &fileName) const {
         }
         for (size_t i = 0; i < FSheets.size(); ++i) {
             const TWorksheet &sheet = *FSheets[i];
+            // The mode is taken by each sheet as it is added.
+            const bool rowByRow = RowByRow(sheet);
+            w.Book()->options.constant_memory = rowByRow ? LXW_TRUE : LXW_FALSE;
             lxw_worksheet *ws = workbook_add_worksheet(w.Book(), sheet.Name().toUtf8().constData());
             if (!ws)
                 throw EExcelError(
                     QStringLiteral("Не удалось добавить лист \"%1\"").arg(sheet.Name()));
-            WriteSheet(w, ws, sheet);
+            WriteSheet(w, ws, sheet, rowByRow);
             if (int(i) + 1 == FActive)
                 worksheet_activate(ws);
         }

@@ -222,6 +222,138 @@ TEST(Workbook, FormatsAndFrozenPanesReadBack) {
     EXPECT_EQ(again.Sheet(1).TabColor(), QColor(0x12, 0x34, 0x56));
 }
 
+TEST(Workbook, CompactCellsKeepKindsAndTextsThroughRewrites) {
+    TWorksheet s(QStringLiteral("Лист"));
+    TCellFormat money;
+    money.NumFormat = QStringLiteral("0.00");
+    // Each cell is written in turn with the values of its row; the last one counts.
+    const struct {
+        int Col;
+        QVector<TExcelValue> Writes;
+    } cases[] = {
+        {1, {TExcelValue::FromText(QStringLiteral("первый")), TExcelValue::FromNumber(2.5)}},
+        {2, {TExcelValue::FromNumber(7), TExcelValue::FromText(QStringLiteral("второй"))}},
+        {3,
+         {TExcelValue::FromText(QStringLiteral("a")), TExcelValue::FromText(QStringLiteral("b"))}},
+        {4, {TExcelValue::FromDateTime(41830.5), TExcelValue::FromBool(true)}},
+        {5, {TExcelValue::FromError(QStringLiteral("#N/A"))}},
+        {6, {TExcelValue::FromText(QStringLiteral("стёрто")), TExcelValue()}},
+        {7, {TExcelValue::FromNumber(-0.125)}},
+    };
+    for (const auto &c : cases)
+        for (const TExcelValue &v : c.Writes)
+            s.SetCell(2, c.Col, v, c.Col == 7 ? money : TCellFormat());
+    for (const auto &c : cases)
+        EXPECT_EQ(s.Value(2, c.Col), c.Writes.last()) << c.Col;
+    EXPECT_EQ(s.Format(2, 7).NumFormat, QStringLiteral("0.00"));
+    EXPECT_TRUE(s.Format(2, 1).IsDefault());
+    EXPECT_EQ(s.LastRow(), 2);
+    EXPECT_EQ(s.LastCol(), 7);
+
+    // A value written over a formula, with or without a format, drops it.
+    s.SetFormula(2, 8, QStringLiteral("=G2*2"), -0.25);
+    s.SetFormula(2, 9, QStringLiteral("=G2*3"), -0.375);
+    s.SetCell(2, 8, TExcelValue::FromNumber(1), money);
+    s.SetValue(2, 9, TExcelValue::FromNumber(2));
+    EXPECT_TRUE(s.Formula(2, 8).isEmpty());
+    EXPECT_TRUE(s.Formula(2, 9).isEmpty());
+    EXPECT_FALSE(s.HasFormulas());
+
+    // An emptied row without formats is no longer used.
+    s.SetText(5, 1, QStringLiteral("x"));
+    s.SetValue(5, 1, TExcelValue());
+    EXPECT_EQ(s.LastRow(), 2);
+    EXPECT_TRUE(s.Value(5, 1).IsEmpty());
+    s.Clear();
+    EXPECT_EQ(s.LastRow(), 0);
+    s.SetText(1, 1, QStringLiteral("после"));
+    EXPECT_EQ(s.Value(1, 1).ToString(), QStringLiteral("после"));
+}
+
+// Sheets written row by row (merges within one row) and whole (a merge over rows) read back as
+// the model holds them.
+TEST(Workbook, RowByRowAndWholeSheetsReadBackAsTheModel) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+    TWorkbook wb;
+    TCellFormat bold;
+    bold.Bold = true;
+    bold.FillColor = QColor(0xC0, 0xC0, 0xC0);
+    TCellFormat money;
+    money.NumFormat = QStringLiteral("0.0000");
+    TCellFormat text;
+    text.NumFormat = QStringLiteral("@");
+    TCellFormat duration;
+    duration.NumFormat = QStringLiteral("[h]:mm:ss");
+    TCellFormat when;
+    when.NumFormat = QStringLiteral("dd.mm.yyyy hh:mm");
+    auto fill = [&](TWorksheet &s) {
+        s.SetCell(1, 1, TExcelValue::FromText(QStringLiteral("Полная детализация")), bold);
+        s.Merge(1, 1, 1, 4);
+        for (int r = 3; r <= 40; ++r) {
+            s.SetCell(r, 1, TExcelValue::FromText(QStringLiteral("0079161234%1").arg(r)), text);
+            s.SetCell(r, 2, TExcelValue::FromDateTime(46143 + r / 8.0), when); // exact digits
+            s.SetCell(r, 3, TExcelValue::FromDateTime(r / 64.0), duration);
+            s.SetCell(r, 4, TExcelValue::FromNumber(r * 1.25), money);
+            if (r % 7 == 0)
+                s.SetValue(r, 5, TExcelValue::FromBool(r % 2 == 0));
+            if (r % 5 == 0)
+                s.SetFormat(r, 6, bold); // a formatted blank
+        }
+        s.SetFormula(5, 7, QStringLiteral("=D5*2"), 12.5);
+        s.SetFormula(6, 7, QStringLiteral("=D6+D7"), 16.25);
+        s.SetNumber(6, 7, 3);                          // a value replaces the formula
+        s.SetText(3, 1, QStringLiteral("переписано")); // the text slot written again
+        s.SetNumber(4, 1, 4);                          // a text cell made a number
+        s.SetCell(42, 1, TExcelValue::FromText(QStringLiteral("ИТОГО: ")), bold);
+        s.Merge(42, 1, 1, 2);
+        s.Merge(44, 2, 1, 3); // a merge on a row without cells
+        s.SetColumnWidth(1, 20);
+        s.FreezePanes(2, 0);
+    };
+    fill(wb.AddSheet(QStringLiteral("Построчно")));
+    TWorksheet &whole = wb.AddSheet(QStringLiteral("Целиком"));
+    fill(whole);
+    whole.Merge(46, 1, 3, 2); // over three rows: the sheet is written whole
+    wb.SetActiveSheet(2);
+    wb.SaveToFile(path);
+
+    // The formulas of the sheet written row by row.
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+    ASSERT_NE(f, nullptr);
+    QByteArray xml;
+    char buf[4096];
+    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+        xml.append(buf, qsizetype(n));
+    zip_fclose(f);
+    zip_close(z);
+    EXPECT_TRUE(xml.contains("<f>D5*2</f>")) << xml.left(2000).constData();
+    EXPECT_FALSE(xml.contains("<f>D6+D7</f>"));
+
+    const TWorkbook back = TWorkbook::LoadFromFile(path);
+    ASSERT_EQ(back.SheetNames(), wb.SheetNames());
+    EXPECT_EQ(TExcelReader(path).ActiveSheet(), 2);
+    for (int n = 1; n <= 2; ++n) {
+        const TWorksheet &want = wb.Sheet(n);
+        const TWorksheet &got = back.Sheet(n);
+        EXPECT_EQ(got.Merges(), want.Merges()) << n;
+        EXPECT_EQ(got.FrozenRows(), 2);
+        for (int r = 1; r <= want.LastRow(); ++r)
+            for (int c = 1; c <= want.LastCol(); ++c) {
+                EXPECT_EQ(got.Value(r, c), want.Value(r, c)) << n << ":" << r << "," << c;
+                if (want.Value(r, c).IsEmpty())
+                    continue; // the reader reads no format of a blank
+                EXPECT_EQ(got.Format(r, c).NumFormat, want.Format(r, c).NumFormat)
+                    << n << ":" << r << "," << c;
+                EXPECT_EQ(got.Format(r, c).Bold, want.Format(r, c).Bold)
+                    << n << ":" << r << "," << c;
+            }
+    }
+}
+
 // A formula goes into the file with its computed value: Excel shows the formula, a reader
 // without a calculator the value; a value written later replaces the formula.
 TEST(Workbook, FormulasAreWrittenWithTheirValues) {
