@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -246,6 +248,23 @@ void FormMethods::KeepOnScreen(QWidget *Form) {
     outer.moveTop(std::max(outer.top(), area.top()));
     if (outer.topLeft() != Form->pos())
         Form->move(outer.topLeft());
+}
+
+void FormMethods::FitListWidth(QListWidget *List, int MaxWidth) {
+    if (!List)
+        return;
+    List->ensurePolished();
+    int widest = 0;
+    for (int i = 0; i < List->count(); ++i) {
+        const QListWidgetItem *item = List->item(i);
+        widest = std::max(widest, QFontMetrics(item->font()).horizontalAdvance(item->text()));
+    }
+    // The item's own padding, the frame and a vertical scroll bar that may show.
+    const int needed = widest + 12 + 2 * List->frameWidth() +
+                       List->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = std::min(needed, MaxWidth);
+    if (width > List->maximumWidth())
+        List->setFixedWidth(std::max(width, List->minimumWidth()));
 }
 
 QWidget *FormMethods::MainWindow() {

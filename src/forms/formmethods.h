@@ -12,6 +12,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -52,6 +53,9 @@ public:
     static void SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl);
     static void SetEnabledToChild(QWidget *Control, bool Enabled);
     static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
+    // Widens a fixed-width list so that its longest item shows whole, up to MaxWidth; a list
+    // wide enough already keeps its width.
+    static void FitListWidth(QListWidget *List, int MaxWidth = 360);
     // A dialog's closing row: the confirming button (the default one) and "Отмена" at the
     // right, both owned by Parent; the caller adds the row to its layout.
     struct TOkCancelRow {

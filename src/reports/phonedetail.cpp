@@ -467,6 +467,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
             if (!sheet)
                 item->setFlags(Qt::NoItemFlags);
         }
+        FormMethods::FitListWidth(lbDetails);
 
         FReport.PrepareStatement();
 

@@ -362,6 +362,7 @@ void TfrmSvodReport::FillReportList() {
         else
             item->setFlags(Qt::NoItemFlags);
     }
+    FormMethods::FitListWidth(lbReportList);
     lbReportList->setCurrentRow(0);
     lbReportListClick();
 }

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -267,4 +268,27 @@ TEST(FormMethodsControls, RichTextAndMemoScrollBars) {
     EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo.textCursor().position(), 5);
+}
+
+// A fixed-width list widens to its longest item, within its bound, and never narrows.
+TEST(FormMethodsControls, FitListWidthShowsTheLongestItem) {
+    QListWidget narrow;
+    narrow.setFixedWidth(60);
+    narrow.addItems({QStringLiteral("Лимиты"), QStringLiteral("По сервисам: телефоны (вар.1)")});
+    FormMethods::FitListWidth(&narrow);
+    EXPECT_GE(narrow.width(),
+              narrow.fontMetrics().horizontalAdvance(QStringLiteral("По сервисам: телефоны (вар.1)")));
+    EXPECT_EQ(narrow.minimumWidth(), narrow.maximumWidth());
+
+    QListWidget wide;
+    wide.setFixedWidth(300);
+    wide.addItem(QStringLiteral("Роуминг"));
+    FormMethods::FitListWidth(&wide);
+    EXPECT_EQ(wide.width(), 300);
+
+    QListWidget bounded;
+    bounded.setFixedWidth(60);
+    bounded.addItem(QString(200, QLatin1Char('W')));
+    FormMethods::FitListWidth(&bounded, 250);
+    EXPECT_EQ(bounded.width(), 250);
 }
