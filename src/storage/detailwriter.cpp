@@ -200,11 +200,25 @@ void TDetailWriter::OpenAppender() {
             FStatisticsKnown = !q.Eof() && q.Fields(0).AsInteger() == 0;
         }
     }
+    // A table without triggers refuses no single row (it has no constraint but its key), so
+    // its rows are written by the appender's thread while the reader goes on; with triggers
+    // each row is inserted at its Write, where a refusal is raised.
+    bool background = false;
+    if (FDetail->Driver() == Platform::TDbDriver::SQLite) {
+        Platform::TADOQuery q(FDetail);
+        q.AddParameter(TableName());
+        q.SetSQL(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and "
+                                "tbl_name = ? collate nocase"));
+        q.Open();
+        background = !q.Eof() && q.Fields(0).AsInteger() == 0;
+    }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
     // The server takes the rows as one stream per chunk; the savepoint that keeps the rows
     // before a refused one moves on between chunks.
     if (FDetail->Driver() == Platform::TDbDriver::PostgreSQL)
         FAppender->SetBatchRows(ServerChunkRows);
+    else if (background)
+        FAppender->SetBackgroundRows(LocalBatchRows);
 }
 
 QString TDetailWriter::Cut(int column, const QString &value, int width) {
