@@ -21,7 +21,8 @@ namespace Platform {
 
 // Inserts batches of rows on a thread of its own: a statement of many rows while a batch has
 // that many left, the single-row statement of the appender for the rest. A failing statement
-// of many rows is undone by SQLite alone; its rows are then inserted one by one, so the rows
+// of many rows is undone by SQLite alone (not so under a constraint or trigger that says FAIL:
+// such tables are not written this way); its rows are then inserted one by one, so the rows
 // before the refused one stay. After a failure the batches still queued are dropped.
 class TTableAppender::TSqliteWriter {
 public:
