@@ -200,9 +200,9 @@ void TDetailWriter::OpenAppender() {
             FStatisticsKnown = !q.Eof() && q.Fields(0).AsInteger() == 0;
         }
     }
-    // A table without triggers refuses no single row (it has no constraint but its key), so
-    // its rows are written by the appender's thread while the reader goes on; with triggers
-    // each row is inserted at its Write, where a refusal is raised.
+    // Without triggers the rows are written by the appender's thread while the reader goes on
+    // (a refused row then raises at a later Write or at EndFile, as on the server); a table
+    // with triggers, which may refuse single rows, takes each row at its Write.
     bool background = false;
     if (FDetail->Driver() == Platform::TDbDriver::SQLite) {
         Platform::TADOQuery q(FDetail);
