@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -110,8 +111,16 @@ double SaxBare(const QString &path) {
     return ok ? double(t.nsecsElapsed()) / 1e9 : -1;
 }
 
-// Seconds of the load of the bill into a new detail, as the load window runs it.
-double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows) {
+// Seconds of processor time of the whole process so far (every thread).
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Seconds of the load of the bill into a new detail, as the load window runs it; cpu: the
+// processor seconds it took.
+double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, double &cpu) {
     Korimo::Storage::TSchema::CreateDetailDatabase(detail);
     Platform::TADOConnection conn(QStringLiteral("bench_mts_xml"));
     conn.SetDatabaseFile(detail);
@@ -127,12 +136,14 @@ double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows) 
         receiver.OnLoadCallBack(rec, pct);
     });
     QElapsedTimer t;
+    const double cpu0 = CpuSeconds();
     t.start();
     receiver.StartLoad();
     receiver.BeginFile();
     loader.LoadDetail(bill);
     receiver.EndFile();
     const double secs = double(t.nsecsElapsed()) / 1e9;
+    cpu = CpuSeconds() - cpu0;
     rows = receiver.RowsAppended();
     conn.Close();
     return secs;
@@ -163,7 +174,8 @@ int main(int argc, char **argv) {
 
     const double bare = SaxBare(big);
     qint64 rows = 0;
-    const double load = LoadIntoDetail(big, dir.filePath("detail.sqlite"), rows);
+    double cpu = 0;
+    const double load = LoadIntoDetail(big, dir.filePath("detail.sqlite"), rows, cpu);
     if (bare <= 0 || rows < b.records) {
         std::fprintf(stderr, "the bill did not load into the detail (%lld rows)\n",
                      static_cast<long long>(rows));
@@ -172,6 +184,7 @@ int main(int argc, char **argv) {
     std::printf("mts_xml_sax_bare_mb_per_s: %.1f MB/s\n",
                 double(QFile(big).size()) / (1 << 20) / bare);
     std::printf("mts_xml_load_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / load);
+    std::printf("mts_xml_load_s: %.2f s (cpu %.2f s)\n", load, cpu);
     std::printf("load_mts_xml_ratio: %.2f x\n", load / bare);
     return 0;
 }

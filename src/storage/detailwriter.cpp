@@ -200,11 +200,25 @@ void TDetailWriter::OpenAppender() {
             FStatisticsKnown = !q.Eof() && q.Fields(0).AsInteger() == 0;
         }
     }
+    // Without triggers the rows are written by the appender's thread while the reader goes on
+    // (a refused row then raises at a later Write or at EndFile, as on the server); a table
+    // with triggers, which may refuse single rows, takes each row at its Write.
+    bool background = false;
+    if (FDetail->Driver() == Platform::TDbDriver::SQLite) {
+        Platform::TADOQuery q(FDetail);
+        q.AddParameter(TableName());
+        q.SetSQL(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and "
+                                "tbl_name = ? collate nocase"));
+        q.Open();
+        background = !q.Eof() && q.Fields(0).AsInteger() == 0;
+    }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
     // The server takes the rows as one stream per chunk; the savepoint that keeps the rows
     // before a refused one moves on between chunks.
     if (FDetail->Driver() == Platform::TDbDriver::PostgreSQL)
         FAppender->SetBatchRows(ServerChunkRows);
+    else if (background)
+        FAppender->SetBackgroundRows(LocalBatchRows);
 }
 
 QString TDetailWriter::Cut(int column, const QString &value, int width) {

@@ -31,13 +31,15 @@ public:
     // The columns of a Detail row in the order they are set.
     static const QStringList &DetailColumns();
     static constexpr int ServerChunkRows = 50000;
+    static constexpr int LocalBatchRows = 2048;
 
     // Detail: the connection of the chosen detail. The rows go to Base's current detail table
     // (Detail of the connection's file in local mode, the detail's table in server mode);
     // without Base to the table Detail. On the server the rows are streamed with copy in
     // chunks of ServerChunkRows: a refused row is then raised at a later Write or at EndFile,
     // which still commits the rows before it; the message names the row by its number among
-    // the file's rows.
+    // the file's rows. A SQLite table without triggers takes its rows the same way, in batches
+    // of LocalBatchRows written on the appender's thread.
     explicit TDetailWriter(Platform::TADOConnection *Detail, const Classes::TBase *Base = nullptr);
     // Commits an open file.
     ~TDetailWriter();

@@ -326,3 +326,52 @@ TEST_F(DetailWriterTest, StatisticsAfterARefusedRowComeFromTheDetail) {
     EXPECT_EQ(s.PhonesCount, 2);
     EXPECT_EQ(s.FirstCall, QStringLiteral("20200601100000"));
 }
+
+// A table without triggers takes its rows in batches while the load goes on: a row it refuses
+// (here by a check) raises at a later Write or at EndFile, naming the row among the file's
+// rows, and the rows before it are committed with the file; a file stopped in the middle of a
+// batch keeps every row handed over before the stop.
+TEST_F(DetailWriterTest, BatchedRowsKeepTheRowsBeforeARefusedOneOrAStop) {
+    QString script = TSchema::Script(QStringLiteral("create_detail_sql"));
+    ASSERT_TRUE(script.contains(QStringLiteral("Cost real")));
+    Detail.Execute(QStringLiteral("drop table Detail"));
+    Detail.ExecuteScript(script.replace(QStringLiteral("Cost real"),
+                                        QStringLiteral("Cost real check (Cost < 100)")));
+    struct Case {
+        int Rows;
+        int Refused; // 0: none, the load stops after Rows
+    };
+    for (const Case &c : {Case{5000, 3000}, Case{2500, 0}}) {
+        Detail.Execute(QStringLiteral("delete from Detail"));
+        TDetailWriter w(&Detail);
+        w.StartLoad();
+        w.BeginFile();
+        QString error;
+        try {
+            for (int i = 1; i <= c.Rows; ++i) {
+                auto r = Call(QStringLiteral("91600%1").arg(i, 5, 10, QLatin1Char('0')),
+                              QStringLiteral("20200601100000"), QStringLiteral("CALL"));
+                if (i == c.Refused)
+                    r.Cost = Rtl::Currency::FromRaw(1000 * 10000);
+                w.Write(r);
+            }
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        try {
+            w.EndFile();
+        } catch (const std::exception &e) {
+            if (error.isEmpty())
+                error = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(error.contains(QStringLiteral("запись 3000: ")), c.Refused > 0)
+            << error.toStdString();
+        const int kept = c.Refused ? c.Refused - 1 : c.Rows;
+        EXPECT_EQ(
+            Rows(Detail, QStringLiteral("select count(*), max(PhoneNum) from Detail")),
+            QStringList{QStringLiteral("%1|91600%2").arg(kept).arg(kept, 5, 10, QLatin1Char('0'))});
+        EXPECT_TRUE(TDetailCatalogue::IsDue(&Detail));
+        TDetailStatistics s;
+        EXPECT_EQ(w.LoadStatistics(s), c.Refused == 0);
+    }
+}

@@ -10,10 +10,212 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace Platform {
+
+// Inserts batches of rows on a thread of its own: a statement of many rows while a batch has
+// that many left, the single-row statement of the appender for the rest. A failing statement
+// of many rows is undone by SQLite alone (not so under a constraint or trigger that says FAIL:
+// such tables are not written this way); its rows are then inserted one by one, so the rows
+// before the refused one stay. After a failure the batches still queued are dropped.
+class TTableAppender::TSqliteWriter {
+public:
+    struct TValue {
+        TBound Kind;
+        qint64 Int;
+        double Float;
+        size_t Offset;
+        int Size;
+    };
+    struct TBatch {
+        std::vector<TValue> Values;
+        std::string Bytes;
+        int Rows = 0;
+        qint64 First = 0; // rows appended before the batch
+        void Clear() {
+            Values.clear();
+            Bytes.clear();
+            Rows = 0;
+        }
+    };
+
+    TSqliteWriter(sqlite3 *handle, sqlite3_stmt *single, sqlite3_stmt *many, int columns,
+                  int manyRows)
+        : FHandle(handle), FSingle(single), FMany(many), FColumns(columns), FManyRows(manyRows),
+          FFilling(std::make_unique<TBatch>()) {}
+    ~TSqliteWriter() {
+        Stop();
+        if (FMany)
+            sqlite3_finalize(FMany);
+    }
+
+    TBatch &Filling() { return *FFilling; }
+
+    // Queues the batch being filled (waiting while two are queued already); the next one
+    // follows nextFirst rows. Dropped after a failure.
+    void Send(qint64 nextFirst) {
+        std::unique_ptr<TBatch> next;
+        {
+            std::unique_lock<std::mutex> lock(FMutex);
+            if (!FThread.joinable() && !FFailed && !FStopping)
+                FThread = std::thread([this] { Run(); });
+            FRoom.wait(lock, [this] { return FQueue.size() < 2 || FFailed || FStopping; });
+            if (FFailed || FStopping) {
+                FFilling->Clear();
+                FFilling->First = nextFirst;
+                return;
+            }
+            FQueue.push_back(std::move(FFilling));
+            if (!FSpare.empty()) {
+                next = std::move(FSpare.back());
+                FSpare.pop_back();
+            }
+        }
+        FWork.notify_one();
+        FFilling = next ? std::move(next) : std::make_unique<TBatch>();
+        FFilling->Clear();
+        FFilling->First = nextFirst;
+    }
+
+    // Until every queued batch is written or dropped.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FIdle.wait(lock, [this] { return FQueue.empty() && !FBusy; });
+    }
+
+    // The queued batches are dropped, the one being written ends, and so does the thread.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FStopping = true;
+            FQueue.clear();
+        }
+        FWork.notify_one();
+        FRoom.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+    bool Failed() const {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FFailed;
+    }
+    // The failure: its text (naming the row) and the driver's code.
+    QString Error() const {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FError;
+    }
+    int ErrorCode() const {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FErrorCode;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWork.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+            if (FStopping)
+                break;
+            std::unique_ptr<TBatch> batch = std::move(FQueue.front());
+            FQueue.pop_front();
+            FBusy = true;
+            lock.unlock();
+            QString error;
+            int code = 0;
+            const bool ok = Write(*batch, error, code);
+            lock.lock();
+            FBusy = false;
+            batch->Clear();
+            FSpare.push_back(std::move(batch));
+            if (!ok && !FFailed) {
+                FFailed = true;
+                FError = error;
+                FErrorCode = code;
+                FQueue.clear();
+            }
+            FRoom.notify_all();
+            if (FQueue.empty())
+                FIdle.notify_all();
+        }
+        FBusy = false;
+        FIdle.notify_all();
+    }
+
+    bool Bind(sqlite3_stmt *stmt, const TBatch &b, int row, int rows) {
+        const TValue *v = b.Values.data() + size_t(row) * size_t(FColumns);
+        const int n = rows * FColumns;
+        for (int i = 0; i < n; ++i, ++v) {
+            int rc;
+            switch (v->Kind) {
+            case TBound::Text:
+                rc = sqlite3_bind_text(stmt, i + 1, b.Bytes.data() + v->Offset, v->Size,
+                                       SQLITE_STATIC);
+                break;
+            case TBound::Number:
+                rc = sqlite3_bind_int64(stmt, i + 1, v->Int);
+                break;
+            case TBound::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v->Float);
+                break;
+            default:
+                rc = sqlite3_bind_null(stmt, i + 1);
+            }
+            if (rc != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+    bool Step(sqlite3_stmt *stmt) {
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+    bool Write(const TBatch &b, QString &error, int &code) {
+        int row = 0;
+        if (FMany) {
+            while (b.Rows - row >= FManyRows) {
+                if (!Bind(FMany, b, row, FManyRows) || !Step(FMany))
+                    break;
+                row += FManyRows;
+            }
+        }
+        for (; row < b.Rows; ++row) {
+            if (Bind(FSingle, b, row, 1) && Step(FSingle))
+                continue;
+            code = sqlite3_extended_errcode(FHandle);
+            error = QStringLiteral("запись %1: ").arg(b.First + row + 1) +
+                    QString::fromUtf8(sqlite3_errmsg(FHandle));
+            return false;
+        }
+        return true;
+    }
+
+    sqlite3 *FHandle;
+    sqlite3_stmt *FSingle;
+    sqlite3_stmt *FMany;
+    const int FColumns;
+    const int FManyRows;
+    std::unique_ptr<TBatch> FFilling;
+    mutable std::mutex FMutex;
+    std::condition_variable FWork, FRoom, FIdle;
+    std::deque<std::unique_ptr<TBatch>> FQueue;
+    std::vector<std::unique_ptr<TBatch>> FSpare;
+    bool FBusy = false;
+    bool FStopping = false;
+    bool FFailed = false;
+    QString FError;
+    int FErrorCode = 0;
+    std::thread FThread;
+};
 
 TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
                                const QStringList &columns)
@@ -54,6 +256,14 @@ TTableAppender::TTableAppender(TADOConnection *connection, const QString &table,
 }
 
 TTableAppender::~TTableAppender() {
+    // Rows appended in an outer transaction stay there, also those still to be written.
+    if (FWriter && !FClosed && !FFinished && !FOwnTransaction) {
+        try {
+            Flush();
+        } catch (...) {
+        }
+    }
+    StopWriter();
     if (FStmt)
         sqlite3_finalize(FStmt);
     if (!FConnection)
@@ -88,6 +298,7 @@ QString TTableAppender::Message(const QString &detail) const {
 }
 
 void TTableAppender::ConnectionClosing() {
+    StopWriter();
     if (FStmt) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
@@ -109,6 +320,7 @@ void TTableAppender::CheckOpen() const {
 }
 
 void TTableAppender::Abandon() {
+    StopWriter();
     if (FStmt) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
@@ -204,7 +416,10 @@ QString ServerText(const QString &value) {
 
 void TTableAppender::SetNull(int column) {
     Check(column);
-    if (FStmt) {
+    if (FWriter) {
+        FParams[size_t(column)].Bound = TBound::Null;
+        Mark(FParams[size_t(column)]);
+    } else if (FStmt) {
         CheckBind(sqlite3_bind_null(FStmt, column + 1));
         FParams[size_t(column)].Bound = TBound::Null;
         Mark(FParams[size_t(column)]);
@@ -249,6 +464,12 @@ void TTableAppender::SetText(int column, QStringView value) {
         // The buffer changes only here, so it is bound in place and outlives its binding.
         TParam &p = FParams[size_t(column)];
         Mark(p);
+        if (FWriter) {
+            EncodeUtf8(value, p.Buffer);
+            p.Bound = TBound::Text;
+            p.HasText = false;
+            return;
+        }
         EncodeUtf8(value, p.Spare);
         if (p.Bound == TBound::Text && p.Spare == p.Buffer)
             return;
@@ -271,7 +492,12 @@ void TTableAppender::SetText(int column, QStringView value) {
 
 void TTableAppender::SetInt(int column, qint64 value) {
     Check(column);
-    if (FStmt) {
+    if (FWriter) {
+        TParam &p = FParams[size_t(column)];
+        p.Bound = TBound::Number;
+        p.Int = value;
+        Mark(p);
+    } else if (FStmt) {
         CheckBind(sqlite3_bind_int64(FStmt, column + 1, value));
         FParams[size_t(column)].Bound = TBound::Number;
         Mark(FParams[size_t(column)]);
@@ -288,7 +514,12 @@ void TTableAppender::SetInt(int column, qint64 value) {
 
 void TTableAppender::SetFloat(int column, double value) {
     Check(column);
-    if (FStmt) {
+    if (FWriter) {
+        TParam &p = FParams[size_t(column)];
+        p.Bound = TBound::Float;
+        p.Float = value;
+        Mark(p);
+    } else if (FStmt) {
         CheckBind(sqlite3_bind_double(FStmt, column + 1, value));
         FParams[size_t(column)].Bound = TBound::Number;
         Mark(FParams[size_t(column)]);
@@ -337,6 +568,10 @@ void TTableAppender::Append() {
     RaiseDeferred();
     if (FFinished)
         RaiseDbError(QStringLiteral("Добавление в \"%1\" уже завершено").arg(FTable));
+    if (FWriter) {
+        AppendBackgroundRow();
+        return;
+    }
     if (FStmt) {
         // Values not set for this row are NULL.
         if (FSetInRow < FParams.size()) {
@@ -568,6 +803,13 @@ void TTableAppender::RaiseDeferred() {
 void TTableAppender::Flush() {
     CheckOpen();
     RaiseDeferred();
+    if (FWriter && !FFinished) {
+        TDbErrorKind kind = TDbErrorKind::Other;
+        const QString error = WaitForWriter(kind);
+        if (!error.isEmpty())
+            RaiseDbError(error, kind);
+        return;
+    }
     if (FFinished || !Copying() || FLineEnds.empty())
         return;
     TDbErrorKind kind = TDbErrorKind::Other;
@@ -600,6 +842,7 @@ void TTableAppender::Finish() {
     if (FFinished)
         return;
     Flush();
+    StopWriter();
     if (FStmt) {
         sqlite3_finalize(FStmt);
         FStmt = nullptr;
@@ -615,6 +858,108 @@ void TTableAppender::Finish() {
         FConnection->CommitTrans();
     if (FCount > 0)
         FConnection->NotifyCommand(FSql);
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+void TTableAppender::SetBackgroundRows(int rows) {
+    if (FCount > 0 || FFinished || FClosed || !FStmt || FWriter || rows <= 0 ||
+        !sqlite3_threadsafe())
+        return;
+    sqlite3 *h = FConnection->SqliteHandle();
+    if (!h)
+        return;
+    const int columns = int(FColumns.size());
+    const int many =
+        std::min({64, rows, sqlite3_limit(h, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / columns});
+    sqlite3_stmt *stmt = nullptr;
+    if (many > 1) {
+        const QString marks = FSql.mid(FSql.lastIndexOf(QStringLiteral(" values ")) + 8);
+        QString sql = FSql;
+        sql.reserve(FSql.size() + (marks.size() + 2) * (many - 1));
+        for (int i = 1; i < many; ++i)
+            sql += QStringLiteral(", ") + marks;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+    }
+    FWriter = std::make_unique<TSqliteWriter>(h, FStmt, stmt, columns, stmt ? many : 1);
+    FWriterRows = rows;
+}
+
+void TTableAppender::AppendBackgroundRow() {
+    if (FWriter->Failed()) {
+        TDbErrorKind kind = TDbErrorKind::Other;
+        const QString error = WaitForWriter(kind);
+        RaiseDbError(error, kind);
+    }
+    TSqliteWriter::TBatch &b = FWriter->Filling();
+    for (TParam &p : FParams) {
+        TSqliteWriter::TValue v{TBound::Null, 0, 0.0, 0, 0};
+        if (p.SetRow == FCount) {
+            v.Kind = p.Bound;
+            if (p.Bound == TBound::Text) {
+                v.Offset = b.Bytes.size();
+                v.Size = int(p.Buffer.size());
+                b.Bytes.append(p.Buffer.constData(), size_t(p.Buffer.size()));
+            } else {
+                v.Int = p.Int;
+                v.Float = p.Float;
+            }
+        }
+        b.Values.push_back(v);
+    }
+    ++b.Rows;
+    ++FCount;
+    FSetInRow = 0;
+    if (b.Rows < FWriterRows)
+        return;
+    FWriter->Send(FCount);
+    if (!FWriterHook) {
+        // Another statement of the connection waits for the rows appended before it.
+        FWriterHook = true;
+        FConnection->SetPendingResult(this, [this] {
+            FWriterHook = false;
+            TDbErrorKind kind = TDbErrorKind::Other;
+            const QString error = WaitForWriter(kind);
+            if (!error.isEmpty() && FDeferred.isEmpty()) {
+                FDeferred = error;
+                FDeferredKind = kind;
+            }
+        });
+    }
+}
+
+QString TTableAppender::WaitForWriter(TDbErrorKind &kind) {
+    if (FWriterHook) {
+        FWriterHook = false;
+        FConnection->ClearPendingResult(this);
+    }
+    if (!FWriter)
+        return QString();
+    if (FWriter->Filling().Rows > 0)
+        FWriter->Send(FCount);
+    FWriter->Wait();
+    if (!FWriter->Failed())
+        return QString();
+    const QString text = FWriter->Error();
+    kind = ClassifyDbError(QString::number(FWriter->ErrorCode()), text);
+    Abandon();
+    return Message(text);
+}
+
+void TTableAppender::StopWriter() {
+    if (FWriterHook) {
+        FWriterHook = false;
+        if (FConnection)
+            FConnection->ClearPendingResult(this);
+    }
+    FWriter.reset();
 }
 
 } // namespace Platform

@@ -60,6 +60,14 @@ public:
     // the rows before it and its own work stay when a later row is refused.
     // SQLite sends each row at its Append whatever is set.
     void SetBatchRows(int rows);
+    // SQLite: the rows are inserted by a thread of the appender, many to a statement, in batches
+    // of this many rows handed over as they fill while the caller makes the next ones (0, the
+    // default: each row at its Append). A failing row then raises at a later Append, Flush or
+    // Finish, naming the row (from 1, in the order appended) and the reason; in an outer
+    // transaction the rows before it stay and the later ones are not stored. A statement run
+    // on the connection first waits for the rows appended before it. Ignored on PostgreSQL and
+    // once a row was appended.
+    void SetBackgroundRows(int rows);
     // Sends the rows not yet sent.
     void Flush();
     int Count() const { return FCount; }
@@ -90,10 +98,12 @@ private:
     sqlite3_stmt *FStmt = nullptr;
     // SQLite: what each parameter holds (it keeps its value over a reset), whether it was set
     // for the next row, and the encoded text of each column with the text it came from.
-    enum class TBound : char { Null, Text, Number };
+    enum class TBound : char { Null, Text, Number, Float };
     struct TParam {
         TBound Bound = TBound::Null;
-        int SetRow = -1; // the value of FCount when it was last set
+        qint64 Int = 0;     // background rows: the number set
+        double Float = 0.0; // (Bound Number or Float)
+        int SetRow = -1;    // the value of FCount when it was last set
         QByteArray Buffer;
         QString Text; // what Buffer holds, when it came from a whole string
         bool HasText = false;
@@ -107,6 +117,17 @@ private:
             ++FSetInRow;
         }
     }
+    // SQLite background rows: the writer thread, and whether the connection holds the wait
+    // for it as its pending result.
+    class TSqliteWriter;
+    std::unique_ptr<TSqliteWriter> FWriter;
+    int FWriterRows = 0;
+    bool FWriterHook = false;
+    void AppendBackgroundRow();
+    // Hands the rows made so far to the writer and waits until they are written; a failure
+    // finishes the appender and its text is returned (empty on success).
+    QString WaitForWriter(TDbErrorKind &kind);
+    void StopWriter();
     // Server connections: the values of the next row, bound through QtSql; in an outer
     // transaction the savepoint level of the appender and the rows inserted since it was set.
     std::unique_ptr<QSqlQuery> FQuery;

@@ -14,6 +14,8 @@ namespace {
 
 QList<TDbColumnOrigin> SqliteOrigins(TADOConnection &c, const QString &sql) {
     QList<TDbColumnOrigin> out;
+    // Rows an appender is still writing on the handle are written first.
+    c.FinishPendingResult();
     sqlite3 *h = c.SqliteHandle();
     if (!h)
         return out;
