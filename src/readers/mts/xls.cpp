@@ -8,8 +8,10 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/xml/xmldocument.h"
+#include "platform/xml/xmlsubtrees.h"
 #include "readers/mts/common.h"
+
+#include <QHash>
 
 #include <array>
 #include <cmath>
@@ -176,6 +178,208 @@ QString TLoader::ServiceToZone(const QString &ZonePC, const QString &ZoneVTK,
 
 // ---- Loading -------------------------------------------------------------------------------
 
+namespace {
+
+// Element, entity reference or processing instruction of that qualified name, as
+// TXmlNode::ChildNode finds them.
+bool IsNamed(const TXmlNode &node, const QString &name) {
+    const Platform::TXmlNodeType t = node.NodeType();
+    return (t == Platform::TXmlNodeType::Element || t == Platform::TXmlNodeType::EntityRef ||
+            t == Platform::TXmlNodeType::ProcessingInstruction) &&
+           node.NodeName() == name;
+}
+
+// Elements above a node: 0 for the root element.
+int DepthOf(const TXmlNode &node) {
+    int depth = 0;
+    for (TXmlNode p = node.ParentNode(); !p.IsNull(); p = p.ParentNode())
+        ++depth;
+    return depth;
+}
+
+// Place of a node among its parent's child nodes, -1 when not among them.
+int IndexIn(const TXmlNode &parent, const TXmlNode &node) {
+    int i = 0;
+    for (TXmlNode c = parent.FirstChild(); !c.IsNull(); c = c.NextSibling(), ++i)
+        if (c == node)
+            return i;
+    return -1;
+}
+
+// The first pass: the whole file is checked before anything is loaded, as a document read
+// whole would be, and it counts the nodes the progress is figured from.
+class TShapeScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    int RootChildren = 0;
+    QHash<int, int> FirstTableRows; // by the sheet's place under the root
+
+    bool Node(const TXmlNode &node) override {
+        const TXmlNode table = node.ParentNode();
+        if (table == FTable) {
+            ++FCount;
+            return true;
+        }
+        const TXmlNode sheet = table.ParentNode();
+        FTable = table;
+        FCount = 1;
+        FFirst = sheet.ChildNode(QStringLiteral("Table")) == table;
+        return true;
+    }
+
+    bool End(const TXmlNode &element) override {
+        if (element == FTable) {
+            if (FFirst) {
+                const TXmlNode sheet = element.ParentNode();
+                FirstTableRows.insert(IndexIn(sheet.ParentNode(), sheet), FCount);
+            }
+            FTable = TXmlNode();
+        } else if (element.ParentNode().IsNull()) {
+            RootChildren = element.ChildNodes().Count();
+        }
+        return true;
+    }
+
+private:
+    TXmlNode FTable;
+    int FCount = 0;
+    bool FFirst = false;
+};
+
+} // namespace
+
+// The second pass hands over the nodes under each sheet's tables one at a time, so only one
+// row is held at once; the sheets and tables around them keep their names and attributes.
+class TLoader::TSheetScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    TSheetScan(TLoader &loader, const TShapeScan &shape,
+               Korimo::Types::IClientTableWriter *customer)
+        : FLoader(loader), FShape(shape), FCustomer(customer),
+          FClient(TSettings::Current().ClientNumber) {}
+
+    bool Node(const TXmlNode &node) override {
+        const TXmlNode table = node.ParentNode();
+        const TXmlNode sheet = table.ParentNode();
+        Enter(sheet);
+        if (FMode == Mode::None)
+            return true;
+        if (FMode == Mode::Summary)
+            FSheetXml += node.Xml();
+        if (!(sheet.ChildNode(QStringLiteral("Table")) == table))
+            return true;
+        // Rows are walked from the table's first one on.
+        if (!FRowsStarted) {
+            if (!IsNamed(node, QStringLiteral("Row")))
+                return true;
+            FRowsStarted = true;
+        }
+        switch (FMode) {
+        case Mode::Summary:
+            FLoader.SummaryRow(node, ++FRow, FShape.FirstTableRows.value(FSheetIndex), FSummary);
+            break;
+        case Mode::Detail:
+            FLoader.DetailRow(node, FPhone);
+            break;
+        case Mode::Bill:
+            BillRow(node);
+            break;
+        case Mode::None:
+            break;
+        }
+        return true;
+    }
+
+    bool End(const TXmlNode &element) override {
+        switch (DepthOf(element)) {
+        case 1:
+            Enter(element);
+            if (FMode == Mode::Summary)
+                FLoader.ApplySummaryDiscounts(FSheetXml);
+            FSheet = TXmlNode();
+            FMode = Mode::None;
+            FSheetXml.clear();
+            break;
+        case 2:
+            Enter(element.ParentNode());
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    enum class Mode { None, Summary, Detail, Bill };
+
+    // The first node met of a sheet: its share of the progress and its kind.
+    void Enter(const TXmlNode &sheet) {
+        if (sheet == FSheet)
+            return;
+        FSheet = sheet;
+        FMode = Mode::None;
+        FRowsStarted = false;
+        FRow = 0;
+        FPhone.clear();
+        FSummary = TSummary();
+        FSheetXml.clear();
+        FBillStep = 0;
+        const TXmlNode root = sheet.ParentNode();
+        const int first = root.ChildNodes().IndexOf(QStringLiteral("Worksheet"));
+        FSheetIndex = IndexIn(root, sheet);
+        if (first < 0 || FSheetIndex < first)
+            return;
+        const int k = FSheetIndex - first + 1;
+        const int n = FShape.RootChildren;
+        // A document element with one child node: the whole share at once.
+        FLoader.SetLoadPercent(n > 1 ? int(std::trunc(double(k) / (n - 1) * 100)) : 100);
+        const QString name = sheet.Attribute(QStringLiteral("ss:Name")).trimmed();
+        if (name == QStringLiteral("Счет")) {
+            if ((FClient == 151 || FClient == 152) && FCustomer)
+                FMode = Mode::Bill;
+        } else if (name == QStringLiteral("Сводная страница")) {
+            FMode = Mode::Summary;
+        } else if (name.left(3) == QStringLiteral("Дет")) {
+            FMode = Mode::Detail;
+        }
+    }
+
+    // The bill number from the second cell of the first row, the date from that of the node
+    // after it. Whatever fails here only leaves the rows out.
+    void BillRow(const TXmlNode &node) {
+        if (FBillStep > 1)
+            return;
+        try {
+            const TXmlNode value = node.ChildNode(QStringLiteral("Cell")).NextSibling();
+            const bool first = FBillStep == 0;
+            FBillStep = HasData(value) && first ? 1 : 2;
+            if (!HasData(value))
+                return;
+            if (first)
+                FCustomer->StoreCustomerField(
+                    QStringLiteral("Номер счета"),
+                    CommonMethods::GetStringParam(DataText(value) + QLatin1Char('$'),
+                                                  QStringLiteral("/"), QStringLiteral("$")));
+            else
+                FCustomer->StoreCustomerField(QStringLiteral("Дата счета"), DataText(value));
+        } catch (const std::exception &) {
+            FBillStep = 2;
+        }
+    }
+
+    TLoader &FLoader;
+    const TShapeScan &FShape;
+    Korimo::Types::IClientTableWriter *FCustomer;
+    const int FClient;
+    TXmlNode FSheet;
+    Mode FMode = Mode::None;
+    int FSheetIndex = -1;
+    bool FRowsStarted = false;
+    int FRow = 0;
+    QString FPhone;
+    TSummary FSummary;
+    QString FSheetXml; // the summary sheet's nodes as XML, for its discount texts
+    int FBillStep = 0;
+};
+
 void TLoader::LoadDetail(const QString &FileName) {
     Rtl::TFormatSettings &fs = Rtl::FormatSettings();
     fs.DateSeparator = QLatin1Char('/');
@@ -186,27 +390,10 @@ void TLoader::LoadDetail(const QString &FileName) {
     if (ClientTables())
         customer = ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_151_152);
     try {
-        Platform::TXmlDocument document;
-        document.LoadFromFile(FileName);
-        const TXmlNode root = document.DocumentElement();
-        const Platform::TXmlNodeList sheets = root.ChildNodes();
-        const int n = sheets.Count();
-        const int client = TSettings::Current().ClientNumber;
-        int k = 1;
-        for (TXmlNode sheet = sheets.FindNode(QStringLiteral("Worksheet")); !sheet.IsNull();
-             sheet = sheet.NextSibling(), ++k) {
-            // A document element with one child node: the whole share at once.
-            SetLoadPercent(n > 1 ? int(std::trunc(double(k) / (n - 1) * 100)) : 100);
-            const QString name = sheet.Attribute(QStringLiteral("ss:Name")).trimmed();
-            if (name == QStringLiteral("Счет")) {
-                if (client == 151 || client == 152)
-                    LoadBillSheet(sheet, customer.get());
-            } else if (name == QStringLiteral("Сводная страница")) {
-                LoadSummarySheet(sheet);
-            } else if (name.left(3) == QStringLiteral("Дет")) {
-                LoadDetailSheet(sheet);
-            }
-        }
+        TShapeScan shape;
+        Platform::TXmlSubtreeReader(3, true).ReadFile(FileName, shape);
+        TSheetScan sheets(*this, shape, customer.get());
+        Platform::TXmlSubtreeReader(3, false).ReadFile(FileName, sheets);
     } catch (const std::exception &e) {
         ShowError(
             Rtl::Format(QStringLiteral("Ошибка во время загрузки файла \"%s\": \r\n"), {FileName}) +
@@ -215,145 +402,107 @@ void TLoader::LoadDetail(const QString &FileName) {
     }
 }
 
-void TLoader::LoadSummarySheet(const TXmlNode &Worksheet) {
-    const TXmlNode table = Worksheet.ChildNode(QStringLiteral("Table"));
-    if (table.IsNull())
-        return;
-    const int m = table.ChildNodes().Count();
-    Rtl::Currency fee, services, vat;
-    QString phone;
-    int j = 1;
-    for (TXmlNode row = table.ChildNode(QStringLiteral("Row")); !row.IsNull() && IsProcessing();
-         row = row.NextSibling(), ++j) {
-        for (TXmlNode cell = row.ChildNode(QStringLiteral("Cell"));
-             !cell.IsNull() && IsProcessing(); cell = cell.NextSibling()) {
-            QString label, value;
-            if (!CellPair(cell, label, value))
-                continue;
-            const bool discount = label.contains(QStringLiteral("скидка"));
-            if (label == QStringLiteral("абонентский номер")) {
-                phone = value.right(10);
-                fee = services = vat = Rtl::Currency();
-            } else if (label.contains(QStringLiteral("периодические услуги")) && !discount) {
-                fee = CommonMethods::MyStrToCurr(value);
-            } else if (label.contains(QStringLiteral("телефонные услуги")) && !discount) {
-                services = CommonMethods::MyStrToCurr(value);
-            } else if (label.contains(QStringLiteral("включая ндс"))) {
-                vat = CommonMethods::MyStrToCurr(value);
-            } else if (label.contains(QStringLiteral("итого по телефону"))) {
-                const Rtl::Currency total = CommonMethods::MyStrToCurr(value);
-                SetLoadPercent(m > 0 ? int(std::trunc(double(j) / m * 100)) : 100);
-                const int pct = LoadPercent();
-                LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), total - vat, pct);
-                LoadPlataRecord(phone, CC::SP_NDS_PLATA, QString(), vat, pct);
-                LoadPlataRecord(phone, CC::SP_ABON_PLATA, QString(), fee, pct);
-                LoadPlataRecord(phone, CC::SP_OTHER_PLATA, QString(),
-                                (total - vat) - (fee + services), pct);
-                LoadPlataRecord(phone, CC::SP_CALLS_PLATA, QString(), services, pct);
-            }
+void TLoader::SummaryRow(const TXmlNode &Row, int j, int m, TSummary &s) {
+    for (TXmlNode cell = Row.ChildNode(QStringLiteral("Cell")); !cell.IsNull() && IsProcessing();
+         cell = cell.NextSibling()) {
+        QString label, value;
+        if (!CellPair(cell, label, value))
+            continue;
+        const bool discount = label.contains(QStringLiteral("скидка"));
+        if (label == QStringLiteral("абонентский номер")) {
+            s.Phone = value.right(10);
+            s.Fee = s.Services = s.Vat = Rtl::Currency();
+        } else if (label.contains(QStringLiteral("периодические услуги")) && !discount) {
+            s.Fee = CommonMethods::MyStrToCurr(value);
+        } else if (label.contains(QStringLiteral("телефонные услуги")) && !discount) {
+            s.Services = CommonMethods::MyStrToCurr(value);
+        } else if (label.contains(QStringLiteral("включая ндс"))) {
+            s.Vat = CommonMethods::MyStrToCurr(value);
+        } else if (label.contains(QStringLiteral("итого по телефону"))) {
+            const Rtl::Currency total = CommonMethods::MyStrToCurr(value);
+            SetLoadPercent(m > 0 ? int(std::trunc(double(j) / m * 100)) : 100);
+            const int pct = LoadPercent();
+            const QString &phone = s.Phone;
+            LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), total - s.Vat, pct);
+            LoadPlataRecord(phone, CC::SP_NDS_PLATA, QString(), s.Vat, pct);
+            LoadPlataRecord(phone, CC::SP_ABON_PLATA, QString(), s.Fee, pct);
+            LoadPlataRecord(phone, CC::SP_OTHER_PLATA, QString(),
+                            (total - s.Vat) - (s.Fee + s.Services), pct);
+            LoadPlataRecord(phone, CC::SP_CALLS_PLATA, QString(), s.Services, pct);
         }
     }
+}
 
+void TLoader::ApplySummaryDiscounts(const QString &SheetXml) {
     Platform::TRegExpr re(
         QStringLiteral("Связка со счетом \\(Скидка не уменьшающая налоговую базу\\)</Data>.*?"
                        "<Data ss:Type=\"String\">(.*?)</Data>"));
-    if (re.Exec(Worksheet.Xml())) {
+    if (re.Exec(SheetXml)) {
         do
             ApplyDiscountCorrection(re.Match(1));
         while (re.ExecNext());
     }
 }
 
-void TLoader::LoadDetailSheet(const TXmlNode &Worksheet) {
-    const TXmlNode table = Worksheet.ChildNode(QStringLiteral("Table"));
-    if (table.IsNull())
-        return;
-    QString phone;
+void TLoader::DetailRow(const TXmlNode &Row, QString &phone) {
     Korimo::Types::TCallRec &rec = FCallRec;
-    for (TXmlNode row = table.ChildNode(QStringLiteral("Row")); !row.IsNull() && IsProcessing();
-         row = row.NextSibling()) {
-        TXmlNode cell = row.ChildNode(QStringLiteral("Cell"));
-        while (!cell.IsNull() && IsProcessing()) {
-            QString label, value;
-            if (!CellPair(cell, label, value)) {
-                cell = cell.NextSibling();
-                continue;
-            }
-            if (label == QStringLiteral("абонентский номер")) {
-                phone = value.right(10);
-                cell = cell.NextSibling();
-                continue;
-            }
-            if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
-                cell = cell.NextSibling();
-                continue;
-            }
-            // Columns 1 .. 11 from the date cell; the cost stands in 11 when there is one.
-            std::array<TXmlNode, 12> col;
-            col[1] = cell;
-            for (size_t i = 2; i < col.size(); ++i)
-                col[i] = col[i - 1].IsNull() ? TXmlNode() : col[i - 1].NextSibling();
-            if (col[10].IsNull())
-                throw TxException::CreateFmt(
-                    QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
-                    {CellText(col[1])}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
-            const TXmlNode costCell = col[11].IsNull() ? col[10] : col[11];
-
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(CellText(col[1]), CellText(col[2]));
-            rec.Abonent = CellText(col[4]);
-            rec.AbonentPrep =
-                rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
-            rec.Direction =
-                rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
-            if (col[5].HasChildNodes())
-                rec.ZonePC = CellText(col[5]);
-            rec.ZoneVTK = CellText(col[6]);
-            rec.Service = CellText(col[7]);
-            const QString d = CellText(col[9]);
-            rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
-            rec.Cost = CommonMethods::MyStrToCurr(CellText(costCell));
-            rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
-
-            const QString lower = AsciiLower(d);
-            if (lower.contains(QStringLiteral("kb")) || lower.contains(QStringLiteral("кб")))
-                rec.ServicePrep = CC::SP_INTERNET;
-            if (rec.ServicePrep == CC::SP_INTERNET && d.contains(QLatin1Char(':')))
-                rec.ServicePrep = d == QStringLiteral("0: 01") || d == QStringLiteral("0:01")
-                                      ? CC::SP_SMS
-                                      : CC::SP_CALL;
-            if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = ParseTrafficVolume(d);
-            else
-                rec.Duration = d.trimmed().isEmpty() ? 0 : ParseDuration(d);
-
-            LoadCallBack(&rec, LoadPercent());
-            cell = costCell.NextSibling();
+    TXmlNode cell = Row.ChildNode(QStringLiteral("Cell"));
+    while (!cell.IsNull() && IsProcessing()) {
+        QString label, value;
+        if (!CellPair(cell, label, value)) {
+            cell = cell.NextSibling();
+            continue;
         }
-    }
-}
+        if (label == QStringLiteral("абонентский номер")) {
+            phone = value.right(10);
+            cell = cell.NextSibling();
+            continue;
+        }
+        if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
+            cell = cell.NextSibling();
+            continue;
+        }
+        // Columns 1 .. 11 from the date cell; the cost stands in 11 when there is one.
+        std::array<TXmlNode, 12> col;
+        col[1] = cell;
+        for (size_t i = 2; i < col.size(); ++i)
+            col[i] = col[i - 1].IsNull() ? TXmlNode() : col[i - 1].NextSibling();
+        if (col[10].IsNull())
+            throw TxException::CreateFmt(
+                QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
+                {CellText(col[1])}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
+        const TXmlNode costCell = col[11].IsNull() ? col[10] : col[11];
 
-void TLoader::LoadBillSheet(const TXmlNode &Worksheet,
-                            Korimo::Types::IClientTableWriter *Customer) {
-    // Whatever fails here only leaves the rows out.
-    try {
-        if (!Customer)
-            return;
-        const TXmlNode first =
-            Worksheet.ChildNode(QStringLiteral("Table")).ChildNode(QStringLiteral("Row"));
-        const TXmlNode number = first.ChildNode(QStringLiteral("Cell")).NextSibling();
-        if (!HasData(number))
-            return;
-        Customer->StoreCustomerField(
-            QStringLiteral("Номер счета"),
-            CommonMethods::GetStringParam(DataText(number) + QLatin1Char('$'), QStringLiteral("/"),
-                                          QStringLiteral("$")));
-        const TXmlNode date = first.NextSibling().ChildNode(QStringLiteral("Cell")).NextSibling();
-        if (!HasData(date))
-            return;
-        Customer->StoreCustomerField(QStringLiteral("Дата счета"), DataText(date));
-    } catch (const std::exception &) {
+        rec.Clear();
+        rec.PhoneNum = phone;
+        rec.CallDateTime = ParseCallDateTime(CellText(col[1]), CellText(col[2]));
+        rec.Abonent = CellText(col[4]);
+        rec.AbonentPrep =
+            rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
+        rec.Direction = rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
+        if (col[5].HasChildNodes())
+            rec.ZonePC = CellText(col[5]);
+        rec.ZoneVTK = CellText(col[6]);
+        rec.Service = CellText(col[7]);
+        const QString d = CellText(col[9]);
+        rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
+        rec.Cost = CommonMethods::MyStrToCurr(CellText(costCell));
+        rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+
+        const QString lower = AsciiLower(d);
+        if (lower.contains(QStringLiteral("kb")) || lower.contains(QStringLiteral("кб")))
+            rec.ServicePrep = CC::SP_INTERNET;
+        if (rec.ServicePrep == CC::SP_INTERNET && d.contains(QLatin1Char(':')))
+            rec.ServicePrep = d == QStringLiteral("0: 01") || d == QStringLiteral("0:01")
+                                  ? CC::SP_SMS
+                                  : CC::SP_CALL;
+        if (rec.ServicePrep == CC::SP_INTERNET)
+            rec.Duration = ParseTrafficVolume(d);
+        else
+            rec.Duration = d.trimmed().isEmpty() ? 0 : ParseDuration(d);
+
+        LoadCallBack(&rec, LoadPercent());
+        cell = costCell.NextSibling();
     }
 }
 

@@ -31,10 +31,18 @@ public:
                                const QString &EndMarker);
 
 private:
-    void LoadSummarySheet(const Platform::TXmlNode &Worksheet);
-    void LoadDetailSheet(const Platform::TXmlNode &Worksheet);
-    void LoadBillSheet(const Platform::TXmlNode &Worksheet,
-                       Korimo::Types::IClientTableWriter *Customer);
+    class TSheetScan;
+
+    // What the summary sheet has said so far of the phone being read.
+    struct TSummary {
+        QString Phone;
+        Rtl::Currency Fee, Services, Vat;
+    };
+
+    // Row j of the summary sheet's m nodes.
+    void SummaryRow(const Platform::TXmlNode &Row, int j, int m, TSummary &s);
+    void ApplySummaryDiscounts(const QString &SheetXml);
+    void DetailRow(const Platform::TXmlNode &Row, QString &phone);
     void ApplyDiscountCorrection(const QString &Discount);
 };
 
