@@ -448,18 +448,22 @@ void TLoader::DetailRow(const TXmlNode &Row, QString &phone) {
     Korimo::Types::TCallRec &rec = FCallRec;
     TXmlNode cell = Row.ChildNode(QStringLiteral("Cell"));
     while (!cell.IsNull() && IsProcessing()) {
-        QString label, value;
-        if (!CellPair(cell, label, value)) {
-            cell = cell.NextSibling();
+        // A label and value pair, as CellPair has it; the value is read only for the number.
+        const TXmlNode data = cell.ChildNode(Data);
+        const TXmlNode next = cell.NextSibling();
+        if (data.IsNull() || !HasData(next)) {
+            cell = next;
             continue;
         }
+        const QString text = data.Text();
+        const QString label = text.toLower();
         if (label == QStringLiteral("абонентский номер")) {
-            phone = value.right(10);
-            cell = cell.NextSibling();
+            phone = DataText(next).right(10);
+            cell = next;
             continue;
         }
         if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
-            cell = cell.NextSibling();
+            cell = next;
             continue;
         }
         // Columns 1 .. 11 from the date cell; the cost stands in 11 when there is one.
@@ -475,7 +479,8 @@ void TLoader::DetailRow(const TXmlNode &Row, QString &phone) {
 
         rec.Clear();
         rec.PhoneNum = phone;
-        rec.CallDateTime = ParseCallDateTime(CellText(col[1]), CellText(col[2]));
+        const QString date = cell.FirstChild() == data ? text : CellText(col[1]);
+        rec.CallDateTime = ParseCallDateTime(date, CellText(col[2]));
         rec.Abonent = CellText(col[4]);
         rec.AbonentPrep =
             rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
