@@ -189,6 +189,24 @@ bool IsNamed(const TXmlNode &node, const QString &name) {
            node.NodeName() == name;
 }
 
+// The child nodes of a row as the call rules read them.
+template <class TCells> void ReadCells(const TXmlNode &row, TCells &cells) {
+    cells.clear();
+    for (TXmlNode c = row.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
+        auto &cell = cells.emplace_back();
+        const Platform::TXmlNodeType t = c.NodeType();
+        if (t == Platform::TXmlNodeType::Element || t == Platform::TXmlNodeType::EntityRef ||
+            t == Platform::TXmlNodeType::ProcessingInstruction)
+            cell.Name = c.NodeName();
+        cell.HasChildren = c.HasChildNodes();
+        const TXmlNode data = c.ChildNode(Data);
+        cell.HasData = !data.IsNull();
+        if (cell.HasData)
+            cell.DataText = data.Text();
+        cell.FirstText = CellText(c);
+    }
+}
+
 // Elements above a node: 0 for the root element.
 int DepthOf(const TXmlNode &node) {
     int depth = 0;
@@ -277,7 +295,8 @@ public:
             FLoader.SummaryRow(node, ++FRow, FShape.FirstTableRows.value(FSheetIndex), FSummary);
             break;
         case Mode::Detail:
-            FLoader.DetailRow(node, FPhone);
+            ReadCells(node, FCells);
+            FLoader.DetailRow(FCells, FPhone);
             break;
         case Mode::Bill:
             BillRow(node);
@@ -378,6 +397,7 @@ private:
     TSummary FSummary;
     QString FSheetXml; // the summary sheet's nodes as XML, for its discount texts
     int FBillStep = 0;
+    TRowCells FCells;
 };
 
 void TLoader::LoadDetail(const QString &FileName) {
@@ -444,54 +464,52 @@ void TLoader::ApplySummaryDiscounts(const QString &SheetXml) {
     }
 }
 
-void TLoader::DetailRow(const TXmlNode &Row, QString &phone) {
+void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
     Korimo::Types::TCallRec &rec = FCallRec;
-    TXmlNode cell = Row.ChildNode(QStringLiteral("Cell"));
-    while (!cell.IsNull() && IsProcessing()) {
+    const size_t n = Row.size();
+    size_t i = 0;
+    while (i < n && Row[i].Name != QStringLiteral("Cell"))
+        ++i;
+    while (i < n && IsProcessing()) {
         // A label and value pair, as CellPair has it; the value is read only for the number.
-        const TXmlNode data = cell.ChildNode(Data);
-        const TXmlNode next = cell.NextSibling();
-        if (data.IsNull() || !HasData(next)) {
-            cell = next;
+        const TRowCell &cell = Row[i];
+        const size_t next = i + 1;
+        if (!cell.HasData || next >= n || !Row[next].HasData) {
+            i = next;
             continue;
         }
-        const QString text = data.Text();
-        const QString label = text.toLower();
+        const QString label = cell.DataText.toLower();
         if (label == QStringLiteral("абонентский номер")) {
-            phone = DataText(next).right(10);
-            cell = next;
+            phone = Row[next].DataText.right(10);
+            i = next;
             continue;
         }
         if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
-            cell = next;
+            i = next;
             continue;
         }
         // Columns 1 .. 11 from the date cell; the cost stands in 11 when there is one.
-        std::array<TXmlNode, 12> col;
-        col[1] = cell;
-        for (size_t i = 2; i < col.size(); ++i)
-            col[i] = col[i - 1].IsNull() ? TXmlNode() : col[i - 1].NextSibling();
-        if (col[10].IsNull())
+        const auto col = [&](size_t c) -> const TRowCell & { return Row[i + c - 1]; };
+        if (i + 9 >= n)
             throw TxException::CreateFmt(
                 QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
-                {CellText(col[1])}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
-        const TXmlNode costCell = col[11].IsNull() ? col[10] : col[11];
+                {cell.FirstText}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
+        const size_t cost = i + 10 < n ? 11 : 10;
 
         rec.Clear();
         rec.PhoneNum = phone;
-        const QString date = cell.FirstChild() == data ? text : CellText(col[1]);
-        rec.CallDateTime = ParseCallDateTime(date, CellText(col[2]));
-        rec.Abonent = CellText(col[4]);
+        rec.CallDateTime = ParseCallDateTime(cell.FirstText, col(2).FirstText);
+        rec.Abonent = col(4).FirstText;
         rec.AbonentPrep =
             rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
         rec.Direction = rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
-        if (col[5].HasChildNodes())
-            rec.ZonePC = CellText(col[5]);
-        rec.ZoneVTK = CellText(col[6]);
-        rec.Service = CellText(col[7]);
-        const QString d = CellText(col[9]);
+        if (col(5).HasChildren)
+            rec.ZonePC = col(5).FirstText;
+        rec.ZoneVTK = col(6).FirstText;
+        rec.Service = col(7).FirstText;
+        const QString &d = col(9).FirstText;
         rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
-        rec.Cost = CommonMethods::MyStrToCurr(CellText(costCell));
+        rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText);
         rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
 
         const QString lower = AsciiLower(d);
@@ -507,7 +525,7 @@ void TLoader::DetailRow(const TXmlNode &Row, QString &phone) {
             rec.Duration = d.trimmed().isEmpty() ? 0 : ParseDuration(d);
 
         LoadCallBack(&rec, LoadPercent());
-        cell = costCell.NextSibling();
+        i += cost;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace Platform {
 class TXmlNode;
 }
@@ -31,7 +33,18 @@ public:
                                const QString &EndMarker);
 
 private:
+    // A child node of a detail row as the call rules read it.
+    struct TRowCell {
+        QString Name; // of an element, entity reference or instruction; empty for others
+        bool HasChildren = false;
+        bool HasData = false;
+        QString DataText;  // the text of its first child named Data
+        QString FirstText; // the text of its first child node
+    };
+    using TRowCells = std::vector<TRowCell>;
+
     class TSheetScan;
+    class TEventScan;
 
     // What the summary sheet has said so far of the phone being read.
     struct TSummary {
@@ -42,7 +55,7 @@ private:
     // Row j of the summary sheet's m nodes.
     void SummaryRow(const Platform::TXmlNode &Row, int j, int m, TSummary &s);
     void ApplySummaryDiscounts(const QString &SheetXml);
-    void DetailRow(const Platform::TXmlNode &Row, QString &phone);
+    void DetailRow(const TRowCells &Row, QString &phone);
     void ApplyDiscountCorrection(const QString &Discount);
 };
 
