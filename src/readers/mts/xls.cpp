@@ -8,13 +8,19 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/xml/xmlparser_p.h"
 #include "platform/xml/xmlsubtrees.h"
 #include "readers/mts/common.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <QFile>
 #include <QHash>
 
-#include <array>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 namespace Korimo::Loaders::MTS::XLS {
@@ -23,6 +29,7 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
 using Platform::TXmlNode;
+using Platform::TXmlSubtreeReader;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -194,10 +201,7 @@ template <class TCells> void ReadCells(const TXmlNode &row, TCells &cells) {
     cells.clear();
     for (TXmlNode c = row.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
         auto &cell = cells.emplace_back();
-        const Platform::TXmlNodeType t = c.NodeType();
-        if (t == Platform::TXmlNodeType::Element || t == Platform::TXmlNodeType::EntityRef ||
-            t == Platform::TXmlNodeType::ProcessingInstruction)
-            cell.Name = c.NodeName();
+        cell.IsCell = IsNamed(c, QStringLiteral("Cell"));
         cell.HasChildren = c.HasChildNodes();
         const TXmlNode data = c.ChildNode(Data);
         cell.HasData = !data.IsNull();
@@ -307,6 +311,30 @@ public:
         return true;
     }
 
+    // A node under the table starts: whether the sheet reads it as a node (else as a row of
+    // cells, or not at all).
+    bool BuildsNodes(const TXmlNode &table) {
+        Enter(table.ParentNode());
+        return FMode == Mode::Summary || FMode == Mode::Bill;
+    }
+
+    // Whether the table is the first of its sheet, the one whose rows are read.
+    static bool IsFirstTable(const TXmlNode &table) {
+        return table.ParentNode().ChildNode(QStringLiteral("Table")) == table;
+    }
+
+    // A node under a table of the sheet BuildsNodes last entered, as its cells.
+    void Row(bool firstTable, bool isRow, const TRowCells &cells) {
+        if (FMode != Mode::Detail || !firstTable)
+            return;
+        if (!FRowsStarted) {
+            if (!isRow)
+                return;
+            FRowsStarted = true;
+        }
+        FLoader.DetailRow(cells, FPhone);
+    }
+
     bool End(const TXmlNode &element) override {
         switch (DepthOf(element)) {
         case 1:
@@ -400,6 +428,373 @@ private:
     TRowCells FCells;
 };
 
+namespace {
+
+bool IsBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+QByteArrayView Utf8(const xmlChar *s) {
+    return QByteArrayView(reinterpret_cast<const char *>(s));
+}
+
+// The qualified name of an element of the event.
+bool NameIs(const xmlChar *localname, const xmlChar *prefix, QByteArrayView name) {
+    return !prefix && Utf8(localname) == name;
+}
+
+// The parse of one pass over the file: a push parser fed in chunks, as the subtree reader
+// does it, with the parser's safety and its first error.
+struct TEventParse : Platform::XmlInternal::TParseGuard {
+    xmlParserCtxtPtr Ctxt = nullptr;
+    bool Stopped = false;
+    std::exception_ptr Raised;
+
+    void Stop() {
+        Stopped = true;
+        xmlStopParser(Ctxt);
+    }
+
+    // Reads the file with the handler's callbacks set by setUp. False when the file cannot
+    // be opened or read, has an error, or the parse was stopped; a handler's exception is
+    // raised again.
+    template <class TSetUp> bool Run(const QString &path, TSetUp setUp) {
+        QFile input(path);
+        if (!input.open(QIODevice::ReadOnly))
+            return false;
+        Platform::XmlInternal::EnsureInitialised();
+        const QByteArray name = path.toUtf8();
+        char head[4];
+        const qint64 headLen = input.read(head, sizeof head);
+        if (headLen < 0)
+            return false;
+        Ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, head, int(headLen), name.constData());
+        if (!Ctxt)
+            return false;
+        Ctxt->_private = this;
+        xmlSAXHandlerPtr sax = Ctxt->sax;
+        sax->serror = [](void *ctx, xmlErrorPtr error) {
+            Platform::XmlInternal::GuardError(*Of(ctx), error);
+        };
+        sax->resolveEntity = Platform::XmlInternal::RefuseExternal;
+        sax->externalSubset = nullptr;
+        setUp(sax);
+        xmlCtxtUseOptions(Ctxt, Platform::XmlInternal::SafeOptions);
+        bool readError = false;
+        std::vector<char> buf(256 * 1024);
+        const auto going = [&] {
+            return !readError && FirstError.isNull() && !EntityLimit && !Stopped && !Raised;
+        };
+        while (going()) {
+            const qint64 n = input.read(buf.data(), qint64(buf.size()));
+            if (n < 0)
+                readError = true;
+            if (n <= 0)
+                break;
+            xmlParseChunk(Ctxt, buf.data(), int(n), 0);
+        }
+        if (going())
+            xmlParseChunk(Ctxt, nullptr, 0, 1);
+        const bool wellFormed = Ctxt->wellFormed;
+        xmlDocPtr doc = Ctxt->myDoc;
+        Ctxt->myDoc = nullptr;
+        Done();
+        xmlFreeParserCtxt(Ctxt);
+        Ctxt = nullptr;
+        if (doc)
+            xmlFreeDoc(doc);
+        if (Raised)
+            std::rethrow_exception(Raised);
+        return going() && wellFormed;
+    }
+
+    static TEventParse *Of(void *ctx) {
+        return static_cast<TEventParse *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    virtual void Done() {}
+    virtual ~TEventParse() = default;
+};
+
+// The first pass of a plain workbook, from the parser's events alone: the file is checked
+// whole and the nodes the progress is figured from are counted. A plain workbook has elements
+// and text only, no text but blanks outside the cells' children from the first worksheet on,
+// and no xml:space; whatever else the file holds stops this pass, and the file is read the
+// thorough way instead.
+struct TPlainShape : TEventParse {
+    bool Plain = true;
+    int Open = 0;
+    int RootChildren = 0;
+    QHash<int, int> FirstTableRows;
+    int Sheet = -1;
+    bool SeenWorksheet = false;
+    bool SheetHasTable = false;
+    bool InFirstTable = false;
+    int Count = 0;
+
+    static TPlainShape *Of(void *ctx) { return static_cast<TPlainShape *>(TEventParse::Of(ctx)); }
+
+    void NotPlain() {
+        Plain = false;
+        Stop();
+    }
+
+    bool Read(const QString &path) {
+        const bool read = Run(path, [](xmlSAXHandlerPtr sax) {
+            sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                                     const xmlChar *, int, const xmlChar **, int nb_attributes,
+                                     int, const xmlChar **attributes) {
+                TPlainShape *s = Of(ctx);
+                for (int i = 0; i < nb_attributes; ++i)
+                    if (attributes[5 * i + 1] && Utf8(attributes[5 * i + 1]) == "xml" &&
+                        Utf8(attributes[5 * i]) == "space")
+                        return s->NotPlain();
+                if (s->Open == 1) {
+                    s->Sheet = s->RootChildren++;
+                    s->SeenWorksheet = s->SeenWorksheet || NameIs(localname, prefix, "Worksheet");
+                    s->SheetHasTable = false;
+                } else if (s->Open == 2) {
+                    const bool table = NameIs(localname, prefix, "Table");
+                    s->InFirstTable = table && !s->SheetHasTable;
+                    s->SheetHasTable = s->SheetHasTable || table;
+                    s->Count = 0;
+                } else if (s->Open == 3 && s->InFirstTable) {
+                    ++s->Count;
+                }
+                ++s->Open;
+            };
+            sax->endElementNs = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+                TPlainShape *s = Of(ctx);
+                if (--s->Open == 2 && s->InFirstTable) {
+                    if (s->Count > 0)
+                        s->FirstTableRows.insert(s->Sheet, s->Count);
+                    s->InFirstTable = false;
+                }
+            };
+            const auto characters = [](void *ctx, const xmlChar *ch, int len) {
+                TPlainShape *s = Of(ctx);
+                // Text under the root, or as a node under a table, in a row or in a cell.
+                const bool counted = s->Open == 1 || (s->SeenWorksheet && s->Open >= 3);
+                if (counted && s->Open <= 5 && !IsBlank(ch, len))
+                    s->NotPlain();
+            };
+            sax->characters = characters;
+            sax->ignorableWhitespace = characters;
+            sax->cdataBlock = [](void *ctx, const xmlChar *, int) { Of(ctx)->NotPlain(); };
+            sax->comment = [](void *ctx, const xmlChar *) {
+                if (Of(ctx)->Open > 0)
+                    Of(ctx)->NotPlain();
+            };
+            sax->processingInstruction = [](void *ctx, const xmlChar *, const xmlChar *) {
+                if (Of(ctx)->Open > 0)
+                    Of(ctx)->NotPlain();
+            };
+            sax->reference = [](void *ctx, const xmlChar *) { Of(ctx)->NotPlain(); };
+            sax->getEntity = [](void *ctx, const xmlChar *) -> xmlEntityPtr {
+                Of(ctx)->NotPlain();
+                return nullptr;
+            };
+            sax->internalSubset = [](void *ctx, const xmlChar *, const xmlChar *,
+                                     const xmlChar *) { Of(ctx)->NotPlain(); };
+        });
+        return read && Plain;
+    }
+};
+
+} // namespace
+
+// The second pass over a plain workbook. The sheets and tables are built as the subtree
+// reader builds them; the nodes under a table are built only where the sheet reads nodes
+// (the summary and the bill), while a detail row's cells are read from the events.
+class TLoader::TEventScan : public TEventParse {
+public:
+    explicit TEventScan(TSheetScan &sheets) : FSheets(sheets) {}
+
+    void Read(const QString &path);
+
+private:
+    static TEventScan *Of(void *ctx) { return static_cast<TEventScan *>(TEventParse::Of(ctx)); }
+
+    std::shared_ptr<_xmlDoc> &Doc() {
+        if (!FDoc && Ctxt->myDoc) // freed by the parse itself
+            FDoc = std::shared_ptr<_xmlDoc>(Ctxt->myDoc, [](xmlDocPtr) {});
+        return FDoc;
+    }
+
+    template <class F> void Call(F f) {
+        if (Stopped || Raised)
+            return;
+        try {
+            f();
+        } catch (...) {
+            Raised = std::current_exception();
+            xmlStopParser(Ctxt);
+        }
+    }
+
+    // Text read since the last tag: kept unless it is blank through and through.
+    void EndText() {
+        if (FText.isEmpty())
+            return;
+        if (!IsBlank(reinterpret_cast<const xmlChar *>(FText.constData()), int(FText.size()))) {
+            if (FBuild)
+                xmlSAX2Characters(Ctxt, reinterpret_cast<const xmlChar *>(FText.constData()),
+                                  int(FText.size()));
+            if (FInFirst)
+                FFirst += FText;
+            if (FInData && !FInFirst)
+                FData += FText;
+        }
+        FText.resize(0);
+    }
+
+    void StartElement(const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
+                      int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
+                      int nb_defaulted, const xmlChar **attributes);
+    void EndElement(const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI);
+    void Done() override { FDoc.reset(); }
+
+    TSheetScan &FSheets;
+    std::shared_ptr<_xmlDoc> FDoc;
+    int FOpen = 0;
+    bool FBuild = true;    // nodes at the parser's position are built
+    bool FRow = false;     // the node under the table is read from the events
+    bool FRowNamed = false;
+    bool FInFirst = false; // in the first child of a cell
+    bool FInData = false;  // in the first Data child of a cell
+    QByteArray FText, FFirst, FData;
+    TRowCells FCells;
+    size_t FCellCount = 0;
+    xmlNodePtr FTable = nullptr; // the table of the last node under a table
+    bool FTableBuilds = true;
+    bool FTableFirst = false;
+};
+
+void TLoader::TEventScan::StartElement(const xmlChar *localname, const xmlChar *prefix,
+                                       const xmlChar *URI, int nb_namespaces,
+                                       const xmlChar **namespaces, int nb_attributes,
+                                       int nb_defaulted, const xmlChar **attributes) {
+    EndText();
+    if (FOpen == 3) {
+        // The table's sheet reads all its nodes alike.
+        if (Ctxt->node != FTable) {
+            FTable = Ctxt->node;
+            FTableBuilds = true;
+            Call([&] {
+                const TXmlNode table = TXmlSubtreeReader::Wrap(Doc(), FTable);
+                FTableBuilds = FSheets.BuildsNodes(table);
+                FTableFirst = FSheets.IsFirstTable(table);
+            });
+        }
+        FBuild = FTableBuilds;
+        FRow = !FBuild;
+        FRowNamed = NameIs(localname, prefix, "Row");
+        FCellCount = 0;
+    } else if (FRow && FOpen == 4) {
+        if (FCells.size() <= FCellCount)
+            FCells.emplace_back();
+        TRowCell &cell = FCells[FCellCount++];
+        cell.IsCell = NameIs(localname, prefix, "Cell");
+        cell.HasChildren = cell.HasData = false;
+        cell.DataText.clear();
+        cell.FirstText.clear();
+        FFirst.resize(0);
+        FData.resize(0);
+    } else if (FRow && FOpen == 5) {
+        TRowCell &cell = FCells[FCellCount - 1];
+        FInFirst = !cell.HasChildren;
+        FInData = !cell.HasData && NameIs(localname, prefix, "Data");
+        cell.HasChildren = true;
+        cell.HasData = cell.HasData || FInData;
+    }
+    if (FBuild)
+        xmlSAX2StartElementNs(Ctxt, localname, prefix, URI, nb_namespaces, namespaces,
+                              nb_attributes, nb_defaulted, attributes);
+    ++FOpen;
+}
+
+void TLoader::TEventScan::EndElement(const xmlChar *localname, const xmlChar *prefix,
+                                     const xmlChar *URI) {
+    EndText();
+    --FOpen;
+    if (FOpen < 3) {
+        Call([&] { FSheets.End(TXmlSubtreeReader::Wrap(Doc(), Ctxt->node)); });
+        xmlSAX2EndElementNs(Ctxt, localname, prefix, URI);
+        return;
+    }
+    if (FBuild)
+        xmlSAX2EndElementNs(Ctxt, localname, prefix, URI);
+    if (FOpen == 3) {
+        if (FBuild) {
+            // The node is handed over, then freed as the subtree reader frees it.
+            xmlNodePtr node = Ctxt->node ? Ctxt->node->last : nullptr;
+            if (node) {
+                Call([&] { FSheets.Node(TXmlSubtreeReader::Wrap(Doc(), node)); });
+                xmlUnlinkNode(node);
+                xmlFreeNode(node);
+            }
+        } else {
+            FCells.resize(FCellCount);
+            Call([&] { FSheets.Row(FTableFirst, FRowNamed, FCells); });
+        }
+        FBuild = true;
+        FRow = false;
+    } else if (FRow && FOpen == 5) {
+        TRowCell &cell = FCells[FCellCount - 1];
+        if (FInFirst)
+            cell.FirstText = QString::fromUtf8(FFirst);
+        if (FInData)
+            cell.DataText = FInFirst ? cell.FirstText : QString::fromUtf8(FData);
+        FInFirst = FInData = false;
+    }
+}
+
+void TLoader::TEventScan::Read(const QString &path) {
+    const bool read = Run(path, [](xmlSAXHandlerPtr sax) {
+        sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                                 const xmlChar *URI, int nb_namespaces, const xmlChar **namespaces,
+                                 int nb_attributes, int nb_defaulted, const xmlChar **attributes) {
+            Of(ctx)->StartElement(localname, prefix, URI, nb_namespaces, namespaces,
+                                  nb_attributes, nb_defaulted, attributes);
+        };
+        sax->endElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                               const xmlChar *URI) { Of(ctx)->EndElement(localname, prefix, URI); };
+        const auto characters = [](void *ctx, const xmlChar *ch, int len) {
+            TEventScan *s = Of(ctx);
+            if (s->FBuild ? s->FOpen > 3 : s->FInFirst || s->FInData)
+                s->FText.append(reinterpret_cast<const char *>(ch), len);
+        };
+        sax->characters = characters;
+        sax->ignorableWhitespace = characters;
+        // None of these are in a plain workbook.
+        sax->cdataBlock = [](void *ctx, const xmlChar *, int) { Of(ctx)->Stop(); };
+        sax->comment = [](void *ctx, const xmlChar *) {
+            if (Of(ctx)->FOpen > 0)
+                Of(ctx)->Stop();
+        };
+        sax->processingInstruction = [](void *ctx, const xmlChar *, const xmlChar *) {
+            if (Of(ctx)->FOpen > 0)
+                Of(ctx)->Stop();
+        };
+        sax->reference = [](void *ctx, const xmlChar *) { Of(ctx)->Stop(); };
+        sax->getEntity = [](void *ctx, const xmlChar *) -> xmlEntityPtr {
+            Of(ctx)->Stop();
+            return nullptr;
+        };
+        sax->internalSubset = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+            Of(ctx)->Stop();
+        };
+    });
+    if (read)
+        return;
+    if (!FirstError.isNull())
+        throw Platform::EXmlError(FirstError, Line, Column);
+    throw Platform::EXmlError(QStringLiteral("The document changed while it was read"));
+}
+
 void TLoader::LoadDetail(const QString &FileName) {
     Rtl::TFormatSettings &fs = Rtl::FormatSettings();
     fs.DateSeparator = QLatin1Char('/');
@@ -410,10 +805,19 @@ void TLoader::LoadDetail(const QString &FileName) {
     if (ClientTables())
         customer = ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_151_152);
     try {
-        TShapeScan shape;
-        Platform::TXmlSubtreeReader(3, true).ReadFile(FileName, shape);
-        TSheetScan sheets(*this, shape, customer.get());
-        Platform::TXmlSubtreeReader(3, false).ReadFile(FileName, sheets);
+        TPlainShape plain;
+        if (plain.Read(FileName)) {
+            TShapeScan shape;
+            shape.RootChildren = plain.RootChildren;
+            shape.FirstTableRows = plain.FirstTableRows;
+            TSheetScan sheets(*this, shape, customer.get());
+            TEventScan(sheets).Read(FileName);
+        } else {
+            TShapeScan shape;
+            Platform::TXmlSubtreeReader(3, true).ReadFile(FileName, shape);
+            TSheetScan sheets(*this, shape, customer.get());
+            Platform::TXmlSubtreeReader(3, false).ReadFile(FileName, sheets);
+        }
     } catch (const std::exception &e) {
         ShowError(
             Rtl::Format(QStringLiteral("Ошибка во время загрузки файла \"%s\": \r\n"), {FileName}) +
@@ -468,7 +872,7 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
     Korimo::Types::TCallRec &rec = FCallRec;
     const size_t n = Row.size();
     size_t i = 0;
-    while (i < n && Row[i].Name != QStringLiteral("Cell"))
+    while (i < n && !Row[i].IsCell)
         ++i;
     while (i < n && IsProcessing()) {
         // A label and value pair, as CellPair has it; the value is read only for the number.

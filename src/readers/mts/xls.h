@@ -35,7 +35,7 @@ public:
 private:
     // A child node of a detail row as the call rules read it.
     struct TRowCell {
-        QString Name; // of an element, entity reference or instruction; empty for others
+        bool IsCell = false; // an element, entity reference or instruction named Cell
         bool HasChildren = false;
         bool HasData = false;
         QString DataText;  // the text of its first child named Data
