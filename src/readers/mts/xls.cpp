@@ -206,8 +206,8 @@ template <class TCells> void ReadCells(const TXmlNode &row, TCells &cells) {
         const TXmlNode data = c.ChildNode(Data);
         cell.HasData = !data.IsNull();
         if (cell.HasData)
-            cell.DataText = data.Text();
-        cell.FirstText = CellText(c);
+            cell.DataUtf8 = data.Text().toUtf8();
+        cell.FirstUtf8 = CellText(c).toUtf8();
     }
 }
 
@@ -637,17 +637,19 @@ private:
 
     // Text read since the last tag: kept unless it is blank through and through.
     void EndText() {
+        if (FTarget) {
+            const qsizetype n = FTarget->size() - FRunStart;
+            if (n > 0 &&
+                IsBlank(reinterpret_cast<const xmlChar *>(FTarget->constData()) + FRunStart,
+                        int(n)))
+                FTarget->resize(FRunStart);
+            FRunStart = FTarget->size();
+        }
         if (FText.isEmpty())
             return;
-        if (!IsBlank(reinterpret_cast<const xmlChar *>(FText.constData()), int(FText.size()))) {
-            if (FBuild)
-                xmlSAX2Characters(Ctxt, reinterpret_cast<const xmlChar *>(FText.constData()),
-                                  int(FText.size()));
-            if (FInFirst)
-                FFirst += FText;
-            if (FInData && !FInFirst)
-                FData += FText;
-        }
+        if (!IsBlank(reinterpret_cast<const xmlChar *>(FText.constData()), int(FText.size())))
+            xmlSAX2Characters(Ctxt, reinterpret_cast<const xmlChar *>(FText.constData()),
+                              int(FText.size()));
         FText.resize(0);
     }
 
@@ -663,9 +665,9 @@ private:
     bool FBuild = true;    // nodes at the parser's position are built
     bool FRow = false;     // the node under the table is read from the events
     bool FRowNamed = false;
-    bool FInFirst = false; // in the first child of a cell
-    bool FInData = false;  // in the first Data child of a cell
-    QByteArray FText, FFirst, FData;
+    QByteArray FText;           // text of a node being built
+    QByteArray *FTarget = nullptr; // the cell's text the characters go to
+    qsizetype FRunStart = 0;       // where the text since the last tag starts in it
     TRowCells FCells;
     size_t FCellCount = 0;
     xmlNodePtr FTable = nullptr; // the table of the last node under a table
@@ -699,16 +701,18 @@ void TLoader::TEventScan::StartElement(const xmlChar *localname, const xmlChar *
         TRowCell &cell = FCells[FCellCount++];
         cell.IsCell = NameIs(localname, prefix, "Cell");
         cell.HasChildren = cell.HasData = false;
-        cell.DataText.clear();
-        cell.FirstText.clear();
-        FFirst.resize(0);
-        FData.resize(0);
+        cell.DataIsFirst = false;
+        cell.DataUtf8.resize(0);
+        cell.FirstUtf8.resize(0);
     } else if (FRow && FOpen == 5) {
         TRowCell &cell = FCells[FCellCount - 1];
-        FInFirst = !cell.HasChildren;
-        FInData = !cell.HasData && NameIs(localname, prefix, "Data");
+        const bool first = !cell.HasChildren;
+        const bool data = !cell.HasData && NameIs(localname, prefix, "Data");
         cell.HasChildren = true;
-        cell.HasData = cell.HasData || FInData;
+        cell.HasData = cell.HasData || data;
+        cell.DataIsFirst = first && data;
+        FTarget = first ? &cell.FirstUtf8 : data ? &cell.DataUtf8 : nullptr;
+        FRunStart = FTarget ? FTarget->size() : 0;
     }
     if (FBuild)
         xmlSAX2StartElementNs(Ctxt, localname, prefix, URI, nb_namespaces, namespaces,
@@ -743,12 +747,7 @@ void TLoader::TEventScan::EndElement(const xmlChar *localname, const xmlChar *pr
         FBuild = true;
         FRow = false;
     } else if (FRow && FOpen == 5) {
-        TRowCell &cell = FCells[FCellCount - 1];
-        if (FInFirst)
-            cell.FirstText = QString::fromUtf8(FFirst);
-        if (FInData)
-            cell.DataText = FInFirst ? cell.FirstText : QString::fromUtf8(FData);
-        FInFirst = FInData = false;
+        FTarget = nullptr;
     }
 }
 
@@ -764,7 +763,9 @@ void TLoader::TEventScan::Read(const QString &path) {
                                const xmlChar *URI) { Of(ctx)->EndElement(localname, prefix, URI); };
         const auto characters = [](void *ctx, const xmlChar *ch, int len) {
             TEventScan *s = Of(ctx);
-            if (s->FBuild ? s->FOpen > 3 : s->FInFirst || s->FInData)
+            if (s->FTarget)
+                s->FTarget->append(reinterpret_cast<const char *>(ch), len);
+            else if (s->FBuild && s->FOpen > 3)
                 s->FText.append(reinterpret_cast<const char *>(ch), len);
         };
         sax->characters = characters;
@@ -882,9 +883,9 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
             i = next;
             continue;
         }
-        const QString label = cell.DataText.toLower();
+        const QString label = cell.DataText().toLower();
         if (label == QStringLiteral("абонентский номер")) {
-            phone = Row[next].DataText.right(10);
+            phone = Row[next].DataText().right(10);
             i = next;
             continue;
         }
@@ -897,23 +898,23 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
         if (i + 9 >= n)
             throw TxException::CreateFmt(
                 QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
-                {cell.FirstText}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
+                {cell.FirstText()}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
         const size_t cost = i + 10 < n ? 11 : 10;
 
         rec.Clear();
         rec.PhoneNum = phone;
-        rec.CallDateTime = ParseCallDateTime(cell.FirstText, col(2).FirstText);
-        rec.Abonent = col(4).FirstText;
+        rec.CallDateTime = ParseCallDateTime(cell.FirstText(), col(2).FirstText());
+        rec.Abonent = col(4).FirstText();
         rec.AbonentPrep =
             rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
         rec.Direction = rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
         if (col(5).HasChildren)
-            rec.ZonePC = col(5).FirstText;
-        rec.ZoneVTK = col(6).FirstText;
-        rec.Service = col(7).FirstText;
-        const QString &d = col(9).FirstText;
+            rec.ZonePC = col(5).FirstText();
+        rec.ZoneVTK = col(6).FirstText();
+        rec.Service = col(7).FirstText();
+        const QString d = col(9).FirstText();
         rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
-        rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText);
+        rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText());
         rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
 
         const QString lower = AsciiLower(d);

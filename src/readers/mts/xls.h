@@ -2,6 +2,7 @@
 
 #include "import/customloader.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -38,8 +39,11 @@ private:
         bool IsCell = false; // an element, entity reference or instruction named Cell
         bool HasChildren = false;
         bool HasData = false;
-        QString DataText;  // the text of its first child named Data
-        QString FirstText; // the text of its first child node
+        bool DataIsFirst = false; // its first child is the first named Data
+        QByteArray DataUtf8;      // the text of its first child named Data
+        QByteArray FirstUtf8;     // the text of its first child node
+        QString DataText() const { return QString::fromUtf8(DataIsFirst ? FirstUtf8 : DataUtf8); }
+        QString FirstText() const { return QString::fromUtf8(FirstUtf8); }
     };
     using TRowCells = std::vector<TRowCell>;
 
