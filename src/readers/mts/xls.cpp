@@ -545,8 +545,8 @@ struct TPlainShape : TEventParse {
     bool Read(const QString &path) {
         const bool read = Run(path, [](xmlSAXHandlerPtr sax) {
             sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                                     const xmlChar *, int, const xmlChar **, int nb_attributes,
-                                     int, const xmlChar **attributes) {
+                                     const xmlChar *, int, const xmlChar **, int nb_attributes, int,
+                                     const xmlChar **attributes) {
                 TPlainShape *s = Of(ctx);
                 for (int i = 0; i < nb_attributes; ++i)
                     if (attributes[5 * i + 1] && Utf8(attributes[5 * i + 1]) == "xml" &&
@@ -597,8 +597,9 @@ struct TPlainShape : TEventParse {
                 Of(ctx)->NotPlain();
                 return nullptr;
             };
-            sax->internalSubset = [](void *ctx, const xmlChar *, const xmlChar *,
-                                     const xmlChar *) { Of(ctx)->NotPlain(); };
+            sax->internalSubset = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+                Of(ctx)->NotPlain();
+            };
         });
         return read && Plain;
     }
@@ -662,10 +663,10 @@ private:
     TSheetScan &FSheets;
     std::shared_ptr<_xmlDoc> FDoc;
     int FOpen = 0;
-    bool FBuild = true;    // nodes at the parser's position are built
-    bool FRow = false;     // the node under the table is read from the events
+    bool FBuild = true; // nodes at the parser's position are built
+    bool FRow = false;  // the node under the table is read from the events
     bool FRowNamed = false;
-    QByteArray FText;           // text of a node being built
+    QByteArray FText;              // text of a node being built
     QByteArray *FTarget = nullptr; // the cell's text the characters go to
     qsizetype FRunStart = 0;       // where the text since the last tag starts in it
     TRowCells FCells;
@@ -756,8 +757,8 @@ void TLoader::TEventScan::Read(const QString &path) {
         sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
                                  const xmlChar *URI, int nb_namespaces, const xmlChar **namespaces,
                                  int nb_attributes, int nb_defaulted, const xmlChar **attributes) {
-            Of(ctx)->StartElement(localname, prefix, URI, nb_namespaces, namespaces,
-                                  nb_attributes, nb_defaulted, attributes);
+            Of(ctx)->StartElement(localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
+                                  nb_defaulted, attributes);
         };
         sax->endElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
                                const xmlChar *URI) { Of(ctx)->EndElement(localname, prefix, URI); };
