@@ -4,6 +4,8 @@
 #include "core/txexception.h"
 #include "readers/beeline/rowrules.h"
 
+#include <array>
+
 namespace Korimo::Loaders::BeeLine::CSV::var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -58,16 +60,18 @@ void TLoader::LoadDetail(const QString &FileName) {
         lines.Rewind();
         lines.Next(line); // the header
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
-            QStringList f = RowRules::SplitFields(line);
-            if (f.size() <= 3)
+            // The fields as SplitFields cuts them, viewed in the line and unquoted.
+            std::array<QStringView, 10> f;
+            const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 10);
+            if (fields <= 3)
                 continue;
-            if (f.size() != 10)
+            if (fields != 10)
                 throw TxException(FieldCountMessage,
                                   {QStringLiteral("{CA2D512A-11F9-4391-994F-3CBC69479D32}")});
-            for (QString &field : f)
-                field = RowRules::Unquote(field);
+            for (QStringView &field : f)
+                field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
             rec.Clear();
-            RowRules::FillTenFieldCall(rec, own, f.constData(), DateTimeSites, DurationSites);
+            RowRules::FillTenFieldCall(rec, own, f.data(), DateTimeSites, DurationSites);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

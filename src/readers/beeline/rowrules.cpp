@@ -28,12 +28,33 @@ struct Word {
     const QString &Direction;
 };
 
-QString FirstDirection(const QString &Service, std::initializer_list<Word> Table) {
-    const QString s = Service.toLower();
+QString FirstDirectionOfLower(const QString &s, std::initializer_list<Word> Table) {
     for (const Word &w : Table)
         if (s.contains(QStringView(w.Text)))
             return w.Direction;
     return CC::DIR_OUT;
+}
+
+QString FirstDirection(const QString &Service, std::initializer_list<Word> Table) {
+    return FirstDirectionOfLower(Service.toLower(), Table);
+}
+
+const std::initializer_list<Word> DirectionTableA = {
+    {u"передача", CC::DIR_OUT}, {u"исходя", CC::DIR_OUT}, {u"входящ", CC::DIR_IN},
+    {u"прием", CC::DIR_IN},     {u"вх", CC::DIR_IN},      {u"исх", CC::DIR_OUT},
+    {u"(up)", CC::DIR_OUT},     {u"(down)", CC::DIR_IN}};
+
+const QString Intercity = QStringLiteral("междугород");
+
+// Service-kind table A over a lower-case text.
+QString ServiceKindOfLower(const QString &s) {
+    if (s.contains(QLatin1String("gprs")))
+        return CC::SP_INTERNET;
+    if (s.contains(QLatin1String("sms")) || s.contains(QLatin1String("mms")))
+        return CC::SP_SMS;
+    if (s.contains(QStringLiteral("звон")))
+        return CC::SP_CALL;
+    return CC::SP_OTHER;
 }
 
 } // namespace
@@ -96,14 +117,7 @@ quint32 ParseDuration8(const QString &Duration, const QString &Volume, const QSt
 }
 
 QString ServiceKindA(const QString &Service) {
-    const QString s = Service.toLower();
-    if (s.contains(QLatin1String("gprs")))
-        return CC::SP_INTERNET;
-    if (s.contains(QLatin1String("sms")) || s.contains(QLatin1String("mms")))
-        return CC::SP_SMS;
-    if (s.contains(QStringLiteral("звон")))
-        return CC::SP_CALL;
-    return CC::SP_OTHER;
+    return ServiceKindOfLower(Service.toLower());
 }
 
 QString ServiceKindB(const QString &Service) {
@@ -116,14 +130,7 @@ QString ServiceKindB(const QString &Service) {
 }
 
 QString DirectionA(const QString &Service) {
-    return FirstDirection(Service, {{u"передача", CC::DIR_OUT},
-                                    {u"исходя", CC::DIR_OUT},
-                                    {u"входящ", CC::DIR_IN},
-                                    {u"прием", CC::DIR_IN},
-                                    {u"вх", CC::DIR_IN},
-                                    {u"исх", CC::DIR_OUT},
-                                    {u"(up)", CC::DIR_OUT},
-                                    {u"(down)", CC::DIR_IN}});
+    return FirstDirection(Service, DirectionTableA);
 }
 
 QString DirectionB(const QString &Service) {
@@ -140,7 +147,7 @@ QString DirectionB(const QString &Service) {
 }
 
 QString ZoneA(const QString &Text) {
-    return Text.toLower().contains(QStringLiteral("междугород")) ? CC::ZONE_MG : CC::ZONE_LOCAL;
+    return Text.toLower().contains(Intercity) ? CC::ZONE_MG : CC::ZONE_LOCAL;
 }
 
 QString IpOrLast10(const QString &Abonent) {
@@ -149,18 +156,80 @@ QString IpOrLast10(const QString &Abonent) {
     return Abonent.right(10);
 }
 
-void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QString *f,
+namespace {
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Date and time as the 19-character text "dd.mm.yyyy hh:mm:ss" would give them: all digits
+// where the 14 are taken read at once; any other text goes through ParseCallDateTime19.
+QString TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
+    if (Date.size() + 1 + Time.size() == 19) {
+        char16_t t[19];
+        for (qsizetype k = 0; k < Date.size(); ++k)
+            t[k] = Date[k].unicode();
+        t[Date.size()] = u' ';
+        for (qsizetype k = 0; k < Time.size(); ++k)
+            t[Date.size() + 1 + k] = Time[k].unicode();
+        static constexpr int From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+        char16_t r[14];
+        bool digits = true;
+        for (int k = 0; k < 14; ++k) {
+            r[k] = t[From[k]];
+            digits = digits && IsDigit(QChar(r[k]));
+        }
+        if (digits)
+            return QString(reinterpret_cast<const QChar *>(r), 14);
+    }
+    QString text;
+    text.reserve(Date.size() + 1 + Time.size());
+    text.append(Date).append(QLatin1Char(' ')).append(Time);
+    return ParseCallDateTime19(text, Sites);
+}
+
+// The common duration hh:mm:ss of digits read at once; any other text goes through
+// ParseDuration8.
+quint32 TenFieldDuration(QStringView Duration, QStringView Volume, const QString &ServicePrep,
+                         const TDurationSites &Sites) {
+    if (ServicePrep != CC::SP_INTERNET) {
+        if (Duration.isEmpty())
+            return 0;
+        if (Duration.size() == 8 && IsDigit(Duration[0]) && IsDigit(Duration[1]) &&
+            IsDigit(Duration[3]) && IsDigit(Duration[4]) && IsDigit(Duration[6]) &&
+            IsDigit(Duration[7])) {
+            const auto two = [&](int k) {
+                return (Duration[k].unicode() - u'0') * 10 + (Duration[k + 1].unicode() - u'0');
+            };
+            return quint32(two(0) * 3600 + two(3) * 60 + two(6));
+        }
+    }
+    return ParseDuration8(Duration.toString(), Volume.toString(), ServicePrep, Sites);
+}
+
+} // namespace
+
+void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
                       const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites) {
     Rec.PhoneNum = Own;
-    Rec.Abonent = f[3] != Own ? f[3] : f[2];
+    Rec.Abonent = (f[3] != Own ? f[3] : f[2]).toString();
     Rec.AbonentPrep = IpOrLast10(Rec.Abonent);
-    Rec.CallDateTime = ParseCallDateTime19(f[0] + QLatin1Char(' ') + f[1], DateTimeSites);
-    Rec.Service = f[5] + QLatin1Char(' ') + f[4];
-    Rec.ServicePrep = ServiceKindA(Rec.Service);
-    Rec.Direction = DirectionA(Rec.Service);
-    Rec.Duration = ParseDuration8(f[7], f[8], Rec.ServicePrep, DurationSites);
-    Rec.Cost = CommonMethods::MyStrToFloat(f[6]);
-    Rec.local_MG_roum = ZoneA(f[5]);
+    Rec.CallDateTime = TenFieldDateTime(f[0], f[1], DateTimeSites);
+    QString service;
+    service.reserve(f[5].size() + 1 + f[4].size());
+    service.append(f[5]).append(QLatin1Char(' ')).append(f[4]);
+    Rec.Service = service;
+    // One lower-case copy serves the kind, direction and zone tables; the zone reads the
+    // copy's first part when lowering kept every character one character.
+    const QString lower = service.toLower();
+    Rec.ServicePrep = ServiceKindOfLower(lower);
+    Rec.Direction = FirstDirectionOfLower(lower, DirectionTableA);
+    Rec.Duration = TenFieldDuration(f[7], f[8], Rec.ServicePrep, DurationSites);
+    Rec.Cost = CommonMethods::MyStrToFloat(f[6].toString());
+    const bool mgZone = lower.size() == service.size()
+                            ? QStringView(lower).left(f[5].size()).contains(Intercity)
+                            : f[5].toString().toLower().contains(Intercity);
+    Rec.local_MG_roum = mgZone ? CC::ZONE_MG : CC::ZONE_LOCAL;
 }
 
 void TOwnNumberCounter::Add(const QString &Candidate) {

@@ -71,7 +71,7 @@ QString IpOrLast10(const QString &Abonent);
 // share: f holds date, time, first and second number, description, service, cost, duration
 // and volume in that order. The own number is the phone; the other party is the second number
 // unless that is the own number. Rec is filled on top of what it holds.
-void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QString *f,
+void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
                       const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites);
 
 // Counts candidate numbers; the most frequent is the own number (among equally frequent ones

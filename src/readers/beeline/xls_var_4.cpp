@@ -62,7 +62,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (c[1].isEmpty())
                 continue;
             if (!c[1].toLower().contains(QStringLiteral("итог"))) {
-                RowRules::FillTenFieldCall(rec, own, c + 1, DateTimeSites, DurationSites);
+                QStringView v[10];
+                for (int col = 0; col < 10; ++col)
+                    v[col] = c[col + 1];
+                RowRules::FillTenFieldCall(rec, own, v, DateTimeSites, DurationSites);
                 LoadCallBack(&rec, LinePercent(i, lastRow));
             } else if (c[1] == QStringLiteral("Итоговая стоимость (руб.):")) {
                 LoadPlataRecord(own, CC::SP_TOTAL_PLATA, QString(),

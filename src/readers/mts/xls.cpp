@@ -8,11 +8,19 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/xml/xmldocument.h"
+#include "platform/xml/xmlparser_p.h"
+#include "platform/xml/xmlsubtrees.h"
 #include "readers/mts/common.h"
 
-#include <array>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <QFile>
+#include <QHash>
+
 #include <cmath>
+#include <exception>
 #include <memory>
 
 namespace Korimo::Loaders::MTS::XLS {
@@ -21,6 +29,7 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
 using Platform::TXmlNode;
+using Platform::TXmlSubtreeReader;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -176,6 +185,618 @@ QString TLoader::ServiceToZone(const QString &ZonePC, const QString &ZoneVTK,
 
 // ---- Loading -------------------------------------------------------------------------------
 
+namespace {
+
+// Element, entity reference or processing instruction of that qualified name, as
+// TXmlNode::ChildNode finds them.
+bool IsNamed(const TXmlNode &node, const QString &name) {
+    const Platform::TXmlNodeType t = node.NodeType();
+    return (t == Platform::TXmlNodeType::Element || t == Platform::TXmlNodeType::EntityRef ||
+            t == Platform::TXmlNodeType::ProcessingInstruction) &&
+           node.NodeName() == name;
+}
+
+// The child nodes of a row as the call rules read them.
+template <class TCells> void ReadCells(const TXmlNode &row, TCells &cells) {
+    cells.clear();
+    for (TXmlNode c = row.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
+        auto &cell = cells.emplace_back();
+        cell.IsCell = IsNamed(c, QStringLiteral("Cell"));
+        cell.HasChildren = c.HasChildNodes();
+        const TXmlNode data = c.ChildNode(Data);
+        cell.HasData = !data.IsNull();
+        if (cell.HasData)
+            cell.DataUtf8 = data.Text().toUtf8();
+        cell.FirstUtf8 = CellText(c).toUtf8();
+    }
+}
+
+// Elements above a node: 0 for the root element.
+int DepthOf(const TXmlNode &node) {
+    int depth = 0;
+    for (TXmlNode p = node.ParentNode(); !p.IsNull(); p = p.ParentNode())
+        ++depth;
+    return depth;
+}
+
+// Place of a node among its parent's child nodes, -1 when not among them.
+int IndexIn(const TXmlNode &parent, const TXmlNode &node) {
+    int i = 0;
+    for (TXmlNode c = parent.FirstChild(); !c.IsNull(); c = c.NextSibling(), ++i)
+        if (c == node)
+            return i;
+    return -1;
+}
+
+// The first pass: the whole file is checked before anything is loaded, as a document read
+// whole would be, and it counts the nodes the progress is figured from.
+class TShapeScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    int RootChildren = 0;
+    QHash<int, int> FirstTableRows; // by the sheet's place under the root
+
+    bool Node(const TXmlNode &node) override {
+        const TXmlNode table = node.ParentNode();
+        if (table == FTable) {
+            ++FCount;
+            return true;
+        }
+        const TXmlNode sheet = table.ParentNode();
+        FTable = table;
+        FCount = 1;
+        FFirst = sheet.ChildNode(QStringLiteral("Table")) == table;
+        return true;
+    }
+
+    bool End(const TXmlNode &element) override {
+        if (element == FTable) {
+            if (FFirst) {
+                const TXmlNode sheet = element.ParentNode();
+                FirstTableRows.insert(IndexIn(sheet.ParentNode(), sheet), FCount);
+            }
+            FTable = TXmlNode();
+        } else if (element.ParentNode().IsNull()) {
+            RootChildren = element.ChildNodes().Count();
+        }
+        return true;
+    }
+
+private:
+    TXmlNode FTable;
+    int FCount = 0;
+    bool FFirst = false;
+};
+
+} // namespace
+
+// The second pass hands over the nodes under each sheet's tables one at a time, so only one
+// row is held at once; the sheets and tables around them keep their names and attributes.
+class TLoader::TSheetScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    TSheetScan(TLoader &loader, const TShapeScan &shape,
+               Korimo::Types::IClientTableWriter *customer)
+        : FLoader(loader), FShape(shape), FCustomer(customer),
+          FClient(TSettings::Current().ClientNumber) {}
+
+    bool Node(const TXmlNode &node) override {
+        const TXmlNode table = node.ParentNode();
+        const TXmlNode sheet = table.ParentNode();
+        Enter(sheet);
+        if (FMode == Mode::None)
+            return true;
+        if (FMode == Mode::Summary)
+            FSheetXml += node.Xml();
+        if (!(sheet.ChildNode(QStringLiteral("Table")) == table))
+            return true;
+        // Rows are walked from the table's first one on.
+        if (!FRowsStarted) {
+            if (!IsNamed(node, QStringLiteral("Row")))
+                return true;
+            FRowsStarted = true;
+        }
+        switch (FMode) {
+        case Mode::Summary:
+            FLoader.SummaryRow(node, ++FRow, FShape.FirstTableRows.value(FSheetIndex), FSummary);
+            break;
+        case Mode::Detail:
+            ReadCells(node, FCells);
+            FLoader.DetailRow(FCells, FPhone);
+            break;
+        case Mode::Bill:
+            BillRow(node);
+            break;
+        case Mode::None:
+            break;
+        }
+        return true;
+    }
+
+    // A node under the table starts: whether the sheet reads it as a node (else as a row of
+    // cells, or not at all).
+    bool BuildsNodes(const TXmlNode &table) {
+        Enter(table.ParentNode());
+        return FMode == Mode::Summary || FMode == Mode::Bill;
+    }
+
+    // Whether the table is the first of its sheet, the one whose rows are read.
+    static bool IsFirstTable(const TXmlNode &table) {
+        return table.ParentNode().ChildNode(QStringLiteral("Table")) == table;
+    }
+
+    // A node under a table of the sheet BuildsNodes last entered, as its cells.
+    void Row(bool firstTable, bool isRow, const TRowCells &cells) {
+        if (FMode != Mode::Detail || !firstTable)
+            return;
+        if (!FRowsStarted) {
+            if (!isRow)
+                return;
+            FRowsStarted = true;
+        }
+        FLoader.DetailRow(cells, FPhone);
+    }
+
+    bool End(const TXmlNode &element) override {
+        switch (DepthOf(element)) {
+        case 1:
+            Enter(element);
+            if (FMode == Mode::Summary)
+                FLoader.ApplySummaryDiscounts(FSheetXml);
+            FSheet = TXmlNode();
+            FMode = Mode::None;
+            FSheetXml.clear();
+            break;
+        case 2:
+            Enter(element.ParentNode());
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    enum class Mode { None, Summary, Detail, Bill };
+
+    // The first node met of a sheet: its share of the progress and its kind.
+    void Enter(const TXmlNode &sheet) {
+        if (sheet == FSheet)
+            return;
+        FSheet = sheet;
+        FMode = Mode::None;
+        FRowsStarted = false;
+        FRow = 0;
+        FPhone.clear();
+        FSummary = TSummary();
+        FSheetXml.clear();
+        FBillStep = 0;
+        const TXmlNode root = sheet.ParentNode();
+        const int first = root.ChildNodes().IndexOf(QStringLiteral("Worksheet"));
+        FSheetIndex = IndexIn(root, sheet);
+        if (first < 0 || FSheetIndex < first)
+            return;
+        const int k = FSheetIndex - first + 1;
+        const int n = FShape.RootChildren;
+        // A document element with one child node: the whole share at once.
+        FLoader.SetLoadPercent(n > 1 ? int(std::trunc(double(k) / (n - 1) * 100)) : 100);
+        const QString name = sheet.Attribute(QStringLiteral("ss:Name")).trimmed();
+        if (name == QStringLiteral("Счет")) {
+            if ((FClient == 151 || FClient == 152) && FCustomer)
+                FMode = Mode::Bill;
+        } else if (name == QStringLiteral("Сводная страница")) {
+            FMode = Mode::Summary;
+        } else if (name.left(3) == QStringLiteral("Дет")) {
+            FMode = Mode::Detail;
+        }
+    }
+
+    // The bill number from the second cell of the first row, the date from that of the node
+    // after it. Whatever fails here only leaves the rows out.
+    void BillRow(const TXmlNode &node) {
+        if (FBillStep > 1)
+            return;
+        try {
+            const TXmlNode value = node.ChildNode(QStringLiteral("Cell")).NextSibling();
+            const bool first = FBillStep == 0;
+            FBillStep = HasData(value) && first ? 1 : 2;
+            if (!HasData(value))
+                return;
+            if (first)
+                FCustomer->StoreCustomerField(
+                    QStringLiteral("Номер счета"),
+                    CommonMethods::GetStringParam(DataText(value) + QLatin1Char('$'),
+                                                  QStringLiteral("/"), QStringLiteral("$")));
+            else
+                FCustomer->StoreCustomerField(QStringLiteral("Дата счета"), DataText(value));
+        } catch (const std::exception &) {
+            FBillStep = 2;
+        }
+    }
+
+    TLoader &FLoader;
+    const TShapeScan &FShape;
+    Korimo::Types::IClientTableWriter *FCustomer;
+    const int FClient;
+    TXmlNode FSheet;
+    Mode FMode = Mode::None;
+    int FSheetIndex = -1;
+    bool FRowsStarted = false;
+    int FRow = 0;
+    QString FPhone;
+    TSummary FSummary;
+    QString FSheetXml; // the summary sheet's nodes as XML, for its discount texts
+    int FBillStep = 0;
+    TRowCells FCells;
+};
+
+namespace {
+
+bool IsBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+QByteArrayView Utf8(const xmlChar *s) {
+    return QByteArrayView(reinterpret_cast<const char *>(s));
+}
+
+// The qualified name of an element of the event.
+bool NameIs(const xmlChar *localname, const xmlChar *prefix, QByteArrayView name) {
+    return !prefix && Utf8(localname) == name;
+}
+
+// The parse of one pass over the file: a push parser fed in chunks, as the subtree reader
+// does it, with the parser's safety and its first error.
+struct TEventParse : Platform::XmlInternal::TParseGuard {
+    xmlParserCtxtPtr Ctxt = nullptr;
+    bool Stopped = false;
+    std::exception_ptr Raised;
+
+    void Stop() {
+        Stopped = true;
+        xmlStopParser(Ctxt);
+    }
+
+    // Reads the file with the handler's callbacks set by setUp. False when the file cannot
+    // be opened or read, has an error, or the parse was stopped; a handler's exception is
+    // raised again.
+    template <class TSetUp> bool Run(const QString &path, TSetUp setUp) {
+        QFile input(path);
+        if (!input.open(QIODevice::ReadOnly))
+            return false;
+        Platform::XmlInternal::EnsureInitialised();
+        const QByteArray name = path.toUtf8();
+        char head[4];
+        const qint64 headLen = input.read(head, sizeof head);
+        if (headLen < 0)
+            return false;
+        Ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, head, int(headLen), name.constData());
+        if (!Ctxt)
+            return false;
+        Ctxt->_private = this;
+        xmlSAXHandlerPtr sax = Ctxt->sax;
+        sax->serror = [](void *ctx, xmlErrorPtr error) {
+            Platform::XmlInternal::GuardError(*Of(ctx), error);
+        };
+        sax->resolveEntity = Platform::XmlInternal::RefuseExternal;
+        sax->externalSubset = nullptr;
+        setUp(sax);
+        xmlCtxtUseOptions(Ctxt, Platform::XmlInternal::SafeOptions);
+        bool readError = false;
+        std::vector<char> buf(256 * 1024);
+        const auto going = [&] {
+            return !readError && FirstError.isNull() && !EntityLimit && !Stopped && !Raised;
+        };
+        while (going()) {
+            const qint64 n = input.read(buf.data(), qint64(buf.size()));
+            if (n < 0)
+                readError = true;
+            if (n <= 0)
+                break;
+            xmlParseChunk(Ctxt, buf.data(), int(n), 0);
+        }
+        if (going())
+            xmlParseChunk(Ctxt, nullptr, 0, 1);
+        const bool wellFormed = Ctxt->wellFormed;
+        xmlDocPtr doc = Ctxt->myDoc;
+        Ctxt->myDoc = nullptr;
+        Done();
+        xmlFreeParserCtxt(Ctxt);
+        Ctxt = nullptr;
+        if (doc)
+            xmlFreeDoc(doc);
+        if (Raised)
+            std::rethrow_exception(Raised);
+        return going() && wellFormed;
+    }
+
+    static TEventParse *Of(void *ctx) {
+        return static_cast<TEventParse *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    virtual void Done() {}
+    virtual ~TEventParse() = default;
+};
+
+// The first pass of a plain workbook, from the parser's events alone: the file is checked
+// whole and the nodes the progress is figured from are counted. A plain workbook has elements
+// and text only, no text but blanks outside the cells' children from the first worksheet on,
+// and no xml:space; whatever else the file holds stops this pass, and the file is read the
+// thorough way instead.
+struct TPlainShape : TEventParse {
+    bool Plain = true;
+    int Open = 0;
+    int RootChildren = 0;
+    QHash<int, int> FirstTableRows;
+    int Sheet = -1;
+    bool SeenWorksheet = false;
+    bool SheetHasTable = false;
+    bool InFirstTable = false;
+    int Count = 0;
+
+    static TPlainShape *Of(void *ctx) { return static_cast<TPlainShape *>(TEventParse::Of(ctx)); }
+
+    void NotPlain() {
+        Plain = false;
+        Stop();
+    }
+
+    bool Read(const QString &path) {
+        const bool read = Run(path, [](xmlSAXHandlerPtr sax) {
+            sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                                     const xmlChar *, int, const xmlChar **, int nb_attributes, int,
+                                     const xmlChar **attributes) {
+                TPlainShape *s = Of(ctx);
+                for (int i = 0; i < nb_attributes; ++i)
+                    if (attributes[5 * i + 1] && Utf8(attributes[5 * i + 1]) == "xml" &&
+                        Utf8(attributes[5 * i]) == "space")
+                        return s->NotPlain();
+                if (s->Open == 1) {
+                    s->Sheet = s->RootChildren++;
+                    s->SeenWorksheet = s->SeenWorksheet || NameIs(localname, prefix, "Worksheet");
+                    s->SheetHasTable = false;
+                } else if (s->Open == 2) {
+                    const bool table = NameIs(localname, prefix, "Table");
+                    s->InFirstTable = table && !s->SheetHasTable;
+                    s->SheetHasTable = s->SheetHasTable || table;
+                    s->Count = 0;
+                } else if (s->Open == 3 && s->InFirstTable) {
+                    ++s->Count;
+                }
+                ++s->Open;
+            };
+            sax->endElementNs = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+                TPlainShape *s = Of(ctx);
+                if (--s->Open == 2 && s->InFirstTable) {
+                    if (s->Count > 0)
+                        s->FirstTableRows.insert(s->Sheet, s->Count);
+                    s->InFirstTable = false;
+                }
+            };
+            const auto characters = [](void *ctx, const xmlChar *ch, int len) {
+                TPlainShape *s = Of(ctx);
+                // Text under the root, or as a node under a table, in a row or in a cell.
+                const bool counted = s->Open == 1 || (s->SeenWorksheet && s->Open >= 3);
+                if (counted && s->Open <= 5 && !IsBlank(ch, len))
+                    s->NotPlain();
+            };
+            sax->characters = characters;
+            sax->ignorableWhitespace = characters;
+            sax->cdataBlock = [](void *ctx, const xmlChar *, int) { Of(ctx)->NotPlain(); };
+            sax->comment = [](void *ctx, const xmlChar *) {
+                if (Of(ctx)->Open > 0)
+                    Of(ctx)->NotPlain();
+            };
+            sax->processingInstruction = [](void *ctx, const xmlChar *, const xmlChar *) {
+                if (Of(ctx)->Open > 0)
+                    Of(ctx)->NotPlain();
+            };
+            sax->reference = [](void *ctx, const xmlChar *) { Of(ctx)->NotPlain(); };
+            sax->getEntity = [](void *ctx, const xmlChar *) -> xmlEntityPtr {
+                Of(ctx)->NotPlain();
+                return nullptr;
+            };
+            sax->internalSubset = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+                Of(ctx)->NotPlain();
+            };
+        });
+        return read && Plain;
+    }
+};
+
+} // namespace
+
+// The second pass over a plain workbook. The sheets and tables are built as the subtree
+// reader builds them; the nodes under a table are built only where the sheet reads nodes
+// (the summary and the bill), while a detail row's cells are read from the events.
+class TLoader::TEventScan : public TEventParse {
+public:
+    explicit TEventScan(TSheetScan &sheets) : FSheets(sheets) {}
+
+    void Read(const QString &path);
+
+private:
+    static TEventScan *Of(void *ctx) { return static_cast<TEventScan *>(TEventParse::Of(ctx)); }
+
+    std::shared_ptr<_xmlDoc> &Doc() {
+        if (!FDoc && Ctxt->myDoc) // freed by the parse itself
+            FDoc = std::shared_ptr<_xmlDoc>(Ctxt->myDoc, [](xmlDocPtr) {});
+        return FDoc;
+    }
+
+    template <class F> void Call(F f) {
+        if (Stopped || Raised)
+            return;
+        try {
+            f();
+        } catch (...) {
+            Raised = std::current_exception();
+            xmlStopParser(Ctxt);
+        }
+    }
+
+    // Text read since the last tag: kept unless it is blank through and through.
+    void EndText() {
+        if (FTarget) {
+            const qsizetype n = FTarget->size() - FRunStart;
+            if (n > 0 &&
+                IsBlank(reinterpret_cast<const xmlChar *>(FTarget->constData()) + FRunStart,
+                        int(n)))
+                FTarget->resize(FRunStart);
+            FRunStart = FTarget->size();
+        }
+        if (FText.isEmpty())
+            return;
+        if (!IsBlank(reinterpret_cast<const xmlChar *>(FText.constData()), int(FText.size())))
+            xmlSAX2Characters(Ctxt, reinterpret_cast<const xmlChar *>(FText.constData()),
+                              int(FText.size()));
+        FText.resize(0);
+    }
+
+    void StartElement(const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
+                      int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
+                      int nb_defaulted, const xmlChar **attributes);
+    void EndElement(const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI);
+    void Done() override { FDoc.reset(); }
+
+    TSheetScan &FSheets;
+    std::shared_ptr<_xmlDoc> FDoc;
+    int FOpen = 0;
+    bool FBuild = true; // nodes at the parser's position are built
+    bool FRow = false;  // the node under the table is read from the events
+    bool FRowNamed = false;
+    QByteArray FText;              // text of a node being built
+    QByteArray *FTarget = nullptr; // the cell's text the characters go to
+    qsizetype FRunStart = 0;       // where the text since the last tag starts in it
+    TRowCells FCells;
+    size_t FCellCount = 0;
+    xmlNodePtr FTable = nullptr; // the table of the last node under a table
+    bool FTableBuilds = true;
+    bool FTableFirst = false;
+};
+
+void TLoader::TEventScan::StartElement(const xmlChar *localname, const xmlChar *prefix,
+                                       const xmlChar *URI, int nb_namespaces,
+                                       const xmlChar **namespaces, int nb_attributes,
+                                       int nb_defaulted, const xmlChar **attributes) {
+    EndText();
+    if (FOpen == 3) {
+        // The table's sheet reads all its nodes alike.
+        if (Ctxt->node != FTable) {
+            FTable = Ctxt->node;
+            FTableBuilds = true;
+            Call([&] {
+                const TXmlNode table = TXmlSubtreeReader::Wrap(Doc(), FTable);
+                FTableBuilds = FSheets.BuildsNodes(table);
+                FTableFirst = FSheets.IsFirstTable(table);
+            });
+        }
+        FBuild = FTableBuilds;
+        FRow = !FBuild;
+        FRowNamed = NameIs(localname, prefix, "Row");
+        FCellCount = 0;
+    } else if (FRow && FOpen == 4) {
+        if (FCells.size() <= FCellCount)
+            FCells.emplace_back();
+        TRowCell &cell = FCells[FCellCount++];
+        cell.IsCell = NameIs(localname, prefix, "Cell");
+        cell.HasChildren = cell.HasData = false;
+        cell.DataIsFirst = false;
+        cell.DataUtf8.resize(0);
+        cell.FirstUtf8.resize(0);
+    } else if (FRow && FOpen == 5) {
+        TRowCell &cell = FCells[FCellCount - 1];
+        const bool first = !cell.HasChildren;
+        const bool data = !cell.HasData && NameIs(localname, prefix, "Data");
+        cell.HasChildren = true;
+        cell.HasData = cell.HasData || data;
+        cell.DataIsFirst = first && data;
+        FTarget = first ? &cell.FirstUtf8 : data ? &cell.DataUtf8 : nullptr;
+        FRunStart = FTarget ? FTarget->size() : 0;
+    }
+    if (FBuild)
+        xmlSAX2StartElementNs(Ctxt, localname, prefix, URI, nb_namespaces, namespaces,
+                              nb_attributes, nb_defaulted, attributes);
+    ++FOpen;
+}
+
+void TLoader::TEventScan::EndElement(const xmlChar *localname, const xmlChar *prefix,
+                                     const xmlChar *URI) {
+    EndText();
+    --FOpen;
+    if (FOpen < 3) {
+        Call([&] { FSheets.End(TXmlSubtreeReader::Wrap(Doc(), Ctxt->node)); });
+        xmlSAX2EndElementNs(Ctxt, localname, prefix, URI);
+        return;
+    }
+    if (FBuild)
+        xmlSAX2EndElementNs(Ctxt, localname, prefix, URI);
+    if (FOpen == 3) {
+        if (FBuild) {
+            // The node is handed over, then freed as the subtree reader frees it.
+            xmlNodePtr node = Ctxt->node ? Ctxt->node->last : nullptr;
+            if (node) {
+                Call([&] { FSheets.Node(TXmlSubtreeReader::Wrap(Doc(), node)); });
+                xmlUnlinkNode(node);
+                xmlFreeNode(node);
+            }
+        } else {
+            FCells.resize(FCellCount);
+            Call([&] { FSheets.Row(FTableFirst, FRowNamed, FCells); });
+        }
+        FBuild = true;
+        FRow = false;
+    } else if (FRow && FOpen == 5) {
+        FTarget = nullptr;
+    }
+}
+
+void TLoader::TEventScan::Read(const QString &path) {
+    const bool read = Run(path, [](xmlSAXHandlerPtr sax) {
+        sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                                 const xmlChar *URI, int nb_namespaces, const xmlChar **namespaces,
+                                 int nb_attributes, int nb_defaulted, const xmlChar **attributes) {
+            Of(ctx)->StartElement(localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
+                                  nb_defaulted, attributes);
+        };
+        sax->endElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                               const xmlChar *URI) { Of(ctx)->EndElement(localname, prefix, URI); };
+        const auto characters = [](void *ctx, const xmlChar *ch, int len) {
+            TEventScan *s = Of(ctx);
+            if (s->FTarget)
+                s->FTarget->append(reinterpret_cast<const char *>(ch), len);
+            else if (s->FBuild && s->FOpen > 3)
+                s->FText.append(reinterpret_cast<const char *>(ch), len);
+        };
+        sax->characters = characters;
+        sax->ignorableWhitespace = characters;
+        // None of these are in a plain workbook.
+        sax->cdataBlock = [](void *ctx, const xmlChar *, int) { Of(ctx)->Stop(); };
+        sax->comment = [](void *ctx, const xmlChar *) {
+            if (Of(ctx)->FOpen > 0)
+                Of(ctx)->Stop();
+        };
+        sax->processingInstruction = [](void *ctx, const xmlChar *, const xmlChar *) {
+            if (Of(ctx)->FOpen > 0)
+                Of(ctx)->Stop();
+        };
+        sax->reference = [](void *ctx, const xmlChar *) { Of(ctx)->Stop(); };
+        sax->getEntity = [](void *ctx, const xmlChar *) -> xmlEntityPtr {
+            Of(ctx)->Stop();
+            return nullptr;
+        };
+        sax->internalSubset = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+            Of(ctx)->Stop();
+        };
+    });
+    if (read)
+        return;
+    if (!FirstError.isNull())
+        throw Platform::EXmlError(FirstError, Line, Column);
+    throw Platform::EXmlError(QStringLiteral("The document changed while it was read"));
+}
+
 void TLoader::LoadDetail(const QString &FileName) {
     Rtl::TFormatSettings &fs = Rtl::FormatSettings();
     fs.DateSeparator = QLatin1Char('/');
@@ -186,26 +807,18 @@ void TLoader::LoadDetail(const QString &FileName) {
     if (ClientTables())
         customer = ClientTables()->OpenTable(Korimo::Types::TClientTable::Customer_151_152);
     try {
-        Platform::TXmlDocument document;
-        document.LoadFromFile(FileName);
-        const TXmlNode root = document.DocumentElement();
-        const Platform::TXmlNodeList sheets = root.ChildNodes();
-        const int n = sheets.Count();
-        const int client = TSettings::Current().ClientNumber;
-        int k = 1;
-        for (TXmlNode sheet = sheets.FindNode(QStringLiteral("Worksheet")); !sheet.IsNull();
-             sheet = sheet.NextSibling(), ++k) {
-            // A document element with one child node: the whole share at once.
-            SetLoadPercent(n > 1 ? int(std::trunc(double(k) / (n - 1) * 100)) : 100);
-            const QString name = sheet.Attribute(QStringLiteral("ss:Name")).trimmed();
-            if (name == QStringLiteral("Счет")) {
-                if (client == 151 || client == 152)
-                    LoadBillSheet(sheet, customer.get());
-            } else if (name == QStringLiteral("Сводная страница")) {
-                LoadSummarySheet(sheet);
-            } else if (name.left(3) == QStringLiteral("Дет")) {
-                LoadDetailSheet(sheet);
-            }
+        TPlainShape plain;
+        if (plain.Read(FileName)) {
+            TShapeScan shape;
+            shape.RootChildren = plain.RootChildren;
+            shape.FirstTableRows = plain.FirstTableRows;
+            TSheetScan sheets(*this, shape, customer.get());
+            TEventScan(sheets).Read(FileName);
+        } else {
+            TShapeScan shape;
+            Platform::TXmlSubtreeReader(3, true).ReadFile(FileName, shape);
+            TSheetScan sheets(*this, shape, customer.get());
+            Platform::TXmlSubtreeReader(3, false).ReadFile(FileName, sheets);
         }
     } catch (const std::exception &e) {
         ShowError(
@@ -215,145 +828,110 @@ void TLoader::LoadDetail(const QString &FileName) {
     }
 }
 
-void TLoader::LoadSummarySheet(const TXmlNode &Worksheet) {
-    const TXmlNode table = Worksheet.ChildNode(QStringLiteral("Table"));
-    if (table.IsNull())
-        return;
-    const int m = table.ChildNodes().Count();
-    Rtl::Currency fee, services, vat;
-    QString phone;
-    int j = 1;
-    for (TXmlNode row = table.ChildNode(QStringLiteral("Row")); !row.IsNull() && IsProcessing();
-         row = row.NextSibling(), ++j) {
-        for (TXmlNode cell = row.ChildNode(QStringLiteral("Cell"));
-             !cell.IsNull() && IsProcessing(); cell = cell.NextSibling()) {
-            QString label, value;
-            if (!CellPair(cell, label, value))
-                continue;
-            const bool discount = label.contains(QStringLiteral("скидка"));
-            if (label == QStringLiteral("абонентский номер")) {
-                phone = value.right(10);
-                fee = services = vat = Rtl::Currency();
-            } else if (label.contains(QStringLiteral("периодические услуги")) && !discount) {
-                fee = CommonMethods::MyStrToCurr(value);
-            } else if (label.contains(QStringLiteral("телефонные услуги")) && !discount) {
-                services = CommonMethods::MyStrToCurr(value);
-            } else if (label.contains(QStringLiteral("включая ндс"))) {
-                vat = CommonMethods::MyStrToCurr(value);
-            } else if (label.contains(QStringLiteral("итого по телефону"))) {
-                const Rtl::Currency total = CommonMethods::MyStrToCurr(value);
-                SetLoadPercent(m > 0 ? int(std::trunc(double(j) / m * 100)) : 100);
-                const int pct = LoadPercent();
-                LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), total - vat, pct);
-                LoadPlataRecord(phone, CC::SP_NDS_PLATA, QString(), vat, pct);
-                LoadPlataRecord(phone, CC::SP_ABON_PLATA, QString(), fee, pct);
-                LoadPlataRecord(phone, CC::SP_OTHER_PLATA, QString(),
-                                (total - vat) - (fee + services), pct);
-                LoadPlataRecord(phone, CC::SP_CALLS_PLATA, QString(), services, pct);
-            }
+void TLoader::SummaryRow(const TXmlNode &Row, int j, int m, TSummary &s) {
+    for (TXmlNode cell = Row.ChildNode(QStringLiteral("Cell")); !cell.IsNull() && IsProcessing();
+         cell = cell.NextSibling()) {
+        QString label, value;
+        if (!CellPair(cell, label, value))
+            continue;
+        const bool discount = label.contains(QStringLiteral("скидка"));
+        if (label == QStringLiteral("абонентский номер")) {
+            s.Phone = value.right(10);
+            s.Fee = s.Services = s.Vat = Rtl::Currency();
+        } else if (label.contains(QStringLiteral("периодические услуги")) && !discount) {
+            s.Fee = CommonMethods::MyStrToCurr(value);
+        } else if (label.contains(QStringLiteral("телефонные услуги")) && !discount) {
+            s.Services = CommonMethods::MyStrToCurr(value);
+        } else if (label.contains(QStringLiteral("включая ндс"))) {
+            s.Vat = CommonMethods::MyStrToCurr(value);
+        } else if (label.contains(QStringLiteral("итого по телефону"))) {
+            const Rtl::Currency total = CommonMethods::MyStrToCurr(value);
+            SetLoadPercent(m > 0 ? int(std::trunc(double(j) / m * 100)) : 100);
+            const int pct = LoadPercent();
+            const QString &phone = s.Phone;
+            LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(), total - s.Vat, pct);
+            LoadPlataRecord(phone, CC::SP_NDS_PLATA, QString(), s.Vat, pct);
+            LoadPlataRecord(phone, CC::SP_ABON_PLATA, QString(), s.Fee, pct);
+            LoadPlataRecord(phone, CC::SP_OTHER_PLATA, QString(),
+                            (total - s.Vat) - (s.Fee + s.Services), pct);
+            LoadPlataRecord(phone, CC::SP_CALLS_PLATA, QString(), s.Services, pct);
         }
     }
+}
 
+void TLoader::ApplySummaryDiscounts(const QString &SheetXml) {
     Platform::TRegExpr re(
         QStringLiteral("Связка со счетом \\(Скидка не уменьшающая налоговую базу\\)</Data>.*?"
                        "<Data ss:Type=\"String\">(.*?)</Data>"));
-    if (re.Exec(Worksheet.Xml())) {
+    if (re.Exec(SheetXml)) {
         do
             ApplyDiscountCorrection(re.Match(1));
         while (re.ExecNext());
     }
 }
 
-void TLoader::LoadDetailSheet(const TXmlNode &Worksheet) {
-    const TXmlNode table = Worksheet.ChildNode(QStringLiteral("Table"));
-    if (table.IsNull())
-        return;
-    QString phone;
+void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
     Korimo::Types::TCallRec &rec = FCallRec;
-    for (TXmlNode row = table.ChildNode(QStringLiteral("Row")); !row.IsNull() && IsProcessing();
-         row = row.NextSibling()) {
-        TXmlNode cell = row.ChildNode(QStringLiteral("Cell"));
-        while (!cell.IsNull() && IsProcessing()) {
-            QString label, value;
-            if (!CellPair(cell, label, value)) {
-                cell = cell.NextSibling();
-                continue;
-            }
-            if (label == QStringLiteral("абонентский номер")) {
-                phone = value.right(10);
-                cell = cell.NextSibling();
-                continue;
-            }
-            if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
-                cell = cell.NextSibling();
-                continue;
-            }
-            // Columns 1 .. 11 from the date cell; the cost stands in 11 when there is one.
-            std::array<TXmlNode, 12> col;
-            col[1] = cell;
-            for (size_t i = 2; i < col.size(); ++i)
-                col[i] = col[i - 1].IsNull() ? TXmlNode() : col[i - 1].NextSibling();
-            if (col[10].IsNull())
-                throw TxException::CreateFmt(
-                    QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
-                    {CellText(col[1])}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
-            const TXmlNode costCell = col[11].IsNull() ? col[10] : col[11];
-
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(CellText(col[1]), CellText(col[2]));
-            rec.Abonent = CellText(col[4]);
-            rec.AbonentPrep =
-                rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
-            rec.Direction =
-                rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
-            if (col[5].HasChildNodes())
-                rec.ZonePC = CellText(col[5]);
-            rec.ZoneVTK = CellText(col[6]);
-            rec.Service = CellText(col[7]);
-            const QString d = CellText(col[9]);
-            rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
-            rec.Cost = CommonMethods::MyStrToCurr(CellText(costCell));
-            rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
-
-            const QString lower = AsciiLower(d);
-            if (lower.contains(QStringLiteral("kb")) || lower.contains(QStringLiteral("кб")))
-                rec.ServicePrep = CC::SP_INTERNET;
-            if (rec.ServicePrep == CC::SP_INTERNET && d.contains(QLatin1Char(':')))
-                rec.ServicePrep = d == QStringLiteral("0: 01") || d == QStringLiteral("0:01")
-                                      ? CC::SP_SMS
-                                      : CC::SP_CALL;
-            if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = ParseTrafficVolume(d);
-            else
-                rec.Duration = d.trimmed().isEmpty() ? 0 : ParseDuration(d);
-
-            LoadCallBack(&rec, LoadPercent());
-            cell = costCell.NextSibling();
+    const size_t n = Row.size();
+    size_t i = 0;
+    while (i < n && !Row[i].IsCell)
+        ++i;
+    while (i < n && IsProcessing()) {
+        // A label and value pair, as CellPair has it; the value is read only for the number.
+        const TRowCell &cell = Row[i];
+        const size_t next = i + 1;
+        if (!cell.HasData || next >= n || !Row[next].HasData) {
+            i = next;
+            continue;
         }
-    }
-}
+        const QString label = cell.DataText().toLower();
+        if (label == QStringLiteral("абонентский номер")) {
+            phone = Row[next].DataText().right(10);
+            i = next;
+            continue;
+        }
+        if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
+            i = next;
+            continue;
+        }
+        // Columns 1 .. 11 from the date cell; the cost stands in 11 when there is one.
+        const auto col = [&](size_t c) -> const TRowCell & { return Row[i + c - 1]; };
+        if (i + 9 >= n)
+            throw TxException::CreateFmt(
+                QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
+                {cell.FirstText()}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
+        const size_t cost = i + 10 < n ? 11 : 10;
 
-void TLoader::LoadBillSheet(const TXmlNode &Worksheet,
-                            Korimo::Types::IClientTableWriter *Customer) {
-    // Whatever fails here only leaves the rows out.
-    try {
-        if (!Customer)
-            return;
-        const TXmlNode first =
-            Worksheet.ChildNode(QStringLiteral("Table")).ChildNode(QStringLiteral("Row"));
-        const TXmlNode number = first.ChildNode(QStringLiteral("Cell")).NextSibling();
-        if (!HasData(number))
-            return;
-        Customer->StoreCustomerField(
-            QStringLiteral("Номер счета"),
-            CommonMethods::GetStringParam(DataText(number) + QLatin1Char('$'), QStringLiteral("/"),
-                                          QStringLiteral("$")));
-        const TXmlNode date = first.NextSibling().ChildNode(QStringLiteral("Cell")).NextSibling();
-        if (!HasData(date))
-            return;
-        Customer->StoreCustomerField(QStringLiteral("Дата счета"), DataText(date));
-    } catch (const std::exception &) {
+        rec.Clear();
+        rec.PhoneNum = phone;
+        rec.CallDateTime = ParseCallDateTime(cell.FirstText(), col(2).FirstText());
+        rec.Abonent = col(4).FirstText();
+        rec.AbonentPrep =
+            rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
+        rec.Direction = rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
+        if (col(5).HasChildren)
+            rec.ZonePC = col(5).FirstText();
+        rec.ZoneVTK = col(6).FirstText();
+        rec.Service = col(7).FirstText();
+        const QString d = col(9).FirstText();
+        rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
+        rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText());
+        rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+
+        const QString lower = AsciiLower(d);
+        if (lower.contains(QStringLiteral("kb")) || lower.contains(QStringLiteral("кб")))
+            rec.ServicePrep = CC::SP_INTERNET;
+        if (rec.ServicePrep == CC::SP_INTERNET && d.contains(QLatin1Char(':')))
+            rec.ServicePrep = d == QStringLiteral("0: 01") || d == QStringLiteral("0:01")
+                                  ? CC::SP_SMS
+                                  : CC::SP_CALL;
+        if (rec.ServicePrep == CC::SP_INTERNET)
+            rec.Duration = ParseTrafficVolume(d);
+        else
+            rec.Duration = d.trimmed().isEmpty() ? 0 : ParseDuration(d);
+
+        LoadCallBack(&rec, LoadPercent());
+        i += cost;
     }
 }
 

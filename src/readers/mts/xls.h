@@ -2,7 +2,10 @@
 
 #include "import/customloader.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace Platform {
 class TXmlNode;
@@ -31,10 +34,32 @@ public:
                                const QString &EndMarker);
 
 private:
-    void LoadSummarySheet(const Platform::TXmlNode &Worksheet);
-    void LoadDetailSheet(const Platform::TXmlNode &Worksheet);
-    void LoadBillSheet(const Platform::TXmlNode &Worksheet,
-                       Korimo::Types::IClientTableWriter *Customer);
+    // A child node of a detail row as the call rules read it.
+    struct TRowCell {
+        bool IsCell = false; // an element, entity reference or instruction named Cell
+        bool HasChildren = false;
+        bool HasData = false;
+        bool DataIsFirst = false; // its first child is the first named Data
+        QByteArray DataUtf8;      // the text of its first child named Data
+        QByteArray FirstUtf8;     // the text of its first child node
+        QString DataText() const { return QString::fromUtf8(DataIsFirst ? FirstUtf8 : DataUtf8); }
+        QString FirstText() const { return QString::fromUtf8(FirstUtf8); }
+    };
+    using TRowCells = std::vector<TRowCell>;
+
+    class TSheetScan;
+    class TEventScan;
+
+    // What the summary sheet has said so far of the phone being read.
+    struct TSummary {
+        QString Phone;
+        Rtl::Currency Fee, Services, Vat;
+    };
+
+    // Row j of the summary sheet's m nodes.
+    void SummaryRow(const Platform::TXmlNode &Row, int j, int m, TSummary &s);
+    void ApplySummaryDiscounts(const QString &SheetXml);
+    void DetailRow(const TRowCells &Row, QString &phone);
     void ApplyDiscountCorrection(const QString &Discount);
 };
 
