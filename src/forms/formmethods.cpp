@@ -250,6 +250,10 @@ void FormMethods::KeepOnScreen(QWidget *Form) {
         Form->move(outer.topLeft());
 }
 
+namespace {
+const char *const UnfittedWidthProperty = "UnfittedWidth";
+} // namespace
+
 void FormMethods::FitListWidth(QListWidget *List, int MaxWidth) {
     if (!List)
         return;
@@ -263,8 +267,16 @@ void FormMethods::FitListWidth(QListWidget *List, int MaxWidth) {
     const int needed = widest + 12 + 2 * List->frameWidth() +
                        List->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = std::min(needed, MaxWidth);
-    if (width > List->maximumWidth())
+    if (width > List->maximumWidth()) {
+        if (!List->property(UnfittedWidthProperty).isValid())
+            List->setProperty(UnfittedWidthProperty, List->maximumWidth());
         List->setFixedWidth(std::max(width, List->minimumWidth()));
+    }
+}
+
+int FormMethods::ListWidthToSave(const QListWidget *List) {
+    const QVariant unfitted = List->property(UnfittedWidthProperty);
+    return unfitted.isValid() ? unfitted.toInt() : List->width();
 }
 
 QWidget *FormMethods::MainWindow() {

@@ -56,6 +56,8 @@ public:
     // Widens a fixed-width list so that its longest item shows whole, up to MaxWidth; a list
     // wide enough already keeps its width.
     static void FitListWidth(QListWidget *List, int MaxWidth = 360);
+    // The width to keep in the settings: the one the list had before it was widened.
+    static int ListWidthToSave(const QListWidget *List);
     // A dialog's closing row: the confirming button (the default one) and "Отмена" at the
     // right, both owned by Parent; the caller adds the row to its layout.
     struct TOkCancelRow {

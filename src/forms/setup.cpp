@@ -8,6 +8,7 @@
 #include "forms/gridcells.h"
 #include "platform/db/connection.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/sysutils.h"
@@ -509,8 +510,8 @@ void TfrmSetup::SetUseTotalPlataQuestionValue() {
 }
 
 bool TfrmSetup::Execute() {
-    if (QWidget *m = Classes::Common::FormMethods::MainWindow())
-        move(m->frameGeometry().center() - rect().center());
+    // Over the main window, with the size its layout gives, inside the screen.
+    Platform::WidgetDialogs::PlaceOverOwner(*this, Classes::Common::FormMethods::MainWindow());
     return Platform::Dialogs::Exec(*this) == QDialog::Accepted;
 }
 

@@ -347,7 +347,7 @@ void TfrmPhoneDetail::SaveSettings() {
         const int h = s.Panel && s.Panel->isVisible() ? s.Panel->height() : s.Height;
         ini->WriteInteger(Section, s.Key, h);
     }
-    ini->WriteInteger(Section, QStringLiteral("List Width"), lbDetails->width());
+    ini->WriteInteger(Section, QStringLiteral("List Width"), FormMethods::ListWidthToSave(lbDetails));
     ini->WriteBool(Section, QStringLiteral("ShowMarks"), bnShowMarks->isChecked());
     ini->WriteBool(Section, QStringLiteral("HideZero"), bnHideZero->isChecked());
     ini->WriteString(Section, QStringLiteral("DrawCellMethod"),

@@ -2,6 +2,7 @@
 
 #include "core/commonmethods.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/mainform.h"
 #include "storage/phonetypestore.h"
 
@@ -127,8 +128,7 @@ bool TfrmPhoneTypeChange::Query(const QString &PhoneNum, QString &PhoneType, QSt
     edAlias->setText(PhoneAlias);
     cbAddToSpravClick();
     adjustSize();
-    if (QWidget *owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
+    Platform::WidgetDialogs::PlaceOverOwner(*this, parentWidget());
 
     if (Platform::Dialogs::Exec(*this) != QDialog::Accepted)
         return false;

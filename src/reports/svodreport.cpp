@@ -276,7 +276,8 @@ void TfrmSvodReport::SaveSettings() {
     else if (bnTightGraph->isChecked())
         method = QStringLiteral("TightGraph");
     ini->WriteString(SvodSection, QStringLiteral("DrawCellMethod"), method);
-    ini->WriteInteger(SvodSection, QStringLiteral("List Width"), lbReportList->width());
+    ini->WriteInteger(SvodSection, QStringLiteral("List Width"),
+                      FormMethods::ListWidthToSave(lbReportList));
 }
 
 QWidget *TfrmSvodReport::HostWindow() {

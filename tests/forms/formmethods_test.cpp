@@ -279,12 +279,15 @@ TEST(FormMethodsControls, FitListWidthShowsTheLongestItem) {
     EXPECT_GE(narrow.width(),
               narrow.fontMetrics().horizontalAdvance(QStringLiteral("По сервисам: телефоны (вар.1)")));
     EXPECT_EQ(narrow.minimumWidth(), narrow.maximumWidth());
+    // The settings keep the width the list was given.
+    EXPECT_EQ(FormMethods::ListWidthToSave(&narrow), 60);
 
     QListWidget wide;
     wide.setFixedWidth(300);
     wide.addItem(QStringLiteral("Роуминг"));
     FormMethods::FitListWidth(&wide);
     EXPECT_EQ(wide.width(), 300);
+    EXPECT_EQ(FormMethods::ListWidthToSave(&wide), 300);
 
     QListWidget bounded;
     bounded.setFixedWidth(60);

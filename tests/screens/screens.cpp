@@ -82,6 +82,9 @@ QStringList EnglishTexts(QWidget *w) {
     QStringList english;
     for (QString t : texts) {
         t.remove(QLatin1Char('&'));
+        // "OK" is what the Russian translation of Qt writes too.
+        if (t == QLatin1String("OK"))
+            continue;
         if (latin.match(t).hasMatch())
             english << t;
     }
