@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include <QIODevice>
 
 namespace Platform {
 
@@ -132,6 +135,21 @@ xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
         return nullptr;
     }
     return ent;
+}
+
+bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function<bool()> &Going) {
+    std::vector<char> buf(256 * 1024);
+    while (Going()) {
+        const qint64 n = Input.read(buf.data(), qint64(buf.size()));
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        xmlParseChunk(Ctxt, buf.data(), int(n), 0);
+    }
+    if (Going())
+        xmlParseChunk(Ctxt, nullptr, 0, 1);
+    return true;
 }
 
 } // namespace XmlInternal

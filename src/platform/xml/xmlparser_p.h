@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace Platform::XmlInternal {
 
 // Initialises the library once per process (safe from any thread; call before parsing) and
@@ -42,5 +46,10 @@ void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
 // The entity a document names, within the budget: past it the parse stops with the limit's
 // message at the parser's position.
 xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name);
+
+// Feeds the rest of Input to a push parser in chunks while Going() holds, and ends the
+// document when it still holds at the end of the input. False when the input could not be
+// read (the document is not ended then).
+bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function<bool()> &Going);
 
 } // namespace Platform::XmlInternal

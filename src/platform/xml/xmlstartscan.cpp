@@ -224,21 +224,12 @@ bool TXmlStartScan::ReadFile(const QString &path, IHandler &handler) {
     QString readError;
     if (headLen < 0)
         readError = input.errorString();
-    std::vector<char> buf(256 * 1024);
     const auto going = [&] {
         return readError.isNull() && state.FirstError.isNull() && !state.EntityLimit &&
                !state.Stopped && !state.Raised;
     };
-    while (going()) {
-        const qint64 n = input.read(buf.data(), qint64(buf.size()));
-        if (n < 0)
-            readError = input.errorString();
-        if (n <= 0)
-            break;
-        xmlParseChunk(ctxt, buf.data(), int(n), 0);
-    }
-    if (going())
-        xmlParseChunk(ctxt, nullptr, 0, 1);
+    if (!Platform::XmlInternal::FeedPushParser(input, ctxt, going))
+        readError = input.errorString();
 
     const bool wellFormed = ctxt->wellFormed;
     xmlDocPtr doc = ctxt->myDoc;

@@ -484,20 +484,11 @@ struct TEventParse : Platform::XmlInternal::TParseGuard {
         setUp(sax);
         xmlCtxtUseOptions(Ctxt, Platform::XmlInternal::SafeOptions);
         bool readError = false;
-        std::vector<char> buf(256 * 1024);
         const auto going = [&] {
             return !readError && FirstError.isNull() && !EntityLimit && !Stopped && !Raised;
         };
-        while (going()) {
-            const qint64 n = input.read(buf.data(), qint64(buf.size()));
-            if (n < 0)
-                readError = true;
-            if (n <= 0)
-                break;
-            xmlParseChunk(Ctxt, buf.data(), int(n), 0);
-        }
-        if (going())
-            xmlParseChunk(Ctxt, nullptr, 0, 1);
+        if (!Platform::XmlInternal::FeedPushParser(input, Ctxt, going))
+            readError = true;
         const bool wellFormed = Ctxt->wellFormed;
         xmlDocPtr doc = Ctxt->myDoc;
         Ctxt->myDoc = nullptr;

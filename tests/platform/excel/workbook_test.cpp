@@ -11,6 +11,27 @@
 
 using namespace Platform;
 
+namespace {
+
+// The XML of the first sheet as written into the file; empty when it cannot be read.
+QByteArray FirstSheetXml(const QString &path) {
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray xml;
+    if (zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0)) {
+        char buf[4096];
+        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+            xml.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return xml;
+}
+
+} // namespace
+
 TEST(Workbook, WrittenSheetsReadBackThroughOurReader) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.xlsx"));
@@ -319,17 +340,8 @@ TEST(Workbook, RowByRowAndWholeSheetsReadBackAsTheModel) {
     wb.SaveToFile(path);
 
     // The formulas of the sheet written row by row.
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    ASSERT_NE(z, nullptr);
-    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
-    ASSERT_NE(f, nullptr);
-    QByteArray xml;
-    char buf[4096];
-    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
-        xml.append(buf, qsizetype(n));
-    zip_fclose(f);
-    zip_close(z);
+    const QByteArray xml = FirstSheetXml(path);
+    ASSERT_FALSE(xml.isEmpty());
     EXPECT_TRUE(xml.contains("<f>D5*2</f>")) << xml.left(2000).constData();
     EXPECT_FALSE(xml.contains("<f>D6+D7</f>"));
 
@@ -374,17 +386,8 @@ TEST(Workbook, FormulasAreWrittenWithTheirValues) {
     EXPECT_EQ(d.Value(1, 2), TExcelValue::FromNumber(6));
     EXPECT_EQ(d.Value(2, 1), TExcelValue::FromDateTime(46000));
     EXPECT_EQ(d.Value(2, 2), TExcelValue::FromNumber(4));
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    ASSERT_NE(z, nullptr);
-    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
-    ASSERT_NE(f, nullptr);
-    QByteArray xml;
-    char buf[4096];
-    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
-        xml.append(buf, qsizetype(n));
-    zip_fclose(f);
-    zip_close(z);
+    const QByteArray xml = FirstSheetXml(path);
+    ASSERT_FALSE(xml.isEmpty());
     EXPECT_TRUE(xml.contains("<f>A1*3</f>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<f>TODAY()</f>"));
     EXPECT_FALSE(xml.contains("<f>A1+1</f>"));
