@@ -3,6 +3,7 @@
 
 #include "forms/progress.h"
 #include "reports/usetotalplataquestion.h"
+#include "testkit/formanswerer.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
