@@ -70,15 +70,16 @@ bool TCustomMySaxHandler::EndPrefixMapping(const QString &prefix) {
 
 bool TCustomMySaxHandler::StartElementView(const Platform::TSaxElement &element) {
     TMySaxReader::TStartElement &rec = FStartElement;
-    rec.NamespaceUri = element.NamespaceUri();
-    rec.LocalName = element.LocalName();
-    rec.QName = element.QName();
     rec.Element = &element;
     rec.Attributes.clear();
-    if (!FViewsOnly)
+    if (!FViewsOnly) {
+        rec.NamespaceUri = element.NamespaceUri();
+        rec.LocalName = element.LocalName();
+        rec.QName = element.QName();
         for (int i = 0; i < element.AttributeCount(); ++i)
             rec.Attributes.append(element.AttributeLocalName(i) + QLatin1Char('=') +
                                   element.AttributeValue(i));
+    }
     const bool result =
         Dispatch(TMySaxReader::ekStartElement, &rec, "{4BB73E47-74E5-457A-94C5-BD4A134703A6}");
     rec.Attributes.clear();
@@ -87,8 +88,13 @@ bool TCustomMySaxHandler::StartElementView(const Platform::TSaxElement &element)
 }
 
 bool TCustomMySaxHandler::EndElementView(const Platform::TSaxElement &element) {
-    const TMySaxReader::TEndElement rec{element.NamespaceUri(), element.LocalName(),
-                                        element.QName()};
+    TMySaxReader::TEndElement rec;
+    rec.Element = &element;
+    if (!FViewsOnly) {
+        rec.NamespaceUri = element.NamespaceUri();
+        rec.LocalName = element.LocalName();
+        rec.QName = element.QName();
+    }
     return Dispatch(TMySaxReader::ekEndElement, &rec, "{4C7CD19F-005F-47EC-AECA-DC4E37EB1DD0}");
 }
 

@@ -41,6 +41,8 @@ public:
     struct TEndPrefixMapping {
         QString Prefix;
     };
+    // In views only, the names of start and end records are left empty: the handler reads
+    // them from Element.
     struct TStartElement {
         QString NamespaceUri;
         QString LocalName;
@@ -55,6 +57,8 @@ public:
         QString NamespaceUri;
         QString LocalName;
         QString QName;
+        // The parser's element (no attributes).
+        const Platform::TSaxElement *Element = nullptr;
     };
     struct TCharacters {
         QString Chars; // empty when the reader was asked for views only
@@ -86,8 +90,9 @@ public:
     bool parse(QIODevice &Stream, const TEventsHandler &EventsHandler,
                const TErrorHandler &ErrorHandler = TErrorHandler());
 
-    // Views only: start elements carry no "name=value" list and text no string, the handler
-    // reads TStartElement::Element and TCharacters::Utf8 instead. Off unless set.
+    // Views only: element records carry no name strings, start elements no "name=value" list
+    // and text no string; the handler reads Element and TCharacters::Utf8 instead. Off unless
+    // set.
     void SetViewsOnly(bool viewsOnly) { FViewsOnly = viewsOnly; }
 
     // The box text of an unhandled parser error.

@@ -24,6 +24,7 @@ struct TSaxAttribute {
 // and strings, attributes by index, nothing converted until asked. Valid during the call only.
 class TSaxElement {
 public:
+    // The parser's own interned text: it stays valid until the parse ends.
     QByteArrayView LocalNameUtf8() const;
     // The strings of names are made once per parse and shared.
     QString LocalName() const;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace Korimo::Loaders::MTS::XML_SAX {
@@ -281,9 +282,8 @@ QString TLoader::ExtractText(const QString &text, const QString &BeginMarker,
 
 // ---- Loading -------------------------------------------------------------------------------
 
-const QString &TLoader::ElementName(int Level) const {
-    static const QString none;
-    return Level >= 0 && Level <= MaxLevel ? FElementsChain[size_t(Level)].Name : none;
+QByteArrayView TLoader::ElementName(int Level) const {
+    return Level >= 0 && Level <= MaxLevel ? FElementsChain[size_t(Level)].Name : QByteArrayView();
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
@@ -303,12 +303,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             QStringLiteral("Не удается открыть файл \"%1\": %2").arg(FileName, file.errorString()));
     FDetailFS = &file;
     FDetailSize = file.size();
+    FProgressPos = -1;
     struct Release {
         TLoader *self;
         ~Release() {
             self->FDetailFS = nullptr;
             for (TChainEntry &e : self->FElementsChain) {
-                e.Name.clear();
+                e.Name = QByteArrayView();
                 e.Attributes.clear();
             }
         }
@@ -324,7 +325,12 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
     if (!IsProcessing())
         return false;
     try {
-        SetLoadPercent(FDetailSize > 0 ? int(FDetailFS->pos() * 100 / FDetailSize) : 0);
+        const qint64 pos = FDetailFS->pos();
+        if (pos != FProgressPos) {
+            FProgressPos = pos;
+            FProgressPercent = FDetailSize > 0 ? int(pos * 100 / FDetailSize) : 0;
+        }
+        SetLoadPercent(FProgressPercent);
         LoadCallBack(nullptr, LoadPercent());
 
         switch (Kind) {
@@ -337,11 +343,11 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
                 throw TxException::CreateFmt(
                     QStringLiteral("Вложенность элементов XML документа больше %d уровня "
                                    "(элемент \"%s\")"),
-                    {MaxLevel + 1, rec.LocalName},
+                    {MaxLevel + 1, QString::fromUtf8(rec.Element->LocalNameUtf8())},
                     {QStringLiteral("{D2BFC47E-767F-40D3-8F5F-9A3BF27392A6}")});
             ++FCurrentElementLevel;
             TChainEntry &entry = FElementsChain[size_t(FCurrentElementLevel)];
-            entry.Name = rec.LocalName;
+            entry.Name = rec.Element->LocalNameUtf8();
             FStartedElement = rec.Element;
             // Only the attributes of level 3 are read once their start has passed.
             entry.Attributes.clear();
@@ -350,9 +356,9 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
                     entry.Attributes.append(rec.Element->AttributeLocalName(a) + QLatin1Char('=') +
                                             rec.Element->AttributeValue(a));
             if (FCurrentElementLevel == 1) {
-                if (rec.LocalName == QStringLiteral("rp"))
+                if (entry.Name == "rp")
                     FWhatFunctionNeed = fAbonPlata;
-                else if (rec.LocalName == QStringLiteral("ds"))
+                else if (entry.Name == "ds")
                     FWhatFunctionNeed = fCalls;
             }
             break;
@@ -361,11 +367,11 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
             const auto &rec = *static_cast<const TMySaxReader::TEndElement *>(Record);
             if (FCurrentElementLevel >= 0 && FCurrentElementLevel <= MaxLevel) {
                 TChainEntry &entry = FElementsChain[size_t(FCurrentElementLevel)];
-                entry.Name.clear();
+                entry.Name = QByteArrayView();
                 entry.Attributes.clear();
             }
-            if (FCurrentElementLevel == 1 &&
-                (rec.LocalName == QStringLiteral("rp") || rec.LocalName == QStringLiteral("ds")))
+            const QByteArrayView name = rec.Element->LocalNameUtf8();
+            if (FCurrentElementLevel == 1 && (name == "rp" || name == "ds"))
                 FWhatFunctionNeed = fNone;
             --FCurrentElementLevel;
             break;
@@ -411,11 +417,9 @@ void TLoader::HandleCallsSection(int Kind) {
         return;
     const int level = FCurrentElementLevel;
     const TChainEntry &entry = FElementsChain[size_t(level)];
-    if (level == 1 && entry.Name == QStringLiteral("ds") &&
-        ElementName(0) == QStringLiteral("Report")) {
+    if (level == 1 && entry.Name == "ds" && ElementName(0) == "Report") {
         FCurrentPhoneNum = Attribute("n").right(10);
-    } else if (level == 2 && entry.Name == QStringLiteral("i") &&
-               ElementName(1) == QStringLiteral("ds")) {
+    } else if (level == 2 && entry.Name == "i" && ElementName(1) == "ds") {
         FillCallFromAttributes();
         LoadCallBack(&FCallRec, LoadPercent());
     }
@@ -507,7 +511,10 @@ void TLoader::FillCallFromAttributes() {
             hit = true;
             return c.Text;
         }
-        c.Bytes = v.toByteArray();
+        // Into the kept buffer: it is never shared, so its room is reused.
+        c.Bytes.resize(v.size());
+        if (!v.isEmpty())
+            memcpy(c.Bytes.data(), v.data(), size_t(v.size()));
         c.Present = present;
         c.Text = attr(k);
         c.Valid = true;
@@ -515,7 +522,10 @@ void TLoader::FillCallFromAttributes() {
     };
 
     Korimo::Types::TCallRec &rec = FCallRec;
-    rec.Clear();
+    // Every other field is assigned below: clearing these two leaves the record a full clear
+    // would, and the others keep their buffers.
+    rec.CallType.clear();
+    rec.SubService.clear();
     rec.PhoneNum = FCurrentPhoneNum;
     QByteArrayView d, t;
     if (!(ascii(aD, d) && ascii(aT, t) && FastCallDateTime(d, t, rec.CallDateTime)))
@@ -587,8 +597,7 @@ void TLoader::HandlePaymentsSection(int Kind) {
         return;
     const int level = FCurrentElementLevel;
     const TChainEntry &entry = FElementsChain[size_t(level)];
-    if (level == 3 && entry.Name == QStringLiteral("ps") &&
-        ElementName(2) == QStringLiteral("pss")) {
+    if (level == 3 && entry.Name == "ps" && ElementName(2) == "pss") {
         FCurrentPhoneNum = Attribute("m").right(10);
         const Rtl::Currency tax = CommonMethods::MyStrToFloatDef(Attribute("t"), Rtl::Currency());
         const Rtl::Currency amount =
@@ -596,8 +605,8 @@ void TLoader::HandlePaymentsSection(int Kind) {
         LoadPlataRecord(FCurrentPhoneNum, CC::SP_TOTAL_PLATA, QString(), amount - tax,
                         LoadPercent());
         LoadPlataRecord(FCurrentPhoneNum, CC::SP_NDS_PLATA, QString(), tax, LoadPercent());
-    } else if (level == 4 && entry.Name == QStringLiteral("sc") &&
-               ElementName(3) == QStringLiteral("ps") && ElementName(2) == QStringLiteral("pss")) {
+    } else if (level == 4 && entry.Name == "sc" && ElementName(3) == "ps" &&
+               ElementName(2) == "pss") {
         FCurrentPhoneNum =
             AttributeValue(FElementsChain[3].Attributes, QStringLiteral("m")).right(10);
         const QString group = Attribute("s").toLower();
@@ -606,7 +615,7 @@ void TLoader::HandlePaymentsSection(int Kind) {
                               : group == QStringLiteral("телефонные услуги")  ? CC::SP_CALLS_PLATA
                                                                               : CC::SP_OTHER_PLATA;
         LoadPlataRecord(FCurrentPhoneNum, code, QString(), amount, LoadPercent());
-    } else if (entry.Name == QStringLiteral("c") && TSettings::Current().MtsHtml_UseCorrectTable) {
+    } else if (entry.Name == "c" && TSettings::Current().MtsHtml_UseCorrectTable) {
         const QString m = Attribute("m");
         if (Attribute("t") == DiscountKind && !m.isEmpty())
             ApplyDiscountCorrection(m);

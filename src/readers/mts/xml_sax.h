@@ -41,7 +41,8 @@ public:
 private:
     enum TWhatFunctionNeed { fNone, fAbonPlata, fCalls };
     struct TChainEntry {
-        QString Name;
+        // The parser's text of the name, valid during the parse.
+        QByteArrayView Name;
         QStringList Attributes;
     };
 
@@ -55,11 +56,14 @@ private:
     void ApplyDiscountCorrection(const QString &m);
     void ReadBillNumberAndDate(const QString &FileName);
     // The name of the open element at a level, empty outside the chain.
-    const QString &ElementName(int Level) const;
+    QByteArrayView ElementName(int Level) const;
 
     Korimo::Classes::MySaxReader::TMySaxReader FXMLReader;
     QFile *FDetailFS = nullptr;
     qint64 FDetailSize = 0; // taken once: asking the file at every event costs a system call
+    // The percentage of the last stream position seen; the position moves once per chunk.
+    qint64 FProgressPos = -1;
+    int FProgressPercent = 0;
     QString FCurrentPhoneNum;
     // The last service text and its kind.
     bool FServiceSeen = false;
