@@ -226,7 +226,8 @@ void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &S
     if (CallDateTime.isEmpty())
         return;
     const bool ascii = IsAsciiText(CallDateTime);
-    const QString when = ascii ? CallDateTime : AsStored(CallDateTime);
+    const QString asStored = ascii ? QString() : AsStored(CallDateTime);
+    const QString &when = ascii ? CallDateTime : asStored;
     const QStringView day = ascii ? QStringView(when).left(8) : FirstCodePoints(when, 8);
     // The first and last call are kept with their folded keys: a text is folded once.
     const QString folded = ascii ? QString() : FoldedKey(when, false);
