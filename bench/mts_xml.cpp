@@ -118,9 +118,17 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// Seconds of processor time of the calling thread so far.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Seconds of the load of the bill into a new detail, as the load window runs it; cpu: the
-// processor seconds it took.
-double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, double &cpu) {
+// processor seconds it took, mainCpu: those of the calling thread.
+double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, double &cpu,
+                      double &mainCpu) {
     Korimo::Storage::TSchema::CreateDetailDatabase(detail);
     Platform::TADOConnection conn(QStringLiteral("bench_mts_xml"));
     conn.SetDatabaseFile(detail);
@@ -137,6 +145,7 @@ double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, 
     });
     QElapsedTimer t;
     const double cpu0 = CpuSeconds();
+    const double main0 = ThreadCpuSeconds();
     t.start();
     receiver.StartLoad();
     receiver.BeginFile();
@@ -144,6 +153,7 @@ double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, 
     receiver.EndFile();
     const double secs = double(t.nsecsElapsed()) / 1e9;
     cpu = CpuSeconds() - cpu0;
+    mainCpu = ThreadCpuSeconds() - main0;
     rows = receiver.RowsAppended();
     conn.Close();
     return secs;
@@ -174,8 +184,8 @@ int main(int argc, char **argv) {
 
     const double bare = SaxBare(big);
     qint64 rows = 0;
-    double cpu = 0;
-    const double load = LoadIntoDetail(big, dir.filePath("detail.sqlite"), rows, cpu);
+    double cpu = 0, mainCpu = 0;
+    const double load = LoadIntoDetail(big, dir.filePath("detail.sqlite"), rows, cpu, mainCpu);
     if (bare <= 0 || rows < b.records) {
         std::fprintf(stderr, "the bill did not load into the detail (%lld rows)\n",
                      static_cast<long long>(rows));
@@ -184,7 +194,7 @@ int main(int argc, char **argv) {
     std::printf("mts_xml_sax_bare_mb_per_s: %.1f MB/s\n",
                 double(QFile(big).size()) / (1 << 20) / bare);
     std::printf("mts_xml_load_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / load);
-    std::printf("mts_xml_load_s: %.2f s (cpu %.2f s)\n", load, cpu);
+    std::printf("mts_xml_load_s: %.2f s (cpu %.2f s, main thread %.2f s)\n", load, cpu, mainCpu);
     std::printf("load_mts_xml_ratio: %.2f x\n", load / bare);
     return 0;
 }

@@ -128,22 +128,33 @@ QString AsStored(const QString &s) {
     return out;
 }
 
-// The order of the detail's case-insensitive collation (see platform/db/sqlitefunctions).
-int CompareNoCase(const QString &a, const QString &b) {
-    if (IsAsciiText(a) && IsAsciiText(b)) {
-        const qsizetype n = qMin(a.size(), b.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            int ca = a.at(i).unicode(), cb = b.at(i).unicode();
-            if (ca >= 'A' && ca <= 'Z')
-                ca += 'a' - 'A';
-            if (cb >= 'A' && cb <= 'Z')
-                cb += 'a' - 'A';
-            if (ca != cb)
-                return ca - cb;
-        }
-        return int(a.size() - b.size());
+// The detail's case-insensitive collation (see platform/db/sqlitefunctions) orders stored
+// texts by their keys: the texts with their case folded.
+QString FoldedKey(const QString &stored, bool ascii) {
+    if (!ascii)
+        return stored.toCaseFolded();
+    for (const QChar c : stored)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            return stored.toLower();
+    return stored;
+}
+
+// The order of stored against the text whose FoldedKey is key; folded: the key of stored when
+// it is not ASCII (ASCII letters are folded here).
+int CompareWithKey(const QString &stored, bool ascii, const QString &folded, const QString &key) {
+    if (!ascii)
+        return folded.compare(key, Qt::CaseSensitive);
+    const qsizetype n = qMin(stored.size(), key.size());
+    const char16_t *a = reinterpret_cast<const char16_t *>(stored.utf16());
+    const char16_t *b = reinterpret_cast<const char16_t *>(key.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        int ca = a[i];
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (ca != b[i])
+            return ca - int(b[i]);
     }
-    return AsStored(a).toCaseFolded().compare(AsStored(b).toCaseFolded(), Qt::CaseSensitive);
+    return int(stored.size() - key.size());
 }
 
 // Bytewise order of the UTF-8 texts, that is the order of their code points.
@@ -214,18 +225,26 @@ void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &S
         ++FCalls;
     if (CallDateTime.isEmpty())
         return;
-    const QString when = IsAsciiText(CallDateTime) ? CallDateTime : AsStored(CallDateTime);
-    const QStringView day = FirstCodePoints(when, 8);
+    const bool ascii = IsAsciiText(CallDateTime);
+    const QString asStored = ascii ? QString() : AsStored(CallDateTime);
+    const QString &when = ascii ? CallDateTime : asStored;
+    const QStringView day = ascii ? QStringView(when).left(8) : FirstCodePoints(when, 8);
+    // The first and last call are kept with their folded keys: a text is folded once.
+    const QString folded = ascii ? QString() : FoldedKey(when, false);
     if (!FDated) {
         FDated = true;
         FFirstCall = FLastCall = when;
+        FFirstCallKey = FLastCallKey = ascii ? FoldedKey(when, true) : folded;
         FFirstDay = FLastDay = day.toString();
         return;
     }
-    if (CompareNoCase(when, FFirstCall) < 0)
+    if (CompareWithKey(when, ascii, folded, FFirstCallKey) < 0) {
         FFirstCall = when;
-    else if (CompareNoCase(when, FLastCall) > 0)
+        FFirstCallKey = ascii ? FoldedKey(when, true) : folded;
+    } else if (CompareWithKey(when, ascii, folded, FLastCallKey) > 0) {
         FLastCall = when;
+        FLastCallKey = ascii ? FoldedKey(when, true) : folded;
+    }
     if (CompareBinary(day, FFirstDay) < 0)
         FFirstDay = day.toString();
     else if (CompareBinary(day, FLastDay) > 0)

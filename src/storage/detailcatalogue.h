@@ -46,6 +46,7 @@ private:
     qint64 FCalls = 0;
     bool FDated = false;
     QString FFirstCall, FLastCall, FFirstDay, FLastDay;
+    QString FFirstCallKey, FLastCallKey; // the calls with their case folded
     QString FLastServicePrep;
     bool FLastServiceIsPlata = false;
 };

@@ -255,12 +255,18 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
         else
             a.SetText(col, value);
     };
-    const auto stored = [&](int col, const QString &value) {
+    // The stored text: the value itself unless it is cut (no copy made per row).
+    QString cutWhen, cutServicePrep;
+    const auto stored = [&](int col, const QString &value, QString &cut) -> const QString & {
         const int w = FWidths[col];
-        return w > 0 && value.size() > w ? Cut(col, value, w) : value;
+        if (w > 0 && value.size() > w) {
+            cut = Cut(col, value, w);
+            return cut;
+        }
+        return value;
     };
-    const QString when = stored(cCallDateTime, r.CallDateTime);
-    const QString servicePrep = stored(cServicePrep, r.ServicePrep);
+    const QString &when = stored(cCallDateTime, r.CallDateTime, cutWhen);
+    const QString &servicePrep = stored(cServicePrep, r.ServicePrep, cutServicePrep);
     try {
         text(cPhoneNum, r.PhoneNum);
         a.SetText(cCallDateTime, when);

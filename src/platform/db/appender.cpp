@@ -19,6 +19,39 @@
 
 namespace Platform {
 
+namespace {
+
+// UTF-16 to UTF-8 at d (room for 3 bytes a unit); a lone surrogate becomes U+FFFD. Returns the end.
+char *EncodeUtf8(const char16_t *p, qsizetype n, char *d) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            *d++ = char(u);
+        } else if (u < 0x800) {
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xD800 || u >= 0xE000) {
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+            *d++ = char(0xF0 | (cp >> 18));
+            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *d++ = char(0xEF);
+            *d++ = char(0xBF);
+            *d++ = char(0xBD);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
 // Inserts batches of rows on a thread of its own: a statement of many rows while a batch has
 // that many left, the single-row statement of the appender for the rest. A failing statement
 // of many rows is undone by SQLite alone (not so under a constraint or trigger that says FAIL:
@@ -30,18 +63,36 @@ public:
         TBound Kind;
         qint64 Int;
         double Float;
-        size_t Offset;
+        size_t Offset; // a text: in Chars as handed over, in Bytes once encoded
         int Size;
     };
+    // The caller hands over the texts as they are (UTF-16); the writer encodes them.
     struct TBatch {
         std::vector<TValue> Values;
+        std::vector<char16_t> Chars;
         std::string Bytes;
         int Rows = 0;
         qint64 First = 0; // rows appended before the batch
         void Clear() {
             Values.clear();
+            Chars.clear();
             Bytes.clear();
             Rows = 0;
+        }
+        // Chars of the texts to UTF-8 in Bytes, the values pointed there.
+        void Encode() {
+            Bytes.resize(Chars.size() * 3);
+            char *const start = Bytes.data();
+            char *d = start;
+            for (TValue &v : Values) {
+                if (v.Kind != TBound::Text)
+                    continue;
+                char *const at = d;
+                d = EncodeUtf8(Chars.data() + v.Offset, v.Size, d);
+                v.Offset = size_t(at - start);
+                v.Size = int(d - at);
+            }
+            Bytes.resize(size_t(d - start));
         }
     };
 
@@ -179,7 +230,8 @@ private:
         return rc == SQLITE_DONE;
     }
 
-    bool Write(const TBatch &b, QString &error, int &code) {
+    bool Write(TBatch &b, QString &error, int &code) {
+        b.Encode();
         int row = 0;
         if (FMany) {
             while (b.Rows - row >= FManyRows) {
@@ -358,36 +410,9 @@ namespace {
 
 // UTF-16 to UTF-8 into a buffer that keeps its capacity; a lone surrogate becomes U+FFFD.
 void EncodeUtf8(QStringView value, QByteArray &out) {
-    const qsizetype n = value.size();
-    out.resize(n * 3);
-    char *d = out.data();
-    char *const start = d;
-    const char16_t *p = value.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u < 0x80) {
-            *d++ = char(u);
-        } else if (u < 0x800) {
-            *d++ = char(0xC0 | (u >> 6));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xD800 || u >= 0xE000) {
-            *d++ = char(0xE0 | (u >> 12));
-            *d++ = char(0x80 | ((u >> 6) & 0x3F));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-            const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-            *d++ = char(0xF0 | (cp >> 18));
-            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *d++ = char(0x80 | (cp & 0x3F));
-        } else {
-            *d++ = char(0xEF);
-            *d++ = char(0xBF);
-            *d++ = char(0xBD);
-        }
-    }
-    out.resize(d - start);
+    out.resize(value.size() * 3);
+    char *const start = out.data();
+    out.resize(EncodeUtf8(value.utf16(), value.size(), start) - start);
 }
 
 // The text as the SQLite path stores it: a null text is "" and a lone surrogate U+FFFD.
@@ -434,7 +459,9 @@ void TTableAppender::SetNull(int column) {
 
 void TTableAppender::SetText(int column, const QString &value) {
     Check(column);
-    if (FStmt) {
+    if (FWriter) {
+        SetText(column, QStringView(value));
+    } else if (FStmt) {
         TParam &p = FParams[size_t(column)];
         if (p.Bound == TBound::Text && p.HasText &&
             (value.isSharedWith(p.Text) || value == p.Text)) {
@@ -465,7 +492,10 @@ void TTableAppender::SetText(int column, QStringView value) {
         TParam &p = FParams[size_t(column)];
         Mark(p);
         if (FWriter) {
-            EncodeUtf8(value, p.Buffer);
+            // Handed over as it is: the writer encodes the batch.
+            p.RowOffset = FRowChars.size();
+            p.RowSize = int(value.size());
+            FRowChars.insert(FRowChars.end(), value.utf16(), value.utf16() + value.size());
             p.Bound = TBound::Text;
             p.HasText = false;
             return;
@@ -899,14 +929,16 @@ void TTableAppender::AppendBackgroundRow() {
         RaiseDbError(error, kind);
     }
     TSqliteWriter::TBatch &b = FWriter->Filling();
+    const size_t base = b.Chars.size();
+    b.Chars.insert(b.Chars.end(), FRowChars.begin(), FRowChars.end());
+    FRowChars.clear();
     for (TParam &p : FParams) {
         TSqliteWriter::TValue v{TBound::Null, 0, 0.0, 0, 0};
         if (p.SetRow == FCount) {
             v.Kind = p.Bound;
             if (p.Bound == TBound::Text) {
-                v.Offset = b.Bytes.size();
-                v.Size = int(p.Buffer.size());
-                b.Bytes.append(p.Buffer.constData(), size_t(p.Buffer.size()));
+                v.Offset = base + p.RowOffset;
+                v.Size = p.RowSize;
             } else {
                 v.Int = p.Int;
                 v.Float = p.Float;

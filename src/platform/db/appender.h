@@ -107,7 +107,9 @@ private:
         QByteArray Buffer;
         QString Text; // what Buffer holds, when it came from a whole string
         bool HasText = false;
-        QByteArray Spare; // the next encoding, swapped in when it differs
+        QByteArray Spare;     // the next encoding, swapped in when it differs
+        size_t RowOffset = 0; // background rows: the text in FRowChars
+        int RowSize = 0;
     };
     std::vector<TParam> FParams;
     size_t FSetInRow = 0; // columns set for the next row
@@ -122,6 +124,8 @@ private:
     class TSqliteWriter;
     std::unique_ptr<TSqliteWriter> FWriter;
     int FWriterRows = 0;
+    // The texts of the row being made (UTF-16), moved to the batch at its Append.
+    std::vector<char16_t> FRowChars;
     bool FWriterHook = false;
     void AppendBackgroundRow();
     // Hands the rows made so far to the writer and waits until they are written; a failure

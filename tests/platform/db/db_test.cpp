@@ -943,6 +943,73 @@ TEST_P(DbTest, BackgroundRowsArriveInOrderAndReadBackExactly) {
     EXPECT_TRUE(q.Eof());
 }
 
+// Texts handed to the appender's thread are stored as a row-by-row insert stores them: parts
+// of texts, a lone surrogate as U+FFFD, a text set twice in a row, and a row whose texts were
+// set before a statement of the connection ran (that statement waits for the rows before).
+TEST_P(DbTest, BackgroundTextsAreStoredAsSet) {
+    Conn->ExecuteScript(QStringLiteral("create table v (k integer, a text, b text)"));
+    const QString whole = QStringLiteral("в Москва \U0001F600");
+    struct Case {
+        std::function<void(TTableAppender &)> Set;
+        QString A, B;
+        bool NullB;
+    };
+    const QList<Case> cases = {
+        {[&](TTableAppender &a) {
+             a.SetText(1, QStringView(whole).mid(2, 6));
+             a.SetText(2, whole);
+         },
+         QStringLiteral("Москва"), whole, false},
+        {[](TTableAppender &a) {
+             a.SetText(1, QString(QChar(0xD800)) + QStringLiteral("z"));
+             a.SetText(2, QStringLiteral("x") + QChar(0xDC00));
+         },
+         QString(QChar(0xFFFD)) + QStringLiteral("z"), QStringLiteral("x") + QChar(0xFFFD), false},
+        {[](TTableAppender &a) {
+             a.SetText(1, QStringLiteral("dropped"));
+             a.SetText(1, QStringLiteral("Ёж"));
+             a.SetText(2, QString());
+         },
+         QStringLiteral("Ёж"), QString(), false},
+        {[&](TTableAppender &a) {
+             a.SetText(1, QStringLiteral("before"));
+             a.SetText(2, QStringLiteral("statement"));
+             Conn->Execute(QStringLiteral("insert into v (k) values (-1)"));
+         },
+         QStringLiteral("before"), QStringLiteral("statement"), false},
+        {[](TTableAppender &a) { a.SetText(1, QStringLiteral("Ёж")); }, QStringLiteral("Ёж"),
+         QString(), true},
+    };
+    const int rows = 230; // over two batches of 100 and a part of one
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("v"),
+                         {QStringLiteral("k"), QStringLiteral("a"), QStringLiteral("b")});
+        a.SetBackgroundRows(100);
+        for (int i = 0; i < rows; ++i) {
+            a.SetInt(0, i);
+            cases[i % cases.size()].Set(a);
+            a.Append();
+        }
+        a.Finish();
+    }
+    // The statement ran at rows 3, 8, ..., 228.
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from v where k = -1")), QStringLiteral("46"));
+    TADOQuery q(Conn.get());
+    q.SetSQL(QStringLiteral("select k, a, b, b is null from v where k >= 0 order by k"));
+    q.Open();
+    for (int i = 0; i < rows; ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof()) << i;
+        const Case &c = cases[i % cases.size()];
+        EXPECT_EQ(q.Fields(0).AsInteger(), i);
+        EXPECT_EQ(q.Fields(1).AsString(), c.A) << i;
+        EXPECT_EQ(q.Fields(3).AsInteger() != 0, c.NullB) << i;
+        if (!c.NullB) {
+            EXPECT_EQ(q.Fields(2).AsString(), c.B) << i;
+        }
+    }
+    EXPECT_TRUE(q.Eof());
+}
+
 // A row refused while rows are written in the background raises at a later call, naming it;
 // in an outer transaction the rows before it stay and the transaction goes on, in the
 // appender's own the rows go; either way the appender takes no more rows.
