@@ -130,10 +130,11 @@ void TMDITabSet::Track(QMdiSubWindow *window) {
     window->setProperty(kTrackedProperty, true);
     window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this](QObject *gone) {
-        // A widget announces its end before its guarded pointers clear: compared by address.
+        // A widget announces its end before its guarded pointers clear, and is no longer a
+        // subwindow then: its tab is found by the address kept with the tab.
+        const quintptr address = quintptr(gone);
         for (int i = int(FTabWindows.size()) - 1; i >= 0; --i)
-            if (FTabWindows.at(i).isNull() ||
-                static_cast<QObject *>(FTabWindows.at(i).data()) == gone) {
+            if (FTabWindows.at(i).isNull() || FTabs->tabData(i).value<quintptr>() == address) {
                 FSyncing = true;
                 FTabWindows.removeAt(i);
                 FTabs->removeTab(i);
@@ -150,6 +151,7 @@ void TMDITabSet::ShowTab(QMdiSubWindow *window) {
     FSyncing = true;
     FTabWindows.append(window);
     const int index = FTabs->addTab(ImageOf(window), window->windowTitle());
+    FTabs->setTabData(index, QVariant::fromValue(quintptr(static_cast<QObject *>(window))));
     const auto side = QTabBar::ButtonPosition(
         style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, FTabs));
     if (QWidget *close = FTabs->tabButton(index, side))
