@@ -7,6 +7,8 @@
 
 #include <QSqlError>
 
+#include "platform/db/utf8encode_p.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,34 +23,7 @@ namespace Platform {
 
 namespace {
 
-// UTF-16 to UTF-8 at d (room for 3 bytes a unit); a lone surrogate becomes U+FFFD. Returns the end.
-char *EncodeUtf8(const char16_t *p, qsizetype n, char *d) {
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u < 0x80) {
-            *d++ = char(u);
-        } else if (u < 0x800) {
-            *d++ = char(0xC0 | (u >> 6));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xD800 || u >= 0xE000) {
-            *d++ = char(0xE0 | (u >> 12));
-            *d++ = char(0x80 | ((u >> 6) & 0x3F));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-            const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-            *d++ = char(0xF0 | (cp >> 18));
-            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *d++ = char(0x80 | (cp & 0x3F));
-        } else {
-            *d++ = char(0xEF);
-            *d++ = char(0xBF);
-            *d++ = char(0xBD);
-        }
-    }
-    return d;
-}
+using DbInternal::EncodeUtf8;
 
 } // namespace
 

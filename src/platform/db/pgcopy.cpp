@@ -1,6 +1,7 @@
 #include "pgcopy.h"
 
 #include "connection.h"
+#include "utf8encode_p.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -137,52 +138,29 @@ namespace {
 // Writes the copy form of value at d (room for three bytes per UTF-16 unit: a pair makes four
 // of two units, an escape two of one); returns the end.
 char *EncodeCopyText(QStringView value, char *d) {
-    const qsizetype n = value.size();
-    const char16_t *p = value.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        if (u < 0x80) {
-            switch (u) {
-            case u'\\':
-                *d++ = '\\';
-                *d++ = '\\';
-                break;
-            case u'\t':
-                *d++ = '\\';
-                *d++ = 't';
-                break;
-            case u'\n':
-                *d++ = '\\';
-                *d++ = 'n';
-                break;
-            case u'\r':
-                *d++ = '\\';
-                *d++ = 'r';
-                break;
-            default:
-                *d++ = char(u);
-            }
-        } else if (u < 0x800) {
-            *d++ = char(0xC0 | (u >> 6));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xD800 || u >= 0xE000) {
-            *d++ = char(0xE0 | (u >> 12));
-            *d++ = char(0x80 | ((u >> 6) & 0x3F));
-            *d++ = char(0x80 | (u & 0x3F));
-        } else if (u < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-            const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            ++i;
-            *d++ = char(0xF0 | (cp >> 18));
-            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *d++ = char(0x80 | (cp & 0x3F));
-        } else {
-            *d++ = char(0xEF);
-            *d++ = char(0xBF);
-            *d++ = char(0xBD);
+    return DbInternal::EncodeUtf8(value.utf16(), value.size(), d, [](char16_t u, char *out) {
+        switch (u) {
+        case u'\\':
+            *out++ = '\\';
+            *out++ = '\\';
+            break;
+        case u'\t':
+            *out++ = '\\';
+            *out++ = 't';
+            break;
+        case u'\n':
+            *out++ = '\\';
+            *out++ = 'n';
+            break;
+        case u'\r':
+            *out++ = '\\';
+            *out++ = 'r';
+            break;
+        default:
+            *out++ = char(u);
         }
-    }
-    return d;
+        return out;
+    });
 }
 
 } // namespace
