@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include <QFile>
 #include <QIODevice>
 
 namespace Platform {
@@ -135,6 +136,23 @@ xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
         return nullptr;
     }
     return ent;
+}
+
+xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &ReadError) {
+    Input.setFileName(Path);
+    if (!Input.open(QIODevice::ReadOnly))
+        throw EXmlError(QStringLiteral("Cannot open \"%1\": %2").arg(Path, Input.errorString()));
+    EnsureInitialised();
+    const QByteArray name = Path.toUtf8();
+    char head[4];
+    const qint64 headLen = Input.read(head, sizeof head);
+    if (headLen < 0)
+        ReadError = Input.errorString();
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(
+        nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)), name.constData());
+    if (!ctxt)
+        throw EXmlError(QStringLiteral("Cannot create the XML parser"));
+    return ctxt;
 }
 
 bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function<bool()> &Going) {

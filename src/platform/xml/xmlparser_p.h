@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFile;
 class QIODevice;
 
 namespace Platform::XmlInternal {
@@ -46,6 +47,11 @@ void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
 // The entity a document names, within the budget: past it the parse stops with the limit's
 // message at the parser's position.
 xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name);
+
+// Opens the file at Path and a push parser over its first bytes, for FeedPushParser to go on
+// with; raises EXmlError when either cannot be had. ReadError receives the file's error when
+// its first bytes could not be read.
+xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &ReadError);
 
 // Feeds the rest of Input to a push parser in chunks while Going() holds, and ends the
 // document when it still holds at the end of the input. False when the input could not be

@@ -187,19 +187,11 @@ xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
 } // namespace
 
 bool TXmlStartScan::ReadFile(const QString &path, IHandler &handler) {
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly))
-        throw EXmlError(QStringLiteral("Cannot open \"%1\": %2").arg(path, input.errorString()));
-    EnsureInitialised();
+    QFile input;
+    QString readError;
+    xmlParserCtxtPtr ctxt = XmlInternal::OpenPushParser(input, path, readError);
     State state;
     state.Handler = &handler;
-    const QByteArray name = path.toUtf8();
-    char head[4];
-    const qint64 headLen = input.read(head, sizeof head);
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(
-        nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)), name.constData());
-    if (!ctxt)
-        throw EXmlError(QStringLiteral("Cannot create the XML parser"));
     state.Ctxt = ctxt;
     ctxt->_private = &state;
     // The library's own handlers keep the document's declarations (entities for the
@@ -221,9 +213,6 @@ bool TXmlStartScan::ReadFile(const QString &path, IHandler &handler) {
     sax->reference = OnReference;
     xmlCtxtUseOptions(ctxt, SafeOptions);
 
-    QString readError;
-    if (headLen < 0)
-        readError = input.errorString();
     const auto going = [&] {
         return readError.isNull() && state.FirstError.isNull() && !state.EntityLimit &&
                !state.Stopped && !state.Raised;
