@@ -13,6 +13,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "reports/client175pages.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonetypechange.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
@@ -93,6 +94,7 @@ QString TfrmPhoneDetail::ShortDurationText(int Col, const QString &Text) const {
 
 void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
     TRules r;
+    const TPhoneDetailGroupPages &G = *FGroups;
     const bool drill = Grid.objectName().endsWith(QLatin1String("Detail"));
     const bool onePhone = FReport.IsOnePhoneReport() || (!drill && &Grid == ASG_FULL);
     if (&Grid == ASG_FULL || (drill && onePhone)) {
@@ -114,14 +116,14 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         r.Weekday = !drill;
         r.RightFrom = 14;
         r.RightTo = 16;
-    } else if (&Grid == ASG_ByAbonents) {
+    } else if (&Grid == G.ASG_ByAbonents()) {
         r.Styles = {{0, Platform::ssNumeric},   {6, Platform::ssFinancial},
                     {7, Platform::ssCustom},    {8, Platform::ssFinancial},
                     {9, Platform::ssFinancial}, {10, Platform::ssFinancial}};
         r.RightFrom = 6;
         r.RightTo = 10;
         r.PlainTotal = true;
-    } else if (&Grid == ASG_ByAbonentsAndDirect) {
+    } else if (&Grid == G.ASG_ByAbonentsAndDirect()) {
         r.Styles = {{1, Platform::ssAlphabetic}, {2, Platform::ssAlphabetic},
                     {3, Platform::ssAlphabetic}, {9, Platform::ssCustom},
                     {10, Platform::ssCustom},    {11, Platform::ssCustom},
@@ -134,21 +136,23 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
                    {16, 18, QColor(221, 255, 221)},
                    {19, 21, QColor(255, 255, 215)}};
         r.PlainTotal = true;
-    } else if (&Grid == ASG_ByShortNumbers) {
+    } else if (&Grid == G.ASG_ByShortNumbers()) {
         r.Styles = {{0, Platform::ssNumeric},
                     {1, Platform::ssAlphabetic},
                     {2, Platform::ssFinancial},
                     {3, Platform::ssFinancial}};
         r.RightFrom = 2;
-    } else if (&Grid == ASG_ByOperator || &Grid == ASG_ByRegion || &Grid == ASG_ByOperAndReg) {
+    } else if (&Grid == G.ASG_ByOperator() || &Grid == G.ASG_ByRegion() ||
+               &Grid == G.ASG_ByOperAndReg()) {
         r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
                     {2, Platform::ssFinancial}, {3, Platform::ssCustom},
                     {4, Platform::ssFinancial}, {5, Platform::ssFinancial}};
         r.RightFrom = 2;
         r.RightTo = 5;
-    } else if (&Grid == ASG_ByZonePC || &Grid == ASG_ByZoneVTK || &Grid == ASG_ByService) {
+    } else if (&Grid == G.ASG_ByZonePC() || &Grid == G.ASG_ByZoneVTK() ||
+               &Grid == G.ASG_ByService()) {
         r = ZoneRules(false);
-    } else if (&Grid == ASG_ByDays) {
+    } else if (&Grid == G.ASG_ByDays()) {
         r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
                     {3, Platform::ssFinancial}, {4, Platform::ssCustom},
                     {5, Platform::ssFinancial}, {6, Platform::ssFinancial},
@@ -156,7 +160,7 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         r.Weekday = true;
         r.RightFrom = 3;
         r.RightTo = 7;
-    } else if (&Grid == ASG_ByDaysAndDirect) {
+    } else if (&Grid == G.ASG_ByDaysAndDirect()) {
         r.Styles = {{1, Platform::ssAlphabetic},
                     {6, Platform::ssCustom},
                     {7, Platform::ssCustom},
@@ -171,10 +175,10 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
                    {13, 15, QColor(221, 255, 221)},
                    {16, 18, QColor(255, 255, 215)}};
         r.PlainTotal = true;
-    } else if (&Grid == ASG_ByWeekDays) {
+    } else if (&Grid == G.ASG_ByWeekDays()) {
         r = ZoneRules(true);
         r.WeekendNames = true;
-    } else if (&Grid == ASG_ByHours) {
+    } else if (&Grid == G.ASG_ByHours()) {
         r = ZoneRules(true);
     } else {
         return;
@@ -297,8 +301,7 @@ void TfrmPhoneDetail::WireGrids() {
     // Every report and drill-down grid: its rules, its right click, its cell buttons and the
     // widths of the drill-down grids.
     QList<Platform::TAdvStringGrid *> grids = ReportGrids();
-    for (TSubDetail &s : SubDetails)
-        grids << s.Grid;
+    grids << FGroups->DetailGrids();
     for (Platform::TAdvStringGrid *g : grids) {
         SetGridPresentation(*g);
         connect(g, &Platform::TAdvStringGrid::RightClickCell, this,
@@ -331,10 +334,8 @@ void TfrmPhoneDetail::WireGrids() {
 TfrmPhoneDetail::TListRows *TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStringGrid *Grid) {
     if (Grid == ASG_FULL || Grid == ASG_FULL_ALL)
         return &FReport.MainRows();
-    for (int i = 0; i < int(SubDetails.size()); ++i)
-        if (SubDetails[size_t(i)].Grid == Grid)
-            return &FReport.DrillDownRows(i);
-    return nullptr;
+    const int i = FGroups->DetailIndexOf(Grid);
+    return i >= 0 ? &FReport.DrillDownRows(i) : nullptr;
 }
 
 const TfrmPhoneDetail::TListRows *
@@ -382,15 +383,15 @@ void TfrmPhoneDetail::GridRightClick(Platform::TAdvStringGrid &Grid, int Col, in
         return;
     }
     if (Col == 0) {
-        if (SubDetailOf(&Grid) >= 0)
-            ppm_CheckAll->popup(at);
+        FGroups->PopupCheckAll(Grid, at);
         return;
     }
-    if (&Grid == ASG_ByAbonents || &Grid == ASG_ByAbonentsAndDirect) {
+    const TPhoneDetailGroupPages &G = *FGroups;
+    if (&Grid == G.ASG_ByAbonents() || &Grid == G.ASG_ByAbonentsAndDirect()) {
         numberMenu(Grid.Cells(1, Row), QString());
         return;
     }
-    if (&Grid == ASG_ByZonePC || &Grid == ASG_ByZoneVTK || &Grid == ASG_ByService)
+    if (&Grid == G.ASG_ByZonePC() || &Grid == G.ASG_ByZoneVTK() || &Grid == G.ASG_ByService())
         return;
     for (QAction *a : {ppmFull_CopyAbonentToClipboard, ppmFull_CopyAbonentToClipboard10,
                        ppmFull_ChangePhoneType, ppmFull_PhoneAbcdefInfo})
@@ -437,25 +438,6 @@ void TfrmPhoneDetail::ppmFull_ChangePhoneTypeClick() {
     ChangePhoneTypeInLists(CommonMethods::PhoneNumTo10(FCopyToClipboard), type, alias);
 }
 
-void TfrmPhoneDetail::ChangePhoneTypeAndAliasInGrid(Platform::TAdvStringGrid &Grid,
-                                                    const QString &PhoneNum,
-                                                    const QString &PhoneType,
-                                                    const QString &PhoneAlias, int NumCol,
-                                                    int TypeCol, int AliasCol) {
-    const QString name = PhoneType.isEmpty() ? QString() : CommonMethods::PhoneSpravName(PhoneType);
-    const QString alias = PhoneType.isEmpty() ? QString() : PhoneAlias;
-    const QColor color = CommonMethods::PhoneSpravColor(PhoneType);
-    Grid.BeginUpdate();
-    for (int r = 0; r < Grid.RowCount(); ++r) {
-        if (CommonMethods::PhoneNumTo10(Grid.Cells(NumCol, r)) != PhoneNum)
-            continue;
-        Grid.SetCells(TypeCol, r, name);
-        Grid.SetCells(AliasCol, r, alias);
-        Grid.SetRowColor(r, color);
-    }
-    Grid.EndUpdate();
-}
-
 void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QString &PhoneType,
                                              const QString &PhoneAlias) {
     const char letter = PhoneType.isEmpty() ? '-' : PhoneType.at(0).toLatin1();
@@ -465,11 +447,7 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     FReport.SetAbonentDirectory(PhoneNum10, letter, alias);
     for (Platform::TAdvStringGrid *g : {ASG_FULL, ASG_FULL_ALL})
         g->viewport()->update();
-    for (TSubDetail &s : SubDetails)
-        s.Grid->viewport()->update();
-    ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonents, PhoneNum10, PhoneType, PhoneAlias, 1, 3, 2);
-    ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonentsAndDirect, PhoneNum10, PhoneType, PhoneAlias, 1, 3,
-                                  2);
+    FGroups->ChangePhoneType(PhoneNum10, PhoneType, PhoneAlias);
     if (Customer_175)
         Customer_175->ChangePhoneTypeAndAliasInGrids(PhoneNum10, PhoneType, PhoneAlias);
     // Later drill-downs classify by the directories as they are now.

@@ -13,6 +13,7 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/client175pages.h"
 #include "reports/phonedetaildaychart.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
 
@@ -90,31 +91,23 @@ void TfrmPhoneDetail::PageControlMainChange() {
         edFind->setVisible(find);
         bnFind->setVisible(find);
     };
+    Platform::TAdvStringGrid *group = FGroups->ShowPage(page);
     if (page == tsPhoneInfo || page == tsSvodReport) {
-        FActiveASG = FActiveASGDetail = nullptr;
+        FActiveASG = nullptr;
         show(false, false, false);
     } else if (page == tsFull || page == tsFullAll) {
         FActiveASG = page == tsFull ? ASG_FULL : ASG_FULL_ALL;
-        FActiveASGDetail = nullptr;
         show(true, true, true);
     } else if (page == tsByDaysGraph) {
-        FActiveASG = FActiveASGDetail = nullptr;
+        FActiveASG = nullptr;
         show(false, true, false);
     } else if (Platform::TAdvStringGrid *client =
                    Customer_175 ? Customer_175->GetActiveASG() : nullptr) {
         FActiveASG = client;
-        FActiveASGDetail = nullptr;
         show(false, false, true);
-    } else {
-        for (Platform::TAdvStringGrid *g : ReportGrids()) {
-            const int sub = SubDetailOf(g);
-            if (sub < 0 || g->parentWidget() == nullptr || !page->isAncestorOf(g))
-                continue;
-            FActiveASG = g;
-            FActiveASGDetail = SubDetails[size_t(sub)].Grid;
-            show(true, true, true);
-            break;
-        }
+    } else if (group) {
+        FActiveASG = group;
+        show(true, true, true);
     }
 }
 
@@ -129,22 +122,10 @@ void TfrmPhoneDetail::SetHideZero(bool Value) {
         bnHideZero->setChecked(Value);
         lblZerroHided->setVisible(Value);
         const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {{ASG_FULL, 14},
-                                                                     {ASG_FULL_ALL, 16},
-                                                                     {ASG_ByAbonents, 10},
-                                                                     {ASG_ByAbonentsAndDirect, 21},
-                                                                     {ASG_ByShortNumbers, 3},
-                                                                     {ASG_ByOperator, 5},
-                                                                     {ASG_ByRegion, 5},
-                                                                     {ASG_ByOperAndReg, 5},
-                                                                     {ASG_ByZonePC, 6},
-                                                                     {ASG_ByZoneVTK, 6},
-                                                                     {ASG_ByService, 6},
-                                                                     {ASG_ByDays, 7},
-                                                                     {ASG_ByDaysAndDirect, 18},
-                                                                     {ASG_ByWeekDays, 6},
-                                                                     {ASG_ByHours, 6}};
+                                                                     {ASG_FULL_ALL, 16}};
         for (const auto &[grid, col] : grids)
             SetGridZeroFilter(*grid, col, condition);
+        FGroups->SetHideZero(Value);
         FDayChart->SetHideZero(Value);
     } catch (const std::exception &e) {
         throw TxException(QString(), {QStringLiteral("{092B74CE-B325-4C3A-A412-ED4D3788416F}")},
@@ -200,9 +181,9 @@ int TfrmPhoneDetail::GetDrawCellMethod() const {
 }
 
 void TfrmPhoneDetail::bnDrawCellMethodClick() {
-    for (Platform::TAdvStringGrid *g : {FActiveASG, FActiveASGDetail})
-        if (g)
-            g->viewport()->update();
+    if (FActiveASG)
+        FActiveASG->viewport()->update();
+    FGroups->RepaintActiveDetail();
 }
 
 void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {

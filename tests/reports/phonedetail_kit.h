@@ -14,6 +14,7 @@
 #include "platform/db/query.h"
 #include "platform/ini/memini.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonetypechange.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"

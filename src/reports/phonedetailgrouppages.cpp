@@ -1,0 +1,372 @@
+// The grouping pages of the call-detail window and their drill-down: the checked rows of a
+// group grid become keys, and the grid under it lists every call of those keys in the
+// full-list layout.
+
+#include "reports/phonedetailgrouppages.h"
+
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "forms/formmethods.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
+#include "reports/phonedetailgroups.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace Korimo::Forms::PhoneDetail {
+
+using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
+namespace PD = Classes::PhoneDetail;
+using Korimo::Classes::Exceptions::TxException;
+
+namespace {
+
+const QString Section = QStringLiteral("Phone Detail");
+const QString SubDetailsSection = QStringLiteral("Phone Detail: SubDetails");
+
+// Per page: the sheet's name, its drill-down index and the column of its zero filter.
+struct TPageDef {
+    const char *Name;
+    int SubDetail;
+    int ZeroCol;
+};
+const TPageDef Pages[13] = {{"tsByAbonents", 0, 10},      {"tsByAbonentsAndDirect", 1, 21},
+                            {"tsByShortNumbers", 12, 3},  {"tsByOperator", 2, 5},
+                            {"tsByRegion", 3, 5},         {"tsByOperAndReg", 4, 5},
+                            {"tsByZonePC", 5, 6},         {"tsByZoneVTK", 6, 6},
+                            {"tsByService", 7, 6},        {"tsByDay", 8, 7},
+                            {"tsByDaysAndDirect", 9, 18}, {"tsByWeekDays", 10, 6},
+                            {"tsByHours", 11, 6}};
+const char *const GridNames[13] = {"ASG_ByAbonents",      "ASG_ByAbonentsAndDirect",
+                                   "ASG_ByShortNumbers",  "ASG_ByOperator",
+                                   "ASG_ByRegion",        "ASG_ByOperAndReg",
+                                   "ASG_ByZonePC",        "ASG_ByZoneVTK",
+                                   "ASG_ByService",       "ASG_ByDays",
+                                   "ASG_ByDaysAndDirect", "ASG_ByWeekDays",
+                                   "ASG_ByHours"};
+
+// By drill-down index: the grid's name and the settings key of the panel's height.
+const char *const DrillGridNames[13] = {
+    "ASG_ByAbonDetail",        "ASG_ByAbonDirectDetail", "ASG_ByOperatorDetail",
+    "ASG_ByRegionDetail",      "ASG_ByOperAndRegDetail", "ASG_ByZonePCDetail",
+    "ASG_ByZoneVTKDetail",     "ASG_ByServiceDetail",    "ASG_ByDaysDetail",
+    "ASG_ByDaysDirectDetail",  "ASG_ByWeekDaysDetail",   "ASG_ByHoursDetail",
+    "ASG_ByShortNumbersDetail"};
+const char *const SubDetailKeys[13] = {"ByAbonDetail",
+                                       "ByAbonDirectDetail",
+                                       "ByOperatorDetail",
+                                       "ByRegionDetail",
+                                       "ByOperAndRegDetail",
+                                       "ByZonePCDetail",
+                                       "ByZoneVTKDetail",
+                                       "ByServiceDetail",
+                                       "ByDaysDetail",
+                                       "ByDaysDirectDetail",
+                                       "ByWeekDaysDetail",
+                                       "ByHoursDetail",
+                                       ""};
+
+} // namespace
+
+TPhoneDetailGroupPages::TPhoneDetailGroupPages(QTabWidget &Pages_, TPhoneDetailReport &Report,
+                                               Platform::TMemIniFile *Ini, THost Host,
+                                               QObject *Parent)
+    : QObject(Parent), FPages(Pages_), FReport(Report), FIni(Ini), FHost(std::move(Host)),
+      FListLayout(std::make_unique<Platform::TAdvStringGrid>()) {
+    for (int p = 0; p < 13; ++p)
+        AddPage(p, QLatin1String(Pages[p].Name), Pages[p].SubDetail);
+    SetGroupGridCaptions(*FGrids[0], *FGrids[1], *FGrids[2], *FGrids[3], *FGrids[4], *FGrids[5],
+                         *FGrids[6], *FGrids[7], *FGrids[8], *FGrids[9], *FGrids[10], *FGrids[11],
+                         *FGrids[12]);
+    FCheckAll = new QMenu(&FPages);
+    FUnCheckAll = FCheckAll->addAction(QStringLiteral("Снять галочки со всех телефонов"));
+    connect(FUnCheckAll, &QAction::triggered, this, [this] { nUnCheckAllClick(); });
+}
+
+TPhoneDetailGroupPages::~TPhoneDetailGroupPages() = default;
+
+void TPhoneDetailGroupPages::AddPage(int Page, const QString &Name, int SubDetail) {
+    auto *sheet = new QWidget(&FPages);
+    sheet->setObjectName(Name);
+    FPages.addTab(sheet, Name);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new Platform::TAdvStringGrid(sheet);
+    grid->setObjectName(QLatin1String(GridNames[Page]));
+    auto *split = new QSplitter(Qt::Vertical, sheet);
+    split->addWidget(grid);
+    auto *panel = new QWidget(split);
+    auto *pv = new QVBoxLayout(panel);
+    pv->setContentsMargins(0, 0, 0, 0);
+    auto *pl = new QHBoxLayout;
+    TSubDetail &s = FSubDetails[size_t(SubDetail)];
+    s.Close = new QPushButton(QStringLiteral("Закрыть"), panel);
+    s.Export = new QPushButton(QStringLiteral("Экспорт в Excel"), panel);
+    pl->addWidget(s.Close);
+    pl->addWidget(s.Export);
+    pl->addStretch();
+    pv->addLayout(pl);
+    s.Grid = new Platform::TAdvStringGrid(panel);
+    s.Grid->setObjectName(QLatin1String(DrillGridNames[SubDetail]));
+    pv->addWidget(s.Grid, 1);
+    split->addWidget(panel);
+    layout->addWidget(split);
+    s.Splitter = split;
+    s.Panel = panel;
+    s.Key = QLatin1String(SubDetailKeys[SubDetail]);
+    FSheets[size_t(Page)] = sheet;
+    FGrids[size_t(Page)] = grid;
+
+    connect(grid, &Platform::TAdvStringGrid::CheckBoxClick, this,
+            [this, grid](int, int row, bool) { GroupCheckBoxClick(*grid, row); });
+    connect(s.Close, &QPushButton::clicked, this, [this] { nUnCheckAllClick(); });
+    Platform::TAdvStringGrid *detail = s.Grid;
+    connect(s.Export, &QPushButton::clicked, this, [this, detail] {
+        try {
+            if (FHost.ExportList)
+                FHost.ExportList(*detail);
+        } catch (...) {
+            TxException::ApplicationException(&FPages, std::current_exception());
+        }
+    });
+}
+
+QList<Platform::TAdvStringGrid *> TPhoneDetailGroupPages::Grids() const {
+    return QList<Platform::TAdvStringGrid *>(FGrids.begin(), FGrids.end());
+}
+
+QList<Platform::TAdvStringGrid *> TPhoneDetailGroupPages::DetailGrids() const {
+    QList<Platform::TAdvStringGrid *> out;
+    for (const TSubDetail &s : FSubDetails)
+        out << s.Grid;
+    return out;
+}
+
+int TPhoneDetailGroupPages::SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const {
+    for (int p = 0; p < 13; ++p)
+        if (FGrids[size_t(p)] == GroupGrid)
+            return Pages[p].SubDetail;
+    return -1;
+}
+
+int TPhoneDetailGroupPages::DetailIndexOf(const Platform::TAdvStringGrid *DetailGrid) const {
+    for (int i = 0; i < 13; ++i)
+        if (DetailGrid && FSubDetails[size_t(i)].Grid == DetailGrid)
+            return i;
+    return -1;
+}
+
+void TPhoneDetailGroupPages::SetListLayout(const Platform::TAdvStringGrid &FullList) {
+    FListLayout->CopyLayoutFrom(FullList);
+}
+
+void TPhoneDetailGroupPages::MakeHeaders() {
+    MakeDirectionHeaders(*ASG_ByAbonentsAndDirect(), *ASG_ByDaysAndDirect());
+}
+
+void TPhoneDetailGroupPages::Fill(const std::function<void()> &Main, bool AddButtons) {
+    for (Platform::TAdvStringGrid *g : FGrids)
+        g->BeginUpdate();
+    auto cleanup = [this] {
+        for (Platform::TAdvStringGrid *g : FGrids)
+            g->EndUpdate();
+    };
+    try {
+        Main();
+        auto &G = FReport.Groups();
+        auto &summ = G.Table(PD::gkSumm);
+        FillByAbonentsGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonents(), AddButtons);
+        FillByAbonentsAndDirectGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonentsAndDirect(),
+                                    AddButtons);
+        FillByShortNumbersGrid(G.Table(PD::gkShortNumbers), *ASG_ByShortNumbers());
+        FillByOperatorGrid(G.Table(PD::gkOperator), summ, *ASG_ByOperator());
+        FillByRegionGrid(G.Table(PD::gkRegion), summ, *ASG_ByRegion());
+        FillByOperAndRegGrid(G.Table(PD::gkOperAndReg), summ, *ASG_ByOperAndReg());
+        FillByZonePCGrid(G.Table(PD::gkZonePC), summ, *ASG_ByZonePC());
+        FillByZoneVTKGrid(G.Table(PD::gkZoneVTK), summ, *ASG_ByZoneVTK());
+        FillByServiceGrid(G.Table(PD::gkService), summ, *ASG_ByService());
+        FillByDaysAndDirectGrid(G.Table(PD::gkDays), summ, *ASG_ByDaysAndDirect());
+        FillByDaysGrid(G.Table(PD::gkDays), summ, *ASG_ByDays());
+        FillByWeekDaysGrid(G.Table(PD::gkWeekDays), summ, *ASG_ByWeekDays());
+        FillByHoursGrid(G.Table(PD::gkHours), summ, *ASG_ByHours());
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
+}
+
+void TPhoneDetailGroupPages::GroupCheckBoxClick(Platform::TAdvStringGrid &Grid, int Row) {
+    const int sub = SubDetailOf(&Grid);
+    if (sub < 0)
+        return;
+    if (Row >= 0 && Row < Grid.RowCount() && !Grid.IsHiddenRow(Row))
+        Grid.SetCurrentCell(qMax(0, Grid.Col()), Row);
+    QStringList &keys = FReport.NeedRecords();
+    keys.clear();
+    // The key and the check state of the same row, also while rows are hidden.
+    for (int v = 0; v < Grid.VisibleRowCount(); ++v) {
+        const int r = Grid.RealRowIndex(v);
+        if (r >= 1 && Grid.HasCheckBox(0, r) && Grid.GetCheckBoxState(0, r))
+            keys.append(TPhoneDetailReport::DrillDownKey(sub, Grid.Cells(1, r)));
+    }
+    ShowSubDetail(sub);
+}
+
+void TPhoneDetailGroupPages::ShowSubDetail(int SubDetail) {
+    TSubDetail &s = FSubDetails[size_t(SubDetail)];
+    Platform::TAdvStringGrid &grid = *s.Grid;
+    auto showPanel = [&s](bool on) {
+        const bool wasHidden = s.Panel->isHidden();
+        s.Panel->setVisible(on);
+        if (s.Splitter && s.Splitter->handle(1))
+            s.Splitter->handle(1)->setVisible(on);
+        // A panel opens at its remembered height.
+        if (on && wasHidden && s.Splitter) {
+            const int total = qMax(s.Splitter->height(), s.Height + 1);
+            s.Splitter->setSizes({total - s.Height, s.Height});
+        }
+    };
+    if (FReport.NeedRecords().isEmpty()) {
+        grid.CopyLayoutFrom(*FListLayout);
+        grid.SetRowCount(1);
+        showPanel(false);
+        return;
+    }
+    showPanel(true);
+    FHost.InBuild([&] {
+        QCoreApplication::processEvents();
+        grid.BeginUpdate();
+        try {
+            grid.CopyLayoutFrom(*FListLayout);
+            grid.SetRowCount(1);
+            FormMethods::LoadColWidth(FIni, &grid, SubDetailsSection, 45);
+
+            FHost.RunBuild([&](Classes::Common::IProgress *progress) {
+                FReport.RunDrillDown(SubDetail, progress, [&] {
+                    FHost.FillList(grid, FReport.DrillDownRows(SubDetail));
+                });
+            });
+            grid.SetFixedRows(1);
+            FHost.PresentList(grid);
+        } catch (const std::exception &e) {
+            grid.EndUpdate();
+            throw TxException(QString(), {QStringLiteral("{C9731190-8E88-4314-9AB1-6024D74E3B5D}")},
+                              &e);
+        }
+        grid.EndUpdate();
+    });
+}
+
+void TPhoneDetailGroupPages::nUnCheckAllClick() {
+    QWidget *page = FPages.currentWidget();
+    for (int p = 0; p < 13; ++p) {
+        if (FSheets[size_t(p)] != page)
+            continue;
+        Platform::TAdvStringGrid *grid = FGrids[size_t(p)];
+        // Hidden rows too: a row checked before it was hidden would come back checked.
+        for (int r = 1; r < grid->RowCount(); ++r)
+            if (grid->HasCheckBox(0, r))
+                grid->SetCheckBoxState(0, r, false);
+        GroupCheckBoxClick(*grid, 0);
+        return;
+    }
+}
+
+bool TPhoneDetailGroupPages::PopupCheckAll(const Platform::TAdvStringGrid &Grid, const QPoint &At) {
+    if (SubDetailOf(&Grid) < 0)
+        return false;
+    FCheckAll->popup(At);
+    return true;
+}
+
+void TPhoneDetailGroupPages::HideSubDetails() {
+    for (TSubDetail &s : FSubDetails) {
+        s.Panel->hide();
+        if (s.Splitter->handle(1))
+            s.Splitter->handle(1)->hide();
+    }
+}
+
+Platform::TAdvStringGrid *TPhoneDetailGroupPages::ShowPage(const QWidget *Sheet) {
+    for (int p = 0; p < 13; ++p)
+        if (Sheet && FSheets[size_t(p)] == Sheet) {
+            FActiveDetail = FSubDetails[size_t(Pages[p].SubDetail)].Grid;
+            return FGrids[size_t(p)];
+        }
+    FActiveDetail = nullptr;
+    return nullptr;
+}
+
+void TPhoneDetailGroupPages::RepaintActiveDetail() {
+    if (FActiveDetail)
+        FActiveDetail->viewport()->update();
+}
+
+void TPhoneDetailGroupPages::SetHideZero(bool Hide) {
+    for (int p = 0; p < 13; ++p) {
+        Platform::TAdvStringGrid &g = *FGrids[size_t(p)];
+        if (Hide) {
+            g.Filter() = {{Pages[p].ZeroCol, QStringLiteral(">0")}};
+            g.SetFilterActive(true);
+        } else {
+            g.SetFilterActive(false);
+            g.Filter().clear();
+        }
+        g.AutoNumberCol(0);
+    }
+}
+
+void TPhoneDetailGroupPages::ChangePhoneType(const QString &PhoneNum10, const QString &PhoneType,
+                                             const QString &PhoneAlias) {
+    for (TSubDetail &s : FSubDetails)
+        s.Grid->viewport()->update();
+    for (Platform::TAdvStringGrid *g : {ASG_ByAbonents(), ASG_ByAbonentsAndDirect()})
+        ChangePhoneTypeAndAliasInGrid(*g, PhoneNum10, PhoneType, PhoneAlias, 1, 3, 2);
+}
+
+void TPhoneDetailGroupPages::ChangePhoneTypeAndAliasInGrid(Platform::TAdvStringGrid &Grid,
+                                                           const QString &PhoneNum,
+                                                           const QString &PhoneType,
+                                                           const QString &PhoneAlias, int NumCol,
+                                                           int TypeCol, int AliasCol) {
+    const QString name = PhoneType.isEmpty() ? QString() : CommonMethods::PhoneSpravName(PhoneType);
+    const QString alias = PhoneType.isEmpty() ? QString() : PhoneAlias;
+    const QColor color = CommonMethods::PhoneSpravColor(PhoneType);
+    Grid.BeginUpdate();
+    for (int r = 0; r < Grid.RowCount(); ++r) {
+        if (CommonMethods::PhoneNumTo10(Grid.Cells(NumCol, r)) != PhoneNum)
+            continue;
+        Grid.SetCells(TypeCol, r, name);
+        Grid.SetCells(AliasCol, r, alias);
+        Grid.SetRowColor(r, color);
+    }
+    Grid.EndUpdate();
+}
+
+void TPhoneDetailGroupPages::LoadSettings(Platform::TMemIniFile *Ini) {
+    for (TSubDetail &s : FSubDetails)
+        if (!s.Key.isEmpty())
+            s.Height = Ini ? Ini->ReadInteger(Section, s.Key, 120) : 120;
+}
+
+void TPhoneDetailGroupPages::SaveSettings(Platform::TMemIniFile *Ini) const {
+    if (!Ini)
+        return;
+    for (const TSubDetail &s : FSubDetails) {
+        if (s.Key.isEmpty())
+            continue;
+        const int h = s.Panel->isVisible() ? s.Panel->height() : s.Height;
+        Ini->WriteInteger(Section, s.Key, h);
+    }
+}
+
+} // namespace Korimo::Forms::PhoneDetail
