@@ -164,6 +164,10 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     host.ExportList = [this](Platform::TAdvStringGrid &Grid) {
         bnExportChoosedAbonentsClick(&Grid);
     };
+    host.DisplayText = [this](int Col, const QString &Text) {
+        return ShortDurationText(Col, Text);
+    };
+    host.DrawMethod = [this] { return GetDrawCellMethod(); };
     FGroups = new TPhoneDetailGroupPages(*PageControlMain, FReport, FContext.IniFile, host, this);
     AddPage(tsByDaysGraph, QStringLiteral("tsByDaysGraph"));
     FDayChart = new TPhoneDetailDayChart(*tsByDaysGraph, *FGroups->ASG_ByDaysAndDirect());

@@ -53,35 +53,15 @@ namespace {
 
 const QColor NotFoundColor(255, 187, 187);
 
-struct TColorBand {
-    int From, To;
-    QColor Color;
-};
-
-// The rules of one grid: sort styles by column (others: Rest), right-aligned columns,
-// background bands of the data rows, and whether the total row takes the window colour.
+// The rules of a list grid: sort styles by column (others: Rest) and right-aligned columns.
 struct TRules {
     QMap<int, TSortStyle> Styles;
     TSortStyle Rest = Platform::ssAutomatic;
     int RightFrom = -1, RightTo = -1; // RightTo -1: to the last column
-    QList<TColorBand> Bands;
-    bool PlainTotal = false;
-    bool Weekday = false; // column 2 compares weekday names
+    bool Weekday = false;             // column 2 compares weekday names
     bool FullList = false;
     bool OnePhone = false;
-    bool WeekendNames = false; // column 1 red on Saturday and Sunday
 };
-
-TRules ZoneRules(bool plainTotal) {
-    TRules r;
-    r.Styles = {{0, Platform::ssNumeric},  {1, Platform::ssAlphabetic}, {2, Platform::ssFinancial},
-                {3, Platform::ssCustom},   {4, Platform::ssFinancial},  {5, Platform::ssFinancial},
-                {6, Platform::ssFinancial}};
-    r.RightFrom = 2;
-    r.RightTo = 6;
-    r.PlainTotal = plainTotal;
-    return r;
-}
 
 } // namespace
 
@@ -94,7 +74,6 @@ QString TfrmPhoneDetail::ShortDurationText(int Col, const QString &Text) const {
 
 void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
     TRules r;
-    const TPhoneDetailGroupPages &G = *FGroups;
     const bool drill = Grid.objectName().endsWith(QLatin1String("Detail"));
     const bool onePhone = FReport.IsOnePhoneReport() || (!drill && &Grid == ASG_FULL);
     if (&Grid == ASG_FULL || (drill && onePhone)) {
@@ -116,70 +95,6 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         r.Weekday = !drill;
         r.RightFrom = 14;
         r.RightTo = 16;
-    } else if (&Grid == G.ASG_ByAbonents()) {
-        r.Styles = {{0, Platform::ssNumeric},   {6, Platform::ssFinancial},
-                    {7, Platform::ssCustom},    {8, Platform::ssFinancial},
-                    {9, Platform::ssFinancial}, {10, Platform::ssFinancial}};
-        r.RightFrom = 6;
-        r.RightTo = 10;
-        r.PlainTotal = true;
-    } else if (&Grid == G.ASG_ByAbonentsAndDirect()) {
-        r.Styles = {{1, Platform::ssAlphabetic}, {2, Platform::ssAlphabetic},
-                    {3, Platform::ssAlphabetic}, {9, Platform::ssCustom},
-                    {10, Platform::ssCustom},    {11, Platform::ssCustom},
-                    {12, Platform::ssCustom}};
-        r.Rest = Platform::ssFinancial;
-        r.RightFrom = 6;
-        r.Bands = {{6, 8, QColor(234, 244, 255)},
-                   {13, 15, QColor(234, 244, 255)},
-                   {9, 12, QColor(221, 255, 221)},
-                   {16, 18, QColor(221, 255, 221)},
-                   {19, 21, QColor(255, 255, 215)}};
-        r.PlainTotal = true;
-    } else if (&Grid == G.ASG_ByShortNumbers()) {
-        r.Styles = {{0, Platform::ssNumeric},
-                    {1, Platform::ssAlphabetic},
-                    {2, Platform::ssFinancial},
-                    {3, Platform::ssFinancial}};
-        r.RightFrom = 2;
-    } else if (&Grid == G.ASG_ByOperator() || &Grid == G.ASG_ByRegion() ||
-               &Grid == G.ASG_ByOperAndReg()) {
-        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
-                    {2, Platform::ssFinancial}, {3, Platform::ssCustom},
-                    {4, Platform::ssFinancial}, {5, Platform::ssFinancial}};
-        r.RightFrom = 2;
-        r.RightTo = 5;
-    } else if (&Grid == G.ASG_ByZonePC() || &Grid == G.ASG_ByZoneVTK() ||
-               &Grid == G.ASG_ByService()) {
-        r = ZoneRules(false);
-    } else if (&Grid == G.ASG_ByDays()) {
-        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
-                    {3, Platform::ssFinancial}, {4, Platform::ssCustom},
-                    {5, Platform::ssFinancial}, {6, Platform::ssFinancial},
-                    {7, Platform::ssFinancial}};
-        r.Weekday = true;
-        r.RightFrom = 3;
-        r.RightTo = 7;
-    } else if (&Grid == G.ASG_ByDaysAndDirect()) {
-        r.Styles = {{1, Platform::ssAlphabetic},
-                    {6, Platform::ssCustom},
-                    {7, Platform::ssCustom},
-                    {8, Platform::ssCustom},
-                    {9, Platform::ssCustom}};
-        r.Rest = Platform::ssFinancial;
-        r.Weekday = true;
-        r.RightFrom = 2;
-        r.Bands = {{3, 5, QColor(234, 244, 255)},
-                   {10, 12, QColor(234, 244, 255)},
-                   {6, 9, QColor(221, 255, 221)},
-                   {13, 15, QColor(221, 255, 221)},
-                   {16, 18, QColor(255, 255, 215)}};
-        r.PlainTotal = true;
-    } else if (&Grid == G.ASG_ByWeekDays()) {
-        r = ZoneRules(true);
-        r.WeekendNames = true;
-    } else if (&Grid == G.ASG_ByHours()) {
-        r = ZoneRules(true);
     } else {
         return;
     }
@@ -223,32 +138,6 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         };
         return;
     }
-    Grid.OnGetDisplText = [this](int col, int, const QString &text) {
-        return ShortDurationText(col, text);
-    };
-    Grid.OnDrawCell = [this, g](QPainter &p, int col, int row, const QRect &rect,
-                                const Platform::TGridDrawState &state) {
-        GridCells::DrawCellWithGraph(*g, p, col, row, rect, state,
-                                     Types::TDrawCellMethod(GetDrawCellMethod()));
-    };
-    Grid.OnGetCellColor = [g, r](int col, int row, QColor &bg, QColor &font, bool &) {
-        if (row >= 1)
-            for (const TColorBand &b : r.Bands)
-                if (col >= b.From && col <= b.To)
-                    bg = b.Color;
-        if (r.WeekendNames && col == 1 && row >= g->FixedRows()) {
-            const int d = [&] {
-                for (int i = 6; i <= 7; ++i)
-                    if (g->Cells(1, row) == CommonMethods::IntToDayOfWeekFull(i))
-                        return i;
-                return 0;
-            }();
-            if (d != 0)
-                font = Qt::red;
-        }
-        if (r.PlainTotal && row == g->RowCount() - 1 && row != 0)
-            bg = g->palette().color(QPalette::Base);
-    };
 }
 
 void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {

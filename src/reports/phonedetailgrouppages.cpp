@@ -7,6 +7,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "forms/formmethods.h"
+#include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
 #include "reports/phonedetailgroups.h"
@@ -14,7 +15,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -24,8 +27,10 @@ namespace Korimo::Forms::PhoneDetail {
 
 using Classes::Common::CommonMethods;
 using Classes::Common::FormMethods;
+using Classes::Common::GridCells;
 namespace PD = Classes::PhoneDetail;
 using Korimo::Classes::Exceptions::TxException;
+using Platform::TSortStyle;
 
 namespace {
 
@@ -74,6 +79,117 @@ const char *const SubDetailKeys[13] = {"ByAbonDetail",
                                        "ByHoursDetail",
                                        ""};
 
+struct TColorBand {
+    int From, To;
+    QColor Color;
+};
+
+// The look of one group grid: sort styles by column (others: Rest), right-aligned columns,
+// background bands of the data rows, and whether the total row takes the window colour.
+struct TLook {
+    QMap<int, TSortStyle> Styles;
+    TSortStyle Rest = Platform::ssAutomatic;
+    int RightFrom = -1, RightTo = -1; // RightTo -1: to the last column
+    QList<TColorBand> Bands;
+    bool PlainTotal = false;
+    bool Weekday = false;      // column 2 compares weekday names
+    bool WeekendNames = false; // column 1 red on Saturday and Sunday
+};
+
+TLook ZoneLook(bool plainTotal) {
+    TLook r;
+    r.Styles = {{0, Platform::ssNumeric},  {1, Platform::ssAlphabetic}, {2, Platform::ssFinancial},
+                {3, Platform::ssCustom},   {4, Platform::ssFinancial},  {5, Platform::ssFinancial},
+                {6, Platform::ssFinancial}};
+    r.RightFrom = 2;
+    r.RightTo = 6;
+    r.PlainTotal = plainTotal;
+    return r;
+}
+
+// The look of the group grid of a page (in the order of Pages).
+TLook LookOf(int Page) {
+    TLook r;
+    switch (Page) {
+    case 0: // by abonents
+        r.Styles = {{0, Platform::ssNumeric},   {6, Platform::ssFinancial},
+                    {7, Platform::ssCustom},    {8, Platform::ssFinancial},
+                    {9, Platform::ssFinancial}, {10, Platform::ssFinancial}};
+        r.RightFrom = 6;
+        r.RightTo = 10;
+        r.PlainTotal = true;
+        break;
+    case 1: // by abonents and direction
+        r.Styles = {{1, Platform::ssAlphabetic}, {2, Platform::ssAlphabetic},
+                    {3, Platform::ssAlphabetic}, {9, Platform::ssCustom},
+                    {10, Platform::ssCustom},    {11, Platform::ssCustom},
+                    {12, Platform::ssCustom}};
+        r.Rest = Platform::ssFinancial;
+        r.RightFrom = 6;
+        r.Bands = {{6, 8, QColor(234, 244, 255)},
+                   {13, 15, QColor(234, 244, 255)},
+                   {9, 12, QColor(221, 255, 221)},
+                   {16, 18, QColor(221, 255, 221)},
+                   {19, 21, QColor(255, 255, 215)}};
+        r.PlainTotal = true;
+        break;
+    case 2: // short numbers
+        r.Styles = {{0, Platform::ssNumeric},
+                    {1, Platform::ssAlphabetic},
+                    {2, Platform::ssFinancial},
+                    {3, Platform::ssFinancial}};
+        r.RightFrom = 2;
+        break;
+    case 3: // operator, region, both
+    case 4:
+    case 5:
+        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
+                    {2, Platform::ssFinancial}, {3, Platform::ssCustom},
+                    {4, Platform::ssFinancial}, {5, Platform::ssFinancial}};
+        r.RightFrom = 2;
+        r.RightTo = 5;
+        break;
+    case 6: // zones and services
+    case 7:
+    case 8:
+        r = ZoneLook(false);
+        break;
+    case 9: // days
+        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
+                    {3, Platform::ssFinancial}, {4, Platform::ssCustom},
+                    {5, Platform::ssFinancial}, {6, Platform::ssFinancial},
+                    {7, Platform::ssFinancial}};
+        r.Weekday = true;
+        r.RightFrom = 3;
+        r.RightTo = 7;
+        break;
+    case 10: // days and direction
+        r.Styles = {{1, Platform::ssAlphabetic},
+                    {6, Platform::ssCustom},
+                    {7, Platform::ssCustom},
+                    {8, Platform::ssCustom},
+                    {9, Platform::ssCustom}};
+        r.Rest = Platform::ssFinancial;
+        r.Weekday = true;
+        r.RightFrom = 2;
+        r.Bands = {{3, 5, QColor(234, 244, 255)},
+                   {10, 12, QColor(234, 244, 255)},
+                   {6, 9, QColor(221, 255, 221)},
+                   {13, 15, QColor(221, 255, 221)},
+                   {16, 18, QColor(255, 255, 215)}};
+        r.PlainTotal = true;
+        break;
+    case 11: // weekdays
+        r = ZoneLook(true);
+        r.WeekendNames = true;
+        break;
+    default: // hours
+        r = ZoneLook(true);
+        break;
+    }
+    return r;
+}
+
 } // namespace
 
 TPhoneDetailGroupPages::TPhoneDetailGroupPages(QTabWidget &Pages_, TPhoneDetailReport &Report,
@@ -86,6 +202,8 @@ TPhoneDetailGroupPages::TPhoneDetailGroupPages(QTabWidget &Pages_, TPhoneDetailR
     SetGroupGridCaptions(*FGrids[0], *FGrids[1], *FGrids[2], *FGrids[3], *FGrids[4], *FGrids[5],
                          *FGrids[6], *FGrids[7], *FGrids[8], *FGrids[9], *FGrids[10], *FGrids[11],
                          *FGrids[12]);
+    for (int p = 0; p < 13; ++p)
+        Present(p);
     FCheckAll = new QMenu(&FPages);
     FUnCheckAll = FCheckAll->addAction(QStringLiteral("Снять галочки со всех телефонов"));
     connect(FUnCheckAll, &QAction::triggered, this, [this] { nUnCheckAllClick(); });
@@ -137,6 +255,60 @@ void TPhoneDetailGroupPages::AddPage(int Page, const QString &Name, int SubDetai
             TxException::ApplicationException(&FPages, std::current_exception());
         }
     });
+}
+
+void TPhoneDetailGroupPages::Present(int Page) {
+    Platform::TAdvStringGrid &Grid = *FGrids[size_t(Page)];
+    const TLook r = LookOf(Page);
+    for (int c = 0; c < Grid.ColCount(); ++c) {
+        const TSortStyle style = r.Styles.value(c, r.Rest);
+        Grid.SetSortStyle(c, style);
+        if (style == Platform::ssCustom)
+            Grid.SetCustomCompare(c, [](const QString &a, const QString &b) {
+                return GridCells::TimeCustomCompare(a, b);
+            });
+    }
+    if (r.Weekday) {
+        Grid.SetSortStyle(2, Platform::ssRaw);
+        Grid.SetRawCompare(2, [](const Platform::TCellRef &a, const Platform::TCellRef &b) {
+            return GridCells::IntCustomCompare(CommonMethods::StrDayOfWeekToInt(a.Text),
+                                               CommonMethods::StrDayOfWeekToInt(b.Text));
+        });
+    }
+    Platform::TAdvStringGrid *g = &Grid;
+    Grid.OnGetAlignment = [g, r](int col, int row, Qt::Alignment &align) {
+        if (row < g->FixedRows())
+            align = Qt::AlignCenter;
+        else if (col >= r.RightFrom && r.RightFrom >= 0 && (r.RightTo < 0 || col <= r.RightTo))
+            align = Qt::AlignRight | Qt::AlignVCenter;
+    };
+    Grid.OnGetDisplText = [this](int col, int, const QString &text) {
+        return FHost.DisplayText ? FHost.DisplayText(col, text) : text;
+    };
+    Grid.OnDrawCell = [this, g](QPainter &p, int col, int row, const QRect &rect,
+                                const Platform::TGridDrawState &state) {
+        GridCells::DrawCellWithGraph(
+            *g, p, col, row, rect, state,
+            Types::TDrawCellMethod(FHost.DrawMethod ? FHost.DrawMethod() : 0));
+    };
+    Grid.OnGetCellColor = [g, r](int col, int row, QColor &bg, QColor &font, bool &) {
+        if (row >= 1)
+            for (const TColorBand &b : r.Bands)
+                if (col >= b.From && col <= b.To)
+                    bg = b.Color;
+        if (r.WeekendNames && col == 1 && row >= g->FixedRows()) {
+            const int d = [&] {
+                for (int i = 6; i <= 7; ++i)
+                    if (g->Cells(1, row) == CommonMethods::IntToDayOfWeekFull(i))
+                        return i;
+                return 0;
+            }();
+            if (d != 0)
+                font = Qt::red;
+        }
+        if (r.PlainTotal && row == g->RowCount() - 1 && row != 0)
+            bg = g->palette().color(QPalette::Base);
+    };
 }
 
 QList<Platform::TAdvStringGrid *> TPhoneDetailGroupPages::Grids() const {

@@ -46,6 +46,9 @@ public:
         std::function<void(const std::function<void()> &)> InBuild;
         // The drill-down panel's "Экспорт в Excel".
         std::function<void(Platform::TAdvStringGrid &)> ExportList;
+        // The shown text of a group grid's cell, and the drawing mode of the bars.
+        std::function<QString(int Col, const QString &Text)> DisplayText;
+        std::function<int()> DrawMethod;
     };
 
     // Adds the thirteen pages to Pages; Report must outlive the pages. Ini (may be null) keeps
@@ -147,6 +150,8 @@ public:
 
 private:
     void ShowSubDetail(int SubDetail);
+    // The sort styles, alignment, colours, texts and drawing of a page's group grid.
+    void Present(int Page);
     void AddPage(int Page, const QString &Name, int SubDetail);
 
     QTabWidget &FPages;
