@@ -199,14 +199,12 @@ Platform::TAdvStringGrid *TfrmPhoneDetail::AddGridPage(QWidget *&Sheet, const QS
 }
 
 QList<Platform::TAdvStringGrid *> TfrmPhoneDetail::ReportGrids() const {
-    return QList<Platform::TAdvStringGrid *>{ASG_FULL, ASG_FULL_ALL} + FGroups->Grids();
+    return {ASG_FULL, ASG_FULL_ALL};
 }
 
 QStringList TfrmPhoneDetail::ReportGridSections() {
     QStringList out;
-    for (const char *n : {"Full", "Full All", "ByAbonents", "ByAbonentsAndDirect", "ByShortNumbers",
-                          "ByOperator", "ByRegion", "ByOperAndReg", "ByZonePC", "ByZoneVTK",
-                          "ByService", "ByDays", "ByDaysAndDirect", "ByWeekDays", "ByHours"})
+    for (const char *n : {"Full", "Full All"})
         out << QStringLiteral("Phone Detail: ") + QLatin1String(n);
     return out;
 }
@@ -429,12 +427,14 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
 
         for (Platform::TAdvStringGrid *g : ReportGrids())
             InsertTopSpacerRow(*g);
+        FGroups->InsertSpacerRows();
         lbDetails->setCurrentRow(3);
         lbDetailsClick();
         // Every header row below the spacer fits its captions.
         for (Platform::TAdvStringGrid *g : ReportGrids())
             for (int r = 1; r < g->FixedRows(); ++r)
                 g->AutoSizeRow(r);
+        FGroups->FitHeaderRows();
         if (Classes::Common::TSettings::Current().ClientNumber == 139)
             CreateClient139Page(*this, FReport.PhoneSvod());
         if (Customer_175) {

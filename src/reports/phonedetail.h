@@ -147,7 +147,7 @@ public:
     bool StopCreateReport() const { return FReport.Stopped(); }
     const QString &DetName() const { return FReport.DetName(); }
 
-    // The fifteen report grids in the order of their width sections.
+    // The two full lists in the order of their width sections.
     QList<Platform::TAdvStringGrid *> ReportGrids() const;
     static QStringList ReportGridSections();
 

@@ -187,10 +187,9 @@ void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
 }
 
 void TfrmPhoneDetail::WireGrids() {
-    // Every report and drill-down grid: its rules, its right click, its cell buttons and the
-    // widths of the drill-down grids.
+    // Every report and drill-down grid: its rules, its right click and its cell buttons.
     QList<Platform::TAdvStringGrid *> grids = ReportGrids();
-    grids << FGroups->DetailGrids();
+    grids << FGroups->Grids() << FGroups->DetailGrids();
     for (Platform::TAdvStringGrid *g : grids) {
         SetGridPresentation(*g);
         connect(g, &Platform::TAdvStringGrid::RightClickCell, this,
@@ -210,14 +209,13 @@ void TfrmPhoneDetail::WireGrids() {
             if (QRect(cell.right() - 17, cell.top(), 18, cell.height()).contains(at))
                 OpenAbcdefBrowser(g->Cells(col, row));
         });
-        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [this, g] {
+    }
+    // The full lists fit their header rows to new widths (the grouping pages fit their own).
+    for (Platform::TAdvStringGrid *g : ReportGrids())
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [g] {
             for (int r = 1; r < g->FixedRows(); ++r)
                 g->AutoSizeRow(r);
-            if (g->objectName().endsWith(QLatin1String("Detail")) && FContext.IniFile)
-                FormMethods::SaveColWidth(FContext.IniFile, g,
-                                          QStringLiteral("Phone Detail: SubDetails"));
         });
-    }
 }
 
 TfrmPhoneDetail::TListRows *TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStringGrid *Grid) {

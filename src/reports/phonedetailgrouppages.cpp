@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
@@ -50,6 +51,7 @@ const TPageDef Pages[13] = {{"tsByAbonents", 0, 10},      {"tsByAbonentsAndDirec
                             {"tsByService", 7, 6},        {"tsByDay", 8, 7},
                             {"tsByDaysAndDirect", 9, 18}, {"tsByWeekDays", 10, 6},
                             {"tsByHours", 11, 6}};
+// The grids' names; without "ASG_" they name their width sections.
 const char *const GridNames[13] = {"ASG_ByAbonents",      "ASG_ByAbonentsAndDirect",
                                    "ASG_ByShortNumbers",  "ASG_ByOperator",
                                    "ASG_ByRegion",        "ASG_ByOperAndReg",
@@ -243,14 +245,25 @@ void TPhoneDetailGroupPages::AddPage(int Page, const QString &Name, int SubDetai
     FSheets[size_t(Page)] = sheet;
     FGrids[size_t(Page)] = grid;
 
+    // New widths: the header rows fit again; the drill-down grids share one width section.
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [grid] {
+        for (int r = 1; r < grid->FixedRows(); ++r)
+            grid->AutoSizeRow(r);
+    });
+    Platform::TAdvStringGrid *drill = s.Grid;
+    connect(drill->horizontalHeader(), &QHeaderView::sectionResized, this, [this, drill] {
+        for (int r = 1; r < drill->FixedRows(); ++r)
+            drill->AutoSizeRow(r);
+        if (FIni)
+            FormMethods::SaveColWidth(FIni, drill, SubDetailsSection);
+    });
     connect(grid, &Platform::TAdvStringGrid::CheckBoxClick, this,
             [this, grid](int, int row, bool) { GroupCheckBoxClick(*grid, row); });
     connect(s.Close, &QPushButton::clicked, this, [this] { nUnCheckAllClick(); });
-    Platform::TAdvStringGrid *detail = s.Grid;
-    connect(s.Export, &QPushButton::clicked, this, [this, detail] {
+    connect(s.Export, &QPushButton::clicked, this, [this, drill] {
         try {
             if (FHost.ExportList)
-                FHost.ExportList(*detail);
+                FHost.ExportList(*drill);
         } catch (...) {
             TxException::ApplicationException(&FPages, std::current_exception());
         }
@@ -483,6 +496,20 @@ void TPhoneDetailGroupPages::RepaintActiveDetail() {
         FActiveDetail->viewport()->update();
 }
 
+void TPhoneDetailGroupPages::InsertSpacerRows() {
+    for (Platform::TAdvStringGrid *g : FGrids) {
+        g->InsertRows(0, 1);
+        g->SetFixedRows(g->FixedRows() + 1);
+        g->SetRowHeights(0, 19);
+    }
+}
+
+void TPhoneDetailGroupPages::FitHeaderRows() {
+    for (Platform::TAdvStringGrid *g : FGrids)
+        for (int r = 1; r < g->FixedRows(); ++r)
+            g->AutoSizeRow(r);
+}
+
 void TPhoneDetailGroupPages::SetHideZero(bool Hide) {
     for (int p = 0; p < 13; ++p) {
         Platform::TAdvStringGrid &g = *FGrids[size_t(p)];
@@ -524,7 +551,13 @@ void TPhoneDetailGroupPages::ChangePhoneTypeAndAliasInGrid(Platform::TAdvStringG
     Grid.EndUpdate();
 }
 
+QString TPhoneDetailGroupPages::WidthSection(int Page) {
+    return QStringLiteral("Phone Detail: ") + QLatin1String(GridNames[Page] + 4);
+}
+
 void TPhoneDetailGroupPages::LoadSettings(Platform::TMemIniFile *Ini) {
+    for (int p = 0; p < 13; ++p)
+        FormMethods::LoadColWidth(Ini, FGrids[size_t(p)], WidthSection(p), 45);
     for (TSubDetail &s : FSubDetails)
         if (!s.Key.isEmpty())
             s.Height = Ini ? Ini->ReadInteger(Section, s.Key, 120) : 120;
@@ -533,6 +566,8 @@ void TPhoneDetailGroupPages::LoadSettings(Platform::TMemIniFile *Ini) {
 void TPhoneDetailGroupPages::SaveSettings(Platform::TMemIniFile *Ini) const {
     if (!Ini)
         return;
+    for (int p = 0; p < 13; ++p)
+        FormMethods::SaveColWidth(Ini, FGrids[size_t(p)], WidthSection(p));
     for (const TSubDetail &s : FSubDetails) {
         if (s.Key.isEmpty())
             continue;

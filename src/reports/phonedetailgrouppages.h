@@ -130,6 +130,11 @@ public:
     // The active drill-down grid redrawn (a new drawing mode).
     void RepaintActiveDetail();
 
+    // An empty 19-pixel fixed row at the top of every group grid; then every header row below
+    // it fitted to its captions.
+    void InsertSpacerRows();
+    void FitHeaderRows();
+
     // Zero-cost rows hidden (or shown again) in every group grid, renumbered.
     void SetHideZero(bool Hide);
     // The directory change of one number: the abonent grids take it, the drill-down lists
@@ -144,7 +149,7 @@ public:
                                               const QString &PhoneAlias, int NumCol, int TypeCol,
                                               int AliasCol);
 
-    // The remembered heights of the panels.
+    // The remembered column widths of the grids and heights of the panels.
     void LoadSettings(Platform::TMemIniFile *Ini);
     void SaveSettings(Platform::TMemIniFile *Ini) const;
 
@@ -153,6 +158,8 @@ private:
     // The sort styles, alignment, colours, texts and drawing of a page's group grid.
     void Present(int Page);
     void AddPage(int Page, const QString &Name, int SubDetail);
+    // The settings section of the column widths of a page's group grid.
+    static QString WidthSection(int Page);
 
     QTabWidget &FPages;
     TPhoneDetailReport &FReport;

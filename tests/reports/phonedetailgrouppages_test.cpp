@@ -161,10 +161,15 @@ TEST_P(TPhoneDetailGroupPagesTest, HideZeroHidesZeroCostRowsOfEveryGrid) {
     EXPECT_EQ(wd.Cells(0, saturday), QStringLiteral("6"));
 }
 
-// A panel opens at its remembered height; a closed panel keeps that height in the settings.
-TEST_P(TPhoneDetailGroupPagesTest, PanelHeightsAreReadAndKept) {
+// Each grid's widths come from its own section; a panel opens at its remembered height and a
+// closed panel keeps that height in the settings.
+TEST_P(TPhoneDetailGroupPagesTest, WidthsAndPanelHeightsAreReadAndKept) {
     Ini.WriteInteger(QStringLiteral("Phone Detail"), QStringLiteral("ByHoursDetail"), 90);
+    Ini.WriteInteger(QStringLiteral("Phone Detail: ByDays"), QStringLiteral("Col1"), 77);
+    Ini.WriteInteger(QStringLiteral("Phone Detail: ByDaysAndDirect"), QStringLiteral("Col1"), 66);
     TPhoneDetailGroupPages &p = Open();
+    EXPECT_EQ(p.ASG_ByDays()->ColWidths(1), 77);
+    EXPECT_EQ(p.ASG_ByDaysAndDirect()->ColWidths(1), 66);
     EXPECT_EQ(p.SubDetail(11).Height, 90);
     EXPECT_EQ(p.SubDetail(0).Height, 120);
     Platform::TMemIniFile saved;
@@ -173,6 +178,13 @@ TEST_P(TPhoneDetailGroupPagesTest, PanelHeightsAreReadAndKept) {
               90);
     EXPECT_EQ(saved.ReadInteger(QStringLiteral("Phone Detail"), QStringLiteral("ByAbonDetail"), 0),
               120);
+    p.ASG_ByWeekDays()->SetColWidths(1, 88);
+    p.SaveSettings(&saved);
+    EXPECT_EQ(
+        saved.ReadInteger(QStringLiteral("Phone Detail: ByWeekDays"), QStringLiteral("Col1"), 0),
+        88);
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("Phone Detail: ByDays"), QStringLiteral("Col1"), 0),
+              77);
 }
 
 TARVEXA_BACKENDS(TPhoneDetailGroupPagesTest);
