@@ -223,7 +223,7 @@ int Build(const QString &dir, bool window) {
             std::printf("svod_window_cpu_ratio: %.2f x\n",
                         (BenchKit::CpuSeconds() - windowCpu) / cpuSeconds);
             std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
-                         w.ASG_PROSTOY->RowCount());
+                         w.Tables().Grid(TSvodGridKind::Prostoy)->RowCount());
         }
     }
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
