@@ -12,6 +12,7 @@
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreport.h"
+#include "reports/svodreportlist.h"
 #include "reports/svodtotals.h"
 #include "shell/loaddetails.h"
 #include "storage/datbaseconnections.h"
@@ -354,12 +355,7 @@ void TSvodNavigation::PageControlTablesChange() {
     for (const char *name : {"bnClearFilters", "lblTableFiltered"})
         if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
             w->setVisible(filtered);
-    for (int i = 0; i < W.lbReportList->count(); ++i)
-        if (W.lbReportList->item(i)->data(Qt::UserRole).value<QObject *>() == tab) {
-            const QSignalBlocker block(W.lbReportList);
-            W.lbReportList->setCurrentRow(i);
-            break;
-        }
+    W.ReportList()->Select(tab);
     for (int i = 0; i < W.Tables().Tabs()->count(); ++i)
         W.Tables().Tabs()->setTabIcon(i, TabImage(W.Tables().Tabs()->widget(i) == tab ? 2 : 3));
     const QIcon gray(Bitmap(QStringLiteral("small_select_gray")));
@@ -421,19 +417,7 @@ void TSvodNavigation::PageControlMainChanging(QWidget *Left, QWidget *Shown) {
 }
 
 void TSvodNavigation::lbReportListClick() {
-    QListWidget *list = W.lbReportList;
-    int row = list->currentRow();
-    if (row < 0)
-        return;
-    while (row < list->count() && !list->item(row)->data(Qt::UserRole).value<QObject *>())
-        ++row;
-    if (row >= list->count())
-        return;
-    if (row != list->currentRow()) {
-        const QSignalBlocker block(list);
-        list->setCurrentRow(row);
-    }
-    auto *sheet = qobject_cast<QWidget *>(list->item(row)->data(Qt::UserRole).value<QObject *>());
+    QWidget *sheet = W.ReportList()->CurrentSheet();
     if (!sheet)
         return;
     if (sheet->objectName().toLower().contains(QLatin1String("graph"))) {

@@ -22,6 +22,7 @@
 #include "reports/svodgrids.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodpresentation.h"
+#include "reports/svodreportlist.h"
 #include "reports/svodtotals.h"
 #include "reports/usetotalplataquestion.h"
 #include "reports/warningmessage.h"
@@ -53,7 +54,6 @@ using Platform::TAdvStringGrid;
 namespace {
 
 const QString FormSection = QStringLiteral("SvodTable: Form");
-const QString SvodSection = QStringLiteral("SvodReport");
 
 } // namespace
 
@@ -67,9 +67,9 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     resize(1000, 640);
 
     auto *root = new QHBoxLayout(this);
-    lbReportList = new QListWidget(this);
+    FReportList = new TSvodReportList(this);
     auto *right = new QWidget(this);
-    root->addWidget(lbReportList);
+    root->addWidget(FReportList);
     root->addWidget(right, 1);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +118,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     connect(TimerViewChangesInReestr, &QTimer::timeout, this,
             [this] { TimerViewChangesInReestrTimer(); });
 
-    connect(lbReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
+    connect(FReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
     FCustomReportsPage = new TSvodCustomReports(*this, FTables->Sheet(TSvodGridKind::Custom),
                                                 FTables->Grid(TSvodGridKind::Custom));
     // They show the state of the active grid.
@@ -148,10 +148,7 @@ void TfrmSvodReport::FormCreate() {
     if (FContext.Base)
         setWindowTitle(windowTitle() + QStringLiteral(": ") +
                        FContext.Base->CurrentDetailsCaption());
-    const int listWidth =
-        ini ? ini->ReadInteger(SvodSection, QStringLiteral("List Width"), 200) : 200;
-    lbReportList->setMinimumWidth(0);
-    lbReportList->setFixedWidth(listWidth <= 1 ? 200 : listWidth);
+    FReportList->LoadWidth(ini);
 }
 
 TfrmSvodReport::~TfrmSvodReport() {
@@ -170,8 +167,7 @@ void TfrmSvodReport::SaveSettings() {
     FTables->SaveWidths(ini);
     FCharts->SaveSettings(ini);
     FDrawModes->SaveSettings(ini);
-    ini->WriteInteger(SvodSection, QStringLiteral("List Width"),
-                      FormMethods::ListWidthToSave(lbReportList));
+    FReportList->SaveWidth(ini);
 }
 
 QWidget *TfrmSvodReport::HostWindow() {
@@ -227,40 +223,7 @@ void TfrmSvodReport::closeEvent(QCloseEvent *event) {
 }
 
 void TfrmSvodReport::FillReportList() {
-    lbReportList->clear();
-    using K = TSvodGridKind;
-    const auto sheet = [this](K Kind) { return FTables->Sheet(Kind); };
-    const QList<QPair<const char *, QWidget *>> items = {
-        {"Простой сводный отчет", sheet(K::Prostoy)},
-        {"Полный сводный отчет", sheet(K::Polniy)},
-        {"Роуминг", sheet(K::Rouming)},
-        {"", nullptr},
-        {"Короткие и сервисные номера", sheet(K::ShortNumbers)},
-        {"По оператору и региону", sheet(K::OperAndReg)},
-        {"", nullptr},
-        {"По сервисам: суммарный", sheet(K::ServicesSummar)},
-        {"По сервисам: телефоны (вар.1)", sheet(K::ServicesPhones)},
-        {"По сервисам: телефоны (вар.2)", sheet(K::ServicesPhones2)},
-        {"", nullptr},
-        {"По месяцам (без учета АП.)", sheet(K::ByMonth)},
-        {"По дням недели и времени суток", sheet(K::WeekHour)},
-        {"", nullptr},
-        {"Лимиты", sheet(K::Limits)},
-        {"", nullptr},
-        {"По подразделениям", sheet(K::Department)},
-        {"", nullptr},
-        {"График: Расход по телефонам", FCharts->PhonesSheet()},
-        {"График: Расход по дням", FCharts->DaysSheet()},
-        {"", nullptr}};
-    for (const auto &[text, sheet] : items) {
-        auto *item = new QListWidgetItem(QString::fromUtf8(text), lbReportList);
-        if (sheet)
-            item->setData(Qt::UserRole, QVariant::fromValue(static_cast<QObject *>(sheet)));
-        else
-            item->setFlags(Qt::NoItemFlags);
-    }
-    FormMethods::FitListWidth(lbReportList);
-    lbReportList->setCurrentRow(0);
+    FReportList->Fill(*FTables, *FCharts);
     lbReportListClick();
 }
 

@@ -41,6 +41,7 @@ class TSvodColumnFilters;
 class TSvodCheckedPhones;
 class TSvodChartPages;
 class TSvodDrawModes;
+class TSvodReportList;
 
 class TfrmSvodReport : public QWidget, public ISvodReport {
     Q_OBJECT
@@ -76,6 +77,8 @@ public:
     TSvodChartPages &Charts() const { return *FCharts; }
     // The drawing mode of the grids' in-cell bars.
     TSvodDrawModes &DrawModes() const { return *FDrawModes; }
+    // The list of the sheets at the left ("lbReportList").
+    TSvodReportList *ReportList() const { return FReportList; }
     const TSvodReport &Report() const { return FReport; }
     const Classes::CalcPhoneSvod::TPhoneSvodCollection &PhoneSvods() const {
         return FReport.PhoneSvods();
@@ -121,7 +124,6 @@ public:
     // Called after each phone of a build (tests stop the build here); the index counts from 0.
     std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
 
-    QListWidget *lbReportList;
     QTabWidget *PageControlMain;
     QWidget *tsTable;
     QLabel *lblNDS;
@@ -161,6 +163,7 @@ private:
     TSvodTablePages *FTables = nullptr;
     TSvodChartPages *FCharts = nullptr;
     TSvodDrawModes *FDrawModes = nullptr;
+    TSvodReportList *FReportList = nullptr;
     TSvodNavigation *FNavigation = nullptr;
     TSvodCustomReports *FCustomReportsPage = nullptr;
     TSvodColumnFilters *FColumnFilters = nullptr;

@@ -9,6 +9,7 @@
 #include "reports/phonedetail.h"
 #include "reports/svodchartpages.h"
 #include "reports/svodnavigation.h"
+#include "reports/svodreportlist.h"
 #include "storage/storagevalues.h"
 #include "testkit/dialoganswerer.h"
 
@@ -70,7 +71,7 @@ protected:
 
 TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     Build();
-    QListWidget *list = w->lbReportList;
+    QListWidget *list = w->ReportList();
     // Item 3 is a separator: the next report is shown.
     list->setCurrentRow(3);
     w->lbReportListClick();

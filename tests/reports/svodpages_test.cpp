@@ -9,6 +9,7 @@
 #include "platform/ini/memini.h"
 #include "reports/svodchartpages.h"
 #include "reports/svoddrawmodes.h"
+#include "reports/svodreportlist.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtablepages.h"
 #include "testkit/dialoganswerer.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,6 +30,7 @@ using namespace SvodReportKit;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Forms::SvodReport::TSvodChartPages;
 using Korimo::Forms::SvodReport::TSvodReport;
+using Korimo::Forms::SvodReport::TSvodReportList;
 using Korimo::Forms::SvodReport::TSvodTablePages;
 using K = Korimo::Forms::SvodReport::TSvodGridKind;
 using Platform::TAdvStringGrid;
@@ -212,6 +215,32 @@ TEST_F(SvodPagesTest, ChartsFollowTheirButtonsAndAreSaved) {
     QImage saved(file);
     EXPECT_FALSE(saved.isNull());
     EXPECT_GT(saved.width(), 10);
+}
+
+TEST_F(SvodPagesTest, ReportListGivesTheSheetOfAnItemPastItsSeparators) {
+    TSvodReportList list(nullptr);
+    list.Fill(pages, charts);
+    ASSERT_EQ(list.currentRow(), 0);
+    const struct {
+        int Row;
+        int Current;    // the row current afterwards
+        QWidget *Sheet; // null: none
+    } cases[] = {{0, 0, pages.Sheet(K::Prostoy)},  {3, 4, pages.Sheet(K::ShortNumbers)},
+                 {14, 14, pages.Sheet(K::Limits)}, {17, 18, charts.PhonesSheet()},
+                 {19, 19, charts.DaysSheet()},     {20, 20, nullptr}};
+    for (const auto &c : cases) {
+        list.setCurrentRow(c.Row);
+        QSignalSpy moved(&list, &QListWidget::currentRowChanged);
+        EXPECT_EQ(list.CurrentSheet(), c.Sheet) << c.Row;
+        EXPECT_EQ(list.currentRow(), c.Current) << c.Row;
+        EXPECT_TRUE(moved.isEmpty()) << c.Row;
+    }
+    QSignalSpy moved(&list, &QListWidget::currentRowChanged);
+    list.Select(pages.Sheet(K::Department));
+    EXPECT_EQ(list.currentRow(), 16);
+    list.Select(pages.Sheet(K::Custom)); // not listed: the current item stays
+    EXPECT_EQ(list.currentRow(), 16);
+    EXPECT_TRUE(moved.isEmpty());
 }
 
 TEST(SvodDrawModesTest, SettingChoosesOneModeAndIsWrittenBack) {

@@ -14,6 +14,7 @@
 #include "reports/svodcustom.h"
 #include "reports/svoddrawmodes.h"
 #include "reports/svodgrids.h"
+#include "reports/svodreportlist.h"
 #include "reports/usetotalplataquestion.h"
 #include "reports/warningmessage.h"
 #include "shell/loaddetails.h"
@@ -210,7 +211,7 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     {
         TfrmSvodReport w(ctx, nullptr);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
-        EXPECT_EQ(w.lbReportList->width(), 200);
+        EXPECT_EQ(w.ReportList()->width(), 200);
         EXPECT_TRUE(w.DrawModes().bnWideGraph->isChecked());
         w.CreateReport({}, {}, List(), List(), List(), true, 10);
         EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
@@ -220,15 +221,15 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
              {w.Tables().Grid(TSvodGridKind::Prostoy), w.Tables().Grid(TSvodGridKind::Polniy),
               w.Tables().Grid(TSvodGridKind::Limits), w.Tables().Grid(TSvodGridKind::ByMonth)})
             EXPECT_EQ(g->FixedCols(), 3);
-        ASSERT_EQ(w.lbReportList->count(), 21);
+        ASSERT_EQ(w.ReportList()->count(), 21);
         QStringList texts;
         for (int i = 0; i < 21; ++i)
-            texts << w.lbReportList->item(i)->text();
+            texts << w.ReportList()->item(i)->text();
         EXPECT_EQ(texts[0], QStringLiteral("Простой сводный отчет"));
         EXPECT_EQ(texts[14], QStringLiteral("Лимиты"));
         for (int i : {3, 6, 10, 13, 15, 17, 20})
             EXPECT_TRUE(texts[i].isEmpty()) << i;
-        w.lbReportList->setCurrentRow(14);
+        w.ReportList()->setCurrentRow(14);
         w.lbReportListClick();
         EXPECT_EQ(w.Tables().Tabs()->currentWidget(), w.Tables().Sheet(TSvodGridKind::Limits));
         // Amounts with VAT.
