@@ -222,8 +222,9 @@ int Build(const QString &dir, bool window) {
             std::printf("svod_window_ratio: %.2f x\n", windowSeconds / seconds);
             std::printf("svod_window_cpu_ratio: %.2f x\n",
                         (BenchKit::CpuSeconds() - windowCpu) / cpuSeconds);
-            std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
-                         w.ASG_PROSTOY->RowCount());
+            std::fprintf(
+                stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
+                w.Tables().Grid(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy)->RowCount());
         }
     }
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);

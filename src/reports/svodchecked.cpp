@@ -99,11 +99,13 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner)
     connect(bnCheckedInSotrud, &QPushButton::clicked, this, [this] { bnCheckedInSotrudClick(); });
     connect(bnExportCheckedDetails, &QPushButton::clicked, this,
             [this] { bnExportCheckedDetailsClick(); });
-    for (TAdvStringGrid *g : {Owner.ASG_PROSTOY, Owner.ASG_POLNIY, Owner.ASG_Rouming,
-                              Owner.ASG_WeekHour, Owner.ASG_LIMITS})
+    for (TAdvStringGrid *g :
+         {Owner.Tables().Grid(TSvodGridKind::Prostoy), Owner.Tables().Grid(TSvodGridKind::Polniy),
+          Owner.Tables().Grid(TSvodGridKind::Rouming), Owner.Tables().Grid(TSvodGridKind::WeekHour),
+          Owner.Tables().Grid(TSvodGridKind::Limits)})
         connect(g, &TAdvStringGrid::CheckBoxClick, this,
                 [this](int, int, bool) { ASG_CurrentCheckBoxClick(); });
-    connect(Owner.PageControlTables, &QTabWidget::currentChanged, this,
+    connect(Owner.Tables().Tabs(), &QTabWidget::currentChanged, this,
             [this](int) { ASG_CurrentCheckBoxClick(); });
 }
 
@@ -118,13 +120,14 @@ QList<int> TSvodCheckedPhones::CheckedRows(const TAdvStringGrid &ASG) {
 }
 
 void TSvodCheckedPhones::ASG_CurrentCheckBoxClick() {
-    const bool any = FOwner.FActiveASG && !CheckedRows(*FOwner.FActiveASG).isEmpty();
+    const bool any =
+        FOwner.Tables().ActiveGrid() && !CheckedRows(*FOwner.Tables().ActiveGrid()).isEmpty();
     bnExportCheckedDetails->setEnabled(any);
     bnCheckedInSotrud->setEnabled(any);
 }
 
 void TSvodCheckedPhones::CheckBy(const std::function<bool(const TAdvStringGrid &, int)> &Rule) {
-    TAdvStringGrid &g = *FOwner.FActiveASG;
+    TAdvStringGrid &g = *FOwner.Tables().ActiveGrid();
     for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
         if (g.HasCheckBox(0, r))
             g.SetCheckBoxState(0, r, Rule(g, r));
@@ -132,14 +135,14 @@ void TSvodCheckedPhones::CheckBy(const std::function<bool(const TAdvStringGrid &
 }
 
 void TSvodCheckedPhones::nCheckAllClick() {
-    if (!FOwner.FActiveASG)
+    if (!FOwner.Tables().ActiveGrid())
         return;
     // Phone rows only: the boxes of the caption rows are never checked.
     CheckBy([](const TAdvStringGrid &g, int r) { return !g.IsHiddenRow(r); });
 }
 
 void TSvodCheckedPhones::nClearCheckAllClick() {
-    TAdvStringGrid *g = FOwner.FActiveASG;
+    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     if (!g)
         return;
     for (int r = 0; r < g->RowCount(); ++r)
@@ -149,17 +152,17 @@ void TSvodCheckedPhones::nClearCheckAllClick() {
 }
 
 void TSvodCheckedPhones::nCheckOnlyPayedClick() {
-    const TAdvStringGrid *g = FOwner.FActiveASG;
+    const TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     int first = -1, second = -1;
-    if (g == FOwner.ASG_PROSTOY) {
+    if (g == FOwner.Tables().Grid(TSvodGridKind::Prostoy)) {
         first = 15;
         second = 17;
-    } else if (g == FOwner.ASG_POLNIY) {
+    } else if (g == FOwner.Tables().Grid(TSvodGridKind::Polniy)) {
         first = 50;
         second = 51;
-    } else if (g == FOwner.ASG_Rouming) {
+    } else if (g == FOwner.Tables().Grid(TSvodGridKind::Rouming)) {
         first = 7;
-    } else if (g == FOwner.ASG_LIMITS) {
+    } else if (g == FOwner.Tables().Grid(TSvodGridKind::Limits)) {
         first = 20;
     } else {
         throw ActiveGridUnknown();
@@ -170,13 +173,13 @@ void TSvodCheckedPhones::nCheckOnlyPayedClick() {
 }
 
 void TSvodCheckedPhones::nCheckOnlyOverLimitClick() {
-    const TAdvStringGrid *g = FOwner.FActiveASG;
+    const TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     int col = -1;
-    if (g == FOwner.ASG_PROSTOY)
+    if (g == FOwner.Tables().Grid(TSvodGridKind::Prostoy))
         col = 20;
-    else if (g == FOwner.ASG_POLNIY)
+    else if (g == FOwner.Tables().Grid(TSvodGridKind::Polniy))
         col = 53;
-    else if (g == FOwner.ASG_LIMITS)
+    else if (g == FOwner.Tables().Grid(TSvodGridKind::Limits))
         col = 18;
     else
         throw ActiveGridUnknown();
@@ -184,7 +187,7 @@ void TSvodCheckedPhones::nCheckOnlyOverLimitClick() {
 }
 
 void TSvodCheckedPhones::bnCheckedInSotrudClick() {
-    TAdvStringGrid *g = FOwner.FActiveASG;
+    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     QStringList phones;
     if (g)
         for (int r : CheckedRows(*g)) {
@@ -203,7 +206,7 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
     Platform::TADOConnection *reestr = FOwner.Context().DM->ADOConnectionReestr;
     int added = 0;
     try {
-        Progress::TProgressForm progress(FOwner.PageControlTables,
+        Progress::TProgressForm progress(FOwner.Tables().Tabs(),
                                          QStringLiteral("Запись в справочник"),
                                          QStringLiteral("Запись в справочник"));
         Storage::TReestrPhones directory(reestr);
@@ -228,7 +231,7 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
 }
 
 void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
-    TAdvStringGrid *g = FOwner.FActiveASG;
+    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     if (!g)
         return;
     const int row = g->Row();
@@ -258,7 +261,7 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
 }
 
 void TSvodCheckedPhones::nDelCheckedPhonesClick() {
-    TAdvStringGrid *g = FOwner.FActiveASG;
+    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     const QList<int> rows = g ? CheckedRows(*g) : QList<int>();
     if (rows.isEmpty()) {
         Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
@@ -315,7 +318,7 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
 
 TCheckedPhoneList TSvodCheckedPhones::CheckedPhoneList() const {
     TCheckedPhoneList list;
-    const TAdvStringGrid *g = FOwner.FActiveASG;
+    const TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     if (!g)
         return list;
     for (int r : CheckedRows(*g)) {

@@ -42,7 +42,7 @@ public:
     explicit TSvodCheckedPhones(TfrmSvodReport &Owner);
     ~TSvodCheckedPhones() override;
 
-    // The check menu, on FActiveASG.
+    // The check menu, on the active grid.
     void nCheckAllClick();
     void nClearCheckAllClick();
     void nCheckOnlyPayedClick();

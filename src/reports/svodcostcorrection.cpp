@@ -57,9 +57,9 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
                                "организацию\") по сумме \"К оплате\" из исходной детализации?"),
                 QStringLiteral("Продолжить"), &Owner))
             return;
-        TAdvStringGrid &prostoy = *Owner.ASG_PROSTOY;
-        TAdvStringGrid &polniy = *Owner.ASG_POLNIY;
-        TAdvStringGrid &limitsGrid = *Owner.ASG_LIMITS;
+        TAdvStringGrid &prostoy = *Owner.Tables().Grid(TSvodGridKind::Prostoy);
+        TAdvStringGrid &polniy = *Owner.Tables().Grid(TSvodGridKind::Polniy);
+        TAdvStringGrid &limitsGrid = *Owner.Tables().Grid(TSvodGridKind::Limits);
 
         const int col = prostoy.ColCount();
         prostoy.InsertCols(col, 1);
@@ -164,16 +164,17 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
 
         // The department table (and the department summaries) again from the corrected ones.
         Owner.DepSvods().Clear();
-        TSvodTotals::FillDepartmentTable(*Owner.ASG_DEPARTMENT, Owner.PhoneSvods(),
-                                         Owner.DepSvods());
+        TSvodTotals::FillDepartmentTable(*Owner.Tables().Grid(TSvodGridKind::Department),
+                                         Owner.PhoneSvods(), Owner.DepSvods());
         // Its new cells get their in-cell bars as after the build.
-        for (int c = 2; c <= 15 && c < Owner.ASG_DEPARTMENT->ColCount(); ++c)
-            GridCells::FillPercentValues(*Owner.ASG_DEPARTMENT, c);
+        for (int c = 2; c <= 15 && c < Owner.Tables().Grid(TSvodGridKind::Department)->ColCount();
+             ++c)
+            GridCells::FillPercentValues(*Owner.Tables().Grid(TSvodGridKind::Department), c);
 
         NullIfMinus(prostoy, 20);
         NullIfMinus(polniy, 53);
         NullIfMinus(limitsGrid, 18);
-        NullIfMinus(*Owner.ASG_DEPARTMENT, 14);
+        NullIfMinus(*Owner.Tables().Grid(TSvodGridKind::Department), 14);
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ApplyClientCostCorrection"),
                           {QStringLiteral("{6D8B4173-3478-438D-94B2-A99E8E83F808}")}, e);

@@ -77,19 +77,25 @@ bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
         const char *Sheet;
     };
     const TStep steps[12] = {
-        {"%1/%2: Простой отчет", w.ASG_PROSTOY, "Простой сводный отчет"},
-        {"%1/%2: Полный отчет", w.ASG_POLNIY, "Полный сводный отчет"},
-        {"%1/%2: Роуминг", w.ASG_Rouming, "Роуминг"},
-        {"%1/%2: Короткие и сервисные номера", w.ASG_ByPhonesAndShortNumbers,
+        {"%1/%2: Простой отчет", w.Tables().Grid(TSvodGridKind::Prostoy), "Простой сводный отчет"},
+        {"%1/%2: Полный отчет", w.Tables().Grid(TSvodGridKind::Polniy), "Полный сводный отчет"},
+        {"%1/%2: Роуминг", w.Tables().Grid(TSvodGridKind::Rouming), "Роуминг"},
+        {"%1/%2: Короткие и сервисные номера", w.Tables().Grid(TSvodGridKind::ShortNumbers),
          "Короткие и сервисные номера"},
-        {"%1/%2: По сервисам (суммарный)", w.ASG_ByServices_Summar, "По сервисам (суммарный)"},
-        {"%1/%2: По сервисам (телефоны) 1", w.ASG_ByServices_Phones, "По сервисам (телефоны)"},
-        {"%1/%2: По сервисам (телефоны) 2", w.ASG_ByServices_Phones2, "По сервисам (телефоны) 2"},
-        {"%1/%2: По оператору и региону", w.ASG_ByOperAndReg, "По оператору и региону"},
-        {"%1/%2: По месяцам", w.ASG_ByMonth, "По месяцам"},
-        {"%1/%2: По дням недели и времени", w.ASG_WeekHour, "По дням недели и времени"},
-        {"%1/%2: Лимиты", w.ASG_LIMITS, "Лимиты"},
-        {"%1/%2: По подразделениям", w.ASG_DEPARTMENT, "По подразделениям"},
+        {"%1/%2: По сервисам (суммарный)", w.Tables().Grid(TSvodGridKind::ServicesSummar),
+         "По сервисам (суммарный)"},
+        {"%1/%2: По сервисам (телефоны) 1", w.Tables().Grid(TSvodGridKind::ServicesPhones),
+         "По сервисам (телефоны)"},
+        {"%1/%2: По сервисам (телефоны) 2", w.Tables().Grid(TSvodGridKind::ServicesPhones2),
+         "По сервисам (телефоны) 2"},
+        {"%1/%2: По оператору и региону", w.Tables().Grid(TSvodGridKind::OperAndReg),
+         "По оператору и региону"},
+        {"%1/%2: По месяцам", w.Tables().Grid(TSvodGridKind::ByMonth), "По месяцам"},
+        {"%1/%2: По дням недели и времени", w.Tables().Grid(TSvodGridKind::WeekHour),
+         "По дням недели и времени"},
+        {"%1/%2: Лимиты", w.Tables().Grid(TSvodGridKind::Limits), "Лимиты"},
+        {"%1/%2: По подразделениям", w.Tables().Grid(TSvodGridKind::Department),
+         "По подразделениям"},
     };
     Platform::TWorkbook::Discard(FileName);
     Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
@@ -125,7 +131,7 @@ void TSvodExport::bnExportSvodReportsClick(TfrmSvodReport &w) {
     const TfrmSvodReport::TWorkScope work(w);
     bool done = false;
     {
-        Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Запись в Excel"),
+        Progress::TProgressForm progress(w.Tables().Tabs(), QStringLiteral("Запись в Excel"),
                                          QStringLiteral("Запись отчета в Excel"), w.WorkStopFlag(),
                                          QStringLiteral("Остановить формирование отчета?"));
         done = WriteSvodWorkbook(w, *chosen, progress);

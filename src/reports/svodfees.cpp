@@ -91,7 +91,7 @@ public:
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
-        TAdvStringGrid *g = FWindow.ASG_POLNIY;
+        TAdvStringGrid *g = FWindow.Tables().Grid(TSvodGridKind::Polniy);
         if (watched != g || !TSvodFees::IsFeeCell(FWindow, g->Col(), g->Row()))
             return false;
         try {
@@ -109,13 +109,13 @@ private:
 } // namespace
 
 bool TSvodFees::IsFeeCell(const TfrmSvodReport &w, int Col, int Row) {
-    const TAdvStringGrid &g = *w.ASG_POLNIY;
+    const TAdvStringGrid &g = *w.Tables().Grid(TSvodGridKind::Polniy);
     return (Col == AbonCol || Col == OtherCol) && Row >= g.FixedRows() &&
            Row < g.RowCount() - g.FixedFooters();
 }
 
 bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
-    TAdvStringGrid &g = *w.ASG_POLNIY;
+    TAdvStringGrid &g = *w.Tables().Grid(TSvodGridKind::Polniy);
     QString prompt;
     QString category;
     if (Col == AbonCol) {
@@ -156,7 +156,7 @@ bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
 }
 
 int TSvodFees::ImportFees(TfrmSvodReport &w, const QString &FileName) {
-    Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Импорт"),
+    Progress::TProgressForm progress(w.Tables().Tabs(), QStringLiteral("Импорт"),
                                      QStringLiteral("Импорт абон.платы и пр.платежей"), nullptr);
     const auto fail = [&](int row, const std::exception &e) {
         return TxException(QStringLiteral("Файл: %1\r\nСтрока: %2\r\n\r\nОшибка:\r\n%3")
@@ -209,7 +209,7 @@ void TSvodFees::bnImportAPClick(TfrmSvodReport &w) {
 }
 
 void TSvodFees::WriteFeeWorkbook(TfrmSvodReport &w, const QString &FileName) {
-    Progress::TProgressForm progress(w.PageControlTables, QStringLiteral("Запись в Excel"),
+    Progress::TProgressForm progress(w.Tables().Tabs(), QStringLiteral("Запись в Excel"),
                                      QStringLiteral("Запись платежей в Excel"), nullptr);
     const QVector<TFeeRow> fees = TFees::ReadFees(Reestr(w), SingleDetailTable(w));
     Platform::TWorkbook book;
@@ -270,16 +270,18 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                      guarded([win](bool) { TSvodExport::bnExportSvodReportsClick(*win); }));
 
     auto *bar = new QHBoxLayout();
-    auto *bnImportAP = new QPushButton(QStringLiteral("Импорт АП"), w.tsPOLNIY);
+    auto *bnImportAP =
+        new QPushButton(QStringLiteral("Импорт АП"), w.Tables().Sheet(TSvodGridKind::Polniy));
     bnImportAP->setObjectName(QStringLiteral("bnImportAP"));
-    auto *bnExportAP = new QPushButton(QStringLiteral("Экспорт АП"), w.tsPOLNIY);
+    auto *bnExportAP =
+        new QPushButton(QStringLiteral("Экспорт АП"), w.Tables().Sheet(TSvodGridKind::Polniy));
     bnExportAP->setObjectName(QStringLiteral("bnExportAP"));
     bnImportAP->setToolTip(QStringLiteral("Импорт абон.платы и прочих расходов"));
     bnExportAP->setToolTip(QStringLiteral("Экспорт абон.платы и прочих расходов"));
     bar->addWidget(bnImportAP);
     bar->addWidget(bnExportAP);
     bar->addStretch(1);
-    if (auto *l = qobject_cast<QVBoxLayout *>(w.tsPOLNIY->layout()))
+    if (auto *l = qobject_cast<QVBoxLayout *>(w.Tables().Sheet(TSvodGridKind::Polniy)->layout()))
         l->insertLayout(0, bar);
     const bool one = w.Context().Base && w.Context().Base->CurrentDetailNames().size() == 1;
     bnImportAP->setEnabled(one);
@@ -289,32 +291,33 @@ void TSvodFees::Install(TfrmSvodReport &w) {
     QObject::connect(bnExportAP, &QPushButton::clicked, &w,
                      guarded([win](bool) { bnExportAPClick(*win); }));
     // The context menu's items run the buttons' commands; shown on the full report's tab.
-    if (w.Navigation) {
-        QMenu *menu = w.Navigation->ppmReports;
+    if (w.Navigation()) {
+        QMenu *menu = w.Navigation()->ppmReports;
         QAction *imp = menu->addAction(QStringLiteral("Импорт абон.платы и прочих расходов"));
         imp->setObjectName(QStringLiteral("nImportAP"));
         QAction *exp = menu->addAction(QStringLiteral("Экспорт абон.платы и прочих расходов"));
         exp->setObjectName(QStringLiteral("nExportAP"));
-        const bool full = w.PageControlTables->currentWidget() == w.tsPOLNIY;
+        const bool full =
+            w.Tables().Tabs()->currentWidget() == w.Tables().Sheet(TSvodGridKind::Polniy);
         for (QAction *a : {imp, exp})
             a->setVisible(full);
-        w.Navigation->nImportAP = imp;
-        w.Navigation->nExportAP = exp;
+        w.Navigation()->nImportAP = imp;
+        w.Navigation()->nExportAP = exp;
         QObject::connect(imp, &QAction::triggered, &w,
                          guarded([win](bool) { bnImportAPClick(*win); }));
         QObject::connect(exp, &QAction::triggered, &w,
                          guarded([win](bool) { bnExportAPClick(*win); }));
     }
 
-    TAdvStringGrid *g = w.ASG_POLNIY;
+    TAdvStringGrid *g = w.Tables().Grid(TSvodGridKind::Polniy);
     QObject::connect(g, &TAdvStringGrid::ButtonClick, &w, guarded([win](int col, int row) {
                          if (row > 0 && IsFeeCell(*win, col, row))
                              EnterFee(*win, col, row);
                      }));
     // Double click and Enter on a fee cell come through the navigation, which opens no call
     // detail there; without it the grid's own events start the entry.
-    if (w.Navigation) {
-        w.Navigation->OnFeeEntry = guarded([win](int col, int row) {
+    if (w.Navigation()) {
+        w.Navigation()->OnFeeEntry = guarded([win](int col, int row) {
             if (IsFeeCell(*win, col, row))
                 EnterFee(*win, col, row);
         });

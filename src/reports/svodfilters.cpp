@@ -168,13 +168,13 @@ TMyFilterData::TMyFilterDataParam &TMyFilterData::GetParam(int Index) {
 
 const QList<TColumnFilterColumns> &TSvodColumnFilters::ColumnFilterTable() {
     static const QList<TColumnFilterColumns> table = {
-        {&TfrmSvodReport::ASG_PROSTOY,
+        {TSvodGridKind::Prostoy,
          {3, 4, 5},
          {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
-        {&TfrmSvodReport::ASG_POLNIY, {3, 4, 5, 6}, {}},
-        {&TfrmSvodReport::ASG_Rouming, {}, {7}},
-        {&TfrmSvodReport::ASG_ByPhonesAndShortNumbers, {4}, {7}},
-        {&TfrmSvodReport::ASG_ByServices_Phones2, {4}, {7}},
+        {TSvodGridKind::Polniy, {3, 4, 5, 6}, {}},
+        {TSvodGridKind::Rouming, {}, {7}},
+        {TSvodGridKind::ShortNumbers, {4}, {7}},
+        {TSvodGridKind::ServicesPhones2, {4}, {7}},
     };
     return table;
 }
@@ -197,13 +197,13 @@ TSvodColumnFilters::TSvodColumnFilters(TfrmSvodReport &Owner) : QObject(&Owner),
     };
     connect(bnClearFilters, &QPushButton::clicked, this, [this] { bnClearFiltersClick(); });
     for (const TColumnFilterColumns &t : ColumnFilterTable()) {
-        TAdvStringGrid *g = FOwner.*t.Grid;
+        TAdvStringGrid *g = FOwner.Tables().Grid(t.Kind);
         connect(g, &TAdvStringGrid::ButtonClick, this, [this, g](int col, int row) {
             if (row == 0)
                 ShowColumnFilterMenu(*g, col, 0);
         });
     }
-    connect(FOwner.PageControlTables, &QTabWidget::currentChanged, this,
+    connect(FOwner.Tables().Tabs(), &QTabWidget::currentChanged, this,
             [this](int) { ShowFilterState(); });
 }
 
@@ -211,7 +211,7 @@ TSvodColumnFilters::~TSvodColumnFilters() = default;
 
 void TSvodColumnFilters::BuildColumnFilters() {
     for (const TColumnFilterColumns &t : ColumnFilterTable()) {
-        TAdvStringGrid &g = *(FOwner.*t.Grid);
+        TAdvStringGrid &g = *(FOwner.Tables().Grid(t.Kind));
         // A filter of an earlier build goes with its lists.
         g.Filter().clear();
         g.SetFilterActive(false);
@@ -274,7 +274,8 @@ void TSvodColumnFilters::SetFilterButton(TAdvStringGrid &ASG, int ACol, bool Act
 }
 
 bool TSvodColumnFilters::IsTotalGrid(const TAdvStringGrid &ASG) const {
-    return &ASG == FOwner.ASG_PROSTOY || &ASG == FOwner.ASG_POLNIY;
+    return &ASG == FOwner.Tables().Grid(TSvodGridKind::Prostoy) ||
+           &ASG == FOwner.Tables().Grid(TSvodGridKind::Polniy);
 }
 
 void TSvodColumnFilters::ShowColumnFilterMenu(TAdvStringGrid &ASG, int ACol, int ARow) {
@@ -383,7 +384,7 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TAdvStringGrid &ASG) {
         }
         total.IncPhoneSvod(*svod);
     });
-    if (&ASG == FOwner.ASG_PROSTOY) {
+    if (&ASG == FOwner.Tables().Grid(TSvodGridKind::Prostoy)) {
         TSvodGrids::FillProstoyRow(ASG, TOTAL_ROW, total);
     } else {
         const TSettings &settings =
@@ -394,7 +395,7 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TAdvStringGrid &ASG) {
 }
 
 void TSvodColumnFilters::bnClearFiltersClick() {
-    TAdvStringGrid *g = FOwner.FActiveASG;
+    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
     if (g) {
         {
             g->BeginUpdate();
@@ -412,7 +413,8 @@ void TSvodColumnFilters::bnClearFiltersClick() {
 }
 
 void TSvodColumnFilters::ShowFilterState() {
-    const bool filtered = FOwner.FActiveASG && FOwner.FActiveASG->FilterActive();
+    const bool filtered =
+        FOwner.Tables().ActiveGrid() && FOwner.Tables().ActiveGrid()->FilterActive();
     bnClearFilters->setVisible(filtered);
     lblTableFiltered->setVisible(filtered);
 }

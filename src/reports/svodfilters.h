@@ -6,6 +6,7 @@
 
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellobject.h"
+#include "reports/svodtablepages.h"
 
 #include <QList>
 #include <QObject>
@@ -63,7 +64,7 @@ private:
 
 // The filtered columns of one grid of the window.
 struct TColumnFilterColumns {
-    Platform::TAdvStringGrid *TfrmSvodReport::*Grid;
+    TSvodGridKind Kind;
     QList<int> Texts;  // lists of texts
     QList<int> Ranges; // lists of numeric ranges
 };

@@ -5,14 +5,14 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
-#include "platform/chart/barchart.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetail.h"
-#include "reports/svodcharts.h"
+#include "reports/svodchartpages.h"
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreport.h"
+#include "reports/svodreportlist.h"
 #include "reports/svodtotals.h"
 #include "shell/loaddetails.h"
 #include "storage/datbaseconnections.h"
@@ -89,21 +89,6 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     InitSvodBitmaps();
     setObjectName(QStringLiteral("SvodNavigation"));
     const QList<QPair<QWidget *, const char *>> names = {
-        {W.tsPROSTOY, "tsPROSTOY"},
-        {W.tsPOLNIY, "tsPOLNIY"},
-        {W.tsRouming, "tsRouming"},
-        {W.tsByPhonesAndShortNumbers, "tsByPhonesAndShortNumbers"},
-        {W.tsByOperAndReg, "tsByOperAndReg"},
-        {W.tsByServices_Summar, "tsByServices_Summar"},
-        {W.tsByServices_Phones, "tsByServices_Phones"},
-        {W.tsByServices_Phones2, "tsByServices_Phones2"},
-        {W.tsByMonth, "tsByMonth"},
-        {W.tsWeekHour, "tsWeekHour"},
-        {W.tsLimits, "tsLimits"},
-        {W.tsDEPARTMENT, "tsDEPARTMENT"},
-        {W.tsCUSTOM, "tsCUSTOM"},
-        {W.tsGraphByPhones, "tsGraphByPhones"},
-        {W.tsGraphByDays, "tsGraphByDays"},
         {W.bnShowDetailByOnePhoneOrDep, "bnShowDetailByOnePhoneOrDep"},
         {W.bnShowDetailByAllPhonesOrChecked, "bnShowDetailByAllPhonesOrChecked"}};
     for (const auto &[w, n] : names)
@@ -138,7 +123,7 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
         rl->insertWidget(rl->indexOf(W.PageControlMain), plTools);
 
     // The custom tab's own find panel.
-    auto *customFind = new QWidget(W.tsCUSTOM);
+    auto *customFind = new QWidget(W.Tables().Sheet(TSvodGridKind::Custom));
     auto *cl = new QHBoxLayout(customFind);
     cl->setContentsMargins(0, 0, 0, 0);
     edFindCustom = new QLineEdit(customFind);
@@ -148,62 +133,8 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     cl->addWidget(edFindCustom);
     cl->addWidget(bnFindCustom);
     cl->addStretch(1);
-    if (auto *l = qobject_cast<QBoxLayout *>(W.tsCUSTOM->layout()))
+    if (auto *l = qobject_cast<QBoxLayout *>(W.Tables().Sheet(TSvodGridKind::Custom)->layout()))
         l->insertWidget(0, customFind);
-
-    // The chart pages.
-    const auto chartPage = [](QWidget *page, QWidget *side, Platform::TBarChart *chart) {
-        auto *l = qobject_cast<QBoxLayout *>(page->layout());
-        if (!l)
-            return;
-        if (l->count() > 1)
-            delete l->takeAt(l->count() - 1); // the designed stretch
-        auto *row = new QHBoxLayout();
-        if (side)
-            row->addWidget(side);
-        row->addWidget(chart, 1);
-        l->addLayout(row, 1);
-    };
-    lbGraphics = new QListWidget(W.tsGraphByPhones);
-    lbGraphics->setObjectName(QStringLiteral("lbGraphics"));
-    lbGraphics->setFixedWidth(220);
-    for (const QString &item : TSvodCharts::MeasureListItems()) {
-        auto *it = new QListWidgetItem(item, lbGraphics);
-        if (item.isEmpty())
-            it->setSizeHint(QSize(10, 6));
-    }
-    lbGraphics->setCurrentRow(0);
-    ChartByPhones = new Platform::TBarChart(W.tsGraphByPhones);
-    ChartByPhones->setObjectName(QStringLiteral("ChartByPhones"));
-    ChartByPhones->SetLeftAxisTitle(TSvodCharts::PhonesAxisTitle());
-    ChartByPhones->SetBottomLabelsAngle(90);
-    chartPage(W.tsGraphByPhones, lbGraphics, ChartByPhones);
-    ChartByDays = new Platform::TBarChart(W.tsGraphByDays);
-    ChartByDays->setObjectName(QStringLiteral("ChartByDays"));
-    ChartByDays->SetLeftAxisTitle(TSvodCharts::DaysAxisTitle());
-    ChartByDays->SetBottomLabelsAngle(90);
-    chartPage(W.tsGraphByDays, nullptr, ChartByDays);
-    bnShowMarksByDays = new QToolButton(W.tsGraphByDays);
-    bnShowMarksByDays->setCheckable(true);
-    bnShowMarksByDays->setChecked(W.bnShowMarks->isChecked());
-    bnSaveGfaf = new QPushButton(QStringLiteral("Сохранить график в файл"), W.tsGraphByPhones);
-    bnSaveGraphByDays = new QPushButton(QStringLiteral("Сохранить график в файл"), W.tsGraphByDays);
-    const auto bar = [](QWidget *page, QWidget *w) {
-        if (auto *l = qobject_cast<QBoxLayout *>(page->layout()))
-            if (QWidget *host = l->itemAt(0)->widget())
-                if (QLayout *b = host->layout())
-                    b->addWidget(w);
-    };
-    bar(W.tsGraphByDays, bnShowMarksByDays);
-    bar(W.tsGraphByPhones, bnSaveGfaf);
-    bar(W.tsGraphByDays, bnSaveGraphByDays);
-    W.bnShowMarks->setText(QStringLiteral("Показывать значения на графике"));
-    bnShowMarksByDays->setText(QStringLiteral("Показывать значения на графике"));
-    W.bnPhoneOrAlias->setText(QStringLiteral("Подписи столбцов: телефоны/фамилии"));
-    W.bnHideZeroByPhones->setText(QStringLiteral("Скрыть нулевые значения"));
-    W.bnHideZeroByDays->setText(QStringLiteral("Скрыть нулевые значения"));
-    ChartByPhones->SetMarksVisible(W.bnShowMarks->isChecked());
-    ChartByDays->SetMarksVisible(bnShowMarksByDays->isChecked());
 
     // Menus.
     ppmReports = new QMenu(&W);
@@ -257,7 +188,7 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
             [this] { Guard(this, [&] { ShowDepartmentDetail(); }); });
     connect(W.bnShowDetailByOnePhoneOrDep, &QPushButton::clicked, this, [this] {
         Guard(this, [&] {
-            if (W.FActiveASG == W.ASG_DEPARTMENT)
+            if (W.Tables().ActiveGrid() == W.Tables().Grid(TSvodGridKind::Department))
                 ShowDepartmentDetail();
             else
                 ShowDetailForCurrentRow();
@@ -273,30 +204,9 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
     connect(edFindCustom, &QLineEdit::returnPressed, this, [this] { FindNext(edFindCustom); });
     connect(bnFindCustom, &QPushButton::clicked, this, [this] { FindNext(edFindCustom); });
 
-    connect(W.bnShowMarks, &QToolButton::toggled, ChartByPhones,
-            &Platform::TBarChart::SetMarksVisible);
-    connect(bnShowMarksByDays, &QToolButton::toggled, ChartByDays,
-            &Platform::TBarChart::SetMarksVisible);
-    connect(bnSaveGfaf, &QPushButton::clicked, this,
-            [this] { Guard(this, [&] { SaveChart(ChartByPhones); }); });
-    connect(bnSaveGraphByDays, &QPushButton::clicked, this,
-            [this] { Guard(this, [&] { SaveChart(ChartByDays); }); });
-    connect(lbGraphics, &QListWidget::itemClicked, this,
-            [this] { Guard(this, [&] { lbGraphicsChange(); }); });
-    connect(W.bnPhoneOrAlias, &QToolButton::clicked, this,
-            [this] { Guard(this, [&] { CreateChartByPhones(); }); });
-    connect(W.bnHideZeroByPhones, &QToolButton::clicked, this,
-            [this] { Guard(this, [&] { CreateChartByPhones(); }); });
-    connect(W.bnHideZeroByDays, &QToolButton::clicked, this,
-            [this] { Guard(this, [&] { CreateChartByDays(); }); });
-
-    for (TAdvStringGrid *g :
-         {W.ASG_PROSTOY, W.ASG_POLNIY, W.ASG_Rouming, W.ASG_ByPhonesAndShortNumbers,
-          W.ASG_ByOperAndReg, W.ASG_ByServices_Summar, W.ASG_ByServices_Phones,
-          W.ASG_ByServices_Phones2, W.ASG_ByMonth, W.ASG_WeekHour, W.ASG_LIMITS, W.ASG_DEPARTMENT,
-          W.ASG_CUSTOM})
+    for (TAdvStringGrid *g : W.Tables().Grids())
         BindGrid(g);
-    connect(W.PageControlTables, &QTabWidget::currentChanged, this,
+    connect(W.Tables().Tabs(), &QTabWidget::currentChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
     auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain->currentWidget());
     connect(W.PageControlMain, &QTabWidget::currentChanged, this, [this, shownPage] {
@@ -314,22 +224,25 @@ TSvodNavigation::~TSvodNavigation() = default;
 
 void TSvodNavigation::BindGrid(TAdvStringGrid *g) {
     connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g] {
-        if (g == W.FActiveASG)
+        if (g == W.Tables().ActiveGrid())
             ActiveASG_RowChanging(g->Row());
     });
     connect(g, &TAdvStringGrid::DblClickCell, this,
             [this, g](int col, int row) { Guard(this, [&] { GridDblClick(g, col, row); }); });
     connect(g, &TAdvStringGrid::RightClickCell, this, [this, g](int col, int row) {
         Guard(this, [&] {
-            if (g == W.ASG_DEPARTMENT)
+            if (g == W.Tables().Grid(TSvodGridKind::Department))
                 ASG_DEPARTMENTRightClickCell(col, row);
-            else if (g == W.ASG_CUSTOM || g == W.ASG_ByOperAndReg || g == W.ASG_ByServices_Summar)
+            else if (g == W.Tables().Grid(TSvodGridKind::Custom) ||
+                     g == W.Tables().Grid(TSvodGridKind::OperAndReg) ||
+                     g == W.Tables().Grid(TSvodGridKind::ServicesSummar))
                 ToggleSortColumn(*g, col, row);
             else
                 ActiveASG_RightClickCell(g, col, row);
         });
     });
-    if (g == W.ASG_PROSTOY || g == W.ASG_POLNIY || g == W.ASG_Rouming)
+    if (g == W.Tables().Grid(TSvodGridKind::Prostoy) ||
+        g == W.Tables().Grid(TSvodGridKind::Polniy) || g == W.Tables().Grid(TSvodGridKind::Rouming))
         connect(g, &TAdvStringGrid::ClickCell, this, [this](int col, int row) {
             if (col == 0 && row == 1) {
                 if (auto *del = W.findChild<QAction *>(QStringLiteral("nDelCheckedPhones")))
@@ -339,7 +252,7 @@ void TSvodNavigation::BindGrid(TAdvStringGrid *g) {
                 Popup(ppmCheckPhones);
             }
         });
-    if (g == W.ASG_PROSTOY || g == W.ASG_POLNIY)
+    if (g == W.Tables().Grid(TSvodGridKind::Prostoy) || g == W.Tables().Grid(TSvodGridKind::Polniy))
         g->installEventFilter(this);
 }
 
@@ -356,34 +269,38 @@ bool TSvodNavigation::eventFilter(QObject *Object, QEvent *Event) {
 }
 
 void TSvodNavigation::GridDblClick(TAdvStringGrid *g, int Col, int Row) {
-    if (g == W.ASG_Rouming) {
+    if (g == W.Tables().Grid(TSvodGridKind::Rouming)) {
         ShowDetailForCurrentRow();
         return;
     }
     if (Row <= 0)
         return;
-    if (g == W.ASG_DEPARTMENT) {
+    if (g == W.Tables().Grid(TSvodGridKind::Department)) {
         ShowDepartmentDetail();
-    } else if (g == W.ASG_POLNIY) {
+    } else if (g == W.Tables().Grid(TSvodGridKind::Polniy)) {
         if (Col == 48 || Col == 49) {
             if (OnFeeEntry)
                 OnFeeEntry(Col, Row);
         } else {
             ShowDetailForCurrentRow();
         }
-    } else if (g == W.ASG_PROSTOY || g == W.ASG_ByPhonesAndShortNumbers ||
-               g == W.ASG_ByServices_Phones || g == W.ASG_ByServices_Phones2 ||
-               g == W.ASG_ByMonth || g == W.ASG_WeekHour || g == W.ASG_LIMITS) {
+    } else if (g == W.Tables().Grid(TSvodGridKind::Prostoy) ||
+               g == W.Tables().Grid(TSvodGridKind::ShortNumbers) ||
+               g == W.Tables().Grid(TSvodGridKind::ServicesPhones) ||
+               g == W.Tables().Grid(TSvodGridKind::ServicesPhones2) ||
+               g == W.Tables().Grid(TSvodGridKind::ByMonth) ||
+               g == W.Tables().Grid(TSvodGridKind::WeekHour) ||
+               g == W.Tables().Grid(TSvodGridKind::Limits)) {
         ShowDetailForCurrentRow();
     }
 }
 
 void TSvodNavigation::GridEnter(TAdvStringGrid *g) {
     const int row = g->Row();
-    if (g == W.ASG_PROSTOY) {
+    if (g == W.Tables().Grid(TSvodGridKind::Prostoy)) {
         if (row > 0)
             ShowDetailForCurrentRow();
-    } else if (g == W.ASG_POLNIY) {
+    } else if (g == W.Tables().Grid(TSvodGridKind::Polniy)) {
         if (g->Col() == 48 || g->Col() == 49) {
             if (OnFeeEntry)
                 OnFeeEntry(g->Col(), row);
@@ -401,25 +318,30 @@ struct TTabGrid {
 };
 
 QList<TTabGrid> TabGrids(const TfrmSvodReport &W) {
-    return {{W.tsPROSTOY, W.ASG_PROSTOY},
-            {W.tsPOLNIY, W.ASG_POLNIY},
-            {W.tsRouming, W.ASG_Rouming},
-            {W.tsByPhonesAndShortNumbers, W.ASG_ByPhonesAndShortNumbers},
-            {W.tsByOperAndReg, W.ASG_ByOperAndReg},
-            {W.tsByServices_Summar, W.ASG_ByServices_Summar},
-            {W.tsByServices_Phones, W.ASG_ByServices_Phones},
-            {W.tsByServices_Phones2, W.ASG_ByServices_Phones2},
-            {W.tsByMonth, W.ASG_ByMonth},
-            {W.tsWeekHour, W.ASG_WeekHour},
-            {W.tsLimits, W.ASG_LIMITS},
-            {W.tsDEPARTMENT, W.ASG_DEPARTMENT},
-            {W.tsCUSTOM, W.ASG_CUSTOM}};
+    return {
+        {W.Tables().Sheet(TSvodGridKind::Prostoy), W.Tables().Grid(TSvodGridKind::Prostoy)},
+        {W.Tables().Sheet(TSvodGridKind::Polniy), W.Tables().Grid(TSvodGridKind::Polniy)},
+        {W.Tables().Sheet(TSvodGridKind::Rouming), W.Tables().Grid(TSvodGridKind::Rouming)},
+        {W.Tables().Sheet(TSvodGridKind::ShortNumbers),
+         W.Tables().Grid(TSvodGridKind::ShortNumbers)},
+        {W.Tables().Sheet(TSvodGridKind::OperAndReg), W.Tables().Grid(TSvodGridKind::OperAndReg)},
+        {W.Tables().Sheet(TSvodGridKind::ServicesSummar),
+         W.Tables().Grid(TSvodGridKind::ServicesSummar)},
+        {W.Tables().Sheet(TSvodGridKind::ServicesPhones),
+         W.Tables().Grid(TSvodGridKind::ServicesPhones)},
+        {W.Tables().Sheet(TSvodGridKind::ServicesPhones2),
+         W.Tables().Grid(TSvodGridKind::ServicesPhones2)},
+        {W.Tables().Sheet(TSvodGridKind::ByMonth), W.Tables().Grid(TSvodGridKind::ByMonth)},
+        {W.Tables().Sheet(TSvodGridKind::WeekHour), W.Tables().Grid(TSvodGridKind::WeekHour)},
+        {W.Tables().Sheet(TSvodGridKind::Limits), W.Tables().Grid(TSvodGridKind::Limits)},
+        {W.Tables().Sheet(TSvodGridKind::Department), W.Tables().Grid(TSvodGridKind::Department)},
+        {W.Tables().Sheet(TSvodGridKind::Custom), W.Tables().Grid(TSvodGridKind::Custom)}};
 }
 
 } // namespace
 
 void TSvodNavigation::PageControlTablesChange() {
-    QWidget *tab = W.PageControlTables->currentWidget();
+    QWidget *tab = W.Tables().Tabs()->currentWidget();
     TAdvStringGrid *grid = nullptr;
     for (const TTabGrid &t : TabGrids(W))
         if (t.Tab == tab)
@@ -429,36 +351,30 @@ void TSvodNavigation::PageControlTablesChange() {
             QStringLiteral(
                 "Неопределенный тип сводного отчета. Теоретически, такого не может быть!!!"),
             {QStringLiteral("{7C2E5B90-13A4-4D8F-B6E0-9A1F4C3D2E57}")});
-    W.FActiveASG = grid;
     const bool filtered = grid->FilterActive();
     for (const char *name : {"bnClearFilters", "lblTableFiltered"})
         if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
             w->setVisible(filtered);
-    for (int i = 0; i < W.lbReportList->count(); ++i)
-        if (W.lbReportList->item(i)->data(Qt::UserRole).value<QObject *>() == tab) {
-            const QSignalBlocker block(W.lbReportList);
-            W.lbReportList->setCurrentRow(i);
-            break;
-        }
-    for (int i = 0; i < W.PageControlTables->count(); ++i)
-        W.PageControlTables->setTabIcon(i, TabImage(W.PageControlTables->widget(i) == tab ? 2 : 3));
+    W.ReportList()->Select(tab);
+    for (int i = 0; i < W.Tables().Tabs()->count(); ++i)
+        W.Tables().Tabs()->setTabIcon(i, TabImage(W.Tables().Tabs()->widget(i) == tab ? 2 : 3));
     const QIcon gray(Bitmap(QStringLiteral("small_select_gray")));
     for (QAction *a : nGoToReport->actions())
         a->setIcon(gray);
     const QList<QPair<QWidget *, QAction *>> goTo = {
-        {W.tsPROSTOY, nGoToReportProstoy},
-        {W.tsPOLNIY, nGoToReportPolniy},
-        {W.tsByServices_Phones, nGoToReportServices},
-        {W.tsByServices_Phones2, nGoToReportServices2},
-        {W.tsByPhonesAndShortNumbers, nGoToReportShortNumbers},
-        {W.tsByMonth, nGoToReportMonthes},
-        {W.tsWeekHour, nGoToReportWeekHour},
-        {W.tsLimits, nGoToReportLimits}};
+        {W.Tables().Sheet(TSvodGridKind::Prostoy), nGoToReportProstoy},
+        {W.Tables().Sheet(TSvodGridKind::Polniy), nGoToReportPolniy},
+        {W.Tables().Sheet(TSvodGridKind::ServicesPhones), nGoToReportServices},
+        {W.Tables().Sheet(TSvodGridKind::ServicesPhones2), nGoToReportServices2},
+        {W.Tables().Sheet(TSvodGridKind::ShortNumbers), nGoToReportShortNumbers},
+        {W.Tables().Sheet(TSvodGridKind::ByMonth), nGoToReportMonthes},
+        {W.Tables().Sheet(TSvodGridKind::WeekHour), nGoToReportWeekHour},
+        {W.Tables().Sheet(TSvodGridKind::Limits), nGoToReportLimits}};
     for (const auto &[t, a] : goTo)
         if (t == tab)
             a->setIcon(QIcon(Bitmap(QStringLiteral("small_select"))));
 
-    const bool full = tab == W.tsPOLNIY;
+    const bool full = tab == W.Tables().Sheet(TSvodGridKind::Polniy);
     const bool oneDetail = W.Context().Base && W.Context().Base->CurrentDetailNames().size() == 1;
     for (const char *name : {"bnImportAP", "bnExportAP"})
         if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name))) {
@@ -468,22 +384,23 @@ void TSvodNavigation::PageControlTablesChange() {
     for (const char *name : {"nImpExpAP", "nImportAP", "nExportAP"})
         if (auto *a = W.findChild<QAction *>(QString::fromLatin1(name)))
             a->setVisible(full);
-    const bool detailButtons =
-        tab != W.tsByServices_Phones && tab != W.tsByServices_Summar && tab != W.tsByOperAndReg;
+    const bool detailButtons = tab != W.Tables().Sheet(TSvodGridKind::ServicesPhones) &&
+                               tab != W.Tables().Sheet(TSvodGridKind::ServicesSummar) &&
+                               tab != W.Tables().Sheet(TSvodGridKind::OperAndReg);
     W.bnShowDetailByOnePhoneOrDep->setVisible(detailButtons);
     W.bnShowDetailByAllPhonesOrChecked->setVisible(detailButtons);
     for (const char *name : {"bnExportCheckedDetails", "bnCheckedInSotrud"})
         if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
             w->setVisible(detailButtons);
-    plTools->setVisible(tab != W.tsCUSTOM);
-    if (tab == W.tsDEPARTMENT) {
+    plTools->setVisible(tab != W.Tables().Sheet(TSvodGridKind::Custom));
+    if (tab == W.Tables().Sheet(TSvodGridKind::Department)) {
         lblPhoneOrPodrazd->setText(QStringLiteral("Подразд.:"));
         lblPhoneOrPodrazd->show();
         W.lblPhoneNum->show();
         lblSotrud->hide();
         W.lblAlias->hide();
     } else {
-        const bool shown = tab != W.tsCUSTOM;
+        const bool shown = tab != W.Tables().Sheet(TSvodGridKind::Custom);
         if (shown)
             lblPhoneOrPodrazd->setText(QStringLiteral("Телефон:"));
         for (QWidget *w :
@@ -495,50 +412,38 @@ void TSvodNavigation::PageControlTablesChange() {
 }
 
 void TSvodNavigation::PageControlMainChanging(QWidget *Left, QWidget *Shown) {
-    if (Left == W.tsTable || Shown == W.tsGraphByPhones)
-        CreateChartByPhones();
+    if (Left == W.tsTable || Shown == W.Charts().PhonesSheet())
+        W.Charts().CreateChartByPhones();
 }
 
 void TSvodNavigation::lbReportListClick() {
-    QListWidget *list = W.lbReportList;
-    int row = list->currentRow();
-    if (row < 0)
-        return;
-    while (row < list->count() && !list->item(row)->data(Qt::UserRole).value<QObject *>())
-        ++row;
-    if (row >= list->count())
-        return;
-    if (row != list->currentRow()) {
-        const QSignalBlocker block(list);
-        list->setCurrentRow(row);
-    }
-    auto *sheet = qobject_cast<QWidget *>(list->item(row)->data(Qt::UserRole).value<QObject *>());
+    QWidget *sheet = W.ReportList()->CurrentSheet();
     if (!sheet)
         return;
     if (sheet->objectName().toLower().contains(QLatin1String("graph"))) {
         if (W.PageControlMain->currentWidget() == sheet)
-            lbGraphicsChange();
+            W.Charts().lbGraphicsChange();
         else
             W.PageControlMain->setCurrentWidget(sheet); // the change draws the phones chart
         return;
     }
     W.PageControlMain->setCurrentWidget(W.tsTable);
-    if (W.PageControlTables->currentWidget() == sheet)
+    if (W.Tables().Tabs()->currentWidget() == sheet)
         PageControlTablesChange();
     else
-        W.PageControlTables->setCurrentWidget(sheet); // the change runs PageControlTablesChange
+        W.Tables().Tabs()->setCurrentWidget(sheet); // the change runs PageControlTablesChange
 }
 
 void TSvodNavigation::nGoToReportClick(QAction *Item) {
     const QList<QPair<QAction *, TAdvStringGrid *>> targets = {
-        {nGoToReportProstoy, W.ASG_PROSTOY},
-        {nGoToReportPolniy, W.ASG_POLNIY},
-        {nGoToReportServices, W.ASG_ByServices_Phones},
-        {nGoToReportServices2, W.ASG_ByServices_Phones2},
-        {nGoToReportWeekHour, W.ASG_WeekHour},
-        {nGoToReportShortNumbers, W.ASG_ByPhonesAndShortNumbers},
-        {nGoToReportMonthes, W.ASG_ByMonth},
-        {nGoToReportLimits, W.ASG_LIMITS}};
+        {nGoToReportProstoy, W.Tables().Grid(TSvodGridKind::Prostoy)},
+        {nGoToReportPolniy, W.Tables().Grid(TSvodGridKind::Polniy)},
+        {nGoToReportServices, W.Tables().Grid(TSvodGridKind::ServicesPhones)},
+        {nGoToReportServices2, W.Tables().Grid(TSvodGridKind::ServicesPhones2)},
+        {nGoToReportWeekHour, W.Tables().Grid(TSvodGridKind::WeekHour)},
+        {nGoToReportShortNumbers, W.Tables().Grid(TSvodGridKind::ShortNumbers)},
+        {nGoToReportMonthes, W.Tables().Grid(TSvodGridKind::ByMonth)},
+        {nGoToReportLimits, W.Tables().Grid(TSvodGridKind::Limits)}};
     TAdvStringGrid *target = nullptr;
     for (const auto &[a, g] : targets)
         if (a == Item)
@@ -546,14 +451,14 @@ void TSvodNavigation::nGoToReportClick(QAction *Item) {
     if (!target)
         throw TxException(QStringLiteral("Не удалось определить активный отчет"),
                           {QStringLiteral("{E3A81F46-5B2C-4097-8D1E-6F0C9B7A2D38}")});
-    TAdvStringGrid *from = W.FActiveASG;
+    TAdvStringGrid *from = W.Tables().ActiveGrid();
     if (target == from)
         return;
     const QString text = from ? from->Cells(1, from->Row()) : QString();
     for (const TTabGrid &t : TabGrids(W))
         if (t.Grid == target) {
             W.PageControlMain->setCurrentWidget(W.tsTable);
-            W.PageControlTables->setCurrentWidget(t.Tab);
+            W.Tables().Tabs()->setCurrentWidget(t.Tab);
         }
     int found = target->FixedRows();
     for (int r = target->FixedRows(); r < target->RowCount(); ++r)
@@ -566,11 +471,12 @@ void TSvodNavigation::nGoToReportClick(QAction *Item) {
 }
 
 void TSvodNavigation::ActiveASG_RowChanging(int NewRow) {
-    TAdvStringGrid *g = W.FActiveASG;
+    TAdvStringGrid *g = W.Tables().ActiveGrid();
     if (!g)
         return;
     QString phone, name;
-    if (g != W.ASG_ByOperAndReg && g != W.ASG_ByServices_Summar) {
+    if (g != W.Tables().Grid(TSvodGridKind::OperAndReg) &&
+        g != W.Tables().Grid(TSvodGridKind::ServicesSummar)) {
         phone = TfrmSvodReport::PhoneToSvodID(g->Cells(1, NewRow));
         if (phone == EmptySvodId())
             phone.clear();
@@ -578,7 +484,7 @@ void TSvodNavigation::ActiveASG_RowChanging(int NewRow) {
     }
     W.lblPhoneNum->setText(phone);
     W.lblAlias->setText(name);
-    if (g != W.ASG_DEPARTMENT) {
+    if (g != W.Tables().Grid(TSvodGridKind::Department)) {
         W.bnShowDetailByOnePhoneOrDep->setText(QStringLiteral("Детализация по телефону: ") + phone);
         QString hint = QStringLiteral("Детализация по телефону ") + phone;
         if (!name.isEmpty())
@@ -619,9 +525,9 @@ void TSvodNavigation::OpenDetail(const TSvodDetailRequest &R) {
 }
 
 void TSvodNavigation::ShowDetailForCurrentRow() {
-    if (W.SvodReportCreating() || !W.FActiveASG)
+    if (W.SvodReportCreating() || !W.Tables().ActiveGrid())
         return;
-    TAdvStringGrid *g = W.FActiveASG;
+    TAdvStringGrid *g = W.Tables().ActiveGrid();
     const QString phone = g->Cells(1, g->Row());
     const QString name = g->Cells(2, g->Row()).trimmed();
     const QString id = TfrmSvodReport::PhoneToSvodID(phone);
@@ -663,7 +569,7 @@ void TSvodNavigation::nDetailByAllClick() {
         r.Title = QStringLiteral("По всем телефонам");
         r.Phone = QStringLiteral("TOTAL");
     } else {
-        TAdvStringGrid *g = W.ASG_PROSTOY;
+        TAdvStringGrid *g = W.Tables().Grid(TSvodGridKind::Prostoy);
         for (int row = g->FixedRows(); row < g->RowCount() - g->FixedFooters(); ++row)
             if (!g->IsHiddenRow(row))
                 r.Phones << CommonMethods::PhoneNumTo10(g->Cells(1, row).trimmed());
@@ -677,7 +583,7 @@ void TSvodNavigation::nDetailByAllClick() {
 void TSvodNavigation::ShowDepartmentDetail() {
     if (W.SvodReportCreating())
         return;
-    TAdvStringGrid *g = W.ASG_DEPARTMENT;
+    TAdvStringGrid *g = W.Tables().Grid(TSvodGridKind::Department);
     const QString dep = g->Cells(1, g->Row());
     if (dep.trimmed().isEmpty() || dep == TSvodTotals::NoDepartment()) {
         Platform::Dialogs::Information(
@@ -724,7 +630,7 @@ void TSvodNavigation::ActiveASG_RightClickCell(TAdvStringGrid *Grid, int Col, in
         Popup(ppmCheckPhones);
         return;
     }
-    TAdvStringGrid *g = W.FActiveASG ? W.FActiveASG : Grid;
+    TAdvStringGrid *g = W.Tables().ActiveGrid() ? W.Tables().ActiveGrid() : Grid;
     const QString phone = g->Cells(1, g->Row()).trimmed();
     nAddOrGoToSotrud->setVisible(false);
     nCopyMenu->clear();
@@ -768,7 +674,7 @@ void TSvodNavigation::ActiveASG_RightClickCell(TAdvStringGrid *Grid, int Col, in
 }
 
 void TSvodNavigation::ASG_DEPARTMENTRightClickCell(int Col, int Row) {
-    ToggleSortColumn(*W.ASG_DEPARTMENT, Col, Row);
+    ToggleSortColumn(*W.Tables().Grid(TSvodGridKind::Department), Col, Row);
     if (Row >= 2)
         Popup(ppmDepReport);
 }
@@ -777,12 +683,13 @@ void TSvodNavigation::ToggleSortColumn(TAdvStringGrid &Grid, int Col, int Row) {
     if (Row != 0 || Col < 0)
         return;
     Grid.ToggleSortIndex(Col);
-    if (&Grid == W.ASG_ByPhonesAndShortNumbers || &Grid == W.ASG_ByServices_Phones2)
+    if (&Grid == W.Tables().Grid(TSvodGridKind::ShortNumbers) ||
+        &Grid == W.Tables().Grid(TSvodGridKind::ServicesPhones2))
         TSvodPresentation::AfterSort(Grid, Grid.SortIndexes().first().Column);
 }
 
 void TSvodNavigation::SortActive(bool Descending) {
-    TAdvStringGrid *g = W.FActiveASG;
+    TAdvStringGrid *g = W.Tables().ActiveGrid();
     if (!g)
         return;
     const auto dir =
@@ -790,7 +697,8 @@ void TSvodNavigation::SortActive(bool Descending) {
     const int col = qMax(0, g->Col());
     g->SortByColumn(col, dir);
     g->SortIndexes() = {{col, dir}};
-    if (g == W.ASG_ByPhonesAndShortNumbers || g == W.ASG_ByServices_Phones2)
+    if (g == W.Tables().Grid(TSvodGridKind::ShortNumbers) ||
+        g == W.Tables().Grid(TSvodGridKind::ServicesPhones2))
         TSvodPresentation::AfterSort(*g, col);
 }
 
@@ -806,7 +714,7 @@ void Colour(QLineEdit *box, const QColor &c) {
 
 void TSvodNavigation::FindChange(QLineEdit *Box) {
     const QColor window = QApplication::palette().color(QPalette::Base);
-    TAdvStringGrid *g = W.FActiveASG;
+    TAdvStringGrid *g = W.Tables().ActiveGrid();
     if (Box->text().isEmpty() || !g) {
         Colour(Box, window);
         return;
@@ -821,7 +729,7 @@ void TSvodNavigation::FindChange(QLineEdit *Box) {
 
 void TSvodNavigation::FindNext(QLineEdit *Box) {
     const QColor window = QApplication::palette().color(QPalette::Base);
-    TAdvStringGrid *g = W.FActiveASG;
+    TAdvStringGrid *g = W.Tables().ActiveGrid();
     if (Box->text().isEmpty() || !g) {
         Colour(Box, window);
         return;
@@ -833,40 +741,6 @@ void TSvodNavigation::FindNext(QLineEdit *Box) {
         hit = g->FindFirst(Box->text(), p);
     }
     Colour(Box, hit.x() >= 0 ? window : FindMissColor());
-}
-
-void TSvodNavigation::lbGraphicsChange() {
-    int row = lbGraphics->currentRow();
-    if (row >= 0 && lbGraphics->item(row)->text().isEmpty() && row + 1 < lbGraphics->count()) {
-        const QSignalBlocker block(lbGraphics);
-        lbGraphics->setCurrentRow(row + 1);
-    }
-    CreateChartByPhones();
-}
-
-void TSvodNavigation::CreateChartByPhones() {
-    QListWidgetItem *item = lbGraphics->currentItem();
-    TSvodCharts::CreateChartByPhones(*ChartByPhones, item ? item->text() : QString(),
-                                     *W.ASG_PROSTOY, W.PhoneSvods(), W.bnPhoneOrAlias->isChecked(),
-                                     W.bnHideZeroByPhones->isChecked());
-}
-
-void TSvodNavigation::CreateChartByDays() {
-    if (!W.Context().DM || !W.Context().Base)
-        return;
-    TSvodCharts::FillChartByDays(*ChartByDays, W.Report().DayCosts(),
-                                 W.bnHideZeroByDays->isChecked());
-}
-
-void TSvodNavigation::SaveChart(Platform::TBarChart *Chart) {
-    Platform::FileRequest r;
-    r.parent = &W;
-    r.filter = QStringLiteral("*.bmp|*.bmp");
-    r.defaultExt = QStringLiteral("*.bmp");
-    const std::optional<QString> file = Platform::Dialogs::SaveFile(r);
-    if (!file || file->isEmpty())
-        return;
-    Chart->SaveToFile(*file);
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -3,7 +3,7 @@
 // Moving about the summary report window: the tab change and what it shows, the report list,
 // the jump between grids at the same phone, the current-row labels, the call-detail windows
 // for a phone, for the listed or all phones and for a department, the context menus, sorting,
-// the two find panels, and the chart pages.
+// the two find panels.
 
 #include <QColor>
 #include <QObject>
@@ -69,10 +69,6 @@ public:
     // Find: a change of the box's text searches from the start; Next goes on.
     void FindChange(QLineEdit *Box);
     void FindNext(QLineEdit *Box);
-    void lbGraphicsChange();
-    void CreateChartByPhones();
-    void CreateChartByDays();
-    void SaveChart(Platform::TBarChart *Chart);
     // Double click and Enter on a grid.
     void GridDblClick(Platform::TAdvStringGrid *Grid, int Col, int Row);
     void GridEnter(Platform::TAdvStringGrid *Grid);
@@ -92,12 +88,6 @@ public:
     QPushButton *bnFind;
     QLineEdit *edFindCustom;
     QPushButton *bnFindCustom;
-    QListWidget *lbGraphics;
-    Platform::TBarChart *ChartByPhones;
-    Platform::TBarChart *ChartByDays;
-    QToolButton *bnShowMarksByDays;
-    QPushButton *bnSaveGfaf;
-    QPushButton *bnSaveGraphByDays;
     QMenu *ppmReports, *ppmCheckPhones, *ppmDepReport;
     QAction *nCopyToClipboard, *nCopyToClipboardLine, *nSortDesc, *nSortAsc, *nHideZero,
         *nGoToReportProstoy, *nGoToReportPolniy, *nGoToReportServices, *nGoToReportServices2,

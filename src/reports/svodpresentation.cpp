@@ -2,6 +2,7 @@
 
 #include "core/commonmethods.h"
 #include "forms/gridcells.h"
+#include "reports/svoddrawmodes.h"
 #include "reports/svodreport.h"
 #include "reports/svodtotals.h"
 
@@ -286,50 +287,15 @@ void TSvodPresentation::EndColumnSize(TGrid &ASG) {
 }
 
 Types::TDrawCellMethod TSvodPresentation::GetDrawCellMethod(const TfrmSvodReport &Window) {
-    using M = Types::TDrawCellMethod;
-    if (Window.bnOnlyGraph->isChecked())
-        return M::dcmOnlyGraph;
-    if (Window.bnWideGraph->isChecked())
-        return M::dcmWideGraph;
-    if (Window.bnTightGraph->isChecked())
-        return M::dcmTightGraph;
-    return M::dcmOnlyDigits;
+    return Window.DrawModes().Method();
 }
 
 TSvodGridKind TSvodPresentation::KindOf(const TfrmSvodReport &W, const TGrid *ASG) {
-    const std::pair<const TGrid *, TSvodGridKind> kinds[] = {
-        {W.ASG_PROSTOY, TSvodGridKind::Prostoy},
-        {W.ASG_POLNIY, TSvodGridKind::Polniy},
-        {W.ASG_Rouming, TSvodGridKind::Rouming},
-        {W.ASG_ByPhonesAndShortNumbers, TSvodGridKind::ShortNumbers},
-        {W.ASG_ByOperAndReg, TSvodGridKind::OperAndReg},
-        {W.ASG_ByServices_Summar, TSvodGridKind::ServicesSummar},
-        {W.ASG_ByServices_Phones, TSvodGridKind::ServicesPhones},
-        {W.ASG_ByServices_Phones2, TSvodGridKind::ServicesPhones2},
-        {W.ASG_ByMonth, TSvodGridKind::ByMonth},
-        {W.ASG_WeekHour, TSvodGridKind::WeekHour},
-        {W.ASG_LIMITS, TSvodGridKind::Limits},
-        {W.ASG_DEPARTMENT, TSvodGridKind::Department}};
-    for (const auto &[g, k] : kinds)
-        if (g == ASG)
-            return k;
-    return TSvodGridKind::Custom;
+    return W.Tables().KindOf(ASG);
 }
 
 void TSvodPresentation::Install(TfrmSvodReport &W) {
-    const QList<TGrid *> all = {W.ASG_PROSTOY,
-                                W.ASG_POLNIY,
-                                W.ASG_Rouming,
-                                W.ASG_ByPhonesAndShortNumbers,
-                                W.ASG_ByOperAndReg,
-                                W.ASG_ByServices_Summar,
-                                W.ASG_ByServices_Phones,
-                                W.ASG_ByServices_Phones2,
-                                W.ASG_ByMonth,
-                                W.ASG_WeekHour,
-                                W.ASG_LIMITS,
-                                W.ASG_DEPARTMENT,
-                                W.ASG_CUSTOM};
+    const QList<TGrid *> all = W.Tables().Grids();
     TfrmSvodReport *window = &W;
     for (TGrid *g : all) {
         const TSvodGridKind kind = KindOf(W, g);
@@ -370,28 +336,28 @@ void TSvodPresentation::Install(TfrmSvodReport &W) {
         });
     }
     // The operator and region keys are HTML; the grid shows their text.
-    W.ASG_ByOperAndReg->OnGetDisplText = [g = W.ASG_ByOperAndReg](int col, int row,
-                                                                  const QString &text) {
-        if (col == 1 && g->IsDataRow(row))
-            return CommonMethods::RemoveTags(text);
-        return text;
-    };
-    QObject::connect(W.ASG_ByOperAndReg, &TGrid::CheckBoxClick, W.ASG_ByOperAndReg,
-                     [g = W.ASG_ByOperAndReg](int col, int row, bool state) {
-                         TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, true);
-                     });
-    QObject::connect(W.ASG_ByServices_Summar, &TGrid::CheckBoxClick, W.ASG_ByServices_Summar,
-                     [g = W.ASG_ByServices_Summar](int col, int row, bool state) {
-                         TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, false);
-                     });
-    for (QToolButton *b : {W.bnOnlyDigits, W.bnOnlyGraph, W.bnWideGraph, W.bnTightGraph}) {
-        b->setToolTip(b == W.bnOnlyDigits ? QStringLiteral("Показывать только значения")
-                      : b == W.bnOnlyGraph ? QStringLiteral("Показывать только графики")
-                      : b == W.bnWideGraph ? QStringLiteral("Показывать значения и широкие графики")
-                                           : QStringLiteral("Показывать значения и узкие графики"));
+    W.Tables().Grid(TSvodGridKind::OperAndReg)->OnGetDisplText =
+        [g = W.Tables().Grid(TSvodGridKind::OperAndReg)](int col, int row, const QString &text) {
+            if (col == 1 && g->IsDataRow(row))
+                return CommonMethods::RemoveTags(text);
+            return text;
+        };
+    QObject::connect(
+        W.Tables().Grid(TSvodGridKind::OperAndReg), &TGrid::CheckBoxClick,
+        W.Tables().Grid(TSvodGridKind::OperAndReg),
+        [g = W.Tables().Grid(TSvodGridKind::OperAndReg)](int col, int row, bool state) {
+            TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, true);
+        });
+    QObject::connect(
+        W.Tables().Grid(TSvodGridKind::ServicesSummar), &TGrid::CheckBoxClick,
+        W.Tables().Grid(TSvodGridKind::ServicesSummar),
+        [g = W.Tables().Grid(TSvodGridKind::ServicesSummar)](int col, int row, bool state) {
+            TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, false);
+        });
+    for (QToolButton *b : W.DrawModes().Buttons()) {
         QObject::connect(b, &QToolButton::clicked, window, [window] {
-            if (window->FActiveASG)
-                window->FActiveASG->viewport()->update();
+            if (window->Tables().ActiveGrid())
+                window->Tables().ActiveGrid()->viewport()->update();
         });
     }
 }

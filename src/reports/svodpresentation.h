@@ -6,6 +6,7 @@
 
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
+#include "reports/svodtablepages.h"
 
 #include <QColor>
 #include <QString>
@@ -13,22 +14,6 @@
 namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
-
-enum class TSvodGridKind {
-    Prostoy,
-    Polniy,
-    Rouming,
-    ShortNumbers,
-    OperAndReg,
-    ServicesSummar,
-    ServicesPhones,
-    ServicesPhones2,
-    ByMonth,
-    WeekHour,
-    Limits,
-    Department,
-    Custom
-};
 
 struct TSvodCellColors {
     QColor Background;

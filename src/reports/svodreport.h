@@ -5,6 +5,7 @@
 
 #include "analysis/phonesvodcollection.h"
 #include "reports/svodreportmodel.h"
+#include "reports/svodtablepages.h"
 #include "shell/reportservices.h"
 #include "shell/windowcontext.h"
 
@@ -38,6 +39,9 @@ class TSvodNavigation;
 class TSvodCustomReports;
 class TSvodColumnFilters;
 class TSvodCheckedPhones;
+class TSvodChartPages;
+class TSvodDrawModes;
+class TSvodReportList;
 
 class TfrmSvodReport : public QWidget, public ISvodReport {
     Q_OBJECT
@@ -67,6 +71,14 @@ public:
 
     // The report the window shows.
     TSvodReport &Report() { return FReport; }
+    // The thirteen report sheets with their grids.
+    TSvodTablePages &Tables() const { return *FTables; }
+    // The two chart sheets with their buttons.
+    TSvodChartPages &Charts() const { return *FCharts; }
+    // The drawing mode of the grids' in-cell bars.
+    TSvodDrawModes &DrawModes() const { return *FDrawModes; }
+    // The list of the sheets at the left ("lbReportList").
+    TSvodReportList *ReportList() const { return FReportList; }
     const TSvodReport &Report() const { return FReport; }
     const Classes::CalcPhoneSvod::TPhoneSvodCollection &PhoneSvods() const {
         return FReport.PhoneSvods();
@@ -112,46 +124,30 @@ public:
     // Called after each phone of a build (tests stop the build here); the index counts from 0.
     std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
 
-    QListWidget *lbReportList;
     QTabWidget *PageControlMain;
     QWidget *tsTable;
-    QTabWidget *PageControlTables;
-    QWidget *tsGraphByPhones;
-    QWidget *tsGraphByDays;
     QLabel *lblNDS;
     QLabel *lblPhoneNum;
     QLabel *lblAlias;
     QPushButton *bnShowDetailByOnePhoneOrDep;
     QPushButton *bnShowDetailByAllPhonesOrChecked;
     QPushButton *bnExportSvodReports;
-    QToolButton *bnShowMarks;
-    QToolButton *bnPhoneOrAlias;
-    QToolButton *bnHideZeroByPhones;
-    QToolButton *bnHideZeroByDays;
-    QToolButton *bnOnlyGraph;
-    QToolButton *bnWideGraph;
-    QToolButton *bnTightGraph;
-    QToolButton *bnOnlyDigits;
     QTimer *TimerViewChangesInReestr;
     // The watch's tick: once the registry has been changed after the build, the notice shows
     // over the window and the watch stops until the next build.
     void TimerViewChangesInReestrTimer();
-    Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
+    // The notice of a changed registry once shown, else null.
+    Dialogs::WarningBaseIsChanged::TWarningMessage *WarningMessageForm() const {
+        return FWarningMessageForm;
+    }
 
-    QWidget *tsPROSTOY, *tsPOLNIY, *tsRouming, *tsByPhonesAndShortNumbers, *tsByOperAndReg,
-        *tsByServices_Summar, *tsByServices_Phones, *tsByServices_Phones2, *tsByMonth, *tsWeekHour,
-        *tsLimits, *tsDEPARTMENT, *tsCUSTOM;
-    Platform::TAdvStringGrid *ASG_PROSTOY, *ASG_POLNIY, *ASG_Rouming, *ASG_ByPhonesAndShortNumbers,
-        *ASG_ByOperAndReg, *ASG_ByServices_Summar, *ASG_ByServices_Phones, *ASG_ByServices_Phones2,
-        *ASG_ByMonth, *ASG_WeekHour, *ASG_LIMITS, *ASG_DEPARTMENT, *ASG_CUSTOM;
-    Platform::TAdvStringGrid *FActiveASG = nullptr;
-    // Tabs, report list, jumps, call-detail openings, menus, find and charts.
-    TSvodNavigation *Navigation = nullptr;
-    // The custom reports of tsCUSTOM around ASG_CUSTOM.
-    TSvodCustomReports *CustomReportsPage = nullptr;
+    // Tabs, report list, jumps, call-detail openings, menus and find.
+    TSvodNavigation *Navigation() const { return FNavigation; }
+    // The custom reports of the custom sheet around its grid.
+    TSvodCustomReports *CustomReportsPage() const { return FCustomReportsPage; }
     // The column filters and the commands on checked phones, with their controls.
-    TSvodColumnFilters *ColumnFilters = nullptr;
-    TSvodCheckedPhones *CheckedPhones = nullptr;
+    TSvodColumnFilters *ColumnFilters() const { return FColumnFilters; }
+    TSvodCheckedPhones *CheckedPhones() const { return FCheckedPhones; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -159,17 +155,20 @@ protected:
 private:
     void FormCreate();
     void SaveSettings();
-    // The totals tables, the department table and the operator/region table: prepared before
-    // the phones, filled from the total summary after them.
-    void PrepareTotalsTables();
-    void FillTotalsTables(const Classes::CalcPhoneSvod::TPhoneSvod &Total);
-    // The twelve grids with their sections of column widths.
-    QList<QPair<Platform::TAdvStringGrid *, QString>> WidthSections() const;
     QWidget *HostWindow();
 
     TWindowContext FContext;
     QWidget **FMySelf = nullptr;
     TSvodReport FReport;
+    TSvodTablePages *FTables = nullptr;
+    TSvodChartPages *FCharts = nullptr;
+    TSvodDrawModes *FDrawModes = nullptr;
+    TSvodReportList *FReportList = nullptr;
+    TSvodNavigation *FNavigation = nullptr;
+    TSvodCustomReports *FCustomReportsPage = nullptr;
+    TSvodColumnFilters *FColumnFilters = nullptr;
+    TSvodCheckedPhones *FCheckedPhones = nullptr;
+    Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
     Progress::TProgressForm *FProgressForm = nullptr;
     bool FFreeWhenIdle = false;
     int FWorkDepth = 0;

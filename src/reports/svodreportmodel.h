@@ -102,6 +102,8 @@ public:
     std::function<QDateTime()> Clock;
 
     const Classes::Common::TSettings &Settings() const;
+    // Whether the report has a database and a base to read (not so in some window tests).
+    bool HasStore() const { return FDM && FBase; }
 
     // The stored cost of every day of the period over every phone, as SvodCostsByDays gives it:
     // summed on the way by the last build that read the whole period, else queried.

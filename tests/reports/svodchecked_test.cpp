@@ -22,6 +22,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodCommandsKit;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Forms::SvodReport::TCheckedPhoneList;
@@ -55,7 +56,7 @@ protected:
         w = env.Window();
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         false, 10);
-        c = w->CheckedPhones;
+        c = w->CheckedPhones();
     }
     QStringList Rows(const QString &detail) const {
         return env.Rows(
@@ -97,7 +98,7 @@ TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDet
         QStringLiteral("Д2"));
     env.Base->SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
     Build();
-    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
     ASSERT_EQ(ShownPhones(g), (QStringList{A, B, X}));
     const QStringList captions = {g.Cells(1, 1), g.Cells(1, 2), Footer(g, 1)};
     const int rows = g.RowCount();
@@ -137,7 +138,7 @@ TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDet
 TEST_F(CheckedPhonesTest, DeleteAsksTwiceAndKeepsHiddenRows) {
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
     const QStringList before = Rows(QStringLiteral("Тест"));
     g.SetCheckBoxState(0, RowOf(g, A), true);
     g.SetCheckBoxState(0, RowOf(g, X), true);
@@ -209,7 +210,7 @@ void ExpectActiveGridUnknown(TSvodCheckedPhones &c, void (TSvodCheckedPhones::*c
 TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
     // Filtered to the employees: "Отметить все телефоны" leaves the hidden rows unchecked.
     g.Filter().append({5, QStringLiteral("(>\"\")")});
     g.SetFilterActive(true);
@@ -229,20 +230,21 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     EXPECT_LT(over, 4);
 
     // With costs on the full report: columns 50 or 51.
-    w->PageControlTables->setCurrentWidget(w->tsPOLNIY);
-    TAdvStringGrid &full = *w->ASG_POLNIY;
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Polniy));
+    TAdvStringGrid &full = *w->Tables().Grid(TSvodGridKind::Polniy);
     full.SetCells(50, RowOf(full, X), QString());
     full.SetCells(51, RowOf(full, X), QString());
     c->nCheckOnlyPayedClick();
     EXPECT_EQ(CheckedPhones(full), (QStringList{QString(), A, B}));
     EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
 
-    for (QWidget *sheet : {w->tsWeekHour, w->tsByMonth}) {
-        w->PageControlTables->setCurrentWidget(sheet);
+    for (QWidget *sheet :
+         {w->Tables().Sheet(TSvodGridKind::WeekHour), w->Tables().Sheet(TSvodGridKind::ByMonth)}) {
+        w->Tables().Tabs()->setCurrentWidget(sheet);
         ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyPayedClick);
         ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyOverLimitClick);
     }
-    w->PageControlTables->setCurrentWidget(w->tsRouming);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Rouming));
     EXPECT_THROW(c->nCheckOnlyOverLimitClick(), TxException);
     EXPECT_NO_THROW(c->nCheckOnlyPayedClick());
 }
@@ -250,8 +252,8 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
 TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries) {
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->ASG_LIMITS;
-    w->PageControlTables->setCurrentWidget(w->tsLimits);
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Limits);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Limits));
     TCheckedPhoneList handed;
     int calls = 0;
     c->ExportCheckedDetails = [&](TfrmSvodReport &, const TCheckedPhoneList &l, const QString &,
@@ -291,8 +293,8 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
     using Korimo::Forms::Helpers::ExportCheckedPhones::TfrmExportCheckedPhones;
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->ASG_LIMITS;
-    w->PageControlTables->setCurrentWidget(w->tsLimits);
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Limits);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Limits));
     g.SetCheckBoxState(0, RowOf(g, A), true);
     g.SetCheckBoxState(0, RowOf(g, B), true);
     c->bnExportCheckedDetailsClick();
@@ -308,7 +310,7 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
 TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->ASG_PROSTOY;
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
     g.SetCurrentCell(1, RowOf(g, X));
     using Korimo::Forms::Editors::EditBox::TfrmEditBox;
     TestKit::FormAnswerer forms;

@@ -17,6 +17,7 @@
 namespace {
 
 using Korimo::Forms::SvodReport::TSvodCustomReports;
+using Korimo::Forms::SvodReport::TSvodGridKind;
 
 inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
@@ -51,7 +52,7 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
     auto w = env.Window();
     w->CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), SvodReportKit::List(),
                     SvodReportKit::List(), SvodReportKit::List(), false, 0);
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     dialogs.AnswerInput(QStringLiteral("Внутренние звонки"));
     p.bnCustomReport_CreateNewClick();
     p.ScriptEditor->SetText(CorpusReport("internalcalls.txpas"));
@@ -70,7 +71,7 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
     p.bnCustomReport_ExecuteClick();
     ASSERT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
               QStringLiteral("Succesfully executed"));
-    EXPECT_EQ(GridRows(*w->ASG_CUSTOM),
+    EXPECT_EQ(GridRows(*w->Tables().Grid(TSvodGridKind::Custom)),
               (QStringList{QStringLiteral("Телефон|Дата|Было|Стало"),
                            QStringLiteral("9160000001|20260501|2.00|0.00"),
                            QStringLiteral("9160000001|20260504|2.50|0.00")}));
@@ -80,7 +81,8 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
 
     dialogs.AnswerInput(QStringLiteral("9031234567"));
     p.bnCustomReport_ExecuteClick();
-    EXPECT_EQ(GridRows(*w->ASG_CUSTOM), QStringList{QStringLiteral("Телефон|Дата|Было|Стало")});
+    EXPECT_EQ(GridRows(*w->Tables().Grid(TSvodGridKind::Custom)),
+              QStringList{QStringLiteral("Телефон|Дата|Было|Стало")});
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Бесплатных звонков: 0 на сумму 0.00"));
 
     dialogs.AnswerInput(QStringLiteral("4950000000"));

@@ -32,6 +32,7 @@ namespace {
 using Korimo::Forms::SvodReport::TCustomReportSource;
 using Korimo::Forms::SvodReport::TfrmSvodReport;
 using Korimo::Forms::SvodReport::TSvodCustomReports;
+using Korimo::Forms::SvodReport::TSvodGridKind;
 using Platform::MsgResult;
 
 inline void PrintTo(const QString &s, std::ostream *os) {
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     EXPECT_EQ(p.lbScriptList->count(), 0);
     EXPECT_TRUE(p.ScriptEditor->ReadOnly());
     EXPECT_FALSE(p.bnScriptCompile->isEnabled());
@@ -139,7 +140,7 @@ TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
               QStringLiteral("begin\r\n  ShowMessage('Б');\r\nend.\r\nCursorPos=0\r\n"));
     w.reset();
     w = env.Window();
-    TSvodCustomReports &q = *w->CustomReportsPage;
+    TSvodCustomReports &q = *w->CustomReportsPage();
     EXPECT_EQ(ListItems(q), (QStringList{QStringLiteral("Отчет Б"), QStringLiteral("Отчет В")}));
     EXPECT_EQ(q.CurrentCustomReportName(), QStringLiteral("Отчет Б"));
     EXPECT_EQ(q.ScriptEditor->Text(), QStringLiteral("begin\r\nend."));
@@ -176,7 +177,7 @@ TEST_F(SvodCustomTest, AReportWithoutCursorLineKeepsItsLinesOverLoads) {
         {QStringLiteral("Без курсора"), program});
     for (int load = 0; load < 2; ++load) {
         auto w = env.Window();
-        TSvodCustomReports &p = *w->CustomReportsPage;
+        TSvodCustomReports &p = *w->CustomReportsPage();
         EXPECT_EQ(p.ScriptEditor->Text(), program) << load;
         EXPECT_EQ(p.ScriptEditor->CaretOffset(), 0);
     }
@@ -185,18 +186,18 @@ TEST_F(SvodCustomTest, AReportWithoutCursorLineKeepsItsLinesOverLoads) {
               program + QStringLiteral("\r\nCursorPos=0\r\n"));
     {
         auto w = env.Window();
-        TSvodCustomReports &p = *w->CustomReportsPage;
+        TSvodCustomReports &p = *w->CustomReportsPage();
         p.ScriptEditor->SetCaretPos({2, 3});
     }
     auto w = env.Window();
-    EXPECT_EQ(w->CustomReportsPage->ScriptEditor->Text(), program);
-    EXPECT_EQ(w->CustomReportsPage->ScriptEditor->CaretPos(), (Platform::TCaretPos{2, 3}));
+    EXPECT_EQ(w->CustomReportsPage()->ScriptEditor->Text(), program);
+    EXPECT_EQ(w->CustomReportsPage()->ScriptEditor->CaretPos(), (Platform::TCaretPos{2, 3}));
 }
 
 TEST_F(SvodCustomTest, ErrorsPutTheCaretAtTheirLine) {
     env.MakeStandardDetail();
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     // The placeholder before the error changes the length of the compiled text.
     NewReport(dialogs, p, QStringLiteral("Ошибка"),
               QStringLiteral("begin\r\n"
@@ -229,7 +230,7 @@ TEST_F(SvodCustomTest, AProgramLoopsOverTheQueryIntoTheGrid) {
     auto w = env.Window();
     w->CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), SvodReportKit::List(),
                     SvodReportKit::List(), SvodReportKit::List(), true, 0);
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("По телефонам"), QStringLiteral(R"(var r: integer;
 begin
   Query.SQL.Text := 'select PhoneNum, count(*) as N, sum(Cost) as S from <%detail_table%> ' +
@@ -259,10 +260,10 @@ end.)"));
     EXPECT_EQ(dialogs.MessageTexts().last(), w->windowTitle());
     EXPECT_EQ(Messages(p).last(), QStringLiteral("Succesfully executed"));
     EXPECT_EQ(
-        GridRows(*w->ASG_CUSTOM),
+        GridRows(*w->Tables().Grid(TSvodGridKind::Custom)),
         (QStringList{QStringLiteral("Телефон|Звонков|Сумма с НДС"), QStringLiteral("|1|0.30"),
                      QStringLiteral("9160000001|1|2.50"), QStringLiteral("9160000002|2|4.90")}));
-    EXPECT_EQ(w->ASG_CUSTOM->FixedRows(), 1);
+    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->FixedRows(), 1);
     // The queries are closed after the run and the modified program is stored.
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(p.ScriptQuery(i).Active()) << i;
@@ -273,7 +274,7 @@ end.)"));
 TEST_F(SvodCustomTest, GridClassLoadsQueriesAndReadsNumbers) {
     env.MakeStandardDetail();
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("Загрузка"), QStringLiteral(R"(begin
   Query.SQL.Text := 'select PhoneNum, Duration as " Dur ", Cost from $Detail ' +
     'where PhoneNum = ''9160000002'' and ServicePrep = ''CALL'' order by CallDateTime';
@@ -282,7 +283,7 @@ TEST_F(SvodCustomTest, GridClassLoadsQueriesAndReadsNumbers) {
   Grid.AutoSizeColumns;
 end.)"));
     ASSERT_TRUE(p.ExecuteScript());
-    Platform::TAdvStringGrid &g = *w->ASG_CUSTOM;
+    Platform::TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Custom);
     EXPECT_EQ(GridRows(g),
               (QStringList{QStringLiteral("PhoneNum|Dur|Cost"), QStringLiteral("9160000002|45|0.9"),
                            QStringLiteral("9160000002|300|4")}));
@@ -314,7 +315,7 @@ end.)"));
 TEST_F(SvodCustomTest, ProgramsWriteNoFilesThroughTheirStatements) {
     env.MakeStandardDetail();
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     const QString target = env.Tmp.path() + QStringLiteral("/written.sqlite");
     NewReport(dialogs, p, QStringLiteral("Файл"), QString());
     for (const QString &statement :
@@ -340,7 +341,7 @@ TEST_F(SvodCustomTest, ProgramsWriteNoFilesThroughTheirStatements) {
 // keeps what it wrote.
 TEST_F(SvodCustomTest, TheProgressStopEndsAnEndlessProgram) {
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     bool *stopFlag = nullptr;
     const Korimo::Classes::Common::TProgressFactory previous =
         Korimo::Classes::Common::SetProgressFactory(
@@ -373,13 +374,13 @@ end.)"));
     ASSERT_TRUE(stopFlag);
     EXPECT_TRUE(Messages(p).last().startsWith(QStringLiteral("Script stopped at ")))
         << Messages(p).last().toStdString();
-    EXPECT_EQ(w->ASG_CUSTOM->Cells(1, 1), QStringLiteral("partial"));
+    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->Cells(1, 1), QStringLiteral("partial"));
     EXPECT_FALSE(p.Running());
 }
 
 TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     const QString program = QStringLiteral("begin\r\n  ShowMessage('Привет');\r\nend.");
     NewReport(dialogs, p, QStringLiteral("Файлы"), program);
     const QString dir = env.Tmp.path();
@@ -419,7 +420,7 @@ TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
 TEST_F(SvodCustomTest, TheExportedGridReadsBack) {
     env.MakeStandardDetail();
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("Экспорт"), QStringLiteral(R"(begin
   Query.SQL.Text := 'select PhoneNum, count(*) as N from $Detail where PhoneNum <> '''' ' +
     'group by PhoneNum order by PhoneNum';
@@ -456,7 +457,7 @@ end.)"));
 
 TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("Клавиши"),
               QStringLiteral("begin\r\n  Grid.ColCount := 4;\r\nend."));
     struct Case {
@@ -477,7 +478,7 @@ TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
         EXPECT_EQ(p.ScriptKeyDown(&e), c.consumed) << c.key;
         EXPECT_EQ(Messages(p).value(Messages(p).size() - 1), QLatin1String(c.lastMessage)) << c.key;
     }
-    EXPECT_EQ(w->ASG_CUSTOM->ColCount(), 4);
+    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->ColCount(), 4);
     // Ctrl+S stores the program.
     p.ScriptEditor->SetText(QStringLiteral("begin\r\nend."));
     QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
@@ -523,7 +524,7 @@ TEST(SvodCustomReentry, ARunningProgramIsNeitherCompiledNorRunAgain) {
     SvodReportKit::Env env;
     TReenteringDialogs dialogs;
     auto w = env.Window();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     dialogs.Page = &p;
     p.bnCustomReport_CreateNewClick();
     p.ScriptEditor->SetText(
@@ -532,7 +533,7 @@ TEST(SvodCustomReentry, ARunningProgramIsNeitherCompiledNorRunAgain) {
     EXPECT_EQ(dialogs.Seen, (QStringList{QStringLiteral("a"), QStringLiteral("refused")}));
     EXPECT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
               QStringLiteral("Succesfully executed"));
-    EXPECT_EQ(w->ASG_CUSTOM->ColCount(), 2);
+    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->ColCount(), 2);
 }
 
 // Closing the window while a custom report's program runs (it processes events): the run
@@ -544,7 +545,7 @@ TEST(SvodCustomClose, ClosingDuringARunStopsItAndClosesAfter) {
     QPointer<TfrmSvodReport> w = env.Window().release();
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    TSvodCustomReports &p = *w->CustomReportsPage;
+    TSvodCustomReports &p = *w->CustomReportsPage();
     dialogs.AnswerInput(QStringLiteral("Цикл"));
     p.bnCustomReport_CreateNewClick();
     p.ScriptEditor->SetText(

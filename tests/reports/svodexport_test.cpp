@@ -28,6 +28,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodReportKit;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Forms::Editors::EditBox::TfrmEditBox;
@@ -106,10 +107,11 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     env.MakeStandardDetail();
     auto w = env.Window();
     Build(*w);
-    int row = w->ASG_POLNIY->FixedRows(); // grid row r is sheet row r
-    while (w->ASG_POLNIY->Cells(1, row).isEmpty() && row + 2 < w->ASG_POLNIY->RowCount())
+    int row = w->Tables().Grid(TSvodGridKind::Polniy)->FixedRows(); // grid row r is sheet row r
+    while (w->Tables().Grid(TSvodGridKind::Polniy)->Cells(1, row).isEmpty() &&
+           row + 2 < w->Tables().Grid(TSvodGridKind::Polniy)->RowCount())
         ++row; // the empty number
-    const QString before = w->ASG_POLNIY->Cells(1, row);
+    const QString before = w->Tables().Grid(TSvodGridKind::Polniy)->Cells(1, row);
     ASSERT_FALSE(before.isEmpty());
     const QString file = Out.filePath(QStringLiteral("svod.xlsx"));
     TStopAtStep none(99);
@@ -128,7 +130,7 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     const Platform::TSheetData full = r.ReadSheet(2);
     EXPECT_EQ(full.Value(row, 1).ToString(), before);
     EXPECT_EQ(full.Cell(row, 1).NumFormat, QStringLiteral("@"));
-    EXPECT_EQ(w->ASG_POLNIY->Cells(1, row), before);
+    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Polniy)->Cells(1, row), before);
 
     // A stop in the second step keeps the two sheets and adds nothing.
     TStopAtStep stop(2);
@@ -151,7 +153,7 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     env.Base->SetConnectionString({QStringLiteral("Январь"), QStringLiteral("Февраль")});
     auto w = env.Window();
     Build(*w);
-    TAdvStringGrid &g = *w->ASG_POLNIY;
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Polniy);
     // The directory writes A with separators; the detail without.
     int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
     if (row < 0)
@@ -191,9 +193,10 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     // A new build shows the stored fee.
     auto again = env.Window();
     Build(*again);
-    const int rebuilt = RowOf(*again->ASG_POLNIY, g.Cells(1, row));
+    const int rebuilt = RowOf(*again->Tables().Grid(TSvodGridKind::Polniy), g.Cells(1, row));
     ASSERT_GT(rebuilt, 0);
-    EXPECT_EQ(again->ASG_POLNIY->Cells(TSvodFees::AbonCol, rebuilt), QStringLiteral("250.5000"));
+    EXPECT_EQ(again->Tables().Grid(TSvodGridKind::Polniy)->Cells(TSvodFees::AbonCol, rebuilt),
+              QStringLiteral("250.5000"));
 }
 
 TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
@@ -294,11 +297,16 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     static const QRegularExpression numeric(
         QString::fromUtf8("^-?[0-9][0-9 \u00A0]*([.,][0-9]+)?$|^[0-9]+:[0-5][0-9](:[0-5][0-9])?$"));
     const QList<QPair<TAdvStringGrid *, int>> grids = {
-        {w->ASG_PROSTOY, 1},           {w->ASG_POLNIY, 2},
-        {w->ASG_Rouming, 3},           {w->ASG_ByServices_Summar, 5},
-        {w->ASG_ByServices_Phones, 6}, {w->ASG_ByServices_Phones2, 7},
-        {w->ASG_ByOperAndReg, 8},      {w->ASG_ByMonth, 9},
-        {w->ASG_WeekHour, 10},         {w->ASG_LIMITS, 11},
+        {w->Tables().Grid(TSvodGridKind::Prostoy), 1},
+        {w->Tables().Grid(TSvodGridKind::Polniy), 2},
+        {w->Tables().Grid(TSvodGridKind::Rouming), 3},
+        {w->Tables().Grid(TSvodGridKind::ServicesSummar), 5},
+        {w->Tables().Grid(TSvodGridKind::ServicesPhones), 6},
+        {w->Tables().Grid(TSvodGridKind::ServicesPhones2), 7},
+        {w->Tables().Grid(TSvodGridKind::OperAndReg), 8},
+        {w->Tables().Grid(TSvodGridKind::ByMonth), 9},
+        {w->Tables().Grid(TSvodGridKind::WeekHour), 10},
+        {w->Tables().Grid(TSvodGridKind::Limits), 11},
     };
     bool sawGrouped = false;
     for (const auto &[g, sheetNo] : grids) {
@@ -320,7 +328,7 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     EXPECT_TRUE(sawGrouped) << "the fixture has a grouped number (Internet in Kb)";
 
     // Totals rows carry the sums of their columns.
-    TAdvStringGrid &byServices = *w->ASG_ByServices_Phones;
+    TAdvStringGrid &byServices = *w->Tables().Grid(TSvodGridKind::ServicesPhones);
     const Platform::TSheetData services = book.ReadSheet(6);
     const int off = byServices.RowHeights(0) == 19 ? 1 : 0;
     const int total = byServices.RowCount() - 1;
@@ -347,7 +355,7 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     EXPECT_GT(summed, 0);
 
     // Operator and region names are written as they read.
-    TAdvStringGrid &oper = *w->ASG_ByOperAndReg;
+    TAdvStringGrid &oper = *w->Tables().Grid(TSvodGridKind::OperAndReg);
     const Platform::TSheetData operSheet = book.ReadSheet(8);
     const int operOff = oper.RowHeights(0) == 19 ? 1 : 0;
     int names = 0;

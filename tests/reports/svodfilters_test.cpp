@@ -22,6 +22,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodCommandsKit;
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
@@ -214,7 +215,7 @@ protected:
         w = env.Window();
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         false, 10);
-        f = w->ColumnFilters;
+        f = w->ColumnFilters();
     }
     void TearDown() override { Korimo::UseOperatorTotals = false; }
     // Opens the menu of a column and clicks its entry Index.
@@ -233,7 +234,7 @@ const QString B = QStringLiteral("+7 (916) 000-00-02");
 const QString X = QStringLiteral("9160000009");
 
 TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
-    TAdvStringGrid &p = *w->ASG_PROSTOY;
+    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
     EXPECT_EQ(Entries(p, 5), (std::vector<TEntry>{{"<не пусто>", "(>\"\")", 2},
                                                   {"<пусто>", "(=\"\")", 2},
                                                   {"Бухгалтерия", "(=\"Бухгалтерия\")", 1},
@@ -246,15 +247,16 @@ TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
         EXPECT_TRUE(p.HasButton(c, 0)) << c;
     for (int c : {1, 2, 7})
         EXPECT_FALSE(p.HasButton(c, 0)) << c;
-    EXPECT_NE(TSvodColumnFilters::FilterList(*w->ASG_POLNIY, 6), nullptr);
-    EXPECT_EQ(TSvodColumnFilters::FilterList(*w->ASG_POLNIY, 7), nullptr);
+    EXPECT_NE(TSvodColumnFilters::FilterList(*w->Tables().Grid(TSvodGridKind::Polniy), 6), nullptr);
+    EXPECT_EQ(TSvodColumnFilters::FilterList(*w->Tables().Grid(TSvodGridKind::Polniy), 7), nullptr);
     // No roaming: every value 0, no filter.
-    EXPECT_EQ(TSvodColumnFilters::FilterList(*w->ASG_Rouming, 7), nullptr);
+    EXPECT_EQ(TSvodColumnFilters::FilterList(*w->Tables().Grid(TSvodGridKind::Rouming), 7),
+              nullptr);
     EXPECT_TRUE(f->bnClearFilters->isHidden());
 }
 
 TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShownRows) {
-    TAdvStringGrid &p = *w->ASG_PROSTOY;
+    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
     f->ShowColumnFilterMenu(p, 5, 0);
     ASSERT_EQ(f->AdvFilterMenu->ItemCount(), 4);
     EXPECT_EQ(f->AdvFilterMenu->Item(2).Caption, QStringLiteral("Бухгалтерия          "));
@@ -294,15 +296,15 @@ TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShow
 }
 
 TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
-    TAdvStringGrid &p = *w->ASG_PROSTOY;
+    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
     const QString total17 = Footer(p, 17);
     Click(p, 6, 2); // calls in (2, 4]: A and B
     EXPECT_EQ(ShownPhones(p), (QStringList{A, B}));
     EXPECT_NE(Footer(p, 17), total17);
     // The tab of another grid shows its own, unfiltered state.
-    w->PageControlTables->setCurrentWidget(w->tsPOLNIY);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Polniy));
     EXPECT_TRUE(f->bnClearFilters->isHidden());
-    w->PageControlTables->setCurrentWidget(w->tsPROSTOY);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Prostoy));
     EXPECT_FALSE(f->bnClearFilters->isHidden());
     f->bnClearFilters->click();
     EXPECT_FALSE(p.FilterActive());
@@ -328,8 +330,8 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
     EXPECT_TRUE(Glyph(p, 6, "filter_not_active"));
 
     // The full report's footer follows its filter too.
-    TAdvStringGrid &full = *w->ASG_POLNIY;
-    w->PageControlTables->setCurrentWidget(w->tsPOLNIY);
+    TAdvStringGrid &full = *w->Tables().Grid(TSvodGridKind::Polniy);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Polniy));
     Click(full, 5, 3); // "Продажи": A only
     EXPECT_EQ(ShownPhones(full), QStringList{A});
     ASSERT_EQ(full.Cells(1, 5), A);
@@ -338,7 +340,7 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
 }
 
 TEST_F(ColumnFilterWindowTest, RowWithoutItsSummaryStopsTheFooter) {
-    TAdvStringGrid &p = *w->ASG_PROSTOY;
+    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
     p.SetCells(1, 4, QStringLiteral("1234567"));
     f->ShowColumnFilterMenu(p, 5, 0);
     try {

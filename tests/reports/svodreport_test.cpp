@@ -12,7 +12,9 @@
 #include "platform/ini/memini.h"
 #include "reports/registration.h"
 #include "reports/svodcustom.h"
+#include "reports/svoddrawmodes.h"
 #include "reports/svodgrids.h"
+#include "reports/svodreportlist.h"
 #include "reports/usetotalplataquestion.h"
 #include "reports/warningmessage.h"
 #include "shell/loaddetails.h"
@@ -35,6 +37,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodReportKit;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
@@ -68,85 +71,6 @@ protected:
     // Once the report windows are registered, the operator-totals question is asked.
     SvodCommandsKit::TInstalledHooks hooks;
 };
-
-TEST_F(SvodReportTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
-    auto w = env.Window();
-    Build(*w);
-    const QStringList phones = {QString(), QStringLiteral("+7 (916) 000-00-01"),
-                                QStringLiteral("+7 (916) 000-00-02"), QStringLiteral("9160000009"),
-                                QStringLiteral("ИТОГО: ")};
-    for (TAdvStringGrid *g : {w->ASG_PROSTOY, w->ASG_POLNIY, w->ASG_Rouming, w->ASG_WeekHour,
-                              w->ASG_LIMITS, w->ASG_ByMonth, w->ASG_ByServices_Phones})
-        EXPECT_EQ(Column(*g, 1), phones);
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 0), (QStringList{"1", "2", "3", "4", ""}));
-    // Calls: empty 1, A 3, B 3, the April phone 1 (the whole detail).
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "1", "8"}));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 2), (QStringList{"", "Иванов И.И.", "Петрова А.С.", "", ""}));
-    EXPECT_EQ(
-        Column(*w->ASG_LIMITS, 7),
-        (QStringList{
-            "Нет в справочнике \"Сотрудники\"",
-            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("F")),
-            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("N")),
-            "Нет в справочнике \"Сотрудники\"", ""}));
-    EXPECT_EQ(Column(*w->ASG_LIMITS, 8), (QStringList{"", "100", "", "", ""}));
-    EXPECT_EQ(Column(*w->ASG_LIMITS, 16), (QStringList{"", "", "Да", "", ""}));
-    // The operator's total of A is 206.004, the calculated 106: the difference 100.004.
-    EXPECT_EQ(w->ASG_PROSTOY->Cells(19, 4), GridCells::FloatToCell(Money("100.004")));
-    EXPECT_EQ(w->ASG_PROSTOY->Cells(17, 4), GridCells::FloatToCell(Money("106")));
-    EXPECT_EQ(w->ASG_PROSTOY->Cells(17, 7), GridCells::FloatToCell(Money("115.3")));
-    // Months: April then May; services: one column for both spellings of "Исходящий".
-    EXPECT_EQ(w->ASG_ByMonth->Cells(4, 1), QStringLiteral("Апрель 2026"));
-    EXPECT_EQ(w->ASG_ByMonth->Cells(5, 1), QStringLiteral("Май 2026"));
-    EXPECT_EQ(w->ASG_ByMonth->Cells(5, 6), GridCells::FloatToCell(Money("112.3")));
-    EXPECT_EQ(w->ASG_ByServices_Phones->Cells(4, 1), QStringLiteral("Исходящий"));
-    EXPECT_EQ(w->ASG_ByServices_Phones->Cells(4, 4), GridCells::FloatToCell(Money("4.9")));
-    // The summaries of the phones in build order, the total last.
-    const auto &svods = w->PhoneSvods();
-    ASSERT_EQ(svods.Count(), 5);
-    EXPECT_EQ(svods.Items(0)->SvodID(), QStringLiteral("Empty ID"));
-    EXPECT_EQ(svods.Items(4)->SvodID(), QStringLiteral("TOTAL"));
-    EXPECT_EQ(svods.Items(4)->DateBegin.Text(), QStringLiteral("20260415"));
-    EXPECT_EQ(svods.Items(4)->DateEnd.Text(), QStringLiteral("20260531"));
-    EXPECT_FALSE(w->SvodReportCreating());
-    EXPECT_TRUE(w->CreatingReportsIsStopped());
-}
-
-TEST_F(SvodReportTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {
-    auto w = env.Window();
-    Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
-    EXPECT_EQ(
-        Column(*w->ASG_PROSTOY, 1),
-        (QStringList{"", "+7 (916) 000-00-01", "+7 (916) 000-00-02", "9160000009", "ИТОГО: "}));
-    // A's call at 00:00:00 on 1 May counts; the April phone has its row, empty.
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "", "7"}));
-    EXPECT_EQ(w->ASG_PROSTOY->Cells(0, 6), QStringLiteral("4"));
-    EXPECT_EQ(w->ASG_ByMonth->ColCount(), 5);
-}
-
-TEST_F(SvodReportTest, ServiceTypesKeepThoseCallsAndTheCharges) {
-    auto w = env.Window();
-    Build(*w, {}, {}, {}, {}, {QStringLiteral("SMS")});
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"", "1", "1", "", "2"}));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 8), (QStringList{"", "1", "1", "", "2"}));
-    EXPECT_EQ(w->ASG_PROSTOY->Cells(16, 4), GridCells::FloatToCell(Money("100")));
-}
-
-TEST_F(SvodReportTest, DepartmentsReportTheirEmployeesAlsoWithoutCalls) {
-    auto w = env.Window();
-    Build(*w, {}, {}, {QStringLiteral("Продажи")});
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1),
-              (QStringList{"+7 (916) 000-00-01", "9160000003", "ИТОГО: "}));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"3", "", "3"}));
-    EXPECT_EQ(Column(*w->ASG_LIMITS, 2), (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
-}
-
-TEST_F(SvodReportTest, ChosenPhoneWrittenWithSeparatorsIsSummed) {
-    auto w = env.Window();
-    Build(*w, {}, {}, {}, {QStringLiteral("+7 916 000-00-02"), QStringLiteral("Empty ID")});
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1), (QStringList{"+7 (916) 000-00-02", "", "ИТОГО: "}));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"3", "1", "4"}));
-}
 
 TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
     using Korimo::Classes::Common::TWhatCostUseWithLimits;
@@ -184,9 +108,10 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
             r.StopBuild();
     };
     Build(*w);
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 1),
+    EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 1),
               (QStringList{"", "+7 (916) 000-00-01", "", "", "ИТОГО: "}));
-    EXPECT_EQ(Column(*w->ASG_PROSTOY, 6), (QStringList{"1", "3", "", "", "4"}));
+    EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 6),
+              (QStringList{"1", "3", "", "", "4"}));
     EXPECT_EQ(w->PhoneSvods().Count(), 3);
 }
 
@@ -265,7 +190,8 @@ TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
     auto *second = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(static_cast<QWidget *>(second), first.data());
-    EXPECT_EQ(Column(*second->ASG_PROSTOY, 6), (QStringList{"1", "3", "3", "1", "8"}));
+    EXPECT_EQ(Column(*second->Tables().Grid(TSvodGridKind::Prostoy), 6),
+              (QStringList{"1", "3", "3", "1", "8"}));
     delete second;
     delete load;
     Korimo::Forms::TWindowTable::Unregister(Korimo::Forms::SvodReport::SvodReportWindowId());
@@ -285,28 +211,31 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     {
         TfrmSvodReport w(ctx, nullptr);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
-        EXPECT_EQ(w.lbReportList->width(), 200);
-        EXPECT_TRUE(w.bnWideGraph->isChecked());
+        EXPECT_EQ(w.ReportList()->width(), 200);
+        EXPECT_TRUE(w.DrawModes().bnWideGraph->isChecked());
         w.CreateReport({}, {}, List(), List(), List(), true, 10);
         EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
-        EXPECT_EQ(w.ASG_LIMITS->ColWidths(2), 77);
+        EXPECT_EQ(w.Tables().Grid(TSvodGridKind::Limits)->ColWidths(2), 77);
         // Number, phone and employee stay in view.
-        for (TAdvStringGrid *g : {w.ASG_PROSTOY, w.ASG_POLNIY, w.ASG_LIMITS, w.ASG_ByMonth})
+        for (TAdvStringGrid *g :
+             {w.Tables().Grid(TSvodGridKind::Prostoy), w.Tables().Grid(TSvodGridKind::Polniy),
+              w.Tables().Grid(TSvodGridKind::Limits), w.Tables().Grid(TSvodGridKind::ByMonth)})
             EXPECT_EQ(g->FixedCols(), 3);
-        ASSERT_EQ(w.lbReportList->count(), 21);
+        ASSERT_EQ(w.ReportList()->count(), 21);
         QStringList texts;
         for (int i = 0; i < 21; ++i)
-            texts << w.lbReportList->item(i)->text();
+            texts << w.ReportList()->item(i)->text();
         EXPECT_EQ(texts[0], QStringLiteral("Простой сводный отчет"));
         EXPECT_EQ(texts[14], QStringLiteral("Лимиты"));
         for (int i : {3, 6, 10, 13, 15, 17, 20})
             EXPECT_TRUE(texts[i].isEmpty()) << i;
-        w.lbReportList->setCurrentRow(14);
+        w.ReportList()->setCurrentRow(14);
         w.lbReportListClick();
-        EXPECT_EQ(w.PageControlTables->currentWidget(), w.tsLimits);
+        EXPECT_EQ(w.Tables().Tabs()->currentWidget(), w.Tables().Sheet(TSvodGridKind::Limits));
         // Amounts with VAT.
-        EXPECT_EQ(w.ASG_PROSTOY->Cells(16, 4), GridCells::FloatToCell(Money("118")));
-        w.bnOnlyGraph->setChecked(true);
+        EXPECT_EQ(w.Tables().Grid(TSvodGridKind::Prostoy)->Cells(16, 4),
+                  GridCells::FloatToCell(Money("118")));
+        w.DrawModes().bnOnlyGraph->setChecked(true);
     }
     EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"), {}),
               QStringLiteral("OnlyGraph"));
@@ -326,21 +255,21 @@ TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
     Build(*w);
     ASSERT_TRUE(w->TimerViewChangesInReestr->isActive());
     w->TimerViewChangesInReestrTimer();
-    EXPECT_EQ(w->FWarningMessageForm, nullptr);
+    EXPECT_EQ(w->WarningMessageForm(), nullptr);
     Platform::TADOConnection &reestr = *env.DM->ADOConnectionReestr;
     reestr.Execute(QStringLiteral("delete from reestr_Phones where PhoneNum10=?"), {PhoneC});
     w->TimerViewChangesInReestrTimer();
-    EXPECT_EQ(w->FWarningMessageForm, nullptr);
+    EXPECT_EQ(w->WarningMessageForm(), nullptr);
 
     reestr.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) "
                                   "values (?, ?, ?)"),
                    {PhoneC, PhoneC, QStringLiteral("K")});
     // The window's own timer runs the tick.
     w->TimerViewChangesInReestr->setInterval(0);
-    for (int i = 0; i < 5 && !w->FWarningMessageForm; ++i)
+    for (int i = 0; i < 5 && !w->WarningMessageForm(); ++i)
         QCoreApplication::processEvents();
     QPointer<Korimo::Forms::Dialogs::WarningBaseIsChanged::TWarningMessage> notice =
-        w->FWarningMessageForm;
+        w->WarningMessageForm();
     ASSERT_FALSE(notice.isNull());
     EXPECT_EQ(notice->Caption(), QStringLiteral("Предупреждение"));
     EXPECT_EQ(notice->lblMessage->text(),
@@ -351,7 +280,7 @@ TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
     reestr.Execute(QStringLiteral("update reestr_Phones set phone_type=? where PhoneNum10=?"),
                    {QStringLiteral("P"), PhoneC});
     w->TimerViewChangesInReestrTimer();
-    EXPECT_EQ(w->FWarningMessageForm, notice.data());
+    EXPECT_EQ(w->WarningMessageForm(), notice.data());
     w.reset();
     EXPECT_TRUE(notice.isNull());
 }
@@ -365,8 +294,10 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
     w->resize(Room, 700);
     w->show();
     Build(*w);
-    w->PageControlTables->setCurrentWidget(w->tsPROSTOY);
-    w->ASG_PROSTOY->SetCurrentCell(2, w->ASG_PROSTOY->FixedRows() + 1);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Prostoy));
+    w->Tables()
+        .Grid(TSvodGridKind::Prostoy)
+        ->SetCurrentCell(2, w->Tables().Grid(TSvodGridKind::Prostoy)->FixedRows() + 1);
     w->lblAlias->setText(
         QStringLiteral("Константинопольский-Великолукский Александр Вениаминович"));
     QCoreApplication::processEvents();
@@ -381,8 +312,8 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
     }
     // The custom reports' program with its bar of commands.
-    w->PageControlTables->setCurrentWidget(w->tsCUSTOM);
-    w->CustomReportsPage->bnShowHideScriptText->click();
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Custom));
+    w->CustomReportsPage()->bnShowHideScriptText->click();
     QCoreApplication::processEvents();
     EXPECT_LE(w->minimumSizeHint().width(), Room);
 }
@@ -394,7 +325,7 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
     w->resize(1000, 600);
     w->show();
     Build(*w);
-    TAdvStringGrid &g = *w->ASG_DEPARTMENT;
+    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Department);
     const auto percent = [&](int col, int row) {
         auto *v = dynamic_cast<Korimo::Types::TCommonCellValue *>(g.Objects(col, row));
         return v ? int(v->GraphPercent) : -1;
@@ -410,7 +341,7 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
             longest = qMax(longest, percent(col, r));
         EXPECT_EQ(longest, 100) << col;
     }
-    w->PageControlTables->setCurrentWidget(w->tsDEPARTMENT);
+    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Department));
     g.SetColWidths(2, 80);
     const auto barShown = [&] {
         QCoreApplication::processEvents();
@@ -422,9 +353,10 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
                     return true;
         return false;
     };
-    w->bnOnlyDigits->click();
+    w->DrawModes().bnOnlyDigits->click();
     EXPECT_FALSE(barShown());
-    for (QToolButton *mode : {w->bnOnlyGraph, w->bnWideGraph, w->bnTightGraph}) {
+    for (QToolButton *mode :
+         {w->DrawModes().bnOnlyGraph, w->DrawModes().bnWideGraph, w->DrawModes().bnTightGraph}) {
         mode->click();
         EXPECT_TRUE(barShown()) << mode->text().toStdString();
     }
@@ -445,9 +377,9 @@ TEST_F(SvodReportTest, Screenshot) {
     w->show();
     Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
     // Values with wide in-cell bars.
-    w->bnWideGraph->click();
-    w->ASG_PROSTOY->AutoSizeColumns(45);
-    w->ASG_PROSTOY->SetCurrentCell(2, 4);
+    w->DrawModes().bnWideGraph->click();
+    w->Tables().Grid(TSvodGridKind::Prostoy)->AutoSizeColumns(45);
+    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(2, 4);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(path));

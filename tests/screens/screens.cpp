@@ -10,6 +10,7 @@
 #include "platform/widgetdialogs/widgetdialogs.h"
 #include "reports/phonedetail.h"
 #include "reports/registration.h"
+#include "reports/svodchartpages.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodreport.h"
 #include "shell/directories/directorywindows.h"
@@ -214,13 +215,16 @@ void Run(TfrmMain *main) {
     } else {
         svod->parentWidget()->showMaximized();
         Shot(QStringLiteral("summary"));
-        ShowPage(svod->tsGraphByPhones);
+        ShowPage(svod->Charts().PhonesSheet());
         Shot(QStringLiteral("summary chart by phones"));
-        ShowPage(svod->tsGraphByDays);
+        ShowPage(svod->Charts().DaysSheet());
         Shot(QStringLiteral("summary chart by days"));
         ShowPage(svod->tsTable);
-        svod->ASG_PROSTOY->SetCurrentCell(1, svod->ASG_PROSTOY->FixedRows());
-        svod->Navigation->ShowDetailForCurrentRow();
+        svod->Tables()
+            .Grid(SvodReport::TSvodGridKind::Prostoy)
+            ->SetCurrentCell(1,
+                             svod->Tables().Grid(SvodReport::TSvodGridKind::Prostoy)->FixedRows());
+        svod->Navigation()->ShowDetailForCurrentRow();
         Pump(1000);
         if (auto *detail = Child<PhoneDetail::TfrmPhoneDetail>(main)) {
             detail->parentWidget()->showMaximized();

@@ -1,0 +1,232 @@
+#include "reports/svodtablepages.h"
+
+#include "core/settings.h"
+#include "forms/formmethods.h"
+#include "forms/gridcells.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/svodgrids.h"
+#include "reports/svodpresentation.h"
+#include "reports/svodreportmodel.h"
+#include "reports/svodtotals.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace Korimo::Forms::SvodReport {
+
+using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::Common::FormMethods;
+using Classes::Common::GridCells;
+using Platform::TAdvStringGrid;
+
+namespace {
+
+struct TSheetName {
+    const char *Sheet;
+    const char *Grid;
+    const char *Caption;
+};
+
+// In the order of TSvodGridKind.
+const TSheetName SheetNames[TSvodTablePages::SheetCount] = {
+    {"tsPROSTOY", "ASG_PROSTOY", "Простой отчет"},
+    {"tsPOLNIY", "ASG_POLNIY", "Полный отчет"},
+    {"tsRouming", "ASG_Rouming", "Роуминг"},
+    {"tsByPhonesAndShortNumbers", "ASG_ByPhonesAndShortNumbers", "Короткие и сервисные номера"},
+    {"tsByOperAndReg", "ASG_ByOperAndReg", "По оператору и региону"},
+    {"tsByServices_Summar", "ASG_ByServices_Summar", "По сервисам (суммарный)"},
+    {"tsByServices_Phones", "ASG_ByServices_Phones", "По сервисам (телефоны)"},
+    {"tsByServices_Phones2", "ASG_ByServices_Phones2", "По сервисам (телефоны 2)"},
+    {"tsByMonth", "ASG_ByMonth", "По месяцам (без учета АП.)"},
+    {"tsWeekHour", "ASG_WeekHour", "По дням недели и времени суток"},
+    {"tsLimits", "ASG_LIMITS", "Лимиты"},
+    {"tsDEPARTMENT", "ASG_DEPARTMENT", "По подразделениям"},
+    {"tsCUSTOM", "ASG_CUSTOM", "Собственные отчеты"}};
+
+} // namespace
+
+TSvodTablePages::TSvodTablePages(TSvodReport &Report, QWidget *Parent)
+    : QWidget(Parent), FReport(Report) {
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("PageControlTables"));
+    l->addWidget(FTabs);
+    for (int i = 0; i < SheetCount; ++i) {
+        auto *sheet = new QWidget(FTabs);
+        sheet->setObjectName(QString::fromLatin1(SheetNames[i].Sheet));
+        auto *sl = new QVBoxLayout(sheet);
+        sl->setContentsMargins(0, 0, 0, 0);
+        auto *grid = new TAdvStringGrid(sheet);
+        grid->setObjectName(QString::fromLatin1(SheetNames[i].Grid));
+        sl->addWidget(grid);
+        FTabs->addTab(sheet, QString::fromUtf8(SheetNames[i].Caption));
+        FSheets[i] = sheet;
+        FGrids[i] = grid;
+    }
+    FTabs->setCurrentIndex(0);
+}
+
+TSvodTablePages::~TSvodTablePages() = default;
+
+TAdvStringGrid *TSvodTablePages::Grid(TSvodGridKind Kind) const {
+    return FGrids[int(Kind)];
+}
+
+QWidget *TSvodTablePages::Sheet(TSvodGridKind Kind) const {
+    return FSheets[int(Kind)];
+}
+
+TSvodGridKind TSvodTablePages::KindOf(const TGrid *Grid) const {
+    for (int i = 0; i < SheetCount; ++i)
+        if (FGrids[i] == Grid)
+            return TSvodGridKind(i);
+    return TSvodGridKind::Custom;
+}
+
+bool TSvodTablePages::KindOfSheet(const QWidget *Sheet, TSvodGridKind &Kind) const {
+    for (int i = 0; i < SheetCount; ++i)
+        if (Sheet && FSheets[i] == Sheet) {
+            Kind = TSvodGridKind(i);
+            return true;
+        }
+    return false;
+}
+
+QList<TAdvStringGrid *> TSvodTablePages::Grids() const {
+    return QList<TGrid *>(std::begin(FGrids), std::end(FGrids));
+}
+
+void TSvodTablePages::ShowSheet(TSvodGridKind Kind) {
+    FTabs->setCurrentWidget(Sheet(Kind));
+}
+
+TAdvStringGrid *TSvodTablePages::ActiveGrid() const {
+    TSvodGridKind kind;
+    return KindOfSheet(FTabs->currentWidget(), kind) ? Grid(kind) : nullptr;
+}
+
+QList<QPair<TAdvStringGrid *, QString>> TSvodTablePages::WidthSections() const {
+    using K = TSvodGridKind;
+    const auto s = [](const char *name) { return QString::fromUtf8(name); };
+    return {{Grid(K::Prostoy), s("SvodTable: Простой")},
+            {Grid(K::Polniy), s("SvodTable: Полный")},
+            {Grid(K::Rouming), s("SvodTable: Роуминг")},
+            {Grid(K::ServicesSummar), s("SvodTable: По сервисам (суммарный)")},
+            {Grid(K::OperAndReg), s("SvodTable: По оператору и региону")},
+            {Grid(K::ServicesPhones), s("SvodTable: По сервисам (телефоны) 1")},
+            {Grid(K::ServicesPhones2), s("SvodTable: По сервисам (телефоны) 2")},
+            {Grid(K::ShortNumbers), s("SvodTable: По телефонам и коротким номерам")},
+            {Grid(K::ByMonth), s("SvodTable: По месяцам")},
+            {Grid(K::WeekHour), s("SvodTable: По дням недели и времени суток")},
+            {Grid(K::Limits), s("SvodTable: Лимиты")},
+            {Grid(K::Department), s("SvodTable: Департаменты")}};
+}
+
+QList<TAdvStringGrid *> TSvodTablePages::PhoneGrids() const {
+    using K = TSvodGridKind;
+    return {Grid(K::Prostoy), Grid(K::Polniy),   Grid(K::Rouming), Grid(K::ServicesPhones),
+            Grid(K::ByMonth), Grid(K::WeekHour), Grid(K::Limits)};
+}
+
+void TSvodTablePages::SaveWidths(Platform::TMemIniFile *Ini) const {
+    for (const auto &[grid, section] : WidthSections())
+        FormMethods::SaveColWidth(Ini, grid, section);
+}
+
+void TSvodTablePages::Prepare(int N, Platform::TMemIniFile *Ini) {
+    using K = TSvodGridKind;
+    TSvodGrids::PrepareProstoyGrid(*Grid(K::Prostoy), N);
+    TSvodGrids::PreparePolniyGrid(*Grid(K::Polniy), N);
+    TSvodGrids::PrepareRoumingGrid(*Grid(K::Rouming), N);
+    TSvodGrids::PrepareServicesByPhoneGrid(*Grid(K::ServicesPhones), N);
+    TSvodGrids::PrepareByMonthGrid(*Grid(K::ByMonth), N);
+    TSvodGrids::PrepareWeekHourGrid(*Grid(K::WeekHour), N);
+    TSvodGrids::PrepareLimitsGrid(*Grid(K::Limits), N);
+    TSvodTotals::PrepareOperAndRegGrid(*Grid(K::OperAndReg));
+    TSvodTotals::PrepareServicesSummaryGrid(*Grid(K::ServicesSummar));
+    TSvodTotals::PrepareServicesByPhone2Grid(*Grid(K::ServicesPhones2), 0);
+    TSvodTotals::PrepareShortNumbersGrid(*Grid(K::ShortNumbers), 0);
+    TSvodTotals::PrepareDepartmentGrid(*Grid(K::Department));
+    for (TGrid *g : PhoneGrids())
+        TSvodPresentation::ApplySortStyles(*g, KindOf(g));
+    for (const auto &[grid, section] : WidthSections())
+        FormMethods::LoadColWidth(Ini, grid, section, 45);
+    const Classes::Common::TSettings &settings = FReport.Settings();
+    FRoundAfter60 = settings.RoundMinutes == Classes::Common::TRoundMinutes::After60;
+    if (settings.FixPhoneSotrud)
+        for (TGrid *g : {Grid(K::Prostoy), Grid(K::Polniy), Grid(K::Rouming),
+                         Grid(K::ServicesPhones), Grid(K::ServicesPhones2), Grid(K::ShortNumbers),
+                         Grid(K::ByMonth), Grid(K::WeekHour), Grid(K::Limits)})
+            if (g->ColCount() >= 3)
+                g->SetFixedCols(3);
+}
+
+void TSvodTablePages::FillPhone(int Row, const TPhoneSvod &Svod) {
+    using K = TSvodGridKind;
+    TSvodGrids::FillProstoyRow(*Grid(K::Prostoy), Row, Svod);
+    TSvodGrids::FillPolniyRow(*Grid(K::Polniy), Row, Svod, FRoundAfter60);
+    TSvodGrids::FillRoumingRow(*Grid(K::Rouming), Row, Svod);
+    TSvodGrids::FillServicesByPhoneRow(*Grid(K::ServicesPhones), Row, Svod);
+    TSvodGrids::FillByMonthRow(*Grid(K::ByMonth), Row, Svod);
+    TSvodGrids::FillWeekHourRow(*Grid(K::WeekHour), Row, Svod);
+    TSvodGrids::FillLimitsRow(*Grid(K::Limits), Row, Svod);
+}
+
+void TSvodTablePages::Build(const QStringList &Phones,
+                            const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
+                            const TOnPhone &OnPhone) {
+    FReport.Build(Phones, Params, [&](TPhoneSvod &s, int i, int done) {
+        if (i >= 0)
+            FillPhone(i, s);
+        if (OnPhone)
+            OnPhone(s, done);
+        return true;
+    });
+    FillTotals(*FReport.Total());
+}
+
+void TSvodTablePages::FillTotals(const TPhoneSvod &Total) {
+    using K = TSvodGridKind;
+    FillPhone(TOTAL_ROW, Total);
+    const auto &svods = FReport.PhoneSvods();
+    TSvodTotals::FillOperAndRegTable(*Grid(K::OperAndReg), TOTAL_ROW, Total);
+    TSvodTotals::FillServicesSummaryTable(*Grid(K::ServicesSummar), svods);
+    TSvodTotals::FillServicesByPhone2Table(*Grid(K::ServicesPhones2), svods);
+    TSvodTotals::FillShortNumbersTable(*Grid(K::ShortNumbers), svods);
+    TSvodTotals::FillDepartmentTable(*Grid(K::Department), svods, FReport.DepSvods());
+    // The sort styles of the month grid follow its month columns.
+    TSvodPresentation::ApplySortStyles(*Grid(K::ByMonth), TSvodGridKind::ByMonth);
+
+    const auto percents = [](TGrid *g, int from, int to) {
+        for (int c = from; c <= to && c < g->ColCount(); ++c)
+            GridCells::FillPercentValues(*g, c);
+    };
+    TGrid *byMonth = Grid(K::ByMonth);
+    TGrid *byServices = Grid(K::ServicesPhones);
+    percents(Grid(K::Prostoy), 6, 21);
+    percents(Grid(K::Polniy), 7, 54);
+    percents(Grid(K::Rouming), 8, 19);
+    if (byMonth->ColCount() > 4)
+        percents(byMonth, 4, byMonth->ColCount() - 1);
+    if (byServices->ColCount() > 4)
+        percents(byServices, 4, byServices->ColCount() - 1);
+    percents(Grid(K::WeekHour), 3, 38);
+    percents(Grid(K::Department), 2, 15);
+}
+
+TSvodTablePages::TPaintPause::TPaintPause(TSvodTablePages &Pages) : FGrids(Pages.PhoneGrids()) {
+    // The widths loaded before are kept by the grids through the pause.
+    for (TGrid *g : FGrids) {
+        for (int c = 0; c < g->ColCount(); ++c)
+            g->SetColWidths(c, g->columnWidth(c));
+        g->BeginUpdate();
+    }
+}
+
+TSvodTablePages::TPaintPause::~TPaintPause() {
+    for (TGrid *g : FGrids)
+        g->EndUpdate();
+}
+
+} // namespace Korimo::Forms::SvodReport

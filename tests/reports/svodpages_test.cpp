@@ -1,0 +1,279 @@
+// The report and chart sheets of a summary report built over a small base.
+
+#include "svodreport_kit.h"
+
+#include "analysis/limits.h"
+#include "forms/gridcells.h"
+#include "platform/chart/barchart.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
+#include "reports/svodchartpages.h"
+#include "reports/svoddrawmodes.h"
+#include "reports/svodreportlist.h"
+#include "reports/svodreportmodel.h"
+#include "reports/svodtablepages.h"
+#include "testkit/dialoganswerer.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SvodReportKit;
+using Korimo::Classes::Common::GridCells;
+using Korimo::Forms::SvodReport::TSvodChartPages;
+using Korimo::Forms::SvodReport::TSvodReport;
+using Korimo::Forms::SvodReport::TSvodReportList;
+using Korimo::Forms::SvodReport::TSvodTablePages;
+using K = Korimo::Forms::SvodReport::TSvodGridKind;
+using Platform::TAdvStringGrid;
+
+Rtl::Currency Money(const char *text) {
+    Rtl::Currency c;
+    EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
+    return c;
+}
+
+// Column Col of the phone rows and the footer.
+QStringList Column(const TAdvStringGrid &g, int col) {
+    QStringList l;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        l << g.Cells(col, r);
+    return l;
+}
+
+class SvodPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.MakeStandardDetail(); }
+    // A build of the report as the window runs it, with the calculated totals.
+    void Build(const QString &from = {}, const QString &to = {}, const QStringList &deps = {},
+               const QStringList &phones = {}, const QStringList &servTypes = {}) {
+        report.Begin(from, to, List(deps), List(phones), List(servTypes), false, 10);
+        const QStringList ids = report.ChoosePhones();
+        report.Clear();
+        pages.Prepare(int(ids.size()), nullptr);
+        auto params = report.BuildParams();
+        params.UseTotalPlataFromDetail = report.DecideOperatorTotals({});
+        pages.Build(ids, params);
+        report.End();
+    }
+    Env env;
+    TSvodReport report{env.Context().DM, env.Context().Base, env.Context().Settings};
+    TSvodTablePages pages{report, nullptr};
+    QTabWidget host;
+    TSvodChartPages charts{report, pages, &host, nullptr};
+};
+
+TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
+    Build();
+    const QStringList phones = {QString(), QStringLiteral("+7 (916) 000-00-01"),
+                                QStringLiteral("+7 (916) 000-00-02"), QStringLiteral("9160000009"),
+                                QStringLiteral("ИТОГО: ")};
+    for (TAdvStringGrid *g : {pages.Grid(K::Prostoy), pages.Grid(K::Polniy), pages.Grid(K::Rouming),
+                              pages.Grid(K::WeekHour), pages.Grid(K::Limits),
+                              pages.Grid(K::ByMonth), pages.Grid(K::ServicesPhones)})
+        EXPECT_EQ(Column(*g, 1), phones);
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 0), (QStringList{"1", "2", "3", "4", ""}));
+    // Calls: empty 1, A 3, B 3, the April phone 1 (the whole detail).
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"1", "3", "3", "1", "8"}));
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 2),
+              (QStringList{"", "Иванов И.И.", "Петрова А.С.", "", ""}));
+    EXPECT_EQ(
+        Column(*pages.Grid(K::Limits), 7),
+        (QStringList{
+            "Нет в справочнике \"Сотрудники\"",
+            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("F")),
+            Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("N")),
+            "Нет в справочнике \"Сотрудники\"", ""}));
+    EXPECT_EQ(Column(*pages.Grid(K::Limits), 8), (QStringList{"", "100", "", "", ""}));
+    EXPECT_EQ(Column(*pages.Grid(K::Limits), 16), (QStringList{"", "", "Да", "", ""}));
+    // The operator's total of A is 206.004, the calculated 106: the difference 100.004.
+    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(19, 4), GridCells::FloatToCell(Money("100.004")));
+    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(17, 4), GridCells::FloatToCell(Money("106")));
+    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(17, 7), GridCells::FloatToCell(Money("115.3")));
+    // Months: April then May; services: one column for both spellings of "Исходящий".
+    EXPECT_EQ(pages.Grid(K::ByMonth)->Cells(4, 1), QStringLiteral("Апрель 2026"));
+    EXPECT_EQ(pages.Grid(K::ByMonth)->Cells(5, 1), QStringLiteral("Май 2026"));
+    EXPECT_EQ(pages.Grid(K::ByMonth)->Cells(5, 6), GridCells::FloatToCell(Money("112.3")));
+    EXPECT_EQ(pages.Grid(K::ServicesPhones)->Cells(4, 1), QStringLiteral("Исходящий"));
+    EXPECT_EQ(pages.Grid(K::ServicesPhones)->Cells(4, 4), GridCells::FloatToCell(Money("4.9")));
+    // The summaries of the phones in build order, the total last.
+    const auto &svods = report.PhoneSvods();
+    ASSERT_EQ(svods.Count(), 5);
+    EXPECT_EQ(svods.Items(0)->SvodID(), QStringLiteral("Empty ID"));
+    EXPECT_EQ(svods.Items(4)->SvodID(), QStringLiteral("TOTAL"));
+    EXPECT_EQ(svods.Items(4)->DateBegin.Text(), QStringLiteral("20260415"));
+    EXPECT_EQ(svods.Items(4)->DateEnd.Text(), QStringLiteral("20260531"));
+    EXPECT_FALSE(report.Creating());
+    EXPECT_TRUE(report.Stopped());
+}
+
+TEST_F(SvodPagesTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {
+    Build(QStringLiteral("20260501"), QStringLiteral("20260531"));
+    EXPECT_EQ(
+        Column(*pages.Grid(K::Prostoy), 1),
+        (QStringList{"", "+7 (916) 000-00-01", "+7 (916) 000-00-02", "9160000009", "ИТОГО: "}));
+    // A's call at 00:00:00 on 1 May counts; the April phone has its row, empty.
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"1", "3", "3", "", "7"}));
+    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(0, 6), QStringLiteral("4"));
+    EXPECT_EQ(pages.Grid(K::ByMonth)->ColCount(), 5);
+}
+
+TEST_F(SvodPagesTest, ServiceTypesKeepThoseCallsAndTheCharges) {
+    Build({}, {}, {}, {}, {QStringLiteral("SMS")});
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"", "1", "1", "", "2"}));
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 8), (QStringList{"", "1", "1", "", "2"}));
+    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(16, 4), GridCells::FloatToCell(Money("100")));
+}
+
+TEST_F(SvodPagesTest, DepartmentsReportTheirEmployeesAlsoWithoutCalls) {
+    Build({}, {}, {QStringLiteral("Продажи")});
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 1),
+              (QStringList{"+7 (916) 000-00-01", "9160000003", "ИТОГО: "}));
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"3", "", "3"}));
+    EXPECT_EQ(Column(*pages.Grid(K::Limits), 2), (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
+}
+
+TEST_F(SvodPagesTest, ChosenPhoneWrittenWithSeparatorsIsSummed) {
+    Build({}, {}, {}, {QStringLiteral("+7 916 000-00-02"), QStringLiteral("Empty ID")});
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 1),
+              (QStringList{"+7 (916) 000-00-02", "", "ИТОГО: "}));
+    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"3", "1", "4"}));
+}
+
+TEST_F(SvodPagesTest, ActiveGridFollowsTheShownSheet) {
+    // Every sheet carries its grid under the component names; the custom sheet holds more
+    // widgets than its grid.
+    const struct {
+        K Kind;
+        const char *Sheet, *Grid;
+    } cases[] = {{K::Prostoy, "tsPROSTOY", "ASG_PROSTOY"},
+                 {K::ShortNumbers, "tsByPhonesAndShortNumbers", "ASG_ByPhonesAndShortNumbers"},
+                 {K::ServicesPhones2, "tsByServices_Phones2", "ASG_ByServices_Phones2"},
+                 {K::Limits, "tsLimits", "ASG_LIMITS"},
+                 {K::Department, "tsDEPARTMENT", "ASG_DEPARTMENT"},
+                 {K::Custom, "tsCUSTOM", "ASG_CUSTOM"}};
+    new TAdvStringGrid(pages.Sheet(K::Custom));
+    for (const auto &c : cases) {
+        pages.ShowSheet(c.Kind);
+        EXPECT_EQ(pages.Tabs()->currentWidget()->objectName(), QLatin1String(c.Sheet));
+        ASSERT_EQ(pages.ActiveGrid(), pages.Grid(c.Kind)) << c.Grid;
+        EXPECT_EQ(pages.ActiveGrid()->objectName(), QLatin1String(c.Grid));
+        EXPECT_EQ(pages.KindOf(pages.ActiveGrid()), c.Kind) << c.Grid;
+    }
+    TAdvStringGrid other;
+    EXPECT_EQ(pages.KindOf(&other), K::Custom);
+    K kind = K::Prostoy;
+    EXPECT_FALSE(pages.KindOfSheet(&other, kind));
+}
+
+TEST_F(SvodPagesTest, ChartsFollowTheirButtonsAndAreSaved) {
+    Build();
+    charts.CreateChartByDays();
+    // The day chart over every phone of the detail: 1, 4, 7, 8, 9, 15 and 31 May, 15 April.
+    Platform::TBarChart *days = charts.ChartByDays;
+    EXPECT_EQ(days->Title(), QStringLiteral("Расход всех телефонов по дням"));
+    ASSERT_EQ(days->Count(), 8);
+    for (int i = 0; i < days->Count(); ++i) {
+        const bool weekend = days->Label(i).endsWith(QStringLiteral("(сб)")) ||
+                             days->Label(i).endsWith(QStringLiteral("(вс)"));
+        EXPECT_EQ(days->BarColor(i), weekend ? QColor(255, 0, 0) : QColor(0, 0, 255))
+            << days->Label(i).toStdString();
+    }
+    // Marks follow their toggles.
+    charts.bnShowMarksByDays->setChecked(false);
+    EXPECT_FALSE(days->MarksVisible());
+    charts.bnShowMarksByDays->setChecked(true);
+    EXPECT_TRUE(days->MarksVisible());
+    // The measure list skips its separators; the labels switch to names.
+    charts.lbGraphics->setCurrentRow(4);
+    charts.lbGraphicsChange();
+    EXPECT_EQ(charts.lbGraphics->currentRow(), 5);
+    EXPECT_EQ(charts.ChartByPhones->Title(), QStringLiteral("Количество: всего"));
+    EXPECT_EQ(charts.ChartByPhones->Count(), 4);
+    charts.bnPhoneOrAlias->setChecked(false);
+    charts.bnHideZeroByPhones->setChecked(true);
+    charts.CreateChartByPhones();
+    ASSERT_EQ(charts.ChartByPhones->Count(), 4);
+    EXPECT_EQ(charts.ChartByPhones->Label(1), QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(charts.ChartByPhones->Value(1), 3.0);
+    // Saved as an image under the chosen name.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.bmp"));
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerSave(file);
+    charts.bnSaveGraphByDays->click();
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_EQ(dialogs.Log()[0].filter, QStringLiteral("*.bmp|*.bmp"));
+    QImage saved(file);
+    EXPECT_FALSE(saved.isNull());
+    EXPECT_GT(saved.width(), 10);
+}
+
+TEST_F(SvodPagesTest, ReportListGivesTheSheetOfAnItemPastItsSeparators) {
+    TSvodReportList list(nullptr);
+    list.Fill(pages, charts);
+    ASSERT_EQ(list.currentRow(), 0);
+    const struct {
+        int Row;
+        int Current;    // the row current afterwards
+        QWidget *Sheet; // null: none
+    } cases[] = {{0, 0, pages.Sheet(K::Prostoy)},  {3, 4, pages.Sheet(K::ShortNumbers)},
+                 {14, 14, pages.Sheet(K::Limits)}, {17, 18, charts.PhonesSheet()},
+                 {19, 19, charts.DaysSheet()},     {20, 20, nullptr}};
+    for (const auto &c : cases) {
+        list.setCurrentRow(c.Row);
+        QSignalSpy moved(&list, &QListWidget::currentRowChanged);
+        EXPECT_EQ(list.CurrentSheet(), c.Sheet) << c.Row;
+        EXPECT_EQ(list.currentRow(), c.Current) << c.Row;
+        EXPECT_TRUE(moved.isEmpty()) << c.Row;
+    }
+    QSignalSpy moved(&list, &QListWidget::currentRowChanged);
+    list.Select(pages.Sheet(K::Department));
+    EXPECT_EQ(list.currentRow(), 16);
+    list.Select(pages.Sheet(K::Custom)); // not listed: the current item stays
+    EXPECT_EQ(list.currentRow(), 16);
+    EXPECT_TRUE(moved.isEmpty());
+}
+
+TEST(SvodDrawModesTest, SettingChoosesOneModeAndIsWrittenBack) {
+    using M = Korimo::Types::TDrawCellMethod;
+    const struct {
+        const char *Stored;
+        M Method;
+        const char *Written;
+    } cases[] = {{"OnlyDigits", M::dcmOnlyDigits, "OnlyDigits"},
+                 {"OnlyGraph", M::dcmOnlyGraph, "OnlyGraph"},
+                 {"WideGraph", M::dcmWideGraph, "WideGraph"},
+                 {"TightGraph", M::dcmTightGraph, "TightGraph"},
+                 {"Something", M::dcmOnlyDigits, "OnlyDigits"},
+                 {nullptr, M::dcmOnlyDigits, "OnlyDigits"}};
+    const QString section = QStringLiteral("SvodReport"), key = QStringLiteral("DrawCellMethod");
+    for (const auto &c : cases) {
+        QWidget parent;
+        Korimo::Forms::SvodReport::TSvodDrawModes modes(&parent);
+        // A mode left checked from before gives way to the stored one.
+        modes.bnTightGraph->setChecked(true);
+        Platform::TMemIniFile ini;
+        if (c.Stored)
+            ini.WriteString(section, key, QString::fromLatin1(c.Stored));
+        modes.LoadSettings(&ini);
+        EXPECT_EQ(modes.Method(), c.Method) << (c.Stored ? c.Stored : "(none)");
+        int checked = 0;
+        for (QToolButton *b : modes.Buttons())
+            checked += b->isChecked() ? 1 : 0;
+        EXPECT_EQ(checked, 1) << (c.Stored ? c.Stored : "(none)");
+        Platform::TMemIniFile out;
+        modes.SaveSettings(&out);
+        EXPECT_EQ(out.ReadString(section, key, {}), QLatin1String(c.Written));
+    }
+}
+
+} // namespace
