@@ -53,6 +53,9 @@ namespace Korimo::Forms::PhoneDetail {
 
 class TCustomer175Pages;
 class TPhoneDetailDayChart;
+class TPhoneDetailFind;
+class TPhoneDetailFullList;
+class TPhoneDetailSheets;
 
 // The identity of the call-detail window's kind in the window table.
 QString PhoneDetailWindowId();
@@ -116,13 +119,18 @@ public:
     QToolButton *bnTightGraph;
     QTimer *TimerViewChangesInReestr;
 
-    QWidget *tsPhoneInfo, *tsSvodReport, *tsFull, *tsFullAll, *tsByAbonents, *tsByAbonentsAndDirect,
-        *tsByShortNumbers, *tsByOperator, *tsByRegion, *tsByOperAndReg, *tsByZonePC, *tsByZoneVTK,
-        *tsByService, *tsByDay, *tsByDaysAndDirect, *tsByWeekDays, *tsByHours, *tsByDaysGraph;
-    Platform::TAdvStringGrid *ASG_PhoneInfo, *ASG_Svod, *ASG_FULL, *ASG_FULL_ALL, *ASG_ByAbonents,
-        *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers, *ASG_ByOperator, *ASG_ByRegion,
-        *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays,
-        *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
+    QWidget *tsByAbonents, *tsByAbonentsAndDirect, *tsByShortNumbers, *tsByOperator, *tsByRegion,
+        *tsByOperAndReg, *tsByZonePC, *tsByZoneVTK, *tsByService, *tsByDay, *tsByDaysAndDirect,
+        *tsByWeekDays, *tsByHours, *tsByDaysGraph;
+    Platform::TAdvStringGrid *ASG_ByAbonents, *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers,
+        *ASG_ByOperator, *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK,
+        *ASG_ByService, *ASG_ByDays, *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
+    // The phone-information and summary sheets.
+    TPhoneDetailSheets &PhoneSheets() const { return *FSheets; }
+    // The full call lists (one phone, several phones).
+    TPhoneDetailFullList &FullList() const { return *FFullList; }
+    // The search box over the grid of the shown page.
+    TPhoneDetailFind &FindBox() const { return *FFind; }
     using TListRows = TPhoneDetailListRows;
     // The bar length (0..100) of a data cell of a full list or drill-down list, -1 for a cell
     // without a bar (texts, the internet kilobytes, the total row, other grids).
@@ -194,15 +202,11 @@ public:
     // The directory change of one number in every list of the window.
     void ChangePhoneTypeInLists(const QString &PhoneNum10, const QString &PhoneType,
                                 const QString &PhoneAlias);
-    void edFindChange();
-    void bnFindClick();
     // The shell's phone card and number lookup; by default the main window's.
     std::function<void(const QString &)> ShowSotrudPhones = &MainWindowSotrudPhones;
     std::function<void(const QString &)> OpenAbcdefBrowser = &MainWindowAbcdefBrowser;
     static void MainWindowSotrudPhones(const QString &PhoneNum);
     static void MainWindowAbcdefBrowser(const QString &PhoneNum);
-    QLineEdit *edFind = nullptr;
-    QToolButton *bnFind = nullptr;
     QMenu *PPM_FULL = nullptr;
     QAction *nSortDesc = nullptr, *nSortAsc = nullptr, *ppmFull_PhoneAbcdefInfo = nullptr,
             *nHideZero = nullptr, *ppmFull_CopyAbonentToClipboard = nullptr,
@@ -248,6 +252,7 @@ private:
     void RenumberShownRows(Platform::TAdvStringGrid &Grid);
     TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
     const TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid) const;
+    // A build's rows into a list in the full-list layout.
     void FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows);
     // Runs a build of the report under the progress window and the build scope.
     void RunBuild(const std::function<void(Classes::Common::IProgress *)> &Build);
@@ -263,7 +268,6 @@ private:
     };
     void FormCreate();
     void SaveSettings();
-    void FillFullList(Platform::TAdvStringGrid &Grid);
     QWidget *AddPage(QWidget *&Sheet, const QString &Name);
     Platform::TAdvStringGrid *AddGridPage(QWidget *&Sheet, const QString &Name, int SubDetail = -1);
 
@@ -271,7 +275,9 @@ private:
     TfrmPhoneDetail **FMySelf;
     TPhoneDetailReport FReport;
     TPhoneDetailDayChart *FDayChart = nullptr;
-    std::unique_ptr<Platform::TAdvStringGrid> FCustomDetailASG;
+    TPhoneDetailSheets *FSheets = nullptr;
+    TPhoneDetailFullList *FFullList = nullptr;
+    TPhoneDetailFind *FFind = nullptr;
     int FBuildDepth = 0;
     bool FCloseWhenBuilt = false;
     bool FReportShown = false;

@@ -13,6 +13,7 @@
 #include "platform/db/forwardcursor.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/rtl/sysutils.h"
+#include "reports/phonedetailfulllist.h"
 #include "storage/datbaseconnections.h"
 
 #include <QAction>
@@ -110,7 +111,7 @@ void TfrmPhoneDetail::ShowSubDetail(int SubDetail) {
         }
     };
     if (FReport.NeedRecords().isEmpty()) {
-        grid.CopyLayoutFrom(*FCustomDetailASG);
+        grid.CopyLayoutFrom(FFullList->CustomDetail());
         grid.SetRowCount(1);
         showPanel(false);
         return;
@@ -120,7 +121,7 @@ void TfrmPhoneDetail::ShowSubDetail(int SubDetail) {
     QCoreApplication::processEvents();
     grid.BeginUpdate();
     try {
-        grid.CopyLayoutFrom(*FCustomDetailASG);
+        grid.CopyLayoutFrom(FFullList->CustomDetail());
         grid.SetRowCount(1);
         FormMethods::LoadColWidth(FContext.IniFile, &grid, SubDetailsSection, 45);
 

@@ -13,6 +13,9 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/client175pages.h"
 #include "reports/phonedetaildaychart.h"
+#include "reports/phonedetailfind.h"
+#include "reports/phonedetailfulllist.h"
+#include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
 
@@ -71,7 +74,7 @@ void TfrmPhoneDetail::keyPressEvent(QKeyEvent *event) {
 
 void TfrmPhoneDetail::PageControlMainChange() {
     QWidget *page = PageControlMain->currentWidget();
-    if (!page || !FDayChart || !edFind)
+    if (!page || !FDayChart || !FFind)
         return;
     if (page == tsByDaysGraph)
         FDayChart->Fill();
@@ -87,14 +90,14 @@ void TfrmPhoneDetail::PageControlMainChange() {
         for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
             b->setVisible(draw);
         bnHideZero->setVisible(hide);
-        edFind->setVisible(find);
-        bnFind->setVisible(find);
+        FFind->SetVisible(find);
     };
-    if (page == tsPhoneInfo || page == tsSvodReport) {
+    if (page == FSheets->tsPhoneInfo() || page == FSheets->tsSvodReport()) {
         FActiveASG = FActiveASGDetail = nullptr;
         show(false, false, false);
-    } else if (page == tsFull || page == tsFullAll) {
-        FActiveASG = page == tsFull ? ASG_FULL : ASG_FULL_ALL;
+    } else if (page == FFullList->tsFull() || page == FFullList->tsFullAll()) {
+        FActiveASG =
+            page == FFullList->tsFull() ? FFullList->ASG_FULL() : FFullList->ASG_FULL_ALL();
         FActiveASGDetail = nullptr;
         show(true, true, true);
     } else if (page == tsByDaysGraph) {
@@ -116,6 +119,7 @@ void TfrmPhoneDetail::PageControlMainChange() {
             break;
         }
     }
+    FFind->SetTarget(FActiveASG);
 }
 
 void TfrmPhoneDetail::bnHideZeroClick() {
@@ -128,21 +132,15 @@ void TfrmPhoneDetail::SetHideZero(bool Value) {
         nHideZero->setChecked(Value);
         bnHideZero->setChecked(Value);
         lblZerroHided->setVisible(Value);
-        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {{ASG_FULL, 14},
-                                                                     {ASG_FULL_ALL, 16},
-                                                                     {ASG_ByAbonents, 10},
-                                                                     {ASG_ByAbonentsAndDirect, 21},
-                                                                     {ASG_ByShortNumbers, 3},
-                                                                     {ASG_ByOperator, 5},
-                                                                     {ASG_ByRegion, 5},
-                                                                     {ASG_ByOperAndReg, 5},
-                                                                     {ASG_ByZonePC, 6},
-                                                                     {ASG_ByZoneVTK, 6},
-                                                                     {ASG_ByService, 6},
-                                                                     {ASG_ByDays, 7},
-                                                                     {ASG_ByDaysAndDirect, 18},
-                                                                     {ASG_ByWeekDays, 6},
-                                                                     {ASG_ByHours, 6}};
+        FFullList->SetHideZero(Value);
+        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {
+            {ASG_ByAbonents, 10},      {ASG_ByAbonentsAndDirect, 21},
+            {ASG_ByShortNumbers, 3},   {ASG_ByOperator, 5},
+            {ASG_ByRegion, 5},         {ASG_ByOperAndReg, 5},
+            {ASG_ByZonePC, 6},         {ASG_ByZoneVTK, 6},
+            {ASG_ByService, 6},        {ASG_ByDays, 7},
+            {ASG_ByDaysAndDirect, 18}, {ASG_ByWeekDays, 6},
+            {ASG_ByHours, 6}};
         for (const auto &[grid, col] : grids)
             SetGridZeroFilter(*grid, col, condition);
         FDayChart->SetHideZero(Value);
@@ -165,24 +163,10 @@ void TfrmPhoneDetail::SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col,
 }
 
 void TfrmPhoneDetail::RenumberShownRows(Platform::TAdvStringGrid &Grid) {
-    TListRows *rows = ListRowsOf(&Grid);
-    if (!rows) {
+    if (TListRows *rows = ListRowsOf(&Grid))
+        TPhoneDetailFullList::RenumberShownRows(Grid, *rows);
+    else
         Grid.AutoNumberCol(0);
-        return;
-    }
-    // The lists draw their rows from a source: the numbers go beside it, not into the cells.
-    std::vector<int> &numbers = rows->Numbers;
-    numbers.assign(rows->PhysToRow.size(), 0);
-    int n = 1;
-    for (int r = Grid.FixedRows(); r < Grid.RowCount() - Grid.FixedFooters(); ++r) {
-        if (Grid.IsHiddenRow(r))
-            continue;
-        const int phys = Grid.PhysRow(r);
-        if (phys >= int(numbers.size()))
-            numbers.resize(size_t(phys) + 1, 0);
-        numbers[size_t(phys)] = n++;
-    }
-    Grid.viewport()->update();
 }
 
 void TfrmPhoneDetail::bnShowMarksClick() {
