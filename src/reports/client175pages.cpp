@@ -11,6 +11,7 @@
 #include "platform/rtl/currency.h"
 #include "platform/rtl/format.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailgrouppages.h"
 
 #include <QAction>
 #include <QCursor>
@@ -419,8 +420,8 @@ void TCustomer175Pages::ChangePhoneTypeAndAliasInGrids(const QString &PhoneNum,
                                                        const QString &PhoneType,
                                                        const QString &PhoneAlias) {
     if (ASG_Customer_175_1_По_Абонентам)
-        FForm.ChangePhoneTypeAndAliasInGrid(*ASG_Customer_175_1_По_Абонентам, PhoneNum, PhoneType,
-                                            PhoneAlias, 2, 0, 1);
+        TPhoneDetailGroupPages::ChangePhoneTypeAndAliasInGrid(
+            *ASG_Customer_175_1_По_Абонентам, PhoneNum, PhoneType, PhoneAlias, 2, 0, 1);
     // The full-detail grid reads its rows from here: they change, as the grid's cells would.
     if (!ASG_Customer_175_2_Полная_детализация)
         return;

@@ -22,6 +22,7 @@
 #include "reports/phonedetaildaychart.h"
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
@@ -65,21 +66,6 @@ using Rtl::Currency;
 namespace {
 
 const QString Section = QStringLiteral("Phone Detail");
-
-// The keys of the drill-down heights, in the order of SubDetails (the short numbers last).
-const char *const SubDetailKeys[13] = {"ByAbonDetail",
-                                       "ByAbonDirectDetail",
-                                       "ByOperatorDetail",
-                                       "ByRegionDetail",
-                                       "ByOperAndRegDetail",
-                                       "ByZonePCDetail",
-                                       "ByZoneVTKDetail",
-                                       "ByServiceDetail",
-                                       "ByDaysDetail",
-                                       "ByDaysDirectDetail",
-                                       "ByWeekDaysDetail",
-                                       "ByHoursDetail",
-                                       ""};
 
 } // namespace
 
@@ -161,31 +147,33 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     FFullList = new TPhoneDetailFullList(
         *PageControlMain, FReport,
         {[this] { return GetDrawCellMethod(); }, [this] { return FIsExportToExcel; }});
-    ASG_ByAbonents = AddGridPage(tsByAbonents, QStringLiteral("tsByAbonents"), 0);
-    ASG_ByAbonentsAndDirect =
-        AddGridPage(tsByAbonentsAndDirect, QStringLiteral("tsByAbonentsAndDirect"), 1);
-    ASG_ByShortNumbers = AddGridPage(tsByShortNumbers, QStringLiteral("tsByShortNumbers"), 12);
-    ASG_ByOperator = AddGridPage(tsByOperator, QStringLiteral("tsByOperator"), 2);
-    ASG_ByRegion = AddGridPage(tsByRegion, QStringLiteral("tsByRegion"), 3);
-    ASG_ByOperAndReg = AddGridPage(tsByOperAndReg, QStringLiteral("tsByOperAndReg"), 4);
-    ASG_ByZonePC = AddGridPage(tsByZonePC, QStringLiteral("tsByZonePC"), 5);
-    ASG_ByZoneVTK = AddGridPage(tsByZoneVTK, QStringLiteral("tsByZoneVTK"), 6);
-    ASG_ByService = AddGridPage(tsByService, QStringLiteral("tsByService"), 7);
-    ASG_ByDays = AddGridPage(tsByDay, QStringLiteral("tsByDay"), 8);
-    ASG_ByDaysAndDirect = AddGridPage(tsByDaysAndDirect, QStringLiteral("tsByDaysAndDirect"), 9);
-    ASG_ByWeekDays = AddGridPage(tsByWeekDays, QStringLiteral("tsByWeekDays"), 10);
-    ASG_ByHours = AddGridPage(tsByHours, QStringLiteral("tsByHours"), 11);
+    TPhoneDetailGroupPages::THost host;
+    host.FillList = [this](Platform::TAdvStringGrid &Grid, TListRows &Rows) {
+        FillFullList(Grid, Rows);
+    };
+    host.PresentList = [this](Platform::TAdvStringGrid &Grid) { SetGridPresentation(Grid); };
+    host.RunBuild = [this](const std::function<void(Classes::Common::IProgress *)> &Build) {
+        RunBuild(Build);
+    };
+    host.InBuild = [this](const std::function<void()> &Step) {
+        const TBuildScope scope(this);
+        Step();
+    };
+    host.ExportList = [this](Platform::TAdvStringGrid &Grid) {
+        bnExportChoosedAbonentsClick(&Grid);
+    };
+    host.DisplayText = [this](int Col, const QString &Text) {
+        return ShortDurationText(Col, Text);
+    };
+    host.DrawMethod = [this] { return GetDrawCellMethod(); };
+    FGroups = new TPhoneDetailGroupPages(*PageControlMain, FReport, FContext.IniFile, host, this);
     AddPage(tsByDaysGraph, QStringLiteral("tsByDaysGraph"));
-    FDayChart = new TPhoneDetailDayChart(*tsByDaysGraph, *ASG_ByDaysAndDirect);
+    FDayChart = new TPhoneDetailDayChart(*tsByDaysGraph, *FGroups->ASG_ByDaysAndDirect());
     FDayChart->SetShowMarks(bnShowMarks->isChecked());
     FDayChart->SetHideZero(bnHideZero->isChecked());
     CreateView();
 
-    SetGroupGridCaptions(*ASG_ByAbonents, *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers,
-                         *ASG_ByOperator, *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC,
-                         *ASG_ByZoneVTK, *ASG_ByService, *ASG_ByDays, *ASG_ByDaysAndDirect,
-                         *ASG_ByWeekDays, *ASG_ByHours);
-    CreateDrillDown();
+    WireGrids();
     FormCreate();
 }
 
@@ -196,63 +184,13 @@ QWidget *TfrmPhoneDetail::AddPage(QWidget *&Sheet, const QString &Name) {
     return Sheet;
 }
 
-Platform::TAdvStringGrid *TfrmPhoneDetail::AddGridPage(QWidget *&Sheet, const QString &Name,
-                                                       int SubDetail) {
-    AddPage(Sheet, Name);
-    auto *layout = new QVBoxLayout(Sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new Platform::TAdvStringGrid(Sheet);
-    grid->setObjectName(QStringLiteral("ASG_") + Name.mid(2));
-    if (SubDetail < 0) {
-        layout->addWidget(grid);
-        return grid;
-    }
-    auto *split = new QSplitter(Qt::Vertical, Sheet);
-    split->addWidget(grid);
-    auto *panel = new QWidget(split);
-    auto *pv = new QVBoxLayout(panel);
-    pv->setContentsMargins(0, 0, 0, 0);
-    auto *pl = new QHBoxLayout;
-    TSubDetail &s = SubDetails[size_t(SubDetail)];
-    s.Close = new QPushButton(QStringLiteral("Закрыть"), panel);
-    s.Export = new QPushButton(QStringLiteral("Экспорт в Excel"), panel);
-    pl->addWidget(s.Close);
-    pl->addWidget(s.Export);
-    pl->addStretch();
-    pv->addLayout(pl);
-    s.Grid = new Platform::TAdvStringGrid(panel);
-    pv->addWidget(s.Grid, 1);
-    split->addWidget(panel);
-    layout->addWidget(split);
-    s.Splitter = split;
-    s.Panel = panel;
-    s.Key = QLatin1String(SubDetailKeys[SubDetail]);
-    return grid;
-}
-
 QList<Platform::TAdvStringGrid *> TfrmPhoneDetail::ReportGrids() const {
-    return {FFullList->ASG_FULL(),
-            FFullList->ASG_FULL_ALL(),
-            ASG_ByAbonents,
-            ASG_ByAbonentsAndDirect,
-            ASG_ByShortNumbers,
-            ASG_ByOperator,
-            ASG_ByRegion,
-            ASG_ByOperAndReg,
-            ASG_ByZonePC,
-            ASG_ByZoneVTK,
-            ASG_ByService,
-            ASG_ByDays,
-            ASG_ByDaysAndDirect,
-            ASG_ByWeekDays,
-            ASG_ByHours};
+    return {FFullList->ASG_FULL(), FFullList->ASG_FULL_ALL()};
 }
 
 QStringList TfrmPhoneDetail::ReportGridSections() {
     QStringList out;
-    for (const char *n : {"Full", "Full All", "ByAbonents", "ByAbonentsAndDirect", "ByShortNumbers",
-                          "ByOperator", "ByRegion", "ByOperAndReg", "ByZonePC", "ByZoneVTK",
-                          "ByService", "ByDays", "ByDaysAndDirect", "ByWeekDays", "ByHours"})
+    for (const char *n : {"Full", "Full All"})
         out << QStringLiteral("Phone Detail: ") + QLatin1String(n);
     return out;
 }
@@ -266,9 +204,7 @@ void TfrmPhoneDetail::FormCreate() {
     const QStringList sections = ReportGridSections();
     for (int i = 0; i < grids.size(); ++i)
         FormMethods::LoadColWidth(ini, grids[i], sections[i], 45);
-    for (TSubDetail &s : SubDetails)
-        if (!s.Key.isEmpty())
-            s.Height = ini ? ini->ReadInteger(Section, s.Key, 120) : 120;
+    FGroups->LoadSettings(ini);
     bnShowMarks->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("ShowMarks"), true) : true);
     bnHideZero->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("HideZero"), false) : false);
     const QString draw = ini ? ini->ReadString(Section, QStringLiteral("DrawCellMethod"),
@@ -287,20 +223,10 @@ void TfrmPhoneDetail::FormCreate() {
             : FListWidthDesign;
     lbDetails->setFixedWidth(width <= 1 ? 160 : width);
 
-    HideSubDetails();
+    FGroups->HideSubDetails();
     PageControlMain->setCurrentIndex(0);
     if (Classes::Common::TSettings::Current().ClientNumber == 175)
         Customer_175 = std::make_unique<TCustomer175Pages>(*this);
-}
-
-void TfrmPhoneDetail::HideSubDetails() {
-    for (TSubDetail &s : SubDetails) {
-        if (s.Panel) {
-            s.Panel->hide();
-            if (s.Splitter && s.Splitter->handle(1))
-                s.Splitter->handle(1)->hide();
-        }
-    }
 }
 
 void TfrmPhoneDetail::InsertTopSpacerRow(Platform::TAdvStringGrid &Grid) {
@@ -334,12 +260,7 @@ void TfrmPhoneDetail::SaveSettings() {
     const QStringList sections = ReportGridSections();
     for (int i = 0; i < grids.size(); ++i)
         FormMethods::SaveColWidth(ini, grids[i], sections[i]);
-    for (TSubDetail &s : SubDetails) {
-        if (s.Key.isEmpty())
-            continue;
-        const int h = s.Panel && s.Panel->isVisible() ? s.Panel->height() : s.Height;
-        ini->WriteInteger(Section, s.Key, h);
-    }
+    FGroups->SaveSettings(ini);
     ini->WriteInteger(Section, QStringLiteral("List Width"), FormMethods::ListWidthToSave(lbDetails));
     ini->WriteBool(Section, QStringLiteral("ShowMarks"), bnShowMarks->isChecked());
     ini->WriteBool(Section, QStringLiteral("HideZero"), bnHideZero->isChecked());
@@ -429,6 +350,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         lblNDS->setText(FReport.NdsCaption());
         lblPhoneNum->setText(FReport.DetName());
         FFullList->ReportOpened();
+        FGroups->SetListLayout(FFullList->CustomDetail());
+        const TPhoneDetailGroupPages &G = *FGroups;
 
         lbDetails->clear();
         const QList<QPair<QString, QWidget *>> pages = {
@@ -436,19 +359,19 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
             {QStringLiteral("Сводный отчет"), FSheets->tsSvodReport()},
             {QString(), nullptr},
             {QStringLiteral("Полная детализация"), FFullList->Sheet()},
-            {QStringLiteral("По абонентам"), tsByAbonents},
-            {QStringLiteral("По абонентам и направлению"), tsByAbonentsAndDirect},
-            {QStringLiteral("Короткие и сервисные номера"), tsByShortNumbers},
-            {QStringLiteral("По оператору"), tsByOperator},
-            {QStringLiteral("По региону"), tsByRegion},
-            {QStringLiteral("По опер-ру и рег-ну"), tsByOperAndReg},
-            {QStringLiteral("По предприятию связи"), tsByZonePC},
-            {QStringLiteral("По внешней тел.компании"), tsByZoneVTK},
-            {QStringLiteral("По сервисам"), tsByService},
-            {QStringLiteral("Расход по дням"), tsByDay},
-            {QStringLiteral("По дням и направлению"), tsByDaysAndDirect},
-            {QStringLiteral("По дням недели"), tsByWeekDays},
-            {QStringLiteral("По времени суток"), tsByHours},
+            {QStringLiteral("По абонентам"), G.tsByAbonents()},
+            {QStringLiteral("По абонентам и направлению"), G.tsByAbonentsAndDirect()},
+            {QStringLiteral("Короткие и сервисные номера"), G.tsByShortNumbers()},
+            {QStringLiteral("По оператору"), G.tsByOperator()},
+            {QStringLiteral("По региону"), G.tsByRegion()},
+            {QStringLiteral("По опер-ру и рег-ну"), G.tsByOperAndReg()},
+            {QStringLiteral("По предприятию связи"), G.tsByZonePC()},
+            {QStringLiteral("По внешней тел.компании"), G.tsByZoneVTK()},
+            {QStringLiteral("По сервисам"), G.tsByService()},
+            {QStringLiteral("Расход по дням"), G.tsByDay()},
+            {QStringLiteral("По дням и направлению"), G.tsByDaysAndDirect()},
+            {QStringLiteral("По дням недели"), G.tsByWeekDays()},
+            {QStringLiteral("По времени суток"), G.tsByHours()},
             {QString(), nullptr},
             {QStringLiteral("Графики по дням"), tsByDaysGraph}};
         for (const auto &[text, sheet] : pages) {
@@ -461,7 +384,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
 
         FReport.PrepareStatement();
 
-        MakeDirectionHeaders(*ASG_ByAbonentsAndDirect, *ASG_ByDaysAndDirect);
+        FGroups->MakeHeaders();
         FSheets->Fill(Classes::Common::TSettings::Current().ClientNumber);
         lbDetails->setCurrentRow(1);
         lbDetailsClick();
@@ -474,12 +397,14 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
 
         for (Platform::TAdvStringGrid *g : ReportGrids())
             InsertTopSpacerRow(*g);
+        FGroups->InsertSpacerRows();
         lbDetails->setCurrentRow(3);
         lbDetailsClick();
         // Every header row below the spacer fits its captions.
         for (Platform::TAdvStringGrid *g : ReportGrids())
             for (int r = 1; r < g->FixedRows(); ++r)
                 g->AutoSizeRow(r);
+        FGroups->FitHeaderRows();
         if (Classes::Common::TSettings::Current().ClientNumber == 139)
             CreateClient139Page(*this, FReport.PhoneSvod());
         if (Customer_175) {
@@ -502,48 +427,23 @@ void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Ro
 
 void TfrmPhoneDetail::BuildDetail() {
     Rtl::FormatSettings().TimeSeparator = QLatin1Char(':');
-    const QList<Platform::TAdvStringGrid *> groupGrids = {
-        ASG_ByAbonents, ASG_ByAbonentsAndDirect, ASG_ByShortNumbers, ASG_ByOperator,
-        ASG_ByRegion,   ASG_ByOperAndReg,        ASG_ByZonePC,       ASG_ByZoneVTK,
-        ASG_ByService,  ASG_ByDaysAndDirect,     ASG_ByDays,         ASG_ByWeekDays,
-        ASG_ByHours};
-    for (Platform::TAdvStringGrid *g : groupGrids)
-        g->BeginUpdate();
-    auto cleanup = [&] {
-        for (Platform::TAdvStringGrid *g : groupGrids)
-            g->EndUpdate();
-    };
     try {
-        CommonMethods::wait(100);
-        TPhoneDetailBuild::TInput in;
-        if (Customer_175)
-            in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
-        RunBuild([&](Classes::Common::IProgress *progress) {
-            FReport.RunMain(progress, in, [&] {
-                FFullList->Fill();
+        FGroups->Fill(
+            [&] {
+                CommonMethods::wait(100);
+                TPhoneDetailBuild::TInput in;
                 if (Customer_175)
-                    Customer_175->AfterCreateReports();
-            });
-        });
-        auto &G = FReport.Groups();
-        auto &summ = G.Table(PD::gkSumm);
-        const bool buttons = Classes::Common::TSettings::Current().AddAbcdefButtons;
-        FillByAbonentsGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonents, buttons);
-        FillByAbonentsAndDirectGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonentsAndDirect, buttons);
-        FillByShortNumbersGrid(G.Table(PD::gkShortNumbers), *ASG_ByShortNumbers);
-        FillByOperatorGrid(G.Table(PD::gkOperator), summ, *ASG_ByOperator);
-        FillByRegionGrid(G.Table(PD::gkRegion), summ, *ASG_ByRegion);
-        FillByOperAndRegGrid(G.Table(PD::gkOperAndReg), summ, *ASG_ByOperAndReg);
-        FillByZonePCGrid(G.Table(PD::gkZonePC), summ, *ASG_ByZonePC);
-        FillByZoneVTKGrid(G.Table(PD::gkZoneVTK), summ, *ASG_ByZoneVTK);
-        FillByServiceGrid(G.Table(PD::gkService), summ, *ASG_ByService);
-        FillByDaysAndDirectGrid(G.Table(PD::gkDays), summ, *ASG_ByDaysAndDirect);
-        FillByDaysGrid(G.Table(PD::gkDays), summ, *ASG_ByDays);
-        FillByWeekDaysGrid(G.Table(PD::gkWeekDays), summ, *ASG_ByWeekDays);
-        FillByHoursGrid(G.Table(PD::gkHours), summ, *ASG_ByHours);
-        cleanup();
+                    in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
+                RunBuild([&](Classes::Common::IProgress *progress) {
+                    FReport.RunMain(progress, in, [&] {
+                        FFullList->Fill();
+                        if (Customer_175)
+                            Customer_175->AfterCreateReports();
+                    });
+                });
+            },
+            Classes::Common::TSettings::Current().AddAbcdefButtons);
     } catch (const std::exception &e) {
-        cleanup();
         throw TxException(QStringLiteral("BuildDetail"),
                           {QStringLiteral("{E2B6C0A9-5F18-4D3B-97E4-1A8C6D2F0B53}")}, &e);
     }

@@ -55,6 +55,7 @@ class TCustomer175Pages;
 class TPhoneDetailDayChart;
 class TPhoneDetailFind;
 class TPhoneDetailFullList;
+class TPhoneDetailGroupPages;
 class TPhoneDetailSheets;
 
 // The identity of the call-detail window's kind in the window table.
@@ -78,7 +79,6 @@ public:
                                 const QString &DateBegin, const QString &DateEnd, bool AddNDS,
                                 Classes::CalcPhoneSvod::TPhoneSvod *PhoneSvod);
 
-    void HideSubDetails();
     // One empty 19-pixel fixed row at the top.
     static void InsertTopSpacerRow(Platform::TAdvStringGrid &Grid);
     // Shows the tab sheet of the selected page-list item.
@@ -119,34 +119,19 @@ public:
     QToolButton *bnTightGraph;
     QTimer *TimerViewChangesInReestr;
 
-    QWidget *tsByAbonents, *tsByAbonentsAndDirect, *tsByShortNumbers, *tsByOperator, *tsByRegion,
-        *tsByOperAndReg, *tsByZonePC, *tsByZoneVTK, *tsByService, *tsByDay, *tsByDaysAndDirect,
-        *tsByWeekDays, *tsByHours, *tsByDaysGraph;
-    Platform::TAdvStringGrid *ASG_ByAbonents, *ASG_ByAbonentsAndDirect, *ASG_ByShortNumbers,
-        *ASG_ByOperator, *ASG_ByRegion, *ASG_ByOperAndReg, *ASG_ByZonePC, *ASG_ByZoneVTK,
-        *ASG_ByService, *ASG_ByDays, *ASG_ByDaysAndDirect, *ASG_ByWeekDays, *ASG_ByHours;
+    QWidget *tsByDaysGraph;
     // The phone-information and summary sheets.
     TPhoneDetailSheets &PhoneSheets() const { return *FSheets; }
     // The full call lists (one phone, several phones).
     TPhoneDetailFullList &FullList() const { return *FFullList; }
+    // The thirteen grouping pages with their drill-down panels.
+    TPhoneDetailGroupPages &GroupPages() const { return *FGroups; }
     // The search box over the grid of the shown page.
     TPhoneDetailFind &FindBox() const { return *FFind; }
     using TListRows = TPhoneDetailListRows;
     // The bar length (0..100) of a data cell of a full list or drill-down list, -1 for a cell
     // without a bar (texts, the internet kilobytes, the total row, other grids).
     int FullListBarPercent(const Platform::TAdvStringGrid &Grid, int Col, int Row) const;
-    // The thirteen drill-down panels with their splitters, in the order of the settings keys
-    // (the short-number panel last; it has no key).
-    struct TSubDetail {
-        QSplitter *Splitter = nullptr;
-        QWidget *Panel = nullptr;
-        QString Key;
-        int Height = 120;
-        Platform::TAdvStringGrid *Grid = nullptr;
-        QPushButton *Close = nullptr;
-        QPushButton *Export = nullptr;
-    };
-    std::array<TSubDetail, 13> SubDetails;
 
     // The pages of client 175; only with that client number.
     std::unique_ptr<TCustomer175Pages> Customer_175;
@@ -170,20 +155,9 @@ public:
     bool StopCreateReport() const { return FReport.Stopped(); }
     const QString &DetName() const { return FReport.DetName(); }
 
-    // The fifteen report grids in the order of their width sections.
+    // The two full lists in the order of their width sections.
     QList<Platform::TAdvStringGrid *> ReportGrids() const;
     static QStringList ReportGridSections();
-
-    // ---- Drill-down (phonedetaildrill.cpp) ----
-    // A check-box click in a group grid: the keys of its checked rows, then its drill-down.
-    void GroupCheckBoxClick(Platform::TAdvStringGrid &Grid, int Row);
-    // "Снять галочки со всех телефонов" and the panels' "Закрыть".
-    void nUnCheckAllClick();
-    // The SubDetails index of a group grid, -1 for another grid.
-    int SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const;
-    const QStringList &NeedRecords() const { return FReport.NeedRecords(); }
-    QMenu *ppm_CheckAll = nullptr;
-    QAction *nUnCheckAll = nullptr;
 
     // ---- Presentation, menus, find (phonedetailcommands.cpp) ----
     void GridRightClick(Platform::TAdvStringGrid &Grid, int Col, int Row);
@@ -194,11 +168,6 @@ public:
     void ppmFull_PhoneAbcdefInfoClick();
     void ppmFull_ChangePhoneTypeClick();
     void bnShowSotrudCardClick();
-    // Gives every row whose number (column NumCol) has PhoneNum as its PhoneNumTo10 the
-    // directory's name, the alias and the directory's colour.
-    void ChangePhoneTypeAndAliasInGrid(Platform::TAdvStringGrid &Grid, const QString &PhoneNum,
-                                       const QString &PhoneType, const QString &PhoneAlias,
-                                       int NumCol, int TypeCol, int AliasCol);
     // The directory change of one number in every list of the window.
     void ChangePhoneTypeInLists(const QString &PhoneNum10, const QString &PhoneType,
                                 const QString &PhoneAlias);
@@ -220,7 +189,6 @@ public:
     void PageControlMainChange();
     void SetHideZero(bool Value);
     void bnHideZeroClick();
-    void SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col, const QString &Condition);
     // The per-day chart page.
     TPhoneDetailDayChart &DayChart() const { return *FDayChart; }
     void bnShowMarksClick();
@@ -228,7 +196,6 @@ public:
     void bnDrawCellMethodClick();
     void TimerViewChangesInReestrTimer();
     Platform::TAdvStringGrid *FActiveASG = nullptr;
-    Platform::TAdvStringGrid *FActiveASGDetail = nullptr;
     QLabel *lblZerroHided = nullptr;
     Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
 
@@ -239,17 +206,13 @@ protected:
 
 private:
     // Wiring of the commands above, from the constructor.
-    void CreateDrillDown();
     void CreateCommands(QHBoxLayout &Tools);
     void WireGrids();
     void CreateView();
     // The display text, colours, sort styles and cell drawing of one grid.
     void SetGridPresentation(Platform::TAdvStringGrid &Grid);
-    void ShowSubDetail(int SubDetail);
     // A duration "0:05:23" shown as "05:23" (in column 2 and further), except while exporting.
     QString ShortDurationText(int Col, const QString &Text) const;
-    // Column 0 numbered anew over the shown data rows.
-    void RenumberShownRows(Platform::TAdvStringGrid &Grid);
     TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
     const TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid) const;
     // A build's rows into a list in the full-list layout.
@@ -269,7 +232,6 @@ private:
     void FormCreate();
     void SaveSettings();
     QWidget *AddPage(QWidget *&Sheet, const QString &Name);
-    Platform::TAdvStringGrid *AddGridPage(QWidget *&Sheet, const QString &Name, int SubDetail = -1);
 
     TWindowContext FContext;
     TfrmPhoneDetail **FMySelf;
@@ -277,6 +239,7 @@ private:
     TPhoneDetailDayChart *FDayChart = nullptr;
     TPhoneDetailSheets *FSheets = nullptr;
     TPhoneDetailFullList *FFullList = nullptr;
+    TPhoneDetailGroupPages *FGroups = nullptr;
     TPhoneDetailFind *FFind = nullptr;
     int FBuildDepth = 0;
     bool FCloseWhenBuilt = false;

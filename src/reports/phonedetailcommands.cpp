@@ -15,6 +15,7 @@
 #include "reports/client175pages.h"
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonetypechange.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
@@ -52,35 +53,15 @@ void TfrmPhoneDetail::MainWindowAbcdefBrowser(const QString &PhoneNum) {
 
 namespace {
 
-struct TColorBand {
-    int From, To;
-    QColor Color;
-};
-
-// The rules of one grid: sort styles by column (others: Rest), right-aligned columns,
-// background bands of the data rows, and whether the total row takes the window colour.
+// The rules of a list grid: sort styles by column (others: Rest) and right-aligned columns.
 struct TRules {
     QMap<int, TSortStyle> Styles;
     TSortStyle Rest = Platform::ssAutomatic;
     int RightFrom = -1, RightTo = -1; // RightTo -1: to the last column
-    QList<TColorBand> Bands;
-    bool PlainTotal = false;
-    bool Weekday = false; // column 2 compares weekday names
+    bool Weekday = false;             // column 2 compares weekday names
     bool FullList = false;
     bool OnePhone = false;
-    bool WeekendNames = false; // column 1 red on Saturday and Sunday
 };
-
-TRules ZoneRules(bool plainTotal) {
-    TRules r;
-    r.Styles = {{0, Platform::ssNumeric},  {1, Platform::ssAlphabetic}, {2, Platform::ssFinancial},
-                {3, Platform::ssCustom},   {4, Platform::ssFinancial},  {5, Platform::ssFinancial},
-                {6, Platform::ssFinancial}};
-    r.RightFrom = 2;
-    r.RightTo = 6;
-    r.PlainTotal = plainTotal;
-    return r;
-}
 
 } // namespace
 
@@ -112,68 +93,6 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         r.Weekday = !drill;
         r.RightFrom = 14;
         r.RightTo = 16;
-    } else if (&Grid == ASG_ByAbonents) {
-        r.Styles = {{0, Platform::ssNumeric},   {6, Platform::ssFinancial},
-                    {7, Platform::ssCustom},    {8, Platform::ssFinancial},
-                    {9, Platform::ssFinancial}, {10, Platform::ssFinancial}};
-        r.RightFrom = 6;
-        r.RightTo = 10;
-        r.PlainTotal = true;
-    } else if (&Grid == ASG_ByAbonentsAndDirect) {
-        r.Styles = {{1, Platform::ssAlphabetic}, {2, Platform::ssAlphabetic},
-                    {3, Platform::ssAlphabetic}, {9, Platform::ssCustom},
-                    {10, Platform::ssCustom},    {11, Platform::ssCustom},
-                    {12, Platform::ssCustom}};
-        r.Rest = Platform::ssFinancial;
-        r.RightFrom = 6;
-        r.Bands = {{6, 8, QColor(234, 244, 255)},
-                   {13, 15, QColor(234, 244, 255)},
-                   {9, 12, QColor(221, 255, 221)},
-                   {16, 18, QColor(221, 255, 221)},
-                   {19, 21, QColor(255, 255, 215)}};
-        r.PlainTotal = true;
-    } else if (&Grid == ASG_ByShortNumbers) {
-        r.Styles = {{0, Platform::ssNumeric},
-                    {1, Platform::ssAlphabetic},
-                    {2, Platform::ssFinancial},
-                    {3, Platform::ssFinancial}};
-        r.RightFrom = 2;
-    } else if (&Grid == ASG_ByOperator || &Grid == ASG_ByRegion || &Grid == ASG_ByOperAndReg) {
-        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
-                    {2, Platform::ssFinancial}, {3, Platform::ssCustom},
-                    {4, Platform::ssFinancial}, {5, Platform::ssFinancial}};
-        r.RightFrom = 2;
-        r.RightTo = 5;
-    } else if (&Grid == ASG_ByZonePC || &Grid == ASG_ByZoneVTK || &Grid == ASG_ByService) {
-        r = ZoneRules(false);
-    } else if (&Grid == ASG_ByDays) {
-        r.Styles = {{0, Platform::ssNumeric},   {1, Platform::ssAlphabetic},
-                    {3, Platform::ssFinancial}, {4, Platform::ssCustom},
-                    {5, Platform::ssFinancial}, {6, Platform::ssFinancial},
-                    {7, Platform::ssFinancial}};
-        r.Weekday = true;
-        r.RightFrom = 3;
-        r.RightTo = 7;
-    } else if (&Grid == ASG_ByDaysAndDirect) {
-        r.Styles = {{1, Platform::ssAlphabetic},
-                    {6, Platform::ssCustom},
-                    {7, Platform::ssCustom},
-                    {8, Platform::ssCustom},
-                    {9, Platform::ssCustom}};
-        r.Rest = Platform::ssFinancial;
-        r.Weekday = true;
-        r.RightFrom = 2;
-        r.Bands = {{3, 5, QColor(234, 244, 255)},
-                   {10, 12, QColor(234, 244, 255)},
-                   {6, 9, QColor(221, 255, 221)},
-                   {13, 15, QColor(221, 255, 221)},
-                   {16, 18, QColor(255, 255, 215)}};
-        r.PlainTotal = true;
-    } else if (&Grid == ASG_ByWeekDays) {
-        r = ZoneRules(true);
-        r.WeekendNames = true;
-    } else if (&Grid == ASG_ByHours) {
-        r = ZoneRules(true);
     } else {
         return;
     }
@@ -217,32 +136,6 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         };
         return;
     }
-    Grid.OnGetDisplText = [this](int col, int, const QString &text) {
-        return ShortDurationText(col, text);
-    };
-    Grid.OnDrawCell = [this, g](QPainter &p, int col, int row, const QRect &rect,
-                                const Platform::TGridDrawState &state) {
-        GridCells::DrawCellWithGraph(*g, p, col, row, rect, state,
-                                     Types::TDrawCellMethod(GetDrawCellMethod()));
-    };
-    Grid.OnGetCellColor = [g, r](int col, int row, QColor &bg, QColor &font, bool &) {
-        if (row >= 1)
-            for (const TColorBand &b : r.Bands)
-                if (col >= b.From && col <= b.To)
-                    bg = b.Color;
-        if (r.WeekendNames && col == 1 && row >= g->FixedRows()) {
-            const int d = [&] {
-                for (int i = 6; i <= 7; ++i)
-                    if (g->Cells(1, row) == CommonMethods::IntToDayOfWeekFull(i))
-                        return i;
-                return 0;
-            }();
-            if (d != 0)
-                font = Qt::red;
-        }
-        if (r.PlainTotal && row == g->RowCount() - 1 && row != 0)
-            bg = g->palette().color(QPalette::Base);
-    };
 }
 
 void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
@@ -283,11 +176,9 @@ void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
 }
 
 void TfrmPhoneDetail::WireGrids() {
-    // Every report and drill-down grid: its rules, its right click, its cell buttons and the
-    // widths of the drill-down grids.
+    // Every report and drill-down grid: its rules, its right click and its cell buttons.
     QList<Platform::TAdvStringGrid *> grids = ReportGrids();
-    for (TSubDetail &s : SubDetails)
-        grids << s.Grid;
+    grids << FGroups->Grids() << FGroups->DetailGrids();
     for (Platform::TAdvStringGrid *g : grids) {
         SetGridPresentation(*g);
         connect(g, &Platform::TAdvStringGrid::RightClickCell, this,
@@ -307,23 +198,20 @@ void TfrmPhoneDetail::WireGrids() {
             if (QRect(cell.right() - 17, cell.top(), 18, cell.height()).contains(at))
                 OpenAbcdefBrowser(g->Cells(col, row));
         });
-        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [this, g] {
+    }
+    // The full lists fit their header rows to new widths (the grouping pages fit their own).
+    for (Platform::TAdvStringGrid *g : ReportGrids())
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [g] {
             for (int r = 1; r < g->FixedRows(); ++r)
                 g->AutoSizeRow(r);
-            if (g->objectName().endsWith(QLatin1String("Detail")) && FContext.IniFile)
-                FormMethods::SaveColWidth(FContext.IniFile, g,
-                                          QStringLiteral("Phone Detail: SubDetails"));
         });
-    }
 }
 
 TfrmPhoneDetail::TListRows *TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStringGrid *Grid) {
     if (FFullList->IsList(Grid))
         return &FReport.MainRows();
-    for (int i = 0; i < int(SubDetails.size()); ++i)
-        if (SubDetails[size_t(i)].Grid == Grid)
-            return &FReport.DrillDownRows(i);
-    return nullptr;
+    const int i = FGroups->DetailIndexOf(Grid);
+    return i >= 0 ? &FReport.DrillDownRows(i) : nullptr;
 }
 
 const TfrmPhoneDetail::TListRows *
@@ -371,15 +259,15 @@ void TfrmPhoneDetail::GridRightClick(Platform::TAdvStringGrid &Grid, int Col, in
         return;
     }
     if (Col == 0) {
-        if (SubDetailOf(&Grid) >= 0)
-            ppm_CheckAll->popup(at);
+        FGroups->PopupCheckAll(Grid, at);
         return;
     }
-    if (&Grid == ASG_ByAbonents || &Grid == ASG_ByAbonentsAndDirect) {
+    const TPhoneDetailGroupPages &G = *FGroups;
+    if (&Grid == G.ASG_ByAbonents() || &Grid == G.ASG_ByAbonentsAndDirect()) {
         numberMenu(Grid.Cells(1, Row), QString());
         return;
     }
-    if (&Grid == ASG_ByZonePC || &Grid == ASG_ByZoneVTK || &Grid == ASG_ByService)
+    if (&Grid == G.ASG_ByZonePC() || &Grid == G.ASG_ByZoneVTK() || &Grid == G.ASG_ByService())
         return;
     for (QAction *a : {ppmFull_CopyAbonentToClipboard, ppmFull_CopyAbonentToClipboard10,
                        ppmFull_ChangePhoneType, ppmFull_PhoneAbcdefInfo})
@@ -426,25 +314,6 @@ void TfrmPhoneDetail::ppmFull_ChangePhoneTypeClick() {
     ChangePhoneTypeInLists(CommonMethods::PhoneNumTo10(FCopyToClipboard), type, alias);
 }
 
-void TfrmPhoneDetail::ChangePhoneTypeAndAliasInGrid(Platform::TAdvStringGrid &Grid,
-                                                    const QString &PhoneNum,
-                                                    const QString &PhoneType,
-                                                    const QString &PhoneAlias, int NumCol,
-                                                    int TypeCol, int AliasCol) {
-    const QString name = PhoneType.isEmpty() ? QString() : CommonMethods::PhoneSpravName(PhoneType);
-    const QString alias = PhoneType.isEmpty() ? QString() : PhoneAlias;
-    const QColor color = CommonMethods::PhoneSpravColor(PhoneType);
-    Grid.BeginUpdate();
-    for (int r = 0; r < Grid.RowCount(); ++r) {
-        if (CommonMethods::PhoneNumTo10(Grid.Cells(NumCol, r)) != PhoneNum)
-            continue;
-        Grid.SetCells(TypeCol, r, name);
-        Grid.SetCells(AliasCol, r, alias);
-        Grid.SetRowColor(r, color);
-    }
-    Grid.EndUpdate();
-}
-
 void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QString &PhoneType,
                                              const QString &PhoneAlias) {
     const char letter = PhoneType.isEmpty() ? '-' : PhoneType.at(0).toLatin1();
@@ -453,11 +322,7 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     // one or several phones and every drill-down grid.
     FReport.SetAbonentDirectory(PhoneNum10, letter, alias);
     FFullList->Refresh();
-    for (TSubDetail &s : SubDetails)
-        s.Grid->viewport()->update();
-    ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonents, PhoneNum10, PhoneType, PhoneAlias, 1, 3, 2);
-    ChangePhoneTypeAndAliasInGrid(*ASG_ByAbonentsAndDirect, PhoneNum10, PhoneType, PhoneAlias, 1, 3,
-                                  2);
+    FGroups->ChangePhoneType(PhoneNum10, PhoneType, PhoneAlias);
     if (Customer_175)
         Customer_175->ChangePhoneTypeAndAliasInGrids(PhoneNum10, PhoneType, PhoneAlias);
     // Later drill-downs classify by the directories as they are now.

@@ -20,6 +20,7 @@
 #include "reports/client175pages.h"
 #include "reports/exportfiles.h"
 #include "reports/phonedetailfulllist.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailsheets.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
@@ -153,35 +154,36 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
             int OperCol;
             QSet<int> TextCols;
         };
+        const TPhoneDetailGroupPages &G = *FGroups;
         const TSheet sheets[16] = {
             {"Информация о телефоне", "Информация о телефоне", FSheets->ASG_PhoneInfo(), -1, {}},
             {"Сводный отчет", "Сводный отчет", FSheets->ASG_Svod(), -1, {}},
             {"Полная детализация", "Полная", full, one ? 8 : 10, {one ? 4 : 6}},
-            {"По абонентам", "По абонентам", ASG_ByAbonents, 5, {1}},
+            {"По абонентам", "По абонентам", G.ASG_ByAbonents(), 5, {1}},
             {"По абонентам и направлению",
              "По абонентам и направлению",
-             ASG_ByAbonentsAndDirect,
+             G.ASG_ByAbonentsAndDirect(),
              5,
              {1}},
             {"Короткие и сервисные номера",
              "Короткие и сервисные номера",
-             ASG_ByShortNumbers,
+             G.ASG_ByShortNumbers(),
              -1,
              {}},
-            {"По операторам", "По операторам", ASG_ByOperator, 1, {}},
-            {"По регионам", "По регионам", ASG_ByRegion, -1, {}},
-            {"По операторам и регионам", "По операторам и регионам", ASG_ByOperAndReg, 1, {}},
-            {"По предприятию связи", "По предприятию связи", ASG_ByZonePC, -1, {}},
+            {"По операторам", "По операторам", G.ASG_ByOperator(), 1, {}},
+            {"По регионам", "По регионам", G.ASG_ByRegion(), -1, {}},
+            {"По операторам и регионам", "По операторам и регионам", G.ASG_ByOperAndReg(), 1, {}},
+            {"По предприятию связи", "По предприятию связи", G.ASG_ByZonePC(), -1, {}},
             {"По внешней телефонной компании",
              "По внешней телефонной компании",
-             ASG_ByZoneVTK,
+             G.ASG_ByZoneVTK(),
              -1,
              {}},
-            {"По сервисам", "По сервисам", ASG_ByService, -1, {}},
-            {"Расход по дням", "Расход по дням", ASG_ByDays, -1, {}},
-            {"По дням и направлению", "По дням и направлению", ASG_ByDaysAndDirect, -1, {}},
-            {"По дням недели", "По дням недели", ASG_ByWeekDays, -1, {}},
-            {"По времени суток", "По времени суток", ASG_ByHours, -1, {}},
+            {"По сервисам", "По сервисам", G.ASG_ByService(), -1, {}},
+            {"Расход по дням", "Расход по дням", G.ASG_ByDays(), -1, {}},
+            {"По дням и направлению", "По дням и направлению", G.ASG_ByDaysAndDirect(), -1, {}},
+            {"По дням недели", "По дням недели", G.ASG_ByWeekDays(), -1, {}},
+            {"По времени суток", "По времени суток", G.ASG_ByHours(), -1, {}},
         };
         Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
         TAdvGridExcelIO io;

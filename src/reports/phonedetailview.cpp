@@ -15,6 +15,7 @@
 #include "reports/phonedetaildaychart.h"
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
@@ -92,32 +93,24 @@ void TfrmPhoneDetail::PageControlMainChange() {
         bnHideZero->setVisible(hide);
         FFind->SetVisible(find);
     };
+    Platform::TAdvStringGrid *group = FGroups->ShowPage(page);
     if (page == FSheets->tsPhoneInfo() || page == FSheets->tsSvodReport()) {
-        FActiveASG = FActiveASGDetail = nullptr;
+        FActiveASG = nullptr;
         show(false, false, false);
     } else if (page == FFullList->tsFull() || page == FFullList->tsFullAll()) {
         FActiveASG =
             page == FFullList->tsFull() ? FFullList->ASG_FULL() : FFullList->ASG_FULL_ALL();
-        FActiveASGDetail = nullptr;
         show(true, true, true);
     } else if (page == tsByDaysGraph) {
-        FActiveASG = FActiveASGDetail = nullptr;
+        FActiveASG = nullptr;
         show(false, true, false);
     } else if (Platform::TAdvStringGrid *client =
                    Customer_175 ? Customer_175->GetActiveASG() : nullptr) {
         FActiveASG = client;
-        FActiveASGDetail = nullptr;
         show(false, false, true);
-    } else {
-        for (Platform::TAdvStringGrid *g : ReportGrids()) {
-            const int sub = SubDetailOf(g);
-            if (sub < 0 || g->parentWidget() == nullptr || !page->isAncestorOf(g))
-                continue;
-            FActiveASG = g;
-            FActiveASGDetail = SubDetails[size_t(sub)].Grid;
-            show(true, true, true);
-            break;
-        }
+    } else if (group) {
+        FActiveASG = group;
+        show(true, true, true);
     }
     FFind->SetTarget(FActiveASG);
 }
@@ -128,45 +121,16 @@ void TfrmPhoneDetail::bnHideZeroClick() {
 
 void TfrmPhoneDetail::SetHideZero(bool Value) {
     try {
-        const QString condition = Value ? QStringLiteral(">0") : QString();
         nHideZero->setChecked(Value);
         bnHideZero->setChecked(Value);
         lblZerroHided->setVisible(Value);
         FFullList->SetHideZero(Value);
-        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {
-            {ASG_ByAbonents, 10},      {ASG_ByAbonentsAndDirect, 21},
-            {ASG_ByShortNumbers, 3},   {ASG_ByOperator, 5},
-            {ASG_ByRegion, 5},         {ASG_ByOperAndReg, 5},
-            {ASG_ByZonePC, 6},         {ASG_ByZoneVTK, 6},
-            {ASG_ByService, 6},        {ASG_ByDays, 7},
-            {ASG_ByDaysAndDirect, 18}, {ASG_ByWeekDays, 6},
-            {ASG_ByHours, 6}};
-        for (const auto &[grid, col] : grids)
-            SetGridZeroFilter(*grid, col, condition);
+        FGroups->SetHideZero(Value);
         FDayChart->SetHideZero(Value);
     } catch (const std::exception &e) {
         throw TxException(QString(), {QStringLiteral("{092B74CE-B325-4C3A-A412-ED4D3788416F}")},
                           &e);
     }
-}
-
-void TfrmPhoneDetail::SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col,
-                                        const QString &Condition) {
-    if (!Condition.isEmpty()) {
-        Grid.Filter() = {{Col, Condition}};
-        Grid.SetFilterActive(true);
-    } else {
-        Grid.SetFilterActive(false);
-        Grid.Filter().clear();
-    }
-    RenumberShownRows(Grid);
-}
-
-void TfrmPhoneDetail::RenumberShownRows(Platform::TAdvStringGrid &Grid) {
-    if (TListRows *rows = ListRowsOf(&Grid))
-        TPhoneDetailFullList::RenumberShownRows(Grid, *rows);
-    else
-        Grid.AutoNumberCol(0);
 }
 
 void TfrmPhoneDetail::bnShowMarksClick() {
@@ -184,9 +148,9 @@ int TfrmPhoneDetail::GetDrawCellMethod() const {
 }
 
 void TfrmPhoneDetail::bnDrawCellMethodClick() {
-    for (Platform::TAdvStringGrid *g : {FActiveASG, FActiveASGDetail})
-        if (g)
-            g->viewport()->update();
+    if (FActiveASG)
+        FActiveASG->viewport()->update();
+    FGroups->RepaintActiveDetail();
 }
 
 void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {

@@ -91,7 +91,7 @@ TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
     // The report opens on the counterparts; the search serves the page, the other tools not.
     EXPECT_EQ(w.PageControlMain->currentWidget(), c.PAGE_Customer_175_1_По_Абонентам);
     EXPECT_EQ(w.FActiveASG, c.ASG_Customer_175_1_По_Абонентам);
-    EXPECT_EQ(w.FActiveASGDetail, nullptr);
+    EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), nullptr);
     EXPECT_TRUE(w.bnHideZero->isHidden());
     EXPECT_TRUE(w.bnOnlyDigits->isHidden());
     EXPECT_FALSE(w.FindBox().edFind()->isHidden());

@@ -95,7 +95,7 @@ protected:
     }
     void Check(TfrmPhoneDetail &w, Platform::TAdvStringGrid &g, int row, bool on) {
         g.SetCheckBoxState(0, row, on);
-        w.GroupCheckBoxClick(g, row);
+        w.GroupPages().GroupCheckBoxClick(g, row);
     }
 };
 
@@ -103,8 +103,8 @@ protected:
 
 TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRows) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    Platform::TAdvStringGrid &abon = *w.ASG_ByAbonents;
-    const auto &sub = w.SubDetails[0];
+    Platform::TAdvStringGrid &abon = *w.GroupPages().ASG_ByAbonents();
+    const auto &sub = w.GroupPages().SubDetail(0);
     ASSERT_TRUE(sub.Panel->isHidden());
 
     // The partner's row: its two calls in the order of the detail, the full-list layout.
@@ -112,7 +112,7 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     ASSERT_GT(partner, 0);
     Check(w, abon, partner, true);
     EXPECT_FALSE(sub.Panel->isHidden());
-    EXPECT_EQ(w.NeedRecords(), QStringList{QString::fromUtf8(Partner)});
+    EXPECT_EQ(w.Report().NeedRecords(), QStringList{QString::fromUtf8(Partner)});
     EXPECT_EQ(sub.Grid->Cells(6, 0), QStringLiteral("Абонент"));
     EXPECT_EQ(Counterparts(*sub.Grid), (QStringList{Partner, Partner}));
     EXPECT_EQ(sub.Grid->Cells(3, 1), QString::fromUtf8(PhoneA));
@@ -124,11 +124,11 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     EXPECT_EQ(abon.RowCount(), 6);
 
     // Hide zero hides the first row; the row checked below it selects its own key.
-    w.nUnCheckAllClick(); // not on a grouping page: nothing happens
+    w.GroupPages().nUnCheckAllClick(); // not on a grouping page: nothing happens
     EXPECT_FALSE(sub.Panel->isHidden());
     w.lbDetails->setCurrentRow(4);
-    ASSERT_EQ(w.PageControlMain->currentWidget(), w.tsByAbonents);
-    w.nUnCheckAllClick();
+    ASSERT_EQ(w.PageControlMain->currentWidget(), w.GroupPages().tsByAbonents());
+    w.GroupPages().nUnCheckAllClick();
     EXPECT_TRUE(sub.Panel->isHidden());
     EXPECT_EQ(sub.Grid->RowCount(), 1);
     w.SetHideZero(true);
@@ -137,39 +137,41 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     EXPECT_EQ(Counterparts(*sub.Grid), (QStringList{Partner, Partner}));
 
     // The weekday key is the day the row stands for, not the number column 0 shows.
-    Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
+    Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     const int tuesday = RowOf(wd, 1, QStringLiteral("Вторник"));
     ASSERT_TRUE(wd.IsHiddenRow(RowOf(wd, 1, QStringLiteral("Понедельник"))));
     EXPECT_EQ(wd.Cells(0, tuesday), QStringLiteral("1"));
     Check(w, wd, tuesday, true);
-    EXPECT_EQ(w.NeedRecords(), QStringList{QStringLiteral("2")});
-    EXPECT_EQ(Counterparts(*w.SubDetails[10].Grid), (QStringList{Partner, NumTwo}));
+    EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(10).Grid), (QStringList{Partner, NumTwo}));
     // The first drill-down keeps its calls while another grid is checked.
     EXPECT_EQ(Counterparts(*sub.Grid), (QStringList{Partner, Partner}));
 
     // A service key differing only in letter case still selects the call; days as yyyymmdd.
-    Platform::TAdvStringGrid &svc = *w.ASG_ByService;
+    Platform::TAdvStringGrid &svc = *w.GroupPages().ASG_ByService();
     Check(w, svc, RowOf(svc, 1, QStringLiteral("Исходящий")), true);
-    EXPECT_EQ(Counterparts(*w.SubDetails[7].Grid), (QStringList{Partner, NumTwo, Partner, NumTwo}));
-    Platform::TAdvStringGrid &days = *w.ASG_ByDays;
+    EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(7).Grid),
+              (QStringList{Partner, NumTwo, Partner, NumTwo}));
+    Platform::TAdvStringGrid &days = *w.GroupPages().ASG_ByDays();
     Check(w, days, RowOf(days, 1, QStringLiteral("09.05.2026")), true);
-    EXPECT_EQ(w.NeedRecords(), QStringList{QStringLiteral("20260509")});
-    EXPECT_EQ(Counterparts(*w.SubDetails[8].Grid), QStringList{Partner});
+    EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("20260509")});
+    EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(8).Grid), QStringList{Partner});
     // Operator and zone keys pass through the same texts as the groups.
-    Platform::TAdvStringGrid &zone = *w.ASG_ByZonePC;
+    Platform::TAdvStringGrid &zone = *w.GroupPages().ASG_ByZonePC();
     Check(w, zone, RowOf(zone, 1, QStringLiteral("Зона 2")), true);
-    EXPECT_EQ(Counterparts(*w.SubDetails[5].Grid), (QStringList{Partner, NumTwo}));
-    Platform::TAdvStringGrid &oper = *w.ASG_ByOperator;
+    EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(5).Grid), (QStringList{Partner, NumTwo}));
+    Platform::TAdvStringGrid &oper = *w.GroupPages().ASG_ByOperator();
     Check(w, oper, oper.FixedRows(), true);
-    EXPECT_EQ(Counterparts(*w.SubDetails[2].Grid).size(), oper.Cells(2, oper.FixedRows()).toInt());
+    EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(2).Grid).size(),
+              oper.Cells(2, oper.FixedRows()).toInt());
 }
 
 TEST_P(TPhoneDetailCommandsTest, OnePhoneDrillDownSplitsOnlyItsCalls) {
     TfrmPhoneDetail &w = OpenOne(DrillCalls(), PhoneA);
-    Platform::TAdvStringGrid &h = *w.ASG_ByHours;
+    Platform::TAdvStringGrid &h = *w.GroupPages().ASG_ByHours();
     Check(w, h, RowOf(h, 1, QStringLiteral("14:00 - 14:59")), true);
-    const auto &sub = w.SubDetails[11];
-    EXPECT_EQ(w.NeedRecords(), QStringList{QStringLiteral("14")});
+    const auto &sub = w.GroupPages().SubDetail(11);
+    EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("14")});
     EXPECT_EQ(Counterparts(*sub.Grid, 4), QStringList{NumTwo});
     EXPECT_EQ(sub.Grid->ColCount(), w.FullList().ASG_FULL()->ColCount());
     EXPECT_EQ(sub.Grid->Cells(14, 1), QStringLiteral("0.5000"));
@@ -188,7 +190,7 @@ TEST_P(TPhoneDetailCommandsTest, HideZeroHidesRenumbersAndRestores) {
     EXPECT_EQ(full.Cells(6, full.RealRowIndex(full.FixedRows())), QString::fromUtf8(Partner));
     EXPECT_FALSE(full.IsHiddenRow(total));
     EXPECT_EQ(full.Cells(1, total), QStringLiteral("ИТОГО: "));
-    Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
+    Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     EXPECT_EQ(ShownNumbers(wd), (QStringList{"1", "2", "3"}));
     EXPECT_FALSE(wd.IsHiddenRow(wd.RowCount() - 1));
 
@@ -296,7 +298,7 @@ TEST_P(TPhoneDetailCommandsTest, FindWrapsAndMarksAMiss) {
 
 TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    Platform::TAdvStringGrid &days = *w.ASG_ByDays;
+    Platform::TAdvStringGrid &days = *w.GroupPages().ASG_ByDays();
     // Row 0 of the report grids toggles the sort: cost up, cost down, then cost and date.
     w.GridRightClick(days, 7, 0);
     EXPECT_EQ(days.Cells(7, days.FixedRows()), QString());
@@ -327,7 +329,7 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     EXPECT_EQ(days.Cells(1, days.FixedRows()), QStringLiteral("10.05.2026"));
 
     // A duration beginning with "0" is shown without its hours; the cell keeps it.
-    Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
+    Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     const int tuesday = RowOf(wd, 1, QStringLiteral("Вторник"));
     EXPECT_EQ(wd.Cells(3, tuesday), QStringLiteral("0:02:00"));
     EXPECT_EQ(wd.DisplayText(3, tuesday), QStringLiteral("02:00"));
@@ -449,10 +451,10 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
 TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEveryList) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
     Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
-    Platform::TAdvStringGrid &abon = *w.ASG_ByAbonents;
+    Platform::TAdvStringGrid &abon = *w.GroupPages().ASG_ByAbonents();
     // A drill-down over the number, open while the directory changes.
     Check(w, abon, RowOf(abon, 1, QString::fromUtf8(NumTwo)), true);
-    Platform::TAdvStringGrid &drill = *w.SubDetails[0].Grid;
+    Platform::TAdvStringGrid &drill = *w.GroupPages().SubDetail(0).Grid;
     ASSERT_EQ(Counterparts(drill), (QStringList{NumTwo, NumTwo}));
 
     const int row = RowOf(full, 6, QString::fromUtf8(NumTwo));
@@ -478,12 +480,12 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
     EXPECT_EQ(abon.Cells(2, a), QStringLiteral("Новый партнер"));
     EXPECT_EQ(abon.Cells(3, a), QStringLiteral("Партнеры"));
     EXPECT_EQ(abon.RowColor(a), partner);
-    Platform::TAdvStringGrid &dir = *w.ASG_ByAbonentsAndDirect;
+    Platform::TAdvStringGrid &dir = *w.GroupPages().ASG_ByAbonentsAndDirect();
     EXPECT_EQ(dir.Cells(3, RowOf(dir, 1, QString::fromUtf8(NumTwo))), QStringLiteral("Партнеры"));
     // Other numbers keep theirs; a later drill-down reads the new directory too.
     EXPECT_EQ(full.Cells(8, RowOf(full, 6, QString::fromUtf8(NumZero))), QString());
     w.lbDetails->setCurrentRow(4);
-    w.nUnCheckAllClick();
+    w.GroupPages().nUnCheckAllClick();
     Check(w, abon, a, true);
     EXPECT_EQ(drill.Cells(8, 1), QStringLiteral("Партнеры"));
 
@@ -531,13 +533,13 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     EXPECT_FALSE(w.bnHideZero->isHidden());
     EXPECT_TRUE(w.FindBox().edFind()->isHidden());
     w.lbDetails->setCurrentRow(15);
-    EXPECT_EQ(w.FActiveASG, w.ASG_ByWeekDays);
-    EXPECT_EQ(w.FActiveASGDetail, w.SubDetails[10].Grid);
+    EXPECT_EQ(w.FActiveASG, w.GroupPages().ASG_ByWeekDays());
+    EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), w.GroupPages().SubDetail(10).Grid);
     EXPECT_FALSE(w.bnOnlyGraph->isHidden());
     EXPECT_FALSE(w.FindBox().edFind()->isHidden());
 
     // Weekend names in red; the total row in the window colour; the direction bands.
-    Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
+    Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     QColor bg, font;
     bool bold = false;
     wd.OnGetCellColor(1, RowOf(wd, 1, QStringLiteral("Суббота")), bg, font, bold);
@@ -545,7 +547,7 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     font = QColor();
     wd.OnGetCellColor(1, RowOf(wd, 1, QStringLiteral("Пятница")), bg, font, bold);
     EXPECT_FALSE(font.isValid());
-    Platform::TAdvStringGrid &dir = *w.ASG_ByDaysAndDirect;
+    Platform::TAdvStringGrid &dir = *w.GroupPages().ASG_ByDaysAndDirect();
     bg = QColor();
     dir.OnGetCellColor(17, dir.FixedRows(), bg, font, bold);
     EXPECT_EQ(bg, QColor(255, 255, 215));
@@ -555,9 +557,9 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     EXPECT_EQ(dir.SortStyle(16), Platform::ssFinancial);
 
     // A drill-down grid's widths go to the one section all of them read.
-    Platform::TAdvStringGrid &abon = *w.ASG_ByAbonents;
+    Platform::TAdvStringGrid &abon = *w.GroupPages().ASG_ByAbonents();
     Check(w, abon, abon.FixedRows(), true);
-    Platform::TAdvStringGrid &drill = *w.SubDetails[0].Grid;
+    Platform::TAdvStringGrid &drill = *w.GroupPages().SubDetail(0).Grid;
     drill.SetColWidths(3, 133);
     EXPECT_EQ(
         Ini.ReadInteger(QStringLiteral("Phone Detail: SubDetails"), QStringLiteral("Col3"), 0),

@@ -4,15 +4,18 @@
 #include "platform/excel/excelreader.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/os/shellopen.h"
+#include "reports/phonedetailgrouppages.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace PhoneDetailKit;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
+using Korimo::Forms::PhoneDetail::TPhoneDetailGroupPages;
 using Platform::MsgResult;
 using Platform::TExcelReader;
 using Platform::TExcelValue;
@@ -326,6 +329,32 @@ TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {
     EXPECT_EQ(s.Value(2, 8).ToString(), QStringLiteral("   ") + oper);
     EXPECT_EQ(grid.Cells(8, 1), oper);
     EXPECT_FALSE(w.StopCreateReport());
+}
+
+TEST_P(TPhoneDetailExportTest, TheDrillDownPanelExportsItsOwnList) {
+    TfrmPhoneDetail &w = OnePhoneWindow();
+    TPhoneDetailGroupPages &pages = w.GroupPages();
+    Platform::TAdvStringGrid &abon = *pages.ASG_ByAbonents();
+    int row = -1;
+    for (int r = abon.FixedRows(); r < abon.RowCount() - 1; ++r)
+        if (abon.Cells(1, r) == QStringLiteral("0123456789"))
+            row = r;
+    ASSERT_GT(row, 0);
+    abon.SetCheckBoxState(0, row, true);
+    pages.GroupCheckBoxClick(abon, row);
+    const Platform::TAdvStringGrid &drill = *pages.SubDetail(0).Grid;
+    ASSERT_EQ(drill.RowCount(), 4); // two calls between the title and the total row
+
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerSave(Path(QStringLiteral("panel")));
+    dialogs.AnswerMessage(MsgResult::No);
+    pages.SubDetail(0).Export->click();
+    ASSERT_FALSE(dialogs.Log().isEmpty());
+    EXPECT_EQ(dialogs.Log().at(0).fileName, QStringLiteral("Избранное.xlsx"));
+    const TSheetData s = TExcelReader(Path(QStringLiteral("panel.xlsx"))).ReadSheet(1);
+    EXPECT_EQ(s.Value(2, 4).ToString(), QStringLiteral("0123456789"));
+    EXPECT_EQ(s.Value(3, 4).ToString(), QStringLiteral("0123456789"));
+    EXPECT_EQ(s.Value(1, 1).ToString(), drill.Cells(1, 0));
 }
 
 TARVEXA_BACKENDS(TPhoneDetailExportTest);

@@ -16,6 +16,7 @@
 #include "reports/phonedetail.h"
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
+#include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/phonetypechange.h"
 #include "storage/datbaseconnections.h"

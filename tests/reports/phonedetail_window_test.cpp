@@ -22,6 +22,7 @@ using namespace PhoneDetailKit;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
+using Korimo::Forms::PhoneDetail::TPhoneDetailGroupPages;
 namespace PD = Korimo::Classes::PhoneDetail;
 
 namespace {
@@ -174,34 +175,34 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
               QStringLiteral("3.25"));
 
     // Seven weekdays and 24 hours, whatever was called.
-    const Platform::TAdvStringGrid &wd = *w.ASG_ByWeekDays;
+    const Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     ASSERT_EQ(wd.RowCount(), 10);
     EXPECT_EQ(Row(wd, 2).mid(1, 2), (QStringList{"Понедельник", "3"}));
     EXPECT_EQ(Row(wd, 6).mid(1, 2), (QStringList{"Пятница", ""}));
     EXPECT_EQ(Row(wd, 8).mid(1, 2), (QStringList{"Воскресенье", "1"}));
     EXPECT_EQ(Row(wd, 9).mid(1, 2), (QStringList{"ИТОГО: ", "8"}));
-    const Platform::TAdvStringGrid &h = *w.ASG_ByHours;
+    const Platform::TAdvStringGrid &h = *w.GroupPages().ASG_ByHours();
     ASSERT_EQ(h.RowCount(), 27);
     EXPECT_EQ(h.Cells(1, 2), QStringLiteral("00:00 - 00:59"));
     EXPECT_EQ(h.Cells(1, 25), QStringLiteral("23:00 - 23:59"));
     EXPECT_EQ(h.Cells(2, 12), QStringLiteral("3"));
 
     // The days grid: the date, the weekday in red on a weekend.
-    const Platform::TAdvStringGrid &d = *w.ASG_ByDays;
+    const Platform::TAdvStringGrid &d = *w.GroupPages().ASG_ByDays();
     EXPECT_EQ(Row(d, 2).mid(1, 3), (QStringList{"04.05.2026", "пн", "3"}));
     const int sat = 2 + w.Groups().Table(PD::gkDays).IndexOf(QStringLiteral("20260509"));
     EXPECT_EQ(d.Cells(2, sat), QStringLiteral("сб"));
     EXPECT_EQ(d.FontColor(1, sat), QColor(Qt::red));
 
     // The short numbers' total is the sum of its rows.
-    const Platform::TAdvStringGrid &s = *w.ASG_ByShortNumbers;
+    const Platform::TAdvStringGrid &s = *w.GroupPages().ASG_ByShortNumbers();
     qint64 sum = 0;
     for (int r = s.FixedRows(); r < s.RowCount() - 1; ++r)
         sum += s.Cells(2, r).toLongLong();
     EXPECT_EQ(s.Cells(2, s.RowCount() - 1).toLongLong(), sum);
 
     // The direction headers.
-    const Platform::TAdvStringGrid &ad = *w.ASG_ByAbonentsAndDirect;
+    const Platform::TAdvStringGrid &ad = *w.GroupPages().ASG_ByAbonentsAndDirect();
     EXPECT_EQ(ad.Cells(9, 2), QStringLiteral("Исх"));
     EXPECT_EQ(ad.Cells(10, 2), QStringLiteral("Исх (окр)"));
     EXPECT_EQ(ad.CellSpan(6, 1), QPoint(3, 1));
@@ -217,13 +218,14 @@ TEST_P(TPhoneDetailTest, EveryHeaderRowIsFittedWhenTheReportIsShown) {
     TfrmPhoneDetail &w = NewWindow();
     w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"), QString(),
                            QString(), false, total);
-    for (Platform::TAdvStringGrid *g : {w.ASG_ByAbonentsAndDirect, w.ASG_ByDaysAndDirect}) {
+    const TPhoneDetailGroupPages &G = w.GroupPages();
+    for (Platform::TAdvStringGrid *g : {G.ASG_ByAbonentsAndDirect(), G.ASG_ByDaysAndDirect()}) {
         ASSERT_EQ(g->FixedRows(), 3) << g->objectName().toStdString();
         EXPECT_EQ(g->RowHeights(0), 19);
     }
     for (Platform::TAdvStringGrid *g :
-         {w.FullList().ASG_FULL_ALL(), w.ASG_ByAbonents, w.ASG_ByAbonentsAndDirect, w.ASG_ByDays,
-          w.ASG_ByDaysAndDirect, w.ASG_ByHours}) {
+         {w.FullList().ASG_FULL_ALL(), G.ASG_ByAbonents(), G.ASG_ByAbonentsAndDirect(),
+          G.ASG_ByDays(), G.ASG_ByDaysAndDirect(), G.ASG_ByHours()}) {
         for (int r = 1; r < g->FixedRows(); ++r) {
             const int shown = g->RowHeights(r);
             g->AutoSizeRow(r);
@@ -424,14 +426,11 @@ TEST(PhoneDetailSettings, TheSectionRoundTripsAndBadValuesGiveTheDefaults) {
     EXPECT_TRUE(w->bnOnlyDigits->isChecked());
     EXPECT_TRUE(w->bnHideZero->isChecked());
     EXPECT_FALSE(w->bnShowMarks->isChecked());
-    EXPECT_EQ(w->ASG_ByHours->ColWidths(1), 77);
+    EXPECT_EQ(w->GroupPages().ASG_ByHours()->ColWidths(1), 77);
     EXPECT_EQ(w->PhoneSheets().ASG_PhoneInfo()->RowCount(), 22);
     EXPECT_EQ(w->PhoneSheets().ASG_Svod()->RowCount(), 74);
-    for (const auto &sub : w->SubDetails) {
-        if (sub.Panel) {
-            EXPECT_FALSE(sub.Panel->isVisible());
-        }
-    }
+    for (int i = 0; i < 13; ++i)
+        EXPECT_FALSE(w->GroupPages().SubDetail(i).Panel->isVisible()) << i;
     w->bnWideGraph->setChecked(true);
     w->bnHideZero->setChecked(false);
     delete w;
