@@ -10,6 +10,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailfulllist.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
@@ -108,7 +109,7 @@ int Run() {
         std::printf("export_100k_s: %.3f s\n", s);
         std::printf("export_100k_cpu_s: %.3f s\n", BenchKit::CpuSeconds() - cpu);
         std::printf("export_100k_peak_mb: %.1f MB\n", BenchKit::PeakMb());
-        std::fprintf(stderr, "(%d grid rows, %lld bytes)\n", w.ASG_FULL->RowCount(),
+        std::fprintf(stderr, "(%d grid rows, %lld bytes)\n", w.FullList().ASG_FULL()->RowCount(),
                      qint64(QFileInfo(file).size()));
     }
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);

@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailfulllist.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -64,7 +65,7 @@ int Run(const QString &dir) {
         Korimo::Forms::PhoneDetail::TfrmPhoneDetail w(context);
         w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"), begin, end,
                                false, total);
-        rows = w.ASG_FULL_ALL->RowCount();
+        rows = w.FullList().ASG_FULL_ALL()->RowCount();
         const double detail = double(timer.nsecsElapsed()) / 1e9;
         const double detailCpu = BenchKit::CpuSeconds() - cpu;
         std::printf("call_detail_summary_s: %.3f s\n", summary);

@@ -20,6 +20,8 @@
 #include "reports/client139.h"
 #include "reports/client175pages.h"
 #include "reports/phonedetaildaychart.h"
+#include "reports/phonedetailfind.h"
+#include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailgroups.h"
 #include "reports/phonedetailsheets.h"
@@ -64,10 +66,6 @@ using Rtl::Currency;
 namespace {
 
 const QString Section = QStringLiteral("Phone Detail");
-
-QString KBytes(qint64 bytes) {
-    return GridCells::FloatToCell(Currency::FromDouble(double(bytes) / 1024.0), 0);
-}
 
 } // namespace
 
@@ -145,10 +143,10 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     TimerViewChangesInReestr = new QTimer(this);
     TimerViewChangesInReestr->setInterval(1000);
 
-    ASG_PhoneInfo = AddGridPage(tsPhoneInfo, QStringLiteral("tsPhoneInfo"));
-    ASG_Svod = AddGridPage(tsSvodReport, QStringLiteral("tsSvodReport"));
-    ASG_FULL = AddGridPage(tsFull, QStringLiteral("tsFull"));
-    ASG_FULL_ALL = AddGridPage(tsFullAll, QStringLiteral("tsFullAll"));
+    FSheets = new TPhoneDetailSheets(*PageControlMain, FReport);
+    FFullList = new TPhoneDetailFullList(
+        *PageControlMain, FReport,
+        {[this] { return GetDrawCellMethod(); }, [this] { return FIsExportToExcel; }});
     TPhoneDetailGroupPages::THost host;
     host.FillList = [this](Platform::TAdvStringGrid &Grid, TListRows &Rows) {
         FillFullList(Grid, Rows);
@@ -175,8 +173,6 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     FDayChart->SetHideZero(bnHideZero->isChecked());
     CreateView();
 
-    SetFullListCaptions(*ASG_FULL, true);
-    SetFullListCaptions(*ASG_FULL_ALL, false);
     WireGrids();
     FormCreate();
 }
@@ -188,18 +184,8 @@ QWidget *TfrmPhoneDetail::AddPage(QWidget *&Sheet, const QString &Name) {
     return Sheet;
 }
 
-Platform::TAdvStringGrid *TfrmPhoneDetail::AddGridPage(QWidget *&Sheet, const QString &Name) {
-    AddPage(Sheet, Name);
-    auto *layout = new QVBoxLayout(Sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new Platform::TAdvStringGrid(Sheet);
-    grid->setObjectName(QStringLiteral("ASG_") + Name.mid(2));
-    layout->addWidget(grid);
-    return grid;
-}
-
 QList<Platform::TAdvStringGrid *> TfrmPhoneDetail::ReportGrids() const {
-    return {ASG_FULL, ASG_FULL_ALL};
+    return {FFullList->ASG_FULL(), FFullList->ASG_FULL_ALL()};
 }
 
 QStringList TfrmPhoneDetail::ReportGridSections() {
@@ -239,8 +225,6 @@ void TfrmPhoneDetail::FormCreate() {
 
     FGroups->HideSubDetails();
     PageControlMain->setCurrentIndex(0);
-    GridCells::LoadASGFromResource(*ASG_PhoneInfo, PhoneInfoLayoutName());
-    GridCells::LoadASGFromResource(*ASG_Svod, SvodLayoutName());
     if (Classes::Common::TSettings::Current().ClientNumber == 175)
         Customer_175 = std::make_unique<TCustomer175Pages>(*this);
 }
@@ -365,17 +349,16 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         FReport.Open(DetName, PhoneNums, DateBegin, DateEnd, AddNDS, PhoneSvod);
         lblNDS->setText(FReport.NdsCaption());
         lblPhoneNum->setText(FReport.DetName());
-        const bool one = FReport.IsOnePhoneReport();
-        PageControlMain->setTabVisible(PageControlMain->indexOf(one ? tsFullAll : tsFull), false);
-        FGroups->SetListLayout(one ? *ASG_FULL : *ASG_FULL_ALL);
+        FFullList->ReportOpened();
+        FGroups->SetListLayout(FFullList->CustomDetail());
         const TPhoneDetailGroupPages &G = *FGroups;
 
         lbDetails->clear();
         const QList<QPair<QString, QWidget *>> pages = {
-            {QStringLiteral("Информация о телефоне"), tsPhoneInfo},
-            {QStringLiteral("Сводный отчет"), tsSvodReport},
+            {QStringLiteral("Информация о телефоне"), FSheets->tsPhoneInfo()},
+            {QStringLiteral("Сводный отчет"), FSheets->tsSvodReport()},
             {QString(), nullptr},
-            {QStringLiteral("Полная детализация"), one ? tsFull : tsFullAll},
+            {QStringLiteral("Полная детализация"), FFullList->Sheet()},
             {QStringLiteral("По абонентам"), G.tsByAbonents()},
             {QStringLiteral("По абонентам и направлению"), G.tsByAbonentsAndDirect()},
             {QStringLiteral("Короткие и сервисные номера"), G.tsByShortNumbers()},
@@ -402,20 +385,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         FReport.PrepareStatement();
 
         FGroups->MakeHeaders();
-        if (TPhoneSvod *svod = FReport.PhoneSvod()) {
-            ASG_PhoneInfo->BeginUpdate();
-            ASG_Svod->BeginUpdate();
-            try {
-                FillPhoneInfoGrid(*ASG_PhoneInfo, *svod);
-                FillSvodGrid(*ASG_Svod, *svod, Classes::Common::TSettings::Current().ClientNumber);
-            } catch (...) {
-                ASG_PhoneInfo->EndUpdate();
-                ASG_Svod->EndUpdate();
-                throw;
-            }
-            ASG_PhoneInfo->EndUpdate();
-            ASG_Svod->EndUpdate();
-        }
+        FSheets->Fill(Classes::Common::TSettings::Current().ClientNumber);
         lbDetails->setCurrentRow(1);
         lbDetailsClick();
         QCoreApplication::processEvents();
@@ -423,7 +393,7 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         FReport.OpenReestr();
 
         BuildDetail();
-        SetGridPresentation(one ? *ASG_FULL : *ASG_FULL_ALL);
+        SetGridPresentation(FFullList->Grid());
 
         for (Platform::TAdvStringGrid *g : ReportGrids())
             InsertTopSpacerRow(*g);
@@ -451,127 +421,8 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
     }
 }
 
-void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid) {
-    FillFullList(Grid, FReport.MainRows());
-}
-
 void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
-    const TPhoneDetailBuild &B = *Rows.Build;
-    const bool one = B.OnePhone();
-    const int n = B.Count();
-    std::vector<int> &map = Rows.PhysToRow;
-    Rows.Numbers.clear();
-    Grid.BeginUpdate();
-    Grid.SetFixedFooters(0);
-    Grid.SetRowCount(1);
-    Grid.SetRowCount(n + 2);
-    Grid.SetFixedFooters(1);
-    map.assign(size_t(n + 8), -1);
-    for (int r = 1; r <= n; ++r) {
-        const int phys = Grid.PhysRow(r);
-        if (phys >= int(map.size()))
-            map.resize(size_t(phys) + 1, -1);
-        map[size_t(phys)] = r - 1;
-    }
-    auto indexOf = [&map](int phys) {
-        return phys >= 0 && phys < int(map.size()) ? map[size_t(phys)] : -1;
-    };
-    Grid.SetCellSource(
-        [this, indexOf, &B, &Rows](int col, int phys) {
-            const int i = indexOf(phys);
-            if (i < 0)
-                return QString();
-            if (col == 0 && phys < int(Rows.Numbers.size()) && Rows.Numbers[size_t(phys)] > 0)
-                return QString::number(Rows.Numbers[size_t(phys)]);
-            return TPhoneDetailReport::FullCellText(B, col, i);
-        },
-        [indexOf, &B](int phys) {
-            const int i = indexOf(phys);
-            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.Row(i).Letter);
-        });
-    // Dates of holidays in red.
-    Grid.OnGetCellColor = [indexOf, &B, &Grid](int col, int row, QColor &, QColor &font, bool &) {
-        if ((col != 1 && col != 2) || !Grid.IsDataRow(row))
-            return;
-        const int i = indexOf(Grid.PhysRow(row));
-        if (i < 0 || B.Row(i).DateTime == 0)
-            return;
-        const QString day = QString::number(B.Row(i).DateTime).left(8);
-        if (CommonMethods::IsItHolyday(
-                CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
-            font = Qt::red;
-    };
-    // The operator icons and lookup buttons are drawn for the shown rows only.
-    const auto &settings = Classes::Common::TSettings::Current();
-    const bool icons = settings.ShowOperIcons;
-    const bool buttons = settings.AddAbcdefButtons;
-    const int operCol = one ? 8 : 10;
-    const int lookupCol = one ? 4 : 6;
-    Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, &B, this](int col, int row,
-                                                                     const QString &text) {
-        if (icons && col == operCol && Grid.IsDataRow(row)) {
-            const int i = indexOf(Grid.PhysRow(row));
-            if (i >= 0 && B.Row(i).Icon != 0)
-                return QStringLiteral("      ") + text;
-        }
-        return ShortDurationText(col, text);
-    };
-    Grid.OnDrawCell = [=, &Grid, &B, this](QPainter &p, int col, int row, const QRect &rect,
-                                           const Platform::TGridDrawState &) {
-        if (!Grid.IsDataRow(row))
-            return;
-        const int i = indexOf(Grid.PhysRow(row));
-        if (i < 0)
-            return;
-        if (const int method = GetDrawCellMethod(); method != 0) {
-            const int percent = FullListBarPercent(Grid, col, row);
-            if (percent >= 0)
-                GridCells::DrawGraphBar(Grid, p, col, row, rect, percent,
-                                        Types::TDrawCellMethod(method));
-        }
-        if (icons && col == operCol && B.Row(i).Icon != 0) {
-            const QPixmap icon = OperatorIcon(B.Text(B.Row(i).Icon));
-            if (!icon.isNull())
-                p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
-                             icon);
-        }
-        if (buttons && col == lookupCol) {
-            const QRect b(rect.right() - 17, rect.top() + (rect.height() - 17) / 2, 17, 17);
-            p.drawPixmap(b.adjusted(1, 1, -1, -1), InfoGlyph());
-        }
-    };
-
-    // The total row.
-    const int total = n + 1;
-    for (int c = 0; c < Grid.ColCount(); ++c)
-        Grid.SetCells(c, total, QString());
-    const PD::TDetailTotals &t = B.Totals();
-    QString duration = GridCells::SecToCell(quint32(t.Seconds));
-    if (t.InternetBytes != 0)
-        duration += QStringLiteral(" / ") + KBytes(t.InternetBytes) + QStringLiteral(" Кб");
-    const QString counts = QStringLiteral("%1/%2").arg(t.CountOut).arg(t.CountIn);
-    if (one) {
-        GridCells::SetFloatValue(Grid, 14, total, t.Cost, -1);
-        Grid.SetCells(3, total, counts);
-        Grid.SetCells(12, total, duration);
-        GridCells::SetSecValue(Grid, 13, total, int(t.RoundSeconds));
-        GridCells::SetFloatValue(Grid, 15, total, t.PayWorker, -1);
-        GridCells::SetFloatValue(Grid, 16, total, t.PayEmployer, -1);
-        if (!t.OperatorSumNote.isEmpty()) {
-            Grid.SetCells(18, total, t.OperatorSumNote);
-            Grid.SetFontStyle(18, total, false, true);
-        }
-    } else {
-        GridCells::SetFloatValue(Grid, 16, total, t.Cost, -1);
-        Grid.SetCells(5, total, counts);
-        Grid.SetCells(14, total, duration);
-        GridCells::SetSecValue(Grid, 15, total, int(t.RoundSeconds));
-    }
-    Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
-    // The bars: each cell's share of its column's largest value over the listed records.
-    Rows.MeasureBars(Grid.ColCount());
-    Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
-    Grid.EndUpdate();
+    FFullList->Fill(Grid, Rows);
 }
 
 void TfrmPhoneDetail::BuildDetail() {
@@ -585,7 +436,7 @@ void TfrmPhoneDetail::BuildDetail() {
                     in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
                 RunBuild([&](Classes::Common::IProgress *progress) {
                     FReport.RunMain(progress, in, [&] {
-                        FillFullList(FReport.IsOnePhoneReport() ? *ASG_FULL : *ASG_FULL_ALL);
+                        FFullList->Fill();
                         if (Customer_175)
                             Customer_175->AfterCreateReports();
                     });

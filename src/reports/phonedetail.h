@@ -53,7 +53,10 @@ namespace Korimo::Forms::PhoneDetail {
 
 class TCustomer175Pages;
 class TPhoneDetailDayChart;
+class TPhoneDetailFind;
+class TPhoneDetailFullList;
 class TPhoneDetailGroupPages;
+class TPhoneDetailSheets;
 
 // The identity of the call-detail window's kind in the window table.
 QString PhoneDetailWindowId();
@@ -116,10 +119,15 @@ public:
     QToolButton *bnTightGraph;
     QTimer *TimerViewChangesInReestr;
 
-    QWidget *tsPhoneInfo, *tsSvodReport, *tsFull, *tsFullAll, *tsByDaysGraph;
-    Platform::TAdvStringGrid *ASG_PhoneInfo, *ASG_Svod, *ASG_FULL, *ASG_FULL_ALL;
+    QWidget *tsByDaysGraph;
+    // The phone-information and summary sheets.
+    TPhoneDetailSheets &PhoneSheets() const { return *FSheets; }
+    // The full call lists (one phone, several phones).
+    TPhoneDetailFullList &FullList() const { return *FFullList; }
     // The thirteen grouping pages with their drill-down panels.
     TPhoneDetailGroupPages &GroupPages() const { return *FGroups; }
+    // The search box over the grid of the shown page.
+    TPhoneDetailFind &FindBox() const { return *FFind; }
     using TListRows = TPhoneDetailListRows;
     // The bar length (0..100) of a data cell of a full list or drill-down list, -1 for a cell
     // without a bar (texts, the internet kilobytes, the total row, other grids).
@@ -163,15 +171,11 @@ public:
     // The directory change of one number in every list of the window.
     void ChangePhoneTypeInLists(const QString &PhoneNum10, const QString &PhoneType,
                                 const QString &PhoneAlias);
-    void edFindChange();
-    void bnFindClick();
     // The shell's phone card and number lookup; by default the main window's.
     std::function<void(const QString &)> ShowSotrudPhones = &MainWindowSotrudPhones;
     std::function<void(const QString &)> OpenAbcdefBrowser = &MainWindowAbcdefBrowser;
     static void MainWindowSotrudPhones(const QString &PhoneNum);
     static void MainWindowAbcdefBrowser(const QString &PhoneNum);
-    QLineEdit *edFind = nullptr;
-    QToolButton *bnFind = nullptr;
     QMenu *PPM_FULL = nullptr;
     QAction *nSortDesc = nullptr, *nSortAsc = nullptr, *ppmFull_PhoneAbcdefInfo = nullptr,
             *nHideZero = nullptr, *ppmFull_CopyAbonentToClipboard = nullptr,
@@ -185,7 +189,6 @@ public:
     void PageControlMainChange();
     void SetHideZero(bool Value);
     void bnHideZeroClick();
-    void SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col, const QString &Condition);
     // The per-day chart page.
     TPhoneDetailDayChart &DayChart() const { return *FDayChart; }
     void bnShowMarksClick();
@@ -210,10 +213,9 @@ private:
     void SetGridPresentation(Platform::TAdvStringGrid &Grid);
     // A duration "0:05:23" shown as "05:23" (in column 2 and further), except while exporting.
     QString ShortDurationText(int Col, const QString &Text) const;
-    // Column 0 numbered anew over the shown data rows.
-    void RenumberShownRows(Platform::TAdvStringGrid &Grid);
     TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid);
     const TListRows *ListRowsOf(const Platform::TAdvStringGrid *Grid) const;
+    // A build's rows into a list in the full-list layout.
     void FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows);
     // Runs a build of the report under the progress window and the build scope.
     void RunBuild(const std::function<void(Classes::Common::IProgress *)> &Build);
@@ -229,15 +231,16 @@ private:
     };
     void FormCreate();
     void SaveSettings();
-    void FillFullList(Platform::TAdvStringGrid &Grid);
     QWidget *AddPage(QWidget *&Sheet, const QString &Name);
-    Platform::TAdvStringGrid *AddGridPage(QWidget *&Sheet, const QString &Name);
 
     TWindowContext FContext;
     TfrmPhoneDetail **FMySelf;
     TPhoneDetailReport FReport;
     TPhoneDetailDayChart *FDayChart = nullptr;
+    TPhoneDetailSheets *FSheets = nullptr;
+    TPhoneDetailFullList *FFullList = nullptr;
     TPhoneDetailGroupPages *FGroups = nullptr;
+    TPhoneDetailFind *FFind = nullptr;
     int FBuildDepth = 0;
     bool FCloseWhenBuilt = false;
     bool FReportShown = false;

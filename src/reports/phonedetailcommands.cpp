@@ -13,6 +13,8 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "reports/client175pages.h"
+#include "reports/phonedetailfind.h"
+#include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
 #include "reports/phonetypechange.h"
 #include "shell/mainform.h"
@@ -51,8 +53,6 @@ void TfrmPhoneDetail::MainWindowAbcdefBrowser(const QString &PhoneNum) {
 
 namespace {
 
-const QColor NotFoundColor(255, 187, 187);
-
 // The rules of a list grid: sort styles by column (others: Rest) and right-aligned columns.
 struct TRules {
     QMap<int, TSortStyle> Styles;
@@ -66,17 +66,15 @@ struct TRules {
 } // namespace
 
 QString TfrmPhoneDetail::ShortDurationText(int Col, const QString &Text) const {
-    if (!FIsExportToExcel && Col >= 2 && Text.count(QLatin1Char(':')) == 2 &&
-        Text.startsWith(QLatin1Char('0')))
-        return Text.mid(2);
-    return Text;
+    return TPhoneDetailFullList::ShortDurationText(Col, Text, FIsExportToExcel);
 }
 
 void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
     TRules r;
     const bool drill = Grid.objectName().endsWith(QLatin1String("Detail"));
-    const bool onePhone = FReport.IsOnePhoneReport() || (!drill && &Grid == ASG_FULL);
-    if (&Grid == ASG_FULL || (drill && onePhone)) {
+    const Platform::TAdvStringGrid *full = FFullList->ASG_FULL();
+    const bool onePhone = FReport.IsOnePhoneReport() || (!drill && &Grid == full);
+    if (&Grid == full || (drill && onePhone)) {
         r.FullList = true;
         r.OnePhone = true;
         r.Styles = {{0, Platform::ssFinancial},  {1, Platform::ssDate},
@@ -86,7 +84,7 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
         r.Weekday = !drill;
         r.RightFrom = 12;
         r.RightTo = 16;
-    } else if (&Grid == ASG_FULL_ALL || drill) {
+    } else if (&Grid == FFullList->ASG_FULL_ALL() || drill) {
         r.FullList = true;
         r.Styles = {{0, Platform::ssFinancial},
                     {16, Platform::ssFinancial},
@@ -147,16 +145,7 @@ void TfrmPhoneDetail::CreateCommands(QHBoxLayout &Tools) {
     lblZerroHided->setPalette(lp);
     lblZerroHided->hide();
     Tools.addWidget(lblZerroHided);
-    edFind = new QLineEdit(this);
-    edFind->setPlaceholderText(QStringLiteral("Поиск"));
-    edFind->setAutoFillBackground(true);
-    bnFind = new QToolButton(this);
-    bnFind->setText(QStringLiteral("Найти"));
-    Tools.addWidget(edFind);
-    Tools.addWidget(bnFind);
-    connect(edFind, &QLineEdit::textChanged, this, [this] { edFindChange(); });
-    connect(edFind, &QLineEdit::returnPressed, bnFind, &QToolButton::click);
-    connect(bnFind, &QToolButton::clicked, this, [this] { bnFindClick(); });
+    FFind = new TPhoneDetailFind(*this, Tools);
     connect(bnShowSotrudCard, &QPushButton::clicked, this, [this] { bnShowSotrudCardClick(); });
 
     PPM_FULL = new QMenu(this);
@@ -219,7 +208,7 @@ void TfrmPhoneDetail::WireGrids() {
 }
 
 TfrmPhoneDetail::TListRows *TfrmPhoneDetail::ListRowsOf(const Platform::TAdvStringGrid *Grid) {
-    if (Grid == ASG_FULL || Grid == ASG_FULL_ALL)
+    if (FFullList->IsList(Grid))
         return &FReport.MainRows();
     const int i = FGroups->DetailIndexOf(Grid);
     return i >= 0 ? &FReport.DrillDownRows(i) : nullptr;
@@ -332,42 +321,12 @@ void TfrmPhoneDetail::ChangePhoneTypeInLists(const QString &PhoneNum10, const QS
     // The lists in the full-list layout read their rows from their builds: the full list of
     // one or several phones and every drill-down grid.
     FReport.SetAbonentDirectory(PhoneNum10, letter, alias);
-    for (Platform::TAdvStringGrid *g : {ASG_FULL, ASG_FULL_ALL})
-        g->viewport()->update();
+    FFullList->Refresh();
     FGroups->ChangePhoneType(PhoneNum10, PhoneType, PhoneAlias);
     if (Customer_175)
         Customer_175->ChangePhoneTypeAndAliasInGrids(PhoneNum10, PhoneType, PhoneAlias);
     // Later drill-downs classify by the directories as they are now.
     FReport.ReopenReestr();
-}
-
-void TfrmPhoneDetail::edFindChange() {
-    QPalette p = edFind->palette();
-    const QString text = edFind->text();
-    QColor color = palette().color(QPalette::Base);
-    if (!text.isEmpty() && FActiveASG) {
-        Platform::TFindParams params;
-        params.Wrap = true;
-        if (FActiveASG->FindFirst(text, params).x() < 0)
-            color = NotFoundColor;
-    }
-    p.setColor(QPalette::Base, color);
-    edFind->setPalette(p);
-}
-
-void TfrmPhoneDetail::bnFindClick() {
-    const QString text = edFind->text();
-    if (text.isEmpty() || !FActiveASG)
-        return;
-    QPoint found = FActiveASG->FindNext();
-    if (found.x() < 0) {
-        Platform::TFindParams params;
-        params.Wrap = true;
-        found = FActiveASG->FindFirst(text, params);
-    }
-    QPalette p = edFind->palette();
-    p.setColor(QPalette::Base, found.x() < 0 ? NotFoundColor : palette().color(QPalette::Base));
-    edFind->setPalette(p);
 }
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -19,7 +19,9 @@
 #include "reports/client175.h"
 #include "reports/client175pages.h"
 #include "reports/exportfiles.h"
+#include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
+#include "reports/phonedetailsheets.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -144,7 +146,7 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
                                     QStringLiteral("Остановить формирование отчета?")});
         CommonMethods::wait(100);
         const bool one = IsOnePhoneReport();
-        TAdvStringGrid *full = one ? ASG_FULL : ASG_FULL_ALL;
+        TAdvStringGrid *full = &FFullList->Grid();
         struct TSheet {
             const char *Name;
             const char *ProgressName;
@@ -154,8 +156,8 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
         };
         const TPhoneDetailGroupPages &G = *FGroups;
         const TSheet sheets[16] = {
-            {"Информация о телефоне", "Информация о телефоне", ASG_PhoneInfo, -1, {}},
-            {"Сводный отчет", "Сводный отчет", ASG_Svod, -1, {}},
+            {"Информация о телефоне", "Информация о телефоне", FSheets->ASG_PhoneInfo(), -1, {}},
+            {"Сводный отчет", "Сводный отчет", FSheets->ASG_Svod(), -1, {}},
             {"Полная детализация", "Полная", full, one ? 8 : 10, {one ? 4 : 6}},
             {"По абонентам", "По абонентам", G.ASG_ByAbonents(), 5, {1}},
             {"По абонентам и направлению",

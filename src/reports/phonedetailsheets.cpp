@@ -4,6 +4,15 @@
 #include "core/txexception.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/phonedetailreport.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// Outside any namespace, as the resource macro needs.
+static void InitSheetLayouts() {
+    Q_INIT_RESOURCE(phonedetail);
+}
 
 namespace Korimo::Forms::PhoneDetail {
 
@@ -199,6 +208,51 @@ void FillSvodGrid(Platform::TAdvStringGrid &Grid, TPhoneSvod &S, int ClientNumbe
         throw TxException(QStringLiteral("FillSvodGrid"),
                           {QStringLiteral("{8B4D2F61-7E3A-4C09-9D5B-1F6A3C8E2D47}")}, &e);
     }
+}
+
+namespace {
+
+Platform::TAdvStringGrid *AddSheet(QTabWidget &Pages, QWidget *&Sheet, const QString &Name,
+                                   const QString &GridName, const QString &Layout) {
+    Sheet = new QWidget(&Pages);
+    Sheet->setObjectName(Name);
+    Pages.addTab(Sheet, Name);
+    auto *layout = new QVBoxLayout(Sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new Platform::TAdvStringGrid(Sheet);
+    grid->setObjectName(GridName);
+    layout->addWidget(grid);
+    GridCells::LoadASGFromResource(*grid, Layout);
+    return grid;
+}
+
+} // namespace
+
+TPhoneDetailSheets::TPhoneDetailSheets(QTabWidget &Pages, TPhoneDetailReport &Report)
+    : QObject(&Pages), FReport(Report) {
+    InitSheetLayouts();
+    FInfo = AddSheet(Pages, FInfoSheet, QStringLiteral("tsPhoneInfo"),
+                     QStringLiteral("ASG_PhoneInfo"), PhoneInfoLayoutName());
+    FSvod = AddSheet(Pages, FSvodSheet, QStringLiteral("tsSvodReport"), QStringLiteral("ASG_Svod"),
+                     SvodLayoutName());
+}
+
+void TPhoneDetailSheets::Fill(int ClientNumber) {
+    TPhoneSvod *svod = FReport.PhoneSvod();
+    if (!svod)
+        return;
+    FInfo->BeginUpdate();
+    FSvod->BeginUpdate();
+    try {
+        FillPhoneInfoGrid(*FInfo, *svod);
+        FillSvodGrid(*FSvod, *svod, ClientNumber);
+    } catch (...) {
+        FInfo->EndUpdate();
+        FSvod->EndUpdate();
+        throw;
+    }
+    FInfo->EndUpdate();
+    FSvod->EndUpdate();
 }
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -3,7 +3,11 @@
 // The phone-information and summary sheets of the call-detail window: layouts whose
 // placeholder cells get the figures of the report's summary.
 
+#include <QObject>
 #include <QString>
+
+class QTabWidget;
+class QWidget;
 
 namespace Platform {
 class TAdvStringGrid;
@@ -13,6 +17,8 @@ class TPhoneSvod;
 }
 
 namespace Korimo::Forms::PhoneDetail {
+
+class TPhoneDetailReport;
 
 QString PhoneInfoLayoutName();
 QString SvodLayoutName();
@@ -28,5 +34,28 @@ void FillPhoneInfoGrid(Platform::TAdvStringGrid &Grid,
 // For client 213 a negative employee share of the summary is set to 0 first.
 void FillSvodGrid(Platform::TAdvStringGrid &Grid, Classes::CalcPhoneSvod::TPhoneSvod &PhoneSvod,
                   int ClientNumber);
+
+// The two sheets as pages of the window: "tsPhoneInfo" and "tsSvodReport" with their layouts.
+class TPhoneDetailSheets : public QObject {
+    Q_OBJECT
+public:
+    // Adds both sheets with their layouts loaded to Pages.
+    TPhoneDetailSheets(QTabWidget &Pages, TPhoneDetailReport &Report);
+
+    QWidget *tsPhoneInfo() const { return FInfoSheet; }
+    QWidget *tsSvodReport() const { return FSvodSheet; }
+    Platform::TAdvStringGrid *ASG_PhoneInfo() const { return FInfo; }
+    Platform::TAdvStringGrid *ASG_Svod() const { return FSvod; }
+
+    // The report's summary into both sheets; nothing without a summary.
+    void Fill(int ClientNumber);
+
+private:
+    TPhoneDetailReport &FReport;
+    QWidget *FInfoSheet = nullptr;
+    QWidget *FSvodSheet = nullptr;
+    Platform::TAdvStringGrid *FInfo = nullptr;
+    Platform::TAdvStringGrid *FSvod = nullptr;
+};
 
 } // namespace Korimo::Forms::PhoneDetail

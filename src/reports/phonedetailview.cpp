@@ -13,7 +13,10 @@
 #include "platform/rtl/sysutils.h"
 #include "reports/client175pages.h"
 #include "reports/phonedetaildaychart.h"
+#include "reports/phonedetailfind.h"
+#include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
+#include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
 
@@ -72,7 +75,7 @@ void TfrmPhoneDetail::keyPressEvent(QKeyEvent *event) {
 
 void TfrmPhoneDetail::PageControlMainChange() {
     QWidget *page = PageControlMain->currentWidget();
-    if (!page || !FDayChart || !edFind)
+    if (!page || !FDayChart || !FFind)
         return;
     if (page == tsByDaysGraph)
         FDayChart->Fill();
@@ -88,15 +91,15 @@ void TfrmPhoneDetail::PageControlMainChange() {
         for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
             b->setVisible(draw);
         bnHideZero->setVisible(hide);
-        edFind->setVisible(find);
-        bnFind->setVisible(find);
+        FFind->SetVisible(find);
     };
     Platform::TAdvStringGrid *group = FGroups->ShowPage(page);
-    if (page == tsPhoneInfo || page == tsSvodReport) {
+    if (page == FSheets->tsPhoneInfo() || page == FSheets->tsSvodReport()) {
         FActiveASG = nullptr;
         show(false, false, false);
-    } else if (page == tsFull || page == tsFullAll) {
-        FActiveASG = page == tsFull ? ASG_FULL : ASG_FULL_ALL;
+    } else if (page == FFullList->tsFull() || page == FFullList->tsFullAll()) {
+        FActiveASG =
+            page == FFullList->tsFull() ? FFullList->ASG_FULL() : FFullList->ASG_FULL_ALL();
         show(true, true, true);
     } else if (page == tsByDaysGraph) {
         FActiveASG = nullptr;
@@ -109,6 +112,7 @@ void TfrmPhoneDetail::PageControlMainChange() {
         FActiveASG = group;
         show(true, true, true);
     }
+    FFind->SetTarget(FActiveASG);
 }
 
 void TfrmPhoneDetail::bnHideZeroClick() {
@@ -117,53 +121,16 @@ void TfrmPhoneDetail::bnHideZeroClick() {
 
 void TfrmPhoneDetail::SetHideZero(bool Value) {
     try {
-        const QString condition = Value ? QStringLiteral(">0") : QString();
         nHideZero->setChecked(Value);
         bnHideZero->setChecked(Value);
         lblZerroHided->setVisible(Value);
-        const QList<QPair<Platform::TAdvStringGrid *, int>> grids = {{ASG_FULL, 14},
-                                                                     {ASG_FULL_ALL, 16}};
-        for (const auto &[grid, col] : grids)
-            SetGridZeroFilter(*grid, col, condition);
+        FFullList->SetHideZero(Value);
         FGroups->SetHideZero(Value);
         FDayChart->SetHideZero(Value);
     } catch (const std::exception &e) {
         throw TxException(QString(), {QStringLiteral("{092B74CE-B325-4C3A-A412-ED4D3788416F}")},
                           &e);
     }
-}
-
-void TfrmPhoneDetail::SetGridZeroFilter(Platform::TAdvStringGrid &Grid, int Col,
-                                        const QString &Condition) {
-    if (!Condition.isEmpty()) {
-        Grid.Filter() = {{Col, Condition}};
-        Grid.SetFilterActive(true);
-    } else {
-        Grid.SetFilterActive(false);
-        Grid.Filter().clear();
-    }
-    RenumberShownRows(Grid);
-}
-
-void TfrmPhoneDetail::RenumberShownRows(Platform::TAdvStringGrid &Grid) {
-    TListRows *rows = ListRowsOf(&Grid);
-    if (!rows) {
-        Grid.AutoNumberCol(0);
-        return;
-    }
-    // The lists draw their rows from a source: the numbers go beside it, not into the cells.
-    std::vector<int> &numbers = rows->Numbers;
-    numbers.assign(rows->PhysToRow.size(), 0);
-    int n = 1;
-    for (int r = Grid.FixedRows(); r < Grid.RowCount() - Grid.FixedFooters(); ++r) {
-        if (Grid.IsHiddenRow(r))
-            continue;
-        const int phys = Grid.PhysRow(r);
-        if (phys >= int(numbers.size()))
-            numbers.resize(size_t(phys) + 1, 0);
-        numbers[size_t(phys)] = n++;
-    }
-    Grid.viewport()->update();
 }
 
 void TfrmPhoneDetail::bnShowMarksClick() {

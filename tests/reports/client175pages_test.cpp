@@ -94,7 +94,7 @@ TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
     EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), nullptr);
     EXPECT_TRUE(w.bnHideZero->isHidden());
     EXPECT_TRUE(w.bnOnlyDigits->isHidden());
-    EXPECT_FALSE(w.edFind->isHidden());
+    EXPECT_FALSE(w.FindBox().edFind()->isHidden());
     w.lbDetails->setCurrentRow(2);
     EXPECT_EQ(w.FActiveASG, c.ASG_Customer_175_3_По_7_дней);
     // Every cell is centred vertically.

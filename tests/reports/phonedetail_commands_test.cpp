@@ -173,13 +173,13 @@ TEST_P(TPhoneDetailCommandsTest, OnePhoneDrillDownSplitsOnlyItsCalls) {
     const auto &sub = w.GroupPages().SubDetail(11);
     EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("14")});
     EXPECT_EQ(Counterparts(*sub.Grid, 4), QStringList{NumTwo});
-    EXPECT_EQ(sub.Grid->ColCount(), w.ASG_FULL->ColCount());
+    EXPECT_EQ(sub.Grid->ColCount(), w.FullList().ASG_FULL()->ColCount());
     EXPECT_EQ(sub.Grid->Cells(14, 1), QStringLiteral("0.5000"));
 }
 
 TEST_P(TPhoneDetailCommandsTest, HideZeroHidesRenumbersAndRestores) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    Platform::TAdvStringGrid &full = *w.ASG_FULL_ALL;
+    Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
     const int total = full.RowCount() - 1;
     w.bnHideZero->setChecked(true);
     w.bnHideZeroClick();
@@ -274,26 +274,26 @@ TEST_P(TPhoneDetailCommandsTest, TheNoticeShowsOnceAfterAnInsertAndNotAfterADele
 
 TEST_P(TPhoneDetailCommandsTest, FindWrapsAndMarksAMiss) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    ASSERT_EQ(w.FActiveASG, w.ASG_FULL_ALL);
-    Platform::TAdvStringGrid &g = *w.ASG_FULL_ALL;
+    ASSERT_EQ(w.FActiveASG, w.FullList().ASG_FULL_ALL());
+    Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
     const QColor normal = w.palette().color(QPalette::Base);
-    w.edFind->setText(QString::fromUtf8(NumTwo));
+    w.FindBox().edFind()->setText(QString::fromUtf8(NumTwo));
     EXPECT_EQ(g.Cells(3, g.Row()), QString::fromUtf8(PhoneA)); // the first call of it
     const int first = g.Row();
-    w.bnFindClick();
+    w.FindBox().bnFindClick();
     EXPECT_EQ(g.Cells(3, g.Row()), QString::fromUtf8(PhoneB));
     EXPECT_EQ(g.Col(), 6);
-    w.bnFindClick();
+    w.FindBox().bnFindClick();
     EXPECT_EQ(g.Row(), first);
-    EXPECT_EQ(w.edFind->palette().color(QPalette::Base), normal);
-    w.edFind->setText(QStringLiteral("нет такого"));
-    EXPECT_EQ(w.edFind->palette().color(QPalette::Base), QColor(255, 187, 187));
-    w.edFind->clear();
-    EXPECT_EQ(w.edFind->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(w.FindBox().edFind()->palette().color(QPalette::Base), normal);
+    w.FindBox().edFind()->setText(QStringLiteral("нет такого"));
+    EXPECT_EQ(w.FindBox().edFind()->palette().color(QPalette::Base), QColor(255, 187, 187));
+    w.FindBox().edFind()->clear();
+    EXPECT_EQ(w.FindBox().edFind()->palette().color(QPalette::Base), normal);
     // No search on the phone's information page.
     w.lbDetails->setCurrentRow(0);
     EXPECT_EQ(w.FActiveASG, nullptr);
-    EXPECT_TRUE(w.edFind->isHidden());
+    EXPECT_TRUE(w.FindBox().edFind()->isHidden());
 }
 
 TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
@@ -309,7 +309,7 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     EXPECT_EQ(days.SortIndexes().at(1).Column, 1);
 
     // The number menu of the full list: the counterpart, both copy items when they differ.
-    Platform::TAdvStringGrid &full = *w.ASG_FULL_ALL;
+    Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
     w.GridRightClick(full, 2, full.FixedRows());
     w.PPM_FULL->hide();
     EXPECT_EQ(w.FCopyToClipboard, QString::fromUtf8(NumZero));
@@ -450,7 +450,7 @@ TEST_P(TPhoneDetailCommandsTest, ThePhoneTypeDialogInsertsUpdatesAndDeletesWithA
 
 TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEveryList) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    Platform::TAdvStringGrid &full = *w.ASG_FULL_ALL;
+    Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
     Platform::TAdvStringGrid &abon = *w.GroupPages().ASG_ByAbonents();
     // A drill-down over the number, open while the directory changes.
     Check(w, abon, RowOf(abon, 1, QString::fromUtf8(NumTwo)), true);
@@ -504,7 +504,7 @@ TEST_P(TPhoneDetailCommandsTest, ANumberWrittenWithSeparatorsIsFoundByItsCleaned
     TfrmPhoneDetail &w = OpenOne(
         {{PhoneA, "20260504100000", "+7 916 000-00-03", 30, "O", "Исходящий", "CALL", "Зона 1", 1}},
         PhoneA);
-    Platform::TAdvStringGrid &full = *w.ASG_FULL;
+    Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL();
     w.GridRightClick(full, 4, full.FixedRows());
     w.PPM_FULL->hide();
     ASSERT_EQ(w.FCopyToClipboard, QStringLiteral("+7 916 000-00-03"));
@@ -531,12 +531,12 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     EXPECT_EQ(w.FActiveASG, nullptr);
     EXPECT_TRUE(w.bnOnlyGraph->isHidden());
     EXPECT_FALSE(w.bnHideZero->isHidden());
-    EXPECT_TRUE(w.edFind->isHidden());
+    EXPECT_TRUE(w.FindBox().edFind()->isHidden());
     w.lbDetails->setCurrentRow(15);
     EXPECT_EQ(w.FActiveASG, w.GroupPages().ASG_ByWeekDays());
     EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), w.GroupPages().SubDetail(10).Grid);
     EXPECT_FALSE(w.bnOnlyGraph->isHidden());
-    EXPECT_FALSE(w.edFind->isHidden());
+    EXPECT_FALSE(w.FindBox().edFind()->isHidden());
 
     // Weekend names in red; the total row in the window colour; the direction bands.
     Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();

@@ -110,7 +110,7 @@ protected:
 
 TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDurations) {
     TfrmPhoneDetail &w = OnePhoneWindow();
-    const QString operBefore = w.ASG_FULL->Cells(8, 2);
+    const QString operBefore = w.FullList().ASG_FULL()->Cells(8, 2);
     QString file = Path(QStringLiteral("one.xlsx"));
     ASSERT_TRUE(w.ExportToExcel(file));
     EXPECT_FALSE(w.IsExportToExcel());
@@ -123,8 +123,8 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
 
     // The full list from its column titles, without the row numbers.
     const TSheetData full = r.ReadSheet(QStringLiteral("Полная детализация"));
-    EXPECT_EQ(full.Value(1, 1).ToString(), w.ASG_FULL->Cells(1, 1));
-    EXPECT_EQ(full.LastRow, w.ASG_FULL->RowCount() - 1);
+    EXPECT_EQ(full.Value(1, 1).ToString(), w.FullList().ASG_FULL()->Cells(1, 1));
+    EXPECT_EQ(full.LastRow, w.FullList().ASG_FULL()->RowCount() - 1);
     const int zeroRow = FindRow(full, 4, QStringLiteral("0123456789"));
     ASSERT_GT(zeroRow, 1);
     EXPECT_EQ(full.Cell(zeroRow, 4).NumFormat, QStringLiteral("@"));
@@ -139,7 +139,7 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
     EXPECT_NE(full.Cell(longRow, 1).NumFormat, QStringLiteral("[h]:mm:ss"));
     // The operator column carries three blanks in the sheet only.
     EXPECT_EQ(full.Value(2, 8).ToString(), QStringLiteral("   ") + operBefore);
-    EXPECT_EQ(w.ASG_FULL->Cells(8, 2), operBefore);
+    EXPECT_EQ(w.FullList().ASG_FULL()->Cells(8, 2), operBefore);
 
     for (const char *name : {"По абонентам", "По абонентам и направлению"}) {
         const TSheetData s = r.ReadSheet(QString::fromUtf8(name));
@@ -159,8 +159,8 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
     }
     // The information sheet from its first cell: the e-mail stays in B6.
     const TSheetData info = r.ReadSheet(1);
-    EXPECT_EQ(info.Value(6, 2).ToString(), w.ASG_PhoneInfo->Cells(1, 5));
-    EXPECT_EQ(info.Value(1, 1).ToString(), w.ASG_PhoneInfo->Cells(0, 0));
+    EXPECT_EQ(info.Value(6, 2).ToString(), w.PhoneSheets().ASG_PhoneInfo()->Cells(1, 5));
+    EXPECT_EQ(info.Value(1, 1).ToString(), w.PhoneSheets().ASG_PhoneInfo()->Cells(0, 0));
 }
 
 TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
@@ -232,9 +232,9 @@ TEST_P(TPhoneDetailExportTest, ExportButtonProposesTheNameAndOffersToOpenTheWork
 
 TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
     TfrmPhoneDetail &w = OnePhoneWindow();
-    const int rows = w.ASG_FULL->RowCount(); // spacer, titles, four calls, total
+    const int rows = w.FullList().ASG_FULL()->RowCount(); // spacer, titles, four calls, total
     ASSERT_EQ(rows, 7);
-    const QString total = w.ASG_FULL->Cells(1, rows - 1);
+    const QString total = w.FullList().ASG_FULL()->Cells(1, rows - 1);
     w.MaxExportRows = rows; // exactly the limit: no question
     QString file = Path(QStringLiteral("limit.xlsx"));
     ASSERT_TRUE(w.ExportToExcel(file));
@@ -255,8 +255,8 @@ TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
                                  "Да - экспортировать все в отдельный CSV-файл.\r\nНет - "
                                  "экспортировать только первые 5 строк"));
         EXPECT_EQ(TExcelReader(file).ReadSheet(3).LastRow, 4);
-        EXPECT_EQ(w.ASG_FULL->RowCount(), rows);
-        EXPECT_EQ(w.ASG_FULL->Cells(1, rows - 1), total);
+        EXPECT_EQ(w.FullList().ASG_FULL()->RowCount(), rows);
+        EXPECT_EQ(w.FullList().ASG_FULL()->Cells(1, rows - 1), total);
     }
     {
         // Yes, then the text file is not chosen: every other sheet, no call list.
@@ -305,12 +305,12 @@ TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {
     TfrmPhoneDetail &w = OnePhoneWindow();
     // A drill-down grid in the full list's layout: its title row 0 and two calls.
     Platform::TAdvStringGrid grid;
-    grid.SetColCount(w.ASG_FULL->ColCount());
+    grid.SetColCount(w.FullList().ASG_FULL()->ColCount());
     grid.SetRowCount(3);
     grid.SetFixedRows(1);
     for (int c = 0; c < grid.ColCount(); ++c)
         for (int r = 0; r < 3; ++r)
-            grid.SetCells(c, r, w.ASG_FULL->Cells(c, r + 1));
+            grid.SetCells(c, r, w.FullList().ASG_FULL()->Cells(c, r + 1));
     grid.SetCells(4, 2, QStringLiteral("0123456789"));
     const QString oper = grid.Cells(8, 1);
     TestKit::ScriptedDialogs dialogs;

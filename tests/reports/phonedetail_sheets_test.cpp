@@ -1,8 +1,10 @@
 #include "analysis/phonesvod.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
-#include "reports/phonedetail.h"
+#include "reports/phonedetailreport.h"
 #include "reports/phonedetailsheets.h"
+
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,11 @@ namespace PDF = Korimo::Forms::PhoneDetail;
 
 namespace {
 
-// A sheet grid with its layout (the window registers the layouts).
+// A sheet grid with its layout (the sheets page registers the layouts).
 void LoadLayout(Platform::TAdvStringGrid &g, const QString &name) {
-    const PDF::TfrmPhoneDetail registers{Korimo::Forms::TWindowContext()};
+    QTabWidget pages;
+    PDF::TPhoneDetailReport report(nullptr, nullptr);
+    const PDF::TPhoneDetailSheets registers(pages, report);
     GridCells::LoadASGFromResource(g, name);
 }
 

@@ -92,14 +92,15 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(w.lbDetails->item(2)->text(), QString());
     EXPECT_EQ(w.lbDetails->item(17)->text(), QString());
     EXPECT_EQ(w.lbDetails->item(18)->text(), QStringLiteral("Графики по дням"));
-    EXPECT_EQ(w.PageControlMain->currentWidget(), w.tsFullAll);
-    EXPECT_FALSE(w.PageControlMain->isTabVisible(w.PageControlMain->indexOf(w.tsFull)));
+    EXPECT_EQ(w.PageControlMain->currentWidget(), w.FullList().tsFullAll());
+    EXPECT_FALSE(
+        w.PageControlMain->isTabVisible(w.PageControlMain->indexOf(w.FullList().tsFull())));
     EXPECT_TRUE(w.OnePhoneNum().isEmpty());
     EXPECT_EQ(w.DetailValues(),
               (QVariantList{QStringLiteral("20260501000000"), QStringLiteral("20260531999999")}));
 
     // Spacer, captions, the eight calls (the charge is not listed), total.
-    const Platform::TAdvStringGrid &g = *w.ASG_FULL_ALL;
+    const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
     ASSERT_EQ(g.RowCount(), 11);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("Дата/время"));
     EXPECT_EQ(Row(g, 2).mid(0, 9), (QStringList{"1", "04.05.2026 10:10:00", "пн", PhoneB, "",
@@ -136,7 +137,7 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     for (const auto &b : bars)
         EXPECT_EQ(w.FullListBarPercent(g, b.Col, b.Row), b.Percent) << b.Row << "," << b.Col;
     // A bar stays with its row when the list is sorted.
-    w.ASG_FULL_ALL->SortByColumn(16, Platform::TSortDirection::sdDescending);
+    w.FullList().ASG_FULL_ALL()->SortByColumn(16, Platform::TSortDirection::sdDescending);
     EXPECT_EQ(g.Cells(16, 2), QStringLiteral("3.0000"));
     EXPECT_EQ(w.FullListBarPercent(g, 16, 2), 100);
     EXPECT_EQ(w.FullListBarPercent(g, 14, 2), -1);
@@ -223,8 +224,8 @@ TEST_P(TPhoneDetailTest, EveryHeaderRowIsFittedWhenTheReportIsShown) {
         EXPECT_EQ(g->RowHeights(0), 19);
     }
     for (Platform::TAdvStringGrid *g :
-         {w.ASG_FULL_ALL, G.ASG_ByAbonents(), G.ASG_ByAbonentsAndDirect(), G.ASG_ByDays(),
-          G.ASG_ByDaysAndDirect(), G.ASG_ByHours()}) {
+         {w.FullList().ASG_FULL_ALL(), G.ASG_ByAbonents(), G.ASG_ByAbonentsAndDirect(),
+          G.ASG_ByDays(), G.ASG_ByDaysAndDirect(), G.ASG_ByHours()}) {
         for (int r = 1; r < g->FixedRows(); ++r) {
             const int shown = g->RowHeights(r);
             g->AutoSizeRow(r);
@@ -249,9 +250,9 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
     EXPECT_EQ(w.NdsFactor(), Rtl::Currency::FromRaw(11800));
     EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
     EXPECT_EQ(w.DetailValues(), (QVariantList{QString::fromLatin1(PhoneA)}));
-    EXPECT_EQ(w.PageControlMain->currentWidget(), w.tsFull);
+    EXPECT_EQ(w.PageControlMain->currentWidget(), w.FullList().tsFull());
 
-    const Platform::TAdvStringGrid &g = *w.ASG_FULL;
+    const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL();
     ASSERT_EQ(g.ColCount(), 19);
     ASSERT_EQ(g.RowCount(), 9); // spacer, captions, the charge and five calls, total
     // The charge: no date, no direction, its display name.
@@ -304,8 +305,8 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
         EXPECT_EQ(w.FullListBarPercent(g, col, 8), -1);
     }
     // The sheets hold the phone's figures.
-    EXPECT_EQ(w.ASG_PhoneInfo->Cells(1, 1), QString::fromLatin1(PhoneA));
-    EXPECT_EQ(w.ASG_Svod->Cells(2, 4), QString::fromLatin1(PhoneA));
+    EXPECT_EQ(w.PhoneSheets().ASG_PhoneInfo()->Cells(1, 1), QString::fromLatin1(PhoneA));
+    EXPECT_EQ(w.PhoneSheets().ASG_Svod()->Cells(2, 4), QString::fromLatin1(PhoneA));
 }
 
 TEST_P(TPhoneDetailTest, AListOfOnePhoneAndANumberWithAQuoteUseBoundValues) {
@@ -319,9 +320,9 @@ TEST_P(TPhoneDetailTest, AListOfOnePhoneAndANumberWithAQuoteUseBoundValues) {
     EXPECT_TRUE(w.OnePhoneNum().isEmpty());
     EXPECT_TRUE(w.IsOnePhoneReport());
     EXPECT_FALSE(w.DetailSql().contains(QLatin1Char('\'')));
-    ASSERT_EQ(w.ASG_FULL->RowCount(), 4);
-    EXPECT_EQ(w.ASG_FULL->Cells(4, 2), QString::fromLatin1(Partner));
-    EXPECT_EQ(w.ASG_FULL->Cells(14, 2), QStringLiteral("0.7500"));
+    ASSERT_EQ(w.FullList().ASG_FULL()->RowCount(), 4);
+    EXPECT_EQ(w.FullList().ASG_FULL()->Cells(4, 2), QString::fromLatin1(Partner));
+    EXPECT_EQ(w.FullList().ASG_FULL()->Cells(14, 2), QStringLiteral("0.7500"));
 }
 
 TEST_P(TPhoneDetailTest, StopAfterThreeRecordsKeepsWhatWasListedAndItsTotals) {
@@ -335,12 +336,12 @@ TEST_P(TPhoneDetailTest, StopAfterThreeRecordsKeepsWhatWasListedAndItsTotals) {
     w.ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
     EXPECT_EQ(w.Build().RecordsRead(), 3);
     EXPECT_EQ(w.Build().Count(), 2); // the first record is a charge
-    const Platform::TAdvStringGrid &g = *w.ASG_FULL_ALL;
+    const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
     ASSERT_EQ(g.RowCount(), 5);
     EXPECT_EQ(g.Cells(5, 4), QStringLiteral("2/0"));
     EXPECT_EQ(Int(w, PD::gkSumm, "summ", "CallsCount_T"), 2);
     // Without a summary the sheets keep their layouts.
-    EXPECT_EQ(w.ASG_PhoneInfo->Cells(1, 1), QStringLiteral("PhoneNumber"));
+    EXPECT_EQ(w.PhoneSheets().ASG_PhoneInfo()->Cells(1, 1), QStringLiteral("PhoneNumber"));
 }
 
 TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItReturns) {
@@ -426,8 +427,8 @@ TEST(PhoneDetailSettings, TheSectionRoundTripsAndBadValuesGiveTheDefaults) {
     EXPECT_TRUE(w->bnHideZero->isChecked());
     EXPECT_FALSE(w->bnShowMarks->isChecked());
     EXPECT_EQ(w->GroupPages().ASG_ByHours()->ColWidths(1), 77);
-    EXPECT_EQ(w->ASG_PhoneInfo->RowCount(), 22);
-    EXPECT_EQ(w->ASG_Svod->RowCount(), 74);
+    EXPECT_EQ(w->PhoneSheets().ASG_PhoneInfo()->RowCount(), 22);
+    EXPECT_EQ(w->PhoneSheets().ASG_Svod()->RowCount(), 74);
     for (int i = 0; i < 13; ++i)
         EXPECT_FALSE(w->GroupPages().SubDetail(i).Panel->isVisible()) << i;
     w->bnWideGraph->setChecked(true);
@@ -472,7 +473,7 @@ TEST_P(TPhoneDetailTest, ThePhonesOwnAliasIsShownForEmployeesOrForEveryTypeOfCli
         w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"),
                                QStringLiteral("20260501"), QStringLiteral("20260531"), false,
                                total);
-        const Platform::TAdvStringGrid &g = *w.ASG_FULL_ALL;
+        const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
         ASSERT_GE(g.RowCount(), 4) << client;
         EXPECT_EQ(g.Cells(3, 2), QString::fromLatin1(Partner)) << client;
         EXPECT_EQ(g.Cells(4, 2), client == 175 ? QStringLiteral("Партнер") : QString()) << client;

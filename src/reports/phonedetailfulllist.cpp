@@ -1,0 +1,238 @@
+#include "reports/phonedetailfulllist.h"
+
+#include "analysis/phonedetailbuild.h"
+#include "core/commonmethods.h"
+#include "core/settings.h"
+#include "forms/gridcells.h"
+#include "platform/grid/advstringgrid.h"
+#include "reports/phonedetailgroups.h"
+
+#include <QPainter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace Korimo::Forms::PhoneDetail {
+
+using Classes::Common::CommonMethods;
+using Classes::Common::GridCells;
+using Classes::PhoneDetail::TPhoneDetailBuild;
+namespace PD = Classes::PhoneDetail;
+using Rtl::Currency;
+
+namespace {
+
+QString KBytes(qint64 bytes) {
+    return GridCells::FloatToCell(Currency::FromDouble(double(bytes) / 1024.0), 0);
+}
+
+Platform::TAdvStringGrid *AddListSheet(QTabWidget &Pages, QWidget *&Sheet, const QString &Name,
+                                       const QString &GridName) {
+    Sheet = new QWidget(&Pages);
+    Sheet->setObjectName(Name);
+    Pages.addTab(Sheet, Name);
+    auto *layout = new QVBoxLayout(Sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new Platform::TAdvStringGrid(Sheet);
+    grid->setObjectName(GridName);
+    layout->addWidget(grid);
+    return grid;
+}
+
+} // namespace
+
+TPhoneDetailFullList::TPhoneDetailFullList(QTabWidget &Pages, TPhoneDetailReport &Report,
+                                           TView View)
+    : QObject(&Pages), FPages(Pages), FReport(Report), FView(std::move(View)),
+      FCustomDetail(std::make_unique<Platform::TAdvStringGrid>()) {
+    FGridOne = AddListSheet(Pages, FSheetOne, QStringLiteral("tsFull"), QStringLiteral("ASG_FULL"));
+    FGridAll =
+        AddListSheet(Pages, FSheetAll, QStringLiteral("tsFullAll"), QStringLiteral("ASG_FULL_ALL"));
+    SetFullListCaptions(*FGridOne, true);
+    SetFullListCaptions(*FGridAll, false);
+}
+
+TPhoneDetailFullList::~TPhoneDetailFullList() = default;
+
+QWidget *TPhoneDetailFullList::Sheet() const {
+    return FReport.IsOnePhoneReport() ? FSheetOne : FSheetAll;
+}
+
+Platform::TAdvStringGrid &TPhoneDetailFullList::Grid() const {
+    return FReport.IsOnePhoneReport() ? *FGridOne : *FGridAll;
+}
+
+void TPhoneDetailFullList::ReportOpened() {
+    QWidget *other = FReport.IsOnePhoneReport() ? FSheetAll : FSheetOne;
+    FPages.setTabVisible(FPages.indexOf(other), false);
+    FCustomDetail->CopyLayoutFrom(Grid());
+}
+
+QString TPhoneDetailFullList::ShortDurationText(int Col, const QString &Text, bool Full) {
+    if (!Full && Col >= 2 && Text.count(QLatin1Char(':')) == 2 && Text.startsWith(QLatin1Char('0')))
+        return Text.mid(2);
+    return Text;
+}
+
+void TPhoneDetailFullList::Fill() {
+    Fill(Grid(), FReport.MainRows());
+}
+
+void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows) const {
+    const TPhoneDetailBuild &B = *Rows.Build;
+    const bool one = B.OnePhone();
+    const int n = B.Count();
+    std::vector<int> &map = Rows.PhysToRow;
+    Rows.Numbers.clear();
+    Grid.BeginUpdate();
+    Grid.SetFixedFooters(0);
+    Grid.SetRowCount(1);
+    Grid.SetRowCount(n + 2);
+    Grid.SetFixedFooters(1);
+    map.assign(size_t(n + 8), -1);
+    for (int r = 1; r <= n; ++r) {
+        const int phys = Grid.PhysRow(r);
+        if (phys >= int(map.size()))
+            map.resize(size_t(phys) + 1, -1);
+        map[size_t(phys)] = r - 1;
+    }
+    auto indexOf = [&map](int phys) {
+        return phys >= 0 && phys < int(map.size()) ? map[size_t(phys)] : -1;
+    };
+    Grid.SetCellSource(
+        [indexOf, &B, &Rows](int col, int phys) {
+            const int i = indexOf(phys);
+            if (i < 0)
+                return QString();
+            if (col == 0 && phys < int(Rows.Numbers.size()) && Rows.Numbers[size_t(phys)] > 0)
+                return QString::number(Rows.Numbers[size_t(phys)]);
+            return TPhoneDetailReport::FullCellText(B, col, i);
+        },
+        [indexOf, &B](int phys) {
+            const int i = indexOf(phys);
+            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.Row(i).Letter);
+        });
+    // Dates of holidays in red.
+    Grid.OnGetCellColor = [indexOf, &B, &Grid](int col, int row, QColor &, QColor &font, bool &) {
+        if ((col != 1 && col != 2) || !Grid.IsDataRow(row))
+            return;
+        const int i = indexOf(Grid.PhysRow(row));
+        if (i < 0 || B.Row(i).DateTime == 0)
+            return;
+        const QString day = QString::number(B.Row(i).DateTime).left(8);
+        if (CommonMethods::IsItHolyday(
+                CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
+            font = Qt::red;
+    };
+    // The operator icons and lookup buttons are drawn for the shown rows only.
+    const auto &settings = Classes::Common::TSettings::Current();
+    const bool icons = settings.ShowOperIcons;
+    const bool buttons = settings.AddAbcdefButtons;
+    const int operCol = one ? 8 : 10;
+    const int lookupCol = one ? 4 : 6;
+    const TView view = FView;
+    Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, &B, view](int col, int row,
+                                                                     const QString &text) {
+        if (icons && col == operCol && Grid.IsDataRow(row)) {
+            const int i = indexOf(Grid.PhysRow(row));
+            if (i >= 0 && B.Row(i).Icon != 0)
+                return QStringLiteral("      ") + text;
+        }
+        return ShortDurationText(col, text, view.FullDurations && view.FullDurations());
+    };
+    Grid.OnDrawCell = [=, &Grid, &B, &Rows](QPainter &p, int col, int row, const QRect &rect,
+                                            const Platform::TGridDrawState &) {
+        if (!Grid.IsDataRow(row))
+            return;
+        const int i = indexOf(Grid.PhysRow(row));
+        if (i < 0)
+            return;
+        if (const int method = view.DrawCellMethod ? view.DrawCellMethod() : 0; method != 0) {
+            const int percent = TPhoneDetailReport::BarPercent(Rows, col, Grid.PhysRow(row));
+            if (percent >= 0)
+                GridCells::DrawGraphBar(Grid, p, col, row, rect, percent,
+                                        Types::TDrawCellMethod(method));
+        }
+        if (icons && col == operCol && B.Row(i).Icon != 0) {
+            const QPixmap icon = OperatorIcon(B.Text(B.Row(i).Icon));
+            if (!icon.isNull())
+                p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
+                             icon);
+        }
+        if (buttons && col == lookupCol) {
+            const QRect b(rect.right() - 17, rect.top() + (rect.height() - 17) / 2, 17, 17);
+            p.drawPixmap(b.adjusted(1, 1, -1, -1), InfoGlyph());
+        }
+    };
+
+    // The total row.
+    const int total = n + 1;
+    for (int c = 0; c < Grid.ColCount(); ++c)
+        Grid.SetCells(c, total, QString());
+    const PD::TDetailTotals &t = B.Totals();
+    QString duration = GridCells::SecToCell(quint32(t.Seconds));
+    if (t.InternetBytes != 0)
+        duration += QStringLiteral(" / ") + KBytes(t.InternetBytes) + QStringLiteral(" Кб");
+    const QString counts = QStringLiteral("%1/%2").arg(t.CountOut).arg(t.CountIn);
+    if (one) {
+        GridCells::SetFloatValue(Grid, 14, total, t.Cost, -1);
+        Grid.SetCells(3, total, counts);
+        Grid.SetCells(12, total, duration);
+        GridCells::SetSecValue(Grid, 13, total, int(t.RoundSeconds));
+        GridCells::SetFloatValue(Grid, 15, total, t.PayWorker, -1);
+        GridCells::SetFloatValue(Grid, 16, total, t.PayEmployer, -1);
+        if (!t.OperatorSumNote.isEmpty()) {
+            Grid.SetCells(18, total, t.OperatorSumNote);
+            Grid.SetFontStyle(18, total, false, true);
+        }
+    } else {
+        GridCells::SetFloatValue(Grid, 16, total, t.Cost, -1);
+        Grid.SetCells(5, total, counts);
+        Grid.SetCells(14, total, duration);
+        GridCells::SetSecValue(Grid, 15, total, int(t.RoundSeconds));
+    }
+    Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
+    // The bars: each cell's share of its column's largest value over the listed records.
+    Rows.MeasureBars(Grid.ColCount());
+    Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
+    Grid.EndUpdate();
+}
+
+void TPhoneDetailFullList::SetHideZero(bool Hide) {
+    for (const auto &[grid, col] : {std::pair{FGridOne, 14}, std::pair{FGridAll, 16}}) {
+        if (Hide) {
+            grid->Filter() = {{col, QStringLiteral(">0")}};
+            grid->SetFilterActive(true);
+        } else {
+            grid->SetFilterActive(false);
+            grid->Filter().clear();
+        }
+    }
+    // Both lists read their numbers from the same rows: only the shown one numbers them.
+    RenumberShownRows(Grid(), FReport.MainRows());
+    Refresh();
+}
+
+void TPhoneDetailFullList::RenumberShownRows(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
+    // The lists draw their rows from a source: the numbers go beside it, not into the cells.
+    std::vector<int> &numbers = Rows.Numbers;
+    numbers.assign(Rows.PhysToRow.size(), 0);
+    int n = 1;
+    for (int r = Grid.FixedRows(); r < Grid.RowCount() - Grid.FixedFooters(); ++r) {
+        if (Grid.IsHiddenRow(r))
+            continue;
+        const int phys = Grid.PhysRow(r);
+        if (phys >= int(numbers.size()))
+            numbers.resize(size_t(phys) + 1, 0);
+        numbers[size_t(phys)] = n++;
+    }
+    Grid.viewport()->update();
+}
+
+void TPhoneDetailFullList::Refresh() {
+    FGridOne->viewport()->update();
+    FGridAll->viewport()->update();
+}
+
+} // namespace Korimo::Forms::PhoneDetail
