@@ -131,6 +131,11 @@ QChar TDirectoryLookup::Lookup(const QString &Number, QString &Alias) const {
 
 // ---- Group tables -----------------------------------------------------------------------
 
+namespace {
+// Writes rows into an empty sorted table as name=value lines.
+void WriteGroupTable(const TGroupRows &Rows, Types::TStrKeyArray &Table);
+} // namespace
+
 TPhoneDetailGroups::TPhoneDetailGroups() {
     Recreate();
 }
@@ -138,15 +143,51 @@ TPhoneDetailGroups::TPhoneDetailGroups() {
 TPhoneDetailGroups::~TPhoneDetailGroups() = default;
 
 void TPhoneDetailGroups::Recreate() {
-    for (auto &t : FTables)
-        t = std::make_unique<Types::TStrKeyArray>(true);
+    for (size_t k = 0; k < FRows.size(); ++k) {
+        FRows[k] = std::make_shared<TGroupRows>();
+        FTables[k].reset();
+    }
+    auto seed = [](TGroupRows &rows, const QString &key) {
+        rows.emplace_back();
+        rows.back().Key = key;
+    };
     for (int d = 1; d <= 7; ++d)
-        Table(gkWeekDays).Add(QString::number(d));
+        seed(*FRows[gkWeekDays], QString::number(d));
     for (int h = 0; h < 24; ++h) {
         const QString key = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
-        Table(gkHours).Add(key);
-        Table(gkHoursWorkDays).Add(key);
+        seed(*FRows[gkHours], key);
+        seed(*FRows[gkHoursWorkDays], key);
     }
+}
+
+const TGroupRow *TPhoneDetailGroups::Find(TGroupKind Kind, const QString &Key) const {
+    for (const TGroupRow &r : Rows(Kind))
+        if (r.Key.size() == Key.size() && r.Key.compare(Key, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+void TPhoneDetailGroups::SetRows(TGroupKind Kind, TGroupRows Rows) {
+    FRows[size_t(Kind)] = std::make_shared<TGroupRows>(std::move(Rows));
+    FTables[size_t(Kind)].reset();
+}
+
+TGroupRows &TPhoneDetailGroups::ChangeRows(TGroupKind Kind) {
+    FTables[size_t(Kind)].reset();
+    return *FRows[size_t(Kind)];
+}
+
+const Types::TStrKeyArray &TPhoneDetailGroups::Table(TGroupKind Kind) const {
+    std::unique_ptr<Types::TStrKeyArray> &t = FTables[size_t(Kind)];
+    if (!t) {
+        t = std::make_unique<Types::TStrKeyArray>(true);
+        WriteGroupTable(Rows(Kind), *t);
+    }
+    return *t;
+}
+
+Types::TStrKeyArray &TPhoneDetailGroups::Table(TGroupKind Kind) {
+    return const_cast<Types::TStrKeyArray &>(std::as_const(*this).Table(Kind));
 }
 
 // The sums of one key while the walk runs; written into the group table at its end.
@@ -362,6 +403,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         throw TxException(QStringLiteral("Нет свода телефона для распределения затрат"),
                           {QStringLiteral("{0E5B9C2D-8A7C-4E61-B3F4-2C9D6A1E7B35}")});
     FRows.clear();
+    FPhoneRefs.clear();
+    FAbonRefs.clear();
+    FAnswerRefs.clear();
+    FZoneRefs.clear();
     FShares.clear();
     FTotals = {};
     FGroups.Recreate();
@@ -396,6 +441,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             bool Valid = false;
             bool IsServiceOrShort = false;
             quint32 Operator = 0, Region = 0, Icon = 0, OperAndReg = 0;
+            quint32 Ref = 0; // into FAnswerRefs
         };
         // Counterparts seen: their directory letter, alias and texts.
         struct TAbonInfo {
@@ -404,6 +450,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             quint32 Alias;
             QString CompareKey;
             quint32 CompareKeyId;
+            quint32 Ref; // into FAbonRefs
             std::array<TOperAnswer, 4> Answers;
         };
         // By the number key of a counterpart of digits, else by its text.
@@ -417,8 +464,14 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QHash<QString, quint32> iconIds;
         QString lastPhone;
         quint32 lastPhoneId = 0, lastOwnAlias = 0;
-        // Own phones seen: the text number and the kept alias.
-        QHash<QString, QPair<quint32, quint32>> phones;
+        // Own phones seen: their place in FPhoneRefs.
+        QHash<QString, quint32> phones;
+        quint32 lastPhoneRef = 0;
+        // Zone and service texts seen together: their place in FZoneRefs.
+        QHash<QPair<quint64, quint32>, quint32> zones;
+        TZoneRef lastZones{};
+        quint32 lastZonesRef = 0;
+        bool lastZonesValid = false;
         bool lastPhoneValid = false;
         TLastText lastService, lastZonePC, lastZoneVTK, lastServiceShown;
         auto idOf = [this](TLastText &last, const QString &text) {
@@ -450,9 +503,12 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         auto abonInfo = [&](const QString &abon) {
             const QChar letter = directory.Lookup(abon, alias);
             const QString compareKey = PhoneCompareKey(abon, FOptions.CompareDigits);
-            return TAbonInfo{char(letter.toLatin1()), TextId(abon),
-                             TextId(alias),           compareKey,
-                             TextId(compareKey),      {}};
+            const char l = char(letter.toLatin1());
+            const quint32 abonId = TextId(abon), aliasId = TextId(alias);
+            FAbonRefs.push_back({abonId, aliasId, l ? l : '-'});
+            return TAbonInfo{
+                l, abonId, aliasId, compareKey, TextId(compareKey), quint32(FAbonRefs.size() - 1),
+                {}};
         };
         Currency sumWorker, sumEmployer;
         const int count = Input.RecordCount;
@@ -563,14 +619,16 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 if (ph == phones.constEnd()) {
                     QString own;
                     const QChar t = directory.Lookup(phone, own);
-                    ph = phones.insert(phone, {TextId(phone), (t == QLatin1Char('S') ||
-                                                               FOptions.ClientNumber == 175)
-                                                                  ? TextId(own)
-                                                                  : 0});
+                    FPhoneRefs.push_back(
+                        {TextId(phone), (t == QLatin1Char('S') || FOptions.ClientNumber == 175)
+                                            ? TextId(own)
+                                            : 0});
+                    ph = phones.insert(phone, quint32(FPhoneRefs.size() - 1));
                 }
                 lastPhone = phone;
-                lastPhoneId = ph->first;
-                lastOwnAlias = ph->second;
+                lastPhoneRef = *ph;
+                lastPhoneId = FPhoneRefs[*ph].PhoneNum;
+                lastOwnAlias = FPhoneRefs[*ph].OwnAlias;
                 lastPhoneValid = true;
             }
             row.PhoneNum = lastPhoneId;
@@ -622,12 +680,37 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 op.Icon = *ii;
                 op.OperAndReg = oar->second;
                 op.IsServiceOrShort = answer.IsServiceOrShort;
+                op.Ref = quint32(FAnswerRefs.size());
+                FAnswerRefs.push_back({op.Region, op.Operator, op.Icon});
                 op.Valid = true;
             }
             row.Operator = op.Operator;
             row.Region = op.Region;
             row.Icon = op.Icon;
-            FRows.push_back(row);
+            if (!lastZonesValid || lastZones.ZonePC != row.ZonePC ||
+                lastZones.ZoneVTK != row.ZoneVTK || lastZones.Service != row.Service) {
+                lastZones = {row.ZonePC, row.ZoneVTK, row.Service};
+                const QPair<quint64, quint32> key{(quint64(row.ZonePC) << 32) | row.ZoneVTK,
+                                                  row.Service};
+                auto z = zones.constFind(key);
+                if (z == zones.constEnd()) {
+                    FZoneRefs.push_back(lastZones);
+                    z = zones.insert(key, quint32(FZoneRefs.size() - 1));
+                }
+                lastZonesRef = *z;
+                lastZonesValid = true;
+            }
+            TStoredRow stored;
+            stored.DateTime = row.DateTime;
+            stored.Cost = row.Cost;
+            stored.Phone = lastPhoneRef;
+            stored.Abon = ab->Ref;
+            stored.Answer = op.Ref;
+            stored.Zones = lastZonesRef;
+            stored.Duration = row.Duration;
+            stored.Direction = row.Direction;
+            stored.Kind = quint8(quint8(row.Kind) | (row.IsPlata ? 0x80 : 0));
+            FRows.push_back(stored);
             if (Input.OnePhone)
                 FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
 
@@ -715,21 +798,66 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
     }
 }
 
+TDetailRow TPhoneDetailBuild::Row(int Index) const {
+    const TStoredRow &s = FRows[size_t(Index)];
+    TDetailRow r;
+    r.DateTime = s.DateTime;
+    const TPhoneRef &phone = FPhoneRefs[s.Phone];
+    r.PhoneNum = phone.PhoneNum;
+    r.OwnAlias = phone.OwnAlias;
+    const TAbonRef &abon = FAbonRefs[s.Abon];
+    r.Abonent = abon.Abonent;
+    r.AbonAlias = abon.Alias;
+    r.Letter = abon.Letter;
+    const TAnswerRef &answer = FAnswerRefs[s.Answer];
+    r.Region = answer.Region;
+    r.Operator = answer.Operator;
+    r.Icon = answer.Icon;
+    const TZoneRef &zones = FZoneRefs[s.Zones];
+    r.ZonePC = zones.ZonePC;
+    r.ZoneVTK = zones.ZoneVTK;
+    r.Service = zones.Service;
+    r.Duration = s.Duration;
+    r.Cost = s.Cost;
+    r.Direction = s.Direction;
+    r.IsPlata = (s.Kind & 0x80) != 0;
+    r.Kind = TRecordKind(s.Kind & 0x7F);
+    if (r.Kind == TRecordKind::Call && r.Direction == 'O')
+        r.RoundSeconds = FOptions.RoundAfter60 ? CommonMethods::CalcRound_After60(r.Duration)
+                                               : CommonMethods::CalcRound_Minutes(r.Duration);
+    return r;
+}
+
 int TPhoneDetailBuild::SetAbonentDirectory(const QString &PhoneNum10, char Letter,
                                            const QString &Alias) {
     const quint32 alias = TextId(Alias);
-    QHash<quint32, bool> matches;
-    int changed = 0;
-    for (TDetailRow &r : FRows) {
-        auto m = matches.constFind(r.Abonent);
-        if (m == matches.constEnd())
-            m = matches.insert(r.Abonent,
-                               CommonMethods::PhoneNumTo10(FTexts[r.Abonent]) == PhoneNum10);
-        if (!*m)
+    // The counterparts of the number; every row of one of them changes.
+    std::vector<bool> matches(FAbonRefs.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < FAbonRefs.size(); ++i) {
+        if (CommonMethods::PhoneNumTo10(FTexts[FAbonRefs[i].Abonent]) != PhoneNum10)
             continue;
-        r.Letter = Letter;
-        r.AbonAlias = alias;
-        ++changed;
+        matches[i] = true;
+        any = true;
+        FAbonRefs[i].Letter = Letter;
+        FAbonRefs[i].Alias = alias;
+    }
+    int changed = 0;
+    if (any)
+        for (const TStoredRow &r : FRows)
+            changed += matches[r.Abon] ? 1 : 0;
+    // The counterparts' rows of the by-counterpart table, which grids read.
+    std::vector<size_t> rows;
+    const TGroupRows &abon = FGroups.Rows(gkAbon);
+    for (size_t i = 0; i < abon.size(); ++i)
+        if (abon[i].Used && CommonMethods::PhoneNumTo10(abon[i].Key) == PhoneNum10)
+            rows.push_back(i);
+    if (!rows.empty()) {
+        TGroupRows &change = FGroups.ChangeRows(gkAbon);
+        for (const size_t i : rows) {
+            change[i].Letter = Letter;
+            change[i].Alias = Alias;
+        }
     }
     return changed;
 }
@@ -753,7 +881,9 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
                 merged[*it].Add(a);
             }
         }
-        // In the table's order, so that every key is appended at its end.
+        items = {};
+        folded = {};
+        // In the order of the sorted name=value tables (core/strkeyarray.cpp).
         std::vector<std::pair<QCollatorSortKey, size_t>> order;
         order.reserve(merged.size());
         for (size_t i = 0; i < merged.size(); ++i)
@@ -764,92 +894,95 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
                 return c < 0;
             return merged[a.second].Key.compare(merged[b.second].Key, Qt::CaseInsensitive) < 0;
         });
-        Types::TStrKeyArray &t = FGroups.Table(TGroupKind(k));
-        // The value names by direction (incoming, outgoing).
-        static const QString names[2][5] = {
-            {QStringLiteral("CallsCount_I"), QStringLiteral("CallSeconds_I"),
-             QStringLiteral("InternetBytes_I"), QStringLiteral("SmsCount_I"),
-             QStringLiteral("Cost_I")},
-            {QStringLiteral("CallsCount_O"), QStringLiteral("CallSeconds_O"),
-             QStringLiteral("InternetBytes_O"), QStringLiteral("SmsCount_O"),
-             QStringLiteral("Cost_O")}};
-        static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
-        // Texts many groups hold alike (small numbers, a letter's directory) are made once and
-        // shared.
-        QHash<qint64, QString> numbers;
-        auto numberText = [&numbers](qint64 n) {
-            if (n < 0 || n >= 1000000)
-                return QString::number(n);
-            auto it = numbers.constFind(n);
-            if (it == numbers.constEnd())
-                it = numbers.insert(n, QString::number(n));
-            return *it;
-        };
-        std::array<QString, 256> typeOf, colorOf;
-        std::array<bool, 256> letterKnown{};
-        for (const auto &[sortKey, i] : order) {
-            const TGroupAcc &a = merged[i];
-            const QString &key = a.Key;
-            Types::TNameValueList &v = t.Add(key);
-            if (a.Touched == 0)
-                continue; // a seeded key without calls
-            // Each name is written once, in this order, into a fresh list.
-            const bool fresh = v.Count() == 0;
-            auto set = [&](const QString &name, const QString &value) {
-                if (fresh)
-                    v.Append(name, value);
-                else
-                    v.SetValue(name, value);
-            };
-            // Room for the lines written below: four texts, the counts that are not zero and
-            // three sums.
-            int lines = 7;
-            for (const qint64 *n : {a.Calls, a.Seconds, a.Bytes, a.Sms})
-                lines += (n[0] != 0) + (n[1] != 0) + (n[0] + n[1] != 0);
-            lines += a.Round != 0;
-            v.Reserve(v.Count() + lines);
-            const unsigned char letter = static_cast<unsigned char>(a.Letter);
-            if (!letterKnown[letter]) {
-                typeOf[letter] = SpravName(a.Letter);
-                colorOf[letter] = QString::number(ColorToInt(SpravColor(a.Letter)));
-                letterKnown[letter] = true;
-            }
-            set(QStringLiteral("AbonAlias"), Text(a.Alias));
-            set(QStringLiteral("AbonType"), typeOf[letter]);
-            set(QStringLiteral("AbonColor"), colorOf[letter]);
-            if (a.HasIcon)
-                set(QStringLiteral("Icon"), Text(a.Icon));
-            auto put = [&](const QString &name, qint64 n) {
-                if (n != 0)
-                    set(name, numberText(n));
-            };
-            auto money = [&](const QString &name, Currency c) {
-                set(name, MoneyText(c, invariant));
-            };
+        TGroupRows rows;
+        rows.reserve(order.size());
+        for (const auto &entry : order) {
+            TGroupAcc &a = merged[entry.second];
+            TGroupRow r;
+            r.Key = std::move(a.Key);
             for (int d = 0; d < 2; ++d) {
-                put(names[d][0], a.Calls[d]);
-                put(names[d][1], a.Seconds[d]);
-                put(names[d][2], a.Bytes[d]);
-                put(names[d][3], a.Sms[d]);
-                money(names[d][4], a.Cost[d]);
+                r.Calls[d] = a.Calls[d];
+                r.Seconds[d] = a.Seconds[d];
+                r.Bytes[d] = a.Bytes[d];
+                r.Sms[d] = a.Sms[d];
+                r.Cost[d] = a.Cost[d];
             }
-            put(QStringLiteral("CallsCount_T"), a.Calls[0] + a.Calls[1]);
-            put(QStringLiteral("CallSeconds_T"), a.Seconds[0] + a.Seconds[1]);
-            put(QStringLiteral("CallSeconds_Round"), a.Round);
-            put(QStringLiteral("InternetBytes_T"), a.Bytes[0] + a.Bytes[1]);
-            put(QStringLiteral("SmsCount_T"), a.Sms[0] + a.Sms[1]);
-            money(QStringLiteral("Cost_T"), a.Cost[0] + a.Cost[1]);
-            if (k == gkSumm) {
-                FTotals.CountIn = a.Calls[0];
-                FTotals.CountOut = a.Calls[1];
-                FTotals.Seconds = a.Seconds[0] + a.Seconds[1];
-                FTotals.InternetBytes = a.Bytes[0] + a.Bytes[1];
-                FTotals.RoundSeconds = a.Round;
-                FTotals.Cost = a.Cost[0] + a.Cost[1];
+            r.Round = a.Round;
+            r.Used = a.Touched != 0;
+            if (r.Used) {
+                r.Alias = Text(a.Alias);
+                r.Letter = a.Letter;
+                if (a.HasIcon) {
+                    r.Icon = Text(a.Icon);
+                    r.HasIcon = true;
+                }
             }
+            if (k == gkSumm && r.Used) {
+                FTotals.CountIn = r.Calls[0];
+                FTotals.CountOut = r.Calls[1];
+                FTotals.Seconds = r.SecondsT();
+                FTotals.InternetBytes = r.BytesT();
+                FTotals.RoundSeconds = r.Round;
+                FTotals.Cost = r.CostT();
+            }
+            rows.push_back(std::move(r));
         }
+        FGroups.SetRows(TGroupKind(k), std::move(rows));
     }
     FAccs.clear();
 }
+
+namespace {
+
+void WriteGroupTable(const TGroupRows &Rows, Types::TStrKeyArray &Table) {
+    // The value names by direction (incoming, outgoing).
+    static const QString names[2][5] = {
+        {QStringLiteral("CallsCount_I"), QStringLiteral("CallSeconds_I"),
+         QStringLiteral("InternetBytes_I"), QStringLiteral("SmsCount_I"), QStringLiteral("Cost_I")},
+        {QStringLiteral("CallsCount_O"), QStringLiteral("CallSeconds_O"),
+         QStringLiteral("InternetBytes_O"), QStringLiteral("SmsCount_O"),
+         QStringLiteral("Cost_O")}};
+    static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
+    std::array<QString, 256> typeOf, colorOf;
+    std::array<bool, 256> letterKnown{};
+    for (const TGroupRow &a : Rows) {
+        Types::TNameValueList &v = Table.Add(a.Key);
+        if (!a.Used)
+            continue; // a seeded key without calls
+        const unsigned char letter = static_cast<unsigned char>(a.Letter);
+        if (!letterKnown[letter]) {
+            typeOf[letter] = TPhoneDetailBuild::SpravName(a.Letter);
+            colorOf[letter] = QString::number(ColorToInt(TPhoneDetailBuild::SpravColor(a.Letter)));
+            letterKnown[letter] = true;
+        }
+        v.Append(QStringLiteral("AbonAlias"), a.Alias);
+        v.Append(QStringLiteral("AbonType"), typeOf[letter]);
+        v.Append(QStringLiteral("AbonColor"), colorOf[letter]);
+        if (a.HasIcon)
+            v.Append(QStringLiteral("Icon"), a.Icon);
+        auto put = [&](const QString &name, qint64 n) {
+            if (n != 0)
+                v.Append(name, QString::number(n));
+        };
+        auto money = [&](const QString &name, Currency c) {
+            v.Append(name, MoneyText(c, invariant));
+        };
+        for (int d = 0; d < 2; ++d) {
+            put(names[d][0], a.Calls[d]);
+            put(names[d][1], a.Seconds[d]);
+            put(names[d][2], a.Bytes[d]);
+            put(names[d][3], a.Sms[d]);
+            money(names[d][4], a.Cost[d]);
+        }
+        put(QStringLiteral("CallsCount_T"), a.CallsT());
+        put(QStringLiteral("CallSeconds_T"), a.SecondsT());
+        put(QStringLiteral("CallSeconds_Round"), a.Round);
+        put(QStringLiteral("InternetBytes_T"), a.BytesT());
+        put(QStringLiteral("SmsCount_T"), a.SmsT());
+        money(QStringLiteral("Cost_T"), a.CostT());
+    }
+}
+
+} // namespace
 
 } // namespace Korimo::Classes::PhoneDetail

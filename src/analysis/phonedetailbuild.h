@@ -88,7 +88,8 @@ private:
     int FCompareDigits;
 };
 
-// The group tables: thirteen sorted TStrKeyArray under the value names of the call groups.
+// The group tables: thirteen tables of rows in ascending key order, under the value names of
+// the call groups.
 enum TGroupKind {
     gkAbon,
     gkShortNumbers,
@@ -106,17 +107,55 @@ enum TGroupKind {
     gkCount
 };
 
+// The sums of one key of a group table, by direction ([0] incoming, [1] outgoing).
+struct TGroupRow {
+    QString Key;
+    qint64 Calls[2] = {0, 0};
+    qint64 Seconds[2] = {0, 0};
+    qint64 Bytes[2] = {0, 0};
+    qint64 Sms[2] = {0, 0};
+    qint64 Round = 0; // billed seconds of the outgoing calls
+    Rtl::Currency Cost[2];
+    // The counterpart as the last record of the key had it.
+    QString Alias;
+    QString Icon; // the operator icon's name, with HasIcon
+    char Letter = '-';
+    bool HasIcon = false;
+    bool Used = false; // false for a seeded key without calls
+
+    qint64 CallsT() const { return Calls[0] + Calls[1]; }
+    qint64 SecondsT() const { return Seconds[0] + Seconds[1]; }
+    qint64 BytesT() const { return Bytes[0] + Bytes[1]; }
+    qint64 SmsT() const { return Sms[0] + Sms[1]; }
+    Rtl::Currency CostT() const { return Cost[0] + Cost[1]; }
+};
+using TGroupRows = std::vector<TGroupRow>;
+
 class TPhoneDetailGroups {
 public:
-    // CreateGroups: empty sorted tables, weekdays "1".."7" and hours "00".."23" seeded.
+    // CreateGroups: empty tables, weekdays "1".."7" and hours "00".."23" seeded.
     TPhoneDetailGroups();
     ~TPhoneDetailGroups();
     void Recreate();
-    Types::TStrKeyArray &Table(TGroupKind Kind) { return *FTables[size_t(Kind)]; }
-    const Types::TStrKeyArray &Table(TGroupKind Kind) const { return *FTables[size_t(Kind)]; }
+    // The rows in key order. A reader that keeps the shared rows keeps them over a new build.
+    const TGroupRows &Rows(TGroupKind Kind) const { return *FRows[size_t(Kind)]; }
+    std::shared_ptr<const TGroupRows> SharedRows(TGroupKind Kind) const {
+        return FRows[size_t(Kind)];
+    }
+    // The row of a key (without regard to case), null for none.
+    const TGroupRow *Find(TGroupKind Kind, const QString &Key) const;
+    // The table as name=value lines per key ("CallsCount_T", "Cost_O", "AbonAlias", ...), made
+    // when first asked for.
+    Types::TStrKeyArray &Table(TGroupKind Kind);
+    const Types::TStrKeyArray &Table(TGroupKind Kind) const;
+
+    // For the build: the rows of a finished table; the rows of a table to change in place.
+    void SetRows(TGroupKind Kind, TGroupRows Rows);
+    TGroupRows &ChangeRows(TGroupKind Kind);
 
 private:
-    std::array<std::unique_ptr<Types::TStrKeyArray>, gkCount> FTables;
+    std::array<std::shared_ptr<TGroupRows>, gkCount> FRows;
+    mutable std::array<std::unique_ptr<Types::TStrKeyArray>, gkCount> FTables;
 };
 
 // The kind of a listed record.
@@ -210,7 +249,8 @@ public:
     const TPhoneDetailOptions &Options() const { return FOptions; }
     int Count() const { return int(FRows.size()); }
     bool OnePhone() const { return FOnePhone; }
-    const TDetailRow &Row(int Index) const { return FRows[size_t(Index)]; }
+    // The listed record, made from its compact form.
+    TDetailRow Row(int Index) const;
     // Empty for a build of several phones.
     const TDetailShares &Shares(int Index) const { return FShares[size_t(Index)]; }
     const QString &Text(quint32 Id) const { return FTexts[Id]; }
@@ -233,8 +273,39 @@ private:
     quint32 TextId(const QString &Text);
     void FlushGroups(bool MainBuild);
 
+    // A listed record as kept: its texts by the numbers of the build's phones, counterparts,
+    // operator answers and zone and service texts; the billed seconds follow from the rest.
+    struct TStoredRow {
+        qint64 DateTime = 0;
+        Rtl::Currency Cost;
+        quint32 Phone = 0;
+        quint32 Abon = 0;
+        quint32 Answer = 0;
+        quint32 Zones = 0;
+        qint32 Duration = 0;
+        char Direction = 'I';
+        quint8 Kind = 0; // TRecordKind, with IsPlata in bit 7
+    };
+    struct TPhoneRef {
+        quint32 PhoneNum, OwnAlias;
+    };
+    struct TAbonRef {
+        quint32 Abonent, Alias;
+        char Letter;
+    };
+    struct TAnswerRef {
+        quint32 Region, Operator, Icon;
+    };
+    struct TZoneRef {
+        quint32 ZonePC, ZoneVTK, Service;
+    };
+
     TPhoneDetailOptions FOptions;
-    std::vector<TDetailRow> FRows;
+    std::vector<TStoredRow> FRows;
+    std::vector<TPhoneRef> FPhoneRefs;
+    std::vector<TAbonRef> FAbonRefs;
+    std::vector<TAnswerRef> FAnswerRefs;
+    std::vector<TZoneRef> FZoneRefs;
     std::vector<TDetailShares> FShares;
     std::vector<QString> FTexts;
     QHash<QString, quint32> FTextIds;

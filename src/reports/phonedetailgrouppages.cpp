@@ -366,22 +366,20 @@ void TPhoneDetailGroupPages::Fill(const std::function<void()> &Main, bool AddBut
     };
     try {
         Main();
-        auto &G = FReport.Groups();
-        auto &summ = G.Table(PD::gkSumm);
-        FillByAbonentsGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonents(), AddButtons);
-        FillByAbonentsAndDirectGrid(G.Table(PD::gkAbon), summ, *ASG_ByAbonentsAndDirect(),
-                                    AddButtons);
-        FillByShortNumbersGrid(G.Table(PD::gkShortNumbers), *ASG_ByShortNumbers());
-        FillByOperatorGrid(G.Table(PD::gkOperator), summ, *ASG_ByOperator());
-        FillByRegionGrid(G.Table(PD::gkRegion), summ, *ASG_ByRegion());
-        FillByOperAndRegGrid(G.Table(PD::gkOperAndReg), summ, *ASG_ByOperAndReg());
-        FillByZonePCGrid(G.Table(PD::gkZonePC), summ, *ASG_ByZonePC());
-        FillByZoneVTKGrid(G.Table(PD::gkZoneVTK), summ, *ASG_ByZoneVTK());
-        FillByServiceGrid(G.Table(PD::gkService), summ, *ASG_ByService());
-        FillByDaysAndDirectGrid(G.Table(PD::gkDays), summ, *ASG_ByDaysAndDirect());
-        FillByDaysGrid(G.Table(PD::gkDays), summ, *ASG_ByDays());
-        FillByWeekDaysGrid(G.Table(PD::gkWeekDays), summ, *ASG_ByWeekDays());
-        FillByHoursGrid(G.Table(PD::gkHours), summ, *ASG_ByHours());
+        const auto &G = FReport.Groups();
+        FillByAbonentsGrid(G, *ASG_ByAbonents(), AddButtons);
+        FillByAbonentsAndDirectGrid(G, *ASG_ByAbonentsAndDirect(), AddButtons);
+        FillByShortNumbersGrid(G, *ASG_ByShortNumbers());
+        FillByOperatorGrid(G, *ASG_ByOperator());
+        FillByRegionGrid(G, *ASG_ByRegion());
+        FillByOperAndRegGrid(G, *ASG_ByOperAndReg());
+        FillByZonePCGrid(G, *ASG_ByZonePC());
+        FillByZoneVTKGrid(G, *ASG_ByZoneVTK());
+        FillByServiceGrid(G, *ASG_ByService());
+        FillByDaysAndDirectGrid(G, *ASG_ByDaysAndDirect());
+        FillByDaysGrid(G, *ASG_ByDays());
+        FillByWeekDaysGrid(G, *ASG_ByWeekDays());
+        FillByHoursGrid(G, *ASG_ByHours());
     } catch (...) {
         cleanup();
         throw;

@@ -13,21 +13,45 @@
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 
 namespace Korimo::Forms::PhoneDetail {
 
 using Classes::Common::CommonMethods;
 using Classes::Common::GridCells;
+using Classes::PhoneDetail::TGroupRow;
+using Classes::PhoneDetail::TGroupRows;
 using Korimo::Classes::Exceptions::TxException;
 using Rtl::Currency;
+namespace PD = Classes::PhoneDetail;
 
 namespace {
 
 enum class TVal { Count, Seconds, KBytes, Money };
 
+// The sums of a group row a value column shows.
+enum class TField {
+    CallsO,
+    CallsI,
+    CallsT,
+    SecondsO,
+    SecondsRound,
+    SecondsI,
+    SecondsT,
+    BytesO,
+    BytesI,
+    BytesT,
+    SmsO,
+    SmsI,
+    SmsT,
+    CostO,
+    CostI,
+    CostT
+};
+
 struct TValueCol {
     int Col;
-    const char *Name;
+    TField Field;
     TVal Kind;
 };
 
@@ -38,98 +62,224 @@ void SetCaptions(TGrid &Grid, int Row, const QStringList &Captions) {
         Grid.SetCells(c, Row, Captions[c]);
 }
 
-// The value column of each value name met so far (-1 for none): the names repeat from key to
-// key, so each is matched against the columns once per grid.
-class TColumnOfName {
-public:
-    explicit TColumnOfName(const QList<TValueCol> &Cols) : FCols(Cols) {}
-    int operator()(const QString &Name) {
-        const auto it = FSeen.constFind(Name);
-        if (it != FSeen.constEnd())
-            return *it;
-        int found = -1;
-        for (qsizetype k = 0; k < FCols.size(); ++k)
-            if (Name.size() == qsizetype(qstrlen(FCols[k].Name)) &&
-                Name.compare(QLatin1String(FCols[k].Name), Qt::CaseInsensitive) == 0)
-                found = int(k); // the last column of the name, as one pass over them gives
-        FSeen.insert(Name, found);
-        return found;
+qint64 IntOf(const TGroupRow &R, TField F) {
+    switch (F) {
+    case TField::CallsO:
+        return R.Calls[1];
+    case TField::CallsI:
+        return R.Calls[0];
+    case TField::CallsT:
+        return R.CallsT();
+    case TField::SecondsO:
+        return R.Seconds[1];
+    case TField::SecondsRound:
+        return R.Round;
+    case TField::SecondsI:
+        return R.Seconds[0];
+    case TField::SecondsT:
+        return R.SecondsT();
+    case TField::BytesO:
+        return R.Bytes[1];
+    case TField::BytesI:
+        return R.Bytes[0];
+    case TField::BytesT:
+        return R.BytesT();
+    case TField::SmsO:
+        return R.Sms[1];
+    case TField::SmsI:
+        return R.Sms[0];
+    case TField::SmsT:
+        return R.SmsT();
+    default:
+        return 0;
     }
-
-private:
-    const QList<TValueCol> &FCols;
-    QHash<QString, int> FSeen;
-};
-
-// The texts of the value columns of one key, found in one pass over its values.
-QStringList ValueTexts(const Types::TNameValueList &Values, const QList<TValueCol> &Cols,
-                       TColumnOfName &ColumnOf) {
-    QStringList out;
-    out.reserve(Cols.size());
-    for (qsizetype k = 0; k < Cols.size(); ++k)
-        out << QString();
-    for (int j = 0; j < Values.Count(); ++j) {
-        const int k = ColumnOf(Values.Name(j));
-        if (k >= 0)
-            out[k] = Values.ValueFromIndex(j);
-    }
-    return out;
 }
 
-void PutValue(TGrid &Grid, int Row, const TValueCol &v, const QString &t) {
-    const qint64 n = v.Kind == TVal::Money || t.isEmpty() ? 0 : Rtl::StrToInt64(t);
-    switch (v.Kind) {
+Currency MoneyOf(const TGroupRow &R, TField F) {
+    switch (F) {
+    case TField::CostO:
+        return R.Cost[1];
+    case TField::CostI:
+        return R.Cost[0];
+    case TField::CostT:
+        return R.CostT();
+    default:
+        return Currency();
+    }
+}
+
+Currency KBytesOf(qint64 Bytes) {
+    return Currency::FromDouble(double(Bytes) / 1024.0);
+}
+
+// The text of a value cell, as the cell routines write it.
+QString ValueText(const TValueCol &V, const TGroupRow &R) {
+    switch (V.Kind) {
     case TVal::Count:
-        GridCells::SetIntValue(Grid, v.Col, Row, int(n));
+        return GridCells::IntToCell(int(IntOf(R, V.Field)));
+    case TVal::Seconds:
+        return GridCells::SecToCell(quint32(qMax(0, int(IntOf(R, V.Field)))));
+    case TVal::KBytes:
+        return GridCells::FloatToCell(KBytesOf(IntOf(R, V.Field)), 0);
+    case TVal::Money:
+        return GridCells::FloatToCell(MoneyOf(R, V.Field), -1);
+    }
+    return QString();
+}
+
+// The value cells of the total row, stored.
+void PutTotalValue(TGrid &Grid, int Row, const TValueCol &V, const TGroupRow &R) {
+    switch (V.Kind) {
+    case TVal::Count:
+        GridCells::SetIntValue(Grid, V.Col, Row, int(IntOf(R, V.Field)));
         break;
     case TVal::Seconds:
-        GridCells::SetSecValue(Grid, v.Col, Row, int(n));
+        GridCells::SetSecValue(Grid, V.Col, Row, int(IntOf(R, V.Field)));
         break;
     case TVal::KBytes:
-        GridCells::SetFloatValue(Grid, v.Col, Row, Currency::FromDouble(double(n) / 1024.0), 0);
+        GridCells::SetFloatValue(Grid, V.Col, Row, KBytesOf(IntOf(R, V.Field)), 0);
         break;
-    case TVal::Money: {
-        static const Rtl::TFormatSettings invariant = Rtl::TFormatSettings::Invariant();
-        GridCells::SetFloatValue(Grid, v.Col, Row,
-                                 t.isEmpty() ? Currency() : Rtl::StrToCurr(t, invariant), -1);
+    case TVal::Money:
+        GridCells::SetFloatValue(Grid, V.Col, Row, MoneyOf(R, V.Field), -1);
         break;
-    }
     }
 }
 
-void PutValues(TGrid &Grid, int Row, const QList<TValueCol> &Cols,
-               const Types::TNameValueList &Values, TColumnOfName &ColumnOf) {
-    const QStringList texts = ValueTexts(Values, Cols, ColumnOf);
-    for (qsizetype k = 0; k < Cols.size(); ++k)
-        PutValue(Grid, Row, Cols[k], texts[k]);
+QColor IntToColor(qint64 v) {
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-// The family of fillers: rows for the keys, the total row from "summ", sort reset, bars.
-void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid, const QList<TValueCol> &Values,
+// The colour of a counterpart's directory as the group rows keep it (without alpha).
+QColor LetterColor(char Letter) {
+    const QColor c = PD::TPhoneDetailBuild::SpravColor(Letter);
+    return IntToColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+// What a group grid reads from its rows: by physical grid row the row of the table, the
+// captions, the value columns and the texts of the columns between them.
+struct TGroupSource {
+    std::shared_ptr<const TGroupRows> Rows;
+    std::vector<int> PhysToRow;
+    std::vector<int> ValueOfCol; // by column: the index into Values, -1 for none
+    QList<TValueCol> Values;
+    std::function<QString(const QString &Key)> Caption;
+    // The text of another column of row Index; empty when not set.
+    std::function<QString(int Col, int Index, const TGroupRow &Row)> Text;
+    bool RowColors = false;
+    // The value objects of the value columns (sorting, bars) by row of the table: integers or
+    // money, by the column's index into Values.
+    std::vector<std::vector<Types::TIntCellValue>> Ints;
+    std::vector<std::vector<Types::TFloatCellValue>> Floats;
+    std::vector<int> SlotOf;
+
+    static bool IsInt(const TValueCol &V) {
+        return V.Kind == TVal::Count || V.Kind == TVal::Seconds;
+    }
+    void MakeObjects() {
+        const TGroupRows &rows = *Rows;
+        for (const TValueCol &v : Values) {
+            if (IsInt(v)) {
+                SlotOf.push_back(int(Ints.size()));
+                auto &column = Ints.emplace_back(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    column[i].Value = int(IntOf(rows[i], v.Field));
+            } else {
+                SlotOf.push_back(int(Floats.size()));
+                auto &column = Floats.emplace_back(rows.size());
+                for (size_t i = 0; i < rows.size(); ++i)
+                    column[i].Value = v.Kind == TVal::KBytes ? KBytesOf(IntOf(rows[i], v.Field))
+                                                             : MoneyOf(rows[i], v.Field);
+            }
+        }
+    }
+    Platform::TCellObject *Object(int Col, int Phys) {
+        const int i = IndexOf(Phys);
+        if (i < 0 || Col < 0 || Col >= int(ValueOfCol.size()) || ValueOfCol[size_t(Col)] < 0)
+            return nullptr;
+        const int k = ValueOfCol[size_t(Col)];
+        if (IsInt(Values[k]))
+            return &Ints[size_t(SlotOf[size_t(k)])][size_t(i)];
+        return &Floats[size_t(SlotOf[size_t(k)])][size_t(i)];
+    }
+
+    int IndexOf(int Phys) const {
+        return Phys >= 0 && Phys < int(PhysToRow.size()) ? PhysToRow[size_t(Phys)] : -1;
+    }
+    QString CellText(int Col, int Phys) const {
+        const int i = IndexOf(Phys);
+        if (i < 0)
+            return QString();
+        const TGroupRow &r = (*Rows)[size_t(i)];
+        if (Col == 0)
+            return QString::number(i + 1);
+        if (Col == 1)
+            return Caption(r.Key);
+        if (Col >= 0 && Col < int(ValueOfCol.size()) && ValueOfCol[size_t(Col)] >= 0)
+            return ValueText(Values[ValueOfCol[size_t(Col)]], r);
+        return Text ? Text(Col, i, r) : QString();
+    }
+    QColor RowColor(int Phys) const {
+        const int i = IndexOf(Phys);
+        if (!RowColors || i < 0)
+            return QColor();
+        const TGroupRow &r = (*Rows)[size_t(i)];
+        return r.Used ? LetterColor(r.Letter) : QColor();
+    }
+};
+
+// The family of fillers: rows for the keys read from the table's rows, the total row from
+// "summ" stored, sort reset, bars.
+void FillGroup(const PD::TPhoneDetailGroups &Groups, PD::TGroupKind Kind, bool WithSumm,
+               TGrid &Grid, const QList<TValueCol> &Values,
                const std::function<QString(const QString &Key)> &Caption,
-               const std::function<void(int Row, const QString &Key)> &Extra = {}) {
+               const std::function<void(int Row, int Index, const TGroupRow &R)> &Extra = {},
+               std::function<QString(int Col, int Index, const TGroupRow &R)> Text = {},
+               bool RowColors = false) {
     try {
         Grid.BeginUpdate();
+        auto src = std::make_shared<TGroupSource>();
+        src->Rows = Groups.SharedRows(Kind);
+        src->Values = Values;
+        src->Caption = Caption;
+        src->Text = std::move(Text);
+        src->RowColors = RowColors;
+        for (qsizetype k = 0; k < Values.size(); ++k) {
+            const int c = Values[k].Col;
+            if (c >= int(src->ValueOfCol.size()))
+                src->ValueOfCol.resize(size_t(c) + 1, -1);
+            src->ValueOfCol[size_t(c)] = int(k);
+        }
+        const TGroupRows &rows = *src->Rows;
         const int fixed = Grid.FixedRows();
-        const int n = Group.Count();
+        const int n = int(rows.size());
         Grid.SetFixedFooters(0);
         Grid.SetRowCount(fixed);
         Grid.SetRowCount(n + fixed + 1);
         Grid.SetFixedFooters(1);
-        TColumnOfName columnOf(Values);
+        src->PhysToRow.assign(size_t(n + fixed + 8), -1);
+        for (int i = 0; i < n; ++i) {
+            const int phys = Grid.PhysRow(fixed + i);
+            if (phys >= int(src->PhysToRow.size()))
+                src->PhysToRow.resize(size_t(phys) + 1, -1);
+            src->PhysToRow[size_t(phys)] = i;
+        }
+        src->MakeObjects();
+        Grid.SetCellSource([src](int col, int phys) { return src->CellText(col, phys); },
+                           [src](int phys) { return src->RowColor(phys); },
+                           [src](int col, int phys) { return src->Object(col, phys); });
         for (int i = 0; i < n; ++i) {
             const int row = fixed + i;
-            const QString key = Group.Key(i);
-            Grid.SetCells(0, row, QString::number(i + 1));
-            Grid.SetCells(1, row, Caption(key));
+            const TGroupRow &r = rows[size_t(i)];
             Grid.AddCheckBox(0, row, false);
-            PutValues(Grid, row, Values, Group.Values(i), columnOf);
             if (Extra)
-                Extra(row, key);
+                Extra(row, i, r);
         }
         const int total = n + fixed;
-        if (Summ) {
-            PutValues(Grid, total, Values, Summ->Add(QStringLiteral("summ")), columnOf);
+        if (WithSumm) {
+            const TGroupRow *summ = Groups.Find(PD::gkSumm, QStringLiteral("summ"));
+            const TGroupRow none;
+            for (const TValueCol &v : Values)
+                PutTotalValue(Grid, total, v, summ ? *summ : none);
         }
         Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
         Grid.SetSortColumn(1, Platform::TSortDirection::sdAscending);
@@ -144,37 +294,37 @@ void FillGroup(TStrKeyArray &Group, TStrKeyArray *Summ, TGrid &Grid, const QList
 }
 
 const QList<TValueCol> &ZoneValues() {
-    static const QList<TValueCol> v = {{2, "CallsCount_T", TVal::Count},
-                                       {3, "CallSeconds_T", TVal::Seconds},
-                                       {4, "InternetBytes_T", TVal::KBytes},
-                                       {5, "SmsCount_T", TVal::Count},
-                                       {6, "Cost_T", TVal::Money}};
+    static const QList<TValueCol> v = {{2, TField::CallsT, TVal::Count},
+                                       {3, TField::SecondsT, TVal::Seconds},
+                                       {4, TField::BytesT, TVal::KBytes},
+                                       {5, TField::SmsT, TVal::Count},
+                                       {6, TField::CostT, TVal::Money}};
     return v;
 }
 
 const QList<TValueCol> &OperatorValues() {
-    static const QList<TValueCol> v = {{2, "CallsCount_T", TVal::Count},
-                                       {3, "CallSeconds_T", TVal::Seconds},
-                                       {4, "SmsCount_T", TVal::Count},
-                                       {5, "Cost_T", TVal::Money}};
+    static const QList<TValueCol> v = {{2, TField::CallsT, TVal::Count},
+                                       {3, TField::SecondsT, TVal::Seconds},
+                                       {4, TField::SmsT, TVal::Count},
+                                       {5, TField::CostT, TVal::Money}};
     return v;
 }
 
 // The direction columns from First: counts O, I, T; seconds O; billed; seconds I, T;
 // kilobytes O, I, T; SMS O, I, T; cost O, I, T.
 QList<TValueCol> DirectionValues(int First) {
-    const char *names[] = {
-        "CallsCount_O",      "CallsCount_I",    "CallsCount_T",  "CallSeconds_O",
-        "CallSeconds_Round", "CallSeconds_I",   "CallSeconds_T", "InternetBytes_O",
-        "InternetBytes_I",   "InternetBytes_T", "SmsCount_O",    "SmsCount_I",
-        "SmsCount_T",        "Cost_O",          "Cost_I",        "Cost_T"};
+    const TField fields[] = {
+        TField::CallsO,       TField::CallsI,   TField::CallsT,   TField::SecondsO,
+        TField::SecondsRound, TField::SecondsI, TField::SecondsT, TField::BytesO,
+        TField::BytesI,       TField::BytesT,   TField::SmsO,     TField::SmsI,
+        TField::SmsT,         TField::CostO,    TField::CostI,    TField::CostT};
     const TVal kinds[] = {TVal::Count,   TVal::Count,   TVal::Count,   TVal::Seconds,
                           TVal::Seconds, TVal::Seconds, TVal::Seconds, TVal::KBytes,
                           TVal::KBytes,  TVal::KBytes,  TVal::Count,   TVal::Count,
                           TVal::Count,   TVal::Money,   TVal::Money,   TVal::Money};
     QList<TValueCol> out;
     for (int i = 0; i < 16; ++i)
-        out.append({First + i, names[i], kinds[i]});
+        out.append({First + i, fields[i], kinds[i]});
     return out;
 }
 
@@ -183,49 +333,100 @@ QString DayCaption(const QString &Key) {
                                                                  Key + QStringLiteral("010101")));
 }
 
+Rtl::TDateTime DayOf(const QString &Key) {
+    return CommonMethods::SQLDateTimeToDateTime(Key + QStringLiteral("010101"));
+}
+
+// The weekday column of the day grids; holidays in red.
 void DayExtra(TGrid &Grid, int Row, const QString &Key) {
-    const Rtl::TDateTime dt = CommonMethods::SQLDateTimeToDateTime(Key + QStringLiteral("010101"));
-    Grid.SetCells(2, Row, CommonMethods::DtToStrDayOfWeek(dt));
-    if (CommonMethods::IsItHolyday(dt)) {
+    if (CommonMethods::IsItHolyday(DayOf(Key))) {
         Grid.SetFontColor(1, Row, Qt::red);
         Grid.SetFontColor(2, Row, Qt::red);
     }
 }
 
-QColor IntToColor(qint64 v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
-void AbonentsExtra(TStrKeyArray &Group, TGrid &Grid, int Row, const QString &Key, bool AddButtons) {
-    Grid.SetCells(2, Row, Group.GetValue(Key, QStringLiteral("AbonAlias")));
-    Grid.SetCells(3, Row, Group.GetValue(Key, QStringLiteral("AbonType")));
-    const auto op = Classes::AbcDefDecoder::TAbcDefDecoder::GetOperator(
-        Key, QString(), Group.GetCurrValue(Key, QStringLiteral("Cost_T")));
-    Grid.SetCells(4, Row, CommonMethods::PrepareRegionToHtml(op.Region));
-    Grid.SetCells(5, Row, CommonMethods::PrepareOperatorToHtml(op.OperName));
-    if (!op.icon.isEmpty()) {
-        const QPixmap icon = OperatorIcon(op.icon);
-        if (!icon.isNull())
-            Grid.AddBitmap(5, Row, icon);
-    }
-    const QString color = Group.GetValue(Key, QStringLiteral("AbonColor"));
-    if (!color.isEmpty())
-        Grid.SetRowColor(Row, IntToColor(color.toLongLong()));
-    if (AddButtons)
-        Grid.AddBitmapButton(1, Row, 17, 17, InfoGlyph(), Qt::AlignRight);
-}
-
-void IconExtra(TStrKeyArray &Group, TGrid &Grid, int Row, const QString &Key) {
-    const QString name = Group.GetValue(Key, QStringLiteral("Icon"));
-    if (name.isEmpty())
-        return;
-    const QPixmap icon = OperatorIcon(name);
-    if (!icon.isNull())
-        Grid.AddBitmap(1, Row, icon);
+QString DayText(int Col, const TGroupRow &R) {
+    return Col == 2 ? CommonMethods::DtToStrDayOfWeek(DayOf(R.Key)) : QString();
 }
 
 QString Same(const QString &Key) {
     return Key;
+}
+
+// The counterparts' region and operator texts (the decoder asked once per row) and icons.
+struct TAbonentTexts {
+    std::vector<quint32> Region, Operator, Icon; // by row: numbers of Texts
+    QStringList Texts;
+};
+
+std::shared_ptr<const TAbonentTexts> AbonentTexts(const TGroupRows &Rows) {
+    auto t = std::make_shared<TAbonentTexts>();
+    t->Region.resize(Rows.size());
+    t->Operator.resize(Rows.size());
+    t->Icon.resize(Rows.size());
+    QHash<QString, quint32> ids;
+    auto idOf = [&](const QString &text) {
+        auto it = ids.constFind(text);
+        if (it == ids.constEnd()) {
+            it = ids.insert(text, quint32(t->Texts.size()));
+            t->Texts << text;
+        }
+        return *it;
+    };
+    idOf(QString());
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TGroupRow &r = Rows[i];
+        const auto op =
+            Classes::AbcDefDecoder::TAbcDefDecoder::GetOperator(r.Key, QString(), r.CostT());
+        t->Region[i] = idOf(CommonMethods::PrepareRegionToHtml(op.Region));
+        t->Operator[i] = idOf(CommonMethods::PrepareOperatorToHtml(op.OperName));
+        t->Icon[i] = idOf(op.icon);
+    }
+    return t;
+}
+
+// The counterparts' grids: alias, directory, region and operator read from the rows, the
+// operator icon, the lookup button and the directory colour of the row.
+void FillAbonents(const PD::TPhoneDetailGroups &Groups, TGrid &Grid, bool AddButtons,
+                  const QList<TValueCol> &Values) {
+    const std::shared_ptr<const TAbonentTexts> texts = AbonentTexts(Groups.Rows(PD::gkAbon));
+    QHash<quint32, QPixmap> icons;
+    FillGroup(
+        Groups, PD::gkAbon, true, Grid, Values, Same,
+        [&](int Row, int Index, const TGroupRow &) {
+            if (const quint32 icon = texts->Icon[size_t(Index)]) {
+                auto ic = icons.constFind(icon);
+                if (ic == icons.constEnd())
+                    ic = icons.insert(icon, OperatorIcon(texts->Texts[icon]));
+                if (!ic->isNull())
+                    Grid.AddBitmap(5, Row, *ic);
+            }
+            if (AddButtons)
+                Grid.AddBitmapButton(1, Row, 17, 17, InfoGlyph(), Qt::AlignRight);
+        },
+        [texts](int Col, int Index, const TGroupRow &R) {
+            switch (Col) {
+            case 2:
+                return R.Alias;
+            case 3:
+                return R.Used ? PD::TPhoneDetailBuild::SpravName(R.Letter) : QString();
+            case 4:
+                return texts->Texts[texts->Region[size_t(Index)]];
+            case 5:
+                return texts->Texts[texts->Operator[size_t(Index)]];
+            default:
+                return QString();
+            }
+        },
+        true);
+}
+
+void IconExtra(TGrid &Grid, int Row, const TGroupRow &R) {
+    if (!R.HasIcon || R.Icon.isEmpty())
+        return;
+    const QPixmap icon = OperatorIcon(R.Icon);
+    if (!icon.isNull())
+        Grid.AddBitmap(1, Row, icon);
 }
 
 } // namespace
@@ -369,86 +570,85 @@ void MakeDirectionHeaders(TGrid &ByAbonentsAndDirect, TGrid &ByDaysAndDirect) {
          QStringList{QStringLiteral("NN"), QStringLiteral("Дата"), QString()} + dir, 3);
 }
 
-void FillByAbonentsGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid, bool AddButtons) {
-    FillGroup(Group, &Summ, Grid,
-              {{6, "CallsCount_T", TVal::Count},
-               {7, "CallSeconds_T", TVal::Seconds},
-               {8, "InternetBytes_T", TVal::KBytes},
-               {9, "SmsCount_T", TVal::Count},
-               {10, "Cost_T", TVal::Money}},
-              Same, [&](int Row, const QString &Key) {
-                  AbonentsExtra(Group, Grid, Row, Key, AddButtons);
-              });
+void FillByAbonentsGrid(const TGroups &Groups, TGrid &Grid, bool AddButtons) {
+    FillAbonents(Groups, Grid, AddButtons,
+                 {{6, TField::CallsT, TVal::Count},
+                  {7, TField::SecondsT, TVal::Seconds},
+                  {8, TField::BytesT, TVal::KBytes},
+                  {9, TField::SmsT, TVal::Count},
+                  {10, TField::CostT, TVal::Money}});
 }
 
-void FillByAbonentsAndDirectGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid,
-                                 bool AddButtons) {
-    FillGroup(Group, &Summ, Grid, DirectionValues(6), Same, [&](int Row, const QString &Key) {
-        AbonentsExtra(Group, Grid, Row, Key, AddButtons);
-    });
+void FillByAbonentsAndDirectGrid(const TGroups &Groups, TGrid &Grid, bool AddButtons) {
+    FillAbonents(Groups, Grid, AddButtons, DirectionValues(6));
 }
 
-void FillByShortNumbersGrid(TStrKeyArray &Group, TGrid &Grid) {
-    FillGroup(Group, nullptr, Grid, {{2, "CallsCount_T", TVal::Count}, {3, "Cost_T", TVal::Money}},
-              Same, [&](int Row, const QString &Key) { IconExtra(Group, Grid, Row, Key); });
+void FillByShortNumbersGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkShortNumbers, false, Grid,
+              {{2, TField::CallsT, TVal::Count}, {3, TField::CostT, TVal::Money}}, Same,
+              [&](int Row, int, const TGroupRow &R) { IconExtra(Grid, Row, R); });
     // The total row: the sums of its own rows.
     qint64 count = 0;
     Currency cost;
-    for (int i = 0; i < Group.Count(); ++i) {
-        count += Group.GetIntValue(Group.Key(i), QStringLiteral("CallsCount_T"));
-        cost += Group.GetCurrValue(Group.Key(i), QStringLiteral("Cost_T"));
+    for (const TGroupRow &r : Groups.Rows(PD::gkShortNumbers)) {
+        count += r.CallsT();
+        cost += r.CostT();
     }
     const int total = Grid.RowCount() - 1;
     GridCells::SetIntValue(Grid, 2, total, int(count));
     GridCells::SetFloatValue(Grid, 3, total, cost, -1);
 }
 
-void FillByOperatorGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, OperatorValues(), Same,
-              [&](int Row, const QString &Key) { IconExtra(Group, Grid, Row, Key); });
+void FillByOperatorGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkOperator, true, Grid, OperatorValues(), Same,
+              [&](int Row, int, const TGroupRow &R) { IconExtra(Grid, Row, R); });
 }
 
-void FillByRegionGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, OperatorValues(), Same);
+void FillByRegionGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkRegion, true, Grid, OperatorValues(), Same);
 }
 
-void FillByOperAndRegGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, OperatorValues(), Same,
-              [&](int Row, const QString &Key) { IconExtra(Group, Grid, Row, Key); });
+void FillByOperAndRegGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkOperAndReg, true, Grid, OperatorValues(), Same,
+              [&](int Row, int, const TGroupRow &R) { IconExtra(Grid, Row, R); });
 }
 
-void FillByZonePCGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(), Same);
+void FillByZonePCGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkZonePC, true, Grid, ZoneValues(), Same);
 }
 
-void FillByZoneVTKGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(), Same);
+void FillByZoneVTKGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkZoneVTK, true, Grid, ZoneValues(), Same);
 }
 
-void FillByServiceGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(), Same);
+void FillByServiceGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkService, true, Grid, ZoneValues(), Same);
 }
 
-void FillByDaysGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
+void FillByDaysGrid(const TGroups &Groups, TGrid &Grid) {
     QList<TValueCol> v = ZoneValues();
     for (TValueCol &c : v)
         ++c.Col;
-    FillGroup(Group, &Summ, Grid, v, DayCaption,
-              [&](int Row, const QString &Key) { DayExtra(Grid, Row, Key); });
+    FillGroup(
+        Groups, PD::gkDays, true, Grid, v, DayCaption,
+        [&](int Row, int, const TGroupRow &R) { DayExtra(Grid, Row, R.Key); },
+        [](int Col, int, const TGroupRow &R) { return DayText(Col, R); });
 }
 
-void FillByDaysAndDirectGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, DirectionValues(3), DayCaption,
-              [&](int Row, const QString &Key) { DayExtra(Grid, Row, Key); });
+void FillByDaysAndDirectGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(
+        Groups, PD::gkDays, true, Grid, DirectionValues(3), DayCaption,
+        [&](int Row, int, const TGroupRow &R) { DayExtra(Grid, Row, R.Key); },
+        [](int Col, int, const TGroupRow &R) { return DayText(Col, R); });
 }
 
-void FillByWeekDaysGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(),
+void FillByWeekDaysGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkWeekDays, true, Grid, ZoneValues(),
               [](const QString &Key) { return CommonMethods::IntToDayOfWeekFull(Key.toInt()); });
 }
 
-void FillByHoursGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid) {
-    FillGroup(Group, &Summ, Grid, ZoneValues(),
+void FillByHoursGrid(const TGroups &Groups, TGrid &Grid) {
+    FillGroup(Groups, PD::gkHours, true, Grid, ZoneValues(),
               [](const QString &Key) { return CommonMethods::HoursDiapasonByNum(Key.toInt()); });
 }
 

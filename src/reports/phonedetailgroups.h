@@ -3,6 +3,7 @@
 // The group grids of the call-detail window: one row per key of a group table, the total row
 // from the table "summ".
 
+#include "analysis/phonedetailbuild.h"
 #include "core/strkeyarray.h"
 
 #include <QPixmap>
@@ -15,6 +16,7 @@ namespace Korimo::Forms::PhoneDetail {
 
 using Types::TStrKeyArray;
 using TGrid = Platform::TAdvStringGrid;
+using TGroups = Classes::PhoneDetail::TPhoneDetailGroups;
 
 // Captions of row 0 (row 1 of the two direction grids) of the thirteen grids.
 void SetGroupGridCaptions(TGrid &ByAbonents, TGrid &ByAbonentsAndDirect, TGrid &ByShortNumbers,
@@ -28,21 +30,22 @@ void SetFullListCaptions(TGrid &Grid, bool OnePhone);
 // merged, the column captions in row 1, the text columns merged over both rows.
 void MakeDirectionHeaders(TGrid &ByAbonentsAndDirect, TGrid &ByDaysAndDirect);
 
-// Fillers; Summ is the total table ("summ"). AddButtons: lookup buttons in column 1.
-void FillByAbonentsGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid, bool AddButtons);
-void FillByAbonentsAndDirectGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid,
-                                 bool AddButtons);
-void FillByShortNumbersGrid(TStrKeyArray &Group, TGrid &Grid);
-void FillByOperatorGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByRegionGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByOperAndRegGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByZonePCGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByZoneVTKGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByServiceGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByDaysGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByDaysAndDirectGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByWeekDaysGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
-void FillByHoursGrid(TStrKeyArray &Group, TStrKeyArray &Summ, TGrid &Grid);
+// Fillers: one row per key of the group table the grid shows, read from the table's rows (the
+// grid keeps them while it shows them), the total row from the table "summ". AddButtons: lookup
+// buttons in column 1.
+void FillByAbonentsGrid(const TGroups &Groups, TGrid &Grid, bool AddButtons);
+void FillByAbonentsAndDirectGrid(const TGroups &Groups, TGrid &Grid, bool AddButtons);
+void FillByShortNumbersGrid(const TGroups &Groups, TGrid &Grid);
+void FillByOperatorGrid(const TGroups &Groups, TGrid &Grid);
+void FillByRegionGrid(const TGroups &Groups, TGrid &Grid);
+void FillByOperAndRegGrid(const TGroups &Groups, TGrid &Grid);
+void FillByZonePCGrid(const TGroups &Groups, TGrid &Grid);
+void FillByZoneVTKGrid(const TGroups &Groups, TGrid &Grid);
+void FillByServiceGrid(const TGroups &Groups, TGrid &Grid);
+void FillByDaysGrid(const TGroups &Groups, TGrid &Grid);
+void FillByDaysAndDirectGrid(const TGroups &Groups, TGrid &Grid);
+void FillByWeekDaysGrid(const TGroups &Groups, TGrid &Grid);
+void FillByHoursGrid(const TGroups &Groups, TGrid &Grid);
 
 // The glyph of the lookup buttons.
 QPixmap InfoGlyph();

@@ -97,8 +97,9 @@ TCellObject *TAdvGridModel::Object(int col, int row) const {
     const int phys = RowMap[row];
     if (const TCellAttr *a = std::as_const(c.Attrs).Find(phys); a && a->Object)
         return a->Object.get();
-    TValueSlot *v = c.Values.Find(phys);
-    return v ? v->Object() : nullptr;
+    if (TValueSlot *v = c.Values.Find(phys))
+        return v->Object();
+    return SourceObject ? SourceObject(col, phys) : nullptr;
 }
 
 const TRowAttr *TAdvGridModel::RowAttr(int row) const {

@@ -249,7 +249,7 @@ public:
     const TCellAttr *Attr(int col, int row) const;
     TCellAttr &AttrRef(int col, int row);
     void DropIfEmpty(int col, int row);
-    // The cell's object: its own, else its value slot.
+    // The cell's object: its own, else its value slot, else the source's.
     TCellObject *Object(int col, int row) const;
     const TRowAttr *RowAttr(int row) const;
     TRowAttr &RowAttrRef(int row);
@@ -270,6 +270,7 @@ public:
     // Texts and row colours of cells the grid does not store, by physical row.
     std::function<QString(int col, int phys)> SourceText;
     std::function<QColor(int phys)> SourceRowColor;
+    std::function<TCellObject *(int col, int phys)> SourceObject;
     // Shown rows: empty with Identity true when every row is shown.
     bool Identity = true;
     QVector<int> View;    // view row -> logical row

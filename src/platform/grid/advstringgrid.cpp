@@ -287,10 +287,12 @@ QString TAdvStringGrid::Cells(int col, int row) const {
 }
 
 void TAdvStringGrid::SetCellSource(std::function<QString(int col, int physRow)> text,
-                                   std::function<QColor(int physRow)> rowColor) {
+                                   std::function<QColor(int physRow)> rowColor,
+                                   std::function<TCellObject *(int col, int physRow)> object) {
     BeginUpdate();
     m_model->SourceText = std::move(text);
     m_model->SourceRowColor = std::move(rowColor);
+    m_model->SourceObject = std::move(object);
     EndUpdate();
 }
 

@@ -102,11 +102,13 @@ public:
     QString Cells(int col, int row) const;
     void SetCells(int col, int row, const QString &text);
     // Virtual cells: a cell whose text was never set (or was cleared) reads its text from the
-    // source, asked by the physical row (which sorting and row inserts keep with its data), and
-    // a row without a colour of its own takes the source's; fixed and stored cells work as
-    // always. The grid stores nothing per source cell.
+    // source, asked by the physical row (which sorting and row inserts keep with its data), a
+    // row without a colour of its own takes the source's, and a cell without an object of its
+    // own the source's object (null for none; sorting, bars and value readers take it as the
+    // cell's); fixed and stored cells work as always. The grid stores nothing per source cell.
     void SetCellSource(std::function<QString(int col, int physRow)> text,
-                       std::function<QColor(int physRow)> rowColor = {});
+                       std::function<QColor(int physRow)> rowColor = {},
+                       std::function<TCellObject *(int col, int physRow)> object = {});
     bool HasCellSource() const;
     // The physical row of a row, -1 outside the grid.
     int PhysRow(int row) const;

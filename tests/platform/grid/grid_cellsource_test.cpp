@@ -1,4 +1,5 @@
 #include "platform/grid/advstringgrid.h"
+#include "platform/grid/cellvalue.h"
 
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -115,4 +116,52 @@ TEST(GridCellSource, PlainGridsKeepTheirTextsWithoutASource) {
     g.InsertRows(1, 1);
     EXPECT_EQ(g.Cells(1, 1), QString());
     EXPECT_EQ(g.Cells(1, 2), QStringLiteral("3"));
+}
+
+TEST(GridCellSource, SourceObjectsSortAndBarAsTheCellsOwnUntilACellHasItsOwn) {
+    // Column 1 shows a rounded text of a finer value the source keeps as the cell's object.
+    std::vector<Korimo::Types::TFloatCellValue> values(4);
+    const double fine[] = {1.4, 1.2, 0.6, 1.3};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i].Value = Rtl::Currency::FromDouble(fine[i]);
+    TAdvStringGrid g;
+    g.SetColCount(2);
+    g.SetFixedRows(1);
+    g.SetFixedFooters(1);
+    g.SetRowCount(6);
+    g.SetCells(1, 5, QStringLiteral("9"));
+    // Data row r shows value r - 1.
+    std::vector<int> of(8, -1);
+    for (int r = 1; r <= 4; ++r)
+        of[size_t(g.PhysRow(r))] = r - 1;
+    g.SetCellSource(
+        [&of, &fine](int col, int phys) {
+            const int i = phys < int(of.size()) ? of[size_t(phys)] : -1;
+            if (i < 0)
+                return QString();
+            return col == 0 ? QString::number(i) : QString::number(qRound(fine[i]));
+        },
+        {},
+        [&of, &values](int col, int phys) -> Platform::TCellObject * {
+            const int i = phys < int(of.size()) ? of[size_t(phys)] : -1;
+            return col == 1 && i >= 0 ? &values[size_t(i)] : nullptr;
+        });
+    EXPECT_EQ(g.Objects(1, 2), &values[1]);
+    EXPECT_EQ(g.Objects(0, 2), nullptr);
+    EXPECT_EQ(g.Objects(1, 5), nullptr); // the stored total row
+    g.SetSortStyle(1, Platform::ssFinancial);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    QStringList order;
+    for (int r = 1; r <= 4; ++r)
+        order << g.Cells(0, r);
+    EXPECT_EQ(order, (QStringList{"2", "1", "3", "0"})); // by the values, not the texts
+    EXPECT_EQ(g.Cells(1, 5), QStringLiteral("9"));
+    // A value of the cell's own wins over the source's and leaves the source's alone.
+    g.FloatValueAt(1, 4).Value = Rtl::Currency(0);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    EXPECT_EQ(g.Cells(0, 1), QStringLiteral("0"));
+    EXPECT_EQ(values[0].Value, Rtl::Currency::FromDouble(1.4));
+    // Clearing the data cells brings the source's object back.
+    g.ClearNormalCells();
+    EXPECT_EQ(g.Objects(1, g.FixedRows()), &values[size_t(of[size_t(g.PhysRow(1))])]);
 }
