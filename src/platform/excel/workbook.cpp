@@ -145,6 +145,17 @@ void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellForm
     c.Format = FormatIndex(f);
 }
 
+void TWorksheet::SetCell(int row, int col, const TExcelValue &v, int format) {
+    if (format < 0 || format >= FFormats.size())
+        throw EExcelError(
+            QStringLiteral("Формат ячейки %1 не задан на листе \"%2\"").arg(format).arg(FName));
+    if (!FFormulas.isEmpty())
+        FFormulas.remove(FormulaKey(row, col));
+    TCell &c = CellRef(row, col);
+    Store(c, v);
+    c.Format = format;
+}
+
 TExcelValue TWorksheet::Value(int row, int col) const {
     const QVector<TCell> *r = Row(row);
     return r && col >= 1 && col <= r->size() ? CellValue((*r)[col - 1]) : TExcelValue();

@@ -56,6 +56,10 @@ public:
     void SetFormat(int row, int col, const TCellFormat &f);
     // Both at once.
     void SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f);
+    // The index of a format in Formats(), added when it is new; cells written with the index
+    // share the format without looking it up again (EExcelError for an index not given here).
+    int AddFormat(const TCellFormat &f) { return FormatIndex(f); }
+    void SetCell(int row, int col, const TExcelValue &v, int format);
 
     TExcelValue Value(int row, int col) const;
     TCellFormat Format(int row, int col) const;

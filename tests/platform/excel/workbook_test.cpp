@@ -392,3 +392,79 @@ TEST(Workbook, FormulasAreWrittenWithTheirValues) {
     EXPECT_TRUE(xml.contains("<f>TODAY()</f>"));
     EXPECT_FALSE(xml.contains("<f>A1+1</f>"));
 }
+
+// Cells written by a format's index share it: the sheet and the file read back as when each
+// cell brings its own format; a date without a number format gets its own per kind of date
+// even where the cells share one format.
+TEST(Workbook, CellsSharingAFormatIndexReadBackAsCellsWithTheirOwn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.xlsx"));
+    TCellFormat bold;
+    bold.Bold = true;
+    bold.FontName = QStringLiteral("Arial Cyr");
+    TCellFormat money;
+    money.NumFormat = QStringLiteral("0.0000");
+    TCellFormat text;
+    text.NumFormat = QStringLiteral("@");
+    const struct {
+        TExcelValue Value;
+        TCellFormat Format;
+        QString NumFormatRead; // what a reader sees
+        TExcelValue::TKind KindRead;
+    } cases[] = {
+        {TExcelValue::FromText(QStringLiteral("Москва")), bold, QString(), TExcelValue::vtText},
+        {TExcelValue::FromText(QStringLiteral("0079161234567")), text, QStringLiteral("@"),
+         TExcelValue::vtText},
+        {TExcelValue::FromNumber(12.5), money, QStringLiteral("0.0000"), TExcelValue::vtNumber},
+        {TExcelValue::FromNumber(3), bold, QString(), TExcelValue::vtNumber},
+        {TExcelValue::FromBool(true), bold, QString(), TExcelValue::vtBoolean},
+        {TExcelValue::FromDateTime(0.25), bold, QStringLiteral("hh:mm:ss"),
+         TExcelValue::vtDateTime},
+        {TExcelValue::FromDateTime(46143.5), bold, QStringLiteral("dd.mm.yyyy hh:mm:ss"),
+         TExcelValue::vtDateTime},
+        {TExcelValue::FromDateTime(46143), bold, QStringLiteral("dd.mm.yyyy"),
+         TExcelValue::vtDateTime},
+        {TExcelValue::FromDateTime(0.75), bold, QStringLiteral("hh:mm:ss"),
+         TExcelValue::vtDateTime},
+        // A date with a number format of its own keeps it.
+        {TExcelValue::FromDateTime(46144), money, QStringLiteral("0.0000"), TExcelValue::vtNumber},
+        {TExcelValue(), bold, QString(), TExcelValue::vtEmpty},
+    };
+    TWorkbook wb;
+    // Row by row (no merge over rows) and whole (one merge over two rows).
+    for (const QString &name : {QStringLiteral("Построчно"), QStringLiteral("Целиком")}) {
+        TWorksheet &own = wb.AddSheet(name + QStringLiteral(" 1"));
+        TWorksheet &shared = wb.AddSheet(name + QStringLiteral(" 2"));
+        for (int r = 1; r <= 3; ++r)
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                own.SetCell(r, i + 1, cases[i].Value, cases[i].Format);
+                shared.SetCell(r, i + 1, cases[i].Value, shared.AddFormat(cases[i].Format));
+            }
+        if (name == QStringLiteral("Целиком")) {
+            own.Merge(5, 1, 2, 2);
+            shared.Merge(5, 1, 2, 2);
+        }
+        EXPECT_EQ(shared.Formats(), own.Formats());
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            EXPECT_EQ(shared.Format(2, i + 1), cases[i].Format) << i;
+    }
+    TWorksheet &other = wb.Sheet(1);
+    EXPECT_THROW(other.SetCell(1, 1, TExcelValue::FromNumber(1), int(other.Formats().size())),
+                 EExcelError);
+    EXPECT_THROW(other.SetCell(1, 1, TExcelValue::FromNumber(1), -1), EExcelError);
+    wb.SaveToFile(path);
+
+    TExcelReader reader(path);
+    for (int n = 1; n <= 4; ++n) {
+        const TSheetData d = reader.ReadSheet(n);
+        for (int r = 1; r <= 3; ++r)
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                const TSheetCell cell = d.Cell(r, i + 1);
+                if (cases[i].Value.IsEmpty())
+                    continue; // the reader reads no format of a blank
+                EXPECT_EQ(cell.Value.Kind, cases[i].KindRead) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.NumFormat, cases[i].NumFormatRead) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.Bold, cases[i].Format.Bold) << n << ":" << r << "," << i;
+            }
+    }
+}
