@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace Platform {
 
@@ -78,31 +81,47 @@ int TWorksheet::FormatIndex(const TCellFormat &f) {
 }
 
 void TWorksheet::Store(TCell &c, const TExcelValue &v) {
-    const bool text = v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError;
-    if (text) {
-        // A text cell written again keeps its slot.
-        const bool hadText = c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError;
-        if (hadText) {
-            FTexts[c.Text] = v.Str;
-        } else {
-            c.Text = quint32(FTexts.size());
-            FTexts.append(v.Str);
-        }
+    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError) {
+        const qsizetype at = FTexts.size();
+        const qsizetype room = 3 * v.Str.size(); // UTF-8 bytes of one UTF-16 unit at most
+        if (at + qsizetype(sizeof(quint32)) + room + 1 >
+            qsizetype(std::numeric_limits<quint32>::max()))
+            throw EExcelError(QStringLiteral("Слишком много текста на листе \"%1\"").arg(FName));
+        FTexts.resize(at + qsizetype(sizeof(quint32)) + room + 1);
+        char *const start = FTexts.data() + at + sizeof(quint32);
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        char *const end = utf8.appendToBuffer(start, v.Str);
+        *end = '\0';
+        const quint32 size = quint32(end - start);
+        std::memcpy(FTexts.data() + at, &size, sizeof size);
+        FTexts.resize(end + 1 - FTexts.constData());
+        c.Text = quint32(at);
     } else {
-        if (c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError)
-            FTexts[c.Text] = QString();
         c.Number = v.Number;
     }
     c.Kind = quint8(v.Kind);
 }
 
+const char *TWorksheet::CellUtf8(const TCell &c, qsizetype *size) const {
+    const char *const at = FTexts.constData() + c.Text;
+    if (size) {
+        quint32 n = 0;
+        std::memcpy(&n, at, sizeof n);
+        *size = qsizetype(n);
+    }
+    return at + sizeof(quint32);
+}
+
 TExcelValue TWorksheet::CellValue(const TCell &c) const {
     TExcelValue v;
     v.Kind = TExcelValue::TKind(c.Kind);
-    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError)
-        v.Str = FTexts[c.Text];
-    else if (v.Kind != TExcelValue::vtEmpty)
+    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError) {
+        qsizetype size = 0;
+        const char *const text = CellUtf8(c, &size);
+        v.Str = QString::fromUtf8(text, size);
+    } else if (v.Kind != TExcelValue::vtEmpty) {
         v.Number = c.Number;
+    }
     return v;
 }
 

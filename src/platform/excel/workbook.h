@@ -2,6 +2,7 @@
 
 #include "platform/excel/excelvalue.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QMap>
@@ -97,20 +98,20 @@ public:
     int LastCol() const;
 
     // For the writer: the cells of one row (index col - 1) and the format table. A cell is
-    // compact: its kind, its format and its number or the index of its text.
+    // compact: its kind, its format and its number or the place of its text.
     struct TCell {
         int Format = 0; // index into Formats(); 0 is the default format
         quint8 Kind = TExcelValue::vtEmpty;
         union {
             double Number = 0; // Number, DateTime, Boolean (0/1)
-            quint32 Text;      // Text, Error: index into the sheet's texts
+            quint32 Text;      // Text, Error: place in the sheet's texts
         };
         bool IsEmpty() const { return Kind == TExcelValue::vtEmpty; }
     };
     const QVector<TCell> *Row(int row) const;
     TExcelValue CellValue(const TCell &c) const;
-    // The text of a text or error cell.
-    const QString &CellText(const TCell &c) const { return FTexts[c.Text]; }
+    // The text of a text or error cell as UTF-8, ended by a zero byte; size: its bytes.
+    const char *CellUtf8(const TCell &c, qsizetype *size = nullptr) const;
     const QVector<TCellFormat> &Formats() const { return FFormats; }
     const QMap<int, double> &ColumnWidths() const { return FWidths; }
     const QMap<int, bool> &HiddenColumns() const { return FHidden; }
@@ -124,7 +125,9 @@ private:
 
     QString FName;
     QVector<QVector<TCell>> FRows; // index row - 1
-    QVector<QString> FTexts;       // the texts of text and error cells
+    // The texts of text and error cells, converted once: each its size (4 bytes), its UTF-8
+    // and a zero byte. A text written again is added anew.
+    QByteArray FTexts;
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
     QVector<QRect> FMerges;

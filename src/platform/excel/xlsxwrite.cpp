@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 #include <QUuid>
 
 #include <xlsxwriter.h>
@@ -148,22 +147,16 @@ private:
     std::vector<std::optional<lxw_format *>> FDates;
 };
 
-// UTF-8 of the cell texts, into one buffer reused from cell to cell.
-class TTextBuffer {
-public:
-    const char *Utf8(QStringView text) {
-        const qsizetype room = FEncoder.requiredSpace(text.size()) + 1;
-        if (qsizetype(FBuffer.size()) < room)
-            FBuffer.resize(size_t(room));
-        char *end = FEncoder.appendToBuffer(FBuffer.data(), text);
-        *end = '\0';
-        return FBuffer.data();
-    }
-
-private:
-    QStringEncoder FEncoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
-    std::vector<char> FBuffer;
-};
+// The UTF-8 of a cell text as written: at most MaxCellText UTF-16 units (a text of no more
+// bytes has no more units).
+const char *CellText(const TWorksheet &sheet, const TWorksheet::TCell &cell, QByteArray &cut) {
+    qsizetype size = 0;
+    const char *const text = sheet.CellUtf8(cell, &size);
+    if (size <= MaxCellText)
+        return text;
+    cut = QString::fromUtf8(text, size).left(MaxCellText).toUtf8();
+    return cut.constData();
+}
 
 // Whether the sheet can go out through the writer's row-by-row mode: every row is written once,
 // in order, and only merges within one row can be written along with their row.
@@ -187,7 +180,7 @@ void WriteMerge(TSheetFormats &formats, lxw_worksheet *ws, const TWorksheet &she
 void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool rowByRow) {
     const QString &name = sheet.Name();
     TSheetFormats formats(w, sheet.Formats());
-    TTextBuffer texts;
+    QByteArray cut; // a text cut to the longest a cell holds
     if (sheet.TabColor().isValid())
         worksheet_set_tab_color(ws, ToLxw(sheet.TabColor()));
     if (sheet.FrozenRows() > 0 || sheet.FrozenCols() > 0)
@@ -265,8 +258,7 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
                 break;
             case TExcelValue::vtText:
             case TExcelValue::vtError: {
-                const QStringView text = sheet.CellText(cell);
-                Check(worksheet_write_string(ws, xr, xc, texts.Utf8(text.left(MaxCellText)),
+                Check(worksheet_write_string(ws, xr, xc, CellText(sheet, cell, cut),
                                              formats.Plain(cell.Format)),
                       name);
                 break;

@@ -468,3 +468,43 @@ TEST(Workbook, CellsSharingAFormatIndexReadBackAsCellsWithTheirOwn) {
             }
     }
 }
+
+// Texts are kept as the sheet got them and written whole up to the 32767 characters a cell
+// holds, whatever their bytes in the file.
+TEST(Workbook, TextsReadBackWholeOrCutAtTheCellLimit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.xlsx"));
+    const struct {
+        QString Text;
+        int LengthRead;
+    } cases[] = {
+        {QStringLiteral("Москва"), 6},
+        {QString(), 0},
+        {QString::fromUtf8("\xF0\x9F\x93\x9E вызов"), 8}, // a pair of UTF-16 units
+        {QString(20000, QChar(0x0416)), 20000},           // 40000 bytes of UTF-8
+        {QString(32767, QLatin1Char('x')), 32767},
+        {QString(40000, QLatin1Char('y')), 32767},
+        {QString(40000, QChar(0x0416)), 32767},
+    };
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Тексты"));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        s.SetText(i + 1, 1, QStringLiteral("сначала"));
+        s.SetNumber(i + 1, 1, 1);
+        s.SetText(i + 1, 1, cases[i].Text); // the last write counts
+        s.SetValue(i + 1, 2, TExcelValue::FromError(QStringLiteral("#N/A")));
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(s.Value(i + 1, 1), TExcelValue::FromText(cases[i].Text)) << i;
+        EXPECT_EQ(s.Value(i + 1, 2), TExcelValue::FromError(QStringLiteral("#N/A"))) << i;
+    }
+    wb.SaveToFile(path);
+    const TSheetData d = TExcelReader(path).ReadSheet(1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        if (cases[i].Text.isEmpty())
+            continue;
+        const QString got = d.Value(i + 1, 1).ToString();
+        EXPECT_EQ(got.size(), cases[i].LengthRead) << i;
+        EXPECT_EQ(got, cases[i].Text.left(cases[i].LengthRead)) << i;
+    }
+}
