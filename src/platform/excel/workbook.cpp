@@ -59,16 +59,27 @@ TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
             FRows.reserve(qMax<qsizetype>(row, FRows.size() * 2));
         FRows.resize(row);
     }
-    QVector<TCell> &r = FRows[row - 1];
-    if (col > r.size()) {
-        // Rows are mostly as wide as the one above: room for that many cells at once.
-        if (r.capacity() < col) {
-            const qsizetype above = row >= 2 ? FRows[row - 2].size() : 0;
-            r.reserve(qMax<qsizetype>(col, qMax(above, r.size() * 2)));
+    TRowPlace &r = FRows[row - 1];
+    if (col > r.Room) {
+        if (r.Room > 0 && r.At + r.Room == FCells.size()) {
+            // The last run of the store grows where it is.
+            FCells.resize(r.At + col);
+            r.Room = col;
+        } else {
+            // Rows are mostly as wide as the one above: room for that many cells at once.
+            const int above = row >= 2 ? FRows[row - 2].Size : 0;
+            const int room = qMax(col, qMax(above, r.Size * 2));
+            const qsizetype at = FCells.size();
+            if (FCells.capacity() < at + room)
+                FCells.reserve(qMax<qsizetype>(at + room, FCells.size() * 2));
+            FCells.resize(at + room);
+            std::copy(FCells.cbegin() + r.At, FCells.cbegin() + r.At + r.Size, FCells.begin() + at);
+            r.At = at;
+            r.Room = room;
         }
-        r.resize(col);
     }
-    return r[col - 1];
+    r.Size = qMax(r.Size, col);
+    return FCells[r.At + col - 1];
 }
 
 int TWorksheet::FormatIndex(const TCellFormat &f) {
@@ -145,8 +156,8 @@ void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
         FFormulas.remove(FormulaKey(row, col));
     if (v.IsEmpty()) {
         CheckCell(row, col, FName);
-        if (row <= FRows.size() && col <= FRows[row - 1].size())
-            Store(FRows[row - 1][col - 1], v);
+        if (row <= FRows.size() && col <= FRows[row - 1].Size)
+            Store(FCells[FRows[row - 1].At + col - 1], v);
         return;
     }
     Store(CellRef(row, col), v);
@@ -176,17 +187,21 @@ void TWorksheet::SetCell(int row, int col, const TExcelValue &v, int format) {
 }
 
 TExcelValue TWorksheet::Value(int row, int col) const {
-    const QVector<TCell> *r = Row(row);
-    return r && col >= 1 && col <= r->size() ? CellValue((*r)[col - 1]) : TExcelValue();
+    const std::span<const TCell> r = Row(row);
+    return col >= 1 && size_t(col) <= r.size() ? CellValue(r[size_t(col - 1)]) : TExcelValue();
 }
 
 TCellFormat TWorksheet::Format(int row, int col) const {
-    const QVector<TCell> *r = Row(row);
-    return r && col >= 1 && col <= r->size() ? FFormats[(*r)[col - 1].Format] : TCellFormat();
+    const std::span<const TCell> r = Row(row);
+    return col >= 1 && size_t(col) <= r.size() ? FFormats[r[size_t(col - 1)].Format]
+                                               : TCellFormat();
 }
 
-const QVector<TWorksheet::TCell> *TWorksheet::Row(int row) const {
-    return row >= 1 && row <= FRows.size() ? &FRows[row - 1] : nullptr;
+std::span<const TWorksheet::TCell> TWorksheet::Row(int row) const {
+    if (row < 1 || row > FRows.size())
+        return {};
+    const TRowPlace &r = FRows[row - 1];
+    return {FCells.constData() + r.At, size_t(r.Size)};
 }
 
 void TWorksheet::Merge(int row, int col, int rows, int cols) {
@@ -228,6 +243,7 @@ void TWorksheet::SetColumnHidden(int col, bool hidden) {
 
 void TWorksheet::Clear() {
     FRows.clear();
+    FCells.clear();
     FTexts.clear();
     FFormats = {TCellFormat()};
     FFormatIndex = {{TCellFormat(), 0}};
@@ -250,7 +266,7 @@ void TWorksheet::FreezePanes(int rows, int cols) {
 
 int TWorksheet::LastRow() const {
     for (int r = int(FRows.size()); r >= 1; --r)
-        for (const TCell &c : FRows[r - 1])
+        for (const TCell &c : Row(r))
             if (!c.IsEmpty() || c.Format != 0)
                 return r;
     return 0;
@@ -258,12 +274,14 @@ int TWorksheet::LastRow() const {
 
 int TWorksheet::LastCol() const {
     int last = 0;
-    for (const QVector<TCell> &r : FRows)
+    for (int row = 1; row <= FRows.size(); ++row) {
+        const std::span<const TCell> r = Row(row);
         for (int c = int(r.size()); c > last; --c)
-            if (!r[c - 1].IsEmpty() || r[c - 1].Format != 0) {
+            if (!r[size_t(c - 1)].IsEmpty() || r[size_t(c - 1)].Format != 0) {
                 last = c;
                 break;
             }
+    }
     return last;
 }
 

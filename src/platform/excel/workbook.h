@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Platform {
@@ -108,7 +109,8 @@ public:
         };
         bool IsEmpty() const { return Kind == TExcelValue::vtEmpty; }
     };
-    const QVector<TCell> *Row(int row) const;
+    // Empty for a row without cells.
+    std::span<const TCell> Row(int row) const;
     TExcelValue CellValue(const TCell &c) const;
     // The text of a text or error cell as UTF-8, ended by a zero byte; size: its bytes.
     const char *CellUtf8(const TCell &c, qsizetype *size = nullptr) const;
@@ -124,7 +126,15 @@ private:
     int FormatIndex(const TCellFormat &f);
 
     QString FName;
-    QVector<QVector<TCell>> FRows; // index row - 1
+    // The cells of all rows in one store, each row's in one run, so a row costs no allocation
+    // of its own; a row grown past its room moves to the end of the store.
+    struct TRowPlace {
+        qsizetype At = 0;
+        int Size = 0;
+        int Room = 0;
+    };
+    QVector<TRowPlace> FRows; // index row - 1
+    QVector<TCell> FCells;
     // The texts of text and error cells, converted once: each its size (4 bytes), its UTF-8
     // and a zero byte. A text written again is added anew.
     QByteArray FTexts;

@@ -169,8 +169,8 @@ bool RowByRow(const TWorksheet &sheet) {
 
 void WriteMerge(TSheetFormats &formats, lxw_worksheet *ws, const TWorksheet &sheet,
                 const QRect &m) {
-    const QVector<TWorksheet::TCell> *row = sheet.Row(m.y());
-    const int fi = row && m.x() <= row->size() ? (*row)[m.x() - 1].Format : 0;
+    const std::span<const TWorksheet::TCell> row = sheet.Row(m.y());
+    const int fi = size_t(m.x()) <= row.size() ? row[size_t(m.x() - 1)].Format : 0;
     Check(worksheet_merge_range(ws, lxw_row_t(m.y() - 1), lxw_col_t(m.x() - 1),
                                 lxw_row_t(m.y() + m.height() - 2), lxw_col_t(m.x() + m.width() - 2),
                                 "", formats.Plain(fi)),
@@ -216,12 +216,10 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
         if (rowByRow)
             for (; nextMerge < merges.size() && merges[nextMerge].y() == r; ++nextMerge)
                 WriteMerge(formats, ws, sheet, merges[nextMerge]);
-        const QVector<TWorksheet::TCell> *row = sheet.Row(r);
-        if (!row)
-            continue;
+        const std::span<const TWorksheet::TCell> row = sheet.Row(r);
         const lxw_row_t xr = lxw_row_t(r - 1);
-        for (int c = 1; c <= row->size(); ++c) {
-            const TWorksheet::TCell &cell = (*row)[c - 1];
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const TWorksheet::TCell &cell = row[size_t(c - 1)];
             if (cell.Kind == TExcelValue::vtEmpty && cell.Format == 0)
                 continue;
             const lxw_col_t xc = lxw_col_t(c - 1);

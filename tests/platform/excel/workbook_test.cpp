@@ -508,3 +508,49 @@ TEST(Workbook, TextsReadBackWholeOrCutAtTheCellLimit) {
         EXPECT_EQ(got, cases[i].Text.left(cases[i].LengthRead)) << i;
     }
 }
+
+// Rows share one store of cells: a row written again after those below it, grown past its room
+// or left short keeps its cells, in the model and in the file.
+TEST(Workbook, RowsWrittenOutOfOrderKeepTheirCells) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+    TCellFormat bold;
+    bold.Bold = true;
+    const struct {
+        int Row;
+        int Col;
+        double Number; // 0: a text naming the cell
+    } writes[] = {
+        {1, 1, 1},  {1, 2, 0},  {1, 3, 3}, // row 1, as wide as it gets first
+        {2, 1, 0},  {2, 3, 0},             // row 2 takes the room of row 1
+        {1, 4, 14}, {1, 9, 19},            // row 1 grows past its room, moves to the end
+        {2, 12, 0},                        // row 2 as well
+        {1, 10, 0},                        // row 1 again, within its new room
+        {6, 2, 62},                        // rows between without cells
+        {3, 1, 31}, {2, 2, 22}, {6, 1, 0}, // back up and down
+        {3, 7, 0},  {1, 1, 11},            // a cell written again
+    };
+    QMap<QPair<int, int>, TExcelValue> want;
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Строки"));
+    for (const auto &w : writes) {
+        const TExcelValue v =
+            w.Number != 0 ? TExcelValue::FromNumber(w.Number)
+                          : TExcelValue::FromText(QStringLiteral("R%1C%2").arg(w.Row).arg(w.Col));
+        s.SetCell(w.Row, w.Col, v, w.Col % 2 ? bold : TCellFormat());
+        want[{w.Row, w.Col}] = v;
+    }
+    s.SetValue(4, 3, TExcelValue()); // a blank where no row is: nothing is made
+    EXPECT_EQ(s.LastRow(), 6);
+    EXPECT_EQ(s.LastCol(), 12);
+    wb.SaveToFile(path);
+    const TSheetData d = TExcelReader(path).ReadSheet(1);
+    for (int r = 1; r <= 7; ++r)
+        for (int c = 1; c <= 13; ++c) {
+            const TExcelValue expected = want.value({r, c});
+            EXPECT_EQ(s.Value(r, c), expected) << r << "," << c;
+            EXPECT_EQ(s.Format(r, c).Bold, !expected.IsEmpty() && c % 2 == 1) << r << "," << c;
+            EXPECT_EQ(d.Value(r, c), expected) << r << "," << c;
+            EXPECT_EQ(d.Cell(r, c).Bold, !expected.IsEmpty() && c % 2 == 1) << r << "," << c;
+        }
+}
