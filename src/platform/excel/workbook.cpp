@@ -54,11 +54,10 @@ void TWorksheet::CheckCell(int row, int col, const QString &sheet) {
 
 TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
     CheckCell(row, col, FName);
-    if (row > FRows.size()) {
-        if (FRows.capacity() < row)
-            FRows.reserve(qMax<qsizetype>(row, FRows.size() * 2));
+    // The stores grow by resizing alone: a larger block is taken in place where it can be,
+    // rather than copied into new memory.
+    if (row > FRows.size())
         FRows.resize(row);
-    }
     TRowPlace &r = FRows[row - 1];
     if (col > r.Room) {
         if (r.Room > 0 && r.At + r.Room == FCells.size()) {
@@ -70,8 +69,6 @@ TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
             const int above = row >= 2 ? FRows[row - 2].Size : 0;
             const int room = qMax(col, qMax(above, r.Size * 2));
             const qsizetype at = FCells.size();
-            if (FCells.capacity() < at + room)
-                FCells.reserve(qMax<qsizetype>(at + room, FCells.size() * 2));
             FCells.resize(at + room);
             std::copy(FCells.cbegin() + r.At, FCells.cbegin() + r.At + r.Size, FCells.begin() + at);
             r.At = at;
