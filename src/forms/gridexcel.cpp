@@ -7,6 +7,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <array>
+#include <charconv>
+#include <optional>
+#include <vector>
+
 namespace Korimo::Classes::Common {
 
 using Korimo::Classes::Exceptions::TxException;
@@ -36,6 +41,99 @@ bool IsHiddenCol(const Platform::TAdvStringGrid &g, int col) {
     return g.ColWidths(col) <= 0;
 }
 
+bool IsDigit(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The end of the run of ASCII digits from i.
+qsizetype DigitsFrom(QStringView t, qsizetype i) {
+    while (i < t.size() && IsDigit(t[i]))
+        ++i;
+    return i;
+}
+
+// ":" and two digits of 00..59 at i.
+bool Sixty(QStringView t, qsizetype i) {
+    return i + 2 < t.size() && t[i] == QLatin1Char(':') && t[i + 1].unicode() >= '0' &&
+           t[i + 1].unicode() <= '5' && IsDigit(t[i + 2]);
+}
+
+// The value of len ASCII digits from i.
+int Number(QStringView t, qsizetype i, qsizetype len) {
+    int v = 0;
+    for (qsizetype k = i; k < i + len; ++k)
+        v = v * 10 + (t[k].unicode() - '0');
+    return v;
+}
+
+// The Julian day of the serial day 0 (1899-12-30).
+const qint64 SerialDayZero = QDate(1899, 12, 30).toJulianDay();
+
+// A number as the grids write it: an optional minus, the integer part without leading zeros,
+// either plain or in groups of three after a blank or a no-break space, and an optional
+// fraction after a point or a comma.
+struct TNumberShape {
+    bool Ok = false;
+    bool Grouped = false;
+    bool Comma = false;
+    int Digits = 0;
+    int Decimals = 0;
+};
+
+TNumberShape NumberShape(QStringView t) {
+    TNumberShape shape;
+    const qsizetype n = t.size();
+    qsizetype i = t.front() == QLatin1Char('-') ? 1 : 0;
+    const qsizetype start = i;
+    i = DigitsFrom(t, i);
+    const qsizetype lead = i - start;
+    if (lead == 0)
+        return shape;
+    const bool zero = t[start] == QLatin1Char('0');
+    auto isBlank = [&](qsizetype k) {
+        return k < n && (t[k] == QLatin1Char(' ') || t[k].unicode() == 0x00A0);
+    };
+    if (isBlank(i)) {
+        if (zero || lead > 3)
+            return shape;
+        while (isBlank(i)) {
+            const qsizetype e = DigitsFrom(t, i + 1);
+            if (e - (i + 1) != 3)
+                return shape;
+            shape.Digits += 3;
+            i = e;
+        }
+        shape.Grouped = true;
+    } else if (zero && lead > 1) {
+        return shape;
+    }
+    shape.Digits += int(lead);
+    if (i < n && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
+        shape.Comma = t[i] == QLatin1Char(',');
+        const qsizetype e = DigitsFrom(t, i + 1);
+        if (e == i + 1)
+            return shape;
+        shape.Decimals = int(e - i - 1);
+        shape.Digits += shape.Decimals;
+        i = e;
+    }
+    shape.Ok = i == n;
+    return shape;
+}
+
+// "0.00", "#,##0" and the like: the number formats of up to 15 decimals, made once.
+const QString &NumberFormat(bool grouped, int decimals) {
+    static const auto table = [] {
+        std::array<std::array<QString, 16>, 2> t;
+        for (int g = 0; g < 2; ++g)
+            for (int d = 0; d < 16; ++d)
+                t[g][d] = QLatin1String(g ? "#,##0" : "0") +
+                          (d > 0 ? QLatin1Char('.') + QString(d, QLatin1Char('0')) : QString());
+        return t;
+    }();
+    return table[grouped ? 1 : 0][qBound(0, decimals, 15)];
+}
+
 } // namespace
 
 Platform::TAdvStringGrid &TAdvGridExcelIO::Grid() const {
@@ -46,69 +144,76 @@ Platform::TAdvStringGrid &TAdvGridExcelIO::Grid() const {
 }
 
 TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() != text.size())
-        return text.isEmpty() ? TExcelValue() : TExcelValue::FromText(text);
+    if (text.isEmpty())
+        return TExcelValue();
+    // Leading or trailing blanks keep a text as it is.
+    if (text.front().isSpace() || text.back().isSpace())
+        return TExcelValue::FromText(text);
     // Numbers, times and dates begin with a digit or a minus; most texts do not.
-    const QChar first = t.at(0);
+    const QChar first = text.front();
     if (!first.isDigit() && first != QLatin1Char('-'))
         return TExcelValue::FromText(text);
+    const QStringView t(text);
+    const qsizetype n = t.size();
     // A number: no leading zeros (codes and numbers keep them as text), at most 15 digits;
     // thousands may be grouped by blanks (a no-break space in the grids' own texts).
-    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)([.,][0-9]+)?$"));
-    static const QRegularExpression grouped(
-        QStringLiteral("^-?[1-9][0-9]{0,2}([ \\x{00A0}][0-9]{3})+([.,][0-9]+)?$"));
-    const bool isGrouped = grouped.match(t).hasMatch();
-    if (isGrouped || number.match(t).hasMatch()) {
-        QString n = t;
-        n.remove(QLatin1Char(' '));
-        n.remove(QChar(0x00A0));
-        const QChar sep = Rtl::FormatSettings().DecimalSeparator;
-        if (n.contains(QLatin1Char(',')) && sep != QLatin1Char(','))
+    if (const TNumberShape shape = NumberShape(t); shape.Ok) {
+        if (shape.Comma && Rtl::FormatSettings().DecimalSeparator != QLatin1Char(','))
             return TExcelValue::FromText(text);
-        n.replace(QLatin1Char(','), QLatin1Char('.'));
-        int digits = 0;
-        for (QChar c : n)
-            digits += c.isDigit() ? 1 : 0;
-        bool ok = false;
-        const double d = n.toDouble(&ok);
-        if (!ok || digits > 15)
+        if (shape.Digits > 15)
+            return TExcelValue::FromText(text);
+        // The digits, the sign and a point, for the conversion.
+        char buf[40];
+        int len = 0;
+        for (QChar c : t)
+            if (IsDigit(c) || c == QLatin1Char('-'))
+                buf[len++] = char(c.unicode());
+            else if (c == QLatin1Char('.') || c == QLatin1Char(','))
+                buf[len++] = '.';
+        double d = 0;
+        if (std::from_chars(buf, buf + len, d).ec != std::errc())
             return TExcelValue::FromText(text);
         // The format shows the number as the grid does: its decimals and its grouping.
-        const qsizetype point = n.indexOf(QLatin1Char('.'));
-        const int decimals = point < 0 ? 0 : int(n.size() - point - 1);
-        if (numFormat && (isGrouped || decimals > 0))
-            *numFormat =
-                QLatin1String(isGrouped ? "#,##0" : "0") +
-                (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : QString());
+        if (numFormat && (shape.Grouped || shape.Decimals > 0))
+            *numFormat = NumberFormat(shape.Grouped, shape.Decimals);
         return TExcelValue::FromNumber(d);
     }
-    static const QRegularExpression time(
-        QStringLiteral("^([0-9]{1,6}):([0-5][0-9])(:([0-5][0-9]))?$"));
-    QRegularExpressionMatch m = time.match(t);
-    if (m.hasMatch()) {
-        const double secs = m.captured(1).toDouble() * 3600 + m.captured(2).toInt() * 60 +
-                            (m.captured(4).isEmpty() ? 0 : m.captured(4).toInt());
-        if (numFormat)
-            *numFormat =
-                m.captured(4).isEmpty() ? QStringLiteral("h:mm") : QStringLiteral("h:mm:ss");
-        return TExcelValue::FromDateTime(secs / 86400.0);
-    }
-    static const QRegularExpression date(QStringLiteral(
-        "^([0-9]{2})\\.([0-9]{2})\\.([0-9]{4})( ([0-9]{1,2}):([0-5][0-9])(:([0-5][0-9]))?)?$"));
-    m = date.match(t);
-    if (m.hasMatch()) {
-        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        const int h = m.captured(5).toInt();
-        if (d.isValid() && h < 24) {
-            double serial = double(QDate(1899, 12, 30).daysTo(d));
-            serial += (h * 3600.0 + m.captured(6).toInt() * 60 + m.captured(8).toInt()) / 86400.0;
+    // A time: h:mm or h:mm:ss, hours up to six digits.
+    {
+        const qsizetype h = DigitsFrom(t, 0);
+        if (h >= 1 && h <= 6 && Sixty(t, h) && (n == h + 3 || (n == h + 6 && Sixty(t, h + 3)))) {
+            const double secs = Number(t, 0, h) * 3600.0 + Number(t, h + 1, 2) * 60 +
+                                (n == h + 6 ? Number(t, h + 4, 2) : 0);
             if (numFormat)
-                *numFormat =
-                    m.captured(4).isEmpty()
-                        ? QStringLiteral("dd.mm.yyyy")
-                        : (m.captured(7).isEmpty() ? QStringLiteral("dd.mm.yyyy hh:mm")
-                                                   : QStringLiteral("dd.mm.yyyy hh:mm:ss"));
+                *numFormat = n == h + 3 ? QStringLiteral("h:mm") : QStringLiteral("h:mm:ss");
+            return TExcelValue::FromDateTime(secs / 86400.0);
+        }
+    }
+    // A date: dd.mm.yyyy, then optionally " h:mm" or " h:mm:ss" (hours of one or two digits).
+    if (n >= 10 && DigitsFrom(t, 0) == 2 && t[2] == QLatin1Char('.') && DigitsFrom(t, 3) == 5 &&
+        t[5] == QLatin1Char('.') && DigitsFrom(t, 6) == 10) {
+        int h = 0, m = 0, s = 0;
+        bool timeOk = n == 10;
+        bool seconds = false;
+        if (n > 10 && t[10] == QLatin1Char(' ')) {
+            const qsizetype he = DigitsFrom(t, 11);
+            if (he >= 12 && he <= 13 && Sixty(t, he) &&
+                (n == he + 3 || (n == he + 6 && Sixty(t, he + 3)))) {
+                timeOk = true;
+                seconds = n == he + 6;
+                h = Number(t, 11, he - 11);
+                m = Number(t, he + 1, 2);
+                s = seconds ? Number(t, he + 4, 2) : 0;
+            }
+        }
+        const QDate d(Number(t, 6, 4), Number(t, 3, 2), Number(t, 0, 2));
+        if (timeOk && d.isValid() && h < 24) {
+            double serial = double(d.toJulianDay() - SerialDayZero);
+            serial += (h * 3600.0 + m * 60 + s) / 86400.0;
+            if (numFormat)
+                *numFormat = n == 10 ? QStringLiteral("dd.mm.yyyy")
+                                     : (seconds ? QStringLiteral("dd.mm.yyyy hh:mm:ss")
+                                                : QStringLiteral("dd.mm.yyyy hh:mm"));
             return TExcelValue::FromDateTime(serial);
         }
     }
@@ -147,17 +252,41 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
         XlsStartCol - 1 + cols.size() > Platform::ExcelMaxCols)
         throw TxException(QStringLiteral("Таблица не помещается на лист Excel"),
                           {QStringLiteral("{517C69FE-7296-4487-973C-5DAD09964131}")});
-    QHash<int, int> sheetColOf;
-    for (int i = 0; i < cols.size(); ++i) {
-        sheetColOf.insert(cols[i], XlsStartCol + i);
+    for (int i = 0; i < cols.size(); ++i)
         if (Options.ExportCellSizes && g.ColWidths(cols[i]) > 0)
             sheet->SetColumnWidth(XlsStartCol + i, g.ColWidths(cols[i]) / PixelsPerChar);
-    }
+
+    // The cells of a column mostly look alike: its last two formats with their places in the
+    // sheet's format table, so a format is looked up there once per change of style.
+    struct TFormatMemo {
+        TCellFormat Format;
+        int Index = -1;
+    };
+    std::vector<std::array<TFormatMemo, 2>> memos(size_t(cols.size()));
+    auto formatIndex = [&](int j, const TCellFormat &f) {
+        std::array<TFormatMemo, 2> &m = memos[size_t(j)];
+        if (m[0].Index >= 0 && m[0].Format == f)
+            return m[0].Index;
+        if (m[1].Index >= 0 && m[1].Format == f) {
+            std::swap(m[0], m[1]);
+            return m[0].Index;
+        }
+        m[1] = std::move(m[0]);
+        m[0] = {f, sheet->AddFormat(f)};
+        return m[0].Index;
+    };
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const QColor fixedColor = g.FixedColor();
+    const QString textFormat = QStringLiteral("@");
+    const Qt::Alignment defaultAlign = Qt::AlignLeft | Qt::AlignVCenter;
 
     const int total = int(rows.size());
     for (int i = 0; i < total; ++i) {
         const int r = rows[i];
         const int xr = XlsStartRow + i;
+        // The colour of the row, for its cells without one of their own.
+        std::optional<QColor> rowColor;
         for (int j = 0; j < cols.size(); ++j) {
             const int c = cols[j];
             const int xc = XlsStartCol + j;
@@ -177,25 +306,28 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             if (value.Kind == TExcelValue::vtDateTime) {
                 if (OnDateTimeFormat)
                     OnDateTimeFormat(c, r, text, numFormat);
-                f.NumFormat = numFormat;
+                f.NumFormat = std::move(numFormat);
             } else if (value.Kind == TExcelValue::vtNumber) {
-                f.NumFormat = numFormat;
+                f.NumFormat = std::move(numFormat);
             } else if (asString && !text.isEmpty()) {
-                f.NumFormat = QStringLiteral("@");
+                f.NumFormat = textFormat;
             }
             if (Options.ExportCellFormats) {
                 QColor bg = g.CellColor(c, r);
-                if (!bg.isValid())
-                    bg = g.RowColor(r);
+                if (!bg.isValid()) {
+                    if (!rowColor)
+                        rowColor = g.RowColor(r);
+                    bg = *rowColor;
+                }
                 if (!bg.isValid() && g.IsFixedCell(c, r))
-                    bg = g.FixedColor();
+                    bg = fixedColor;
                 QColor fg = g.FontColor(c, r);
                 bool bold = g.IsBold(c, r);
                 if (g.OnGetCellColor)
                     g.OnGetCellColor(c, r, bg, fg, bold);
-                if (bg.isValid() && bg != QColor(Qt::white))
+                if (bg.isValid() && bg != white)
                     f.FillColor = bg;
-                if (fg.isValid() && fg != QColor(Qt::black))
+                if (fg.isValid() && fg != black)
                     f.FontColor = fg;
                 f.Bold = bold;
                 f.Italic = g.IsItalic(c, r);
@@ -206,7 +338,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
                     g.OnGetAlignment(c, r, a);
                 a &= Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask;
                 // The grid's default (left, centred) is left to Excel's own.
-                if (a != (Qt::AlignLeft | Qt::AlignVCenter) && a != Qt::AlignLeft)
+                if (a != defaultAlign && a != Qt::AlignLeft)
                     f.Align = a;
             }
             if (Options.ExportWordWrapped && text.contains(QLatin1Char('\n')))
@@ -220,7 +352,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
                     sheet->SetValue(xr, xc, value);
                 continue;
             }
-            sheet->SetCell(xr, xc, value, f);
+            sheet->SetCell(xr, xc, value, formatIndex(j, f));
             if (Options.ExportCellProperties) {
                 const QPoint span = g.CellSpan(c, r);
                 if (span != QPoint(1, 1)) {

@@ -256,6 +256,39 @@ TEST(GridExcel, CellValueRules) {
         {QStringLiteral("32.12.2014"), TExcelValue::vtText, 0},
         {QStringLiteral("=A1+1"), TExcelValue::vtText, 0},
         {QStringLiteral(""), TExcelValue::vtEmpty, 0},
+        {QStringLiteral("5 "), TExcelValue::vtText, 0},
+        {QStringLiteral("-"), TExcelValue::vtText, 0},
+        {QStringLiteral("-0"), TExcelValue::vtNumber, 0},
+        {QStringLiteral("-007"), TExcelValue::vtText, 0},
+        {QStringLiteral("1."), TExcelValue::vtText, 0},
+        {QStringLiteral(".5"), TExcelValue::vtText, 0},
+        {QStringLiteral("1.2.3"), TExcelValue::vtText, 0},
+        {QStringLiteral("123456789012345"), TExcelValue::vtNumber, 123456789012345.0},
+        {QStringLiteral("12345678901234.56"), TExcelValue::vtText, 0}, // 16 digits
+        {QStringLiteral("1 234 567"), TExcelValue::vtNumber, 1234567},
+        {QStringLiteral("1234 567"), TExcelValue::vtText, 0}, // first group over three
+        {QStringLiteral("1 2345"), TExcelValue::vtText, 0},   // a group of four
+        {QStringLiteral("1 234 "), TExcelValue::vtText, 0},   // trailing blank
+        {QStringLiteral("1  234"), TExcelValue::vtText, 0},   // two blanks
+        {QStringLiteral("1e5"), TExcelValue::vtText, 0},
+        {QString::fromUtf8("\u0661\u0662"), TExcelValue::vtText, 0}, // digits, not ASCII
+        {QStringLiteral("123456:59:59"), TExcelValue::vtDateTime, 123456.0 / 24 + 3599.0 / 86400},
+        {QStringLiteral("1234567:00"), TExcelValue::vtText, 0}, // hours of seven digits
+        {QStringLiteral("0:60"), TExcelValue::vtText, 0},
+        {QStringLiteral("0:5"), TExcelValue::vtText, 0},
+        {QStringLiteral("1:05:"), TExcelValue::vtText, 0},
+        {QStringLiteral("1:05:7"), TExcelValue::vtText, 0},
+        {QStringLiteral("-1:05"), TExcelValue::vtText, 0},
+        {QStringLiteral("29.02.2016 9:05"), TExcelValue::vtDateTime, 42429 + 545.0 / 1440},
+        {QStringLiteral("29.02.2015"), TExcelValue::vtText, 0},
+        {QStringLiteral("10.07.2014 23:59:59"), TExcelValue::vtDateTime, 41830 + 86399.0 / 86400},
+        {QStringLiteral("10.07.2014 24:00"), TExcelValue::vtText, 0},
+        {QStringLiteral("10.07.2014 123:00"), TExcelValue::vtText, 0},
+        {QStringLiteral("10.07.2014 12:00:"), TExcelValue::vtText, 0},
+        {QStringLiteral("10.07.2014T12:00"), TExcelValue::vtText, 0},
+        {QStringLiteral("10.07.20145"), TExcelValue::vtText, 0},
+        {QStringLiteral("1.07.2014"), TExcelValue::vtText, 0},
+        {QStringLiteral("10.7.2014"), TExcelValue::vtText, 0},
     };
     for (const Case &c : cases) {
         const TExcelValue v = TAdvGridExcelIO::CellValue(c.text);
@@ -270,6 +303,14 @@ TEST(GridExcel, CellValueRules) {
         {QStringLiteral("250.5000"), QStringLiteral("0.0000")},
         {QString::fromUtf8("12\u00A0345"), QStringLiteral("#,##0")},
         {QString::fromUtf8("1\u00A0234.50"), QStringLiteral("#,##0.00")},
+        {QStringLiteral("-0.125"), QStringLiteral("0.000")},
+        {QStringLiteral("1 000 000.12345678"), QStringLiteral("#,##0.00000000")},
+        {QStringLiteral("0:05"), QStringLiteral("h:mm")},
+        {QStringLiteral("100:00:00"), QStringLiteral("h:mm:ss")},
+        {QStringLiteral("31.12.2014"), QStringLiteral("dd.mm.yyyy")},
+        {QStringLiteral("31.12.2014 9:05"), QStringLiteral("dd.mm.yyyy hh:mm")},
+        {QStringLiteral("31.12.2014 09:05:30"), QStringLiteral("dd.mm.yyyy hh:mm:ss")},
+        {QStringLiteral("Москва"), QString()},
     };
     for (const auto &[text, format] : formats) {
         QString got;
@@ -278,5 +319,75 @@ TEST(GridExcel, CellValueRules) {
     }
     Rtl::FormatSettings().DecimalSeparator = QLatin1Char(',');
     EXPECT_EQ(TAdvGridExcelIO::CellValue(QStringLiteral("1,5")), TExcelValue::FromNumber(1.5));
+    EXPECT_EQ(TAdvGridExcelIO::CellValue(QString::fromUtf8("-1\u00A0234,25")),
+              TExcelValue::FromNumber(-1234.25));
+    EXPECT_EQ(TAdvGridExcelIO::CellValue(QStringLiteral("1,")).Kind, TExcelValue::vtText);
     Rtl::FormatSettings() = saved;
+}
+
+// Cells down a column change style from row to row and back: each written cell has the format
+// of its own grid cell, the number format of its value and what the format hook adds.
+TEST(GridExcel, StylesChangingDownAColumnKeepEachCellsFormat) {
+    const Rtl::TFormatSettings saved = Rtl::FormatSettings();
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+    // Styles: 0 plain, 1 bold on grey, 2 red italic; a row's style comes back after others.
+    const int styles[] = {0, 0, 1, 2, 1, 0, 2, 2, 1, 0, 1};
+    const struct {
+        QString Text;
+        QString NumFormat;
+    } values[] = {
+        {QStringLiteral("12.5"), QStringLiteral("0.0")},
+        {QStringLiteral("Москва"), QString()},
+        {QStringLiteral("10.07.2014"), QStringLiteral("dd.mm.yyyy")},
+        {QStringLiteral("7"), QString()},
+        {QString::fromUtf8("1\u00A0234"), QStringLiteral("#,##0")},
+        {QString(), QString()},
+    };
+    const int rows = int(std::size(styles));
+    TAdvStringGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(rows);
+    g.SetFixedRows(0);
+    g.SetFixedCols(0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c) {
+            g.SetCells(c, r, values[(r + c) % std::size(values)].Text);
+            if (styles[r] == 1) {
+                g.SetFontStyle(c, r, true);
+                g.SetCellColor(c, r, QColor(0xC0, 0xC0, 0xC0));
+            } else if (styles[r] == 2) {
+                g.SetFontStyle(c, r, false, true);
+                g.SetFontColor(c, r, Qt::red);
+            }
+        }
+    TAdvGridExcelIO io(&g);
+    io.GridStartRow = 0;
+    io.GridStartCol = 0;
+    io.Options.ExportHardBorders = true;
+    // The hook makes every third row larger.
+    io.OnCellFormat = [](int, int row, int, int, const QString &, Platform::TCellFormat &f) {
+        f.FontSize = row % 3 == 0 ? 12 : 10;
+    };
+    TWorkbook wb;
+    io.XLSExport(wb, QStringLiteral("Лист"));
+    Rtl::FormatSettings() = saved;
+
+    const Platform::TWorksheet &sheet = wb.Sheet(1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 3; ++c) {
+            Platform::TCellFormat want;
+            want.NumFormat = values[(r + c) % std::size(values)].NumFormat;
+            want.Border = true;
+            want.FontSize = r % 3 == 0 ? 12 : 10;
+            want.Bold = styles[r] == 1;
+            want.Italic = styles[r] == 2;
+            if (styles[r] == 1)
+                want.FillColor = QColor(0xC0, 0xC0, 0xC0);
+            if (styles[r] == 2)
+                want.FontColor = QColor(Qt::red);
+            EXPECT_EQ(sheet.Format(r + 1, c + 1), want) << r << "," << c;
+            EXPECT_EQ(sheet.Value(r + 1, c + 1),
+                      TAdvGridExcelIO::CellValue(values[(r + c) % std::size(values)].Text))
+                << r << "," << c;
+        }
 }

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace Platform {
 
@@ -51,21 +54,29 @@ void TWorksheet::CheckCell(int row, int col, const QString &sheet) {
 
 TWorksheet::TCell &TWorksheet::CellRef(int row, int col) {
     CheckCell(row, col, FName);
-    if (row > FRows.size()) {
-        if (FRows.capacity() < row)
-            FRows.reserve(qMax<qsizetype>(row, FRows.size() * 2));
+    // The stores grow by resizing alone: a larger block is taken in place where it can be,
+    // rather than copied into new memory.
+    if (row > FRows.size())
         FRows.resize(row);
-    }
-    QVector<TCell> &r = FRows[row - 1];
-    if (col > r.size()) {
-        // Rows are mostly as wide as the one above: room for that many cells at once.
-        if (r.capacity() < col) {
-            const qsizetype above = row >= 2 ? FRows[row - 2].size() : 0;
-            r.reserve(qMax<qsizetype>(col, qMax(above, r.size() * 2)));
+    TRowPlace &r = FRows[row - 1];
+    if (col > r.Room) {
+        if (r.Room > 0 && r.At + r.Room == FCells.size()) {
+            // The last run of the store grows where it is.
+            FCells.resize(r.At + col);
+            r.Room = col;
+        } else {
+            // Rows are mostly as wide as the one above: room for that many cells at once.
+            const int above = row >= 2 ? FRows[row - 2].Size : 0;
+            const int room = qMax(col, qMax(above, r.Size * 2));
+            const qsizetype at = FCells.size();
+            FCells.resize(at + room);
+            std::copy(FCells.cbegin() + r.At, FCells.cbegin() + r.At + r.Size, FCells.begin() + at);
+            r.At = at;
+            r.Room = room;
         }
-        r.resize(col);
     }
-    return r[col - 1];
+    r.Size = qMax(r.Size, col);
+    return FCells[r.At + col - 1];
 }
 
 int TWorksheet::FormatIndex(const TCellFormat &f) {
@@ -78,31 +89,47 @@ int TWorksheet::FormatIndex(const TCellFormat &f) {
 }
 
 void TWorksheet::Store(TCell &c, const TExcelValue &v) {
-    const bool text = v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError;
-    if (text) {
-        // A text cell written again keeps its slot.
-        const bool hadText = c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError;
-        if (hadText) {
-            FTexts[c.Text] = v.Str;
-        } else {
-            c.Text = quint32(FTexts.size());
-            FTexts.append(v.Str);
-        }
+    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError) {
+        const qsizetype at = FTexts.size();
+        const qsizetype room = 3 * v.Str.size(); // UTF-8 bytes of one UTF-16 unit at most
+        if (at + qsizetype(sizeof(quint32)) + room + 1 >
+            qsizetype(std::numeric_limits<quint32>::max()))
+            throw EExcelError(QStringLiteral("Слишком много текста на листе \"%1\"").arg(FName));
+        FTexts.resize(at + qsizetype(sizeof(quint32)) + room + 1);
+        char *const start = FTexts.data() + at + sizeof(quint32);
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        char *const end = utf8.appendToBuffer(start, v.Str);
+        *end = '\0';
+        const quint32 size = quint32(end - start);
+        std::memcpy(FTexts.data() + at, &size, sizeof size);
+        FTexts.resize(end + 1 - FTexts.constData());
+        c.Text = quint32(at);
     } else {
-        if (c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError)
-            FTexts[c.Text] = QString();
         c.Number = v.Number;
     }
     c.Kind = quint8(v.Kind);
 }
 
+const char *TWorksheet::CellUtf8(const TCell &c, qsizetype *size) const {
+    const char *const at = FTexts.constData() + c.Text;
+    if (size) {
+        quint32 n = 0;
+        std::memcpy(&n, at, sizeof n);
+        *size = qsizetype(n);
+    }
+    return at + sizeof(quint32);
+}
+
 TExcelValue TWorksheet::CellValue(const TCell &c) const {
     TExcelValue v;
     v.Kind = TExcelValue::TKind(c.Kind);
-    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError)
-        v.Str = FTexts[c.Text];
-    else if (v.Kind != TExcelValue::vtEmpty)
+    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError) {
+        qsizetype size = 0;
+        const char *const text = CellUtf8(c, &size);
+        v.Str = QString::fromUtf8(text, size);
+    } else if (v.Kind != TExcelValue::vtEmpty) {
         v.Number = c.Number;
+    }
     return v;
 }
 
@@ -126,8 +153,8 @@ void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
         FFormulas.remove(FormulaKey(row, col));
     if (v.IsEmpty()) {
         CheckCell(row, col, FName);
-        if (row <= FRows.size() && col <= FRows[row - 1].size())
-            Store(FRows[row - 1][col - 1], v);
+        if (row <= FRows.size() && col <= FRows[row - 1].Size)
+            Store(FCells[FRows[row - 1].At + col - 1], v);
         return;
     }
     Store(CellRef(row, col), v);
@@ -145,18 +172,33 @@ void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellForm
     c.Format = FormatIndex(f);
 }
 
+void TWorksheet::SetCell(int row, int col, const TExcelValue &v, int format) {
+    if (format < 0 || format >= FFormats.size())
+        throw EExcelError(
+            QStringLiteral("Формат ячейки %1 не задан на листе \"%2\"").arg(format).arg(FName));
+    if (!FFormulas.isEmpty())
+        FFormulas.remove(FormulaKey(row, col));
+    TCell &c = CellRef(row, col);
+    Store(c, v);
+    c.Format = format;
+}
+
 TExcelValue TWorksheet::Value(int row, int col) const {
-    const QVector<TCell> *r = Row(row);
-    return r && col >= 1 && col <= r->size() ? CellValue((*r)[col - 1]) : TExcelValue();
+    const std::span<const TCell> r = Row(row);
+    return col >= 1 && size_t(col) <= r.size() ? CellValue(r[size_t(col - 1)]) : TExcelValue();
 }
 
 TCellFormat TWorksheet::Format(int row, int col) const {
-    const QVector<TCell> *r = Row(row);
-    return r && col >= 1 && col <= r->size() ? FFormats[(*r)[col - 1].Format] : TCellFormat();
+    const std::span<const TCell> r = Row(row);
+    return col >= 1 && size_t(col) <= r.size() ? FFormats[r[size_t(col - 1)].Format]
+                                               : TCellFormat();
 }
 
-const QVector<TWorksheet::TCell> *TWorksheet::Row(int row) const {
-    return row >= 1 && row <= FRows.size() ? &FRows[row - 1] : nullptr;
+std::span<const TWorksheet::TCell> TWorksheet::Row(int row) const {
+    if (row < 1 || row > FRows.size())
+        return {};
+    const TRowPlace &r = FRows[row - 1];
+    return {FCells.constData() + r.At, size_t(r.Size)};
 }
 
 void TWorksheet::Merge(int row, int col, int rows, int cols) {
@@ -198,6 +240,7 @@ void TWorksheet::SetColumnHidden(int col, bool hidden) {
 
 void TWorksheet::Clear() {
     FRows.clear();
+    FCells.clear();
     FTexts.clear();
     FFormats = {TCellFormat()};
     FFormatIndex = {{TCellFormat(), 0}};
@@ -220,7 +263,7 @@ void TWorksheet::FreezePanes(int rows, int cols) {
 
 int TWorksheet::LastRow() const {
     for (int r = int(FRows.size()); r >= 1; --r)
-        for (const TCell &c : FRows[r - 1])
+        for (const TCell &c : Row(r))
             if (!c.IsEmpty() || c.Format != 0)
                 return r;
     return 0;
@@ -228,12 +271,14 @@ int TWorksheet::LastRow() const {
 
 int TWorksheet::LastCol() const {
     int last = 0;
-    for (const QVector<TCell> &r : FRows)
+    for (int row = 1; row <= FRows.size(); ++row) {
+        const std::span<const TCell> r = Row(row);
         for (int c = int(r.size()); c > last; --c)
-            if (!r[c - 1].IsEmpty() || r[c - 1].Format != 0) {
+            if (!r[size_t(c - 1)].IsEmpty() || r[size_t(c - 1)].Format != 0) {
                 last = c;
                 break;
             }
+    }
     return last;
 }
 

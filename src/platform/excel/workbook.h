@@ -2,6 +2,7 @@
 
 #include "platform/excel/excelvalue.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QMap>
@@ -11,6 +12,7 @@
 #include <QVector>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Platform {
@@ -56,6 +58,10 @@ public:
     void SetFormat(int row, int col, const TCellFormat &f);
     // Both at once.
     void SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f);
+    // The index of a format in Formats(), added when it is new; cells written with the index
+    // share the format without looking it up again (EExcelError for an index not given here).
+    int AddFormat(const TCellFormat &f) { return FormatIndex(f); }
+    void SetCell(int row, int col, const TExcelValue &v, int format);
 
     TExcelValue Value(int row, int col) const;
     TCellFormat Format(int row, int col) const;
@@ -93,20 +99,21 @@ public:
     int LastCol() const;
 
     // For the writer: the cells of one row (index col - 1) and the format table. A cell is
-    // compact: its kind, its format and its number or the index of its text.
+    // compact: its kind, its format and its number or the place of its text.
     struct TCell {
         int Format = 0; // index into Formats(); 0 is the default format
         quint8 Kind = TExcelValue::vtEmpty;
         union {
             double Number = 0; // Number, DateTime, Boolean (0/1)
-            quint32 Text;      // Text, Error: index into the sheet's texts
+            quint32 Text;      // Text, Error: place in the sheet's texts
         };
         bool IsEmpty() const { return Kind == TExcelValue::vtEmpty; }
     };
-    const QVector<TCell> *Row(int row) const;
+    // Empty for a row without cells.
+    std::span<const TCell> Row(int row) const;
     TExcelValue CellValue(const TCell &c) const;
-    // The text of a text or error cell.
-    const QString &CellText(const TCell &c) const { return FTexts[c.Text]; }
+    // The text of a text or error cell as UTF-8, ended by a zero byte; size: its bytes.
+    const char *CellUtf8(const TCell &c, qsizetype *size = nullptr) const;
     const QVector<TCellFormat> &Formats() const { return FFormats; }
     const QMap<int, double> &ColumnWidths() const { return FWidths; }
     const QMap<int, bool> &HiddenColumns() const { return FHidden; }
@@ -119,8 +126,18 @@ private:
     int FormatIndex(const TCellFormat &f);
 
     QString FName;
-    QVector<QVector<TCell>> FRows; // index row - 1
-    QVector<QString> FTexts;       // the texts of text and error cells
+    // The cells of all rows in one store, each row's in one run, so a row costs no allocation
+    // of its own; a row grown past its room moves to the end of the store.
+    struct TRowPlace {
+        qsizetype At = 0;
+        int Size = 0;
+        int Room = 0;
+    };
+    QVector<TRowPlace> FRows; // index row - 1
+    QVector<TCell> FCells;
+    // The texts of text and error cells, converted once: each its size (4 bytes), its UTF-8
+    // and a zero byte. A text written again is added anew.
+    QByteArray FTexts;
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
     QVector<QRect> FMerges;

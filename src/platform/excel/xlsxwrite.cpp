@@ -9,6 +9,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace Platform {
 
@@ -100,17 +102,60 @@ void Check(lxw_error rc, const QString &sheet) {
                               .arg(sheet, QString::fromUtf8(lxw_strerror(rc))));
 }
 
-// A date cell without a number format gets one, as Excel shows dates.
-TCellFormat DateFormat(TCellFormat f, double serial) {
-    if (f.NumFormat.isEmpty()) {
-        const bool hasTime = serial != double(qint64(serial));
-        if (serial >= 0 && serial < 1)
-            f.NumFormat = QStringLiteral("hh:mm:ss");
-        else
-            f.NumFormat =
-                hasTime ? QStringLiteral("dd.mm.yyyy hh:mm:ss") : QStringLiteral("dd.mm.yyyy");
-    }
+// A date cell without a number format gets one, as Excel shows dates: a time alone, a date
+// with a time, a date.
+int DateKind(double serial) {
+    if (serial >= 0 && serial < 1)
+        return 0;
+    return serial != double(qint64(serial)) ? 1 : 2;
+}
+
+TCellFormat DateFormat(TCellFormat f, int kind) {
+    static const char *const formats[3] = {"hh:mm:ss", "dd.mm.yyyy hh:mm:ss", "dd.mm.yyyy"};
+    if (f.NumFormat.isEmpty())
+        f.NumFormat = QLatin1String(formats[kind]);
     return f;
+}
+
+// The writer's formats of one sheet's format table, each made when first used.
+class TSheetFormats {
+public:
+    TSheetFormats(TWriter &w, const QVector<TCellFormat> &formats)
+        : FWriter(w), FFormats(formats), FPlain(size_t(formats.size())),
+          FDates(size_t(formats.size()) * 3) {}
+
+    lxw_format *Plain(int i) {
+        std::optional<lxw_format *> &x = FPlain[size_t(i)];
+        if (!x)
+            x = FWriter.Format(FFormats[i]);
+        return *x;
+    }
+    lxw_format *Date(int i, double serial) {
+        if (!FFormats[i].NumFormat.isEmpty())
+            return Plain(i);
+        const int kind = DateKind(serial);
+        std::optional<lxw_format *> &x = FDates[size_t(i) * 3 + size_t(kind)];
+        if (!x)
+            x = FWriter.Format(DateFormat(FFormats[i], kind));
+        return *x;
+    }
+
+private:
+    TWriter &FWriter;
+    const QVector<TCellFormat> &FFormats;
+    std::vector<std::optional<lxw_format *>> FPlain;
+    std::vector<std::optional<lxw_format *>> FDates;
+};
+
+// The UTF-8 of a cell text as written: at most MaxCellText UTF-16 units (a text of no more
+// bytes has no more units).
+const char *CellText(const TWorksheet &sheet, const TWorksheet::TCell &cell, QByteArray &cut) {
+    qsizetype size = 0;
+    const char *const text = sheet.CellUtf8(cell, &size);
+    if (size <= MaxCellText)
+        return text;
+    cut = QString::fromUtf8(text, size).left(MaxCellText).toUtf8();
+    return cut.constData();
 }
 
 // Whether the sheet can go out through the writer's row-by-row mode: every row is written once,
@@ -122,18 +167,20 @@ bool RowByRow(const TWorksheet &sheet) {
     return true;
 }
 
-void WriteMerge(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, const QRect &m) {
-    const QVector<TWorksheet::TCell> *row = sheet.Row(m.y());
-    const int fi = row && m.x() <= row->size() ? (*row)[m.x() - 1].Format : 0;
+void WriteMerge(TSheetFormats &formats, lxw_worksheet *ws, const TWorksheet &sheet,
+                const QRect &m) {
+    const std::span<const TWorksheet::TCell> row = sheet.Row(m.y());
+    const int fi = size_t(m.x()) <= row.size() ? row[size_t(m.x() - 1)].Format : 0;
     Check(worksheet_merge_range(ws, lxw_row_t(m.y() - 1), lxw_col_t(m.x() - 1),
                                 lxw_row_t(m.y() + m.height() - 2), lxw_col_t(m.x() + m.width() - 2),
-                                "", w.Format(sheet.Formats()[fi])),
+                                "", formats.Plain(fi)),
           sheet.Name());
 }
 
 void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool rowByRow) {
     const QString &name = sheet.Name();
-    const QVector<TCellFormat> &formats = sheet.Formats();
+    TSheetFormats formats(w, sheet.Formats());
+    QByteArray cut; // a text cut to the longest a cell holds
     if (sheet.TabColor().isValid())
         worksheet_set_tab_color(ws, ToLxw(sheet.TabColor()));
     if (sheet.FrozenRows() > 0 || sheet.FrozenCols() > 0)
@@ -161,39 +208,28 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
                          [](const QRect &a, const QRect &b) { return a.y() < b.y(); });
     else
         for (const QRect &m : merges)
-            WriteMerge(w, ws, sheet, m);
+            WriteMerge(formats, ws, sheet, m);
     qsizetype nextMerge = 0;
-    // The last format looked up, for runs of cells alike.
-    int lastFormat = -1;
-    lxw_format *lastLxw = nullptr;
     const int lastRow =
         qMax(sheet.LastRow(), rowByRow && !merges.isEmpty() ? merges.last().y() : 0);
     for (int r = 1; r <= lastRow; ++r) {
         if (rowByRow)
             for (; nextMerge < merges.size() && merges[nextMerge].y() == r; ++nextMerge)
-                WriteMerge(w, ws, sheet, merges[nextMerge]);
-        const QVector<TWorksheet::TCell> *row = sheet.Row(r);
-        if (!row)
-            continue;
-        for (int c = 1; c <= row->size(); ++c) {
-            const TWorksheet::TCell &cell = (*row)[c - 1];
+                WriteMerge(formats, ws, sheet, merges[nextMerge]);
+        const std::span<const TWorksheet::TCell> row = sheet.Row(r);
+        const lxw_row_t xr = lxw_row_t(r - 1);
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const TWorksheet::TCell &cell = row[size_t(c - 1)];
             if (cell.Kind == TExcelValue::vtEmpty && cell.Format == 0)
                 continue;
-            if (cell.Format != lastFormat) {
-                lastFormat = cell.Format;
-                lastLxw = w.Format(formats[cell.Format]);
-            }
-            lxw_format *const fx = lastLxw;
-            const lxw_row_t xr = lxw_row_t(r - 1);
             const lxw_col_t xc = lxw_col_t(c - 1);
             if (sheet.HasFormulas() &&
                 (cell.Kind == TExcelValue::vtNumber || cell.Kind == TExcelValue::vtDateTime)) {
                 const QString formula = sheet.Formula(r, c);
                 if (!formula.isEmpty()) {
-                    lxw_format *const ff =
-                        cell.Kind == TExcelValue::vtDateTime
-                            ? w.Format(DateFormat(formats[cell.Format], cell.Number))
-                            : fx;
+                    lxw_format *const ff = cell.Kind == TExcelValue::vtDateTime
+                                               ? formats.Date(cell.Format, cell.Number)
+                                               : formats.Plain(cell.Format);
                     Check(worksheet_write_formula_num(ws, xr, xc, formula.toUtf8().constData(), ff,
                                                       cell.Number),
                           name);
@@ -202,26 +238,27 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
             }
             switch (cell.Kind) {
             case TExcelValue::vtEmpty:
-                Check(worksheet_write_blank(ws, xr, xc, fx), name);
+                Check(worksheet_write_blank(ws, xr, xc, formats.Plain(cell.Format)), name);
                 break;
             case TExcelValue::vtNumber:
-                Check(worksheet_write_number(ws, xr, xc, cell.Number, fx), name);
+                Check(worksheet_write_number(ws, xr, xc, cell.Number, formats.Plain(cell.Format)),
+                      name);
                 break;
             case TExcelValue::vtDateTime:
-                Check(
-                    worksheet_write_number(ws, xr, xc, cell.Number,
-                                           w.Format(DateFormat(formats[cell.Format], cell.Number))),
-                    name);
+                Check(worksheet_write_number(ws, xr, xc, cell.Number,
+                                             formats.Date(cell.Format, cell.Number)),
+                      name);
                 break;
             case TExcelValue::vtBoolean:
-                Check(worksheet_write_boolean(ws, xr, xc, cell.Number != 0 ? 1 : 0, fx), name);
+                Check(worksheet_write_boolean(ws, xr, xc, cell.Number != 0 ? 1 : 0,
+                                              formats.Plain(cell.Format)),
+                      name);
                 break;
             case TExcelValue::vtText:
             case TExcelValue::vtError: {
-                const QString &text = sheet.CellText(cell);
-                const QByteArray utf8 =
-                    (text.size() > MaxCellText ? text.left(MaxCellText) : text).toUtf8();
-                Check(worksheet_write_string(ws, xr, xc, utf8.constData(), fx), name);
+                Check(worksheet_write_string(ws, xr, xc, CellText(sheet, cell, cut),
+                                             formats.Plain(cell.Format)),
+                      name);
                 break;
             }
             }

@@ -392,3 +392,165 @@ TEST(Workbook, FormulasAreWrittenWithTheirValues) {
     EXPECT_TRUE(xml.contains("<f>TODAY()</f>"));
     EXPECT_FALSE(xml.contains("<f>A1+1</f>"));
 }
+
+// Cells written by a format's index share it: the sheet and the file read back as when each
+// cell brings its own format; a date without a number format gets its own per kind of date
+// even where the cells share one format.
+TEST(Workbook, CellsSharingAFormatIndexReadBackAsCellsWithTheirOwn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.xlsx"));
+    TCellFormat bold;
+    bold.Bold = true;
+    bold.FontName = QStringLiteral("Arial Cyr");
+    TCellFormat money;
+    money.NumFormat = QStringLiteral("0.0000");
+    TCellFormat text;
+    text.NumFormat = QStringLiteral("@");
+    const struct {
+        TExcelValue Value;
+        TCellFormat Format;
+        QString NumFormatRead; // what a reader sees
+        TExcelValue::TKind KindRead;
+    } cases[] = {
+        {TExcelValue::FromText(QStringLiteral("Москва")), bold, QString(), TExcelValue::vtText},
+        {TExcelValue::FromText(QStringLiteral("0079161234567")), text, QStringLiteral("@"),
+         TExcelValue::vtText},
+        {TExcelValue::FromNumber(12.5), money, QStringLiteral("0.0000"), TExcelValue::vtNumber},
+        {TExcelValue::FromNumber(3), bold, QString(), TExcelValue::vtNumber},
+        {TExcelValue::FromBool(true), bold, QString(), TExcelValue::vtBoolean},
+        {TExcelValue::FromDateTime(0.25), bold, QStringLiteral("hh:mm:ss"),
+         TExcelValue::vtDateTime},
+        {TExcelValue::FromDateTime(46143.5), bold, QStringLiteral("dd.mm.yyyy hh:mm:ss"),
+         TExcelValue::vtDateTime},
+        {TExcelValue::FromDateTime(46143), bold, QStringLiteral("dd.mm.yyyy"),
+         TExcelValue::vtDateTime},
+        {TExcelValue::FromDateTime(0.75), bold, QStringLiteral("hh:mm:ss"),
+         TExcelValue::vtDateTime},
+        // A date with a number format of its own keeps it.
+        {TExcelValue::FromDateTime(46144), money, QStringLiteral("0.0000"), TExcelValue::vtNumber},
+        {TExcelValue(), bold, QString(), TExcelValue::vtEmpty},
+    };
+    TWorkbook wb;
+    // Row by row (no merge over rows) and whole (one merge over two rows).
+    for (const QString &name : {QStringLiteral("Построчно"), QStringLiteral("Целиком")}) {
+        TWorksheet &own = wb.AddSheet(name + QStringLiteral(" 1"));
+        TWorksheet &shared = wb.AddSheet(name + QStringLiteral(" 2"));
+        for (int r = 1; r <= 3; ++r)
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                own.SetCell(r, i + 1, cases[i].Value, cases[i].Format);
+                shared.SetCell(r, i + 1, cases[i].Value, shared.AddFormat(cases[i].Format));
+            }
+        if (name == QStringLiteral("Целиком")) {
+            own.Merge(5, 1, 2, 2);
+            shared.Merge(5, 1, 2, 2);
+        }
+        EXPECT_EQ(shared.Formats(), own.Formats());
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            EXPECT_EQ(shared.Format(2, i + 1), cases[i].Format) << i;
+    }
+    TWorksheet &other = wb.Sheet(1);
+    EXPECT_THROW(other.SetCell(1, 1, TExcelValue::FromNumber(1), int(other.Formats().size())),
+                 EExcelError);
+    EXPECT_THROW(other.SetCell(1, 1, TExcelValue::FromNumber(1), -1), EExcelError);
+    wb.SaveToFile(path);
+
+    TExcelReader reader(path);
+    for (int n = 1; n <= 4; ++n) {
+        const TSheetData d = reader.ReadSheet(n);
+        for (int r = 1; r <= 3; ++r)
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                const TSheetCell cell = d.Cell(r, i + 1);
+                if (cases[i].Value.IsEmpty())
+                    continue; // the reader reads no format of a blank
+                EXPECT_EQ(cell.Value.Kind, cases[i].KindRead) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.NumFormat, cases[i].NumFormatRead) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.Bold, cases[i].Format.Bold) << n << ":" << r << "," << i;
+            }
+    }
+}
+
+// Texts are kept as the sheet got them and written whole up to the 32767 characters a cell
+// holds, whatever their bytes in the file.
+TEST(Workbook, TextsReadBackWholeOrCutAtTheCellLimit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.xlsx"));
+    const struct {
+        QString Text;
+        int LengthRead;
+    } cases[] = {
+        {QStringLiteral("Москва"), 6},
+        {QString(), 0},
+        {QString::fromUtf8("\xF0\x9F\x93\x9E вызов"), 8}, // a pair of UTF-16 units
+        {QString(20000, QChar(0x0416)), 20000},           // 40000 bytes of UTF-8
+        {QString(32767, QLatin1Char('x')), 32767},
+        {QString(40000, QLatin1Char('y')), 32767},
+        {QString(40000, QChar(0x0416)), 32767},
+    };
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Тексты"));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        s.SetText(i + 1, 1, QStringLiteral("сначала"));
+        s.SetNumber(i + 1, 1, 1);
+        s.SetText(i + 1, 1, cases[i].Text); // the last write counts
+        s.SetValue(i + 1, 2, TExcelValue::FromError(QStringLiteral("#N/A")));
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(s.Value(i + 1, 1), TExcelValue::FromText(cases[i].Text)) << i;
+        EXPECT_EQ(s.Value(i + 1, 2), TExcelValue::FromError(QStringLiteral("#N/A"))) << i;
+    }
+    wb.SaveToFile(path);
+    const TSheetData d = TExcelReader(path).ReadSheet(1);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        if (cases[i].Text.isEmpty())
+            continue;
+        const QString got = d.Value(i + 1, 1).ToString();
+        EXPECT_EQ(got.size(), cases[i].LengthRead) << i;
+        EXPECT_EQ(got, cases[i].Text.left(cases[i].LengthRead)) << i;
+    }
+}
+
+// Rows share one store of cells: a row written again after those below it, grown past its room
+// or left short keeps its cells, in the model and in the file.
+TEST(Workbook, RowsWrittenOutOfOrderKeepTheirCells) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+    TCellFormat bold;
+    bold.Bold = true;
+    const struct {
+        int Row;
+        int Col;
+        double Number; // 0: a text naming the cell
+    } writes[] = {
+        {1, 1, 1},  {1, 2, 0},  {1, 3, 3}, // row 1, as wide as it gets first
+        {2, 1, 0},  {2, 3, 0},             // row 2 takes the room of row 1
+        {1, 4, 14}, {1, 9, 19},            // row 1 grows past its room, moves to the end
+        {2, 12, 0},                        // row 2 as well
+        {1, 10, 0},                        // row 1 again, within its new room
+        {6, 2, 62},                        // rows between without cells
+        {3, 1, 31}, {2, 2, 22}, {6, 1, 0}, // back up and down
+        {3, 7, 0},  {1, 1, 11},            // a cell written again
+    };
+    QMap<QPair<int, int>, TExcelValue> want;
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Строки"));
+    for (const auto &w : writes) {
+        const TExcelValue v =
+            w.Number != 0 ? TExcelValue::FromNumber(w.Number)
+                          : TExcelValue::FromText(QStringLiteral("R%1C%2").arg(w.Row).arg(w.Col));
+        s.SetCell(w.Row, w.Col, v, w.Col % 2 ? bold : TCellFormat());
+        want[{w.Row, w.Col}] = v;
+    }
+    s.SetValue(4, 3, TExcelValue()); // a blank where no row is: nothing is made
+    EXPECT_EQ(s.LastRow(), 6);
+    EXPECT_EQ(s.LastCol(), 12);
+    wb.SaveToFile(path);
+    const TSheetData d = TExcelReader(path).ReadSheet(1);
+    for (int r = 1; r <= 7; ++r)
+        for (int c = 1; c <= 13; ++c) {
+            const TExcelValue expected = want.value({r, c});
+            EXPECT_EQ(s.Value(r, c), expected) << r << "," << c;
+            EXPECT_EQ(s.Format(r, c).Bold, !expected.IsEmpty() && c % 2 == 1) << r << "," << c;
+            EXPECT_EQ(d.Value(r, c), expected) << r << "," << c;
+            EXPECT_EQ(d.Cell(r, c).Bold, !expected.IsEmpty() && c % 2 == 1) << r << "," << c;
+        }
+}
