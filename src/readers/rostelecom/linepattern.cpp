@@ -100,6 +100,16 @@ bool TLinePattern::Disjoint(const Op &Repeat, size_t Rest) const {
 }
 
 void TLinePattern::Prepare() {
+    // A match that begins with a literal, or with a character of one class, begins nowhere
+    // else.
+    FFirst = !FOps.empty() && FOps.front().kind == Kind::Literal ? &FOps.front().text : nullptr;
+    for (const Op &o : FOps) {
+        if (o.kind == Kind::Open)
+            continue;
+        if (o.kind == Kind::Repeat && o.min >= 1 && o.cls != Class::Any)
+            FLead = &o;
+        break;
+    }
     for (Op &o : FOps) {
         for (int c = 0; c < 128; ++c)
             o.ascii[c] = ClassHas(int(o.cls), o.ch, char16_t(c));
@@ -115,11 +125,13 @@ void TLinePattern::Prepare() {
             continue;
         if (o.min >= 1)
             FRequired.push_back({&o});
-        if (!o.lazy) {
-            o.possessive = Disjoint(o, i + 1);
+        // A lazy run whose rest cannot begin inside it can only end where the run ends, as a
+        // greedy one: both take the whole run at once.
+        o.possessive = Disjoint(o, i + 1);
+        if (!o.lazy)
             FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
-        } else if (o.cls == Class::Any && o.min == 0 && o.max == Unbounded && i + 1 < FOps.size() &&
-                   FOps[i + 1].kind == Kind::Literal)
+        else if (!o.possessive && o.cls == Class::Any && o.min == 0 && o.max == Unbounded &&
+                 i + 1 < FOps.size() && FOps[i + 1].kind == Kind::Literal)
             o.until = &FOps[i + 1].text;
     }
 }
@@ -253,6 +265,15 @@ void TLinePattern::Parse() {
         }
         if (quantified && i < n && (p[i] == u'+' || p[i] == u'*' || p[i] == u'{'))
             Unsupported(p, i);
+        // A run of a fixed length right after one of the same class is one longer run.
+        if (!quantified && atom.cls != Class::Char && !FOps.empty() &&
+            FOps.back().kind == Kind::Repeat && FOps.back().cls == atom.cls &&
+            FOps.back().min == FOps.back().max && !FOps.back().lazy &&
+            FOps.back().max < Unbounded) {
+            ++FOps.back().min;
+            ++FOps.back().max;
+            continue;
+        }
         if (!quantified && atom.cls == Class::Char) {
             if (!FOps.empty() && FOps.back().kind == Kind::Literal) {
                 FOps.back().text += QChar(atom.ch);
@@ -308,18 +329,21 @@ bool TLinePattern::At(int OpIndex, qsizetype Pos) {
             FEnd[o.group] = Pos;
             ++OpIndex;
             continue;
-        case Kind::Repeat:
-            if (o.min == o.max) {
-                qsizetype next = 0;
-                for (int k = 0; k < o.min; ++k) {
-                    if (!Matches(o, Pos, next))
-                        return false;
-                    Pos = next;
-                }
-                ++OpIndex;
-                continue;
+        case Kind::Repeat: {
+            // A run of one length, or one that never gives characters back, is no choice.
+            if (o.min != o.max && !o.possessive)
+                break;
+            qsizetype next = 0;
+            int count = 0;
+            while (count < o.max && Matches(o, Pos, next)) {
+                Pos = next;
+                ++count;
             }
-            break;
+            if (count < o.min)
+                return false;
+            ++OpIndex;
+            continue;
+        }
         }
         break;
     }
@@ -387,17 +411,8 @@ bool TLinePattern::Search(qsizetype From) {
     for (int g = 0; g <= FGroups; ++g)
         FStart[g] = FEnd[g] = -1;
 
-    const QString *first =
-        !FOps.empty() && FOps.front().kind == Kind::Literal ? &FOps.front().text : nullptr;
-    // A match that must begin with a character of one class begins nowhere else.
-    const Op *lead = nullptr;
-    for (const Op &o : FOps) {
-        if (o.kind == Kind::Open)
-            continue;
-        if (o.kind == Kind::Repeat && o.min >= 1 && o.cls != Class::Any)
-            lead = &o;
-        break;
-    }
+    const QString *first = FFirst;
+    const Op *lead = FLead;
     if (FAnchored) {
         if (From != 0 || !MayMatch(0) || !At(0, 0))
             return false;

@@ -49,8 +49,8 @@ private:
         bool lazy = false;
         int group = 0;
         QString text; // Kind::Literal
-        // Greedy: what follows can never begin with a character of this class, so a shorter
-        // run cannot help. Lazy "any": the literal that follows, searched for directly.
+        // What follows can never begin with a character of this class, so only the whole run
+        // can help, greedy or lazy. Lazy "any": the literal that follows, searched for directly.
         bool possessive = false;
         const QString *until = nullptr;
         // Which ASCII characters the class holds, and whether it holds the others (a one-
@@ -95,6 +95,8 @@ private:
     std::vector<Required> FRequired;
     // A run that may give characters back makes a failed place dear: look first.
     bool FCheckFirst = false;
+    const QString *FFirst = nullptr; // the literal every match begins with
+    const Op *FLead = nullptr;       // or the class of its first character
 
     QString FInput;
     QStringView FText;
