@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders {
 
 namespace {
@@ -16,11 +20,20 @@ constexpr int Unbounded = std::numeric_limits<int>::max();
                                  .arg(at + 1));
 }
 
-// Texts with a surrogate (a whole pair is one character to the engine): four at a time.
+// Texts with a surrogate (a whole pair is one character to the engine): eight or four at a
+// time.
 bool HasSurrogate(QStringView text) {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
+            return true;
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         std::uint64_t v;
         std::memcpy(&v, p + i, sizeof v);

@@ -47,20 +47,27 @@ QString CallDateTime(QStringView Date, QStringView Time) {
     return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString());
 }
 
+// Whether the text holds the word; a service text is short, so a plain scan.
+bool Has(QStringView s, QStringView Word) {
+    for (qsizetype p = 0; p + Word.size() <= s.size(); ++p)
+        if (s[p] == Word[0] && s.mid(p, Word.size()) == Word)
+            return true;
+    return false;
+}
+
 // Both take the service text in lower case.
 QString ServiceToDirection(const QString &s, Rtl::Currency Amount) {
-    if (s.contains(QStringLiteral("исх")) || s.contains(QStringLiteral("справочная")))
+    if (Has(s, u"исх") || Has(s, u"справочная"))
         return CC::DIR_OUT;
-    if (s.contains(QStringLiteral("вход")))
+    if (Has(s, u"вход"))
         return CC::DIR_IN;
     return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 QString ServiceToServicePrep(const QString &s) {
-    if (s.contains(QStringLiteral("смс")) || s.contains(QStringLiteral("ммс")) ||
-        s.contains(QStringLiteral("sms")))
+    if (Has(s, u"смс") || Has(s, u"ммс") || Has(s, u"sms"))
         return CC::SP_SMS;
-    if (s.contains(QStringLiteral("gprs")) || s.contains(QStringLiteral("интернет")))
+    if (Has(s, u"gprs") || Has(s, u"интернет"))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
 }
