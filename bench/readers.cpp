@@ -1,7 +1,8 @@
 // Every registered reader that has a generator in bench/gen, measured the same way: a file of
 // about 100 MB and one of about 400 MB of its layout, each read in a fresh process through the
 // reader with a counting receiver. Prints per reader unit
-//   reader_<unit>_mb_per_s, reader_<unit>_peak_mb, reader_<unit>_growth_mb
+//   reader_<unit>_mb_per_s, reader_<unit>_peak_mb, reader_<unit>_growth_mb and
+//   reader_<unit>_floor_mb_per_s (the floor of its own input, with the share the rule asks)
 // beside the floors of the same run (line_source_mb_per_s, sax_bare_mb_per_s,
 // workbook_cells_mb_per_s), then readers_below_rule: N with the names under the reader rule.
 //
@@ -306,6 +307,12 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large) 
         std::printf("reader_%s_mb_per_s: %.1f MB/s\n", u.constData(), row.mbPerS);
         std::printf("reader_%s_peak_mb: %.1f MB\n", u.constData(), row.peak);
         std::printf("reader_%s_growth_mb: %.1f MB\n", u.constData(), row.growth);
+        // The floor this reader is held to, measured on its own input, and the share it needs.
+        std::printf("reader_%s_floor_mb_per_s: %.1f MB/s (%s, rule 1/%d)\n", u.constData(),
+                    row.floor, floorKind.toUtf8().constData(),
+                    floorKind == QLatin1String("sax") && g.kind == QLatin1String("sax") ? 2
+                    : floorKind == QLatin1String("text")                                ? 8
+                                                                                        : 4);
         std::fflush(stdout);
         rows.push_back(row);
     }

@@ -1,9 +1,12 @@
 #include "import/simpleexpr.h"
 
-#include "platform/rtl/exception.h"
-
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders {
 
@@ -12,271 +15,525 @@ namespace {
 constexpr int Unbounded = std::numeric_limits<int>::max();
 
 [[noreturn]] void Unsupported(const QString &expression, qsizetype at) {
-    throw Rtl::Exception(QStringLiteral("Выражение \"%1\" не из простых символов (позиция %2)")
-                             .arg(expression)
-                             .arg(at + 1));
+    throw Platform::ERegExpr(QStringLiteral("Выражение \"%1\" не из простых символов (позиция %2)")
+                                 .arg(expression)
+                                 .arg(at + 1));
 }
 
-bool IsAsciiLetterOrDigit(QChar c) {
-    return c.unicode() < 128 && c.isLetterOrNumber();
-}
-
-} // namespace
-
-TSimpleExpr::TSimpleExpr(const QString &expression) : FExpression(expression) {
-    const QString &e = expression;
-    const qsizetype n = e.size();
-    FGroups.push_back(Group{});
-    bool inGroup = false;
+// Texts with a surrogate (a whole pair is one character to the engine): eight or four at a
+// time.
+bool HasSurrogate(QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
     qsizetype i = 0;
-    // An escape "\x" (i at the "x") added to an item's characters.
-    const auto escape = [&](Item &item, qsizetype at) {
-        const QChar c = e[at];
-        if (c == QLatin1Char('d')) {
-            for (char16_t d = u'0'; d <= u'9'; ++d)
-                item.ascii[d] = true;
-        } else if (c == QLatin1Char('s')) {
-            for (char16_t w : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r'})
-                item.ascii[w] = true;
-        } else if (c == QLatin1Char('t')) {
-            item.ascii[u'\t'] = true;
-        } else if (!IsAsciiLetterOrDigit(c) && c.unicode() < 128) {
-            item.ascii[c.unicode()] = true;
-        } else {
-            Unsupported(e, at);
-        }
-    };
-    while (i < n) {
-        const QChar c = e[i];
-        Item item;
-        if (c == QLatin1Char('^') || c == QLatin1Char('$')) {
-            item.kind = c == QLatin1Char('^') ? Item::Start : Item::End;
-            FItems.push_back(item);
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('(')) {
-            if (inGroup || (i + 1 < n && e[i + 1] == QLatin1Char('?')))
-                Unsupported(e, i);
-            inGroup = true;
-            FGroups.push_back(Group{int(FItems.size()), -1});
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char(')')) {
-            if (!inGroup || FGroups.back().first == int(FItems.size()))
-                Unsupported(e, i);
-            inGroup = false;
-            FGroups.back().last = int(FItems.size()) - 1;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('[')) {
-            ++i;
-            if (i < n && e[i] == QLatin1Char('^'))
-                Unsupported(e, i);
-            bool closed = false;
-            for (bool first = true; i < n; first = false) {
-                const QChar k = e[i];
-                if (k == QLatin1Char(']') && !first) {
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                if (k == QLatin1Char('\\') && i + 1 < n) {
-                    escape(item, i + 1);
-                    i += 2;
-                    continue;
-                }
-                // A range or a POSIX class is beyond this form.
-                if ((k == QLatin1Char('-') && !first && i + 1 < n &&
-                     e[i + 1] != QLatin1Char(']')) ||
-                    k == QLatin1Char('[') || k.unicode() >= 128)
-                    Unsupported(e, i);
-                item.ascii[k.unicode()] = true;
-                ++i;
-            }
-            if (!closed)
-                Unsupported(e, i);
-        } else if (c == QLatin1Char('.')) {
-            for (bool &b : item.ascii)
-                b = true;
-            item.other = true;
-            ++i;
-        } else if (c == QLatin1Char('\\')) {
-            if (i + 1 >= n)
-                Unsupported(e, i);
-            escape(item, i + 1);
-            i += 2;
-        } else if (c == QLatin1Char('|') || c == QLatin1Char('*') || c == QLatin1Char('+') ||
-                   c == QLatin1Char('?') || c == QLatin1Char('{') || c == QLatin1Char(']') ||
-                   c.unicode() >= 128) {
-            Unsupported(e, i);
-        } else {
-            item.ascii[c.unicode()] = true;
-            ++i;
-        }
-        // The repeat of the item.
-        if (i < n) {
-            const QChar q = e[i];
-            if (q == QLatin1Char('*') || q == QLatin1Char('+') || q == QLatin1Char('?')) {
-                item.min = q == QLatin1Char('+') ? 1 : 0;
-                item.max = q == QLatin1Char('?') ? 1 : Unbounded;
-                ++i;
-            } else if (q == QLatin1Char('{')) {
-                const qsizetype close = e.indexOf(QLatin1Char('}'), i);
-                if (close < 0)
-                    Unsupported(e, i);
-                const QString body = e.mid(i + 1, close - i - 1);
-                const qsizetype comma = body.indexOf(QLatin1Char(','));
-                bool ok1 = false, ok2 = true;
-                item.min = (comma < 0 ? body : body.left(comma)).toInt(&ok1);
-                item.max = comma < 0                  ? item.min
-                           : comma == body.size() - 1 ? Unbounded
-                                                      : body.mid(comma + 1).toInt(&ok2);
-                if (!ok1 || !ok2 || item.min < 0 || item.max < item.min)
-                    Unsupported(e, i);
-                i = close + 1;
-            }
-            if (i < n && (item.min != 1 || item.max != 1 || e[i - 1] == QLatin1Char('?'))) {
-                if (e[i] == QLatin1Char('?')) {
-                    item.lazy = true;
-                    ++i;
-                } else if (e[i] == QLatin1Char('+')) {
-                    Unsupported(e, i);
-                }
-            }
-        }
-        FItems.push_back(item);
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
+            return true;
     }
-    if (inGroup)
-        Unsupported(e, n);
-    FGroups[0].last = int(FItems.size()) - 1;
-    FAt.assign(FItems.size() + 1, 0);
-}
-
-bool TSimpleExpr::NeedsEngine(QStringView text) {
-    if (text.size() > MaxOwnLength)
-        return true;
-    for (const QChar c : text)
-        if (c.isSurrogate())
+#endif
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, sizeof v);
+        // A lane is zero exactly where its character is a surrogate.
+        const std::uint64_t x = (v & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+        if (((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0)
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
             return true;
     return false;
 }
 
-bool TSimpleExpr::CanStart(int k, qsizetype p) const {
-    if (k == int(FItems.size()))
-        return true;
-    const Item &item = FItems[size_t(k)];
-    if (item.kind == Item::Start)
-        return p == 0;
-    if (item.kind == Item::End)
-        return p == FText.size();
-    return item.min == 0 || (p < FText.size() && item.Has(FText[p].unicode()));
+bool IsAsciiLetterOrDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool TSimpleExpr::MatchFrom(int k, qsizetype p) {
-    const qsizetype n = FText.size();
-    if (k == int(FItems.size())) {
-        FEnd = p;
-        return true;
+// The first place from From where Text holds Literal, or -1; lines are short, so a plain scan
+// beats the library's search set-up.
+qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
+    const qsizetype len = Literal.size();
+    const qsizetype last = Text.size() - len;
+    const QChar *t = Text.data();
+    const QChar *l = Literal.constData();
+    const QChar first = l[0];
+    for (qsizetype p = From; p <= last; ++p) {
+        if (t[p] != first)
+            continue;
+        qsizetype k = 1;
+        while (k < len && t[p + k] == l[k])
+            ++k;
+        if (k == len)
+            return p;
     }
-    quint32 &failed = FFailed[size_t(k) * size_t(FStride) + size_t(p)];
-    if (failed == FSearch)
-        return false;
-    const Item &item = FItems[size_t(k)];
-    FAt[size_t(k)] = p;
-    if (item.kind == Item::Start) {
-        if (p == 0 && MatchFrom(k + 1, p))
-            return true;
-    } else if (item.kind == Item::End) {
-        // "$" only at the very end, as the engine has it.
-        if (p == n && MatchFrom(k + 1, p))
-            return true;
-    } else {
-        const QChar *s = FText.data();
-        qsizetype run = 0;
-        // A lazy repeat takes its characters one at a time, as it tries each length.
-        const qsizetype first = item.lazy ? item.min : item.max;
-        while (run < first && p + run < n && item.Has(s[p + run].unicode()))
-            ++run;
-        if (run >= item.min) {
-            if (item.lazy) {
-                for (qsizetype c = item.min;; ++c) {
-                    if (CanStart(k + 1, p + c) && MatchFrom(k + 1, p + c)) {
-                        FAt[size_t(k)] = p;
-                        return true;
-                    }
-                    if (c >= item.max || p + c >= n || !item.Has(s[p + c].unicode()))
-                        break;
+    return -1;
+}
+
+} // namespace
+
+TSimpleExpr::TSimpleExpr(const QString &expression, Form form) : FExpression(expression) {
+    Parse(form);
+    Prepare();
+}
+
+void TSimpleExpr::Parse(Form form) {
+    const QString &e = FExpression;
+    const qsizetype n = e.size();
+    const bool ascii = form == Form::Ascii;
+    qsizetype i = 0;
+    if (n > 0 && e[0] == u'^') {
+        FAnchored = true;
+        ++i;
+    }
+    std::vector<int> open;
+    // An escape "\x" (at the "x") added to a repeat's characters; Wide allows \D and \S.
+    const auto escape = [&](Op &op, qsizetype at, bool wide) {
+        const char16_t c = e[at].unicode();
+        if (c == u'd' || (wide && c == u'D')) {
+            for (char16_t d = u'0'; d <= u'9'; ++d)
+                op.ascii[d] = true;
+        } else if (c == u's' || (wide && c == u'S')) {
+            for (char16_t w : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r'})
+                op.ascii[w] = true;
+        } else if (c == u't') {
+            op.ascii[u'\t'] = true;
+        } else if (c < 128 && !IsAsciiLetterOrDigit(c)) {
+            op.ascii[c] = true;
+        } else {
+            Unsupported(e, at);
+        }
+        if (c == u'D' || c == u'S') {
+            for (bool &b : op.ascii)
+                b = !b;
+            op.wider = true;
+        }
+    };
+    while (i < n) {
+        const char16_t c = e[i].unicode();
+        if (c == u'(') {
+            if ((i + 1 < n && e[i + 1] == u'?') || (ascii && !open.empty()) ||
+                FGroups == Platform::TRegExpr::MaxSubExpr)
+                Unsupported(e, i);
+            Op o;
+            o.kind = Kind::Open;
+            o.group = ++FGroups;
+            FOps.push_back(o);
+            open.push_back(FGroups);
+            ++i;
+            continue;
+        }
+        if (c == u')') {
+            if (open.empty() || FOps.back().kind == Kind::Open)
+                Unsupported(e, i);
+            Op o;
+            o.kind = Kind::Close;
+            o.group = open.back();
+            open.pop_back();
+            FOps.push_back(o);
+            ++i;
+            continue;
+        }
+        if (c == u'$' && ascii && i + 1 == n) {
+            Op o;
+            o.kind = Kind::End;
+            FOps.push_back(o);
+            ++i;
+            continue;
+        }
+        Op atom;
+        atom.kind = Kind::Repeat;
+        bool single = false; // one character, joined to a literal when not repeated
+        if (c == u'[' && ascii) {
+            ++i;
+            if (i < n && e[i] == u'^')
+                Unsupported(e, i);
+            bool closed = false;
+            for (bool first = true; i < n; first = false) {
+                const char16_t k = e[i].unicode();
+                if (k == u']' && !first) {
+                    closed = true;
+                    ++i;
+                    break;
                 }
-            } else {
-                for (qsizetype c = run; c >= item.min; --c)
-                    if (CanStart(k + 1, p + c) && MatchFrom(k + 1, p + c)) {
-                        FAt[size_t(k)] = p;
-                        return true;
-                    }
+                if (k == u'\\' && i + 1 < n) {
+                    escape(atom, i + 1, false);
+                    i += 2;
+                    continue;
+                }
+                // A range or a POSIX class is beyond the form.
+                if ((k == u'-' && !first && i + 1 < n && e[i + 1] != u']') || k == u'[' || k >= 128)
+                    Unsupported(e, i);
+                atom.ascii[k] = true;
+                ++i;
             }
+            if (!closed)
+                Unsupported(e, i);
+        } else if (c == u'\\') {
+            if (i + 1 >= n)
+                Unsupported(e, i);
+            const char16_t k = e[i + 1].unicode();
+            single = k == u't' || (k < 128 && !IsAsciiLetterOrDigit(k));
+            escape(atom, i + 1, true);
+            i += 2;
+        } else if (c == u'.') {
+            for (bool &b : atom.ascii)
+                b = true;
+            atom.wider = atom.any = true;
+            ++i;
+        } else if (c == u'[' || c == u'|' || c == u'$' || c == u'*' || c == u'+' || c == u'?' ||
+                   c == u'{' || c == u'^' || c == u']' || QChar::isSurrogate(c) ||
+                   (ascii && c >= 128)) {
+            Unsupported(e, i);
+        } else {
+            single = true;
+            if (c < 128)
+                atom.ascii[c] = true;
+            else
+                atom.wide = c;
+            ++i;
+        }
+        // The repeat, if any.
+        bool repeated = true;
+        if (i < n && e[i] == u'*') {
+            atom.min = 0;
+            atom.max = Unbounded;
+            ++i;
+        } else if (i < n && e[i] == u'+') {
+            atom.max = Unbounded;
+            ++i;
+        } else if (i < n && e[i] == u'?') {
+            atom.min = 0;
+            ++i;
+        } else if (i < n && e[i] == u'{') {
+            const qsizetype close = e.indexOf(u'}', i);
+            if (close < 0)
+                Unsupported(e, i);
+            const QStringView body = QStringView(e).mid(i + 1, close - i - 1);
+            const qsizetype comma = body.indexOf(u',');
+            bool ok1 = true, ok2 = true;
+            atom.min = (comma < 0 ? body : body.left(comma)).toInt(&ok1);
+            atom.max = comma < 0                  ? atom.min
+                       : comma + 1 == body.size() ? Unbounded
+                                                  : body.mid(comma + 1).toInt(&ok2);
+            if (!ok1 || !ok2 || atom.min < 0 || atom.max < atom.min)
+                Unsupported(e, i);
+            i = close + 1;
+        } else {
+            repeated = false;
+        }
+        if (repeated && i < n && e[i] == u'?') {
+            atom.lazy = true;
+            ++i;
+        }
+        if (repeated && i < n && (e[i] == u'+' || e[i] == u'*' || e[i] == u'{'))
+            Unsupported(e, i);
+        // A run of a fixed length right after one of the same characters is one longer run.
+        if (!repeated && !single && !FOps.empty() && FOps.back().kind == Kind::Repeat &&
+            FOps.back().min == FOps.back().max && FOps.back().max < Unbounded &&
+            SameCharacters(FOps.back(), atom)) {
+            ++FOps.back().min;
+            ++FOps.back().max;
+            continue;
+        }
+        if (!repeated && single) {
+            const QChar ch = c != u'\\' ? QChar(c) : e[i - 1] == u't' ? QChar(u'\t') : e[i - 1];
+            if (!FOps.empty() && FOps.back().kind == Kind::Literal) {
+                FOps.back().text += ch;
+            } else {
+                Op lit;
+                lit.kind = Kind::Literal;
+                lit.text = QString(ch);
+                FOps.push_back(lit);
+            }
+            continue;
+        }
+        FOps.push_back(atom);
+    }
+    if (!open.empty())
+        Unsupported(e, n);
+}
+
+bool TSimpleExpr::Disjoint(const Op &run, size_t rest) const {
+    for (size_t j = rest; j < FOps.size(); ++j) {
+        const Op &o = FOps[j];
+        if (o.kind == Kind::Open || o.kind == Kind::Close)
+            continue;
+        if (o.kind == Kind::End)
+            return false;
+        if (o.kind == Kind::Literal)
+            return !run.Has(o.text[0].unicode());
+        for (int c = 0; c < 128; ++c)
+            if (run.ascii[c] && o.ascii[c])
+                return false;
+        if ((run.wider && (o.wider || o.wide)) || (o.wider && run.wide) ||
+            (run.wide && run.wide == o.wide))
+            return false;
+        if (o.min >= 1)
+            return true;
+    }
+    return false; // the end of the expression follows whatever the run leaves
+}
+
+void TSimpleExpr::Prepare() {
+    for (size_t i = 0; i < FOps.size(); ++i) {
+        Op &o = FOps[i];
+        if (o.kind == Kind::Literal) {
+            FRequired.push_back(&o);
+            continue;
+        }
+        if (o.kind != Kind::Repeat)
+            continue;
+        if (o.min >= 1)
+            FRequired.push_back(&o);
+        // A lazy run whose rest cannot begin inside it can only end where the run ends, as a
+        // greedy one: both take the whole run at once.
+        o.possessive = Disjoint(o, i + 1);
+        if (!o.lazy)
+            FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
+        else if (!o.possessive && o.any && o.min == 0 && o.max == Unbounded &&
+                 i + 1 < FOps.size() && FOps[i + 1].kind == Kind::Literal)
+            o.until = &FOps[i + 1].text;
+    }
+    for (const Op &o : FOps) {
+        if (o.kind == Kind::Open)
+            continue;
+        if (o.kind == Kind::Literal)
+            FFirst = &o.text;
+        else if (o.kind == Kind::Repeat && o.min >= 1 && !o.any)
+            FLead = &o;
+        break;
+    }
+}
+
+bool TSimpleExpr::NeedsEngine(QStringView text) {
+    return text.size() > MaxOwnLength || HasSurrogate(text);
+}
+
+bool TSimpleExpr::MayMatch(qsizetype from) const {
+    const qsizetype n = FText.size();
+    const QChar *s = FText.data();
+    qsizetype p = from;
+    for (const Op *r : FRequired) {
+        if (r->kind == Kind::Literal) {
+            p = Find(FText, r->text, p);
+            if (p < 0)
+                return false;
+            p += r->text.size();
+            continue;
+        }
+        // A run of at least min characters of the class, the earliest there is.
+        for (int run = 0; run < r->min; ++p) {
+            if (p >= n)
+                return false;
+            run = r->Has(s[p].unicode()) ? run + 1 : 0;
         }
     }
-    failed = FSearch;
+    return true;
+}
+
+bool TSimpleExpr::At(int index, qsizetype pos) {
+    const qsizetype n = FText.size();
+    const QChar *s = FText.data();
+    // The steps without a choice are taken in a loop; a run of a varying length tries its
+    // lengths in the engine's order, each through a call for the rest.
+    for (;;) {
+        if (index == int(FOps.size())) {
+            FMatchEnd = pos;
+            return true;
+        }
+        const Op &o = FOps[size_t(index)];
+        switch (o.kind) {
+        case Kind::Literal: {
+            const qsizetype len = o.text.size();
+            if (pos + len > n)
+                return false;
+            const QChar *a = s + pos;
+            const QChar *b = o.text.constData();
+            for (qsizetype k = 0; k < len; ++k)
+                if (a[k] != b[k])
+                    return false;
+            pos += len;
+            ++index;
+            continue;
+        }
+        // A group the final match passes is set on its way, so a failed way needs no undo.
+        case Kind::Open:
+            FStart[o.group] = pos;
+            ++index;
+            continue;
+        case Kind::Close:
+            FEnd[o.group] = pos;
+            ++index;
+            continue;
+        case Kind::End:
+            if (pos != n)
+                return false;
+            ++index;
+            continue;
+        case Kind::Repeat: {
+            // A run of one length, or one that never gives characters back, is no choice.
+            if (o.min != o.max && !o.possessive)
+                break;
+            int count = 0;
+            while (count < o.max && pos < n && o.Has(s[pos].unicode())) {
+                ++pos;
+                ++count;
+            }
+            if (count < o.min)
+                return false;
+            ++index;
+            continue;
+        }
+        }
+        break;
+    }
+    const Op &o = FOps[size_t(index)];
+    std::uint32_t &tried = FTried[size_t(index) * size_t(n + 1) + size_t(pos)];
+    if (tried == FStamp)
+        return false;
+    bool ok = false;
+    qsizetype p = pos;
+    int count = 0;
+    if (o.until) {
+        // Only where the literal begins can the rest match: the places between are skipped.
+        for (; (p = Find(FText, *o.until, p)) >= 0; ++p)
+            if (At(index + 1, p)) {
+                ok = true;
+                break;
+            }
+    } else if (o.lazy) {
+        for (;;) {
+            if (count >= o.min && At(index + 1, p)) {
+                ok = true;
+                break;
+            }
+            if (count == o.max || p >= n || !o.Has(s[p].unicode()))
+                break;
+            ++p;
+            ++count;
+        }
+    } else {
+        while (count < o.max && p < n && o.Has(s[p].unicode())) {
+            ++p;
+            ++count;
+        }
+        while (count >= o.min) {
+            if (At(index + 1, p)) {
+                ok = true;
+                break;
+            }
+            if (count == 0)
+                break;
+            --p;
+            --count;
+        }
+    }
+    if (!ok)
+        tried = FStamp;
+    return ok;
+}
+
+bool TSimpleExpr::Search(qsizetype from) {
+    FMatched = false;
+    const qsizetype n = FText.size();
+    if (from > n)
+        return false;
+    for (int g = 0; g <= FGroups; ++g)
+        FStart[g] = FEnd[g] = -1;
+    if (FAnchored) {
+        if (from != 0 || !MayMatch(0) || !At(0, 0))
+            return false;
+        FStart[0] = 0;
+        FEnd[0] = FMatchEnd;
+        return FMatched = true;
+    }
+    // What every match needs is looked for first, or once the first place has failed.
+    if (FCheckFirst && !MayMatch(from))
+        return false;
+    int tried = FCheckFirst ? 2 : 0;
+    const QChar *s = FText.data();
+    for (qsizetype p = from; p <= n; ++p) {
+        if (FFirst) {
+            p = Find(FText, *FFirst, p);
+            if (p < 0)
+                return false;
+        } else if (FLead) {
+            while (p < n && !FLead->Has(s[p].unicode()))
+                ++p;
+            if (p >= n)
+                return false;
+        }
+        if (tried++ == 1 && !MayMatch(p))
+            return false;
+        if (At(0, p)) {
+            FStart[0] = p;
+            FEnd[0] = FMatchEnd;
+            return FMatched = true;
+        }
+    }
     return false;
 }
 
 bool TSimpleExpr::Exec(const QString &text) {
     FInput = text;
-    FByEngine = NeedsEngine(text);
-    if (!FByEngine)
-        return OwnExec(FInput);
-    FMatched = false;
-    FText = QStringView();
-    if (FEngine.Expression().isEmpty())
-        FEngine.SetExpression(FExpression);
-    FEngineGroups.clear();
-    if (!FEngine.Exec(text))
+    FSearched = true;
+    FByEngine = NeedsEngine(FInput);
+    if (FByEngine) {
+        FText = QStringView();
+        if (FEngine.Expression().isEmpty())
+            FEngine.SetExpression(FExpression);
+        return FMatched = FEngine.Exec(FInput);
+    }
+    FText = FInput;
+    if (++FStamp == 0) { // after 2^32 searches an old mark could be taken for a new one
+        std::fill(FTried.begin(), FTried.end(), 0u);
+        FStamp = 1;
+    }
+    const size_t need = FOps.size() * size_t(FText.size() + 1);
+    if (FTried.size() < need)
+        FTried.resize(need, 0u);
+    return Search(0);
+}
+
+bool TSimpleExpr::ExecNext() {
+    if (!FSearched)
+        throw Platform::ERegExpr(QStringLiteral("TSimpleExpr: ExecNext without a preceding Exec"));
+    if (!FMatched)
         return false;
-    for (int g = 0; g < int(FGroups.size()); ++g)
-        FEngineGroups << FEngine.Match(g);
-    return true;
-}
-
-bool TSimpleExpr::OwnExec(QStringView text) {
-    FText = text;
-    const qsizetype n = text.size();
-    if (n + 1 > FStride) {
-        FStride = std::max<qsizetype>(n + 1, 2 * FStride);
-        FFailed.assign(FItems.size() * size_t(FStride), 0);
-        FSearch = 0;
-    }
-    if (++FSearch == 0) { // after 2^32 searches the old marks could be taken for new ones
-        std::fill(FFailed.begin(), FFailed.end(), 0);
-        FSearch = 1;
-    }
-    FMatched = false;
-    const bool anchored = !FItems.empty() && FItems.front().kind == Item::Start;
-    for (qsizetype start = 0; start <= n && !FMatched; ++start) {
-        FMatched = MatchFrom(0, start);
-        if (anchored)
-            break;
-    }
-    if (FMatched)
-        FAt[FItems.size()] = FEnd;
-    return FMatched;
-}
-
-QString TSimpleExpr::Match(int i) const {
-    return View(i).toString();
+    if (FByEngine)
+        return FMatched = FEngine.ExecNext();
+    return Search(FEnd[0] == FStart[0] ? FEnd[0] + 1 : FEnd[0]);
 }
 
 QStringView TSimpleExpr::View(int i) const {
     if (FByEngine)
-        return i >= 0 && i < FEngineGroups.size() ? QStringView(FEngineGroups[i]) : QStringView();
-    if (!FMatched || i < 0 || i >= int(FGroups.size()))
-        return {};
-    const Group &g = FGroups[size_t(i)];
-    const qsizetype from = FAt[size_t(g.first)];
-    const qsizetype to = FAt[size_t(g.last) + 1];
-    return FText.mid(from, to - from);
+        return FMatched && FEngine.MatchPos(i) > 0
+                   ? QStringView(FInput).mid(FEngine.MatchPos(i) - 1, FEngine.MatchLen(i))
+                   : QStringView();
+    if (!FMatched || i < 0 || i > FGroups || FStart[i] < 0 || FEnd[i] < 0)
+        return QStringView();
+    return FText.mid(FStart[i], FEnd[i] - FStart[i]);
+}
+
+QString TSimpleExpr::Match(int i) const {
+    if (FByEngine)
+        return FMatched ? FEngine.Match(i) : QString();
+    return View(i).toString();
+}
+
+int TSimpleExpr::MatchPos(int i) const {
+    if (FByEngine)
+        return FMatched ? FEngine.MatchPos(i) : 0;
+    return FMatched && i >= 0 && i <= FGroups && FStart[i] >= 0 ? int(FStart[i] + 1) : 0;
+}
+
+int TSimpleExpr::MatchLen(int i) const {
+    if (FByEngine)
+        return FMatched ? FEngine.MatchLen(i) : 0;
+    return FMatched && i >= 0 && i <= FGroups && FStart[i] >= 0 ? int(FEnd[i] - FStart[i]) : 0;
 }
 
 } // namespace Korimo::Loaders

@@ -3,80 +3,111 @@
 #include "platform/regexpr/regexpr.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace Korimo::Loaders {
 
-// A regular expression made only of single-character items, each with its repeat: literal
-// characters, ".", "\d", "\s", escaped characters and classes "[...]" of those, repeated by
-// "*", "+", "?", "{n}", "{n,}", "{n,m}" (lazy with a further "?"), with capturing groups that
-// hold no group and "^" / "$". Such an expression matches exactly as Platform::TRegExpr (the
-// same backtracking order, so the same groups), without the engine's cost per call: readers use
-// it for the line expressions of their hot loops. A pattern outside this form raises
-// Rtl::Exception when constructed.
+// A line expression of the small kind the readers' hot loops need, matched without the
+// expression engine: literal characters, ".", \d \D \s \S \t and escaped punctuation, classes
+// "[...]" of ASCII characters, \d, \s and \t, groups without alternatives or repeats, "^" at the
+// start, "$" at the end, and the repeats * + ? {n} {n,} {n,m} (greedy, or lazy with a further
+// "?"). It finds what Platform::TRegExpr finds for the same text: the same leftmost match, the
+// same groups and further matches. The choices are tried in the engine's order, and a place
+// that failed once in a text is not tried again.
 //
-// Texts with surrogate pairs (where "." takes a whole pair) and very long texts are searched
-// by Platform::TRegExpr with the same expression.
+// A form names what an expression may hold: Ascii, ASCII characters with classes, "^", "$" and
+// groups one deep; Text, literal characters of any script and nested groups with "^", but no
+// classes and no "$". An expression outside its form raises Platform::ERegExpr.
+//
+// Texts with surrogates (where "." takes a whole pair) and texts longer than MaxOwnLength are
+// searched by Platform::TRegExpr with the same expression.
 class TSimpleExpr {
 public:
-    explicit TSimpleExpr(const QString &expression);
+    enum class Form : std::uint8_t { Ascii, Text };
+
+    explicit TSimpleExpr(const QString &expression, Form form = Form::Ascii);
 
     const QString &Expression() const { return FExpression; }
 
-    // Texts longer than this (far beyond a bill's line) are left to the engine and its match
-    // limit: the search keeps a mark per item and character, and a failing search may try each
-    // length at each place.
+    // The search keeps a mark per item and character, so a far longer text than a bill's line
+    // is left to the engine and its match limit.
     static constexpr qsizetype MaxOwnLength = 4096;
     // True when Exec leaves the text to the engine.
     static bool NeedsEngine(QStringView text);
 
-    // Searches the text from its start (leftmost match first); false when there is no match.
-    // The text is kept (shared) until the next search.
+    // Searches the text from its start (leftmost match first); the text is kept (shared) until
+    // the next search.
     bool Exec(const QString &text);
-    // Group i (0 the whole match) of the last match; empty when it failed.
+    // The next match, from where the last one ended (one further after an empty one); false
+    // after a failed search.
+    bool ExecNext();
+
+    // Group i (0 the whole match) of the last match; empty when the search failed.
     QString Match(int i) const;
-    // The same as a view, valid until the next search or until the text searched changes.
+    // The same as a view, valid until the next search.
     QStringView View(int i) const;
-    int GroupCount() const { return int(FGroups.size()) - 1; }
+    QStringView MatchView(int i) const { return View(i); }
+    int MatchPos(int i) const; // 1-based, 0 when the group took no part
+    int MatchLen(int i) const;
+    int GroupCount() const { return FGroups; }
 
 private:
-    struct Item {
-        enum Kind { Class, Start, End } kind = Class;
-        bool ascii[128] = {};
-        bool other = false; // characters from U+0080 on
+    enum class Kind : std::uint8_t { Literal, Repeat, Open, Close, End };
+    struct Op {
+        Kind kind = Kind::Literal;
         int min = 1, max = 1;
         bool lazy = false;
-        bool Has(char16_t c) const { return c < 128 ? ascii[c] : other; }
+        int group = 0;
+        QString text; // Kind::Literal
+        // The characters of a repeat: the ASCII ones, all others (wider), or one other (wide).
+        bool ascii[128] = {};
+        bool wider = false;
+        char16_t wide = 0;
+        bool any = false; // "."
+        // What follows can never begin with a character of this run, so only the whole run can
+        // help, greedy or lazy. Lazy ".*?": the literal that follows, searched for directly.
+        bool possessive = false;
+        const QString *until = nullptr;
+        bool Has(char16_t c) const { return c < 128 ? ascii[c] : wider || c == wide; }
     };
-    struct Group {
-        int first = 0, last = -1; // items [first, last]
-    };
+    static bool SameCharacters(const Op &a, const Op &b) {
+        return a.wider == b.wider && a.wide == b.wide &&
+               std::equal(a.ascii, a.ascii + 128, b.ascii);
+    }
 
-    bool MatchFrom(int item, qsizetype pos);
-    // False when item cannot begin at pos (its first character does not fit): a quick test
-    // before the search goes deeper.
-    bool CanStart(int item, qsizetype pos) const;
-    bool OwnExec(QStringView text);
+    void Parse(Form form);
+    void Prepare();
+    bool Disjoint(const Op &run, size_t rest) const;
+    bool MayMatch(qsizetype from) const;
+    bool Search(qsizetype from);
+    bool At(int op, qsizetype pos);
 
     QString FExpression;
-    std::vector<Item> FItems;
-    std::vector<Group> FGroups; // 0: the whole expression
-    QString FInput;             // the text of the last search
+    std::vector<Op> FOps;
+    bool FAnchored = false;
+    int FGroups = 0;
+    std::vector<const Op *> FRequired; // literals and runs every match holds, in order
+    const QString *FFirst = nullptr;   // the literal every match begins with
+    const Op *FLead = nullptr;         // or the class of its first character
+    // A run that may give characters back makes a failed place dear: look first.
+    bool FCheckFirst = false;
+
+    QString FInput;
     QStringView FText;
-    std::vector<qsizetype> FAt; // where item k began in the match
-    qsizetype FEnd = 0;         // where the match ended
-    // Item k known to fail at position p in this search when FFailed[k * FStride + p] holds
-    // FSearch: a new search needs no clearing.
-    std::vector<quint32> FFailed;
-    qsizetype FStride = 0;
-    quint32 FSearch = 0;
+    bool FSearched = false;
     bool FMatched = false;
     bool FByEngine = false;
     Platform::TRegExpr FEngine;
-    QStringList FEngineGroups; // the groups of a search left to the engine
+    qsizetype FStart[Platform::TRegExpr::MaxSubExpr + 1] = {};
+    qsizetype FEnd[Platform::TRegExpr::MaxSubExpr + 1] = {};
+    qsizetype FMatchEnd = 0;
+    // Failed (op, position) pairs of the current text: FTried[op * (n + 1) + pos] == FStamp.
+    std::vector<std::uint32_t> FTried;
+    std::uint32_t FStamp = 0;
 };
 
 // The text without the characters up to U+0020 at both ends, as CommonMethods::Trim.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Korimo::Loaders::Rostelecom::Common {
@@ -26,8 +27,19 @@ void SetSeparators() {
     fs.DecimalSeparator = QLatin1Char('.');
 }
 
-quint32 MinutesToSeconds(const QString &Minutes, const QString &RangeGuid) {
-    const qint64 seconds = qint64(Rtl::StrToInt(Minutes)) * 60;
+quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid) {
+    // Up to nine digits alone are read at once.
+    if (!Minutes.isEmpty() && Minutes.size() <= 9) {
+        qint64 minutes = 0;
+        bool digits = true;
+        for (const QChar c : Minutes) {
+            digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
+            minutes = minutes * 10 + (c.unicode() - u'0');
+        }
+        if (digits && minutes * 60 <= qint64(std::numeric_limits<quint32>::max()))
+            return quint32(minutes * 60);
+    }
+    const qint64 seconds = qint64(Rtl::StrToInt(Minutes.toString())) * 60;
     if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
         throw TxException::CreateFmt(
             QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
@@ -44,10 +56,15 @@ quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid) {
     return quint32(seconds);
 }
 
-Rtl::Currency FloatToMoney(const QString &Text) {
+Rtl::Currency FloatToMoney(QStringView Text) {
     // Whole digits, the separator and up to four decimals: the number is exact in money, as
     // its nearest double rounds to it.
-    const qsizetype dot = Text.indexOf(Rtl::FormatSettings().DecimalSeparator);
+    const QChar separator = Rtl::FormatSettings().DecimalSeparator;
+    qsizetype dot = 0;
+    while (dot < Text.size() && Text[dot] != separator)
+        ++dot;
+    if (dot == Text.size())
+        dot = -1;
     if (dot > 0 && dot <= 12 && Text.size() > dot + 1 && Text.size() <= dot + 5) {
         qint64 raw = 0;
         bool digits = true;
@@ -64,7 +81,7 @@ Rtl::Currency FloatToMoney(const QString &Text) {
             return Rtl::Currency::FromRaw(raw);
         }
     }
-    const double value = Rtl::StrToFloat(Text);
+    const double value = Rtl::StrToFloat(Text.toString());
     try {
         return Rtl::Currency::FromDouble(value);
     } catch (const Rtl::Exception &) {
@@ -138,6 +155,22 @@ QString JoinDigits(std::initializer_list<QStringView> Parts) {
             *to++ = c;
         }
     return out;
+}
+
+bool HasBytes(QByteArrayView Line, QByteArrayView Word) {
+    if (Word.isEmpty())
+        return true;
+    const char *p = Line.data();
+    const char *end = p + Line.size() - Word.size() + 1;
+    while (p < end) {
+        p = static_cast<const char *>(std::memchr(p, Word[0], size_t(end - p)));
+        if (!p)
+            return false;
+        if (std::memcmp(p, Word.data(), size_t(Word.size())) == 0)
+            return true;
+        ++p;
+    }
+    return false;
 }
 
 QString CheckedCallTime(const QString &CallTime, const QString &Text, const QString &Guid) {

@@ -19,7 +19,7 @@ void SetSeparators();
 
 // The whole-minute count as seconds; a text that is no integer raises the conversion error, a
 // count whose seconds leave the unsigned 32 bits raises TxException naming the text.
-quint32 MinutesToSeconds(const QString &Minutes, const QString &RangeGuid);
+quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid);
 
 // A whole count of seconds; no integer raises the conversion error, a count beyond the unsigned
 // 32 bits TxException naming the text.
@@ -28,7 +28,7 @@ quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid);
 // The text read as a floating-point number with the process-wide decimal separator, as money
 // to the nearest ten-thousandth; no number raises the conversion error, a value beyond the
 // money range raises Rtl::EConvertError naming the text.
-Rtl::Currency FloatToMoney(const QString &Text);
+Rtl::Currency FloatToMoney(QStringView Text);
 
 // The text when it is a whole number of 64 bits, else TxException "%s неверная дата и время"
 // (the text cut) raised from the site Guid.
@@ -43,6 +43,9 @@ QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimme
 // The parts joined when each is made of the ASCII digits alone, else a null text: a call time
 // built this way needs none of the checks of a text cut into pieces.
 QString JoinDigits(std::initializer_list<QStringView> Parts);
+
+// Whether the line's bytes hold the word's bytes anywhere (a short line: a plain scan).
+bool HasBytes(QByteArrayView Line, QByteArrayView Word);
 
 // The last 10 characters of a text (the whole text when shorter).
 inline QString Last10(const QString &Text) {

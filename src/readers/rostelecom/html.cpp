@@ -34,27 +34,57 @@ QString ParseCallDateTime(const QString &Text) {
                                    QStringLiteral("{A5C2E7F1-4B38-4D0A-9F6E-1D83B7C4E290}"));
 }
 
+// The call time of a date "dd.mm.yyyy" and a time "hh:nn:ss": what ParseCallDateTime gives for
+// both joined by a blank.
+QString CallDateTime(QStringView Date, QStringView Time) {
+    if (Date.size() == 10 && Time.size() == 8 && Date[2] == u'.' && Date[5] == u'.' &&
+        Time[2] == u':' && Time[5] == u':') {
+        const QString t = Common::JoinDigits({Date.mid(6, 4), Date.mid(3, 2), Date.left(2),
+                                              Time.left(2), Time.mid(3, 2), Time.mid(6, 2)});
+        if (!t.isNull())
+            return t;
+    }
+    return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString());
+}
+
+// Whether the text holds the word; a service text is short, so a plain scan.
+bool Has(QStringView s, QStringView Word) {
+    for (qsizetype p = 0; p + Word.size() <= s.size(); ++p)
+        if (s[p] == Word[0] && s.mid(p, Word.size()) == Word)
+            return true;
+    return false;
+}
+
 // Both take the service text in lower case.
 QString ServiceToDirection(const QString &s, Rtl::Currency Amount) {
-    if (s.contains(QStringLiteral("исх")) || s.contains(QStringLiteral("справочная")))
+    if (Has(s, u"исх") || Has(s, u"справочная"))
         return CC::DIR_OUT;
-    if (s.contains(QStringLiteral("вход")))
+    if (Has(s, u"вход"))
         return CC::DIR_IN;
     return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 QString ServiceToServicePrep(const QString &s) {
-    if (s.contains(QStringLiteral("смс")) || s.contains(QStringLiteral("ммс")) ||
-        s.contains(QStringLiteral("sms")))
+    if (Has(s, u"смс") || Has(s, u"ммс") || Has(s, u"sms"))
         return CC::SP_SMS;
-    if (s.contains(QStringLiteral("gprs")) || s.contains(QStringLiteral("интернет")))
+    if (Has(s, u"gprs") || Has(s, u"интернет"))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
 }
 
 // An empty duration cell is a call of no seconds.
-quint32 ParseSeconds(const QString &Text) {
-    return Text.isEmpty() ? 0 : Common::WholeSeconds(Text, DurationGuid);
+quint32 ParseSeconds(QStringView Text) {
+    if (Text.isEmpty())
+        return 0;
+    // Up to nine digits alone are read at once.
+    quint32 seconds = 0;
+    bool digits = Text.size() <= 9;
+    for (qsizetype k = 0; digits && k < Text.size(); ++k) {
+        const char16_t c = Text[k].unicode();
+        digits = c >= u'0' && c <= u'9';
+        seconds = seconds * 10 + (c - u'0');
+    }
+    return digits ? seconds : Common::WholeSeconds(Text.toString(), DurationGuid);
 }
 
 } // namespace
@@ -101,25 +131,28 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Clear();
                 const Rtl::Currency amount = CommonMethods::MyStrToCurr(cost);
                 rec.PhoneNum = phone;
-                rec.CallDateTime = ParseCallDateTime(re.Match(1) + QLatin1Char(' ') + re.Match(2));
+                rec.CallDateTime = CallDateTime(re.MatchView(1), re.MatchView(2));
                 rec.Abonent = re.Match(5);
                 rec.AbonentPrep = rec.Abonent;
                 const QString lower = service.toLower();
                 rec.Direction = ServiceToDirection(lower, amount);
                 rec.Service = service;
                 rec.ServicePrep = ServiceToServicePrep(lower);
-                rec.Duration = ParseSeconds(re.Match(6));
+                rec.Duration = ParseSeconds(re.MatchView(6));
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
             } else if (layoutC.Exec(line)) {
-                QString time = layoutC.Match(4);
-                if (time.size() == 7)
-                    time.prepend(QLatin1Char('0'));
+                QStringView time = layoutC.MatchView(4);
+                QString padded;
+                if (time.size() == 7) {
+                    padded = QLatin1Char('0') + time.toString();
+                    time = padded;
+                }
                 const QString other = layoutC.Match(2);
                 rec.Clear();
                 rec.PhoneNum = phone;
-                rec.CallDateTime = ParseCallDateTime(layoutC.Match(3) + QLatin1Char(' ') + time);
+                rec.CallDateTime = CallDateTime(layoutC.MatchView(3), time);
                 rec.Abonent = other;
                 rec.AbonentPrep = Common::Last10(other);
                 rec.Direction = CC::DIR_IN;

@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/rostelecom/backwardlines.h"
@@ -18,23 +19,29 @@ namespace CC = Korimo::CommonConst;
 namespace {
 
 // dd.mm hh:nn of the given year (none: the latest year not after today).
-QString ParseCallDateTime(const QString &Text, const QString &Year) {
+QString ParseCallDateTime(QStringView Text, const QString &Year) {
     QString year = Year;
     if (year.isEmpty()) {
         int day = 0, month = 0;
-        const bool ok =
-            Rtl::TryStrToInt(Text.mid(0, 2), day) && Rtl::TryStrToInt(Text.mid(3, 2), month);
+        const bool ok = Rtl::TryStrToInt(Text.mid(0, 2).toString(), day) &&
+                        Rtl::TryStrToInt(Text.mid(3, 2).toString(), month);
         year = QString::number(ok ? Common::YearNotAfterToday(month, day)
                                   : Common::YearNotAfterToday(1, 1));
     }
-    const QString t = year + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(6, 2) + Text.mid(9, 2) +
-                      QStringLiteral("00");
-    return Common::CheckedCallTime(t, Text,
-                                   QStringLiteral("{4C71A9E3-28B5-4F0D-A6C2-9E5B3D17F068}"));
+    // Pieces of digits alone make a whole number at once.
+    const QString t = Common::JoinDigits(
+        {year, Text.mid(3, 2), Text.mid(0, 2), Text.mid(6, 2), Text.mid(9, 2), u"00"});
+    if (!t.isNull() && t.size() <= 18)
+        return t;
+    const QString text = Text.toString();
+    return Common::CheckedCallTime(year + text.mid(3, 2) + text.mid(0, 2) + text.mid(6, 2) +
+                                       text.mid(9, 2) + QStringLiteral("00"),
+                                   text, QStringLiteral("{4C71A9E3-28B5-4F0D-A6C2-9E5B3D17F068}"));
 }
 
-QString Column(const QString &Line, int From, int Length) {
-    return CommonMethods::Trim(Line.mid(From - 1, Length));
+// The trimmed column of the line (1-based From), a view into it.
+QStringView Column(const QString &Line, int From, int Length) {
+    return TrimView(QStringView(Line).mid(From - 1, Length));
 }
 
 } // namespace
@@ -85,10 +92,14 @@ void TLoader::LoadDetail(const QString &FileName) {
                                   {QStringLiteral("{E07B3D5A-9C14-4A82-B6F1-3A5C8E2D9B47}")});
             rec.PhoneNum = phone;
             rec.CallDateTime = ParseCallDateTime(Column(line, 1, 11), year);
-            rec.Abonent = Common::Last10(Column(line, 15, 7)) + Column(line, 51, 8);
+            const QStringView code = Column(line, 15, 7), number = Column(line, 51, 8);
+            // The code column is seven wide: its last ten characters are all of it.
+            QString abonent;
+            abonent.reserve(code.size() + number.size());
+            rec.Abonent = abonent.append(code).append(number);
             rec.AbonentPrep = rec.Abonent;
             rec.Direction = CC::DIR_OUT;
-            rec.ZoneVTK = Column(line, 22, 25);
+            rec.ZoneVTK = Column(line, 22, 25).toString();
             rec.ServicePrep = CC::SP_CALL;
             rec.Duration = Common::MinutesToSeconds(
                 Column(line, 60, 3), QStringLiteral("{1B9E4F63-D2A8-4C57-8E30-6F4A1C9B2D75}"));

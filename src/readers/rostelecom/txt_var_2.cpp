@@ -30,23 +30,31 @@ QString ParseCallDateTime(const QString &Text) {
 }
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
-quint32 ParseDuration(const QString &Text, TLinePattern &re) {
+quint32 ParseDuration(QStringView Text, TLinePattern &re) {
     // Digits, a colon and at least two digits (what the call layouts hold) read at once: the
     // expression would take the minutes and the first two digits after the colon.
-    const qsizetype colon = Text.indexOf(u':');
-    if (colon > 0 && colon <= 9 && Text.size() >= colon + 3) {
-        const QString digits =
-            Common::JoinDigits({QStringView(Text).left(colon), QStringView(Text).mid(colon + 1)});
-        if (!digits.isNull()) {
-            const qint64 total =
-                digits.left(colon).toLongLong() * 60 + QStringView(digits).mid(colon, 2).toInt();
-            if (total <= qint64(std::numeric_limits<quint32>::max()))
-                return quint32(total);
-        }
+    qsizetype colon = 0;
+    while (colon < Text.size() && Text[colon] != u':')
+        ++colon;
+    const auto digits = [](QStringView t) {
+        for (const QChar c : t)
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return false;
+        return true;
+    };
+    if (colon > 0 && colon <= 9 && Text.size() >= colon + 3 && digits(Text.left(colon)) &&
+        digits(Text.mid(colon + 1))) {
+        qint64 minutes = 0;
+        for (const QChar c : Text.left(colon))
+            minutes = minutes * 10 + (c.unicode() - u'0');
+        const qint64 total = minutes * 60 + (Text[colon + 1].unicode() - u'0') * 10 +
+                             (Text[colon + 2].unicode() - u'0');
+        if (total <= qint64(std::numeric_limits<quint32>::max()))
+            return quint32(total);
     }
     qint64 minutes = 0;
     int seconds = 0;
-    if (!re.Exec(Text) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
+    if (!re.Exec(Text.toString()) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
         !Rtl::TryStrToInt(re.Match(2), seconds) ||
         minutes > (qint64(std::numeric_limits<quint32>::max()) - seconds) / 60)
         throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
@@ -56,34 +64,34 @@ quint32 ParseDuration(const QString &Text, TLinePattern &re) {
 }
 
 // The year of a call on dd.mm: the bill's billing year, else the latest not after today.
-QString CallYear(const QString &BillingYear, const QString &DayMonth) {
+QString CallYear(const QString &BillingYear, QStringView DayMonth) {
     if (!BillingYear.isEmpty())
         return BillingYear;
     int day = 1, month = 1;
-    Rtl::TryStrToInt(DayMonth.mid(0, 2), day);
-    Rtl::TryStrToInt(DayMonth.mid(3, 2), month);
+    Rtl::TryStrToInt(DayMonth.mid(0, 2).toString(), day);
+    Rtl::TryStrToInt(DayMonth.mid(3, 2).toString(), month);
     return QString::number(Common::YearNotAfterToday(month, day));
 }
 
-// A one-digit hour gets its leading zero.
-QString TwoDigitHour(const QString &Time) {
-    return Time.indexOf(QLatin1Char(':')) == 1 ? QLatin1Char('0') + Time : Time;
-}
-
-// The call time of dd.mm in the year at the time of day hh:nn (layout 2) or at midnight
-// (layout 1, no time): what ParseCallDateTime gives for "dd.mm.yyyy hh:nn:00".
-QString CallTime(const QString &Date, const QString &Year, const QString &Time, bool Midnight) {
-    const QString hm = Midnight ? QStringLiteral("00:00") : TwoDigitHour(Time);
+// The call time of dd.mm in the year at the time of day hh:nn (layout 2; a one-digit hour gets
+// its leading zero) or at midnight (layout 1, no time): what ParseCallDateTime gives for
+// "dd.mm.yyyy hh:nn:00".
+QString CallTime(QStringView Date, const QString &Year, QStringView Time, bool Midnight) {
+    QString padded;
+    QStringView hm = Midnight ? QStringView(u"00:00") : Time;
+    if (!Midnight && Time.size() > 1 && Time[1] == u':' && Time[0] != u':') {
+        padded = QLatin1Char('0') + Time.toString();
+        hm = padded;
+    }
     if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
         hm[2] == u':') {
-        const QString t =
-            Common::JoinDigits({Year, QStringView(Date).mid(3, 2), QStringView(Date).left(2),
-                                QStringView(hm).left(2), QStringView(hm).mid(3, 2), u"00"});
+        const QString t = Common::JoinDigits(
+            {Year, Date.mid(3, 2), Date.left(2), hm.left(2), hm.mid(3, 2), u"00"});
         if (!t.isNull())
             return t;
     }
-    return ParseCallDateTime(Date + QLatin1Char('.') + Year + QLatin1Char(' ') + hm +
-                             QStringLiteral(":00"));
+    return ParseCallDateTime(Date.toString() + QLatin1Char('.') + Year + QLatin1Char(' ') +
+                             hm.toString() + QStringLiteral(":00"));
 }
 
 } // namespace
@@ -126,15 +134,19 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern layout2(QStringLiteral(
             "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)"));
         TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
-        const QString totalWords = QStringLiteral("Итого по");
+        // Both total expressions need the words: looked for in the line's bytes first.
+        const QString words = QStringLiteral("Итого по");
+        const QByteArray wordsBytes = lines.Encoding() == Platform::TextEncoding::Utf8
+                                          ? words.toUtf8()
+                                          : Platform::CodePage::EncodeAnsi(words);
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
         for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
             const QString line = lines.Decode(raw);
             const int percent = 101 - Common::Percent(i, count);
-            // Both expressions need the words; the copy with "#" is made only then.
-            const bool named = line.contains(totalWords);
+            // The copy with "#" is made only for a line with the words.
+            const bool named = Common::HasBytes(raw, wordsBytes);
             if (named && number.Exec(line))
                 phone = number.Match(1);
             if (named && total.Exec(line + QLatin1Char('#'))) {
@@ -146,17 +158,17 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (first || layout2.Exec(line)) {
                 TLinePattern &re = first ? layout1 : layout2;
                 do {
-                    const QString date = re.Match(2);
+                    const QStringView date = re.MatchView(2);
                     rec.Clear();
                     rec.PhoneNum = phone;
                     rec.CallDateTime = CallTime(date, CallYear(year, date),
-                                                first ? QString() : re.Match(3), first);
+                                                first ? QStringView() : re.MatchView(3), first);
                     rec.Abonent = Common::Last10(re.Match(1));
                     rec.AbonentPrep = rec.Abonent;
                     rec.Direction = CC::DIR_OUT;
                     rec.ServicePrep = CC::SP_CALL;
-                    rec.Duration = ParseDuration(re.Match(first ? 3 : 4), duration);
-                    rec.Cost = Common::FloatToMoney(re.Match(first ? 4 : 5));
+                    rec.Duration = ParseDuration(re.MatchView(first ? 3 : 4), duration);
+                    rec.Cost = Common::FloatToMoney(re.MatchView(first ? 4 : 5));
                     rec.local_MG_roum = CC::ZONE_LOCAL;
                     LoadCallBack(&rec, percent);
                 } while (re.ExecNext());
@@ -165,7 +177,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.PhoneNum = phone;
                 rec.Service = QStringLiteral("Абон.плата");
                 rec.ServicePrep = CC::SP_ABON_PLATA;
-                rec.Cost = Common::FloatToMoney(fee.Match(2));
+                rec.Cost = Common::FloatToMoney(fee.MatchView(2));
                 LoadCallBack(&rec, percent);
             }
         }

@@ -48,18 +48,25 @@ QString CallTime(QStringView Date, QStringView Time) {
 }
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
-quint32 ParseDuration(const QString &Text, TLinePattern &re) {
+quint32 ParseDuration(QStringView Text, TLinePattern &re) {
     // The usual form, a few minutes' digits and two of seconds, read at once.
-    const qsizetype colon = Text.indexOf(u':');
+    qsizetype colon = 0;
+    while (colon < Text.size() && Text[colon] != u':')
+        ++colon;
     if (colon > 0 && colon <= 9 && Text.size() == colon + 3) {
-        const QString digits =
-            Common::JoinDigits({QStringView(Text).left(colon), QStringView(Text).mid(colon + 1)});
-        const qint64 seconds =
-            digits.isNull() ? -1 : digits.left(colon).toLongLong() * 60 + digits.mid(colon).toInt();
-        if (seconds >= 0 && seconds <= qint64(std::numeric_limits<quint32>::max()))
+        qint64 minutes = 0;
+        bool digits = true;
+        for (const QChar c : Text.left(colon)) {
+            digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
+            minutes = minutes * 10 + (c.unicode() - u'0');
+        }
+        const char16_t a = Text[colon + 1].unicode(), b = Text[colon + 2].unicode();
+        digits = digits && a >= u'0' && a <= u'9' && b >= u'0' && b <= u'9';
+        const qint64 seconds = minutes * 60 + (a - u'0') * 10 + (b - u'0');
+        if (digits && seconds <= qint64(std::numeric_limits<quint32>::max()))
             return quint32(seconds);
     }
-    if (!re.Exec(Text))
+    if (!re.Exec(Text.toString()))
         throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{7E4B2D9A-C613-4F58-9B07-A1E6D3C8F295}")});
@@ -125,8 +132,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.AbonentPrep = rec.Abonent;
                 rec.Direction = CC::DIR_OUT;
                 rec.ServicePrep = CC::SP_CALL;
-                rec.Duration = ParseDuration(call.Match(4), duration);
-                rec.Cost = Common::FloatToMoney(call.Match(5));
+                rec.Duration = ParseDuration(call.MatchView(4), duration);
+                rec.Cost = Common::FloatToMoney(call.MatchView(5));
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, p + 1);
             } while (call.ExecNext());
