@@ -2,7 +2,7 @@
 // with a receiver that only counts; prints the records per second and the peak memory of a
 // 20 MB and of the 200 MB bill, which must be alike. Then loads the 200 MB bill into a new
 // detail through the load path and prints that time over libxml2's bare SAX parse of the same
-// file (load_mts_xml_ratio).
+// file (load_mts_xml_ratio). An argument sets the size of the large bill in megabytes.
 #include "benchkit.h"
 #include "platform/db/connection.h"
 #include "platform/xml/xmlparser_p.h"
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -166,7 +167,9 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const QString small = dir.filePath("small.xml");
     const QString big = dir.filePath("big.xml");
-    if (!WriteBill(small, qint64(20) << 20) || !WriteBill(big, qint64(200) << 20)) {
+    // An optional size in megabytes of the large bill (the small one is a tenth of it).
+    const qint64 mb = argc > 1 ? qMax(2, atoi(argv[1])) : 200;
+    if (!WriteBill(small, (mb << 20) / 10) || !WriteBill(big, mb << 20)) {
         std::fprintf(stderr, "cannot write the bills\n");
         return 1;
     }

@@ -207,6 +207,7 @@ struct TSaxElementAccess {
         e.FUri = uri;
         e.FAttributes = attributes;
         e.FAttributeCount = attributes ? nbAttributes : 0;
+        e.FAllPlain = s->Decoded.isEmpty();
         return e;
     }
     static State *S(const TSaxElement &e) { return static_cast<State *>(e.FState); }
@@ -241,7 +242,7 @@ QString TSaxElement::AttributeValue(int i) const {
     return AttributeText(TSaxElementAccess::S(*this), FAttributes, i);
 }
 
-bool TSaxElement::PlainAttributeValue(int i, QByteArrayView &value) const {
+bool TSaxElement::CheckedPlainValue(int i, QByteArrayView &value) const {
     if (!IsPlain(TSaxElementAccess::S(*this), i))
         return false;
     const xmlChar **a = TSaxElementAccess::Attribute(*this, i);

@@ -34,12 +34,21 @@ public:
     // Attributes in document order (none in an end-element event).
     int AttributeCount() const { return FAttributeCount; }
     QByteArrayView AttributeLocalNameUtf8(int i) const;
+    // The parser's interned text of that name: until the parse ends, one pointer stands for one
+    // name, so a handler may match names by it.
+    const void *AttributeLocalNameKey(int i) const { return FAttributes[5 * i]; }
     QString AttributeLocalName(int i) const;
     // The value with its character and entity references replaced.
     QString AttributeValue(int i) const;
     // The value as UTF-8 when it held no reference to replace (then it is AttributeValue's
     // text); false, with value untouched, when it did.
-    bool PlainAttributeValue(int i, QByteArrayView &value) const;
+    bool PlainAttributeValue(int i, QByteArrayView &value) const {
+        if (!FAllPlain)
+            return CheckedPlainValue(i, value);
+        const unsigned char *const *a = FAttributes + 5 * i;
+        value = QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
+        return true;
+    }
     // The first attribute whose local name equals name without regard to letter case; -1 when
     // there is none.
     int AttributeIndex(QLatin1String name) const;
@@ -48,12 +57,14 @@ public:
 
 private:
     friend struct TSaxElementAccess;
+    bool CheckedPlainValue(int i, QByteArrayView &value) const;
     void *FState = nullptr;
     const unsigned char *FLocalName = nullptr;
     const unsigned char *FPrefix = nullptr;
     const unsigned char *FUri = nullptr;
     const unsigned char **FAttributes = nullptr; // five pointers an attribute
     int FAttributeCount = 0;
+    bool FAllPlain = true; // no value held a reference
 };
 
 // The content events of one parse. Each answers True to go on, False to stop the parse.

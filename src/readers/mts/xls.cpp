@@ -11,6 +11,7 @@
 #include "platform/xml/xmlparser_p.h"
 #include "platform/xml/xmlsubtrees.h"
 #include "readers/mts/common.h"
+#include "readers/plainfields.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -20,6 +21,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -30,6 +32,7 @@ using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
 using Platform::TXmlNode;
 using Platform::TXmlSubtreeReader;
+namespace PlainFields = Korimo::Loaders::PlainFields;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -57,6 +60,13 @@ bool CellPair(const TXmlNode &cell, QString &label, QString &value) {
     label = DataText(cell).toLower();
     value = DataText(next);
     return true;
+}
+
+// The same text as value, assigned only when it is not already it.
+inline void Share(QString &field, const QString &value) {
+    if (!field.isSharedWith(value) || field.constData() != value.constData() ||
+        field.size() != value.size())
+        field = value;
 }
 
 QString AsciiLower(const QString &s) {
@@ -442,8 +452,8 @@ QByteArrayView Utf8(const xmlChar *s) {
 }
 
 // The qualified name of an element of the event.
-bool NameIs(const xmlChar *localname, const xmlChar *prefix, QByteArrayView name) {
-    return !prefix && Utf8(localname) == name;
+bool NameIs(const xmlChar *localname, const xmlChar *prefix, const char *name) {
+    return !prefix && std::strcmp(reinterpret_cast<const char *>(localname), name) == 0;
 }
 
 // The parse of one pass over the file: a push parser fed in chunks, as the subtree reader
@@ -694,8 +704,10 @@ void TLoader::TEventScan::StartElement(const xmlChar *localname, const xmlChar *
         cell.IsCell = NameIs(localname, prefix, "Cell");
         cell.HasChildren = cell.HasData = false;
         cell.DataIsFirst = false;
-        cell.DataUtf8.resize(0);
-        cell.FirstUtf8.resize(0);
+        if (!cell.DataUtf8.isEmpty())
+            cell.DataUtf8.resize(0);
+        if (!cell.FirstUtf8.isEmpty())
+            cell.FirstUtf8.resize(0);
     } else if (FRow && FOpen == 5) {
         TRowCell &cell = FCells[FCellCount - 1];
         const bool first = !cell.HasChildren;
@@ -861,6 +873,78 @@ void TLoader::ApplySummaryDiscounts(const QString &SheetXml) {
     }
 }
 
+namespace {
+
+// The kind ServiceToServicePrep gives for the service text whatever the number and the volume
+// (its first rules); false when they may matter.
+bool KindOfServiceAlone(const QString &service, QString &prep) {
+    const QString s = service.toLower();
+    if (s.contains(QStringLiteral("телеф")))
+        prep = CC::SP_CALL;
+    else if (s.contains(QStringLiteral("sms")) || s.contains(QStringLiteral("mms")))
+        prep = CC::SP_SMS;
+    else
+        return false;
+    return true;
+}
+
+// ParseCallDateTime's answer for "dd.mm.yyyy" and "h:mm:ss" or "hh:mm:ss" in ASCII digits;
+// false for any other text, which that routine reads.
+bool FastCallDateTime(QByteArrayView d, QByteArrayView t, QString &out) {
+    if (d.size() != 10 || (t.size() != 8 && t.size() != 7) || !PlainFields::IsAscii(d) ||
+        !PlainFields::IsAscii(t))
+        return false;
+    const qsizetype pad = 8 - t.size();
+    const auto q = [&](qsizetype k) { return t[k - pad]; };
+    const char digits[14] = {d[6], d[7], d[8], d[9], d[3], d[4], d[0], d[1], pad ? '0' : t[0],
+                             q(1), q(3), q(4), q(6), q(7)};
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    PlainFields::AssignAscii(out, QByteArrayView(digits, 14));
+    return true;
+}
+
+// Blanks around, then one to nine ASCII digits.
+bool SmallNumber(QByteArrayView v, int &value) {
+    v = v.trimmed();
+    if (v.isEmpty() || v.size() > 9)
+        return false;
+    value = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// ParseDuration's answer for "m:ss" or "h:mm:ss" of ASCII digits with blanks around them;
+// false for any other text, which that routine reads.
+bool FastDuration(QByteArrayView w, quint32 &seconds) {
+    int parts[3];
+    int count = 0;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k <= w.size(); ++k) {
+        if (k < w.size() && w[k] != ':')
+            continue;
+        if (count == 3 || !SmallNumber(w.sliced(from, k - from), parts[count]))
+            return false;
+        ++count;
+        from = k + 1;
+    }
+    if (count == 3)
+        seconds =
+            quint32(quint16(parts[0])) * 3600 + quint32(quint16(parts[1])) * 60 + quint16(parts[2]);
+    else if (count == 2)
+        seconds = quint32(quint16(parts[0])) * 60 + quint16(parts[1]);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
 void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
     Korimo::Types::TCallRec &rec = FCallRec;
     const size_t n = Row.size();
@@ -875,13 +959,21 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
             i = next;
             continue;
         }
-        const QString label = cell.DataText().toLower();
-        if (label == QStringLiteral("абонентский номер")) {
-            phone = Row[next].DataText().right(10);
-            i = next;
-            continue;
+        const QByteArray &labelUtf8 = cell.DataIsFirst ? cell.FirstUtf8 : cell.DataUtf8;
+        bool dateLabel = false;
+        if (PlainFields::IsAscii(labelUtf8)) {
+            // Lower case keeps an ASCII text's length and dots, and it is never the phone label.
+            dateLabel = labelUtf8.size() == 10 && labelUtf8[2] == '.' && labelUtf8[5] == '.';
+        } else {
+            const QString label = cell.DataText().toLower();
+            if (label == QStringLiteral("абонентский номер")) {
+                phone = Row[next].DataText().right(10);
+                i = next;
+                continue;
+            }
+            dateLabel = label.size() == 10 && label[2] == u'.' && label[5] == u'.';
         }
-        if (label.size() != 10 || label[2] != u'.' || label[5] != u'.') {
+        if (!dateLabel) {
             i = next;
             continue;
         }
@@ -893,33 +985,107 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
                 {cell.FirstText()}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
         const size_t cost = i + 10 < n ? 11 : 10;
 
-        rec.Clear();
-        rec.PhoneNum = phone;
-        rec.CallDateTime = ParseCallDateTime(cell.FirstText(), col(2).FirstText());
-        rec.Abonent = col(4).FirstText();
-        rec.AbonentPrep =
-            rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
-        rec.Direction = rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
+        // Every field is assigned below, so the strings keep their buffers from call to call.
+        rec.CallType.clear();
+        rec.SubService.clear();
+        Share(rec.PhoneNum, phone);
+        if (!FastCallDateTime(cell.FirstUtf8, col(2).FirstUtf8, rec.CallDateTime))
+            rec.CallDateTime = ParseCallDateTime(cell.FirstText(), col(2).FirstText());
+        const QByteArray &abonent = col(4).FirstUtf8;
+        const bool incoming = abonent.startsWith("<--");
+        if (PlainFields::IsAscii(abonent) && (!incoming || abonent.size() > 3)) {
+            PlainFields::AssignAscii(rec.Abonent, abonent);
+            PlainFields::AssignAscii(rec.AbonentPrep,
+                                     incoming ? QByteArrayView(abonent).sliced(3) : abonent);
+            Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
+        } else {
+            rec.Abonent = col(4).FirstText();
+            rec.AbonentPrep =
+                rec.Abonent.startsWith(QStringLiteral("<--")) ? rec.Abonent.mid(3) : rec.Abonent;
+            rec.Direction =
+                rec.Abonent.startsWith(QStringLiteral("<--")) ? CC::DIR_IN : CC::DIR_OUT;
+        }
+        quint32 zp = 0, zv = 0, sv = 0;
         if (col(5).HasChildren)
-            rec.ZonePC = col(5).FirstText();
-        rec.ZoneVTK = col(6).FirstText();
-        rec.Service = col(7).FirstText();
-        const QString d = col(9).FirstText();
-        rec.ServicePrep = ServiceToServicePrep(rec.Service, rec.Abonent, d);
-        rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText());
-        rec.local_MG_roum = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
-
-        const QString lower = AsciiLower(d);
-        if (lower.contains(QStringLiteral("kb")) || lower.contains(QStringLiteral("кб")))
-            rec.ServicePrep = CC::SP_INTERNET;
-        if (rec.ServicePrep == CC::SP_INTERNET && d.contains(QLatin1Char(':')))
-            rec.ServicePrep = d == QStringLiteral("0: 01") || d == QStringLiteral("0:01")
-                                  ? CC::SP_SMS
-                                  : CC::SP_CALL;
-        if (rec.ServicePrep == CC::SP_INTERNET)
-            rec.Duration = ParseTrafficVolume(d);
+            Share(rec.ZonePC, FTexts[0].Text(col(5).FirstUtf8, zp));
         else
-            rec.Duration = d.trimmed().isEmpty() ? 0 : ParseDuration(d);
+            rec.ZonePC.clear();
+        Share(rec.ZoneVTK, FTexts[1].Text(col(6).FirstUtf8, zv));
+        Share(rec.Service, FTexts[2].Text(col(7).FirstUtf8, sv));
+        const QByteArray &d = col(9).FirstUtf8;
+        {
+            TKeptKind *k = nullptr;
+            for (TKeptKind &e : FKinds)
+                if (e.Valid && e.Service == sv)
+                    k = &e;
+            if (!k) {
+                k = &FKinds[FNextKind];
+                FNextKind = (FNextKind + 1) % KeptTexts;
+                k->Alone = KindOfServiceAlone(rec.Service, k->Prep);
+                k->Service = sv;
+                k->Valid = true;
+            }
+            if (k->Alone)
+                Share(rec.ServicePrep, k->Prep);
+            else
+                rec.ServicePrep =
+                    ServiceToServicePrep(rec.Service, rec.Abonent, col(9).FirstText());
+        }
+        if (!PlainFields::Money(col(cost).FirstUtf8, rec.Cost))
+            rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText());
+        {
+            TKeptZone *z = nullptr;
+            for (TKeptZone &e : FZones)
+                if (e.Valid && e.ZonePC == zp && e.ZoneVTK == zv && e.Service == sv)
+                    z = &e;
+            if (!z) {
+                z = &FZones[FNextZone];
+                FNextZone = (FNextZone + 1) % KeptTexts;
+                z->Zone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+                z->ZonePC = zp;
+                z->ZoneVTK = zv;
+                z->Service = sv;
+                z->Valid = true;
+            }
+            Share(rec.local_MG_roum, z->Zone);
+        }
+
+        if (PlainFields::IsAscii(d)) {
+            // The rules below on ASCII bytes: lower case folds only A..Z, and "кб" is not ASCII.
+            bool kb = false, colon = false;
+            for (qsizetype k = 0; k < d.size(); ++k) {
+                colon = colon || d[k] == ':';
+                kb = kb || (k + 1 < d.size() && (d[k] | 0x20) == 'k' && (d[k + 1] | 0x20) == 'b');
+            }
+            if (kb)
+                rec.ServicePrep = CC::SP_INTERNET;
+            if (rec.ServicePrep == CC::SP_INTERNET && colon)
+                rec.ServicePrep = d == QByteArrayView("0: 01") || d == QByteArrayView("0:01")
+                                      ? CC::SP_SMS
+                                      : CC::SP_CALL;
+            quint32 seconds = 0;
+            if (rec.ServicePrep == CC::SP_INTERNET)
+                rec.Duration = ParseTrafficVolume(col(9).FirstText());
+            else if (QByteArrayView(d).trimmed().isEmpty())
+                rec.Duration = 0;
+            else if (FastDuration(d, seconds))
+                rec.Duration = seconds;
+            else
+                rec.Duration = ParseDuration(col(9).FirstText());
+        } else {
+            const QString w = col(9).FirstText();
+            const QString lower = AsciiLower(w);
+            if (lower.contains(QStringLiteral("kb")) || lower.contains(QStringLiteral("кб")))
+                rec.ServicePrep = CC::SP_INTERNET;
+            if (rec.ServicePrep == CC::SP_INTERNET && w.contains(QLatin1Char(':')))
+                rec.ServicePrep = w == QStringLiteral("0: 01") || w == QStringLiteral("0:01")
+                                      ? CC::SP_SMS
+                                      : CC::SP_CALL;
+            if (rec.ServicePrep == CC::SP_INTERNET)
+                rec.Duration = ParseTrafficVolume(w);
+            else
+                rec.Duration = w.trimmed().isEmpty() ? 0 : ParseDuration(w);
+        }
 
         LoadCallBack(&rec, LoadPercent());
         i += cost;

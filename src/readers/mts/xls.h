@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/customloader.h"
+#include "readers/plainfields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,25 @@ private:
     void ApplySummaryDiscounts(const QString &SheetXml);
     void DetailRow(const TRowCells &Row, QString &phone);
     void ApplyDiscountCorrection(const QString &Discount);
+
+    // The zone, zone 2 and service texts of calls, kept by their bytes; the kinds of the last
+    // services and the zones of the last texts, by the texts' ids.
+    Korimo::Loaders::PlainFields::TTextCache FTexts[3];
+    struct TKeptKind {
+        quint32 Service = 0;
+        bool Valid = false;
+        bool Alone = false; // the service alone gives Prep
+        QString Prep;
+    };
+    struct TKeptZone {
+        quint32 ZonePC = 0, ZoneVTK = 0, Service = 0;
+        bool Valid = false;
+        QString Zone;
+    };
+    static constexpr int KeptTexts = 4;
+    TKeptKind FKinds[KeptTexts];
+    TKeptZone FZones[KeptTexts];
+    int FNextKind = 0, FNextZone = 0;
 };
 
 } // namespace Korimo::Loaders::MTS::XLS

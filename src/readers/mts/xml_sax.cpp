@@ -60,22 +60,32 @@ bool FastCallDateTime(QByteArrayView d, QByteArrayView t, QString &out) {
     if (t.isEmpty() || d.size() + 1 + tl != 19)
         return false;
     const qsizetype pad = tl - t.size();
-    const auto at = [&](qsizetype k) -> char {
-        if (k < d.size())
-            return d[k];
-        if (k == d.size())
-            return ' ';
-        k -= d.size() + 1;
-        return k < pad ? '0' : t[k - pad];
-    };
-    static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
     char digits[14];
-    for (qsizetype k = 0; k < 14; ++k) {
-        digits[k] = at(From[k]);
-        if (digits[k] < '0' || digits[k] > '9')
-            return false;
+    if (d.size() == 10) {
+        // The usual dd.mm.yyyy and h:mm:ss or hh:mm:ss.
+        const char *p = d.data();
+        const auto q = [&](qsizetype k) { return t[k - pad]; };
+        const char cut[14] = {p[6], p[7], p[8], p[9], p[3], p[4], p[0], p[1], pad ? '0' : t[0],
+                              q(1), q(3), q(4), q(6), q(7)};
+        memcpy(digits, cut, sizeof digits);
+    } else {
+        const auto at = [&](qsizetype k) -> char {
+            if (k < d.size())
+                return d[k];
+            if (k == d.size())
+                return ' ';
+            k -= d.size() + 1;
+            return k < pad ? '0' : t[k - pad];
+        };
+        static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+        for (qsizetype k = 0; k < 14; ++k)
+            digits[k] = at(From[k]);
     }
-    out.resize(14);
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    if (out.size() != 14)
+        out.resize(14);
     QChar *o = out.data();
     for (qsizetype k = 0; k < 14; ++k)
         o[k] = QLatin1Char(digits[k]);
@@ -99,6 +109,13 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
     }
     seconds = quint32(minutes * 60 + (v[colon + 1] - '0') * 10 + (v[colon + 2] - '0'));
     return true;
+}
+
+// The same text as value, assigned only when it is not already it.
+inline void Share(QString &field, const QString &value) {
+    if (!field.isSharedWith(value) || field.constData() != value.constData() ||
+        field.size() != value.size())
+        field = value;
 }
 
 } // namespace
@@ -303,6 +320,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             QStringLiteral("Не удается открыть файл \"%1\": %2").arg(FileName, file.errorString()));
     FDetailFS = &file;
     FDetailSize = file.size();
+    FNameKeyCount = -1; // the keys are the parser's, of this parse only
     FProgressPos = -1;
     struct Release {
         TLoader *self;
@@ -425,100 +443,100 @@ void TLoader::HandleCallsSection(int Kind) {
     }
 }
 
-void TLoader::FillCallFromAttributes() {
+void TLoader::FindCallAttributes(int *at) {
     // The eight attributes a call reads, found in one walk over the element's attributes: each
     // takes the first attribute of its name, as Attribute finds it.
-    enum { aD, aT, aN, aZp, aZv, aS, aC, aDu, aCount };
     static const QLatin1String Names[aCount] = {
         QLatin1String("d"),  QLatin1String("t"), QLatin1String("n"), QLatin1String("zp"),
         QLatin1String("zv"), QLatin1String("s"), QLatin1String("c"), QLatin1String("du")};
-    int at[aCount];
-    std::fill(std::begin(at), std::end(at), -1);
-    if (FStartedElement) {
-        int left = aCount;
-        const int count = FStartedElement->AttributeCount();
-        for (int i = 0; i < count && left > 0; ++i) {
-            const QByteArrayView n = FStartedElement->AttributeLocalNameUtf8(i);
-            bool ascii = true;
-            for (char c : n)
-                ascii = ascii && uchar(c) < 0x80;
-            int slot = -1;
-            if (ascii) {
-                // The names in ASCII letters of either case.
-                const auto lower = [&](qsizetype k) { return char(n[k] | 0x20); };
-                if (n.size() == 1) {
-                    switch (lower(0)) {
-                    case 'd':
-                        slot = aD;
-                        break;
-                    case 't':
-                        slot = aT;
-                        break;
-                    case 'n':
-                        slot = aN;
-                        break;
-                    case 's':
-                        slot = aS;
-                        break;
-                    case 'c':
-                        slot = aC;
-                        break;
-                    default:
-                        break;
-                    }
-                } else if (n.size() == 2) {
-                    const char a = lower(0), b = lower(1);
-                    slot = a == 'z' && b == 'p'   ? aZp
-                           : a == 'z' && b == 'v' ? aZv
-                           : a == 'd' && b == 'u' ? aDu
-                                                  : -1;
+    std::fill(at, at + aCount, -1);
+    if (!FStartedElement)
+        return;
+    const Platform::TSaxElement &e = *FStartedElement;
+    const int count = e.AttributeCount();
+    // Call elements repeat their attribute names: the places found for the same names hold.
+    bool same = count == FNameKeyCount;
+    for (int i = 0; i < count && same; ++i)
+        same = e.AttributeLocalNameKey(i) == FNameKeys[i];
+    if (same) {
+        std::copy(FCallSlots, FCallSlots + aCount, at);
+        return;
+    }
+    int left = aCount;
+    for (int i = 0; i < count && left > 0; ++i) {
+        const QByteArrayView n = e.AttributeLocalNameUtf8(i);
+        int slot = -1;
+        if (PlainFields::IsAscii(n)) {
+            // The names in ASCII letters of either case.
+            const auto lower = [&](qsizetype k) { return char(n[k] | 0x20); };
+            if (n.size() == 1) {
+                switch (lower(0)) {
+                case 'd':
+                    slot = aD;
+                    break;
+                case 't':
+                    slot = aT;
+                    break;
+                case 'n':
+                    slot = aN;
+                    break;
+                case 's':
+                    slot = aS;
+                    break;
+                case 'c':
+                    slot = aC;
+                    break;
+                default:
+                    break;
                 }
-            } else {
-                for (int k = 0; k < aCount && slot < 0; ++k)
-                    if (QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0)
-                        slot = k;
+            } else if (n.size() == 2) {
+                const char a = lower(0), b = lower(1);
+                slot = a == 'z' && b == 'p'   ? aZp
+                       : a == 'z' && b == 'v' ? aZv
+                       : a == 'd' && b == 'u' ? aDu
+                                              : -1;
             }
-            if (slot >= 0 && at[slot] < 0) {
-                at[slot] = i;
-                --left;
-            }
+        } else {
+            for (int k = 0; k < aCount && slot < 0; ++k)
+                if (QString::fromUtf8(n).compare(Names[k], Qt::CaseInsensitive) == 0)
+                    slot = k;
+        }
+        if (slot >= 0 && at[slot] < 0) {
+            at[slot] = i;
+            --left;
         }
     }
+    FNameKeyCount = count <= KeyedAttributes ? count : -1;
+    for (int i = 0; i < count && i < KeyedAttributes; ++i)
+        FNameKeys[i] = e.AttributeLocalNameKey(i);
+    std::copy(at, at + aCount, FCallSlots);
+}
+
+void TLoader::FillCallFromAttributes() {
+    int at[aCount];
+    FindCallAttributes(at);
+    const Platform::TSaxElement *e = FStartedElement;
     // The text of an attribute; the null text when it is absent.
-    const auto attr = [&](int k) {
-        return at[k] < 0 ? QString() : FStartedElement->AttributeValue(at[k]);
-    };
+    const auto attr = [&](int k) { return at[k] < 0 ? QString() : e->AttributeValue(at[k]); };
     // Its bytes, when they are the text's UTF-8 in ASCII (an absent one reads as empty).
     const auto ascii = [&](int k, QByteArrayView &v) {
         v = QByteArrayView();
-        if (at[k] >= 0 && !FStartedElement->PlainAttributeValue(at[k], v))
-            return false;
-        for (char c : v)
-            if (uchar(c) >= 0x80)
-                return false;
-        return true;
+        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && PlainFields::IsAscii(v);
     };
-    // The text as attr makes it, kept while the bytes repeat; hit tells whether they did.
-    const auto kept = [&](int k, TKeptText &c, bool &hit) {
+    // The text as attr makes it into out, and the id it is kept under (0 when absent).
+    const auto kept = [&](int k, PlainFields::TTextCache &cache, QString &out) -> quint32 {
         QByteArrayView v;
-        hit = false;
-        if (at[k] >= 0 && !FStartedElement->PlainAttributeValue(at[k], v)) {
-            c.Valid = false;
-            return attr(k);
+        if (at[k] < 0) {
+            out = QString();
+            return 0;
         }
-        const bool present = at[k] >= 0;
-        if (c.Valid && c.Present == present && c.Bytes == v) {
-            hit = true;
-            return c.Text;
+        if (!e->PlainAttributeValue(at[k], v)) {
+            out = attr(k);
+            return PlainFields::TTextCache::FreshId();
         }
-        // Into the kept buffer: it is never shared, so its room is reused.
-        c.Bytes.resize(v.size());
-        if (!v.isEmpty())
-            memcpy(c.Bytes.data(), v.data(), size_t(v.size()));
-        c.Present = present;
-        c.Text = attr(k);
-        c.Valid = true;
-        return c.Text;
+        quint32 id = 0;
+        Share(out, cache.Text(v, id));
+        return id;
     };
 
     Korimo::Types::TCallRec &rec = FCallRec;
@@ -526,33 +544,61 @@ void TLoader::FillCallFromAttributes() {
     // would, and the others keep their buffers.
     rec.CallType.clear();
     rec.SubService.clear();
-    rec.PhoneNum = FCurrentPhoneNum;
+    Share(rec.PhoneNum, FCurrentPhoneNum);
     QByteArrayView d, t;
     if (!(ascii(aD, d) && ascii(aT, t) && FastCallDateTime(d, t, rec.CallDateTime)))
         rec.CallDateTime = ParseCallDateTime(attr(aD), attr(aT));
-    const QString n = attr(aN);
-    rec.Abonent = n;
-    rec.AbonentPrep = AbonentToAbonentPrep(n);
-    rec.Direction = AbonentToDirection(n);
-    bool zpHit = false, zvHit = false, sHit = false;
-    rec.ZonePC = kept(aZp, FKept[0], zpHit);
-    rec.ZoneVTK = kept(aZv, FKept[1], zvHit);
-    rec.Service = kept(aS, FKept[2], sHit);
-    // Bills repeat a handful of service texts.
-    if (!FServiceSeen || !sHit || rec.Service != FLastService) {
-        FServiceSeen = true;
-        FLastService = rec.Service;
-        FLastServicePrep = ServiceToServicePrep(rec.Service);
+    QByteArrayView nv;
+    const bool plainN = ascii(aN, nv);
+    const bool incoming = nv.startsWith("<--");
+    if (plainN && nv.size() > (incoming ? 3 : 0)) {
+        // Written into the record's own buffers: no string is made per call.
+        PlainFields::AssignAscii(rec.Abonent, nv);
+        PlainFields::AssignAscii(rec.AbonentPrep, incoming ? nv.sliced(3) : nv);
+        Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
+    } else {
+        const QString n = attr(aN);
+        rec.Abonent = n;
+        rec.AbonentPrep = AbonentToAbonentPrep(n);
+        rec.Direction = AbonentToDirection(n);
     }
-    rec.ServicePrep = FLastServicePrep;
+    const quint32 zp = kept(aZp, FTexts[0], rec.ZonePC);
+    const quint32 zv = kept(aZv, FTexts[1], rec.ZoneVTK);
+    const quint32 sv = kept(aS, FTexts[2], rec.Service);
+    // Bills repeat a handful of service texts.
+    {
+        TKeptPrep *p = nullptr;
+        for (TKeptPrep &k : FPreps)
+            if (k.Valid && k.Service == sv)
+                p = &k;
+        if (!p) {
+            p = &FPreps[FNextPrep];
+            FNextPrep = (FNextPrep + 1) % KeptKinds;
+            p->Prep = ServiceToServicePrep(rec.Service);
+            p->Service = sv;
+            p->Valid = true;
+        }
+        Share(rec.ServicePrep, p->Prep);
+    }
     QByteArrayView cost;
     if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
         rec.Cost = CommonMethods::MyStrToFloat(attr(aC));
-    if (!(FZoneValid && zpHit && zvHit && sHit)) {
-        FLastZone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
-        FZoneValid = FKept[0].Valid && FKept[1].Valid && FKept[2].Valid;
+    {
+        TKeptZone *z = nullptr;
+        for (TKeptZone &k : FZones)
+            if (k.Valid && k.ZonePC == zp && k.ZoneVTK == zv && k.Service == sv)
+                z = &k;
+        if (!z) {
+            z = &FZones[FNextZone];
+            FNextZone = (FNextZone + 1) % KeptKinds;
+            z->Zone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+            z->ZonePC = zp;
+            z->ZoneVTK = zv;
+            z->Service = sv;
+            z->Valid = true;
+        }
+        Share(rec.local_MG_roum, z->Zone);
     }
-    rec.local_MG_roum = FLastZone;
 
     QByteArrayView bytes;
     if (ascii(aDu, bytes)) {

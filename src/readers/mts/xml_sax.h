@@ -2,6 +2,7 @@
 
 #include "import/customloader.h"
 #include "import/mysaxreader.h"
+#include "readers/plainfields.h"
 
 #include <QFile>
 #include <QString>
@@ -50,6 +51,9 @@ private:
     bool HandleSaxError(int Kind, const QString &Message, int Line, int Column);
     void HandlePaymentsSection(int Kind);
     void HandleCallsSection(int Kind);
+    // The attributes a call reads, in this order: d, t, n, zp, zv, s, c, du.
+    enum { aD, aT, aN, aZp, aZv, aS, aC, aDu, aCount };
+    void FindCallAttributes(int *at);
     void FillCallFromAttributes();
     // An attribute of the element whose start is being handled, as AttributeValue reads it.
     QString Attribute(const char *Name) const;
@@ -65,20 +69,29 @@ private:
     qint64 FProgressPos = -1;
     int FProgressPercent = 0;
     QString FCurrentPhoneNum;
-    // The last service text and its kind.
-    bool FServiceSeen = false;
-    QString FLastService;
-    QString FLastServicePrep;
-    // The last zone and service texts of a call, by their bytes, and the zone they gave.
-    struct TKeptText {
-        QByteArray Bytes;
-        QString Text;
-        bool Present = false;
+    // The zone, zone 2 and service texts of calls, kept by their bytes.
+    Korimo::Loaders::PlainFields::TTextCache FTexts[3];
+    // The kinds of the last services and the zones of the last texts, by the texts' ids.
+    struct TKeptPrep {
+        quint32 Service = 0;
         bool Valid = false;
+        QString Prep;
     };
-    TKeptText FKept[3];
-    bool FZoneValid = false;
-    QString FLastZone;
+    struct TKeptZone {
+        quint32 ZonePC = 0, ZoneVTK = 0, Service = 0;
+        bool Valid = false;
+        QString Zone;
+    };
+    static constexpr int KeptKinds = 4;
+    TKeptPrep FPreps[KeptKinds];
+    TKeptZone FZones[KeptKinds];
+    int FNextPrep = 0, FNextZone = 0;
+    // Where a call's attributes stand, by the parser's keys of the names of the last call
+    // element; valid within one parse.
+    static constexpr int KeyedAttributes = 16;
+    const void *FNameKeys[KeyedAttributes] = {};
+    int FNameKeyCount = -1;
+    int FCallSlots[aCount] = {};
     TWhatFunctionNeed FWhatFunctionNeed = fNone;
     QString FExceptionMessage;
     int FCurrentElementLevel = -1;

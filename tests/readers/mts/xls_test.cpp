@@ -193,3 +193,60 @@ TEST_P(MtsXlsClientTables, AFailingClientTableOnlyLeavesTheRowsOut) {
 }
 
 } // namespace
+
+// A call row read among others gives what it gives read alone, however many texts the rows
+// before it repeated or changed.
+TEST(MtsXlsReader, EachCallRowReadsAsItWouldAlone) {
+    const QStringList zones{"",     "Москва", "Internet", "Переадресация", "ТЗ Область", "Тверь",
+                            "Тула", "Орёл",   "Курск",    "Омск",          "Томск"};
+    const QStringList services{"Телеф.", "SMS", "gprs", "Передача данных", "MMS"};
+    const QStringList numbers{"79163334455", "&lt;--79162223344", "&lt;--", "", "wap.mts.ru",
+                              "Номер"};
+    const QStringList durations{"2:05", "1:02:03", "0:01",    " 0 : 45 ", "512 Кб",
+                                "2 KB", "7",       "1:2:3:4", "1:x"};
+    const auto cell = [](const QString &v) {
+        return QStringLiteral("<Cell><Data ss:Type=\"String\">%1</Data></Cell>").arg(v);
+    };
+    const auto callRow = [&](int k) {
+        QString row = QStringLiteral("<Row>") + cell(QStringLiteral("0%1.08.2014").arg(1 + k % 9)) +
+                      cell(k % 2 ? "9:05:07" : "23:59:59") + cell("x") +
+                      cell(numbers[k % numbers.size()]);
+        // Zone: a cell without children now and then.
+        row += k % 5 == 4 ? QStringLiteral("<Cell/>") : cell(zones[k % zones.size()]);
+        row += cell(zones[k * 3 % zones.size()]) + cell(services[k % services.size()]) + cell("y") +
+               cell(durations[k % durations.size()]) + cell(k % 3 ? "1,5" : "12");
+        return row + QStringLiteral("</Row>\n");
+    };
+    const auto workbook = [&](const QString &rows) {
+        return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                               "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                               "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+                               "<Worksheet ss:Name=\"Детализация\"><Table>\n<Row>") +
+                cell("Абонентский номер") + cell("79161234567") + QStringLiteral("</Row>\n") +
+                rows + QStringLiteral("</Table></Worksheet>\n</Workbook>\n"))
+            .toUtf8();
+    };
+    const int rows = 99;
+    TestKit::FixtureDir dir;
+    QString all;
+    QStringList alone;
+    for (int k = 0; k < rows; ++k) {
+        all += callRow(k);
+        TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        TestKit::DialogRecorder dialogs;
+        loader.LoadDetail(dir.WriteBytes(QStringLiteral("alone.xls"), workbook(callRow(k))));
+        ASSERT_EQ(rx.RecordTexts().size(), 1) << k;
+        ASSERT_TRUE(dialogs.Boxes().isEmpty()) << k;
+        alone << rx.RecordTexts();
+    }
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    TestKit::DialogRecorder dialogs;
+    loader.LoadDetail(dir.WriteBytes(QStringLiteral("all.xls"), workbook(all)));
+    loader.LoadDetail(dir.WriteBytes(QStringLiteral("all.xls"), workbook(all)));
+    EXPECT_TRUE(dialogs.Boxes().isEmpty());
+    EXPECT_EQ(rx.RecordTexts(), alone + alone);
+}

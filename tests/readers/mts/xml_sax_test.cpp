@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using Korimo::Loaders::MTS::XML_SAX::TLoader;
 
 namespace {
@@ -280,5 +282,76 @@ TEST(MtsXmlReader, ValuesWithReferencesReadAsPlainOnes) {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(records[3 * i], records[3 * i + 1]) << rows[i].join(' ').toStdString();
         EXPECT_EQ(records[3 * i], records[3 * i + 2]) << rows[i].join(' ').toStdString();
+    }
+}
+
+// A call read among others gives what it gives read alone, whatever order and letter case its
+// attributes come in, however many texts the calls before it repeated or changed, and also in
+// a second bill read by the same reader.
+TEST(MtsXmlReader, EachCallReadsAsItWouldAlone) {
+    const QStringList zones{"",     "Москва", "Internet", "Переадресация", "ТЗ Область", "Тверь",
+                            "Тула", "Орёл",   "Курск",    "Омск",          "Томск"};
+    const QStringList services{"Телеф.", "SMS исходящее", "GPRS-Internet", "Прочее"};
+    const QStringList numbers{"79163334455", "&lt;--79162223344", "&lt;--", "", "internet"};
+    const QStringList durations{"2:05", "1,5 кб", "0:01", "45", "12 KB", " 2:05 "};
+    const QStringList lower{"d", "t", "n", "zp", "zv", "s", "c", "du"};
+    const QStringList upper{"DU", "C", "S", "ZV", "ZP", "N", "T", "D"};
+    const auto call = [&](int k, bool flipped) {
+        QStringList values{"01.08.2014",
+                           k % 2 ? "9:05:07" : "23:59:59",
+                           numbers[k % numbers.size()],
+                           zones[k % zones.size()],
+                           zones[k * 3 % zones.size()],
+                           services[k % services.size()],
+                           k % 3 ? "1,5" : "12",
+                           durations[k % durations.size()]};
+        QStringList names = lower;
+        // The other order is the reverse one, in capitals.
+        if ((k / 3 + flipped) % 2) {
+            std::reverse(values.begin(), values.end());
+            names = upper;
+        }
+        QString xml = QStringLiteral("<i");
+        for (qsizetype a = 0; a < names.size(); ++a)
+            if (!((names[a] == "n" || names[a] == "N") && k % 7 == 6) &&
+                !((names[a] == "zp" || names[a] == "ZP") && k % 5 == 4))
+                xml += QStringLiteral(" %1=\"%2\"").arg(names[a], values[a]);
+        return xml + QStringLiteral("/>\n");
+    };
+    const auto bill = [](const QString &calls) {
+        return (QStringLiteral("<Report><ds n=\"79161234567\">\n") + calls +
+                QStringLiteral("</ds></Report>\n"))
+            .toUtf8();
+    };
+    const int calls = 66;
+    TestKit::FixtureDir dir;
+    QString first, second;
+    QStringList alone;
+    for (int k = 0; k < calls; ++k) {
+        first += call(k, false);
+        second += call(k, true);
+        TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(dir.WriteBytes(QStringLiteral("alone.xml"), bill(call(k, false))));
+        ASSERT_EQ(rx.RecordTexts().size(), 1) << k;
+        alone << rx.RecordTexts();
+    }
+    const QString firstPath = dir.WriteBytes(QStringLiteral("first.xml"), bill(first));
+    const QString secondPath = dir.WriteBytes(QStringLiteral("second.xml"), bill(second));
+
+    TLoader loader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    TestKit::DialogRecorder dialogs;
+    loader.LoadDetail(firstPath);
+    loader.LoadDetail(secondPath);
+    for (const auto &box : dialogs.Boxes())
+        ADD_FAILURE() << box.text.toStdString();
+    const QStringList records = rx.RecordTexts();
+    ASSERT_EQ(records.size(), 2 * calls);
+    for (int k = 0; k < calls; ++k) {
+        EXPECT_EQ(records[k], alone[k]) << k;
+        EXPECT_EQ(records[calls + k], alone[k]) << k;
     }
 }
