@@ -243,8 +243,8 @@ void GridCells::DrawCellWithGraph(TGrid &Sender, QPainter &Canvas, int ACol, int
     DrawGraphBar(Sender, Canvas, ACol, ARow, Rect, value->GraphPercent, Method);
 }
 
-void GridCells::DrawGraphBar(TGrid &Sender, QPainter &Canvas, int ACol, int ARow,
-                             const QRect &Rect, int P, TDrawCellMethod Method) {
+void GridCells::DrawGraphBar(TGrid &Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                             int P, TDrawCellMethod Method) {
     if (Method == TDrawCellMethod::dcmOnlyDigits || Sender.IsFixedCell(ACol, ARow))
         return;
     Canvas.save();
@@ -351,6 +351,32 @@ void GridCells::LoadAsgFromStream(TGrid &ASG, QIODevice &Stream) {
 
 void GridCells::LoadASGFromResource(TGrid &ASG, const QString &ResName) {
     ASG.LoadFromJson(CommonMethods::ResourceToBytes(ResName));
+}
+
+void GridCells::SetSortsAndAlignment(TGrid &ASG, const QMap<int, Platform::TSortStyle> &Styles,
+                                     Platform::TSortStyle Rest, bool Weekday, int RightFrom,
+                                     int RightTo) {
+    for (int c = 0; c < ASG.ColCount(); ++c) {
+        const Platform::TSortStyle style = Styles.value(c, Rest);
+        ASG.SetSortStyle(c, style);
+        if (style == Platform::ssCustom)
+            ASG.SetCustomCompare(
+                c, [](const QString &a, const QString &b) { return TimeCustomCompare(a, b); });
+    }
+    if (Weekday) {
+        ASG.SetSortStyle(2, Platform::ssRaw);
+        ASG.SetRawCompare(2, [](const Platform::TCellRef &a, const Platform::TCellRef &b) {
+            return IntCustomCompare(CommonMethods::StrDayOfWeekToInt(a.Text),
+                                    CommonMethods::StrDayOfWeekToInt(b.Text));
+        });
+    }
+    TGrid *g = &ASG;
+    ASG.OnGetAlignment = [g, RightFrom, RightTo](int col, int row, Qt::Alignment &align) {
+        if (row < g->FixedRows())
+            align = Qt::AlignCenter;
+        else if (col >= RightFrom && RightFrom >= 0 && (RightTo < 0 || col <= RightTo))
+            align = Qt::AlignRight | Qt::AlignVCenter;
+    };
 }
 
 } // namespace Korimo::Classes::Common

@@ -7,6 +7,7 @@
 #include "platform/rtl/currency.h"
 
 #include <QColor>
+#include <QMap>
 #include <QString>
 
 class QIODevice;
@@ -55,6 +56,12 @@ public:
                              int P, Korimo::Types::TDrawCellMethod Method);
 
     // ---- Column routines (data rows FixedRows .. RowCount-FixedFooters-1) -----------------
+    // Sort styles by column (Rest for the others; ssCustom compares durations), column 2 compared
+    // as weekday names when Weekday; fixed rows centred, columns RightFrom..RightTo (RightTo -1:
+    // to the last) right-aligned.
+    static void SetSortsAndAlignment(TGrid &ASG, const QMap<int, Platform::TSortStyle> &Styles,
+                                     Platform::TSortStyle Rest, bool Weekday, int RightFrom,
+                                     int RightTo);
     static void SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol);
     static void SetSummToAsgColumn(TGrid &ASG, int ACol);
     static void AppendTextBefore(TGrid &ASG, int ACol, const QString &Text);

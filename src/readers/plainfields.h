@@ -35,6 +35,43 @@ private:
     int FNext = 0;
 };
 
+// The same text as value, assigned only when it is not already it.
+inline void Share(QString &field, const QString &value) {
+    if (!field.isSharedWith(value) || field.constData() != value.constData() ||
+        field.size() != value.size())
+        field = value;
+}
+
+// The zone texts of the last few (zone, zone 2, service) texts, found again by the ids their
+// text cache gave them.
+class TKeptZones {
+public:
+    template <typename Make>
+    const QString &Zone(quint32 ZonePC, quint32 ZoneVTK, quint32 Service, Make &&MakeZone) {
+        for (TSlot &s : FSlots)
+            if (s.Valid && s.ZonePC == ZonePC && s.ZoneVTK == ZoneVTK && s.Service == Service)
+                return s.Zone;
+        TSlot &s = FSlots[FNext];
+        FNext = (FNext + 1) % Slots;
+        s.Zone = MakeZone();
+        s.ZonePC = ZonePC;
+        s.ZoneVTK = ZoneVTK;
+        s.Service = Service;
+        s.Valid = true;
+        return s.Zone;
+    }
+
+private:
+    struct TSlot {
+        quint32 ZonePC = 0, ZoneVTK = 0, Service = 0;
+        bool Valid = false;
+        QString Zone;
+    };
+    static constexpr int Slots = 4;
+    TSlot FSlots[Slots];
+    int FNext = 0;
+};
+
 // QString::fromUtf8 of ASCII bytes, written into the string's own buffer when it is not shared.
 void AssignAscii(QString &out, QByteArrayView ascii);
 

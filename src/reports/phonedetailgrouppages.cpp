@@ -273,28 +273,7 @@ void TPhoneDetailGroupPages::AddPage(int Page, const QString &Name, int SubDetai
 void TPhoneDetailGroupPages::Present(int Page) {
     Platform::TAdvStringGrid &Grid = *FGrids[size_t(Page)];
     const TLook r = LookOf(Page);
-    for (int c = 0; c < Grid.ColCount(); ++c) {
-        const TSortStyle style = r.Styles.value(c, r.Rest);
-        Grid.SetSortStyle(c, style);
-        if (style == Platform::ssCustom)
-            Grid.SetCustomCompare(c, [](const QString &a, const QString &b) {
-                return GridCells::TimeCustomCompare(a, b);
-            });
-    }
-    if (r.Weekday) {
-        Grid.SetSortStyle(2, Platform::ssRaw);
-        Grid.SetRawCompare(2, [](const Platform::TCellRef &a, const Platform::TCellRef &b) {
-            return GridCells::IntCustomCompare(CommonMethods::StrDayOfWeekToInt(a.Text),
-                                               CommonMethods::StrDayOfWeekToInt(b.Text));
-        });
-    }
-    Platform::TAdvStringGrid *g = &Grid;
-    Grid.OnGetAlignment = [g, r](int col, int row, Qt::Alignment &align) {
-        if (row < g->FixedRows())
-            align = Qt::AlignCenter;
-        else if (col >= r.RightFrom && r.RightFrom >= 0 && (r.RightTo < 0 || col <= r.RightTo))
-            align = Qt::AlignRight | Qt::AlignVCenter;
-    };
+    GridCells::SetSortsAndAlignment(Grid, r.Styles, r.Rest, r.Weekday, r.RightFrom, r.RightTo);
     Grid.OnGetDisplText = [this](int col, int, const QString &text) {
         return FHost.DisplayText ? FHost.DisplayText(col, text) : text;
     };

@@ -62,13 +62,6 @@ bool CellPair(const TXmlNode &cell, QString &label, QString &value) {
     return true;
 }
 
-// The same text as value, assigned only when it is not already it.
-inline void Share(QString &field, const QString &value) {
-    if (!field.isSharedWith(value) || field.constData() != value.constData() ||
-        field.size() != value.size())
-        field = value;
-}
-
 QString AsciiLower(const QString &s) {
     QString r = s;
     for (QChar &c : r)
@@ -988,7 +981,7 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
         // Every field is assigned below, so the strings keep their buffers from call to call.
         rec.CallType.clear();
         rec.SubService.clear();
-        Share(rec.PhoneNum, phone);
+        PlainFields::Share(rec.PhoneNum, phone);
         if (!FastCallDateTime(cell.FirstUtf8, col(2).FirstUtf8, rec.CallDateTime))
             rec.CallDateTime = ParseCallDateTime(cell.FirstText(), col(2).FirstText());
         const QByteArray &abonent = col(4).FirstUtf8;
@@ -997,7 +990,7 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
             PlainFields::AssignAscii(rec.Abonent, abonent);
             PlainFields::AssignAscii(rec.AbonentPrep,
                                      incoming ? QByteArrayView(abonent).sliced(3) : abonent);
-            Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
+            PlainFields::Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
         } else {
             rec.Abonent = col(4).FirstText();
             rec.AbonentPrep =
@@ -1007,11 +1000,11 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
         }
         quint32 zp = 0, zv = 0, sv = 0;
         if (col(5).HasChildren)
-            Share(rec.ZonePC, FTexts[0].Text(col(5).FirstUtf8, zp));
+            PlainFields::Share(rec.ZonePC, FTexts[0].Text(col(5).FirstUtf8, zp));
         else
             rec.ZonePC.clear();
-        Share(rec.ZoneVTK, FTexts[1].Text(col(6).FirstUtf8, zv));
-        Share(rec.Service, FTexts[2].Text(col(7).FirstUtf8, sv));
+        PlainFields::Share(rec.ZoneVTK, FTexts[1].Text(col(6).FirstUtf8, zv));
+        PlainFields::Share(rec.Service, FTexts[2].Text(col(7).FirstUtf8, sv));
         const QByteArray &d = col(9).FirstUtf8;
         {
             TKeptKind *k = nullptr;
@@ -1026,29 +1019,16 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
                 k->Valid = true;
             }
             if (k->Alone)
-                Share(rec.ServicePrep, k->Prep);
+                PlainFields::Share(rec.ServicePrep, k->Prep);
             else
                 rec.ServicePrep =
                     ServiceToServicePrep(rec.Service, rec.Abonent, col(9).FirstText());
         }
         if (!PlainFields::Money(col(cost).FirstUtf8, rec.Cost))
             rec.Cost = CommonMethods::MyStrToCurr(col(cost).FirstText());
-        {
-            TKeptZone *z = nullptr;
-            for (TKeptZone &e : FZones)
-                if (e.Valid && e.ZonePC == zp && e.ZoneVTK == zv && e.Service == sv)
-                    z = &e;
-            if (!z) {
-                z = &FZones[FNextZone];
-                FNextZone = (FNextZone + 1) % KeptTexts;
-                z->Zone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
-                z->ZonePC = zp;
-                z->ZoneVTK = zv;
-                z->Service = sv;
-                z->Valid = true;
-            }
-            Share(rec.local_MG_roum, z->Zone);
-        }
+        PlainFields::Share(rec.local_MG_roum, FZones.Zone(zp, zv, sv, [&] {
+            return ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+        }));
 
         if (PlainFields::IsAscii(d)) {
             // The rules below on ASCII bytes: lower case folds only A..Z, and "кб" is not ASCII.

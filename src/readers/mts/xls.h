@@ -72,15 +72,10 @@ private:
         bool Alone = false; // the service alone gives Prep
         QString Prep;
     };
-    struct TKeptZone {
-        quint32 ZonePC = 0, ZoneVTK = 0, Service = 0;
-        bool Valid = false;
-        QString Zone;
-    };
     static constexpr int KeptTexts = 4;
     TKeptKind FKinds[KeptTexts];
-    TKeptZone FZones[KeptTexts];
-    int FNextKind = 0, FNextZone = 0;
+    Korimo::Loaders::PlainFields::TKeptZones FZones;
+    int FNextKind = 0;
 };
 
 } // namespace Korimo::Loaders::MTS::XLS

@@ -111,13 +111,6 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
     return true;
 }
 
-// The same text as value, assigned only when it is not already it.
-inline void Share(QString &field, const QString &value) {
-    if (!field.isSharedWith(value) || field.constData() != value.constData() ||
-        field.size() != value.size())
-        field = value;
-}
-
 } // namespace
 
 TLoader::TLoader() {
@@ -535,7 +528,7 @@ void TLoader::FillCallFromAttributes() {
             return PlainFields::TTextCache::FreshId();
         }
         quint32 id = 0;
-        Share(out, cache.Text(v, id));
+        PlainFields::Share(out, cache.Text(v, id));
         return id;
     };
 
@@ -544,7 +537,7 @@ void TLoader::FillCallFromAttributes() {
     // would, and the others keep their buffers.
     rec.CallType.clear();
     rec.SubService.clear();
-    Share(rec.PhoneNum, FCurrentPhoneNum);
+    PlainFields::Share(rec.PhoneNum, FCurrentPhoneNum);
     QByteArrayView d, t;
     if (!(ascii(aD, d) && ascii(aT, t) && FastCallDateTime(d, t, rec.CallDateTime)))
         rec.CallDateTime = ParseCallDateTime(attr(aD), attr(aT));
@@ -555,7 +548,7 @@ void TLoader::FillCallFromAttributes() {
         // Written into the record's own buffers: no string is made per call.
         PlainFields::AssignAscii(rec.Abonent, nv);
         PlainFields::AssignAscii(rec.AbonentPrep, incoming ? nv.sliced(3) : nv);
-        Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
+        PlainFields::Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
     } else {
         const QString n = attr(aN);
         rec.Abonent = n;
@@ -578,27 +571,14 @@ void TLoader::FillCallFromAttributes() {
             p->Service = sv;
             p->Valid = true;
         }
-        Share(rec.ServicePrep, p->Prep);
+        PlainFields::Share(rec.ServicePrep, p->Prep);
     }
     QByteArrayView cost;
     if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
         rec.Cost = CommonMethods::MyStrToFloat(attr(aC));
-    {
-        TKeptZone *z = nullptr;
-        for (TKeptZone &k : FZones)
-            if (k.Valid && k.ZonePC == zp && k.ZoneVTK == zv && k.Service == sv)
-                z = &k;
-        if (!z) {
-            z = &FZones[FNextZone];
-            FNextZone = (FNextZone + 1) % KeptKinds;
-            z->Zone = ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
-            z->ZonePC = zp;
-            z->ZoneVTK = zv;
-            z->Service = sv;
-            z->Valid = true;
-        }
-        Share(rec.local_MG_roum, z->Zone);
-    }
+    PlainFields::Share(rec.local_MG_roum, FZones.Zone(zp, zv, sv, [&] {
+        return ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
+    }));
 
     QByteArrayView bytes;
     if (ascii(aDu, bytes)) {

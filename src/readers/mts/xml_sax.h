@@ -77,15 +77,10 @@ private:
         bool Valid = false;
         QString Prep;
     };
-    struct TKeptZone {
-        quint32 ZonePC = 0, ZoneVTK = 0, Service = 0;
-        bool Valid = false;
-        QString Zone;
-    };
     static constexpr int KeptKinds = 4;
     TKeptPrep FPreps[KeptKinds];
-    TKeptZone FZones[KeptKinds];
-    int FNextPrep = 0, FNextZone = 0;
+    Korimo::Loaders::PlainFields::TKeptZones FZones;
+    int FNextPrep = 0;
     // Where a call's attributes stand, by the parser's keys of the names of the last call
     // element; valid within one parse.
     static constexpr int KeyedAttributes = 16;
