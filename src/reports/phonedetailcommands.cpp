@@ -98,6 +98,7 @@ void TfrmPhoneDetail::SetGridPresentation(Platform::TAdvStringGrid &Grid) {
     }
 
     GridCells::SetSortsAndAlignment(Grid, r.Styles, r.Rest, r.Weekday, r.RightFrom, r.RightTo);
+    Platform::TAdvStringGrid *g = &Grid;
     if (r.FullList) {
         // The full-list filler keeps its own colour hook (holidays); the bands come first.
         auto previous = Grid.OnGetCellColor;

@@ -274,6 +274,7 @@ void TPhoneDetailGroupPages::Present(int Page) {
     Platform::TAdvStringGrid &Grid = *FGrids[size_t(Page)];
     const TLook r = LookOf(Page);
     GridCells::SetSortsAndAlignment(Grid, r.Styles, r.Rest, r.Weekday, r.RightFrom, r.RightTo);
+    Platform::TAdvStringGrid *g = &Grid;
     Grid.OnGetDisplText = [this](int col, int, const QString &text) {
         return FHost.DisplayText ? FHost.DisplayText(col, text) : text;
     };
