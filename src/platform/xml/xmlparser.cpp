@@ -155,6 +155,27 @@ xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &Read
     return ctxt;
 }
 
+bool EndPushParser(xmlParserCtxtPtr Ctxt, std::exception_ptr Raised, bool Stopped,
+                   const QString &ReadError, const QString &FirstError, int Line, int Column) {
+    const bool wellFormed = Ctxt->wellFormed;
+    xmlDocPtr doc = Ctxt->myDoc;
+    Ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(Ctxt);
+    if (doc)
+        xmlFreeDoc(doc);
+    if (Raised)
+        std::rethrow_exception(Raised);
+    if (Stopped)
+        return false;
+    if (!ReadError.isNull())
+        throw EXmlError(QStringLiteral("Cannot read the document: %1").arg(ReadError));
+    if (!FirstError.isNull())
+        throw EXmlError(FirstError, Line, Column);
+    if (!wellFormed)
+        throw EXmlError(QStringLiteral("The document is not well-formed"));
+    return true;
+}
+
 bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function<bool()> &Going) {
     std::vector<char> buf(256 * 1024);
     while (Going()) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QFile;
@@ -57,5 +58,11 @@ xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &Read
 // document when it still holds at the end of the input. False when the input could not be
 // read (the document is not ended then).
 bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function<bool()> &Going);
+
+// Frees a push parser with the document it built, then raises what the parse met: the
+// handler's exception first; false when the handler stopped; then the input's read error, the
+// first parse error, a document that is not well-formed.
+bool EndPushParser(xmlParserCtxtPtr Ctxt, std::exception_ptr Raised, bool Stopped,
+                   const QString &ReadError, const QString &FirstError, int Line, int Column);
 
 } // namespace Platform::XmlInternal

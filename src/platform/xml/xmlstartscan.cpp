@@ -220,23 +220,8 @@ bool TXmlStartScan::ReadFile(const QString &path, IHandler &handler) {
     if (!Platform::XmlInternal::FeedPushParser(input, ctxt, going))
         readError = input.errorString();
 
-    const bool wellFormed = ctxt->wellFormed;
-    xmlDocPtr doc = ctxt->myDoc;
-    ctxt->myDoc = nullptr;
-    xmlFreeParserCtxt(ctxt);
-    if (doc)
-        xmlFreeDoc(doc);
-    if (state.Raised)
-        std::rethrow_exception(state.Raised);
-    if (state.Stopped)
-        return false;
-    if (!readError.isNull())
-        throw EXmlError(QStringLiteral("Cannot read the document: %1").arg(readError));
-    if (!state.FirstError.isNull())
-        throw EXmlError(state.FirstError, state.Line, state.Column);
-    if (!wellFormed)
-        throw EXmlError(QStringLiteral("The document is not well-formed"));
-    return true;
+    return Platform::XmlInternal::EndPushParser(ctxt, state.Raised, state.Stopped, readError,
+                                                state.FirstError, state.Line, state.Column);
 }
 
 } // namespace Platform
