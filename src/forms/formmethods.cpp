@@ -21,9 +21,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -277,6 +279,21 @@ void FormMethods::FitListWidth(QListWidget *List, int MaxWidth) {
 int FormMethods::ListWidthToSave(const QListWidget *List) {
     const QVariant unfitted = List->property(UnfittedWidthProperty);
     return unfitted.isValid() ? unfitted.toInt() : List->width();
+}
+
+Platform::TAdvStringGrid *FormMethods::AddGridSheet(QTabWidget &Tabs, QWidget *&Sheet,
+                                                    const QString &SheetName,
+                                                    const QString &Caption,
+                                                    const QString &GridName) {
+    Sheet = new QWidget(&Tabs);
+    Sheet->setObjectName(SheetName);
+    auto *layout = new QVBoxLayout(Sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new Platform::TAdvStringGrid(Sheet);
+    grid->setObjectName(GridName);
+    layout->addWidget(grid);
+    Tabs.addTab(Sheet, Caption);
+    return grid;
 }
 
 QWidget *FormMethods::MainWindow() {

@@ -15,13 +15,15 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 class QTextEdit;
 class QWidget;
 
 namespace Platform {
+class TAdvStringGrid;
 class TMemIniFile;
-}
+} // namespace Platform
 
 namespace Korimo::Classes::Common {
 
@@ -66,6 +68,11 @@ public:
         QPushButton *Cancel = nullptr;
     };
     static TOkCancelRow OkCancelRow(QWidget *Parent, const QString &OkText);
+    // A tab of Tabs holding one grid over its whole area: the sheet (named SheetName, shown as
+    // Caption) into Sheet, the grid (named GridName) returned; both owned by the tab widget.
+    static Platform::TAdvStringGrid *AddGridSheet(QTabWidget &Tabs, QWidget *&Sheet,
+                                                  const QString &SheetName, const QString &Caption,
+                                                  const QString &GridName);
     // The program's visible main window, or null: the owner of dialogs opened without one.
     static QWidget *MainWindow();
     // The frame a window manager puts around a top-level window: the real one once shown,

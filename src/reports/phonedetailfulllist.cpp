@@ -3,19 +3,20 @@
 #include "analysis/phonedetailbuild.h"
 #include "core/commonmethods.h"
 #include "core/settings.h"
+#include "forms/formmethods.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetailgroups.h"
 
 #include <QPainter>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <vector>
 
 namespace Korimo::Forms::PhoneDetail {
 
 using Classes::Common::CommonMethods;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::PhoneDetail::TPhoneDetailBuild;
 namespace PD = Classes::PhoneDetail;
@@ -29,15 +30,7 @@ QString KBytes(qint64 bytes) {
 
 Platform::TAdvStringGrid *AddListSheet(QTabWidget &Pages, QWidget *&Sheet, const QString &Name,
                                        const QString &GridName) {
-    Sheet = new QWidget(&Pages);
-    Sheet->setObjectName(Name);
-    Pages.addTab(Sheet, Name);
-    auto *layout = new QVBoxLayout(Sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new Platform::TAdvStringGrid(Sheet);
-    grid->setObjectName(GridName);
-    layout->addWidget(grid);
-    return grid;
+    return FormMethods::AddGridSheet(Pages, Sheet, Name, Name, GridName);
 }
 
 } // namespace

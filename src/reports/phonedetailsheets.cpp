@@ -2,12 +2,12 @@
 
 #include "analysis/phonesvod.h"
 #include "core/txexception.h"
+#include "forms/formmethods.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetailreport.h"
 
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 // Outside any namespace, as the resource macro needs.
 static void InitSheetLayouts() {
@@ -17,6 +17,7 @@ static void InitSheetLayouts() {
 namespace Korimo::Forms::PhoneDetail {
 
 using Classes::CalcPhoneSvod::TPhoneSvod;
+using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
 using Rtl::Currency;
@@ -214,14 +215,7 @@ namespace {
 
 Platform::TAdvStringGrid *AddSheet(QTabWidget &Pages, QWidget *&Sheet, const QString &Name,
                                    const QString &GridName, const QString &Layout) {
-    Sheet = new QWidget(&Pages);
-    Sheet->setObjectName(Name);
-    Pages.addTab(Sheet, Name);
-    auto *layout = new QVBoxLayout(Sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new Platform::TAdvStringGrid(Sheet);
-    grid->setObjectName(GridName);
-    layout->addWidget(grid);
+    auto *grid = FormMethods::AddGridSheet(Pages, Sheet, Name, Name, GridName);
     GridCells::LoadASGFromResource(*grid, Layout);
     return grid;
 }

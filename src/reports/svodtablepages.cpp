@@ -53,16 +53,9 @@ TSvodTablePages::TSvodTablePages(TSvodReport &Report, QWidget *Parent)
     FTabs->setObjectName(QStringLiteral("PageControlTables"));
     l->addWidget(FTabs);
     for (int i = 0; i < SheetCount; ++i) {
-        auto *sheet = new QWidget(FTabs);
-        sheet->setObjectName(QString::fromLatin1(SheetNames[i].Sheet));
-        auto *sl = new QVBoxLayout(sheet);
-        sl->setContentsMargins(0, 0, 0, 0);
-        auto *grid = new TAdvStringGrid(sheet);
-        grid->setObjectName(QString::fromLatin1(SheetNames[i].Grid));
-        sl->addWidget(grid);
-        FTabs->addTab(sheet, QString::fromUtf8(SheetNames[i].Caption));
-        FSheets[i] = sheet;
-        FGrids[i] = grid;
+        FGrids[i] = FormMethods::AddGridSheet(
+            *FTabs, FSheets[i], QString::fromLatin1(SheetNames[i].Sheet),
+            QString::fromUtf8(SheetNames[i].Caption), QString::fromLatin1(SheetNames[i].Grid));
     }
     FTabs->setCurrentIndex(0);
 }
