@@ -34,12 +34,7 @@ using Korimo::Forms::SvodReport::TSvodCostCorrection;
 using Platform::MsgResult;
 using Platform::TAdvStringGrid;
 
-Rtl::Currency Money(const char *text) {
-    Rtl::Currency c;
-    EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
-    return c;
-}
-
+using SvodReportKit::Money;
 QString Cell(const char *money) {
     return GridCells::FloatToCell(Money(money));
 }

@@ -35,19 +35,8 @@ using Korimo::Forms::SvodReport::TSvodTablePages;
 using K = Korimo::Forms::SvodReport::TSvodGridKind;
 using Platform::TAdvStringGrid;
 
-Rtl::Currency Money(const char *text) {
-    Rtl::Currency c;
-    EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
-    return c;
-}
-
-// Column Col of the phone rows and the footer.
-QStringList Column(const TAdvStringGrid &g, int col) {
-    QStringList l;
-    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
-        l << g.Cells(col, r);
-    return l;
-}
+using SvodReportKit::Column;
+using SvodReportKit::Money;
 
 class SvodPagesTest : public ::testing::Test {
 protected:

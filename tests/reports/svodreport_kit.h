@@ -3,12 +3,17 @@
 // A base with a registry of employees and one detail, and a summary report window over it.
 
 #include "analysis/abcdefdecoder.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/rtl/currency.h"
 #include "reports/svodreport.h"
 #include "shell/load_kit.h"
 
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace SvodReportKit {
 
@@ -48,5 +53,20 @@ private:
 
 // A list shared with the window.
 Korimo::Forms::SvodReport::TSharedStringList List(const QStringList &items = {});
+
+// A money figure written as the tests write it.
+inline Rtl::Currency Money(const char *text) {
+    Rtl::Currency c;
+    EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
+    return c;
+}
+
+// Column col of the phone rows and the footer.
+inline QStringList Column(const Platform::TAdvStringGrid &g, int col) {
+    QStringList l;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        l << g.Cells(col, r);
+    return l;
+}
 
 } // namespace SvodReportKit
