@@ -19,7 +19,8 @@
 // A reader that loads large files in the background (Rostelecom XML) is also read from a file
 // of 50 MB with the timer running, and rostelecom_xml_timer_ticks is printed: above 0 when
 // the window thread kept running meanwhile.
-// Arguments of the parent: [--gen <folder>] [--only <unit>] [--mb <small> <large>].
+// Arguments of the parent: [--gen <folder>] [--only <unit>] [--mb <small> <large>]
+// [--repeat <n>] (tries of the reader and of its floor on the small file, in turns; default 3).
 #include "benchkit.h"
 #include "import/loaderscollection.h"
 #include "import/textlines.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -253,7 +255,7 @@ struct Pool {
     double Rate() const { return seconds > 0 ? mb / seconds : 0; }
 };
 
-int RunAll(const QString &genFolder, const QString &only, int small, int large) {
+int RunAll(const QString &genFolder, const QString &only, int small, int large, int repeats) {
     const std::vector<Generator> gens = ReadGenerators(genFolder);
     if (gens.empty()) {
         std::fprintf(stderr, "no generators in %s\n", genFolder.toUtf8().constData());
@@ -280,8 +282,23 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large) 
                                                                          : g.kind;
         Measure ms, mf, ml;
         if (Generate(g, a, small)) {
-            ms = Child({QStringLiteral("--reader"), g.reader, a});
-            mf = Child({QStringLiteral("--floor"), floorKind, a});
+            // Reader and floor read in turns, each kept at its fastest: a busy moment then
+            // slows one try of one side, not the comparison. The peak is the largest seen.
+            for (int i = 0; i < repeats; ++i) {
+                const Measure r = Child({QStringLiteral("--reader"), g.reader, a});
+                const Measure f = Child({QStringLiteral("--floor"), floorKind, a});
+                if (r.seconds <= 0 || f.seconds <= 0) {
+                    ms = r.seconds <= 0 ? r : ms;
+                    mf = f.seconds <= 0 ? f : mf;
+                    break;
+                }
+                if (ms.seconds <= 0 || r.seconds < ms.seconds)
+                    ms = Measure{r.seconds, r.units, std::max(r.peakMb, ms.peakMb)};
+                else
+                    ms.peakMb = std::max(ms.peakMb, r.peakMb);
+                if (mf.seconds <= 0 || f.seconds < mf.seconds)
+                    mf = f;
+            }
             row.fileMb = Mb(a);
         }
         QFile::remove(a);
@@ -378,7 +395,7 @@ int main(int argc, char **argv) {
         return RunTicks(args[1], args[2]);
     QString gen = QStringLiteral(TARVEXA_SOURCE_DIR "/bench/gen");
     QString only;
-    int small = 100, large = 400;
+    int small = 100, large = 400, repeats = 3;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--gen") && i + 1 < args.size())
             gen = args[++i];
@@ -387,9 +404,12 @@ int main(int argc, char **argv) {
         else if (args[i] == QLatin1String("--mb") && i + 2 < args.size()) {
             small = args[++i].toInt();
             large = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) {
+            repeats = args[++i].toInt();
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--gen <folder>] [--only <unit>] [--mb <small> <large>]\n",
+                         "usage: %s [--gen <folder>] [--only <unit>] [--mb <small> <large>] "
+                         "[--repeat <n>]\n",
                          argv[0]);
             return 2;
         }
@@ -398,5 +418,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "--mb: two sizes, the second the larger\n");
         return 2;
     }
-    return RunAll(gen, only, small, large);
+    if (repeats < 1) {
+        std::fprintf(stderr, "--repeat: at least 1\n");
+        return 2;
+    }
+    return RunAll(gen, only, small, large, repeats);
 }
