@@ -8,7 +8,6 @@
 #include "reports/phonedetailpage.h"
 
 #include <QColor>
-#include <QMetaObject>
 #include <QString>
 #include <QVector>
 
