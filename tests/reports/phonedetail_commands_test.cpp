@@ -31,6 +31,8 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Forms::Helpers::PhoneTypeChange::TfrmPhoneTypeChange;
 using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
 using Korimo::Forms::PhoneDetail::TPhoneDetailDayChart;
+using Korimo::Forms::PhoneDetail::TPhoneDetailGridMenu;
+using Korimo::Forms::PhoneDetail::TPhoneDetailGroupPages;
 namespace PD = Korimo::Classes::PhoneDetail;
 
 namespace {
@@ -352,6 +354,60 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     EXPECT_EQ(wd.DisplayText(3, tuesday), QStringLiteral("02:00"));
     // A date-time text stays whole.
     EXPECT_EQ(full.DisplayText(1, full.FixedRows()), QStringLiteral("10.05.2026 13:00:00"));
+}
+
+// A right click on a data row of a group grid: the number menu for the counterpart grids,
+// nothing on the zone and service grids, the menu without number items on the others, and
+// the check menu on column 0; the sort commands then act on the grid clicked.
+TEST_P(TPhoneDetailCommandsTest, GroupGridsOpenTheirOwnMenus) {
+    TfrmPhoneDetail &w = OpenAll(DrillCalls());
+    TPhoneDetailGroupPages &G = w.GroupPages();
+    TPhoneDetailGridMenu &menu = w.GridMenu();
+    enum TOpens { Number, Plain, Nothing, CheckAll };
+    const struct {
+        Platform::TAdvStringGrid *Grid;
+        int Col;
+        TOpens Opens;
+    } cases[] = {
+        {G.ASG_ByAbonents(), 2, Number},         {G.ASG_ByAbonentsAndDirect(), 3, Number},
+        {G.ASG_ByZonePC(), 2, Nothing},          {G.ASG_ByService(), 2, Nothing},
+        {G.ASG_ByWeekDays(), 3, Plain},          {G.ASG_ByOperator(), 2, Plain},
+        {G.ASG_ByHours(), 0, CheckAll},
+    };
+    for (const auto &c : cases) {
+        Platform::TAdvStringGrid &g = *c.Grid;
+        const int row = g.FixedRows();
+        const QString before = menu.CopyToClipboard();
+        Q_EMIT g.RightClickCell(c.Col, row);
+        const bool full = menu.PPM_FULL()->isVisible();
+        const bool check = G.ppm_CheckAll()->isVisible();
+        menu.PPM_FULL()->hide();
+        G.ppm_CheckAll()->hide();
+        EXPECT_EQ(full, c.Opens == Number || c.Opens == Plain) << g.objectName().toStdString();
+        EXPECT_EQ(check, c.Opens == CheckAll) << g.objectName().toStdString();
+        EXPECT_EQ(menu.ClickedPage(), &G);
+        if (c.Opens == Number) {
+            EXPECT_EQ(menu.CopyToClipboard(), g.Cells(1, row));
+            EXPECT_TRUE(menu.ppmFull_ChangePhoneType()->isVisible());
+            EXPECT_FALSE(menu.ppmFull_CopyAbonentToClipboard10()->isVisible());
+        } else {
+            EXPECT_EQ(menu.CopyToClipboard(), before) << g.objectName().toStdString();
+        }
+        if (c.Opens == Plain) {
+            for (QAction *a : {menu.ppmFull_CopyAbonentToClipboard(),
+                               menu.ppmFull_CopyAbonentToClipboard10(),
+                               menu.ppmFull_ChangePhoneType(), menu.ppmFull_PhoneAbcdefInfo()})
+                EXPECT_FALSE(a->isVisible()) << g.objectName().toStdString();
+        }
+    }
+    // The sort of the menu: the grid clicked last, by its current column.
+    Platform::TAdvStringGrid &wd = *G.ASG_ByWeekDays();
+    Q_EMIT wd.RightClickCell(3, wd.FixedRows());
+    menu.PPM_FULL()->hide();
+    menu.nSortDesc()->trigger();
+    ASSERT_EQ(wd.SortIndexes().size(), 1);
+    EXPECT_EQ(wd.SortIndexes().at(0).Column, 3);
+    EXPECT_EQ(wd.SortIndexes().at(0).Direction, Platform::TSortDirection::sdDescending);
 }
 
 TEST_P(TPhoneDetailCommandsTest, EscapeClosesTheWindowOnceTheReportIsBuilt) {
