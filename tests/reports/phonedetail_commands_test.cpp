@@ -369,9 +369,9 @@ TEST_P(TPhoneDetailCommandsTest, GroupGridsOpenTheirOwnMenus) {
         int Col;
         TOpens Opens;
     } cases[] = {
-        {G.ASG_ByAbonents(), 2, Number},         {G.ASG_ByAbonentsAndDirect(), 3, Number},
-        {G.ASG_ByZonePC(), 2, Nothing},          {G.ASG_ByService(), 2, Nothing},
-        {G.ASG_ByWeekDays(), 3, Plain},          {G.ASG_ByOperator(), 2, Plain},
+        {G.ASG_ByAbonents(), 2, Number}, {G.ASG_ByAbonentsAndDirect(), 3, Number},
+        {G.ASG_ByZonePC(), 2, Nothing},  {G.ASG_ByService(), 2, Nothing},
+        {G.ASG_ByWeekDays(), 3, Plain},  {G.ASG_ByOperator(), 2, Plain},
         {G.ASG_ByHours(), 0, CheckAll},
     };
     for (const auto &c : cases) {
@@ -394,9 +394,9 @@ TEST_P(TPhoneDetailCommandsTest, GroupGridsOpenTheirOwnMenus) {
             EXPECT_EQ(menu.CopyToClipboard(), before) << g.objectName().toStdString();
         }
         if (c.Opens == Plain) {
-            for (QAction *a : {menu.ppmFull_CopyAbonentToClipboard(),
-                               menu.ppmFull_CopyAbonentToClipboard10(),
-                               menu.ppmFull_ChangePhoneType(), menu.ppmFull_PhoneAbcdefInfo()})
+            for (QAction *a :
+                 {menu.ppmFull_CopyAbonentToClipboard(), menu.ppmFull_CopyAbonentToClipboard10(),
+                  menu.ppmFull_ChangePhoneType(), menu.ppmFull_PhoneAbcdefInfo()})
                 EXPECT_FALSE(a->isVisible()) << g.objectName().toStdString();
         }
     }
