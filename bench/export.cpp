@@ -10,6 +10,7 @@
 #include "platform/db/query.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailexport.h"
 #include "reports/phonedetailfulllist.h"
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
@@ -103,7 +104,7 @@ int Run() {
         QElapsedTimer timer;
         timer.start();
         const double cpu = BenchKit::CpuSeconds();
-        if (!w.ExportToExcel(file))
+        if (!w.Export().ExportToExcel(file))
             return 1;
         const double s = double(timer.nsecsElapsed()) / 1e9;
         std::printf("export_100k_s: %.3f s\n", s);

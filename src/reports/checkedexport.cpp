@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailexport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,9 +35,10 @@ const QString StartCaption = QStringLiteral("Экспортировать дет
 
 } // namespace
 
-TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow)
+TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow,
+                                                 PhoneDetail::TPhoneDetailServices DetailServices)
     : QWidget(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      FContext(Context), FSvodWindow(SvodWindow) {
+      FContext(Context), FSvodWindow(SvodWindow), FDetailServices(std::move(DetailServices)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Экспорт детализаций по выбрынным телефонам в файлы Excel"));
     auto *root = new QVBoxLayout(this);
@@ -193,7 +195,7 @@ void TfrmExportCheckedPhones::RunBatch() {
         for (int i = 0; i < n; ++i) {
             CommonMethods::wait(unsigned(qMax(0, PauseMs)));
             std::unique_ptr<TfrmPhoneDetail> window(
-                new TfrmPhoneDetail(FContext, nullptr, &FDetailWindow));
+                new TfrmPhoneDetail(FContext, nullptr, &FDetailWindow, FDetailServices));
             window->setAttribute(Qt::WA_DeleteOnClose, false);
             FDetailWindow = window.get();
             if (!FProcessRunning)
@@ -231,7 +233,7 @@ void TfrmExportCheckedPhones::RunBatch() {
             window->ShowDetailByOnePhone(phone10, phone10, FDateBegin, FDateEnd, FAddNDS, e.Svod);
             if (!FProcessRunning)
                 break;
-            window->ExportToExcel(path);
+            window->Export().ExportToExcel(path);
         }
     } catch (const std::exception &e) {
         FInBatch = false;

@@ -3,6 +3,7 @@
 // "Экспорт детализаций по выбрынным телефонам в файлы Excel": one call-detail workbook per
 // checked phone of the summary, written into a folder under a chosen naming scheme.
 
+#include "reports/phonedetailservices.h"
 #include "shell/windowcontext.h"
 
 #include <QList>
@@ -40,8 +41,10 @@ public:
     };
 
     // SvodWindow: the summary window the phones' summaries belong to; closing it during a
-    // batch stops the batch first and closes it afterwards.
-    explicit TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow = nullptr);
+    // batch stops the batch first and closes it afterwards. DetailServices are given to each
+    // call-detail window.
+    explicit TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow = nullptr,
+                                     PhoneDetail::TPhoneDetailServices DetailServices = {});
     ~TfrmExportCheckedPhones() override;
 
     // Takes a copy of the entries, the period ("yyyymmdd", empty for the whole period) and the
@@ -87,6 +90,7 @@ private:
     bool FCloseAfterBatch = false;
     bool FCloseSvodAfterBatch = false;
     PhoneDetail::TfrmPhoneDetail *FDetailWindow = nullptr;
+    PhoneDetail::TPhoneDetailServices FDetailServices;
 };
 
 } // namespace Korimo::Forms::Helpers::ExportCheckedPhones

@@ -141,9 +141,9 @@ QIcon ClientPageImage() {
 void CreateClient139Page(TfrmPhoneDetail &Window, const TPhoneSvod *S) {
     try {
         InitClient139Resources();
-        auto *sheet = new QWidget(Window.PageControlMain);
+        auto *sheet = new QWidget(Window.PageControlMain());
         sheet->setObjectName(QString::fromLatin1(Client139PageName));
-        Window.PageControlMain->insertTab(0, sheet, ClientPageImage(), Caption());
+        Window.PageControlMain()->insertTab(0, sheet, ClientPageImage(), Caption());
 
         auto *item = new QListWidgetItem(Caption());
         item->setData(Qt::UserRole, QVariant::fromValue<void *>(sheet));
@@ -151,9 +151,9 @@ void CreateClient139Page(TfrmPhoneDetail &Window, const TPhoneSvod *S) {
         gap->setData(Qt::UserRole, QVariant::fromValue<void *>(nullptr));
         gap->setFlags(Qt::NoItemFlags);
         {
-            const QSignalBlocker block(Window.lbDetails);
-            Window.lbDetails->insertItem(0, gap);
-            Window.lbDetails->insertItem(0, item);
+            const QSignalBlocker block(Window.lbDetails());
+            Window.lbDetails()->insertItem(0, gap);
+            Window.lbDetails()->insertItem(0, item);
         }
 
         auto *layout = new QVBoxLayout(sheet);
@@ -164,9 +164,9 @@ void CreateClient139Page(TfrmPhoneDetail &Window, const TPhoneSvod *S) {
         grid->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(grid);
         GridCells::LoadASGFromResource(*grid, Client139LayoutName());
-        FillClient139Grid(*grid, Client139Values(S, Window.Groups()));
+        FillClient139Grid(*grid, Client139Values(S, Window.Report().Groups()));
 
-        Window.lbDetails->setCurrentRow(0);
+        Window.lbDetails()->setCurrentRow(0);
         Window.lbDetailsClick();
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("CreateClient139Page"),
@@ -201,7 +201,7 @@ void InsertClient139TemplateSheet(Platform::TWorkbook &Book) {
     }
 }
 
-void ExportClient139Sheet(TfrmPhoneDetail &Window, Platform::TWorkbook &Book,
+void ExportClient139Sheet(const QWidget &Window, Platform::TWorkbook &Book,
                           Classes::Common::IProgress *Progress) {
     auto *grid =
         Window.findChild<Platform::TAdvStringGrid *>(QString::fromLatin1(Client139GridName));

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace Platform {
 class TAdvStringGrid;
 class TWorkbook;
@@ -62,7 +64,7 @@ void InsertClient139TemplateSheet(Platform::TWorkbook &Book);
 
 // When the window has the client page: the template sheet in front, the page's values written
 // over it, and that sheet shown on opening.
-void ExportClient139Sheet(TfrmPhoneDetail &Window, Platform::TWorkbook &Book,
+void ExportClient139Sheet(const QWidget &Window, Platform::TWorkbook &Book,
                           Classes::Common::IProgress *Progress);
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -12,12 +12,11 @@
 #include "platform/rtl/format.h"
 #include "reports/phonedetail.h"
 #include "reports/phonedetailgrouppages.h"
+#include "reports/phonedetailmenu.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QHash>
 #include <QListWidget>
-#include <QMenu>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -68,7 +67,6 @@ TCustomer175Pages::TCustomer175Pages(TfrmPhoneDetail &PhoneDetailForm) : FForm(P
 }
 
 TCustomer175Pages::~TCustomer175Pages() {
-    QObject::disconnect(FMenuClosed);
     // The window owns the grid; it must not read rows that are gone.
     if (ASG_Customer_175_2_Полная_детализация)
         ASG_Customer_175_2_Полная_детализация->SetCellSource({}, {});
@@ -77,7 +75,7 @@ TCustomer175Pages::~TCustomer175Pages() {
 TAdvStringGrid *TCustomer175Pages::AddPage(QWidget *&Page, const QString &PageName,
                                            const QString &GridName, const QString &Caption,
                                            int Position, const QString &Layout) {
-    Page = new QWidget(FForm.PageControlMain);
+    Page = new QWidget(FForm.PageControlMain());
     Page->setObjectName(PageName);
     auto *layout = new QVBoxLayout(Page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,8 +83,8 @@ TAdvStringGrid *TCustomer175Pages::AddPage(QWidget *&Page, const QString &PageNa
     grid->setObjectName(GridName);
     layout->addWidget(grid);
     {
-        const QSignalBlocker block(FForm.PageControlMain);
-        FForm.PageControlMain->insertTab(Position, Page, Caption);
+        const QSignalBlocker block(FForm.PageControlMain());
+        FForm.PageControlMain()->insertTab(Position, Page, Caption);
     }
     GridCells::LoadASGFromResource(*grid, Layout);
     grid->setWordWrap(true);
@@ -108,9 +106,9 @@ void TCustomer175Pages::CreateFullDetailPage() {
                                  QStringLiteral("asg_175_noviy_list_detalizacii_2_asg"));
     ASG_Customer_175_2_Полная_детализация = &g;
     {
-        const QSignalBlocker block(FForm.lbDetails);
-        AddListItem(*FForm.lbDetails, 0, QString(), nullptr);
-        AddListItem(*FForm.lbDetails, 0, QStringLiteral("Полная детализация 2"),
+        const QSignalBlocker block(FForm.lbDetails());
+        AddListItem(*FForm.lbDetails(), 0, QString(), nullptr);
+        AddListItem(*FForm.lbDetails(), 0, QStringLiteral("Полная детализация 2"),
                     PAGE_Customer_175_2_Полная_детализация);
     }
     g.BeginUpdate();
@@ -141,8 +139,8 @@ void TCustomer175Pages::CreateByAbonentsPage() {
         QStringLiteral("asg_175_noviy_list_detalizacii_1_asg"));
     ASG_Customer_175_1_По_Абонентам = &g;
     {
-        const QSignalBlocker block(FForm.lbDetails);
-        AddListItem(*FForm.lbDetails, 0, QStringLiteral("По абонентам 2"),
+        const QSignalBlocker block(FForm.lbDetails());
+        AddListItem(*FForm.lbDetails(), 0, QStringLiteral("По абонентам 2"),
                     PAGE_Customer_175_1_По_Абонентам);
     }
     for (int c = 0; c < g.ColCount(); ++c) {
@@ -163,8 +161,8 @@ void TCustomer175Pages::CreateSevenDaysPage() {
                  QStringLiteral("asg_175_noviy_list_detalizacii_3_asg"));
     ASG_Customer_175_3_По_7_дней = &g;
     {
-        const QSignalBlocker block(FForm.lbDetails);
-        AddListItem(*FForm.lbDetails, 2, QStringLiteral("По 7 дней"),
+        const QSignalBlocker block(FForm.lbDetails());
+        AddListItem(*FForm.lbDetails(), 2, QStringLiteral("По 7 дней"),
                     PAGE_Customer_175_3_По_7_дней);
     }
     g.BeginUpdate();
@@ -319,7 +317,7 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
     g.SetRowHeights(0, 19);
     g.SetFixedRows(3);
     g.EndUpdate();
-    FForm.lbDetails->setCurrentRow(0);
+    FForm.lbDetails()->setCurrentRow(0);
     FForm.lbDetailsClick();
 }
 
@@ -363,7 +361,7 @@ void TCustomer175Pages::AddSevenDayBlock(const TCustomer175::TBlock &Block, bool
 }
 
 TAdvStringGrid *TCustomer175Pages::GetActiveASG() const {
-    const QWidget *page = FForm.PageControlMain->currentWidget();
+    const QWidget *page = FForm.PageControlMain()->currentWidget();
     if (!page)
         return nullptr;
     if (page == PAGE_Customer_175_1_По_Абонентам)
@@ -376,33 +374,30 @@ TAdvStringGrid *TCustomer175Pages::GetActiveASG() const {
 }
 
 void TCustomer175Pages::RightClick(TAdvStringGrid &Grid, int Col, int Row, int NumberCol) {
-    FForm.FRightClickASG = &Grid;
+    TPhoneDetailGridMenu &menu = FForm.GridMenu();
+    menu.Clicked(*this);
+    FClicked = &Grid;
     if (Row < Grid.FixedRows())
         return;
     Grid.SetCurrentCell(Col, Row);
-    FForm.FCopyToClipboard = Grid.Cells(NumberCol, Row);
-    FForm.FCopyToClipboard10 = FForm.FCopyToClipboard.right(10);
-    const QString caption = QStringLiteral("Копировать %1 в буфер обмена");
-    FForm.ppmFull_CopyAbonentToClipboard->setText(caption.arg(FForm.FCopyToClipboard));
-    FForm.ppmFull_CopyAbonentToClipboard10->setText(caption.arg(FForm.FCopyToClipboard10));
-    FForm.ppmFull_CopyAbonentToClipboard->setVisible(true);
-    FForm.ppmFull_CopyAbonentToClipboard10->setVisible(
-        !FForm.FCopyToClipboard10.isEmpty() && FForm.ppmFull_CopyAbonentToClipboard10->text() !=
-                                                   FForm.ppmFull_CopyAbonentToClipboard->text());
-    FForm.ppmFull_ChangePhoneType->setVisible(true);
-    FForm.ppmFull_PhoneAbcdefInfo->setText(
-        QStringLiteral("Информация по телефону %1").arg(FForm.FCopyToClipboard));
-    FForm.ppmFull_PhoneAbcdefInfo->setVisible(true);
+    const QString number = Grid.Cells(NumberCol, Row);
     // The sort and hide-zero items do not serve these pages: hidden while the menu is open.
-    const QList<QAction *> hidden = {FForm.nSortDesc, FForm.nSortAsc, FForm.nHideZero};
-    for (QAction *a : hidden)
-        a->setVisible(false);
-    QObject::disconnect(FMenuClosed);
-    FMenuClosed = QObject::connect(FForm.PPM_FULL, &QMenu::aboutToHide, FForm.PPM_FULL, [hidden] {
-        for (QAction *a : hidden)
-            a->setVisible(true);
-    });
-    FForm.PPM_FULL->popup(QCursor::pos());
+    menu.PopupNumber(number, number.right(10), QCursor::pos(), false);
+}
+
+void TCustomer175Pages::SortClicked(TSortDirection Direction) {
+    if (FClicked)
+        GridCommands::SortByCurrentColumn(*FClicked, Direction);
+}
+
+void TCustomer175Pages::Redraw() {
+    if (TAdvStringGrid *g = GetActiveASG())
+        g->viewport()->update();
+}
+
+bool TCustomer175Pages::Find(const QString &Text, bool Next) {
+    TAdvStringGrid *g = GetActiveASG();
+    return g && GridCommands::Find(*g, Text, Next);
 }
 
 void TCustomer175Pages::TitleClick(TAdvStringGrid &Grid, int Col, int Row) {

@@ -5,9 +5,9 @@
 // with directory changes, and written from the same grids into the front of its workbook.
 
 #include "reports/client175.h"
+#include "reports/phonedetailpage.h"
 
 #include <QColor>
-#include <QMetaObject>
 #include <QString>
 #include <QVector>
 
@@ -34,11 +34,11 @@ namespace Korimo::Forms::PhoneDetail {
 
 class TfrmPhoneDetail;
 
-class TCustomer175Pages {
+class TCustomer175Pages : public TPhoneDetailGridPage {
 public:
     // Acts only on this window's pages, list and menu.
     explicit TCustomer175Pages(TfrmPhoneDetail &PhoneDetailForm);
-    ~TCustomer175Pages();
+    ~TCustomer175Pages() override;
     TCustomer175Pages(const TCustomer175Pages &) = delete;
     TCustomer175Pages &operator=(const TCustomer175Pages &) = delete;
 
@@ -53,6 +53,10 @@ public:
 
     // The grid of the window's active page when it is one of the three, else null.
     Platform::TAdvStringGrid *GetActiveASG() const;
+    const Platform::TAdvStringGrid *ActiveGrid() const override { return GetActiveASG(); }
+    void SortClicked(Platform::TSortDirection Direction) override;
+    void Redraw() override;
+    bool Find(const QString &Text, bool Next) override;
     // "ДАТА и ВРЕМЯ", "По абонентам 2" and "По 7 дней" as the workbook's first sheets.
     void ExportToExcel(Classes::Common::IProgress *Progress, Platform::TWorkbook &Book);
     // A directory change of one number in the counterpart and full-detail pages.
@@ -98,7 +102,7 @@ private:
     std::vector<TFullRow> FFull;
     // The full-detail grid's rows by physical row: the index into FFull, -1 for none.
     std::vector<int> FFullPhys;
-    QMetaObject::Connection FMenuClosed;
+    Platform::TAdvStringGrid *FClicked = nullptr;
 };
 
 } // namespace Korimo::Forms::PhoneDetail

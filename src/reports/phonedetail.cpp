@@ -20,10 +20,12 @@
 #include "reports/client139.h"
 #include "reports/client175pages.h"
 #include "reports/phonedetaildaychart.h"
+#include "reports/phonedetailexport.h"
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailgroups.h"
+#include "reports/phonedetailmenu.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
 #include "storage/datbaseconnections.h"
@@ -74,34 +76,30 @@ QString PhoneDetailWindowId() {
 }
 
 TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
-                                 TfrmPhoneDetail **MySelf)
-    : QWidget(Owner), FContext(Context), FMySelf(MySelf), FReport(Context.DM, Context.Base) {
+                                 TfrmPhoneDetail **MySelf, TPhoneDetailServices Services)
+    : QWidget(Owner), FContext(Context), FMySelf(MySelf), FServices(std::move(Services)),
+      FReport(Context.DM, Context.Base) {
     InitPhoneDetailResources();
     setAttribute(Qt::WA_DeleteOnClose);
-    ProgressFactory = [this](const Classes::Common::TProgressStart &s) {
-        return std::unique_ptr<Classes::Common::IProgress>(
-            std::make_unique<Progress::TProgressForm>(PageControlMain, s.Caption, s.Message,
-                                                      s.VarStop, s.StopMessage));
-    };
 
     auto *main = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    lblPhoneNum = new QLabel(this);
-    QFont f = lblPhoneNum->font();
+    FlblPhoneNum = new QLabel(this);
+    QFont f = FlblPhoneNum->font();
     f.setBold(true);
-    lblPhoneNum->setFont(f);
-    lblNDS = new QLabel(this);
-    bnShowSotrudCard = new QPushButton(QStringLiteral("Показать карточку телефона"), this);
-    top->addWidget(lblPhoneNum);
-    top->addWidget(lblNDS);
+    FlblPhoneNum->setFont(f);
+    FlblNDS = new QLabel(this);
+    FbnShowSotrudCard = new QPushButton(QStringLiteral("Показать карточку телефона"), this);
+    top->addWidget(FlblPhoneNum);
+    top->addWidget(FlblNDS);
     top->addStretch();
-    top->addWidget(bnShowSotrudCard);
-    bnExport = new QPushButton(QStringLiteral("Экспорт в Excel"), this);
-    bnExport->setToolTip(QStringLiteral("Экспорт всех детализаций в Excel"));
-    top->addWidget(bnExport);
-    connect(bnExport, &QPushButton::clicked, this, [this] {
+    top->addWidget(FbnShowSotrudCard);
+    FbnExport = new QPushButton(QStringLiteral("Экспорт в Excel"), this);
+    FbnExport->setToolTip(QStringLiteral("Экспорт всех детализаций в Excel"));
+    top->addWidget(FbnExport);
+    connect(FbnExport, &QPushButton::clicked, this, [this] {
         try {
-            bnExportClick();
+            FExport->bnExportClick();
         } catch (...) {
             TxException::ApplicationException(this, std::current_exception());
         }
@@ -116,14 +114,14 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
         tools->addWidget(b);
         return b;
     };
-    bnShowMarks = tool(QStringLiteral("Значения"));
-    bnHideZero = tool(QStringLiteral("Скрыть нулевые"));
-    bnOnlyDigits = tool(QStringLiteral("Цифры"));
-    bnOnlyGraph = tool(QStringLiteral("График"));
-    bnWideGraph = tool(QStringLiteral("Широкий"));
-    bnTightGraph = tool(QStringLiteral("Узкий"));
+    FbnShowMarks = tool(QStringLiteral("Значения"));
+    FbnHideZero = tool(QStringLiteral("Скрыть нулевые"));
+    FbnOnlyDigits = tool(QStringLiteral("Цифры"));
+    FbnOnlyGraph = tool(QStringLiteral("График"));
+    FbnWideGraph = tool(QStringLiteral("Широкий"));
+    FbnTightGraph = tool(QStringLiteral("Узкий"));
     auto *drawGroup = new QButtonGroup(this);
-    for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
+    for (QToolButton *b : {FbnOnlyDigits, FbnOnlyGraph, FbnWideGraph, FbnTightGraph})
         drawGroup->addButton(b);
     drawGroup->setExclusive(true);
     tools->addStretch();
@@ -131,27 +129,27 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     main->addLayout(tools);
 
     auto *body = new QHBoxLayout;
-    lbDetails = new QListWidget(this);
-    lbDetails->setFixedWidth(FListWidthDesign);
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->tabBar()->hide();
-    body->addWidget(lbDetails);
-    body->addWidget(PageControlMain, 1);
+    FlbDetails = new QListWidget(this);
+    FlbDetails->setFixedWidth(FListWidthDesign);
+    FPageControlMain = new QTabWidget(this);
+    FPageControlMain->tabBar()->hide();
+    body->addWidget(FlbDetails);
+    body->addWidget(FPageControlMain, 1);
     main->addLayout(body, 1);
-    connect(lbDetails, &QListWidget::currentRowChanged, this, [this] { lbDetailsClick(); });
+    connect(FlbDetails, &QListWidget::currentRowChanged, this, [this] { lbDetailsClick(); });
 
-    TimerViewChangesInReestr = new QTimer(this);
-    TimerViewChangesInReestr->setInterval(1000);
+    FTimerViewChangesInReestr = new QTimer(this);
+    FTimerViewChangesInReestr->setInterval(1000);
 
-    FSheets = new TPhoneDetailSheets(*PageControlMain, FReport);
-    FFullList = new TPhoneDetailFullList(
-        *PageControlMain, FReport,
-        {[this] { return GetDrawCellMethod(); }, [this] { return FIsExportToExcel; }});
+    auto fullDurations = [this] { return FExport && FExport->Running(); };
+    FSheets = new TPhoneDetailSheets(*FPageControlMain, FReport);
+    FFullList = new TPhoneDetailFullList(*FPageControlMain, FReport,
+                                         {[this] { return GetDrawCellMethod(); }, fullDurations});
     TPhoneDetailGroupPages::THost host;
-    host.FillList = [this](Platform::TAdvStringGrid &Grid, TListRows &Rows) {
-        FillFullList(Grid, Rows);
+    host.FillList = [this](Platform::TAdvStringGrid &Grid, TPhoneDetailListRows &Rows) {
+        FFullList->Fill(Grid, Rows);
     };
-    host.PresentList = [this](Platform::TAdvStringGrid &Grid) { SetGridPresentation(Grid); };
+    host.PresentList = [this](Platform::TAdvStringGrid &Grid) { FFullList->Present(Grid); };
     host.RunBuild = [this](const std::function<void(Classes::Common::IProgress *)> &Build) {
         RunBuild(Build);
     };
@@ -160,17 +158,30 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
         Step();
     };
     host.ExportList = [this](Platform::TAdvStringGrid &Grid) {
-        bnExportChoosedAbonentsClick(&Grid);
+        FExport->bnExportChoosedAbonentsClick(&Grid);
     };
-    host.DisplayText = [this](int Col, const QString &Text) {
-        return ShortDurationText(Col, Text);
+    host.DisplayText = [fullDurations](int Col, const QString &Text) {
+        return TPhoneDetailFullList::ShortDurationText(Col, Text, fullDurations());
     };
     host.DrawMethod = [this] { return GetDrawCellMethod(); };
-    FGroups = new TPhoneDetailGroupPages(*PageControlMain, FReport, FContext.IniFile, host, this);
-    AddPage(tsByDaysGraph, QStringLiteral("tsByDaysGraph"));
-    FDayChart = new TPhoneDetailDayChart(*tsByDaysGraph, *FGroups->ASG_ByDaysAndDirect());
-    FDayChart->SetShowMarks(bnShowMarks->isChecked());
-    FDayChart->SetHideZero(bnHideZero->isChecked());
+    FGroups = new TPhoneDetailGroupPages(*FPageControlMain, FReport, FContext.IniFile, host, this);
+    AddPage(FtsByDaysGraph, QStringLiteral("tsByDaysGraph"));
+    FDayChart = new TPhoneDetailDayChart(*FtsByDaysGraph, *FGroups->ASG_ByDaysAndDirect());
+    FDayChart->SetShowMarks(FbnShowMarks->isChecked());
+    FDayChart->SetHideZero(FbnHideZero->isChecked());
+
+    TPhoneDetailExport::THost exportHost;
+    exportHost.Progress = [this](const Classes::Common::TProgressStart &s) {
+        return MakeProgress(s);
+    };
+    exportHost.InBuild = host.InBuild;
+    exportHost.CloseAsked = [this] { return FCloseWhenBuilt; };
+    exportHost.Sheets = [this] {
+        QList<TPhoneDetailExportSheet> sheets = FSheets->ExportSheets();
+        sheets << FFullList->ExportSheet() << FGroups->ExportSheets();
+        return sheets;
+    };
+    FExport = std::make_unique<TPhoneDetailExport>(*this, FReport, FContext, exportHost);
     CreateView();
 
     WireGrids();
@@ -178,21 +189,18 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
 }
 
 QWidget *TfrmPhoneDetail::AddPage(QWidget *&Sheet, const QString &Name) {
-    Sheet = new QWidget(PageControlMain);
+    Sheet = new QWidget(FPageControlMain);
     Sheet->setObjectName(Name);
-    PageControlMain->addTab(Sheet, Name);
+    FPageControlMain->addTab(Sheet, Name);
     return Sheet;
 }
 
-QList<Platform::TAdvStringGrid *> TfrmPhoneDetail::ReportGrids() const {
-    return {FFullList->ASG_FULL(), FFullList->ASG_FULL_ALL()};
-}
-
-QStringList TfrmPhoneDetail::ReportGridSections() {
-    QStringList out;
-    for (const char *n : {"Full", "Full All"})
-        out << QStringLiteral("Phone Detail: ") + QLatin1String(n);
-    return out;
+std::unique_ptr<Classes::Common::IProgress>
+TfrmPhoneDetail::MakeProgress(const Classes::Common::TProgressStart &Start) {
+    if (FServices.Progress)
+        return FServices.Progress(Start);
+    return std::make_unique<Progress::TProgressForm>(FPageControlMain, Start.Caption, Start.Message,
+                                                     Start.VarStop, Start.StopMessage);
 }
 
 void TfrmPhoneDetail::FormCreate() {
@@ -200,53 +208,47 @@ void TfrmPhoneDetail::FormCreate() {
     FormMethods::LoadFormPosition(ini, this, Section, false);
     setWindowTitle(QStringLiteral("Детализация: ") + Korimo::PhoneDetailCaptionSuffix);
     FDayChart->SelectFirstMeasure();
-    const QList<Platform::TAdvStringGrid *> grids = ReportGrids();
-    const QStringList sections = ReportGridSections();
-    for (int i = 0; i < grids.size(); ++i)
-        FormMethods::LoadColWidth(ini, grids[i], sections[i], 45);
+    FFullList->LoadSettings(ini);
     FGroups->LoadSettings(ini);
-    bnShowMarks->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("ShowMarks"), true) : true);
-    bnHideZero->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("HideZero"), false) : false);
+    FbnShowMarks->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("ShowMarks"), true)
+                                 : true);
+    FbnHideZero->setChecked(ini ? ini->ReadBool(Section, QStringLiteral("HideZero"), false)
+                                : false);
     const QString draw = ini ? ini->ReadString(Section, QStringLiteral("DrawCellMethod"),
                                                QStringLiteral("OnlyDigits"))
                              : QStringLiteral("OnlyDigits");
     if (draw == QLatin1String("OnlyGraph"))
-        bnOnlyGraph->setChecked(true);
+        FbnOnlyGraph->setChecked(true);
     else if (draw == QLatin1String("WideGraph"))
-        bnWideGraph->setChecked(true);
+        FbnWideGraph->setChecked(true);
     else if (draw == QLatin1String("TightGraph"))
-        bnTightGraph->setChecked(true);
+        FbnTightGraph->setChecked(true);
     else
-        bnOnlyDigits->setChecked(true);
+        FbnOnlyDigits->setChecked(true);
     const int width =
         ini ? ini->ReadInteger(Section, QStringLiteral("List Width"), FListWidthDesign)
             : FListWidthDesign;
-    lbDetails->setFixedWidth(width <= 1 ? 160 : width);
+    FlbDetails->setFixedWidth(width <= 1 ? 160 : width);
 
     FGroups->HideSubDetails();
-    PageControlMain->setCurrentIndex(0);
+    FPageControlMain->setCurrentIndex(0);
     if (Classes::Common::TSettings::Current().ClientNumber == 175)
-        Customer_175 = std::make_unique<TCustomer175Pages>(*this);
-}
-
-void TfrmPhoneDetail::InsertTopSpacerRow(Platform::TAdvStringGrid &Grid) {
-    Grid.InsertRows(0, 1);
-    Grid.SetFixedRows(Grid.FixedRows() + 1);
-    Grid.SetRowHeights(0, 19);
+        FCustomer175 = std::make_unique<TCustomer175Pages>(*this);
+    FExport->SetClient175(FCustomer175.get());
 }
 
 void TfrmPhoneDetail::lbDetailsClick() {
-    const QListWidgetItem *item = lbDetails->currentItem();
+    const QListWidgetItem *item = FlbDetails->currentItem();
     if (!item)
         return;
     auto *sheet = static_cast<QWidget *>(item->data(Qt::UserRole).value<void *>());
     // A blank item only separates groups: the item below it is meant.
-    if (!sheet && lbDetails->currentRow() + 1 < lbDetails->count()) {
-        lbDetails->setCurrentRow(lbDetails->currentRow() + 1);
+    if (!sheet && FlbDetails->currentRow() + 1 < FlbDetails->count()) {
+        FlbDetails->setCurrentRow(FlbDetails->currentRow() + 1);
         return;
     }
     if (sheet) {
-        PageControlMain->setCurrentWidget(sheet);
+        FPageControlMain->setCurrentWidget(sheet);
         PageControlMainChange();
     }
 }
@@ -256,23 +258,21 @@ void TfrmPhoneDetail::SaveSettings() {
     if (!ini)
         return;
     FormMethods::SaveFormPosition(ini, this, Section);
-    const QList<Platform::TAdvStringGrid *> grids = ReportGrids();
-    const QStringList sections = ReportGridSections();
-    for (int i = 0; i < grids.size(); ++i)
-        FormMethods::SaveColWidth(ini, grids[i], sections[i]);
+    FFullList->SaveSettings(ini);
     FGroups->SaveSettings(ini);
-    ini->WriteInteger(Section, QStringLiteral("List Width"), FormMethods::ListWidthToSave(lbDetails));
-    ini->WriteBool(Section, QStringLiteral("ShowMarks"), bnShowMarks->isChecked());
-    ini->WriteBool(Section, QStringLiteral("HideZero"), bnHideZero->isChecked());
+    ini->WriteInteger(Section, QStringLiteral("List Width"),
+                      FormMethods::ListWidthToSave(FlbDetails));
+    ini->WriteBool(Section, QStringLiteral("ShowMarks"), FbnShowMarks->isChecked());
+    ini->WriteBool(Section, QStringLiteral("HideZero"), FbnHideZero->isChecked());
     ini->WriteString(Section, QStringLiteral("DrawCellMethod"),
-                     bnOnlyGraph->isChecked()    ? QStringLiteral("OnlyGraph")
-                     : bnWideGraph->isChecked()  ? QStringLiteral("WideGraph")
-                     : bnTightGraph->isChecked() ? QStringLiteral("TightGraph")
-                                                 : QStringLiteral("OnlyDigits"));
+                     FbnOnlyGraph->isChecked()    ? QStringLiteral("OnlyGraph")
+                     : FbnWideGraph->isChecked()  ? QStringLiteral("WideGraph")
+                     : FbnTightGraph->isChecked() ? QStringLiteral("TightGraph")
+                                                  : QStringLiteral("OnlyDigits"));
 }
 
 TfrmPhoneDetail::~TfrmPhoneDetail() {
-    Customer_175.reset();
+    FCustomer175.reset();
     delete FWarningMessageForm;
     SaveSettings();
     if (FMySelf)
@@ -305,14 +305,6 @@ void TfrmPhoneDetail::closeEvent(QCloseEvent *event) {
     QWidget::closeEvent(event);
 }
 
-int TfrmPhoneDetail::FullListBarPercent(const Platform::TAdvStringGrid &Grid, int Col,
-                                        int Row) const {
-    const TListRows *rows = ListRowsOf(&Grid);
-    if (!rows || !Grid.IsDataRow(Row))
-        return -1;
-    return TPhoneDetailReport::BarPercent(*rows, Col, Grid.PhysRow(Row));
-}
-
 void TfrmPhoneDetail::ShowDetailByOnePhone(const QString &DetName, const QString &PhoneNum,
                                            const QString &DateBegin, const QString &DateEnd,
                                            bool AddNDS, TPhoneSvod *PhoneSvod) {
@@ -322,7 +314,7 @@ void TfrmPhoneDetail::ShowDetailByOnePhone(const QString &DetName, const QString
     QStringList phones;
     if (PhoneNum != QLatin1String("TOTAL")) {
         FReport.SetOnePhoneNum(PhoneNum);
-        bnShowSotrudCard->setVisible(PhoneSvod->InReestr);
+        FbnShowSotrudCard->setVisible(PhoneSvod->InReestr);
         phones << PhoneNum;
     }
     ShowDetailByManyPhones(DetName, phones, DateBegin, DateEnd, AddNDS, PhoneSvod);
@@ -343,17 +335,17 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
     auto finish = [this] {
         CommonMethods::SetNormalPriority();
         FReport.MarkBuilt();
-        TimerViewChangesInReestr->start();
+        FTimerViewChangesInReestr->start();
     };
     try {
         FReport.Open(DetName, PhoneNums, DateBegin, DateEnd, AddNDS, PhoneSvod);
-        lblNDS->setText(FReport.NdsCaption());
-        lblPhoneNum->setText(FReport.DetName());
+        FlblNDS->setText(FReport.NdsCaption());
+        FlblPhoneNum->setText(FReport.DetName());
         FFullList->ReportOpened();
         FGroups->SetListLayout(FFullList->CustomDetail());
         const TPhoneDetailGroupPages &G = *FGroups;
 
-        lbDetails->clear();
+        FlbDetails->clear();
         const QList<QPair<QString, QWidget *>> pages = {
             {QStringLiteral("Информация о телефоне"), FSheets->tsPhoneInfo()},
             {QStringLiteral("Сводный отчет"), FSheets->tsSvodReport()},
@@ -373,43 +365,40 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
             {QStringLiteral("По дням недели"), G.tsByWeekDays()},
             {QStringLiteral("По времени суток"), G.tsByHours()},
             {QString(), nullptr},
-            {QStringLiteral("Графики по дням"), tsByDaysGraph}};
+            {QStringLiteral("Графики по дням"), FtsByDaysGraph}};
         for (const auto &[text, sheet] : pages) {
-            auto *item = new QListWidgetItem(text, lbDetails);
+            auto *item = new QListWidgetItem(text, FlbDetails);
             item->setData(Qt::UserRole, QVariant::fromValue<void *>(sheet));
             if (!sheet)
                 item->setFlags(Qt::NoItemFlags);
         }
-        FormMethods::FitListWidth(lbDetails);
+        FormMethods::FitListWidth(FlbDetails);
 
         FReport.PrepareStatement();
 
         FGroups->MakeHeaders();
         FSheets->Fill(Classes::Common::TSettings::Current().ClientNumber);
-        lbDetails->setCurrentRow(1);
+        FlbDetails->setCurrentRow(1);
         lbDetailsClick();
         QCoreApplication::processEvents();
 
         FReport.OpenReestr();
 
         BuildDetail();
-        SetGridPresentation(FFullList->Grid());
+        FFullList->Present(FFullList->Grid());
 
-        for (Platform::TAdvStringGrid *g : ReportGrids())
-            InsertTopSpacerRow(*g);
+        FFullList->InsertSpacerRows();
         FGroups->InsertSpacerRows();
-        lbDetails->setCurrentRow(3);
+        FlbDetails->setCurrentRow(3);
         lbDetailsClick();
         // Every header row below the spacer fits its captions.
-        for (Platform::TAdvStringGrid *g : ReportGrids())
-            for (int r = 1; r < g->FixedRows(); ++r)
-                g->AutoSizeRow(r);
+        FFullList->FitHeaderRows();
         FGroups->FitHeaderRows();
         if (Classes::Common::TSettings::Current().ClientNumber == 139)
             CreateClient139Page(*this, FReport.PhoneSvod());
-        if (Customer_175) {
-            Customer_175->FillASG_По_Абонентам(FReport.PhoneSvod());
-            Customer_175->FillASG_Процент_По_7_дней();
+        if (FCustomer175) {
+            FCustomer175->FillASG_По_Абонентам(FReport.PhoneSvod());
+            FCustomer175->FillASG_Процент_По_7_дней();
         }
         bnHideZeroClick();
         FKeysActive = true;
@@ -421,10 +410,6 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
     }
 }
 
-void TfrmPhoneDetail::FillFullList(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
-    FFullList->Fill(Grid, Rows);
-}
-
 void TfrmPhoneDetail::BuildDetail() {
     Rtl::FormatSettings().TimeSeparator = QLatin1Char(':');
     try {
@@ -432,13 +417,13 @@ void TfrmPhoneDetail::BuildDetail() {
             [&] {
                 CommonMethods::wait(100);
                 TPhoneDetailBuild::TInput in;
-                if (Customer_175)
-                    in.OnRecord = [this](const PD::TReadRecord &r) { Customer_175->AddRecord(r); };
+                if (FCustomer175)
+                    in.OnRecord = [this](const PD::TReadRecord &r) { FCustomer175->AddRecord(r); };
                 RunBuild([&](Classes::Common::IProgress *progress) {
                     FReport.RunMain(progress, in, [&] {
                         FFullList->Fill();
-                        if (Customer_175)
-                            Customer_175->AfterCreateReports();
+                        if (FCustomer175)
+                            FCustomer175->AfterCreateReports();
                     });
                 });
             },
@@ -452,8 +437,8 @@ void TfrmPhoneDetail::BuildDetail() {
 void TfrmPhoneDetail::RunBuild(const std::function<void(Classes::Common::IProgress *)> &Build) {
     FReport.StopFlag() = false;
     const std::unique_ptr<Classes::Common::IProgress> progress =
-        ProgressFactory({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
-                         &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
+        MakeProgress({QStringLiteral("Формирование детализации"), QStringLiteral("-"),
+                      &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
     const TBuildScope scope(this);
     Build(progress.get());
 }

@@ -1,6 +1,4 @@
-// The call-detail window's workbook exports: the report workbook and the drill-down
-// ("favourites") workbook.
-#include "reports/phonedetail.h"
+#include "reports/phonedetailexport.h"
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
@@ -19,17 +17,15 @@
 #include "reports/client175.h"
 #include "reports/client175pages.h"
 #include "reports/exportfiles.h"
-#include "reports/phonedetailfulllist.h"
-#include "reports/phonedetailgrouppages.h"
-#include "reports/phonedetailsheets.h"
+#include "reports/phonedetailreport.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QSet>
+#include <QWidget>
 
 #include <memory>
 
@@ -106,102 +102,67 @@ void ShowAgain(IProgress *progress) {
 
 } // namespace
 
-void TfrmPhoneDetail::bnExportClick() {
+TPhoneDetailExport::TPhoneDetailExport(QWidget &Window, TPhoneDetailReport &Report,
+                                       const TWindowContext &Context, THost Host)
+    : FWindow(Window), FReport(Report), FContext(Context), FHost(std::move(Host)) {}
+
+void TPhoneDetailExport::bnExportClick() {
     const QString caption = FContext.Base ? FContext.Base->CurrentDetailsCaption() : QString();
     // Client 175 writes under a name of its own, which is proposed as it will be written.
     const QString proposed =
-        Customer_175 && FReport.PhoneSvod()
+        FClient175 && FReport.PhoneSvod()
             ? CommonMethods::ChangeBadLettersInFileName(
                   TCustomer175::GetExcelFileName(*FReport.PhoneSvod()), QLatin1Char('_'))
             : ExportFiles::ProposedName(caption + QStringLiteral(" - ") + FReport.DetName(),
                                         FReport.AddNDS(), QStringLiteral(".xlsx"));
-    std::optional<QString> chosen = ExportFiles::AskSaveName(this, proposed);
+    std::optional<QString> chosen = ExportFiles::AskSaveName(&FWindow, proposed);
     if (!chosen)
         return;
     QString fileName = *chosen;
     // The export pumps events: a close meanwhile waits for its end.
-    const TBuildScope scope(this);
-    if (ExportToExcel(fileName) && !FCloseWhenBuilt)
-        ExportFiles::OfferToOpen(fileName, this);
+    FHost.InBuild([&] {
+        if (ExportToExcel(fileName) && !FHost.CloseAsked())
+            ExportFiles::OfferToOpen(fileName, &FWindow);
+    });
 }
 
-bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
-    FIsExportToExcel = true;
+bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
+    FRunning = true;
     struct TReset {
         bool &Flag;
         ~TReset() { Flag = false; }
-    } reset{FIsExportToExcel};
-    if (Customer_175 && FReport.PhoneSvod()) {
+    } reset{FRunning};
+    if (FClient175 && FReport.PhoneSvod()) {
         const QFileInfo target(FileName);
         FileName = target.dir().filePath(CommonMethods::ChangeBadLettersInFileName(
             TCustomer175::GetExcelFileName(*FReport.PhoneSvod()), QLatin1Char('_')));
     }
-    if (!ExportFiles::MayReplace(FileName, this))
+    if (!ExportFiles::MayReplace(FileName, &FWindow))
         return false;
     Platform::TWorkbook::Discard(FileName);
     std::unique_ptr<IProgress> progress;
     try {
-        progress = ProgressFactory({QStringLiteral("Запись в Excel"),
-                                    QStringLiteral("Запись детализации в Excel"), nullptr,
-                                    QStringLiteral("Остановить формирование отчета?")});
+        progress = FHost.Progress({QStringLiteral("Запись в Excel"),
+                                   QStringLiteral("Запись детализации в Excel"), nullptr,
+                                   QStringLiteral("Остановить формирование отчета?")});
         CommonMethods::wait(100);
-        const bool one = IsOnePhoneReport();
-        TAdvStringGrid *full = &FFullList->Grid();
-        struct TSheet {
-            const char *Name;
-            const char *ProgressName;
-            TAdvStringGrid *Grid;
-            int OperCol;
-            QSet<int> TextCols;
-        };
-        const TPhoneDetailGroupPages &G = *FGroups;
-        const TSheet sheets[16] = {
-            {"Информация о телефоне", "Информация о телефоне", FSheets->ASG_PhoneInfo(), -1, {}},
-            {"Сводный отчет", "Сводный отчет", FSheets->ASG_Svod(), -1, {}},
-            {"Полная детализация", "Полная", full, one ? 8 : 10, {one ? 4 : 6}},
-            {"По абонентам", "По абонентам", G.ASG_ByAbonents(), 5, {1}},
-            {"По абонентам и направлению",
-             "По абонентам и направлению",
-             G.ASG_ByAbonentsAndDirect(),
-             5,
-             {1}},
-            {"Короткие и сервисные номера",
-             "Короткие и сервисные номера",
-             G.ASG_ByShortNumbers(),
-             -1,
-             {}},
-            {"По операторам", "По операторам", G.ASG_ByOperator(), 1, {}},
-            {"По регионам", "По регионам", G.ASG_ByRegion(), -1, {}},
-            {"По операторам и регионам", "По операторам и регионам", G.ASG_ByOperAndReg(), 1, {}},
-            {"По предприятию связи", "По предприятию связи", G.ASG_ByZonePC(), -1, {}},
-            {"По внешней телефонной компании",
-             "По внешней телефонной компании",
-             G.ASG_ByZoneVTK(),
-             -1,
-             {}},
-            {"По сервисам", "По сервисам", G.ASG_ByService(), -1, {}},
-            {"Расход по дням", "Расход по дням", G.ASG_ByDays(), -1, {}},
-            {"По дням и направлению", "По дням и направлению", G.ASG_ByDaysAndDirect(), -1, {}},
-            {"По дням недели", "По дням недели", G.ASG_ByWeekDays(), -1, {}},
-            {"По времени суток", "По времени суток", G.ASG_ByHours(), -1, {}},
-        };
+        const QList<TPhoneDetailExportSheet> sheets = FHost.Sheets();
+        const int count = int(sheets.size());
         Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
         TAdvGridExcelIO io;
         bool stopped = false;
-        for (int n = 1; n <= 16; ++n) {
-            const TSheet &s = sheets[n - 1];
-            progress->Progress(n, 16,
-                               QStringLiteral("%1/%2: ").arg(n).arg(16) +
-                                   QString::fromUtf8(s.ProgressName));
+        for (int n = 1; n <= count; ++n) {
+            const TPhoneDetailExportSheet &s = sheets[n - 1];
+            progress->Progress(n, count, QStringLiteral("%1/%2: ").arg(n).arg(count) + s.Name);
             // Sheets 1 and 2 from the grid's first row and column, the others below the
             // blank top row and right of the row numbers.
             SetUpWriter(io, *s.Grid, n <= 2 ? 0 : 1, s.TextCols, s.OperCol, progress.get());
             if (n <= 2)
                 io.GridStartCol = 0;
             bool write = true;
-            if (n == 3 && s.Grid->RowCount() > MaxExportRows) {
+            if (n == 3 && s.Grid->RowCount() > FMaxExportRows) {
                 progress->End();
-                const QString limit = QString::number(MaxExportRows);
+                const QString limit = QString::number(FMaxExportRows);
                 const QString text =
                     QStringLiteral("Детализация содержит более %1 вызовов (а именно: %2)")
                         .arg(limit)
@@ -214,23 +175,22 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
                     QStringLiteral("Нет - экспортировать только первые %1 строк").arg(limit);
                 const Platform::MsgResult answer = Platform::Dialogs::MessageBox(
                     text, QStringLiteral("Вопрос: ") + limit, Platform::MsgIcon::None,
-                    Platform::MsgButtons::YesNo, this);
+                    Platform::MsgButtons::YesNo, &FWindow);
                 if (answer == Platform::MsgResult::Yes) {
                     write = false;
                     const std::optional<QString> csv = ExportFiles::AskSaveName(
-                        this, ExportFiles::WithExt(FileName, QStringLiteral(".csv")),
+                        &FWindow, ExportFiles::WithExt(FileName, QStringLiteral(".csv")),
                         QStringLiteral(".csv"));
                     if (csv)
                         GridCells::ExportAsgToCsv(*s.Grid, *csv);
                 } else {
                     // The grid stays whole; only its first rows are written.
-                    io.GridEndRow = MaxExportRows - 1;
+                    io.GridEndRow = FMaxExportRows - 1;
                 }
                 ShowAgain(progress.get());
             }
             if (write)
-                io.XLSExport(book, QString::fromUtf8(s.Name), -1, 0,
-                             TInsertInSheet::InsertInSheet_Clear);
+                io.XLSExport(book, s.Name, -1, 0, TInsertInSheet::InsertInSheet_Clear);
             if (n >= 3 && n <= 15 && FReport.Stopped()) {
                 stopped = true;
                 break;
@@ -240,9 +200,9 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
             ExcelInfoSheet::AppendInfoSheet(book, 3);
         const int client = Classes::Common::TSettings::Current().ClientNumber;
         if (!stopped && client == 139)
-            ExportClient139Sheet(*this, book, progress.get());
-        if (!stopped && Customer_175)
-            Customer_175->ExportToExcel(progress.get(), book);
+            ExportClient139Sheet(FWindow, book, progress.get());
+        if (!stopped && FClient175)
+            FClient175->ExportToExcel(progress.get(), book);
         if (!stopped && (client == 151 || client == 152) && FReport.PhoneSvod()) {
             progress->Progress(1, 13, QStringLiteral("0/13: Kestrin"));
             MergeClient151Workbook(
@@ -264,43 +224,36 @@ bool TfrmPhoneDetail::ExportToExcel(QString &FileName) {
     return true;
 }
 
-void TfrmPhoneDetail::bnExportChoosedAbonentsClick(TAdvStringGrid *ASG) {
+void TPhoneDetailExport::bnExportChoosedAbonentsClick(TAdvStringGrid *ASG) {
     if (!ASG)
         return;
     std::optional<QString> chosen =
-        ExportFiles::AskSaveName(this, QStringLiteral("Избранное.xlsx"));
+        ExportFiles::AskSaveName(&FWindow, QStringLiteral("Избранное.xlsx"));
     if (!chosen)
         return;
-    const int operCol = IsOnePhoneReport() ? 8 : 10;
     // The export pumps events: a close meanwhile stops it and waits for its end.
-    const TBuildScope scope(this);
-    bool written = false;
-    GridCells::AppendTextBefore(*ASG, operCol, ThreeBlanks);
-    try {
-        written = ExportFavoriteToExcel(*ASG, *chosen);
-    } catch (...) {
-        GridCells::DeleteTextBefore(*ASG, operCol, 3);
-        throw;
-    }
-    GridCells::DeleteTextBefore(*ASG, operCol, 3);
-    if (written && !FCloseWhenBuilt)
-        ExportFiles::OfferToOpen(*chosen, this);
+    FHost.InBuild([&] {
+        if (ExportFavoriteToExcel(*ASG, *chosen) && !FHost.CloseAsked())
+            ExportFiles::OfferToOpen(*chosen, &FWindow);
+    });
 }
 
-bool TfrmPhoneDetail::ExportFavoriteToExcel(TAdvStringGrid &ASG, const QString &FileName) {
+bool TPhoneDetailExport::ExportFavoriteToExcel(TAdvStringGrid &ASG, const QString &FileName) {
     try {
-        if (!ExportFiles::MayReplace(FileName, this))
+        if (!ExportFiles::MayReplace(FileName, &FWindow))
             return false;
         Platform::TWorkbook::Discard(FileName);
         FReport.StopFlag() = false;
-        std::unique_ptr<IProgress> progress = ProgressFactory(
+        std::unique_ptr<IProgress> progress = FHost.Progress(
             {QStringLiteral("Запись в Excel"), QStringLiteral("1/1 Детализация по выбранным"),
              &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
         CommonMethods::wait(100);
         TAdvGridExcelIO io;
-        // The drill-down grids carry the full list's layout: its number columns are text.
-        const QSet<int> textCols = IsOnePhoneReport() ? QSet<int>{4} : QSet<int>{3, 6};
-        SetUpWriter(io, ASG, 0, textCols, -1, progress.get());
+        // The drill-down grids carry the full list's layout: its number columns are text, and
+        // the operator column is written with three leading blanks.
+        const bool one = FReport.IsOnePhoneReport();
+        const QSet<int> textCols = one ? QSet<int>{4} : QSet<int>{3, 6};
+        SetUpWriter(io, ASG, 0, textCols, one ? 8 : 10, progress.get());
         Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
         try {
             io.XLSExport(book, QStringLiteral("Детализация"), -1, 0,

@@ -1,6 +1,6 @@
 #include "reports/phonedetailfind.h"
 
-#include "platform/grid/advstringgrid.h"
+#include "reports/phonedetailpage.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -44,11 +44,8 @@ void TPhoneDetailFind::ShowFound(bool Found) {
 void TPhoneDetailFind::edFindChange() {
     const QString text = FText->text();
     bool found = true;
-    if (!text.isEmpty() && FTarget) {
-        Platform::TFindParams params;
-        params.Wrap = true;
-        found = FTarget->FindFirst(text, params).x() >= 0;
-    }
+    if (!text.isEmpty() && FTarget)
+        found = FTarget->Find(text, false);
     ShowFound(found);
 }
 
@@ -56,13 +53,7 @@ void TPhoneDetailFind::bnFindClick() {
     const QString text = FText->text();
     if (text.isEmpty() || !FTarget)
         return;
-    QPoint found = FTarget->FindNext();
-    if (found.x() < 0) {
-        Platform::TFindParams params;
-        params.Wrap = true;
-        found = FTarget->FindFirst(text, params);
-    }
-    ShowFound(found.x() >= 0);
+    ShowFound(FTarget->Find(text, true));
 }
 
 } // namespace Korimo::Forms::PhoneDetail

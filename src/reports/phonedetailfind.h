@@ -1,7 +1,7 @@
 #pragma once
 
 // The search box of the call-detail window: a text and "Найти" over the grid of the shown
-// page. The text turns red while the grid does not hold it.
+// page, which the page searches. The text turns red while the grid does not hold it.
 
 #include <QObject>
 
@@ -10,11 +10,9 @@ class QLineEdit;
 class QToolButton;
 class QWidget;
 
-namespace Platform {
-class TAdvStringGrid;
-}
-
 namespace Korimo::Forms::PhoneDetail {
+
+class TPhoneDetailGridPage;
 
 class TPhoneDetailFind : public QObject {
     Q_OBJECT
@@ -25,9 +23,9 @@ public:
     QLineEdit *edFind() const { return FText; }
     QToolButton *bnFind() const { return FFind; }
 
-    // The grid searched; null for a page without one.
-    void SetTarget(Platform::TAdvStringGrid *Grid) { FTarget = Grid; }
-    Platform::TAdvStringGrid *Target() const { return FTarget; }
+    // The page searched; null for a page without a grid.
+    void SetTarget(TPhoneDetailGridPage *Page) { FTarget = Page; }
+    TPhoneDetailGridPage *Target() const { return FTarget; }
     void SetVisible(bool Visible);
 
     // A changed text is looked for from the top, the box red when it is not found.
@@ -41,7 +39,7 @@ private:
     QWidget &FParent;
     QLineEdit *FText = nullptr;
     QToolButton *FFind = nullptr;
-    Platform::TAdvStringGrid *FTarget = nullptr;
+    TPhoneDetailGridPage *FTarget = nullptr;
 };
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -7,7 +7,10 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetailgroups.h"
+#include "reports/phonedetailmenu.h"
 
+#include <QCursor>
+#include <QHeaderView>
 #include <QPainter>
 #include <QTabWidget>
 
@@ -226,6 +229,171 @@ void TPhoneDetailFullList::RenumberShownRows(Platform::TAdvStringGrid &Grid, TLi
 void TPhoneDetailFullList::Refresh() {
     FGridOne->viewport()->update();
     FGridAll->viewport()->update();
+}
+
+void TPhoneDetailFullList::Present(Platform::TAdvStringGrid &Grid) const {
+    const bool drill = Grid.objectName().endsWith(QLatin1String("Detail"));
+    const bool onePhone = FReport.IsOnePhoneReport() || (!drill && &Grid == FGridOne);
+    QMap<int, Platform::TSortStyle> styles;
+    int rightFrom = -1, rightTo = -1;
+    if (&Grid == FGridOne || (drill && onePhone)) {
+        styles = {{0, Platform::ssFinancial},  {1, Platform::ssDate},
+                  {3, Platform::ssAlphabetic}, {12, Platform::ssAlphabetic},
+                  {14, Platform::ssFinancial}, {15, Platform::ssFinancial},
+                  {16, Platform::ssFinancial}};
+        rightFrom = 12;
+        rightTo = 16;
+    } else if (&Grid == FGridAll || drill) {
+        styles = {{0, Platform::ssFinancial},
+                  {16, Platform::ssFinancial},
+                  {1, Platform::ssDate},
+                  {14, Platform::ssAlphabetic}};
+        rightFrom = 14;
+        rightTo = 16;
+    } else {
+        return;
+    }
+    // Column 2 compares weekday names in the lists, not in the drill-downs.
+    GridCells::SetSortsAndAlignment(Grid, styles, Platform::ssAutomatic, !drill, rightFrom,
+                                    rightTo);
+    // The filler keeps its own colour hook (holidays); the bands come first.
+    Platform::TAdvStringGrid *g = &Grid;
+    auto previous = Grid.OnGetCellColor;
+    Grid.OnGetCellColor = [g, previous, onePhone](int col, int row, QColor &bg, QColor &font,
+                                                  bool &bold) {
+        if (onePhone && row >= g->FixedRows() && col >= g->FixedCols()) {
+            if (col >= 15 && col <= 18)
+                bg = QColor(223, 244, 255);
+            if (col == 17)
+                font = Qt::gray;
+        }
+        if (previous)
+            previous(col, row, bg, font, bold);
+    };
+}
+
+void TPhoneDetailFullList::WireListGrid(Platform::TAdvStringGrid &Grid, TPhoneDetailGridPage &Page,
+                                        TPhoneDetailGridMenu &Menu,
+                                        std::function<const TListRows *()> Rows,
+                                        std::function<void(Platform::TAdvStringGrid &)> Clicked) {
+    Platform::TAdvStringGrid *g = &Grid;
+    TPhoneDetailGridMenu *menu = &Menu;
+    TPhoneDetailGridPage *page = &Page;
+    // The counterpart column of the full-list layout.
+    auto numberCol = [](const TListRows &rows) { return rows.Build->OnePhone() ? 4 : 6; };
+    QObject::connect(g, &Platform::TAdvStringGrid::RightClickCell, menu, [=](int col, int row) {
+        menu->Clicked(*page);
+        if (Clicked)
+            Clicked(*g);
+        GridCommands::ToggleSortOnTitle(*g, col, row);
+        if (row < g->FixedRows())
+            return;
+        g->SetCurrentCell(col, row);
+        const QPoint at = QCursor::pos();
+        if (const TListRows *rows = Rows()) {
+            const QString n = g->Cells(numberCol(*rows), row);
+            menu->PopupNumber(n, n.right(10), at);
+        } else {
+            menu->PopupPlain(at);
+        }
+    });
+    QObject::connect(g, &Platform::TAdvStringGrid::ButtonClick, menu,
+                     [=](int col, int row) { menu->LookUp(g->Cells(col, row)); });
+    // The lookup glyph drawn in the number column.
+    QObject::connect(g, &Platform::TAdvStringGrid::ClickCell, menu, [=](int col, int row) {
+        const TListRows *rows = Rows();
+        if (!rows || !g->IsDataRow(row) || !Classes::Common::TSettings::Current().AddAbcdefButtons)
+            return;
+        if (col != numberCol(*rows))
+            return;
+        const QRect cell = g->CellRect(col, row);
+        const QPoint at = g->viewport()->mapFromGlobal(QCursor::pos());
+        if (QRect(cell.right() - 17, cell.top(), 18, cell.height()).contains(at))
+            menu->LookUp(g->Cells(col, row));
+    });
+}
+
+void TPhoneDetailFullList::WireCommands(TPhoneDetailGridMenu &Menu) {
+    for (Platform::TAdvStringGrid *g : Lists()) {
+        Present(*g);
+        WireListGrid(
+            *g, *this, Menu, [this] { return &FReport.MainRows(); },
+            [this](Platform::TAdvStringGrid &clicked) { FClicked = &clicked; });
+        // The header rows fit new widths.
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [g] {
+            for (int r = 1; r < g->FixedRows(); ++r)
+                g->AutoSizeRow(r);
+        });
+    }
+}
+
+int TPhoneDetailFullList::BarPercent(const Platform::TAdvStringGrid &Grid, int Col, int Row) const {
+    if (!IsList(&Grid) || !Grid.IsDataRow(Row))
+        return -1;
+    return TPhoneDetailReport::BarPercent(FReport.MainRows(), Col, Grid.PhysRow(Row));
+}
+
+void TPhoneDetailFullList::InsertSpacerRows() {
+    for (Platform::TAdvStringGrid *g : Lists()) {
+        g->InsertRows(0, 1);
+        g->SetFixedRows(g->FixedRows() + 1);
+        g->SetRowHeights(0, 19);
+    }
+}
+
+void TPhoneDetailFullList::FitHeaderRows() {
+    for (Platform::TAdvStringGrid *g : Lists())
+        for (int r = 1; r < g->FixedRows(); ++r)
+            g->AutoSizeRow(r);
+}
+
+namespace {
+
+const QStringList &ListSections() {
+    static const QStringList sections = {QStringLiteral("Phone Detail: Full"),
+                                         QStringLiteral("Phone Detail: Full All")};
+    return sections;
+}
+
+} // namespace
+
+void TPhoneDetailFullList::LoadSettings(Platform::TMemIniFile *Ini) {
+    const QList<Platform::TAdvStringGrid *> lists = Lists();
+    for (int i = 0; i < lists.size(); ++i)
+        FormMethods::LoadColWidth(Ini, lists[i], ListSections()[i], 45);
+}
+
+void TPhoneDetailFullList::SaveSettings(Platform::TMemIniFile *Ini) const {
+    const QList<Platform::TAdvStringGrid *> lists = Lists();
+    for (int i = 0; i < lists.size(); ++i)
+        FormMethods::SaveColWidth(Ini, lists[i], ListSections()[i]);
+}
+
+bool TPhoneDetailFullList::ShowPage(const QWidget *Sheet) {
+    FActive = !Sheet               ? nullptr
+              : Sheet == FSheetOne ? FGridOne
+              : Sheet == FSheetAll ? FGridAll
+                                   : nullptr;
+    return FActive != nullptr;
+}
+
+TPhoneDetailExportSheet TPhoneDetailFullList::ExportSheet() const {
+    const bool one = FReport.IsOnePhoneReport();
+    return {QStringLiteral("Полная детализация"), &Grid(), one ? 8 : 10, {one ? 4 : 6}};
+}
+
+void TPhoneDetailFullList::SortClicked(Platform::TSortDirection Direction) {
+    if (FClicked)
+        GridCommands::SortByCurrentColumn(*FClicked, Direction);
+}
+
+void TPhoneDetailFullList::Redraw() {
+    if (FActive)
+        FActive->viewport()->update();
+}
+
+bool TPhoneDetailFullList::Find(const QString &Text, bool Next) {
+    return FActive && GridCommands::Find(*FActive, Text, Next);
 }
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -4,6 +4,7 @@
 // several phones, of which a report shows one, and the empty layout the drill-down lists of
 // the report start from.
 
+#include "reports/phonedetailpage.h"
 #include "reports/phonedetailreport.h"
 
 #include <QObject>
@@ -17,11 +18,14 @@ class QWidget;
 
 namespace Platform {
 class TAdvStringGrid;
-}
+class TMemIniFile;
+} // namespace Platform
 
 namespace Korimo::Forms::PhoneDetail {
 
-class TPhoneDetailFullList : public QObject {
+class TPhoneDetailGridMenu;
+
+class TPhoneDetailFullList : public QObject, public TPhoneDetailGridPage {
     Q_OBJECT
 public:
     using TListRows = TPhoneDetailListRows;
@@ -67,7 +71,37 @@ public:
     // A duration "0:05:23" shown as "05:23" (in column 2 and further) unless Full.
     static QString ShortDurationText(int Col, const QString &Text, bool Full);
 
+    // The sort styles, alignment and colours of a grid in the full-list layout (a list here
+    // or a drill-down list); other grids are left alone.
+    void Present(Platform::TAdvStringGrid &Grid) const;
+    // The right click and the lookup buttons of both lists go to Menu.
+    void WireCommands(TPhoneDetailGridMenu &Menu);
+    // The right click, lookup glyph and buttons of a grid in the full-list layout whose rows
+    // Rows gives (null while it has none); Clicked learns of each right click.
+    static void WireListGrid(Platform::TAdvStringGrid &Grid, TPhoneDetailGridPage &Page,
+                             TPhoneDetailGridMenu &Menu, std::function<const TListRows *()> Rows,
+                             std::function<void(Platform::TAdvStringGrid &)> Clicked);
+    // The bar length (0..100) of a data cell of either list, -1 for a cell without a bar.
+    int BarPercent(const Platform::TAdvStringGrid &Grid, int Col, int Row) const;
+    // An empty 19-pixel fixed row at the top of both lists; then their header rows fitted.
+    void InsertSpacerRows();
+    void FitHeaderRows();
+    // The remembered column widths of both lists.
+    void LoadSettings(Platform::TMemIniFile *Ini);
+    void SaveSettings(Platform::TMemIniFile *Ini) const;
+    // The page Sheet is shown: true for a list's sheet, whose list becomes the active grid.
+    bool ShowPage(const QWidget *Sheet);
+    // The list of the open report as the sheet "Полная детализация".
+    TPhoneDetailExportSheet ExportSheet() const;
+
+    const Platform::TAdvStringGrid *ActiveGrid() const override { return FActive; }
+    void SortClicked(Platform::TSortDirection Direction) override;
+    void Redraw() override;
+    bool Find(const QString &Text, bool Next) override;
+
 private:
+    QList<Platform::TAdvStringGrid *> Lists() const { return {FGridOne, FGridAll}; }
+
     QTabWidget &FPages;
     TPhoneDetailReport &FReport;
     TView FView;
@@ -76,6 +110,8 @@ private:
     Platform::TAdvStringGrid *FGridOne = nullptr;
     Platform::TAdvStringGrid *FGridAll = nullptr;
     std::unique_ptr<Platform::TAdvStringGrid> FCustomDetail;
+    Platform::TAdvStringGrid *FActive = nullptr;
+    Platform::TAdvStringGrid *FClicked = nullptr;
 };
 
 } // namespace Korimo::Forms::PhoneDetail

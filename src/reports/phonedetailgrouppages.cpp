@@ -10,10 +10,13 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
+#include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgroups.h"
+#include "reports/phonedetailmenu.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMap>
@@ -463,9 +466,11 @@ Platform::TAdvStringGrid *TPhoneDetailGroupPages::ShowPage(const QWidget *Sheet)
     for (int p = 0; p < 13; ++p)
         if (Sheet && FSheets[size_t(p)] == Sheet) {
             FActiveDetail = FSubDetails[size_t(Pages[p].SubDetail)].Grid;
-            return FGrids[size_t(p)];
+            FActive = FGrids[size_t(p)];
+            return FActive;
         }
     FActiveDetail = nullptr;
+    FActive = nullptr;
     return nullptr;
 }
 
@@ -552,6 +557,90 @@ void TPhoneDetailGroupPages::SaveSettings(Platform::TMemIniFile *Ini) const {
         const int h = s.Panel->isVisible() ? s.Panel->height() : s.Height;
         Ini->WriteInteger(Section, s.Key, h);
     }
+}
+
+void TPhoneDetailGroupPages::WireCommands(TPhoneDetailGridMenu &Menu) {
+    for (Platform::TAdvStringGrid *g : FGrids) {
+        connect(g, &Platform::TAdvStringGrid::RightClickCell, this,
+                [this, &Menu, g](int col, int row) { GroupRightClick(Menu, *g, col, row); });
+        connect(g, &Platform::TAdvStringGrid::ButtonClick, this,
+                [&Menu, g](int col, int row) { Menu.LookUp(g->Cells(col, row)); });
+    }
+    for (int i = 0; i < 13; ++i) {
+        Platform::TAdvStringGrid &drill = *FSubDetails[size_t(i)].Grid;
+        if (FHost.PresentList)
+            FHost.PresentList(drill);
+        TPhoneDetailFullList::WireListGrid(
+            drill, *this, Menu, [this, i] { return &FReport.DrillDownRows(i); },
+            [this](Platform::TAdvStringGrid &clicked) { FClicked = &clicked; });
+    }
+}
+
+void TPhoneDetailGroupPages::GroupRightClick(TPhoneDetailGridMenu &Menu,
+                                             Platform::TAdvStringGrid &Grid, int Col, int Row) {
+    Menu.Clicked(*this);
+    FClicked = &Grid;
+    GridCommands::ToggleSortOnTitle(Grid, Col, Row);
+    if (Row < Grid.FixedRows())
+        return;
+    Grid.SetCurrentCell(Col, Row);
+    const QPoint at = QCursor::pos();
+    if (Col == 0) {
+        PopupCheckAll(Grid, at);
+        return;
+    }
+    if (&Grid == ASG_ByAbonents() || &Grid == ASG_ByAbonentsAndDirect()) {
+        Menu.PopupNumber(Grid.Cells(1, Row), QString(), at);
+        return;
+    }
+    if (&Grid == ASG_ByZonePC() || &Grid == ASG_ByZoneVTK() || &Grid == ASG_ByService())
+        return;
+    Menu.PopupPlain(at);
+}
+
+QList<TPhoneDetailExportSheet> TPhoneDetailGroupPages::ExportSheets() const {
+    // The sheet names and, for the counterpart and operator grids, the written columns.
+    static const struct {
+        const char *Name;
+        int OperCol;
+        int TextCol;
+    } sheets[13] = {
+        {"По абонентам", 5, 1},
+        {"По абонентам и направлению", 5, 1},
+        {"Короткие и сервисные номера", -1, -1},
+        {"По операторам", 1, -1},
+        {"По регионам", -1, -1},
+        {"По операторам и регионам", 1, -1},
+        {"По предприятию связи", -1, -1},
+        {"По внешней телефонной компании", -1, -1},
+        {"По сервисам", -1, -1},
+        {"Расход по дням", -1, -1},
+        {"По дням и направлению", -1, -1},
+        {"По дням недели", -1, -1},
+        {"По времени суток", -1, -1},
+    };
+    QList<TPhoneDetailExportSheet> out;
+    for (int p = 0; p < 13; ++p) {
+        const auto &s = sheets[p];
+        out.push_back({QString::fromUtf8(s.Name), FGrids[size_t(p)], s.OperCol,
+                       s.TextCol >= 0 ? QSet<int>{s.TextCol} : QSet<int>{}});
+    }
+    return out;
+}
+
+void TPhoneDetailGroupPages::SortClicked(Platform::TSortDirection Direction) {
+    if (FClicked)
+        GridCommands::SortByCurrentColumn(*FClicked, Direction);
+}
+
+void TPhoneDetailGroupPages::Redraw() {
+    if (FActive)
+        FActive->viewport()->update();
+    RepaintActiveDetail();
+}
+
+bool TPhoneDetailGroupPages::Find(const QString &Text, bool Next) {
+    return FActive && GridCommands::Find(*FActive, Text, Next);
 }
 
 } // namespace Korimo::Forms::PhoneDetail

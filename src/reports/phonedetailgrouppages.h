@@ -3,6 +3,7 @@
 // The thirteen grouping pages of the call-detail window: a group grid per page and, below it,
 // the drill-down panel that lists every call of the rows checked in that grid.
 
+#include "reports/phonedetailpage.h"
 #include "reports/phonedetailreport.h"
 
 #include <QList>
@@ -32,7 +33,9 @@ class IProgress;
 
 namespace Korimo::Forms::PhoneDetail {
 
-class TPhoneDetailGroupPages : public QObject {
+class TPhoneDetailGridMenu;
+
+class TPhoneDetailGroupPages : public QObject, public TPhoneDetailGridPage {
     Q_OBJECT
 public:
     // What the pages ask of the window around them.
@@ -153,7 +156,21 @@ public:
     void LoadSettings(Platform::TMemIniFile *Ini);
     void SaveSettings(Platform::TMemIniFile *Ini) const;
 
+    // The right clicks and lookup buttons of the group and drill-down grids go to Menu.
+    void WireCommands(TPhoneDetailGridMenu &Menu);
+    // The thirteen group grids as the sheets of the report workbook, in the order of the pages.
+    QList<TPhoneDetailExportSheet> ExportSheets() const;
+
+    const Platform::TAdvStringGrid *ActiveGrid() const override { return FActive; }
+    void SortClicked(Platform::TSortDirection Direction) override;
+    // The group grid and the drill-down grid of the shown page.
+    void Redraw() override;
+    bool Find(const QString &Text, bool Next) override;
+
 private:
+    void GroupRightClick(TPhoneDetailGridMenu &Menu, Platform::TAdvStringGrid &Grid, int Col,
+                         int Row);
+
     void ShowSubDetail(int SubDetail);
     // The sort styles, alignment, colours, texts and drawing of a page's group grid.
     void Present(int Page);
@@ -172,6 +189,8 @@ private:
     QMenu *FCheckAll = nullptr;
     QAction *FUnCheckAll = nullptr;
     Platform::TAdvStringGrid *FActiveDetail = nullptr;
+    Platform::TAdvStringGrid *FActive = nullptr;
+    Platform::TAdvStringGrid *FClicked = nullptr;
 };
 
 } // namespace Korimo::Forms::PhoneDetail

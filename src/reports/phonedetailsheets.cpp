@@ -249,4 +249,9 @@ void TPhoneDetailSheets::Fill(int ClientNumber) {
     FSvod->EndUpdate();
 }
 
+QList<TPhoneDetailExportSheet> TPhoneDetailSheets::ExportSheets() const {
+    return {{QStringLiteral("Информация о телефоне"), FInfo, -1, {}},
+            {QStringLiteral("Сводный отчет"), FSvod, -1, {}}};
+}
+
 } // namespace Korimo::Forms::PhoneDetail

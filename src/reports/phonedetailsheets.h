@@ -3,6 +3,8 @@
 // The phone-information and summary sheets of the call-detail window: layouts whose
 // placeholder cells get the figures of the report's summary.
 
+#include "reports/phonedetailpage.h"
+
 #include <QObject>
 #include <QString>
 
@@ -49,6 +51,8 @@ public:
 
     // The report's summary into both sheets; nothing without a summary.
     void Fill(int ClientNumber);
+    // Both sheets as the first sheets of the report workbook.
+    QList<TPhoneDetailExportSheet> ExportSheets() const;
 
 private:
     TPhoneDetailReport &FReport;

@@ -16,6 +16,7 @@
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
+#include "reports/phonedetailmenu.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
 #include "storage/storagevalues.h"
@@ -41,21 +42,21 @@ using Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
 
 void TfrmPhoneDetail::CreateView() {
-    bnShowMarks->setToolTip(QStringLiteral("Показывать значения на графике"));
-    bnHideZero->setToolTip(QStringLiteral("Скрыть с нулевыми расходами"));
-    bnOnlyDigits->setToolTip(QStringLiteral("Показывать только значения"));
-    bnOnlyGraph->setToolTip(QStringLiteral("Показывать только графики"));
-    bnWideGraph->setToolTip(QStringLiteral("Показывать значения и широкие графики"));
-    bnTightGraph->setToolTip(QStringLiteral("Показывать значения и узкие графики"));
+    FbnShowMarks->setToolTip(QStringLiteral("Показывать значения на графике"));
+    FbnHideZero->setToolTip(QStringLiteral("Скрыть с нулевыми расходами"));
+    FbnOnlyDigits->setToolTip(QStringLiteral("Показывать только значения"));
+    FbnOnlyGraph->setToolTip(QStringLiteral("Показывать только графики"));
+    FbnWideGraph->setToolTip(QStringLiteral("Показывать значения и широкие графики"));
+    FbnTightGraph->setToolTip(QStringLiteral("Показывать значения и узкие графики"));
 
-    connect(PageControlMain, &QTabWidget::currentChanged, this,
+    connect(FPageControlMain, &QTabWidget::currentChanged, this,
             [this] { PageControlMainChange(); });
-    connect(bnShowMarks, &QToolButton::toggled, FDayChart, &TPhoneDetailDayChart::SetShowMarks);
-    connect(bnShowMarks, &QToolButton::clicked, this, [this] { bnShowMarksClick(); });
-    connect(bnHideZero, &QToolButton::clicked, this, [this] { bnHideZeroClick(); });
-    for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
+    connect(FbnShowMarks, &QToolButton::toggled, FDayChart, &TPhoneDetailDayChart::SetShowMarks);
+    connect(FbnShowMarks, &QToolButton::clicked, this, [this] { bnShowMarksClick(); });
+    connect(FbnHideZero, &QToolButton::clicked, this, [this] { bnHideZeroClick(); });
+    for (QToolButton *b : {FbnOnlyDigits, FbnOnlyGraph, FbnWideGraph, FbnTightGraph})
         connect(b, &QToolButton::clicked, this, [this] { bnDrawCellMethodClick(); });
-    connect(TimerViewChangesInReestr, &QTimer::timeout, this,
+    connect(FTimerViewChangesInReestr, &QTimer::timeout, this,
             [this] { TimerViewChangesInReestrTimer(); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -74,56 +75,55 @@ void TfrmPhoneDetail::keyPressEvent(QKeyEvent *event) {
 }
 
 void TfrmPhoneDetail::PageControlMainChange() {
-    QWidget *page = PageControlMain->currentWidget();
+    QWidget *page = FPageControlMain->currentWidget();
     if (!page || !FDayChart || !FFind)
         return;
-    if (page == tsByDaysGraph)
+    if (page == FtsByDaysGraph)
         FDayChart->Fill();
     {
-        const QSignalBlocker block(lbDetails);
-        for (int i = 0; i < lbDetails->count(); ++i)
-            if (lbDetails->item(i)->data(Qt::UserRole).value<void *>() == page) {
-                lbDetails->setCurrentRow(i);
+        const QSignalBlocker block(FlbDetails);
+        for (int i = 0; i < FlbDetails->count(); ++i)
+            if (FlbDetails->item(i)->data(Qt::UserRole).value<void *>() == page) {
+                FlbDetails->setCurrentRow(i);
                 break;
             }
     }
     auto show = [this](bool draw, bool hide, bool find) {
-        for (QToolButton *b : {bnOnlyDigits, bnOnlyGraph, bnWideGraph, bnTightGraph})
+        for (QToolButton *b : {FbnOnlyDigits, FbnOnlyGraph, FbnWideGraph, FbnTightGraph})
             b->setVisible(draw);
-        bnHideZero->setVisible(hide);
+        FbnHideZero->setVisible(hide);
         FFind->SetVisible(find);
     };
-    Platform::TAdvStringGrid *group = FGroups->ShowPage(page);
+    const bool group = FGroups->ShowPage(page) != nullptr;
+    const bool list = FFullList->ShowPage(page);
     if (page == FSheets->tsPhoneInfo() || page == FSheets->tsSvodReport()) {
-        FActiveASG = nullptr;
+        FActivePage = nullptr;
         show(false, false, false);
-    } else if (page == FFullList->tsFull() || page == FFullList->tsFullAll()) {
-        FActiveASG =
-            page == FFullList->tsFull() ? FFullList->ASG_FULL() : FFullList->ASG_FULL_ALL();
+    } else if (list) {
+        FActivePage = FFullList;
         show(true, true, true);
-    } else if (page == tsByDaysGraph) {
-        FActiveASG = nullptr;
+    } else if (page == FtsByDaysGraph) {
+        FActivePage = nullptr;
         show(false, true, false);
-    } else if (Platform::TAdvStringGrid *client =
-                   Customer_175 ? Customer_175->GetActiveASG() : nullptr) {
-        FActiveASG = client;
+    } else if (FCustomer175 && FCustomer175->GetActiveASG()) {
+        FActivePage = FCustomer175.get();
         show(false, false, true);
     } else if (group) {
-        FActiveASG = group;
+        FActivePage = FGroups;
         show(true, true, true);
     }
-    FFind->SetTarget(FActiveASG);
+    FFind->SetTarget(FActivePage);
 }
 
 void TfrmPhoneDetail::bnHideZeroClick() {
-    SetHideZero(bnHideZero->isChecked());
+    SetHideZero(FbnHideZero->isChecked());
 }
 
 void TfrmPhoneDetail::SetHideZero(bool Value) {
     try {
-        nHideZero->setChecked(Value);
-        bnHideZero->setChecked(Value);
-        lblZerroHided->setVisible(Value);
+        FMenu->nHideZero()->setChecked(Value);
+        FbnHideZero->setChecked(Value);
+        FlblZerroHided->setVisible(Value);
         FFullList->SetHideZero(Value);
         FGroups->SetHideZero(Value);
         FDayChart->SetHideZero(Value);
@@ -134,33 +134,32 @@ void TfrmPhoneDetail::SetHideZero(bool Value) {
 }
 
 void TfrmPhoneDetail::bnShowMarksClick() {
-    FDayChart->SetShowMarks(bnShowMarks->isChecked());
+    FDayChart->SetShowMarks(FbnShowMarks->isChecked());
 }
 
 int TfrmPhoneDetail::GetDrawCellMethod() const {
-    if (bnOnlyGraph->isChecked())
+    if (FbnOnlyGraph->isChecked())
         return 1;
-    if (bnWideGraph->isChecked())
+    if (FbnWideGraph->isChecked())
         return 2;
-    if (bnTightGraph->isChecked())
+    if (FbnTightGraph->isChecked())
         return 3;
     return 0;
 }
 
 void TfrmPhoneDetail::bnDrawCellMethodClick() {
-    if (FActiveASG)
-        FActiveASG->viewport()->update();
-    FGroups->RepaintActiveDetail();
+    if (FActivePage)
+        FActivePage->Redraw();
 }
 
 void TfrmPhoneDetail::TimerViewChangesInReestrTimer() {
     // Once per build: the first notice stops the watch until the next build.
-    if (!TimerViewChangesInReestr->isActive())
+    if (!FTimerViewChangesInReestr->isActive())
         return;
     const QDateTime changed = Korimo::LastReestrBaseChanged;
     if (!changed.isValid() || FReport.CreateReportDateTime() >= Rtl::QDateTimeToDateTime(changed))
         return;
-    TimerViewChangesInReestr->stop();
+    FTimerViewChangesInReestr->stop();
     Dialogs::WarningBaseIsChanged::ShowBaseChangedNotice(
         this, FWarningMessageForm,
         QStringLiteral("\r\nПроизошли изменения в базе данных.\r\nДетализация, возможно, стала "

@@ -35,8 +35,9 @@ protected:
                 {QString::fromLatin1(Quoted), QStringLiteral("Сидоров"),
                  SvodOf(QString::fromLatin1(Quoted))}};
     }
-    std::unique_ptr<TfrmExportCheckedPhones> NewBatch() {
-        auto b = std::make_unique<TfrmExportCheckedPhones>(Context());
+    std::unique_ptr<TfrmExportCheckedPhones>
+    NewBatch(Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {}) {
+        auto b = std::make_unique<TfrmExportCheckedPhones>(Context(), nullptr, std::move(services));
         b->setAttribute(Qt::WA_DeleteOnClose, false);
         b->PauseMs = 0;
         return b;
@@ -115,21 +116,23 @@ TEST_P(TCheckedExportTest, ThreePhonesWriteThreeWorkbooksUnderEachScheme) {
 TEST_P(TCheckedExportTest, AStopDuringTheThirdBuildKeepsTheTwoWorkbooksWritten) {
     MakeDetail(StandardCalls());
     BuildSvods();
-    auto b = NewBatch();
-    b->Execute(Entries(), QString(), QString(), false);
-    b->edPath->setText(Out.path());
-    TfrmExportCheckedPhones *batch = b.get();
-    b->OnDetailWindow = [batch](TfrmPhoneDetail &w, int index) {
-        if (index != 3)
-            return;
+    TfrmExportCheckedPhones *batch = nullptr;
+    int window = 0;
+    Korimo::Forms::PhoneDetail::TPhoneDetailServices services;
+    services.Progress = [&](const Korimo::Classes::Common::TProgressStart &s) {
         // The user presses "Остановить" while the third report is being built.
-        w.ProgressFactory = [batch](const Korimo::Classes::Common::TProgressStart &s) {
+        if (window == 3) {
             EXPECT_EQ(batch->bnStartStopExport->text(), QStringLiteral("Остановить"));
             batch->bnStartStopExportClick();
-            return std::unique_ptr<Korimo::Classes::Common::IProgress>(
-                std::make_unique<Korimo::Classes::Common::TSilentProgress>(s.VarStop));
-        };
+        }
+        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+            std::make_unique<Korimo::Classes::Common::TSilentProgress>(s.VarStop));
     };
+    auto b = NewBatch(services);
+    b->Execute(Entries(), QString(), QString(), false);
+    b->edPath->setText(Out.path());
+    batch = b.get();
+    b->OnDetailWindow = [&window](TfrmPhoneDetail &, int index) { window = index; };
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     EXPECT_EQ(Files(Out.path()), (QStringList{"9161111111.xlsx", "9162222222.xlsx"}));

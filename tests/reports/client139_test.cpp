@@ -65,7 +65,7 @@ protected:
     }
     TSheetData ExportFirstSheet(TfrmPhoneDetail &w, const QString &name) {
         QString file = Out.filePath(name);
-        EXPECT_TRUE(w.ExportToExcel(file));
+        EXPECT_TRUE(w.Export().ExportToExcel(file));
         TExcelReader r(file);
         const QStringList names = r.SheetNames();
         EXPECT_EQ(names.size(), 18);
@@ -101,17 +101,17 @@ TEST(Client139, FormatPhone10SplitsOnlyTenDigits) {
 
 TEST_P(TClient139Test, PageComesFirstWithTheSummaryAndTheCostsOutsideWorkingTime) {
     TfrmPhoneDetail &w = OnePhone(PhoneA);
-    ASSERT_GE(w.lbDetails->count(), 3);
-    EXPECT_EQ(w.lbDetails->item(0)->text(), QStringLiteral("Ленвико-Транс"));
-    EXPECT_TRUE(w.lbDetails->item(1)->text().isEmpty());
-    EXPECT_EQ(w.lbDetails->item(1)->flags(), Qt::NoItemFlags);
-    EXPECT_EQ(w.lbDetails->item(2)->text(), QStringLiteral("Информация о телефоне"));
-    EXPECT_EQ(w.lbDetails->currentRow(), 0);
-    ASSERT_TRUE(w.PageControlMain->currentWidget());
-    EXPECT_EQ(w.PageControlMain->currentWidget()->objectName(),
+    ASSERT_GE(w.lbDetails()->count(), 3);
+    EXPECT_EQ(w.lbDetails()->item(0)->text(), QStringLiteral("Ленвико-Транс"));
+    EXPECT_TRUE(w.lbDetails()->item(1)->text().isEmpty());
+    EXPECT_EQ(w.lbDetails()->item(1)->flags(), Qt::NoItemFlags);
+    EXPECT_EQ(w.lbDetails()->item(2)->text(), QStringLiteral("Информация о телефоне"));
+    EXPECT_EQ(w.lbDetails()->currentRow(), 0);
+    ASSERT_TRUE(w.PageControlMain()->currentWidget());
+    EXPECT_EQ(w.PageControlMain()->currentWidget()->objectName(),
               QStringLiteral("Customer_139_Page"));
-    EXPECT_EQ(w.PageControlMain->indexOf(w.PageControlMain->currentWidget()), 0);
-    EXPECT_FALSE(w.PageControlMain->tabIcon(0).isNull());
+    EXPECT_EQ(w.PageControlMain()->indexOf(w.PageControlMain()->currentWidget()), 0);
+    EXPECT_FALSE(w.PageControlMain()->tabIcon(0).isNull());
 
     Platform::TAdvStringGrid *g = Page(w);
     ASSERT_TRUE(g);
@@ -141,14 +141,14 @@ TEST_P(TClient139Test, OtherClientsHaveNoPage) {
         UseClient(client);
         TfrmPhoneDetail &w = OnePhone(PhoneA);
         EXPECT_FALSE(Page(w)) << client;
-        ASSERT_GT(w.lbDetails->count(), 0) << client;
+        ASSERT_GT(w.lbDetails()->count(), 0) << client;
         // Client 175 puts its own pages in front.
         if (client != 175) {
-            EXPECT_EQ(w.lbDetails->item(0)->text(), QStringLiteral("Информация о телефоне"))
+            EXPECT_EQ(w.lbDetails()->item(0)->text(), QStringLiteral("Информация о телефоне"))
                 << client;
         }
-        for (int i = 0; i < w.lbDetails->count(); ++i)
-            EXPECT_NE(w.lbDetails->item(i)->text(),
+        for (int i = 0; i < w.lbDetails()->count(); ++i)
+            EXPECT_NE(w.lbDetails()->item(i)->text(),
                       QString::fromUtf8(Korimo::Forms::PhoneDetail::Client139Caption))
                 << client;
     }

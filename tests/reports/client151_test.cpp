@@ -42,7 +42,7 @@ protected:
         w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
                                QString(), addNds, SvodOf(QString::fromLatin1(PhoneA)));
         QString file = Out.filePath(name);
-        EXPECT_TRUE(w.ExportToExcel(file));
+        EXPECT_TRUE(w.Export().ExportToExcel(file));
         TExcelReader r(file);
         const QStringList names = r.SheetNames();
         EXPECT_GE(names.size(), 4);

@@ -48,7 +48,7 @@ TEST_P(TClient175Test, SheetsComeFirstWithCountsBlocksAndFileName) {
     w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
                            QString(), false, s);
     QString file = Out.filePath(QStringLiteral("any.xlsx"));
-    ASSERT_TRUE(w.ExportToExcel(file));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
     EXPECT_EQ(QFileInfo(file).fileName(),
               s->PhoneAliasFromAnySprav() + QStringLiteral(" - 01.05.2026-09.05.2026.xlsx"));
     TExcelReader r(file);
@@ -100,7 +100,7 @@ TEST_P(TClient175Test, EmptyReportExportsItsEmptyPages) {
     w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA),
                            QStringLiteral("20250101"), QStringLiteral("20250102"), false, s);
     QString file = Out.filePath(QStringLiteral("any.xlsx"));
-    ASSERT_TRUE(w.ExportToExcel(file));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
     EXPECT_EQ(QFileInfo(file).fileName(), s->PhoneAliasFromAnySprav() + QStringLiteral(".xlsx"));
     TExcelReader r(file);
     EXPECT_EQ(r.SheetNames().mid(0, 3),

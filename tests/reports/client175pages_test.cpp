@@ -78,25 +78,25 @@ protected:
 
 TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
     TfrmPhoneDetail &w = Open();
-    ASSERT_TRUE(w.Customer_175);
-    const auto &c = *w.Customer_175;
+    ASSERT_TRUE(w.Customer_175());
+    const auto &c = *w.Customer_175();
     QStringList items;
     for (int i = 0; i < 5; ++i)
-        items << w.lbDetails->item(i)->text();
+        items << w.lbDetails()->item(i)->text();
     EXPECT_EQ(items, (QStringList{"По абонентам 2", "Полная детализация 2", "По 7 дней", "",
                                   "Информация о телефоне"}));
-    EXPECT_EQ(w.PageControlMain->widget(0), c.PAGE_Customer_175_1_По_Абонентам);
-    EXPECT_EQ(w.PageControlMain->widget(1), c.PAGE_Customer_175_2_Полная_детализация);
-    EXPECT_EQ(w.PageControlMain->widget(2), c.PAGE_Customer_175_3_По_7_дней);
+    EXPECT_EQ(w.PageControlMain()->widget(0), c.PAGE_Customer_175_1_По_Абонентам);
+    EXPECT_EQ(w.PageControlMain()->widget(1), c.PAGE_Customer_175_2_Полная_детализация);
+    EXPECT_EQ(w.PageControlMain()->widget(2), c.PAGE_Customer_175_3_По_7_дней);
     // The report opens on the counterparts; the search serves the page, the other tools not.
-    EXPECT_EQ(w.PageControlMain->currentWidget(), c.PAGE_Customer_175_1_По_Абонентам);
-    EXPECT_EQ(w.FActiveASG, c.ASG_Customer_175_1_По_Абонентам);
+    EXPECT_EQ(w.PageControlMain()->currentWidget(), c.PAGE_Customer_175_1_По_Абонентам);
+    EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_1_По_Абонентам);
     EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), nullptr);
-    EXPECT_TRUE(w.bnHideZero->isHidden());
-    EXPECT_TRUE(w.bnOnlyDigits->isHidden());
+    EXPECT_TRUE(w.bnHideZero()->isHidden());
+    EXPECT_TRUE(w.bnOnlyDigits()->isHidden());
     EXPECT_FALSE(w.FindBox().edFind()->isHidden());
-    w.lbDetails->setCurrentRow(2);
-    EXPECT_EQ(w.FActiveASG, c.ASG_Customer_175_3_По_7_дней);
+    w.lbDetails()->setCurrentRow(2);
+    EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_3_По_7_дней);
     // Every cell is centred vertically.
     Qt::Alignment a = Qt::AlignRight | Qt::AlignTop;
     c.ASG_Customer_175_3_По_7_дней->OnGetAlignment(2, 3, a);
@@ -107,15 +107,15 @@ TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
     TfrmPhoneDetail &other = NewWindow();
     other.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
                                QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
-    EXPECT_FALSE(other.Customer_175);
-    EXPECT_EQ(other.lbDetails->item(0)->text(), QStringLiteral("Информация о телефоне"));
+    EXPECT_FALSE(other.Customer_175());
+    EXPECT_EQ(other.lbDetails()->item(0)->text(), QStringLiteral("Информация о телефоне"));
     EXPECT_TRUE(
-        other.lbDetails->findItems(QStringLiteral("По 7 дней"), Qt::MatchExactly).isEmpty());
+        other.lbDetails()->findItems(QStringLiteral("По 7 дней"), Qt::MatchExactly).isEmpty());
 }
 
 TEST_P(TClient175PagesTest, CounterpartsCountByLetterAndSortByTalkTime) {
     TfrmPhoneDetail &w = Open();
-    const TAdvStringGrid &g = *w.Customer_175->ASG_Customer_175_1_По_Абонентам;
+    const TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_1_По_Абонентам;
     ASSERT_EQ(g.FixedRows(), 3);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("Иванов\r\nв период с 01.05.2026 по 09.05.2026"));
     EXPECT_EQ(g.CellSpan(0, 1), QPoint(19, 1));
@@ -135,15 +135,15 @@ TEST_P(TClient175PagesTest, CounterpartsCountByLetterAndSortByTalkTime) {
     EXPECT_EQ(g.RowColor(3), CommonMethods::PhoneSpravColor(QStringLiteral("P")));
 
     // The column titles sort: talk time ascending, then descending again; blanks stay last.
-    Q_EMIT w.Customer_175->ASG_Customer_175_1_По_Абонентам->ClickCell(7, 2);
+    Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам->ClickCell(7, 2);
     EXPECT_EQ(Column(g, 2), (QStringList{"9164444444", Partner, ""}));
-    Q_EMIT w.Customer_175->ASG_Customer_175_1_По_Абонентам->ClickCell(7, 2);
+    Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам->ClickCell(7, 2);
     EXPECT_EQ(Column(g, 2), (QStringList{Partner, "9164444444", ""}));
 }
 
 TEST_P(TClient175PagesTest, SevenDayBlocksWithRomanNumbersAndTheTotalInItsColour) {
     TfrmPhoneDetail &w = Open();
-    const TAdvStringGrid &g = *w.Customer_175->ASG_Customer_175_3_По_7_дней;
+    const TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_3_По_7_дней;
     ASSERT_EQ(g.FixedRows(), 2);
     const QColor total(153, 0, 0);
     const struct {
@@ -178,7 +178,7 @@ TEST_P(TClient175PagesTest, SevenDayBlocksWithRomanNumbersAndTheTotalInItsColour
 
 TEST_P(TClient175PagesTest, FullDetailListsEveryRecordAndItsMenuHidesTheSortItems) {
     TfrmPhoneDetail &w = Open();
-    TAdvStringGrid &g = *w.Customer_175->ASG_Customer_175_2_Полная_детализация;
+    TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_2_Полная_детализация;
     ASSERT_EQ(g.FixedRows(), 2);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("Дата"));
     // Every record, the fee without a date first as the query orders them.
@@ -199,32 +199,32 @@ TEST_P(TClient175PagesTest, FullDetailListsEveryRecordAndItsMenuHidesTheSortItem
 
     // A right click on the first call opens the number menu without the sort and hide items.
     Q_EMIT g.RightClickCell(1, 3);
-    EXPECT_EQ(w.FRightClickASG, &g);
-    EXPECT_EQ(w.FCopyToClipboard, QString::fromLatin1(Partner));
-    EXPECT_TRUE(w.ppmFull_CopyAbonentToClipboard->isVisible());
-    EXPECT_FALSE(w.ppmFull_CopyAbonentToClipboard10->isVisible());
-    EXPECT_TRUE(w.ppmFull_ChangePhoneType->isVisible());
-    EXPECT_EQ(w.ppmFull_PhoneAbcdefInfo->text(),
+    EXPECT_EQ(w.GridMenu().ClickedPage(), w.Customer_175());
+    EXPECT_EQ(w.GridMenu().CopyToClipboard(), QString::fromLatin1(Partner));
+    EXPECT_TRUE(w.GridMenu().ppmFull_CopyAbonentToClipboard()->isVisible());
+    EXPECT_FALSE(w.GridMenu().ppmFull_CopyAbonentToClipboard10()->isVisible());
+    EXPECT_TRUE(w.GridMenu().ppmFull_ChangePhoneType()->isVisible());
+    EXPECT_EQ(w.GridMenu().ppmFull_PhoneAbcdefInfo()->text(),
               QStringLiteral("Информация по телефону ") + QString::fromLatin1(Partner));
-    for (QAction *a : {w.nSortDesc, w.nSortAsc, w.nHideZero})
+    for (QAction *a : {w.GridMenu().nSortDesc(), w.GridMenu().nSortAsc(), w.GridMenu().nHideZero()})
         EXPECT_FALSE(a->isVisible());
-    w.PPM_FULL->hide();
-    for (QAction *a : {w.nSortDesc, w.nSortAsc, w.nHideZero})
+    w.GridMenu().PPM_FULL()->hide();
+    for (QAction *a : {w.GridMenu().nSortDesc(), w.GridMenu().nSortAsc(), w.GridMenu().nHideZero()})
         EXPECT_TRUE(a->isVisible());
-    // A title row opens nothing.
-    w.FCopyToClipboard.clear();
+    // A title row opens nothing and keeps the number of the last menu.
     Q_EMIT g.RightClickCell(1, 1);
-    EXPECT_TRUE(w.FCopyToClipboard.isEmpty());
+    EXPECT_FALSE(w.GridMenu().PPM_FULL()->isVisible());
+    EXPECT_EQ(w.GridMenu().CopyToClipboard(), QString::fromLatin1(Partner));
 }
 
 TEST_P(TClient175PagesTest, ADirectoryChangeRewritesTwoPagesAndTheirSheets) {
     TfrmPhoneDetail &w = Open();
-    auto &c = *w.Customer_175;
+    auto &c = *w.Customer_175();
     TAdvStringGrid &full = *c.ASG_Customer_175_2_Полная_детализация;
     Q_EMIT full.RightClickCell(3, RowOf(full, 3, QStringLiteral("79164444444")));
-    w.PPM_FULL->hide();
+    w.GridMenu().PPM_FULL()->hide();
     TAnswerDialog answer(AddAsPartner(QStringLiteral("Новый партнер")));
-    w.ppmFull_ChangePhoneType->trigger();
+    w.GridMenu().ppmFull_ChangePhoneType()->trigger();
 
     const QColor partner = CommonMethods::PhoneSpravColor(QStringLiteral("P"));
     const TAdvStringGrid &abon = *c.ASG_Customer_175_1_По_Абонентам;
@@ -242,7 +242,7 @@ TEST_P(TClient175PagesTest, ADirectoryChangeRewritesTwoPagesAndTheirSheets) {
     // The sheets are written from the pages as they are now.
     QTemporaryDir out;
     QString file = out.filePath(QStringLiteral("any.xlsx"));
-    ASSERT_TRUE(w.ExportToExcel(file));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
     Platform::TExcelReader r(file);
     const Platform::TSheetData sheet = r.ReadSheet(QStringLiteral("ДАТА и ВРЕМЯ"));
     // Sheet rows from 1 are the grid's rows from 1; the number stays text.
@@ -259,7 +259,7 @@ TEST_P(TClient175PagesTest, TheExportButtonProposesTheNameTheWorkbookGets) {
     TfrmPhoneDetail &w = Open();
     TestKit::ScriptedDialogs dialogs;
     dialogs.AnswerSave(std::nullopt);
-    w.bnExportClick();
+    w.Export().bnExportClick();
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).fileName, QStringLiteral("Иванов - 01.05.2026-09.05.2026.xlsx"));
 }

@@ -31,6 +31,8 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Forms::Helpers::PhoneTypeChange::TfrmPhoneTypeChange;
 using Korimo::Forms::PhoneDetail::TfrmPhoneDetail;
 using Korimo::Forms::PhoneDetail::TPhoneDetailDayChart;
+using Korimo::Forms::PhoneDetail::TPhoneDetailGridMenu;
+using Korimo::Forms::PhoneDetail::TPhoneDetailGroupPages;
 namespace PD = Korimo::Classes::PhoneDetail;
 
 namespace {
@@ -74,11 +76,12 @@ QStringList ShownNumbers(const Platform::TAdvStringGrid &g) {
 
 class TPhoneDetailCommandsTest : public TPhoneDetailTest {
 protected:
-    TfrmPhoneDetail &OpenAll(const std::vector<TCall> &calls) {
+    TfrmPhoneDetail &OpenAll(const std::vector<TCall> &calls,
+                             Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {}) {
         MakeDetail(calls);
         BuildSvods();
         Svod::TPhoneSvod *total = SvodOf(QStringLiteral("TOTAL"));
-        TfrmPhoneDetail &w = NewWindow();
+        TfrmPhoneDetail &w = NewWindow(std::move(services));
         w.ShowDetailByOnePhone(QStringLiteral("Все телефоны"), QStringLiteral("TOTAL"),
                                QStringLiteral("20260501"), QStringLiteral("20260531"), false,
                                total);
@@ -126,8 +129,8 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     // Hide zero hides the first row; the row checked below it selects its own key.
     w.GroupPages().nUnCheckAllClick(); // not on a grouping page: nothing happens
     EXPECT_FALSE(sub.Panel->isHidden());
-    w.lbDetails->setCurrentRow(4);
-    ASSERT_EQ(w.PageControlMain->currentWidget(), w.GroupPages().tsByAbonents());
+    w.lbDetails()->setCurrentRow(4);
+    ASSERT_EQ(w.PageControlMain()->currentWidget(), w.GroupPages().tsByAbonents());
     w.GroupPages().nUnCheckAllClick();
     EXPECT_TRUE(sub.Panel->isHidden());
     EXPECT_EQ(sub.Grid->RowCount(), 1);
@@ -181,10 +184,10 @@ TEST_P(TPhoneDetailCommandsTest, HideZeroHidesRenumbersAndRestores) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
     Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
     const int total = full.RowCount() - 1;
-    w.bnHideZero->setChecked(true);
+    w.bnHideZero()->setChecked(true);
     w.bnHideZeroClick();
-    EXPECT_TRUE(w.nHideZero->isChecked());
-    EXPECT_FALSE(w.lblZerroHided->isHidden());
+    EXPECT_TRUE(w.GridMenu().nHideZero()->isChecked());
+    EXPECT_FALSE(w.lblZerroHided()->isHidden());
     EXPECT_TRUE(full.IsHiddenRow(full.FixedRows()));
     EXPECT_EQ(ShownNumbers(full), (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(full.Cells(6, full.RealRowIndex(full.FixedRows())), QString::fromUtf8(Partner));
@@ -195,8 +198,8 @@ TEST_P(TPhoneDetailCommandsTest, HideZeroHidesRenumbersAndRestores) {
     EXPECT_FALSE(wd.IsHiddenRow(wd.RowCount() - 1));
 
     w.SetHideZero(false);
-    EXPECT_FALSE(w.bnHideZero->isChecked());
-    EXPECT_TRUE(w.lblZerroHided->isHidden());
+    EXPECT_FALSE(w.bnHideZero()->isChecked());
+    EXPECT_TRUE(w.lblZerroHided()->isHidden());
     EXPECT_EQ(ShownNumbers(full), (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(ShownNumbers(wd), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
 }
@@ -242,19 +245,19 @@ TEST_P(TPhoneDetailCommandsTest, TheChartHasTheDaysBarsInWeekendColoursAndSavesA
 
 TEST_P(TPhoneDetailCommandsTest, TheNoticeShowsOnceAfterAnInsertAndNotAfterADelete) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    EXPECT_TRUE(w.TimerViewChangesInReestr->isActive());
+    EXPECT_TRUE(w.TimerViewChangesInReestr()->isActive());
     w.TimerViewChangesInReestrTimer();
-    EXPECT_EQ(w.FWarningMessageForm, nullptr);
+    EXPECT_EQ(w.WarningMessageForm(), nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Korimo::Storage::TPhoneTypeStore store(DM.ADOConnectionReestr);
     store.Delete(QString::fromUtf8(Partner));
     w.TimerViewChangesInReestrTimer();
-    EXPECT_EQ(w.FWarningMessageForm, nullptr);
+    EXPECT_EQ(w.WarningMessageForm(), nullptr);
 
     store.Insert(QStringLiteral("9169999999"), QStringLiteral("9169999999"), QStringLiteral("K"),
                  QString());
     w.TimerViewChangesInReestrTimer();
-    auto *notice = w.FWarningMessageForm;
+    auto *notice = w.WarningMessageForm();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->Caption(), QStringLiteral("Предупреждение"));
     EXPECT_EQ(
@@ -262,19 +265,19 @@ TEST_P(TPhoneDetailCommandsTest, TheNoticeShowsOnceAfterAnInsertAndNotAfterADele
         QStringLiteral(
             "\nПроизошли изменения в базе данных.\nДетализация, возможно, стала НЕ актуальной!\n"));
     EXPECT_EQ(notice->parentWidget(), &w);
-    EXPECT_FALSE(w.TimerViewChangesInReestr->isActive());
+    EXPECT_FALSE(w.TimerViewChangesInReestr()->isActive());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     store.Update(QStringLiteral("9169999999"), QStringLiteral("P"), QString());
     w.TimerViewChangesInReestrTimer();
-    EXPECT_EQ(w.FWarningMessageForm, notice);
+    EXPECT_EQ(w.WarningMessageForm(), notice);
     // Closing the notice clears the window's field.
     delete notice;
-    EXPECT_EQ(w.FWarningMessageForm, nullptr);
+    EXPECT_EQ(w.WarningMessageForm(), nullptr);
 }
 
 TEST_P(TPhoneDetailCommandsTest, FindWrapsAndMarksAMiss) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
-    ASSERT_EQ(w.FActiveASG, w.FullList().ASG_FULL_ALL());
+    ASSERT_EQ(ActiveGrid(w), w.FullList().ASG_FULL_ALL());
     Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
     const QColor normal = w.palette().color(QPalette::Base);
     w.FindBox().edFind()->setText(QString::fromUtf8(NumTwo));
@@ -291,40 +294,49 @@ TEST_P(TPhoneDetailCommandsTest, FindWrapsAndMarksAMiss) {
     w.FindBox().edFind()->clear();
     EXPECT_EQ(w.FindBox().edFind()->palette().color(QPalette::Base), normal);
     // No search on the phone's information page.
-    w.lbDetails->setCurrentRow(0);
-    EXPECT_EQ(w.FActiveASG, nullptr);
+    w.lbDetails()->setCurrentRow(0);
+    EXPECT_EQ(ActiveGrid(w), nullptr);
     EXPECT_TRUE(w.FindBox().edFind()->isHidden());
 }
 
 TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
-    TfrmPhoneDetail &w = OpenAll(DrillCalls());
+    QString looked;
+    // The progress of the workbook export reads a duration while the sheets are written.
+    std::function<void()> whileExporting;
+    Korimo::Forms::PhoneDetail::TPhoneDetailServices services;
+    services.OpenAbcdefBrowser = [&](const QString &n) { looked = n; };
+    services.Progress = [&](const Korimo::Classes::Common::TProgressStart &s) {
+        if (s.Caption == QStringLiteral("Запись в Excel") && whileExporting)
+            whileExporting();
+        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+            std::make_unique<Korimo::Classes::Common::TSilentProgress>(s.VarStop));
+    };
+    TfrmPhoneDetail &w = OpenAll(DrillCalls(), services);
     Platform::TAdvStringGrid &days = *w.GroupPages().ASG_ByDays();
     // Row 0 of the report grids toggles the sort: cost up, cost down, then cost and date.
-    w.GridRightClick(days, 7, 0);
+    Q_EMIT days.RightClickCell(7, 0);
     EXPECT_EQ(days.Cells(7, days.FixedRows()), QString());
-    w.GridRightClick(days, 7, 0);
+    Q_EMIT days.RightClickCell(7, 0);
     EXPECT_EQ(days.Cells(1, days.FixedRows()), QStringLiteral("10.05.2026"));
-    w.GridRightClick(days, 1, 0);
+    Q_EMIT days.RightClickCell(1, 0);
     ASSERT_EQ(days.SortIndexes().size(), 2);
     EXPECT_EQ(days.SortIndexes().at(1).Column, 1);
 
     // The number menu of the full list: the counterpart, both copy items when they differ.
     Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
-    w.GridRightClick(full, 2, full.FixedRows());
-    w.PPM_FULL->hide();
-    EXPECT_EQ(w.FCopyToClipboard, QString::fromUtf8(NumZero));
-    EXPECT_TRUE(w.ppmFull_CopyAbonentToClipboard->isVisible());
-    EXPECT_FALSE(w.ppmFull_CopyAbonentToClipboard10->isVisible());
-    EXPECT_EQ(w.ppmFull_PhoneAbcdefInfo->text(),
+    Q_EMIT full.RightClickCell(2, full.FixedRows());
+    w.GridMenu().PPM_FULL()->hide();
+    EXPECT_EQ(w.GridMenu().CopyToClipboard(), QString::fromUtf8(NumZero));
+    EXPECT_TRUE(w.GridMenu().ppmFull_CopyAbonentToClipboard()->isVisible());
+    EXPECT_FALSE(w.GridMenu().ppmFull_CopyAbonentToClipboard10()->isVisible());
+    EXPECT_EQ(w.GridMenu().ppmFull_PhoneAbcdefInfo()->text(),
               QStringLiteral("Информация по телефону ") + QString::fromUtf8(NumZero));
-    QString looked;
-    w.OpenAbcdefBrowser = [&](const QString &n) { looked = n; };
-    w.ppmFull_PhoneAbcdefInfo->trigger();
+    w.GridMenu().ppmFull_PhoneAbcdefInfo()->trigger();
     EXPECT_EQ(looked, QString::fromUtf8(NumZero));
     // "Сортировка по убыванию" sorts the grid clicked last by its current column.
-    w.GridRightClick(full, 16, full.FixedRows());
-    w.PPM_FULL->hide();
-    w.nSortDesc->trigger();
+    Q_EMIT full.RightClickCell(16, full.FixedRows());
+    w.GridMenu().PPM_FULL()->hide();
+    w.GridMenu().nSortDesc()->trigger();
     EXPECT_EQ(full.Cells(16, full.FixedRows()), QStringLiteral("3.0000"));
     EXPECT_EQ(days.Cells(1, days.FixedRows()), QStringLiteral("10.05.2026"));
 
@@ -333,11 +345,69 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
     const int tuesday = RowOf(wd, 1, QStringLiteral("Вторник"));
     EXPECT_EQ(wd.Cells(3, tuesday), QStringLiteral("0:02:00"));
     EXPECT_EQ(wd.DisplayText(3, tuesday), QStringLiteral("02:00"));
-    w.FIsExportToExcel = true;
-    EXPECT_EQ(wd.DisplayText(3, tuesday), QStringLiteral("0:02:00"));
-    w.FIsExportToExcel = false;
+    QString exported;
+    whileExporting = [&] { exported = wd.DisplayText(3, tuesday); };
+    QTemporaryDir out;
+    QString file = out.filePath(QStringLiteral("durations.xlsx"));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
+    EXPECT_EQ(exported, QStringLiteral("0:02:00"));
+    EXPECT_EQ(wd.DisplayText(3, tuesday), QStringLiteral("02:00"));
     // A date-time text stays whole.
     EXPECT_EQ(full.DisplayText(1, full.FixedRows()), QStringLiteral("10.05.2026 13:00:00"));
+}
+
+// A right click on a data row of a group grid: the number menu for the counterpart grids,
+// nothing on the zone and service grids, the menu without number items on the others, and
+// the check menu on column 0; the sort commands then act on the grid clicked.
+TEST_P(TPhoneDetailCommandsTest, GroupGridsOpenTheirOwnMenus) {
+    TfrmPhoneDetail &w = OpenAll(DrillCalls());
+    TPhoneDetailGroupPages &G = w.GroupPages();
+    TPhoneDetailGridMenu &menu = w.GridMenu();
+    enum TOpens { Number, Plain, Nothing, CheckAll };
+    const struct {
+        Platform::TAdvStringGrid *Grid;
+        int Col;
+        TOpens Opens;
+    } cases[] = {
+        {G.ASG_ByAbonents(), 2, Number}, {G.ASG_ByAbonentsAndDirect(), 3, Number},
+        {G.ASG_ByZonePC(), 2, Nothing},  {G.ASG_ByService(), 2, Nothing},
+        {G.ASG_ByWeekDays(), 3, Plain},  {G.ASG_ByOperator(), 2, Plain},
+        {G.ASG_ByHours(), 0, CheckAll},
+    };
+    for (const auto &c : cases) {
+        Platform::TAdvStringGrid &g = *c.Grid;
+        const int row = g.FixedRows();
+        const QString before = menu.CopyToClipboard();
+        Q_EMIT g.RightClickCell(c.Col, row);
+        const bool full = menu.PPM_FULL()->isVisible();
+        const bool check = G.ppm_CheckAll()->isVisible();
+        menu.PPM_FULL()->hide();
+        G.ppm_CheckAll()->hide();
+        EXPECT_EQ(full, c.Opens == Number || c.Opens == Plain) << g.objectName().toStdString();
+        EXPECT_EQ(check, c.Opens == CheckAll) << g.objectName().toStdString();
+        EXPECT_EQ(menu.ClickedPage(), &G);
+        if (c.Opens == Number) {
+            EXPECT_EQ(menu.CopyToClipboard(), g.Cells(1, row));
+            EXPECT_TRUE(menu.ppmFull_ChangePhoneType()->isVisible());
+            EXPECT_FALSE(menu.ppmFull_CopyAbonentToClipboard10()->isVisible());
+        } else {
+            EXPECT_EQ(menu.CopyToClipboard(), before) << g.objectName().toStdString();
+        }
+        if (c.Opens == Plain) {
+            for (QAction *a :
+                 {menu.ppmFull_CopyAbonentToClipboard(), menu.ppmFull_CopyAbonentToClipboard10(),
+                  menu.ppmFull_ChangePhoneType(), menu.ppmFull_PhoneAbcdefInfo()})
+                EXPECT_FALSE(a->isVisible()) << g.objectName().toStdString();
+        }
+    }
+    // The sort of the menu: the grid clicked last, by its current column.
+    Platform::TAdvStringGrid &wd = *G.ASG_ByWeekDays();
+    Q_EMIT wd.RightClickCell(3, wd.FixedRows());
+    menu.PPM_FULL()->hide();
+    menu.nSortDesc()->trigger();
+    ASSERT_EQ(wd.SortIndexes().size(), 1);
+    EXPECT_EQ(wd.SortIndexes().at(0).Column, 3);
+    EXPECT_EQ(wd.SortIndexes().at(0).Direction, Platform::TSortDirection::sdDescending);
 }
 
 TEST_P(TPhoneDetailCommandsTest, EscapeClosesTheWindowOnceTheReportIsBuilt) {
@@ -458,10 +528,10 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
     ASSERT_EQ(Counterparts(drill), (QStringList{NumTwo, NumTwo}));
 
     const int row = RowOf(full, 6, QString::fromUtf8(NumTwo));
-    w.GridRightClick(full, 6, row);
-    w.PPM_FULL->hide();
+    Q_EMIT full.RightClickCell(6, row);
+    w.GridMenu().PPM_FULL()->hide();
     TAnswerDialog answer(AddAsPartner(QStringLiteral("Новый партнер")));
-    w.ppmFull_ChangePhoneType->trigger();
+    w.GridMenu().ppmFull_ChangePhoneType()->trigger();
 
     const QColor partner = CommonMethods::PhoneSpravColor(QStringLiteral("P"));
     int seen = 0;
@@ -484,7 +554,7 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
     EXPECT_EQ(dir.Cells(3, RowOf(dir, 1, QString::fromUtf8(NumTwo))), QStringLiteral("Партнеры"));
     // Other numbers keep theirs; a later drill-down reads the new directory too.
     EXPECT_EQ(full.Cells(8, RowOf(full, 6, QString::fromUtf8(NumZero))), QString());
-    w.lbDetails->setCurrentRow(4);
+    w.lbDetails()->setCurrentRow(4);
     w.GroupPages().nUnCheckAllClick();
     Check(w, abon, a, true);
     EXPECT_EQ(drill.Cells(8, 1), QStringLiteral("Партнеры"));
@@ -494,7 +564,7 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
         d.cbAddToSprav->click();
         return int(QDialog::Accepted);
     });
-    w.ppmFull_ChangePhoneType->trigger();
+    w.GridMenu().ppmFull_ChangePhoneType()->trigger();
     EXPECT_EQ(full.Cells(7, row), QString());
     EXPECT_EQ(full.Cells(8, row), QString());
     EXPECT_EQ(abon.Cells(3, a), QString());
@@ -505,16 +575,16 @@ TEST_P(TPhoneDetailCommandsTest, ANumberWrittenWithSeparatorsIsFoundByItsCleaned
         {{PhoneA, "20260504100000", "+7 916 000-00-03", 30, "O", "Исходящий", "CALL", "Зона 1", 1}},
         PhoneA);
     Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL();
-    w.GridRightClick(full, 4, full.FixedRows());
-    w.PPM_FULL->hide();
-    ASSERT_EQ(w.FCopyToClipboard, QStringLiteral("+7 916 000-00-03"));
+    Q_EMIT full.RightClickCell(4, full.FixedRows());
+    w.GridMenu().PPM_FULL()->hide();
+    ASSERT_EQ(w.GridMenu().CopyToClipboard(), QStringLiteral("+7 916 000-00-03"));
     TAnswerDialog answer([](TfrmPhoneTypeChange &d) {
         d.cbAddToSprav->click();
         d.rbSotrud->click();
         d.edAlias->setText(QStringLiteral("Сидоров"));
         return int(QDialog::Accepted);
     });
-    w.ppmFull_ChangePhoneType->trigger();
+    w.GridMenu().ppmFull_ChangePhoneType()->trigger();
     EXPECT_EQ(Korimo::Storage::TPhoneTypeStore(DM.ADOConnectionReestr)
                   .Find(QStringLiteral("9160000003"))
                   ->Alias,
@@ -526,16 +596,16 @@ TEST_P(TPhoneDetailCommandsTest, ANumberWrittenWithSeparatorsIsFoundByItsCleaned
 TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidths) {
     TfrmPhoneDetail &w = OpenAll(DrillCalls());
     // The page list: a blank item shows the page below it; the tools follow the page.
-    w.lbDetails->setCurrentRow(17);
-    EXPECT_EQ(w.PageControlMain->currentWidget(), w.tsByDaysGraph);
-    EXPECT_EQ(w.FActiveASG, nullptr);
-    EXPECT_TRUE(w.bnOnlyGraph->isHidden());
-    EXPECT_FALSE(w.bnHideZero->isHidden());
+    w.lbDetails()->setCurrentRow(17);
+    EXPECT_EQ(w.PageControlMain()->currentWidget(), w.tsByDaysGraph());
+    EXPECT_EQ(ActiveGrid(w), nullptr);
+    EXPECT_TRUE(w.bnOnlyGraph()->isHidden());
+    EXPECT_FALSE(w.bnHideZero()->isHidden());
     EXPECT_TRUE(w.FindBox().edFind()->isHidden());
-    w.lbDetails->setCurrentRow(15);
-    EXPECT_EQ(w.FActiveASG, w.GroupPages().ASG_ByWeekDays());
+    w.lbDetails()->setCurrentRow(15);
+    EXPECT_EQ(ActiveGrid(w), w.GroupPages().ASG_ByWeekDays());
     EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), w.GroupPages().SubDetail(10).Grid);
-    EXPECT_FALSE(w.bnOnlyGraph->isHidden());
+    EXPECT_FALSE(w.bnOnlyGraph()->isHidden());
     EXPECT_FALSE(w.FindBox().edFind()->isHidden());
 
     // Weekend names in red; the total row in the window colour; the direction bands.

@@ -112,8 +112,8 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
     TfrmPhoneDetail &w = OnePhoneWindow();
     const QString operBefore = w.FullList().ASG_FULL()->Cells(8, 2);
     QString file = Path(QStringLiteral("one.xlsx"));
-    ASSERT_TRUE(w.ExportToExcel(file));
-    EXPECT_FALSE(w.IsExportToExcel());
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
+    EXPECT_FALSE(w.Export().Running());
 
     TExcelReader r(file);
     QStringList expected = ReportSheets;
@@ -174,7 +174,7 @@ TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     {
         TestKit::ScriptedDialogs dialogs;
         dialogs.AnswerMessage(MsgResult::No);
-        EXPECT_FALSE(w.ExportToExcel(file));
+        EXPECT_FALSE(w.Export().ExportToExcel(file));
         ASSERT_EQ(dialogs.MessageTexts(),
                   QStringList{QStringLiteral("Файл существует. Заменить?")});
         EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Заменить?"));
@@ -186,7 +186,7 @@ TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     {
         TestKit::ScriptedDialogs dialogs;
         dialogs.AnswerMessage(MsgResult::Yes);
-        EXPECT_TRUE(w.ExportToExcel(file));
+        EXPECT_TRUE(w.Export().ExportToExcel(file));
     }
     EXPECT_EQ(TExcelReader(file).SheetCount(), 17);
 
@@ -197,7 +197,7 @@ TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
         TestKit::ScriptedDialogs dialogs;
         dialogs.AnswerSave(busy);
         dialogs.AnswerMessage(MsgResult::Yes);
-        w.bnExportClick(); // asks nothing after the warning
+        w.Export().bnExportClick(); // asks nothing after the warning
         EXPECT_EQ(dialogs.MessageTexts(),
                   (QStringList{QStringLiteral("Файл существует. Заменить?"),
                                QStringLiteral("Нет доступа к файлу. Возможно, он уже открыт!")}));
@@ -219,7 +219,7 @@ TEST_P(TPhoneDetailExportTest, ExportButtonProposesTheNameAndOffersToOpenTheWork
     const QString chosen = Path(QStringLiteral("chosen.xls"));
     dialogs.AnswerSave(chosen);
     dialogs.AnswerMessage(MsgResult::Yes);
-    w.bnExportClick();
+    w.Export().bnExportClick();
     ASSERT_GE(dialogs.Log().size(), 2);
     EXPECT_EQ(dialogs.Log().at(0).fileName,
               Base.CurrentDetailsCaption() + QStringLiteral(" - Иванов_Петров_ 1 (с НДС).xlsx"));
@@ -235,18 +235,18 @@ TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
     const int rows = w.FullList().ASG_FULL()->RowCount(); // spacer, titles, four calls, total
     ASSERT_EQ(rows, 7);
     const QString total = w.FullList().ASG_FULL()->Cells(1, rows - 1);
-    w.MaxExportRows = rows; // exactly the limit: no question
+    w.Export().SetMaxExportRows(rows); // exactly the limit: no question
     QString file = Path(QStringLiteral("limit.xlsx"));
-    ASSERT_TRUE(w.ExportToExcel(file));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
     EXPECT_EQ(TExcelReader(file).ReadSheet(3).LastRow, rows - 1);
 
-    w.MaxExportRows = 5;
+    w.Export().SetMaxExportRows(5);
     {
         // No: the first rows only, and the window keeps all of them.
         TestKit::ScriptedDialogs dialogs;
         dialogs.AnswerMessage(MsgResult::No);
         file = Path(QStringLiteral("cut.xlsx"));
-        ASSERT_TRUE(w.ExportToExcel(file));
+        ASSERT_TRUE(w.Export().ExportToExcel(file));
         ASSERT_EQ(dialogs.Log().size(), 1);
         EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Вопрос: 5"));
         EXPECT_EQ(dialogs.Log().at(0).text,
@@ -264,7 +264,7 @@ TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
         dialogs.AnswerMessage(MsgResult::Yes);
         dialogs.AnswerSave(std::nullopt);
         file = Path(QStringLiteral("nolist.xlsx"));
-        ASSERT_TRUE(w.ExportToExcel(file));
+        ASSERT_TRUE(w.Export().ExportToExcel(file));
         EXPECT_EQ(dialogs.Log().at(1).fileName, Path(QStringLiteral("nolist.csv")));
         TExcelReader r(file);
         EXPECT_EQ(r.SheetCount(), 16);
@@ -276,7 +276,7 @@ TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
         dialogs.AnswerMessage(MsgResult::Yes);
         dialogs.AnswerSave(Path(QStringLiteral("list.txt")));
         file = Path(QStringLiteral("withlist.xlsx"));
-        ASSERT_TRUE(w.ExportToExcel(file));
+        ASSERT_TRUE(w.Export().ExportToExcel(file));
         QFile csv(Path(QStringLiteral("list.csv")));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = csv.readAll().split('\n');
@@ -288,16 +288,15 @@ TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
 TEST_P(TPhoneDetailExportTest, AfterAStoppedBuildOnlyTheFirstThreeSheetsAreWritten) {
     MakeDetail(ExportCalls());
     BuildSvods();
-    TfrmPhoneDetail &w = NewWindow();
-    w.ProgressFactory = [](const Korimo::Classes::Common::TProgressStart &s) {
+    TfrmPhoneDetail &w = NewWindow(ProgressBy([](const Korimo::Classes::Common::TProgressStart &s) {
         return std::unique_ptr<Korimo::Classes::Common::IProgress>(
             std::make_unique<TStopAt>(s.VarStop, 2));
-    };
+    }));
     w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
                            QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
-    ASSERT_TRUE(w.StopCreateReport());
+    ASSERT_TRUE(w.Report().Stopped());
     QString file = Path(QStringLiteral("stopped.xlsx"));
-    ASSERT_TRUE(w.ExportToExcel(file));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
     EXPECT_EQ(TExcelReader(file).SheetNames(), ReportSheets.mid(0, 3));
 }
 
@@ -316,7 +315,7 @@ TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {
     TestKit::ScriptedDialogs dialogs;
     dialogs.AnswerSave(Path(QStringLiteral("fav")));
     dialogs.AnswerMessage(MsgResult::No);
-    w.bnExportChoosedAbonentsClick(&grid);
+    w.Export().bnExportChoosedAbonentsClick(&grid);
     EXPECT_EQ(dialogs.Log().at(0).fileName, QStringLiteral("Избранное.xlsx"));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Отчет успешно сформирован. Открыть?")});
@@ -328,7 +327,7 @@ TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {
     EXPECT_EQ(s.Cell(3, 4).NumFormat, QStringLiteral("@"));
     EXPECT_EQ(s.Value(2, 8).ToString(), QStringLiteral("   ") + oper);
     EXPECT_EQ(grid.Cells(8, 1), oper);
-    EXPECT_FALSE(w.StopCreateReport());
+    EXPECT_FALSE(w.Report().Stopped());
 }
 
 TEST_P(TPhoneDetailExportTest, TheDrillDownPanelExportsItsOwnList) {

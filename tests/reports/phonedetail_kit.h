@@ -14,9 +14,12 @@
 #include "platform/db/query.h"
 #include "platform/ini/memini.h"
 #include "reports/phonedetail.h"
+#include "reports/phonedetailexport.h"
 #include "reports/phonedetailfind.h"
 #include "reports/phonedetailfulllist.h"
 #include "reports/phonedetailgrouppages.h"
+#include "reports/phonedetailmenu.h"
+#include "reports/phonedetailpage.h"
 #include "reports/phonedetailsheets.h"
 #include "reports/phonetypechange.h"
 #include "storage/datbaseconnections.h"
@@ -163,8 +166,10 @@ protected:
         c.IniFile = &Ini;
         return c;
     }
-    Korimo::Forms::PhoneDetail::TfrmPhoneDetail &NewWindow() {
-        Window = std::make_unique<Korimo::Forms::PhoneDetail::TfrmPhoneDetail>(Context());
+    Korimo::Forms::PhoneDetail::TfrmPhoneDetail &
+    NewWindow(Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {}) {
+        Window = std::make_unique<Korimo::Forms::PhoneDetail::TfrmPhoneDetail>(
+            Context(), nullptr, nullptr, std::move(services));
         return *Window;
     }
 
@@ -173,6 +178,22 @@ protected:
     std::unique_ptr<Svod::TPhoneSvodCollection> Svods;
     std::unique_ptr<Korimo::Forms::PhoneDetail::TfrmPhoneDetail> Window;
 };
+
+// The grid the search and the drawing mode of the window act on; null for none.
+inline const Platform::TAdvStringGrid *
+ActiveGrid(const Korimo::Forms::PhoneDetail::TfrmPhoneDetail &w) {
+    return w.ActivePage() ? w.ActivePage()->ActiveGrid() : nullptr;
+}
+
+// The services of a window whose builds and exports report to the progress Make makes.
+inline Korimo::Forms::PhoneDetail::TPhoneDetailServices
+ProgressBy(std::function<std::unique_ptr<Korimo::Classes::Common::IProgress>(
+               const Korimo::Classes::Common::TProgressStart &)>
+               Make) {
+    Korimo::Forms::PhoneDetail::TPhoneDetailServices services;
+    services.Progress = std::move(Make);
+    return services;
+}
 
 // The call-detail fixture with the settings of one client installation applied; the defaults
 // again after the test.

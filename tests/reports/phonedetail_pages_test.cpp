@@ -159,6 +159,20 @@ TEST_P(TPhoneDetailPagesTest, HiddenZeroCostsNumberTheShownListAnew) {
     }
 }
 
+// A page of one grid, searched as the window's pages search theirs.
+struct TOneGridPage : Korimo::Forms::PhoneDetail::TPhoneDetailGridPage {
+    explicit TOneGridPage(Platform::TAdvStringGrid &g) : Grid(g) {}
+    const Platform::TAdvStringGrid *ActiveGrid() const override { return &Grid; }
+    void SortClicked(Platform::TSortDirection d) override {
+        Korimo::Forms::PhoneDetail::GridCommands::SortByCurrentColumn(Grid, d);
+    }
+    void Redraw() override {}
+    bool Find(const QString &Text, bool Next) override {
+        return Korimo::Forms::PhoneDetail::GridCommands::Find(Grid, Text, Next);
+    }
+    Platform::TAdvStringGrid &Grid;
+};
+
 TEST(PhoneDetailFind, FindsInTheTargetWrapsAndMarksAMiss) {
     QWidget parent;
     QHBoxLayout tools(&parent);
@@ -181,7 +195,8 @@ TEST(PhoneDetailFind, FindsInTheTargetWrapsAndMarksAMiss) {
     EXPECT_EQ(base(), normal);
     find.bnFindClick();
 
-    find.SetTarget(&g);
+    TOneGridPage page(g);
+    find.SetTarget(&page);
     find.edFind()->setText(QStringLiteral("916"));
     EXPECT_EQ(base(), normal);
     const QPoint first(g.Col(), g.Row());

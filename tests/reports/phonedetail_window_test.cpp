@@ -71,7 +71,7 @@ QStringList Row(const Platform::TAdvStringGrid &g, int row) {
 }
 
 qint64 Int(TfrmPhoneDetail &w, PD::TGroupKind kind, const char *key, const char *name) {
-    return w.Groups().Table(kind).GetIntValue(QString::fromUtf8(key), QLatin1String(name));
+    return w.Report().Groups().Table(kind).GetIntValue(QString::fromUtf8(key), QLatin1String(name));
 }
 
 } // namespace
@@ -88,15 +88,15 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
                            QStringLiteral("20260501"), QStringLiteral("20260531"), false, total);
 
     // The page list with its two separators; the several-phones list is shown.
-    ASSERT_EQ(w.lbDetails->count(), 19);
-    EXPECT_EQ(w.lbDetails->item(2)->text(), QString());
-    EXPECT_EQ(w.lbDetails->item(17)->text(), QString());
-    EXPECT_EQ(w.lbDetails->item(18)->text(), QStringLiteral("Графики по дням"));
-    EXPECT_EQ(w.PageControlMain->currentWidget(), w.FullList().tsFullAll());
+    ASSERT_EQ(w.lbDetails()->count(), 19);
+    EXPECT_EQ(w.lbDetails()->item(2)->text(), QString());
+    EXPECT_EQ(w.lbDetails()->item(17)->text(), QString());
+    EXPECT_EQ(w.lbDetails()->item(18)->text(), QStringLiteral("Графики по дням"));
+    EXPECT_EQ(w.PageControlMain()->currentWidget(), w.FullList().tsFullAll());
     EXPECT_FALSE(
-        w.PageControlMain->isTabVisible(w.PageControlMain->indexOf(w.FullList().tsFull())));
-    EXPECT_TRUE(w.OnePhoneNum().isEmpty());
-    EXPECT_EQ(w.DetailValues(),
+        w.PageControlMain()->isTabVisible(w.PageControlMain()->indexOf(w.FullList().tsFull())));
+    EXPECT_TRUE(w.Report().OnePhoneNum().isEmpty());
+    EXPECT_EQ(w.Report().DetailValues(),
               (QVariantList{QStringLiteral("20260501000000"), QStringLiteral("20260531999999")}));
 
     // Spacer, captions, the eight calls (the charge is not listed), total.
@@ -135,12 +135,12 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
                 {4, 14, 100}, {3, 14, 51}, {6, 14, 25}, {9, 14, -1}, {3, 15, 100},
                 {5, 15, 98},  {2, 15, 0},  {10, 16, -1}};
     for (const auto &b : bars)
-        EXPECT_EQ(w.FullListBarPercent(g, b.Col, b.Row), b.Percent) << b.Row << "," << b.Col;
+        EXPECT_EQ(w.FullList().BarPercent(g, b.Col, b.Row), b.Percent) << b.Row << "," << b.Col;
     // A bar stays with its row when the list is sorted.
     w.FullList().ASG_FULL_ALL()->SortByColumn(16, Platform::TSortDirection::sdDescending);
     EXPECT_EQ(g.Cells(16, 2), QStringLiteral("3.0000"));
-    EXPECT_EQ(w.FullListBarPercent(g, 16, 2), 100);
-    EXPECT_EQ(w.FullListBarPercent(g, 14, 2), -1);
+    EXPECT_EQ(w.FullList().BarPercent(g, 16, 2), 100);
+    EXPECT_EQ(w.FullList().BarPercent(g, 14, 2), -1);
 
     // The groups: one counterpart for two spellings of the same last ten digits.
     EXPECT_EQ(Int(w, PD::gkAbon, "4951234567", "CallsCount_T"), 2);
@@ -149,7 +149,7 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(Int(w, PD::gkAbon, Partner, "CallSeconds_O"), 71);
     EXPECT_EQ(Int(w, PD::gkAbon, Partner, "CallSeconds_I"), 120);
     EXPECT_EQ(Int(w, PD::gkAbon, Partner, "CallSeconds_Round"), 121);
-    EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("AbonAlias")),
+    EXPECT_EQ(w.Report().Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("AbonAlias")),
               QStringLiteral("Партнер"));
     EXPECT_EQ(Int(w, PD::gkZonePC, "", "CallsCount_T"), 1);
     EXPECT_EQ(Int(w, PD::gkZonePC, "Зона 2", "SmsCount_T"), 1);
@@ -162,16 +162,20 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(Int(w, PD::gkHoursWorkDays, "09", "CallsCount_T"), 0); // a Saturday
     EXPECT_EQ(Int(w, PD::gkService, "Исходящий", "CallsCount_T"), 4);
     EXPECT_EQ(Int(w, PD::gkSumm, "summ", "CallsCount_T"), 8);
-    EXPECT_EQ(
-        w.Groups().Table(PD::gkSumm).GetCurrValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
-        Rtl::Currency::FromRaw(95000));
+    EXPECT_EQ(w.Report()
+                  .Groups()
+                  .Table(PD::gkSumm)
+                  .GetCurrValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
+              Rtl::Currency::FromRaw(95000));
     // Money is kept as the general number format writes it.
-    EXPECT_EQ(
-        w.Groups().Table(PD::gkSumm).GetValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
-        QStringLiteral("9.5"));
-    EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_I")),
+    EXPECT_EQ(w.Report()
+                  .Groups()
+                  .Table(PD::gkSumm)
+                  .GetValue(QStringLiteral("summ"), QStringLiteral("Cost_T")),
+              QStringLiteral("9.5"));
+    EXPECT_EQ(w.Report().Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_I")),
               QStringLiteral("0"));
-    EXPECT_EQ(w.Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_O")),
+    EXPECT_EQ(w.Report().Groups().Table(PD::gkAbon).GetValue(Partner, QStringLiteral("Cost_O")),
               QStringLiteral("3.25"));
 
     // Seven weekdays and 24 hours, whatever was called.
@@ -190,7 +194,7 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     // The days grid: the date, the weekday in red on a weekend.
     const Platform::TAdvStringGrid &d = *w.GroupPages().ASG_ByDays();
     EXPECT_EQ(Row(d, 2).mid(1, 3), (QStringList{"04.05.2026", "пн", "3"}));
-    const int sat = 2 + w.Groups().Table(PD::gkDays).IndexOf(QStringLiteral("20260509"));
+    const int sat = 2 + w.Report().Groups().Table(PD::gkDays).IndexOf(QStringLiteral("20260509"));
     EXPECT_EQ(d.Cells(2, sat), QStringLiteral("сб"));
     EXPECT_EQ(d.FontColor(1, sat), QColor(Qt::red));
 
@@ -246,11 +250,11 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
     TfrmPhoneDetail &w = NewWindow();
     w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
                            QString(), true, svod);
-    EXPECT_EQ(w.OnePhoneNum(), QString::fromLatin1(PhoneA));
-    EXPECT_EQ(w.NdsFactor(), Rtl::Currency::FromRaw(11800));
-    EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
-    EXPECT_EQ(w.DetailValues(), (QVariantList{QString::fromLatin1(PhoneA)}));
-    EXPECT_EQ(w.PageControlMain->currentWidget(), w.FullList().tsFull());
+    EXPECT_EQ(w.Report().OnePhoneNum(), QString::fromLatin1(PhoneA));
+    EXPECT_EQ(w.Report().NdsFactor(), Rtl::Currency::FromRaw(11800));
+    EXPECT_EQ(w.lblNDS()->text(), QStringLiteral("С добавлением НДС (18%)"));
+    EXPECT_EQ(w.Report().DetailValues(), (QVariantList{QString::fromLatin1(PhoneA)}));
+    EXPECT_EQ(w.PageControlMain()->currentWidget(), w.FullList().tsFull());
 
     const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL();
     ASSERT_EQ(g.ColCount(), 19);
@@ -266,7 +270,7 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
     EXPECT_EQ(g.Cells(14, 3), QStringLiteral("2.9500"));
 
     // Each share pair adds up to the cost, the running sums to the calculator's totals.
-    const auto &b = w.Build();
+    const auto &b = w.Report().Build();
     ASSERT_EQ(b.Count(), 6);
     Rtl::Currency worker, employer;
     for (int i = 0; i < b.Count(); ++i) {
@@ -293,16 +297,16 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
     EXPECT_EQ(t[16], GridCells::FloatToCell(employer));
     // Bars over columns 12 to 16: the charge is the largest cost, the incoming call the
     // longest; the internet record has no duration bar.
-    EXPECT_EQ(w.FullListBarPercent(g, 14, 2), 100);
-    EXPECT_EQ(w.FullListBarPercent(g, 12, 4), 100);
-    EXPECT_EQ(w.FullListBarPercent(g, 12, 7), -1);
-    EXPECT_EQ(w.FullListBarPercent(g, 13, 3), 100);
+    EXPECT_EQ(w.FullList().BarPercent(g, 14, 2), 100);
+    EXPECT_EQ(w.FullList().BarPercent(g, 12, 4), 100);
+    EXPECT_EQ(w.FullList().BarPercent(g, 12, 7), -1);
+    EXPECT_EQ(w.FullList().BarPercent(g, 13, 3), 100);
     for (int col : {15, 16}) {
         int top = 0;
         for (int r = 2; r < 8; ++r)
-            top = qMax(top, w.FullListBarPercent(g, col, r));
+            top = qMax(top, w.FullList().BarPercent(g, col, r));
         EXPECT_EQ(top, 100) << col;
-        EXPECT_EQ(w.FullListBarPercent(g, col, 8), -1);
+        EXPECT_EQ(w.FullList().BarPercent(g, col, 8), -1);
     }
     // The sheets hold the phone's figures.
     EXPECT_EQ(w.PhoneSheets().ASG_PhoneInfo()->Cells(1, 1), QString::fromLatin1(PhoneA));
@@ -317,9 +321,9 @@ TEST_P(TPhoneDetailTest, AListOfOnePhoneAndANumberWithAQuoteUseBoundValues) {
     TfrmPhoneDetail &w = NewWindow();
     w.ShowDetailByManyPhones(QStringLiteral("q"), {QString::fromLatin1(Quoted)}, QString(),
                              QString(), false, svod);
-    EXPECT_TRUE(w.OnePhoneNum().isEmpty());
-    EXPECT_TRUE(w.IsOnePhoneReport());
-    EXPECT_FALSE(w.DetailSql().contains(QLatin1Char('\'')));
+    EXPECT_TRUE(w.Report().OnePhoneNum().isEmpty());
+    EXPECT_TRUE(w.Report().IsOnePhoneReport());
+    EXPECT_FALSE(w.Report().DetailSql().contains(QLatin1Char('\'')));
     ASSERT_EQ(w.FullList().ASG_FULL()->RowCount(), 4);
     EXPECT_EQ(w.FullList().ASG_FULL()->Cells(4, 2), QString::fromLatin1(Partner));
     EXPECT_EQ(w.FullList().ASG_FULL()->Cells(14, 2), QStringLiteral("0.7500"));
@@ -328,14 +332,13 @@ TEST_P(TPhoneDetailTest, AListOfOnePhoneAndANumberWithAQuoteUseBoundValues) {
 TEST_P(TPhoneDetailTest, StopAfterThreeRecordsKeepsWhatWasListedAndItsTotals) {
     MakeDetail(StandardCalls());
     BuildSvods();
-    TfrmPhoneDetail &w = NewWindow();
-    w.ProgressFactory = [](const Korimo::Classes::Common::TProgressStart &s) {
+    TfrmPhoneDetail &w = NewWindow(ProgressBy([](const Korimo::Classes::Common::TProgressStart &s) {
         return std::unique_ptr<Korimo::Classes::Common::IProgress>(
             std::make_unique<TStopAfter>(s.VarStop, 3));
-    };
+    }));
     w.ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
-    EXPECT_EQ(w.Build().RecordsRead(), 3);
-    EXPECT_EQ(w.Build().Count(), 2); // the first record is a charge
+    EXPECT_EQ(w.Report().Build().RecordsRead(), 3);
+    EXPECT_EQ(w.Report().Build().Count(), 2); // the first record is a charge
     const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
     ASSERT_EQ(g.RowCount(), 5);
     EXPECT_EQ(g.Cells(5, 4), QStringLiteral("2/0"));
@@ -347,22 +350,24 @@ TEST_P(TPhoneDetailTest, StopAfterThreeRecordsKeepsWhatWasListedAndItsTotals) {
 TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItReturns) {
     MakeDetail(StandardCalls());
     BuildSvods();
-    QPointer<TfrmPhoneDetail> w = new TfrmPhoneDetail(Context());
+    QPointer<TfrmPhoneDetail> w;
     bool aliveInPump = false;
-    w->ProgressFactory = [&w, &aliveInPump](const Korimo::Classes::Common::TProgressStart &s) {
-        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
-            std::make_unique<TActAt>(s.VarStop, 3, [&w, &aliveInPump] {
-                w->close();
-                // A pump that also runs deferred deletions must not free the window.
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                aliveInPump = !w.isNull();
-            }));
-    };
+    w = new TfrmPhoneDetail(
+        Context(), nullptr, nullptr,
+        ProgressBy([&w, &aliveInPump](const Korimo::Classes::Common::TProgressStart &s) {
+            return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+                std::make_unique<TActAt>(s.VarStop, 3, [&w, &aliveInPump] {
+                    w->close();
+                    // A pump that also runs deferred deletions must not free the window.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    aliveInPump = !w.isNull();
+                }));
+        }));
     w->ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
     EXPECT_TRUE(aliveInPump);
     ASSERT_FALSE(w.isNull());
-    EXPECT_EQ(w->Build().RecordsRead(), 3);
-    EXPECT_TRUE(w->StopCreateReport());
+    EXPECT_EQ(w->Report().Build().RecordsRead(), 3);
+    EXPECT_TRUE(w->Report().Stopped());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
 }
@@ -372,21 +377,29 @@ TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItRet
 TEST_P(TPhoneDetailTest, ClosingDuringTheExportClosesTheWindowAfterItReturns) {
     MakeDetail(StandardCalls());
     BuildSvods();
-    QPointer<TfrmPhoneDetail> w = new TfrmPhoneDetail(Context());
+    QPointer<TfrmPhoneDetail> w;
+    bool aliveInPump = false;
+    // The build runs under a silent progress; the export's closes the window.
+    bool exporting = false;
+    w = new TfrmPhoneDetail(
+        Context(), nullptr, nullptr,
+        ProgressBy([&](const Korimo::Classes::Common::TProgressStart &s) {
+            if (!exporting)
+                return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+                    std::make_unique<Korimo::Classes::Common::TSilentProgress>(s.VarStop));
+            return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+                std::make_unique<TActAt>(s.VarStop, 1, [&w, &aliveInPump] {
+                    w->close();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    aliveInPump = !w.isNull();
+                }));
+        }));
     w->ShowDetailByManyPhones(QStringLiteral("all"), {}, QString(), QString(), false, nullptr);
     QTemporaryDir out;
     TestKit::ScriptedDialogs dialogs;
     dialogs.AnswerSave(out.filePath(QStringLiteral("closed.xlsx")));
-    bool aliveInPump = false;
-    w->ProgressFactory = [&w, &aliveInPump](const Korimo::Classes::Common::TProgressStart &s) {
-        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
-            std::make_unique<TActAt>(s.VarStop, 1, [&w, &aliveInPump] {
-                w->close();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                aliveInPump = !w.isNull();
-            }));
-    };
-    w->bnExportClick();
+    exporting = true;
+    w->Export().bnExportClick();
     EXPECT_TRUE(aliveInPump);
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(dialogs.Log().size(), 1) << "nothing offered to open";
@@ -400,7 +413,7 @@ TEST_P(TPhoneDetailTest, AWindowShowsOneReportAndAFailureRestoresItsState) {
     EXPECT_THROW(
         w.ShowDetailByManyPhones(QStringLiteral("x"), {}, QString(), QString(), false, nullptr),
         std::exception);
-    EXPECT_TRUE(w.TimerViewChangesInReestr->isActive());
+    EXPECT_TRUE(w.TimerViewChangesInReestr()->isActive());
     EXPECT_THROW(
         w.ShowDetailByManyPhones(QStringLiteral("x"), {}, QString(), QString(), false, nullptr),
         std::exception);
@@ -422,17 +435,17 @@ TEST(PhoneDetailSettings, TheSectionRoundTripsAndBadValuesGiveTheDefaults) {
     TfrmPhoneDetail *self = nullptr;
     auto *w = new TfrmPhoneDetail(c, nullptr, &self);
     self = w;
-    EXPECT_EQ(w->lbDetails->width(), 160);
-    EXPECT_TRUE(w->bnOnlyDigits->isChecked());
-    EXPECT_TRUE(w->bnHideZero->isChecked());
-    EXPECT_FALSE(w->bnShowMarks->isChecked());
+    EXPECT_EQ(w->lbDetails()->width(), 160);
+    EXPECT_TRUE(w->bnOnlyDigits()->isChecked());
+    EXPECT_TRUE(w->bnHideZero()->isChecked());
+    EXPECT_FALSE(w->bnShowMarks()->isChecked());
     EXPECT_EQ(w->GroupPages().ASG_ByHours()->ColWidths(1), 77);
     EXPECT_EQ(w->PhoneSheets().ASG_PhoneInfo()->RowCount(), 22);
     EXPECT_EQ(w->PhoneSheets().ASG_Svod()->RowCount(), 74);
     for (int i = 0; i < 13; ++i)
         EXPECT_FALSE(w->GroupPages().SubDetail(i).Panel->isVisible()) << i;
-    w->bnWideGraph->setChecked(true);
-    w->bnHideZero->setChecked(false);
+    w->bnWideGraph()->setChecked(true);
+    w->bnHideZero()->setChecked(false);
     delete w;
     EXPECT_EQ(self, nullptr);
     EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("List Width"), 0), 160);

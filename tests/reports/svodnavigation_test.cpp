@@ -360,8 +360,8 @@ TEST_F(SvodNavigationTest, RealCallDetailWindowOpens) {
             found = d;
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->windowTitle(), QStringLiteral("Детализация: +7 (916) 000-00-02"));
-    EXPECT_EQ(found->OnePhoneNum(), QString::fromLatin1(PhoneB));
-    EXPECT_TRUE(found->IsOnePhoneReport());
+    EXPECT_EQ(found->Report().OnePhoneNum(), QString::fromLatin1(PhoneB));
+    EXPECT_TRUE(found->Report().IsOnePhoneReport());
     delete found;
 }
 
@@ -376,7 +376,7 @@ TEST_F(SvodNavigationTest, DetailByAllNumbersOfADepartmentListsPhonesWrittenWith
         if (auto *d = qobject_cast<Korimo::Forms::PhoneDetail::TfrmPhoneDetail *>(top))
             found = d;
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->Build().RecordsRead(), 5);
+    EXPECT_EQ(found->Report().Build().RecordsRead(), 5);
     delete found;
 }
 

@@ -229,7 +229,7 @@ void Run(TfrmMain *main) {
         if (auto *detail = Child<PhoneDetail::TfrmPhoneDetail>(main)) {
             detail->parentWidget()->showMaximized();
             Shot(QStringLiteral("call detail"));
-            ShowPage(detail->tsByDaysGraph);
+            ShowPage(detail->tsByDaysGraph());
             Shot(QStringLiteral("call detail chart by days"));
         } else {
             Problems << QStringLiteral("the call-detail window did not open");

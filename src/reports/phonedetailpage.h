@@ -1,0 +1,56 @@
+#pragma once
+
+// What the commands of the call-detail window ask of a page that shows grids: the sort, the
+// search and the redraw of its own grids, and the rows it gives to the workbook export.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace Platform {
+class TAdvStringGrid;
+enum class TSortDirection;
+} // namespace Platform
+
+namespace Korimo::Forms::PhoneDetail {
+
+// One sheet of a workbook export: the grid whose rows are written and how.
+struct TPhoneDetailExportSheet {
+    QString Name;
+    Platform::TAdvStringGrid *Grid = nullptr;
+    // The column written with three leading blanks below the fixed rows, -1 for none.
+    int OperCol = -1;
+    // The columns written as text.
+    QSet<int> TextCols;
+};
+
+class TPhoneDetailGridPage {
+public:
+    virtual ~TPhoneDetailGridPage() = default;
+    // The grid of the page while it is shown (the search and the drawing mode act on it).
+    virtual const Platform::TAdvStringGrid *ActiveGrid() const = 0;
+    // The page's grid right-clicked last sorted by its current column.
+    virtual void SortClicked(Platform::TSortDirection Direction) = 0;
+    // The shown grids repainted (a new drawing mode).
+    virtual void Redraw() = 0;
+    // Text looked for in the active grid: from its top, or (Next) after the last cell found
+    // and from the top again past the end. False when no cell holds it.
+    virtual bool Find(const QString &Text, bool Next) = 0;
+
+protected:
+    TPhoneDetailGridPage() = default;
+    TPhoneDetailGridPage(const TPhoneDetailGridPage &) = default;
+    TPhoneDetailGridPage &operator=(const TPhoneDetailGridPage &) = default;
+};
+
+// The helpers the pages share for their own grids.
+namespace GridCommands {
+// The search of TPhoneDetailGridPage::Find in Grid.
+bool Find(Platform::TAdvStringGrid &Grid, const QString &Text, bool Next);
+// Sorted by the current column in Direction, which becomes the only sort index.
+void SortByCurrentColumn(Platform::TAdvStringGrid &Grid, Platform::TSortDirection Direction);
+// A click on title row 0 turns the column's sort index over.
+void ToggleSortOnTitle(Platform::TAdvStringGrid &Grid, int Col, int Row);
+} // namespace GridCommands
+
+} // namespace Korimo::Forms::PhoneDetail
