@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace Korimo::Storage {
 
 using Classes::Exceptions::TxException;
@@ -110,6 +112,30 @@ namespace {
 bool IsAsciiText(const QString &s) {
     for (const QChar c : s)
         if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// ASCII without capital letters: the text is its own folded key.
+bool IsFoldedAscii(const QString &s) {
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    qsizetype n = s.size();
+    // Four units at a time: none at 0x80 or above, none in 'A'..'Z'.
+    constexpr quint64 lanes = 0x0001000100010001ull;
+    for (; n >= 4; p += 4, n -= 4) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        if (w & (lanes * 0xFF80))
+            return false;
+        // Each lane below 0x80: adding 0x80 - 'A' sets its bit 7 from 'A' on, adding
+        // 0x80 - 'Z' - 1 from past 'Z' on.
+        const quint64 fromA = w + lanes * (0x80 - 'A');
+        const quint64 pastZ = w + lanes * (0x80 - 'Z' - 1);
+        if (fromA & ~pastZ & (lanes * 0x80))
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p >= 0x80 || (*p >= 'A' && *p <= 'Z'))
             return false;
     return true;
 }
@@ -217,7 +243,10 @@ void TDetailStatisticsCounter::Clear() {
 
 void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &ServicePrep) {
     ++FRows;
-    if (FRows == 1 || ServicePrep != FLastServicePrep) {
+    const bool sameService = ServicePrep.isSharedWith(FLastServicePrep) &&
+                             ServicePrep.constData() == FLastServicePrep.constData() &&
+                             ServicePrep.size() == FLastServicePrep.size();
+    if (FRows == 1 || (!sameService && ServicePrep != FLastServicePrep)) {
         FLastServicePrep = ServicePrep;
         FLastServiceIsPlata = IsLikePlata(ServicePrep);
     }
@@ -225,6 +254,26 @@ void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &S
         ++FCalls;
     if (CallDateTime.isEmpty())
         return;
+    if (IsFoldedAscii(CallDateTime)) {
+        // Its own folded key, and ordered bytewise: plain comparisons of the code units.
+        const QStringView when(CallDateTime);
+        const QStringView day = when.left(8);
+        if (!FDated) {
+            FDated = true;
+            FFirstCall = FLastCall = FFirstCallKey = FLastCallKey = CallDateTime;
+            FFirstDay = FLastDay = day.toString();
+            return;
+        }
+        if (when.compare(FFirstCallKey) < 0)
+            FFirstCall = FFirstCallKey = CallDateTime;
+        else if (when.compare(FLastCallKey) > 0)
+            FLastCall = FLastCallKey = CallDateTime;
+        if (day.compare(FFirstDay) < 0)
+            FFirstDay = day.toString();
+        else if (day.compare(FLastDay) > 0)
+            FLastDay = day.toString();
+        return;
+    }
     const bool ascii = IsAsciiText(CallDateTime);
     const QString asStored = ascii ? QString() : AsStored(CallDateTime);
     const QString &when = ascii ? CallDateTime : asStored;

@@ -213,6 +213,7 @@ void TDetailWriter::OpenAppender() {
         background = !q.Eof() && q.Fields(0).AsInteger() == 0;
     }
     FAppender = std::make_unique<Platform::TTableAppender>(FDetail, Table(), DetailColumns());
+    FBackground = background;
     // The server takes the rows as one stream per chunk; the savepoint that keeps the rows
     // before a refused one moves on between chunks.
     if (FDetail->Driver() == Platform::TDbDriver::PostgreSQL)
@@ -228,7 +229,10 @@ QString TDetailWriter::Cut(int column, const QString &value, int width) {
 }
 
 void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
-    if (FPhones.isEmpty() || r.PhoneNum != FLastPhone) {
+    const bool samePhone = r.PhoneNum.isSharedWith(FLastPhone) &&
+                           r.PhoneNum.constData() == FLastPhone.constData() &&
+                           r.PhoneNum.size() == FLastPhone.size();
+    if (FPhones.isEmpty() || (!samePhone && r.PhoneNum != FLastPhone)) {
         FLastPhone = r.PhoneNum;
         FPhones.insert(r.PhoneNum);
     }
@@ -246,19 +250,24 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     if (!FAppender)
         OpenAppender();
     Platform::TTableAppender &a = *FAppender;
-    // A text cut to its column is bound from its part (as Cut gives it), not copied.
+    // A text cut to its column is bound from its part (as Cut gives it), not copied. Rows
+    // written in the background take every text as a view.
+    const bool views = FBackground;
+    const int *widths = FWidths.constData();
     const auto text = [&](int col, const QString &value) {
-        const int w = FWidths[col];
+        const int w = widths[col];
         if (w > 0 && value.size() > w)
             a.SetText(col,
                       col == cPhoneNum ? QStringView(value).right(w) : QStringView(value).left(w));
+        else if (views)
+            a.SetText(col, QStringView(value));
         else
             a.SetText(col, value);
     };
     // The stored text: the value itself unless it is cut (no copy made per row).
     QString cutWhen, cutServicePrep;
     const auto stored = [&](int col, const QString &value, QString &cut) -> const QString & {
-        const int w = FWidths[col];
+        const int w = widths[col];
         if (w > 0 && value.size() > w) {
             cut = Cut(col, value, w);
             return cut;
@@ -269,14 +278,14 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     const QString &servicePrep = stored(cServicePrep, r.ServicePrep, cutServicePrep);
     try {
         text(cPhoneNum, r.PhoneNum);
-        a.SetText(cCallDateTime, when);
+        text(cCallDateTime, when);
         text(cAbonent, r.Abonent);
         text(cAbonentPrep, r.AbonentPrep);
         a.SetInt(cDuration, qint64(r.Duration));
         text(cDirection, r.Direction);
         text(cCallType, r.CallType);
         text(cService, r.Service);
-        a.SetText(cServicePrep, servicePrep);
+        text(cServicePrep, servicePrep);
         text(cSubService, r.SubService);
         text(cZonePC, r.ZonePC);
         text(cZoneVTK, r.ZoneVTK);

@@ -87,6 +87,7 @@ private:
     std::unique_ptr<Platform::TTableAppender> FAppender;
     QVector<int> FWidths;
     bool FWidthsRead = false;
+    bool FBackground = false; // the appender writes on its own thread
     bool FInFile = false;
     bool FFileRolledBack = false;
     qint64 FRows = 0;

@@ -77,6 +77,38 @@ TEST_F(ReceiverFixture, ChargesCountsCostsAndCaptions) {
     EXPECT_EQ(Detail(QStringLiteral("ServicePrep")), preps);
 }
 
+// Readers reuse one record and write its texts into their own buffers: a kind or phone
+// rewritten in place is read afresh.
+TEST_F(ReceiverFixture, RecordReusedWithTextsRewrittenInPlace) {
+    const auto overwrite = [](QString &field, const char *text) {
+        const qsizetype n = qsizetype(qstrlen(text));
+        field.resize(n);
+        for (qsizetype k = 0; k < n; ++k)
+            field.data()[k] = QLatin1Char(text[k]);
+    };
+    TRecordReceiver rx(&conn);
+    QLabel phone;
+    rx.SetView({nullptr, nullptr, &phone, nullptr, nullptr});
+    rx.StartLoad();
+    rx.BeginFile();
+    auto r = Rec(QStringLiteral("9161234567"), QStringLiteral("20200101120000"),
+                 QStringLiteral("ABON_PLATA"), 10000);
+    rx.OnLoadCallBack(&r, 10); // a charge whose cost counts
+    overwrite(r.ServicePrep, "NDS_PLATA");
+    rx.OnLoadCallBack(&r, 10); // a charge whose cost does not
+    overwrite(r.ServicePrep, "CALL");
+    overwrite(r.PhoneNum, "9160000000");
+    rx.OnLoadCallBack(&r, 10);
+    rx.EndFile();
+    EXPECT_EQ(rx.TotalCallsCount(), 1);
+    EXPECT_EQ(rx.TotalCost().Raw(), 20000);
+    EXPECT_EQ(rx.LastCurrentPhoneCaption(), QStringLiteral("2: 9160000000"));
+    EXPECT_EQ(
+        Detail(QStringLiteral("PhoneNum || ' ' || ServicePrep")),
+        QStringList({QStringLiteral("9161234567 ABON_PLATA"),
+                     QStringLiteral("9161234567 NDS_PLATA"), QStringLiteral("9160000000 CALL")}));
+}
+
 TEST_F(ReceiverFixture, TextsCutToColumnWidthsCostAsFloat) {
     TRecordReceiver rx(&conn);
     rx.StartLoad();

@@ -8,7 +8,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/xml/xmlparser_p.h"
+#include "platform/xml/saxparse.h"
 #include "platform/xml/xmlsubtrees.h"
 #include "readers/mts/common.h"
 #include "readers/plainfields.h"
@@ -451,67 +451,7 @@ bool NameIs(const xmlChar *localname, const xmlChar *prefix, const char *name) {
 
 // The parse of one pass over the file: a push parser fed in chunks, as the subtree reader
 // does it, with the parser's safety and its first error.
-struct TEventParse : Platform::XmlInternal::TParseGuard {
-    xmlParserCtxtPtr Ctxt = nullptr;
-    bool Stopped = false;
-    std::exception_ptr Raised;
-
-    void Stop() {
-        Stopped = true;
-        xmlStopParser(Ctxt);
-    }
-
-    // Reads the file with the handler's callbacks set by setUp. False when the file cannot
-    // be opened or read, has an error, or the parse was stopped; a handler's exception is
-    // raised again.
-    template <class TSetUp> bool Run(const QString &path, TSetUp setUp) {
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly))
-            return false;
-        Platform::XmlInternal::EnsureInitialised();
-        const QByteArray name = path.toUtf8();
-        char head[4];
-        const qint64 headLen = input.read(head, sizeof head);
-        if (headLen < 0)
-            return false;
-        Ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, head, int(headLen), name.constData());
-        if (!Ctxt)
-            return false;
-        Ctxt->_private = this;
-        xmlSAXHandlerPtr sax = Ctxt->sax;
-        sax->serror = [](void *ctx, xmlErrorPtr error) {
-            Platform::XmlInternal::GuardError(*Of(ctx), error);
-        };
-        sax->resolveEntity = Platform::XmlInternal::RefuseExternal;
-        sax->externalSubset = nullptr;
-        setUp(sax);
-        xmlCtxtUseOptions(Ctxt, Platform::XmlInternal::SafeOptions);
-        bool readError = false;
-        const auto going = [&] {
-            return !readError && FirstError.isNull() && !EntityLimit && !Stopped && !Raised;
-        };
-        if (!Platform::XmlInternal::FeedPushParser(input, Ctxt, going))
-            readError = true;
-        const bool wellFormed = Ctxt->wellFormed;
-        xmlDocPtr doc = Ctxt->myDoc;
-        Ctxt->myDoc = nullptr;
-        Done();
-        xmlFreeParserCtxt(Ctxt);
-        Ctxt = nullptr;
-        if (doc)
-            xmlFreeDoc(doc);
-        if (Raised)
-            std::rethrow_exception(Raised);
-        return going() && wellFormed;
-    }
-
-    static TEventParse *Of(void *ctx) {
-        return static_cast<TEventParse *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-    }
-
-    virtual void Done() {}
-    virtual ~TEventParse() = default;
-};
+using TEventParse = Platform::TXmlSaxParse;
 
 // The first pass of a plain workbook, from the parser's events alone: the file is checked
 // whole and the nodes the progress is figured from are counted. A plain workbook has elements
@@ -788,8 +728,8 @@ void TLoader::TEventScan::Read(const QString &path) {
     });
     if (read)
         return;
-    if (!FirstError.isNull())
-        throw Platform::EXmlError(FirstError, Line, Column);
+    if (!FirstError().isNull())
+        throw Platform::EXmlError(FirstError(), Line(), Column());
     throw Platform::EXmlError(QStringLiteral("The document changed while it was read"));
 }
 

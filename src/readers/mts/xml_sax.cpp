@@ -111,6 +111,22 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
     return true;
 }
 
+// Whether every byte is below 0x80, eight at a time.
+bool AsciiBytes(QByteArrayView v) {
+    const char *p = v.data();
+    qsizetype n = v.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (uchar(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -514,7 +530,7 @@ void TLoader::FillCallFromAttributes() {
     // Its bytes, when they are the text's UTF-8 in ASCII (an absent one reads as empty).
     const auto ascii = [&](int k, QByteArrayView &v) {
         v = QByteArrayView();
-        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && PlainFields::IsAscii(v);
+        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && AsciiBytes(v);
     };
     // The text as attr makes it into out, and the id it is kept under (0 when absent).
     const auto kept = [&](int k, PlainFields::TTextCache &cache, QString &out) -> quint32 {
