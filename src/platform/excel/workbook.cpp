@@ -285,8 +285,10 @@ void TWorksheet::Clear() {
 void TWorksheet::Reserve(int rows, int cols) {
     if (rows <= 0 || cols <= 0)
         return;
+    // A sparse sheet stores fewer cells: beyond this much the store grows as it is written.
+    constexpr qsizetype MaxReserved = qsizetype(1) << 24;
     FRows.reserve(FRows.size() + rows);
-    FCells.reserve(FCells.size() + qsizetype(rows) * cols);
+    FCells.reserve(FCells.size() + qMin(qsizetype(rows) * cols, MaxReserved));
 }
 
 void TWorksheet::FreezePanes(int rows, int cols) {
