@@ -252,6 +252,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
         XlsStartCol - 1 + cols.size() > Platform::ExcelMaxCols)
         throw TxException(QStringLiteral("Таблица не помещается на лист Excel"),
                           {QStringLiteral("{517C69FE-7296-4487-973C-5DAD09964131}")});
+    sheet->Reserve(int(rows.size()), int(cols.size()));
     for (int i = 0; i < cols.size(); ++i)
         if (Options.ExportCellSizes && g.ColWidths(cols[i]) > 0)
             sheet->SetColumnWidth(XlsStartCol + i, g.ColWidths(cols[i]) / PixelsPerChar);
@@ -291,7 +292,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             const int c = cols[j];
             const int xc = XlsStartCol + j;
             QString text = g.Cells(c, r);
-            if (!Options.ExportHTMLTags)
+            if (!Options.ExportHTMLTags && text.contains(QLatin1Char('<')))
                 text = StripTags(text);
             if (OnGetCellText)
                 OnGetCellText(c, r, text);

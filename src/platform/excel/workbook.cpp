@@ -88,22 +88,50 @@ int TWorksheet::FormatIndex(const TCellFormat &f) {
     return int(FFormats.size() - 1);
 }
 
-void TWorksheet::Store(TCell &c, const TExcelValue &v) {
-    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError) {
-        const qsizetype at = FTexts.size();
-        const qsizetype room = 3 * v.Str.size(); // UTF-8 bytes of one UTF-16 unit at most
-        if (at + qsizetype(sizeof(quint32)) + room + 1 >
-            qsizetype(std::numeric_limits<quint32>::max()))
-            throw EExcelError(QStringLiteral("Слишком много текста на листе \"%1\"").arg(FName));
-        FTexts.resize(at + qsizetype(sizeof(quint32)) + room + 1);
-        char *const start = FTexts.data() + at + sizeof(quint32);
+quint32 TWorksheet::AddText(const QString &text) {
+    const qsizetype at = FTexts.size();
+    const qsizetype n = text.size();
+    const qsizetype room = 3 * n; // UTF-8 bytes of one UTF-16 unit at most
+    if (at + qsizetype(sizeof(quint32)) + room + 1 > qsizetype(std::numeric_limits<quint32>::max()))
+        throw EExcelError(QStringLiteral("Слишком много текста на листе \"%1\"").arg(FName));
+    FTexts.resize(at + qsizetype(sizeof(quint32)) + room + 1);
+    char *const start = FTexts.data() + at + sizeof(quint32);
+    // The ASCII start as it is, the rest through the encoder.
+    const QChar *const units = text.constData();
+    qsizetype i = 0;
+    while (i < n && units[i].unicode() < 0x80) {
+        start[i] = char(units[i].unicode());
+        ++i;
+    }
+    char *end = start + i;
+    if (i < n) {
         QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        char *const end = utf8.appendToBuffer(start, v.Str);
-        *end = '\0';
-        const quint32 size = quint32(end - start);
-        std::memcpy(FTexts.data() + at, &size, sizeof size);
-        FTexts.resize(end + 1 - FTexts.constData());
-        c.Text = quint32(at);
+        end = utf8.appendToBuffer(end, QStringView(text).sliced(i));
+    }
+    *end = '\0';
+    const quint32 size = quint32(end - start);
+    std::memcpy(FTexts.data() + at, &size, sizeof size);
+    FTexts.resize(end + 1 - FTexts.constData());
+    return quint32(at);
+}
+
+void TWorksheet::Store(TCell &c, int col, const TExcelValue &v) {
+    if (v.Kind == TExcelValue::vtText || v.Kind == TExcelValue::vtError) {
+        // Columns mostly repeat a few texts: one of the last two shares its place.
+        if (size_t(col) > FTextMemos.size())
+            FTextMemos.resize(size_t(col));
+        std::array<TTextMemo, 2> &m = FTextMemos[size_t(col - 1)];
+        if (m[0].Used && m[0].Text == v.Str) {
+            c.Text = m[0].At;
+        } else if (m[1].Used && m[1].Text == v.Str) {
+            std::swap(m[0], m[1]);
+            c.Text = m[0].At;
+        } else {
+            const quint32 at = AddText(v.Str);
+            m[1] = std::move(m[0]);
+            m[0] = {v.Str, at, true};
+            c.Text = at;
+        }
     } else {
         c.Number = v.Number;
     }
@@ -154,10 +182,10 @@ void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
     if (v.IsEmpty()) {
         CheckCell(row, col, FName);
         if (row <= FRows.size() && col <= FRows[row - 1].Size)
-            Store(FCells[FRows[row - 1].At + col - 1], v);
+            Store(FCells[FRows[row - 1].At + col - 1], col, v);
         return;
     }
-    Store(CellRef(row, col), v);
+    Store(CellRef(row, col), col, v);
 }
 
 void TWorksheet::SetFormat(int row, int col, const TCellFormat &f) {
@@ -168,7 +196,7 @@ void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellForm
     if (!FFormulas.isEmpty())
         FFormulas.remove(FormulaKey(row, col));
     TCell &c = CellRef(row, col);
-    Store(c, v);
+    Store(c, col, v);
     c.Format = FormatIndex(f);
 }
 
@@ -179,7 +207,7 @@ void TWorksheet::SetCell(int row, int col, const TExcelValue &v, int format) {
     if (!FFormulas.isEmpty())
         FFormulas.remove(FormulaKey(row, col));
     TCell &c = CellRef(row, col);
-    Store(c, v);
+    Store(c, col, v);
     c.Format = format;
 }
 
@@ -242,6 +270,7 @@ void TWorksheet::Clear() {
     FRows.clear();
     FCells.clear();
     FTexts.clear();
+    FTextMemos.clear();
     FFormats = {TCellFormat()};
     FFormatIndex = {{TCellFormat(), 0}};
     FMerges.clear();
@@ -251,6 +280,15 @@ void TWorksheet::Clear() {
     FFormulas.clear();
     FFrozenRows = 0;
     FFrozenCols = 0;
+}
+
+void TWorksheet::Reserve(int rows, int cols) {
+    if (rows <= 0 || cols <= 0)
+        return;
+    // A sparse sheet stores fewer cells: beyond this much the store grows as it is written.
+    constexpr qsizetype MaxReserved = qsizetype(1) << 24;
+    FRows.reserve(FRows.size() + rows);
+    FCells.reserve(FCells.size() + qMin(qsizetype(rows) * cols, MaxReserved));
 }
 
 void TWorksheet::FreezePanes(int rows, int cols) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -93,6 +94,9 @@ public:
 
     // Drops every cell, merge, width, hidden column and frozen pane (the tab colour stays).
     void Clear();
+    // Room for rows more rows of cols cells each, so a sheet filled row by row is stored
+    // without regrowing.
+    void Reserve(int rows, int cols);
 
     // The last row and column holding a value or a format; 0 when empty.
     int LastRow() const;
@@ -122,7 +126,8 @@ private:
     friend class TWorkbook;
     static void CheckCell(int row, int col, const QString &sheet);
     TCell &CellRef(int row, int col);
-    void Store(TCell &c, const TExcelValue &v);
+    void Store(TCell &c, int col, const TExcelValue &v);
+    quint32 AddText(const QString &text);
     int FormatIndex(const TCellFormat &f);
 
     QString FName;
@@ -136,8 +141,15 @@ private:
     QVector<TRowPlace> FRows; // index row - 1
     QVector<TCell> FCells;
     // The texts of text and error cells, converted once: each its size (4 bytes), its UTF-8
-    // and a zero byte. A text written again is added anew.
+    // and a zero byte. A text written again is added anew, unless it is one of the last two
+    // texts of its column, whose place it then shares.
     QByteArray FTexts;
+    struct TTextMemo {
+        QString Text;
+        quint32 At = 0;
+        bool Used = false;
+    };
+    std::vector<std::array<TTextMemo, 2>> FTextMemos; // index col - 1
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
     QVector<QRect> FMerges;

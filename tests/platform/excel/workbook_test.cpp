@@ -554,3 +554,78 @@ TEST(Workbook, RowsWrittenOutOfOrderKeepTheirCells) {
             EXPECT_EQ(d.Cell(r, c).Bold, !expected.IsEmpty() && c % 2 == 1) << r << "," << c;
         }
 }
+
+// Texts repeated down a column share their stored bytes: every cell still reads its own text,
+// also after texts of other kinds, empty texts, rewrites and a cleared sheet, in a sheet whose
+// room was reserved ahead and then outgrown.
+TEST(Workbook, RepeatedTextsOfAColumnReadBackCellByCell) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.xlsx"));
+    // A lone surrogate after an ASCII start reads back as the replacement character.
+    const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
+    const QString loneRead = QStringLiteral("x") + QChar(0xFFFD) + QStringLiteral("y");
+    const QVector<TExcelValue> column = {
+        TExcelValue::FromText(QString()),
+        TExcelValue::FromText(QStringLiteral("Москва")),
+        TExcelValue::FromText(QStringLiteral("ВТК")),
+        TExcelValue::FromText(QStringLiteral("Москва")),
+        TExcelValue::FromText(QStringLiteral("ВТК")),
+        TExcelValue::FromText(QString()),
+        TExcelValue::FromText(QStringLiteral("Москва")),
+        TExcelValue::FromError(QStringLiteral("#N/A")),
+        TExcelValue::FromText(QStringLiteral("#N/A")),
+        TExcelValue::FromText(QStringLiteral("abc")),
+        TExcelValue::FromText(QStringLiteral("abcЖ")),
+        TExcelValue::FromText(QStringLiteral("abc")),
+        TExcelValue::FromNumber(5),
+        TExcelValue::FromText(QStringLiteral("abcЖ")),
+        TExcelValue::FromText(QStringLiteral("   ")),
+        TExcelValue::FromText(lone),
+        TExcelValue::FromText(lone),
+        TExcelValue::FromText(QStringLiteral("Москва")),
+    };
+    TCellFormat bold;
+    bold.Bold = true;
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Тексты"));
+    s.Reserve(4, 2);
+    for (int i = 0; i < column.size(); ++i) {
+        s.SetCell(i + 1, 1, column[i], bold);
+        s.SetValue(i + 1, 2, column[column.size() - 1 - i]); // the same texts upwards
+    }
+    // Rewrites: a cell given the text its neighbour holds, and one given another text.
+    s.SetText(3, 1, QStringLiteral("Москва"));
+    s.SetText(4, 1, QStringLiteral("Тверь"));
+    QVector<TExcelValue> want = column;
+    want[2] = TExcelValue::FromText(QStringLiteral("Москва"));
+    want[3] = TExcelValue::FromText(QStringLiteral("Тверь"));
+    QVector<TExcelValue> wantB(column.rbegin(), column.rend());
+    for (QVector<TExcelValue> *w : {&want, &wantB})
+        for (TExcelValue &v : *w)
+            if (v.Str == lone)
+                v.Str = loneRead;
+    for (int i = 0; i < column.size(); ++i) {
+        EXPECT_EQ(s.Value(i + 1, 1), want[i]) << "model A" << i + 1;
+        EXPECT_EQ(s.Value(i + 1, 2), wantB[i]) << "model B" << i + 1;
+    }
+    wb.SaveToFile(path);
+    const TSheetData d = TExcelReader(path).ReadSheet(1);
+    for (int i = 0; i < column.size(); ++i) {
+        // An error reads back as its text.
+        EXPECT_EQ(d.Value(i + 1, 1).ToString(), want[i].ToString()) << "file A" << i + 1;
+        EXPECT_EQ(d.Value(i + 1, 2).ToString(), wantB[i].ToString()) << "file B" << i + 1;
+    }
+
+    // A cleared sheet takes texts anew (a long text of another column first takes the room
+    // the old ones had).
+    s.Clear();
+    const QString filler(200, QLatin1Char('z'));
+    s.SetText(1, 2, filler);
+    const QStringList after = {QStringLiteral("Москва"), QStringLiteral("Тверь"),
+                               QStringLiteral("ВТК"), QStringLiteral("Москва")};
+    for (int i = 0; i < after.size(); ++i)
+        s.SetText(i + 1, 1, after[i]);
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_EQ(s.Value(i + 1, 1).ToString(), after[i]) << "cleared A" << i + 1;
+    EXPECT_EQ(s.Value(1, 2).ToString(), filler);
+}
