@@ -50,7 +50,6 @@ using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::Common::TSettings;
 using Classes::Exceptions::TxException;
-using Platform::TAdvStringGrid;
 
 namespace {
 
@@ -232,8 +231,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
         phones = FReport.ChoosePhones();
         FReport.Clear();
         CreateAllReports(phones, FReport.AddNDS());
-        if (TAdvStringGrid *active = FTables->ActiveGrid())
-            active->setFocus();
+        FTables->FocusActive();
     } catch (const std::exception &e) {
         cleanup();
         throw TxException(QStringLiteral("CreateReport: Ошибка при формировании сводных отчетов"),
@@ -242,12 +240,11 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     cleanup();
     if (FFreeWhenIdle)
         return;
-    if (TAdvStringGrid *active = FTables->ActiveGrid()) {
-        const int row = active->Row();
-        FHeader->SetPhoneText(row >= active->FixedRows() &&
-                                      row < active->RowCount() - active->FixedFooters()
-                                  ? active->Cells(1, row)
-                                  : QString());
+    TSvodGridKind active;
+    if (FTables->ActiveKind(active)) {
+        const int row = FTables->CurrentRow(active);
+        FHeader->SetPhoneText(FTables->IsDataRow(active, row) ? FTables->CellAt(active, 1, row)
+                                                              : QString());
     }
     if (Classes::Common::TSettings::Current().ClientNumber == 213)
         TSvodCostCorrection::ApplyClientCostCorrection(*this);
@@ -308,9 +305,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),
                            QStringLiteral("Подготовка фильтров"));
         FColumnFilters->BuildColumnFilters();
-        TAdvStringGrid &byServices = *FTables->Grid(TSvodGridKind::ServicesPhones);
-        for (int r = 1; r < byServices.FixedRows(); ++r)
-            byServices.AutoSizeRow(r);
+        FTables->FitCaptionRows(TSvodGridKind::ServicesPhones);
         progress.reset();
         FProgressForm = nullptr;
     } catch (const std::exception &e) {

@@ -237,6 +237,15 @@ void TSvodTablePages::ToggleSort(TSvodGridKind Kind, int Col) {
         TSvodPresentation::AfterSort(g, g.SortIndexes().first().Column);
 }
 
+void TSvodTablePages::FocusActive() {
+    if (TGrid *g = ActiveGrid())
+        g->setFocus();
+}
+
+void TSvodTablePages::FitCaptionRows(TSvodGridKind Kind) {
+    TSvodPresentation::EndColumnSize(*Grid(Kind));
+}
+
 void TSvodTablePages::BindPresentation(const TSvodDrawModes &Modes) {
     const TSvodDrawModes *modes = &Modes;
     for (int i = 0; i < SheetCount; ++i) {

@@ -102,6 +102,10 @@ public:
     void SortActive(bool Descending);
     // A click on the caption row's cell Col sorts by that column (again: the other way).
     void ToggleSort(TSvodGridKind Kind, int Col);
+    // Gives the grid of the current sheet the keyboard focus.
+    void FocusActive();
+    // Fits the caption rows below the filter row of a sheet to their texts.
+    void FitCaptionRows(TSvodGridKind Kind);
     // Binds the drawing rules of the grids; the in-cell bars follow Modes.
     void BindPresentation(const TSvodDrawModes &Modes);
 
