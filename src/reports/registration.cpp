@@ -22,9 +22,9 @@ void RegisterReportWindows() {
     svod.TabImage = 2;
     svod.Single = false;
     svod.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
-        auto *w = new SvodReport::TfrmSvodReport(Context, Owner);
-        w->AskOperatorTotals = &SvodReport::TfrmSvodReport::OperatorTotalsQuestion;
-        return w;
+        SvodReport::TSvodReportHooks hooks;
+        hooks.AskOperatorTotals = &SvodReport::TfrmSvodReport::OperatorTotalsQuestion;
+        return new SvodReport::TfrmSvodReport(Context, Owner, nullptr, std::move(hooks));
     };
     TWindowTable::Register(std::move(svod));
     PhoneDetail::RegisterPhoneDetailWindow();

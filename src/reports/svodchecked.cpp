@@ -28,15 +28,14 @@ namespace Korimo::Forms::SvodReport {
 using Classes::Common::CommonMethods;
 using Classes::Exceptions::TxException;
 using Platform::Dialogs;
-using Platform::TAdvStringGrid;
 
 namespace {
 
 const QString NoPhonesText = QStringLiteral("Нет выбранных телефонов");
 const QString NoPhonesCaption = QStringLiteral("Надо выбрать телефоны");
 
-bool HasText(const TAdvStringGrid &g, int col, int row) {
-    return col >= 0 && col < g.ColCount() && !g.Cells(col, row).isEmpty();
+bool HasText(const TSvodTablePages &t, TSvodGridKind kind, int col, int row) {
+    return col >= 0 && col < t.ColCount(kind) && !t.CellAt(kind, col, row).isEmpty();
 }
 
 TxException ActiveGridUnknown() {
@@ -64,13 +63,15 @@ void TSvodCheckedPhones::OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPh
     batch->Execute(entries, DateBegin, DateEnd, AddNDS);
 }
 
-TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner)
-    : QObject(&Owner), ExportCheckedDetails(&TSvodCheckedPhones::OpenBatchExport),
-      ShowSotrudCard([](const QString &phone) {
-          if (Main::frmMain)
-              Main::frmMain->ShowSotrudPhones(phone);
-      }),
-      FOwner(Owner) {
+TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
+    : QObject(&Owner), FOwner(Owner), FHooks(std::move(Hooks)) {
+    if (!FHooks.ExportCheckedDetails)
+        FHooks.ExportCheckedDetails = &TSvodCheckedPhones::OpenBatchExport;
+    if (!FHooks.ShowSotrudCard)
+        FHooks.ShowSotrudCard = [](const QString &phone) {
+            if (Main::frmMain)
+                Main::frmMain->ShowSotrudPhones(phone);
+        };
     bnCheckedInSotrud = new QPushButton(
         QStringLiteral("Добавить отмеченные номера в справочник \"Сотрудники\""), &Owner);
     bnExportCheckedDetails = new QPushButton(
@@ -99,99 +100,93 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner)
     connect(bnCheckedInSotrud, &QPushButton::clicked, this, [this] { bnCheckedInSotrudClick(); });
     connect(bnExportCheckedDetails, &QPushButton::clicked, this,
             [this] { bnExportCheckedDetailsClick(); });
-    for (TAdvStringGrid *g :
-         {Owner.Tables().Grid(TSvodGridKind::Prostoy), Owner.Tables().Grid(TSvodGridKind::Polniy),
-          Owner.Tables().Grid(TSvodGridKind::Rouming), Owner.Tables().Grid(TSvodGridKind::WeekHour),
-          Owner.Tables().Grid(TSvodGridKind::Limits)})
-        connect(g, &TAdvStringGrid::CheckBoxClick, this,
-                [this](int, int, bool) { ASG_CurrentCheckBoxClick(); });
+    connect(&Owner.Tables(), &TSvodTablePages::CheckBoxClicked, this, [this](TSvodGridKind kind) {
+        if (kind == TSvodGridKind::Prostoy || kind == TSvodGridKind::Polniy ||
+            kind == TSvodGridKind::Rouming || kind == TSvodGridKind::WeekHour ||
+            kind == TSvodGridKind::Limits)
+            ASG_CurrentCheckBoxClick();
+    });
     connect(Owner.Tables().Tabs(), &QTabWidget::currentChanged, this,
             [this](int) { ASG_CurrentCheckBoxClick(); });
 }
 
 TSvodCheckedPhones::~TSvodCheckedPhones() = default;
 
-QList<int> TSvodCheckedPhones::CheckedRows(const TAdvStringGrid &ASG) {
-    QList<int> rows;
-    for (int r = ASG.FixedRows(); r < ASG.RowCount() - ASG.FixedFooters(); ++r)
-        if (!ASG.IsHiddenRow(r) && ASG.HasCheckBox(0, r) && ASG.GetCheckBoxState(0, r))
-            rows << r;
-    return rows;
-}
-
 void TSvodCheckedPhones::ASG_CurrentCheckBoxClick() {
+    TSvodGridKind kind;
     const bool any =
-        FOwner.Tables().ActiveGrid() && !CheckedRows(*FOwner.Tables().ActiveGrid()).isEmpty();
+        FOwner.Tables().ActiveKind(kind) && !FOwner.Tables().CheckedRows(kind).isEmpty();
     bnExportCheckedDetails->setEnabled(any);
     bnCheckedInSotrud->setEnabled(any);
 }
 
-void TSvodCheckedPhones::CheckBy(const std::function<bool(const TAdvStringGrid &, int)> &Rule) {
-    TAdvStringGrid &g = *FOwner.Tables().ActiveGrid();
-    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
-        if (g.HasCheckBox(0, r))
-            g.SetCheckBoxState(0, r, Rule(g, r));
+void TSvodCheckedPhones::CheckBy(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule) {
+    FOwner.Tables().CheckRows(Kind, Rule);
     ASG_CurrentCheckBoxClick();
 }
 
 void TSvodCheckedPhones::nCheckAllClick() {
-    if (!FOwner.Tables().ActiveGrid())
+    TSvodGridKind kind;
+    if (!FOwner.Tables().ActiveKind(kind))
         return;
     // Phone rows only: the boxes of the caption rows are never checked.
-    CheckBy([](const TAdvStringGrid &g, int r) { return !g.IsHiddenRow(r); });
+    const TSvodTablePages &t = FOwner.Tables();
+    CheckBy(kind, [&t, kind](int r) { return !t.IsHiddenRow(kind, r); });
 }
 
 void TSvodCheckedPhones::nClearCheckAllClick() {
-    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
-    if (!g)
+    TSvodGridKind kind;
+    if (!FOwner.Tables().ActiveKind(kind))
         return;
-    for (int r = 0; r < g->RowCount(); ++r)
-        if (g->HasCheckBox(0, r))
-            g->SetCheckBoxState(0, r, false);
+    FOwner.Tables().ClearChecks(kind);
     ASG_CurrentCheckBoxClick();
 }
 
 void TSvodCheckedPhones::nCheckOnlyPayedClick() {
-    const TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
+    TSvodGridKind kind;
+    const bool active = FOwner.Tables().ActiveKind(kind);
     int first = -1, second = -1;
-    if (g == FOwner.Tables().Grid(TSvodGridKind::Prostoy)) {
+    if (active && kind == TSvodGridKind::Prostoy) {
         first = 15;
         second = 17;
-    } else if (g == FOwner.Tables().Grid(TSvodGridKind::Polniy)) {
+    } else if (active && kind == TSvodGridKind::Polniy) {
         first = 50;
         second = 51;
-    } else if (g == FOwner.Tables().Grid(TSvodGridKind::Rouming)) {
+    } else if (active && kind == TSvodGridKind::Rouming) {
         first = 7;
-    } else if (g == FOwner.Tables().Grid(TSvodGridKind::Limits)) {
+    } else if (active && kind == TSvodGridKind::Limits) {
         first = 20;
     } else {
         throw ActiveGridUnknown();
     }
-    CheckBy([first, second](const TAdvStringGrid &grid, int r) {
-        return HasText(grid, first, r) || HasText(grid, second, r);
+    const TSvodTablePages &t = FOwner.Tables();
+    CheckBy(kind, [&t, kind, first, second](int r) {
+        return HasText(t, kind, first, r) || HasText(t, kind, second, r);
     });
 }
 
 void TSvodCheckedPhones::nCheckOnlyOverLimitClick() {
-    const TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
+    TSvodGridKind kind;
+    const bool active = FOwner.Tables().ActiveKind(kind);
     int col = -1;
-    if (g == FOwner.Tables().Grid(TSvodGridKind::Prostoy))
+    if (active && kind == TSvodGridKind::Prostoy)
         col = 20;
-    else if (g == FOwner.Tables().Grid(TSvodGridKind::Polniy))
+    else if (active && kind == TSvodGridKind::Polniy)
         col = 53;
-    else if (g == FOwner.Tables().Grid(TSvodGridKind::Limits))
+    else if (active && kind == TSvodGridKind::Limits)
         col = 18;
     else
         throw ActiveGridUnknown();
-    CheckBy([col](const TAdvStringGrid &grid, int r) { return HasText(grid, col, r); });
+    const TSvodTablePages &t = FOwner.Tables();
+    CheckBy(kind, [&t, kind, col](int r) { return HasText(t, kind, col, r); });
 }
 
 void TSvodCheckedPhones::bnCheckedInSotrudClick() {
-    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
+    TSvodGridKind kind;
     QStringList phones;
-    if (g)
-        for (int r : CheckedRows(*g)) {
-            const QString phone = g->Cells(1, r).trimmed();
+    if (FOwner.Tables().ActiveKind(kind))
+        for (int r : FOwner.Tables().CheckedRows(kind)) {
+            const QString phone = FOwner.Tables().CellAt(kind, 1, r).trimmed();
             if (!phone.isEmpty()) // the row of the calls without a number
                 phones << phone;
         }
@@ -231,11 +226,11 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
 }
 
 void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
-    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
-    if (!g)
+    TSvodGridKind kind;
+    if (!FOwner.Tables().ActiveKind(kind))
         return;
-    const int row = g->Row();
-    const QString phone = g->Cells(1, row).trimmed();
+    const int row = FOwner.Tables().CurrentRow(kind);
+    const QString phone = FOwner.Tables().CellAt(kind, 1, row).trimmed();
     if (phone.isEmpty())
         return;
     switch (nAddOrGoToSotrud->data().toInt()) {
@@ -247,12 +242,11 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
         Storage::InsertReestrPhone(FOwner.Context().DM->ADOConnectionReestr,
                                    CommonMethods::PhoneNumTo10(phone), phone, QStringLiteral("S"),
                                    name);
-        g->SetCells(2, row, name);
+        FOwner.Tables().SetCell(kind, 2, row, name);
         break;
     }
     case 2:
-        if (ShowSotrudCard)
-            ShowSotrudCard(phone);
+        FHooks.ShowSotrudCard(phone);
         break;
     default:
         throw TxException(QStringLiteral("Нераспознанная функция"),
@@ -261,8 +255,9 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
 }
 
 void TSvodCheckedPhones::nDelCheckedPhonesClick() {
-    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
-    const QList<int> rows = g ? CheckedRows(*g) : QList<int>();
+    TSvodGridKind kind;
+    const bool active = FOwner.Tables().ActiveKind(kind);
+    const QList<int> rows = active ? FOwner.Tables().CheckedRows(kind) : QList<int>();
     if (rows.isEmpty()) {
         Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
         return;
@@ -285,7 +280,7 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
     // of the same summary ID, whatever the directory's spelling in column 1.
     QSet<QString> ids;
     for (int r : rows)
-        ids.insert(TfrmSvodReport::PhoneToSvodID(g->Cells(1, r).trimmed()));
+        ids.insert(TfrmSvodReport::PhoneToSvodID(FOwner.Tables().CellAt(kind, 1, r).trimmed()));
     QList<Storage::TDeletedDetailRows> deleted;
     try {
         deleted = Storage::DeleteDetailPhones(
@@ -297,10 +292,7 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
         throw TxException(QStringLiteral("nDelCheckedPhonesClick"),
                           {QStringLiteral("{F9B7C1B6-EEDB-47DE-A86A-6499B02AC3E5}")}, e);
     }
-    g->BeginUpdate();
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        g->RemoveRows(*it, 1);
-    g->EndUpdate();
+    FOwner.Tables().RemoveRows(kind, rows);
     ASG_CurrentCheckBoxClick();
 
     int total = 0;
@@ -318,12 +310,13 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
 
 TCheckedPhoneList TSvodCheckedPhones::CheckedPhoneList() const {
     TCheckedPhoneList list;
-    const TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
-    if (!g)
+    const TSvodTablePages &t = FOwner.Tables();
+    TSvodGridKind kind;
+    if (!t.ActiveKind(kind))
         return list;
-    for (int r : CheckedRows(*g)) {
-        const QString phone = g->Cells(1, r).trimmed();
-        list.push_back({phone + QLatin1Char('=') + g->Cells(2, r).trimmed(),
+    for (int r : t.CheckedRows(kind)) {
+        const QString phone = t.CellAt(kind, 1, r).trimmed();
+        list.push_back({phone + QLatin1Char('=') + t.CellAt(kind, 2, r).trimmed(),
                         FOwner.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone))});
     }
     return list;
@@ -336,9 +329,8 @@ void TSvodCheckedPhones::bnExportCheckedDetailsClick() {
             Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
             return;
         }
-        if (ExportCheckedDetails)
-            ExportCheckedDetails(FOwner, list, FOwner.DateBegin(), FOwner.DateEnd(),
-                                 FOwner.AddNDS());
+        FHooks.ExportCheckedDetails(FOwner, list, FOwner.DateBegin(), FOwner.DateEnd(),
+                                    FOwner.AddNDS());
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ExportCheckedDetailsClick: ") + Rtl::ExceptionMessage(e),
                           {QStringLiteral("{61401B6F-5311-43B4-A5AF-85243291D929}")});

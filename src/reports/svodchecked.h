@@ -5,6 +5,8 @@
 // adding one phone or showing its card, deleting their calls from the loaded details, and
 // handing them to the batch export of call details.
 
+#include "reports/svodtablepages.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,9 +18,6 @@ class QAction;
 class QMenu;
 class QPushButton;
 
-namespace Platform {
-class TAdvStringGrid;
-}
 namespace Korimo::Classes::CalcPhoneSvod {
 class TPhoneSvod;
 }
@@ -38,8 +37,21 @@ using TCheckedPhoneList = std::vector<TCheckedPhone>;
 class TSvodCheckedPhones : public QObject {
     Q_OBJECT
 public:
+    // The batch export of call details: takes the list (copying what it keeps), the period
+    // and the VAT flag.
+    using TExportCheckedDetails =
+        std::function<void(TfrmSvodReport &, const TCheckedPhoneList &, const QString &DateBegin,
+                           const QString &DateEnd, bool AddNDS)>;
+    // Each empty one takes its default.
+    struct THooks {
+        // Empty: a batch export window of its own opens with the checked phones ("phone=alias"
+        // entries).
+        TExportCheckedDetails ExportCheckedDetails;
+        // Shows the employee card of a number; empty: the main window's.
+        std::function<void(const QString &PhoneNum)> ShowSotrudCard;
+    };
     // Creates the buttons, the check menu and the menu items as children of the window.
-    explicit TSvodCheckedPhones(TfrmSvodReport &Owner);
+    TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks);
     ~TSvodCheckedPhones() override;
 
     // The check menu, on the active grid.
@@ -58,22 +70,11 @@ public:
     void nDelCheckedPhonesClick();
     void bnExportCheckedDetailsClick();
 
-    // The shown data rows of a grid whose column-0 box is checked.
-    static QList<int> CheckedRows(const Platform::TAdvStringGrid &ASG);
     // The entries bnExportCheckedDetailsClick hands on.
     TCheckedPhoneList CheckedPhoneList() const;
 
-    // The batch export of call details: takes the list (copying what it keeps), the period
-    // and the VAT flag. By default a batch export window of its own opens with the checked
-    // phones ("phone=alias" entries).
-    using TExportCheckedDetails =
-        std::function<void(TfrmSvodReport &, const TCheckedPhoneList &, const QString &DateBegin,
-                           const QString &DateEnd, bool AddNDS)>;
-    TExportCheckedDetails ExportCheckedDetails;
     static void OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPhoneList &Phones,
                                 const QString &DateBegin, const QString &DateEnd, bool AddNDS);
-    // Shows the employee card of a number; the main window's by default.
-    std::function<void(const QString &PhoneNum)> ShowSotrudCard;
 
     QPushButton *bnCheckedInSotrud;
     QPushButton *bnExportCheckedDetails;
@@ -87,9 +88,10 @@ public:
 
 private:
     // Checks every data row (hidden ones included) by a rule of its cells.
-    void CheckBy(const std::function<bool(const Platform::TAdvStringGrid &, int)> &Rule);
+    void CheckBy(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule);
 
     TfrmSvodReport &FOwner;
+    THooks FHooks;
 };
 
 } // namespace Korimo::Forms::SvodReport

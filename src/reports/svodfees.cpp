@@ -1,4 +1,5 @@
 #include "reports/svodfees.h"
+#include "reports/svodheader.h"
 #include "reports/svodnavigation.h"
 
 #include "analysis/phonesvod.h"
@@ -266,8 +267,8 @@ void TSvodFees::Install(TfrmSvodReport &w) {
             }
         };
     };
-    QObject::connect(w.bnExportSvodReports, &QPushButton::clicked, &w,
-                     guarded([win](bool) { TSvodExport::bnExportSvodReportsClick(*win); }));
+    QObject::connect(&w.Header(), &TSvodHeader::ExportClicked, &w,
+                     guarded([win]() { TSvodExport::bnExportSvodReportsClick(*win); }));
 
     auto *bar = new QHBoxLayout();
     auto *bnImportAP =
@@ -317,10 +318,11 @@ void TSvodFees::Install(TfrmSvodReport &w) {
     // Double click and Enter on a fee cell come through the navigation, which opens no call
     // detail there; without it the grid's own events start the entry.
     if (w.Navigation()) {
-        w.Navigation()->OnFeeEntry = guarded([win](int col, int row) {
-            if (IsFeeCell(*win, col, row))
-                EnterFee(*win, col, row);
-        });
+        QObject::connect(w.Navigation(), &TSvodNavigation::FeeEntry, &w,
+                         guarded([win](int col, int row) {
+                             if (IsFeeCell(*win, col, row))
+                                 EnterFee(*win, col, row);
+                         }));
     } else {
         QObject::connect(g, &TAdvStringGrid::DblClickCell, &w, guarded([win](int col, int row) {
                              if (IsFeeCell(*win, col, row))

@@ -18,7 +18,9 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 int qInitResources_svodfilters();
 
@@ -86,6 +88,8 @@ void BuildTextList(TMyFilterData &list, const TAdvStringGrid &ASG, int ACol) {
 void BuildRangeList(TMyFilterData &list, const TAdvStringGrid &ASG, int ACol) {
     bool any = false, zero = false;
     long double max = 0, min = 0;
+    // The column read once: the ranges are counted over its values.
+    std::vector<long double> values;
     ForVisibleDataRows(ASG, [&](int r) {
         long double v = 0;
         if (!CellNumber(ASG.Cells(ACol, r), v))
@@ -100,11 +104,13 @@ void BuildRangeList(TMyFilterData &list, const TAdvStringGrid &ASG, int ACol) {
             min = v;
         zero = zero || v == 0;
         any = true;
+        values.push_back(v);
     });
     if (!any)
         return;
-    const auto count = [&](long double lower, long double upper) {
-        return TSvodColumnFilters::CountValuesInRange(ASG, ACol, lower, upper);
+    const auto count = [&values](long double lower, long double upper) {
+        return int(std::count_if(values.begin(), values.end(),
+                                 [&](long double v) { return lower < v && v <= upper; }));
     };
     if (min < 0)
         list.Add(QStringLiteral("<0"), QStringLiteral("(<0)"), count(-2147483647.0L, -0.00001L));

@@ -10,6 +10,7 @@
 #include "reports/phonedetail.h"
 #include "reports/svodchartpages.h"
 #include "reports/svodgrids.h"
+#include "reports/svodheader.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreport.h"
 #include "reports/svodreportlist.h"
@@ -51,7 +52,6 @@ using Classes::CalcPhoneSvod::EmptySvodId;
 using Classes::CalcPhoneSvod::TPhoneSvod;
 using Classes::Common::CommonMethods;
 using Classes::Exceptions::TxException;
-using Platform::TAdvStringGrid;
 
 namespace {
 
@@ -85,43 +85,10 @@ template <class F> void Guard(QObject *sender, F &&f) {
 
 } // namespace
 
-TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(Window) {
+TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
+    : QObject(&Window), W(Window), FHooks(std::move(Hooks)) {
     InitSvodBitmaps();
     setObjectName(QStringLiteral("SvodNavigation"));
-    const QList<QPair<QWidget *, const char *>> names = {
-        {W.bnShowDetailByOnePhoneOrDep, "bnShowDetailByOnePhoneOrDep"},
-        {W.bnShowDetailByAllPhonesOrChecked, "bnShowDetailByAllPhonesOrChecked"}};
-    for (const auto &[w, n] : names)
-        if (w->objectName().isEmpty())
-            w->setObjectName(QString::fromLatin1(n));
-    W.bnShowDetailByAllPhonesOrChecked->setText(QStringLiteral("Детализация по всем номерам"));
-
-    // Labels of the current row.
-    lblPhoneOrPodrazd = new QLabel(QStringLiteral("Телефон:"), W.lblPhoneNum->parentWidget());
-    lblSotrud = new QLabel(QStringLiteral("Сотрудник:"), W.lblPhoneNum->parentWidget());
-    auto *right = W.PageControlMain->parentWidget();
-    auto *rl = qobject_cast<QBoxLayout *>(right->layout());
-    auto *top = qobject_cast<QBoxLayout *>(W.lblPhoneNum->parentWidget()->layout());
-    if (top) {
-        top->insertWidget(top->indexOf(W.lblPhoneNum), lblPhoneOrPodrazd);
-        top->insertWidget(top->indexOf(W.lblAlias), lblSotrud);
-    }
-
-    // The tool panel with the find box.
-    plTools = new QWidget(right);
-    plTools->setObjectName(QStringLiteral("plTools"));
-    auto *tl = new QHBoxLayout(plTools);
-    tl->setContentsMargins(0, 0, 0, 0);
-    edFind = new QLineEdit(plTools);
-    edFind->setObjectName(QStringLiteral("edFind"));
-    edFind->setPlaceholderText(QStringLiteral("Поиск в таблице"));
-    bnFind = new QPushButton(QStringLiteral("Искать дальше"), plTools);
-    tl->addWidget(edFind);
-    tl->addWidget(bnFind);
-    tl->addStretch(1);
-    if (rl)
-        rl->insertWidget(rl->indexOf(W.PageControlMain), plTools);
-
     // The custom tab's own find panel.
     auto *customFind = new QWidget(W.Tables().Sheet(TSvodGridKind::Custom));
     auto *cl = new QHBoxLayout(customFind);
@@ -186,26 +153,59 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
             [this] { Guard(this, [&] { ShowDetailForCurrentRow(); }); });
     connect(nDepPhonesDetail, &QAction::triggered, this,
             [this] { Guard(this, [&] { ShowDepartmentDetail(); }); });
-    connect(W.bnShowDetailByOnePhoneOrDep, &QPushButton::clicked, this, [this] {
+    connect(&W.Header(), &TSvodHeader::DetailOneClicked, this, [this] {
         Guard(this, [&] {
-            if (W.Tables().ActiveGrid() == W.Tables().Grid(TSvodGridKind::Department))
+            TSvodGridKind kind;
+            if (W.Tables().ActiveKind(kind) && kind == TSvodGridKind::Department)
                 ShowDepartmentDetail();
             else
                 ShowDetailForCurrentRow();
         });
     });
-    connect(W.bnShowDetailByAllPhonesOrChecked, &QPushButton::clicked, this,
+    connect(&W.Header(), &TSvodHeader::DetailAllClicked, this,
             [this] { Guard(this, [&] { nDetailByAllClick(); }); });
 
-    connect(edFind, &QLineEdit::textChanged, this, [this] { FindChange(edFind); });
-    connect(edFind, &QLineEdit::returnPressed, this, [this] { FindNext(edFind); });
-    connect(bnFind, &QPushButton::clicked, this, [this] { FindNext(edFind); });
-    connect(edFindCustom, &QLineEdit::textChanged, this, [this] { FindChange(edFindCustom); });
-    connect(edFindCustom, &QLineEdit::returnPressed, this, [this] { FindNext(edFindCustom); });
-    connect(bnFindCustom, &QPushButton::clicked, this, [this] { FindNext(edFindCustom); });
+    connect(&W.Header(), &TSvodHeader::FindChanged, this,
+            [this] { W.Header().MarkFind(W.Tables().FindFirst(W.Header().FindText())); });
+    connect(&W.Header(), &TSvodHeader::FindNextClicked, this,
+            [this] { W.Header().MarkFind(W.Tables().FindNext(W.Header().FindText())); });
+    connect(edFindCustom, &QLineEdit::textChanged, this,
+            [this] { MarkFindBox(*edFindCustom, W.Tables().FindFirst(edFindCustom->text())); });
+    connect(edFindCustom, &QLineEdit::returnPressed, this,
+            [this] { MarkFindBox(*edFindCustom, W.Tables().FindNext(edFindCustom->text())); });
+    connect(bnFindCustom, &QPushButton::clicked, this,
+            [this] { MarkFindBox(*edFindCustom, W.Tables().FindNext(edFindCustom->text())); });
 
-    for (TAdvStringGrid *g : W.Tables().Grids())
-        BindGrid(g);
+    TSvodTablePages &tables = W.Tables();
+    connect(&tables, &TSvodTablePages::CurrentRowChanged, this,
+            [this](int row) { ActiveASG_RowChanging(row); });
+    connect(&tables, &TSvodTablePages::CellDblClicked, this,
+            [this](TSvodGridKind kind, int col, int row) {
+                Guard(this, [&] { GridDblClick(kind, col, row); });
+            });
+    connect(&tables, &TSvodTablePages::EnterPressed, this,
+            [this](TSvodGridKind kind, int col, int row) {
+                Guard(this, [&] { GridEnter(kind, col, row); });
+            });
+    connect(&tables, &TSvodTablePages::CellRightClicked, this,
+            [this](TSvodGridKind kind, int col, int row) {
+                Guard(this, [&] {
+                    if (kind == TSvodGridKind::Department)
+                        ASG_DEPARTMENTRightClickCell(col, row);
+                    else if (kind == TSvodGridKind::Custom || kind == TSvodGridKind::OperAndReg ||
+                             kind == TSvodGridKind::ServicesSummar)
+                        ToggleSortColumn(kind, col, row);
+                    else
+                        ActiveASG_RightClickCell(kind, col, row);
+                });
+            });
+    connect(&tables, &TSvodTablePages::CellClicked, this,
+            [this](TSvodGridKind kind, int col, int row) {
+                if ((kind == TSvodGridKind::Prostoy || kind == TSvodGridKind::Polniy ||
+                     kind == TSvodGridKind::Rouming) &&
+                    col == 0 && row == 1)
+                    ShowCheckMenu();
+            });
     connect(W.Tables().Tabs(), &QTabWidget::currentChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
     auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain->currentWidget());
@@ -215,143 +215,63 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window) : QObject(&Window), W(W
         Guard(this, [&] { PageControlMainChanging(left, W.PageControlMain->currentWidget()); });
     });
 
-    TSvodPresentation::Install(W);
     // The first tab's commands and labels before any build.
     Guard(this, [&] { PageControlTablesChange(); });
 }
 
 TSvodNavigation::~TSvodNavigation() = default;
 
-void TSvodNavigation::BindGrid(TAdvStringGrid *g) {
-    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g] {
-        if (g == W.Tables().ActiveGrid())
-            ActiveASG_RowChanging(g->Row());
-    });
-    connect(g, &TAdvStringGrid::DblClickCell, this,
-            [this, g](int col, int row) { Guard(this, [&] { GridDblClick(g, col, row); }); });
-    connect(g, &TAdvStringGrid::RightClickCell, this, [this, g](int col, int row) {
-        Guard(this, [&] {
-            if (g == W.Tables().Grid(TSvodGridKind::Department))
-                ASG_DEPARTMENTRightClickCell(col, row);
-            else if (g == W.Tables().Grid(TSvodGridKind::Custom) ||
-                     g == W.Tables().Grid(TSvodGridKind::OperAndReg) ||
-                     g == W.Tables().Grid(TSvodGridKind::ServicesSummar))
-                ToggleSortColumn(*g, col, row);
-            else
-                ActiveASG_RightClickCell(g, col, row);
-        });
-    });
-    if (g == W.Tables().Grid(TSvodGridKind::Prostoy) ||
-        g == W.Tables().Grid(TSvodGridKind::Polniy) || g == W.Tables().Grid(TSvodGridKind::Rouming))
-        connect(g, &TAdvStringGrid::ClickCell, this, [this](int col, int row) {
-            if (col == 0 && row == 1) {
-                if (auto *del = W.findChild<QAction *>(QStringLiteral("nDelCheckedPhones")))
-                    if (auto *exp =
-                            W.findChild<QWidget *>(QStringLiteral("bnExportCheckedDetails")))
-                        del->setEnabled(exp->isEnabled());
-                Popup(ppmCheckPhones);
-            }
-        });
-    if (g == W.Tables().Grid(TSvodGridKind::Prostoy) || g == W.Tables().Grid(TSvodGridKind::Polniy))
-        g->installEventFilter(this);
+void TSvodNavigation::ShowCheckMenu() {
+    if (auto *del = W.findChild<QAction *>(QStringLiteral("nDelCheckedPhones")))
+        if (auto *exp = W.findChild<QWidget *>(QStringLiteral("bnExportCheckedDetails")))
+            del->setEnabled(exp->isEnabled());
+    Popup(ppmCheckPhones);
 }
 
-bool TSvodNavigation::eventFilter(QObject *Object, QEvent *Event) {
-    if (Event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            auto *g = static_cast<TAdvStringGrid *>(Object);
-            Guard(this, [&] { GridEnter(g); });
-            return true;
-        }
-    }
-    return QObject::eventFilter(Object, Event);
-}
-
-void TSvodNavigation::GridDblClick(TAdvStringGrid *g, int Col, int Row) {
-    if (g == W.Tables().Grid(TSvodGridKind::Rouming)) {
+void TSvodNavigation::GridDblClick(TSvodGridKind Kind, int Col, int Row) {
+    using K = TSvodGridKind;
+    if (Kind == K::Rouming) {
         ShowDetailForCurrentRow();
         return;
     }
     if (Row <= 0)
         return;
-    if (g == W.Tables().Grid(TSvodGridKind::Department)) {
+    if (Kind == K::Department) {
         ShowDepartmentDetail();
-    } else if (g == W.Tables().Grid(TSvodGridKind::Polniy)) {
-        if (Col == 48 || Col == 49) {
-            if (OnFeeEntry)
-                OnFeeEntry(Col, Row);
-        } else {
+    } else if (Kind == K::Polniy) {
+        if (Col == 48 || Col == 49)
+            emit FeeEntry(Col, Row);
+        else
             ShowDetailForCurrentRow();
-        }
-    } else if (g == W.Tables().Grid(TSvodGridKind::Prostoy) ||
-               g == W.Tables().Grid(TSvodGridKind::ShortNumbers) ||
-               g == W.Tables().Grid(TSvodGridKind::ServicesPhones) ||
-               g == W.Tables().Grid(TSvodGridKind::ServicesPhones2) ||
-               g == W.Tables().Grid(TSvodGridKind::ByMonth) ||
-               g == W.Tables().Grid(TSvodGridKind::WeekHour) ||
-               g == W.Tables().Grid(TSvodGridKind::Limits)) {
+    } else if (Kind == K::Prostoy || Kind == K::ShortNumbers || Kind == K::ServicesPhones ||
+               Kind == K::ServicesPhones2 || Kind == K::ByMonth || Kind == K::WeekHour ||
+               Kind == K::Limits) {
         ShowDetailForCurrentRow();
     }
 }
 
-void TSvodNavigation::GridEnter(TAdvStringGrid *g) {
-    const int row = g->Row();
-    if (g == W.Tables().Grid(TSvodGridKind::Prostoy)) {
-        if (row > 0)
+void TSvodNavigation::GridEnter(TSvodGridKind Kind, int Col, int Row) {
+    if (Kind == TSvodGridKind::Prostoy) {
+        if (Row > 0)
             ShowDetailForCurrentRow();
-    } else if (g == W.Tables().Grid(TSvodGridKind::Polniy)) {
-        if (g->Col() == 48 || g->Col() == 49) {
-            if (OnFeeEntry)
-                OnFeeEntry(g->Col(), row);
-        } else if (g->IsDataRow(row)) {
+    } else if (Kind == TSvodGridKind::Polniy) {
+        if (Col == 48 || Col == 49)
+            emit FeeEntry(Col, Row);
+        else if (W.Tables().IsDataRow(TSvodGridKind::Polniy, Row))
             ShowDetailForCurrentRow();
-        }
     }
 }
 
-namespace {
-
-struct TTabGrid {
-    QWidget *Tab;
-    TAdvStringGrid *Grid;
-};
-
-QList<TTabGrid> TabGrids(const TfrmSvodReport &W) {
-    return {
-        {W.Tables().Sheet(TSvodGridKind::Prostoy), W.Tables().Grid(TSvodGridKind::Prostoy)},
-        {W.Tables().Sheet(TSvodGridKind::Polniy), W.Tables().Grid(TSvodGridKind::Polniy)},
-        {W.Tables().Sheet(TSvodGridKind::Rouming), W.Tables().Grid(TSvodGridKind::Rouming)},
-        {W.Tables().Sheet(TSvodGridKind::ShortNumbers),
-         W.Tables().Grid(TSvodGridKind::ShortNumbers)},
-        {W.Tables().Sheet(TSvodGridKind::OperAndReg), W.Tables().Grid(TSvodGridKind::OperAndReg)},
-        {W.Tables().Sheet(TSvodGridKind::ServicesSummar),
-         W.Tables().Grid(TSvodGridKind::ServicesSummar)},
-        {W.Tables().Sheet(TSvodGridKind::ServicesPhones),
-         W.Tables().Grid(TSvodGridKind::ServicesPhones)},
-        {W.Tables().Sheet(TSvodGridKind::ServicesPhones2),
-         W.Tables().Grid(TSvodGridKind::ServicesPhones2)},
-        {W.Tables().Sheet(TSvodGridKind::ByMonth), W.Tables().Grid(TSvodGridKind::ByMonth)},
-        {W.Tables().Sheet(TSvodGridKind::WeekHour), W.Tables().Grid(TSvodGridKind::WeekHour)},
-        {W.Tables().Sheet(TSvodGridKind::Limits), W.Tables().Grid(TSvodGridKind::Limits)},
-        {W.Tables().Sheet(TSvodGridKind::Department), W.Tables().Grid(TSvodGridKind::Department)},
-        {W.Tables().Sheet(TSvodGridKind::Custom), W.Tables().Grid(TSvodGridKind::Custom)}};
-}
-
-} // namespace
-
 void TSvodNavigation::PageControlTablesChange() {
-    QWidget *tab = W.Tables().Tabs()->currentWidget();
-    TAdvStringGrid *grid = nullptr;
-    for (const TTabGrid &t : TabGrids(W))
-        if (t.Tab == tab)
-            grid = t.Grid;
-    if (!grid)
+    TSvodTablePages &tables = W.Tables();
+    QWidget *tab = tables.Tabs()->currentWidget();
+    TSvodGridKind kind;
+    if (!tables.ActiveKind(kind))
         throw TxException(
             QStringLiteral(
                 "Неопределенный тип сводного отчета. Теоретически, такого не может быть!!!"),
             {QStringLiteral("{7C2E5B90-13A4-4D8F-B6E0-9A1F4C3D2E57}")});
-    const bool filtered = grid->FilterActive();
+    const bool filtered = tables.IsFiltered(kind);
     for (const char *name : {"bnClearFilters", "lblTableFiltered"})
         if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
             w->setVisible(filtered);
@@ -387,28 +307,16 @@ void TSvodNavigation::PageControlTablesChange() {
     const bool detailButtons = tab != W.Tables().Sheet(TSvodGridKind::ServicesPhones) &&
                                tab != W.Tables().Sheet(TSvodGridKind::ServicesSummar) &&
                                tab != W.Tables().Sheet(TSvodGridKind::OperAndReg);
-    W.bnShowDetailByOnePhoneOrDep->setVisible(detailButtons);
-    W.bnShowDetailByAllPhonesOrChecked->setVisible(detailButtons);
     for (const char *name : {"bnExportCheckedDetails", "bnCheckedInSotrud"})
         if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
             w->setVisible(detailButtons);
-    plTools->setVisible(tab != W.Tables().Sheet(TSvodGridKind::Custom));
-    if (tab == W.Tables().Sheet(TSvodGridKind::Department)) {
-        lblPhoneOrPodrazd->setText(QStringLiteral("Подразд.:"));
-        lblPhoneOrPodrazd->show();
-        W.lblPhoneNum->show();
-        lblSotrud->hide();
-        W.lblAlias->hide();
-    } else {
-        const bool shown = tab != W.Tables().Sheet(TSvodGridKind::Custom);
-        if (shown)
-            lblPhoneOrPodrazd->setText(QStringLiteral("Телефон:"));
-        for (QWidget *w :
-             {static_cast<QWidget *>(lblPhoneOrPodrazd), static_cast<QWidget *>(W.lblPhoneNum),
-              static_cast<QWidget *>(lblSotrud), static_cast<QWidget *>(W.lblAlias)})
-            w->setVisible(shown);
-    }
-    ActiveASG_RowChanging(grid->Row());
+    using L = TSvodHeader::TRowLabels;
+    const QWidget *custom = W.Tables().Sheet(TSvodGridKind::Custom);
+    W.Header().ShowSheetCommands(tab == W.Tables().Sheet(TSvodGridKind::Department) ? L::Department
+                                 : tab == custom                                    ? L::None
+                                                                                    : L::Phone,
+                                 detailButtons, tab != custom);
+    ActiveASG_RowChanging(tables.CurrentRow(kind));
 }
 
 void TSvodNavigation::PageControlMainChanging(QWidget *Left, QWidget *Shown) {
@@ -435,76 +343,56 @@ void TSvodNavigation::lbReportListClick() {
 }
 
 void TSvodNavigation::nGoToReportClick(QAction *Item) {
-    const QList<QPair<QAction *, TAdvStringGrid *>> targets = {
-        {nGoToReportProstoy, W.Tables().Grid(TSvodGridKind::Prostoy)},
-        {nGoToReportPolniy, W.Tables().Grid(TSvodGridKind::Polniy)},
-        {nGoToReportServices, W.Tables().Grid(TSvodGridKind::ServicesPhones)},
-        {nGoToReportServices2, W.Tables().Grid(TSvodGridKind::ServicesPhones2)},
-        {nGoToReportWeekHour, W.Tables().Grid(TSvodGridKind::WeekHour)},
-        {nGoToReportShortNumbers, W.Tables().Grid(TSvodGridKind::ShortNumbers)},
-        {nGoToReportMonthes, W.Tables().Grid(TSvodGridKind::ByMonth)},
-        {nGoToReportLimits, W.Tables().Grid(TSvodGridKind::Limits)}};
-    TAdvStringGrid *target = nullptr;
-    for (const auto &[a, g] : targets)
-        if (a == Item)
-            target = g;
-    if (!target)
+    using K = TSvodGridKind;
+    const QList<QPair<QAction *, K>> targets = {
+        {nGoToReportProstoy, K::Prostoy},         {nGoToReportPolniy, K::Polniy},
+        {nGoToReportServices, K::ServicesPhones}, {nGoToReportServices2, K::ServicesPhones2},
+        {nGoToReportWeekHour, K::WeekHour},       {nGoToReportShortNumbers, K::ShortNumbers},
+        {nGoToReportMonthes, K::ByMonth},         {nGoToReportLimits, K::Limits}};
+    bool known = false;
+    K target = K::Prostoy;
+    for (const auto &[a, k] : targets)
+        if (a == Item) {
+            known = true;
+            target = k;
+        }
+    if (!known)
         throw TxException(QStringLiteral("Не удалось определить активный отчет"),
                           {QStringLiteral("{E3A81F46-5B2C-4097-8D1E-6F0C9B7A2D38}")});
-    TAdvStringGrid *from = W.Tables().ActiveGrid();
-    if (target == from)
+    TSvodTablePages &tables = W.Tables();
+    K from;
+    const bool active = tables.ActiveKind(from);
+    if (active && from == target)
         return;
-    const QString text = from ? from->Cells(1, from->Row()) : QString();
-    for (const TTabGrid &t : TabGrids(W))
-        if (t.Grid == target) {
-            W.PageControlMain->setCurrentWidget(W.tsTable);
-            W.Tables().Tabs()->setCurrentWidget(t.Tab);
-        }
-    int found = target->FixedRows();
-    for (int r = target->FixedRows(); r < target->RowCount(); ++r)
-        if (target->Cells(1, r) == text) {
-            found = r;
-            break;
-        }
-    target->SetCurrentCell(qMax(target->Col(), target->FixedCols()), found);
-    ActiveASG_RowChanging(target->Row());
+    const QString text = active ? tables.CurrentCell(from, 1) : QString();
+    W.PageControlMain->setCurrentWidget(W.tsTable);
+    ActiveASG_RowChanging(tables.GoToRow(target, text));
 }
 
 void TSvodNavigation::ActiveASG_RowChanging(int NewRow) {
-    TAdvStringGrid *g = W.Tables().ActiveGrid();
-    if (!g)
+    const TSvodTablePages &tables = W.Tables();
+    TSvodGridKind kind;
+    if (!tables.ActiveKind(kind))
         return;
     QString phone, name;
-    if (g != W.Tables().Grid(TSvodGridKind::OperAndReg) &&
-        g != W.Tables().Grid(TSvodGridKind::ServicesSummar)) {
-        phone = TfrmSvodReport::PhoneToSvodID(g->Cells(1, NewRow));
+    if (kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar) {
+        phone = TfrmSvodReport::PhoneToSvodID(tables.CellAt(kind, 1, NewRow));
         if (phone == EmptySvodId())
             phone.clear();
-        name = g->Cells(2, NewRow);
+        name = tables.CellAt(kind, 2, NewRow);
     }
-    W.lblPhoneNum->setText(phone);
-    W.lblAlias->setText(name);
-    if (g != W.Tables().Grid(TSvodGridKind::Department)) {
-        W.bnShowDetailByOnePhoneOrDep->setText(QStringLiteral("Детализация по телефону: ") + phone);
-        QString hint = QStringLiteral("Детализация по телефону ") + phone;
-        if (!name.isEmpty())
-            hint += QStringLiteral(" (") + name + QLatin1Char(')');
-        W.bnShowDetailByOnePhoneOrDep->setToolTip(hint);
+    if (kind != TSvodGridKind::Department) {
+        W.Header().ShowPhoneRow(phone, name);
         return;
     }
-    const QString dep = g->Cells(1, NewRow);
-    W.lblPhoneNum->setText(dep);
-    W.bnShowDetailByOnePhoneOrDep->setText(
-        QStringLiteral("Детализация по подразделению: ") +
-        (dep.size() > 8 ? dep.left(8) + QStringLiteral("...") : dep));
-    const QString hint = QStringLiteral("Детализация по подразделению: ") + dep;
-    W.bnShowDetailByOnePhoneOrDep->setToolTip(hint);
-    nDepPhonesDetail->setText(hint);
+    const QString dep = tables.CellAt(kind, 1, NewRow);
+    W.Header().ShowDepartmentRow(dep, name);
+    nDepPhonesDetail->setText(QStringLiteral("Детализация по подразделению: ") + dep);
 }
 
 void TSvodNavigation::OpenDetail(const TSvodDetailRequest &R) {
-    if (OnOpenDetail) {
-        OnOpenDetail(R);
+    if (FHooks.OpenDetail) {
+        FHooks.OpenDetail(R);
         return;
     }
     Korimo::PhoneDetailCaptionSuffix = R.Suffix;
@@ -525,11 +413,11 @@ void TSvodNavigation::OpenDetail(const TSvodDetailRequest &R) {
 }
 
 void TSvodNavigation::ShowDetailForCurrentRow() {
-    if (W.SvodReportCreating() || !W.Tables().ActiveGrid())
+    TSvodGridKind kind;
+    if (W.SvodReportCreating() || !W.Tables().ActiveKind(kind))
         return;
-    TAdvStringGrid *g = W.Tables().ActiveGrid();
-    const QString phone = g->Cells(1, g->Row());
-    const QString name = g->Cells(2, g->Row()).trimmed();
+    const QString phone = W.Tables().CurrentCell(kind, 1);
+    const QString name = W.Tables().CurrentCell(kind, 2).trimmed();
     const QString id = TfrmSvodReport::PhoneToSvodID(phone);
     TPhoneSvod *svod = W.PhoneSvods().GetSvodByID(id);
     if (!svod) {
@@ -569,10 +457,8 @@ void TSvodNavigation::nDetailByAllClick() {
         r.Title = QStringLiteral("По всем телефонам");
         r.Phone = QStringLiteral("TOTAL");
     } else {
-        TAdvStringGrid *g = W.Tables().Grid(TSvodGridKind::Prostoy);
-        for (int row = g->FixedRows(); row < g->RowCount() - g->FixedFooters(); ++row)
-            if (!g->IsHiddenRow(row))
-                r.Phones << CommonMethods::PhoneNumTo10(g->Cells(1, row).trimmed());
+        for (const QString &phone : W.Tables().ShownCells(TSvodGridKind::Prostoy, 1))
+            r.Phones << CommonMethods::PhoneNumTo10(phone.trimmed());
         total->PhoneNum = QStringLiteral("Выбранные телефоны");
         r.Title = QStringLiteral("По выбранным телефонам");
         r.Many = true;
@@ -583,8 +469,7 @@ void TSvodNavigation::nDetailByAllClick() {
 void TSvodNavigation::ShowDepartmentDetail() {
     if (W.SvodReportCreating())
         return;
-    TAdvStringGrid *g = W.Tables().Grid(TSvodGridKind::Department);
-    const QString dep = g->Cells(1, g->Row());
+    const QString dep = W.Tables().CurrentCell(TSvodGridKind::Department, 1);
     if (dep.trimmed().isEmpty() || dep == TSvodTotals::NoDepartment()) {
         Platform::Dialogs::Information(
             QStringLiteral("По телефонам не входящим ни в одно подразделение детализацию "
@@ -613,32 +498,31 @@ void TSvodNavigation::ShowDepartmentDetail() {
 }
 
 void TSvodNavigation::Popup(QMenu *Menu) {
-    if (OnPopup)
-        OnPopup(Menu);
+    if (FHooks.Popup)
+        FHooks.Popup(Menu);
     else
         Menu->popup(QCursor::pos());
 }
 
-void TSvodNavigation::ActiveASG_RightClickCell(TAdvStringGrid *Grid, int Col, int Row) {
-    ToggleSortColumn(*Grid, Col, Row);
+void TSvodNavigation::ActiveASG_RightClickCell(TSvodGridKind Kind, int Col, int Row) {
+    ToggleSortColumn(Kind, Col, Row);
     if (Row <= 0)
         return;
     if (Col == 0) {
-        if (auto *del = W.findChild<QAction *>(QStringLiteral("nDelCheckedPhones")))
-            if (auto *exp = W.findChild<QWidget *>(QStringLiteral("bnExportCheckedDetails")))
-                del->setEnabled(exp->isEnabled());
-        Popup(ppmCheckPhones);
+        ShowCheckMenu();
         return;
     }
-    TAdvStringGrid *g = W.Tables().ActiveGrid() ? W.Tables().ActiveGrid() : Grid;
-    const QString phone = g->Cells(1, g->Row()).trimmed();
+    const TSvodTablePages &tables = W.Tables();
+    TSvodGridKind current;
+    const QString phone =
+        tables.CurrentCell(tables.ActiveKind(current) ? current : Kind, 1).trimmed();
     nAddOrGoToSotrud->setVisible(false);
     nCopyMenu->clear();
     QStringList copies;
-    for (const QString &t : {Grid->Cells(1, Row), Grid->Cells(2, Row)})
+    for (const QString &t : {tables.CellAt(Kind, 1, Row), tables.CellAt(Kind, 2, Row)})
         if (!t.isEmpty())
             copies << t;
-    const QString cell = Grid->Cells(Col, Row);
+    const QString cell = tables.CellAt(Kind, Col, Row);
     if (!cell.isEmpty())
         copies << QStringLiteral("-") << cell;
     for (const QString &t : copies) {
@@ -674,73 +558,19 @@ void TSvodNavigation::ActiveASG_RightClickCell(TAdvStringGrid *Grid, int Col, in
 }
 
 void TSvodNavigation::ASG_DEPARTMENTRightClickCell(int Col, int Row) {
-    ToggleSortColumn(*W.Tables().Grid(TSvodGridKind::Department), Col, Row);
+    ToggleSortColumn(TSvodGridKind::Department, Col, Row);
     if (Row >= 2)
         Popup(ppmDepReport);
 }
 
-void TSvodNavigation::ToggleSortColumn(TAdvStringGrid &Grid, int Col, int Row) {
+void TSvodNavigation::ToggleSortColumn(TSvodGridKind Kind, int Col, int Row) {
     if (Row != 0 || Col < 0)
         return;
-    Grid.ToggleSortIndex(Col);
-    if (&Grid == W.Tables().Grid(TSvodGridKind::ShortNumbers) ||
-        &Grid == W.Tables().Grid(TSvodGridKind::ServicesPhones2))
-        TSvodPresentation::AfterSort(Grid, Grid.SortIndexes().first().Column);
+    W.Tables().ToggleSort(Kind, Col);
 }
 
 void TSvodNavigation::SortActive(bool Descending) {
-    TAdvStringGrid *g = W.Tables().ActiveGrid();
-    if (!g)
-        return;
-    const auto dir =
-        Descending ? Platform::TSortDirection::sdDescending : Platform::TSortDirection::sdAscending;
-    const int col = qMax(0, g->Col());
-    g->SortByColumn(col, dir);
-    g->SortIndexes() = {{col, dir}};
-    if (g == W.Tables().Grid(TSvodGridKind::ShortNumbers) ||
-        g == W.Tables().Grid(TSvodGridKind::ServicesPhones2))
-        TSvodPresentation::AfterSort(*g, col);
-}
-
-namespace {
-
-void Colour(QLineEdit *box, const QColor &c) {
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, c);
-    box->setPalette(p);
-}
-
-} // namespace
-
-void TSvodNavigation::FindChange(QLineEdit *Box) {
-    const QColor window = QApplication::palette().color(QPalette::Base);
-    TAdvStringGrid *g = W.Tables().ActiveGrid();
-    if (Box->text().isEmpty() || !g) {
-        Colour(Box, window);
-        return;
-    }
-    Platform::TFindParams p;
-    p.IncludeFixed = true;
-    p.Wrap = true;
-    p.AutoGoto = true;
-    const QPoint hit = g->FindFirst(Box->text(), p);
-    Colour(Box, hit.x() >= 0 ? window : FindMissColor());
-}
-
-void TSvodNavigation::FindNext(QLineEdit *Box) {
-    const QColor window = QApplication::palette().color(QPalette::Base);
-    TAdvStringGrid *g = W.Tables().ActiveGrid();
-    if (Box->text().isEmpty() || !g) {
-        Colour(Box, window);
-        return;
-    }
-    QPoint hit = g->FindNext();
-    if (hit.x() < 0) {
-        Platform::TFindParams p;
-        p.IncludeFixed = true;
-        hit = g->FindFirst(Box->text(), p);
-    }
-    Colour(Box, hit.x() >= 0 ? window : FindMissColor());
+    W.Tables().SortActive(Descending);
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -5,7 +5,8 @@
 // for a phone, for the listed or all phones and for a department, the context menus, sorting,
 // the two find panels.
 
-#include <QColor>
+#include "reports/svodtablepages.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,14 @@ struct TSvodDetailRequest {
 class TSvodNavigation : public QObject {
     Q_OBJECT
 public:
-    explicit TSvodNavigation(TfrmSvodReport &Window);
+    // The openings and menus; each empty one takes its default.
+    struct THooks {
+        // The call-detail window opened by the commands; empty: a call-detail window opens.
+        std::function<void(const TSvodDetailRequest &)> OpenDetail;
+        // Shows a menu; empty: at the mouse.
+        std::function<void(QMenu *)> Popup;
+    };
+    TSvodNavigation(TfrmSvodReport &Window, THooks Hooks);
     ~TSvodNavigation() override;
 
     void PageControlTablesChange();
@@ -62,30 +70,14 @@ public:
     void ShowDetailForCurrentRow();
     void nDetailByAllClick();
     void ShowDepartmentDetail();
-    void ActiveASG_RightClickCell(Platform::TAdvStringGrid *Grid, int Col, int Row);
+    void ActiveASG_RightClickCell(TSvodGridKind Kind, int Col, int Row);
     void ASG_DEPARTMENTRightClickCell(int Col, int Row);
-    void ToggleSortColumn(Platform::TAdvStringGrid &Grid, int Col, int Row);
+    void ToggleSortColumn(TSvodGridKind Kind, int Col, int Row);
     void SortActive(bool Descending);
-    // Find: a change of the box's text searches from the start; Next goes on.
-    void FindChange(QLineEdit *Box);
-    void FindNext(QLineEdit *Box);
     // Double click and Enter on a grid.
-    void GridDblClick(Platform::TAdvStringGrid *Grid, int Col, int Row);
-    void GridEnter(Platform::TAdvStringGrid *Grid);
-    static QColor FindMissColor() { return QColor(255, 187, 187); }
+    void GridDblClick(TSvodGridKind Kind, int Col, int Row);
+    void GridEnter(TSvodGridKind Kind, int Col, int Row);
 
-    // The call-detail window opened by the commands; tests record the request instead.
-    std::function<void(const TSvodDetailRequest &)> OnOpenDetail;
-    // Shows a menu at the mouse; tests record it instead.
-    std::function<void(QMenu *)> OnPopup;
-    // The fee entry of the full report's columns 48 and 49 (the fee commands bind it).
-    std::function<void(int Col, int Row)> OnFeeEntry;
-
-    QLabel *lblPhoneOrPodrazd;
-    QLabel *lblSotrud;
-    QWidget *plTools;
-    QLineEdit *edFind;
-    QPushButton *bnFind;
     QLineEdit *edFindCustom;
     QPushButton *bnFindCustom;
     QMenu *ppmReports, *ppmCheckPhones, *ppmDepReport;
@@ -101,10 +93,16 @@ public:
 private:
     void OpenDetail(const TSvodDetailRequest &Request);
     void Popup(QMenu *Menu);
-    void BindGrid(Platform::TAdvStringGrid *Grid);
-    bool eventFilter(QObject *Object, QEvent *Event) override;
+    // The check menu, its delete item following the checked-phone commands.
+    void ShowCheckMenu();
 
     TfrmSvodReport &W;
+    THooks FHooks;
+
+signals:
+    // Double click or Enter on the full report's fee columns 48 and 49 (the fee commands take
+    // it); no call detail opens there.
+    void FeeEntry(int Col, int Row);
 };
 
 } // namespace Korimo::Forms::SvodReport

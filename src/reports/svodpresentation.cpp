@@ -3,13 +3,9 @@
 #include "core/commonmethods.h"
 #include "forms/gridcells.h"
 #include "reports/svoddrawmodes.h"
-#include "reports/svodreport.h"
 #include "reports/svodtotals.h"
 
-#include <QHeaderView>
 #include <QPointer>
-#include <QTimer>
-#include <QToolButton>
 
 namespace Korimo::Forms::SvodReport {
 
@@ -284,82 +280,6 @@ void TSvodPresentation::TotalsCheckBoxClick(TGrid &ASG, int Col, int Row, bool S
 void TSvodPresentation::EndColumnSize(TGrid &ASG) {
     for (int r = 1; r < ASG.FixedRows(); ++r)
         ASG.AutoSizeRow(r);
-}
-
-Types::TDrawCellMethod TSvodPresentation::GetDrawCellMethod(const TfrmSvodReport &Window) {
-    return Window.DrawModes().Method();
-}
-
-TSvodGridKind TSvodPresentation::KindOf(const TfrmSvodReport &W, const TGrid *ASG) {
-    return W.Tables().KindOf(ASG);
-}
-
-void TSvodPresentation::Install(TfrmSvodReport &W) {
-    const QList<TGrid *> all = W.Tables().Grids();
-    TfrmSvodReport *window = &W;
-    for (TGrid *g : all) {
-        const TSvodGridKind kind = KindOf(W, g);
-        if (kind != TSvodGridKind::Rouming && kind != TSvodGridKind::ShortNumbers &&
-            kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
-            kind != TSvodGridKind::ServicesPhones && kind != TSvodGridKind::ServicesPhones2 &&
-            kind != TSvodGridKind::ByMonth && kind != TSvodGridKind::Custom)
-            g->OnGetCellColor = [g, kind](int col, int row, QColor &bg, QColor &font, bool &bold) {
-                TSvodCellColors c{bg, font, bold};
-                const bool fixed = row < g->FixedRows();
-                TSvodPresentation::CellColors(kind, col, row, fixed, g->FixedRows() - 1,
-                                              g->Cells(col, row), c);
-                bg = c.Background;
-                font = c.Font;
-                bold = c.Bold;
-            };
-        if (kind != TSvodGridKind::Custom)
-            g->OnGetAlignment = [g, kind](int col, int row, Qt::Alignment &align) {
-                align = TSvodPresentation::Alignment(kind, col, row < g->FixedRows(), align);
-            };
-        if (kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
-            kind != TSvodGridKind::Limits && kind != TSvodGridKind::Custom)
-            g->OnDrawCell = [g, window](QPainter &p, int col, int row, const QRect &rect,
-                                        const Platform::TGridDrawState &state) {
-                GridCells::DrawCellWithGraph(*g, p, col, row, rect, state,
-                                             TSvodPresentation::GetDrawCellMethod(*window));
-            };
-        // Fitted once the resize has ended.
-        auto pending = std::make_shared<bool>(false);
-        QObject::connect(g->horizontalHeader(), &QHeaderView::sectionResized, g, [g, pending] {
-            if (*pending)
-                return;
-            *pending = true;
-            QTimer::singleShot(0, g, [g, pending] {
-                *pending = false;
-                TSvodPresentation::EndColumnSize(*g);
-            });
-        });
-    }
-    // The operator and region keys are HTML; the grid shows their text.
-    W.Tables().Grid(TSvodGridKind::OperAndReg)->OnGetDisplText =
-        [g = W.Tables().Grid(TSvodGridKind::OperAndReg)](int col, int row, const QString &text) {
-            if (col == 1 && g->IsDataRow(row))
-                return CommonMethods::RemoveTags(text);
-            return text;
-        };
-    QObject::connect(
-        W.Tables().Grid(TSvodGridKind::OperAndReg), &TGrid::CheckBoxClick,
-        W.Tables().Grid(TSvodGridKind::OperAndReg),
-        [g = W.Tables().Grid(TSvodGridKind::OperAndReg)](int col, int row, bool state) {
-            TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, true);
-        });
-    QObject::connect(
-        W.Tables().Grid(TSvodGridKind::ServicesSummar), &TGrid::CheckBoxClick,
-        W.Tables().Grid(TSvodGridKind::ServicesSummar),
-        [g = W.Tables().Grid(TSvodGridKind::ServicesSummar)](int col, int row, bool state) {
-            TSvodPresentation::TotalsCheckBoxClick(*g, col, row, state, false);
-        });
-    for (QToolButton *b : W.DrawModes().Buttons()) {
-        QObject::connect(b, &QToolButton::clicked, window, [window] {
-            if (window->Tables().ActiveGrid())
-                window->Tables().ActiveGrid()->viewport()->update();
-        });
-    }
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -13,8 +13,6 @@
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
-
 struct TSvodCellColors {
     QColor Background;
     QColor Font;
@@ -65,12 +63,6 @@ public:
     static void TotalsCheckBoxClick(TGrid &ASG, int Col, int Row, bool State, bool WriteTotal);
     // Rows 1 to the last fixed row fitted to their content; the filter row keeps its height.
     static void EndColumnSize(TGrid &ASG);
-
-    // The drawing mode from the four speed buttons of the window.
-    static Types::TDrawCellMethod GetDrawCellMethod(const TfrmSvodReport &Window);
-    static TSvodGridKind KindOf(const TfrmSvodReport &Window, const TGrid *ASG);
-    // Binds the rules to the window's thirteen grids and buttons.
-    static void Install(TfrmSvodReport &Window);
 };
 
 } // namespace Korimo::Forms::SvodReport

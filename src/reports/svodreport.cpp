@@ -20,6 +20,7 @@
 #include "reports/svodfees.h"
 #include "reports/svodfilters.h"
 #include "reports/svodgrids.h"
+#include "reports/svodheader.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreportlist.h"
@@ -49,7 +50,6 @@ using Classes::Common::FormMethods;
 using Classes::Common::GridCells;
 using Classes::Common::TSettings;
 using Classes::Exceptions::TxException;
-using Platform::TAdvStringGrid;
 
 namespace {
 
@@ -57,8 +57,9 @@ const QString FormSection = QStringLiteral("SvodTable: Form");
 
 } // namespace
 
-TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf)
-    : QWidget(Owner), FContext(Context), FMySelf(MySelf),
+TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf,
+                               TSvodReportHooks Hooks)
+    : QWidget(Owner), FContext(Context), FMySelf(MySelf), FHooks(std::move(Hooks)),
       FReport(Context.DM, Context.Base, Context.Settings) {
     if (FMySelf)
         *FMySelf = this;
@@ -74,34 +75,9 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
 
-    // The header: the labels of the current row, then the buttons; a row that does not fit
-    // the window's width goes on in the next line, so no text widens the window.
-    auto *header = new QWidget(right);
-    header->setObjectName(QStringLiteral("plHeader"));
-    auto *top = new Classes::Common::TFlowLayout(header);
-    auto *labels = new QWidget(header);
-    auto *ll = new QHBoxLayout(labels);
-    ll->setContentsMargins(0, 0, 0, 0);
-    lblNDS = new QLabel(labels);
-    lblPhoneNum = new QLabel(labels);
-    lblAlias = new QLabel(labels);
-    for (QLabel *l : {lblNDS, lblPhoneNum, lblAlias}) {
-        l->setMinimumWidth(1);
-        ll->addWidget(l);
-    }
-    top->addWidget(labels);
-    bnShowDetailByOnePhoneOrDep = new QPushButton(QStringLiteral("Детализация"), right);
-    bnShowDetailByAllPhonesOrChecked =
-        new QPushButton(QStringLiteral("Детализация по всем/отмеченным"), right);
-    bnExportSvodReports = new QPushButton(QStringLiteral("Экспорт"), right);
-    FDrawModes = new TSvodDrawModes(header);
-    for (QToolButton *b : FDrawModes->Buttons())
-        top->addWidget(b);
-    for (QWidget *w : {static_cast<QWidget *>(bnShowDetailByOnePhoneOrDep),
-                       static_cast<QWidget *>(bnShowDetailByAllPhonesOrChecked),
-                       static_cast<QWidget *>(bnExportSvodReports)})
-        top->addWidget(w);
-    rl->addWidget(header);
+    FDrawModes = new TSvodDrawModes(right);
+    FHeader = new TSvodHeader(FDrawModes->Buttons(), right);
+    rl->addWidget(FHeader);
 
     PageControlMain = new QTabWidget(right);
     rl->addWidget(PageControlMain, 1);
@@ -123,7 +99,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
                                                 FTables->Grid(TSvodGridKind::Custom));
     // They show the state of the active grid.
     FColumnFilters = new TSvodColumnFilters(*this);
-    FCheckedPhones = new TSvodCheckedPhones(*this);
+    FCheckedPhones = new TSvodCheckedPhones(*this, FHooks.Checked);
     auto *commandBar = new QWidget(tsTable);
     auto *commands = new Classes::Common::TFlowLayout(commandBar);
     commands->addWidget(FColumnFilters->lblTableFiltered);
@@ -132,7 +108,8 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     commands->addWidget(FCheckedPhones->bnExportCheckedDetails);
     tl->addWidget(commandBar);
     FormCreate();
-    FNavigation = new TSvodNavigation(*this);
+    FTables->BindPresentation(*FDrawModes);
+    FNavigation = new TSvodNavigation(*this, FHooks.Navigation);
     TSvodFees::Install(*this);
 }
 
@@ -143,8 +120,7 @@ void TfrmSvodReport::FormCreate() {
     FormMethods::LoadFormPosition(ini, this, FormSection);
     FCharts->LoadSettings(ini);
     FDrawModes->LoadSettings(ini);
-    lblPhoneNum->clear();
-    lblAlias->clear();
+    FHeader->ClearRow();
     if (FContext.Base)
         setWindowTitle(windowTitle() + QStringLiteral(": ") +
                        FContext.Base->CurrentDetailsCaption());
@@ -241,14 +217,10 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
                                   TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) {
     FReport.Begin(DateBegin, DateEnd, std::move(Departments), std::move(ByPhones),
                   std::move(ByServTypes), AddNDS, BaseCallsCount);
-    bnShowDetailByOnePhoneOrDep->setEnabled(false);
-    bnShowDetailByAllPhonesOrChecked->setEnabled(false);
-    bnExportSvodReports->setEnabled(false);
+    FHeader->SetCommandsEnabled(false);
     QStringList phones;
     const auto cleanup = [&] {
-        bnShowDetailByOnePhoneOrDep->setEnabled(true);
-        bnShowDetailByAllPhonesOrChecked->setEnabled(true);
-        bnExportSvodReports->setEnabled(true);
+        FHeader->SetCommandsEnabled(true);
         FReport.End();
         TimerViewChangesInReestr->start();
         if (FFreeWhenIdle)
@@ -259,8 +231,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
         phones = FReport.ChoosePhones();
         FReport.Clear();
         CreateAllReports(phones, FReport.AddNDS());
-        if (TAdvStringGrid *active = FTables->ActiveGrid())
-            active->setFocus();
+        FTables->FocusActive();
     } catch (const std::exception &e) {
         cleanup();
         throw TxException(QStringLiteral("CreateReport: Ошибка при формировании сводных отчетов"),
@@ -269,12 +240,11 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     cleanup();
     if (FFreeWhenIdle)
         return;
-    if (TAdvStringGrid *active = FTables->ActiveGrid()) {
-        const int row = active->Row();
-        lblPhoneNum->setText(row >= active->FixedRows() &&
-                                     row < active->RowCount() - active->FixedFooters()
-                                 ? active->Cells(1, row)
-                                 : QString());
+    TSvodGridKind active;
+    if (FTables->ActiveKind(active)) {
+        const int row = FTables->CurrentRow(active);
+        FHeader->SetPhoneText(FTables->IsDataRow(active, row) ? FTables->CellAt(active, 1, row)
+                                                              : QString());
     }
     if (Classes::Common::TSettings::Current().ClientNumber == 213)
         TSvodCostCorrection::ApplyClientCostCorrection(*this);
@@ -301,7 +271,7 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
     const int n = int(Phones.size());
     std::unique_ptr<Progress::TProgressForm> progress;
     try {
-        lblNDS->setText(FReport.NdsCaption());
+        FHeader->SetNdsCaption(FReport.NdsCaption());
         FTables->Prepare(n, FContext.IniFile);
 
         progress = std::make_unique<Progress::TProgressForm>(
@@ -314,8 +284,9 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         params.Progress = progress.get();
         // One program-wide choice for this build.
         Korimo::UseOperatorTotals = FReport.DecideOperatorTotals(
-            AskOperatorTotals ? std::function<bool()>([this] { return AskOperatorTotals(*this); })
-                              : std::function<bool()>());
+            FHooks.AskOperatorTotals
+                ? std::function<bool()>([this] { return FHooks.AskOperatorTotals(*this); })
+                : std::function<bool()>());
         params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
 
         QElapsedTimer shown;
@@ -327,16 +298,14 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
                 progress->Progress(done, n, s.PhoneNum);
                 shown.start();
             }
-            if (OnPhoneBuilt)
-                OnPhoneBuilt(*this, done - 1);
+            if (FHooks.OnPhoneBuilt)
+                FHooks.OnPhoneBuilt(*this, done - 1);
         });
 
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),
                            QStringLiteral("Подготовка фильтров"));
         FColumnFilters->BuildColumnFilters();
-        TAdvStringGrid &byServices = *FTables->Grid(TSvodGridKind::ServicesPhones);
-        for (int r = 1; r < byServices.FixedRows(); ++r)
-            byServices.AutoSizeRow(r);
+        FTables->FitCaptionRows(TSvodGridKind::ServicesPhones);
         progress.reset();
         FProgressForm = nullptr;
     } catch (const std::exception &e) {

@@ -4,6 +4,8 @@
 // a period and the totals, in the report grids of its tabs.
 
 #include "analysis/phonesvodcollection.h"
+#include "reports/svodchecked.h"
+#include "reports/svodnavigation.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtablepages.h"
 #include "shell/reportservices.h"
@@ -41,13 +43,29 @@ class TSvodColumnFilters;
 class TSvodCheckedPhones;
 class TSvodChartPages;
 class TSvodDrawModes;
+class TSvodHeader;
 class TSvodReportList;
+
+// What a window asks, opens and reports besides its pages: each empty one takes its default.
+struct TSvodReportHooks {
+    // The operator-totals question of a build whose setting says to ask: true uses the
+    // operator's totals. Empty: the calculated totals, without asking. The window table's
+    // factory gives the question dialog.
+    std::function<bool(TfrmSvodReport &)> AskOperatorTotals;
+    // Called after each phone of a build; the index counts from 0.
+    std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
+    // The call-detail openings and the menus of the navigation.
+    TSvodNavigation::THooks Navigation;
+    // The batch export and the employee card of the checked-phone commands.
+    TSvodCheckedPhones::THooks Checked;
+};
 
 class TfrmSvodReport : public QWidget, public ISvodReport {
     Q_OBJECT
 public:
     // MySelf: the opener's field that holds this window, cleared on destruction (may be null).
-    TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf = nullptr);
+    TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QWidget **MySelf = nullptr,
+                   TSvodReportHooks Hooks = {});
     ~TfrmSvodReport() override;
 
     // ISvodReport
@@ -77,6 +95,8 @@ public:
     TSvodChartPages &Charts() const { return *FCharts; }
     // The drawing mode of the grids' in-cell bars.
     TSvodDrawModes &DrawModes() const { return *FDrawModes; }
+    // The labels, command buttons and find panel over the sheets.
+    TSvodHeader &Header() const { return *FHeader; }
     // The list of the sheets at the left ("lbReportList").
     TSvodReportList *ReportList() const { return FReportList; }
     const TSvodReport &Report() const { return FReport; }
@@ -97,10 +117,6 @@ public:
     const TSharedStringList &Departments() const { return FReport.Departments(); }
     const TSharedStringList &ByPhones() const { return FReport.ByPhones(); }
 
-    // The operator-totals question of a build whose setting says to ask: true uses the
-    // operator's totals. Empty: the calculated totals, without asking. The window table's
-    // factory gives the question dialog.
-    std::function<bool(TfrmSvodReport &)> AskOperatorTotals;
     // The question dialog "Использовать данные из детализации или расчетные?".
     static bool OperatorTotalsQuestion(TfrmSvodReport &Window);
 
@@ -121,17 +137,8 @@ public:
     bool WorkStopped() const { return FWorkStopped; }
     bool *WorkStopFlag() { return &FWorkStopped; }
 
-    // Called after each phone of a build (tests stop the build here); the index counts from 0.
-    std::function<void(TfrmSvodReport &, int Done)> OnPhoneBuilt;
-
     QTabWidget *PageControlMain;
     QWidget *tsTable;
-    QLabel *lblNDS;
-    QLabel *lblPhoneNum;
-    QLabel *lblAlias;
-    QPushButton *bnShowDetailByOnePhoneOrDep;
-    QPushButton *bnShowDetailByAllPhonesOrChecked;
-    QPushButton *bnExportSvodReports;
     QTimer *TimerViewChangesInReestr;
     // The watch's tick: once the registry has been changed after the build, the notice shows
     // over the window and the watch stops until the next build.
@@ -159,10 +166,12 @@ private:
 
     TWindowContext FContext;
     QWidget **FMySelf = nullptr;
+    TSvodReportHooks FHooks;
     TSvodReport FReport;
     TSvodTablePages *FTables = nullptr;
     TSvodChartPages *FCharts = nullptr;
     TSvodDrawModes *FDrawModes = nullptr;
+    TSvodHeader *FHeader = nullptr;
     TSvodReportList *FReportList = nullptr;
     TSvodNavigation *FNavigation = nullptr;
     TSvodCustomReports *FCustomReportsPage = nullptr;

@@ -22,7 +22,8 @@ namespace {
 using Classes::CalcPhoneSvod::TSvodRowSource;
 
 // The rows of a build passed on as they are; the stored cost of each row the build leaves is
-// added to its day (the first eight characters of CallDateTime) on the way.
+// added to its day (the first eight characters of CallDateTime) on the way. The date and cost
+// the build read of a row are kept, so a row is not read twice.
 class TDayCostRows : public TSvodRowSource {
 public:
     TDayCostRows(TSvodRowSource &Rows, std::map<QString, Rtl::Currency> &Days)
@@ -32,17 +33,34 @@ public:
     void Next() override {
         if (!FRows.Eof())
             Add();
+        FHaveDate = FHaveCost = false;
         FRows.Next();
     }
     int ColumnIndex(const QString &Name, bool Required) const override {
         return FRows.ColumnIndex(Name, Required);
     }
-    QString Text(int Column) const override { return FRows.Text(Column); }
+    QString Text(int Column) const override {
+        if (Column != FDate || Column < 0)
+            return FRows.Text(Column);
+        if (!FHaveDate) {
+            FDateText = FRows.Text(Column);
+            FHaveDate = true;
+        }
+        return FDateText;
+    }
     bool IsText(int Column, const QString &Value) const override {
         return FRows.IsText(Column, Value);
     }
     int Integer(int Column) const override { return FRows.Integer(Column); }
-    Rtl::Currency Money(int Column) const override { return FRows.Money(Column); }
+    Rtl::Currency Money(int Column) const override {
+        if (Column != FCost || Column < 0)
+            return FRows.Money(Column);
+        if (!FHaveCost) {
+            FCostValue = FRows.Money(Column);
+            FHaveCost = true;
+        }
+        return FCostValue;
+    }
     int RowNo() const override { return FRows.RowNo(); }
     int RowCount() const override { return FRows.RowCount(); }
     bool Usable() const { return FDate >= 0 && FCost >= 0; }
@@ -51,13 +69,13 @@ private:
     void Add() {
         if (!Usable())
             return;
-        const QString date = FRows.Text(FDate);
+        const QString date = Text(FDate);
         const QStringView day = QStringView(date).left(8);
         if (!FLast || day != FLastDay) {
             FLastDay = day.toString();
             FLast = &FDays[FLastDay];
         }
-        *FLast += FRows.Money(FCost);
+        *FLast += Money(FCost);
     }
 
     TSvodRowSource &FRows;
@@ -65,6 +83,9 @@ private:
     int FDate, FCost;
     QString FLastDay;
     Rtl::Currency *FLast = nullptr;
+    mutable QString FDateText;
+    mutable Rtl::Currency FCostValue;
+    mutable bool FHaveDate = false, FHaveCost = false;
 };
 
 } // namespace
@@ -155,7 +176,7 @@ QStringList TSvodReport::ChoosePhones() const {
 }
 
 bool TSvodReport::DecideOperatorTotals(const std::function<bool()> &Ask) const {
-    if (Storage::SvodOperatorTotalsCount(FDM->ADOConnectionDetail, *FBase) == 0)
+    if (!Storage::SvodHasOperatorTotals(FDM->ADOConnectionDetail, *FBase))
         return false;
     switch (Settings().WhatCostUseWithLimits) {
     case Classes::Common::TWhatCostUseWithLimits::UseOperCost:

@@ -1,16 +1,26 @@
 #include "reports/svodtablepages.h"
 
+#include "core/commonmethods.h"
 #include "core/settings.h"
 #include "forms/formmethods.h"
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/svoddrawmodes.h"
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtotals.h"
 
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace Korimo::Forms::SvodReport {
 
@@ -58,9 +68,245 @@ TSvodTablePages::TSvodTablePages(TSvodReport &Report, QWidget *Parent)
             QString::fromUtf8(SheetNames[i].Caption), QString::fromLatin1(SheetNames[i].Grid));
     }
     FTabs->setCurrentIndex(0);
+    for (int i = 0; i < SheetCount; ++i) {
+        TGrid *g = FGrids[i];
+        const auto kind = TSvodGridKind(i);
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g] {
+            if (g == ActiveGrid())
+                emit CurrentRowChanged(g->Row());
+        });
+        connect(g, &TGrid::DblClickCell, this,
+                [this, kind](int col, int row) { emit CellDblClicked(kind, col, row); });
+        connect(g, &TGrid::RightClickCell, this,
+                [this, kind](int col, int row) { emit CellRightClicked(kind, col, row); });
+        connect(g, &TGrid::ClickCell, this,
+                [this, kind](int col, int row) { emit CellClicked(kind, col, row); });
+        connect(g, &TGrid::CheckBoxClick, this,
+                [this, kind](int, int, bool) { emit CheckBoxClicked(kind); });
+        if (kind == TSvodGridKind::Prostoy || kind == TSvodGridKind::Polniy)
+            g->installEventFilter(this);
+    }
 }
 
 TSvodTablePages::~TSvodTablePages() = default;
+
+bool TSvodTablePages::eventFilter(QObject *Object, QEvent *Event) {
+    if (Event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            auto *g = static_cast<TGrid *>(Object);
+            emit EnterPressed(KindOf(g), g->Col(), g->Row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Object, Event);
+}
+
+bool TSvodTablePages::ActiveKind(TSvodGridKind &Kind) const {
+    return KindOfSheet(FTabs->currentWidget(), Kind);
+}
+
+QString TSvodTablePages::CurrentCell(TSvodGridKind Kind, int Col) const {
+    const TGrid *g = Grid(Kind);
+    return g->Cells(Col, g->Row());
+}
+
+int TSvodTablePages::CurrentRow(TSvodGridKind Kind) const {
+    return Grid(Kind)->Row();
+}
+
+QString TSvodTablePages::CellAt(TSvodGridKind Kind, int Col, int Row) const {
+    return Grid(Kind)->Cells(Col, Row);
+}
+
+bool TSvodTablePages::IsDataRow(TSvodGridKind Kind, int Row) const {
+    return Grid(Kind)->IsDataRow(Row);
+}
+
+int TSvodTablePages::ColCount(TSvodGridKind Kind) const {
+    return Grid(Kind)->ColCount();
+}
+
+bool TSvodTablePages::IsHiddenRow(TSvodGridKind Kind, int Row) const {
+    return Grid(Kind)->IsHiddenRow(Row);
+}
+
+void TSvodTablePages::SetCell(TSvodGridKind Kind, int Col, int Row, const QString &Text) {
+    Grid(Kind)->SetCells(Col, Row, Text);
+}
+
+void TSvodTablePages::RemoveRows(TSvodGridKind Kind, const QList<int> &Rows) {
+    TGrid *g = Grid(Kind);
+    g->BeginUpdate();
+    for (auto it = Rows.crbegin(); it != Rows.crend(); ++it)
+        g->RemoveRows(*it, 1);
+    g->EndUpdate();
+}
+
+QList<int> TSvodTablePages::CheckedRows(TSvodGridKind Kind) const {
+    const TGrid &g = *Grid(Kind);
+    QList<int> rows;
+    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+        if (!g.IsHiddenRow(r) && g.HasCheckBox(0, r) && g.GetCheckBoxState(0, r))
+            rows << r;
+    return rows;
+}
+
+void TSvodTablePages::CheckRows(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule) {
+    TGrid &g = *Grid(Kind);
+    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+        if (g.HasCheckBox(0, r))
+            g.SetCheckBoxState(0, r, Rule(r));
+}
+
+void TSvodTablePages::ClearChecks(TSvodGridKind Kind) {
+    TGrid &g = *Grid(Kind);
+    for (int r = 0; r < g.RowCount(); ++r)
+        if (g.HasCheckBox(0, r))
+            g.SetCheckBoxState(0, r, false);
+}
+
+bool TSvodTablePages::IsFiltered(TSvodGridKind Kind) const {
+    return Grid(Kind)->FilterActive();
+}
+
+QStringList TSvodTablePages::ShownCells(TSvodGridKind Kind, int Col) const {
+    const TGrid *g = Grid(Kind);
+    QStringList cells;
+    for (int row = g->FixedRows(); row < g->RowCount() - g->FixedFooters(); ++row)
+        if (!g->IsHiddenRow(row))
+            cells << g->Cells(Col, row);
+    return cells;
+}
+
+int TSvodTablePages::GoToRow(TSvodGridKind Kind, const QString &Text) {
+    ShowSheet(Kind);
+    TGrid *target = Grid(Kind);
+    int found = target->FixedRows();
+    for (int r = target->FixedRows(); r < target->RowCount(); ++r)
+        if (target->Cells(1, r) == Text) {
+            found = r;
+            break;
+        }
+    target->SetCurrentCell(qMax(target->Col(), target->FixedCols()), found);
+    return target->Row();
+}
+
+bool TSvodTablePages::FindFirst(const QString &Text) {
+    TGrid *g = ActiveGrid();
+    if (Text.isEmpty() || !g)
+        return true;
+    Platform::TFindParams p;
+    p.IncludeFixed = true;
+    p.Wrap = true;
+    p.AutoGoto = true;
+    return g->FindFirst(Text, p).x() >= 0;
+}
+
+bool TSvodTablePages::FindNext(const QString &Text) {
+    TGrid *g = ActiveGrid();
+    if (Text.isEmpty() || !g)
+        return true;
+    QPoint hit = g->FindNext();
+    if (hit.x() < 0) {
+        Platform::TFindParams p;
+        p.IncludeFixed = true;
+        hit = g->FindFirst(Text, p);
+    }
+    return hit.x() >= 0;
+}
+
+void TSvodTablePages::SortActive(bool Descending) {
+    TGrid *g = ActiveGrid();
+    if (!g)
+        return;
+    const auto dir =
+        Descending ? Platform::TSortDirection::sdDescending : Platform::TSortDirection::sdAscending;
+    const int col = qMax(0, g->Col());
+    g->SortByColumn(col, dir);
+    g->SortIndexes() = {{col, dir}};
+    const TSvodGridKind kind = KindOf(g);
+    if (kind == TSvodGridKind::ShortNumbers || kind == TSvodGridKind::ServicesPhones2)
+        TSvodPresentation::AfterSort(*g, col);
+}
+
+void TSvodTablePages::ToggleSort(TSvodGridKind Kind, int Col) {
+    TGrid &g = *Grid(Kind);
+    g.ToggleSortIndex(Col);
+    if (Kind == TSvodGridKind::ShortNumbers || Kind == TSvodGridKind::ServicesPhones2)
+        TSvodPresentation::AfterSort(g, g.SortIndexes().first().Column);
+}
+
+void TSvodTablePages::FocusActive() {
+    if (TGrid *g = ActiveGrid())
+        g->setFocus();
+}
+
+void TSvodTablePages::FitCaptionRows(TSvodGridKind Kind) {
+    TSvodPresentation::EndColumnSize(*Grid(Kind));
+}
+
+void TSvodTablePages::BindPresentation(const TSvodDrawModes &Modes) {
+    const TSvodDrawModes *modes = &Modes;
+    for (int i = 0; i < SheetCount; ++i) {
+        TGrid *g = FGrids[i];
+        const auto kind = TSvodGridKind(i);
+        if (kind != TSvodGridKind::Rouming && kind != TSvodGridKind::ShortNumbers &&
+            kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
+            kind != TSvodGridKind::ServicesPhones && kind != TSvodGridKind::ServicesPhones2 &&
+            kind != TSvodGridKind::ByMonth && kind != TSvodGridKind::Custom)
+            g->OnGetCellColor = [g, kind](int col, int row, QColor &bg, QColor &font, bool &bold) {
+                TSvodCellColors c{bg, font, bold};
+                const bool fixed = row < g->FixedRows();
+                TSvodPresentation::CellColors(kind, col, row, fixed, g->FixedRows() - 1,
+                                              g->Cells(col, row), c);
+                bg = c.Background;
+                font = c.Font;
+                bold = c.Bold;
+            };
+        if (kind != TSvodGridKind::Custom)
+            g->OnGetAlignment = [g, kind](int col, int row, Qt::Alignment &align) {
+                align = TSvodPresentation::Alignment(kind, col, row < g->FixedRows(), align);
+            };
+        if (kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar &&
+            kind != TSvodGridKind::Limits && kind != TSvodGridKind::Custom)
+            g->OnDrawCell = [g, modes](QPainter &p, int col, int row, const QRect &rect,
+                                       const Platform::TGridDrawState &state) {
+                GridCells::DrawCellWithGraph(*g, p, col, row, rect, state, modes->Method());
+            };
+        // Fitted once the resize has ended.
+        auto pending = std::make_shared<bool>(false);
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, g, [g, pending] {
+            if (*pending)
+                return;
+            *pending = true;
+            QTimer::singleShot(0, g, [g, pending] {
+                *pending = false;
+                TSvodPresentation::EndColumnSize(*g);
+            });
+        });
+    }
+    // The operator and region keys are HTML; the grid shows their text.
+    TGrid *operAndReg = Grid(TSvodGridKind::OperAndReg);
+    operAndReg->OnGetDisplText = [operAndReg](int col, int row, const QString &text) {
+        if (col == 1 && operAndReg->IsDataRow(row))
+            return Classes::Common::CommonMethods::RemoveTags(text);
+        return text;
+    };
+    connect(operAndReg, &TGrid::CheckBoxClick, operAndReg,
+            [operAndReg](int col, int row, bool state) {
+                TSvodPresentation::TotalsCheckBoxClick(*operAndReg, col, row, state, true);
+            });
+    TGrid *services = Grid(TSvodGridKind::ServicesSummar);
+    connect(services, &TGrid::CheckBoxClick, services, [services](int col, int row, bool state) {
+        TSvodPresentation::TotalsCheckBoxClick(*services, col, row, state, false);
+    });
+    for (QToolButton *b : Modes.Buttons())
+        connect(b, &QToolButton::clicked, this, [this] {
+            if (TGrid *g = ActiveGrid())
+                g->viewport()->update();
+        });
+}
 
 TAdvStringGrid *TSvodTablePages::Grid(TSvodGridKind Kind) const {
     return FGrids[int(Kind)];

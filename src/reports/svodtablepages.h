@@ -26,6 +26,7 @@ struct TSvodBuildParams;
 namespace Korimo::Forms::SvodReport {
 
 class TSvodReport;
+class TSvodDrawModes;
 
 // The sheets in tab order.
 enum class TSvodGridKind {
@@ -67,6 +68,47 @@ public:
     // The grid of the current sheet, null without one.
     TGrid *ActiveGrid() const;
 
+    // The kind of the current sheet; false without one.
+    bool ActiveKind(TSvodGridKind &Kind) const;
+    // Cell Col of the current row of a sheet, "" for a cell out of the grid.
+    QString CurrentCell(TSvodGridKind Kind, int Col) const;
+    int CurrentRow(TSvodGridKind Kind) const;
+    QString CellAt(TSvodGridKind Kind, int Col, int Row) const;
+    // A row between the caption rows and the footer.
+    bool IsDataRow(TSvodGridKind Kind, int Row) const;
+    int ColCount(TSvodGridKind Kind) const;
+    bool IsHiddenRow(TSvodGridKind Kind, int Row) const;
+    void SetCell(TSvodGridKind Kind, int Col, int Row, const QString &Text);
+    // Removes the rows (in ascending order) of a sheet.
+    void RemoveRows(TSvodGridKind Kind, const QList<int> &Rows);
+    // The shown data rows of a sheet whose column-0 box is checked.
+    QList<int> CheckedRows(TSvodGridKind Kind) const;
+    // Sets the column-0 box of every data row that has one (hidden ones included) by Rule.
+    void CheckRows(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule);
+    // Clears every column-0 box of a sheet.
+    void ClearChecks(TSvodGridKind Kind);
+    // Whether a column filter hides rows of a sheet.
+    bool IsFiltered(TSvodGridKind Kind) const;
+    // Column Col of the data rows of a sheet that are shown.
+    QStringList ShownCells(TSvodGridKind Kind, int Col) const;
+    // Shows sheet Kind at the first row whose column 1 holds Text (at its first data row
+    // without one) and returns the row.
+    int GoToRow(TSvodGridKind Kind, const QString &Text);
+    // Find in the current sheet: from the start, or on from the last hit; false when a text
+    // that is not empty was not found.
+    bool FindFirst(const QString &Text);
+    bool FindNext(const QString &Text);
+    // Sorts the current sheet by its current column.
+    void SortActive(bool Descending);
+    // A click on the caption row's cell Col sorts by that column (again: the other way).
+    void ToggleSort(TSvodGridKind Kind, int Col);
+    // Gives the grid of the current sheet the keyboard focus.
+    void FocusActive();
+    // Fits the caption rows below the filter row of a sheet to their texts.
+    void FitCaptionRows(TSvodGridKind Kind);
+    // Binds the drawing rules of the grids; the in-cell bars follow Modes.
+    void BindPresentation(const TSvodDrawModes &Modes);
+
     // Lays out the grids for N phones, loads the kept column widths and fixes the number and
     // name columns when the setting says so.
     void Prepare(int N, Platform::TMemIniFile *Ini);
@@ -96,7 +138,19 @@ public:
     // Writes the column widths of the twelve report grids.
     void SaveWidths(Platform::TMemIniFile *Ini) const;
 
+signals:
+    // The current row of the current sheet changed.
+    void CurrentRowChanged(int Row);
+    void CellDblClicked(TSvodGridKind Kind, int Col, int Row);
+    void CellRightClicked(TSvodGridKind Kind, int Col, int Row);
+    void CellClicked(TSvodGridKind Kind, int Col, int Row);
+    // A box of a sheet was clicked.
+    void CheckBoxClicked(TSvodGridKind Kind);
+    // Enter on the simple or full report.
+    void EnterPressed(TSvodGridKind Kind, int Col, int Row);
+
 private:
+    bool eventFilter(QObject *Object, QEvent *Event) override;
     // The twelve grids with their sections of column widths.
     QList<QPair<TGrid *, QString>> WidthSections() const;
     QList<TGrid *> PhoneGrids() const;

@@ -48,15 +48,15 @@ QStringList SvodDepartmentPhones(Platform::TADOConnection *Reestr, const QString
     return FirstColumn(q);
 }
 
-int SvodOperatorTotalsCount(Platform::TADOConnection *Detail, const Classes::TBase &Base) {
+bool SvodHasOperatorTotals(Platform::TADOConnection *Detail, const Classes::TBase &Base) {
     Platform::TADOQuery q(Detail);
     q.AddParameter(QStringLiteral("TOTAL_PLATA"));
-    q.SetSQL(QStringLiteral("select count(*) from %1 where (ServicePrep=?) and (Cost<>0)")
+    q.SetSQL(QStringLiteral("select 1 from %1 where (ServicePrep=?) and (Cost<>0) limit 1")
                  .arg(Base.OneOrManyDetailTablesForSelect()));
     q.Open();
-    const int n = q.Eof() ? 0 : q.Fields(0).AsInteger();
+    const bool found = !q.Eof();
     q.Close();
-    return n;
+    return found;
 }
 
 } // namespace Korimo::Storage

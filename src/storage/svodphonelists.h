@@ -1,6 +1,6 @@
 #pragma once
 
-// What the summary report reads besides the summaries: its phone lists and the count of the
+// What the summary report reads besides the summaries: its phone lists and whether there are
 // operator's totals.
 
 #include <QString>
@@ -23,7 +23,8 @@ QStringList SvodDetailPhones(Platform::TADOConnection *Detail, const Classes::TB
 // The directory keys (PhoneNum10) of the employees ("S") of the departments, in key order.
 QStringList SvodDepartmentPhones(Platform::TADOConnection *Reestr, const QStringList &Departments);
 
-// The number of "TOTAL_PLATA" rows with a cost in the chosen details (any period, any phone).
-int SvodOperatorTotalsCount(Platform::TADOConnection *Detail, const Classes::TBase &Base);
+// Whether the chosen details hold a "TOTAL_PLATA" row with a cost (any period, any phone);
+// the reading stops at the first one.
+bool SvodHasOperatorTotals(Platform::TADOConnection *Detail, const Classes::TBase &Base);
 
 } // namespace Korimo::Storage

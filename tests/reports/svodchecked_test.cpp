@@ -35,10 +35,12 @@ const QString A = QStringLiteral("+7 (916) 000-00-01"); // the directory's spell
 const QString B = QStringLiteral("+7 (916) 000-00-02");
 const QString X = QStringLiteral("9160000009");
 
-QStringList CheckedPhones(const TAdvStringGrid &g) {
+// The checked shown phones of a sheet.
+QStringList CheckedPhones(const Korimo::Forms::SvodReport::TSvodTablePages &t,
+                          TSvodGridKind kind = TSvodGridKind::Prostoy) {
     QStringList l;
-    for (int r : TSvodCheckedPhones::CheckedRows(g))
-        l << g.Cells(1, r);
+    for (int r : t.CheckedRows(kind))
+        l << t.CellAt(kind, 1, r);
     return l;
 }
 
@@ -52,8 +54,8 @@ int RowOf(const TAdvStringGrid &g, const QString &phone) {
 class CheckedPhonesTest : public ::testing::Test {
 protected:
     void TearDown() override { Korimo::UseOperatorTotals = false; }
-    void Build() {
-        w = env.Window();
+    void Build(Korimo::Forms::SvodReport::TSvodReportHooks Hooks = {}) {
+        w = env.Window(std::move(Hooks));
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         false, 10);
         c = w->CheckedPhones();
@@ -104,7 +106,7 @@ TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDet
     const int rows = g.RowCount();
 
     c->nCheckAllClick();
-    EXPECT_EQ(CheckedPhones(g), (QStringList{A, B, X}));
+    EXPECT_EQ(CheckedPhones(w->Tables()), (QStringList{A, B, X}));
     EXPECT_FALSE(g.GetCheckBoxState(0, 2)); // the caption row's box
     g.SetCheckBoxState(0, RowOf(g, B), false);
     // A caption row checked by hand is no phone either.
@@ -215,7 +217,7 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     g.Filter().append({5, QStringLiteral("(>\"\")")});
     g.SetFilterActive(true);
     c->nCheckAllClick();
-    EXPECT_EQ(CheckedPhones(g), (QStringList{A, B}));
+    EXPECT_EQ(CheckedPhones(w->Tables()), (QStringList{A, B}));
     EXPECT_FALSE(g.GetCheckBoxState(0, RowOf(g, X)));
     g.SetFilterActive(false);
 
@@ -235,7 +237,7 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     full.SetCells(50, RowOf(full, X), QString());
     full.SetCells(51, RowOf(full, X), QString());
     c->nCheckOnlyPayedClick();
-    EXPECT_EQ(CheckedPhones(full), (QStringList{QString(), A, B}));
+    EXPECT_EQ(CheckedPhones(w->Tables(), TSvodGridKind::Polniy), (QStringList{QString(), A, B}));
     EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
 
     for (QWidget *sheet :
@@ -251,13 +253,18 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
 
 TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries) {
     env.MakeStandardDetail();
-    Build();
+    TSvodCheckedPhones::TExportCheckedDetails exportTo;
+    Korimo::Forms::SvodReport::TSvodReportHooks h;
+    h.Checked.ExportCheckedDetails = [&](TfrmSvodReport &o, const TCheckedPhoneList &l,
+                                         const QString &b, const QString &e,
+                                         bool nds) { exportTo(o, l, b, e, nds); };
+    Build(std::move(h));
     TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Limits);
     w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Limits));
     TCheckedPhoneList handed;
     int calls = 0;
-    c->ExportCheckedDetails = [&](TfrmSvodReport &, const TCheckedPhoneList &l, const QString &,
-                                  const QString &, bool) {
+    exportTo = [&](TfrmSvodReport &, const TCheckedPhoneList &l, const QString &, const QString &,
+                   bool) {
         ++calls;
         handed = l;
     };
@@ -277,8 +284,8 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     EXPECT_EQ(handed[0].Svod->SvodID(), QString::fromLatin1(SvodReportKit::PhoneA));
     EXPECT_EQ(handed[1].Entry, X + QStringLiteral("="));
 
-    c->ExportCheckedDetails = [](TfrmSvodReport &, const TCheckedPhoneList &, const QString &,
-                                 const QString &, bool) { throw std::runtime_error("занято"); };
+    exportTo = [](TfrmSvodReport &, const TCheckedPhoneList &, const QString &, const QString &,
+                  bool) { throw std::runtime_error("занято"); };
     try {
         c->bnExportCheckedDetailsClick();
         FAIL() << "no error";
@@ -309,7 +316,10 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
 
 TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     env.MakeStandardDetail();
-    Build();
+    QString shown;
+    Korimo::Forms::SvodReport::TSvodReportHooks h;
+    h.Checked.ShowSotrudCard = [&](const QString &p) { shown = p; };
+    Build(std::move(h));
     TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
     g.SetCurrentCell(1, RowOf(g, X));
     using Korimo::Forms::Editors::EditBox::TfrmEditBox;
@@ -323,8 +333,6 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     EXPECT_EQ(g.Cells(2, RowOf(g, X)), QStringLiteral("Новиков Н.Н."));
     EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|Новиков Н.Н.")));
 
-    QString shown;
-    c->ShowSotrudCard = [&](const QString &p) { shown = p; };
     g.SetCurrentCell(1, RowOf(g, A));
     c->nAddOrGoToSotrud->setData(2);
     c->nAddOrGoToSotrudClick();

@@ -77,9 +77,10 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
         ctx.IniFile = &ini;
         ctx.Settings = &settings;
         for (int build = 0; build < 2; ++build) {
-            TfrmSvodReport w(ctx, nullptr);
+            Korimo::Forms::SvodReport::TSvodReportHooks h;
+            h.AskOperatorTotals = &TfrmSvodReport::OperatorTotalsQuestion;
+            TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
             w.setAttribute(Qt::WA_DeleteOnClose, false);
-            w.AskOperatorTotals = &TfrmSvodReport::OperatorTotalsQuestion;
             w.CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(),
                            SvodReportKit::List(), false, 10);
             EXPECT_EQ(Korimo::UseOperatorTotals, c.Oper);

@@ -269,7 +269,7 @@ TEST_F(SvodExportTest, ClosingDuringTheExportStopsItAndClosesAfter) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         aliveInPump = !w.isNull();
     });
-    w->bnExportSvodReports->click();
+    Part<QPushButton>(*w, "bnExportSvodReports")->click();
     EXPECT_TRUE(aliveInPump);
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(dialogs.Log().size(), 1) << "no question after the save dialog";

@@ -4,14 +4,17 @@
 #include "svodreport_kit.h"
 
 #include "analysis/phonesvodcollection.h"
+#include "forms/editbox.h"
 #include "platform/chart/barchart.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetail.h"
 #include "reports/svodchartpages.h"
+#include "reports/svodheader.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodreportlist.h"
 #include "storage/storagevalues.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,10 +49,16 @@ class SvodNavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.MakeStandardDetail();
+        Korimo::Forms::SvodReport::TSvodReportHooks h;
+        h.Navigation.OpenDetail = [this](const TSvodDetailRequest &r) { opened.append(r); };
+        h.Navigation.Popup = [this](QMenu *m) { popups.append(m); };
+        w = env.Window(std::move(h));
+        nav = w->Navigation();
+    }
+    // A window whose commands open real call-detail windows.
+    void OpenRealDetails() {
         w = env.Window();
         nav = w->Navigation();
-        nav->OnOpenDetail = [this](const TSvodDetailRequest &r) { opened.append(r); };
-        nav->OnPopup = [this](QMenu *m) { popups.append(m); };
     }
     void Build(const QStringList &deps = {}, const QStringList &phones = {}) {
         w->CreateReport({}, {}, List(deps), List(phones), List(), false, 10);
@@ -125,8 +134,8 @@ TEST_F(SvodNavigationTest, JumpKeepsThePhone) {
                   .Grid(TSvodGridKind::Limits)
                   ->Cells(1, w->Tables().Grid(TSvodGridKind::Limits)->Row()),
               QStringLiteral("+7 (916) 000-00-02"));
-    EXPECT_EQ(w->lblPhoneNum->text(), QStringLiteral("9160000002"));
-    EXPECT_EQ(w->lblAlias->text(), QStringLiteral("Петрова А.С."));
+    EXPECT_EQ(w->Header().PhoneText(), QStringLiteral("9160000002"));
+    EXPECT_EQ(w->Header().AliasText(), QStringLiteral("Петрова А.С."));
     // The full report has one more caption row: the same phone is found there.
     nav->nGoToReportClick(nav->nGoToReportPolniy);
     EXPECT_EQ(w->Tables()
@@ -176,29 +185,29 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
     EXPECT_TRUE(imp->isHidden());
     EXPECT_FALSE(nav->nImpExpAP->isVisible());
     Tab(w->Tables().Sheet(TSvodGridKind::OperAndReg));
-    EXPECT_TRUE(w->bnShowDetailByOnePhoneOrDep->isHidden());
+    EXPECT_TRUE(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->isHidden());
     EXPECT_TRUE(checked->isHidden());
-    EXPECT_TRUE(w->lblPhoneNum->text().isEmpty());
+    EXPECT_TRUE(w->Header().PhoneText().isEmpty());
     Tab(w->Tables().Sheet(TSvodGridKind::Department));
-    EXPECT_FALSE(w->bnShowDetailByOnePhoneOrDep->isHidden());
-    EXPECT_EQ(nav->lblPhoneOrPodrazd->text(), QStringLiteral("Подразд.:"));
-    EXPECT_TRUE(nav->lblSotrud->isHidden());
-    EXPECT_TRUE(w->lblAlias->isHidden());
-    EXPECT_FALSE(w->lblPhoneNum->isHidden());
+    EXPECT_FALSE(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->isHidden());
+    EXPECT_EQ(Part<QLabel>(*w, "lblPhoneOrPodrazd")->text(), QStringLiteral("Подразд.:"));
+    EXPECT_TRUE(Part(*w, "lblSotrud")->isHidden());
+    EXPECT_TRUE(Part<QLabel>(*w, "lblAlias")->isHidden());
+    EXPECT_FALSE(Part(*w, "lblPhoneNum")->isHidden());
     Tab(w->Tables().Sheet(TSvodGridKind::Custom));
-    EXPECT_TRUE(nav->plTools->isHidden());
-    EXPECT_TRUE(nav->lblPhoneOrPodrazd->isHidden());
-    EXPECT_TRUE(w->lblPhoneNum->isHidden());
+    EXPECT_TRUE(Part(*w, "plTools")->isHidden());
+    EXPECT_TRUE(Part<QLabel>(*w, "lblPhoneOrPodrazd")->isHidden());
+    EXPECT_TRUE(Part(*w, "lblPhoneNum")->isHidden());
     Tab(w->Tables().Sheet(TSvodGridKind::Prostoy));
-    EXPECT_FALSE(nav->plTools->isHidden());
-    EXPECT_EQ(nav->lblPhoneOrPodrazd->text(), QStringLiteral("Телефон:"));
-    EXPECT_FALSE(nav->lblSotrud->isHidden());
+    EXPECT_FALSE(Part(*w, "plTools")->isHidden());
+    EXPECT_EQ(Part<QLabel>(*w, "lblPhoneOrPodrazd")->text(), QStringLiteral("Телефон:"));
+    EXPECT_FALSE(Part(*w, "lblSotrud")->isHidden());
     // The go-to item of the active grid is marked.
     EXPECT_FALSE(nav->nGoToReportProstoy->icon().isNull());
     w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
-    EXPECT_EQ(w->bnShowDetailByOnePhoneOrDep->text(),
+    EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->text(),
               QStringLiteral("Детализация по телефону: 9160000001"));
-    EXPECT_EQ(w->bnShowDetailByOnePhoneOrDep->toolTip(),
+    EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->toolTip(),
               QStringLiteral("Детализация по телефону 9160000001 (Иванов И.И.)"));
     // With two details the fee buttons are disabled.
     env.MakeDetail(
@@ -261,11 +270,19 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].Svod, w->PhoneSvods().GetSvodByID(QStringLiteral("Empty ID")));
     EXPECT_EQ(opened[1].Title, QString());
-    // The fee columns do not open the detail.
-    int fee = 0;
-    nav->OnFeeEntry = [&](int, int) { ++fee; };
-    w->Tables().Grid(TSvodGridKind::Polniy)->DblClickCell(48, first);
+    // The fee columns do not open the detail: the fee entry starts (and is cancelled here).
+    int fee = 0, feeForms = 0;
+    QObject::connect(nav, &TSvodNavigation::FeeEntry, [&](int, int) { ++fee; });
+    {
+        TestKit::FormAnswerer forms;
+        forms.On<Korimo::Forms::Editors::EditBox::TfrmEditBox>([&](QDialog &) {
+            ++feeForms;
+            return int(QDialog::Rejected);
+        });
+        w->Tables().Grid(TSvodGridKind::Polniy)->DblClickCell(48, first);
+    }
     EXPECT_EQ(fee, 1);
+    EXPECT_EQ(feeForms, 1);
     EXPECT_EQ(opened.size(), 2);
     // The footer has no summary: a warning and nothing opens.
     TestKit::ScriptedDialogs dialogs;
@@ -281,7 +298,7 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
 
 TEST_F(SvodNavigationTest, AllOrListedPhones) {
     Build();
-    w->bnShowDetailByAllPhonesOrChecked->click();
+    Part<QPushButton>(*w, "bnShowDetailByAllPhonesOrChecked")->click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].Title, QStringLiteral("По всем телефонам"));
     EXPECT_EQ(opened[0].Phone, QStringLiteral("TOTAL"));
@@ -316,15 +333,15 @@ TEST_F(SvodNavigationTest, DepartmentDetail) {
     ASSERT_EQ(g->Cells(1, 5), QStringLiteral("Бухгалтерия"));
     // The button shows eight characters of a longer name; the hint and menu item all of it.
     g->SetCurrentCell(2, 5);
-    EXPECT_EQ(w->bnShowDetailByOnePhoneOrDep->text(),
+    EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->text(),
               QStringLiteral("Детализация по подразделению: Бухгалте..."));
-    EXPECT_EQ(w->bnShowDetailByOnePhoneOrDep->toolTip(),
+    EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->toolTip(),
               QStringLiteral("Детализация по подразделению: Бухгалтерия"));
     EXPECT_EQ(nav->nDepPhonesDetail->text(),
               QStringLiteral("Детализация по подразделению: Бухгалтерия"));
-    EXPECT_EQ(w->lblPhoneNum->text(), QStringLiteral("Бухгалтерия"));
+    EXPECT_EQ(w->Header().PhoneText(), QStringLiteral("Бухгалтерия"));
     // One employee: the list gets an empty entry.
-    w->bnShowDetailByOnePhoneOrDep->click();
+    Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].Many);
     EXPECT_EQ(opened[0].Title, QStringLiteral("Бухгалтерия"));
@@ -350,8 +367,8 @@ TEST_F(SvodNavigationTest, DepartmentDetail) {
 }
 
 TEST_F(SvodNavigationTest, RealCallDetailWindowOpens) {
+    OpenRealDetails();
     Build();
-    nav->OnOpenDetail = nullptr;
     w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowB);
     nav->ShowDetailForCurrentRow();
     Korimo::Forms::PhoneDetail::TfrmPhoneDetail *found = nullptr;
@@ -368,8 +385,8 @@ TEST_F(SvodNavigationTest, RealCallDetailWindowOpens) {
 // Employee A is written with separators in the directory: the call-detail window of a
 // department summary gets the number as the detail stores it and lists A's rows.
 TEST_F(SvodNavigationTest, DetailByAllNumbersOfADepartmentListsPhonesWrittenWithSeparators) {
+    OpenRealDetails();
     Build({QStringLiteral("Продажи")});
-    nav->OnOpenDetail = nullptr;
     nav->nDetailByAllClick();
     Korimo::Forms::PhoneDetail::TfrmPhoneDetail *found = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -384,11 +401,11 @@ TEST_F(SvodNavigationTest, ContextMenuCopyItemsAndDirectoryItem) {
     Build();
     w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
     // Column 3 (the personnel number column) of the April phone is empty.
-    nav->ActiveASG_RightClickCell(w->Tables().Grid(TSvodGridKind::Prostoy), 3, RowApril);
+    nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 3, RowApril);
     ASSERT_EQ(popups.size(), 1);
     EXPECT_EQ(popups[0], nav->ppmReports);
     EXPECT_EQ(Texts(nav->nCopyMenu), (QStringList{QStringLiteral("9160000009")}));
-    nav->ActiveASG_RightClickCell(w->Tables().Grid(TSvodGridKind::Prostoy), 6, RowA);
+    nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, RowA);
     EXPECT_EQ(Texts(nav->nCopyMenu),
               (QStringList{QStringLiteral("+7 (916) 000-00-01"), QStringLiteral("Иванов И.И."),
                            QStringLiteral("-"), QStringLiteral("3")}));
@@ -400,19 +417,19 @@ TEST_F(SvodNavigationTest, ContextMenuCopyItemsAndDirectoryItem) {
     EXPECT_EQ(nav->nAddOrGoToSotrud->text(),
               QStringLiteral("Показать карточку телефона +7 (916) 000-00-01"));
     w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowApril);
-    nav->ActiveASG_RightClickCell(w->Tables().Grid(TSvodGridKind::Prostoy), 6, RowApril);
+    nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, RowApril);
     EXPECT_EQ(nav->nAddOrGoToSotrud->data().toInt(), 1);
     EXPECT_EQ(nav->nAddOrGoToSotrud->text(),
               QStringLiteral("Добавить телефон 9160000009 к сотрудникам"));
     // Column 0: the check menu. Row 0: the sort toggle only.
-    nav->ActiveASG_RightClickCell(w->Tables().Grid(TSvodGridKind::Prostoy), 0, RowA);
+    nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 0, RowA);
     EXPECT_EQ(popups.last(), nav->ppmCheckPhones);
     const int before = int(popups.size());
-    nav->ActiveASG_RightClickCell(w->Tables().Grid(TSvodGridKind::Prostoy), 6, 0);
+    nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
     EXPECT_EQ(popups.size(), before);
     ASSERT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->SortIndexes().size(), 1);
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(6, RowEmpty), QStringLiteral("1"));
-    nav->ActiveASG_RightClickCell(w->Tables().Grid(TSvodGridKind::Prostoy), 6, 0);
+    nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->SortIndexes()[0].Direction,
               Platform::TSortDirection::sdDescending);
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(6, RowEmpty), QStringLiteral("3"));
@@ -422,19 +439,21 @@ TEST_F(SvodNavigationTest, ContextMenuCopyItemsAndDirectoryItem) {
 
 TEST_F(SvodNavigationTest, FindPanelsSearchTheActiveGrid) {
     Build();
-    nav->edFind->setText(QStringLiteral("петрова"));
+    Part<QLineEdit>(*w, "edFind")->setText(QStringLiteral("петрова"));
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowB);
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Col(), 2);
-    nav->edFind->setText(QStringLiteral("нет такого"));
-    EXPECT_EQ(nav->edFind->palette().color(QPalette::Base), TSvodNavigation::FindMissColor());
-    nav->edFind->clear();
-    EXPECT_NE(nav->edFind->palette().color(QPalette::Base), TSvodNavigation::FindMissColor());
+    Part<QLineEdit>(*w, "edFind")->setText(QStringLiteral("нет такого"));
+    EXPECT_EQ(Part<QLineEdit>(*w, "edFind")->palette().color(QPalette::Base),
+              Korimo::Forms::SvodReport::FindMissColor());
+    Part<QLineEdit>(*w, "edFind")->clear();
+    EXPECT_NE(Part<QLineEdit>(*w, "edFind")->palette().color(QPalette::Base),
+              Korimo::Forms::SvodReport::FindMissColor());
     // Find next wraps to the first match.
-    nav->edFind->setText(QStringLiteral("+7 (916)"));
+    Part<QLineEdit>(*w, "edFind")->setText(QStringLiteral("+7 (916)"));
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowA);
-    nav->bnFind->click();
+    Part<QPushButton>(*w, "bnFind")->click();
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowB);
-    nav->bnFind->click();
+    Part<QPushButton>(*w, "bnFind")->click();
     EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowA);
     // The custom tab's box searches the custom grid with its own text.
     Tab(w->Tables().Sheet(TSvodGridKind::Custom));

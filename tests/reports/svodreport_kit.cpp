@@ -88,8 +88,10 @@ void Env::MakeStandardDetail() {
     });
 }
 
-std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport> Env::Window() const {
-    auto w = std::make_unique<Korimo::Forms::SvodReport::TfrmSvodReport>(Context(), nullptr);
+std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport>
+Env::Window(Korimo::Forms::SvodReport::TSvodReportHooks Hooks) const {
+    auto w = std::make_unique<Korimo::Forms::SvodReport::TfrmSvodReport>(Context(), nullptr,
+                                                                         nullptr, std::move(Hooks));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     return w;
 }

@@ -45,7 +45,8 @@ public:
     // The rows of the tests: calls of A and B in May 2026 (one at midnight of the first day),
     // a phone "9160000009" with calls in April only, an empty number, charges.
     void MakeStandardDetail();
-    std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport> Window() const;
+    std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport>
+    Window(Korimo::Forms::SvodReport::TSvodReportHooks Hooks = {}) const;
 
 private:
     std::unique_ptr<Korimo::Classes::AbcDefDecoder::TAbcDefDecoder> FDecoder;
@@ -59,6 +60,14 @@ inline Rtl::Currency Money(const char *text) {
     Rtl::Currency c;
     EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
     return c;
+}
+
+// A widget of the window by its name (the header's labels, buttons and find box).
+template <class T = QWidget> T *Part(const QWidget &w, const char *name) {
+    T *p = w.findChild<T *>(QString::fromLatin1(name));
+    if (!p)
+        ADD_FAILURE() << "no " << name;
+    return p;
 }
 
 // Column col of the phone rows and the footer.

@@ -81,9 +81,10 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
         asked = 0;
         auto ctx = env.Context();
         ctx.Settings = &settings;
-        TfrmSvodReport w(ctx, nullptr);
+        Korimo::Forms::SvodReport::TSvodReportHooks h;
+        h.AskOperatorTotals = ask;
+        TfrmSvodReport w(ctx, nullptr, nullptr, std::move(h));
         w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.AskOperatorTotals = ask;
         w.CreateReport({}, {}, List(), List(), List(), false, 10);
         EXPECT_EQ(Korimo::UseOperatorTotals, c.Expected);
         EXPECT_EQ(asked, c.Asked);
@@ -91,11 +92,12 @@ TEST_F(SvodReportTest, OperatorTotalsFollowTheSetting) {
 }
 
 TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
-    auto w = env.Window();
-    w->OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
+    Korimo::Forms::SvodReport::TSvodReportHooks h;
+    h.OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
         if (done == 1)
             r.StopBuild();
     };
+    auto w = env.Window(std::move(h));
     Build(*w);
     EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 1),
               (QStringList{"", "+7 (916) 000-00-01", "", "", "ИТОГО: "}));
@@ -135,10 +137,9 @@ TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
 }
 
 TEST_F(SvodReportTest, CloseIsRefusedWhileBuilding) {
-    QPointer<TfrmSvodReport> w = new TfrmSvodReport(env.Context(), nullptr);
-    w->show();
     bool refused = false, allowedAfterStop = false;
-    w->OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
+    Korimo::Forms::SvodReport::TSvodReportHooks h;
+    h.OnPhoneBuilt = [&](TfrmSvodReport &r, int done) {
         if (done == 0) {
             refused = !r.close() && r.isVisible();
         } else if (done == 1) {
@@ -147,6 +148,8 @@ TEST_F(SvodReportTest, CloseIsRefusedWhileBuilding) {
             allowedAfterStop = !r.close();
         }
     };
+    QPointer<TfrmSvodReport> w = new TfrmSvodReport(env.Context(), nullptr, nullptr, std::move(h));
+    w->show();
     Build(*w);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(allowedAfterStop);
@@ -203,7 +206,7 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
         EXPECT_EQ(w.ReportList()->width(), 200);
         EXPECT_TRUE(w.DrawModes().bnWideGraph->isChecked());
         w.CreateReport({}, {}, List(), List(), List(), true, 10);
-        EXPECT_EQ(w.lblNDS->text(), QStringLiteral("С добавлением НДС (18%)"));
+        EXPECT_EQ(Part<QLabel>(w, "lblNDS")->text(), QStringLiteral("С добавлением НДС (18%)"));
         EXPECT_EQ(w.Tables().Grid(TSvodGridKind::Limits)->ColWidths(2), 77);
         // Number, phone and employee stay in view.
         for (TAdvStringGrid *g :
@@ -287,15 +290,16 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
     w->Tables()
         .Grid(TSvodGridKind::Prostoy)
         ->SetCurrentCell(2, w->Tables().Grid(TSvodGridKind::Prostoy)->FixedRows() + 1);
-    w->lblAlias->setText(
-        QStringLiteral("Константинопольский-Великолукский Александр Вениаминович"));
+    Part<QLabel>(*w, "lblAlias")
+        ->setText(QStringLiteral("Константинопольский-Великолукский Александр Вениаминович"));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w->bnShowDetailByOnePhoneOrDep->text().isEmpty());
+    EXPECT_FALSE(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->text().isEmpty());
     EXPECT_LE(w->minimumSizeHint().width(), Room);
     EXPECT_LE(w->width(), Room);
     // Every header button stays inside the window.
-    for (QPushButton *b : {w->bnShowDetailByOnePhoneOrDep, w->bnShowDetailByAllPhonesOrChecked,
-                           w->bnExportSvodReports}) {
+    for (QPushButton *b : {Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep"),
+                           Part<QPushButton>(*w, "bnShowDetailByAllPhonesOrChecked"),
+                           Part<QPushButton>(*w, "bnExportSvodReports")}) {
         const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
         EXPECT_LE(r.right(), w->width()) << b->text().toStdString();
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();

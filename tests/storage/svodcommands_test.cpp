@@ -6,10 +6,13 @@
 #include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/svodcommands.h"
+#include "storage/svodphonelists.h"
 #include "storage/tbase.h"
 #include "testkit/basebackend.h"
 
 #include <QDir>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,41 @@ TEST_P(SvodCommandsStorageTest, AmountDueIsTheFirstRowOfItsName) {
               std::optional<QString>(QStringLiteral("1 234,50")));
     EXPECT_EQ(Korimo::Storage::Customer213Value(DM.ADOConnectionDetail, QStringLiteral("Долг")),
               std::nullopt);
+}
+
+TEST_P(SvodCommandsStorageTest, OperatorTotalsAreFoundInAnyChosenDetail) {
+    struct TCharge {
+        const char *ServicePrep;
+        double Cost;
+    };
+    const struct {
+        std::vector<TCharge> First, Second;
+        bool Expected;
+    } cases[] = {{{}, {}, false},
+                 {{{"TOTAL_PLATA", 0}}, {{"CALL", 1}}, false},
+                 {{{"ABON_PLATA", 5}}, {{"OTHER_PLATA", 2}}, false},
+                 {{{"CALL", 1}}, {{"TOTAL_PLATA", 12.5}}, true},
+                 {{{"TOTAL_PLATA", -3}, {"TOTAL_PLATA", 4}}, {}, true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        QStringList names;
+        for (const auto *rows : {&c.First, &c.Second}) {
+            const QString name = QStringLiteral("Итог%1").arg(++n);
+            MakeDetail(name, {});
+            TADOConnection d(QStringLiteral("svodcommands_charges"));
+            ConnectDetail(d, name);
+            for (const TCharge &r : *rows)
+                d.Execute(QStringLiteral("insert into %1 (PhoneNum, ServicePrep, Cost) values "
+                                         "('9160000001', ?, ?)")
+                              .arg(TableOf(name)),
+                          {QString::fromLatin1(r.ServicePrep), r.Cost});
+            d.Close();
+            names << name;
+        }
+        Base.SetConnectionString(names);
+        EXPECT_EQ(Korimo::Storage::SvodHasOperatorTotals(DM.ADOConnectionDetail, Base), c.Expected)
+            << n;
+    }
 }
 
 } // namespace
