@@ -293,9 +293,16 @@ void TSimpleExpr::Prepare() {
         o.possessive = Disjoint(o, i + 1);
         if (!o.lazy)
             FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
-        else if (!o.possessive && o.any && o.min == 0 && o.max == Unbounded &&
-                 i + 1 < FOps.size() && FOps[i + 1].kind == Kind::Literal)
-            o.until = &FOps[i + 1].text;
+        else if (!o.possessive && o.any && o.max == Unbounded) {
+            // Group marks take no characters: what matters is the step after them.
+            size_t j = i + 1;
+            while (j < FOps.size() && (FOps[j].kind == Kind::Open || FOps[j].kind == Kind::Close))
+                ++j;
+            if (j < FOps.size() && FOps[j].kind == Kind::Literal)
+                o.until = &FOps[j].text;
+            else if (j < FOps.size() && FOps[j].kind == Kind::End)
+                o.toEnd = true;
+        }
     }
     for (const Op &o : FOps) {
         if (o.kind == Kind::Open)
@@ -397,9 +404,12 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
     bool ok = false;
     qsizetype p = pos;
     int count = 0;
-    if (o.until) {
+    if (o.toEnd) {
+        // Only the whole rest of the text can be followed by the end.
+        ok = n - pos >= o.min && At(index + 1, n);
+    } else if (o.until) {
         // Only where the literal begins can the rest match: the places between are skipped.
-        for (; (p = Find(FText, *o.until, p)) >= 0; ++p)
+        for (p += o.min; (p = Find(FText, *o.until, p)) >= 0; ++p)
             if (At(index + 1, p)) {
                 ok = true;
                 break;

@@ -46,6 +46,8 @@ const std::vector<PatternCase> &Cases() {
         {"(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)\\t(.*?)$",
          {"9221234567\t02.01.2014 10:15:30\t1,5кб\t343\tO\tЕкб\tРоссия\tGPRS\t0.25",
           "a\tb\tc\td\te\tf\tg\th\ti\tj\tk"}},
+        // Lazy runs with a least length, before group marks and a literal or the end.
+        {"(.{2,}?)(\t)(.+?)$", {"ab\tcd", "a\tbc\t", "\t\t\t", "abc"}},
     };
     return cases;
 }
