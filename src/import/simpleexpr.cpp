@@ -291,6 +291,7 @@ void TSimpleExpr::Prepare() {
         // A lazy run whose rest cannot begin inside it can only end where the run ends, as a
         // greedy one: both take the whole run at once.
         o.possessive = Disjoint(o, i + 1);
+        FChoice = FChoice || (!o.possessive && o.min != o.max);
         if (!o.lazy)
             FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
         else if (!o.possessive && o.any && o.max == Unbounded) {
@@ -454,7 +455,8 @@ bool TSimpleExpr::Search(qsizetype from) {
     for (int g = 0; g <= FGroups; ++g)
         FStart[g] = FEnd[g] = -1;
     if (FAnchored) {
-        if (from != 0 || !MayMatch(0) || !At(0, 0))
+        // Without a choice the one way through costs no more than the look ahead.
+        if (from != 0 || (FChoice && !MayMatch(0)) || !At(0, 0))
             return false;
         FStart[0] = 0;
         FEnd[0] = FMatchEnd;

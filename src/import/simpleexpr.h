@@ -96,6 +96,7 @@ private:
     const Op *FLead = nullptr;         // or the class of its first character
     // A run that may give characters back makes a failed place dear: look first.
     bool FCheckFirst = false;
+    bool FChoice = false; // some run may take one of several lengths
 
     QString FInput;
     QStringView FText;

@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
@@ -50,6 +51,19 @@ QString AsciiLower(const QString &s) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
     return out;
+}
+
+// QString::contains for the short lines of a page: the first character is found by the
+// library's vector search and the rest compared in place.
+bool Holds(QStringView text, QStringView word) {
+    const qsizetype n = word.size();
+    if (n == 0)
+        return true;
+    for (qsizetype p = text.indexOf(word[0]); p >= 0 && p + n <= text.size();
+         p = text.indexOf(word[0], p + 1))
+        if (text.mid(p, n) == word)
+            return true;
+    return false;
 }
 
 bool IsNumber64(const QString &s) {
@@ -648,11 +662,11 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
     };
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
-    const bool tel = L.contains(Tel);
-    const bool word = L.contains(W);
+    const bool tel = Holds(L, Tel);
+    const bool word = Holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (raw.contains(QStringLiteral("Абонентский но&#1084;ер")))
+    if (Holds(raw, u"Абонентский но&#1084;ер"))
         take(Cell(r + 1));
     if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
@@ -1014,9 +1028,12 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             continue;
         bool rowStart = HasDateText(raw);
         if (!rowStart) {
-            const QString previous = Trim(Line(r - 1));
+            const QString line = Line(r - 1);
+            const QStringView previous = TrimView(line);
+            // Texts of different lengths are never equal, in any letter case.
             for (const QString &t : rowStarts)
-                rowStart = rowStart || previous.compare(t, Qt::CaseInsensitive) == 0;
+                rowStart = rowStart || (previous.size() == t.size() &&
+                                        previous.compare(t, Qt::CaseInsensitive) == 0);
         }
         if (!rowStart)
             continue;
