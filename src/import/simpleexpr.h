@@ -82,6 +82,7 @@ private:
     void Parse(Form form);
     void Prepare();
     bool Disjoint(const Op &run, size_t rest) const;
+    const QString *NextLiteral(size_t index) const;
     bool MayMatch(qsizetype from) const;
     bool Search(qsizetype from);
     bool At(int op, qsizetype pos);
