@@ -7,12 +7,10 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/xml/xmldocument.h"
-#include "platform/xml/xmlparser_p.h"
+#include "platform/xml/xmlstartscan.h"
+#include "platform/xml/xmlsubtrees.h"
 #include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
-
-#include <libxml/parserInternals.h>
-#include <libxml/tree.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,7 +25,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -154,17 +151,104 @@ const QString BillName = QStringLiteral("MDLBILL_ID");
 const QString UserName = QStringLiteral("USER_ID");
 const QString VendorsName = QStringLiteral("VENDORS");
 
-// The attributes a call reads.
-namespace Attr {
-enum { Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ, Count };
-constexpr QByteArrayView Names[Count] = {"Phonea",   "Codetown", "Phoneb",   "Talkdate",
-                                         "Realdlit", "Zname",    "Townname", "Summ"};
-} // namespace Attr
+// How many parents a node has (the root element none).
+int Depth(const Platform::TXmlNode &Node) {
+    int d = 0;
+    for (Platform::TXmlNode n = Node.ParentNode(); !n.IsNull(); n = n.ParentNode())
+        ++d;
+    return d;
+}
+
+// True when User is the first USER_ID of the root's first MDLBILL_ID, as far as the document
+// has been read (both are open or complete, so nothing after them can change that).
+bool IsBillUser(const Platform::TXmlNode &User) {
+    const Platform::TXmlNode bill = User.ParentNode();
+    const Platform::TXmlNode root = bill.ParentNode();
+    return !root.IsNull() && root.ParentNode().IsNull() &&
+           bill == root.ChildNodes().FindNode(BillName) &&
+           User == bill.ChildNodes().FindNode(UserName);
+}
+
+// The first reading, on the document as a whole with nothing below the children of USER_ID
+// built: whether the nodes exist, the children of USER_ID, where the first VENDORS is, and
+// where the bill's nodes and the elements among the children of USER_ID stand, for the second.
+class TShapeScan : public Platform::TXmlSubtreeReader::IHandler {
+public:
+    bool Bill = false, User = false;
+    int Children = 0; // of USER_ID
+    int Vendors = -1; // index of its first VENDORS
+    // Of MDLBILL_ID among the root's elements and of USER_ID among its own, from 1.
+    int BillElement = 0, UserElement = 0;
+    // The index among the children of USER_ID of each of its elements, in order.
+    std::vector<int> ElementIndexes;
+
+    bool Node(const Platform::TXmlNode &Node) override {
+        const Platform::TXmlNode parent = Node.ParentNode();
+        if (!(parent == FParent)) {
+            FParent = parent;
+            FCount = 0;
+            FVendors = -1;
+            FIndexes.clear();
+            FParentIsUser = IsBillUser(parent);
+        }
+        if (FVendors < 0 && Node.NodeName() == VendorsName)
+            FVendors = FCount;
+        if (FParentIsUser && Node.NodeType() == Platform::TXmlNodeType::Element)
+            FIndexes.push_back(FCount);
+        ++FCount;
+        return true;
+    }
+    bool End(const Platform::TXmlNode &Element) override {
+        const int depth = Depth(Element);
+        if (depth == 2 && Element.NodeName() == UserName && IsBillUser(Element)) {
+            const bool mine = Element == FParent;
+            FUser = {mine ? FCount : 0, mine ? FVendors : -1};
+            FUserIndexes = mine ? std::move(FIndexes) : std::vector<int>();
+            FIndexes.clear();
+        } else if (depth == 0) {
+            const Platform::TXmlNode bill = Element.ChildNodes().FindNode(BillName);
+            Bill = !bill.IsNull();
+            const Platform::TXmlNode user = bill.ChildNodes().FindNode(UserName);
+            User = !user.IsNull();
+            // A USER_ID that is no element has no children.
+            if (User && user.NodeType() == Platform::TXmlNodeType::Element) {
+                Children = FUser.first;
+                Vendors = FUser.second;
+                ElementIndexes = std::move(FUserIndexes);
+                BillElement = ElementOrdinal(bill);
+                UserElement = ElementOrdinal(user);
+            }
+        }
+        return true;
+    }
+
+private:
+    static int ElementOrdinal(const Platform::TXmlNode &Node) {
+        int k = 0;
+        for (Platform::TXmlNode n = Node.ParentNode().FirstChild(); !n.IsNull();
+             n = n.NextSibling()) {
+            if (n.NodeType() == Platform::TXmlNodeType::Element)
+                ++k;
+            if (n == Node)
+                break;
+        }
+        return k;
+    }
+
+    Platform::TXmlNode FParent;
+    bool FParentIsUser = false;
+    int FCount = 0, FVendors = -1;
+    std::vector<int> FIndexes, FUserIndexes;
+    std::pair<int, int> FUser{0, -1};
+};
 
 } // namespace
 
-// The texts calls repeat, kept by their bytes.
+// The attributes a call reads, and the texts calls repeat, kept by their bytes.
 struct TLoader::TCallTexts {
+    enum { Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ, Count };
+    static constexpr QByteArrayView Names[Count] = {"Phonea",   "Codetown", "Phoneb",   "Talkdate",
+                                                    "Realdlit", "Zname",    "Townname", "Summ"};
     // Texts made from attribute bytes, kept by the bytes in a few slots.
     class TKept {
     public:
@@ -190,354 +274,66 @@ struct TLoader::TCallTexts {
     TKept Phones, Zones;
 };
 
-// A call as the document held it: the first attribute of each name, its references replaced,
-// in UTF-8.
-struct TCallValues {
-    QByteArrayView Values[Attr::Count];
-    bool Present[Attr::Count] = {};
-
-    bool Has(int k) const { return Present[k]; }
-    QByteArrayView Value(int k) const { return Values[k]; }
-};
-
-namespace {
-
-// Calls kept in blocks that never move, each as the index of its parent and, per attribute, a
-// code (0 absent, 1 the value of the call before, else its length + 2) with the value's bytes.
-class TCallStore {
+// The second reading, with nothing built: the children of USER_ID's first VENDORS and of its
+// later siblings, found by where the first reading saw them; those named MTRDATA are the calls.
+class TLoader::TCallScan : public Platform::TXmlStartScan::IHandler {
 public:
-    void Add(int Index, const TCallValues &Call) {
-        qsizetype need = 10;
-        for (int k = 0; k < Attr::Count; ++k)
-            need += 10 + Call.Values[k].size();
-        if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Size < size_t(need)) {
-            const size_t capacity = std::max<size_t>(1 << 20, size_t(need));
-            FBlocks.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
-        }
-        TBlock &b = FBlocks.back();
-        char *p = b.Data.get() + b.Size;
-        PutNumber(p, quint64(Index));
-        for (int k = 0; k < Attr::Count; ++k) {
-            const QByteArrayView v = Call.Values[k];
-            if (!Call.Present[k]) {
-                PutNumber(p, 0);
-            } else if (FLast.Present[k] && FLast.Values[k] == v) {
-                PutNumber(p, 1);
-            } else {
-                PutNumber(p, quint64(v.size()) + 2);
-                std::copy(v.begin(), v.end(), p);
-                FLast.Values[k] = QByteArrayView(p, v.size());
-                p += v.size();
-            }
-            FLast.Present[k] = Call.Present[k];
-            if (!Call.Present[k])
-                FLast.Values[k] = QByteArrayView();
-        }
-        b.Size = size_t(p - b.Data.get());
-    }
+    TCallScan(TLoader &Loader, const TShapeScan &Shape) : FLoader(Loader), FShape(Shape) {}
 
-    // F(Index, Call) for every call, in order.
-    template <class F> void ForEach(F f) const {
-        TCallValues call;
-        for (const TBlock &b : FBlocks) {
-            const char *p = b.Data.get();
-            const char *const end = p + b.Size;
-            while (p < end) {
-                const int index = int(GetNumber(p));
-                for (int k = 0; k < Attr::Count; ++k) {
-                    const quint64 code = GetNumber(p);
-                    call.Present[k] = code != 0;
-                    if (code == 0) {
-                        call.Values[k] = QByteArrayView();
-                    } else if (code > 1) {
-                        call.Values[k] = QByteArrayView(p, qsizetype(code - 2));
-                        p += code - 2;
-                    }
-                }
-                f(index, call);
+    bool Start(int Depth, const Platform::TXmlStartTag &Tag) override {
+        switch (Depth) {
+        case 1:
+            FInBill = ++FRootElements == FShape.BillElement;
+            FBillElements = 0;
+            break;
+        case 2:
+            FInUser = FInBill && ++FBillElements == FShape.UserElement;
+            FUserElements = 0;
+            break;
+        case 3:
+            FWalked = false;
+            if (FInUser && size_t(FUserElements) < FShape.ElementIndexes.size()) {
+                const int index = FShape.ElementIndexes[size_t(FUserElements)];
+                FWalked = index >= FShape.Vendors;
+                FPercent = int(qint64(index - FShape.Vendors + 1) * 100 / FShape.Children);
             }
+            ++FUserElements;
+            break;
+        case 4:
+            if (FWalked && Tag.HasName(CallNameUtf8))
+                FLoader.LoadCall(&Tag, FPercent, FTexts);
+            break;
+        default:
+            break;
         }
+        return true;
+    }
+    bool End(int Depth) override {
+        if (Depth == 1)
+            FInBill = false;
+        else if (Depth == 2)
+            FInUser = false;
+        else if (Depth == 3)
+            FWalked = false;
+        return true;
+    }
+    // A processing instruction or entity reference of that name is a node named so, with no
+    // attributes.
+    bool Named(int Depth, QByteArrayView Name) override {
+        if (Depth == 4 && FWalked && Name == CallNameUtf8)
+            FLoader.LoadCall(nullptr, FPercent, FTexts);
+        return true;
     }
 
 private:
-    static void PutNumber(char *&p, quint64 v) {
-        for (; v >= 0x80; v >>= 7)
-            *p++ = char(0x80 | (v & 0x7F));
-        *p++ = char(v);
-    }
-    static quint64 GetNumber(const char *&p) {
-        quint64 v = 0;
-        for (int shift = 0;; shift += 7) {
-            const uchar c = uchar(*p++);
-            v |= quint64(c & 0x7F) << shift;
-            if (c < 0x80)
-                return v;
-        }
-    }
-
-    struct TBlock {
-        std::unique_ptr<char[]> Data;
-        size_t Size = 0, Capacity = 0;
-    };
-    std::vector<TBlock> FBlocks;
-    TCallValues FLast;
+    static constexpr QByteArrayView CallNameUtf8{"MTRDATA"};
+    TLoader &FLoader;
+    const TShapeScan &FShape;
+    int FRootElements = 0, FBillElements = 0, FUserElements = 0;
+    bool FInBill = false, FInUser = false, FWalked = false;
+    int FPercent = 0;
+    TCallTexts FTexts;
 };
-
-using namespace Platform::XmlInternal;
-
-// The bill read in one pass with nothing built: the nodes the walk needs, found where a loaded
-// document has them, and the calls kept until the document has been read to its end (a
-// document that cannot be read delivers nothing). The children of USER_ID are counted as the
-// tree keeps them: text (blank text only under xml:space="preserve"), CDATA, comments,
-// instructions and references, each run of text or CDATA one node.
-class TBillScan : public TParseGuard {
-public:
-    bool Bill = false, User = false;
-    int Children = 0; // of USER_ID
-    int Vendors = -1; // index of its first VENDORS
-    TCallStore Calls;
-
-    void ReadFile(const QString &Path) {
-        QFile input;
-        QString readError;
-        FCtxt = OpenPushParser(input, Path, readError);
-        FCtxt->_private = this;
-        // The library's own handlers keep the declarations (entities for the references in
-        // values); the content builds nothing.
-        xmlSAXHandlerPtr sax = FCtxt->sax;
-        sax->serror = [](void *ctx, xmlErrorPtr error) {
-            if (TBillScan *s = StateOf(ctx))
-                GuardError(*s, error);
-        };
-        sax->getEntity = [](void *ctx, const xmlChar *name) {
-            return GuardedEntity(ctx, *StateOf(ctx), name);
-        };
-        sax->resolveEntity = RefuseExternal;
-        sax->externalSubset = nullptr;
-        sax->startElement = nullptr;
-        sax->endElement = nullptr;
-        sax->startElementNs = [](void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                                 const xmlChar *, int, const xmlChar **, int nb_attributes,
-                                 int nb_defaulted, const xmlChar **attributes) {
-            if (TBillScan *s = MainState(ctx))
-                s->Guarded([&] {
-                    // Attributes defaulted by the internal subset are not in the tree.
-                    const int count = (s->FCtxt->loadsubset & XML_COMPLETE_ATTRS)
-                                          ? nb_attributes
-                                          : nb_attributes - nb_defaulted;
-                    s->StartElement(localname, prefix, attributes, count);
-                });
-        };
-        sax->endElementNs = [](void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
-            if (TBillScan *s = MainState(ctx))
-                s->EndElement();
-        };
-        sax->characters = [](void *ctx, const xmlChar *ch, int len) {
-            if (TBillScan *s = MainState(ctx))
-                s->Characters(ch, len);
-        };
-        sax->ignorableWhitespace = sax->characters;
-        sax->cdataBlock = [](void *ctx, const xmlChar *, int) {
-            if (TBillScan *s = MainState(ctx))
-                s->Content(TRun::CData);
-        };
-        sax->comment = [](void *ctx, const xmlChar *) {
-            if (TBillScan *s = MainState(ctx))
-                s->Content(TRun::None);
-        };
-        sax->processingInstruction = [](void *ctx, const xmlChar *target, const xmlChar *) {
-            if (TBillScan *s = MainState(ctx))
-                s->Guarded([&] { s->Named(target); });
-        };
-        sax->reference = [](void *ctx, const xmlChar *name) {
-            if (TBillScan *s = MainState(ctx))
-                s->Guarded([&] { s->Named(name); });
-        };
-        xmlCtxtUseOptions(FCtxt, SafeOptions);
-        const auto going = [&] {
-            return readError.isNull() && FirstError.isNull() && !EntityLimit && !FRaised;
-        };
-        if (!FeedPushParser(input, FCtxt, going))
-            readError = input.errorString();
-        EndPushParser(std::exchange(FCtxt, nullptr), FRaised, false, readError, FirstError, Line,
-                      Column);
-    }
-
-private:
-    enum class TRun { None, Text, CData };
-    // What the open elements at depths 0 to 3 are to the walk.
-    enum class TPlace { Other, Root, Bill, User, Walked };
-
-    static TBillScan *StateOf(void *ctx) {
-        return static_cast<TBillScan *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
-    }
-    // Null for the parse of an entity's content, which the library runs on a context of its
-    // own: a loaded document keeps that content out of the tree.
-    static TBillScan *MainState(void *ctx) {
-        TBillScan *s = StateOf(ctx);
-        return s && ctx == s->FCtxt && !s->FRaised ? s : nullptr;
-    }
-    template <class F> void Guarded(F f) {
-        try {
-            f();
-        } catch (...) {
-            FRaised = std::current_exception();
-            xmlStopParser(FCtxt);
-        }
-    }
-
-    static bool IsName(const xmlChar *Prefix, const xmlChar *Local, QByteArrayView Name) {
-        const QByteArrayView local(reinterpret_cast<const char *>(Local));
-        if (!Prefix)
-            return local == Name;
-        const QByteArrayView prefix(reinterpret_cast<const char *>(Prefix));
-        return Name.size() == prefix.size() + 1 + local.size() && Name.startsWith(prefix) &&
-               Name[prefix.size()] == ':' && Name.sliced(prefix.size() + 1) == local;
-    }
-    TPlace Parent() const { return FOpen > 0 && FOpen <= 4 ? FPlace[FOpen - 1] : TPlace::Other; }
-
-    // A node of USER_ID begins: a run of text or CDATA goes on with one of its kind.
-    void UserNode(TRun Run) {
-        if (Run != TRun::None && Run == FRun)
-            return;
-        EndRun();
-        FRun = Run;
-        if (Run == TRun::None)
-            ++Children;
-    }
-    void EndRun() {
-        if (FRun == TRun::CData || (FRun == TRun::Text && (FRunKept || FPreserve[2])))
-            ++Children;
-        FRun = TRun::None;
-        FRunKept = false;
-    }
-
-    // A node named Name at the parser's depth that is no element.
-    void Named(const xmlChar *Name) {
-        const QByteArrayView name(reinterpret_cast<const char *>(Name));
-        const TPlace parent = Parent();
-        if (parent == TPlace::Root && !FBillSeen && name == BillUtf8) {
-            FBillSeen = Bill = true;
-        } else if (parent == TPlace::Bill && !FUserSeen && name == UserUtf8) {
-            FUserSeen = User = true;
-        } else if (parent == TPlace::User) {
-            EndRun();
-            if (Vendors < 0 && name == VendorsUtf8)
-                Vendors = Children;
-            ++Children;
-        } else if (parent == TPlace::Walked && name == CallUtf8) {
-            AddCall(nullptr, 0);
-        }
-    }
-
-    void StartElement(const xmlChar *Local, const xmlChar *Prefix, const xmlChar **Attributes,
-                      int Count) {
-        const TPlace parent = Parent();
-        TPlace place = TPlace::Other;
-        if (FOpen == 0) {
-            place = TPlace::Root;
-        } else if (parent == TPlace::Root && !FBillSeen && IsName(Prefix, Local, BillUtf8)) {
-            FBillSeen = Bill = true;
-            place = TPlace::Bill;
-        } else if (parent == TPlace::Bill && !FUserSeen && IsName(Prefix, Local, UserUtf8)) {
-            FUserSeen = User = true;
-            place = TPlace::User;
-        } else if (parent == TPlace::User) {
-            EndRun();
-            if (Vendors < 0 && IsName(Prefix, Local, VendorsUtf8))
-                Vendors = Children;
-            if (Vendors >= 0) {
-                place = TPlace::Walked;
-                FIndex = Children;
-            }
-            ++Children;
-        } else if (parent == TPlace::Walked && IsName(Prefix, Local, CallUtf8)) {
-            AddCall(Attributes, Count);
-        }
-        if (FOpen < 4) {
-            FPlace[FOpen] = place;
-            FPreserve[FOpen] = SpacePreserved(Attributes, Count, FOpen > 0 && FPreserve[FOpen - 1]);
-        }
-        ++FOpen;
-    }
-    void EndElement() {
-        --FOpen;
-        if (FOpen < 4 && FPlace[FOpen] == TPlace::User)
-            EndRun();
-        if (FOpen < 4)
-            FPlace[FOpen] = TPlace::Other;
-    }
-    void Characters(const xmlChar *Text, int Length) {
-        if (Parent() != TPlace::User)
-            return;
-        UserNode(TRun::Text);
-        for (int i = 0; !FRunKept && i < Length; ++i)
-            FRunKept = Text[i] != ' ' && Text[i] != '\t' && Text[i] != '\n' && Text[i] != '\r';
-    }
-    // A comment, or a CDATA section.
-    void Content(TRun Run) {
-        if (Parent() == TPlace::User)
-            UserNode(Run);
-    }
-
-    // Whether blank text is kept in the element: its xml:space, else its parent's.
-    static bool SpacePreserved(const xmlChar **Attributes, int Count, bool Inherited) {
-        for (int i = 0; i < Count; ++i) {
-            const xmlChar **a = Attributes + 5 * i;
-            if (a[1] && IsName(nullptr, a[1], "xml") && IsName(nullptr, a[0], "space")) {
-                const QByteArrayView v(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
-                if (v == "preserve")
-                    return true;
-                if (v == "default")
-                    return false;
-            }
-        }
-        return Inherited;
-    }
-
-    void AddCall(const xmlChar **Attributes, int Count) {
-        TCallValues call;
-        // References replaced as a loaded document's attribute node has them.
-        QByteArray replaced[Attr::Count];
-        for (int i = 0; i < Count; ++i) {
-            const xmlChar **a = Attributes + 5 * i;
-            if (a[1]) // a prefixed name is none of them
-                continue;
-            const QByteArrayView name(reinterpret_cast<const char *>(a[0]));
-            for (int k = 0; k < Attr::Count; ++k) {
-                if (call.Present[k] || name != Attr::Names[k])
-                    continue;
-                call.Present[k] = true;
-                call.Values[k] = QByteArrayView(reinterpret_cast<const char *>(a[3]), a[4] - a[3]);
-                if (call.Values[k].contains('&')) {
-                    xmlDocPtr doc = FCtxt->myDoc;
-                    xmlNodePtr list = xmlStringLenGetNodeList(doc, a[3], int(a[4] - a[3]));
-                    xmlChar *text = xmlNodeListGetString(doc, list, 1);
-                    replaced[k] = QByteArray(text ? reinterpret_cast<const char *>(text) : "");
-                    xmlFree(text);
-                    xmlFreeNodeList(list);
-                    call.Values[k] = replaced[k];
-                }
-                break;
-            }
-        }
-        Calls.Add(FIndex, call);
-    }
-
-    static constexpr QByteArrayView BillUtf8{"MDLBILL_ID"}, UserUtf8{"USER_ID"},
-        VendorsUtf8{"VENDORS"}, CallUtf8{"MTRDATA"};
-    xmlParserCtxtPtr FCtxt = nullptr;
-    std::exception_ptr FRaised;
-    int FOpen = 0; // elements open at the parser's position
-    TPlace FPlace[4] = {};
-    bool FPreserve[4] = {};
-    bool FBillSeen = false, FUserSeen = false;
-    int FIndex = 0; // of the walked element open at depth 3
-    TRun FRun = TRun::None;
-    bool FRunKept = false; // the run of text holds more than blanks
-};
-
-} // namespace
 
 void OpenXmlDocument(const QString &FileName, Platform::TXmlDocument &Document) {
     OpenXmlDocument(FileName, [&Document, &FileName] { Document.LoadFromFile(FileName); });
@@ -594,38 +390,42 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    // The document is read once, on the worker for a large file, and never held whole; its
-    // calls are kept until it has been read to its end.
-    TBillScan bill;
-    OpenXmlDocument(FileName, [&] { bill.ReadFile(FileName); });
+    // The document is read twice and never held whole: first checked to its end (on the worker
+    // for a large file) and measured, then walked for its calls.
+    TShapeScan shape;
+    OpenXmlDocument(FileName,
+                    [&] { Platform::TXmlSubtreeReader(3, true).ReadFile(FileName, shape); });
     if (!IsProcessing())
         return;
-    if (!bill.Bill)
+    if (!shape.Bill)
         throw TxException(QStringLiteral("Не найден узел: ") + BillName,
                           {QStringLiteral("{0C3B5D7E-91F4-4E2A-A8D6-5B7E2C4F1A90}")});
-    if (!bill.User)
+    if (!shape.User)
         throw TxException(QStringLiteral("Не найден узел: ") + UserName,
                           {QStringLiteral("{D47A2E19-6B3C-4F85-9E07-1C8B3A5D6F24}")});
-    if (bill.Vendors < 0)
+    if (shape.Vendors < 0)
         throw TxException(QStringLiteral("Не найден узел: ") + VendorsName,
                           {QStringLiteral("{8E2F6A31-C5D7-4B19-A3E4-7F0D9B2C5E68}")});
-    TCallTexts texts;
-    bill.Calls.ForEach([&](int Index, const TCallValues &Call) {
-        LoadCall(Call, int(qint64(Index - bill.Vendors + 1) * 100 / bill.Children), texts);
-    });
+    TCallScan calls(*this, shape);
+    Platform::TXmlStartScan().ReadFile(FileName, calls);
 }
 
-void TLoader::LoadCall(const TCallValues &Call, int Percent, TCallTexts &Texts) {
-    namespace T = Attr;
+void TLoader::LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTexts &Texts) {
+    using T = TCallTexts;
+    // The first attribute of each name, found in one walk.
+    int at[T::Count];
+    std::fill(std::begin(at), std::end(at), -1);
+    const int count = Call ? Call->AttributeCount() : 0;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < T::Count; ++k)
+            if (at[k] < 0 && Call->AttributeHasName(i, T::Names[k])) {
+                at[k] = i;
+                break;
+            }
     // An absent attribute reads as the null text, as in a loaded document.
-    const auto attr = [&](int k) {
-        return Call.Has(k) ? QString::fromUtf8(Call.Value(k)) : QString();
-    };
+    const auto attr = [&](int k) { return at[k] < 0 ? QString() : Call->AttributeValue(at[k]); };
     const auto plain = [&](int k, QByteArrayView &v) {
-        if (!Call.Has(k))
-            return false;
-        v = Call.Value(k);
-        return true;
+        return at[k] >= 0 && Call->PlainAttributeValue(at[k], v);
     };
     Korimo::Types::TCallRec &rec = CallRec();
     rec.Clear();
@@ -656,15 +456,20 @@ void TLoader::LoadCall(const TCallValues &Call, int Percent, TCallTexts &Texts) 
     rec.Direction = CC::DIR_OUT;
     rec.ServicePrep = CC::SP_CALL;
     const auto zoneVTK = [&] { return attr(T::Zname) + QStringLiteral(": ") + attr(T::Townname); };
-    // Absent or empty, a part reads the same in the zone; names hold no NUL.
     QByteArrayView zone, town;
-    plain(T::Zname, zone);
-    plain(T::Townname, town);
-    QVarLengthArray<char, 128> key(zone.size() + 1 + town.size());
-    std::copy(zone.begin(), zone.end(), key.begin());
-    key[zone.size()] = 0;
-    std::copy(town.begin(), town.end(), key.begin() + zone.size() + 1);
-    rec.ZoneVTK = Texts.Zones.Text(QByteArrayView(key.data(), key.size()), zoneVTK);
+    // Absent or empty, a part reads the same in the zone.
+    const bool zonePlain = at[T::Zname] < 0 || plain(T::Zname, zone);
+    const bool townPlain = at[T::Townname] < 0 || plain(T::Townname, town);
+    if (zonePlain && townPlain) {
+        // Names hold no NUL.
+        QVarLengthArray<char, 128> key(zone.size() + 1 + town.size());
+        std::copy(zone.begin(), zone.end(), key.begin());
+        key[zone.size()] = 0;
+        std::copy(town.begin(), town.end(), key.begin() + zone.size() + 1);
+        rec.ZoneVTK = Texts.Zones.Text(QByteArrayView(key.data(), key.size()), zoneVTK);
+    } else {
+        rec.ZoneVTK = zoneVTK();
+    }
     QByteArrayView summ;
     if (!(plain(T::Summ, summ) && PlainFields::Money(summ, rec.Cost)))
         rec.Cost = CommonMethods::MyStrToCurr(attr(T::Summ));

@@ -9,12 +9,10 @@
 
 namespace Platform {
 class TXmlDocument;
+class TXmlStartTag;
 } // namespace Platform
 
 namespace Korimo::Loaders::Rostelecom::XML {
-
-// The attributes of one call, as the bill held them.
-struct TCallValues;
 
 // The call-detail XML bill: the MTRDATA elements under USER_ID's first VENDORS and its later
 // siblings. Reads the processing flag once, after the document is open; every error leaves
@@ -25,9 +23,10 @@ public:
     void LoadDetail(const QString &FileName) override;
 
 private:
+    class TCallScan;
     struct TCallTexts;
-    // Texts keeps what calls repeat.
-    void LoadCall(const TCallValues &Call, int Percent, TCallTexts &Texts);
+    // Call is null for a node named so that is no element; Texts keeps what calls repeat.
+    void LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTexts &Texts);
 };
 
 // Files up to this size are parsed on the calling thread.
