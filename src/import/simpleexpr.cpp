@@ -52,23 +52,37 @@ bool IsAsciiLetterOrDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// The first place from From where Text holds Literal, or -1; lines are short, so a plain scan
-// beats the library's search set-up.
+// The first place from From where Text holds Literal (not empty), or -1; lines are short, so
+// a plain scan for the first character (eight at a time) beats the library's search set-up.
 qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
     const qsizetype len = Literal.size();
     const qsizetype last = Text.size() - len;
-    const QChar *t = Text.data();
-    const QChar *l = Literal.constData();
-    const QChar first = l[0];
-    for (qsizetype p = From; p <= last; ++p) {
-        if (t[p] != first)
-            continue;
+    const char16_t *t = Text.utf16();
+    const char16_t *l = reinterpret_cast<const char16_t *>(Literal.constData());
+    const auto rest = [&](qsizetype p) {
         qsizetype k = 1;
         while (k < len && t[p + k] == l[k])
             ++k;
-        if (k == len)
-            return p;
+        return k == len;
+    };
+    qsizetype p = From;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(l[0]));
+    for (; p + 7 <= last; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + p));
+        // Two bits a character.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, first)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (rest(p + bit / 2))
+                return p + bit / 2;
+            mask &= ~(3u << bit);
+        }
     }
+#endif
+    for (; p <= last; ++p)
+        if (t[p] == l[0] && rest(p))
+            return p;
     return -1;
 }
 
