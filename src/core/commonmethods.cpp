@@ -4,6 +4,8 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <limits>
 
@@ -32,8 +34,8 @@ Rtl::Currency CommonMethods::MyStrToCurr(const QString &str) {
     }
     if (k == n)
         return Rtl::StrToCurr(str, dot);
-    QString s;
-    s.reserve(n);
+    // The kept characters are gathered on the stack (a bill's numbers are short).
+    QVarLengthArray<QChar, 64> s;
     s.append(src, k);
     for (; k < n; ++k) {
         char16_t c = src[k].unicode();
@@ -54,7 +56,7 @@ Rtl::Currency CommonMethods::MyStrToCurr(const QString &str) {
         }
         s.append(QChar(c));
     }
-    return Rtl::StrToCurr(s, dot);
+    return Rtl::StrToCurr(QString::fromRawData(s.constData(), s.size()), dot);
 }
 
 Rtl::Currency CommonMethods::MyStrToCurrDef(const QString &str, Rtl::Currency defaultValue) {

@@ -52,23 +52,37 @@ bool IsAsciiLetterOrDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// The first place from From where Text holds Literal, or -1; lines are short, so a plain scan
-// beats the library's search set-up.
+// The first place from From where Text holds Literal (not empty), or -1; lines are short, so
+// a plain scan for the first character (eight at a time) beats the library's search set-up.
 qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
     const qsizetype len = Literal.size();
     const qsizetype last = Text.size() - len;
-    const QChar *t = Text.data();
-    const QChar *l = Literal.constData();
-    const QChar first = l[0];
-    for (qsizetype p = From; p <= last; ++p) {
-        if (t[p] != first)
-            continue;
+    const char16_t *t = Text.utf16();
+    const char16_t *l = reinterpret_cast<const char16_t *>(Literal.constData());
+    const auto rest = [&](qsizetype p) {
         qsizetype k = 1;
         while (k < len && t[p + k] == l[k])
             ++k;
-        if (k == len)
-            return p;
+        return k == len;
+    };
+    qsizetype p = From;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(l[0]));
+    for (; p + 7 <= last; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + p));
+        // Two bits a character.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, first)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (rest(p + bit / 2))
+                return p + bit / 2;
+            mask &= ~(3u << bit);
+        }
     }
+#endif
+    for (; p <= last; ++p)
+        if (t[p] == l[0] && rest(p))
+            return p;
     return -1;
 }
 
@@ -291,11 +305,19 @@ void TSimpleExpr::Prepare() {
         // A lazy run whose rest cannot begin inside it can only end where the run ends, as a
         // greedy one: both take the whole run at once.
         o.possessive = Disjoint(o, i + 1);
+        FChoice = FChoice || (!o.possessive && o.min != o.max);
         if (!o.lazy)
             FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
-        else if (!o.possessive && o.any && o.min == 0 && o.max == Unbounded &&
-                 i + 1 < FOps.size() && FOps[i + 1].kind == Kind::Literal)
-            o.until = &FOps[i + 1].text;
+        else if (!o.possessive && o.any && o.max == Unbounded) {
+            // Group marks take no characters: what matters is the step after them.
+            size_t j = i + 1;
+            while (j < FOps.size() && (FOps[j].kind == Kind::Open || FOps[j].kind == Kind::Close))
+                ++j;
+            if (j < FOps.size() && FOps[j].kind == Kind::Literal)
+                o.until = &FOps[j].text;
+            else if (j < FOps.size() && FOps[j].kind == Kind::End)
+                o.toEnd = true;
+        }
     }
     for (const Op &o : FOps) {
         if (o.kind == Kind::Open)
@@ -397,9 +419,12 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
     bool ok = false;
     qsizetype p = pos;
     int count = 0;
-    if (o.until) {
+    if (o.toEnd) {
+        // Only the whole rest of the text can be followed by the end.
+        ok = n - pos >= o.min && At(index + 1, n);
+    } else if (o.until) {
         // Only where the literal begins can the rest match: the places between are skipped.
-        for (; (p = Find(FText, *o.until, p)) >= 0; ++p)
+        for (p += o.min; (p = Find(FText, *o.until, p)) >= 0; ++p)
             if (At(index + 1, p)) {
                 ok = true;
                 break;
@@ -444,7 +469,8 @@ bool TSimpleExpr::Search(qsizetype from) {
     for (int g = 0; g <= FGroups; ++g)
         FStart[g] = FEnd[g] = -1;
     if (FAnchored) {
-        if (from != 0 || !MayMatch(0) || !At(0, 0))
+        // Without a choice the one way through costs no more than the look ahead.
+        if (from != 0 || (FChoice && !MayMatch(0)) || !At(0, 0))
             return false;
         FStart[0] = 0;
         FEnd[0] = FMatchEnd;

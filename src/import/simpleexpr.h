@@ -72,6 +72,7 @@ private:
         // help, greedy or lazy. Lazy ".*?": the literal that follows, searched for directly.
         bool possessive = false;
         const QString *until = nullptr;
+        bool toEnd = false; // lazy ".*?" before "$": only the rest of the text
         bool Has(char16_t c) const { return c < 128 ? ascii[c] : wider || c == wide; }
     };
     static bool SameCharacters(const Op &a, const Op &b) {
@@ -95,6 +96,7 @@ private:
     const Op *FLead = nullptr;         // or the class of its first character
     // A run that may give characters back makes a failed place dear: look first.
     bool FCheckFirst = false;
+    bool FChoice = false; // some run may take one of several lengths
 
     QString FInput;
     QStringView FText;

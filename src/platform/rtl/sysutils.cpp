@@ -54,7 +54,9 @@ bool ParseInt64(const QString &text, qint64 &value) {
     const quint64 limit = neg ? quint64(1) << 63 : quint64(std::numeric_limits<qint64>::max());
     quint64 v = 0;
     for (; i < n; ++i) {
-        const QChar ch = text[i].toLower();
+        // Only ASCII letters lower to hexadecimal digits.
+        const char16_t u = text[i].unicode();
+        const QChar ch(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
         int d = -1;
         if (IsDigit(ch))
             d = ch.unicode() - '0';

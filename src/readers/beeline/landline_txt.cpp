@@ -22,8 +22,22 @@ const RowRules::TDateTimeSites DateTimeSites{
     QStringLiteral("{CC8D6187-17E5-4287-BBDB-D6B2D063FA35}"),
     QStringLiteral("{4D0A817A-E760-4CAA-A949-D9D41C209CFA}")};
 
+bool Digit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
 // m:ss or mm:ss in seconds.
 quint32 ParseDuration(const QString &Text) {
+    // Four or five characters with digits where the minutes and seconds are: read in place.
+    if (Text.size() == 4 || Text.size() == 5) {
+        const qsizetype m = Text.size() - 5; // where the minutes' tens are, or -1
+        const auto d = [&](qsizetype k) { return k < 0 ? 0 : Text[k].unicode() - u'0'; };
+        bool digits = true;
+        for (const qsizetype k : {m, m + 1, m + 3, m + 4})
+            digits = digits && (k < 0 || Digit(Text[k]));
+        if (digits)
+            return quint32((d(m) * 10 + d(m + 1)) * 60 + d(m + 3) * 10 + d(m + 4));
+    }
     try {
         const QString s = Text.size() == 4 ? QLatin1Char('0') + Text : Text;
         return quint32(Rtl::StrToInt(s.mid(0, 2)) * 60 + Rtl::StrToInt(s.mid(3, 2)));
@@ -43,10 +57,6 @@ quint32 ParseDuration(const QString &Text) {
 constexpr qsizetype MatchLength = 19 + 1 + 11 + 1 + 8 + 1 + 9 + 1 + 11 + 1 + 12 + 1 + 11;
 constexpr qsizetype GroupFrom[7] = {0, 20, 32, 41, 51, 63, 76};
 constexpr qsizetype GroupLength[7] = {19, 11, 8, 9, 11, 12, 11};
-
-bool Digit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
 
 bool MatchesAt(QStringView s, qsizetype p) {
     static const char Form[] = "dd/dd/dddd dd:dd:dd";

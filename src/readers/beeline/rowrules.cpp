@@ -57,6 +57,10 @@ QString ServiceKindOfLower(const QString &s) {
     return CC::SP_OTHER;
 }
 
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
 } // namespace
 
 QStringList SplitFields(const QString &Line) {
@@ -93,6 +97,16 @@ QString Unquote(const QString &Text) {
 QString ParseCallDateTime19(const QString &Text, const TDateTimeSites &Sites) {
     if (Text.size() != 19)
         throw TxException::CreateFmt(Sites.Message, {Text}, {Sites.LengthGuid});
+    // Digits in every place taken are the result as they stand; other texts are read below.
+    static constexpr int From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    char16_t r[14];
+    bool digits = true;
+    for (int k = 0; k < 14; ++k) {
+        r[k] = Text[From[k]].unicode();
+        digits = digits && IsDigit(QChar(r[k]));
+    }
+    if (digits)
+        return QString(reinterpret_cast<const QChar *>(r), 14);
     const QString result = Copy(Text, 7, 4) + Copy(Text, 4, 2) + Copy(Text, 1, 2) +
                            Copy(Text, 12, 2) + Copy(Text, 15, 2) + Copy(Text, 18, 2);
     qint64 value = 0;
@@ -157,10 +171,6 @@ QString IpOrLast10(const QString &Abonent) {
 }
 
 namespace {
-
-bool IsDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
 
 // Date and time as the 19-character text "dd.mm.yyyy hh:mm:ss" would give them: all digits
 // where the 14 are taken read at once; any other text goes through ParseCallDateTime19.

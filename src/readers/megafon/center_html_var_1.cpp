@@ -12,6 +12,10 @@
 
 #include <QStringMatcher>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -28,13 +32,34 @@ QString WithoutNbsp(QString s) {
     return s;
 }
 
+// Where c first occurs in text from the place given, -1 when nowhere: eight characters at a
+// time, without the library's set-up for a search (the rows are short).
+qsizetype FindChar(QStringView text, char16_t c, qsizetype from = 0) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), v));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
 // Every "<br>" in any letter case becomes a blank.
 void ReplaceBreaks(QString &row) {
     const auto is = [&row](qsizetype i, char lower) {
         return row[i].unicode() == char16_t(lower) || row[i].unicode() == char16_t(lower - 32);
     };
-    for (qsizetype at = row.indexOf(QLatin1Char('<')); at >= 0 && at + 3 < row.size();
-         at = row.indexOf(QLatin1Char('<'), at + 1)) {
+    for (qsizetype at = FindChar(row, u'<'); at >= 0 && at + 3 < row.size();
+         at = FindChar(row, u'<', at + 1)) {
         if (is(at + 1, 'b') && is(at + 2, 'r') && row[at + 3] == QLatin1Char('>'))
             row.replace(at, 4, QLatin1Char(' '));
     }
@@ -53,8 +78,7 @@ bool HoldsCallRow(const QString &t) {
         return true;
     };
     const auto is = [&t](qsizetype i, char c) { return t[i] == QLatin1Char(c); };
-    for (qsizetype p = t.indexOf(QLatin1Char('>')); p >= 0;
-         p = t.indexOf(QLatin1Char('>'), p + 1)) {
+    for (qsizetype p = FindChar(t, u'>'); p >= 0; p = FindChar(t, u'>', p + 1)) {
         // ">dd.dd.dddd " then h or hh, ":mm:ss<".
         if (p + 20 > t.size() || !digits(p + 1, 2) || !is(p + 3, '.') || !digits(p + 4, 2) ||
             !is(p + 6, '.') || !digits(p + 7, 4) || !is(p + 11, ' ') || !digits(p + 12, 1))
@@ -93,10 +117,10 @@ void NormaliseCells(QStringList &cells) {
 void AppendCells(const QString &row, QStringList &cells) {
     qsizetype from = 0;
     for (;;) {
-        const qsizetype open = row.indexOf(QLatin1Char('>'), from);
+        const qsizetype open = FindChar(row, u'>', from);
         if (open < 0)
             return;
-        const qsizetype close = row.indexOf(QLatin1Char('<'), open + 1);
+        const qsizetype close = FindChar(row, u'<', open + 1);
         if (close < 0)
             return;
         if (close > open + 1)

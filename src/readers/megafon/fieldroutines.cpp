@@ -143,6 +143,15 @@ bool Contains(const QString &text, const char16_t *word) {
 
 // QString::toLower, without the general tables for Latin and Cyrillic text.
 QString ToLower(const QString &s) {
+    // Texts without capitals (numbers, most services) are shared, not copied.
+    qsizetype k = 0;
+    for (; k < s.size(); ++k) {
+        const char16_t c = s[k].unicode();
+        if ((c >= u'A' && c <= u'Z') || (c >= 0x80 && !(c >= 0x430 && c < 0x460)))
+            break;
+    }
+    if (k == s.size())
+        return s;
     QString out(s.size(), Qt::Uninitialized);
     QChar *d = out.data();
     for (const QChar ch : s) {

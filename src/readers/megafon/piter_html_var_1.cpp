@@ -24,6 +24,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -159,6 +163,23 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
     out.resize(2 * n + 16);
     char *d = out.data();
     for (qsizetype k = 0; k < n; ++k) {
+#ifdef __SSE2__
+        // Bytes before the next "<" or "Т"/"т" are copied sixteen at a time.
+        if (k + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + k));
+            const int m = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
+            const int plain = m == 0 ? 16 : __builtin_ctz(unsigned(m));
+            if (plain > 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+                d += plain;
+                k += plain - 1;
+                continue;
+            }
+        }
+#endif
         const unsigned char c = static_cast<unsigned char>(s[k]);
         if (c == '<' && k + 3 < n) {
             const auto lower = [&s, k](qsizetype j) {

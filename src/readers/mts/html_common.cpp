@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
@@ -17,6 +18,10 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -52,6 +57,41 @@ QString AsciiLower(const QString &s) {
     return out;
 }
 
+// Where c first occurs in text from the place given, -1 when nowhere: eight characters at a
+// time, without the library's set-up for a search (the lines are short).
+qsizetype FindChar(QStringView text, char16_t c, qsizetype from = 0) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi16(short(c));
+    for (; i + 8 <= n; i += 8) {
+        const int mask = _mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), v));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
+// QString::contains for the short lines of a page: the first character is looked for, the rest
+// compared in place.
+bool Holds(QStringView text, QStringView word) {
+    const qsizetype n = word.size();
+    if (n == 0)
+        return true;
+    const char16_t first = word[0].unicode();
+    for (qsizetype p = FindChar(text, first); p >= 0 && p + n <= text.size();
+         p = FindChar(text, first, p + 1))
+        if (text.mid(p, n) == word)
+            return true;
+    return false;
+}
+
 bool IsNumber64(const QString &s) {
     return Rtl::StrToInt64Def(s, -1) != -1;
 }
@@ -60,7 +100,8 @@ bool IsNumber64(const QString &s) {
 // find it (a match of the one with the cell's style holds this text too).
 bool HasDateText(QStringView s) {
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (qsizetype p = s.indexOf(u'>'); p >= 0 && p + 11 < s.size(); p = s.indexOf(u'>', p + 1)) {
+    for (qsizetype p = FindChar(s, u'>'); p >= 0 && p + 11 < s.size();
+         p = FindChar(s, u'>', p + 1)) {
         const QStringView t = s.mid(p + 1, 11);
         if (digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) && digit(t[4]) &&
             t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) && digit(t[9]) &&
@@ -516,13 +557,13 @@ QString TMtsHtmlLoader::Cell(qsizetype i) const {
     // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
     const QString line = Line(i);
     QStringView v(line);
-    const qsizetype open = v.indexOf(u'>');
+    const qsizetype open = FindChar(v, u'>');
     if (open >= 0)
         v = v.mid(open + 1);
-    const qsizetype close = v.indexOf(u'<');
+    const qsizetype close = FindChar(v, u'<');
     if (close >= 0)
         v.truncate(close);
-    if (v.contains(u'&'))
+    if (FindChar(v, u'&') >= 0)
         return Trim(CommonMethods::HtmlToStr(v.toString(), false));
     qsizetype b = 0, e = v.size();
     while (b < e && v[b].unicode() <= 0x20)
@@ -648,11 +689,11 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
     };
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
-    const bool tel = L.contains(Tel);
-    const bool word = L.contains(W);
+    const bool tel = Holds(L, Tel);
+    const bool word = Holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (raw.contains(QStringLiteral("Абонентский но&#1084;ер")))
+    if (Holds(raw, u"Абонентский но&#1084;ер"))
         take(Cell(r + 1));
     if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
@@ -1014,9 +1055,12 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             continue;
         bool rowStart = HasDateText(raw);
         if (!rowStart) {
-            const QString previous = Trim(Line(r - 1));
+            const QString line = Line(r - 1);
+            const QStringView previous = TrimView(line);
+            // Texts of different lengths are never equal, in any letter case.
             for (const QString &t : rowStarts)
-                rowStart = rowStart || previous.compare(t, Qt::CaseInsensitive) == 0;
+                rowStart = rowStart || (previous.size() == t.size() &&
+                                        previous.compare(t, Qt::CaseInsensitive) == 0);
         }
         if (!rowStart)
             continue;

@@ -30,14 +30,24 @@ const QString Layout3 = QStringLiteral(
     "([\\d\\. ]{7}) ([\\d\\. ]{7}) ([\\d\\. ]{10}) ([\\d\\. ]{7})");
 
 // dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss].
-QString ParseCallDateTime(const QString &Text) {
+QString ParseCallDateTime(QStringView Text) {
     QString t;
+    t.reserve(14);
     if (Text.size() == 17)
-        t = QStringLiteral("20") + Text.mid(6, 2) + Text.mid(3, 2) + Text.mid(0, 2) +
-            Text.mid(9, 2) + Text.mid(12, 2) + Text.mid(15, 2);
+        t.append(QLatin1String("20"))
+            .append(Text.mid(6, 2))
+            .append(Text.mid(3, 2))
+            .append(Text.mid(0, 2))
+            .append(Text.mid(9, 2))
+            .append(Text.mid(12, 2))
+            .append(Text.mid(15, 2));
     else
-        t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) + Text.mid(14, 2) +
-            (Text.size() < 18 ? QStringLiteral("00") : Text.mid(17, 2));
+        t.append(Text.mid(6, 4))
+            .append(Text.mid(3, 2))
+            .append(Text.mid(0, 2))
+            .append(Text.mid(11, 2))
+            .append(Text.mid(14, 2))
+            .append(Text.size() < 18 ? QStringView(u"00") : Text.mid(17, 2));
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
@@ -103,7 +113,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             const auto group = [re](int n) { return TrimView(re->View(n)); };
             rec.Clear();
             rec.PhoneNum = group(g[1]).right(10).toString();
-            rec.CallDateTime = ParseCallDateTime(group(g[0]).toString());
+            rec.CallDateTime = ParseCallDateTime(group(g[0]));
             rec.Abonent = group(g[2]).toString();
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.Direction = CC::DIR_OUT;

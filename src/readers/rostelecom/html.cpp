@@ -8,6 +8,10 @@
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Rostelecom::HTML {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -87,6 +91,80 @@ quint32 ParseSeconds(QStringView Text) {
     return digits ? seconds : Common::WholeSeconds(Text.toString(), DurationGuid);
 }
 
+// QString::toLower, without its tables for ASCII and the basic Cyrillic letters.
+QString Lower(const QString &Text) {
+    QString out(Text.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype k = 0; k < Text.size(); ++k) {
+        const char16_t c = Text[k].unicode();
+        if (c < 0x80)
+            d[k] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+        else if (c >= 0x410 && c <= 0x42F)
+            d[k] = char16_t(c + 0x20);
+        else if (c >= 0x400 && c <= 0x40F)
+            d[k] = char16_t(c + 0x50);
+        else if (c >= 0x430 && c <= 0x45F)
+            d[k] = c;
+        else
+            return Text.toLower();
+    }
+    return out;
+}
+
+// Which call layouts a line may match, from the marks each must hold: all three begin with
+// "<td"; A holds six "</td><td", C four, B one and "<td/><td". A line without them never
+// reaches the layout's expression.
+struct TLayouts {
+    bool A = false, B = false, C = false;
+};
+
+template <qsizetype N>
+bool HoldsAt(const char16_t *Line, qsizetype Size, qsizetype At, const char16_t (&Mark)[N]) {
+    if (At + N - 1 > Size)
+        return false;
+    for (qsizetype k = 0; k < N - 1; ++k)
+        if (Line[At + k] != Mark[k])
+            return false;
+    return true;
+}
+
+TLayouts LayoutsOf(QStringView Line) {
+    TLayouts may;
+    const char16_t *s = Line.utf16();
+    const qsizetype n = Line.size();
+    if (!HoldsAt(s, n, 0, u"<td"))
+        return may;
+    int cells = 0;
+    bool empty = false;
+    const auto mark = [&](qsizetype p) {
+        if (HoldsAt(s, n, p, u"</td><td"))
+            ++cells;
+        else if (HoldsAt(s, n, p, u"<td/><td"))
+            empty = true;
+    };
+    qsizetype p = 3;
+#ifdef __SSE2__
+    // Eight characters at a time, two mask bits a character.
+    const __m128i open = _mm_set1_epi16(short(u'<'));
+    for (; p + 8 <= n; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p));
+        unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, open)));
+        while (m != 0) {
+            const int bit = __builtin_ctz(m);
+            mark(p + bit / 2);
+            m &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; p < n; ++p)
+        if (s[p] == u'<')
+            mark(p);
+    may.A = cells >= 6;
+    may.B = cells >= 1 && empty;
+    may.C = cells >= 4;
+    return may;
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -124,7 +202,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
-            } else if (const bool a = layoutA.Exec(line); a || layoutB.Exec(line)) {
+            } else if (const TLayouts may = LayoutsOf(line); !may.A && !may.B && !may.C) {
+                continue;
+            } else if (const bool a = may.A && layoutA.Exec(line);
+                       a || (may.B && layoutB.Exec(line))) {
                 TLinePattern &re = a ? layoutA : layoutB;
                 const QString service = re.Match(a ? 4 : 3);
                 const QString cost = re.Match(7);
@@ -134,7 +215,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.CallDateTime = CallDateTime(re.MatchView(1), re.MatchView(2));
                 rec.Abonent = re.Match(5);
                 rec.AbonentPrep = rec.Abonent;
-                const QString lower = service.toLower();
+                const QString lower = Lower(service);
                 rec.Direction = ServiceToDirection(lower, amount);
                 rec.Service = service;
                 rec.ServicePrep = ServiceToServicePrep(lower);
@@ -142,7 +223,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
-            } else if (layoutC.Exec(line)) {
+            } else if (may.C && layoutC.Exec(line)) {
                 QStringView time = layoutC.MatchView(4);
                 QString padded;
                 if (time.size() == 7) {

@@ -116,6 +116,9 @@ TEST(BeeLineRowRules, DateTimeAndDurationForms) {
               QStringLiteral("20140702090507"));
     EXPECT_EQ(RowRules::ParseCallDateTime19(QStringLiteral("02-07-2014T09.05.07"), dt),
               QStringLiteral("20140702090507"));
+    // Not all digits, yet an integer to the number reader: taken as it stands.
+    EXPECT_EQ(RowRules::ParseCallDateTime19(QStringLiteral("02.07. 014 09:05:07"), dt),
+              QStringLiteral(" 0140702090507"));
     EXPECT_EQ(RaisedGuids(
                   [&] { RowRules::ParseCallDateTime19(QStringLiteral("2.07.2014 09:05:07"), dt); }),
               QStringList{dt.LengthGuid});

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "import/loaderscollection.h"
+#include "platform/xml/xmldocument.h"
 #include "readers/loaderregistry.h"
 #include "readers/rostelecom/common.h"
 #include "testkit/dialogrecorder.h"
@@ -131,4 +132,70 @@ TEST(RostelecomReaders, XmlValuesWithReferencesReadAsPlainOnes) {
             << e.what();
     }
     EXPECT_TRUE(none.Records().isEmpty());
+}
+
+// The calls and their percentages are those a loaded document gives: N counts every child of
+// USER_ID the tree keeps (text, comments, CDATA, instructions, references; blank text only
+// under xml:space="preserve"), the first node named VENDORS starts the walk, and only the
+// first bill and user count.
+TEST(RostelecomReaders, XmlCallsAndPercentagesAreThoseOfTheLoadedDocument) {
+    const auto call = [](int n) {
+        return QStringLiteral("<MTRDATA Phonea=\"%1\" Talkdate=\"01.02.2013 10:20:30\" "
+                              "Realdlit=\"1\" Summ=\"1\"/>")
+            .arg(n);
+    };
+    const QString dtd = QStringLiteral("<!DOCTYPE BILL [<!ENTITY e \"x\">]>");
+    const QStringList users = {
+        // Mixed content before, between and after the calls' parents.
+        QStringLiteral("<USER_ID>text<!--c--><?pi x?><INFO>%1</INFO>  <![CDATA[z]]>"
+                       "<VENDORS> %2 %3 </VENDORS>tail<SERVICES>%4</SERVICES>&e;<X>%5</X> "
+                       "<![CDATA[a]]><![CDATA[b]]> </USER_ID>")
+            .arg(call(1), call(2), call(3), call(4), call(5)),
+        // Blank text kept.
+        QStringLiteral("<USER_ID xml:space=\"preserve\"> <VENDORS>%1</VENDORS> <S>%2</S> "
+                       "</USER_ID>")
+            .arg(call(1), call(2)),
+        // An instruction named VENDORS starts the walk; calls deeper down are no calls.
+        QStringLiteral("<USER_ID><A>%1</A><?VENDORS?><B><G>%2</G>%3</B><mtrdata/></USER_ID>")
+            .arg(call(1), call(2), call(3)),
+        // A second user and a second bill are not read.
+        QStringLiteral("<USER_ID><VENDORS>%1</VENDORS></USER_ID><USER_ID><VENDORS>%2"
+                       "</VENDORS></USER_ID></MDLBILL_ID><MDLBILL_ID><USER_ID><VENDORS>%3"
+                       "</VENDORS></USER_ID>")
+            .arg(call(1), call(2), call(3)),
+    };
+    TestKit::FixtureDir dir;
+    TLoadersCollection c(Korimo::Loaders::RegisteredLoaders());
+    const TLoadersCollection::TLoaderInfo *info = c.FindLoader(QStringLiteral("Ростелеком: XML"));
+    ASSERT_NE(info, nullptr);
+    for (const QString &user : users) {
+        const QString root = QStringLiteral("<BILL>");
+        const QByteArray xml =
+            (dtd + root + QStringLiteral(" <MDLBILL_ID>") + user + "</MDLBILL_ID></BILL>").toUtf8();
+        Platform::TXmlDocument doc;
+        doc.LoadFromBytes(xml);
+        const Platform::TXmlNodeList children = doc.DocumentElement()
+                                                    .ChildNode(QStringLiteral("MDLBILL_ID"))
+                                                    .ChildNode(QStringLiteral("USER_ID"))
+                                                    .ChildNodes();
+        const int vendors = children.IndexOf(QStringLiteral("VENDORS"));
+        ASSERT_GE(vendors, 0) << user.toStdString();
+        QStringList want;
+        for (int i = vendors; i < children.Count(); ++i) {
+            const Platform::TXmlNodeList calls = children[i].ChildNodes();
+            for (int k = 0; k < calls.Count(); ++k)
+                if (calls[k].NodeName() == QStringLiteral("MTRDATA"))
+                    want << QStringLiteral("%1 %2").arg(
+                        calls[k].Attribute(QStringLiteral("Phonea")),
+                        QString::number((i - vendors + 1) * 100 / children.Count()));
+        }
+        TestKit::RecordingReceiver rx;
+        rx.Attach(*info->Loader);
+        info->Loader->LoadDetail(dir.WriteBytes(QStringLiteral("mixed.xml"), xml));
+        QStringList got;
+        for (const TestKit::RecordingReceiver::Delivery &d : rx.Deliveries())
+            if (d.record)
+                got << QStringLiteral("%1 %2").arg(d.record->PhoneNum).arg(d.percent);
+        EXPECT_EQ(got, want) << user.toStdString();
+    }
 }
