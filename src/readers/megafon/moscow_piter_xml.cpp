@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
@@ -73,6 +74,24 @@ struct TSpan {
     qsizetype Begin = 0, End = 0;
 };
 
+// Text as a string in Buffer, whose room is reused: for the texts only read, not kept.
+const QString &Scratch(QString &Buffer, QByteArrayView Text) {
+    if (Text.isEmpty()) {
+        Buffer = QString();
+        return Buffer;
+    }
+    for (const char c : Text)
+        if (uchar(c) >= 0x80) {
+            Buffer = QString::fromUtf8(Text);
+            return Buffer;
+        }
+    Buffer.resize(Text.size());
+    QChar *d = Buffer.data();
+    for (const char c : Text)
+        *d++ = QLatin1Char(c);
+    return Buffer;
+}
+
 // The name of an element as the document tree compares it (qualified), as UTF-8. An element in
 // no namespace has no prefix (an unbound one fails the parse), so its local name is the name.
 QByteArrayView ElementName(const Platform::TSaxElement &element, QByteArray &qualified) {
@@ -99,7 +118,7 @@ public:
             return true;
         if (FRunBlank && !IsBlank(chars))
             FRunBlank = false;
-        FText.append(chars.data(), chars.size());
+        FText.append(chars.data(), size_t(chars.size()));
         return true;
     }
     bool IgnorableWhitespaceView(QByteArrayView chars) override { return CharactersView(chars); }
@@ -107,7 +126,7 @@ public:
 protected:
     // Ends the text between two tags: a text of nothing but blanks is dropped.
     void Markup() {
-        if (FRunBlank)
+        if (FRunBlank && FText.size() != FRunStart)
             FText.resize(FRunStart);
         FRunStart = FText.size();
         FRunBlank = true;
@@ -116,31 +135,40 @@ protected:
     void Keep(TSpan *Target, int Depth) {
         FTarget = Target;
         FTargetDepth = Depth;
-        Target->Begin = Target->End = FText.size();
+        Target->Begin = Target->End = qsizetype(FText.size());
     }
     // An element that ends at Depth.
     void Ended(int Depth) {
         if (FTarget && Depth == FTargetDepth) {
-            FTarget->End = FText.size();
+            FTarget->End = qsizetype(FText.size());
             FTarget = nullptr;
         }
     }
     bool Keeping() const { return FTarget != nullptr; }
     // Drops every text gathered; no element may be keeping.
     void ClearText() {
-        FText.resize(0);
+        FText.clear();
         FRunStart = 0;
     }
     QByteArrayView Text(const TSpan &Span) const {
-        return QByteArrayView(FText).sliced(Span.Begin, Span.End - Span.Begin);
+        return QByteArrayView(FText.data() + Span.Begin, Span.End - Span.Begin);
     }
     // As a string: null when empty, as a string gathered from nothing is.
     QString String(const TSpan &Span) const { return Utf8(Text(Span)); }
     // As CommonMethods::Trim of String: the characters up to blank dropped at both ends.
     QString Trimmed(const TSpan &Span) const {
-        QByteArrayView t = Text(Span);
-        if (t.isEmpty())
-            return QString();
+        const QByteArrayView t = Text(Span);
+        return t.isEmpty() ? QString() : Nonblank(t);
+    }
+    // The same in Buffer, as Scratch.
+    const QString &Trimmed(const TSpan &Span, QString &Buffer) const {
+        const QByteArrayView t = Text(Span);
+        if (t.isEmpty() || (uchar(t.front()) > 0x20 && uchar(t.back()) > 0x20))
+            return Scratch(Buffer, t);
+        Buffer = Nonblank(t);
+        return Buffer;
+    }
+    static QString Nonblank(QByteArrayView t) {
         while (!t.isEmpty() && uchar(t.front()) <= 0x20)
             t = t.sliced(1);
         while (!t.isEmpty() && uchar(t.back()) <= 0x20)
@@ -156,8 +184,8 @@ protected:
 private:
     TSpan *FTarget = nullptr;
     int FTargetDepth = 0;
-    QByteArray FText;
-    qsizetype FRunStart = 0; // where the text since the last tag began
+    std::string FText;
+    size_t FRunStart = 0; // where the text since the last tag began
     bool FRunBlank = true;   // that text is nothing but blanks so far
 };
 
@@ -354,6 +382,7 @@ private:
     int FPercent = 0;
     TSubscriber FSubs;
     QString FPhone; // of the subscriber being delivered
+    QString FDate, FCost, FSeconds; // texts of the call being delivered
 };
 
 bool TLoader::TWalk::Subscriber() {
@@ -395,7 +424,7 @@ void TLoader::TWalk::Call(const TSubscriber::Call &call, bool roaming) {
     Korimo::Types::TCallRec &rec = FLoader.CallRec();
     rec.Clear();
     rec.PhoneNum = FPhone;
-    const QString date = Trimmed(call.Field[F::Date]);
+    const QString &date = Trimmed(call.Field[F::Date], FDate);
     rec.CallDateTime = ParseCallDateTime(
         date, FDated || date.size() != 11 ? FBillYear : YearOfUndatedBill(date.left(5), FToday));
     rec.Abonent = Trimmed(call.Field[F::Num]);
@@ -408,9 +437,9 @@ void TLoader::TWalk::Call(const TSubscriber::Call &call, bool roaming) {
     const QByteArrayView sec = Text(call.Field[F::Sec]);
     if (sec.contains('.'))
         rec.ServicePrep = CC::SP_INTERNET;
-    rec.Cost = Rtl::StrToCurr(String(call.Field[F::Tot]));
+    rec.Cost = Rtl::StrToCurr(Scratch(FCost, Text(call.Field[F::Tot])));
     rec.local_MG_roum = roaming ? CC::ZONE_ROUM : CC::ZONE_LOCAL;
-    const QString secText = Utf8(sec);
+    const QString &secText = Scratch(FSeconds, sec);
     rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(secText)
                                                       : FieldRoutines::IntegerDuration(secText);
     FLoader.LoadCallBack(&rec, FPercent);
@@ -422,15 +451,17 @@ TLoader::TLoader() {
 }
 
 QString TLoader::ParseCallDateTime(const QString &Text, const QString &BillYear) {
+    const QChar *t = Text.constData();
     QString digits;
-    digits.reserve(BillYear.size() + 12);
-    const QStringView t(Text);
     if (Text.size() == 16) {
-        digits.append(t.mid(0, 4)).append(t.mid(5, 2)).append(t.mid(8, 2));
-        digits.append(t.mid(11, 2)).append(t.mid(14, 2)).append(u"00");
+        const QChar d[14] = {t[0], t[1],  t[2],  t[3],  t[5],           t[6],           t[8],
+                             t[9], t[11], t[12], t[14], t[15], QLatin1Char('0'), QLatin1Char('0')};
+        digits = QString(d, 14);
     } else if (Text.size() == 11) {
-        digits.append(BillYear).append(t.mid(0, 2)).append(t.mid(3, 2));
-        digits.append(t.mid(6, 2)).append(t.mid(9, 2)).append(u"00");
+        const QChar d[10] = {t[0], t[1], t[3],  t[4],           t[6],
+                             t[7], t[9], t[10], QLatin1Char('0'), QLatin1Char('0')};
+        digits.reserve(BillYear.size() + 10);
+        digits.append(BillYear).append(d, 10);
     } else {
         RaiseDateTime(Text, "{E3B1A6C4-7D29-4F80-9B5E-21C8D4F67A13}");
     }
