@@ -14,6 +14,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -101,6 +102,15 @@ QByteArrayView ElementName(const Platform::TSaxElement &element, QByteArray &qua
     return qualified;
 }
 
+// A name compared in place with one of the layout.
+bool Is(QByteArrayView name, QByteArrayView expected) {
+    return name.size() == expected.size() &&
+           memcmp(name.data(), expected.data(), size_t(name.size())) == 0;
+}
+template <size_t N> bool Is(QByteArrayView name, const char (&expected)[N]) {
+    return name.size() == qsizetype(N - 1) && memcmp(name.data(), expected, N - 1) == 0;
+}
+
 bool IsBlank(QByteArrayView chars) {
     for (const char c : chars)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
@@ -185,8 +195,8 @@ private:
     TSpan *FTarget = nullptr;
     int FTargetDepth = 0;
     std::string FText;
-    size_t FRunStart = 0; // where the text since the last tag began
-    bool FRunBlank = true;   // that text is nothing but blanks so far
+    size_t FRunStart = 0;  // where the text since the last tag began
+    bool FRunBlank = true; // that text is nothing but blanks so far
 };
 
 // The first reading: the root's children counted, where the first subscriber lies and the text
@@ -204,9 +214,9 @@ public:
         if (++FDepth != 1)
             return true;
         const QByteArrayView name = ElementName(element, FQualified);
-        if (FirstSubs < 0 && name == "subs")
+        if (FirstSubs < 0 && Is(name, "subs"))
             FirstSubs = Count;
-        if (!Dated && name == "dtb") {
+        if (!Dated && Is(name, "dtb")) {
             Dated = true;
             Keep(&FBillDate, 1);
         }
@@ -284,7 +294,7 @@ public:
                 Stopped = true;
                 return false;
             }
-            FInSubs = ElementName(element, FQualified) == "subs";
+            FInSubs = Is(ElementName(element, FQualified), "subs");
             if (FInSubs) {
                 FPercent = int(qint64(r) * 100 / FCount);
                 FSubs.Clear();
@@ -297,16 +307,16 @@ public:
         const QByteArrayView name = ElementName(element, FQualified);
         if (FDepth == 2) {
             FPart = None;
-            if (name == "msisdn" && !FSubs.HasMsisdn) {
+            if (Is(name, "msisdn") && !FSubs.HasMsisdn) {
                 FSubs.HasMsisdn = true;
                 Keep(&FSubs.Msisdn, 2);
-            } else if (name == "crgs" && !FSubs.HasCrgs) {
+            } else if (Is(name, "crgs") && !FSubs.HasCrgs) {
                 FSubs.HasCrgs = true;
                 FPart = Charges;
-            } else if (name == "calls" && !FSubs.HasCalls[0]) {
+            } else if (Is(name, "calls") && !FSubs.HasCalls[0]) {
                 FSubs.HasCalls[0] = true;
                 FPart = Calls;
-            } else if (name == "r_calls" && !FSubs.HasCalls[1]) {
+            } else if (Is(name, "r_calls") && !FSubs.HasCalls[1]) {
                 FSubs.HasCalls[1] = true;
                 FPart = RoamingCalls;
             }
@@ -315,18 +325,18 @@ public:
             if (FPart == Charges) {
                 FSubs.Charges.emplace_back();
                 FItem = true;
-            } else if ((FPart == Calls && name == "call") ||
-                       (FPart == RoamingCalls && name == "rm_call")) {
+            } else if ((FPart == Calls && Is(name, "call")) ||
+                       (FPart == RoamingCalls && Is(name, "rm_call"))) {
                 FSubs.Calls[FPart == RoamingCalls].emplace_back();
                 FItem = true;
             }
         } else if (FDepth == 4 && FItem) {
             if (FPart == Charges) {
                 TSubscriber::Charge &c = FSubs.Charges.back();
-                if (name == "id" && !c.HasId) {
+                if (Is(name, "id") && !c.HasId) {
                     c.HasId = true;
                     Keep(&c.Id, 4);
-                } else if (name == "d" && !c.HasAmount) {
+                } else if (Is(name, "d") && !c.HasAmount) {
                     c.HasAmount = true;
                     Keep(&c.Amount, 4);
                 }
@@ -335,7 +345,7 @@ public:
                 TSubscriber::Call &c = FSubs.Calls[roaming].back();
                 const QByteArrayView *names = roaming ? RoamingFields : HomeFields;
                 for (int k = 0; k < CallFields; ++k) {
-                    if (!names[k].isNull() && !(c.Has & (1 << k)) && name == names[k]) {
+                    if (!names[k].isNull() && !(c.Has & (1 << k)) && Is(name, names[k])) {
                         c.Has |= quint8(1 << k);
                         Keep(&c.Field[k], 4);
                         break;
@@ -381,7 +391,7 @@ private:
     bool FItem = false;
     int FPercent = 0;
     TSubscriber FSubs;
-    QString FPhone; // of the subscriber being delivered
+    QString FPhone;                 // of the subscriber being delivered
     QString FDate, FCost, FSeconds; // texts of the call being delivered
 };
 
@@ -454,12 +464,11 @@ QString TLoader::ParseCallDateTime(const QString &Text, const QString &BillYear)
     const QChar *t = Text.constData();
     QString digits;
     if (Text.size() == 16) {
-        const QChar d[14] = {t[0], t[1],  t[2],  t[3],  t[5],           t[6],           t[8],
-                             t[9], t[11], t[12], t[14], t[15], QLatin1Char('0'), QLatin1Char('0')};
+        const QChar d[14] = {t[0], t[1],  t[2],  t[3],  t[5],  t[6], t[8],
+                             t[9], t[11], t[12], t[14], t[15], u'0', u'0'};
         digits = QString(d, 14);
     } else if (Text.size() == 11) {
-        const QChar d[10] = {t[0], t[1], t[3],  t[4],           t[6],
-                             t[7], t[9], t[10], QLatin1Char('0'), QLatin1Char('0')};
+        const QChar d[10] = {t[0], t[1], t[3], t[4], t[6], t[7], t[9], t[10], u'0', u'0'};
         digits.reserve(BillYear.size() + 10);
         digits.append(BillYear).append(d, 10);
     } else {

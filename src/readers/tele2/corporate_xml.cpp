@@ -54,8 +54,8 @@ QString NodeText(const TXmlNode &Node) {
 // A call row's elements, which every row must have, in the order they are required.
 constexpr int RowFields = 8;
 const QLatin1String RowNames[RowFields] = {
-    QLatin1String("START_TIME"), QLatin1String("DIALED"),    QLatin1String("TOTAL_DUR"),
-    QLatin1String("TOTAL_CNT"),  QLatin1String("VOL_IN"),    QLatin1String("VOL_OUT"),
+    QLatin1String("START_TIME"), QLatin1String("DIALED"),     QLatin1String("TOTAL_DUR"),
+    QLatin1String("TOTAL_CNT"),  QLatin1String("VOL_IN"),     QLatin1String("VOL_OUT"),
     QLatin1String("CALT_NAME"),  QLatin1String("TOTAL_PRICE")};
 
 // The texts of the first child of each name, in one pass over the row's children; raises for
@@ -80,9 +80,9 @@ void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
     }
     for (int k = 0; k < RowFields; ++k)
         if (!(found & (1u << k)))
-            throw TxException::CreateFmt(QStringLiteral("В строке вызова нет элемента %s"),
-                                         {QString(RowNames[k])},
-                                         {QStringLiteral("{3E0F6C1D-8B3A-4F5E-9D27-6A1C4B8E2F90}")});
+            throw TxException::CreateFmt(
+                QStringLiteral("В строке вызова нет элемента %s"), {QString(RowNames[k])},
+                {QStringLiteral("{3E0F6C1D-8B3A-4F5E-9D27-6A1C4B8E2F90}")});
 }
 
 // As QString::toLower for the service texts: Latin and Cyrillic letters are lowered here,
@@ -120,13 +120,13 @@ QString TLoader::ParseCallDateTime(const QString &s) {
                                      {Rtl::OutsideText(s)},
                                      {QStringLiteral("{8C1B5E2A-4D7F-4A93-B6E0-2F9D3C71A845}")});
     const QChar *p = s.constData();
-    const QChar result[14] = {QLatin1Char('2'), QLatin1Char('0'), p[6], p[7], p[3],  p[4],  p[0],
-                              p[1],             p[9],             p[10], p[12], p[13], p[15], p[16]};
+    const QChar result[14] = {u'2', u'0', p[6],  p[7],  p[3],  p[4],  p[0],
+                              p[1], p[9], p[10], p[12], p[13], p[15], p[16]};
     for (const QChar c : result)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                         {Rtl::OutsideText(s)},
-                                         {QStringLiteral("{5F2A9C47-1E6B-4D38-A0F5-7B3E8D92C614}")});
+            throw TxException::CreateFmt(
+                QStringLiteral("%s неверная дата и время"), {Rtl::OutsideText(s)},
+                {QStringLiteral("{5F2A9C47-1E6B-4D38-A0F5-7B3E8D92C614}")});
     return QString(result, 14);
 }
 
