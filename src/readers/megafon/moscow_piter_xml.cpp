@@ -14,7 +14,10 @@
 #include <QDate>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
 
@@ -23,9 +26,6 @@ using Korimo::Classes::Exceptions::TxException;
 namespace CC = Korimo::CommonConst;
 
 namespace {
-
-const QString SubsName = QStringLiteral("subs");
-const QString DtbName = QStringLiteral("dtb");
 
 bool IsDigits(const QString &s) {
     if (s.isEmpty() || s.size() > 18)
@@ -70,33 +70,65 @@ public:
     }
 };
 
+// A text gathered from the bill: its UTF-8 bytes in the collector's buffer.
+struct TSpan {
+    qsizetype Begin = 0, End = 0;
+};
+
+// Text as a string in Buffer, whose room is reused: for the texts only read, not kept.
+const QString &Scratch(QString &Buffer, QByteArrayView Text) {
+    if (Text.isEmpty()) {
+        Buffer = QString();
+        return Buffer;
+    }
+    for (const char c : Text)
+        if (uchar(c) >= 0x80) {
+            Buffer = QString::fromUtf8(Text);
+            return Buffer;
+        }
+    Buffer.resize(Text.size());
+    QChar *d = Buffer.data();
+    for (const char c : Text)
+        *d++ = QLatin1Char(c);
+    return Buffer;
+}
+
+// The name of an element as the document tree compares it (qualified), as UTF-8. An element in
+// no namespace has no prefix (an unbound one fails the parse), so its local name is the name.
+QByteArrayView ElementName(const Platform::TSaxElement &element, QByteArray &qualified) {
+    if (element.NamespaceUri().isNull())
+        return element.LocalNameUtf8();
+    qualified = element.QName().toUtf8();
+    return qualified;
+}
+
+// A name compared in place with one of the layout.
+bool Is(QByteArrayView name, QByteArrayView expected) {
+    return name.size() == expected.size() &&
+           memcmp(name.data(), expected.data(), size_t(name.size())) == 0;
+}
+template <size_t N> bool Is(QByteArrayView name, const char (&expected)[N]) {
+    return name.size() == qsizetype(N - 1) && memcmp(name.data(), expected, N - 1) == 0;
+}
+
+bool IsBlank(QByteArrayView chars) {
+    for (const char c : chars)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    return true;
+}
+
 // The text of the elements a handler keeps, as the document tree has it: the text of the
 // element and of all inside it, where text between two tags that is nothing but blanks does
-// not count.
+// not count. The texts are gathered as UTF-8 in one buffer, made strings only when read.
 class TTextCollector : public Platform::ISaxContentHandler {
 public:
     bool CharactersView(QByteArrayView chars) override {
         if (!FTarget)
             return true;
-        if (!FKept) {
-            // Blanks are held until it is known whether the text is more than blanks.
-            bool blank = true;
-            for (const char c : chars)
-                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                    blank = false;
-                    break;
-                }
-            if (blank) {
-                FBlanks += chars;
-                return true;
-            }
-            FKept = true;
-            if (!FBlanks.isEmpty()) {
-                *FTarget += QString::fromUtf8(FBlanks);
-                FBlanks.resize(0);
-            }
-        }
-        *FTarget += QString::fromUtf8(chars);
+        if (FRunBlank && !IsBlank(chars))
+            FRunBlank = false;
+        FText.append(chars.data(), size_t(chars.size()));
         return true;
     }
     bool IgnorableWhitespaceView(QByteArrayView chars) override { return CharactersView(chars); }
@@ -104,27 +136,67 @@ public:
 protected:
     // Ends the text between two tags: a text of nothing but blanks is dropped.
     void Markup() {
-        FKept = false;
-        if (!FBlanks.isEmpty())
-            FBlanks.resize(0);
+        if (FRunBlank && FText.size() != FRunStart)
+            FText.resize(FRunStart);
+        FRunStart = FText.size();
+        FRunBlank = true;
     }
     // The element that opens at Depth gathers its text into Target, until it ends.
-    void Keep(QString *Target, int Depth) {
+    void Keep(TSpan *Target, int Depth) {
         FTarget = Target;
         FTargetDepth = Depth;
+        Target->Begin = Target->End = qsizetype(FText.size());
     }
     // An element that ends at Depth.
     void Ended(int Depth) {
-        if (FTarget && Depth == FTargetDepth)
+        if (FTarget && Depth == FTargetDepth) {
+            FTarget->End = qsizetype(FText.size());
             FTarget = nullptr;
+        }
     }
     bool Keeping() const { return FTarget != nullptr; }
+    // Drops every text gathered; no element may be keeping.
+    void ClearText() {
+        FText.clear();
+        FRunStart = 0;
+    }
+    QByteArrayView Text(const TSpan &Span) const {
+        return QByteArrayView(FText.data() + Span.Begin, Span.End - Span.Begin);
+    }
+    // As a string: null when empty, as a string gathered from nothing is.
+    QString String(const TSpan &Span) const { return Utf8(Text(Span)); }
+    // As CommonMethods::Trim of String: the characters up to blank dropped at both ends.
+    QString Trimmed(const TSpan &Span) const {
+        const QByteArrayView t = Text(Span);
+        return t.isEmpty() ? QString() : Nonblank(t);
+    }
+    // The same in Buffer, as Scratch.
+    const QString &Trimmed(const TSpan &Span, QString &Buffer) const {
+        const QByteArrayView t = Text(Span);
+        if (t.isEmpty() || (uchar(t.front()) > 0x20 && uchar(t.back()) > 0x20))
+            return Scratch(Buffer, t);
+        Buffer = Nonblank(t);
+        return Buffer;
+    }
+    static QString Nonblank(QByteArrayView t) {
+        while (!t.isEmpty() && uchar(t.front()) <= 0x20)
+            t = t.sliced(1);
+        while (!t.isEmpty() && uchar(t.back()) <= 0x20)
+            t.chop(1);
+        return t.isEmpty() ? QStringLiteral("") : QString::fromUtf8(t);
+    }
+    static QString Utf8(QByteArrayView Text) {
+        return Text.isEmpty() ? QString() : QString::fromUtf8(Text);
+    }
+
+    QByteArray FQualified; // the name of a namespaced element, for ElementName
 
 private:
-    QString *FTarget = nullptr;
+    TSpan *FTarget = nullptr;
     int FTargetDepth = 0;
-    QByteArray FBlanks; // UTF-8 blanks that began the text
-    bool FKept = false; // the text is more than blanks: it goes to the target as it comes
+    std::string FText;
+    size_t FRunStart = 0;  // where the text since the last tag began
+    bool FRunBlank = true; // that text is nothing but blanks so far
 };
 
 // The first reading: the root's children counted, where the first subscriber lies and the text
@@ -134,18 +206,19 @@ public:
     int Count = 0;
     int FirstSubs = -1;
     bool Dated = false;
-    QString BillDate;
+
+    QString BillDate() const { return String(FBillDate); }
 
     bool StartElementView(const Platform::TSaxElement &element) override {
         Markup();
         if (++FDepth != 1)
             return true;
-        const QString name = element.QName();
-        if (FirstSubs < 0 && name == SubsName)
+        const QByteArrayView name = ElementName(element, FQualified);
+        if (FirstSubs < 0 && Is(name, "subs"))
             FirstSubs = Count;
-        if (!Dated && name == DtbName) {
+        if (!Dated && Is(name, "dtb")) {
             Dated = true;
-            Keep(&BillDate, 1);
+            Keep(&FBillDate, 1);
         }
         ++Count;
         return true;
@@ -162,31 +235,40 @@ public:
 
 private:
     int FDepth = -1; // the root element at 0
+    TSpan FBillDate;
 };
+
+// The names of a call's fields at home and in roaming, in the order of TSubscriber::Call.
+constexpr int CallFields = 7;
+const QByteArrayView HomeFields[CallFields] = {"c_date", "c_num", "c_type", QByteArrayView(),
+                                               "c_cod",  "c_tot", "c_sec"};
+const QByteArrayView RoamingFields[CallFields] = {"r_date", "r_num", "r_type", "r_place",
+                                                  "r_cod",  "r_tot", "r_sec"};
 
 } // namespace
 
 // What one subscriber element holds, gathered as the bill is read: each part is the first
-// element of its name, as the document tree finds it.
+// element of its name, as the document tree finds it. The lists keep their room from one
+// subscriber to the next.
 struct TLoader::TSubscriber {
     struct Charge {
-        QString Id, Amount;
+        TSpan Id, Amount;
         bool HasId = false, HasAmount = false;
     };
     struct Call {
-        QString Date, Num, Type, Place, Cod, Tot, Sec;
-        quint8 Has = 0; // one bit a field, as the field's place in the names
+        enum { Date, Num, Type, Place, Cod, Tot, Sec };
+        TSpan Field[CallFields];
+        quint8 Has = 0; // one bit a field
     };
     bool HasMsisdn = false;
-    QString Msisdn;
+    TSpan Msisdn;
     bool HasCrgs = false;
-    QList<Charge> Charges;
+    std::vector<Charge> Charges;
     bool HasCalls[2] = {false, false};
-    QList<Call> Calls[2]; // at home, in roaming
+    std::vector<Call> Calls[2]; // at home, in roaming
 
     void Clear() {
         HasMsisdn = HasCrgs = false;
-        Msisdn.clear();
         Charges.clear();
         HasCalls[0] = HasCalls[1] = false;
         Calls[0].clear();
@@ -212,64 +294,60 @@ public:
                 Stopped = true;
                 return false;
             }
-            FInSubs = element.QName() == SubsName;
+            FInSubs = Is(ElementName(element, FQualified), "subs");
             if (FInSubs) {
                 FPercent = int(qint64(r) * 100 / FCount);
                 FSubs.Clear();
+                ClearText();
             }
             return true;
         }
         if (!FInSubs || Keeping())
             return true;
-        const QString name = element.QName();
+        const QByteArrayView name = ElementName(element, FQualified);
         if (FDepth == 2) {
             FPart = None;
-            if (name == u"msisdn" && !FSubs.HasMsisdn) {
+            if (Is(name, "msisdn") && !FSubs.HasMsisdn) {
                 FSubs.HasMsisdn = true;
                 Keep(&FSubs.Msisdn, 2);
-            } else if (name == u"crgs" && !FSubs.HasCrgs) {
+            } else if (Is(name, "crgs") && !FSubs.HasCrgs) {
                 FSubs.HasCrgs = true;
                 FPart = Charges;
-            } else if (name == u"calls" && !FSubs.HasCalls[0]) {
+            } else if (Is(name, "calls") && !FSubs.HasCalls[0]) {
                 FSubs.HasCalls[0] = true;
                 FPart = Calls;
-            } else if (name == u"r_calls" && !FSubs.HasCalls[1]) {
+            } else if (Is(name, "r_calls") && !FSubs.HasCalls[1]) {
                 FSubs.HasCalls[1] = true;
                 FPart = RoamingCalls;
             }
         } else if (FDepth == 3) {
             FItem = false;
             if (FPart == Charges) {
-                FSubs.Charges.append(TSubscriber::Charge());
+                FSubs.Charges.emplace_back();
                 FItem = true;
-            } else if ((FPart == Calls && name == u"call") ||
-                       (FPart == RoamingCalls && name == u"rm_call")) {
-                FSubs.Calls[FPart == RoamingCalls].append(TSubscriber::Call());
+            } else if ((FPart == Calls && Is(name, "call")) ||
+                       (FPart == RoamingCalls && Is(name, "rm_call"))) {
+                FSubs.Calls[FPart == RoamingCalls].emplace_back();
                 FItem = true;
             }
         } else if (FDepth == 4 && FItem) {
             if (FPart == Charges) {
-                TSubscriber::Charge &c = FSubs.Charges.last();
-                if (name == u"id" && !c.HasId) {
+                TSubscriber::Charge &c = FSubs.Charges.back();
+                if (Is(name, "id") && !c.HasId) {
                     c.HasId = true;
                     Keep(&c.Id, 4);
-                } else if (name == u"d" && !c.HasAmount) {
+                } else if (Is(name, "d") && !c.HasAmount) {
                     c.HasAmount = true;
                     Keep(&c.Amount, 4);
                 }
             } else {
                 const bool roaming = FPart == RoamingCalls;
-                TSubscriber::Call &c = FSubs.Calls[roaming].last();
-                QString *fields[] = {&c.Date, &c.Num, &c.Type, &c.Place, &c.Cod, &c.Tot, &c.Sec};
-                static const char16_t *const home[] = {u"c_date", u"c_num", u"c_type", nullptr,
-                                                       u"c_cod",  u"c_tot", u"c_sec"};
-                static const char16_t *const abroad[] = {u"r_date", u"r_num", u"r_type", u"r_place",
-                                                         u"r_cod",  u"r_tot", u"r_sec"};
-                const char16_t *const *names = roaming ? abroad : home;
-                for (int k = 0; k < 7; ++k) {
-                    if (names[k] && !(c.Has & (1 << k)) && name == QStringView(names[k])) {
+                TSubscriber::Call &c = FSubs.Calls[roaming].back();
+                const QByteArrayView *names = roaming ? RoamingFields : HomeFields;
+                for (int k = 0; k < CallFields; ++k) {
+                    if (!names[k].isNull() && !(c.Has & (1 << k)) && Is(name, names[k])) {
                         c.Has |= quint8(1 << k);
-                        Keep(fields[k], 4);
+                        Keep(&c.Field[k], 4);
                         break;
                     }
                 }
@@ -313,20 +391,24 @@ private:
     bool FItem = false;
     int FPercent = 0;
     TSubscriber FSubs;
+    QString FPhone;                 // of the subscriber being delivered
+    QString FDate, FCost, FSeconds; // texts of the call being delivered
 };
 
 bool TLoader::TWalk::Subscriber() {
     if (!FSubs.HasMsisdn)
         return true;
     // The number as it stands; the detail keeps its last ten characters.
-    const QString &phone = FSubs.Msisdn;
+    FPhone = String(FSubs.Msisdn);
+    const QString &phone = FPhone;
     Rtl::Currency sum;
     bool delivered = false;
-    for (const TSubscriber::Charge &c : std::as_const(FSubs.Charges)) {
-        const Rtl::Currency amount = Rtl::StrToCurr(c.Amount);
+    for (const TSubscriber::Charge &c : FSubs.Charges) {
+        const Rtl::Currency amount = Rtl::StrToCurr(String(c.Amount));
         sum += amount;
         FLoader.LoadPlataRecord(phone, CC::SP_DETAIL_PLATA,
-                                QStringLiteral("Код начисления: ") + c.Id, amount, FPercent);
+                                QStringLiteral("Код начисления: ") + String(c.Id), amount,
+                                FPercent);
         delivered = true;
     }
     if (sum != Rtl::Currency())
@@ -334,7 +416,7 @@ bool TLoader::TWalk::Subscriber() {
     // The calls at home, then those in roaming, each list whether or not the other exists; a
     // child of another name was passed over.
     for (int roaming = 0; roaming < 2; ++roaming) {
-        for (const TSubscriber::Call &c : std::as_const(FSubs.Calls[roaming])) {
+        for (const TSubscriber::Call &c : FSubs.Calls[roaming]) {
             if (!FLoader.IsProcessing())
                 return false;
             Call(c, roaming == 1);
@@ -348,25 +430,28 @@ bool TLoader::TWalk::Subscriber() {
 }
 
 void TLoader::TWalk::Call(const TSubscriber::Call &call, bool roaming) {
+    using F = TSubscriber::Call;
     Korimo::Types::TCallRec &rec = FLoader.CallRec();
     rec.Clear();
-    rec.PhoneNum = FSubs.Msisdn;
-    const QString date = CommonMethods::Trim(call.Date);
+    rec.PhoneNum = FPhone;
+    const QString &date = Trimmed(call.Field[F::Date], FDate);
     rec.CallDateTime = ParseCallDateTime(
         date, FDated || date.size() != 11 ? FBillYear : YearOfUndatedBill(date.left(5), FToday));
-    rec.Abonent = CommonMethods::Trim(call.Num);
+    rec.Abonent = Trimmed(call.Field[F::Num]);
     rec.AbonentPrep = rec.Abonent;
-    rec.Direction = ServiceToDirection(call.Type);
+    rec.Direction = Text(call.Field[F::Type]) == "1" ? CC::DIR_OUT : CC::DIR_IN;
     if (roaming)
-        rec.ZonePC = CommonMethods::HtmlToStr(CommonMethods::Trim(call.Place), false);
-    rec.Service = CommonMethods::Trim(call.Cod);
+        rec.ZonePC = CommonMethods::HtmlToStr(Trimmed(call.Field[F::Place]), false);
+    rec.Service = Trimmed(call.Field[F::Cod]);
     rec.ServicePrep = ServiceToServicePrep(rec.Service);
-    if (call.Sec.contains(QLatin1Char('.')))
+    const QByteArrayView sec = Text(call.Field[F::Sec]);
+    if (sec.contains('.'))
         rec.ServicePrep = CC::SP_INTERNET;
-    rec.Cost = Rtl::StrToCurr(call.Tot);
+    rec.Cost = Rtl::StrToCurr(Scratch(FCost, Text(call.Field[F::Tot])));
     rec.local_MG_roum = roaming ? CC::ZONE_ROUM : CC::ZONE_LOCAL;
-    rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(call.Sec)
-                                                      : FieldRoutines::IntegerDuration(call.Sec);
+    const QString &secText = Scratch(FSeconds, sec);
+    rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(secText)
+                                                      : FieldRoutines::IntegerDuration(secText);
     FLoader.LoadCallBack(&rec, FPercent);
 }
 
@@ -376,14 +461,16 @@ TLoader::TLoader() {
 }
 
 QString TLoader::ParseCallDateTime(const QString &Text, const QString &BillYear) {
+    const QChar *t = Text.constData();
     QString digits;
-    const QStringView t(Text);
     if (Text.size() == 16) {
-        digits.append(t.mid(0, 4)).append(t.mid(5, 2)).append(t.mid(8, 2));
-        digits.append(t.mid(11, 2)).append(t.mid(14, 2)).append(u"00");
+        const QChar d[14] = {t[0], t[1],  t[2],  t[3],  t[5],  t[6], t[8],
+                             t[9], t[11], t[12], t[14], t[15], u'0', u'0'};
+        digits = QString(d, 14);
     } else if (Text.size() == 11) {
-        digits.append(BillYear).append(t.mid(0, 2)).append(t.mid(3, 2));
-        digits.append(t.mid(6, 2)).append(t.mid(9, 2)).append(u"00");
+        const QChar d[10] = {t[0], t[1], t[3], t[4], t[6], t[7], t[9], t[10], u'0', u'0'};
+        digits.reserve(BillYear.size() + 10);
+        digits.append(BillYear).append(d, 10);
     } else {
         RaiseDateTime(Text, "{E3B1A6C4-7D29-4F80-9B5E-21C8D4F67A13}");
     }
@@ -445,7 +532,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         }
         // The bill year of this load: the end of the bill date; in a bill without one each
         // date finds its own.
-        const QString billYear = outline.BillDate.right(4);
+        const QString billYear = outline.BillDate().right(4);
         if (outline.FirstSubs < 0)
             throw TxException(QStringLiteral("Неправильный формат файла детализации!"),
                               {QStringLiteral("{47C2E9B1-5A3D-4E86-8F1C-B90D26A7E351}")});

@@ -18,16 +18,6 @@ namespace CC = Korimo::CommonConst;
 
 namespace {
 
-// Digits only, as the 14-digit time texts must be.
-bool IsDigits(const QString &s) {
-    if (s.isEmpty())
-        return false;
-    for (const QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 // True when the text contains any of the words.
 bool ContainsAny(const QString &text, std::initializer_list<const char16_t *> words) {
     for (const char16_t *w : words)
@@ -48,13 +38,71 @@ QString ErrorMessage(const std::exception &e) {
     return Rtl::ExceptionMessage(e);
 }
 
-// The text of a call row's element, which every row must have.
-QString RowElement(const TXmlNode &Row, const QString &Name) {
-    const TXmlNode node = Row.ChildNode(Name);
-    if (node.IsNull())
-        throw TxException::CreateFmt(QStringLiteral("В строке вызова нет элемента %s"), {Name},
-                                     {QStringLiteral("{3E0F6C1D-8B3A-4F5E-9D27-6A1C4B8E2F90}")});
-    return node.Text();
+// The text of a node as TXmlNode::Text gives it; an element holding one text is read without
+// the library's copy of it.
+QString NodeText(const TXmlNode &Node) {
+    if (Node.NodeType() == Platform::TXmlNodeType::Element) {
+        const TXmlNode only = Node.FirstChild();
+        const Platform::TXmlNodeType type = only.NodeType();
+        if ((type == Platform::TXmlNodeType::Text || type == Platform::TXmlNodeType::CData) &&
+            only.NextSibling().IsNull())
+            return only.NodeValue();
+    }
+    return Node.Text();
+}
+
+// A call row's elements, which every row must have, in the order they are required.
+constexpr int RowFields = 8;
+const QLatin1String RowNames[RowFields] = {
+    QLatin1String("START_TIME"), QLatin1String("DIALED"),     QLatin1String("TOTAL_DUR"),
+    QLatin1String("TOTAL_CNT"),  QLatin1String("VOL_IN"),     QLatin1String("VOL_OUT"),
+    QLatin1String("CALT_NAME"),  QLatin1String("TOTAL_PRICE")};
+
+// The texts of the first child of each name, in one pass over the row's children; raises for
+// the first name the row lacks.
+void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
+    unsigned found = 0;
+    constexpr unsigned all = (1u << RowFields) - 1;
+    for (TXmlNode c = Row.FirstChild(); !c.IsNull() && found != all; c = c.NextSibling()) {
+        // Only these are found by their names.
+        const Platform::TXmlNodeType type = c.NodeType();
+        if (type != Platform::TXmlNodeType::Element && type != Platform::TXmlNodeType::EntityRef &&
+            type != Platform::TXmlNodeType::ProcessingInstruction)
+            continue;
+        const QString name = c.NodeName();
+        for (int k = 0; k < RowFields; ++k) {
+            if (!(found & (1u << k)) && name == RowNames[k]) {
+                found |= 1u << k;
+                Values[k] = NodeText(c);
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < RowFields; ++k)
+        if (!(found & (1u << k)))
+            throw TxException::CreateFmt(
+                QStringLiteral("В строке вызова нет элемента %s"), {QString(RowNames[k])},
+                {QStringLiteral("{3E0F6C1D-8B3A-4F5E-9D27-6A1C4B8E2F90}")});
+}
+
+// As QString::toLower for the service texts: Latin and Cyrillic letters are lowered here,
+// any other text by Qt.
+QString Lowered(const QString &s) {
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char16_t c = s[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c += 0x20;
+        else if (c >= 0x0410 && c <= 0x042F)
+            c += 0x20;
+        else if (c >= 0x0400 && c <= 0x040F)
+            c += 0x50;
+        else if (c >= 0x80 && !(c >= 0x0430 && c <= 0x045F))
+            return s.toLower();
+        d[i] = QChar(c);
+    }
+    return out;
 }
 
 } // namespace
@@ -71,16 +119,15 @@ QString TLoader::ParseCallDateTime(const QString &s) {
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(s)},
                                      {QStringLiteral("{8C1B5E2A-4D7F-4A93-B6E0-2F9D3C71A845}")});
-    const QStringView v(s);
-    QString result;
-    result.reserve(14);
-    result.append(u"20").append(v.mid(6, 2)).append(v.mid(3, 2)).append(v.mid(0, 2));
-    result.append(v.mid(9, 2)).append(v.mid(12, 2)).append(v.mid(15, 2));
-    if (!IsDigits(result))
-        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                     {Rtl::OutsideText(s)},
-                                     {QStringLiteral("{5F2A9C47-1E6B-4D38-A0F5-7B3E8D92C614}")});
-    return result;
+    const QChar *p = s.constData();
+    const QChar result[14] = {u'2', u'0', p[6],  p[7],  p[3],  p[4],  p[0],
+                              p[1], p[9], p[10], p[12], p[13], p[15], p[16]};
+    for (const QChar c : result)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            throw TxException::CreateFmt(
+                QStringLiteral("%s неверная дата и время"), {Rtl::OutsideText(s)},
+                {QStringLiteral("{5F2A9C47-1E6B-4D38-A0F5-7B3E8D92C614}")});
+    return QString(result, 14);
 }
 
 quint32 TLoader::ParseDuration(const QString &s) {
@@ -94,7 +141,7 @@ quint32 TLoader::ParseDuration(const QString &s) {
 
 QString TLoader::ServiceToServicePrep(const QString &VolIn, const QString &VolOut,
                                       const QString &Service) {
-    return PrepOfLowered(VolIn, VolOut, Service.toLower());
+    return PrepOfLowered(VolIn, VolOut, Lowered(Service));
 }
 
 QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut, const QString &Lower) {
@@ -108,7 +155,7 @@ QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut, cons
 }
 
 QString TLoader::ServiceToDirection(const QString &Service, Rtl::Currency Cost) {
-    return DirectionOfLowered(Service.toLower(), Cost);
+    return DirectionOfLowered(Lowered(Service), Cost);
 }
 
 QString TLoader::DirectionOfLowered(const QString &lower, Rtl::Currency Cost) {
@@ -279,14 +326,10 @@ bool TLoader::ReadTele2Calls(const TXmlNode &FirstRow) {
         if (!IsProcessing())
             return reported;
         RequirePhoneNum();
-        const QString startTime = RowElement(row, QStringLiteral("START_TIME"));
-        const QString dialed = RowElement(row, QStringLiteral("DIALED"));
-        const QString totalDur = RowElement(row, QStringLiteral("TOTAL_DUR"));
-        const QString totalCnt = RowElement(row, QStringLiteral("TOTAL_CNT"));
-        const QString volIn = RowElement(row, QStringLiteral("VOL_IN"));
-        const QString volOut = RowElement(row, QStringLiteral("VOL_OUT"));
-        const QString caltName = RowElement(row, QStringLiteral("CALT_NAME"));
-        const QString totalPrice = RowElement(row, QStringLiteral("TOTAL_PRICE"));
+        QString v[RowFields];
+        ReadRow(row, v);
+        const QString &startTime = v[0], &dialed = v[1], &totalDur = v[2], &totalCnt = v[3];
+        const QString &volIn = v[4], &volOut = v[5], &caltName = v[6], &totalPrice = v[7];
 
         Korimo::Types::TCallRec &rec = FCallRec;
         rec.Clear();
@@ -295,7 +338,7 @@ bool TLoader::ReadTele2Calls(const TXmlNode &FirstRow) {
         rec.Abonent = dialed;
         rec.AbonentPrep = dialed;
         rec.Service = caltName;
-        const QString lower = caltName.toLower();
+        const QString lower = Lowered(caltName);
         rec.ServicePrep = PrepOfLowered(volIn, volOut, lower);
         rec.Cost = CommonMethods::MyStrToFloat(totalPrice);
         rec.Direction = DirectionOfLowered(lower, rec.Cost);
