@@ -294,9 +294,11 @@ private:
     friend class TFrozenView;
     QModelIndex ViewIndex(int col, int row) const;
     template <typename T> T &ValueAt(int col, int row);
-    // Mouse handling of the grid and of its frozen parts; true when the event was used.
-    bool HandleMousePress(QTableView *view, QMouseEvent *event);
-    void HandleDoubleClick(QTableView *view, QMouseEvent *event);
+    // Mouse handling of the grid and of its frozen parts: i the cell under the mouse, cell its
+    // place in view; true when the event was used.
+    bool HandleMousePress(QWidget *view, QMouseEvent *event, const QModelIndex &i,
+                          const QRect &cell);
+    void HandleDoubleClick(QMouseEvent *event, const QModelIndex &i);
     QRect ButtonRect(int col, int row, const QRect &cell) const;
     QRect CheckBoxRect(int col, int row, const QRect &cell) const;
     void RebuildView();
@@ -307,8 +309,6 @@ private:
     void FitAutoWidths();
     int FittedWidth(int col, int minWidth, int maxWidth) const;
     void ApplyColWidth(int col, int width);
-    // Rows of the frozen parts keep the heights of the grid's own rows.
-    void SyncFrozenRows();
     void ShowRowHeight(int viewRow, int height);
     void AfterReorder();
     void SortRange(const QList<TSortIndex> &keys);
@@ -322,6 +322,8 @@ private:
     TFrozenView *m_frozenLeft = nullptr;
     TFrozenView *m_frozenTopLeft = nullptr;
     TFrozenView *m_frozenBottomLeft = nullptr;
+    // The merged blocks as shown: x the column, y the view row, the spans as the size.
+    QList<QRect> m_viewSpans;
     int m_updateCount = 0;
     QColor m_fixedColor;
     QList<TSortIndex> m_sortIndexes;

@@ -1,5 +1,6 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
+#include "platform/grid/frozenview.h"
 #include "platform/grid/gridfilter.h"
 #include "platform/grid/stickymenu.h"
 
@@ -478,26 +479,46 @@ namespace {
 // Every view row of each frozen part has the grid's own height and, where shown, its place.
 void ExpectFrozenRowsMatch(TAdvStringGrid &g, const char *when) {
     SCOPED_TRACE(when);
-    const auto views = g.findChildren<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_FALSE(views.isEmpty());
+    QList<Platform::TFrozenView *> views;
+    for (QWidget *w : g.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto *v = dynamic_cast<Platform::TFrozenView *>(w))
+            views.append(v);
+    ASSERT_EQ(views.size(), 5);
     const int rows = g.model()->rowCount();
-    for (QTableView *v : views) {
-        ASSERT_EQ(v->model()->rowCount(), rows);
-        for (int r = 0; r < rows; ++r) {
-            ASSERT_EQ(v->isRowHidden(r), g.isRowHidden(r)) << "row " << r;
+    // Where a cell of the grid's own view lies, in the grid's coordinates.
+    auto inGrid = [&g](int row, int col) {
+        const QRect r = g.visualRect(g.model()->index(row, col));
+        return QRect(g.viewport()->mapTo(&g, r.topLeft()), r.size());
+    };
+    auto inView = [&g](Platform::TFrozenView *v, int row, int col) {
+        const QRect r = v->CellRect(row, col);
+        return QRect(v->mapTo(&g, r.topLeft()), r.size());
+    };
+    Platform::TFrozenView *left = nullptr;
+    for (Platform::TFrozenView *v : views) {
+        if (!v->isVisible())
+            continue;
+        for (int r = v->FirstRow(); r < v->EndRow(); ++r) {
+            ASSERT_EQ(v->CellRect(r, 0).isEmpty(), g.isRowHidden(r)) << "row " << r;
             if (!g.isRowHidden(r)) {
-                ASSERT_EQ(v->rowHeight(r), g.rowHeight(r)) << "row " << r;
+                ASSERT_EQ(v->CellRect(r, 0).height(), g.rowHeight(r)) << "row " << r;
             }
         }
-    }
-    QTableView *left = nullptr;
-    for (QTableView *v : views)
-        if (v->isVisible() && v->geometry().height() == g.viewport()->height())
+        if (v->geometry().height() == g.viewport()->height()) {
             left = v;
+        } else if (v->FirstRow() > 0) { // the footer ends at the bottom of the viewport
+            EXPECT_EQ(inView(v, v->EndRow() - 1, 0).bottom(), g.viewport()->geometry().bottom());
+        } else if (v->EndCol() == g.ColCount()) { // the caption scrolls with the columns
+            for (int c = 0; c < g.ColCount(); ++c)
+                EXPECT_EQ(inView(v, 0, c).left(), inGrid(0, c).left()) << "col " << c;
+        }
+    }
     ASSERT_NE(left, nullptr) << "the fixed column is shown";
     for (int r = g.FixedRows(); r < rows - g.FixedFooters(); ++r)
         if (!g.isRowHidden(r)) {
-            ASSERT_EQ(left->rowViewportPosition(r), g.rowViewportPosition(r)) << "row " << r;
+            const QRect own = inGrid(r, 0), frozen = inView(left, r, 0);
+            ASSERT_EQ(frozen.top(), own.top()) << "row " << r;
+            ASSERT_EQ(frozen.height(), own.height()) << "row " << r;
         }
 }
 
