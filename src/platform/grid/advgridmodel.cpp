@@ -102,6 +102,49 @@ TCellObject *TAdvGridModel::Object(int col, int row) const {
     return SourceObject ? SourceObject(col, phys) : nullptr;
 }
 
+int TAdvGridModel::Check(int col, int row) const {
+    if (!Valid(col, row))
+        return -1;
+    if (const TCellAttr *a = Attr(col, row); a && a->Check >= 0)
+        return a->Check;
+    if (!SourceAdornment)
+        return -1;
+    const int phys = RowMap[row];
+    const TCellAdornment *s = SourceAdornment(col, phys);
+    if (!s || !s->CheckBox)
+        return -1;
+    const std::vector<bool> &checked = Columns[col]->SourceChecked;
+    return size_t(phys) < checked.size() && checked[size_t(phys)] ? 1 : 0;
+}
+
+bool TAdvGridModel::SetCheck(int col, int row, bool state) {
+    if (!Valid(col, row))
+        return false;
+    if (TCellAttr *a = Columns[col]->Attrs.Find(RowMap[row]); a && a->Check >= 0) {
+        a->Check = state ? 1 : 0;
+        return true;
+    }
+    if (Check(col, row) < 0)
+        return false;
+    std::vector<bool> &checked = Columns[col]->SourceChecked;
+    const size_t phys = size_t(RowMap[row]);
+    if (phys >= checked.size()) {
+        if (!state)
+            return true;
+        checked.resize(size_t(PhysRows), false);
+    }
+    checked[phys] = state;
+    return true;
+}
+
+const TCellAdornment *TAdvGridModel::Adornment(int col, int row) const {
+    if (!Valid(col, row))
+        return nullptr;
+    if (const TCellAttr *a = Attr(col, row); a && (a->Button() || a->HasBitmap()))
+        return a->Extra.get();
+    return SourceAdornment ? SourceAdornment(col, RowMap[row]) : nullptr;
+}
+
 const TRowAttr *TAdvGridModel::RowAttr(int row) const {
     if (row < 0 || row >= Rows())
         return nullptr;
@@ -117,6 +160,8 @@ void TAdvGridModel::ClearPhys(int phys) {
         c->Cells.Erase(phys);
         c->Attrs.Erase(phys);
         c->Values.Erase(phys);
+        if (size_t(phys) < c->SourceChecked.size())
+            c->SourceChecked[size_t(phys)] = false;
     }
     RowAttrs.Erase(phys);
 }
@@ -162,6 +207,7 @@ void TAdvGridModel::RemoveRows(int row, int count) {
             c->Cells = TCellTexts();
             c->Attrs.Clear();
             c->Values.Clear();
+            c->SourceChecked.clear();
         }
         RowAttrs.Clear();
     }

@@ -17,17 +17,9 @@ namespace Platform {
 
 // The rare parts of a cell (buttons, bitmaps, progress bars), kept apart from the common record
 // and allocated only for the cells that have one.
-struct TCellExtra {
-    QString ButtonCaption;
-    QPixmap ButtonGlyph;
-    QSize ButtonSize;
-    Qt::Alignment ButtonAlign;
-    QPixmap Bitmap;
-    Qt::Alignment BitmapAlign;
+struct TCellExtra : TCellAdornment {
     QColor ProgressColor;
     QColor ProgressBackground;
-    bool Button = false;
-    bool HasBitmap = false;
     bool Progress = false;
 
     bool IsEmpty() const { return !Button && !HasBitmap && !Progress; }
@@ -198,7 +190,8 @@ private:
 };
 
 struct TGridColumn {
-    TCellTexts Cells; // by physical row
+    TCellTexts Cells;                // by physical row
+    std::vector<bool> SourceChecked; // the states of the source's check boxes by physical row
     TPhysStore<TCellAttr> Attrs;
     TPhysStore<TValueSlot> Values;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
@@ -251,6 +244,12 @@ public:
     void DropIfEmpty(int col, int row);
     // The cell's object: its own, else its value slot, else the source's.
     TCellObject *Object(int col, int row) const;
+    // The cell's check box: -1 for none, else its state; its own, else the source's.
+    int Check(int col, int row) const;
+    // Sets the state of the cell's check box; false without one.
+    bool SetCheck(int col, int row, bool state);
+    // The cell's button and bitmap: its own when it has either, else the source's; may be null.
+    const TCellAdornment *Adornment(int col, int row) const;
     const TRowAttr *RowAttr(int row) const;
     TRowAttr &RowAttrRef(int row);
     void InsertRows(int row, int count);
@@ -271,6 +270,7 @@ public:
     std::function<QString(int col, int phys)> SourceText;
     std::function<QColor(int phys)> SourceRowColor;
     std::function<TCellObject *(int col, int phys)> SourceObject;
+    std::function<const TCellAdornment *(int col, int phys)> SourceAdornment;
     // Shown rows: empty with Identity true when every row is shown.
     bool Identity = true;
     QVector<int> View;    // view row -> logical row

@@ -67,15 +67,15 @@ public:
         p->setFont(font);
 
         QRect textRect = r.adjusted(2, 0, -2, 0);
-        if (a && a->Check >= 0) {
+        if (const int check = m->Check(col, row); check >= 0) {
             const QRect cb = m_grid->CheckBoxRect(col, row, r);
             QStyleOptionButton o;
             o.rect = cb;
-            o.state = QStyle::State_Enabled | (a->Check ? QStyle::State_On : QStyle::State_Off);
+            o.state = QStyle::State_Enabled | (check ? QStyle::State_On : QStyle::State_Off);
             QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, p);
             textRect.setLeft(cb.right() + 3);
         }
-        const TCellExtra *x = a ? a->Extra.get() : nullptr;
+        const TCellAdornment *x = m->Adornment(col, row);
         if (x && x->HasBitmap && !x->Bitmap.isNull()) {
             const QSize s = x->Bitmap.size();
             int left = textRect.left();
@@ -103,12 +103,12 @@ public:
                 textRect.setRight(br.left() - 2);
         }
         const QString text = m_grid->DisplayText(col, row);
-        if (x && x->Progress) {
+        if (const TCellExtra *e = a ? a->Extra.get() : nullptr; e && e->Progress) {
             const int pct = qBound(0, text.trimmed().toInt(), 100);
             const QRect pr = r.adjusted(2, 2, -3, -3);
-            p->fillRect(pr, x->ProgressBackground);
+            p->fillRect(pr, e->ProgressBackground);
             p->fillRect(QRect(pr.left(), pr.top(), pr.width() * pct / 100, pr.height()),
-                        x->ProgressColor);
+                        e->ProgressColor);
             p->setPen(fg);
             p->drawText(pr, Qt::AlignCenter, QString::number(pct) + QLatin1Char('%'));
         } else if (!text.isEmpty()) {
@@ -386,13 +386,15 @@ QString TAdvStringGrid::Cells(int col, int row) const {
     return stored;
 }
 
-void TAdvStringGrid::SetCellSource(std::function<QString(int col, int physRow)> text,
-                                   std::function<QColor(int physRow)> rowColor,
-                                   std::function<TCellObject *(int col, int physRow)> object) {
+void TAdvStringGrid::SetCellSource(
+    std::function<QString(int col, int physRow)> text, std::function<QColor(int physRow)> rowColor,
+    std::function<TCellObject *(int col, int physRow)> object,
+    std::function<const TCellAdornment *(int col, int physRow)> adornment) {
     BeginUpdate();
     m_model->SourceText = std::move(text);
     m_model->SourceRowColor = std::move(rowColor);
     m_model->SourceObject = std::move(object);
+    m_model->SourceAdornment = std::move(adornment);
     EndUpdate();
 }
 
@@ -504,20 +506,16 @@ void TAdvStringGrid::RemoveCheckBox(int col, int row) {
 }
 
 bool TAdvStringGrid::HasCheckBox(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Check >= 0;
+    return m_model->Check(col, row) >= 0;
 }
 
 bool TAdvStringGrid::GetCheckBoxState(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Check > 0;
+    return m_model->Check(col, row) > 0;
 }
 
 void TAdvStringGrid::SetCheckBoxState(int col, int row, bool state) {
-    if (!HasCheckBox(col, row))
-        return;
-    m_model->AttrRef(col, row).Check = state ? 1 : 0;
-    CellChanged(col, row);
+    if (m_model->SetCheck(col, row, state))
+        CellChanged(col, row);
 }
 
 void TAdvStringGrid::AddButton(int col, int row, int width, int height, const QString &caption,
@@ -555,13 +553,13 @@ void TAdvStringGrid::RemoveButton(int col, int row) {
 }
 
 bool TAdvStringGrid::HasButton(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Button();
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    return a && a->Button;
 }
 
 QPixmap TAdvStringGrid::ButtonGlyph(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Button() ? a->Extra->ButtonGlyph : QPixmap();
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    return a && a->Button ? a->ButtonGlyph : QPixmap();
 }
 
 void TAdvStringGrid::AddBitmap(int col, int row, const QPixmap &bitmap, Qt::Alignment align) {
@@ -588,8 +586,8 @@ void TAdvStringGrid::RemoveBitmap(int col, int row) {
 }
 
 bool TAdvStringGrid::HasBitmap(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->HasBitmap();
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    return a && a->HasBitmap;
 }
 
 void TAdvStringGrid::AddProgress(int col, int row, const QColor &color, const QColor &background) {
@@ -846,11 +844,11 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
         int cw = tw + 8;
         if (HasCheckBox(col, r))
             cw += 18;
-        if (a && a->Extra) {
-            if (a->Extra->Button)
-                cw += a->Extra->ButtonSize.width() + 2;
-            if (a->Extra->HasBitmap)
-                cw += a->Extra->Bitmap.width() + 2;
+        if (const TCellAdornment *x = m_model->Adornment(col, r)) {
+            if (x->Button)
+                cw += x->ButtonSize.width() + 2;
+            if (x->HasBitmap)
+                cw += x->Bitmap.width() + 2;
         }
         w = qMax(w, cw);
     }
@@ -1516,10 +1514,10 @@ QRect TAdvStringGrid::CellRect(int col, int row) const {
 }
 
 QRect TAdvStringGrid::ButtonRect(int col, int row, const QRect &cell) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    if (!a || !a->Button())
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    if (!a || !a->Button)
         return {};
-    const TCellExtra &e = *a->Extra;
+    const TCellAdornment &e = *a;
     const int w =
         qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
     const int h =

@@ -64,6 +64,20 @@ struct TGridDrawState {
     bool Fixed = false;
 };
 
+// What a cell source gives a cell beside its text: a check box, a button, a bitmap. One record
+// serves every cell that shows the same.
+struct TCellAdornment {
+    bool CheckBox = false;
+    bool Button = false;
+    QString ButtonCaption;
+    QPixmap ButtonGlyph;
+    QSize ButtonSize;
+    Qt::Alignment ButtonAlign = Qt::AlignRight;
+    bool HasBitmap = false;
+    QPixmap Bitmap;
+    Qt::Alignment BitmapAlign = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
 struct TCellRef {
     QString Text;
     const TCellObject *Object = nullptr;
@@ -105,10 +119,13 @@ public:
     // source, asked by the physical row (which sorting and row inserts keep with its data), a
     // row without a colour of its own takes the source's, and a cell without an object of its
     // own the source's object (null for none; sorting, bars and value readers take it as the
-    // cell's); fixed and stored cells work as always. The grid stores nothing per source cell.
+    // cell's), and a cell without a check box, button or bitmap of its own the source's
+    // adornment (the grid keeps the states of the source's check boxes); fixed and stored
+    // cells work as always. The grid stores nothing per source cell.
     void SetCellSource(std::function<QString(int col, int physRow)> text,
                        std::function<QColor(int physRow)> rowColor = {},
-                       std::function<TCellObject *(int col, int physRow)> object = {});
+                       std::function<TCellObject *(int col, int physRow)> object = {},
+                       std::function<const TCellAdornment *(int col, int physRow)> adornment = {});
     bool HasCellSource() const;
     // The physical row of a row, -1 outside the grid.
     int PhysRow(int row) const;
