@@ -1,5 +1,7 @@
 #include "platform/grid/advgridmodel.h"
 
+#include <algorithm>
+
 namespace Platform {
 
 const QString &TCellTexts::Empty() {
@@ -28,6 +30,51 @@ QString &TCellTexts::operator[](int phys) {
         return FDense[size_t(phys)];
     }
     return FSparse[phys];
+}
+
+int TRowMap::indexOf(int phys) const {
+    const int *it = std::find(begin(), end(), phys);
+    return it == end() ? -1 : int(it - begin());
+}
+
+void TRowMap::insert(int pos, int count, int value) {
+    if (count <= 0)
+        return;
+    const size_t n = size_t(count);
+    if (FFront >= n && pos <= size() / 2) {
+        // The rows above pos move up into the room.
+        int *from = begin();
+        std::move(from, from + pos, from - count);
+        FFront -= n;
+        std::fill(begin() + pos, begin() + pos + count, value);
+        return;
+    }
+    if (FData.size() + n > FData.capacity()) {
+        constexpr size_t room = 16;
+        std::vector<int> grown;
+        const size_t rows = size_t(size());
+        grown.reserve(room + std::max(rows + n, rows * 3 / 2));
+        grown.assign(room, 0);
+        grown.insert(grown.end(), std::as_const(*this).begin(), std::as_const(*this).end());
+        FData.swap(grown);
+        FFront = room;
+    }
+    FData.insert(FData.begin() + std::ptrdiff_t(FFront) + pos, n, value);
+}
+
+void TRowMap::remove(int pos, int count) {
+    if (count <= 0)
+        return;
+    if (pos == 0) {
+        FFront += size_t(count);
+    } else {
+        const auto from = FData.begin() + std::ptrdiff_t(FFront) + pos;
+        FData.erase(from, from + count);
+    }
+    if (isEmpty()) {
+        FData.clear();
+        FFront = 0;
+    }
 }
 
 TAdvGridModel::TAdvGridModel(TAdvStringGrid *grid) : QAbstractTableModel(grid), Grid(grid) {}

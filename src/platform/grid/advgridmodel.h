@@ -189,6 +189,28 @@ private:
     int FSize = 0;
 };
 
+// Logical rows to physical rows: a vector that keeps room at its front, so a row inserted at the
+// top of a long grid moves no other entry and allocates nothing.
+class TRowMap {
+public:
+    int size() const { return int(FData.size() - FFront); }
+    bool isEmpty() const { return size() == 0; }
+    int &operator[](int i) { return FData[FFront + size_t(i)]; }
+    int operator[](int i) const { return FData[FFront + size_t(i)]; }
+    int *begin() { return FData.data() + FFront; }
+    int *end() { return FData.data() + FData.size(); }
+    const int *begin() const { return FData.data() + FFront; }
+    const int *end() const { return FData.data() + FData.size(); }
+    int indexOf(int phys) const;
+    // count entries of value at pos.
+    void insert(int pos, int count, int value);
+    void remove(int pos, int count);
+
+private:
+    std::vector<int> FData;
+    size_t FFront = 0; // unused entries at the front
+};
+
 struct TGridColumn {
     TCellTexts Cells;                // by physical row
     std::vector<bool> SourceChecked; // the states of the source's check boxes by physical row
@@ -258,7 +280,7 @@ public:
 
     TAdvStringGrid *Grid;
     std::vector<std::unique_ptr<TGridColumn>> Columns;
-    QVector<int> RowMap; // logical -> physical
+    TRowMap RowMap; // logical -> physical
     QVector<int> FreePhys;
     int PhysRows = 0;
     TPhysStore<TRowAttr> RowAttrs;               // by physical row

@@ -620,3 +620,36 @@ TEST(GridWidget, AutomaticWidthsFollowTheFillWithinTheirBounds) {
     EXPECT_EQ(g.ColWidths(1), 60);
     EXPECT_FALSE(g.IsColAutoWidth(1));
 }
+
+TEST(Grid, RowsInsertedAndRemovedAnywhereKeepTheOthersInOrder) {
+    // Each step on the grid and on a plain list of the same texts; new rows are empty.
+    TAdvStringGrid g;
+    g.SetColCount(1);
+    g.SetRowCount(40);
+    QStringList expected;
+    for (int r = 0; r < 40; ++r) {
+        g.SetCells(0, r, QString::number(r));
+        expected << QString::number(r);
+    }
+    struct TStep {
+        bool insert;
+        int row, count;
+    };
+    const TStep steps[] = {{true, 0, 1},   {true, 0, 3},   {true, 5, 2},  {false, 0, 2},
+                           {true, 0, 20},  {true, 30, 1},  {false, 3, 4}, {true, 60, 2},
+                           {false, 0, 25}, {true, 1, 1},   {true, 0, 1},  {false, 10, 5},
+                           {true, 0, 17},  {false, 0, 60}, {true, 0, 2}};
+    int step = 0;
+    for (const TStep &s : steps) {
+        SCOPED_TRACE(step++);
+        if (s.insert) {
+            g.InsertRows(s.row, s.count);
+            for (int i = 0; i < s.count; ++i)
+                expected.insert(qMin(s.row, int(expected.size())), QString());
+        } else {
+            g.RemoveRows(s.row, s.count);
+            expected.remove(s.row, qMin(s.count, int(expected.size()) - s.row));
+        }
+        ASSERT_EQ(Column(g, 0), expected);
+    }
+}
