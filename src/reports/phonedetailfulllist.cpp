@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace Korimo::Forms::PhoneDetail {
@@ -208,17 +209,21 @@ void TPhoneDetailFullList::SetHideZero(bool Hide) {
 }
 
 void TPhoneDetailFullList::RenumberShownRows(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
-    // The lists draw their rows from a source: the numbers go beside it, not into the cells.
+    // The lists draw their rows from a source: the numbers go beside it, not into the cells,
+    // and only once a row's number is not its record's own.
     std::vector<int> &numbers = Rows.Numbers;
-    numbers.assign(Rows.PhysToRow.size(), 0);
+    numbers.clear();
     int n = 1;
     for (int r = Grid.FixedRows(); r < Grid.RowCount() - Grid.FixedFooters(); ++r) {
         if (Grid.IsHiddenRow(r))
             continue;
         const int phys = Grid.PhysRow(r);
+        const int number = n++;
+        if (numbers.empty() && Rows.RecordOf(phys) + 1 == number)
+            continue;
         if (phys >= int(numbers.size()))
-            numbers.resize(size_t(phys) + 1, 0);
-        numbers[size_t(phys)] = n++;
+            numbers.resize(std::max(Rows.PhysToRow.size(), size_t(phys) + 1), 0);
+        numbers[size_t(phys)] = number;
     }
     Grid.viewport()->update();
 }

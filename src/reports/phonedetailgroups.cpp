@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -173,40 +174,46 @@ struct TGroupSource {
     bool RowColors = false;
     Platform::TCellAdornment CheckBox;
     TAdorn Adorn;
-    // The value objects of the value columns (sorting, bars) by row of the table: integers or
-    // money, by the column's index into Values.
-    std::vector<std::vector<Types::TIntCellValue>> Ints;
-    std::vector<std::vector<Types::TFloatCellValue>> Floats;
-    std::vector<int> SlotOf;
+    // The value objects of the value columns (sorting, bars) are made when asked for, from the
+    // row and the column's largest value (by the column's index into Values), into a few
+    // objects used in turn: a reader keeps a cell's object only while it reads it.
+    std::vector<Currency> Max;
+    std::array<Types::TIntCellValue, 8> Ints;
+    std::array<Types::TFloatCellValue, 8> Floats;
+    size_t NextObject = 0;
 
     static bool IsInt(const TValueCol &V) {
         return V.Kind == TVal::Count || V.Kind == TVal::Seconds;
     }
-    void MakeObjects() {
-        const TGroupRows &rows = *Rows;
-        for (const TValueCol &v : Values) {
-            if (IsInt(v)) {
-                SlotOf.push_back(int(Ints.size()));
-                auto &column = Ints.emplace_back(rows.size());
-                for (size_t i = 0; i < rows.size(); ++i)
-                    column[i].Value = int(IntOf(rows[i], v.Field));
-            } else {
-                SlotOf.push_back(int(Floats.size()));
-                auto &column = Floats.emplace_back(rows.size());
-                for (size_t i = 0; i < rows.size(); ++i)
-                    column[i].Value = v.Kind == TVal::KBytes ? KBytesOf(IntOf(rows[i], v.Field))
-                                                             : MoneyOf(rows[i], v.Field);
-            }
-        }
+    static Currency ValueOf(const TValueCol &V, const TGroupRow &R) {
+        if (IsInt(V))
+            return Currency::FromUnits(int(IntOf(R, V.Field)));
+        return V.Kind == TVal::KBytes ? KBytesOf(IntOf(R, V.Field)) : MoneyOf(R, V.Field);
+    }
+    // The bars' measure: the largest value of each value column over the rows.
+    void MeasureBars() {
+        Max.assign(size_t(Values.size()), Currency());
+        for (const TGroupRow &r : *Rows)
+            for (qsizetype k = 0; k < Values.size(); ++k)
+                Max[size_t(k)] = std::max(Max[size_t(k)], ValueOf(Values[k], r));
     }
     Platform::TCellObject *Object(int Col, int Phys) {
         const int i = IndexOf(Phys);
         if (i < 0 || Col < 0 || Col >= int(ValueOfCol.size()) || ValueOfCol[size_t(Col)] < 0)
             return nullptr;
         const int k = ValueOfCol[size_t(Col)];
-        if (IsInt(Values[k]))
-            return &Ints[size_t(SlotOf[size_t(k)])][size_t(i)];
-        return &Floats[size_t(SlotOf[size_t(k)])][size_t(i)];
+        const TGroupRow &r = (*Rows)[size_t(i)];
+        const size_t slot = NextObject++ % Ints.size();
+        Types::TCommonCellValue *o;
+        if (IsInt(Values[k])) {
+            Ints[slot].Value = int(IntOf(r, Values[k].Field));
+            o = &Ints[slot];
+        } else {
+            Floats[slot].Value = ValueOf(Values[k], r);
+            o = &Floats[slot];
+        }
+        o->GraphPercent = quint8(GridCells::GraphPercentOf(ValueOf(Values[k], r), Max[size_t(k)]));
+        return o;
     }
 
     int IndexOf(int Phys) const {
@@ -280,7 +287,7 @@ void FillGroup(const PD::TPhoneDetailGroups &Groups, PD::TGroupKind Kind, bool W
                 src->PhysToRow.resize(size_t(phys) + 1, -1);
             src->PhysToRow[size_t(phys)] = i;
         }
-        src->MakeObjects();
+        src->MeasureBars();
         Grid.SetCellSource([src](int col, int phys) { return src->CellText(col, phys); },
                            [src](int phys) { return src->RowColor(phys); },
                            [src](int col, int phys) { return src->Object(col, phys); },

@@ -1180,10 +1180,17 @@ void TAdvStringGrid::AutoNumberCol(int col) {
     if (col < 0 || col >= ColCount())
         return;
     int n = 1 + m_autoNumberOffset;
+    TCellTexts &cells = m_model->Columns[col]->Cells;
     for (int r = FixedRows(); r < RowCount() - FixedFooters(); ++r) {
         if (IsHiddenRow(r))
             continue;
-        m_model->Columns[col]->Cells[m_model->Phys(r)] = QString::number(n++);
+        const int phys = m_model->Phys(r);
+        QString number = QString::number(n++);
+        // A source cell that shows its number already keeps no text of its own.
+        if (m_model->SourceText && m_model->SourceText(col, phys) == number)
+            cells.Erase(phys);
+        else
+            cells[phys] = std::move(number);
     }
     if (m_updateCount == 0)
         viewport()->update();
