@@ -78,22 +78,29 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
     const bool one = B.OnePhone();
     const int n = B.Count();
     std::vector<int> &map = Rows.PhysToRow;
+    std::vector<int>().swap(map);
     Rows.Numbers.clear();
     Grid.BeginUpdate();
     Grid.SetFixedFooters(0);
     Grid.SetRowCount(1);
     Grid.SetRowCount(n + 2);
     Grid.SetFixedFooters(1);
-    map.assign(size_t(n + 8), -1);
-    for (int r = 1; r <= n; ++r) {
-        const int phys = Grid.PhysRow(r);
-        if (phys >= int(map.size()))
-            map.resize(size_t(phys) + 1, -1);
-        map[size_t(phys)] = r - 1;
-    }
-    auto indexOf = [&map](int phys) {
-        return phys >= 0 && phys < int(map.size()) ? map[size_t(phys)] : -1;
-    };
+    // A list filled anew has its records on consecutive physical rows: no map is needed then.
+    Rows.FirstPhys = Grid.PhysRow(1);
+    Rows.Listed = n;
+    for (int r = 1; r <= n; ++r)
+        if (Grid.PhysRow(r) != Rows.FirstPhys + r - 1) {
+            Rows.FirstPhys = Rows.Listed = 0;
+            map.assign(size_t(n + 8), -1);
+            for (int k = 1; k <= n; ++k) {
+                const int phys = Grid.PhysRow(k);
+                if (phys >= int(map.size()))
+                    map.resize(size_t(phys) + 1, -1);
+                map[size_t(phys)] = k - 1;
+            }
+            break;
+        }
+    auto indexOf = [&Rows](int phys) { return Rows.RecordOf(phys); };
     Grid.SetCellSource(
         [indexOf, &B, &Rows](int col, int phys) {
             const int i = indexOf(phys);

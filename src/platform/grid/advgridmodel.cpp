@@ -221,6 +221,8 @@ void TAdvGridModel::InsertRows(int row, int count) {
     fresh.reserve(count);
     while (!FreePhys.isEmpty() && fresh.size() < count)
         fresh.append(FreePhys.takeLast());
+    // In ascending order: rows added to an emptied grid lie on consecutive physical rows.
+    std::sort(fresh.begin(), fresh.end());
     const int more = count - int(fresh.size());
     if (more > 0) {
         for (int i = 0; i < more; ++i)
