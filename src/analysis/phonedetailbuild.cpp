@@ -779,6 +779,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             add(gkSumm, 0, summKey, false);
             cur.Next();
         }
+        // The walk's caches go before the tables are made.
+        abonentsByNumber = {};
+        abonentsByText = {};
+        preps = {};
         FlushGroups(Input.MainBuild);
 
         if (Input.OnePhone) {
@@ -881,7 +885,7 @@ void TPhoneDetailBuild::FlushGroups(bool MainBuild) {
                 merged[*it].Add(a);
             }
         }
-        items = {};
+        FAccs[size_t(k)].reset();
         folded = {};
         // In the order of the sorted name=value tables (core/strkeyarray.cpp).
         std::vector<std::pair<QCollatorSortKey, size_t>> order;

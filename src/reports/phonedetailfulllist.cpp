@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace Korimo::Forms::PhoneDetail {
@@ -80,22 +81,29 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
     const bool one = B.OnePhone();
     const int n = B.Count();
     std::vector<int> &map = Rows.PhysToRow;
+    std::vector<int>().swap(map);
     Rows.Numbers.clear();
     Grid.BeginUpdate();
     Grid.SetFixedFooters(0);
     Grid.SetRowCount(1);
     Grid.SetRowCount(n + 2);
     Grid.SetFixedFooters(1);
-    map.assign(size_t(n + 8), -1);
-    for (int r = 1; r <= n; ++r) {
-        const int phys = Grid.PhysRow(r);
-        if (phys >= int(map.size()))
-            map.resize(size_t(phys) + 1, -1);
-        map[size_t(phys)] = r - 1;
-    }
-    auto indexOf = [&map](int phys) {
-        return phys >= 0 && phys < int(map.size()) ? map[size_t(phys)] : -1;
-    };
+    // A list filled anew has its records on consecutive physical rows: no map is needed then.
+    Rows.FirstPhys = Grid.PhysRow(1);
+    Rows.Listed = n;
+    for (int r = 1; r <= n; ++r)
+        if (Grid.PhysRow(r) != Rows.FirstPhys + r - 1) {
+            Rows.FirstPhys = Rows.Listed = 0;
+            map.assign(size_t(n + 8), -1);
+            for (int k = 1; k <= n; ++k) {
+                const int phys = Grid.PhysRow(k);
+                if (phys >= int(map.size()))
+                    map.resize(size_t(phys) + 1, -1);
+                map[size_t(phys)] = k - 1;
+            }
+            break;
+        }
+    auto indexOf = [&Rows](int phys) { return Rows.RecordOf(phys); };
     Grid.SetCellSource(
         [indexOf, &B, &Rows](int col, int phys) {
             const int i = indexOf(phys);
@@ -211,17 +219,21 @@ void TPhoneDetailFullList::SetHideZero(bool Hide) {
 }
 
 void TPhoneDetailFullList::RenumberShownRows(Platform::TAdvStringGrid &Grid, TListRows &Rows) {
-    // The lists draw their rows from a source: the numbers go beside it, not into the cells.
+    // The lists draw their rows from a source: the numbers go beside it, not into the cells,
+    // and only once a row's number is not its record's own.
     std::vector<int> &numbers = Rows.Numbers;
-    numbers.assign(Rows.PhysToRow.size(), 0);
+    numbers.clear();
     int n = 1;
     for (int r = Grid.FixedRows(); r < Grid.RowCount() - Grid.FixedFooters(); ++r) {
         if (Grid.IsHiddenRow(r))
             continue;
         const int phys = Grid.PhysRow(r);
+        const int number = n++;
+        if (numbers.empty() && Rows.RecordOf(phys) + 1 == number)
+            continue;
         if (phys >= int(numbers.size()))
-            numbers.resize(size_t(phys) + 1, 0);
-        numbers[size_t(phys)] = n++;
+            numbers.resize(std::max(Rows.PhysToRow.size(), size_t(phys) + 1), 0);
+        numbers[size_t(phys)] = number;
     }
     Grid.viewport()->update();
 }

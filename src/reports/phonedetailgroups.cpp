@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace Korimo::Forms::PhoneDetail {
@@ -155,8 +157,12 @@ QColor LetterColor(char Letter) {
     return IntToColor(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
+using TAdorn =
+    std::function<const Platform::TCellAdornment *(int Col, int Index, const TGroupRow &Row)>;
+
 // What a group grid reads from its rows: by physical grid row the row of the table, the
-// captions, the value columns and the texts of the columns between them.
+// captions, the value columns, the texts of the columns between them, the check boxes of
+// column 0 and the icons and buttons of other columns.
 struct TGroupSource {
     std::shared_ptr<const TGroupRows> Rows;
     std::vector<int> PhysToRow;
@@ -166,40 +172,48 @@ struct TGroupSource {
     // The text of another column of row Index; empty when not set.
     std::function<QString(int Col, int Index, const TGroupRow &Row)> Text;
     bool RowColors = false;
-    // The value objects of the value columns (sorting, bars) by row of the table: integers or
-    // money, by the column's index into Values.
-    std::vector<std::vector<Types::TIntCellValue>> Ints;
-    std::vector<std::vector<Types::TFloatCellValue>> Floats;
-    std::vector<int> SlotOf;
+    Platform::TCellAdornment CheckBox;
+    TAdorn Adorn;
+    // The value objects of the value columns (sorting, bars) are made when asked for, from the
+    // row and the column's largest value (by the column's index into Values), into a few
+    // objects used in turn: a reader keeps a cell's object only while it reads it.
+    std::vector<Currency> Max;
+    std::array<Types::TIntCellValue, 8> Ints;
+    std::array<Types::TFloatCellValue, 8> Floats;
+    size_t NextObject = 0;
 
     static bool IsInt(const TValueCol &V) {
         return V.Kind == TVal::Count || V.Kind == TVal::Seconds;
     }
-    void MakeObjects() {
-        const TGroupRows &rows = *Rows;
-        for (const TValueCol &v : Values) {
-            if (IsInt(v)) {
-                SlotOf.push_back(int(Ints.size()));
-                auto &column = Ints.emplace_back(rows.size());
-                for (size_t i = 0; i < rows.size(); ++i)
-                    column[i].Value = int(IntOf(rows[i], v.Field));
-            } else {
-                SlotOf.push_back(int(Floats.size()));
-                auto &column = Floats.emplace_back(rows.size());
-                for (size_t i = 0; i < rows.size(); ++i)
-                    column[i].Value = v.Kind == TVal::KBytes ? KBytesOf(IntOf(rows[i], v.Field))
-                                                             : MoneyOf(rows[i], v.Field);
-            }
-        }
+    static Currency ValueOf(const TValueCol &V, const TGroupRow &R) {
+        if (IsInt(V))
+            return Currency::FromUnits(int(IntOf(R, V.Field)));
+        return V.Kind == TVal::KBytes ? KBytesOf(IntOf(R, V.Field)) : MoneyOf(R, V.Field);
+    }
+    // The bars' measure: the largest value of each value column over the rows.
+    void MeasureBars() {
+        Max.assign(size_t(Values.size()), Currency());
+        for (const TGroupRow &r : *Rows)
+            for (qsizetype k = 0; k < Values.size(); ++k)
+                Max[size_t(k)] = std::max(Max[size_t(k)], ValueOf(Values[k], r));
     }
     Platform::TCellObject *Object(int Col, int Phys) {
         const int i = IndexOf(Phys);
         if (i < 0 || Col < 0 || Col >= int(ValueOfCol.size()) || ValueOfCol[size_t(Col)] < 0)
             return nullptr;
         const int k = ValueOfCol[size_t(Col)];
-        if (IsInt(Values[k]))
-            return &Ints[size_t(SlotOf[size_t(k)])][size_t(i)];
-        return &Floats[size_t(SlotOf[size_t(k)])][size_t(i)];
+        const TGroupRow &r = (*Rows)[size_t(i)];
+        const size_t slot = NextObject++ % Ints.size();
+        Types::TCommonCellValue *o;
+        if (IsInt(Values[k])) {
+            Ints[slot].Value = int(IntOf(r, Values[k].Field));
+            o = &Ints[slot];
+        } else {
+            Floats[slot].Value = ValueOf(Values[k], r);
+            o = &Floats[slot];
+        }
+        o->GraphPercent = quint8(GridCells::GraphPercentOf(ValueOf(Values[k], r), Max[size_t(k)]));
+        return o;
     }
 
     int IndexOf(int Phys) const {
@@ -218,6 +232,14 @@ struct TGroupSource {
             return ValueText(Values[ValueOfCol[size_t(Col)]], r);
         return Text ? Text(Col, i, r) : QString();
     }
+    const Platform::TCellAdornment *Adornment(int Col, int Phys) const {
+        const int i = IndexOf(Phys);
+        if (i < 0)
+            return nullptr;
+        if (Col == 0)
+            return &CheckBox;
+        return Adorn ? Adorn(Col, i, (*Rows)[size_t(i)]) : nullptr;
+    }
     QColor RowColor(int Phys) const {
         const int i = IndexOf(Phys);
         if (!RowColors || i < 0)
@@ -234,7 +256,7 @@ void FillGroup(const PD::TPhoneDetailGroups &Groups, PD::TGroupKind Kind, bool W
                const std::function<QString(const QString &Key)> &Caption,
                const std::function<void(int Row, int Index, const TGroupRow &R)> &Extra = {},
                std::function<QString(int Col, int Index, const TGroupRow &R)> Text = {},
-               bool RowColors = false) {
+               bool RowColors = false, TAdorn Adorn = {}) {
     try {
         Grid.BeginUpdate();
         auto src = std::make_shared<TGroupSource>();
@@ -243,6 +265,8 @@ void FillGroup(const PD::TPhoneDetailGroups &Groups, PD::TGroupKind Kind, bool W
         src->Caption = Caption;
         src->Text = std::move(Text);
         src->RowColors = RowColors;
+        src->CheckBox.CheckBox = true;
+        src->Adorn = std::move(Adorn);
         for (qsizetype k = 0; k < Values.size(); ++k) {
             const int c = Values[k].Col;
             if (c >= int(src->ValueOfCol.size()))
@@ -263,17 +287,14 @@ void FillGroup(const PD::TPhoneDetailGroups &Groups, PD::TGroupKind Kind, bool W
                 src->PhysToRow.resize(size_t(phys) + 1, -1);
             src->PhysToRow[size_t(phys)] = i;
         }
-        src->MakeObjects();
+        src->MeasureBars();
         Grid.SetCellSource([src](int col, int phys) { return src->CellText(col, phys); },
                            [src](int phys) { return src->RowColor(phys); },
-                           [src](int col, int phys) { return src->Object(col, phys); });
-        for (int i = 0; i < n; ++i) {
-            const int row = fixed + i;
-            const TGroupRow &r = rows[size_t(i)];
-            Grid.AddCheckBox(0, row, false);
-            if (Extra)
-                Extra(row, i, r);
-        }
+                           [src](int col, int phys) { return src->Object(col, phys); },
+                           [src](int col, int phys) { return src->Adornment(col, phys); });
+        if (Extra)
+            for (int i = 0; i < n; ++i)
+                Extra(fixed + i, i, rows[size_t(i)]);
         const int total = n + fixed;
         if (WithSumm) {
             const TGroupRow *summ = Groups.Find(PD::gkSumm, QStringLiteral("summ"));
@@ -385,25 +406,50 @@ std::shared_ptr<const TAbonentTexts> AbonentTexts(const TGroupRows &Rows) {
     return t;
 }
 
+// The operator icons of column Col, one record per icon.
+struct TIconAdornments {
+    std::map<quint32, Platform::TCellAdornment> Icons;
+    Platform::TCellAdornment Button; // the lookup button of column 1, when asked for
+};
+
+Platform::TCellAdornment IconAdornment(const QString &Name) {
+    Platform::TCellAdornment a;
+    a.Bitmap = OperatorIcon(Name);
+    a.HasBitmap = !a.Bitmap.isNull();
+    return a;
+}
+
+// The icons of the rows that name one (IconExtra's rows), in column Col.
+TAdorn IconAdornments(const TGroupRows &Rows, int Col) {
+    auto icons = std::make_shared<std::map<QString, Platform::TCellAdornment>>();
+    for (const TGroupRow &r : Rows)
+        if (r.HasIcon && !r.Icon.isEmpty() && !icons->count(r.Icon))
+            icons->emplace(r.Icon, IconAdornment(r.Icon));
+    return [icons, Col](int C, int, const TGroupRow &R) -> const Platform::TCellAdornment * {
+        if (C != Col || !R.HasIcon)
+            return nullptr;
+        const auto it = icons->find(R.Icon);
+        return it != icons->end() && it->second.HasBitmap ? &it->second : nullptr;
+    };
+}
+
 // The counterparts' grids: alias, directory, region and operator read from the rows, the
 // operator icon, the lookup button and the directory colour of the row.
 void FillAbonents(const PD::TPhoneDetailGroups &Groups, TGrid &Grid, bool AddButtons,
                   const QList<TValueCol> &Values) {
     const std::shared_ptr<const TAbonentTexts> texts = AbonentTexts(Groups.Rows(PD::gkAbon));
-    QHash<quint32, QPixmap> icons;
+    auto adorn = std::make_shared<TIconAdornments>();
+    for (const quint32 icon : texts->Icon)
+        if (icon != 0 && !adorn->Icons.count(icon))
+            adorn->Icons.emplace(icon, IconAdornment(texts->Texts[icon]));
+    if (AddButtons) {
+        adorn->Button.Button = true;
+        adorn->Button.ButtonGlyph = InfoGlyph();
+        adorn->Button.ButtonSize = QSize(17, 17);
+        adorn->Button.ButtonAlign = Qt::AlignRight;
+    }
     FillGroup(
-        Groups, PD::gkAbon, true, Grid, Values, Same,
-        [&](int Row, int Index, const TGroupRow &) {
-            if (const quint32 icon = texts->Icon[size_t(Index)]) {
-                auto ic = icons.constFind(icon);
-                if (ic == icons.constEnd())
-                    ic = icons.insert(icon, OperatorIcon(texts->Texts[icon]));
-                if (!ic->isNull())
-                    Grid.AddBitmap(5, Row, *ic);
-            }
-            if (AddButtons)
-                Grid.AddBitmapButton(1, Row, 17, 17, InfoGlyph(), Qt::AlignRight);
-        },
+        Groups, PD::gkAbon, true, Grid, Values, Same, {},
         [texts](int Col, int Index, const TGroupRow &R) {
             switch (Col) {
             case 2:
@@ -418,15 +464,15 @@ void FillAbonents(const PD::TPhoneDetailGroups &Groups, TGrid &Grid, bool AddBut
                 return QString();
             }
         },
-        true);
-}
-
-void IconExtra(TGrid &Grid, int Row, const TGroupRow &R) {
-    if (!R.HasIcon || R.Icon.isEmpty())
-        return;
-    const QPixmap icon = OperatorIcon(R.Icon);
-    if (!icon.isNull())
-        Grid.AddBitmap(1, Row, icon);
+        true,
+        [texts, adorn](int Col, int Index, const TGroupRow &) -> const Platform::TCellAdornment * {
+            if (Col == 1)
+                return adorn->Button.Button ? &adorn->Button : nullptr;
+            if (Col != 5)
+                return nullptr;
+            const auto it = adorn->Icons.find(texts->Icon[size_t(Index)]);
+            return it != adorn->Icons.end() && it->second.HasBitmap ? &it->second : nullptr;
+        });
 }
 
 } // namespace
@@ -585,8 +631,8 @@ void FillByAbonentsAndDirectGrid(const TGroups &Groups, TGrid &Grid, bool AddBut
 
 void FillByShortNumbersGrid(const TGroups &Groups, TGrid &Grid) {
     FillGroup(Groups, PD::gkShortNumbers, false, Grid,
-              {{2, TField::CallsT, TVal::Count}, {3, TField::CostT, TVal::Money}}, Same,
-              [&](int Row, int, const TGroupRow &R) { IconExtra(Grid, Row, R); });
+              {{2, TField::CallsT, TVal::Count}, {3, TField::CostT, TVal::Money}}, Same, {}, {},
+              false, IconAdornments(Groups.Rows(PD::gkShortNumbers), 1));
     // The total row: the sums of its own rows.
     qint64 count = 0;
     Currency cost;
@@ -600,8 +646,8 @@ void FillByShortNumbersGrid(const TGroups &Groups, TGrid &Grid) {
 }
 
 void FillByOperatorGrid(const TGroups &Groups, TGrid &Grid) {
-    FillGroup(Groups, PD::gkOperator, true, Grid, OperatorValues(), Same,
-              [&](int Row, int, const TGroupRow &R) { IconExtra(Grid, Row, R); });
+    FillGroup(Groups, PD::gkOperator, true, Grid, OperatorValues(), Same, {}, {}, false,
+              IconAdornments(Groups.Rows(PD::gkOperator), 1));
 }
 
 void FillByRegionGrid(const TGroups &Groups, TGrid &Grid) {
@@ -609,8 +655,8 @@ void FillByRegionGrid(const TGroups &Groups, TGrid &Grid) {
 }
 
 void FillByOperAndRegGrid(const TGroups &Groups, TGrid &Grid) {
-    FillGroup(Groups, PD::gkOperAndReg, true, Grid, OperatorValues(), Same,
-              [&](int Row, int, const TGroupRow &R) { IconExtra(Grid, Row, R); });
+    FillGroup(Groups, PD::gkOperAndReg, true, Grid, OperatorValues(), Same, {}, {}, false,
+              IconAdornments(Groups.Rows(PD::gkOperAndReg), 1));
 }
 
 void FillByZonePCGrid(const TGroups &Groups, TGrid &Grid) {

@@ -43,13 +43,18 @@ namespace Korimo::Forms::PhoneDetail {
 // the listed record and the number column 0 shows once renumbered (empty: the record's own).
 struct TPhoneDetailListRows {
     Classes::PhoneDetail::TPhoneDetailBuild *Build = nullptr;
+    // Empty while the records lie on Listed consecutive physical rows from FirstPhys.
     std::vector<int> PhysToRow;
+    int FirstPhys = 0;
+    int Listed = 0;
     std::vector<int> Numbers;
     // By column: the largest value of the column's bars, zero for a column without them.
     std::vector<Rtl::Currency> BarMax;
 
     // The listed record of a physical row, -1 for none (the total row, a spacer).
     int RecordOf(int Phys) const {
+        if (PhysToRow.empty())
+            return Phys >= FirstPhys && Phys - FirstPhys < Listed ? Phys - FirstPhys : -1;
         return Phys >= 0 && Phys < int(PhysToRow.size()) ? PhysToRow[size_t(Phys)] : -1;
     }
     // The bar maxima of the columns 0..ColCount-1 over every listed record.

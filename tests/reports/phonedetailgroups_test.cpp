@@ -56,6 +56,11 @@ void FillTables(PD::TPhoneDetailGroups &g) {
                Row("20260512", 0, 4, 400, 420, "99999")});
     g.SetRows(PD::gkService,
               {Row("Исходящий", 0, 8, 471, 601, "77500"), Row("Входящий", 4, 0, 0, 0, "0")});
+    // One operator with its icon.
+    PD::TGroupRow icon = Row("Оператор А", 0, 8, 471, 601, "77500");
+    icon.HasIcon = true;
+    icon.Icon = QStringLiteral("small_key");
+    g.SetRows(PD::gkOperator, {icon, Row("Оператор Б", 4, 0, 0, 0, "0")});
     g.SetRows(PD::gkSumm, {Row("summ", 4, 8, 471, 601, "77500")});
 }
 
@@ -86,6 +91,8 @@ const std::vector<TGridCase> &GridCases() {
          ">1"},
         {"by service", [](const auto &g, TAdvStringGrid &grid) { PDF::FillByServiceGrid(g, grid); },
          1, 2, ">4"},
+        {"by operator",
+         [](const auto &g, TAdvStringGrid &grid) { PDF::FillByOperatorGrid(g, grid); }, 1, 2, ">4"},
         {"by weekday",
          [](const auto &g, TAdvStringGrid &grid) { PDF::FillByWeekDaysGrid(g, grid); }, 1, 2, ">0"},
         {"by hour", [](const auto &g, TAdvStringGrid &grid) { PDF::FillByHoursGrid(g, grid); }, 1,
@@ -113,6 +120,8 @@ struct TGrids {
             return DaysDir;
         if (name == "by service")
             return Service;
+        if (name == "by operator")
+            return Oper;
         if (name == "by weekday")
             return WeekDays;
         return Hours;
@@ -120,7 +129,7 @@ struct TGrids {
 };
 
 // A grid holding, cell by cell, what another grid shows: texts, value objects, check boxes,
-// row and font colours.
+// lookup buttons, icons, row and font colours.
 void CopyAsFilled(const TAdvStringGrid &from, TAdvStringGrid &to) {
     to.SetColCount(from.ColCount());
     to.SetRowCount(from.RowCount());
@@ -136,6 +145,10 @@ void CopyAsFilled(const TAdvStringGrid &from, TAdvStringGrid &to) {
                 to.SetFontColor(c, r, from.FontColor(c, r));
             if (from.HasCheckBox(c, r))
                 to.AddCheckBox(c, r, from.GetCheckBoxState(c, r));
+            if (from.HasButton(c, r))
+                to.AddBitmapButton(c, r, 17, 17, from.ButtonGlyph(c, r));
+            if (from.HasBitmap(c, r))
+                to.AddBitmap(c, r, QPixmap(16, 16));
             Platform::TCellObject *o = from.Objects(c, r);
             if (auto *i = dynamic_cast<Korimo::Types::TIntCellValue *>(o)) {
                 to.IntValueAt(c, r).Value = i->Value;
@@ -159,6 +172,10 @@ std::vector<QString> Picture(const TAdvStringGrid &g) {
             line += g.Cells(c, r) + QLatin1Char('|');
             if (g.HasCheckBox(c, r))
                 line += g.GetCheckBoxState(c, r) ? QStringLiteral("[x]") : QStringLiteral("[ ]");
+            if (g.HasButton(c, r))
+                line += QStringLiteral("[i]");
+            if (g.HasBitmap(c, r))
+                line += QStringLiteral("[icon]");
             if (auto *v = dynamic_cast<Korimo::Types::TCommonCellValue *>(g.Objects(c, r))) {
                 long double sort = 0;
                 v->SortValue(sort);
@@ -248,6 +265,10 @@ TEST(PhoneDetailGroupGrids, RowsShowTheirSumsTextsColoursAndTheTotal) {
     EXPECT_FALSE(grids.Abon.HasCheckBox(0, 5));
     EXPECT_TRUE(grids.Abon.HasButton(1, 3));
     EXPECT_FALSE(grids.AbonDir.HasButton(1, 3));
+    // The operator's icon beside its name.
+    PDF::FillByOperatorGrid(groups, grids.Oper);
+    EXPECT_TRUE(grids.Oper.HasBitmap(1, 1));
+    EXPECT_FALSE(grids.Oper.HasBitmap(1, 2));
     // Bars: each value's share of the column's largest.
     auto percent = [](const TAdvStringGrid &g, int c, int r) {
         return int(dynamic_cast<Korimo::Types::TCommonCellValue *>(g.Objects(c, r))->GraphPercent);

@@ -90,6 +90,14 @@ TEST_P(TPhoneDetailReportTest, AllPhonesListEveryCallWithTotalsAndGroups) {
     EXPECT_EQ(TPhoneDetailReport::BarPercent(rows, 14, 3), -1); // internet kilobytes
     EXPECT_EQ(TPhoneDetailReport::BarPercent(rows, 16, 0), -1); // no record
     EXPECT_EQ(TPhoneDetailReport::BarPercent(rows, 2, 1), -1);  // a text column
+    // Records on consecutive physical rows need no map.
+    rows.PhysToRow.clear();
+    rows.FirstPhys = 2;
+    rows.Listed = 2;
+    EXPECT_EQ(rows.RecordOf(1), -1);
+    EXPECT_EQ(rows.RecordOf(2), 0);
+    EXPECT_EQ(TPhoneDetailReport::BarPercent(rows, 16, 3), 83);
+    EXPECT_EQ(TPhoneDetailReport::BarPercent(rows, 16, 4), -1);
 }
 
 TEST_P(TPhoneDetailReportTest, OnePhoneWithVatSplitsItsCallsAndCharges) {

@@ -1,5 +1,7 @@
 #include "platform/grid/advgridmodel.h"
 
+#include <algorithm>
+
 namespace Platform {
 
 const QString &TCellTexts::Empty() {
@@ -28,6 +30,51 @@ QString &TCellTexts::operator[](int phys) {
         return FDense[size_t(phys)];
     }
     return FSparse[phys];
+}
+
+int TRowMap::indexOf(int phys) const {
+    const int *it = std::find(begin(), end(), phys);
+    return it == end() ? -1 : int(it - begin());
+}
+
+void TRowMap::insert(int pos, int count, int value) {
+    if (count <= 0)
+        return;
+    const size_t n = size_t(count);
+    if (FFront >= n && pos <= size() / 2) {
+        // The rows above pos move up into the room.
+        int *from = begin();
+        std::move(from, from + pos, from - count);
+        FFront -= n;
+        std::fill(begin() + pos, begin() + pos + count, value);
+        return;
+    }
+    if (FData.size() + n > FData.capacity()) {
+        constexpr size_t room = 16;
+        std::vector<int> grown;
+        const size_t rows = size_t(size());
+        grown.reserve(room + std::max(rows + n, rows * 3 / 2));
+        grown.assign(room, 0);
+        grown.insert(grown.end(), std::as_const(*this).begin(), std::as_const(*this).end());
+        FData.swap(grown);
+        FFront = room;
+    }
+    FData.insert(FData.begin() + std::ptrdiff_t(FFront) + pos, n, value);
+}
+
+void TRowMap::remove(int pos, int count) {
+    if (count <= 0)
+        return;
+    if (pos == 0) {
+        FFront += size_t(count);
+    } else {
+        const auto from = FData.begin() + std::ptrdiff_t(FFront) + pos;
+        FData.erase(from, from + count);
+    }
+    if (isEmpty()) {
+        FData.clear();
+        FFront = 0;
+    }
 }
 
 TAdvGridModel::TAdvGridModel(TAdvStringGrid *grid) : QAbstractTableModel(grid), Grid(grid) {}
@@ -102,6 +149,49 @@ TCellObject *TAdvGridModel::Object(int col, int row) const {
     return SourceObject ? SourceObject(col, phys) : nullptr;
 }
 
+int TAdvGridModel::Check(int col, int row) const {
+    if (!Valid(col, row))
+        return -1;
+    if (const TCellAttr *a = Attr(col, row); a && a->Check >= 0)
+        return a->Check;
+    if (!SourceAdornment)
+        return -1;
+    const int phys = RowMap[row];
+    const TCellAdornment *s = SourceAdornment(col, phys);
+    if (!s || !s->CheckBox)
+        return -1;
+    const std::vector<bool> &checked = Columns[col]->SourceChecked;
+    return size_t(phys) < checked.size() && checked[size_t(phys)] ? 1 : 0;
+}
+
+bool TAdvGridModel::SetCheck(int col, int row, bool state) {
+    if (!Valid(col, row))
+        return false;
+    if (TCellAttr *a = Columns[col]->Attrs.Find(RowMap[row]); a && a->Check >= 0) {
+        a->Check = state ? 1 : 0;
+        return true;
+    }
+    if (Check(col, row) < 0)
+        return false;
+    std::vector<bool> &checked = Columns[col]->SourceChecked;
+    const size_t phys = size_t(RowMap[row]);
+    if (phys >= checked.size()) {
+        if (!state)
+            return true;
+        checked.resize(size_t(PhysRows), false);
+    }
+    checked[phys] = state;
+    return true;
+}
+
+const TCellAdornment *TAdvGridModel::Adornment(int col, int row) const {
+    if (!Valid(col, row))
+        return nullptr;
+    if (const TCellAttr *a = Attr(col, row); a && (a->Button() || a->HasBitmap()))
+        return a->Extra.get();
+    return SourceAdornment ? SourceAdornment(col, RowMap[row]) : nullptr;
+}
+
 const TRowAttr *TAdvGridModel::RowAttr(int row) const {
     if (row < 0 || row >= Rows())
         return nullptr;
@@ -117,6 +207,8 @@ void TAdvGridModel::ClearPhys(int phys) {
         c->Cells.Erase(phys);
         c->Attrs.Erase(phys);
         c->Values.Erase(phys);
+        if (size_t(phys) < c->SourceChecked.size())
+            c->SourceChecked[size_t(phys)] = false;
     }
     RowAttrs.Erase(phys);
 }
@@ -129,6 +221,8 @@ void TAdvGridModel::InsertRows(int row, int count) {
     fresh.reserve(count);
     while (!FreePhys.isEmpty() && fresh.size() < count)
         fresh.append(FreePhys.takeLast());
+    // In ascending order: rows added to an emptied grid lie on consecutive physical rows.
+    std::sort(fresh.begin(), fresh.end());
     const int more = count - int(fresh.size());
     if (more > 0) {
         for (int i = 0; i < more; ++i)
@@ -162,6 +256,7 @@ void TAdvGridModel::RemoveRows(int row, int count) {
             c->Cells = TCellTexts();
             c->Attrs.Clear();
             c->Values.Clear();
+            c->SourceChecked.clear();
         }
         RowAttrs.Clear();
     }

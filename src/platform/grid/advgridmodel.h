@@ -17,17 +17,9 @@ namespace Platform {
 
 // The rare parts of a cell (buttons, bitmaps, progress bars), kept apart from the common record
 // and allocated only for the cells that have one.
-struct TCellExtra {
-    QString ButtonCaption;
-    QPixmap ButtonGlyph;
-    QSize ButtonSize;
-    Qt::Alignment ButtonAlign;
-    QPixmap Bitmap;
-    Qt::Alignment BitmapAlign;
+struct TCellExtra : TCellAdornment {
     QColor ProgressColor;
     QColor ProgressBackground;
-    bool Button = false;
-    bool HasBitmap = false;
     bool Progress = false;
 
     bool IsEmpty() const { return !Button && !HasBitmap && !Progress; }
@@ -197,8 +189,31 @@ private:
     int FSize = 0;
 };
 
+// Logical rows to physical rows: a vector that keeps room at its front, so a row inserted at the
+// top of a long grid moves no other entry and allocates nothing.
+class TRowMap {
+public:
+    int size() const { return int(FData.size() - FFront); }
+    bool isEmpty() const { return size() == 0; }
+    int &operator[](int i) { return FData[FFront + size_t(i)]; }
+    int operator[](int i) const { return FData[FFront + size_t(i)]; }
+    int *begin() { return FData.data() + FFront; }
+    int *end() { return FData.data() + FData.size(); }
+    const int *begin() const { return FData.data() + FFront; }
+    const int *end() const { return FData.data() + FData.size(); }
+    int indexOf(int phys) const;
+    // count entries of value at pos.
+    void insert(int pos, int count, int value);
+    void remove(int pos, int count);
+
+private:
+    std::vector<int> FData;
+    size_t FFront = 0; // unused entries at the front
+};
+
 struct TGridColumn {
-    TCellTexts Cells; // by physical row
+    TCellTexts Cells;                // by physical row
+    std::vector<bool> SourceChecked; // the states of the source's check boxes by physical row
     TPhysStore<TCellAttr> Attrs;
     TPhysStore<TValueSlot> Values;
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
@@ -251,6 +266,12 @@ public:
     void DropIfEmpty(int col, int row);
     // The cell's object: its own, else its value slot, else the source's.
     TCellObject *Object(int col, int row) const;
+    // The cell's check box: -1 for none, else its state; its own, else the source's.
+    int Check(int col, int row) const;
+    // Sets the state of the cell's check box; false without one.
+    bool SetCheck(int col, int row, bool state);
+    // The cell's button and bitmap: its own when it has either, else the source's; may be null.
+    const TCellAdornment *Adornment(int col, int row) const;
     const TRowAttr *RowAttr(int row) const;
     TRowAttr &RowAttrRef(int row);
     void InsertRows(int row, int count);
@@ -259,7 +280,7 @@ public:
 
     TAdvStringGrid *Grid;
     std::vector<std::unique_ptr<TGridColumn>> Columns;
-    QVector<int> RowMap; // logical -> physical
+    TRowMap RowMap; // logical -> physical
     QVector<int> FreePhys;
     int PhysRows = 0;
     TPhysStore<TRowAttr> RowAttrs;               // by physical row
@@ -271,6 +292,7 @@ public:
     std::function<QString(int col, int phys)> SourceText;
     std::function<QColor(int phys)> SourceRowColor;
     std::function<TCellObject *(int col, int phys)> SourceObject;
+    std::function<const TCellAdornment *(int col, int phys)> SourceAdornment;
     // Shown rows: empty with Identity true when every row is shown.
     bool Identity = true;
     QVector<int> View;    // view row -> logical row

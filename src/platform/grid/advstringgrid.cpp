@@ -1,12 +1,14 @@
 #include "platform/grid/advstringgrid.h"
 
 #include "platform/grid/advgridmodel.h"
+#include "platform/grid/frozenview.h"
 #include "platform/grid/gridfilter.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -65,15 +67,15 @@ public:
         p->setFont(font);
 
         QRect textRect = r.adjusted(2, 0, -2, 0);
-        if (a && a->Check >= 0) {
+        if (const int check = m->Check(col, row); check >= 0) {
             const QRect cb = m_grid->CheckBoxRect(col, row, r);
             QStyleOptionButton o;
             o.rect = cb;
-            o.state = QStyle::State_Enabled | (a->Check ? QStyle::State_On : QStyle::State_Off);
+            o.state = QStyle::State_Enabled | (check ? QStyle::State_On : QStyle::State_Off);
             QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, p);
             textRect.setLeft(cb.right() + 3);
         }
-        const TCellExtra *x = a ? a->Extra.get() : nullptr;
+        const TCellAdornment *x = m->Adornment(col, row);
         if (x && x->HasBitmap && !x->Bitmap.isNull()) {
             const QSize s = x->Bitmap.size();
             int left = textRect.left();
@@ -101,12 +103,12 @@ public:
                 textRect.setRight(br.left() - 2);
         }
         const QString text = m_grid->DisplayText(col, row);
-        if (x && x->Progress) {
+        if (const TCellExtra *e = a ? a->Extra.get() : nullptr; e && e->Progress) {
             const int pct = qBound(0, text.trimmed().toInt(), 100);
             const QRect pr = r.adjusted(2, 2, -3, -3);
-            p->fillRect(pr, x->ProgressBackground);
+            p->fillRect(pr, e->ProgressBackground);
             p->fillRect(QRect(pr.left(), pr.top(), pr.width() * pct / 100, pr.height()),
-                        x->ProgressColor);
+                        e->ProgressColor);
             p->setPen(fg);
             p->drawText(pr, Qt::AlignCenter, QString::number(pct) + QLatin1Char('%'));
         } else if (!text.isEmpty()) {
@@ -137,39 +139,144 @@ private:
     TAdvStringGrid *m_grid;
 };
 
-// A view over the same model that keeps the fixed top rows or the footer rows in place.
-class TFrozenView : public QTableView {
-public:
-    TFrozenView(TAdvStringGrid *grid, QAbstractItemModel *model) : QTableView(grid), m_grid(grid) {
-        setModel(model);
-        setItemDelegate(grid->itemDelegate());
-        horizontalHeader()->hide();
-        verticalHeader()->hide();
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollMode(ScrollPerPixel);
-        setHorizontalScrollMode(ScrollPerPixel);
-        setShowGrid(false);
-        setFocusPolicy(Qt::NoFocus);
-        setSelectionMode(NoSelection);
-        verticalHeader()->setMinimumSectionSize(1);
-        // Rows without a height of their own take the grid's default, not the style's.
-        verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
-        hide();
-    }
+TFrozenView::TFrozenView(TAdvStringGrid *grid, TRows rows, bool fixedCols)
+    : QWidget(grid), m_grid(grid), m_rows(rows), m_fixedCols(fixedCols) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
 
-protected:
-    void mousePressEvent(QMouseEvent *e) override {
-        if (!m_grid->HandleMousePress(this, e))
-            QTableView::mousePressEvent(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent *e) override { m_grid->HandleDoubleClick(this, e); }
-    void wheelEvent(QWheelEvent *e) override { QApplication::sendEvent(m_grid->viewport(), e); }
+int TFrozenView::FirstRow() const {
+    if (m_rows != TRows::Footer)
+        return 0;
+    const int shown = m_grid->m_model->rowCount();
+    const int top = qMin(m_grid->FixedRows(), shown);
+    return shown - qMin(m_grid->FixedFooters(), shown - top);
+}
 
-private:
-    TAdvStringGrid *m_grid;
-};
+int TFrozenView::EndRow() const {
+    const int shown = m_grid->m_model->rowCount();
+    return m_rows == TRows::Top ? qMin(m_grid->FixedRows(), shown) : shown;
+}
+
+int TFrozenView::EndCol() const {
+    const int cols = m_grid->ColCount();
+    return m_fixedCols ? qMin(m_grid->FixedCols(), cols) : cols;
+}
+
+int TFrozenView::Top(int viewRow) const {
+    const QHeaderView *h = m_grid->verticalHeader();
+    switch (m_rows) {
+    case TRows::Top:
+        return h->sectionPosition(viewRow);
+    case TRows::Footer:
+        return h->sectionPosition(viewRow) - h->sectionPosition(FirstRow());
+    case TRows::All:
+        break;
+    }
+    return h->sectionViewportPosition(viewRow);
+}
+
+int TFrozenView::Left(int col) const {
+    const QHeaderView *h = m_grid->horizontalHeader();
+    return m_fixedCols ? h->sectionPosition(col) : h->sectionViewportPosition(col);
+}
+
+QRect TFrozenView::Block(int viewRow, int col) const {
+    for (const QRect &s : m_grid->m_viewSpans)
+        if (s.contains(col, viewRow))
+            return s;
+    return QRect(col, viewRow, 1, 1);
+}
+
+QRect TFrozenView::CellRect(int viewRow, int col) const {
+    if (viewRow < FirstRow() || viewRow >= EndRow() || col < 0 || col >= EndCol())
+        return {};
+    const QRect b = Block(viewRow, col);
+    const QHeaderView *vh = m_grid->verticalHeader();
+    const QHeaderView *hh = m_grid->horizontalHeader();
+    int h = 0, w = 0;
+    for (int r = b.top(); r <= b.bottom() && r < vh->count(); ++r)
+        h += vh->sectionSize(r);
+    for (int c = b.left(); c <= b.right() && c < hh->count(); ++c)
+        w += hh->sectionSize(c);
+    if (h <= 0 || w <= 0)
+        return {};
+    return QRect(Left(b.left()), Top(b.top()), w, h);
+}
+
+QModelIndex TFrozenView::IndexAt(const QPoint &pos) const {
+    const QHeaderView *vh = m_grid->verticalHeader();
+    const QHeaderView *hh = m_grid->horizontalHeader();
+    int row = -1;
+    if (m_rows == TRows::All) {
+        row = m_grid->rowAt(pos.y());
+    } else {
+        for (int r = FirstRow(); r < EndRow() && row < 0; ++r)
+            if (pos.y() >= Top(r) && pos.y() < Top(r) + vh->sectionSize(r))
+                row = r;
+    }
+    int col = -1;
+    if (!m_fixedCols) {
+        col = m_grid->columnAt(pos.x());
+    } else {
+        for (int c = 0; c < EndCol() && col < 0; ++c)
+            if (pos.x() >= Left(c) && pos.x() < Left(c) + hh->sectionSize(c))
+                col = c;
+    }
+    if (row < FirstRow() || row >= EndRow() || col < 0 || col >= EndCol())
+        return {};
+    const QRect b = Block(row, col);
+    return m_grid->m_model->index(b.top(), b.left());
+}
+
+void TFrozenView::paintEvent(QPaintEvent *event) {
+    const QRect dirty = event->rect();
+    int first = FirstRow(), end = EndRow();
+    if (m_rows == TRows::All && first < end) {
+        const int a = m_grid->rowAt(dirty.top());
+        const int b = m_grid->rowAt(dirty.bottom());
+        if (a >= 0)
+            first = qMax(first, a);
+        if (b >= 0)
+            end = qMin(end, b + 1);
+    }
+    QPainter p(this);
+    QStyleOptionViewItem base;
+    m_grid->initViewItemOption(&base);
+    QAbstractItemDelegate *delegate = m_grid->itemDelegate();
+    QList<QRect> blocks; // merged blocks painted
+    for (int r = first; r < end; ++r) {
+        for (int c = 0; c < EndCol(); ++c) {
+            const QRect b = Block(r, c);
+            if (b.width() > 1 || b.height() > 1) {
+                if (blocks.contains(b))
+                    continue;
+                blocks.append(b);
+            }
+            const QRect rect = CellRect(r, c);
+            if (rect.isEmpty() || !rect.intersects(dirty))
+                continue;
+            QStyleOptionViewItem option = base;
+            option.rect = rect;
+            delegate->paint(&p, option, m_grid->m_model->index(b.top(), b.left()));
+        }
+    }
+}
+
+void TFrozenView::mousePressEvent(QMouseEvent *event) {
+    const QModelIndex i = IndexAt(event->position().toPoint());
+    m_grid->HandleMousePress(this, event, i, CellRect(i.row(), i.column()));
+}
+
+void TFrozenView::mouseDoubleClickEvent(QMouseEvent *event) {
+    m_grid->HandleDoubleClick(event, IndexAt(event->position().toPoint()));
+}
+
+void TFrozenView::wheelEvent(QWheelEvent *event) {
+    QApplication::sendEvent(m_grid->viewport(), event);
+}
 
 TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     : QTableView(parent), m_model(new TAdvGridModel(this)), m_fixedColor(QColor(240, 240, 240)) {
@@ -186,25 +293,18 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
-    m_frozenLeft = new TFrozenView(this, m_model);
-    m_frozenTop = new TFrozenView(this, m_model);
-    m_frozenBottom = new TFrozenView(this, m_model);
-    m_frozenTopLeft = new TFrozenView(this, m_model);
-    m_frozenBottomLeft = new TFrozenView(this, m_model);
-    for (TFrozenView *v : {m_frozenTop, m_frozenBottom})
-        connect(horizontalScrollBar(), &QScrollBar::valueChanged, v->horizontalScrollBar(),
-                &QScrollBar::setValue);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozenLeft->verticalScrollBar(),
-            &QScrollBar::setValue);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
+    using TRows = TFrozenView::TRows;
+    m_frozenLeft = new TFrozenView(this, TRows::All, true);
+    m_frozenTop = new TFrozenView(this, TRows::Top, false);
+    m_frozenBottom = new TFrozenView(this, TRows::Footer, false);
+    m_frozenTopLeft = new TFrozenView(this, TRows::Top, true);
+    m_frozenBottomLeft = new TFrozenView(this, TRows::Footer, true);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateFrozen(); });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateFrozen(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
         for (TFrozenView *v : FrozenViews())
-            v->setColumnWidth(c, w);
-        UpdateFrozen();
-    });
-    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
-        for (TFrozenView *v : FrozenViews())
-            v->setRowHeight(r, h);
-        UpdateFrozen();
+            if (v->isVisible())
+                v->update();
     });
     SetColCount(5);
     SetRowCount(5);
@@ -286,13 +386,15 @@ QString TAdvStringGrid::Cells(int col, int row) const {
     return stored;
 }
 
-void TAdvStringGrid::SetCellSource(std::function<QString(int col, int physRow)> text,
-                                   std::function<QColor(int physRow)> rowColor,
-                                   std::function<TCellObject *(int col, int physRow)> object) {
+void TAdvStringGrid::SetCellSource(
+    std::function<QString(int col, int physRow)> text, std::function<QColor(int physRow)> rowColor,
+    std::function<TCellObject *(int col, int physRow)> object,
+    std::function<const TCellAdornment *(int col, int physRow)> adornment) {
     BeginUpdate();
     m_model->SourceText = std::move(text);
     m_model->SourceRowColor = std::move(rowColor);
     m_model->SourceObject = std::move(object);
+    m_model->SourceAdornment = std::move(adornment);
     EndUpdate();
 }
 
@@ -404,20 +506,16 @@ void TAdvStringGrid::RemoveCheckBox(int col, int row) {
 }
 
 bool TAdvStringGrid::HasCheckBox(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Check >= 0;
+    return m_model->Check(col, row) >= 0;
 }
 
 bool TAdvStringGrid::GetCheckBoxState(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Check > 0;
+    return m_model->Check(col, row) > 0;
 }
 
 void TAdvStringGrid::SetCheckBoxState(int col, int row, bool state) {
-    if (!HasCheckBox(col, row))
-        return;
-    m_model->AttrRef(col, row).Check = state ? 1 : 0;
-    CellChanged(col, row);
+    if (m_model->SetCheck(col, row, state))
+        CellChanged(col, row);
 }
 
 void TAdvStringGrid::AddButton(int col, int row, int width, int height, const QString &caption,
@@ -455,13 +553,13 @@ void TAdvStringGrid::RemoveButton(int col, int row) {
 }
 
 bool TAdvStringGrid::HasButton(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Button();
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    return a && a->Button;
 }
 
 QPixmap TAdvStringGrid::ButtonGlyph(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->Button() ? a->Extra->ButtonGlyph : QPixmap();
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    return a && a->Button ? a->ButtonGlyph : QPixmap();
 }
 
 void TAdvStringGrid::AddBitmap(int col, int row, const QPixmap &bitmap, Qt::Alignment align) {
@@ -488,8 +586,8 @@ void TAdvStringGrid::RemoveBitmap(int col, int row) {
 }
 
 bool TAdvStringGrid::HasBitmap(int col, int row) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    return a && a->HasBitmap();
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    return a && a->HasBitmap;
 }
 
 void TAdvStringGrid::AddProgress(int col, int row, const QColor &color, const QColor &background) {
@@ -682,8 +780,6 @@ void TAdvStringGrid::SetColWidths(int col, int width) {
 
 void TAdvStringGrid::ApplyColWidth(int col, int width) {
     setColumnHidden(col, width <= 0);
-    for (TFrozenView *v : FrozenViews())
-        v->setColumnHidden(col, width <= 0);
     if (width > 0)
         setColumnWidth(col, width);
 }
@@ -704,28 +800,15 @@ void TAdvStringGrid::SetRowHeights(int row, int height) {
 
 void TAdvStringGrid::SetDefaultRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
-    SyncFrozenRows();
     // The header gives every row the new default: rows with a height of their own keep it.
     if (m_updateCount == 0)
         ApplyRowHeights();
 }
 
-void TAdvStringGrid::SyncFrozenRows() {
-    const int def = verticalHeader()->defaultSectionSize();
-    for (TFrozenView *v : FrozenViews())
-        if (v->verticalHeader()->defaultSectionSize() != def)
-            v->verticalHeader()->setDefaultSectionSize(def);
-}
-
 void TAdvStringGrid::ShowRowHeight(int viewRow, int height) {
-    auto apply = [viewRow, height](QTableView *v) {
-        v->setRowHidden(viewRow, height <= 0);
-        if (height > 0)
-            v->setRowHeight(viewRow, height);
-    };
-    apply(this);
-    for (TFrozenView *v : FrozenViews())
-        apply(v);
+    setRowHidden(viewRow, height <= 0);
+    if (height > 0)
+        setRowHeight(viewRow, height);
 }
 
 void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
@@ -761,11 +844,11 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
         int cw = tw + 8;
         if (HasCheckBox(col, r))
             cw += 18;
-        if (a && a->Extra) {
-            if (a->Extra->Button)
-                cw += a->Extra->ButtonSize.width() + 2;
-            if (a->Extra->HasBitmap)
-                cw += a->Extra->Bitmap.width() + 2;
+        if (const TCellAdornment *x = m_model->Adornment(col, r)) {
+            if (x->Button)
+                cw += x->ButtonSize.width() + 2;
+            if (x->HasBitmap)
+                cw += x->Bitmap.width() + 2;
         }
         w = qMax(w, cw);
     }
@@ -857,7 +940,6 @@ void TAdvStringGrid::EndUpdate() {
         RebuildView();
         m_model->EndReset();
         ApplySpans();
-        SyncFrozenRows();
         ApplyRowHeights();
         for (int c = 0; c < ColCount(); ++c) {
             const TGridColumn &column = *m_model->Columns[c];
@@ -920,8 +1002,7 @@ void TAdvStringGrid::RebuildView() {
 
 void TAdvStringGrid::ApplySpans() {
     clearSpans();
-    for (TFrozenView *v : FrozenViews())
-        v->clearSpans();
+    m_viewSpans.clear();
     for (const auto &[k, v] : m_model->Spans) {
         const int vr = DisplRowIndex(k.first);
         if (vr < 0)
@@ -933,8 +1014,7 @@ void TAdvStringGrid::ApplySpans() {
         if (spanY <= 1 && v.x() <= 1)
             continue;
         setSpan(vr, k.second, spanY, v.x());
-        for (TFrozenView *f : FrozenViews())
-            f->setSpan(vr, k.second, spanY, v.x());
+        m_viewSpans.append(QRect(k.second, vr, v.x(), spanY));
     }
 }
 
@@ -952,7 +1032,6 @@ void TAdvStringGrid::ApplyRowHeights() {
 void TAdvStringGrid::UpdateFrozen() {
     if (!m_frozenTop)
         return;
-    SyncFrozenRows();
     const int shown = m_model->rowCount();
     const QRect vp = viewport()->geometry();
     int topH = 0;
@@ -972,28 +1051,20 @@ void TAdvStringGrid::UpdateFrozen() {
     const bool showTop = topH > 0 && vScrolls && topRows < shown;
     const bool showBottom = botH > 0 && vScrolls;
     const bool showLeft = leftW > 0 && hScrolls && leftCols < ColCount();
-    for (TFrozenView *v : FrozenViews())
-        for (int c = 0; c < ColCount(); ++c)
-            v->setColumnWidth(c, columnWidth(c));
-    const int hValue = horizontalScrollBar()->value();
-    auto place = [&](TFrozenView *v, bool on, const QRect &geom, int h, bool bottomRows) {
+    auto place = [](TFrozenView *v, bool on, const QRect &geom) {
         v->setVisible(on);
         if (!on)
             return;
         v->setGeometry(geom);
-        v->horizontalScrollBar()->setValue(h);
-        v->verticalScrollBar()->setValue(bottomRows ? v->verticalScrollBar()->maximum() : 0);
         v->raise();
+        v->update();
     };
-    place(m_frozenLeft, showLeft, QRect(vp.left(), vp.top(), leftW, vp.height()), 0, false);
-    if (showLeft)
-        m_frozenLeft->verticalScrollBar()->setValue(verticalScrollBar()->value());
-    place(m_frozenTop, showTop, QRect(vp.left(), vp.top(), vp.width(), topH), hValue, false);
-    place(m_frozenBottom, showBottom, QRect(vp.left(), vp.bottom() + 1 - botH, vp.width(), botH),
-          hValue, true);
-    place(m_frozenTopLeft, showTop && showLeft, QRect(vp.left(), vp.top(), leftW, topH), 0, false);
+    place(m_frozenLeft, showLeft, QRect(vp.left(), vp.top(), leftW, vp.height()));
+    place(m_frozenTop, showTop, QRect(vp.left(), vp.top(), vp.width(), topH));
+    place(m_frozenBottom, showBottom, QRect(vp.left(), vp.bottom() + 1 - botH, vp.width(), botH));
+    place(m_frozenTopLeft, showTop && showLeft, QRect(vp.left(), vp.top(), leftW, topH));
     place(m_frozenBottomLeft, showBottom && showLeft,
-          QRect(vp.left(), vp.bottom() + 1 - botH, leftW, botH), 0, true);
+          QRect(vp.left(), vp.bottom() + 1 - botH, leftW, botH));
 }
 
 void TAdvStringGrid::resizeEvent(QResizeEvent *event) {
@@ -1005,7 +1076,7 @@ void TAdvStringGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     for (TFrozenView *v : FrozenViews())
         if (v->isVisible())
-            v->viewport()->update();
+            v->update();
 }
 
 void TAdvStringGrid::paintEvent(QPaintEvent *event) {
@@ -1109,10 +1180,17 @@ void TAdvStringGrid::AutoNumberCol(int col) {
     if (col < 0 || col >= ColCount())
         return;
     int n = 1 + m_autoNumberOffset;
+    TCellTexts &cells = m_model->Columns[col]->Cells;
     for (int r = FixedRows(); r < RowCount() - FixedFooters(); ++r) {
         if (IsHiddenRow(r))
             continue;
-        m_model->Columns[col]->Cells[m_model->Phys(r)] = QString::number(n++);
+        const int phys = m_model->Phys(r);
+        QString number = QString::number(n++);
+        // A source cell that shows its number already keeps no text of its own.
+        if (m_model->SourceText && m_model->SourceText(col, phys) == number)
+            cells.Erase(phys);
+        else
+            cells[phys] = std::move(number);
     }
     if (m_updateCount == 0)
         viewport()->update();
@@ -1443,10 +1521,10 @@ QRect TAdvStringGrid::CellRect(int col, int row) const {
 }
 
 QRect TAdvStringGrid::ButtonRect(int col, int row, const QRect &cell) const {
-    const TCellAttr *a = m_model->Attr(col, row);
-    if (!a || !a->Button())
+    const TCellAdornment *a = m_model->Adornment(col, row);
+    if (!a || !a->Button)
         return {};
-    const TCellExtra &e = *a->Extra;
+    const TCellAdornment &e = *a;
     const int w =
         qMin(e.ButtonSize.width() > 0 ? e.ButtonSize.width() : cell.width(), cell.width());
     const int h =
@@ -1466,14 +1544,13 @@ QRect TAdvStringGrid::CheckBoxRect(int col, int row, const QRect &cell) const {
     return QRect(cell.left() + 3, cell.top() + (cell.height() - s) / 2, s, s);
 }
 
-bool TAdvStringGrid::HandleMousePress(QTableView *view, QMouseEvent *event) {
+bool TAdvStringGrid::HandleMousePress(QWidget *view, QMouseEvent *event, const QModelIndex &i,
+                                      const QRect &cell) {
     const QPoint pos = event->position().toPoint();
-    const QModelIndex i = view->indexAt(pos);
     if (!i.isValid())
         return false;
     const int col = i.column();
     const int row = RealRowIndex(i.row());
-    const QRect cell = view->visualRect(i);
     if (event->button() == Qt::RightButton) {
         Q_EMIT RightClickCell(col, row);
         return true;
@@ -1499,20 +1576,20 @@ bool TAdvStringGrid::HandleMousePress(QTableView *view, QMouseEvent *event) {
     return true;
 }
 
-void TAdvStringGrid::HandleDoubleClick(QTableView *view, QMouseEvent *event) {
-    const QModelIndex i = view->indexAt(event->position().toPoint());
+void TAdvStringGrid::HandleDoubleClick(QMouseEvent *event, const QModelIndex &i) {
     if (i.isValid() && event->button() == Qt::LeftButton)
         Q_EMIT DblClickCell(i.column(), RealRowIndex(i.row()));
 }
 
 void TAdvStringGrid::mousePressEvent(QMouseEvent *event) {
-    if (!HandleMousePress(this, event))
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (!HandleMousePress(this, event, i, visualRect(i)))
         QTableView::mousePressEvent(event);
 }
 
 void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event) {
     QTableView::mouseDoubleClickEvent(event);
-    HandleDoubleClick(this, event);
+    HandleDoubleClick(event, indexAt(event->position().toPoint()));
 }
 
 } // namespace Platform

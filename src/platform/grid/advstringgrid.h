@@ -64,6 +64,20 @@ struct TGridDrawState {
     bool Fixed = false;
 };
 
+// What a cell source gives a cell beside its text: a check box, a button, a bitmap. One record
+// serves every cell that shows the same.
+struct TCellAdornment {
+    bool CheckBox = false;
+    bool Button = false;
+    QString ButtonCaption;
+    QPixmap ButtonGlyph;
+    QSize ButtonSize;
+    Qt::Alignment ButtonAlign = Qt::AlignRight;
+    bool HasBitmap = false;
+    QPixmap Bitmap;
+    Qt::Alignment BitmapAlign = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
 struct TCellRef {
     QString Text;
     const TCellObject *Object = nullptr;
@@ -105,10 +119,13 @@ public:
     // source, asked by the physical row (which sorting and row inserts keep with its data), a
     // row without a colour of its own takes the source's, and a cell without an object of its
     // own the source's object (null for none; sorting, bars and value readers take it as the
-    // cell's); fixed and stored cells work as always. The grid stores nothing per source cell.
+    // cell's), and a cell without a check box, button or bitmap of its own the source's
+    // adornment (the grid keeps the states of the source's check boxes); fixed and stored
+    // cells work as always. The grid stores nothing per source cell.
     void SetCellSource(std::function<QString(int col, int physRow)> text,
                        std::function<QColor(int physRow)> rowColor = {},
-                       std::function<TCellObject *(int col, int physRow)> object = {});
+                       std::function<TCellObject *(int col, int physRow)> object = {},
+                       std::function<const TCellAdornment *(int col, int physRow)> adornment = {});
     bool HasCellSource() const;
     // The physical row of a row, -1 outside the grid.
     int PhysRow(int row) const;
@@ -294,9 +311,11 @@ private:
     friend class TFrozenView;
     QModelIndex ViewIndex(int col, int row) const;
     template <typename T> T &ValueAt(int col, int row);
-    // Mouse handling of the grid and of its frozen parts; true when the event was used.
-    bool HandleMousePress(QTableView *view, QMouseEvent *event);
-    void HandleDoubleClick(QTableView *view, QMouseEvent *event);
+    // Mouse handling of the grid and of its frozen parts: i the cell under the mouse, cell its
+    // place in view; true when the event was used.
+    bool HandleMousePress(QWidget *view, QMouseEvent *event, const QModelIndex &i,
+                          const QRect &cell);
+    void HandleDoubleClick(QMouseEvent *event, const QModelIndex &i);
     QRect ButtonRect(int col, int row, const QRect &cell) const;
     QRect CheckBoxRect(int col, int row, const QRect &cell) const;
     void RebuildView();
@@ -307,8 +326,6 @@ private:
     void FitAutoWidths();
     int FittedWidth(int col, int minWidth, int maxWidth) const;
     void ApplyColWidth(int col, int width);
-    // Rows of the frozen parts keep the heights of the grid's own rows.
-    void SyncFrozenRows();
     void ShowRowHeight(int viewRow, int height);
     void AfterReorder();
     void SortRange(const QList<TSortIndex> &keys);
@@ -322,6 +339,8 @@ private:
     TFrozenView *m_frozenLeft = nullptr;
     TFrozenView *m_frozenTopLeft = nullptr;
     TFrozenView *m_frozenBottomLeft = nullptr;
+    // The merged blocks as shown: x the column, y the view row, the spans as the size.
+    QList<QRect> m_viewSpans;
     int m_updateCount = 0;
     QColor m_fixedColor;
     QList<TSortIndex> m_sortIndexes;

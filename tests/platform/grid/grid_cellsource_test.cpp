@@ -165,3 +165,91 @@ TEST(GridCellSource, SourceObjectsSortAndBarAsTheCellsOwnUntilACellHasItsOwn) {
     g.ClearNormalCells();
     EXPECT_EQ(g.Objects(1, g.FixedRows()), &values[size_t(of[size_t(g.PhysRow(1))])]);
 }
+
+TEST(GridCellSource, SourceCheckBoxesButtonsAndBitmapsKeepTheirStatesWithTheirRows) {
+    // Data rows show a check box in column 0, the odd values a button in column 1 and a bitmap
+    // in column 2.
+    TSourcedGrid s({40, 11, 30, 21});
+    TAdvStringGrid &g = s.Grid;
+    Platform::TCellAdornment box, button, bitmap;
+    box.CheckBox = true;
+    button.Button = true;
+    button.ButtonSize = QSize(17, 17);
+    QPixmap glyph(8, 8);
+    glyph.fill(Qt::blue);
+    button.ButtonGlyph = glyph;
+    bitmap.HasBitmap = true;
+    bitmap.Bitmap = glyph;
+    auto valueOf = [&s](int phys) {
+        const int k = phys < s.PhysToValue.size() ? s.PhysToValue[phys] : -1;
+        return k < 0 ? -1 : s.Values[k];
+    };
+    g.SetCellSource(
+        [&](int col, int phys) {
+            const int v = valueOf(phys);
+            return v < 0 ? QString() : QStringLiteral("%1:%2").arg(col).arg(v);
+        },
+        {}, {},
+        [&](int col, int phys) -> const Platform::TCellAdornment * {
+            const int v = valueOf(phys);
+            if (v < 0)
+                return nullptr;
+            if (col == 0)
+                return &box;
+            return v % 2 ? (col == 1 ? &button : col == 2 ? &bitmap : nullptr) : nullptr;
+        });
+    EXPECT_FALSE(g.HasCheckBox(0, 0)); // the caption and the total have none
+    EXPECT_FALSE(g.HasCheckBox(0, 5));
+    EXPECT_TRUE(g.HasCheckBox(0, 1));
+    EXPECT_TRUE(g.HasButton(1, 2));
+    EXPECT_FALSE(g.HasButton(1, 1));
+    EXPECT_EQ(g.ButtonGlyph(1, 4).cacheKey(), glyph.cacheKey());
+    EXPECT_TRUE(g.HasBitmap(2, 4));
+    EXPECT_FALSE(g.HasBitmap(1, 4));
+
+    // Checked rows keep their states through a sort and a spacer row above; the check box
+    // style sorts by them.
+    g.SetCheckBoxState(0, 2, true); // 11
+    g.SetCheckBoxState(0, 3, true); // 30
+    g.SetCheckBoxState(0, 5, true); // the total: no box, nothing to set
+    EXPECT_FALSE(g.GetCheckBoxState(0, 5));
+    g.SetSortStyle(1, Platform::ssAlphabetic);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    auto checked = [&g] {
+        QStringList out;
+        for (int r = 0; r < g.RowCount(); ++r)
+            if (g.GetCheckBoxState(0, r))
+                out << g.Cells(1, r);
+        return out;
+    };
+    EXPECT_EQ(checked(), (QStringList{"1:11", "1:30"}));
+    g.InsertRows(0, 1);
+    g.SetFixedRows(2);
+    EXPECT_FALSE(g.HasCheckBox(0, 0));
+    EXPECT_EQ(checked(), (QStringList{"1:11", "1:30"}));
+    g.SetSortStyle(0, Platform::ssCheckBox);
+    g.SortByColumn(0, TSortDirection::sdDescending);
+    EXPECT_EQ(g.Cells(1, 2), QStringLiteral("1:11"));
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("1:30"));
+    // Hidden rows keep theirs; unchecking works on them too.
+    g.Filter().append({1, QStringLiteral("=\"1:30\"")});
+    g.SetFilterActive(true);
+    EXPECT_TRUE(g.IsHiddenRow(2));
+    EXPECT_TRUE(g.GetCheckBoxState(0, 2));
+    g.SetCheckBoxState(0, 2, false);
+    g.SetFilterActive(false);
+    EXPECT_EQ(checked(), (QStringList{"1:30"}));
+
+    // A check box of the cell's own wins; rows made anew start unchecked.
+    g.AddCheckBox(0, 4, true);
+    EXPECT_TRUE(g.GetCheckBoxState(0, 4));
+    g.SetCheckBoxState(0, 4, false);
+    EXPECT_FALSE(g.GetCheckBoxState(0, 4));
+    g.SetRowCount(2);
+    g.SetRowCount(7);
+    s.PhysToValue.fill(-1);
+    for (int k = 0; k < 4; ++k)
+        s.PhysToValue[g.PhysRow(k + 2)] = k;
+    EXPECT_TRUE(g.HasCheckBox(0, 3));
+    EXPECT_EQ(checked(), QStringList());
+}

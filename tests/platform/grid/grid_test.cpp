@@ -1,5 +1,6 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
+#include "platform/grid/frozenview.h"
 #include "platform/grid/gridfilter.h"
 #include "platform/grid/stickymenu.h"
 
@@ -478,26 +479,46 @@ namespace {
 // Every view row of each frozen part has the grid's own height and, where shown, its place.
 void ExpectFrozenRowsMatch(TAdvStringGrid &g, const char *when) {
     SCOPED_TRACE(when);
-    const auto views = g.findChildren<QTableView *>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_FALSE(views.isEmpty());
+    QList<Platform::TFrozenView *> views;
+    for (QWidget *w : g.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto *v = dynamic_cast<Platform::TFrozenView *>(w))
+            views.append(v);
+    ASSERT_EQ(views.size(), 5);
     const int rows = g.model()->rowCount();
-    for (QTableView *v : views) {
-        ASSERT_EQ(v->model()->rowCount(), rows);
-        for (int r = 0; r < rows; ++r) {
-            ASSERT_EQ(v->isRowHidden(r), g.isRowHidden(r)) << "row " << r;
+    // Where a cell of the grid's own view lies, in the grid's coordinates.
+    auto inGrid = [&g](int row, int col) {
+        const QRect r = g.visualRect(g.model()->index(row, col));
+        return QRect(g.viewport()->mapTo(&g, r.topLeft()), r.size());
+    };
+    auto inView = [&g](Platform::TFrozenView *v, int row, int col) {
+        const QRect r = v->CellRect(row, col);
+        return QRect(v->mapTo(&g, r.topLeft()), r.size());
+    };
+    Platform::TFrozenView *left = nullptr;
+    for (Platform::TFrozenView *v : views) {
+        if (!v->isVisible())
+            continue;
+        for (int r = v->FirstRow(); r < v->EndRow(); ++r) {
+            ASSERT_EQ(v->CellRect(r, 0).isEmpty(), g.isRowHidden(r)) << "row " << r;
             if (!g.isRowHidden(r)) {
-                ASSERT_EQ(v->rowHeight(r), g.rowHeight(r)) << "row " << r;
+                ASSERT_EQ(v->CellRect(r, 0).height(), g.rowHeight(r)) << "row " << r;
             }
         }
-    }
-    QTableView *left = nullptr;
-    for (QTableView *v : views)
-        if (v->isVisible() && v->geometry().height() == g.viewport()->height())
+        if (v->geometry().height() == g.viewport()->height()) {
             left = v;
+        } else if (v->FirstRow() > 0) { // the footer ends at the bottom of the viewport
+            EXPECT_EQ(inView(v, v->EndRow() - 1, 0).bottom(), g.viewport()->geometry().bottom());
+        } else if (v->EndCol() == g.ColCount()) { // the caption scrolls with the columns
+            for (int c = 0; c < g.ColCount(); ++c)
+                EXPECT_EQ(inView(v, 0, c).left(), inGrid(0, c).left()) << "col " << c;
+        }
+    }
     ASSERT_NE(left, nullptr) << "the fixed column is shown";
     for (int r = g.FixedRows(); r < rows - g.FixedFooters(); ++r)
         if (!g.isRowHidden(r)) {
-            ASSERT_EQ(left->rowViewportPosition(r), g.rowViewportPosition(r)) << "row " << r;
+            const QRect own = inGrid(r, 0), frozen = inView(left, r, 0);
+            ASSERT_EQ(frozen.top(), own.top()) << "row " << r;
+            ASSERT_EQ(frozen.height(), own.height()) << "row " << r;
         }
 }
 
@@ -598,4 +619,37 @@ TEST(GridWidget, AutomaticWidthsFollowTheFillWithinTheirBounds) {
     QCoreApplication::processEvents();
     EXPECT_EQ(g.ColWidths(1), 60);
     EXPECT_FALSE(g.IsColAutoWidth(1));
+}
+
+TEST(Grid, RowsInsertedAndRemovedAnywhereKeepTheOthersInOrder) {
+    // Each step on the grid and on a plain list of the same texts; new rows are empty.
+    TAdvStringGrid g;
+    g.SetColCount(1);
+    g.SetRowCount(40);
+    QStringList expected;
+    for (int r = 0; r < 40; ++r) {
+        g.SetCells(0, r, QString::number(r));
+        expected << QString::number(r);
+    }
+    struct TStep {
+        bool insert;
+        int row, count;
+    };
+    const TStep steps[] = {{true, 0, 1},   {true, 0, 3},   {true, 5, 2},  {false, 0, 2},
+                           {true, 0, 20},  {true, 30, 1},  {false, 3, 4}, {true, 60, 2},
+                           {false, 0, 25}, {true, 1, 1},   {true, 0, 1},  {false, 10, 5},
+                           {true, 0, 17},  {false, 0, 60}, {true, 0, 2}};
+    int step = 0;
+    for (const TStep &s : steps) {
+        SCOPED_TRACE(step++);
+        if (s.insert) {
+            g.InsertRows(s.row, s.count);
+            for (int i = 0; i < s.count; ++i)
+                expected.insert(qMin(s.row, int(expected.size())), QString());
+        } else {
+            g.RemoveRows(s.row, s.count);
+            expected.remove(s.row, qMin(s.count, int(expected.size()) - s.row));
+        }
+        ASSERT_EQ(Column(g, 0), expected);
+    }
 }
