@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/recoding.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
@@ -11,10 +12,6 @@
 #include "readers/megafon/fieldroutines.h"
 
 #include <QStringMatcher>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
 
@@ -30,27 +27,6 @@ QString WithoutNbsp(QString s) {
     if (s.contains(QLatin1Char('&')))
         s.remove(Nbsp, Qt::CaseInsensitive);
     return s;
-}
-
-// Where c first occurs in text from the place given, -1 when nowhere: eight characters at a
-// time, without the library's set-up for a search (the rows are short).
-qsizetype FindChar(QStringView text, char16_t c, qsizetype from = 0) {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = from;
-#ifdef __SSE2__
-    const __m128i v = _mm_set1_epi16(short(c));
-    for (; i + 8 <= n; i += 8) {
-        const int mask = _mm_movemask_epi8(
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), v));
-        if (mask != 0)
-            return i + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == c)
-            return i;
-    return -1;
 }
 
 // Every "<br>" in any letter case becomes a blank.

@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
@@ -18,10 +19,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -55,27 +52,6 @@ QString AsciiLower(const QString &s) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
     return out;
-}
-
-// Where c first occurs in text from the place given, -1 when nowhere: eight characters at a
-// time, without the library's set-up for a search (the lines are short).
-qsizetype FindChar(QStringView text, char16_t c, qsizetype from = 0) {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = from;
-#ifdef __SSE2__
-    const __m128i v = _mm_set1_epi16(short(c));
-    for (; i + 8 <= n; i += 8) {
-        const int mask = _mm_movemask_epi8(
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), v));
-        if (mask != 0)
-            return i + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == c)
-            return i;
-    return -1;
 }
 
 // QString::contains for the short lines of a page: the first character is looked for, the rest

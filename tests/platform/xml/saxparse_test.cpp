@@ -1,4 +1,5 @@
 #include "platform/xml/saxparse.h"
+#include "testkit/xmlfiletest.h"
 #include "xml_test_kit.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +45,7 @@ protected:
     void Done() override { DoneCalled = Ctxt != nullptr; }
 };
 
-class XmlSaxParse : public testing::Test {
-protected:
-    QString Write(const QByteArray &bytes) {
-        const QString path = FDir.filePath(QStringLiteral("doc%1.xml").arg(FCount++));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-private:
-    QTemporaryDir FDir;
-    int FCount = 0;
-};
+class XmlSaxParse : public TestKit::XmlFileTest {};
 
 } // namespace
 

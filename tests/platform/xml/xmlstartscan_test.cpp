@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 #include "platform/xml/xmlstartscan.h"
+#include "testkit/xmlfiletest.h"
 
 #include <gtest/gtest.h>
 
@@ -82,20 +83,7 @@ QStringList FromDocument(const QByteArray &xml) {
     return events;
 }
 
-class XmlStartScan : public testing::Test {
-protected:
-    QString Write(const QByteArray &bytes) {
-        const QString path = FDir.filePath(QStringLiteral("doc%1.xml").arg(FCount++));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-private:
-    QTemporaryDir FDir;
-    int FCount = 0;
-};
+class XmlStartScan : public TestKit::XmlFileTest {};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 #include "platform/xml/xmlsubtrees.h"
+#include "testkit/xmlfiletest.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +49,7 @@ QStringList FromDocument(const QByteArray &xml) {
     return events;
 }
 
-class XmlSubtrees : public testing::Test {
-protected:
-    QString Write(const QByteArray &bytes) {
-        const QString path = FDir.filePath(QStringLiteral("doc%1.xml").arg(FCount++));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-private:
-    QTemporaryDir FDir;
-    int FCount = 0;
-};
+class XmlSubtrees : public TestKit::XmlFileTest {};
 
 } // namespace
 
