@@ -76,9 +76,12 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
         QStringLiteral("Добавить отмеченные номера в справочник \"Сотрудники\""), &Owner);
     bnExportCheckedDetails = new QPushButton(
         QStringLiteral("Экспорт детализаций по отмеченным телефонам в Excel"), &Owner);
+    bnCheckedInSotrud->setObjectName(QStringLiteral("bnCheckedInSotrud"));
+    bnExportCheckedDetails->setObjectName(QStringLiteral("bnExportCheckedDetails"));
     bnCheckedInSotrud->setEnabled(false);
     bnExportCheckedDetails->setEnabled(false);
     ppmCheckPhones = new QMenu(&Owner);
+    ppmCheckPhones->setObjectName(QStringLiteral("ppmCheckPhones"));
     nCheckAll = ppmCheckPhones->addAction(QStringLiteral("Отметить все телефоны"));
     nClearCheckAll = ppmCheckPhones->addAction(QStringLiteral("Снять отметку со всех телефонов"));
     nCheckOnlyPayed = ppmCheckPhones->addAction(
@@ -88,6 +91,7 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
     ppmCheckPhones->addSeparator();
     nDelCheckedPhones = ppmCheckPhones->addAction(
         QStringLiteral("Удалить информацию из детализации по отмеченным телефонам"));
+    nDelCheckedPhones->setObjectName(QStringLiteral("nDelCheckedPhones"));
     nAddOrGoToSotrud = new QAction(&Owner);
     nAddOrGoToSotrud->setData(0);
 

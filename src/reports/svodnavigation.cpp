@@ -132,8 +132,6 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     nAddOrGoToSotrud->setObjectName(QStringLiteral("nAddOrGoToSotrud"));
     nImpExpAP = ppmReports->addSeparator();
     nImpExpAP->setObjectName(QStringLiteral("nImpExpAP"));
-    ppmCheckPhones = new QMenu(&W);
-    ppmCheckPhones->setObjectName(QStringLiteral("ppmCheckPhones"));
     ppmDepReport = new QMenu(&W);
     ppmDepReport->setObjectName(QStringLiteral("ppmDepReport"));
     QAction *depDesc = ppmDepReport->addAction(QStringLiteral("Сортировка по убыванию"));
@@ -222,10 +220,9 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
 TSvodNavigation::~TSvodNavigation() = default;
 
 void TSvodNavigation::ShowCheckMenu() {
-    if (auto *del = W.findChild<QAction *>(QStringLiteral("nDelCheckedPhones")))
-        if (auto *exp = W.findChild<QWidget *>(QStringLiteral("bnExportCheckedDetails")))
-            del->setEnabled(exp->isEnabled());
-    Popup(ppmCheckPhones);
+    TSvodCheckedPhones *checked = W.CheckedPhones();
+    checked->nDelCheckedPhones->setEnabled(checked->bnExportCheckedDetails->isEnabled());
+    Popup(checked->ppmCheckPhones);
 }
 
 void TSvodNavigation::GridDblClick(TSvodGridKind Kind, int Col, int Row) {
@@ -307,9 +304,8 @@ void TSvodNavigation::PageControlTablesChange() {
     const bool detailButtons = tab != W.Tables().Sheet(TSvodGridKind::ServicesPhones) &&
                                tab != W.Tables().Sheet(TSvodGridKind::ServicesSummar) &&
                                tab != W.Tables().Sheet(TSvodGridKind::OperAndReg);
-    for (const char *name : {"bnExportCheckedDetails", "bnCheckedInSotrud"})
-        if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
-            w->setVisible(detailButtons);
+    W.CheckedPhones()->bnExportCheckedDetails->setVisible(detailButtons);
+    W.CheckedPhones()->bnCheckedInSotrud->setVisible(detailButtons);
     using L = TSvodHeader::TRowLabels;
     const QWidget *custom = W.Tables().Sheet(TSvodGridKind::Custom);
     W.Header().ShowSheetCommands(tab == W.Tables().Sheet(TSvodGridKind::Department) ? L::Department

@@ -80,7 +80,7 @@ public:
 
     QLineEdit *edFindCustom;
     QPushButton *bnFindCustom;
-    QMenu *ppmReports, *ppmCheckPhones, *ppmDepReport;
+    QMenu *ppmReports, *ppmDepReport;
     QAction *nCopyToClipboard, *nCopyToClipboardLine, *nSortDesc, *nSortAsc, *nHideZero,
         *nGoToReportProstoy, *nGoToReportPolniy, *nGoToReportServices, *nGoToReportServices2,
         *nGoToReportShortNumbers, *nGoToReportMonthes, *nGoToReportWeekHour, *nGoToReportLimits,

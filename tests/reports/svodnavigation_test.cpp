@@ -171,11 +171,10 @@ TEST_F(SvodNavigationTest, JumpKeepsThePhone) {
 }
 
 TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
-    // Buttons the fee and checked-phone commands own, found by name.
+    // A button the fee commands own, found by name; the checked phones' own export button.
     auto *imp = new QPushButton(w.get());
     imp->setObjectName(QStringLiteral("bnImportAP"));
-    auto *checked = new QPushButton(w.get());
-    checked->setObjectName(QStringLiteral("bnExportCheckedDetails"));
+    QPushButton *checked = w->CheckedPhones()->bnExportCheckedDetails;
     Build();
     Tab(w->Tables().Sheet(TSvodGridKind::Polniy));
     EXPECT_FALSE(imp->isHidden());
@@ -423,7 +422,10 @@ TEST_F(SvodNavigationTest, ContextMenuCopyItemsAndDirectoryItem) {
               QStringLiteral("Добавить телефон 9160000009 к сотрудникам"));
     // Column 0: the check menu. Row 0: the sort toggle only.
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 0, RowA);
-    EXPECT_EQ(popups.last(), nav->ppmCheckPhones);
+    EXPECT_EQ(popups.last(), w->CheckedPhones()->ppmCheckPhones);
+    EXPECT_EQ(popups.last()->actions().first()->text(), QStringLiteral("Отметить все телефоны"));
+    EXPECT_EQ(w->CheckedPhones()->nDelCheckedPhones->isEnabled(),
+              w->CheckedPhones()->bnExportCheckedDetails->isEnabled());
     const int before = int(popups.size());
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
     EXPECT_EQ(popups.size(), before);
