@@ -249,6 +249,13 @@ double Mb(const QString &file) {
     return double(QFileInfo(file).size()) / (1 << 20);
 }
 
+// The share of its floor a reader of this kind must reach.
+int RuleShare(const QString &kind) {
+    if (kind == QLatin1String("text") || kind == QLatin1String("wholetext"))
+        return 8;
+    return kind == QLatin1String("sax") ? 2 : 4;
+}
+
 struct Pool {
     double mb = 0;
     double seconds = 0;
@@ -326,10 +333,7 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
         std::printf("reader_%s_growth_mb: %.1f MB\n", u.constData(), row.growth);
         // The floor this reader is held to, measured on its own input, and the share it needs.
         std::printf("reader_%s_floor_mb_per_s: %.1f MB/s (%s, rule 1/%d)\n", u.constData(),
-                    row.floor, floorKind.toUtf8().constData(),
-                    floorKind == QLatin1String("sax") && g.kind == QLatin1String("sax") ? 2
-                    : floorKind == QLatin1String("text")                                ? 8
-                                                                                        : 4);
+                    row.floor, floorKind.toUtf8().constData(), RuleShare(g.kind));
         std::fflush(stdout);
         rows.push_back(row);
     }
@@ -363,17 +367,11 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
     QStringList below;
     for (const Row &r : rows) {
         const QString &k = r.g.kind;
-        bool ok = !r.failed;
-        if (ok && k == QLatin1String("text"))
-            ok = r.mbPerS >= r.floor / 8 && r.growth <= 16;
-        else if (ok && k == QLatin1String("wholetext"))
-            ok = r.mbPerS >= r.floor / 8 && r.peak <= 3 * r.fileMb;
-        else if (ok && k == QLatin1String("sax"))
-            ok = r.mbPerS >= r.floor / 2 && r.growth <= 16;
-        else if (ok && k == QLatin1String("dom"))
-            ok = r.mbPerS >= r.floor / 4 && r.peak <= 3 * r.fileMb;
-        else if (ok && k == QLatin1String("workbook"))
-            ok = r.mbPerS >= r.floor / 4;
+        bool ok = !r.failed && r.mbPerS >= r.floor / RuleShare(k);
+        if (ok && (k == QLatin1String("text") || k == QLatin1String("sax")))
+            ok = r.growth <= 16;
+        else if (ok && (k == QLatin1String("wholetext") || k == QLatin1String("dom")))
+            ok = r.peak <= 3 * r.fileMb;
         if (!ok)
             below << r.g.unit;
     }

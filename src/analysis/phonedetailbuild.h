@@ -251,6 +251,10 @@ public:
     bool OnePhone() const { return FOnePhone; }
     // The listed record, made from its compact form.
     TDetailRow Row(int Index) const;
+    // Single fields of a listed record, for grids that read one a cell.
+    qint64 RowDateTime(int Index) const { return FRows[size_t(Index)].DateTime; }
+    char RowLetter(int Index) const { return FAbonRefs[FRows[size_t(Index)].Abon].Letter; }
+    quint32 RowIcon(int Index) const { return FAnswerRefs[FRows[size_t(Index)].Answer].Icon; }
     // Empty for a build of several phones.
     const TDetailShares &Shares(int Index) const { return FShares[size_t(Index)]; }
     const QString &Text(quint32 Id) const { return FTexts[Id]; }

@@ -115,16 +115,17 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         },
         [indexOf, &B](int phys) {
             const int i = indexOf(phys);
-            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.Row(i).Letter);
+            return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.RowLetter(i));
         });
     // Dates of holidays in red.
     Grid.OnGetCellColor = [indexOf, &B, &Grid](int col, int row, QColor &, QColor &font, bool &) {
         if ((col != 1 && col != 2) || !Grid.IsDataRow(row))
             return;
         const int i = indexOf(Grid.PhysRow(row));
-        if (i < 0 || B.Row(i).DateTime == 0)
+        const qint64 when = i < 0 ? 0 : B.RowDateTime(i);
+        if (when == 0)
             return;
-        const QString day = QString::number(B.Row(i).DateTime).left(8);
+        const QString day = QString::number(when).left(8);
         if (CommonMethods::IsItHolyday(
                 CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
             font = Qt::red;
@@ -140,7 +141,7 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
                                                                      const QString &text) {
         if (icons && col == operCol && Grid.IsDataRow(row)) {
             const int i = indexOf(Grid.PhysRow(row));
-            if (i >= 0 && B.Row(i).Icon != 0)
+            if (i >= 0 && B.RowIcon(i) != 0)
                 return QStringLiteral("      ") + text;
         }
         return ShortDurationText(col, text, view.FullDurations && view.FullDurations());
@@ -158,8 +159,8 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
                 GridCells::DrawGraphBar(Grid, p, col, row, rect, percent,
                                         Types::TDrawCellMethod(method));
         }
-        if (icons && col == operCol && B.Row(i).Icon != 0) {
-            const QPixmap icon = OperatorIcon(B.Text(B.Row(i).Icon));
+        if (const quint32 iconId = icons && col == operCol ? B.RowIcon(i) : 0; iconId != 0) {
+            const QPixmap icon = OperatorIcon(B.Text(iconId));
             if (!icon.isNull())
                 p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
                              icon);
