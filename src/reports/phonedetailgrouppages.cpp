@@ -307,28 +307,10 @@ void TPhoneDetailGroupPages::Present(int Page) {
     };
 }
 
-QList<Platform::TAdvStringGrid *> TPhoneDetailGroupPages::Grids() const {
-    return QList<Platform::TAdvStringGrid *>(FGrids.begin(), FGrids.end());
-}
-
-QList<Platform::TAdvStringGrid *> TPhoneDetailGroupPages::DetailGrids() const {
-    QList<Platform::TAdvStringGrid *> out;
-    for (const TSubDetail &s : FSubDetails)
-        out << s.Grid;
-    return out;
-}
-
 int TPhoneDetailGroupPages::SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const {
     for (int p = 0; p < 13; ++p)
         if (FGrids[size_t(p)] == GroupGrid)
             return Pages[p].SubDetail;
-    return -1;
-}
-
-int TPhoneDetailGroupPages::DetailIndexOf(const Platform::TAdvStringGrid *DetailGrid) const {
-    for (int i = 0; i < 13; ++i)
-        if (DetailGrid && FSubDetails[size_t(i)].Grid == DetailGrid)
-            return i;
     return -1;
 }
 

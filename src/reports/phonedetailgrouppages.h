@@ -86,10 +86,6 @@ public:
     Platform::TAdvStringGrid *ASG_ByDaysAndDirect() const { return FGrids[10]; }
     Platform::TAdvStringGrid *ASG_ByWeekDays() const { return FGrids[11]; }
     Platform::TAdvStringGrid *ASG_ByHours() const { return FGrids[12]; }
-    // The thirteen group grids in the order of the pages.
-    QList<Platform::TAdvStringGrid *> Grids() const;
-    // The thirteen drill-down grids.
-    QList<Platform::TAdvStringGrid *> DetailGrids() const;
 
     // The drill-down panels in the order of the settings keys (the short-number panel last;
     // it has no key).
@@ -105,8 +101,6 @@ public:
     const TSubDetail &SubDetail(int Index) const { return FSubDetails[size_t(Index)]; }
     // The drill-down index of a group grid, -1 for another grid.
     int SubDetailOf(const Platform::TAdvStringGrid *GroupGrid) const;
-    // The drill-down index of a drill-down grid, -1 for another grid.
-    int DetailIndexOf(const Platform::TAdvStringGrid *DetailGrid) const;
 
     // The layout every drill-down grid starts from (the full list of the report).
     void SetListLayout(const Platform::TAdvStringGrid &FullList);

@@ -257,17 +257,6 @@ int TSvodColumnFilters::CountCellsEqual(const QString &Text, const TAdvStringGri
     return n;
 }
 
-int TSvodColumnFilters::CountValuesInRange(const TAdvStringGrid &ASG, int ACol, long double Lower,
-                                           long double Upper) {
-    int n = 0;
-    ForVisibleDataRows(ASG, [&](int r) {
-        long double v = 0;
-        if (CellNumber(ASG.Cells(ACol, r), v) && Lower < v && v <= Upper)
-            ++n;
-    });
-    return n;
-}
-
 TMyFilterData *TSvodColumnFilters::FilterList(const TAdvStringGrid &ASG, int ACol) {
     if (ACol < 0 || ACol >= ASG.ColCount() || ASG.RowCount() == 0)
         return nullptr;

@@ -89,9 +89,6 @@ public:
                                   Platform::TSortStyle Style);
     // Visible data rows whose cell text equals Text exactly (letter case counts).
     static int CountCellsEqual(const QString &Text, const Platform::TAdvStringGrid &ASG, int ACol);
-    // Visible data rows whose number v has Lower < v <= Upper; "" and "-" read as 0.
-    static int CountValuesInRange(const Platform::TAdvStringGrid &ASG, int ACol, long double Lower,
-                                  long double Upper);
     // The list attached to a column, or null.
     static TMyFilterData *FilterList(const Platform::TAdvStringGrid &ASG, int ACol);
 

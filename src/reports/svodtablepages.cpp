@@ -332,10 +332,6 @@ bool TSvodTablePages::KindOfSheet(const QWidget *Sheet, TSvodGridKind &Kind) con
     return false;
 }
 
-QList<TAdvStringGrid *> TSvodTablePages::Grids() const {
-    return QList<TGrid *>(std::begin(FGrids), std::end(FGrids));
-}
-
 void TSvodTablePages::ShowSheet(TSvodGridKind Kind) {
     FTabs->setCurrentWidget(Sheet(Kind));
 }

@@ -61,7 +61,6 @@ public:
     TSvodGridKind KindOf(const TGrid *Grid) const;
     // The sheet's kind, false for a widget that is no sheet of the page.
     bool KindOfSheet(const QWidget *Sheet, TSvodGridKind &Kind) const;
-    QList<TGrid *> Grids() const;
     // The tab control of the sheets ("PageControlTables").
     QTabWidget *Tabs() const { return FTabs; }
     void ShowSheet(TSvodGridKind Kind);
