@@ -153,7 +153,9 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
         bool stopped = false;
         for (int n = 1; n <= count; ++n) {
             const TPhoneDetailExportSheet &s = sheets[n - 1];
-            progress->Progress(n, count, QStringLiteral("%1/%2: ").arg(n).arg(count) + s.Name);
+            progress->Progress(n, count,
+                               QStringLiteral("%1/%2: ").arg(n).arg(count) +
+                                   (s.ProgressName.isEmpty() ? s.Name : s.ProgressName));
             // Sheets 1 and 2 from the grid's first row and column, the others below the
             // blank top row and right of the row numbers.
             SetUpWriter(io, *s.Grid, n <= 2 ? 0 : 1, s.TextCols, s.OperCol, progress.get());

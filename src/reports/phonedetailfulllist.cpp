@@ -392,7 +392,8 @@ bool TPhoneDetailFullList::ShowPage(const QWidget *Sheet) {
 
 TPhoneDetailExportSheet TPhoneDetailFullList::ExportSheet() const {
     const bool one = FReport.IsOnePhoneReport();
-    return {QStringLiteral("Полная детализация"), &Grid(), one ? 8 : 10, {one ? 4 : 6}};
+    return {QStringLiteral("Полная детализация"), &Grid(), one ? 8 : 10, {one ? 4 : 6},
+            QStringLiteral("Полная")};
 }
 
 void TPhoneDetailFullList::SortClicked(Platform::TSortDirection Direction) {

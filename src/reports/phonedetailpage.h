@@ -22,6 +22,8 @@ struct TPhoneDetailExportSheet {
     int OperCol = -1;
     // The columns written as text.
     QSet<int> TextCols;
+    // The sheet's name in the progress window when it differs from Name.
+    QString ProgressName = {};
 };
 
 class TPhoneDetailGridPage {
