@@ -36,9 +36,11 @@ const QString StartCaption = QStringLiteral("Экспортировать дет
 } // namespace
 
 TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow,
-                                                 PhoneDetail::TPhoneDetailServices DetailServices)
+                                                 PhoneDetail::TPhoneDetailServices DetailServices,
+                                                 TDetailWindowSeen OnDetailWindow)
     : QWidget(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      FContext(Context), FSvodWindow(SvodWindow), FDetailServices(std::move(DetailServices)) {
+      FContext(Context), FSvodWindow(SvodWindow), FDetailServices(std::move(DetailServices)),
+      FOnDetailWindow(std::move(OnDetailWindow)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Экспорт детализаций по выбрынным телефонам в файлы Excel"));
     auto *root = new QVBoxLayout(this);
@@ -227,8 +229,8 @@ void TfrmExportCheckedPhones::RunBatch() {
             if (!e.Alias.isEmpty())
                 label += QStringLiteral(": ") + e.Alias;
             lblCurrentCount->setText(label);
-            if (OnDetailWindow)
-                OnDetailWindow(*window, i + 1);
+            if (FOnDetailWindow)
+                FOnDetailWindow(*window, i + 1);
             const QString phone10 = CommonMethods::PhoneNumTo10(e.PhoneNum);
             window->ShowDetailByOnePhone(phone10, phone10, FDateBegin, FDateEnd, FAddNDS, e.Svod);
             if (!FProcessRunning)

@@ -40,11 +40,15 @@ public:
         Classes::CalcPhoneSvod::TPhoneSvod *Svod = nullptr; // not owned
     };
 
+    // Told of each phone's call-detail window once it is created (index from 1).
+    using TDetailWindowSeen = std::function<void(PhoneDetail::TfrmPhoneDetail &, int Index)>;
+
     // SvodWindow: the summary window the phones' summaries belong to; closing it during a
     // batch stops the batch first and closes it afterwards. DetailServices are given to each
-    // call-detail window.
+    // call-detail window; OnDetailWindow (may be empty) is told of each one.
     explicit TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow = nullptr,
-                                     PhoneDetail::TPhoneDetailServices DetailServices = {});
+                                     PhoneDetail::TPhoneDetailServices DetailServices = {},
+                                     TDetailWindowSeen OnDetailWindow = {});
     ~TfrmExportCheckedPhones() override;
 
     // Takes a copy of the entries, the period ("yyyymmdd", empty for the whole period) and the
@@ -62,8 +66,6 @@ public:
 
     // The pause before each phone (milliseconds), in which a stop click is seen.
     int PauseMs = 500;
-    // Told of each phone's call-detail window once it is created (index from 1).
-    std::function<void(PhoneDetail::TfrmPhoneDetail &, int Index)> OnDetailWindow;
 
     QLabel *lblPhonesCount;
     QLineEdit *edPath;
@@ -91,6 +93,7 @@ private:
     bool FCloseSvodAfterBatch = false;
     PhoneDetail::TfrmPhoneDetail *FDetailWindow = nullptr;
     PhoneDetail::TPhoneDetailServices FDetailServices;
+    TDetailWindowSeen FOnDetailWindow;
 };
 
 } // namespace Korimo::Forms::Helpers::ExportCheckedPhones

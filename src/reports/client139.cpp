@@ -10,13 +10,10 @@
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/rtl/sysutils.h"
-#include "reports/phonedetail.h"
 
 #include <QIcon>
-#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 // Outside any namespace, as the resource macro needs.
@@ -138,38 +135,28 @@ QIcon ClientPageImage() {
 
 } // namespace
 
-void CreateClient139Page(TfrmPhoneDetail &Window, const TPhoneSvod *S) {
+TClient139Page::TClient139Page(TPhoneDetailPageHost &Host, const TPhoneSvod *S,
+                               PD::TPhoneDetailGroups &Groups) {
     try {
         InitClient139Resources();
-        auto *sheet = new QWidget(Window.PageControlMain());
-        sheet->setObjectName(QString::fromLatin1(Client139PageName));
-        Window.PageControlMain()->insertTab(0, sheet, ClientPageImage(), Caption());
+        QWidget &sheet = Host.InsertPage(0, QString::fromLatin1(Client139PageName), Caption(),
+                                         ClientPageImage());
+        Host.InsertListItem(0, QString(), nullptr);
+        Host.InsertListItem(0, Caption(), &sheet);
 
-        auto *item = new QListWidgetItem(Caption());
-        item->setData(Qt::UserRole, QVariant::fromValue<void *>(sheet));
-        auto *gap = new QListWidgetItem(QString());
-        gap->setData(Qt::UserRole, QVariant::fromValue<void *>(nullptr));
-        gap->setFlags(Qt::NoItemFlags);
-        {
-            const QSignalBlocker block(Window.lbDetails());
-            Window.lbDetails()->insertItem(0, gap);
-            Window.lbDetails()->insertItem(0, item);
-        }
-
-        auto *layout = new QVBoxLayout(sheet);
+        auto *layout = new QVBoxLayout(&sheet);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *grid = new Platform::TAdvStringGrid(sheet);
-        grid->setObjectName(QString::fromLatin1(Client139GridName));
-        grid->setSelectionMode(QAbstractItemView::NoSelection);
-        grid->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(grid);
-        GridCells::LoadASGFromResource(*grid, Client139LayoutName());
-        FillClient139Grid(*grid, Client139Values(S, Window.Report().Groups()));
+        FGrid = new Platform::TAdvStringGrid(&sheet);
+        FGrid->setObjectName(QString::fromLatin1(Client139GridName));
+        FGrid->setSelectionMode(QAbstractItemView::NoSelection);
+        FGrid->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(FGrid);
+        GridCells::LoadASGFromResource(*FGrid, Client139LayoutName());
+        FillClient139Grid(*FGrid, Client139Values(S, Groups));
 
-        Window.lbDetails()->setCurrentRow(0);
-        Window.lbDetailsClick();
+        Host.ShowListRow(0);
     } catch (const std::exception &e) {
-        throw TxException(QStringLiteral("CreateClient139Page"),
+        throw TxException(QStringLiteral("TClient139Page"),
                           {QStringLiteral("{7C3E91A4-52D8-4B6F-9E07-A1D4F6B28C35}")}, &e);
     }
 }
@@ -201,12 +188,9 @@ void InsertClient139TemplateSheet(Platform::TWorkbook &Book) {
     }
 }
 
-void ExportClient139Sheet(const QWidget &Window, Platform::TWorkbook &Book,
-                          Classes::Common::IProgress *Progress) {
-    auto *grid =
-        Window.findChild<Platform::TAdvStringGrid *>(QString::fromLatin1(Client139GridName));
-    if (!grid)
-        return;
+void TClient139Page::ExportToExcel(Platform::TWorkbook &Book,
+                                   Classes::Common::IProgress *Progress) const {
+    const Platform::TAdvStringGrid *grid = FGrid;
     try {
         if (Progress)
             Progress->Progress(1, 13, QStringLiteral("0/13: ") + Caption());
@@ -231,7 +215,7 @@ void ExportClient139Sheet(const QWidget &Window, Platform::TWorkbook &Book,
         }
         Book.SetActiveSheet(1);
     } catch (const std::exception &e) {
-        throw TxException(QStringLiteral("ExportClient139Sheet"),
+        throw TxException(QStringLiteral("TClient139Page::ExportToExcel"),
                           {QStringLiteral("{0D94B7E2-3F61-4C8A-92B5-E6A71C0F3D48}")}, &e);
     }
 }

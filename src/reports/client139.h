@@ -5,29 +5,15 @@
 // page as the first sheet of the call-detail workbook.
 
 #include "platform/rtl/currency.h"
+#include "reports/phonedetailpagehost.h"
 
 #include <QString>
 
-class QWidget;
-
-namespace Platform {
-class TAdvStringGrid;
-class TWorkbook;
-} // namespace Platform
-
-namespace Korimo::Classes::CalcPhoneSvod {
-class TPhoneSvod;
-}
-namespace Korimo::Classes::Common {
-class IProgress;
-}
 namespace Korimo::Classes::PhoneDetail {
 class TPhoneDetailGroups;
 }
 
 namespace Korimo::Forms::PhoneDetail {
-
-class TfrmPhoneDetail;
 
 // The caption of the page and the name of its sheet.
 inline constexpr const char *Client139Caption = "Ленвико-Транс";
@@ -54,17 +40,24 @@ TClient139Values Client139Values(const Classes::CalcPhoneSvod::TPhoneSvod *S,
 // as an empty cell. Without a summary its placeholders keep their layout texts.
 void FillClient139Grid(Platform::TAdvStringGrid &Grid, const TClient139Values &Values);
 
-// Adds the page in front of the window's pages and the page list, fills it from the window's
-// summary (may be null) and groups, and shows it.
-void CreateClient139Page(TfrmPhoneDetail &Window, const Classes::CalcPhoneSvod::TPhoneSvod *S);
-
 // The client's template sheet, the layout's texts with its formatting, put in front of the
 // workbook (a sheet of that name is replaced).
 void InsertClient139TemplateSheet(Platform::TWorkbook &Book);
 
-// When the window has the client page: the template sheet in front, the page's values written
-// over it, and that sheet shown on opening.
-void ExportClient139Sheet(const QWidget &Window, Platform::TWorkbook &Book,
-                          Classes::Common::IProgress *Progress);
+class TClient139Page {
+public:
+    // Adds the page in front of Host's pages and page list, fills it from the summary S (may
+    // be null) and Groups, and shows it.
+    TClient139Page(TPhoneDetailPageHost &Host, const Classes::CalcPhoneSvod::TPhoneSvod *S,
+                   Classes::PhoneDetail::TPhoneDetailGroups &Groups);
+
+    const Platform::TAdvStringGrid &Grid() const { return *FGrid; }
+    // The template sheet in front of Book, the page's values written over it, and that sheet
+    // shown on opening.
+    void ExportToExcel(Platform::TWorkbook &Book, Classes::Common::IProgress *Progress) const;
+
+private:
+    Platform::TAdvStringGrid *FGrid = nullptr;
+};
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -10,15 +10,12 @@
 #include "platform/grid/advstringgrid.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/format.h"
-#include "reports/phonedetail.h"
 #include "reports/phonedetailgrouppages.h"
 #include "reports/phonedetailmenu.h"
 
 #include <QCursor>
 #include <QHash>
-#include <QListWidget>
-#include <QSignalBlocker>
-#include <QTabWidget>
+#include <QIcon>
 #include <QVBoxLayout>
 
 // Outside any namespace, as the resource macro needs.
@@ -46,14 +43,6 @@ QString DateText(const QString &yyyymmdd) {
         .toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-void AddListItem(QListWidget &List, int Position, const QString &Text, QWidget *Page) {
-    auto *item = new QListWidgetItem(Text);
-    item->setData(Qt::UserRole, QVariant::fromValue<void *>(Page));
-    if (!Page)
-        item->setFlags(Qt::NoItemFlags);
-    List.insertItem(Position, item);
-}
-
 // Fits the rows [From, To) to their texts.
 void FitRows(TAdvStringGrid &Grid, int From, int To) {
     for (int r = From; r < To; ++r)
@@ -62,30 +51,28 @@ void FitRows(TAdvStringGrid &Grid, int From, int To) {
 
 } // namespace
 
-TCustomer175Pages::TCustomer175Pages(TfrmPhoneDetail &PhoneDetailForm) : FForm(PhoneDetailForm) {
+TCustomer175Pages::TCustomer175Pages(TPhoneDetailPageHost &Host, TPhoneDetailGridMenu &Menu)
+    : FHost(Host), FMenu(Menu) {
     InitClient175Resources();
 }
 
 TCustomer175Pages::~TCustomer175Pages() {
     // The window owns the grid; it must not read rows that are gone.
-    if (ASG_Customer_175_2_Полная_детализация)
-        ASG_Customer_175_2_Полная_детализация->SetCellSource({}, {});
+    if (FGrids[FullDetail])
+        FGrids[FullDetail]->SetCellSource({}, {});
 }
 
-TAdvStringGrid *TCustomer175Pages::AddPage(QWidget *&Page, const QString &PageName,
+TAdvStringGrid &TCustomer175Pages::AddPage(TPage Index, const QString &PageName,
                                            const QString &GridName, const QString &Caption,
                                            int Position, const QString &Layout) {
-    Page = new QWidget(FForm.PageControlMain());
-    Page->setObjectName(PageName);
-    auto *layout = new QVBoxLayout(Page);
+    QWidget &page = FHost.InsertPage(Position, PageName, Caption, QIcon());
+    FPages[size_t(Index)] = &page;
+    auto *layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new TAdvStringGrid(Page);
+    auto *grid = new TAdvStringGrid(&page);
+    FGrids[size_t(Index)] = grid;
     grid->setObjectName(GridName);
     layout->addWidget(grid);
-    {
-        const QSignalBlocker block(FForm.PageControlMain());
-        FForm.PageControlMain()->insertTab(Position, Page, Caption);
-    }
     GridCells::LoadASGFromResource(*grid, Layout);
     grid->setWordWrap(true);
     grid->setShowGrid(true);
@@ -95,22 +82,17 @@ TAdvStringGrid *TCustomer175Pages::AddPage(QWidget *&Page, const QString &PageNa
         align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     };
     grid->SetSortBlanksLast(true);
-    return grid;
+    return *grid;
 }
 
 void TCustomer175Pages::CreateFullDetailPage() {
-    TAdvStringGrid &g = *AddPage(PAGE_Customer_175_2_Полная_детализация,
-                                 QStringLiteral("PAGE_Customer_175_2_Полная_детализация"),
-                                 QStringLiteral("ASG_Customer_175_2_Полная_детализация"),
-                                 QStringLiteral("Полная детализация 2"), 0,
-                                 QStringLiteral("asg_175_noviy_list_detalizacii_2_asg"));
-    ASG_Customer_175_2_Полная_детализация = &g;
-    {
-        const QSignalBlocker block(FForm.lbDetails());
-        AddListItem(*FForm.lbDetails(), 0, QString(), nullptr);
-        AddListItem(*FForm.lbDetails(), 0, QStringLiteral("Полная детализация 2"),
-                    PAGE_Customer_175_2_Полная_детализация);
-    }
+    TAdvStringGrid &g =
+        AddPage(FullDetail, QStringLiteral("PAGE_Customer_175_2_Полная_детализация"),
+                QStringLiteral("ASG_Customer_175_2_Полная_детализация"),
+                QStringLiteral("Полная детализация 2"), 0,
+                QStringLiteral("asg_175_noviy_list_detalizacii_2_asg"));
+    FHost.InsertListItem(0, QString(), nullptr);
+    FHost.InsertListItem(0, QStringLiteral("Полная детализация 2"), FPages[FullDetail]);
     g.BeginUpdate();
     g.SetFixedFooters(0);
     g.SetFixedRows(0);
@@ -133,16 +115,11 @@ void TCustomer175Pages::CreateFullDetailPage() {
 }
 
 void TCustomer175Pages::CreateByAbonentsPage() {
-    TAdvStringGrid &g = *AddPage(
-        PAGE_Customer_175_1_По_Абонентам, QStringLiteral("PAGE_Customer_175_1_По_Абонентам"),
-        QStringLiteral("ASG_Customer_175_1_По_Абонентам"), QStringLiteral("По абонентам 2"), 0,
-        QStringLiteral("asg_175_noviy_list_detalizacii_1_asg"));
-    ASG_Customer_175_1_По_Абонентам = &g;
-    {
-        const QSignalBlocker block(FForm.lbDetails());
-        AddListItem(*FForm.lbDetails(), 0, QStringLiteral("По абонентам 2"),
-                    PAGE_Customer_175_1_По_Абонентам);
-    }
+    TAdvStringGrid &g =
+        AddPage(Abonents, QStringLiteral("PAGE_Customer_175_1_По_Абонентам"),
+                QStringLiteral("ASG_Customer_175_1_По_Абонентам"), QStringLiteral("По абонентам 2"),
+                0, QStringLiteral("asg_175_noviy_list_detalizacii_1_asg"));
+    FHost.InsertListItem(0, QStringLiteral("По абонентам 2"), FPages[Abonents]);
     for (int c = 0; c < g.ColCount(); ++c) {
         const bool time = c == 7 || c == 12 || c == 16;
         g.SetSortStyle(c, c <= 2 ? Platform::ssAlphabetic
@@ -156,15 +133,10 @@ void TCustomer175Pages::CreateByAbonentsPage() {
 
 void TCustomer175Pages::CreateSevenDaysPage() {
     TAdvStringGrid &g =
-        *AddPage(PAGE_Customer_175_3_По_7_дней, QStringLiteral("PAGE_Customer_175_3_По_7_дней"),
-                 QStringLiteral("ASG_Customer_175_3_По_7_дней"), QStringLiteral("По 7 дней"), 2,
-                 QStringLiteral("asg_175_noviy_list_detalizacii_3_asg"));
-    ASG_Customer_175_3_По_7_дней = &g;
-    {
-        const QSignalBlocker block(FForm.lbDetails());
-        AddListItem(*FForm.lbDetails(), 2, QStringLiteral("По 7 дней"),
-                    PAGE_Customer_175_3_По_7_дней);
-    }
+        AddPage(SevenDays, QStringLiteral("PAGE_Customer_175_3_По_7_дней"),
+                QStringLiteral("ASG_Customer_175_3_По_7_дней"), QStringLiteral("По 7 дней"), 2,
+                QStringLiteral("asg_175_noviy_list_detalizacii_3_asg"));
+    FHost.InsertListItem(2, QStringLiteral("По 7 дней"), FPages[SevenDays]);
     g.BeginUpdate();
     g.InsertRows(0, 1);
     g.SetRowHeights(0, 19);
@@ -229,9 +201,9 @@ QString TCustomer175Pages::FullCellText(int Col, int Index) const {
 
 void TCustomer175Pages::AfterCreateReports() {
     // Also a report without records gets its (empty) page, so that it can be exported.
-    if (!ASG_Customer_175_2_Полная_детализация)
+    if (!FGrids[FullDetail])
         CreateFullDetailPage();
-    TAdvStringGrid &g = *ASG_Customer_175_2_Полная_детализация;
+    TAdvStringGrid &g = *FGrids[FullDetail];
     const int n = int(FFull.size());
     g.BeginUpdate();
     g.SetRowCount(n + 2);
@@ -275,11 +247,11 @@ void TCustomer175Pages::AfterCreateReports() {
 }
 
 void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhoneSvod::TPhoneSvod *PhoneSvod) {
-    if (!ASG_Customer_175_1_По_Абонентам)
+    if (!FGrids[Abonents])
         CreateByAbonentsPage();
     if (!PhoneSvod || PhoneSvod->DateBegin.isEmpty() || PhoneSvod->DateEnd.isEmpty())
         return;
-    TAdvStringGrid &g = *ASG_Customer_175_1_По_Абонентам;
+    TAdvStringGrid &g = *FGrids[Abonents];
     g.BeginUpdate();
     GridCells::FillASGCell(g, QStringLiteral("<%Sotrud_Period%>"),
                            PhoneSvod->PhoneAliasFromAnySprav() + QStringLiteral("\r\n") +
@@ -317,15 +289,14 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
     g.SetRowHeights(0, 19);
     g.SetFixedRows(3);
     g.EndUpdate();
-    FForm.lbDetails()->setCurrentRow(0);
-    FForm.lbDetailsClick();
+    FHost.ShowListRow(0);
 }
 
 void TCustomer175Pages::FillASG_Процент_По_7_дней() {
-    if (!ASG_Customer_175_3_По_7_дней)
+    if (!FGrids[SevenDays])
         CreateSevenDaysPage();
     const QVector<TCustomer175::TBlock> blocks = FTables.SevenDayBlocks();
-    TAdvStringGrid &g = *ASG_Customer_175_3_По_7_дней;
+    TAdvStringGrid &g = *FGrids[SevenDays];
     g.BeginUpdate();
     for (int i = 0; i < blocks.size(); ++i)
         AddSevenDayBlock(blocks[i], i == 0);
@@ -333,7 +304,7 @@ void TCustomer175Pages::FillASG_Процент_По_7_дней() {
 }
 
 void TCustomer175Pages::AddSevenDayBlock(const TCustomer175::TBlock &Block, bool FirstBlock) {
-    TAdvStringGrid &g = *ASG_Customer_175_3_По_7_дней;
+    TAdvStringGrid &g = *FGrids[SevenDays];
     // The first block takes the empty row below the fixed rows.
     int row = g.FixedRows();
     if (!FirstBlock || row >= g.RowCount()) {
@@ -361,20 +332,20 @@ void TCustomer175Pages::AddSevenDayBlock(const TCustomer175::TBlock &Block, bool
 }
 
 TAdvStringGrid *TCustomer175Pages::GetActiveASG() const {
-    const QWidget *page = FForm.PageControlMain()->currentWidget();
+    const QWidget *page = FHost.CurrentPage();
     if (!page)
         return nullptr;
-    if (page == PAGE_Customer_175_1_По_Абонентам)
-        return ASG_Customer_175_1_По_Абонентам;
-    if (page == PAGE_Customer_175_2_Полная_детализация)
-        return ASG_Customer_175_2_Полная_детализация;
-    if (page == PAGE_Customer_175_3_По_7_дней)
-        return ASG_Customer_175_3_По_7_дней;
+    if (page == FPages[Abonents])
+        return FGrids[Abonents];
+    if (page == FPages[FullDetail])
+        return FGrids[FullDetail];
+    if (page == FPages[SevenDays])
+        return FGrids[SevenDays];
     return nullptr;
 }
 
 void TCustomer175Pages::RightClick(TAdvStringGrid &Grid, int Col, int Row, int NumberCol) {
-    TPhoneDetailGridMenu &menu = FForm.GridMenu();
+    TPhoneDetailGridMenu &menu = FMenu;
     menu.Clicked(*this);
     FClicked = &Grid;
     if (Row < Grid.FixedRows())
@@ -414,11 +385,11 @@ void TCustomer175Pages::TitleClick(TAdvStringGrid &Grid, int Col, int Row) {
 void TCustomer175Pages::ChangePhoneTypeAndAliasInGrids(const QString &PhoneNum,
                                                        const QString &PhoneType,
                                                        const QString &PhoneAlias) {
-    if (ASG_Customer_175_1_По_Абонентам)
-        TPhoneDetailGroupPages::ChangePhoneTypeAndAliasInGrid(
-            *ASG_Customer_175_1_По_Абонентам, PhoneNum, PhoneType, PhoneAlias, 2, 0, 1);
+    if (FGrids[Abonents])
+        TPhoneDetailGroupPages::ChangePhoneTypeAndAliasInGrid(*FGrids[Abonents], PhoneNum,
+                                                              PhoneType, PhoneAlias, 2, 0, 1);
     // The full-detail grid reads its rows from here: they change, as the grid's cells would.
-    if (!ASG_Customer_175_2_Полная_детализация)
+    if (!FGrids[FullDetail])
         return;
     const QString name = PhoneType.isEmpty() ? QString() : CommonMethods::PhoneSpravName(PhoneType);
     const QString alias = PhoneType.isEmpty() ? QString() : PhoneAlias;
@@ -430,7 +401,7 @@ void TCustomer175Pages::ChangePhoneTypeAndAliasInGrids(const QString &PhoneNum,
         r.Alias = alias;
         r.Color = color;
     }
-    ASG_Customer_175_2_Полная_детализация->viewport()->update();
+    FGrids[FullDetail]->viewport()->update();
 }
 
 void TCustomer175Pages::ExportToExcel(Classes::Common::IProgress *Progress,
@@ -466,9 +437,9 @@ void TCustomer175Pages::ExportToExcel(Classes::Common::IProgress *Progress,
         int TextCol; // numbers and names written as text
     };
     const TSheet sheets[] = {
-        {ASG_Customer_175_3_По_7_дней, "По 7 дней", "1/3: По 7 дней", 1},
-        {ASG_Customer_175_1_По_Абонентам, "По абонентам 2", "2/3: По абонентам", 2},
-        {ASG_Customer_175_2_Полная_детализация, "ДАТА и ВРЕМЯ", "3/3: ДАТА и ВРЕМЯ", 3},
+        {FGrids[SevenDays], "По 7 дней", "1/3: По 7 дней", 1},
+        {FGrids[Abonents], "По абонентам 2", "2/3: По абонентам", 2},
+        {FGrids[FullDetail], "ДАТА и ВРЕМЯ", "3/3: ДАТА и ВРЕМЯ", 3},
     };
     for (const TSheet &s : sheets) {
         if (Progress)
@@ -483,7 +454,7 @@ void TCustomer175Pages::ExportToExcel(Classes::Common::IProgress *Progress,
                 asString = true;
         };
         // The period title of the counterpart page keeps its large font.
-        const bool abonents = &g == ASG_Customer_175_1_По_Абонентам;
+        const bool abonents = &g == FGrids[Abonents];
         io.OnCellFormat = [abonents](int col, int row, int, int, const QString &,
                                      Platform::TCellFormat &f) {
             if (abonents && col == 0 && row == 1) {

@@ -6,38 +6,27 @@
 
 #include "reports/client175.h"
 #include "reports/phonedetailpage.h"
+#include "reports/phonedetailpagehost.h"
 
 #include <QColor>
 #include <QString>
 #include <QVector>
 
+#include <array>
 #include <vector>
 
-class QWidget;
-
-namespace Platform {
-class TAdvStringGrid;
-class TWorkbook;
-} // namespace Platform
-
-namespace Korimo::Classes::Common {
-class IProgress;
-}
-namespace Korimo::Classes::CalcPhoneSvod {
-class TPhoneSvod;
-}
 namespace Korimo::Classes::PhoneDetail {
 struct TReadRecord;
 }
 
 namespace Korimo::Forms::PhoneDetail {
 
-class TfrmPhoneDetail;
+class TPhoneDetailGridMenu;
 
 class TCustomer175Pages : public TPhoneDetailGridPage {
 public:
-    // Acts only on this window's pages, list and menu.
-    explicit TCustomer175Pages(TfrmPhoneDetail &PhoneDetailForm);
+    // The pages go in front of Host's pages and list; their right clicks open Menu.
+    TCustomer175Pages(TPhoneDetailPageHost &Host, TPhoneDetailGridMenu &Menu);
     ~TCustomer175Pages() override;
     TCustomer175Pages(const TCustomer175Pages &) = delete;
     TCustomer175Pages &operator=(const TCustomer175Pages &) = delete;
@@ -64,12 +53,15 @@ public:
                                         const QString &PhoneAlias);
 
     const TCustomer175 &Tables() const { return FTables; }
-    QWidget *PAGE_Customer_175_1_По_Абонентам = nullptr;
-    QWidget *PAGE_Customer_175_2_Полная_детализация = nullptr;
-    QWidget *PAGE_Customer_175_3_По_7_дней = nullptr;
-    Platform::TAdvStringGrid *ASG_Customer_175_1_По_Абонентам = nullptr;
-    Platform::TAdvStringGrid *ASG_Customer_175_2_Полная_детализация = nullptr;
-    Platform::TAdvStringGrid *ASG_Customer_175_3_По_7_дней = nullptr;
+    // The pages and their grids; null until made.
+    QWidget *PAGE_Customer_175_1_По_Абонентам() const { return FPages[Abonents]; }
+    QWidget *PAGE_Customer_175_2_Полная_детализация() const { return FPages[FullDetail]; }
+    QWidget *PAGE_Customer_175_3_По_7_дней() const { return FPages[SevenDays]; }
+    Platform::TAdvStringGrid *ASG_Customer_175_1_По_Абонентам() const { return FGrids[Abonents]; }
+    Platform::TAdvStringGrid *ASG_Customer_175_2_Полная_детализация() const {
+        return FGrids[FullDetail];
+    }
+    Platform::TAdvStringGrid *ASG_Customer_175_3_По_7_дней() const { return FGrids[SevenDays]; }
 
 private:
     // One record of the full-detail page.
@@ -84,9 +76,11 @@ private:
         char Kind = 'C'; // 'S' SMS, 'N' internet, 'C' anything else
     };
 
-    Platform::TAdvStringGrid *AddPage(QWidget *&Page, const QString &PageName,
-                                      const QString &GridName, const QString &Caption, int Position,
-                                      const QString &Layout);
+    enum TPage { Abonents, FullDetail, SevenDays };
+
+    // The page Index inserted as page Position.
+    Platform::TAdvStringGrid &AddPage(TPage Index, const QString &PageName, const QString &GridName,
+                                      const QString &Caption, int Position, const QString &Layout);
     void CreateByAbonentsPage();
     void CreateFullDetailPage();
     void CreateSevenDaysPage();
@@ -97,7 +91,10 @@ private:
     // A click on the column titles sorts by that column, a second one the other way round.
     void TitleClick(Platform::TAdvStringGrid &Grid, int Col, int Row);
 
-    TfrmPhoneDetail &FForm;
+    TPhoneDetailPageHost &FHost;
+    TPhoneDetailGridMenu &FMenu;
+    std::array<QWidget *, 3> FPages{};
+    std::array<Platform::TAdvStringGrid *, 3> FGrids{};
     TCustomer175 FTables;
     std::vector<TFullRow> FFull;
     // The full-detail grid's rows by physical row: the index into FFull, -1 for none.

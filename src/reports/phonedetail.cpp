@@ -40,6 +40,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -166,7 +167,8 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     host.DrawMethod = [this] { return GetDrawCellMethod(); };
     FGroups = new TPhoneDetailGroupPages(*FPageControlMain, FReport, FContext.IniFile, host, this);
     AddPage(FtsByDaysGraph, QStringLiteral("tsByDaysGraph"));
-    FDayChart = new TPhoneDetailDayChart(*FtsByDaysGraph, *FGroups->ASG_ByDaysAndDirect());
+    FDayChart = new TPhoneDetailDayChart(*FtsByDaysGraph, FReport,
+                                         [this] { return FGroups->ShownDayKeys(); });
     FDayChart->SetShowMarks(FbnShowMarks->isChecked());
     FDayChart->SetHideZero(FbnHideZero->isChecked());
 
@@ -233,7 +235,7 @@ void TfrmPhoneDetail::FormCreate() {
     FGroups->HideSubDetails();
     FPageControlMain->setCurrentIndex(0);
     if (Classes::Common::TSettings::Current().ClientNumber == 175)
-        FCustomer175 = std::make_unique<TCustomer175Pages>(*this);
+        FCustomer175 = std::make_unique<TCustomer175Pages>(PageHost(), *FMenu);
     FExport->SetClient175(FCustomer175.get());
 }
 
@@ -251,6 +253,33 @@ void TfrmPhoneDetail::lbDetailsClick() {
         FPageControlMain->setCurrentWidget(sheet);
         PageControlMainChange();
     }
+}
+
+QWidget &TfrmPhoneDetail::InsertPage(int Position, const QString &Name, const QString &Caption,
+                                     const QIcon &Icon) {
+    auto *page = new QWidget(FPageControlMain);
+    page->setObjectName(Name);
+    const QSignalBlocker block(FPageControlMain);
+    FPageControlMain->insertTab(Position, page, Icon, Caption);
+    return *page;
+}
+
+void TfrmPhoneDetail::InsertListItem(int Position, const QString &Text, QWidget *Page) {
+    auto *item = new QListWidgetItem(Text);
+    item->setData(Qt::UserRole, QVariant::fromValue<void *>(Page));
+    if (!Page)
+        item->setFlags(Qt::NoItemFlags);
+    const QSignalBlocker block(FlbDetails);
+    FlbDetails->insertItem(Position, item);
+}
+
+void TfrmPhoneDetail::ShowListRow(int Row) {
+    FlbDetails->setCurrentRow(Row);
+    lbDetailsClick();
+}
+
+const QWidget *TfrmPhoneDetail::CurrentPage() const {
+    return FPageControlMain->currentWidget();
 }
 
 void TfrmPhoneDetail::SaveSettings() {
@@ -273,6 +302,7 @@ void TfrmPhoneDetail::SaveSettings() {
 
 TfrmPhoneDetail::~TfrmPhoneDetail() {
     FCustomer175.reset();
+    FClient139.reset();
     delete FWarningMessageForm;
     SaveSettings();
     if (FMySelf)
@@ -394,8 +424,11 @@ void TfrmPhoneDetail::ShowDetailByManyPhones(const QString &DetName, const QStri
         // Every header row below the spacer fits its captions.
         FFullList->FitHeaderRows();
         FGroups->FitHeaderRows();
-        if (Classes::Common::TSettings::Current().ClientNumber == 139)
-            CreateClient139Page(*this, FReport.PhoneSvod());
+        if (Classes::Common::TSettings::Current().ClientNumber == 139) {
+            FClient139 =
+                std::make_unique<TClient139Page>(PageHost(), FReport.PhoneSvod(), FReport.Groups());
+            FExport->SetClient139(FClient139.get());
+        }
         if (FCustomer175) {
             FCustomer175->FillASG_По_Абонентам(FReport.PhoneSvod());
             FCustomer175->FillASG_Процент_По_7_дней();

@@ -5,6 +5,7 @@
 // full call list and thirteen groupings. A window shows one report for its whole life.
 
 #include "core/iprogress.h"
+#include "reports/phonedetailpagehost.h"
 #include "reports/phonedetailreport.h"
 #include "reports/phonedetailservices.h"
 #include "shell/windowcontext.h"
@@ -36,6 +37,7 @@ class TPhoneSvod;
 
 namespace Korimo::Forms::PhoneDetail {
 
+class TClient139Page;
 class TCustomer175Pages;
 class TPhoneDetailDayChart;
 class TPhoneDetailExport;
@@ -49,7 +51,7 @@ class TPhoneDetailSheets;
 // The identity of the call-detail window's kind in the window table.
 QString PhoneDetailWindowId();
 
-class TfrmPhoneDetail : public QWidget {
+class TfrmPhoneDetail : public QWidget, private TPhoneDetailPageHost {
     Q_OBJECT
 public:
     // MySelf: the opener's variable that refers to this window, cleared when it is destroyed.
@@ -83,6 +85,8 @@ public:
     TPhoneDetailExport &Export() const { return *FExport; }
     // The pages of client 175; only with that client number.
     TCustomer175Pages *Customer_175() const { return FCustomer175.get(); }
+    // The page of client 139; only with that client number, once a report is shown.
+    TClient139Page *Client139() const { return FClient139.get(); }
     // The page whose grid the search and the drawing mode act on; null for none.
     TPhoneDetailGridPage *ActivePage() const { return FActivePage; }
 
@@ -120,6 +124,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The places of the client pages.
+    QWidget &InsertPage(int Position, const QString &Name, const QString &Caption,
+                        const QIcon &Icon) override;
+    void InsertListItem(int Position, const QString &Text, QWidget *Page) override;
+    void ShowListRow(int Row) override;
+    const QWidget *CurrentPage() const override;
+    TPhoneDetailPageHost &PageHost() { return *this; }
+
     // Wiring of the commands, from the constructor.
     void CreateCommands(QHBoxLayout &Tools);
     void WireGrids();
@@ -181,6 +193,7 @@ private:
     TPhoneDetailGridMenu *FMenu = nullptr;
     std::unique_ptr<TPhoneDetailExport> FExport;
     std::unique_ptr<TCustomer175Pages> FCustomer175;
+    std::unique_ptr<TClient139Page> FClient139;
     TPhoneDetailGridPage *FActivePage = nullptr;
     Dialogs::WarningBaseIsChanged::TWarningMessage *FWarningMessageForm = nullptr;
     int FBuildDepth = 0;

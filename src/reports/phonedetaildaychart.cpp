@@ -1,12 +1,11 @@
 #include "reports/phonedetaildaychart.h"
 
+#include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "forms/gridcells.h"
 #include "platform/chart/barchart.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/grid/advstringgrid.h"
-#include "platform/grid/cellvalue.h"
-#include "platform/grid/gridfilter.h"
+#include "platform/rtl/sysutils.h"
+#include "reports/phonedetailreport.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -18,31 +17,99 @@
 
 namespace Korimo::Forms::PhoneDetail {
 
-using Classes::Common::GridCells;
+using Classes::Common::CommonMethods;
+using Classes::PhoneDetail::TGroupRow;
 using Korimo::Classes::Exceptions::TxException;
+using Rtl::Currency;
+namespace PD = Classes::PhoneDetail;
 
 namespace {
 
-// The measures of the chart and the column of the by-day-and-direction grid each reads.
-const QList<QPair<const char *, int>> &Measures() {
-    static const QList<QPair<const char *, int>> m = {
-        {"Затраты всего", 18},   {"Затраты исх.", 16},   {"Затраты вх.", 17},   {"", -1},
-        {"Количество всего", 5}, {"Количество исх.", 3}, {"Количество вх.", 4}, {"", -1},
-        {"Минут всего", 9},      {"Минут исх.", 6},      {"Минут вх.", 8},      {"", -1},
-        {"Килобайт всего", 12},  {"Килобайт исх.", 10},  {"Килобайт вх.", 11},  {"", -1},
-        {"SMS всего", 15},       {"SMS исх.", 13},       {"SMS вх.", 14}};
+enum class TQuantity { Cost, Calls, Seconds, KBytes, Sms };
+// The direction of a measure: the index of the incoming and outgoing sums, or both.
+enum TSide { In = 0, Out = 1, Both = 2 };
+
+struct TMeasure {
+    const char *Name;
+    TQuantity Quantity;
+    TSide Side;
+};
+
+// The measures of the chart in the list's order; a blank name separates groups.
+const QList<TMeasure> &Measures() {
+    using Q = TQuantity;
+    static const QList<TMeasure> m = {{"Затраты всего", Q::Cost, Both},
+                                      {"Затраты исх.", Q::Cost, Out},
+                                      {"Затраты вх.", Q::Cost, In},
+                                      {"", Q::Cost, Both},
+                                      {"Количество всего", Q::Calls, Both},
+                                      {"Количество исх.", Q::Calls, Out},
+                                      {"Количество вх.", Q::Calls, In},
+                                      {"", Q::Cost, Both},
+                                      {"Минут всего", Q::Seconds, Both},
+                                      {"Минут исх.", Q::Seconds, Out},
+                                      {"Минут вх.", Q::Seconds, In},
+                                      {"", Q::Cost, Both},
+                                      {"Килобайт всего", Q::KBytes, Both},
+                                      {"Килобайт исх.", Q::KBytes, Out},
+                                      {"Килобайт вх.", Q::KBytes, In},
+                                      {"", Q::Cost, Both},
+                                      {"SMS всего", Q::Sms, Both},
+                                      {"SMS исх.", Q::Sms, Out},
+                                      {"SMS вх.", Q::Sms, In}};
     return m;
+}
+
+qint64 Sum(const qint64 (&Value)[2], TSide Side) {
+    return Side == Both ? Value[0] + Value[1] : Value[Side];
+}
+
+// An amount as the by-day pages show it, to four decimals.
+double Amount(Currency Value) {
+    return std::round(Value.ToDouble() * 10000.0) / 10000.0;
+}
+
+// The bar of one day; Empty when the day has nothing of the measure.
+double BarValue(const TMeasure &M, const TGroupRow &Day, bool &Empty) {
+    double value = 0;
+    switch (M.Quantity) {
+    case TQuantity::Cost:
+        value = Amount(M.Side == Both ? Day.CostT() : Day.Cost[M.Side]);
+        break;
+    case TQuantity::Calls:
+        value = double(int(Sum(Day.Calls, M.Side)));
+        break;
+    case TQuantity::Sms:
+        value = double(int(Sum(Day.Sms, M.Side)));
+        break;
+    case TQuantity::KBytes:
+        value = Amount(Currency::FromDouble(double(Sum(Day.Bytes, M.Side)) / 1024.0));
+        break;
+    case TQuantity::Seconds: {
+        // Whole minutes; a day with seconds but less than a minute is a bar of 0.
+        const qint64 secs = Sum(Day.Seconds, M.Side);
+        Empty = secs == 0;
+        return double(secs / 60);
+    }
+    }
+    Empty = value == 0;
+    return value;
+}
+
+Rtl::TDateTime DayOf(const QString &Key) {
+    return CommonMethods::SQLDateTimeToDateTime(Key + QStringLiteral("010101"));
 }
 
 } // namespace
 
-TPhoneDetailDayChart::TPhoneDetailDayChart(QWidget &Sheet, const Platform::TAdvStringGrid &Days)
-    : QObject(&Sheet), FSheet(Sheet), FDays(Days) {
+TPhoneDetailDayChart::TPhoneDetailDayChart(QWidget &Sheet, const TPhoneDetailReport &Report,
+                                           TDayOrder DayOrder)
+    : QObject(&Sheet), FSheet(Sheet), FReport(Report), FDayOrder(std::move(DayOrder)) {
     auto *layout = new QVBoxLayout(&Sheet);
     FMeasures = new QListWidget(&Sheet);
     FMeasures->setObjectName(QStringLiteral("lbGraphics"));
-    for (const auto &m : Measures())
-        FMeasures->addItem(QString::fromUtf8(m.first));
+    for (const TMeasure &m : Measures())
+        FMeasures->addItem(QString::fromUtf8(m.Name));
     FMeasures->setFixedWidth(150);
     auto *row = new QHBoxLayout;
     row->addWidget(FMeasures);
@@ -86,40 +153,34 @@ void TPhoneDetailDayChart::Fill() {
         const QString text = item ? item->text().trimmed() : QString();
         if (text.isEmpty())
             return;
-        int col = -1;
-        for (const auto &m : Measures())
-            if (text == QString::fromUtf8(m.first))
-                col = m.second;
-        if (col < 0)
+        const TMeasure *measure = nullptr;
+        for (const TMeasure &m : Measures())
+            if (text == QString::fromUtf8(m.Name))
+                measure = &m;
+        if (!measure)
             throw TxException(QStringLiteral("Не удалось выбрать график: ") + text,
                               {QStringLiteral("{B87E9D55-0DE2-4687-9E12-59DB4FB8588C}")});
         FChart->SetMarksVisible(FShowMarks);
         FChart->Clear();
-        const Platform::TAdvStringGrid &g = FDays;
-        for (int r = g.FixedRows(); r < g.RowCount() - 1; ++r) {
-            const QString day = g.Cells(2, r);
-            const bool weekend = day == QStringLiteral("сб") || day == QStringLiteral("вс");
-            const QColor color = weekend ? QColor(Qt::red) : QColor(Qt::blue);
-            const QString cell = g.Cells(col, r);
-            double value = 0;
-            if (cell.contains(QLatin1Char(':'))) {
-                const quint32 secs = GridCells::CellToSec(cell);
-                if (FHideZero && secs == 0)
-                    continue;
-                value = double(secs / 60);
-            } else {
-                // The value object behind the cell, else its text (thousands separators read).
-                long double v = 0;
-                const Platform::TCellObject *o = g.Objects(col, r);
-                if (!(o && o->SortValue(v)) && !cell.trimmed().isEmpty() &&
-                    !Platform::TGridCondition::ReadNumber(cell, v))
-                    throw TxException(QStringLiteral("Не число: ") + cell,
-                                      {QStringLiteral("{5D2A7C41-9E3B-4F68-A1C0-7B8E2D4F6A93}")});
-                value = std::round(double(v) * 10000.0) / 10000.0;
-                if (FHideZero && value == 0)
-                    continue;
-            }
-            FChart->Add(value, g.Cells(1, r), color);
+        const PD::TPhoneDetailGroups &groups = FReport.Build().Groups();
+        QStringList keys;
+        if (FDayOrder)
+            keys = FDayOrder();
+        else
+            for (const TGroupRow &d : groups.Rows(PD::gkDays))
+                keys << d.Key;
+        for (const QString &key : keys) {
+            const TGroupRow *day = groups.Find(PD::gkDays, key);
+            if (!day)
+                continue;
+            bool empty = false;
+            const double value = BarValue(*measure, *day, empty);
+            if (FHideZero && empty)
+                continue;
+            const QString weekday = CommonMethods::DtToStrDayOfWeek(DayOf(day->Key));
+            const bool weekend = weekday == QStringLiteral("сб") || weekday == QStringLiteral("вс");
+            FChart->Add(value, Rtl::FormatDateTime(QStringLiteral("dd.mm.yyyy"), DayOf(day->Key)),
+                        weekend ? QColor(Qt::red) : QColor(Qt::blue));
         }
         FChart->SetTitle(text);
     } catch (const std::exception &e) {

@@ -1,27 +1,34 @@
 #pragma once
 
 // The per-day chart page of the call-detail window: the list of measures, the bar chart of
-// the days and the button that saves the chart as an image.
+// the report's days and the button that saves the chart as an image.
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 class QListWidget;
 class QToolButton;
 class QWidget;
 
 namespace Platform {
-class TAdvStringGrid;
 class TBarChart;
 } // namespace Platform
 
 namespace Korimo::Forms::PhoneDetail {
 
+class TPhoneDetailReport;
+
 class TPhoneDetailDayChart : public QObject {
     Q_OBJECT
 public:
-    // Builds the page's widgets on Sheet. Days is the by-day-and-direction grid the bars are
-    // read from; it must outlive the page.
-    TPhoneDetailDayChart(QWidget &Sheet, const Platform::TAdvStringGrid &Days);
+    // The day keys (yyyymmdd) in the order the bars stand.
+    using TDayOrder = std::function<QStringList()>;
+
+    // Builds the page's widgets on Sheet. The bars are the figures of Report's days (Report
+    // must outlive the page) in the order DayOrder gives; empty: the days' own order.
+    TPhoneDetailDayChart(QWidget &Sheet, const TPhoneDetailReport &Report, TDayOrder DayOrder = {});
 
     QListWidget *lbGraphics() const { return FMeasures; }
     Platform::TBarChart *ByDayChart() const { return FChart; }
@@ -41,7 +48,8 @@ private:
     void lbGraphicsChange();
 
     QWidget &FSheet;
-    const Platform::TAdvStringGrid &FDays;
+    const TPhoneDetailReport &FReport;
+    TDayOrder FDayOrder;
     QListWidget *FMeasures = nullptr;
     Platform::TBarChart *FChart = nullptr;
     QToolButton *FSave = nullptr;

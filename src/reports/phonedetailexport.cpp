@@ -156,13 +156,13 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
             progress->Progress(n, count,
                                QStringLiteral("%1/%2: ").arg(n).arg(count) +
                                    (s.ProgressName.isEmpty() ? s.Name : s.ProgressName));
-            // Sheets 1 and 2 from the grid's first row and column, the others below the
-            // blank top row and right of the row numbers.
-            SetUpWriter(io, *s.Grid, n <= 2 ? 0 : 1, s.TextCols, s.OperCol, progress.get());
-            if (n <= 2)
+            using TKind = TPhoneDetailExportSheet::TKind;
+            const bool form = s.Kind == TKind::Form;
+            SetUpWriter(io, *s.Grid, form ? 0 : 1, s.TextCols, s.OperCol, progress.get());
+            if (form)
                 io.GridStartCol = 0;
             bool write = true;
-            if (n == 3 && s.Grid->RowCount() > FMaxExportRows) {
+            if (s.Kind == TKind::CallList && s.Grid->RowCount() > FMaxExportRows) {
                 progress->End();
                 const QString limit = QString::number(FMaxExportRows);
                 const QString text =
@@ -193,7 +193,8 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
             }
             if (write)
                 io.XLSExport(book, s.Name, -1, 0, TInsertInSheet::InsertInSheet_Clear);
-            if (n >= 3 && n <= 15 && FReport.Stopped()) {
+            // A stop ends the export after a list sheet, but for the last one.
+            if (!form && n < count && FReport.Stopped()) {
                 stopped = true;
                 break;
             }
@@ -201,8 +202,8 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
         if (!stopped)
             ExcelInfoSheet::AppendInfoSheet(book, 3);
         const int client = Classes::Common::TSettings::Current().ClientNumber;
-        if (!stopped && client == 139)
-            ExportClient139Sheet(FWindow, book, progress.get());
+        if (!stopped && FClient139)
+            FClient139->ExportToExcel(book, progress.get());
         if (!stopped && FClient175)
             FClient175->ExportToExcel(progress.get(), book);
         if (!stopped && (client == 151 || client == 152) && FReport.PhoneSvod()) {

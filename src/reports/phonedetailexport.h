@@ -21,6 +21,7 @@ class TAdvStringGrid;
 
 namespace Korimo::Forms::PhoneDetail {
 
+class TClient139Page;
 class TCustomer175Pages;
 class TPhoneDetailReport;
 
@@ -39,12 +40,14 @@ public:
         std::function<QList<TPhoneDetailExportSheet>()> Sheets;
     };
 
-    // Window is the parent of the dialogs and holds the client-139 page.
+    // Window is the parent of the dialogs.
     TPhoneDetailExport(QWidget &Window, TPhoneDetailReport &Report, const TWindowContext &Context,
                        THost Host);
 
     // The client-175 pages (may be null) write their sheets first and name the workbook.
     void SetClient175(TCustomer175Pages *Pages) { FClient175 = Pages; }
+    // The client-139 page (may be null) writes its sheet in front of the workbook.
+    void SetClient139(const TClient139Page *Page) { FClient139 = Page; }
 
     // A call list with more grid rows than this is not written as a sheet (the question
     // offers a text file); the largest sheet less a few rows, as the export has always kept.
@@ -69,6 +72,7 @@ private:
     TWindowContext FContext;
     THost FHost;
     TCustomer175Pages *FClient175 = nullptr;
+    const TClient139Page *FClient139 = nullptr;
     int FMaxExportRows = DefaultMaxExportRows;
     bool FRunning = false;
 };

@@ -392,8 +392,13 @@ bool TPhoneDetailFullList::ShowPage(const QWidget *Sheet) {
 
 TPhoneDetailExportSheet TPhoneDetailFullList::ExportSheet() const {
     const bool one = FReport.IsOnePhoneReport();
-    return {QStringLiteral("Полная детализация"), &Grid(), one ? 8 : 10, {one ? 4 : 6},
-            QStringLiteral("Полная")};
+    TPhoneDetailExportSheet s = {QStringLiteral("Полная детализация"),
+                                 &Grid(),
+                                 one ? 8 : 10,
+                                 {one ? 4 : 6},
+                                 QStringLiteral("Полная")};
+    s.Kind = TPhoneDetailExportSheet::TKind::CallList;
+    return s;
 }
 
 void TPhoneDetailFullList::SortClicked(Platform::TSortDirection Direction) {

@@ -610,6 +610,14 @@ QList<TPhoneDetailExportSheet> TPhoneDetailGroupPages::ExportSheets() const {
     return out;
 }
 
+QStringList TPhoneDetailGroupPages::ShownDayKeys() const {
+    const Platform::TAdvStringGrid &g = *ASG_ByDaysAndDirect();
+    QStringList keys;
+    for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+        keys << TPhoneDetailReport::DrillDownKey(Pages[10].SubDetail, g.Cells(1, r));
+    return keys;
+}
+
 void TPhoneDetailGroupPages::SortClicked(Platform::TSortDirection Direction) {
     if (FClicked)
         GridCommands::SortByCurrentColumn(*FClicked, Direction);

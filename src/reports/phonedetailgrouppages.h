@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -154,6 +155,8 @@ public:
     void WireCommands(TPhoneDetailGridMenu &Menu);
     // The thirteen group grids as the sheets of the report workbook, in the order of the pages.
     QList<TPhoneDetailExportSheet> ExportSheets() const;
+    // The day keys (yyyymmdd) in the order the by-day-and-direction grid shows them.
+    QStringList ShownDayKeys() const;
 
     const Platform::TAdvStringGrid *ActiveGrid() const override { return FActive; }
     void SortClicked(Platform::TSortDirection Direction) override;

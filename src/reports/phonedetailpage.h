@@ -16,6 +16,11 @@ namespace Korimo::Forms::PhoneDetail {
 
 // One sheet of a workbook export: the grid whose rows are written and how.
 struct TPhoneDetailExportSheet {
+    // A form is written from its grid's first row and column; the call list and the tables
+    // below the blank top row and right of the row numbers, a call list longer than a sheet
+    // after a question.
+    enum class TKind { Form, CallList, Table };
+
     QString Name;
     Platform::TAdvStringGrid *Grid = nullptr;
     // The column written with three leading blanks below the fixed rows, -1 for none.
@@ -24,6 +29,7 @@ struct TPhoneDetailExportSheet {
     QSet<int> TextCols;
     // The sheet's name in the progress window when it differs from Name.
     QString ProgressName = {};
+    TKind Kind = TKind::Table;
 };
 
 class TPhoneDetailGridPage {

@@ -250,8 +250,9 @@ void TPhoneDetailSheets::Fill(int ClientNumber) {
 }
 
 QList<TPhoneDetailExportSheet> TPhoneDetailSheets::ExportSheets() const {
-    return {{QStringLiteral("Информация о телефоне"), FInfo, -1, {}},
-            {QStringLiteral("Сводный отчет"), FSvod, -1, {}}};
+    using TKind = TPhoneDetailExportSheet::TKind;
+    return {{QStringLiteral("Информация о телефоне"), FInfo, -1, {}, {}, TKind::Form},
+            {QStringLiteral("Сводный отчет"), FSvod, -1, {}, {}, TKind::Form}};
 }
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -4,12 +4,6 @@
 #include "reports/phonedetail.h"
 
 #include "core/txexception.h"
-#include "forms/gridcells.h"
-#include "platform/chart/barchart.h"
-#include "platform/dialogs/dialogs.h"
-#include "platform/grid/advstringgrid.h"
-#include "platform/grid/cellvalue.h"
-#include "platform/grid/gridfilter.h"
 #include "platform/rtl/sysutils.h"
 #include "reports/client175pages.h"
 #include "reports/phonedetaildaychart.h"
@@ -24,21 +18,15 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-#include <cmath>
 
 namespace Korimo::Forms::PhoneDetail {
 
-using Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
 
 void TfrmPhoneDetail::CreateView() {

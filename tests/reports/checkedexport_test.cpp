@@ -36,8 +36,10 @@ protected:
                  SvodOf(QString::fromLatin1(Quoted))}};
     }
     std::unique_ptr<TfrmExportCheckedPhones>
-    NewBatch(Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {}) {
-        auto b = std::make_unique<TfrmExportCheckedPhones>(Context(), nullptr, std::move(services));
+    NewBatch(Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {},
+             TfrmExportCheckedPhones::TDetailWindowSeen onDetailWindow = {}) {
+        auto b = std::make_unique<TfrmExportCheckedPhones>(Context(), nullptr, std::move(services),
+                                                           std::move(onDetailWindow));
         b->setAttribute(Qt::WA_DeleteOnClose, false);
         b->PauseMs = 0;
         return b;
@@ -128,11 +130,10 @@ TEST_P(TCheckedExportTest, AStopDuringTheThirdBuildKeepsTheTwoWorkbooksWritten) 
         return std::unique_ptr<Korimo::Classes::Common::IProgress>(
             std::make_unique<Korimo::Classes::Common::TSilentProgress>(s.VarStop));
     };
-    auto b = NewBatch(services);
+    auto b = NewBatch(services, [&window](TfrmPhoneDetail &, int index) { window = index; });
     b->Execute(Entries(), QString(), QString(), false);
     b->edPath->setText(Out.path());
     batch = b.get();
-    b->OnDetailWindow = [&window](TfrmPhoneDetail &, int index) { window = index; };
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     EXPECT_EQ(Files(Out.path()), (QStringList{"9161111111.xlsx", "9162222222.xlsx"}));
@@ -147,16 +148,17 @@ TEST_P(TCheckedExportTest, ClosingTheSummaryWindowDuringABatchStopsItFirst) {
     BuildSvods();
     QWidget svod;
     svod.show();
-    auto b = std::make_unique<TfrmExportCheckedPhones>(Context(), &svod);
+    bool refused = false;
+    auto b = std::make_unique<TfrmExportCheckedPhones>(
+        Context(), &svod, Korimo::Forms::PhoneDetail::TPhoneDetailServices{},
+        [&](TfrmPhoneDetail &, int index) {
+            if (index == 2)
+                refused = !svod.close(); // the summaries must outlive the batch
+        });
     b->setAttribute(Qt::WA_DeleteOnClose, false);
     b->PauseMs = 0;
     b->Execute(Entries(), QString(), QString(), false);
     b->edPath->setText(Out.path());
-    bool refused = false;
-    b->OnDetailWindow = [&](TfrmPhoneDetail &, int index) {
-        if (index == 2)
-            refused = !svod.close(); // the summaries must outlive the batch
-    };
     TestKit::ScriptedDialogs dialogs;
     b->bnStartStopExportClick();
     EXPECT_TRUE(refused);

@@ -60,8 +60,8 @@ protected:
                                QString(), false, SvodOf(QString::fromLatin1(phone)));
         return w;
     }
-    static Platform::TAdvStringGrid *Page(TfrmPhoneDetail &w) {
-        return w.findChild<Platform::TAdvStringGrid *>(QStringLiteral("Customer_139_ASG"));
+    static const Platform::TAdvStringGrid *Page(const TfrmPhoneDetail &w) {
+        return w.Client139() ? &w.Client139()->Grid() : nullptr;
     }
     TSheetData ExportFirstSheet(TfrmPhoneDetail &w, const QString &name) {
         QString file = Out.filePath(name);
@@ -113,7 +113,7 @@ TEST_P(TClient139Test, PageComesFirstWithTheSummaryAndTheCostsOutsideWorkingTime
     EXPECT_EQ(w.PageControlMain()->indexOf(w.PageControlMain()->currentWidget()), 0);
     EXPECT_FALSE(w.PageControlMain()->tabIcon(0).isNull());
 
-    Platform::TAdvStringGrid *g = Page(w);
+    const Platform::TAdvStringGrid *g = Page(w);
     ASSERT_TRUE(g);
     const struct {
         int Col, Row;
@@ -186,7 +186,7 @@ TEST_P(TClient139Test, WorkbookStartsWithThePageOnTheClientsTemplate) {
 // heading and the two figures are empty cells on the page and in the sheet.
 TEST_P(TClient139Test, PhoneWithoutCallsGivesEmptyHeadingAndFigures) {
     TfrmPhoneDetail &w = OnePhone(OnlyFee);
-    Platform::TAdvStringGrid *g = Page(w);
+    const Platform::TAdvStringGrid *g = Page(w);
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->Cells(0, 0).isEmpty());
     EXPECT_TRUE(g->Cells(2, 36).isEmpty());
@@ -205,7 +205,7 @@ TEST_P(TClient139Test, ReportWithoutSummaryFillsOnlyTheFigures) {
     w.ShowDetailByManyPhones(QStringLiteral("Два"),
                              {QString::fromLatin1(PhoneA), QString::fromLatin1(PhoneB)}, QString(),
                              QString(), false, nullptr);
-    Platform::TAdvStringGrid *g = Page(w);
+    const Platform::TAdvStringGrid *g = Page(w);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->Cells(1, 7), QStringLiteral("PhoneNum"));
     EXPECT_EQ(g->Cells(2, 36), QStringLiteral("10.7500")); // with the other phone's Monday 23:00

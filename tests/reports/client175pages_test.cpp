@@ -85,21 +85,21 @@ TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
         items << w.lbDetails()->item(i)->text();
     EXPECT_EQ(items, (QStringList{"По абонентам 2", "Полная детализация 2", "По 7 дней", "",
                                   "Информация о телефоне"}));
-    EXPECT_EQ(w.PageControlMain()->widget(0), c.PAGE_Customer_175_1_По_Абонентам);
-    EXPECT_EQ(w.PageControlMain()->widget(1), c.PAGE_Customer_175_2_Полная_детализация);
-    EXPECT_EQ(w.PageControlMain()->widget(2), c.PAGE_Customer_175_3_По_7_дней);
+    EXPECT_EQ(w.PageControlMain()->widget(0), c.PAGE_Customer_175_1_По_Абонентам());
+    EXPECT_EQ(w.PageControlMain()->widget(1), c.PAGE_Customer_175_2_Полная_детализация());
+    EXPECT_EQ(w.PageControlMain()->widget(2), c.PAGE_Customer_175_3_По_7_дней());
     // The report opens on the counterparts; the search serves the page, the other tools not.
-    EXPECT_EQ(w.PageControlMain()->currentWidget(), c.PAGE_Customer_175_1_По_Абонентам);
-    EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_1_По_Абонентам);
+    EXPECT_EQ(w.PageControlMain()->currentWidget(), c.PAGE_Customer_175_1_По_Абонентам());
+    EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_1_По_Абонентам());
     EXPECT_EQ(w.GroupPages().ActiveDetailGrid(), nullptr);
     EXPECT_TRUE(w.bnHideZero()->isHidden());
     EXPECT_TRUE(w.bnOnlyDigits()->isHidden());
     EXPECT_FALSE(w.FindBox().edFind()->isHidden());
     w.lbDetails()->setCurrentRow(2);
-    EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_3_По_7_дней);
+    EXPECT_EQ(ActiveGrid(w), c.ASG_Customer_175_3_По_7_дней());
     // Every cell is centred vertically.
     Qt::Alignment a = Qt::AlignRight | Qt::AlignTop;
-    c.ASG_Customer_175_3_По_7_дней->OnGetAlignment(2, 3, a);
+    c.ASG_Customer_175_3_По_7_дней()->OnGetAlignment(2, 3, a);
     EXPECT_EQ(a, Qt::AlignRight | Qt::AlignVCenter);
 
     // Any other client number: no client object and no such pages.
@@ -115,7 +115,7 @@ TEST_P(TClient175PagesTest, ThreePagesComeFirstOnlyForTheClient) {
 
 TEST_P(TClient175PagesTest, CounterpartsCountByLetterAndSortByTalkTime) {
     TfrmPhoneDetail &w = Open();
-    const TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_1_По_Абонентам;
+    const TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_1_По_Абонентам();
     ASSERT_EQ(g.FixedRows(), 3);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("Иванов\r\nв период с 01.05.2026 по 09.05.2026"));
     EXPECT_EQ(g.CellSpan(0, 1), QPoint(19, 1));
@@ -135,15 +135,15 @@ TEST_P(TClient175PagesTest, CounterpartsCountByLetterAndSortByTalkTime) {
     EXPECT_EQ(g.RowColor(3), CommonMethods::PhoneSpravColor(QStringLiteral("P")));
 
     // The column titles sort: talk time ascending, then descending again; blanks stay last.
-    Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам->ClickCell(7, 2);
+    Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам()->ClickCell(7, 2);
     EXPECT_EQ(Column(g, 2), (QStringList{"9164444444", Partner, ""}));
-    Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам->ClickCell(7, 2);
+    Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам()->ClickCell(7, 2);
     EXPECT_EQ(Column(g, 2), (QStringList{Partner, "9164444444", ""}));
 }
 
 TEST_P(TClient175PagesTest, SevenDayBlocksWithRomanNumbersAndTheTotalInItsColour) {
     TfrmPhoneDetail &w = Open();
-    const TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_3_По_7_дней;
+    const TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_3_По_7_дней();
     ASSERT_EQ(g.FixedRows(), 2);
     const QColor total(153, 0, 0);
     const struct {
@@ -178,7 +178,7 @@ TEST_P(TClient175PagesTest, SevenDayBlocksWithRomanNumbersAndTheTotalInItsColour
 
 TEST_P(TClient175PagesTest, FullDetailListsEveryRecordAndItsMenuHidesTheSortItems) {
     TfrmPhoneDetail &w = Open();
-    TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_2_Полная_детализация;
+    TAdvStringGrid &g = *w.Customer_175()->ASG_Customer_175_2_Полная_детализация();
     ASSERT_EQ(g.FixedRows(), 2);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("Дата"));
     // Every record, the fee without a date first as the query orders them.
@@ -220,14 +220,14 @@ TEST_P(TClient175PagesTest, FullDetailListsEveryRecordAndItsMenuHidesTheSortItem
 TEST_P(TClient175PagesTest, ADirectoryChangeRewritesTwoPagesAndTheirSheets) {
     TfrmPhoneDetail &w = Open();
     auto &c = *w.Customer_175();
-    TAdvStringGrid &full = *c.ASG_Customer_175_2_Полная_детализация;
+    TAdvStringGrid &full = *c.ASG_Customer_175_2_Полная_детализация();
     Q_EMIT full.RightClickCell(3, RowOf(full, 3, QStringLiteral("79164444444")));
     w.GridMenu().PPM_FULL()->hide();
     TAnswerDialog answer(AddAsPartner(QStringLiteral("Новый партнер")));
     w.GridMenu().ppmFull_ChangePhoneType()->trigger();
 
     const QColor partner = CommonMethods::PhoneSpravColor(QStringLiteral("P"));
-    const TAdvStringGrid &abon = *c.ASG_Customer_175_1_По_Абонентам;
+    const TAdvStringGrid &abon = *c.ASG_Customer_175_1_По_Абонентам();
     const int a = RowOf(abon, 2, QStringLiteral("9164444444"));
     EXPECT_EQ(abon.Cells(0, a), QStringLiteral("Партнеры"));
     EXPECT_EQ(abon.Cells(1, a), QStringLiteral("Новый партнер"));
@@ -237,7 +237,7 @@ TEST_P(TClient175PagesTest, ADirectoryChangeRewritesTwoPagesAndTheirSheets) {
     EXPECT_EQ(full.Cells(5, f), QStringLiteral("Партнеры"));
     EXPECT_EQ(full.RowColor(f), partner);
     // The seven-day page keeps what it showed.
-    EXPECT_EQ(RowOf(*c.ASG_Customer_175_3_По_7_дней, 1, QStringLiteral("Новый партнер")), -1);
+    EXPECT_EQ(RowOf(*c.ASG_Customer_175_3_По_7_дней(), 1, QStringLiteral("Новый партнер")), -1);
 
     // The sheets are written from the pages as they are now.
     QTemporaryDir out;

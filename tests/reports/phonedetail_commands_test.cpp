@@ -233,6 +233,14 @@ TEST_P(TPhoneDetailCommandsTest, TheChartHasTheDaysBarsInWeekendColoursAndSavesA
     EXPECT_EQ(chart.Value(1), 2);
     EXPECT_EQ(chart.Value(3), 0);
 
+    // The bars stand in the order the by-day grid shows its days.
+    w.GroupPages().ASG_ByDaysAndDirect()->SortByColumn(1, Platform::TSortDirection::sdDescending);
+    w.SetHideZero(false);
+    ASSERT_EQ(chart.Count(), 4);
+    EXPECT_EQ(chart.Label(0), QStringLiteral("10.05.2026"));
+    EXPECT_EQ(chart.Label(3), QStringLiteral("04.05.2026"));
+    EXPECT_EQ(chart.Value(3), 0);
+
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("график.bmp"));
     TestKit::ScriptedDialogs dialogs;
@@ -241,6 +249,73 @@ TEST_P(TPhoneDetailCommandsTest, TheChartHasTheDaysBarsInWeekendColoursAndSavesA
     EXPECT_EQ(dialogs.Log().at(0).filter, QStringLiteral("*.bmp|*.bmp"));
     QImage image(file);
     EXPECT_FALSE(image.isNull());
+}
+
+// The bars read the report's day figures: each measure's value, and hide zero leaving out the
+// days without any of it.
+TEST(PhoneDetailDayChart, EachMeasureReadsItsDayFigures) {
+    PD::TGroupRow monday, sunday;
+    monday.Key = QStringLiteral("20260504");
+    monday.Calls[0] = 2;
+    monday.Calls[1] = 3;
+    monday.Seconds[0] = 10; // less than a minute: a bar of 0 that stays
+    monday.Seconds[1] = 150;
+    monday.Bytes[1] = 1536;
+    monday.Sms[0] = 4;
+    monday.Cost[0] = Rtl::Currency::FromDouble(1.25);
+    monday.Cost[1] = Rtl::Currency::FromDouble(2.5);
+    sunday.Key = QStringLiteral("20260510");
+    sunday.Calls[1] = 1;
+    sunday.Seconds[1] = 61;
+    sunday.Cost[1] = Rtl::Currency::FromDouble(0.1234);
+    Korimo::Forms::PhoneDetail::TPhoneDetailReport report(nullptr, nullptr);
+    report.Groups().SetRows(PD::gkDays, {monday, sunday});
+    QWidget sheet;
+    QStringList order;
+    TPhoneDetailDayChart page(sheet, report, [&order] { return order; });
+    Platform::TBarChart &chart = *page.ByDayChart();
+    // The bars of Sunday and Monday, in that order: all of them, and those hide zero leaves.
+    const struct {
+        int Row;
+        QList<double> All, Shown;
+    } cases[] = {
+        {0, {0.1234, 3.75}, {0.1234, 3.75}},
+        {1, {0.1234, 2.5}, {0.1234, 2.5}},
+        {2, {0, 1.25}, {1.25}},
+        {4, {1, 5}, {1, 5}},
+        {5, {1, 3}, {1, 3}},
+        {6, {0, 2}, {2}},
+        {8, {1, 2}, {1, 2}},
+        {9, {1, 2}, {1, 2}},
+        {10, {0, 0}, {0}},
+        {12, {0, 1.5}, {1.5}},
+        {13, {0, 1.5}, {1.5}},
+        {14, {0, 0}, {}},
+        {16, {0, 4}, {4}},
+        {17, {0, 0}, {}},
+        {18, {0, 4}, {4}},
+    };
+    order = {QStringLiteral("20260510"), QStringLiteral("20260504"), QStringLiteral("20260511")};
+    for (const bool hide : {false, true}) {
+        page.SetHideZero(hide);
+        for (const auto &c : cases) {
+            page.lbGraphics()->setCurrentRow(c.Row);
+            const QString name = page.lbGraphics()->currentItem()->text();
+            QList<double> bars;
+            for (int i = 0; i < chart.Count(); ++i)
+                bars << chart.Value(i);
+            EXPECT_EQ(bars, hide ? c.Shown : c.All) << name.toStdString() << " hide " << hide;
+            EXPECT_EQ(chart.Title(), name);
+        }
+    }
+    // The day that is not in the report has no bar; the labels are the days, Sunday red.
+    page.SetHideZero(false);
+    page.lbGraphics()->setCurrentRow(0);
+    ASSERT_EQ(chart.Count(), 2);
+    EXPECT_EQ(chart.Label(0), QStringLiteral("10.05.2026"));
+    EXPECT_EQ(chart.BarColor(0), QColor(Qt::red));
+    EXPECT_EQ(chart.Label(1), QStringLiteral("04.05.2026"));
+    EXPECT_EQ(chart.BarColor(1), QColor(Qt::blue));
 }
 
 TEST_P(TPhoneDetailCommandsTest, TheNoticeShowsOnceAfterAnInsertAndNotAfterADelete) {

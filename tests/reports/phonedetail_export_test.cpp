@@ -4,7 +4,9 @@
 #include "platform/excel/excelreader.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/os/shellopen.h"
+#include "reports/phonedetailexport.h"
 #include "reports/phonedetailgrouppages.h"
+#include "reports/phonedetailreport.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QDir>
@@ -283,6 +285,59 @@ TEST_P(TPhoneDetailExportTest, ACallListOverTheSheetLimitIsCutOrGoesToText) {
         EXPECT_GE(lines.size(), rows);
         EXPECT_TRUE(lines.at(2).contains(';'));
     }
+}
+
+// Each sheet is written by its kind, wherever it stands in the workbook.
+TEST(PhoneDetailExportSheets, TheSheetKindChoosesHowItIsWritten) {
+    using Korimo::Forms::PhoneDetail::TPhoneDetailExport;
+    using Korimo::Forms::PhoneDetail::TPhoneDetailExportSheet;
+    using TKind = TPhoneDetailExportSheet::TKind;
+    auto grid = [](int rows) {
+        auto g = std::make_unique<Platform::TAdvStringGrid>();
+        g->SetColCount(3);
+        g->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 3; ++c)
+                g->SetCells(c, r, QStringLiteral("%1-%2").arg(c).arg(r));
+        return g;
+    };
+    const auto list = grid(4), form = grid(3), table = grid(3);
+    QWidget window;
+    Korimo::Forms::PhoneDetail::TPhoneDetailReport report(nullptr, nullptr);
+    TPhoneDetailExport::THost host;
+    host.Progress = [](const Korimo::Classes::Common::TProgressStart &s) {
+        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+            std::make_unique<Korimo::Classes::Common::TSilentProgress>(s.VarStop));
+    };
+    host.InBuild = [](const std::function<void()> &Step) { Step(); };
+    host.CloseAsked = [] { return false; };
+    host.Sheets = [&] {
+        return QList<TPhoneDetailExportSheet>{
+            {QStringLiteral("Таблица"), table.get(), -1, {}},
+            {QStringLiteral("Список"), list.get(), -1, {}, {}, TKind::CallList},
+            {QStringLiteral("Форма"), form.get(), -1, {}, {}, TKind::Form}};
+    };
+    TPhoneDetailExport exporter(window, report, {}, host);
+    exporter.SetMaxExportRows(3);
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("kinds.xlsx"));
+    TestKit::ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MsgResult::No);
+    ASSERT_TRUE(exporter.ExportToExcel(file));
+    // Only the call list asks about its length, also as the second sheet.
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Вопрос: 3"));
+    TExcelReader r(file);
+    const TSheetData tableSheet = r.ReadSheet(QStringLiteral("Таблица"));
+    const TSheetData listSheet = r.ReadSheet(QStringLiteral("Список"));
+    const TSheetData formSheet = r.ReadSheet(QStringLiteral("Форма"));
+    // The form from its first row and column, the others without them.
+    EXPECT_EQ(formSheet.Value(1, 1).ToString(), QStringLiteral("0-0"));
+    EXPECT_EQ(formSheet.LastRow, 3);
+    EXPECT_EQ(tableSheet.LastRow, 2);
+    EXPECT_EQ(tableSheet.LastCol, 2);
+    EXPECT_EQ(tableSheet.Value(1, 1).ToString(), QStringLiteral("1-1"));
+    EXPECT_EQ(listSheet.LastRow, 2); // cut to the limit
 }
 
 TEST_P(TPhoneDetailExportTest, AfterAStoppedBuildOnlyTheFirstThreeSheetsAreWritten) {

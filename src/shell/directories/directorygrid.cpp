@@ -5,6 +5,7 @@
 #include "core/commonmethods.h"
 #include "platform/grid/advstringgrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -109,6 +110,20 @@ TSearchBar CreateSearchBar(QWidget *Parent) {
     layout->addWidget(b.Export);
     layout->addWidget(b.Import);
     return b;
+}
+
+void ConnectEditCommands(QObject *Context, const TSearchBar &Bar, const TEditMenu &Menu,
+                         const TEditCommands &Commands) {
+    QObject::connect(Bar.Add, &QPushButton::clicked, Context, Commands.Add);
+    QObject::connect(Menu.Add, &QAction::triggered, Context, Commands.Add);
+    QObject::connect(Bar.Del, &QPushButton::clicked, Context, Commands.Del);
+    QObject::connect(Menu.Del, &QAction::triggered, Context, Commands.Del);
+    QObject::connect(Menu.Edit, &QAction::triggered, Context, Commands.Edit);
+    QObject::connect(Bar.FindEdit, &QLineEdit::textChanged, Context, Commands.FindChange);
+    QObject::connect(Bar.FindEdit, &QLineEdit::returnPressed, Bar.Find, &QPushButton::click);
+    QObject::connect(Bar.Find, &QPushButton::clicked, Context, Commands.FindNext);
+    QObject::connect(Bar.Export, &QPushButton::clicked, Context, Commands.Export);
+    QObject::connect(Bar.Import, &QPushButton::clicked, Context, Commands.Import);
 }
 
 } // namespace Korimo::Forms::DirectoryGrid

@@ -8,10 +8,12 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QLineEdit;
 class QMenu;
+class QObject;
 class QAction;
 class QPushButton;
 class QWidget;
@@ -56,5 +58,14 @@ struct TSearchBar {
     QLineEdit *FindEdit;
 };
 TSearchBar CreateSearchBar(QWidget *Parent);
+
+// What the bar's and the menu's commands run.
+struct TEditCommands {
+    std::function<void()> Add, Del, Edit, FindChange, FindNext, Export, Import;
+};
+// Connects the bar and the menu to Commands, Enter in the search box finding next; the
+// connections end with Context.
+void ConnectEditCommands(QObject *Context, const TSearchBar &Bar, const TEditMenu &Menu,
+                         const TEditCommands &Commands);
 
 } // namespace Korimo::Forms::DirectoryGrid

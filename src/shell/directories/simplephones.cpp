@@ -91,7 +91,6 @@ TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowCont
 
     const DirectoryGrid::TEditMenu menu = DirectoryGrid::CreateEditMenu(this);
     PopupMenu1 = menu.Menu;
-    QAction *nAdd = menu.Add, *nEdit = menu.Edit, *nDel = menu.Del;
 
     const DirectoryGrid::TSearchBar bar = DirectoryGrid::CreateSearchBar(this);
     QWidget *plSearch = bar.Panel;
@@ -111,17 +110,13 @@ TfrmSimplePhonesEditor::TfrmSimplePhonesEditor(QWidget *owner, const TWindowCont
     auto guard = [this](void (TfrmSimplePhonesEditor::*h)()) {
         return [this, h] { Guarded([this, h] { (this->*h)(); }); };
     };
-    connect(bnAdd, &QPushButton::clicked, this, guard(&TfrmSimplePhonesEditor::bnAddClick));
-    connect(nAdd, &QAction::triggered, this, guard(&TfrmSimplePhonesEditor::bnAddClick));
-    connect(bnDel, &QPushButton::clicked, this, guard(&TfrmSimplePhonesEditor::bnDelClick));
-    connect(nDel, &QAction::triggered, this, guard(&TfrmSimplePhonesEditor::bnDelClick));
-    connect(nEdit, &QAction::triggered, this,
-            [this] { Guarded([this] { ASGButtonClick(ASG->Col(), ASG->Row()); }); });
-    connect(edFind, &QLineEdit::textChanged, this, guard(&TfrmSimplePhonesEditor::edFindChange));
-    connect(edFind, &QLineEdit::returnPressed, bnFind, &QPushButton::click);
-    connect(bnFind, &QPushButton::clicked, this, guard(&TfrmSimplePhonesEditor::bnFindClick));
-    connect(bnExport, &QPushButton::clicked, this, guard(&TfrmSimplePhonesEditor::bnExportClick));
-    connect(bnImport, &QPushButton::clicked, this, guard(&TfrmSimplePhonesEditor::bnImportClick));
+    DirectoryGrid::ConnectEditCommands(
+        this, bar, menu,
+        {guard(&TfrmSimplePhonesEditor::bnAddClick), guard(&TfrmSimplePhonesEditor::bnDelClick),
+         [this] { Guarded([this] { ASGButtonClick(ASG->Col(), ASG->Row()); }); },
+         guard(&TfrmSimplePhonesEditor::edFindChange), guard(&TfrmSimplePhonesEditor::bnFindClick),
+         guard(&TfrmSimplePhonesEditor::bnExportClick),
+         guard(&TfrmSimplePhonesEditor::bnImportClick)});
     connect(bnSpravName, &QToolButton::clicked, this,
             guard(&TfrmSimplePhonesEditor::bnSpravNameClick));
     connect(plSpravColor, &QPushButton::clicked, this,

@@ -207,7 +207,6 @@ void TfrmSotrudPhonesEditor::CreateControls() {
 
     const DirectoryGrid::TEditMenu menu = DirectoryGrid::CreateEditMenu(this);
     PopupMenu1 = menu.Menu;
-    QAction *nAdd = menu.Add, *nEdit = menu.Edit, *nDel = menu.Del;
 
     const DirectoryGrid::TSearchBar bar = DirectoryGrid::CreateSearchBar(this);
     QWidget *plSearch = bar.Panel;
@@ -249,17 +248,13 @@ void TfrmSotrudPhonesEditor::CreateControls() {
     auto guard = [this](void (TfrmSotrudPhonesEditor::*h)()) {
         return [this, h] { Guarded([this, h] { (this->*h)(); }); };
     };
-    connect(bnAdd, &QPushButton::clicked, this, guard(&TfrmSotrudPhonesEditor::bnAddClick));
-    connect(nAdd, &QAction::triggered, this, guard(&TfrmSotrudPhonesEditor::bnAddClick));
-    connect(bnDel, &QPushButton::clicked, this, guard(&TfrmSotrudPhonesEditor::bnDelClick));
-    connect(nDel, &QAction::triggered, this, guard(&TfrmSotrudPhonesEditor::bnDelClick));
-    connect(nEdit, &QAction::triggered, this,
-            [this] { Guarded([this] { ASGButtonClick(ASG->Col(), ASG->Row()); }); });
-    connect(edFind, &QLineEdit::textChanged, this, guard(&TfrmSotrudPhonesEditor::edFindChange));
-    connect(edFind, &QLineEdit::returnPressed, bnFind, &QPushButton::click);
-    connect(bnFind, &QPushButton::clicked, this, guard(&TfrmSotrudPhonesEditor::bnFindClick));
-    connect(bnExport, &QPushButton::clicked, this, guard(&TfrmSotrudPhonesEditor::bnExportClick));
-    connect(bnImport, &QPushButton::clicked, this, guard(&TfrmSotrudPhonesEditor::bnImportClick));
+    DirectoryGrid::ConnectEditCommands(
+        this, bar, menu,
+        {guard(&TfrmSotrudPhonesEditor::bnAddClick), guard(&TfrmSotrudPhonesEditor::bnDelClick),
+         [this] { Guarded([this] { ASGButtonClick(ASG->Col(), ASG->Row()); }); },
+         guard(&TfrmSotrudPhonesEditor::edFindChange), guard(&TfrmSotrudPhonesEditor::bnFindClick),
+         guard(&TfrmSotrudPhonesEditor::bnExportClick),
+         guard(&TfrmSotrudPhonesEditor::bnImportClick)});
     connect(ASG, &Platform::TAdvStringGrid::ButtonClick, this,
             [this](int col, int row) { Guarded([=, this] { ASGButtonClick(col, row); }); });
     connect(ASG, &Platform::TAdvStringGrid::DblClickCell, this, [this](int col, int row) {
