@@ -36,6 +36,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -166,7 +167,8 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
     };
     host.DrawMethod = [this] { return GetDrawCellMethod(); };
     FGroups = new TPhoneDetailGroupPages(*FPageControlMain, FReport, FContext.IniFile, host, this);
-    AddPage(FtsByDaysGraph, QStringLiteral("tsByDaysGraph"));
+    const QString chartName = QStringLiteral("tsByDaysGraph");
+    FtsByDaysGraph = &InsertPage(FPageControlMain->count(), chartName, chartName, QIcon());
     FDayChart = new TPhoneDetailDayChart(*FtsByDaysGraph, FReport,
                                          [this] { return FGroups->ShownDayKeys(); });
     FDayChart->SetShowMarks(FbnShowMarks->isChecked());
@@ -188,13 +190,6 @@ TfrmPhoneDetail::TfrmPhoneDetail(const TWindowContext &Context, QWidget *Owner,
 
     WireGrids();
     FormCreate();
-}
-
-QWidget *TfrmPhoneDetail::AddPage(QWidget *&Sheet, const QString &Name) {
-    Sheet = new QWidget(FPageControlMain);
-    Sheet->setObjectName(Name);
-    FPageControlMain->addTab(Sheet, Name);
-    return Sheet;
 }
 
 std::unique_ptr<Classes::Common::IProgress>

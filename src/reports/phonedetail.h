@@ -162,7 +162,6 @@ private:
     };
     void FormCreate();
     void SaveSettings();
-    QWidget *AddPage(QWidget *&Sheet, const QString &Name);
 
     TWindowContext FContext;
     TfrmPhoneDetail **FMySelf;
