@@ -471,9 +471,8 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         // Zone and service texts seen together: their place in FZoneRefs.
         using TZoneKey = QPair<quint64, QPair<quint64, quint32>>;
         QHash<TZoneKey, quint32> zones;
-        TZoneRef lastZones{};
-        quint32 lastZonesRef = 0;
-        bool lastZonesValid = false;
+        // By own phone: the zone entry of its last record, -1 for none.
+        std::vector<qint64> lastZonesOfPhone;
         bool lastPhoneValid = false;
         TLastText lastService, lastZonePC, lastZoneVTK, lastServiceShown;
         auto idOf = [this](TLastText &last, const QString &text) {
@@ -690,22 +689,23 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             row.Region = op.Region;
             row.Icon = op.Icon;
             const quint8 kind = quint8(quint8(row.Kind) | (row.IsPlata ? 0x80 : 0));
-            if (!lastZonesValid || lastZones.ZonePC != row.ZonePC ||
-                lastZones.ZoneVTK != row.ZoneVTK || lastZones.Service != row.Service ||
-                lastZones.Phone != lastPhoneRef || lastZones.Direction != row.Direction ||
-                lastZones.Kind != kind) {
-                lastZones = {row.ZonePC,   row.ZoneVTK,   row.Service,
-                             lastPhoneRef, row.Direction, kind};
+            if (lastPhoneRef >= lastZonesOfPhone.size())
+                lastZonesOfPhone.resize(size_t(lastPhoneRef) + 1, -1);
+            qint64 &lastZonesRef = lastZonesOfPhone[lastPhoneRef];
+            const TZoneRef *last = lastZonesRef < 0 ? nullptr : &FZoneRefs[size_t(lastZonesRef)];
+            if (!last || last->ZonePC != row.ZonePC || last->ZoneVTK != row.ZoneVTK ||
+                last->Service != row.Service || last->Direction != row.Direction ||
+                last->Kind != kind) {
                 const TZoneKey key{(quint64(row.ZonePC) << 32) | row.ZoneVTK,
                                    {(quint64(row.Service) << 32) | lastPhoneRef,
                                     (quint32(quint8(row.Direction)) << 8) | kind}};
                 auto z = zones.constFind(key);
                 if (z == zones.constEnd()) {
-                    FZoneRefs.push_back(lastZones);
+                    FZoneRefs.push_back(
+                        {row.ZonePC, row.ZoneVTK, row.Service, lastPhoneRef, row.Direction, kind});
                     z = zones.insert(key, quint32(FZoneRefs.size() - 1));
                 }
                 lastZonesRef = *z;
-                lastZonesValid = true;
             }
             TStoredRow stored;
             stored.Date = PackDate(row.DateTime);
@@ -713,7 +713,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 FWideDates.emplace_back(quint32(FRows.size()), row.DateTime);
             stored.Cost = row.Cost;
             stored.Answer = op.Ref;
-            stored.Zones = lastZonesRef;
+            stored.Zones = quint32(lastZonesRef);
             stored.Duration = row.Duration;
             FRows.push_back(stored);
             if (Input.OnePhone)
