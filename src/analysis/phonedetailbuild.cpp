@@ -403,6 +403,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         throw TxException(QStringLiteral("Нет свода телефона для распределения затрат"),
                           {QStringLiteral("{0E5B9C2D-8A7C-4E61-B3F4-2C9D6A1E7B35}")});
     FRows.clear();
+    FWideDates.clear();
     FPhoneRefs.clear();
     FAbonRefs.clear();
     FAnswerRefs.clear();
@@ -468,10 +469,10 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
         QHash<QString, quint32> phones;
         quint32 lastPhoneRef = 0;
         // Zone and service texts seen together: their place in FZoneRefs.
-        QHash<QPair<quint64, quint32>, quint32> zones;
-        TZoneRef lastZones{};
-        quint32 lastZonesRef = 0;
-        bool lastZonesValid = false;
+        using TZoneKey = QPair<quint64, QPair<quint64, quint32>>;
+        QHash<TZoneKey, quint32> zones;
+        // By own phone: the zone entry of its last record, -1 for none.
+        std::vector<qint64> lastZonesOfPhone;
         bool lastPhoneValid = false;
         TLastText lastService, lastZonePC, lastZoneVTK, lastServiceShown;
         auto idOf = [this](TLastText &last, const QString &text) {
@@ -681,35 +682,39 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                 op.OperAndReg = oar->second;
                 op.IsServiceOrShort = answer.IsServiceOrShort;
                 op.Ref = quint32(FAnswerRefs.size());
-                FAnswerRefs.push_back({op.Region, op.Operator, op.Icon});
+                FAnswerRefs.push_back({op.Region, op.Operator, op.Icon, ab->Ref});
                 op.Valid = true;
             }
             row.Operator = op.Operator;
             row.Region = op.Region;
             row.Icon = op.Icon;
-            if (!lastZonesValid || lastZones.ZonePC != row.ZonePC ||
-                lastZones.ZoneVTK != row.ZoneVTK || lastZones.Service != row.Service) {
-                lastZones = {row.ZonePC, row.ZoneVTK, row.Service};
-                const QPair<quint64, quint32> key{(quint64(row.ZonePC) << 32) | row.ZoneVTK,
-                                                  row.Service};
+            const quint8 kind = quint8(quint8(row.Kind) | (row.IsPlata ? 0x80 : 0));
+            if (lastPhoneRef >= lastZonesOfPhone.size())
+                lastZonesOfPhone.resize(size_t(lastPhoneRef) + 1, -1);
+            qint64 &lastZonesRef = lastZonesOfPhone[lastPhoneRef];
+            const TZoneRef *last = lastZonesRef < 0 ? nullptr : &FZoneRefs[size_t(lastZonesRef)];
+            if (!last || last->ZonePC != row.ZonePC || last->ZoneVTK != row.ZoneVTK ||
+                last->Service != row.Service || last->Direction != row.Direction ||
+                last->Kind != kind) {
+                const TZoneKey key{(quint64(row.ZonePC) << 32) | row.ZoneVTK,
+                                   {(quint64(row.Service) << 32) | lastPhoneRef,
+                                    (quint32(quint8(row.Direction)) << 8) | kind}};
                 auto z = zones.constFind(key);
                 if (z == zones.constEnd()) {
-                    FZoneRefs.push_back(lastZones);
+                    FZoneRefs.push_back(
+                        {row.ZonePC, row.ZoneVTK, row.Service, lastPhoneRef, row.Direction, kind});
                     z = zones.insert(key, quint32(FZoneRefs.size() - 1));
                 }
                 lastZonesRef = *z;
-                lastZonesValid = true;
             }
             TStoredRow stored;
-            stored.DateTime = row.DateTime;
+            stored.Date = PackDate(row.DateTime);
+            if (stored.Date == WideDate)
+                FWideDates.emplace_back(quint32(FRows.size()), row.DateTime);
             stored.Cost = row.Cost;
-            stored.Phone = lastPhoneRef;
-            stored.Abon = ab->Ref;
             stored.Answer = op.Ref;
-            stored.Zones = lastZonesRef;
+            stored.Zones = quint32(lastZonesRef);
             stored.Duration = row.Duration;
-            stored.Direction = row.Direction;
-            stored.Kind = quint8(quint8(row.Kind) | (row.IsPlata ? 0x80 : 0));
             FRows.push_back(stored);
             if (Input.OnePhone)
                 FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
@@ -802,30 +807,66 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
     }
 }
 
+// Seconds from 1970-01-01 00:00:00 counted with months of 31 days, plus one.
+quint32 TPhoneDetailBuild::PackDate(qint64 DateTime) {
+    if (DateTime == 0)
+        return 0;
+    if (DateTime < 0)
+        return WideDate;
+    qint64 v = DateTime;
+    const qint64 s = v % 100, n = (v /= 100) % 100, h = (v /= 100) % 100, d = (v /= 100) % 100,
+                 m = (v /= 100) % 100, y = v / 100;
+    if (s > 59 || n > 59 || h > 23 || d < 1 || d > 31 || m < 1 || m > 12 || y < 1970 || y > 2102)
+        return WideDate;
+    quint64 p = quint64(y - 1970) * 12 + quint64(m - 1);
+    p = p * 31 + quint64(d - 1);
+    p = (p * 24 + quint64(h)) * 60 + quint64(n);
+    p = p * 60 + quint64(s) + 1;
+    return quint32(p);
+}
+
+qint64 TPhoneDetailBuild::UnpackDate(quint32 Packed) {
+    if (Packed == 0)
+        return 0;
+    quint64 p = Packed - 1;
+    const quint64 s = p % 60, n = (p /= 60) % 60, h = (p /= 60) % 24, d = (p /= 24) % 31 + 1,
+                  m = (p /= 31) % 12 + 1, y = p / 12 + 1970;
+    return qint64(((((y * 100 + m) * 100 + d) * 100 + h) * 100 + n) * 100 + s);
+}
+
+qint64 TPhoneDetailBuild::RowDateTime(int Index) const {
+    const quint32 packed = FRows[size_t(Index)].Date;
+    if (packed != WideDate)
+        return UnpackDate(packed);
+    const auto it = std::lower_bound(FWideDates.begin(), FWideDates.end(), quint32(Index),
+                                     [](const auto &e, quint32 i) { return e.first < i; });
+    return it != FWideDates.end() && it->first == quint32(Index) ? it->second : 0;
+}
+
 TDetailRow TPhoneDetailBuild::Row(int Index) const {
     const TStoredRow &s = FRows[size_t(Index)];
     TDetailRow r;
-    r.DateTime = s.DateTime;
-    const TPhoneRef &phone = FPhoneRefs[s.Phone];
-    r.PhoneNum = phone.PhoneNum;
-    r.OwnAlias = phone.OwnAlias;
-    const TAbonRef &abon = FAbonRefs[s.Abon];
-    r.Abonent = abon.Abonent;
-    r.AbonAlias = abon.Alias;
-    r.Letter = abon.Letter;
+    r.DateTime = RowDateTime(Index);
     const TAnswerRef &answer = FAnswerRefs[s.Answer];
     r.Region = answer.Region;
     r.Operator = answer.Operator;
     r.Icon = answer.Icon;
+    const TAbonRef &abon = FAbonRefs[answer.Abon];
+    r.Abonent = abon.Abonent;
+    r.AbonAlias = abon.Alias;
+    r.Letter = abon.Letter;
     const TZoneRef &zones = FZoneRefs[s.Zones];
+    const TPhoneRef &phone = FPhoneRefs[zones.Phone];
+    r.PhoneNum = phone.PhoneNum;
+    r.OwnAlias = phone.OwnAlias;
     r.ZonePC = zones.ZonePC;
     r.ZoneVTK = zones.ZoneVTK;
     r.Service = zones.Service;
     r.Duration = s.Duration;
     r.Cost = s.Cost;
-    r.Direction = s.Direction;
-    r.IsPlata = (s.Kind & 0x80) != 0;
-    r.Kind = TRecordKind(s.Kind & 0x7F);
+    r.Direction = zones.Direction;
+    r.IsPlata = (zones.Kind & 0x80) != 0;
+    r.Kind = TRecordKind(zones.Kind & 0x7F);
     if (r.Kind == TRecordKind::Call && r.Direction == 'O')
         r.RoundSeconds = FOptions.RoundAfter60 ? CommonMethods::CalcRound_After60(r.Duration)
                                                : CommonMethods::CalcRound_Minutes(r.Duration);
@@ -849,7 +890,7 @@ int TPhoneDetailBuild::SetAbonentDirectory(const QString &PhoneNum10, char Lette
     int changed = 0;
     if (any)
         for (const TStoredRow &r : FRows)
-            changed += matches[r.Abon] ? 1 : 0;
+            changed += matches[FAnswerRefs[r.Answer].Abon] ? 1 : 0;
     // The counterparts' rows of the by-counterpart table, which grids read.
     std::vector<size_t> rows;
     const TGroupRows &abon = FGroups.Rows(gkAbon);

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -252,8 +253,10 @@ public:
     // The listed record, made from its compact form.
     TDetailRow Row(int Index) const;
     // Single fields of a listed record, for grids that read one a cell.
-    qint64 RowDateTime(int Index) const { return FRows[size_t(Index)].DateTime; }
-    char RowLetter(int Index) const { return FAbonRefs[FRows[size_t(Index)].Abon].Letter; }
+    qint64 RowDateTime(int Index) const;
+    char RowLetter(int Index) const {
+        return FAbonRefs[FAnswerRefs[FRows[size_t(Index)].Answer].Abon].Letter;
+    }
     quint32 RowIcon(int Index) const { return FAnswerRefs[FRows[size_t(Index)].Answer].Icon; }
     // Empty for a build of several phones.
     const TDetailShares &Shares(int Index) const { return FShares[size_t(Index)]; }
@@ -271,25 +274,30 @@ public:
     static QString SpravName(char Letter);
     static QColor SpravColor(char Letter);
 
+    // The packed form of a yyyymmddhhnnss date of a stored row (0 for 0) and back; WideDate
+    // for a date before 1970, after 2102 or with a field out of its range.
+    static constexpr quint32 WideDate = 0xFFFFFFFFu;
+    static quint32 PackDate(qint64 DateTime);
+    static qint64 UnpackDate(quint32 Packed);
+
 private:
     struct TGroupAcc;
     class TGroupAccs;
     quint32 TextId(const QString &Text);
     void FlushGroups(bool MainBuild);
 
-    // A listed record as kept: its texts by the numbers of the build's phones, counterparts,
-    // operator answers and zone and service texts; the billed seconds follow from the rest.
+    // A listed record as kept: its texts by the numbers of the build's counterpart answers (the
+    // counterpart and the operator lookup) and of its own phone with the zone, service,
+    // direction and kind; the billed seconds follow from the rest. The date is packed
+    // (PackDate); one that does not pack is kept in FWideDates.
     struct TStoredRow {
-        qint64 DateTime = 0;
         Rtl::Currency Cost;
-        quint32 Phone = 0;
-        quint32 Abon = 0;
+        quint32 Date = 0;
         quint32 Answer = 0;
         quint32 Zones = 0;
         qint32 Duration = 0;
-        char Direction = 'I';
-        quint8 Kind = 0; // TRecordKind, with IsPlata in bit 7
     };
+    static_assert(sizeof(TStoredRow) <= 24);
     struct TPhoneRef {
         quint32 PhoneNum, OwnAlias;
     };
@@ -299,13 +307,19 @@ private:
     };
     struct TAnswerRef {
         quint32 Region, Operator, Icon;
+        quint32 Abon; // into FAbonRefs
     };
     struct TZoneRef {
         quint32 ZonePC, ZoneVTK, Service;
+        quint32 Phone; // into FPhoneRefs
+        char Direction;
+        quint8 Kind; // TRecordKind, with IsPlata in bit 7
     };
 
     TPhoneDetailOptions FOptions;
     std::vector<TStoredRow> FRows;
+    // The dates that do not pack, by row number in ascending order.
+    std::vector<std::pair<quint32, qint64>> FWideDates;
     std::vector<TPhoneRef> FPhoneRefs;
     std::vector<TAbonRef> FAbonRefs;
     std::vector<TAnswerRef> FAnswerRefs;

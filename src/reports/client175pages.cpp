@@ -357,8 +357,7 @@ void TCustomer175Pages::RightClick(TAdvStringGrid &Grid, int Col, int Row, int N
 }
 
 void TCustomer175Pages::SortClicked(TSortDirection Direction) {
-    if (FClicked)
-        GridCommands::SortByCurrentColumn(*FClicked, Direction);
+    GridCommands::SortByCurrentColumn(FClicked, Direction);
 }
 
 void TCustomer175Pages::Redraw() {

@@ -205,15 +205,8 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
 }
 
 void TPhoneDetailFullList::SetHideZero(bool Hide) {
-    for (const auto &[grid, col] : {std::pair{FGridOne, 14}, std::pair{FGridAll, 16}}) {
-        if (Hide) {
-            grid->Filter() = {{col, QStringLiteral(">0")}};
-            grid->SetFilterActive(true);
-        } else {
-            grid->SetFilterActive(false);
-            grid->Filter().clear();
-        }
-    }
+    for (const auto &[grid, col] : {std::pair{FGridOne, 14}, std::pair{FGridAll, 16}})
+        SetZeroFilter(*grid, col, Hide);
     // Both lists read their numbers from the same rows: only the shown one numbers them.
     RenumberShownRows(Grid(), FReport.MainRows());
     Refresh();
@@ -333,10 +326,8 @@ void TPhoneDetailFullList::WireCommands(TPhoneDetailGridMenu &Menu) {
             *g, *this, Menu, [this] { return &FReport.MainRows(); },
             [this](Platform::TAdvStringGrid &clicked) { FClicked = &clicked; });
         // The header rows fit new widths.
-        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [g] {
-            for (int r = 1; r < g->FixedRows(); ++r)
-                g->AutoSizeRow(r);
-        });
+        connect(g->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [g] { FitHeaderRowsOf(*g); });
     }
 }
 
@@ -347,17 +338,13 @@ int TPhoneDetailFullList::BarPercent(const Platform::TAdvStringGrid &Grid, int C
 }
 
 void TPhoneDetailFullList::InsertSpacerRows() {
-    for (Platform::TAdvStringGrid *g : Lists()) {
-        g->InsertRows(0, 1);
-        g->SetFixedRows(g->FixedRows() + 1);
-        g->SetRowHeights(0, 19);
-    }
+    for (Platform::TAdvStringGrid *g : Lists())
+        InsertSpacerRow(*g);
 }
 
 void TPhoneDetailFullList::FitHeaderRows() {
     for (Platform::TAdvStringGrid *g : Lists())
-        for (int r = 1; r < g->FixedRows(); ++r)
-            g->AutoSizeRow(r);
+        FitHeaderRowsOf(*g);
 }
 
 namespace {
@@ -402,8 +389,7 @@ TPhoneDetailExportSheet TPhoneDetailFullList::ExportSheet() const {
 }
 
 void TPhoneDetailFullList::SortClicked(Platform::TSortDirection Direction) {
-    if (FClicked)
-        GridCommands::SortByCurrentColumn(*FClicked, Direction);
+    GridCommands::SortByCurrentColumn(FClicked, Direction);
 }
 
 void TPhoneDetailFullList::Redraw() {

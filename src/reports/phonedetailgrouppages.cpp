@@ -63,26 +63,18 @@ const char *const GridNames[13] = {"ASG_ByAbonents",      "ASG_ByAbonentsAndDire
                                    "ASG_ByDaysAndDirect", "ASG_ByWeekDays",
                                    "ASG_ByHours"};
 
-// By drill-down index: the grid's name and the settings key of the panel's height.
-const char *const DrillGridNames[13] = {
-    "ASG_ByAbonDetail",        "ASG_ByAbonDirectDetail", "ASG_ByOperatorDetail",
-    "ASG_ByRegionDetail",      "ASG_ByOperAndRegDetail", "ASG_ByZonePCDetail",
-    "ASG_ByZoneVTKDetail",     "ASG_ByServiceDetail",    "ASG_ByDaysDetail",
-    "ASG_ByDaysDirectDetail",  "ASG_ByWeekDaysDetail",   "ASG_ByHoursDetail",
-    "ASG_ByShortNumbersDetail"};
-const char *const SubDetailKeys[13] = {"ByAbonDetail",
-                                       "ByAbonDirectDetail",
-                                       "ByOperatorDetail",
-                                       "ByRegionDetail",
-                                       "ByOperAndRegDetail",
-                                       "ByZonePCDetail",
-                                       "ByZoneVTKDetail",
-                                       "ByServiceDetail",
-                                       "ByDaysDetail",
-                                       "ByDaysDirectDetail",
-                                       "ByWeekDaysDetail",
-                                       "ByHoursDetail",
-                                       ""};
+// By drill-down index: the grid's name; without "ASG_" it is the settings key of the panel's
+// height, which the short numbers' panel does not keep.
+const struct {
+    const char *Grid;
+    bool KeepsHeight;
+} Drills[13] = {{"ASG_ByAbonDetail", true},         {"ASG_ByAbonDirectDetail", true},
+                {"ASG_ByOperatorDetail", true},     {"ASG_ByRegionDetail", true},
+                {"ASG_ByOperAndRegDetail", true},   {"ASG_ByZonePCDetail", true},
+                {"ASG_ByZoneVTKDetail", true},      {"ASG_ByServiceDetail", true},
+                {"ASG_ByDaysDetail", true},         {"ASG_ByDaysDirectDetail", true},
+                {"ASG_ByWeekDaysDetail", true},     {"ASG_ByHoursDetail", true},
+                {"ASG_ByShortNumbersDetail", false}};
 
 struct TColorBand {
     int From, To;
@@ -238,25 +230,23 @@ void TPhoneDetailGroupPages::AddPage(int Page, const QString &Name, int SubDetai
     pl->addStretch();
     pv->addLayout(pl);
     s.Grid = new Platform::TAdvStringGrid(panel);
-    s.Grid->setObjectName(QLatin1String(DrillGridNames[SubDetail]));
+    s.Grid->setObjectName(QLatin1String(Drills[SubDetail].Grid));
     pv->addWidget(s.Grid, 1);
     split->addWidget(panel);
     layout->addWidget(split);
     s.Splitter = split;
     s.Panel = panel;
-    s.Key = QLatin1String(SubDetailKeys[SubDetail]);
+    if (Drills[SubDetail].KeepsHeight)
+        s.Key = QLatin1String(Drills[SubDetail].Grid + 4);
     FSheets[size_t(Page)] = sheet;
     FGrids[size_t(Page)] = grid;
 
     // New widths: the header rows fit again; the drill-down grids share one width section.
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [grid] {
-        for (int r = 1; r < grid->FixedRows(); ++r)
-            grid->AutoSizeRow(r);
-    });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [grid] { FitHeaderRowsOf(*grid); });
     Platform::TAdvStringGrid *drill = s.Grid;
     connect(drill->horizontalHeader(), &QHeaderView::sectionResized, this, [this, drill] {
-        for (int r = 1; r < drill->FixedRows(); ++r)
-            drill->AutoSizeRow(r);
+        FitHeaderRowsOf(*drill);
         if (FIni)
             FormMethods::SaveColWidth(FIni, drill, SubDetailsSection);
     });
@@ -462,29 +452,19 @@ void TPhoneDetailGroupPages::RepaintActiveDetail() {
 }
 
 void TPhoneDetailGroupPages::InsertSpacerRows() {
-    for (Platform::TAdvStringGrid *g : FGrids) {
-        g->InsertRows(0, 1);
-        g->SetFixedRows(g->FixedRows() + 1);
-        g->SetRowHeights(0, 19);
-    }
+    for (Platform::TAdvStringGrid *g : FGrids)
+        InsertSpacerRow(*g);
 }
 
 void TPhoneDetailGroupPages::FitHeaderRows() {
     for (Platform::TAdvStringGrid *g : FGrids)
-        for (int r = 1; r < g->FixedRows(); ++r)
-            g->AutoSizeRow(r);
+        FitHeaderRowsOf(*g);
 }
 
 void TPhoneDetailGroupPages::SetHideZero(bool Hide) {
     for (int p = 0; p < 13; ++p) {
         Platform::TAdvStringGrid &g = *FGrids[size_t(p)];
-        if (Hide) {
-            g.Filter() = {{Pages[p].ZeroCol, QStringLiteral(">0")}};
-            g.SetFilterActive(true);
-        } else {
-            g.SetFilterActive(false);
-            g.Filter().clear();
-        }
+        SetZeroFilter(g, Pages[p].ZeroCol, Hide);
         g.AutoNumberCol(0);
     }
 }
@@ -619,8 +599,7 @@ QStringList TPhoneDetailGroupPages::ShownDayKeys() const {
 }
 
 void TPhoneDetailGroupPages::SortClicked(Platform::TSortDirection Direction) {
-    if (FClicked)
-        GridCommands::SortByCurrentColumn(*FClicked, Direction);
+    GridCommands::SortByCurrentColumn(FClicked, Direction);
 }
 
 void TPhoneDetailGroupPages::Redraw() {

@@ -147,14 +147,9 @@ void PutTotalValue(TGrid &Grid, int Row, const TValueCol &V, const TGroupRow &R)
     }
 }
 
-QColor IntToColor(qint64 v) {
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
-// The colour of a counterpart's directory as the group rows keep it (without alpha).
+// The colour of a counterpart's directory as the group rows keep it (opaque).
 QColor LetterColor(char Letter) {
-    const QColor c = PD::TPhoneDetailBuild::SpravColor(Letter);
-    return IntToColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+    return QColor(PD::TPhoneDetailBuild::SpravColor(Letter).rgb());
 }
 
 using TAdorn =
@@ -476,6 +471,27 @@ void FillAbonents(const PD::TPhoneDetailGroups &Groups, TGrid &Grid, bool AddBut
 }
 
 } // namespace
+
+void SetZeroFilter(TGrid &Grid, int Col, bool Hide) {
+    if (Hide) {
+        Grid.Filter() = {{Col, QStringLiteral(">0")}};
+        Grid.SetFilterActive(true);
+    } else {
+        Grid.SetFilterActive(false);
+        Grid.Filter().clear();
+    }
+}
+
+void InsertSpacerRow(TGrid &Grid) {
+    Grid.InsertRows(0, 1);
+    Grid.SetFixedRows(Grid.FixedRows() + 1);
+    Grid.SetRowHeights(0, 19);
+}
+
+void FitHeaderRowsOf(TGrid &Grid) {
+    for (int r = 1; r < Grid.FixedRows(); ++r)
+        Grid.AutoSizeRow(r);
+}
 
 QPixmap InfoGlyph() {
     try {

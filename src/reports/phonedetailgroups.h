@@ -47,6 +47,13 @@ void FillByDaysAndDirectGrid(const TGroups &Groups, TGrid &Grid);
 void FillByWeekDaysGrid(const TGroups &Groups, TGrid &Grid);
 void FillByHoursGrid(const TGroups &Groups, TGrid &Grid);
 
+// Shared by the list and group grids: rows whose value in Col is not above zero hidden (Hide)
+// or shown again; a spacer row of height 19 inserted above the fixed rows; the header rows
+// below the first fitted to the texts.
+void SetZeroFilter(TGrid &Grid, int Col, bool Hide);
+void InsertSpacerRow(TGrid &Grid);
+void FitHeaderRowsOf(TGrid &Grid);
+
 // The glyph of the lookup buttons.
 QPixmap InfoGlyph();
 // An operator icon by its name; null when there is none.

@@ -28,11 +28,13 @@ bool GridCommands::Find(Platform::TAdvStringGrid &Grid, const QString &Text, boo
     return found.x() >= 0;
 }
 
-void GridCommands::SortByCurrentColumn(Platform::TAdvStringGrid &Grid,
+void GridCommands::SortByCurrentColumn(Platform::TAdvStringGrid *Grid,
                                        Platform::TSortDirection Direction) {
-    const int col = qMax(0, Grid.Col());
-    Grid.SortByColumn(col, Direction);
-    Grid.SortIndexes() = {{col, Direction}};
+    if (!Grid)
+        return;
+    const int col = qMax(0, Grid->Col());
+    Grid->SortByColumn(col, Direction);
+    Grid->SortIndexes() = {{col, Direction}};
 }
 
 void GridCommands::ToggleSortOnTitle(Platform::TAdvStringGrid &Grid, int Col, int Row) {

@@ -55,8 +55,9 @@ protected:
 namespace GridCommands {
 // The search of TPhoneDetailGridPage::Find in Grid.
 bool Find(Platform::TAdvStringGrid &Grid, const QString &Text, bool Next);
-// Sorted by the current column in Direction, which becomes the only sort index.
-void SortByCurrentColumn(Platform::TAdvStringGrid &Grid, Platform::TSortDirection Direction);
+// Sorted by the current column in Direction, which becomes the only sort index; nothing
+// without a grid.
+void SortByCurrentColumn(Platform::TAdvStringGrid *Grid, Platform::TSortDirection Direction);
 // A click on title row 0 turns the column's sort index over.
 void ToggleSortOnTitle(Platform::TAdvStringGrid &Grid, int Col, int Row);
 } // namespace GridCommands

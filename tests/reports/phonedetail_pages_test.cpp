@@ -164,7 +164,7 @@ struct TOneGridPage : Korimo::Forms::PhoneDetail::TPhoneDetailGridPage {
     explicit TOneGridPage(Platform::TAdvStringGrid &g) : Grid(g) {}
     const Platform::TAdvStringGrid *ActiveGrid() const override { return &Grid; }
     void SortClicked(Platform::TSortDirection d) override {
-        Korimo::Forms::PhoneDetail::GridCommands::SortByCurrentColumn(Grid, d);
+        Korimo::Forms::PhoneDetail::GridCommands::SortByCurrentColumn(&Grid, d);
     }
     void Redraw() override {}
     bool Find(const QString &Text, bool Next) override {

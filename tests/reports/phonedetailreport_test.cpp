@@ -204,6 +204,34 @@ TEST_P(TPhoneDetailReportTest, CounterpartsWrittenDifferentlyGroupAsTheirTexts) 
     EXPECT_EQ(Report->Groups().Table(PD::gkAbon).Count(), calls_of.size());
 }
 
+TEST_P(TPhoneDetailReportTest, DatesOutsideThePackedYearsListAsRead) {
+    // Calls before 1970 and after 2102 kept beside the packed rows, in time order with others.
+    const char *const dates[] = {"19691231235959", "20260504101500", "21030101000000",
+                                 "21030101000001", "99991231235959"};
+    std::vector<TCall> calls;
+    for (const char *d : dates)
+        calls.push_back({PhoneB, d, Partner, 10, "O", "Исходящий", "CALL", "Зона 1", 1});
+    MakeDetail(calls);
+    BuildSvods();
+    Report = std::make_unique<TPhoneDetailReport>(&DM, &Base);
+    Report->Open(QStringLiteral("отчет"), {}, QStringLiteral("19690101"),
+                 QStringLiteral("99991231"), false, SvodOf(QStringLiteral("TOTAL")));
+    Report->PrepareStatement();
+    Report->OpenReestr();
+    Report->RunMain(nullptr);
+
+    const PD::TPhoneDetailBuild &b = Report->Build();
+    ASSERT_EQ(b.Count(), int(std::size(dates)));
+    for (int i = 0; i < b.Count(); ++i) {
+        const qint64 d = QByteArray(dates[i]).toLongLong();
+        EXPECT_EQ(b.RowDateTime(i), d) << dates[i];
+        EXPECT_EQ(b.Row(i).DateTime, d) << dates[i];
+        EXPECT_EQ(b.Row(i).Cost, Rtl::Currency(1)) << dates[i];
+    }
+    EXPECT_EQ(TPhoneDetailReport::FullCellText(b, 1, 0), QStringLiteral("31.12.1969 23:59:59"));
+    EXPECT_EQ(TPhoneDetailReport::FullCellText(b, 1, 3), QStringLiteral("01.01.2103 00:00:01"));
+}
+
 TEST_P(TPhoneDetailReportTest, WithoutABaseTheStatementIsRefused) {
     TPhoneDetailReport r(nullptr, nullptr);
     r.Open(QStringLiteral("x"), {}, {}, {}, false, nullptr);

@@ -193,7 +193,10 @@ QRect TFrozenView::Block(int viewRow, int col) const {
 QRect TFrozenView::CellRect(int viewRow, int col) const {
     if (viewRow < FirstRow() || viewRow >= EndRow() || col < 0 || col >= EndCol())
         return {};
-    const QRect b = Block(viewRow, col);
+    return BlockRect(Block(viewRow, col));
+}
+
+QRect TFrozenView::BlockRect(const QRect &b) const {
     const QHeaderView *vh = m_grid->verticalHeader();
     const QHeaderView *hh = m_grid->horizontalHeader();
     int h = 0, w = 0;
@@ -255,7 +258,7 @@ void TFrozenView::paintEvent(QPaintEvent *event) {
                     continue;
                 blocks.append(b);
             }
-            const QRect rect = CellRect(r, c);
+            const QRect rect = BlockRect(b);
             if (rect.isEmpty() || !rect.intersects(dirty))
                 continue;
             QStyleOptionViewItem option = base;

@@ -36,6 +36,8 @@ private:
     int Left(int col) const;
     // The merged block (x col, y view row, spans) holding a cell; (col, row, 1, 1) otherwise.
     QRect Block(int viewRow, int col) const;
+    // The place of a block in this view; empty when hidden.
+    QRect BlockRect(const QRect &block) const;
 
     TAdvStringGrid *m_grid;
     TRows m_rows;
