@@ -242,8 +242,8 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     EXPECT_EQ(CheckedPhones(w->Tables(), TSvodGridKind::Polniy), (QStringList{QString(), A, B}));
     EXPECT_TRUE(SvodChild<QPushButton>(*w, "bnExportCheckedDetails")->isEnabled());
 
-    for (QWidget *sheet :
-         {SvodSheet(w->Tables(), TSvodGridKind::WeekHour), SvodSheet(w->Tables(), TSvodGridKind::ByMonth)}) {
+    for (QWidget *sheet : {SvodSheet(w->Tables(), TSvodGridKind::WeekHour),
+                           SvodSheet(w->Tables(), TSvodGridKind::ByMonth)}) {
         SvodTabs(w->Tables())->setCurrentWidget(sheet);
         ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyPayedClick);
         ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyOverLimitClick);

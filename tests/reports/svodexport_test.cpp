@@ -108,7 +108,8 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     env.MakeStandardDetail();
     auto w = env.Window();
     Build(*w);
-    int row = SvodGrid(w->Tables(), TSvodGridKind::Polniy)->FixedRows(); // grid row r is sheet row r
+    int row =
+        SvodGrid(w->Tables(), TSvodGridKind::Polniy)->FixedRows(); // grid row r is sheet row r
     while (SvodGrid(w->Tables(), TSvodGridKind::Polniy)->Cells(1, row).isEmpty() &&
            row + 2 < SvodGrid(w->Tables(), TSvodGridKind::Polniy)->RowCount())
         ++row; // the empty number

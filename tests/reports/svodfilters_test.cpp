@@ -256,8 +256,10 @@ TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
         EXPECT_TRUE(p.HasButton(c, 0)) << c;
     for (int c : {1, 2, 7})
         EXPECT_FALSE(p.HasButton(c, 0)) << c;
-    EXPECT_NE(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Polniy), 6), nullptr);
-    EXPECT_EQ(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Polniy), 7), nullptr);
+    EXPECT_NE(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Polniy), 6),
+              nullptr);
+    EXPECT_EQ(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Polniy), 7),
+              nullptr);
     // No roaming: every value 0, no filter.
     EXPECT_EQ(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Rouming), 7),
               nullptr);

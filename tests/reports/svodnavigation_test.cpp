@@ -91,7 +91,8 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     w->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 4);
     EXPECT_EQ(w->PageControlMain->currentWidget(), w->tsTable);
-    EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(), SvodSheet(w->Tables(), TSvodGridKind::ShortNumbers));
+    EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(),
+              SvodSheet(w->Tables(), TSvodGridKind::ShortNumbers));
     EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::ShortNumbers));
     // A chart page is a page of the outer control and gets its chart.
     list->setCurrentRow(17);
@@ -133,7 +134,8 @@ TEST_F(SvodNavigationTest, JumpKeepsThePhone) {
     Build();
     SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(2, RowB);
     nav->nGoToReportClick(Item("nGoToReportLimits"));
-    EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(), SvodSheet(w->Tables(), TSvodGridKind::Limits));
+    EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(),
+              SvodSheet(w->Tables(), TSvodGridKind::Limits));
     EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::Limits));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Limits)
                   ->Cells(1, SvodGrid(w->Tables(), TSvodGridKind::Limits)->Row()),
@@ -430,11 +432,13 @@ TEST_F(SvodNavigationTest, ContextMenuCopyItemsAndDirectoryItem) {
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
     EXPECT_EQ(popups.size(), before);
     ASSERT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SortIndexes().size(), 1);
-    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(6, RowEmpty), QStringLiteral("1"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(6, RowEmpty),
+              QStringLiteral("1"));
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SortIndexes()[0].Direction,
               Platform::TSortDirection::sdDescending);
-    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(6, RowEmpty), QStringLiteral("3"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(6, RowEmpty),
+              QStringLiteral("3"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(1, RowFooter),
               QStringLiteral("ИТОГО: "));
 }

@@ -67,9 +67,10 @@ TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
     const QStringList phones = {QString(), QStringLiteral("+7 (916) 000-00-01"),
                                 QStringLiteral("+7 (916) 000-00-02"), QStringLiteral("9160000009"),
                                 QStringLiteral("ИТОГО: ")};
-    for (TAdvStringGrid *g : {SvodGrid(pages, K::Prostoy), SvodGrid(pages, K::Polniy), SvodGrid(pages, K::Rouming),
-                              SvodGrid(pages, K::WeekHour), SvodGrid(pages, K::Limits),
-                              SvodGrid(pages, K::ByMonth), SvodGrid(pages, K::ServicesPhones)})
+    for (TAdvStringGrid *g :
+         {SvodGrid(pages, K::Prostoy), SvodGrid(pages, K::Polniy), SvodGrid(pages, K::Rouming),
+          SvodGrid(pages, K::WeekHour), SvodGrid(pages, K::Limits), SvodGrid(pages, K::ByMonth),
+          SvodGrid(pages, K::ServicesPhones)})
         EXPECT_EQ(Column(*g, 1), phones);
     EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 0), (QStringList{"1", "2", "3", "4", ""}));
     // Calls: empty 1, A 3, B 3, the April phone 1 (the whole detail).
@@ -94,7 +95,8 @@ TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
     EXPECT_EQ(SvodGrid(pages, K::ByMonth)->Cells(5, 1), QStringLiteral("Май 2026"));
     EXPECT_EQ(SvodGrid(pages, K::ByMonth)->Cells(5, 6), GridCells::FloatToCell(Money("112.3")));
     EXPECT_EQ(SvodGrid(pages, K::ServicesPhones)->Cells(4, 1), QStringLiteral("Исходящий"));
-    EXPECT_EQ(SvodGrid(pages, K::ServicesPhones)->Cells(4, 4), GridCells::FloatToCell(Money("4.9")));
+    EXPECT_EQ(SvodGrid(pages, K::ServicesPhones)->Cells(4, 4),
+              GridCells::FloatToCell(Money("4.9")));
     // The summaries of the phones in build order, the total last.
     const auto &svods = report.PhoneSvods();
     ASSERT_EQ(svods.Count(), 5);
@@ -129,7 +131,8 @@ TEST_F(SvodPagesTest, DepartmentsReportTheirEmployeesAlsoWithoutCalls) {
     EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 1),
               (QStringList{"+7 (916) 000-00-01", "9160000003", "ИТОГО: "}));
     EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 6), (QStringList{"3", "", "3"}));
-    EXPECT_EQ(Column(*SvodGrid(pages, K::Limits), 2), (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Limits), 2),
+              (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
 }
 
 TEST_F(SvodPagesTest, ChosenPhoneWrittenWithSeparatorsIsSummed) {
@@ -218,7 +221,7 @@ TEST_F(SvodPagesTest, ReportListGivesTheSheetOfAnItemPastItsSeparators) {
         QWidget *Sheet; // null: none
     } cases[] = {{0, 0, SvodSheet(pages, K::Prostoy)},  {3, 4, SvodSheet(pages, K::ShortNumbers)},
                  {14, 14, SvodSheet(pages, K::Limits)}, {17, 18, charts.PhonesSheet()},
-                 {19, 19, charts.DaysSheet()},     {20, 20, nullptr}};
+                 {19, 19, charts.DaysSheet()},          {20, 20, nullptr}};
     for (const auto &c : cases) {
         list.setCurrentRow(c.Row);
         QSignalSpy moved(&list, &QListWidget::currentRowChanged);

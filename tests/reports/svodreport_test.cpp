@@ -211,9 +211,10 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
         EXPECT_EQ(Part<QLabel>(w, "lblNDS")->text(), QStringLiteral("С добавлением НДС (18%)"));
         EXPECT_EQ(SvodGrid(w.Tables(), TSvodGridKind::Limits)->ColWidths(2), 77);
         // Number, phone and employee stay in view.
-        for (TAdvStringGrid *g :
-             {SvodGrid(w.Tables(), TSvodGridKind::Prostoy), SvodGrid(w.Tables(), TSvodGridKind::Polniy),
-              SvodGrid(w.Tables(), TSvodGridKind::Limits), SvodGrid(w.Tables(), TSvodGridKind::ByMonth)})
+        for (TAdvStringGrid *g : {SvodGrid(w.Tables(), TSvodGridKind::Prostoy),
+                                  SvodGrid(w.Tables(), TSvodGridKind::Polniy),
+                                  SvodGrid(w.Tables(), TSvodGridKind::Limits),
+                                  SvodGrid(w.Tables(), TSvodGridKind::ByMonth)})
             EXPECT_EQ(g->FixedCols(), 3);
         ASSERT_EQ(w.ReportList()->count(), 21);
         QStringList texts;
@@ -225,7 +226,8 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
             EXPECT_TRUE(texts[i].isEmpty()) << i;
         w.ReportList()->setCurrentRow(14);
         w.lbReportListClick();
-        EXPECT_EQ(SvodTabs(w.Tables())->currentWidget(), SvodSheet(w.Tables(), TSvodGridKind::Limits));
+        EXPECT_EQ(SvodTabs(w.Tables())->currentWidget(),
+                  SvodSheet(w.Tables(), TSvodGridKind::Limits));
         // Amounts with VAT.
         EXPECT_EQ(SvodGrid(w.Tables(), TSvodGridKind::Prostoy)->Cells(16, 4),
                   GridCells::FloatToCell(Money("118")));
@@ -350,7 +352,8 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
     SvodChild<QToolButton>(*w, "bnOnlyDigits")->click();
     EXPECT_FALSE(barShown());
     for (QToolButton *mode :
-         {SvodChild<QToolButton>(*w, "bnOnlyGraph"), SvodChild<QToolButton>(*w, "bnWideGraph"), SvodChild<QToolButton>(*w, "bnTightGraph")}) {
+         {SvodChild<QToolButton>(*w, "bnOnlyGraph"), SvodChild<QToolButton>(*w, "bnWideGraph"),
+          SvodChild<QToolButton>(*w, "bnTightGraph")}) {
         mode->click();
         EXPECT_TRUE(barShown()) << mode->text().toStdString();
     }
