@@ -184,6 +184,12 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
     EXPECT_FALSE(imp->isHidden());
     EXPECT_TRUE(imp->isEnabled());
     EXPECT_TRUE(Item("nImpExpAP")->isVisible());
+    // The tab of the shown sheet is marked, the others are not.
+    const auto mark = [&](int tab) {
+        return SvodTabs(w->Tables())->tabIcon(tab).pixmap(12, 12).toImage().pixel(6, 6);
+    };
+    EXPECT_NE(mark(1), mark(0));
+    EXPECT_EQ(mark(0), mark(2));
     Tab(SvodSheet(w->Tables(), TSvodGridKind::Rouming));
     EXPECT_TRUE(imp->isHidden());
     EXPECT_FALSE(Item("nImpExpAP")->isVisible());
