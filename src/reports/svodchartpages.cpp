@@ -162,8 +162,9 @@ void TSvodChartPages::lbGraphicsChange() {
 void TSvodChartPages::CreateChartByPhones() {
     QListWidgetItem *item = lbGraphics->currentItem();
     TSvodCharts::CreateChartByPhones(*ChartByPhones, item ? item->text() : QString(),
-                                     *FTables.Grid(TSvodGridKind::Prostoy), FReport.PhoneSvods(),
-                                     bnPhoneOrAlias->isChecked(), bnHideZeroByPhones->isChecked());
+                                     FTables.ShownCells(TSvodGridKind::Prostoy, 1),
+                                     FReport.PhoneSvods(), bnPhoneOrAlias->isChecked(),
+                                     bnHideZeroByPhones->isChecked());
 }
 
 void TSvodChartPages::CreateChartByDays() {

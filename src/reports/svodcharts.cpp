@@ -93,6 +93,18 @@ void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString 
                                       const Platform::TAdvStringGrid &Prostoy,
                                       const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,
                                       bool PhoneLabels, bool HideZero) {
+    QStringList phones;
+    const int end = Prostoy.RowCount() - Prostoy.FixedFooters();
+    for (int r = Prostoy.FixedRows(); r < end; ++r)
+        if (!Prostoy.IsHiddenRow(r))
+            phones << Prostoy.Cells(1, r);
+    CreateChartByPhones(Chart, Item, phones, Svods, PhoneLabels, HideZero);
+}
+
+void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,
+                                      const QStringList &Phones,
+                                      const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,
+                                      bool PhoneLabels, bool HideZero) {
     if (Item.trimmed().isEmpty())
         return;
     try {
@@ -104,12 +116,8 @@ void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString 
             throw TxException(QStringLiteral("Не удалось выбрать график: ") + Item,
                               {QStringLiteral("{4E8B2A17-C6D3-4F90-B15A-7D2E9C0F3A68}")});
         Chart.Clear();
-        const int end = Prostoy.RowCount() - Prostoy.FixedFooters();
-        for (int r = Prostoy.FixedRows(); r < end; ++r) {
-            if (Prostoy.IsHiddenRow(r))
-                continue;
-            const TPhoneSvod *s =
-                Svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(Prostoy.Cells(1, r)));
+        for (const QString &phone : Phones) {
+            const TPhoneSvod *s = Svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone));
             if (!s)
                 continue;
             QString label = PhoneLabels ? s->PhoneNum.trimmed() : s->SotrudName().trimmed();

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Platform {
 class TAdvStringGrid;
@@ -46,6 +47,11 @@ public:
     // leaves the chart as it was; an unknown one raises.
     static void CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,
                                     const Platform::TAdvStringGrid &Prostoy,
+                                    const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,
+                                    bool PhoneLabels, bool HideZero);
+    // The same for the phones (column 1) of the shown data rows in their order.
+    static void CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,
+                                    const QStringList &Phones,
                                     const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,
                                     bool PhoneLabels, bool HideZero);
     // One bar per dated day: "dd-mm-yyyy (пн)", blue Monday to Friday, red at the weekend.

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <memory>
@@ -83,24 +82,25 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
     ppmCheckPhones = new QMenu(&Owner);
     ppmCheckPhones->setObjectName(QStringLiteral("ppmCheckPhones"));
     nCheckAll = ppmCheckPhones->addAction(QStringLiteral("Отметить все телефоны"));
+    nCheckAll->setObjectName(QStringLiteral("nCheckAll"));
     nClearCheckAll = ppmCheckPhones->addAction(QStringLiteral("Снять отметку со всех телефонов"));
+    nClearCheckAll->setObjectName(QStringLiteral("nClearCheckAll"));
     nCheckOnlyPayed = ppmCheckPhones->addAction(
         QStringLiteral("Отметить только телефоны с ненулевыми расходами"));
+    nCheckOnlyPayed->setObjectName(QStringLiteral("nCheckOnlyPayed"));
     nCheckOnlyOverLimit =
         ppmCheckPhones->addAction(QStringLiteral("Отметить только телефоны, превысившие лимит"));
+    nCheckOnlyOverLimit->setObjectName(QStringLiteral("nCheckOnlyOverLimit"));
     ppmCheckPhones->addSeparator();
     nDelCheckedPhones = ppmCheckPhones->addAction(
         QStringLiteral("Удалить информацию из детализации по отмеченным телефонам"));
     nDelCheckedPhones->setObjectName(QStringLiteral("nDelCheckedPhones"));
-    nAddOrGoToSotrud = new QAction(&Owner);
-    nAddOrGoToSotrud->setData(0);
 
     connect(nCheckAll, &QAction::triggered, this, [this] { nCheckAllClick(); });
     connect(nClearCheckAll, &QAction::triggered, this, [this] { nClearCheckAllClick(); });
     connect(nCheckOnlyPayed, &QAction::triggered, this, [this] { nCheckOnlyPayedClick(); });
     connect(nCheckOnlyOverLimit, &QAction::triggered, this, [this] { nCheckOnlyOverLimitClick(); });
     connect(nDelCheckedPhones, &QAction::triggered, this, [this] { nDelCheckedPhonesClick(); });
-    connect(nAddOrGoToSotrud, &QAction::triggered, this, [this] { nAddOrGoToSotrudClick(); });
     connect(bnCheckedInSotrud, &QPushButton::clicked, this, [this] { bnCheckedInSotrudClick(); });
     connect(bnExportCheckedDetails, &QPushButton::clicked, this,
             [this] { bnExportCheckedDetailsClick(); });
@@ -110,11 +110,25 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
             kind == TSvodGridKind::Limits)
             ASG_CurrentCheckBoxClick();
     });
-    connect(Owner.Tables().Tabs(), &QTabWidget::currentChanged, this,
-            [this](int) { ASG_CurrentCheckBoxClick(); });
+    connect(&Owner.Tables(), &TSvodTablePages::ActiveSheetChanged, this,
+            [this] { ASG_CurrentCheckBoxClick(); });
 }
 
 TSvodCheckedPhones::~TSvodCheckedPhones() = default;
+
+QList<QWidget *> TSvodCheckedPhones::Buttons() const {
+    return {bnCheckedInSotrud, bnExportCheckedDetails};
+}
+
+void TSvodCheckedPhones::ShowDetailCommands(bool Visible) {
+    bnExportCheckedDetails->setVisible(Visible);
+    bnCheckedInSotrud->setVisible(Visible);
+}
+
+QMenu *TSvodCheckedPhones::CheckMenu() {
+    nDelCheckedPhones->setEnabled(bnExportCheckedDetails->isEnabled());
+    return ppmCheckPhones;
+}
 
 void TSvodCheckedPhones::ASG_CurrentCheckBoxClick() {
     TSvodGridKind kind;
@@ -205,7 +219,7 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
     Platform::TADOConnection *reestr = FOwner.Context().DM->ADOConnectionReestr;
     int added = 0;
     try {
-        Progress::TProgressForm progress(FOwner.Tables().Tabs(),
+        Progress::TProgressForm progress(FOwner.Tables().ProgressParent(),
                                          QStringLiteral("Запись в справочник"),
                                          QStringLiteral("Запись в справочник"));
         Storage::TReestrPhones directory(reestr);
@@ -229,7 +243,7 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
     Dialogs::Information(text, QStringLiteral("Успешно"), &FOwner);
 }
 
-void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
+void TSvodCheckedPhones::nAddOrGoToSotrudClick(int Mode) {
     TSvodGridKind kind;
     if (!FOwner.Tables().ActiveKind(kind))
         return;
@@ -237,7 +251,7 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick() {
     const QString phone = FOwner.Tables().CellAt(kind, 1, row).trimmed();
     if (phone.isEmpty())
         return;
-    switch (nAddOrGoToSotrud->data().toInt()) {
+    switch (Mode) {
     case 1: {
         QString name;
         if (!Editors::EditBox::TfrmEditBox::InputQueryStr(

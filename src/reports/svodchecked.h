@@ -7,6 +7,7 @@
 
 #include "reports/svodtablepages.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QWidget;
 
 namespace Korimo::Classes::CalcPhoneSvod {
 class TPhoneSvod;
@@ -64,9 +66,9 @@ public:
     void ASG_CurrentCheckBoxClick();
 
     void bnCheckedInSotrudClick();
-    // nAddOrGoToSotrud's data: 1 adds the current row's phone to the employees, 2 shows its
-    // card (set by whoever shows the context menu).
-    void nAddOrGoToSotrudClick();
+    // The context menu's "nAddOrGoToSotrud" with its Mode: 1 adds the current row's phone to
+    // the employees, 2 shows its card.
+    void nAddOrGoToSotrudClick(int Mode);
     void nDelCheckedPhonesClick();
     void bnExportCheckedDetailsClick();
 
@@ -76,6 +78,16 @@ public:
     static void OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPhoneList &Phones,
                                 const QString &DateBegin, const QString &DateEnd, bool AddNDS);
 
+    // The two buttons, for the window to place.
+    QList<QWidget *> Buttons() const;
+    // The buttons of the commands that open or change call details, shown on the sheets of
+    // phones.
+    void ShowDetailCommands(bool Visible);
+    // The check menu ("ppmCheckPhones"), its delete item enabled while a shown phone is
+    // checked.
+    QMenu *CheckMenu();
+
+private:
     QPushButton *bnCheckedInSotrud;
     QPushButton *bnExportCheckedDetails;
     QMenu *ppmCheckPhones;
@@ -84,9 +96,7 @@ public:
     QAction *nCheckOnlyPayed;
     QAction *nCheckOnlyOverLimit;
     QAction *nDelCheckedPhones;
-    QAction *nAddOrGoToSotrud;
 
-private:
     // Checks every data row (hidden ones included) by a rule of its cells.
     void CheckBy(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule);
 

@@ -12,6 +12,9 @@
 #include "storage/datbaseconnections.h"
 #include "storage/svodcommands.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 namespace Korimo::Forms::SvodReport {
@@ -38,11 +41,6 @@ void SetMoney(TAdvStringGrid &ASG, int col, int row, Currency value) {
     ASG.SetCells(col, row, GridCells::FloatToCell(value));
 }
 
-void CopyFooter(TAdvStringGrid &to, int toCol, const TAdvStringGrid &from, int fromCol) {
-    if (toCol < to.ColCount() && to.RowCount() > 0)
-        to.SetCells(toCol, to.RowCount() - 1, from.Cells(fromCol, from.RowCount() - 1));
-}
-
 void NullIfMinus(TAdvStringGrid &ASG, int col) {
     if (col < ASG.ColCount())
         GridCells::SetNullIfMinusToAsgColumn(ASG, col);
@@ -57,16 +55,16 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
                                "организацию\") по сумме \"К оплате\" из исходной детализации?"),
                 QStringLiteral("Продолжить"), &Owner))
             return;
-        TAdvStringGrid &prostoy = *Owner.Tables().Grid(TSvodGridKind::Prostoy);
-        TAdvStringGrid &polniy = *Owner.Tables().Grid(TSvodGridKind::Polniy);
-        TAdvStringGrid &limitsGrid = *Owner.Tables().Grid(TSvodGridKind::Limits);
-
-        const int col = prostoy.ColCount();
-        prostoy.InsertCols(col, 1);
-        prostoy.SetCells(col, 0, QString::fromUtf8(ColumnCaption));
-        if (prostoy.FixedRows() > 1)
-            prostoy.MergeCells(col, 0, 1, prostoy.FixedRows());
-        prostoy.SetColWidths(col, 110);
+        using K = TSvodGridKind;
+        TSvodTablePages &tables = Owner.Tables();
+        const int col = tables.ColCount(K::Prostoy);
+        tables.EditSheet(K::Prostoy, [col](TAdvStringGrid &prostoy) {
+            prostoy.InsertCols(col, 1);
+            prostoy.SetCells(col, 0, QString::fromUtf8(ColumnCaption));
+            if (prostoy.FixedRows() > 1)
+                prostoy.MergeCells(col, 0, 1, prostoy.FixedRows());
+            prostoy.SetColWidths(col, 110);
+        });
 
         // Unlimited phones (a negative limit) take no part in the weights.
         const auto weight = [](const TPhoneSvod &s) {
@@ -123,58 +121,74 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
             due = due * Currency::FromRaw(11800);
         const Currency difference = due - calculated;
 
-        QSet<const TPhoneSvod *> done;
-        for (int r = prostoy.FixedRows(); r < prostoy.RowCount() - prostoy.FixedFooters(); ++r) {
-            TPhoneSvod *s = svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(prostoy.Cells(1, r)));
-            if (!s || done.contains(s))
-                continue;
-            done.insert(s);
-            if (s->Limits().limit_money_Full < 0)
-                continue;
-            const Currency share = difference * qint64(weight(*s)) / limits;
-            SetMoney(prostoy, col, r, share);
-            s->other_plata_Ref() += share;
-            s->TotalMoneyCalculated_with_abon_and_other_Ref() += share;
-            s->na_sotrudnika_with_abon_and_other_Ref() += share;
-            if (s->na_sotrudnika_with_abon_and_other() < Currency())
-                s->na_organizaciyu_with_abon_and_other_Ref() +=
-                    s->na_sotrudnika_with_abon_and_other();
-            s->PackSums();
-            SetMoney(prostoy, 16, r, s->abon_plata() + s->other_plata());
-            SetMoney(prostoy, 17, r, s->TotalMoneyCalculated_with_abon_and_other());
-            SetMoney(prostoy, 20, r, s->na_sotrudnika_with_abon_and_other());
-            SetMoney(prostoy, 21, r, s->na_organizaciyu_with_abon_and_other());
-            SetMoney(polniy, 50, r + 1, s->TotalMoneyCalculated_with_abon_and_other());
-            SetMoney(polniy, 53, r + 1, s->na_sotrudnika_with_abon_and_other());
-            SetMoney(polniy, 54, r + 1, s->na_organizaciyu_with_abon_and_other());
-            SetMoney(limitsGrid, 18, r, s->na_sotrudnika_with_abon_and_other());
-            SetMoney(limitsGrid, 19, r, s->na_organizaciyu_with_abon_and_other());
-            SetMoney(limitsGrid, 20, r, s->TotalMoneyCalculated_with_abon_and_other());
-        }
+        // The simple report's rows first; the full report and the limits follow its rows.
+        QList<QPair<int, const TPhoneSvod *>> corrected;
+        QHash<int, QString> footer;
+        tables.EditSheet(K::Prostoy, [&](TAdvStringGrid &prostoy) {
+            QSet<const TPhoneSvod *> done;
+            for (int r = prostoy.FixedRows(); r < prostoy.RowCount() - prostoy.FixedFooters();
+                 ++r) {
+                TPhoneSvod *s =
+                    svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(prostoy.Cells(1, r)));
+                if (!s || done.contains(s))
+                    continue;
+                done.insert(s);
+                if (s->Limits().limit_money_Full < 0)
+                    continue;
+                const Currency share = difference * qint64(weight(*s)) / limits;
+                SetMoney(prostoy, col, r, share);
+                s->other_plata_Ref() += share;
+                s->TotalMoneyCalculated_with_abon_and_other_Ref() += share;
+                s->na_sotrudnika_with_abon_and_other_Ref() += share;
+                if (s->na_sotrudnika_with_abon_and_other() < Currency())
+                    s->na_organizaciyu_with_abon_and_other_Ref() +=
+                        s->na_sotrudnika_with_abon_and_other();
+                s->PackSums();
+                SetMoney(prostoy, 16, r, s->abon_plata() + s->other_plata());
+                SetMoney(prostoy, 17, r, s->TotalMoneyCalculated_with_abon_and_other());
+                SetMoney(prostoy, 20, r, s->na_sotrudnika_with_abon_and_other());
+                SetMoney(prostoy, 21, r, s->na_organizaciyu_with_abon_and_other());
+                corrected.append({r, s});
+            }
+            prostoy.SetCells(col, prostoy.RowCount() - 1, GridCells::FloatToCell(difference));
+            for (int c : {16, 17, 20, 21})
+                GridCells::SetSummToAsgColumn(prostoy, c);
+            for (int c : {17, 20, 21})
+                footer[c] = prostoy.Cells(c, prostoy.RowCount() - 1);
+        });
+        const auto copyFooter = [&footer](TAdvStringGrid &to, int toCol, int fromCol) {
+            if (toCol < to.ColCount() && to.RowCount() > 0)
+                to.SetCells(toCol, to.RowCount() - 1, footer.value(fromCol));
+        };
+        tables.EditSheet(K::Polniy, [&](TAdvStringGrid &polniy) {
+            for (const auto &[r, s] : corrected) {
+                SetMoney(polniy, 50, r + 1, s->TotalMoneyCalculated_with_abon_and_other());
+                SetMoney(polniy, 53, r + 1, s->na_sotrudnika_with_abon_and_other());
+                SetMoney(polniy, 54, r + 1, s->na_organizaciyu_with_abon_and_other());
+            }
+            copyFooter(polniy, 50, 17);
+            copyFooter(polniy, 53, 20);
+            copyFooter(polniy, 54, 21);
+        });
+        tables.EditSheet(K::Limits, [&](TAdvStringGrid &limitsGrid) {
+            for (const auto &[r, s] : corrected) {
+                SetMoney(limitsGrid, 18, r, s->na_sotrudnika_with_abon_and_other());
+                SetMoney(limitsGrid, 19, r, s->na_organizaciyu_with_abon_and_other());
+                SetMoney(limitsGrid, 20, r, s->TotalMoneyCalculated_with_abon_and_other());
+            }
+            copyFooter(limitsGrid, 20, 17);
+            copyFooter(limitsGrid, 18, 20);
+            copyFooter(limitsGrid, 19, 21);
+        });
 
-        prostoy.SetCells(col, prostoy.RowCount() - 1, GridCells::FloatToCell(difference));
-        for (int c : {16, 17, 20, 21})
-            GridCells::SetSummToAsgColumn(prostoy, c);
-        CopyFooter(polniy, 50, prostoy, 17);
-        CopyFooter(polniy, 53, prostoy, 20);
-        CopyFooter(polniy, 54, prostoy, 21);
-        CopyFooter(limitsGrid, 20, prostoy, 17);
-        CopyFooter(limitsGrid, 18, prostoy, 20);
-        CopyFooter(limitsGrid, 19, prostoy, 21);
+        // The department table (and the department summaries) again from the corrected ones;
+        // its new cells get their in-cell bars as after the build.
+        tables.RefillDepartments();
 
-        // The department table (and the department summaries) again from the corrected ones.
-        Owner.DepSvods().Clear();
-        TSvodTotals::FillDepartmentTable(*Owner.Tables().Grid(TSvodGridKind::Department),
-                                         Owner.PhoneSvods(), Owner.DepSvods());
-        // Its new cells get their in-cell bars as after the build.
-        for (int c = 2; c <= 15 && c < Owner.Tables().Grid(TSvodGridKind::Department)->ColCount();
-             ++c)
-            GridCells::FillPercentValues(*Owner.Tables().Grid(TSvodGridKind::Department), c);
-
-        NullIfMinus(prostoy, 20);
-        NullIfMinus(polniy, 53);
-        NullIfMinus(limitsGrid, 18);
-        NullIfMinus(*Owner.Tables().Grid(TSvodGridKind::Department), 14);
+        const QList<QPair<K, int>> nullIfMinus = {
+            {K::Prostoy, 20}, {K::Polniy, 53}, {K::Limits, 18}, {K::Department, 14}};
+        for (const auto &[kind, c] : nullIfMinus)
+            tables.EditSheet(kind, [c = c](TAdvStringGrid &g) { NullIfMinus(g, c); });
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ApplyClientCostCorrection"),
                           {QStringLiteral("{6D8B4173-3478-438D-94B2-A99E8E83F808}")}, e);

@@ -11,8 +11,10 @@ namespace {
 const QString SvodSection = QStringLiteral("SvodReport");
 const QString MethodKey = QStringLiteral("DrawCellMethod");
 
-QToolButton *ModeButton(QWidget *parent, const QString &text, const QString &hint) {
+QToolButton *ModeButton(QWidget *parent, const char *name, const QString &text,
+                        const QString &hint) {
     auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(hint);
     b->setCheckable(true);
@@ -23,14 +25,14 @@ QToolButton *ModeButton(QWidget *parent, const QString &text, const QString &hin
 } // namespace
 
 TSvodDrawModes::TSvodDrawModes(QWidget *Parent) : QObject(Parent) {
-    bnOnlyGraph =
-        ModeButton(Parent, QStringLiteral("График"), QStringLiteral("Показывать только графики"));
-    bnWideGraph = ModeButton(Parent, QStringLiteral("Широкий"),
+    bnOnlyGraph = ModeButton(Parent, "bnOnlyGraph", QStringLiteral("График"),
+                             QStringLiteral("Показывать только графики"));
+    bnWideGraph = ModeButton(Parent, "bnWideGraph", QStringLiteral("Широкий"),
                              QStringLiteral("Показывать значения и широкие графики"));
-    bnTightGraph = ModeButton(Parent, QStringLiteral("Узкий"),
+    bnTightGraph = ModeButton(Parent, "bnTightGraph", QStringLiteral("Узкий"),
                               QStringLiteral("Показывать значения и узкие графики"));
-    bnOnlyDigits =
-        ModeButton(Parent, QStringLiteral("Цифры"), QStringLiteral("Показывать только значения"));
+    bnOnlyDigits = ModeButton(Parent, "bnOnlyDigits", QStringLiteral("Цифры"),
+                              QStringLiteral("Показывать только значения"));
 }
 
 TSvodDrawModes::~TSvodDrawModes() = default;

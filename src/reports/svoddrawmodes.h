@@ -30,6 +30,7 @@ public:
     void LoadSettings(Platform::TMemIniFile *Ini);
     void SaveSettings(Platform::TMemIniFile *Ini) const;
 
+private:
     QToolButton *bnOnlyGraph;
     QToolButton *bnWideGraph;
     QToolButton *bnTightGraph;

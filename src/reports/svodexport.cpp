@@ -73,29 +73,26 @@ bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
                                     IProgress &Progress) {
     struct TStep {
         const char *Text;
-        TAdvStringGrid *Grid;
+        TSvodGridKind Kind;
         const char *Sheet;
     };
     const TStep steps[12] = {
-        {"%1/%2: Простой отчет", w.Tables().Grid(TSvodGridKind::Prostoy), "Простой сводный отчет"},
-        {"%1/%2: Полный отчет", w.Tables().Grid(TSvodGridKind::Polniy), "Полный сводный отчет"},
-        {"%1/%2: Роуминг", w.Tables().Grid(TSvodGridKind::Rouming), "Роуминг"},
-        {"%1/%2: Короткие и сервисные номера", w.Tables().Grid(TSvodGridKind::ShortNumbers),
+        {"%1/%2: Простой отчет", TSvodGridKind::Prostoy, "Простой сводный отчет"},
+        {"%1/%2: Полный отчет", TSvodGridKind::Polniy, "Полный сводный отчет"},
+        {"%1/%2: Роуминг", TSvodGridKind::Rouming, "Роуминг"},
+        {"%1/%2: Короткие и сервисные номера", TSvodGridKind::ShortNumbers,
          "Короткие и сервисные номера"},
-        {"%1/%2: По сервисам (суммарный)", w.Tables().Grid(TSvodGridKind::ServicesSummar),
+        {"%1/%2: По сервисам (суммарный)", TSvodGridKind::ServicesSummar,
          "По сервисам (суммарный)"},
-        {"%1/%2: По сервисам (телефоны) 1", w.Tables().Grid(TSvodGridKind::ServicesPhones),
+        {"%1/%2: По сервисам (телефоны) 1", TSvodGridKind::ServicesPhones,
          "По сервисам (телефоны)"},
-        {"%1/%2: По сервисам (телефоны) 2", w.Tables().Grid(TSvodGridKind::ServicesPhones2),
+        {"%1/%2: По сервисам (телефоны) 2", TSvodGridKind::ServicesPhones2,
          "По сервисам (телефоны) 2"},
-        {"%1/%2: По оператору и региону", w.Tables().Grid(TSvodGridKind::OperAndReg),
-         "По оператору и региону"},
-        {"%1/%2: По месяцам", w.Tables().Grid(TSvodGridKind::ByMonth), "По месяцам"},
-        {"%1/%2: По дням недели и времени", w.Tables().Grid(TSvodGridKind::WeekHour),
-         "По дням недели и времени"},
-        {"%1/%2: Лимиты", w.Tables().Grid(TSvodGridKind::Limits), "Лимиты"},
-        {"%1/%2: По подразделениям", w.Tables().Grid(TSvodGridKind::Department),
-         "По подразделениям"},
+        {"%1/%2: По оператору и региону", TSvodGridKind::OperAndReg, "По оператору и региону"},
+        {"%1/%2: По месяцам", TSvodGridKind::ByMonth, "По месяцам"},
+        {"%1/%2: По дням недели и времени", TSvodGridKind::WeekHour, "По дням недели и времени"},
+        {"%1/%2: Лимиты", TSvodGridKind::Limits, "Лимиты"},
+        {"%1/%2: По подразделениям", TSvodGridKind::Department, "По подразделениям"},
     };
     Platform::TWorkbook::Discard(FileName);
     Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
@@ -103,8 +100,8 @@ bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
         for (int k = 1; k <= 12; ++k) {
             const TStep &s = steps[k - 1];
             Progress.Progress(k, 12, QString::fromUtf8(s.Text).arg(k).arg(12));
-            ExportGridToSheet(*s.Grid, book, QString::fromUtf8(s.Sheet), &Progress,
-                              k == 8 ? 1 : -1);
+            w.Tables().ExportSheet(s.Kind, book, QString::fromUtf8(s.Sheet), &Progress,
+                                   k == 8 ? 1 : -1);
             if (Progress.Stopped()) {
                 Platform::TWorkbook::Commit(FileName);
                 return false;
@@ -131,7 +128,8 @@ void TSvodExport::bnExportSvodReportsClick(TfrmSvodReport &w) {
     const TfrmSvodReport::TWorkScope work(w);
     bool done = false;
     {
-        Progress::TProgressForm progress(w.Tables().Tabs(), QStringLiteral("Запись в Excel"),
+        Progress::TProgressForm progress(w.Tables().ProgressParent(),
+                                         QStringLiteral("Запись в Excel"),
                                          QStringLiteral("Запись отчета в Excel"), w.WorkStopFlag(),
                                          QStringLiteral("Остановить формирование отчета?"));
         done = WriteSvodWorkbook(w, *chosen, progress);

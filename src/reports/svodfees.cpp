@@ -21,12 +21,10 @@
 #include "storage/fees.h"
 #include "storage/tbase.h"
 
+#include <QAction>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Korimo::Forms::SvodReport {
 
@@ -82,41 +80,14 @@ Currency ReadAmount(const QString &text) {
     return CommonMethods::MyStrToCurr(s);
 }
 
-// Enter on a fee cell starts the entry.
-class TFeeKeys : public QObject {
-public:
-    TFeeKeys(TfrmSvodReport &w) : QObject(&w), FWindow(w) {}
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        TAdvStringGrid *g = FWindow.Tables().Grid(TSvodGridKind::Polniy);
-        if (watched != g || !TSvodFees::IsFeeCell(FWindow, g->Col(), g->Row()))
-            return false;
-        try {
-            TSvodFees::EnterFee(FWindow, g->Col(), g->Row());
-        } catch (...) {
-            TxException::ApplicationException(&FWindow, std::current_exception());
-        }
-        return true;
-    }
-
-private:
-    TfrmSvodReport &FWindow;
-};
-
 } // namespace
 
 bool TSvodFees::IsFeeCell(const TfrmSvodReport &w, int Col, int Row) {
-    const TAdvStringGrid &g = *w.Tables().Grid(TSvodGridKind::Polniy);
-    return (Col == AbonCol || Col == OtherCol) && Row >= g.FixedRows() &&
-           Row < g.RowCount() - g.FixedFooters();
+    return (Col == AbonCol || Col == OtherCol) && w.Tables().IsDataRow(TSvodGridKind::Polniy, Row);
 }
 
 bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
-    TAdvStringGrid &g = *w.Tables().Grid(TSvodGridKind::Polniy);
+    constexpr TSvodGridKind Full = TSvodGridKind::Polniy;
     QString prompt;
     QString category;
     if (Col == AbonCol) {
@@ -130,14 +101,14 @@ bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
                           {QStringLiteral("{0F5B8C27-6D1E-4A93-B4C0-8E2A7D5F9163}")});
     }
     // The phone of the row's summary, as the detail writes it.
-    const QString shown = g.Cells(1, Row);
+    const QString shown = w.Tables().CellAt(Full, 1, Row);
     const Classes::CalcPhoneSvod::TPhoneSvod *svod =
         w.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(shown));
     if (!svod)
         throw TxException(QStringLiteral("Не найдены сводные данные для номера: %1").arg(shown),
                           {QStringLiteral("{9A4E1D63-C8B7-4F20-A5D9-3B6E0C7F2814}")});
     const QString phone = svod->PhoneNum;
-    QString cell = g.Cells(Col, Row).trimmed();
+    QString cell = w.Tables().CellAt(Full, Col, Row).trimmed();
     if (cell == QLatin1String("-"))
         cell.clear();
     double value = CommonMethods::MyStrToCurrDef(cell, Currency()).ToDouble();
@@ -152,12 +123,12 @@ bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
         throw TxException(QStringLiteral("Сумма не записана.\r\n") + Rtl::ExceptionMessage(e),
                           {QStringLiteral("{C18F5A02-7E3D-4B69-9A27-D4E0B8C3F561}")}, e);
     }
-    g.SetCells(Col, Row, GridCells::FloatToCell(amount, Korimo::RoundCost));
+    w.Tables().SetCell(Full, Col, Row, GridCells::FloatToCell(amount, Korimo::RoundCost));
     return true;
 }
 
 int TSvodFees::ImportFees(TfrmSvodReport &w, const QString &FileName) {
-    Progress::TProgressForm progress(w.Tables().Tabs(), QStringLiteral("Импорт"),
+    Progress::TProgressForm progress(w.Tables().ProgressParent(), QStringLiteral("Импорт"),
                                      QStringLiteral("Импорт абон.платы и пр.платежей"), nullptr);
     const auto fail = [&](int row, const std::exception &e) {
         return TxException(QStringLiteral("Файл: %1\r\nСтрока: %2\r\n\r\nОшибка:\r\n%3")
@@ -210,7 +181,7 @@ void TSvodFees::bnImportAPClick(TfrmSvodReport &w) {
 }
 
 void TSvodFees::WriteFeeWorkbook(TfrmSvodReport &w, const QString &FileName) {
-    Progress::TProgressForm progress(w.Tables().Tabs(), QStringLiteral("Запись в Excel"),
+    Progress::TProgressForm progress(w.Tables().ProgressParent(), QStringLiteral("Запись в Excel"),
                                      QStringLiteral("Запись платежей в Excel"), nullptr);
     const QVector<TFeeRow> fees = TFees::ReadFees(Reestr(w), SingleDetailTable(w));
     Platform::TWorkbook book;
@@ -270,20 +241,19 @@ void TSvodFees::Install(TfrmSvodReport &w) {
     QObject::connect(&w.Header(), &TSvodHeader::ExportClicked, &w,
                      guarded([win]() { TSvodExport::bnExportSvodReportsClick(*win); }));
 
-    auto *bar = new QHBoxLayout();
-    auto *bnImportAP =
-        new QPushButton(QStringLiteral("Импорт АП"), w.Tables().Sheet(TSvodGridKind::Polniy));
+    auto *bar = new QWidget;
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    auto *bnImportAP = new QPushButton(QStringLiteral("Импорт АП"), bar);
     bnImportAP->setObjectName(QStringLiteral("bnImportAP"));
-    auto *bnExportAP =
-        new QPushButton(QStringLiteral("Экспорт АП"), w.Tables().Sheet(TSvodGridKind::Polniy));
+    auto *bnExportAP = new QPushButton(QStringLiteral("Экспорт АП"), bar);
     bnExportAP->setObjectName(QStringLiteral("bnExportAP"));
     bnImportAP->setToolTip(QStringLiteral("Импорт абон.платы и прочих расходов"));
     bnExportAP->setToolTip(QStringLiteral("Экспорт абон.платы и прочих расходов"));
-    bar->addWidget(bnImportAP);
-    bar->addWidget(bnExportAP);
-    bar->addStretch(1);
-    if (auto *l = qobject_cast<QVBoxLayout *>(w.Tables().Sheet(TSvodGridKind::Polniy)->layout()))
-        l->insertLayout(0, bar);
+    barLayout->addWidget(bnImportAP);
+    barLayout->addWidget(bnExportAP);
+    barLayout->addStretch(1);
+    w.Tables().AddSheetBar(TSvodGridKind::Polniy, bar);
     const bool one = w.Context().Base && w.Context().Base->CurrentDetailNames().size() == 1;
     bnImportAP->setEnabled(one);
     bnExportAP->setEnabled(one);
@@ -291,32 +261,40 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                      guarded([win](bool) { bnImportAPClick(*win); }));
     QObject::connect(bnExportAP, &QPushButton::clicked, &w,
                      guarded([win](bool) { bnExportAPClick(*win); }));
+    // The buttons show on the full report's tab.
+    const auto showButtons = [win, bnImportAP, bnExportAP] {
+        TSvodGridKind kind;
+        const bool full = win->Tables().ActiveKind(kind) && kind == TSvodGridKind::Polniy;
+        const bool oneDetail =
+            win->Context().Base && win->Context().Base->CurrentDetailNames().size() == 1;
+        for (QPushButton *b : {bnImportAP, bnExportAP}) {
+            b->setVisible(full);
+            b->setEnabled(oneDetail);
+        }
+    };
+    QObject::connect(&w.Tables(), &TSvodTablePages::ActiveSheetChanged, &w, showButtons);
     // The context menu's items run the buttons' commands; shown on the full report's tab.
     if (w.Navigation()) {
-        QMenu *menu = w.Navigation()->ppmReports;
-        QAction *imp = menu->addAction(QStringLiteral("Импорт абон.платы и прочих расходов"));
-        imp->setObjectName(QStringLiteral("nImportAP"));
-        QAction *exp = menu->addAction(QStringLiteral("Экспорт абон.платы и прочих расходов"));
-        exp->setObjectName(QStringLiteral("nExportAP"));
-        const bool full =
-            w.Tables().Tabs()->currentWidget() == w.Tables().Sheet(TSvodGridKind::Polniy);
-        for (QAction *a : {imp, exp})
-            a->setVisible(full);
-        w.Navigation()->nImportAP = imp;
-        w.Navigation()->nExportAP = exp;
+        QAction *imp =
+            w.Navigation()->AddSheetCommand(QStringLiteral("Импорт абон.платы и прочих расходов"),
+                                            QStringLiteral("nImportAP"), TSvodGridKind::Polniy);
+        QAction *exp =
+            w.Navigation()->AddSheetCommand(QStringLiteral("Экспорт абон.платы и прочих расходов"),
+                                            QStringLiteral("nExportAP"), TSvodGridKind::Polniy);
         QObject::connect(imp, &QAction::triggered, &w,
                          guarded([win](bool) { bnImportAPClick(*win); }));
         QObject::connect(exp, &QAction::triggered, &w,
                          guarded([win](bool) { bnExportAPClick(*win); }));
     }
 
-    TAdvStringGrid *g = w.Tables().Grid(TSvodGridKind::Polniy);
-    QObject::connect(g, &TAdvStringGrid::ButtonClick, &w, guarded([win](int col, int row) {
-                         if (row > 0 && IsFeeCell(*win, col, row))
+    TSvodTablePages &tables = w.Tables();
+    QObject::connect(&tables, &TSvodTablePages::CellButtonClicked, &w,
+                     guarded([win](TSvodGridKind kind, int col, int row) {
+                         if (kind == TSvodGridKind::Polniy && row > 0 && IsFeeCell(*win, col, row))
                              EnterFee(*win, col, row);
                      }));
     // Double click and Enter on a fee cell come through the navigation, which opens no call
-    // detail there; without it the grid's own events start the entry.
+    // detail there; without it the sheet's own events start the entry.
     if (w.Navigation()) {
         QObject::connect(w.Navigation(), &TSvodNavigation::FeeEntry, &w,
                          guarded([win](int col, int row) {
@@ -324,29 +302,31 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                                  EnterFee(*win, col, row);
                          }));
     } else {
-        QObject::connect(g, &TAdvStringGrid::DblClickCell, &w, guarded([win](int col, int row) {
-                             if (IsFeeCell(*win, col, row))
-                                 EnterFee(*win, col, row);
-                         }));
-        g->installEventFilter(new TFeeKeys(w));
+        for (auto signal : {&TSvodTablePages::CellDblClicked, &TSvodTablePages::EnterPressed})
+            QObject::connect(&tables, signal, &w,
+                             guarded([win](TSvodGridKind kind, int col, int row) {
+                                 if (kind == TSvodGridKind::Polniy && IsFeeCell(*win, col, row))
+                                     EnterFee(*win, col, row);
+                             }));
     }
     // The key button follows the current cell in the fee columns.
     auto keyAt = std::make_shared<QPoint>(-1, -1);
-    if (g->selectionModel())
-        QObject::connect(g->selectionModel(), &QItemSelectionModel::currentChanged, &w,
-                         [win, g, keyAt](const QModelIndex &, const QModelIndex &) {
-                             if (keyAt->y() > 0 && keyAt->y() < g->RowCount() &&
-                                 g->HasButton(keyAt->x(), keyAt->y()))
-                                 g->RemoveButton(keyAt->x(), keyAt->y());
+    QObject::connect(&tables, &TSvodTablePages::CurrentCellChanged, &w,
+                     [win, keyAt](TSvodGridKind kind, int col, int row) {
+                         if (kind != TSvodGridKind::Polniy)
+                             return;
+                         win->Tables().EditSheet(kind, [&](TAdvStringGrid &g) {
+                             if (keyAt->y() > 0 && keyAt->y() < g.RowCount() &&
+                                 g.HasButton(keyAt->x(), keyAt->y()))
+                                 g.RemoveButton(keyAt->x(), keyAt->y());
                              *keyAt = QPoint(-1, -1);
-                             const int col = g->Col();
-                             const int row = g->Row();
                              if (IsFeeCell(*win, col, row)) {
-                                 g->AddBitmapButton(col, row, 20, 20, KeyGlyph(),
-                                                    Qt::AlignRight | Qt::AlignVCenter);
+                                 g.AddBitmapButton(col, row, 20, 20, KeyGlyph(),
+                                                   Qt::AlignRight | Qt::AlignVCenter);
                                  *keyAt = QPoint(col, row);
                              }
                          });
+                     });
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -189,11 +189,14 @@ const QList<TColumnFilterColumns> &TSvodColumnFilters::ColumnFilterTable() {
 
 TSvodColumnFilters::TSvodColumnFilters(TfrmSvodReport &Owner) : QObject(&Owner), FOwner(Owner) {
     bnClearFilters = new QPushButton(QStringLiteral("Сбросить фильтры"), &Owner);
+    bnClearFilters->setObjectName(QStringLiteral("bnClearFilters"));
     bnClearFilters->setVisible(false);
     lblTableFiltered = new QLabel(QStringLiteral("Отчет отфильтрован"), &Owner);
+    lblTableFiltered->setObjectName(QStringLiteral("lblTableFiltered"));
     lblTableFiltered->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     lblTableFiltered->setVisible(false);
     AdvFilterMenu = new Platform::TAdvStickyPopupMenu(&Owner);
+    AdvFilterMenu->setObjectName(QStringLiteral("AdvFilterMenu"));
     AdvFilterMenu->OnDrawItem = &TSvodColumnFilters::AdvFilterMenuDrawItem;
     AdvFilterMenu->OnMenuShow = [this](Platform::TAdvStickyPopupMenu &m) {
         AdvFilterMenuMenuShow(m);
@@ -202,30 +205,35 @@ TSvodColumnFilters::TSvodColumnFilters(TfrmSvodReport &Owner) : QObject(&Owner),
         AdvFilterMenuMenuHide(m);
     };
     connect(bnClearFilters, &QPushButton::clicked, this, [this] { bnClearFiltersClick(); });
-    for (const TColumnFilterColumns &t : ColumnFilterTable()) {
-        TAdvStringGrid *g = FOwner.Tables().Grid(t.Kind);
-        connect(g, &TAdvStringGrid::ButtonClick, this, [this, g](int col, int row) {
-            if (row == 0)
-                ShowColumnFilterMenu(*g, col, 0);
-        });
-    }
-    connect(FOwner.Tables().Tabs(), &QTabWidget::currentChanged, this,
-            [this](int) { ShowFilterState(); });
+    connect(&FOwner.Tables(), &TSvodTablePages::CellButtonClicked, this,
+            [this](TSvodGridKind kind, int col, int row) {
+                if (row != 0)
+                    return;
+                for (const TColumnFilterColumns &t : ColumnFilterTable())
+                    if (t.Kind == kind)
+                        ShowColumnFilterMenu(kind, col);
+            });
+    connect(&FOwner.Tables(), &TSvodTablePages::ActiveSheetChanged, this,
+            [this] { ShowFilterState(); });
 }
 
 TSvodColumnFilters::~TSvodColumnFilters() = default;
 
+QList<QWidget *> TSvodColumnFilters::Controls() const {
+    return {lblTableFiltered, bnClearFilters};
+}
+
 void TSvodColumnFilters::BuildColumnFilters() {
-    for (const TColumnFilterColumns &t : ColumnFilterTable()) {
-        TAdvStringGrid &g = *(FOwner.Tables().Grid(t.Kind));
-        // A filter of an earlier build goes with its lists.
-        g.Filter().clear();
-        g.SetFilterActive(false);
-        for (int c : t.Texts)
-            BuildColumnFilter(g, c, Platform::ssAlphabetic);
-        for (int c : t.Ranges)
-            BuildColumnFilter(g, c, Platform::ssNumeric);
-    }
+    for (const TColumnFilterColumns &t : ColumnFilterTable())
+        FOwner.Tables().EditSheet(t.Kind, [&t](TAdvStringGrid &g) {
+            // A filter of an earlier build goes with its lists.
+            g.Filter().clear();
+            g.SetFilterActive(false);
+            for (int c : t.Texts)
+                BuildColumnFilter(g, c, Platform::ssAlphabetic);
+            for (int c : t.Ranges)
+                BuildColumnFilter(g, c, Platform::ssNumeric);
+        });
     ShowFilterState();
 }
 
@@ -268,32 +276,36 @@ void TSvodColumnFilters::SetFilterButton(TAdvStringGrid &ASG, int ACol, bool Act
     ASG.AddBitmapButton(ACol, 0, 18, 18, FilterBitmap(Active), Qt::AlignRight);
 }
 
-bool TSvodColumnFilters::IsTotalGrid(const TAdvStringGrid &ASG) const {
-    return &ASG == FOwner.Tables().Grid(TSvodGridKind::Prostoy) ||
-           &ASG == FOwner.Tables().Grid(TSvodGridKind::Polniy);
+bool TSvodColumnFilters::IsTotalGrid(TSvodGridKind Kind) {
+    return Kind == TSvodGridKind::Prostoy || Kind == TSvodGridKind::Polniy;
 }
 
-void TSvodColumnFilters::ShowColumnFilterMenu(TAdvStringGrid &ASG, int ACol, int ARow) {
+void TSvodColumnFilters::ShowColumnFilterMenu(TSvodGridKind Kind, int ACol) {
     try {
-        TMyFilterData *list = FilterList(ASG, ACol);
-        if (!list)
-            return;
-        FCurrentFilterCol = ACol;
-        FCurrentFilterAsg = &ASG;
-        if (list->FilterStyle == Platform::ssAlphabetic ||
-            list->FilterStyle == Platform::ssNumeric) {
-            AdvFilterMenu->ClearItems();
-            for (int i = 0; i < list->Count(); ++i) {
-                const TMyFilterData::TMyFilterDataParam &p = list->GetParam(i);
-                Platform::TStickyMenuItem &item = AdvFilterMenu->AddItem(
-                    list->Strings(i) + QString(10, QLatin1Char(' ')), p.Checked, p.Count);
-                item.OnClick = [this, i](Platform::TStickyMenuItem &clicked) {
-                    ApplyColumnFilter(i, clicked.Checked);
-                };
+        FOwner.Tables().EditSheet(Kind, [&](TAdvStringGrid &ASG) {
+            const int ARow = 0;
+            TMyFilterData *list = FilterList(ASG, ACol);
+            if (!list)
+                return;
+            FCurrentFilterCol = ACol;
+            FCurrentFilterKind = Kind;
+            FHasFilterMenu = true;
+            if (list->FilterStyle == Platform::ssAlphabetic ||
+                list->FilterStyle == Platform::ssNumeric) {
+                AdvFilterMenu->ClearItems();
+                for (int i = 0; i < list->Count(); ++i) {
+                    const TMyFilterData::TMyFilterDataParam &p = list->GetParam(i);
+                    Platform::TStickyMenuItem &item = AdvFilterMenu->AddItem(
+                        list->Strings(i) + QString(10, QLatin1Char(' ')), p.Checked, p.Count);
+                    item.OnClick = [this, i](Platform::TStickyMenuItem &clicked) {
+                        ApplyColumnFilter(i, clicked.Checked);
+                    };
+                }
             }
-        }
-        const QRect cell = ASG.CellRect(ACol, ARow);
-        AdvFilterMenu->Popup(ASG.viewport()->mapToGlobal(QPoint(cell.right() - 16, cell.bottom())));
+            const QRect cell = ASG.CellRect(ACol, ARow);
+            AdvFilterMenu->Popup(
+                ASG.viewport()->mapToGlobal(QPoint(cell.right() - 16, cell.bottom())));
+        });
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ShowColumnFilterMenu"),
                           {QStringLiteral("{ABACBE0A-115D-4206-A7DA-2FE217ED8558}")}, e);
@@ -301,38 +313,41 @@ void TSvodColumnFilters::ShowColumnFilterMenu(TAdvStringGrid &ASG, int ACol, int
 }
 
 void TSvodColumnFilters::ApplyColumnFilter(int Index, bool Checked) {
-    TAdvStringGrid *g = FCurrentFilterAsg;
-    if (!g)
+    if (!FHasFilterMenu)
         return;
     try {
-        TMyFilterData *list = FilterList(*g, FCurrentFilterCol);
-        if (!list)
-            return;
-        {
-            // The grid shows the new rows when its update ends.
-            g->BeginUpdate();
-            struct TResume {
-                TAdvStringGrid *G;
-                ~TResume() { G->EndUpdate(); }
-            } resume{g};
-            g->SetFilterActive(false);
-            ClearColumnFilters(*g, FCurrentFilterCol);
-            QStringList parts;
-            for (int i = 0; i < list->Count(); ++i) {
-                TMyFilterData::TMyFilterDataParam &p = list->GetParam(i);
-                if (i == Index)
-                    p.Checked = Checked;
-                if (p.Checked)
-                    parts << p.Condition;
+        const TSvodGridKind kind = FCurrentFilterKind;
+        FOwner.Tables().EditSheet(kind, [&](TAdvStringGrid &grid) {
+            TAdvStringGrid *g = &grid;
+            TMyFilterData *list = FilterList(*g, FCurrentFilterCol);
+            if (!list)
+                return;
+            {
+                // The grid shows the new rows when its update ends.
+                g->BeginUpdate();
+                struct TResume {
+                    TAdvStringGrid *G;
+                    ~TResume() { G->EndUpdate(); }
+                } resume{g};
+                g->SetFilterActive(false);
+                ClearColumnFilters(*g, FCurrentFilterCol);
+                QStringList parts;
+                for (int i = 0; i < list->Count(); ++i) {
+                    TMyFilterData::TMyFilterDataParam &p = list->GetParam(i);
+                    if (i == Index)
+                        p.Checked = Checked;
+                    if (p.Checked)
+                        parts << p.Condition;
+                }
+                const QString condition = parts.join(QStringLiteral(" ^ "));
+                g->Filter().append({FCurrentFilterCol, condition});
+                SetFilterButton(*g, FCurrentFilterCol, !condition.isEmpty());
+                g->SetFilterActive(!condition.isEmpty());
             }
-            const QString condition = parts.join(QStringLiteral(" ^ "));
-            g->Filter().append({FCurrentFilterCol, condition});
-            SetFilterButton(*g, FCurrentFilterCol, !condition.isEmpty());
-            g->SetFilterActive(!condition.isEmpty());
-        }
-        ShowFilterState();
-        if (IsTotalGrid(*g))
-            RecalcFilteredTotalRow(*g);
+            ShowFilterState();
+            if (IsTotalGrid(kind))
+                RecalcFilteredTotalRow(kind, *g);
+        });
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ApplyColumnFilter"),
                           {QStringLiteral("{88156FED-724C-4563-88C9-F089E0627A14}")}, e);
@@ -359,7 +374,7 @@ void TSvodColumnFilters::ClearColumnFilters(TAdvStringGrid &ASG, int ExceptCol) 
     }
 }
 
-void TSvodColumnFilters::RecalcFilteredTotalRow(TAdvStringGrid &ASG) {
+void TSvodColumnFilters::RecalcFilteredTotalRow(TSvodGridKind Kind, TAdvStringGrid &ASG) {
     TPhoneSvod total(QStringLiteral("TOTAL"));
     bool emptyAdded = false;
     ForVisibleDataRows(ASG, [&](int r) {
@@ -379,7 +394,7 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TAdvStringGrid &ASG) {
         }
         total.IncPhoneSvod(*svod);
     });
-    if (&ASG == FOwner.Tables().Grid(TSvodGridKind::Prostoy)) {
+    if (Kind == TSvodGridKind::Prostoy) {
         TSvodGrids::FillProstoyRow(ASG, TOTAL_ROW, total);
     } else {
         const TSettings &settings =
@@ -390,26 +405,28 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TAdvStringGrid &ASG) {
 }
 
 void TSvodColumnFilters::bnClearFiltersClick() {
-    TAdvStringGrid *g = FOwner.Tables().ActiveGrid();
-    if (g) {
-        {
-            g->BeginUpdate();
-            struct TResume {
-                TAdvStringGrid *G;
-                ~TResume() { G->EndUpdate(); }
-            } resume{g};
-            ClearColumnFilters(*g, -1);
-        }
-        if (IsTotalGrid(*g))
-            RecalcFilteredTotalRow(*g);
-    }
+    TSvodGridKind kind;
+    if (FOwner.Tables().ActiveKind(kind))
+        FOwner.Tables().EditSheet(kind, [&](TAdvStringGrid &grid) {
+            TAdvStringGrid *g = &grid;
+            {
+                g->BeginUpdate();
+                struct TResume {
+                    TAdvStringGrid *G;
+                    ~TResume() { G->EndUpdate(); }
+                } resume{g};
+                ClearColumnFilters(*g, -1);
+            }
+            if (IsTotalGrid(kind))
+                RecalcFilteredTotalRow(kind, *g);
+        });
     bnClearFilters->setVisible(false);
     lblTableFiltered->setVisible(false);
 }
 
 void TSvodColumnFilters::ShowFilterState() {
-    const bool filtered =
-        FOwner.Tables().ActiveGrid() && FOwner.Tables().ActiveGrid()->FilterActive();
+    TSvodGridKind kind;
+    const bool filtered = FOwner.Tables().ActiveKind(kind) && FOwner.Tables().IsFiltered(kind);
     bnClearFilters->setVisible(filtered);
     lblTableFiltered->setVisible(filtered);
 }

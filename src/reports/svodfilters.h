@@ -18,6 +18,7 @@
 class QLabel;
 class QPainter;
 class QPushButton;
+class QWidget;
 
 namespace Platform {
 class TAdvStickyPopupMenu;
@@ -92,17 +93,17 @@ public:
     // The list attached to a column, or null.
     static TMyFilterData *FilterList(const Platform::TAdvStringGrid &ASG, int ACol);
 
-    // The button of a filter-row cell: fills and shows the menu under the cell.
-    void ShowColumnFilterMenu(Platform::TAdvStringGrid &ASG, int ACol, int ARow);
+    // The button of a filter-row cell of sheet Kind: fills and shows the menu under the cell.
+    void ShowColumnFilterMenu(TSvodGridKind Kind, int ACol);
     // A click on entry Index of the menu (its check mark already toggled to Checked).
     void ApplyColumnFilter(int Index, bool Checked);
     // Removes the grid's filter and unchecks the lists of every column but ExceptCol (-1: all).
-    void ClearColumnFilters(Platform::TAdvStringGrid &ASG, int ExceptCol);
-    // The footer of the simple or full report over its visible rows.
-    void RecalcFilteredTotalRow(Platform::TAdvStringGrid &ASG);
+    static void ClearColumnFilters(Platform::TAdvStringGrid &ASG, int ExceptCol);
     void bnClearFiltersClick();
     // The button and the note follow the filter of the active grid.
     void ShowFilterState();
+    // The note and the clear button, for the window to place.
+    QList<QWidget *> Controls() const;
 
     void AdvFilterMenuMenuShow(Platform::TAdvStickyPopupMenu &Menu);
     void AdvFilterMenuMenuHide(Platform::TAdvStickyPopupMenu &Menu);
@@ -110,17 +111,20 @@ public:
                                       const QRect &Rect,
                                       const Platform::TStickyMenuDrawState &State);
 
+private:
+    static void SetFilterButton(Platform::TAdvStringGrid &ASG, int ACol, bool Active);
+    static bool IsTotalGrid(TSvodGridKind Kind);
+    // The footer of the simple or full report over its visible rows.
+    void RecalcFilteredTotalRow(TSvodGridKind Kind, Platform::TAdvStringGrid &ASG);
+
+    TfrmSvodReport &FOwner;
     QPushButton *bnClearFilters;
     QLabel *lblTableFiltered;
     Platform::TAdvStickyPopupMenu *AdvFilterMenu;
-    Platform::TAdvStringGrid *FCurrentFilterAsg = nullptr;
+    // The sheet and column of the menu shown last; no sheet before the first.
+    bool FHasFilterMenu = false;
+    TSvodGridKind FCurrentFilterKind = TSvodGridKind::Prostoy;
     int FCurrentFilterCol = -1;
-
-private:
-    static void SetFilterButton(Platform::TAdvStringGrid &ASG, int ACol, bool Active);
-    bool IsTotalGrid(const Platform::TAdvStringGrid &ASG) const;
-
-    TfrmSvodReport &FOwner;
 };
 
 } // namespace Korimo::Forms::SvodReport

@@ -63,18 +63,6 @@ QPixmap Bitmap(const QString &name) {
     }
 }
 
-// The tab images: 2 marks the active tab, 3 the others.
-QIcon TabImage(int index) {
-    QPixmap p(12, 12);
-    p.fill(Qt::transparent);
-    QPainter painter(&p);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(index == 2 ? QColor(0, 150, 60) : QColor(190, 190, 190));
-    painter.drawEllipse(1, 1, 10, 10);
-    return QIcon(p);
-}
-
 template <class F> void Guard(QObject *sender, F &&f) {
     try {
         f();
@@ -90,18 +78,18 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     InitSvodBitmaps();
     setObjectName(QStringLiteral("SvodNavigation"));
     // The custom tab's own find panel.
-    auto *customFind = new QWidget(W.Tables().Sheet(TSvodGridKind::Custom));
+    auto *customFind = new QWidget;
     auto *cl = new QHBoxLayout(customFind);
     cl->setContentsMargins(0, 0, 0, 0);
     edFindCustom = new QLineEdit(customFind);
     edFindCustom->setObjectName(QStringLiteral("edFindCustom"));
     edFindCustom->setPlaceholderText(QStringLiteral("Поиск в таблице"));
     bnFindCustom = new QPushButton(QStringLiteral("Искать дальше"), customFind);
+    bnFindCustom->setObjectName(QStringLiteral("bnFindCustom"));
     cl->addWidget(edFindCustom);
     cl->addWidget(bnFindCustom);
     cl->addStretch(1);
-    if (auto *l = qobject_cast<QBoxLayout *>(W.Tables().Sheet(TSvodGridKind::Custom)->layout()))
-        l->insertWidget(0, customFind);
+    W.Tables().AddSheetBar(TSvodGridKind::Custom, customFind);
 
     // Menus.
     ppmReports = new QMenu(&W);
@@ -139,6 +127,27 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     ppmDepReport->addSeparator();
     nDepPhonesDetail =
         ppmDepReport->addAction(QStringLiteral("Детализация по телефонам подразделения"));
+    // The component names, for whoever looks the items up.
+    const QList<QPair<QObject *, const char *>> names = {
+        {nCopyMenu, "nCopyMenu"},
+        {nCopyToClipboard, "nCopyToClipboard"},
+        {nCopyToClipboardLine, "nCopyToClipboardLine"},
+        {nSortDesc, "nSortDesc"},
+        {nSortAsc, "nSortAsc"},
+        {nHideZero, "nHideZero"},
+        {nGoToReport, "nGoToReport"},
+        {nGoToReportProstoy, "nGoToReportProstoy"},
+        {nGoToReportPolniy, "nGoToReportPolniy"},
+        {nGoToReportServices, "nGoToReportServices"},
+        {nGoToReportServices2, "nGoToReportServices2"},
+        {nGoToReportShortNumbers, "nGoToReportShortNumbers"},
+        {nGoToReportMonthes, "nGoToReportMonthes"},
+        {nGoToReportWeekHour, "nGoToReportWeekHour"},
+        {nGoToReportLimits, "nGoToReportLimits"},
+        {nD, "nD"},
+        {nDepPhonesDetail, "nDepPhonesDetail"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
 
     connect(nSortDesc, &QAction::triggered, this, [this] { SortActive(true); });
     connect(nSortAsc, &QAction::triggered, this, [this] { SortActive(false); });
@@ -151,6 +160,12 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
             [this] { Guard(this, [&] { ShowDetailForCurrentRow(); }); });
     connect(nDepPhonesDetail, &QAction::triggered, this,
             [this] { Guard(this, [&] { ShowDepartmentDetail(); }); });
+    connect(nAddOrGoToSotrud, &QAction::triggered, this, [this] {
+        Guard(this, [&] {
+            if (W.CheckedPhones())
+                W.CheckedPhones()->nAddOrGoToSotrudClick(nAddOrGoToSotrud->data().toInt());
+        });
+    });
     connect(&W.Header(), &TSvodHeader::DetailOneClicked, this, [this] {
         Guard(this, [&] {
             TSvodGridKind kind;
@@ -204,7 +219,7 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
                     col == 0 && row == 1)
                     ShowCheckMenu();
             });
-    connect(W.Tables().Tabs(), &QTabWidget::currentChanged, this,
+    connect(&tables, &TSvodTablePages::ActiveSheetChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
     auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain->currentWidget());
     connect(W.PageControlMain, &QTabWidget::currentChanged, this, [this, shownPage] {
@@ -219,10 +234,18 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
 
 TSvodNavigation::~TSvodNavigation() = default;
 
+QAction *TSvodNavigation::AddSheetCommand(const QString &Text, const QString &Name,
+                                          TSvodGridKind Kind) {
+    QAction *a = ppmReports->addAction(Text);
+    a->setObjectName(Name);
+    TSvodGridKind active;
+    a->setVisible(W.Tables().ActiveKind(active) && active == Kind);
+    FSheetCommands.append({a, Kind});
+    return a;
+}
+
 void TSvodNavigation::ShowCheckMenu() {
-    TSvodCheckedPhones *checked = W.CheckedPhones();
-    checked->nDelCheckedPhones->setEnabled(checked->bnExportCheckedDetails->isEnabled());
-    Popup(checked->ppmCheckPhones);
+    Popup(W.CheckedPhones()->CheckMenu());
 }
 
 void TSvodNavigation::GridDblClick(TSvodGridKind Kind, int Col, int Row) {
@@ -260,58 +283,39 @@ void TSvodNavigation::GridEnter(TSvodGridKind Kind, int Col, int Row) {
 }
 
 void TSvodNavigation::PageControlTablesChange() {
+    using K = TSvodGridKind;
     TSvodTablePages &tables = W.Tables();
-    QWidget *tab = tables.Tabs()->currentWidget();
-    TSvodGridKind kind;
+    K kind;
     if (!tables.ActiveKind(kind))
         throw TxException(
             QStringLiteral(
                 "Неопределенный тип сводного отчета. Теоретически, такого не может быть!!!"),
             {QStringLiteral("{7C2E5B90-13A4-4D8F-B6E0-9A1F4C3D2E57}")});
-    const bool filtered = tables.IsFiltered(kind);
-    for (const char *name : {"bnClearFilters", "lblTableFiltered"})
-        if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name)))
-            w->setVisible(filtered);
-    W.ReportList()->Select(tab);
-    for (int i = 0; i < W.Tables().Tabs()->count(); ++i)
-        W.Tables().Tabs()->setTabIcon(i, TabImage(W.Tables().Tabs()->widget(i) == tab ? 2 : 3));
+    W.ReportList()->Select(tables, kind);
+    tables.MarkActiveTab();
     const QIcon gray(Bitmap(QStringLiteral("small_select_gray")));
     for (QAction *a : nGoToReport->actions())
         a->setIcon(gray);
-    const QList<QPair<QWidget *, QAction *>> goTo = {
-        {W.Tables().Sheet(TSvodGridKind::Prostoy), nGoToReportProstoy},
-        {W.Tables().Sheet(TSvodGridKind::Polniy), nGoToReportPolniy},
-        {W.Tables().Sheet(TSvodGridKind::ServicesPhones), nGoToReportServices},
-        {W.Tables().Sheet(TSvodGridKind::ServicesPhones2), nGoToReportServices2},
-        {W.Tables().Sheet(TSvodGridKind::ShortNumbers), nGoToReportShortNumbers},
-        {W.Tables().Sheet(TSvodGridKind::ByMonth), nGoToReportMonthes},
-        {W.Tables().Sheet(TSvodGridKind::WeekHour), nGoToReportWeekHour},
-        {W.Tables().Sheet(TSvodGridKind::Limits), nGoToReportLimits}};
-    for (const auto &[t, a] : goTo)
-        if (t == tab)
+    const QList<QPair<K, QAction *>> goTo = {
+        {K::Prostoy, nGoToReportProstoy},           {K::Polniy, nGoToReportPolniy},
+        {K::ServicesPhones, nGoToReportServices},   {K::ServicesPhones2, nGoToReportServices2},
+        {K::ShortNumbers, nGoToReportShortNumbers}, {K::ByMonth, nGoToReportMonthes},
+        {K::WeekHour, nGoToReportWeekHour},         {K::Limits, nGoToReportLimits}};
+    for (const auto &[k, a] : goTo)
+        if (k == kind)
             a->setIcon(QIcon(Bitmap(QStringLiteral("small_select"))));
 
-    const bool full = tab == W.Tables().Sheet(TSvodGridKind::Polniy);
-    const bool oneDetail = W.Context().Base && W.Context().Base->CurrentDetailNames().size() == 1;
-    for (const char *name : {"bnImportAP", "bnExportAP"})
-        if (auto *w = W.findChild<QWidget *>(QString::fromLatin1(name))) {
-            w->setVisible(full);
-            w->setEnabled(oneDetail);
-        }
-    for (const char *name : {"nImpExpAP", "nImportAP", "nExportAP"})
-        if (auto *a = W.findChild<QAction *>(QString::fromLatin1(name)))
-            a->setVisible(full);
-    const bool detailButtons = tab != W.Tables().Sheet(TSvodGridKind::ServicesPhones) &&
-                               tab != W.Tables().Sheet(TSvodGridKind::ServicesSummar) &&
-                               tab != W.Tables().Sheet(TSvodGridKind::OperAndReg);
-    W.CheckedPhones()->bnExportCheckedDetails->setVisible(detailButtons);
-    W.CheckedPhones()->bnCheckedInSotrud->setVisible(detailButtons);
+    nImpExpAP->setVisible(kind == K::Polniy);
+    for (const auto &[a, k] : FSheetCommands)
+        a->setVisible(k == kind);
+    const bool detailButtons =
+        kind != K::ServicesPhones && kind != K::ServicesSummar && kind != K::OperAndReg;
+    W.CheckedPhones()->ShowDetailCommands(detailButtons);
     using L = TSvodHeader::TRowLabels;
-    const QWidget *custom = W.Tables().Sheet(TSvodGridKind::Custom);
-    W.Header().ShowSheetCommands(tab == W.Tables().Sheet(TSvodGridKind::Department) ? L::Department
-                                 : tab == custom                                    ? L::None
-                                                                                    : L::Phone,
-                                 detailButtons, tab != custom);
+    W.Header().ShowSheetCommands(kind == K::Department ? L::Department
+                                 : kind == K::Custom   ? L::None
+                                                       : L::Phone,
+                                 detailButtons, kind != K::Custom);
     ActiveASG_RowChanging(tables.CurrentRow(kind));
 }
 
@@ -331,11 +335,15 @@ void TSvodNavigation::lbReportListClick() {
             W.PageControlMain->setCurrentWidget(sheet); // the change draws the phones chart
         return;
     }
+    TSvodGridKind kind;
+    if (!W.Tables().KindOfSheet(sheet, kind))
+        return;
     W.PageControlMain->setCurrentWidget(W.tsTable);
-    if (W.Tables().Tabs()->currentWidget() == sheet)
+    TSvodGridKind active;
+    if (W.Tables().ActiveKind(active) && active == kind)
         PageControlTablesChange();
     else
-        W.Tables().Tabs()->setCurrentWidget(sheet); // the change runs PageControlTablesChange
+        W.Tables().ShowSheet(kind); // the change runs PageControlTablesChange
 }
 
 void TSvodNavigation::nGoToReportClick(QAction *Item) {

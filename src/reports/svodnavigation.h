@@ -7,7 +7,9 @@
 
 #include "reports/svodtablepages.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -78,17 +80,9 @@ public:
     void GridDblClick(TSvodGridKind Kind, int Col, int Row);
     void GridEnter(TSvodGridKind Kind, int Col, int Row);
 
-    QLineEdit *edFindCustom;
-    QPushButton *bnFindCustom;
-    QMenu *ppmReports, *ppmDepReport;
-    QAction *nCopyToClipboard, *nCopyToClipboardLine, *nSortDesc, *nSortAsc, *nHideZero,
-        *nGoToReportProstoy, *nGoToReportPolniy, *nGoToReportServices, *nGoToReportServices2,
-        *nGoToReportShortNumbers, *nGoToReportMonthes, *nGoToReportWeekHour, *nGoToReportLimits,
-        *nD, *nAddOrGoToSotrud, *nImpExpAP, *nDepPhonesDetail;
-    // The fee commands after nImpExpAP; the fee commands add them.
-    QAction *nImportAP = nullptr, *nExportAP = nullptr;
-    QMenu *nGoToReport;
-    QMenu *nCopyMenu;
+    // Adds an item named Name to the end of the context menu, shown while sheet Kind is the
+    // current one (the fee commands after "nImpExpAP").
+    QAction *AddSheetCommand(const QString &Text, const QString &Name, TSvodGridKind Kind);
 
 private:
     void OpenDetail(const TSvodDetailRequest &Request);
@@ -98,6 +92,17 @@ private:
 
     TfrmSvodReport &W;
     THooks FHooks;
+    QLineEdit *edFindCustom;
+    QPushButton *bnFindCustom;
+    QMenu *ppmReports, *ppmDepReport;
+    QAction *nCopyToClipboard, *nCopyToClipboardLine, *nSortDesc, *nSortAsc, *nHideZero,
+        *nGoToReportProstoy, *nGoToReportPolniy, *nGoToReportServices, *nGoToReportServices2,
+        *nGoToReportShortNumbers, *nGoToReportMonthes, *nGoToReportWeekHour, *nGoToReportLimits,
+        *nD, *nAddOrGoToSotrud, *nImpExpAP, *nDepPhonesDetail;
+    QMenu *nGoToReport;
+    QMenu *nCopyMenu;
+    // The items AddSheetCommand added, with their sheets.
+    QList<QPair<QAction *, TSvodGridKind>> FSheetCommands;
 
 signals:
     // Double click or Enter on the full report's fee columns 48 and 49 (the fee commands take

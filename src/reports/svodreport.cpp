@@ -102,10 +102,8 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     FCheckedPhones = new TSvodCheckedPhones(*this, FHooks.Checked);
     auto *commandBar = new QWidget(tsTable);
     auto *commands = new Classes::Common::TFlowLayout(commandBar);
-    commands->addWidget(FColumnFilters->lblTableFiltered);
-    commands->addWidget(FColumnFilters->bnClearFilters);
-    commands->addWidget(FCheckedPhones->bnCheckedInSotrud);
-    commands->addWidget(FCheckedPhones->bnExportCheckedDetails);
+    for (QWidget *c : FColumnFilters->Controls() + FCheckedPhones->Buttons())
+        commands->addWidget(c);
     tl->addWidget(commandBar);
     FormCreate();
     FTables->BindPresentation(*FDrawModes);

@@ -89,6 +89,10 @@ void TSvodReportList::Select(const QWidget *Sheet) {
         }
 }
 
+void TSvodReportList::Select(const TSvodTablePages &Tables, TSvodGridKind Kind) {
+    Select(Tables.Sheet(Kind));
+}
+
 void TSvodReportList::LoadWidth(Platform::TMemIniFile *Ini) {
     const int width = Ini ? Ini->ReadInteger(SvodSection, WidthKey, 200) : 200;
     setMinimumWidth(0);

@@ -13,6 +13,7 @@ namespace Korimo::Forms::SvodReport {
 
 class TSvodTablePages;
 class TSvodChartPages;
+enum class TSvodGridKind;
 
 class TSvodReportList : public QListWidget {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
     QWidget *CurrentSheet();
     // Makes the item of Sheet current without a signal.
     void Select(const QWidget *Sheet);
+    // Makes the item of the table sheet Kind current without a signal.
+    void Select(const TSvodTablePages &Tables, TSvodGridKind Kind);
 
     void LoadWidth(Platform::TMemIniFile *Ini);
     void SaveWidth(Platform::TMemIniFile *Ini) const;

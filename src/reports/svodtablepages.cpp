@@ -6,6 +6,7 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/svoddrawmodes.h"
+#include "reports/svodexport.h"
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
 #include "reports/svodreportmodel.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -53,6 +55,18 @@ const TSheetName SheetNames[TSvodTablePages::SheetCount] = {
     {"tsDEPARTMENT", "ASG_DEPARTMENT", "По подразделениям"},
     {"tsCUSTOM", "ASG_CUSTOM", "Собственные отчеты"}};
 
+// The tab images: 2 marks the active tab, 3 the others.
+QIcon TabImage(int index) {
+    QPixmap p(12, 12);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(index == 2 ? QColor(0, 150, 60) : QColor(190, 190, 190));
+    painter.drawEllipse(1, 1, 10, 10);
+    return QIcon(p);
+}
+
 } // namespace
 
 TSvodTablePages::TSvodTablePages(TSvodReport &Report, QWidget *Parent)
@@ -71,10 +85,13 @@ TSvodTablePages::TSvodTablePages(TSvodReport &Report, QWidget *Parent)
     for (int i = 0; i < SheetCount; ++i) {
         TGrid *g = FGrids[i];
         const auto kind = TSvodGridKind(i);
-        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g] {
+        connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, g, kind] {
             if (g == ActiveGrid())
                 emit CurrentRowChanged(g->Row());
+            emit CurrentCellChanged(kind, g->Col(), g->Row());
         });
+        connect(g, &TGrid::ButtonClick, this,
+                [this, kind](int col, int row) { emit CellButtonClicked(kind, col, row); });
         connect(g, &TGrid::DblClickCell, this,
                 [this, kind](int col, int row) { emit CellDblClicked(kind, col, row); });
         connect(g, &TGrid::RightClickCell, this,
@@ -86,6 +103,7 @@ TSvodTablePages::TSvodTablePages(TSvodReport &Report, QWidget *Parent)
         if (kind == TSvodGridKind::Prostoy || kind == TSvodGridKind::Polniy)
             g->installEventFilter(this);
     }
+    connect(FTabs, &QTabWidget::currentChanged, this, [this] { emit ActiveSheetChanged(); });
 }
 
 TSvodTablePages::~TSvodTablePages() = default;
@@ -113,6 +131,10 @@ QString TSvodTablePages::CurrentCell(TSvodGridKind Kind, int Col) const {
 
 int TSvodTablePages::CurrentRow(TSvodGridKind Kind) const {
     return Grid(Kind)->Row();
+}
+
+int TSvodTablePages::CurrentCol(TSvodGridKind Kind) const {
+    return Grid(Kind)->Col();
 }
 
 QString TSvodTablePages::CellAt(TSvodGridKind Kind, int Col, int Row) const {
@@ -246,6 +268,24 @@ void TSvodTablePages::FitCaptionRows(TSvodGridKind Kind) {
     TSvodPresentation::EndColumnSize(*Grid(Kind));
 }
 
+void TSvodTablePages::EditSheet(TSvodGridKind Kind, const std::function<void(TGrid &)> &Edit) {
+    Edit(*Grid(Kind));
+}
+
+void TSvodTablePages::ExportSheet(TSvodGridKind Kind, Platform::TWorkbook &Book,
+                                  const QString &SheetName, Classes::Common::IProgress *Progress,
+                                  int OperCol) const {
+    TSvodExport::ExportGridToSheet(*Grid(Kind), Book, SheetName, Progress, OperCol);
+}
+
+void TSvodTablePages::RefillDepartments() {
+    TGrid &g = *Grid(TSvodGridKind::Department);
+    FReport.DepSvods().Clear();
+    TSvodTotals::FillDepartmentTable(g, FReport.PhoneSvods(), FReport.DepSvods());
+    for (int c = 2; c <= 15 && c < g.ColCount(); ++c)
+        GridCells::FillPercentValues(g, c);
+}
+
 void TSvodTablePages::BindPresentation(const TSvodDrawModes &Modes) {
     const TSvodDrawModes *modes = &Modes;
     for (int i = 0; i < SheetCount; ++i) {
@@ -334,6 +374,22 @@ bool TSvodTablePages::KindOfSheet(const QWidget *Sheet, TSvodGridKind &Kind) con
 
 void TSvodTablePages::ShowSheet(TSvodGridKind Kind) {
     FTabs->setCurrentWidget(Sheet(Kind));
+}
+
+void TSvodTablePages::MarkActiveTab() {
+    for (int i = 0; i < FTabs->count(); ++i)
+        FTabs->setTabIcon(i, TabImage(i == FTabs->currentIndex() ? 2 : 3));
+}
+
+QWidget *TSvodTablePages::ProgressParent() const {
+    return FTabs;
+}
+
+void TSvodTablePages::AddSheetBar(TSvodGridKind Kind, QWidget *Bar) {
+    QWidget *sheet = Sheet(Kind);
+    Bar->setParent(sheet);
+    if (auto *l = qobject_cast<QBoxLayout *>(sheet->layout()))
+        l->insertWidget(0, Bar);
 }
 
 TAdvStringGrid *TSvodTablePages::ActiveGrid() const {

@@ -2,7 +2,7 @@
 
 // The table pages of the summary report: the thirteen report sheets, each with its grid, in
 // one tab control, and the writing of a build into the grids. The page owns these widgets;
-// other classes reach a grid through Grid().
+// other classes work on a sheet through the operations below.
 
 #include <QList>
 #include <QPair>
@@ -17,7 +17,11 @@ class QTabWidget;
 namespace Platform {
 class TAdvStringGrid;
 class TMemIniFile;
+class TWorkbook;
 } // namespace Platform
+namespace Korimo::Classes::Common {
+class IProgress;
+}
 namespace Korimo::Classes::CalcPhoneSvod {
 class TPhoneSvod;
 struct TSvodBuildParams;
@@ -27,6 +31,8 @@ namespace Korimo::Forms::SvodReport {
 
 class TSvodReport;
 class TSvodDrawModes;
+class TfrmSvodReport;
+class TSvodReportList;
 
 // The sheets in tab order.
 enum class TSvodGridKind {
@@ -55,23 +61,22 @@ public:
     TSvodTablePages(TSvodReport &Report, QWidget *Parent);
     ~TSvodTablePages() override;
 
-    TGrid *Grid(TSvodGridKind Kind) const;
-    QWidget *Sheet(TSvodGridKind Kind) const;
-    // The kind of one of the page's grids; Custom for any other grid.
-    TSvodGridKind KindOf(const TGrid *Grid) const;
     // The sheet's kind, false for a widget that is no sheet of the page.
     bool KindOfSheet(const QWidget *Sheet, TSvodGridKind &Kind) const;
-    // The tab control of the sheets ("PageControlTables").
-    QTabWidget *Tabs() const { return FTabs; }
     void ShowSheet(TSvodGridKind Kind);
-    // The grid of the current sheet, null without one.
-    TGrid *ActiveGrid() const;
+    // Marks the tab of the current sheet among the others.
+    void MarkActiveTab();
+    // The parent of a progress window over the sheets.
+    QWidget *ProgressParent() const;
+    // Places Bar (a row of a sheet's own controls) over the grid of sheet Kind.
+    void AddSheetBar(TSvodGridKind Kind, QWidget *Bar);
 
     // The kind of the current sheet; false without one.
     bool ActiveKind(TSvodGridKind &Kind) const;
     // Cell Col of the current row of a sheet, "" for a cell out of the grid.
     QString CurrentCell(TSvodGridKind Kind, int Col) const;
     int CurrentRow(TSvodGridKind Kind) const;
+    int CurrentCol(TSvodGridKind Kind) const;
     QString CellAt(TSvodGridKind Kind, int Col, int Row) const;
     // A row between the caption rows and the footer.
     bool IsDataRow(TSvodGridKind Kind, int Row) const;
@@ -105,6 +110,15 @@ public:
     void FocusActive();
     // Fits the caption rows below the filter row of a sheet to their texts.
     void FitCaptionRows(TSvodGridKind Kind);
+    // Edit changes the grid of sheet Kind in place: its cells, column filters and cell
+    // buttons. The grid does not outlive the call.
+    void EditSheet(TSvodGridKind Kind, const std::function<void(TGrid &Grid)> &Edit);
+    // Writes sheet Kind into Book as the workbook sheet SheetName (TSvodExport::ExportGridToSheet).
+    void ExportSheet(TSvodGridKind Kind, Platform::TWorkbook &Book, const QString &SheetName,
+                     Classes::Common::IProgress *Progress, int OperCol) const;
+    // The department sheet (and the report's department summaries) again from the phone
+    // summaries, with the percent bars of the build.
+    void RefillDepartments();
     // Binds the drawing rules of the grids; the in-cell bars follow Modes.
     void BindPresentation(const TSvodDrawModes &Modes);
 
@@ -147,8 +161,29 @@ signals:
     void CheckBoxClicked(TSvodGridKind Kind);
     // Enter on the simple or full report.
     void EnterPressed(TSvodGridKind Kind, int Col, int Row);
+    // The button of a cell was clicked (row 0: a column filter).
+    void CellButtonClicked(TSvodGridKind Kind, int Col, int Row);
+    // The current cell of a sheet changed, shown or not.
+    void CurrentCellChanged(TSvodGridKind Kind, int Col, int Row);
+    // Another sheet became the current one.
+    void ActiveSheetChanged();
 
 private:
+    // The window composes the custom reports page on the custom sheet; the report list keeps
+    // the sheets to show; tests read the grids.
+    friend class TfrmSvodReport;
+    friend class TSvodReportList;
+    friend struct TSvodTablePagesProbe;
+
+    TGrid *Grid(TSvodGridKind Kind) const;
+    QWidget *Sheet(TSvodGridKind Kind) const;
+    // The kind of one of the page's grids; Custom for any other grid.
+    TSvodGridKind KindOf(const TGrid *Grid) const;
+    // The tab control of the sheets ("PageControlTables").
+    QTabWidget *Tabs() const { return FTabs; }
+    // The grid of the current sheet, null without one.
+    TGrid *ActiveGrid() const;
+
     bool eventFilter(QObject *Object, QEvent *Event) override;
     // The twelve grids with their sections of column widths.
     QList<QPair<TGrid *, QString>> WidthSections() const;

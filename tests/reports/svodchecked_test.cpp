@@ -2,6 +2,7 @@
 // deletion from the loaded details and the list handed to the batch export.
 
 #include "svodcommands_kit.h"
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "core/globals.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodCommandsKit;
 using Korimo::Classes::Exceptions::TxException;
@@ -100,7 +102,7 @@ TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDet
         QStringLiteral("Д2"));
     env.Base->SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
     Build();
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     ASSERT_EQ(ShownPhones(g), (QStringList{A, B, X}));
     const QStringList captions = {g.Cells(1, 1), g.Cells(1, 2), Footer(g, 1)};
     const int rows = g.RowCount();
@@ -140,7 +142,7 @@ TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDet
 TEST_F(CheckedPhonesTest, DeleteAsksTwiceAndKeepsHiddenRows) {
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     const QStringList before = Rows(QStringLiteral("Тест"));
     g.SetCheckBoxState(0, RowOf(g, A), true);
     g.SetCheckBoxState(0, RowOf(g, X), true);
@@ -169,8 +171,8 @@ TEST_F(CheckedPhonesTest, CheckedPhonesGoIntoTheEmployeesOnceAndRepeatsAreCounte
     env.MakeStandardDetail();
     Build();
     c->nCheckAllClick(); // the empty number, A, B (employees) and X
-    EXPECT_TRUE(c->bnCheckedInSotrud->isEnabled());
-    EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
+    EXPECT_TRUE(SvodChild<QPushButton>(*w, "bnCheckedInSotrud")->isEnabled());
+    EXPECT_TRUE(SvodChild<QPushButton>(*w, "bnExportCheckedDetails")->isEnabled());
     dialogs.AnswerMessage(MsgResult::Yes);
     c->bnCheckedInSotrudClick();
     ASSERT_EQ(dialogs.Log().size(), 2);
@@ -191,7 +193,7 @@ TEST_F(CheckedPhonesTest, CheckedPhonesGoIntoTheEmployeesOnceAndRepeatsAreCounte
     EXPECT_EQ(Directory().size(), 4);
 
     c->nClearCheckAllClick();
-    EXPECT_FALSE(c->bnCheckedInSotrud->isEnabled());
+    EXPECT_FALSE(SvodChild<QPushButton>(*w, "bnCheckedInSotrud")->isEnabled());
     dialogs.Clear();
     c->bnCheckedInSotrudClick();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет выбранных телефонов")});
@@ -212,7 +214,7 @@ void ExpectActiveGridUnknown(TSvodCheckedPhones &c, void (TSvodCheckedPhones::*c
 TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     // Filtered to the employees: "Отметить все телефоны" leaves the hidden rows unchecked.
     g.Filter().append({5, QStringLiteral("(>\"\")")});
     g.SetFilterActive(true);
@@ -232,21 +234,21 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     EXPECT_LT(over, 4);
 
     // With costs on the full report: columns 50 or 51.
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Polniy));
-    TAdvStringGrid &full = *w->Tables().Grid(TSvodGridKind::Polniy);
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
+    TAdvStringGrid &full = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
     full.SetCells(50, RowOf(full, X), QString());
     full.SetCells(51, RowOf(full, X), QString());
     c->nCheckOnlyPayedClick();
     EXPECT_EQ(CheckedPhones(w->Tables(), TSvodGridKind::Polniy), (QStringList{QString(), A, B}));
-    EXPECT_TRUE(c->bnExportCheckedDetails->isEnabled());
+    EXPECT_TRUE(SvodChild<QPushButton>(*w, "bnExportCheckedDetails")->isEnabled());
 
-    for (QWidget *sheet :
-         {w->Tables().Sheet(TSvodGridKind::WeekHour), w->Tables().Sheet(TSvodGridKind::ByMonth)}) {
-        w->Tables().Tabs()->setCurrentWidget(sheet);
+    for (QWidget *sheet : {SvodSheet(w->Tables(), TSvodGridKind::WeekHour),
+                           SvodSheet(w->Tables(), TSvodGridKind::ByMonth)}) {
+        SvodTabs(w->Tables())->setCurrentWidget(sheet);
         ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyPayedClick);
         ExpectActiveGridUnknown(*c, &TSvodCheckedPhones::nCheckOnlyOverLimitClick);
     }
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Rouming));
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Rouming));
     EXPECT_THROW(c->nCheckOnlyOverLimitClick(), TxException);
     EXPECT_NO_THROW(c->nCheckOnlyPayedClick());
 }
@@ -259,8 +261,8 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
                                          const QString &b, const QString &e,
                                          bool nds) { exportTo(o, l, b, e, nds); };
     Build(std::move(h));
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Limits);
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Limits));
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Limits);
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Limits));
     TCheckedPhoneList handed;
     int calls = 0;
     exportTo = [&](TfrmSvodReport &, const TCheckedPhoneList &l, const QString &, const QString &,
@@ -300,8 +302,8 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
     using Korimo::Forms::Helpers::ExportCheckedPhones::TfrmExportCheckedPhones;
     env.MakeStandardDetail();
     Build();
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Limits);
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Limits));
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Limits);
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Limits));
     g.SetCheckBoxState(0, RowOf(g, A), true);
     g.SetCheckBoxState(0, RowOf(g, B), true);
     c->bnExportCheckedDetailsClick();
@@ -320,7 +322,7 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     Korimo::Forms::SvodReport::TSvodReportHooks h;
     h.Checked.ShowSotrudCard = [&](const QString &p) { shown = p; };
     Build(std::move(h));
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     g.SetCurrentCell(1, RowOf(g, X));
     using Korimo::Forms::Editors::EditBox::TfrmEditBox;
     TestKit::FormAnswerer forms;
@@ -328,18 +330,20 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
         static_cast<TfrmEditBox &>(d).SetText(QStringLiteral("Новиков Н.Н."));
         return int(QDialog::Accepted);
     });
-    c->nAddOrGoToSotrud->setData(1);
-    c->nAddOrGoToSotrud->trigger();
+    // The context menu's item runs the command.
+    QAction *item = SvodChild<QAction>(*w, "nAddOrGoToSotrud");
+    ASSERT_NE(item, nullptr);
+    item->setData(1);
+    item->trigger();
     EXPECT_EQ(g.Cells(2, RowOf(g, X)), QStringLiteral("Новиков Н.Н."));
     EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|Новиков Н.Н.")));
 
     g.SetCurrentCell(1, RowOf(g, A));
-    c->nAddOrGoToSotrud->setData(2);
-    c->nAddOrGoToSotrudClick();
+    item->setData(2);
+    item->trigger();
     EXPECT_EQ(shown, A);
 
-    c->nAddOrGoToSotrud->setData(3);
-    EXPECT_THROW(c->nAddOrGoToSotrudClick(), TxException);
+    EXPECT_THROW(c->nAddOrGoToSotrudClick(3), TxException);
 }
 
 } // namespace

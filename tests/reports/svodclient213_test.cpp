@@ -2,6 +2,7 @@
 // 213 over the amount due of the bill.
 
 #include "svodcommands_kit.h"
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "core/globals.h"
@@ -152,7 +153,7 @@ public:
         w = env.Window();
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         nds, 10);
-        ASSERT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(1, 5),
+        ASSERT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(1, 5),
                   QString::fromLatin1(PhoneD));
     }
     TPhoneSvod &Svod(const char *id) {
@@ -174,7 +175,7 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     const QStringList bRow = [&] {
         QStringList l;
         for (int c = 0; c < 22; ++c)
-            l << w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(c, RowB);
+            l << SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(c, RowB);
         return l;
     }();
     const Rtl::Currency totalA =
@@ -185,7 +186,7 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Продолжить"));
 
-    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     ASSERT_EQ(p.ColCount(), 23);
     EXPECT_EQ(p.Cells(22, 0), QStringLiteral("Dobrasta: Корректировка"));
     EXPECT_EQ(p.CellSpan(22, 0), QPoint(1, 3));
@@ -205,8 +206,8 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     // Footers: the corrected total is the amount due.
     EXPECT_EQ(p.Cells(17, Foot), Cell("1205"));
     EXPECT_EQ(p.Cells(16, Foot), Cell("400"));
-    TAdvStringGrid &full = *w->Tables().Grid(TSvodGridKind::Polniy);
-    TAdvStringGrid &lim = *w->Tables().Grid(TSvodGridKind::Limits);
+    TAdvStringGrid &full = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
+    TAdvStringGrid &lim = *SvodGrid(w->Tables(), TSvodGridKind::Limits);
     for (int r : {RowA, RowB, RowD}) {
         EXPECT_EQ(full.Cells(50, r + 1), p.Cells(17, r)) << r;
         EXPECT_EQ(full.Cells(54, r + 1), p.Cells(21, r)) << r;
@@ -225,9 +226,9 @@ TEST_F(SvodClient213Test, AmountDueCountsWithVat) {
     Build(true); // calculated 805 x 1.18 = 949.9
     dialogs.AnswerMessage(MsgResult::Yes);
     TSvodCostCorrection::ApplyClientCostCorrection(*w);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(22, Foot), Cell("230.1"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("57.525"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(17, Foot), Cell("1180"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, Foot), Cell("230.1"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("57.525"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(17, Foot), Cell("1180"));
 }
 
 TEST_F(SvodClient213Test, NegativeEmployeeShareShowsEmptyAndLowersTheOrganisation) {
@@ -240,12 +241,12 @@ TEST_F(SvodClient213Test, NegativeEmployeeShareShowsEmptyAndLowersTheOrganisatio
     TSvodCostCorrection::ApplyClientCostCorrection(*w);
     EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), Money("-50"));
     EXPECT_EQ(a.na_organizaciyu_with_abon_and_other(), org - Money("50"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("-50"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(20, RowA), QString());
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(21, RowA),
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("-50"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(20, RowA), QString());
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(21, RowA),
               GridCells::FloatToCell(org - Money("50")));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Polniy)->Cells(53, RowA + 1), QString());
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Limits)->Cells(18, RowA), QString());
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Polniy)->Cells(53, RowA + 1), QString());
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Limits)->Cells(18, RowA), QString());
 }
 
 TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
@@ -286,7 +287,7 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
         MakeDetail(300, 500, 5);
         c.Prepare(*this);
         Build();
-        const QStringList before = Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 17);
+        const QStringList before = Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17);
         dialogs.Clear();
         dialogs.AnswerMessage(MsgResult::Yes);
         TSvodCostCorrection::ApplyClientCostCorrection(*w);
@@ -294,12 +295,12 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
         EXPECT_EQ(dialogs.Log()[1].text, QString::fromUtf8(c.Text));
         EXPECT_EQ(dialogs.Log()[1].caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(dialogs.Log()[1].icon, Platform::MsgIcon::Error);
-        ASSERT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->ColCount(), 23);
-        EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(22, 0),
+        ASSERT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->ColCount(), 23);
+        EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, 0),
                   QStringLiteral("Dobrasta: Корректировка"));
-        EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 22).mid(RowA),
+        EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 22).mid(RowA),
                   (QStringList{"", "", "", ""}));
-        EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 17), before);
+        EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17), before);
         env.DM->ADOConnectionReestr->Execute(
             QStringLiteral("update reestr_Phones set limit_money_Full=1000 where PhoneNum10=?"),
             {QString::fromLatin1(SvodReportKit::PhoneA)});
@@ -316,24 +317,24 @@ TEST_F(SvodClient213Test, EveryBuildOfClient213AsksAndRebuildsTheDepartments) {
     client.ClientNumber = 213;
     client.Apply();
     const auto depTotal = [&] {
-        const TAdvStringGrid &dep = *w->Tables().Grid(TSvodGridKind::Department);
+        const TAdvStringGrid &dep = *SvodGrid(w->Tables(), TSvodGridKind::Department);
         return dep.Cells(13, dep.RowCount() - 1);
     };
     dialogs.AnswerMessage(MsgResult::No);
     Build();
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->ColCount(), 22);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->ColCount(), 22);
     EXPECT_EQ(depTotal(), Cell("805"));
     dialogs.AnswerMessage(MsgResult::Yes);
     Build();
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(22, RowD), Cell("300"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowD), Cell("300"));
     // The department table again, from the corrected summaries.
     EXPECT_EQ(depTotal(), Cell("1205"));
     // with the in-cell bars of its new cells.
     int longest = 0;
-    for (int r = w->Tables().Grid(TSvodGridKind::Department)->FixedRows();
-         r < w->Tables().Grid(TSvodGridKind::Department)->RowCount() - 1; ++r)
+    for (int r = SvodGrid(w->Tables(), TSvodGridKind::Department)->FixedRows();
+         r < SvodGrid(w->Tables(), TSvodGridKind::Department)->RowCount() - 1; ++r)
         if (auto *v = dynamic_cast<Korimo::Types::TCommonCellValue *>(
-                w->Tables().Grid(TSvodGridKind::Department)->Objects(13, r)))
+                SvodGrid(w->Tables(), TSvodGridKind::Department)->Objects(13, r)))
             longest = qMax(longest, int(v->GraphPercent));
     EXPECT_EQ(longest, 100);
 }

@@ -1,5 +1,6 @@
 // Report programs of the script corpus run on the custom reports page over the loaded detail.
 
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "platform/codepage/codepage.h"
@@ -71,7 +72,7 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
     p.bnCustomReport_ExecuteClick();
     ASSERT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
               QStringLiteral("Succesfully executed"));
-    EXPECT_EQ(GridRows(*w->Tables().Grid(TSvodGridKind::Custom)),
+    EXPECT_EQ(GridRows(*SvodGrid(w->Tables(), TSvodGridKind::Custom)),
               (QStringList{QStringLiteral("Телефон|Дата|Было|Стало"),
                            QStringLiteral("9160000001|20260501|2.00|0.00"),
                            QStringLiteral("9160000001|20260504|2.50|0.00")}));
@@ -81,7 +82,7 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
 
     dialogs.AnswerInput(QStringLiteral("9031234567"));
     p.bnCustomReport_ExecuteClick();
-    EXPECT_EQ(GridRows(*w->Tables().Grid(TSvodGridKind::Custom)),
+    EXPECT_EQ(GridRows(*SvodGrid(w->Tables(), TSvodGridKind::Custom)),
               QStringList{QStringLiteral("Телефон|Дата|Было|Стало")});
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Бесплатных звонков: 0 на сумму 0.00"));
 

@@ -1,6 +1,7 @@
 // The custom reports page of the summary window: the report store through the page's commands,
 // compiling and running programs into the grid, program files and the grid export.
 
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "core/iprogress.h"
@@ -260,10 +261,10 @@ end.)"));
     EXPECT_EQ(dialogs.MessageTexts().last(), w->windowTitle());
     EXPECT_EQ(Messages(p).last(), QStringLiteral("Succesfully executed"));
     EXPECT_EQ(
-        GridRows(*w->Tables().Grid(TSvodGridKind::Custom)),
+        GridRows(*SvodGrid(w->Tables(), TSvodGridKind::Custom)),
         (QStringList{QStringLiteral("Телефон|Звонков|Сумма с НДС"), QStringLiteral("|1|0.30"),
                      QStringLiteral("9160000001|1|2.50"), QStringLiteral("9160000002|2|4.90")}));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->FixedRows(), 1);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->FixedRows(), 1);
     // The queries are closed after the run and the modified program is stored.
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(p.ScriptQuery(i).Active()) << i;
@@ -283,7 +284,7 @@ TEST_F(SvodCustomTest, GridClassLoadsQueriesAndReadsNumbers) {
   Grid.AutoSizeColumns;
 end.)"));
     ASSERT_TRUE(p.ExecuteScript());
-    Platform::TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Custom);
+    Platform::TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Custom);
     EXPECT_EQ(GridRows(g),
               (QStringList{QStringLiteral("PhoneNum|Dur|Cost"), QStringLiteral("9160000002|45|0.9"),
                            QStringLiteral("9160000002|300|4")}));
@@ -374,7 +375,7 @@ end.)"));
     ASSERT_TRUE(stopFlag);
     EXPECT_TRUE(Messages(p).last().startsWith(QStringLiteral("Script stopped at ")))
         << Messages(p).last().toStdString();
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->Cells(1, 1), QStringLiteral("partial"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->Cells(1, 1), QStringLiteral("partial"));
     EXPECT_FALSE(p.Running());
 }
 
@@ -478,7 +479,7 @@ TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
         EXPECT_EQ(p.ScriptKeyDown(&e), c.consumed) << c.key;
         EXPECT_EQ(Messages(p).value(Messages(p).size() - 1), QLatin1String(c.lastMessage)) << c.key;
     }
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->ColCount(), 4);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->ColCount(), 4);
     // Ctrl+S stores the program.
     p.ScriptEditor->SetText(QStringLiteral("begin\r\nend."));
     QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
@@ -533,7 +534,7 @@ TEST(SvodCustomReentry, ARunningProgramIsNeitherCompiledNorRunAgain) {
     EXPECT_EQ(dialogs.Seen, (QStringList{QStringLiteral("a"), QStringLiteral("refused")}));
     EXPECT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
               QStringLiteral("Succesfully executed"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->ColCount(), 2);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->ColCount(), 2);
 }
 
 // Closing the window while a custom report's program runs (it processes events): the run

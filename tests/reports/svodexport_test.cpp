@@ -1,5 +1,6 @@
 // The summary window's workbook, fee entry, fee import and fee export.
 
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "core/globals.h"
@@ -107,11 +108,12 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     env.MakeStandardDetail();
     auto w = env.Window();
     Build(*w);
-    int row = w->Tables().Grid(TSvodGridKind::Polniy)->FixedRows(); // grid row r is sheet row r
-    while (w->Tables().Grid(TSvodGridKind::Polniy)->Cells(1, row).isEmpty() &&
-           row + 2 < w->Tables().Grid(TSvodGridKind::Polniy)->RowCount())
+    int row =
+        SvodGrid(w->Tables(), TSvodGridKind::Polniy)->FixedRows(); // grid row r is sheet row r
+    while (SvodGrid(w->Tables(), TSvodGridKind::Polniy)->Cells(1, row).isEmpty() &&
+           row + 2 < SvodGrid(w->Tables(), TSvodGridKind::Polniy)->RowCount())
         ++row; // the empty number
-    const QString before = w->Tables().Grid(TSvodGridKind::Polniy)->Cells(1, row);
+    const QString before = SvodGrid(w->Tables(), TSvodGridKind::Polniy)->Cells(1, row);
     ASSERT_FALSE(before.isEmpty());
     const QString file = Out.filePath(QStringLiteral("svod.xlsx"));
     TStopAtStep none(99);
@@ -130,7 +132,7 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     const Platform::TSheetData full = r.ReadSheet(2);
     EXPECT_EQ(full.Value(row, 1).ToString(), before);
     EXPECT_EQ(full.Cell(row, 1).NumFormat, QStringLiteral("@"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Polniy)->Cells(1, row), before);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Polniy)->Cells(1, row), before);
 
     // A stop in the second step keeps the two sheets and adds nothing.
     TStopAtStep stop(2);
@@ -153,7 +155,7 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     env.Base->SetConnectionString({QStringLiteral("Январь"), QStringLiteral("Февраль")});
     auto w = env.Window();
     Build(*w);
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Polniy);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
     // The directory writes A with separators; the detail without.
     int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
     if (row < 0)
@@ -193,10 +195,39 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     // A new build shows the stored fee.
     auto again = env.Window();
     Build(*again);
-    const int rebuilt = RowOf(*again->Tables().Grid(TSvodGridKind::Polniy), g.Cells(1, row));
+    const int rebuilt = RowOf(*SvodGrid(again->Tables(), TSvodGridKind::Polniy), g.Cells(1, row));
     ASSERT_GT(rebuilt, 0);
-    EXPECT_EQ(again->Tables().Grid(TSvodGridKind::Polniy)->Cells(TSvodFees::AbonCol, rebuilt),
+    EXPECT_EQ(SvodGrid(again->Tables(), TSvodGridKind::Polniy)->Cells(TSvodFees::AbonCol, rebuilt),
               QStringLiteral("250.5000"));
+}
+
+// The key button sits in the current fee cell only; its click starts the entry there.
+TEST_F(SvodExportTest, TheKeyButtonFollowsTheCurrentFeeCellAndStartsTheEntry) {
+    env.MakeStandardDetail();
+    auto w = env.Window();
+    Build(*w);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
+    const int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
+    ASSERT_GT(row, 0);
+    g.SetCurrentCell(TSvodFees::AbonCol, row);
+    EXPECT_TRUE(g.HasButton(TSvodFees::AbonCol, row));
+    g.SetCurrentCell(TSvodFees::OtherCol, row);
+    EXPECT_FALSE(g.HasButton(TSvodFees::AbonCol, row));
+    EXPECT_TRUE(g.HasButton(TSvodFees::OtherCol, row));
+    g.SetCurrentCell(3, row);
+    EXPECT_FALSE(g.HasButton(TSvodFees::OtherCol, row));
+    // The footer is no fee cell.
+    g.SetCurrentCell(TSvodFees::AbonCol, g.RowCount() - 1);
+    EXPECT_FALSE(g.HasButton(TSvodFees::AbonCol, g.RowCount() - 1));
+
+    g.SetCurrentCell(TSvodFees::AbonCol, row);
+    {
+        TAmount amount(QStringLiteral("12"));
+        emit g.ButtonClick(TSvodFees::AbonCol, row);
+    }
+    EXPECT_EQ(g.Cells(TSvodFees::AbonCol, row), QStringLiteral("12.0000"));
+    EXPECT_TRUE(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA))
+                    .contains(QStringLiteral("ABON_PLATA:12")));
 }
 
 TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
@@ -297,16 +328,16 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     static const QRegularExpression numeric(
         QString::fromUtf8("^-?[0-9][0-9 \u00A0]*([.,][0-9]+)?$|^[0-9]+:[0-5][0-9](:[0-5][0-9])?$"));
     const QList<QPair<TAdvStringGrid *, int>> grids = {
-        {w->Tables().Grid(TSvodGridKind::Prostoy), 1},
-        {w->Tables().Grid(TSvodGridKind::Polniy), 2},
-        {w->Tables().Grid(TSvodGridKind::Rouming), 3},
-        {w->Tables().Grid(TSvodGridKind::ServicesSummar), 5},
-        {w->Tables().Grid(TSvodGridKind::ServicesPhones), 6},
-        {w->Tables().Grid(TSvodGridKind::ServicesPhones2), 7},
-        {w->Tables().Grid(TSvodGridKind::OperAndReg), 8},
-        {w->Tables().Grid(TSvodGridKind::ByMonth), 9},
-        {w->Tables().Grid(TSvodGridKind::WeekHour), 10},
-        {w->Tables().Grid(TSvodGridKind::Limits), 11},
+        {SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 1},
+        {SvodGrid(w->Tables(), TSvodGridKind::Polniy), 2},
+        {SvodGrid(w->Tables(), TSvodGridKind::Rouming), 3},
+        {SvodGrid(w->Tables(), TSvodGridKind::ServicesSummar), 5},
+        {SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones), 6},
+        {SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2), 7},
+        {SvodGrid(w->Tables(), TSvodGridKind::OperAndReg), 8},
+        {SvodGrid(w->Tables(), TSvodGridKind::ByMonth), 9},
+        {SvodGrid(w->Tables(), TSvodGridKind::WeekHour), 10},
+        {SvodGrid(w->Tables(), TSvodGridKind::Limits), 11},
     };
     bool sawGrouped = false;
     for (const auto &[g, sheetNo] : grids) {
@@ -328,7 +359,7 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     EXPECT_TRUE(sawGrouped) << "the fixture has a grouped number (Internet in Kb)";
 
     // Totals rows carry the sums of their columns.
-    TAdvStringGrid &byServices = *w->Tables().Grid(TSvodGridKind::ServicesPhones);
+    TAdvStringGrid &byServices = *SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones);
     const Platform::TSheetData services = book.ReadSheet(6);
     const int off = byServices.RowHeights(0) == 19 ? 1 : 0;
     const int total = byServices.RowCount() - 1;
@@ -355,7 +386,7 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     EXPECT_GT(summed, 0);
 
     // Operator and region names are written as they read.
-    TAdvStringGrid &oper = *w->Tables().Grid(TSvodGridKind::OperAndReg);
+    TAdvStringGrid &oper = *SvodGrid(w->Tables(), TSvodGridKind::OperAndReg);
     const Platform::TSheetData operSheet = book.ReadSheet(8);
     const int operOff = oper.RowHeights(0) == 19 ? 1 : 0;
     int names = 0;

@@ -2,6 +2,7 @@
 // footer over the shown rows.
 
 #include "svodcommands_kit.h"
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "core/commonmethods.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodCommandsKit;
 using Korimo::Classes::Common::CommonMethods;
@@ -216,17 +218,24 @@ protected:
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         false, 10);
         f = w->ColumnFilters();
+        menu = SvodChild<Platform::TAdvStickyPopupMenu>(*w, "AdvFilterMenu");
+        clear = SvodChild<QPushButton>(*w, "bnClearFilters");
+        note = SvodChild<QLabel>(*w, "lblTableFiltered");
+        ASSERT_TRUE(menu && clear && note);
     }
     void TearDown() override { Korimo::UseOperatorTotals = false; }
     // Opens the menu of a column and clicks its entry Index.
     void Click(TAdvStringGrid &g, int col, int index) {
-        f->ShowColumnFilterMenu(g, col, 0);
-        f->AdvFilterMenu->ClickItem(index);
+        f->ShowColumnFilterMenu(SvodKindOf(w->Tables(), &g), col);
+        menu->ClickItem(index);
     }
     TInstalledHooks hooks;
     SvodReportKit::Env env;
     std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport> w;
     TSvodColumnFilters *f = nullptr;
+    Platform::TAdvStickyPopupMenu *menu = nullptr;
+    QPushButton *clear = nullptr;
+    QLabel *note = nullptr;
 };
 
 const QString A = QStringLiteral("+7 (916) 000-00-01");
@@ -234,7 +243,7 @@ const QString B = QStringLiteral("+7 (916) 000-00-02");
 const QString X = QStringLiteral("9160000009");
 
 TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
-    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     EXPECT_EQ(Entries(p, 5), (std::vector<TEntry>{{"<не пусто>", "(>\"\")", 2},
                                                   {"<пусто>", "(=\"\")", 2},
                                                   {"Бухгалтерия", "(=\"Бухгалтерия\")", 1},
@@ -247,30 +256,32 @@ TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
         EXPECT_TRUE(p.HasButton(c, 0)) << c;
     for (int c : {1, 2, 7})
         EXPECT_FALSE(p.HasButton(c, 0)) << c;
-    EXPECT_NE(TSvodColumnFilters::FilterList(*w->Tables().Grid(TSvodGridKind::Polniy), 6), nullptr);
-    EXPECT_EQ(TSvodColumnFilters::FilterList(*w->Tables().Grid(TSvodGridKind::Polniy), 7), nullptr);
-    // No roaming: every value 0, no filter.
-    EXPECT_EQ(TSvodColumnFilters::FilterList(*w->Tables().Grid(TSvodGridKind::Rouming), 7),
+    EXPECT_NE(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Polniy), 6),
               nullptr);
-    EXPECT_TRUE(f->bnClearFilters->isHidden());
+    EXPECT_EQ(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Polniy), 7),
+              nullptr);
+    // No roaming: every value 0, no filter.
+    EXPECT_EQ(TSvodColumnFilters::FilterList(*SvodGrid(w->Tables(), TSvodGridKind::Rouming), 7),
+              nullptr);
+    EXPECT_TRUE(clear->isHidden());
 }
 
 TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShownRows) {
-    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
-    f->ShowColumnFilterMenu(p, 5, 0);
-    ASSERT_EQ(f->AdvFilterMenu->ItemCount(), 4);
-    EXPECT_EQ(f->AdvFilterMenu->Item(2).Caption, QStringLiteral("Бухгалтерия          "));
-    EXPECT_EQ(f->AdvFilterMenu->Item(2).Tag, 1);
-    f->AdvFilterMenu->ClickItem(2);
-    f->AdvFilterMenu->ClickItem(3);
+    TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
+    emit p.ButtonClick(5, 0); // the column's filter button
+    ASSERT_EQ(menu->ItemCount(), 4);
+    EXPECT_EQ(menu->Item(2).Caption, QStringLiteral("Бухгалтерия          "));
+    EXPECT_EQ(menu->Item(2).Tag, 1);
+    menu->ClickItem(2);
+    menu->ClickItem(3);
     EXPECT_EQ(ShownPhones(p), (QStringList{A, B}));
     EXPECT_TRUE(p.FilterActive());
     EXPECT_EQ(p.Filter().size(), 1);
     EXPECT_EQ(p.Filter()[0].Condition, QStringLiteral("(=\"Бухгалтерия\") ^ (=\"Продажи\")"));
     EXPECT_TRUE(Glyph(p, 5, "filter_active"));
-    EXPECT_FALSE(f->bnClearFilters->isHidden());
-    EXPECT_FALSE(f->lblTableFiltered->isHidden());
-    EXPECT_EQ(f->lblTableFiltered->text(), QStringLiteral("Отчет отфильтрован"));
+    EXPECT_FALSE(clear->isHidden());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("Отчет отфильтрован"));
     EXPECT_EQ(Footer(p, 6), QStringLiteral("6"));
     EXPECT_EQ(Footer(p, 1), QStringLiteral("ИТОГО: "));
 
@@ -287,32 +298,32 @@ TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShow
     EXPECT_EQ(Footer(p, 6), QStringLiteral("5"));
 
     // A second click on the only checked entry shows the grid whole again.
-    f->AdvFilterMenu->ClickItem(1);
+    menu->ClickItem(1);
     EXPECT_FALSE(p.FilterActive());
     EXPECT_EQ(ShownPhones(p), (QStringList{QString(), A, B, X}));
     EXPECT_TRUE(Glyph(p, 4, "filter_not_active"));
-    EXPECT_TRUE(f->bnClearFilters->isHidden());
+    EXPECT_TRUE(clear->isHidden());
     EXPECT_EQ(Footer(p, 6), QStringLiteral("8"));
 }
 
 TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
-    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     const QString total17 = Footer(p, 17);
     Click(p, 6, 2); // calls in (2, 4]: A and B
     EXPECT_EQ(ShownPhones(p), (QStringList{A, B}));
     EXPECT_NE(Footer(p, 17), total17);
     // The tab of another grid shows its own, unfiltered state.
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Polniy));
-    EXPECT_TRUE(f->bnClearFilters->isHidden());
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Prostoy));
-    EXPECT_FALSE(f->bnClearFilters->isHidden());
-    f->bnClearFilters->click();
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
+    EXPECT_TRUE(clear->isHidden());
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Prostoy));
+    EXPECT_FALSE(clear->isHidden());
+    clear->click();
     EXPECT_FALSE(p.FilterActive());
     EXPECT_EQ(ShownPhones(p).size(), 4);
     EXPECT_EQ(Footer(p, 17), total17);
     EXPECT_EQ(Footer(p, 6), QStringLiteral("8"));
-    EXPECT_TRUE(f->bnClearFilters->isHidden());
-    EXPECT_TRUE(f->lblTableFiltered->isHidden());
+    EXPECT_TRUE(clear->isHidden());
+    EXPECT_TRUE(note->isHidden());
     TMyFilterData *calls = TSvodColumnFilters::FilterList(p, 6);
     for (int i = 0; i < calls->Count(); ++i)
         EXPECT_FALSE(calls->GetParam(i).Checked);
@@ -330,8 +341,8 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
     EXPECT_TRUE(Glyph(p, 6, "filter_not_active"));
 
     // The full report's footer follows its filter too.
-    TAdvStringGrid &full = *w->Tables().Grid(TSvodGridKind::Polniy);
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Polniy));
+    TAdvStringGrid &full = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
     Click(full, 5, 3); // "Продажи": A only
     EXPECT_EQ(ShownPhones(full), QStringList{A});
     ASSERT_EQ(full.Cells(1, 5), A);
@@ -340,11 +351,11 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
 }
 
 TEST_F(ColumnFilterWindowTest, RowWithoutItsSummaryStopsTheFooter) {
-    TAdvStringGrid &p = *w->Tables().Grid(TSvodGridKind::Prostoy);
+    TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     p.SetCells(1, 4, QStringLiteral("1234567"));
-    f->ShowColumnFilterMenu(p, 5, 0);
+    f->ShowColumnFilterMenu(TSvodGridKind::Prostoy, 5);
     try {
-        f->AdvFilterMenu->ClickItem(0);
+        menu->ClickItem(0);
         FAIL() << "no error";
     } catch (const TxException &e) {
         EXPECT_TRUE(Rtl::ExceptionMessage(e).contains(

@@ -1,6 +1,7 @@
 // Moving about the summary report window built over a small base: the report list, the jump
 // between grids, the tab change, the call-detail openings, the context menu and find.
 
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "analysis/phonesvodcollection.h"
@@ -34,6 +35,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodReportKit;
 using Korimo::Forms::SvodReport::TfrmSvodReport;
@@ -63,7 +65,10 @@ protected:
     void Build(const QStringList &deps = {}, const QStringList &phones = {}) {
         w->CreateReport({}, {}, List(deps), List(phones), List(), false, 10);
     }
-    void Tab(QWidget *sheet) { w->Tables().Tabs()->setCurrentWidget(sheet); }
+    void Tab(QWidget *sheet) { SvodTabs(w->Tables())->setCurrentWidget(sheet); }
+    // The window's menu items and menus by their component names.
+    QAction *Item(const char *name) const { return SvodChild<QAction>(*w, name); }
+    QMenu *Menu(const char *name) const { return SvodChild<QMenu>(*w, name); }
     QStringList Texts(const QMenu *m) const {
         QStringList l;
         for (QAction *a : m->actions())
@@ -86,8 +91,9 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     w->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 4);
     EXPECT_EQ(w->PageControlMain->currentWidget(), w->tsTable);
-    EXPECT_EQ(w->Tables().Tabs()->currentWidget(), w->Tables().Sheet(TSvodGridKind::ShortNumbers));
-    EXPECT_EQ(w->Tables().ActiveGrid(), w->Tables().Grid(TSvodGridKind::ShortNumbers));
+    EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(),
+              SvodSheet(w->Tables(), TSvodGridKind::ShortNumbers));
+    EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::ShortNumbers));
     // A chart page is a page of the outer control and gets its chart.
     list->setCurrentRow(17);
     w->lbReportListClick();
@@ -104,7 +110,7 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     EXPECT_EQ(w->PageControlMain->currentWidget(), w->Charts().DaysSheet());
     // Choosing a tab selects its report in the list.
     w->PageControlMain->setCurrentWidget(w->tsTable);
-    Tab(w->Tables().Sheet(TSvodGridKind::Limits));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Limits));
     EXPECT_EQ(list->currentRow(), 14);
 }
 
@@ -119,91 +125,95 @@ TEST_F(SvodNavigationTest, PhonesChartIsDrawnWhenItsPageIsShownByTheTab) {
     EXPECT_EQ(w->Charts().ChartByPhones->Count(), 4);
     // A row filtered out of the simple report while the table is shown.
     w->PageControlMain->setCurrentWidget(w->tsTable);
-    w->Tables().Grid(TSvodGridKind::Prostoy)->HideRow(RowA);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->HideRow(RowA);
     w->PageControlMain->setCurrentWidget(w->Charts().DaysSheet());
     EXPECT_EQ(w->Charts().ChartByPhones->Count(), 3);
 }
 
 TEST_F(SvodNavigationTest, JumpKeepsThePhone) {
     Build();
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(2, RowB);
-    nav->nGoToReportClick(nav->nGoToReportLimits);
-    EXPECT_EQ(w->Tables().Tabs()->currentWidget(), w->Tables().Sheet(TSvodGridKind::Limits));
-    EXPECT_EQ(w->Tables().ActiveGrid(), w->Tables().Grid(TSvodGridKind::Limits));
-    EXPECT_EQ(w->Tables()
-                  .Grid(TSvodGridKind::Limits)
-                  ->Cells(1, w->Tables().Grid(TSvodGridKind::Limits)->Row()),
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(2, RowB);
+    nav->nGoToReportClick(Item("nGoToReportLimits"));
+    EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(),
+              SvodSheet(w->Tables(), TSvodGridKind::Limits));
+    EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::Limits));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Limits)
+                  ->Cells(1, SvodGrid(w->Tables(), TSvodGridKind::Limits)->Row()),
               QStringLiteral("+7 (916) 000-00-02"));
     EXPECT_EQ(w->Header().PhoneText(), QStringLiteral("9160000002"));
     EXPECT_EQ(w->Header().AliasText(), QStringLiteral("Петрова А.С."));
     // The full report has one more caption row: the same phone is found there.
-    nav->nGoToReportClick(nav->nGoToReportPolniy);
-    EXPECT_EQ(w->Tables()
-                  .Grid(TSvodGridKind::Polniy)
-                  ->Cells(1, w->Tables().Grid(TSvodGridKind::Polniy)->Row()),
+    nav->nGoToReportClick(Item("nGoToReportPolniy"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Polniy)
+                  ->Cells(1, SvodGrid(w->Tables(), TSvodGridKind::Polniy)->Row()),
               QStringLiteral("+7 (916) 000-00-02"));
     // From the footer: the target's footer reads the same.
-    w->Tables()
-        .Grid(TSvodGridKind::Polniy)
-        ->SetCurrentCell(2, w->Tables().Grid(TSvodGridKind::Polniy)->RowCount() - 1);
-    nav->nGoToReportClick(nav->nGoToReportProstoy);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowFooter);
+    SvodGrid(w->Tables(), TSvodGridKind::Polniy)
+        ->SetCurrentCell(2, SvodGrid(w->Tables(), TSvodGridKind::Polniy)->RowCount() - 1);
+    nav->nGoToReportClick(Item("nGoToReportProstoy"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Row(), RowFooter);
     // The per-phone list: the first row of the phone.
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(2, RowA);
-    nav->nGoToReportClick(nav->nGoToReportServices2);
-    EXPECT_EQ(w->Tables().ActiveGrid(), w->Tables().Grid(TSvodGridKind::ServicesPhones2));
-    const int listRow = w->Tables().Grid(TSvodGridKind::ServicesPhones2)->Row();
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::ServicesPhones2)->Cells(1, listRow),
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(2, RowA);
+    nav->nGoToReportClick(Item("nGoToReportServices2"));
+    EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2));
+    const int listRow = SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2)->Row();
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2)->Cells(1, listRow),
               QStringLiteral("+7 (916) 000-00-01"));
-    EXPECT_NE(w->Tables().Grid(TSvodGridKind::ServicesPhones2)->Cells(1, listRow - 1),
+    EXPECT_NE(SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2)->Cells(1, listRow - 1),
               QStringLiteral("+7 (916) 000-00-01"));
     // The list's footer is empty: from the simple report's footer its first data row.
-    nav->nGoToReportClick(nav->nGoToReportProstoy);
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(2, RowFooter);
-    nav->nGoToReportClick(nav->nGoToReportServices2);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::ServicesPhones2)->Row(),
-              w->Tables().Grid(TSvodGridKind::ServicesPhones2)->FixedRows());
+    nav->nGoToReportClick(Item("nGoToReportProstoy"));
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(2, RowFooter);
+    nav->nGoToReportClick(Item("nGoToReportServices2"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2)->Row(),
+              SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2)->FixedRows());
     // The same grid: nothing happens; an unknown item raises.
-    nav->nGoToReportClick(nav->nGoToReportServices2);
-    EXPECT_EQ(w->Tables().ActiveGrid(), w->Tables().Grid(TSvodGridKind::ServicesPhones2));
+    nav->nGoToReportClick(Item("nGoToReportServices2"));
+    EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2));
     QAction other;
     EXPECT_THROW(nav->nGoToReportClick(&other), std::exception);
 }
 
 TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
-    // A button the fee commands own, found by name; the checked phones' own export button.
-    auto *imp = new QPushButton(w.get());
-    imp->setObjectName(QStringLiteral("bnImportAP"));
-    QPushButton *checked = w->CheckedPhones()->bnExportCheckedDetails;
+    // A button of the fee commands; the checked phones' own export button.
+    QPushButton *imp = SvodChild<QPushButton>(*w, "bnImportAP");
+    QPushButton *checked = SvodChild<QPushButton>(*w, "bnExportCheckedDetails");
+    ASSERT_TRUE(imp && checked);
     Build();
-    Tab(w->Tables().Sheet(TSvodGridKind::Polniy));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
     EXPECT_FALSE(imp->isHidden());
     EXPECT_TRUE(imp->isEnabled());
-    EXPECT_TRUE(nav->nImpExpAP->isVisible());
-    Tab(w->Tables().Sheet(TSvodGridKind::Rouming));
+    EXPECT_TRUE(Item("nImpExpAP")->isVisible());
+    // The tab of the shown sheet is marked, the others are not.
+    const auto mark = [&](int tab) {
+        return SvodTabs(w->Tables())->tabIcon(tab).pixmap(12, 12).toImage().pixel(6, 6);
+    };
+    EXPECT_NE(mark(1), mark(0));
+    EXPECT_EQ(mark(0), mark(2));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Rouming));
     EXPECT_TRUE(imp->isHidden());
-    EXPECT_FALSE(nav->nImpExpAP->isVisible());
-    Tab(w->Tables().Sheet(TSvodGridKind::OperAndReg));
+    EXPECT_FALSE(Item("nImpExpAP")->isVisible());
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::OperAndReg));
     EXPECT_TRUE(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->isHidden());
     EXPECT_TRUE(checked->isHidden());
     EXPECT_TRUE(w->Header().PhoneText().isEmpty());
-    Tab(w->Tables().Sheet(TSvodGridKind::Department));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Department));
     EXPECT_FALSE(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->isHidden());
     EXPECT_EQ(Part<QLabel>(*w, "lblPhoneOrPodrazd")->text(), QStringLiteral("Подразд.:"));
     EXPECT_TRUE(Part(*w, "lblSotrud")->isHidden());
     EXPECT_TRUE(Part<QLabel>(*w, "lblAlias")->isHidden());
     EXPECT_FALSE(Part(*w, "lblPhoneNum")->isHidden());
-    Tab(w->Tables().Sheet(TSvodGridKind::Custom));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Custom));
     EXPECT_TRUE(Part(*w, "plTools")->isHidden());
     EXPECT_TRUE(Part<QLabel>(*w, "lblPhoneOrPodrazd")->isHidden());
     EXPECT_TRUE(Part(*w, "lblPhoneNum")->isHidden());
-    Tab(w->Tables().Sheet(TSvodGridKind::Prostoy));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Prostoy));
     EXPECT_FALSE(Part(*w, "plTools")->isHidden());
     EXPECT_EQ(Part<QLabel>(*w, "lblPhoneOrPodrazd")->text(), QStringLiteral("Телефон:"));
     EXPECT_FALSE(Part(*w, "lblSotrud")->isHidden());
     // The go-to item of the active grid is marked.
-    EXPECT_FALSE(nav->nGoToReportProstoy->icon().isNull());
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
+    EXPECT_FALSE(Item("nGoToReportProstoy")->icon().isNull());
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
     EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->text(),
               QStringLiteral("Детализация по телефону: 9160000001"));
     EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->toolTip(),
@@ -213,11 +223,11 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
         {{PhoneA, "20260501100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.0}},
         QStringLiteral("Второй"));
     env.Base->SetConnectionString({QStringLiteral("Тест"), QStringLiteral("Второй")});
-    Tab(w->Tables().Sheet(TSvodGridKind::Polniy));
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
     EXPECT_FALSE(imp->isEnabled());
     // A page of no report raises.
-    w->Tables().Tabs()->addTab(new QWidget, QStringLiteral("x"));
-    w->Tables().Tabs()->setCurrentIndex(w->Tables().Tabs()->count() - 1);
+    SvodTabs(w->Tables())->addTab(new QWidget, QStringLiteral("x"));
+    SvodTabs(w->Tables())->setCurrentIndex(SvodTabs(w->Tables())->count() - 1);
     EXPECT_THROW(nav->PageControlTablesChange(), std::exception);
 }
 
@@ -225,34 +235,34 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
 // commands of the fee buttons.
 TEST_F(SvodNavigationTest, FeeMenuItemsFollowTheFullReportAndRunTheFeeCommands) {
     Build();
-    ASSERT_NE(nav->nImportAP, nullptr);
-    ASSERT_NE(nav->nExportAP, nullptr);
+    ASSERT_NE(Item("nImportAP"), nullptr);
+    ASSERT_NE(Item("nExportAP"), nullptr);
     EXPECT_EQ(
-        Texts(nav->ppmReports).mid(Texts(nav->ppmReports).size() - 3),
+        Texts(Menu("ppmReports")).mid(Texts(Menu("ppmReports")).size() - 3),
         (QStringList{QStringLiteral("-"), QStringLiteral("Импорт абон.платы и прочих расходов"),
                      QStringLiteral("Экспорт абон.платы и прочих расходов")}));
-    EXPECT_FALSE(nav->nImportAP->isVisible());
-    Tab(w->Tables().Sheet(TSvodGridKind::Polniy));
-    EXPECT_TRUE(nav->nImportAP->isVisible());
-    EXPECT_TRUE(nav->nExportAP->isVisible());
+    EXPECT_FALSE(Item("nImportAP")->isVisible());
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
+    EXPECT_TRUE(Item("nImportAP")->isVisible());
+    EXPECT_TRUE(Item("nExportAP")->isVisible());
     TestKit::ScriptedDialogs dialogs;
     dialogs.AnswerOpen({});
     dialogs.AnswerSave(std::nullopt);
-    nav->nImportAP->trigger();
-    nav->nExportAP->trigger();
+    Item("nImportAP")->trigger();
+    Item("nExportAP")->trigger();
     ASSERT_EQ(dialogs.Log().size(), 2);
     EXPECT_EQ(dialogs.Log()[0].kind, TestKit::ScriptedDialogs::Kind::OpenFiles);
     EXPECT_EQ(dialogs.Log()[0].filter, QStringLiteral("*.xlsx;*.xls|*.xlsx;*.xls"));
     EXPECT_EQ(dialogs.Log()[1].kind, TestKit::ScriptedDialogs::Kind::SaveFile);
-    Tab(w->Tables().Sheet(TSvodGridKind::Rouming));
-    EXPECT_FALSE(nav->nImportAP->isVisible());
-    EXPECT_FALSE(nav->nExportAP->isVisible());
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Rouming));
+    EXPECT_FALSE(Item("nImportAP")->isVisible());
+    EXPECT_FALSE(Item("nExportAP")->isVisible());
 }
 
 TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
     Build();
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
-    w->Tables().Grid(TSvodGridKind::Prostoy)->DblClickCell(3, RowA);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->DblClickCell(3, RowA);
     ASSERT_EQ(opened.size(), 1);
     const TSvodDetailRequest &r = opened[0];
     EXPECT_FALSE(r.Many);
@@ -261,11 +271,11 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
     EXPECT_EQ(r.Phone, QStringLiteral("9160000001"));
     EXPECT_EQ(r.Svod, w->PhoneSvods().GetSvodByID(QStringLiteral("9160000001")));
     // Enter on the full report's first data row.
-    Tab(w->Tables().Sheet(TSvodGridKind::Polniy));
-    const int first = w->Tables().Grid(TSvodGridKind::Polniy)->FixedRows();
-    w->Tables().Grid(TSvodGridKind::Polniy)->SetCurrentCell(3, first);
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
+    const int first = SvodGrid(w->Tables(), TSvodGridKind::Polniy)->FixedRows();
+    SvodGrid(w->Tables(), TSvodGridKind::Polniy)->SetCurrentCell(3, first);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(w->Tables().Grid(TSvodGridKind::Polniy), &enter);
+    QApplication::sendEvent(SvodGrid(w->Tables(), TSvodGridKind::Polniy), &enter);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].Svod, w->PhoneSvods().GetSvodByID(QStringLiteral("Empty ID")));
     EXPECT_EQ(opened[1].Title, QString());
@@ -278,15 +288,15 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
             ++feeForms;
             return int(QDialog::Rejected);
         });
-        w->Tables().Grid(TSvodGridKind::Polniy)->DblClickCell(48, first);
+        SvodGrid(w->Tables(), TSvodGridKind::Polniy)->DblClickCell(48, first);
     }
     EXPECT_EQ(fee, 1);
     EXPECT_EQ(feeForms, 1);
     EXPECT_EQ(opened.size(), 2);
     // The footer has no summary: a warning and nothing opens.
     TestKit::ScriptedDialogs dialogs;
-    Tab(w->Tables().Sheet(TSvodGridKind::Prostoy));
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowFooter);
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Prostoy));
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(3, RowFooter);
     nav->ShowDetailForCurrentRow();
     EXPECT_EQ(opened.size(), 2);
     ASSERT_EQ(dialogs.Log().size(), 1);
@@ -307,26 +317,24 @@ TEST_F(SvodNavigationTest, AllOrListedPhones) {
 
     Build({QStringLiteral("Продажи"), QStringLiteral("Бухгалтерия")});
     // A filtered row is left out.
-    w->Tables()
-        .Grid(TSvodGridKind::Prostoy)
-        ->HideRow(w->Tables().Grid(TSvodGridKind::Prostoy)->FixedRows() + 1);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)
+        ->HideRow(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->FixedRows() + 1);
     nav->nDetailByAllClick();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[1].Many);
     EXPECT_EQ(opened[1].Title, QStringLiteral("По выбранным телефонам"));
     EXPECT_EQ(opened[1].Phones.size(), 2);
     EXPECT_FALSE(opened[1].Phones.contains(
-        w->Tables()
-            .Grid(TSvodGridKind::Prostoy)
-            ->Cells(1, w->Tables().Grid(TSvodGridKind::Prostoy)->FixedRows() + 1)));
+        SvodGrid(w->Tables(), TSvodGridKind::Prostoy)
+            ->Cells(1, SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->FixedRows() + 1)));
     EXPECT_EQ(opened[1].Svod->PhoneNum, QStringLiteral("Выбранные телефоны"));
 }
 
 TEST_F(SvodNavigationTest, DepartmentDetail) {
     TestKit::ScriptedDialogs dialogs;
     Build();
-    Tab(w->Tables().Sheet(TSvodGridKind::Department));
-    TAdvStringGrid *g = w->Tables().Grid(TSvodGridKind::Department);
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Department));
+    TAdvStringGrid *g = SvodGrid(w->Tables(), TSvodGridKind::Department);
     ASSERT_EQ(g->Cells(1, 3), QStringLiteral("Без подразделения"));
     ASSERT_EQ(g->Cells(1, 4), QStringLiteral("Продажи"));
     ASSERT_EQ(g->Cells(1, 5), QStringLiteral("Бухгалтерия"));
@@ -336,7 +344,7 @@ TEST_F(SvodNavigationTest, DepartmentDetail) {
               QStringLiteral("Детализация по подразделению: Бухгалте..."));
     EXPECT_EQ(Part<QPushButton>(*w, "bnShowDetailByOnePhoneOrDep")->toolTip(),
               QStringLiteral("Детализация по подразделению: Бухгалтерия"));
-    EXPECT_EQ(nav->nDepPhonesDetail->text(),
+    EXPECT_EQ(Item("nDepPhonesDetail")->text(),
               QStringLiteral("Детализация по подразделению: Бухгалтерия"));
     EXPECT_EQ(w->Header().PhoneText(), QStringLiteral("Бухгалтерия"));
     // One employee: the list gets an empty entry.
@@ -362,13 +370,13 @@ TEST_F(SvodNavigationTest, DepartmentDetail) {
     // The department menu from a data row.
     nav->ASG_DEPARTMENTRightClickCell(3, 4);
     ASSERT_EQ(popups.size(), 1);
-    EXPECT_EQ(popups[0], nav->ppmDepReport);
+    EXPECT_EQ(popups[0], Menu("ppmDepReport"));
 }
 
 TEST_F(SvodNavigationTest, RealCallDetailWindowOpens) {
     OpenRealDetails();
     Build();
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowB);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(3, RowB);
     nav->ShowDetailForCurrentRow();
     Korimo::Forms::PhoneDetail::TfrmPhoneDetail *found = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -398,52 +406,54 @@ TEST_F(SvodNavigationTest, DetailByAllNumbersOfADepartmentListsPhonesWrittenWith
 
 TEST_F(SvodNavigationTest, ContextMenuCopyItemsAndDirectoryItem) {
     Build();
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(3, RowA);
     // Column 3 (the personnel number column) of the April phone is empty.
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 3, RowApril);
     ASSERT_EQ(popups.size(), 1);
-    EXPECT_EQ(popups[0], nav->ppmReports);
-    EXPECT_EQ(Texts(nav->nCopyMenu), (QStringList{QStringLiteral("9160000009")}));
+    EXPECT_EQ(popups[0], Menu("ppmReports"));
+    EXPECT_EQ(Texts(Menu("nCopyMenu")), (QStringList{QStringLiteral("9160000009")}));
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, RowA);
-    EXPECT_EQ(Texts(nav->nCopyMenu),
+    EXPECT_EQ(Texts(Menu("nCopyMenu")),
               (QStringList{QStringLiteral("+7 (916) 000-00-01"), QStringLiteral("Иванов И.И."),
                            QStringLiteral("-"), QStringLiteral("3")}));
-    nav->nCopyMenu->actions()[1]->trigger();
+    Menu("nCopyMenu")->actions()[1]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Иванов И.И."));
-    EXPECT_EQ(nav->nD->text(), QStringLiteral("Детализация по телефону +7 (916) 000-00-01"));
-    EXPECT_TRUE(nav->nAddOrGoToSotrud->isVisible());
-    EXPECT_EQ(nav->nAddOrGoToSotrud->data().toInt(), 2);
-    EXPECT_EQ(nav->nAddOrGoToSotrud->text(),
+    EXPECT_EQ(Item("nD")->text(), QStringLiteral("Детализация по телефону +7 (916) 000-00-01"));
+    EXPECT_TRUE(Item("nAddOrGoToSotrud")->isVisible());
+    EXPECT_EQ(Item("nAddOrGoToSotrud")->data().toInt(), 2);
+    EXPECT_EQ(Item("nAddOrGoToSotrud")->text(),
               QStringLiteral("Показать карточку телефона +7 (916) 000-00-01"));
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(3, RowApril);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(3, RowApril);
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, RowApril);
-    EXPECT_EQ(nav->nAddOrGoToSotrud->data().toInt(), 1);
-    EXPECT_EQ(nav->nAddOrGoToSotrud->text(),
+    EXPECT_EQ(Item("nAddOrGoToSotrud")->data().toInt(), 1);
+    EXPECT_EQ(Item("nAddOrGoToSotrud")->text(),
               QStringLiteral("Добавить телефон 9160000009 к сотрудникам"));
     // Column 0: the check menu. Row 0: the sort toggle only.
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 0, RowA);
-    EXPECT_EQ(popups.last(), w->CheckedPhones()->ppmCheckPhones);
+    EXPECT_EQ(popups.last(), Menu("ppmCheckPhones"));
     EXPECT_EQ(popups.last()->actions().first()->text(), QStringLiteral("Отметить все телефоны"));
-    EXPECT_EQ(w->CheckedPhones()->nDelCheckedPhones->isEnabled(),
-              w->CheckedPhones()->bnExportCheckedDetails->isEnabled());
+    EXPECT_EQ(Item("nDelCheckedPhones")->isEnabled(),
+              SvodChild<QPushButton>(*w, "bnExportCheckedDetails")->isEnabled());
     const int before = int(popups.size());
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
     EXPECT_EQ(popups.size(), before);
-    ASSERT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->SortIndexes().size(), 1);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(6, RowEmpty), QStringLiteral("1"));
+    ASSERT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SortIndexes().size(), 1);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(6, RowEmpty),
+              QStringLiteral("1"));
     nav->ActiveASG_RightClickCell(TSvodGridKind::Prostoy, 6, 0);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->SortIndexes()[0].Direction,
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SortIndexes()[0].Direction,
               Platform::TSortDirection::sdDescending);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(6, RowEmpty), QStringLiteral("3"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Cells(1, RowFooter),
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(6, RowEmpty),
+              QStringLiteral("3"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(1, RowFooter),
               QStringLiteral("ИТОГО: "));
 }
 
 TEST_F(SvodNavigationTest, FindPanelsSearchTheActiveGrid) {
     Build();
     Part<QLineEdit>(*w, "edFind")->setText(QStringLiteral("петрова"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowB);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Col(), 2);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Row(), RowB);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Col(), 2);
     Part<QLineEdit>(*w, "edFind")->setText(QStringLiteral("нет такого"));
     EXPECT_EQ(Part<QLineEdit>(*w, "edFind")->palette().color(QPalette::Base),
               Korimo::Forms::SvodReport::FindMissColor());
@@ -452,19 +462,19 @@ TEST_F(SvodNavigationTest, FindPanelsSearchTheActiveGrid) {
               Korimo::Forms::SvodReport::FindMissColor());
     // Find next wraps to the first match.
     Part<QLineEdit>(*w, "edFind")->setText(QStringLiteral("+7 (916)"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowA);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Row(), RowA);
     Part<QPushButton>(*w, "bnFind")->click();
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowB);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Row(), RowB);
     Part<QPushButton>(*w, "bnFind")->click();
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Prostoy)->Row(), RowA);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Row(), RowA);
     // The custom tab's box searches the custom grid with its own text.
-    Tab(w->Tables().Sheet(TSvodGridKind::Custom));
-    w->Tables().Grid(TSvodGridKind::Custom)->SetColCount(2);
-    w->Tables().Grid(TSvodGridKind::Custom)->SetRowCount(3);
-    w->Tables().Grid(TSvodGridKind::Custom)->SetCells(1, 2, QStringLiteral("Итог по отчету"));
-    nav->edFindCustom->setText(QStringLiteral("итог"));
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->Row(), 2);
-    EXPECT_EQ(w->Tables().Grid(TSvodGridKind::Custom)->Col(), 1);
+    Tab(SvodSheet(w->Tables(), TSvodGridKind::Custom));
+    SvodGrid(w->Tables(), TSvodGridKind::Custom)->SetColCount(2);
+    SvodGrid(w->Tables(), TSvodGridKind::Custom)->SetRowCount(3);
+    SvodGrid(w->Tables(), TSvodGridKind::Custom)->SetCells(1, 2, QStringLiteral("Итог по отчету"));
+    SvodChild<QLineEdit>(*w, "edFindCustom")->setText(QStringLiteral("итог"));
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->Row(), 2);
+    EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->Col(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The report and chart sheets of a summary report built over a small base.
 
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "analysis/limits.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using namespace SvodReportKit;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Forms::SvodReport::TSvodChartPages;
@@ -65,34 +67,36 @@ TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
     const QStringList phones = {QString(), QStringLiteral("+7 (916) 000-00-01"),
                                 QStringLiteral("+7 (916) 000-00-02"), QStringLiteral("9160000009"),
                                 QStringLiteral("ИТОГО: ")};
-    for (TAdvStringGrid *g : {pages.Grid(K::Prostoy), pages.Grid(K::Polniy), pages.Grid(K::Rouming),
-                              pages.Grid(K::WeekHour), pages.Grid(K::Limits),
-                              pages.Grid(K::ByMonth), pages.Grid(K::ServicesPhones)})
+    for (TAdvStringGrid *g :
+         {SvodGrid(pages, K::Prostoy), SvodGrid(pages, K::Polniy), SvodGrid(pages, K::Rouming),
+          SvodGrid(pages, K::WeekHour), SvodGrid(pages, K::Limits), SvodGrid(pages, K::ByMonth),
+          SvodGrid(pages, K::ServicesPhones)})
         EXPECT_EQ(Column(*g, 1), phones);
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 0), (QStringList{"1", "2", "3", "4", ""}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 0), (QStringList{"1", "2", "3", "4", ""}));
     // Calls: empty 1, A 3, B 3, the April phone 1 (the whole detail).
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"1", "3", "3", "1", "8"}));
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 2),
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 6), (QStringList{"1", "3", "3", "1", "8"}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 2),
               (QStringList{"", "Иванов И.И.", "Петрова А.С.", "", ""}));
     EXPECT_EQ(
-        Column(*pages.Grid(K::Limits), 7),
+        Column(*SvodGrid(pages, K::Limits), 7),
         (QStringList{
             "Нет в справочнике \"Сотрудники\"",
             Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("F")),
             Korimo::Classes::CalcPhoneSvod::TLimits::GetDescriptLimitType(QStringLiteral("N")),
             "Нет в справочнике \"Сотрудники\"", ""}));
-    EXPECT_EQ(Column(*pages.Grid(K::Limits), 8), (QStringList{"", "100", "", "", ""}));
-    EXPECT_EQ(Column(*pages.Grid(K::Limits), 16), (QStringList{"", "", "Да", "", ""}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Limits), 8), (QStringList{"", "100", "", "", ""}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Limits), 16), (QStringList{"", "", "Да", "", ""}));
     // The operator's total of A is 206.004, the calculated 106: the difference 100.004.
-    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(19, 4), GridCells::FloatToCell(Money("100.004")));
-    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(17, 4), GridCells::FloatToCell(Money("106")));
-    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(17, 7), GridCells::FloatToCell(Money("115.3")));
+    EXPECT_EQ(SvodGrid(pages, K::Prostoy)->Cells(19, 4), GridCells::FloatToCell(Money("100.004")));
+    EXPECT_EQ(SvodGrid(pages, K::Prostoy)->Cells(17, 4), GridCells::FloatToCell(Money("106")));
+    EXPECT_EQ(SvodGrid(pages, K::Prostoy)->Cells(17, 7), GridCells::FloatToCell(Money("115.3")));
     // Months: April then May; services: one column for both spellings of "Исходящий".
-    EXPECT_EQ(pages.Grid(K::ByMonth)->Cells(4, 1), QStringLiteral("Апрель 2026"));
-    EXPECT_EQ(pages.Grid(K::ByMonth)->Cells(5, 1), QStringLiteral("Май 2026"));
-    EXPECT_EQ(pages.Grid(K::ByMonth)->Cells(5, 6), GridCells::FloatToCell(Money("112.3")));
-    EXPECT_EQ(pages.Grid(K::ServicesPhones)->Cells(4, 1), QStringLiteral("Исходящий"));
-    EXPECT_EQ(pages.Grid(K::ServicesPhones)->Cells(4, 4), GridCells::FloatToCell(Money("4.9")));
+    EXPECT_EQ(SvodGrid(pages, K::ByMonth)->Cells(4, 1), QStringLiteral("Апрель 2026"));
+    EXPECT_EQ(SvodGrid(pages, K::ByMonth)->Cells(5, 1), QStringLiteral("Май 2026"));
+    EXPECT_EQ(SvodGrid(pages, K::ByMonth)->Cells(5, 6), GridCells::FloatToCell(Money("112.3")));
+    EXPECT_EQ(SvodGrid(pages, K::ServicesPhones)->Cells(4, 1), QStringLiteral("Исходящий"));
+    EXPECT_EQ(SvodGrid(pages, K::ServicesPhones)->Cells(4, 4),
+              GridCells::FloatToCell(Money("4.9")));
     // The summaries of the phones in build order, the total last.
     const auto &svods = report.PhoneSvods();
     ASSERT_EQ(svods.Count(), 5);
@@ -107,34 +111,35 @@ TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
 TEST_F(SvodPagesTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {
     Build(QStringLiteral("20260501"), QStringLiteral("20260531"));
     EXPECT_EQ(
-        Column(*pages.Grid(K::Prostoy), 1),
+        Column(*SvodGrid(pages, K::Prostoy), 1),
         (QStringList{"", "+7 (916) 000-00-01", "+7 (916) 000-00-02", "9160000009", "ИТОГО: "}));
     // A's call at 00:00:00 on 1 May counts; the April phone has its row, empty.
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"1", "3", "3", "", "7"}));
-    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(0, 6), QStringLiteral("4"));
-    EXPECT_EQ(pages.Grid(K::ByMonth)->ColCount(), 5);
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 6), (QStringList{"1", "3", "3", "", "7"}));
+    EXPECT_EQ(SvodGrid(pages, K::Prostoy)->Cells(0, 6), QStringLiteral("4"));
+    EXPECT_EQ(SvodGrid(pages, K::ByMonth)->ColCount(), 5);
 }
 
 TEST_F(SvodPagesTest, ServiceTypesKeepThoseCallsAndTheCharges) {
     Build({}, {}, {}, {}, {QStringLiteral("SMS")});
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"", "1", "1", "", "2"}));
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 8), (QStringList{"", "1", "1", "", "2"}));
-    EXPECT_EQ(pages.Grid(K::Prostoy)->Cells(16, 4), GridCells::FloatToCell(Money("100")));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 6), (QStringList{"", "1", "1", "", "2"}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 8), (QStringList{"", "1", "1", "", "2"}));
+    EXPECT_EQ(SvodGrid(pages, K::Prostoy)->Cells(16, 4), GridCells::FloatToCell(Money("100")));
 }
 
 TEST_F(SvodPagesTest, DepartmentsReportTheirEmployeesAlsoWithoutCalls) {
     Build({}, {}, {QStringLiteral("Продажи")});
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 1),
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 1),
               (QStringList{"+7 (916) 000-00-01", "9160000003", "ИТОГО: "}));
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"3", "", "3"}));
-    EXPECT_EQ(Column(*pages.Grid(K::Limits), 2), (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 6), (QStringList{"3", "", "3"}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Limits), 2),
+              (QStringList{"Иванов И.И.", "Сидоров П.П.", ""}));
 }
 
 TEST_F(SvodPagesTest, ChosenPhoneWrittenWithSeparatorsIsSummed) {
     Build({}, {}, {}, {QStringLiteral("+7 916 000-00-02"), QStringLiteral("Empty ID")});
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 1),
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 1),
               (QStringList{"+7 (916) 000-00-02", "", "ИТОГО: "}));
-    EXPECT_EQ(Column(*pages.Grid(K::Prostoy), 6), (QStringList{"3", "1", "4"}));
+    EXPECT_EQ(Column(*SvodGrid(pages, K::Prostoy), 6), (QStringList{"3", "1", "4"}));
 }
 
 TEST_F(SvodPagesTest, ActiveGridFollowsTheShownSheet) {
@@ -149,16 +154,16 @@ TEST_F(SvodPagesTest, ActiveGridFollowsTheShownSheet) {
                  {K::Limits, "tsLimits", "ASG_LIMITS"},
                  {K::Department, "tsDEPARTMENT", "ASG_DEPARTMENT"},
                  {K::Custom, "tsCUSTOM", "ASG_CUSTOM"}};
-    new TAdvStringGrid(pages.Sheet(K::Custom));
+    new TAdvStringGrid(SvodSheet(pages, K::Custom));
     for (const auto &c : cases) {
         pages.ShowSheet(c.Kind);
-        EXPECT_EQ(pages.Tabs()->currentWidget()->objectName(), QLatin1String(c.Sheet));
-        ASSERT_EQ(pages.ActiveGrid(), pages.Grid(c.Kind)) << c.Grid;
-        EXPECT_EQ(pages.ActiveGrid()->objectName(), QLatin1String(c.Grid));
-        EXPECT_EQ(pages.KindOf(pages.ActiveGrid()), c.Kind) << c.Grid;
+        EXPECT_EQ(SvodTabs(pages)->currentWidget()->objectName(), QLatin1String(c.Sheet));
+        ASSERT_EQ(SvodActiveGrid(pages), SvodGrid(pages, c.Kind)) << c.Grid;
+        EXPECT_EQ(SvodActiveGrid(pages)->objectName(), QLatin1String(c.Grid));
+        EXPECT_EQ(SvodKindOf(pages, SvodActiveGrid(pages)), c.Kind) << c.Grid;
     }
     TAdvStringGrid other;
-    EXPECT_EQ(pages.KindOf(&other), K::Custom);
+    EXPECT_EQ(SvodKindOf(pages, &other), K::Custom);
     K kind = K::Prostoy;
     EXPECT_FALSE(pages.KindOfSheet(&other, kind));
 }
@@ -214,9 +219,9 @@ TEST_F(SvodPagesTest, ReportListGivesTheSheetOfAnItemPastItsSeparators) {
         int Row;
         int Current;    // the row current afterwards
         QWidget *Sheet; // null: none
-    } cases[] = {{0, 0, pages.Sheet(K::Prostoy)},  {3, 4, pages.Sheet(K::ShortNumbers)},
-                 {14, 14, pages.Sheet(K::Limits)}, {17, 18, charts.PhonesSheet()},
-                 {19, 19, charts.DaysSheet()},     {20, 20, nullptr}};
+    } cases[] = {{0, 0, SvodSheet(pages, K::Prostoy)},  {3, 4, SvodSheet(pages, K::ShortNumbers)},
+                 {14, 14, SvodSheet(pages, K::Limits)}, {17, 18, charts.PhonesSheet()},
+                 {19, 19, charts.DaysSheet()},          {20, 20, nullptr}};
     for (const auto &c : cases) {
         list.setCurrentRow(c.Row);
         QSignalSpy moved(&list, &QListWidget::currentRowChanged);
@@ -225,9 +230,9 @@ TEST_F(SvodPagesTest, ReportListGivesTheSheetOfAnItemPastItsSeparators) {
         EXPECT_TRUE(moved.isEmpty()) << c.Row;
     }
     QSignalSpy moved(&list, &QListWidget::currentRowChanged);
-    list.Select(pages.Sheet(K::Department));
+    list.Select(SvodSheet(pages, K::Department));
     EXPECT_EQ(list.currentRow(), 16);
-    list.Select(pages.Sheet(K::Custom)); // not listed: the current item stays
+    list.Select(SvodSheet(pages, K::Custom)); // not listed: the current item stays
     EXPECT_EQ(list.currentRow(), 16);
     EXPECT_TRUE(moved.isEmpty());
 }
@@ -249,7 +254,7 @@ TEST(SvodDrawModesTest, SettingChoosesOneModeAndIsWrittenBack) {
         QWidget parent;
         Korimo::Forms::SvodReport::TSvodDrawModes modes(&parent);
         // A mode left checked from before gives way to the stored one.
-        modes.bnTightGraph->setChecked(true);
+        SvodChild<QToolButton>(parent, "bnTightGraph")->setChecked(true);
         Platform::TMemIniFile ini;
         if (c.Stored)
             ini.WriteString(section, key, QString::fromLatin1(c.Stored));

@@ -1,6 +1,7 @@
 // The summary report window built over a small base.
 
 #include "svodcommands_kit.h"
+#include "svodpages_probe.h"
 #include "svodreport_kit.h"
 
 #include "core/globals.h"
@@ -37,6 +38,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodReportKit;
 using Korimo::Classes::Common::GridCells;
@@ -99,9 +101,9 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
     };
     auto w = env.Window(std::move(h));
     Build(*w);
-    EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 1),
+    EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 1),
               (QStringList{"", "+7 (916) 000-00-01", "", "", "ИТОГО: "}));
-    EXPECT_EQ(Column(*w->Tables().Grid(TSvodGridKind::Prostoy), 6),
+    EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 6),
               (QStringList{"1", "3", "", "", "4"}));
     EXPECT_EQ(w->PhoneSvods().Count(), 3);
 }
@@ -182,7 +184,7 @@ TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
     auto *second = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(static_cast<QWidget *>(second), first.data());
-    EXPECT_EQ(Column(*second->Tables().Grid(TSvodGridKind::Prostoy), 6),
+    EXPECT_EQ(Column(*SvodGrid(second->Tables(), TSvodGridKind::Prostoy), 6),
               (QStringList{"1", "3", "3", "1", "8"}));
     delete second;
     delete load;
@@ -204,14 +206,15 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
         TfrmSvodReport w(ctx, nullptr);
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_EQ(w.ReportList()->width(), 200);
-        EXPECT_TRUE(w.DrawModes().bnWideGraph->isChecked());
+        EXPECT_TRUE(SvodChild<QToolButton>(w, "bnWideGraph")->isChecked());
         w.CreateReport({}, {}, List(), List(), List(), true, 10);
         EXPECT_EQ(Part<QLabel>(w, "lblNDS")->text(), QStringLiteral("С добавлением НДС (18%)"));
-        EXPECT_EQ(w.Tables().Grid(TSvodGridKind::Limits)->ColWidths(2), 77);
+        EXPECT_EQ(SvodGrid(w.Tables(), TSvodGridKind::Limits)->ColWidths(2), 77);
         // Number, phone and employee stay in view.
-        for (TAdvStringGrid *g :
-             {w.Tables().Grid(TSvodGridKind::Prostoy), w.Tables().Grid(TSvodGridKind::Polniy),
-              w.Tables().Grid(TSvodGridKind::Limits), w.Tables().Grid(TSvodGridKind::ByMonth)})
+        for (TAdvStringGrid *g : {SvodGrid(w.Tables(), TSvodGridKind::Prostoy),
+                                  SvodGrid(w.Tables(), TSvodGridKind::Polniy),
+                                  SvodGrid(w.Tables(), TSvodGridKind::Limits),
+                                  SvodGrid(w.Tables(), TSvodGridKind::ByMonth)})
             EXPECT_EQ(g->FixedCols(), 3);
         ASSERT_EQ(w.ReportList()->count(), 21);
         QStringList texts;
@@ -223,11 +226,12 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
             EXPECT_TRUE(texts[i].isEmpty()) << i;
         w.ReportList()->setCurrentRow(14);
         w.lbReportListClick();
-        EXPECT_EQ(w.Tables().Tabs()->currentWidget(), w.Tables().Sheet(TSvodGridKind::Limits));
+        EXPECT_EQ(SvodTabs(w.Tables())->currentWidget(),
+                  SvodSheet(w.Tables(), TSvodGridKind::Limits));
         // Amounts with VAT.
-        EXPECT_EQ(w.Tables().Grid(TSvodGridKind::Prostoy)->Cells(16, 4),
+        EXPECT_EQ(SvodGrid(w.Tables(), TSvodGridKind::Prostoy)->Cells(16, 4),
                   GridCells::FloatToCell(Money("118")));
-        w.DrawModes().bnOnlyGraph->setChecked(true);
+        SvodChild<QToolButton>(w, "bnOnlyGraph")->setChecked(true);
     }
     EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"), {}),
               QStringLiteral("OnlyGraph"));
@@ -286,10 +290,9 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
     w->resize(Room, 700);
     w->show();
     Build(*w);
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Prostoy));
-    w->Tables()
-        .Grid(TSvodGridKind::Prostoy)
-        ->SetCurrentCell(2, w->Tables().Grid(TSvodGridKind::Prostoy)->FixedRows() + 1);
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Prostoy));
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)
+        ->SetCurrentCell(2, SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->FixedRows() + 1);
     Part<QLabel>(*w, "lblAlias")
         ->setText(QStringLiteral("Константинопольский-Великолукский Александр Вениаминович"));
     QCoreApplication::processEvents();
@@ -305,7 +308,7 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
     }
     // The custom reports' program with its bar of commands.
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Custom));
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Custom));
     w->CustomReportsPage()->bnShowHideScriptText->click();
     QCoreApplication::processEvents();
     EXPECT_LE(w->minimumSizeHint().width(), Room);
@@ -318,7 +321,7 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
     w->resize(1000, 600);
     w->show();
     Build(*w);
-    TAdvStringGrid &g = *w->Tables().Grid(TSvodGridKind::Department);
+    TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Department);
     const auto percent = [&](int col, int row) {
         auto *v = dynamic_cast<Korimo::Types::TCommonCellValue *>(g.Objects(col, row));
         return v ? int(v->GraphPercent) : -1;
@@ -334,7 +337,7 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
             longest = qMax(longest, percent(col, r));
         EXPECT_EQ(longest, 100) << col;
     }
-    w->Tables().Tabs()->setCurrentWidget(w->Tables().Sheet(TSvodGridKind::Department));
+    SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Department));
     g.SetColWidths(2, 80);
     const auto barShown = [&] {
         QCoreApplication::processEvents();
@@ -346,10 +349,11 @@ TEST_F(SvodReportTest, DepartmentColumnsCarryBarsThatTheBarModesDraw) {
                     return true;
         return false;
     };
-    w->DrawModes().bnOnlyDigits->click();
+    SvodChild<QToolButton>(*w, "bnOnlyDigits")->click();
     EXPECT_FALSE(barShown());
     for (QToolButton *mode :
-         {w->DrawModes().bnOnlyGraph, w->DrawModes().bnWideGraph, w->DrawModes().bnTightGraph}) {
+         {SvodChild<QToolButton>(*w, "bnOnlyGraph"), SvodChild<QToolButton>(*w, "bnWideGraph"),
+          SvodChild<QToolButton>(*w, "bnTightGraph")}) {
         mode->click();
         EXPECT_TRUE(barShown()) << mode->text().toStdString();
     }
@@ -370,9 +374,9 @@ TEST_F(SvodReportTest, Screenshot) {
     w->show();
     Build(*w, QStringLiteral("20260501"), QStringLiteral("20260531"));
     // Values with wide in-cell bars.
-    w->DrawModes().bnWideGraph->click();
-    w->Tables().Grid(TSvodGridKind::Prostoy)->AutoSizeColumns(45);
-    w->Tables().Grid(TSvodGridKind::Prostoy)->SetCurrentCell(2, 4);
+    SvodChild<QToolButton>(*w, "bnWideGraph")->click();
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->AutoSizeColumns(45);
+    SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->SetCurrentCell(2, 4);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(path));

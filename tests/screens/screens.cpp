@@ -220,10 +220,8 @@ void Run(TfrmMain *main) {
         ShowPage(svod->Charts().DaysSheet());
         Shot(QStringLiteral("summary chart by days"));
         ShowPage(svod->tsTable);
-        svod->Tables()
-            .Grid(SvodReport::TSvodGridKind::Prostoy)
-            ->SetCurrentCell(1,
-                             svod->Tables().Grid(SvodReport::TSvodGridKind::Prostoy)->FixedRows());
+        auto *prostoy = svod->findChild<Platform::TAdvStringGrid *>(QStringLiteral("ASG_PROSTOY"));
+        prostoy->SetCurrentCell(1, prostoy->FixedRows());
         svod->Navigation()->ShowDetailForCurrentRow();
         Pump(1000);
         if (auto *detail = Child<PhoneDetail::TfrmPhoneDetail>(main)) {
