@@ -24,11 +24,20 @@ lxw_color_t ToLxw(const QColor &c) {
     return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
 }
 
+// The writer's temporary files (each sheet's XML before it is packed) go to memory where a
+// tmpfs is mounted, else to the system's temporary folder.
+QByteArray TempDir() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? QFile::encodeName(shm.absoluteFilePath())
+                                           : QByteArray();
+}
+
 class TWriter {
 public:
-    explicit TWriter(const QString &path) {
+    explicit TWriter(const QString &path) : FTempDir(TempDir()) {
         lxw_workbook_options options = {};
         options.constant_memory = LXW_FALSE;
+        options.tmpdir = FTempDir.isEmpty() ? nullptr : FTempDir.data();
         FBook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!FBook)
             throw EExcelError(QStringLiteral("Не удалось создать книгу Excel: %1").arg(path));
@@ -92,6 +101,7 @@ public:
     }
 
 private:
+    QByteArray FTempDir; // kept while the book lives
     lxw_workbook *FBook = nullptr;
     QHash<TCellFormat, lxw_format *> FFormats;
 };
