@@ -257,25 +257,6 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
         if (Options.ExportCellSizes && g.ColWidths(cols[i]) > 0)
             sheet->SetColumnWidth(XlsStartCol + i, g.ColWidths(cols[i]) / PixelsPerChar);
 
-    // The cells of a column mostly look alike: its last two formats with their places in the
-    // sheet's format table, so a format is looked up there once per change of style.
-    struct TFormatMemo {
-        TCellFormat Format;
-        int Index = -1;
-    };
-    std::vector<std::array<TFormatMemo, 2>> memos(size_t(cols.size()));
-    auto formatIndex = [&](int j, const TCellFormat &f) {
-        std::array<TFormatMemo, 2> &m = memos[size_t(j)];
-        if (m[0].Index >= 0 && m[0].Format == f)
-            return m[0].Index;
-        if (m[1].Index >= 0 && m[1].Format == f) {
-            std::swap(m[0], m[1]);
-            return m[0].Index;
-        }
-        m[1] = std::move(m[0]);
-        m[0] = {f, sheet->AddFormat(f)};
-        return m[0].Index;
-    };
     const QColor white(Qt::white);
     const QColor black(Qt::black);
     const QColor fixedColor = g.FixedColor();
@@ -353,7 +334,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
                     sheet->SetValue(xr, xc, value);
                 continue;
             }
-            sheet->SetCell(xr, xc, value, formatIndex(j, f));
+            sheet->SetCell(xr, xc, value, f);
             if (Options.ExportCellProperties) {
                 const QPoint span = g.CellSpan(c, r);
                 if (span != QPoint(1, 1)) {

@@ -82,13 +82,13 @@ void SetUpWriter(TAdvGridExcelIO &io, TAdvStringGrid &grid, int startRow, const 
         };
     else
         io.OnGetCellText = nullptr;
-    // Rows are reported as thinned, and at most every 50 ms but for the last one: a large
+    // Rows are reported as thinned, and at most every 100 ms but for the last one: a large
     // sheet would otherwise spend more time painting the window than writing.
     auto shown = std::make_shared<QElapsedTimer>();
     io.OnProgress = [progress, shown](int r, int t) {
         if (!progress || !(r < 1000 || t - r < 1000 || (t > 1000 && r % 100 == 0)))
             return;
-        if (r != t && shown->isValid() && shown->elapsed() < 50)
+        if (r != t && shown->isValid() && shown->elapsed() < 100)
             return;
         shown->start();
         progress->Progress(r, t + 1);
@@ -145,7 +145,6 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
         progress = FHost.Progress({QStringLiteral("Запись в Excel"),
                                    QStringLiteral("Запись детализации в Excel"), nullptr,
                                    QStringLiteral("Остановить формирование отчета?")});
-        CommonMethods::wait(100);
         const QList<TPhoneDetailExportSheet> sheets = FHost.Sheets();
         const int count = int(sheets.size());
         Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
@@ -250,7 +249,6 @@ bool TPhoneDetailExport::ExportFavoriteToExcel(TAdvStringGrid &ASG, const QStrin
         std::unique_ptr<IProgress> progress = FHost.Progress(
             {QStringLiteral("Запись в Excel"), QStringLiteral("1/1 Детализация по выбранным"),
              &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
-        CommonMethods::wait(100);
         TAdvGridExcelIO io;
         // The drill-down grids carry the full list's layout: its number columns are text, and
         // the operator column is written with three leading blanks.

@@ -10,11 +10,13 @@
 #include "reports/phonedetailmenu.h"
 
 #include <QCursor>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace Korimo::Forms::PhoneDetail {
@@ -117,17 +119,31 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
             const int i = indexOf(phys);
             return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.RowLetter(i));
         });
-    // Dates of holidays in red.
-    Grid.OnGetCellColor = [indexOf, &B, &Grid](int col, int row, QColor &, QColor &font, bool &) {
+    // Dates of holidays in red; each day of a 14-digit date is looked up once.
+    auto holidays = std::make_shared<QHash<qint64, bool>>();
+    Grid.OnGetCellColor = [indexOf, &B, &Grid, holidays](int col, int row, QColor &, QColor &font,
+                                                         bool &) {
         if ((col != 1 && col != 2) || !Grid.IsDataRow(row))
             return;
         const int i = indexOf(Grid.PhysRow(row));
         const qint64 when = i < 0 ? 0 : B.RowDateTime(i);
         if (when == 0)
             return;
-        const QString day = QString::number(when).left(8);
-        if (CommonMethods::IsItHolyday(
-                CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101"))))
+        auto isHoliday = [when] {
+            const QString day = QString::number(when).left(8);
+            return CommonMethods::IsItHolyday(
+                CommonMethods::SQLDateTimeToDateTime(day + QStringLiteral("010101")));
+        };
+        bool holiday = false;
+        if (when >= 10000000000000 && when < 100000000000000) {
+            auto known = holidays->constFind(when / 1000000);
+            if (known == holidays->constEnd())
+                known = holidays->insert(when / 1000000, isHoliday());
+            holiday = *known;
+        } else {
+            holiday = isHoliday();
+        }
+        if (holiday)
             font = Qt::red;
     };
     // The operator icons and lookup buttons are drawn for the shown rows only.

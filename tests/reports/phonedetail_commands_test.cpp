@@ -714,4 +714,31 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     EXPECT_EQ(drill.ColWidths(3), 133);
 }
 
+// The full list's dates and weekdays of a weekend are red, asked for once or again, in the
+// order of the rows or back from the last one; other columns get no colour.
+TEST_P(TPhoneDetailCommandsTest, FullListShowsWeekendDaysInRed) {
+    TfrmPhoneDetail &w = OpenAll(DrillCalls());
+    Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
+    const int first = full.FixedRows();
+    const int last = full.RowCount() - full.FixedFooters() - 1;
+    ASSERT_EQ(last - first + 1, int(DrillCalls().size()));
+    auto fontOf = [&](int col, int row) {
+        QColor bg, font;
+        bool bold = false;
+        full.OnGetCellColor(col, row, bg, font, bold);
+        return font;
+    };
+    for (int turn = 0; turn < 2; ++turn)
+        for (int k = first; k <= last; ++k) {
+            const int r = turn == 0 ? k : first + last - k;
+            const QString when = full.Cells(1, r);
+            const bool weekend = when.startsWith(QStringLiteral("09.05.2026")) ||
+                                 when.startsWith(QStringLiteral("10.05.2026"));
+            for (int col : {1, 2})
+                EXPECT_EQ(fontOf(col, r), weekend ? QColor(Qt::red) : QColor())
+                    << when.toStdString() << " col " << col;
+            EXPECT_FALSE(fontOf(3, r).isValid()) << when.toStdString();
+        }
+}
+
 TARVEXA_BACKENDS(TPhoneDetailCommandsTest);

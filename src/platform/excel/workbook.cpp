@@ -88,6 +88,21 @@ int TWorksheet::FormatIndex(const TCellFormat &f) {
     return int(FFormats.size() - 1);
 }
 
+int TWorksheet::FormatIndex(int col, const TCellFormat &f) {
+    if (size_t(col) > FFormatMemos.size())
+        FFormatMemos.resize(size_t(col));
+    std::array<TFormatMemo, 2> &m = FFormatMemos[size_t(col - 1)];
+    if (m[0].Index >= 0 && m[0].Format == f)
+        return m[0].Index;
+    if (m[1].Index >= 0 && m[1].Format == f) {
+        std::swap(m[0], m[1]);
+        return m[0].Index;
+    }
+    m[1] = std::move(m[0]);
+    m[0] = {f, FormatIndex(f)};
+    return m[0].Index;
+}
+
 quint32 TWorksheet::AddText(const QString &text) {
     const qsizetype at = FTexts.size();
     const qsizetype n = text.size();
@@ -189,7 +204,8 @@ void TWorksheet::SetValue(int row, int col, const TExcelValue &v) {
 }
 
 void TWorksheet::SetFormat(int row, int col, const TCellFormat &f) {
-    CellRef(row, col).Format = FormatIndex(f);
+    TCell &c = CellRef(row, col);
+    c.Format = FormatIndex(col, f);
 }
 
 void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f) {
@@ -197,18 +213,7 @@ void TWorksheet::SetCell(int row, int col, const TExcelValue &v, const TCellForm
         FFormulas.remove(FormulaKey(row, col));
     TCell &c = CellRef(row, col);
     Store(c, col, v);
-    c.Format = FormatIndex(f);
-}
-
-void TWorksheet::SetCell(int row, int col, const TExcelValue &v, int format) {
-    if (format < 0 || format >= FFormats.size())
-        throw EExcelError(
-            QStringLiteral("Формат ячейки %1 не задан на листе \"%2\"").arg(format).arg(FName));
-    if (!FFormulas.isEmpty())
-        FFormulas.remove(FormulaKey(row, col));
-    TCell &c = CellRef(row, col);
-    Store(c, col, v);
-    c.Format = format;
+    c.Format = FormatIndex(col, f);
 }
 
 TExcelValue TWorksheet::Value(int row, int col) const {
@@ -273,6 +278,7 @@ void TWorksheet::Clear() {
     FTextMemos.clear();
     FFormats = {TCellFormat()};
     FFormatIndex = {{TCellFormat(), 0}};
+    FFormatMemos.clear();
     FMerges.clear();
     FMergeBottom = 0;
     FWidths.clear();

@@ -59,10 +59,6 @@ public:
     void SetFormat(int row, int col, const TCellFormat &f);
     // Both at once.
     void SetCell(int row, int col, const TExcelValue &v, const TCellFormat &f);
-    // The index of a format in Formats(), added when it is new; cells written with the index
-    // share the format without looking it up again (EExcelError for an index not given here).
-    int AddFormat(const TCellFormat &f) { return FormatIndex(f); }
-    void SetCell(int row, int col, const TExcelValue &v, int format);
 
     TExcelValue Value(int row, int col) const;
     TCellFormat Format(int row, int col) const;
@@ -129,6 +125,7 @@ private:
     void Store(TCell &c, int col, const TExcelValue &v);
     quint32 AddText(const QString &text);
     int FormatIndex(const TCellFormat &f);
+    int FormatIndex(int col, const TCellFormat &f);
 
     QString FName;
     // The cells of all rows in one store, each row's in one run, so a row costs no allocation
@@ -152,6 +149,13 @@ private:
     std::vector<std::array<TTextMemo, 2>> FTextMemos; // index col - 1
     QVector<TCellFormat> FFormats{TCellFormat()};
     QHash<TCellFormat, int> FFormatIndex{{TCellFormat(), 0}};
+    // The cells of a column mostly look alike: its last two formats with their indexes, so
+    // the table is searched once per change of style.
+    struct TFormatMemo {
+        TCellFormat Format;
+        int Index = -1;
+    };
+    std::vector<std::array<TFormatMemo, 2>> FFormatMemos; // index col - 1
     QVector<QRect> FMerges;
     int FMergeBottom = 0; // the lowest row of any merge
     QMap<int, double> FWidths;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <xlsxwriter.h>
@@ -24,11 +25,49 @@ lxw_color_t ToLxw(const QColor &c) {
     return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
 }
 
+// At most how many bytes of XML the writer's temporary files hold for the sheets: each row
+// and cell at its longest, each text as if every byte were escaped.
+qint64 MostTempBytes(const std::vector<const TWorksheet *> &sheets) {
+    constexpr qint64 RowBytes = 128;
+    constexpr qint64 CellBytes = 128;
+    constexpr qint64 EscapedByte = 7; // a control character becomes _xHHHH_
+    qint64 bytes = qint64(1) << 20;   // the other parts
+    for (const TWorksheet *sheet : sheets) {
+        for (int r = 1, last = sheet->LastRow(); r <= last; ++r) {
+            bytes += RowBytes;
+            for (const TWorksheet::TCell &c : sheet->Row(r)) {
+                bytes += CellBytes;
+                if (c.Kind == TExcelValue::vtText || c.Kind == TExcelValue::vtError) {
+                    qsizetype size = 0;
+                    sheet->CellUtf8(c, &size);
+                    bytes += qint64(size) * EscapedByte;
+                }
+            }
+        }
+        bytes += qint64(sheet->Merges().size()) * RowBytes;
+    }
+    return bytes;
+}
+
+// The writer's temporary files (each sheet's XML before it is packed) go to memory where a
+// tmpfs is mounted with room for them, else to the system's temporary folder.
+QByteArray TempDir(qint64 mostBytes) {
+    const QString shm = QStringLiteral("/dev/shm");
+    const QFileInfo dir(shm);
+    if (!dir.isDir() || !dir.isWritable())
+        return QByteArray();
+    const QStorageInfo storage(shm);
+    if (!storage.isValid() || storage.bytesAvailable() < mostBytes)
+        return QByteArray();
+    return QFile::encodeName(shm);
+}
+
 class TWriter {
 public:
-    explicit TWriter(const QString &path) {
+    TWriter(const QString &path, const QByteArray &tempDir) : FTempDir(tempDir) {
         lxw_workbook_options options = {};
         options.constant_memory = LXW_FALSE;
+        options.tmpdir = FTempDir.isEmpty() ? nullptr : FTempDir.data();
         FBook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         if (!FBook)
             throw EExcelError(QStringLiteral("Не удалось создать книгу Excel: %1").arg(path));
@@ -92,6 +131,7 @@ public:
     }
 
 private:
+    QByteArray FTempDir; // kept while the book lives
     lxw_workbook *FBook = nullptr;
     QHash<TCellFormat, lxw_format *> FFormats;
 };
@@ -274,7 +314,10 @@ void TWorkbook::SaveToFile(const QString &fileName) const {
                          QUuid::createUuid().toString(QUuid::Id128).left(12) +
                          QStringLiteral(".xlsx");
     try {
-        TWriter w(temp);
+        std::vector<const TWorksheet *> sheets;
+        for (const auto &sheet : FSheets)
+            sheets.push_back(sheet.get());
+        TWriter w(temp, TempDir(MostTempBytes(sheets)));
         if (FSheets.empty()) {
             if (!workbook_add_worksheet(w.Book(), "Лист1"))
                 throw EExcelError(QStringLiteral("Не удалось добавить лист"));

@@ -393,10 +393,10 @@ TEST(Workbook, FormulasAreWrittenWithTheirValues) {
     EXPECT_FALSE(xml.contains("<f>A1+1</f>"));
 }
 
-// Cells written by a format's index share it: the sheet and the file read back as when each
-// cell brings its own format; a date without a number format gets its own per kind of date
-// even where the cells share one format.
-TEST(Workbook, CellsSharingAFormatIndexReadBackAsCellsWithTheirOwn) {
+// Cells read back with their own formats, whether a column repeats one format or changes it
+// from cell to cell; a date without a number format gets its own per kind of date even where
+// the cells share one format.
+TEST(Workbook, CellsOfAColumnKeepTheirOwnFormatsWhetherRepeatedOrChanging) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shared.xlsx"));
     TCellFormat bold;
@@ -430,41 +430,43 @@ TEST(Workbook, CellsSharingAFormatIndexReadBackAsCellsWithTheirOwn) {
         {TExcelValue::FromDateTime(46144), money, QStringLiteral("0.0000"), TExcelValue::vtNumber},
         {TExcelValue(), bold, QString(), TExcelValue::vtEmpty},
     };
+    const int count = int(std::size(cases));
+    // Sheet 1 of a pair repeats one case down each column; sheet 2 moves on by one case in
+    // every row, so each cell of a column differs from the two above it.
+    auto caseAt = [count](int sheet, int r, int i) { return sheet == 1 ? i : (i + r) % count; };
+    constexpr int Rows = 4;
     TWorkbook wb;
     // Row by row (no merge over rows) and whole (one merge over two rows).
     for (const QString &name : {QStringLiteral("Построчно"), QStringLiteral("Целиком")}) {
-        TWorksheet &own = wb.AddSheet(name + QStringLiteral(" 1"));
-        TWorksheet &shared = wb.AddSheet(name + QStringLiteral(" 2"));
-        for (int r = 1; r <= 3; ++r)
-            for (int i = 0; i < int(std::size(cases)); ++i) {
-                own.SetCell(r, i + 1, cases[i].Value, cases[i].Format);
-                shared.SetCell(r, i + 1, cases[i].Value, shared.AddFormat(cases[i].Format));
-            }
-        if (name == QStringLiteral("Целиком")) {
-            own.Merge(5, 1, 2, 2);
-            shared.Merge(5, 1, 2, 2);
+        for (int n = 1; n <= 2; ++n) {
+            TWorksheet &s = wb.AddSheet(name + QStringLiteral(" %1").arg(n));
+            for (int r = 1; r <= Rows; ++r)
+                for (int i = 0; i < count; ++i)
+                    s.SetCell(r, i + 1, cases[caseAt(n, r, i)].Value,
+                              cases[caseAt(n, r, i)].Format);
+            if (name == QStringLiteral("Целиком"))
+                s.Merge(Rows + 2, 1, 2, 2);
+            for (int r = 1; r <= Rows; ++r)
+                for (int i = 0; i < count; ++i)
+                    EXPECT_EQ(s.Format(r, i + 1), cases[caseAt(n, r, i)].Format)
+                        << n << ":" << r << "," << i;
         }
-        EXPECT_EQ(shared.Formats(), own.Formats());
-        for (int i = 0; i < int(std::size(cases)); ++i)
-            EXPECT_EQ(shared.Format(2, i + 1), cases[i].Format) << i;
     }
-    TWorksheet &other = wb.Sheet(1);
-    EXPECT_THROW(other.SetCell(1, 1, TExcelValue::FromNumber(1), int(other.Formats().size())),
-                 EExcelError);
-    EXPECT_THROW(other.SetCell(1, 1, TExcelValue::FromNumber(1), -1), EExcelError);
+    EXPECT_EQ(wb.Sheet(1).Formats().size(), wb.Sheet(2).Formats().size());
     wb.SaveToFile(path);
 
     TExcelReader reader(path);
     for (int n = 1; n <= 4; ++n) {
         const TSheetData d = reader.ReadSheet(n);
-        for (int r = 1; r <= 3; ++r)
-            for (int i = 0; i < int(std::size(cases)); ++i) {
+        for (int r = 1; r <= Rows; ++r)
+            for (int i = 0; i < count; ++i) {
+                const auto &want = cases[caseAt(2 - n % 2, r, i)];
                 const TSheetCell cell = d.Cell(r, i + 1);
-                if (cases[i].Value.IsEmpty())
+                if (want.Value.IsEmpty())
                     continue; // the reader reads no format of a blank
-                EXPECT_EQ(cell.Value.Kind, cases[i].KindRead) << n << ":" << r << "," << i;
-                EXPECT_EQ(cell.NumFormat, cases[i].NumFormatRead) << n << ":" << r << "," << i;
-                EXPECT_EQ(cell.Bold, cases[i].Format.Bold) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.Value.Kind, want.KindRead) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.NumFormat, want.NumFormatRead) << n << ":" << r << "," << i;
+                EXPECT_EQ(cell.Bold, want.Format.Bold) << n << ":" << r << "," << i;
             }
     }
 }
