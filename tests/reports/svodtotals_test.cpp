@@ -193,7 +193,7 @@ TEST(SvodTotals, ListsSumEveryKeyOverInterleavedItemsCaseVariantsAndManyTexts) {
     EXPECT_EQ(row(3), (QStringList{pa, "0890", "2", "1", cost(8)}));
     EXPECT_EQ(row(4), (QStringList{pa, "megaf", "2", "1", cost(4)}));
     EXPECT_EQ(row(5), (QStringList{pb, "bank", "1", "1", cost(5)}));
-    EXPECT_EQ(row(6), (QStringList{pb, "N00", "2", "0", cost(0)}));
+    EXPECT_EQ(row(6), (QStringList{pb, "N00", "2", GridCells::IntToCell(0), cost(0)}));
     EXPECT_EQ(row(6 + 7), (QStringList{pb, "N07", "3", "2", cost(107)}));
     EXPECT_EQ(row(6 + 19), (QStringList{pb, "N19", "2", "1", cost(19)}));
 
