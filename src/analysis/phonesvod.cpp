@@ -428,8 +428,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     QString alias;
     Currency payWorker, payEmployer;
     QString payReason;
-    QElapsedTimer pumpTimer;
-    pumpTimer.start();
+    QElapsedTimer ownPump;
+    QElapsedTimer &pumpTimer = Aids.Pump ? *Aids.Pump : ownPump;
     int rowNo = 0;
 
     for (; !ADODetail.Eof(); ADODetail.Next()) {
@@ -437,8 +437,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             ADODetail.Text(col.PhoneNum).compare(PhoneNum, Qt::CaseInsensitive) != 0)
             break;
         ++rowNo;
-        if (rowNo == 1 || pumpTimer.elapsed() >= PumpIntervalMs) {
-            pumpTimer.restart();
+        if (!pumpTimer.isValid() || pumpTimer.elapsed() >= PumpIntervalMs) {
+            pumpTimer.start();
             if (Aids.Progress) {
                 if (ADODetail.RowCount() >= 0)
                     Aids.Progress->Progress2(ADODetail.RowNo(), ADODetail.RowCount());

@@ -5,6 +5,7 @@
 #include "core/valueholders.h"
 #include "platform/rtl/currency.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -488,6 +489,10 @@ struct TSvodRowAids {
     // The directory's types of numbers read once for many summaries; without it each row
     // looks its number up in the registry query.
     const Common::TReestrPhoneTypes *ReestrPhoneTypes = nullptr;
+    // When the rows last pumped events, shared by the summaries of one build so that a build
+    // of many short phones pumps as often as one long phone; without it (or while it is not
+    // started) the first row pumps.
+    QElapsedTimer *Pump = nullptr;
 };
 
 // The identifier of the summary of an empty number.

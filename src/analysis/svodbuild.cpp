@@ -133,11 +133,12 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
             types.reset();
         }
     }
+    QElapsedTimer pump;
     const auto add = [&](const QString &phone, const QString &id, TSvodRowSource &rows) {
         auto svod = std::make_unique<TPhoneSvod>(id);
         svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, rows, Params.NDS_FACTOR,
                                Korimo::CompareDigits, Params.UseTotalPlataFromDetail,
-                               Params.Settings, {Params.Progress, types.get()});
+                               Params.Settings, {Params.Progress, types.get(), &pump});
         TPhoneSvod &s = *svod;
         Svods.Add(svod);
         total->IncPhoneSvod(s);

@@ -669,23 +669,24 @@ void TSvodGrids::FillServicesByPhoneRow(TGrid &ASG, int I, const TSvod &Svod) {
     Guarded("FillServicesByPhoneRow", "{8F3A1C56-7B9E-4D20-A4C8-E6B1D3F5A079}", [&] {
         const int row = FillRow(ASG, I, Svod, ListColumns());
         // The entries summed per key first (a summary holds one entry per row), then per
-        // caption, so that each column is looked up once per key.
+        // caption, so that each column is looked up once per key. Entries share their texts:
+        // one text, one place.
         struct TSum {
-            QString Key;
+            const QString *Key;
             Currency Cost;
         };
         std::vector<TSum> byKey;
         int last = -1;
         for (const auto item : Svod.Services.Items()) {
-            if (last < 0 || byKey[size_t(last)].Key != item.Text) {
+            if (last < 0 || byKey[size_t(last)].Key != &item.Text) {
                 last = -1;
                 for (size_t k = 0; k < byKey.size(); ++k)
-                    if (byKey[k].Key == item.Text) {
+                    if (byKey[k].Key == &item.Text) {
                         last = int(k);
                         break;
                     }
                 if (last < 0) {
-                    byKey.push_back({item.Text, Currency()});
+                    byKey.push_back({&item.Text, Currency()});
                     last = int(byKey.size()) - 1;
                 }
             }
@@ -694,7 +695,7 @@ void TSvodGrids::FillServicesByPhoneRow(TGrid &ASG, int I, const TSvod &Svod) {
         std::vector<std::pair<int, Currency>> cells;
         for (const TSum &s : byKey) {
             const int col =
-                ListColumn(ASG, CommonMethods::ServicePrepToHumanServiceName(s.Key, s.Key),
+                ListColumn(ASG, CommonMethods::ServicePrepToHumanServiceName(*s.Key, *s.Key),
                            Qt::CaseInsensitive);
             auto hit = std::find_if(cells.begin(), cells.end(),
                                     [&](const auto &p) { return p.first == col; });

@@ -8,6 +8,8 @@
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -91,6 +93,62 @@ struct TKeySums {
     Currency Cost;
 };
 
+// The sums of the items of one exact text. A list's texts are shared: one text, one place, so
+// the place names it.
+struct TTextSums {
+    const QString *Text;
+    int Count = 0;
+    int Payed = 0;
+    Currency Cost;
+};
+
+// Items summed per exact text, the texts in the order of their first item.
+class TTextSumming {
+public:
+    template <class List> void Add(const List &items) {
+        for (int j = 0; j < items.Count(); ++j) {
+            TTextSums &t = Of(&items.Strings(j));
+            const Currency cost = items.Objects(j).value;
+            t.Count += 1;
+            if (cost != Currency())
+                t.Payed += 1;
+            t.Cost += cost;
+        }
+    }
+    const std::vector<TTextSums> &Sums() const { return FSums; }
+
+private:
+    TTextSums &Of(const QString *text) {
+        // Items repeat the text before; lists hold few texts, a long one is looked up by hash.
+        if (FLast < FSums.size() && FSums[FLast].Text == text)
+            return FSums[FLast];
+        if (FSums.size() > 16) {
+            const auto hit = FIndex.constFind(text);
+            FLast = hit != FIndex.constEnd() ? *hit : New(text);
+        } else {
+            FLast = 0;
+            while (FLast < FSums.size() && FSums[FLast].Text != text)
+                ++FLast;
+            if (FLast == FSums.size())
+                New(text);
+        }
+        return FSums[FLast];
+    }
+    size_t New(const QString *text) {
+        FSums.push_back({text, 0, 0, Currency()});
+        if (FSums.size() == 17)
+            for (size_t i = 0; i < FSums.size(); ++i)
+                FIndex.insert(FSums[i].Text, i);
+        else if (FSums.size() > 17)
+            FIndex.insert(text, FSums.size() - 1);
+        return FSums.size() - 1;
+    }
+
+    std::vector<TTextSums> FSums;
+    QHash<const QString *, size_t> FIndex;
+    size_t FLast = 0;
+};
+
 // The per-phone lists: one row per phone and key (keys sorted without regard to case).
 template <class List, class KeyText>
 void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneSvod::*list,
@@ -100,9 +158,10 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
     for (int i = 0; i < Svods.Count(); ++i) {
         const TPhoneSvod &s = *Svods.Items(i);
         std::vector<TKeySums> keys;
-        const auto &items = s.*list;
-        for (int j = 0; j < items.Count(); ++j) {
-            const QString &key = items.Strings(j);
+        TTextSumming texts;
+        texts.Add(s.*list);
+        for (const TTextSums &t : texts.Sums()) {
+            const QString &key = *t.Text;
             const auto it = std::lower_bound(keys.begin(), keys.end(), key,
                                              [](const TKeySums &a, const QString &k) {
                                                  return a.Key.compare(k, Qt::CaseInsensitive) < 0;
@@ -112,11 +171,9 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
                 sums = &*it;
             else
                 sums = &*keys.insert(it, TKeySums{key, 0, 0, Currency()});
-            const Currency cost = items.Objects(j).value;
-            sums->Count += 1;
-            if (cost != Currency())
-                sums->Payed += 1;
-            sums->Cost += cost;
+            sums->Count += t.Count;
+            sums->Payed += t.Payed;
+            sums->Cost += t.Cost;
         }
         if (ASG.RowCount() < next + int(keys.size()))
             ASG.SetRowCount(ASG.RowCount() + int(keys.size()));
@@ -271,19 +328,19 @@ void TSvodTotals::FillOperAndRegTable(TGrid &ASG, int I, const TSvod &Total) {
 
 void TSvodTotals::FillServicesSummaryTable(TGrid &ASG, const TSvods &Svods) {
     Guarded("FillServicesSummaryTable", "{C6A0F3B8-27D9-4E15-A1B7-8F4D2E9C0A53}", [&] {
+        TTextSumming texts;
+        for (int i = 0; i + 1 < Svods.Count(); ++i)
+            texts.Add(Svods.Items(i)->Services);
         std::vector<TKeySums> keys;
-        for (int i = 0; i + 1 < Svods.Count(); ++i) {
-            const auto &list = Svods.Items(i)->Services;
-            for (int j = 0; j < list.Count(); ++j) {
-                const QString &key = list.Strings(j);
-                auto it = std::find_if(keys.begin(), keys.end(), [&](const TKeySums &k) {
-                    return k.Key.compare(key, Qt::CaseInsensitive) == 0;
-                });
-                if (it == keys.end())
-                    it = keys.insert(keys.end(), TKeySums{key, 0, 0, Currency()});
-                it->Count += 1;
-                it->Cost += list.Objects(j).value;
-            }
+        for (const TTextSums &t : texts.Sums()) {
+            const QString &key = *t.Text;
+            auto it = std::find_if(keys.begin(), keys.end(), [&](const TKeySums &k) {
+                return k.Key.compare(key, Qt::CaseInsensitive) == 0;
+            });
+            if (it == keys.end())
+                it = keys.insert(keys.end(), TKeySums{key, 0, 0, Currency()});
+            it->Count += t.Count;
+            it->Cost += t.Cost;
         }
         ASG.SetRowCount(int(keys.size()) + 3);
         for (size_t j = 0; j < keys.size(); ++j) {

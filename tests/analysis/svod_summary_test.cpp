@@ -6,6 +6,7 @@
 #include "analysis/svodbuild.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
+#include "core/iprogress.h"
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/ini/memini.h"
@@ -338,6 +339,42 @@ TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
         EXPECT_EQ(q.OperAndReg.Count(), d.OperAndReg.Count());
         EXPECT_EQ(q.DateBegin, d.DateBegin);
     }
+}
+
+// Counts the second bar's moves, each of which pumps events.
+class TPumpCount : public Korimo::Classes::Common::IProgress {
+public:
+    void Progress(int, int, const QString &, const QString &) override {}
+    void Progress2(int, int) override { ++Pumps; }
+    void End() override {}
+    bool *StopFlag() const override { return nullptr; }
+    int Pumps = 0;
+};
+
+TEST_P(SvodFixture, BuildsPumpEventsFromTheirFirstRow) {
+    // A build shares one pump timer over its phones; it starts unset, so even a build faster
+    // than the pump interval pumps once (the stop button and posted work are served), and so
+    // does each summary of its own.
+    MakeStandardDetail();
+    Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+    OpenSvodReestr(reestr, Korimo::CompareDigits);
+    TPumpCount build;
+    TSvodBuildParams params;
+    params.Progress = &build;
+    TPhoneSvodCollection svods;
+    {
+        auto rows = OpenSvodRows(DM.ADOConnectionDetail, Base, QString(), QString());
+        BuildPhoneSvods(svods, reestr, *rows, params);
+    }
+    ASSERT_GE(svods.Count(), 3);
+    EXPECT_GE(build.Pumps, 1);
+
+    TPumpCount one;
+    auto rows = OpenSvodRows(DM.ADOConnectionDetail, Base, QString(), QString());
+    TPhoneSvod s(QString::fromUtf8(PhoneA));
+    s.CalcSvodForPhone(rows->Text(rows->ColumnIndex(QStringLiteral("PhoneNum"), true)), {}, reestr,
+                       *rows, Currency(1), Korimo::CompareDigits, false, {}, {&one, nullptr});
+    EXPECT_GE(one.Pumps, 1);
 }
 
 TEST_P(SvodFixture, VatMultipliesEveryCostAfterTheCorrection) {

@@ -156,6 +156,62 @@ TEST(SvodTotals, PerPhoneListsOrderKeysAndBandThePhones) {
     EXPECT_EQ(s.Cells(4, 1), QStringLiteral("Короткий/сервисный номер"));
 }
 
+TEST(SvodTotals, ListsSumEveryKeyOverInterleavedItemsCaseVariantsAndManyTexts) {
+    TPhoneSvodCollection svods;
+    // Few texts, met again after others and in other letter case.
+    TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"));
+    const struct {
+        const char *Key;
+        qint64 Cost;
+    } items[] = {{"0611", 1}, {"0890", 0}, {"0611", 2}, {"megaf", 4}, {"0890", 8}, {"MEGAF", 0}};
+    for (const auto &i : items) {
+        a.ShortNumbers.Add(QString::fromLatin1(i.Key), TDoubleClass{Rub(i.Cost)});
+        a.Services.Add(QString::fromLatin1(i.Key), TDoubleClass{Rub(i.Cost)});
+    }
+    // More texts than are searched one by one: twenty keys twice, a case variant last.
+    TPhoneSvod &b = AddSvod(svods, QStringLiteral("9160000002"));
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 20; ++k)
+            b.ShortNumbers.Add(QStringLiteral("N%1").arg(k, 2, 10, QLatin1Char('0')),
+                               TDoubleClass{Rub(round == 0 ? k : 0)});
+    b.ShortNumbers.Add(QStringLiteral("bank"), TDoubleClass{Rub(5)});
+    b.ShortNumbers.Add(QStringLiteral("n07"), TDoubleClass{Rub(100)});
+    AddSvod(svods, QStringLiteral("TOTAL"));
+
+    TAdvStringGrid g;
+    TSvodTotals::PrepareShortNumbersGrid(g, 2);
+    TSvodTotals::FillShortNumbersTable(g, svods);
+    // Rows: key, count, paid, cost.
+    const auto row = [&](int r) {
+        return QStringList{g.Cells(1, r), g.Cells(4, r), g.Cells(5, r), g.Cells(6, r),
+                           g.Cells(7, r)};
+    };
+    const auto cost = [](qint64 c) { return GridCells::FloatToCell(Rub(c)); };
+    const QString pa = QStringLiteral("9160000001"), pb = QStringLiteral("9160000002");
+    ASSERT_EQ(g.RowCount(), 2 + 3 + 21 + 1);
+    EXPECT_EQ(row(2), (QStringList{pa, "0611", "2", "2", cost(3)}));
+    EXPECT_EQ(row(3), (QStringList{pa, "0890", "2", "1", cost(8)}));
+    EXPECT_EQ(row(4), (QStringList{pa, "megaf", "2", "1", cost(4)}));
+    EXPECT_EQ(row(5), (QStringList{pb, "bank", "1", "1", cost(5)}));
+    EXPECT_EQ(row(6), (QStringList{pb, "N00", "2", GridCells::IntToCell(0), cost(0)}));
+    EXPECT_EQ(row(6 + 7), (QStringList{pb, "N07", "3", "2", cost(107)}));
+    EXPECT_EQ(row(6 + 19), (QStringList{pb, "N19", "2", "1", cost(19)}));
+
+    TAdvStringGrid s;
+    TSvodTotals::PrepareServicesSummaryGrid(s);
+    TSvodTotals::FillServicesSummaryTable(s, svods);
+    ASSERT_EQ(s.RowCount(), 3 + 3);
+    // By cost, descending: the key keeps the text met first.
+    EXPECT_EQ(s.Cells(1, 2), QStringLiteral("0890"));
+    EXPECT_EQ(s.Cells(2, 2), QStringLiteral("2"));
+    EXPECT_EQ(s.Cells(3, 2), cost(8));
+    EXPECT_EQ(s.Cells(1, 3), QStringLiteral("megaf"));
+    EXPECT_EQ(s.Cells(2, 3), QStringLiteral("2"));
+    EXPECT_EQ(s.Cells(3, 3), cost(4));
+    EXPECT_EQ(s.Cells(1, 4), QStringLiteral("0611"));
+    EXPECT_EQ(s.Cells(3, 4), cost(3));
+}
+
 TEST(SvodTotals, DepartmentRollUpAndFooter) {
     TPhoneSvodCollection svods, deps;
     const struct {
