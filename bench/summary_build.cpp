@@ -224,7 +224,7 @@ int Build(const QString &dir, bool window) {
                         (BenchKit::CpuSeconds() - windowCpu) / cpuSeconds);
             std::fprintf(
                 stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
-                w.Tables().Grid(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy)->RowCount());
+                w.Tables().RowCount(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy));
         }
     }
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);

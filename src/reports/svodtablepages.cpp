@@ -149,6 +149,10 @@ int TSvodTablePages::ColCount(TSvodGridKind Kind) const {
     return Grid(Kind)->ColCount();
 }
 
+int TSvodTablePages::RowCount(TSvodGridKind Kind) const {
+    return Grid(Kind)->RowCount();
+}
+
 bool TSvodTablePages::IsHiddenRow(TSvodGridKind Kind, int Row) const {
     return Grid(Kind)->IsHiddenRow(Row);
 }

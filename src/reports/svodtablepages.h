@@ -81,6 +81,7 @@ public:
     // A row between the caption rows and the footer.
     bool IsDataRow(TSvodGridKind Kind, int Row) const;
     int ColCount(TSvodGridKind Kind) const;
+    int RowCount(TSvodGridKind Kind) const;
     bool IsHiddenRow(TSvodGridKind Kind, int Row) const;
     void SetCell(TSvodGridKind Kind, int Col, int Row, const QString &Text);
     // Removes the rows (in ascending order) of a sheet.
