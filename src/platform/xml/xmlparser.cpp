@@ -4,6 +4,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
+#include <libxml/tree.h>
 
 #include <array>
 #include <cstdint>
@@ -137,6 +138,72 @@ xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
     }
     return ent;
 }
+
+bool IsBlank(const xmlChar *s) {
+    for (; s && *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+
+bool IsBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+
+bool IsBlankText(const xmlNode *n) {
+    return n->type == XML_TEXT_NODE && IsBlank(n->content);
+}
+
+int OwnSpace(const xmlNode *n) {
+    for (const xmlAttr *a = n->properties; a; a = a->next) {
+        if (!a->ns || !xmlStrEqual(a->name, BAD_CAST "space") ||
+            !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
+            continue;
+        const xmlNode *c = a->children;
+        if (!c || c->next || c->type != XML_TEXT_NODE)
+            return -2;
+        if (xmlStrEqual(c->content, BAD_CAST "preserve"))
+            return 1;
+        return xmlStrEqual(c->content, BAD_CAST "default") ? 0 : -1;
+    }
+    return -1;
+}
+
+bool HasDtd(const xmlNode *n) {
+    return n->doc && (n->doc->intSubset || n->doc->extSubset);
+}
+
+bool Preserves(const xmlNode *n, int parentSpace) {
+    const int own = HasDtd(n) ? -2 : OwnSpace(n);
+    if (own == -2)
+        return xmlNodeGetSpacePreserve(n) == 1;
+    return (own == -1 ? parentSpace : own) == 1;
+}
+
+// Below an element that preserves, nothing is dropped.
+void DropBlankText(xmlNodePtr root, int parentSpace) {
+    if (Preserves(root, parentSpace))
+        return;
+    std::vector<xmlNodePtr> stack{root};
+    while (!stack.empty()) {
+        xmlNodePtr n = stack.back();
+        stack.pop_back();
+        for (xmlNodePtr c = n->children; c;) {
+            xmlNodePtr next = c->next;
+            if (IsBlankText(c)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            } else if (c->type == XML_ELEMENT_NODE && !Preserves(c, 0)) {
+                stack.push_back(c);
+            }
+            c = next;
+        }
+    }
+}
+
 
 xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &ReadError) {
     Input.setFileName(Path);

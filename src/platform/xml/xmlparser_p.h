@@ -49,6 +49,26 @@ void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
 // message at the parser's position.
 xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name);
 
+// Only space, tab, line feed and carriage return (or nothing).
+bool IsBlank(const xmlChar *s);
+bool IsBlank(const xmlChar *s, int len);
+bool IsBlankText(const xmlNode *n);
+
+// What the element's own xml:space attribute says (1 preserve, 0 default), or -1 when it has
+// none of those; -2 when only the library can tell (a value with references).
+int OwnSpace(const xmlNode *n);
+
+// A document with a DTD may give xml:space a default: only the library tells then.
+bool HasDtd(const xmlNode *n);
+
+// True when xmlNodeGetSpacePreserve(n) == 1, n's parent giving parentSpace (as that function
+// gives it for the parent, or 0 for anything but 1).
+bool Preserves(const xmlNode *n, int parentSpace);
+
+// Drops whitespace-only text nodes below root outside xml:space="preserve", as a loaded
+// document has; root's parent gives parentSpace.
+void DropBlankText(xmlNodePtr root, int parentSpace);
+
 // Opens the file at Path and a push parser over its first bytes, for FeedPushParser to go on
 // with; raises EXmlError when either cannot be had. ReadError receives the file's error when
 // its first bytes could not be read.
