@@ -241,7 +241,8 @@ bool TXmlNode::TextView(QByteArrayView &utf8) const {
     }
     if (!n || (n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE))
         return false;
-    utf8 = n->content ? QByteArrayView(reinterpret_cast<const char *>(n->content)) : QByteArrayView("");
+    utf8 = n->content ? QByteArrayView(reinterpret_cast<const char *>(n->content))
+                      : QByteArrayView("");
     return true;
 }
 

@@ -204,7 +204,6 @@ void DropBlankText(xmlNodePtr root, int parentSpace) {
     }
 }
 
-
 xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &ReadError) {
     Input.setFileName(Path);
     if (!Input.open(QIODevice::ReadOnly))

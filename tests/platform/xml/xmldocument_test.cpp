@@ -108,8 +108,9 @@ TEST(XmlDocument, NameTestsAndTextViewsAgreeWithNamesAndTexts) {
         for (TXmlNode c = n.FirstChild(); !c.IsNull(); c = c.NextSibling())
             nodes.push_back(c);
     }
-    const char *const names[] = {"", "a", "b", "#text", "#cdata-section", "#comment", "ss:g",
-                                 "g", "ss", "pi", "e", "r", "A", "ss:", ":g", "\xe9"};
+    const char *const names[] = {
+        "",  "a",   "b",  "#text", "#cdata-section", "#comment", "ss:g", "g", "ss", "pi", "e", "r",
+        "A", "ss:", ":g", "\xe9"};
     for (const TXmlNode &n : nodes) {
         const QString name = n.NodeName();
         SCOPED_TRACE(name.toStdString());
@@ -129,8 +130,8 @@ TEST(XmlDocument, NameTestsAndTextViewsAgreeWithNamesAndTexts) {
                                                                    : QByteArray("-");
     };
     const std::pair<const char *, QByteArray> views[] = {
-        {"a", "one"},  {"b", "-"},   {"c", " <cd> "}, {"d", "a & \xd0\x96"}, {"e", "-"},
-        {"f", "-"},    {"ss:g", "pre"}, {"h", "-"},  {"j", "\xd0\x96"},      {"x", "-"}};
+        {"a", "one"}, {"b", "-"},      {"c", " <cd> "}, {"d", "a & \xd0\x96"}, {"e", "-"},
+        {"f", "-"},   {"ss:g", "pre"}, {"h", "-"},      {"j", "\xd0\x96"},     {"x", "-"}};
     for (const auto &[child, text] : views)
         EXPECT_EQ(viewed(child), text) << child;
     QByteArrayView view;
