@@ -115,7 +115,7 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
     ctxt->sax->getEntity = OnGetEntity;
     ctxt->sax->resolveEntity = RefuseExternal;
     ctxt->sax->externalSubset = nullptr;
-    xmlCtxtUseOptions(ctxt, SafeOptions);
+    xmlCtxtUseOptions(ctxt, TreeOptions);
 
     QString readError;
     if (headLen < 0)
@@ -194,9 +194,8 @@ QString TXmlNode::NodeName() const {
 }
 
 bool TXmlNode::NameIs(QLatin1String name) const {
-    for (const char c : name)
-        if (uchar(c) >= 0x80) // not the same bytes in UTF-8
-            return NodeName() == name;
+    if (!QtPrivate::isAscii(name)) // not the same bytes in UTF-8
+        return NodeName() == name;
     if (!FNode)
         return name.isEmpty();
     switch (FNode->type) {

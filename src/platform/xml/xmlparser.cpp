@@ -139,24 +139,6 @@ xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
     return ent;
 }
 
-bool IsBlank(const xmlChar *s) {
-    for (; s && *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
-            return false;
-    return true;
-}
-
-bool IsBlank(const xmlChar *s, int len) {
-    for (int i = 0; i < len; ++i)
-        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
-            return false;
-    return true;
-}
-
-bool IsBlankText(const xmlNode *n) {
-    return n->type == XML_TEXT_NODE && IsBlank(n->content);
-}
-
 int OwnSpace(const xmlNode *n) {
     for (const xmlAttr *a = n->properties; a; a = a->next) {
         if (!a->ns || !xmlStrEqual(a->name, BAD_CAST "space") ||

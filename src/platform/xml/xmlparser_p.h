@@ -21,6 +21,8 @@ void EnsureInitialised();
 
 // No network, no DTD loading, no entity substitution, no raised size limits.
 constexpr int SafeOptions = XML_PARSE_NONET;
+// The trees built are only read: short texts are kept inside their nodes.
+constexpr int TreeOptions = SafeOptions | XML_PARSE_COMPACT;
 
 // Characters of entity replacement text a document may bring in, in all.
 constexpr qint64 MaxEntityExpansion = 10'000'000;
@@ -50,9 +52,21 @@ void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
 xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name);
 
 // Only space, tab, line feed and carriage return (or nothing).
-bool IsBlank(const xmlChar *s);
-bool IsBlank(const xmlChar *s, int len);
-bool IsBlankText(const xmlNode *n);
+inline bool IsBlank(const xmlChar *s) {
+    for (; s && *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+inline bool IsBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+inline bool IsBlankText(const xmlNode *n) {
+    return n->type == XML_TEXT_NODE && IsBlank(n->content);
+}
 
 // What the element's own xml:space attribute says (1 preserve, 0 default), or -1 when it has
 // none of those; -2 when only the library can tell (a value with references).

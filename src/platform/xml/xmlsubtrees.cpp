@@ -267,7 +267,7 @@ bool TXmlSubtreeReader::ReadFile(const QString &path, IHandler &handler) {
     sax->comment = OnComment;
     sax->processingInstruction = OnProcessingInstruction;
     sax->reference = OnReference;
-    xmlCtxtUseOptions(ctxt, SafeOptions);
+    xmlCtxtUseOptions(ctxt, TreeOptions);
 
     const auto going = [&] {
         return readError.isNull() && state.FirstError.isNull() && !state.EntityLimit &&

@@ -18,11 +18,16 @@ namespace CC = Korimo::CommonConst;
 
 namespace {
 
-// True when the text contains any of the words.
-bool ContainsAny(const QString &text, std::initializer_list<const char16_t *> words) {
-    for (const char16_t *w : words)
-        if (text.contains(QStringView(w)))
+// True when the text contains any of the words, in one pass over the text.
+bool ContainsAny(const QString &text, std::initializer_list<QStringView> words) {
+    for (const QStringView w : words)
+        if (w.isEmpty())
             return true;
+    const QStringView t(text);
+    for (qsizetype i = 0; i < t.size(); ++i)
+        for (const QStringView w : words)
+            if (t[i] == w[0] && t.sliced(i).startsWith(w))
+                return true;
     return false;
 }
 
