@@ -28,9 +28,11 @@ struct TXmlSubtreeReader::State : XmlInternal::TParseGuard {
     std::exception_ptr Raised;
     // Blank characters not yet built: dropped unless more characters of the same text follow.
     std::string PendingBlank;
-    // Of each element open in the document (not in an entity's text): whether its blank text
-    // is kept, as a loaded document keeps it: it or an element above it preserves.
-    std::vector<bool> Keeps;
+    // Elements open in the document (not in an entity's text), and the depth among them of the
+    // outermost whose blank text is kept, as a loaded document keeps it (it preserves, and so
+    // everything below it), or -1.
+    int MainOpen = 0;
+    int KeepDepth = -1;
 };
 
 namespace {
@@ -61,7 +63,7 @@ int OwnSpace(int count, const xmlChar **attributes) {
 
 // Whether the element open at the parser's position keeps its blank text.
 bool OpenKeeps(const State *s) {
-    return !s->Keeps.empty() && s->Keeps.back();
+    return s->KeepDepth >= 0;
 }
 
 bool Active(const State *s) {
@@ -141,14 +143,21 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     ++s->Open;
     if (ctx != s->Ctxt)
         return;
+    ++s->MainOpen;
     // Known from the tag itself, unless a DTD or a reference leaves it to the library.
-    bool keeps = OpenKeeps(s);
     const xmlNodePtr made = built ? s->Ctxt->node : nullptr;
-    if (made && !keeps) {
+    if (made && !OpenKeeps(s)) {
         const int own = HasDtd(made) ? -2 : OwnSpace(nb_attributes - nb_defaulted, attributes);
-        keeps = own == -2 ? xmlNodeGetSpacePreserve(made) == 1 : own == 1;
+        if (own == -2 ? xmlNodeGetSpacePreserve(made) == 1 : own == 1)
+            s->KeepDepth = s->MainOpen;
     }
-    s->Keeps.push_back(keeps);
+}
+
+// An element open in the document has ended.
+void EndMain(State *s) {
+    if (s->KeepDepth == s->MainOpen)
+        s->KeepDepth = -1;
+    --s->MainOpen;
 }
 
 void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI) {
@@ -157,8 +166,8 @@ void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     --s->Open;
     const bool main = ctx == s->Ctxt;
     if (Skipped(s)) {
-        if (main && !s->Keeps.empty())
-            s->Keeps.pop_back();
+        if (main)
+            EndMain(s);
         return;
     }
     if (s->Open < s->Depth) {
@@ -166,8 +175,8 @@ void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
             Flush(s, s->Ctxt->node);
         CallEnd(s, s->Ctxt->node);
     }
-    if (main && !s->Keeps.empty())
-        s->Keeps.pop_back();
+    if (main)
+        EndMain(s);
     xmlSAX2EndElementNs(ctx, localname, prefix, URI);
 }
 
