@@ -194,6 +194,20 @@ QString TXmlNode::NodeName() const {
 }
 
 bool TXmlNode::NameIs(QLatin1String name) const {
+    if (FNode && FNode->type == XML_ELEMENT_NODE && FNode->name &&
+        !(FNode->ns && FNode->ns->prefix)) {
+        // Up to the first difference both are the same ASCII characters: an ASCII character
+        // (or NUL, which no name holds) that differs there makes the names differ.
+        const char *local = reinterpret_cast<const char *>(FNode->name);
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char c = name.data()[i];
+            if (uchar(c) >= 0x80) // not the same bytes in UTF-8
+                return NodeName() == name;
+            if (c == 0 || local[i] != c)
+                return false;
+        }
+        return local[name.size()] == 0;
+    }
     if (!QtPrivate::isAscii(name)) // not the same bytes in UTF-8
         return NodeName() == name;
     if (!FNode)

@@ -95,10 +95,9 @@ void Flush(State *s, xmlNodePtr parent) {
             parent->last = nullptr;
         c->next = nullptr;
         c->prev = nullptr;
+        // Below c no blank text was built that a loaded document drops (see OnCharacters).
         const bool dropped = !preserve && IsBlankText(c);
         if (Active(s) && !dropped) {
-            if (!preserve && c->type == XML_ELEMENT_NODE && c->children)
-                DropBlankText(c, 0);
             try {
                 if (!s->Handler->Node(TXmlSubtreeReader::Wrap(DocOf(s), c)))
                     Stop(s);

@@ -100,7 +100,7 @@ TEST(XmlDocument, NameTestsAndTextViewsAgreeWithNamesAndTexts) {
     doc.LoadFromBytes("<!DOCTYPE r [<!ENTITY e \"ent\">]>"
                       "<r xmlns:ss=\"urn:s\"><a>one</a><b>x<i>y</i>z</b><c><![CDATA[ <cd> ]]></c>"
                       "<d>a &amp; &#1046;</d><e>&e;</e><f/><ss:g>pre</ss:g><!--note--><?pi data?>"
-                      "<h><!--c-->t</h><j>&#1046;</j></r>");
+                      "<h><!--c-->t</h><j>&#1046;</j><ab/><\xc3\xa9/></r>");
     const TXmlNode root = doc.DocumentElement();
     std::vector<TXmlNode> nodes{TXmlNode()};
     for (TXmlNode n = root.FirstChild(); !n.IsNull(); n = n.NextSibling()) {
@@ -109,8 +109,8 @@ TEST(XmlDocument, NameTestsAndTextViewsAgreeWithNamesAndTexts) {
             nodes.push_back(c);
     }
     const char *const names[] = {
-        "",  "a",   "b",  "#text", "#cdata-section", "#comment", "ss:g", "g", "ss", "pi", "e", "r",
-        "A", "ss:", ":g", "\xe9"};
+        "",  "a", "b",   "#text", "#cdata-section", "#comment", "ss:g", "g",   "ss",  "pi", "e",
+        "r", "A", "ss:", ":g",    "\xe9",           "\xc3\xa9", "ab",   "abc", "#tex"};
     for (const TXmlNode &n : nodes) {
         const QString name = n.NodeName();
         SCOPED_TRACE(name.toStdString());
