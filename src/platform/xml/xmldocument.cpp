@@ -79,34 +79,6 @@ bool IsNamed(const xmlNode *n, const QByteArray &name) {
            name.mid(plen + 1) == local;
 }
 
-bool IsBlank(const xmlChar *s) {
-    for (; s && *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
-            return false;
-    return true;
-}
-
-// Drops whitespace-only text nodes outside xml:space="preserve".
-void DropBlankText(xmlNodePtr root) {
-    std::vector<xmlNodePtr> stack{root};
-    while (!stack.empty()) {
-        xmlNodePtr n = stack.back();
-        stack.pop_back();
-        if (xmlNodeGetSpacePreserve(n) == 1)
-            continue;
-        for (xmlNodePtr c = n->children; c;) {
-            xmlNodePtr next = c->next;
-            if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
-                xmlUnlinkNode(c);
-                xmlFreeNode(c);
-            } else if (c->type == XML_ELEMENT_NODE) {
-                stack.push_back(c);
-            }
-            c = next;
-        }
-    }
-}
-
 using LoadState = TParseGuard;
 
 LoadState *StateOf(void *ctx) {
@@ -143,7 +115,7 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
     ctxt->sax->getEntity = OnGetEntity;
     ctxt->sax->resolveEntity = RefuseExternal;
     ctxt->sax->externalSubset = nullptr;
-    xmlCtxtUseOptions(ctxt, SafeOptions);
+    xmlCtxtUseOptions(ctxt, TreeOptions);
 
     QString readError;
     if (headLen < 0)
@@ -174,7 +146,7 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
             throw EXmlError(QStringLiteral("The document has no root element"));
         throw EXmlError(state.FirstError, state.Line, state.Column);
     }
-    DropBlankText(xmlDocGetRootElement(doc));
+    DropBlankText(xmlDocGetRootElement(doc), -1);
     return std::shared_ptr<_xmlDoc>(doc, DocDeleter());
 }
 
@@ -221,6 +193,37 @@ QString TXmlNode::NodeName() const {
     }
 }
 
+bool TXmlNode::NameIs(QLatin1String name) const {
+    if (FNode && FNode->type == XML_ELEMENT_NODE && FNode->name &&
+        !(FNode->ns && FNode->ns->prefix)) {
+        // Up to the first difference both are the same ASCII characters: an ASCII character
+        // (or NUL, which no name holds) that differs there makes the names differ.
+        const char *local = reinterpret_cast<const char *>(FNode->name);
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const char c = name.data()[i];
+            if (uchar(c) >= 0x80) // not the same bytes in UTF-8
+                return NodeName() == name;
+            if (c == 0 || local[i] != c)
+                return false;
+        }
+        return local[name.size()] == 0;
+    }
+    if (!QtPrivate::isAscii(name)) // not the same bytes in UTF-8
+        return NodeName() == name;
+    if (!FNode)
+        return name.isEmpty();
+    switch (FNode->type) {
+    case XML_TEXT_NODE:
+        return name == QLatin1String("#text");
+    case XML_CDATA_SECTION_NODE:
+        return name == QLatin1String("#cdata-section");
+    case XML_COMMENT_NODE:
+        return name == QLatin1String("#comment");
+    default:
+        return HasName(FNode, QByteArrayView(name.data(), name.size()));
+    }
+}
+
 QString TXmlNode::LocalName() const {
     if (!FNode || FNode->type != XML_ELEMENT_NODE)
         return NodeName();
@@ -240,6 +243,20 @@ QString TXmlNode::NodeValue() const {
         if (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE)
             return QString();
     return Text();
+}
+
+bool TXmlNode::TextView(QByteArrayView &utf8) const {
+    const xmlNode *n = FNode;
+    if (n && n->type == XML_ELEMENT_NODE) {
+        n = n->children;
+        if (!n || n->next)
+            return false;
+    }
+    if (!n || (n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE))
+        return false;
+    utf8 = n->content ? QByteArrayView(reinterpret_cast<const char *>(n->content))
+                      : QByteArrayView("");
+    return true;
 }
 
 QString TXmlNode::Xml() const {

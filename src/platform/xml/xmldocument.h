@@ -46,11 +46,16 @@ public:
     // "#comment", the target of a processing instruction, the name of an entity reference.
     QString NodeName() const;
     QString LocalName() const;
+    // NodeName() == name, without building the name.
+    bool NameIs(QLatin1String name) const;
     // The text content: the node's text and that of all its descendants, in order.
     QString Text() const;
     // Text, CDATA, comment and processing instruction: their content. Element: its text when
     // it holds nothing but text (or nothing at all), else empty.
     QString NodeValue() const;
+    // A text or CDATA node, or an element holding one and nothing else: true, with its text
+    // (as Text() gives it) in UTF-8, valid while the node is. Else false.
+    bool TextView(QByteArrayView &utf8) const;
     // The node written as XML (UTF-8 characters, no indentation added).
     QString Xml() const;
 

@@ -4,6 +4,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
+#include <libxml/tree.h>
 
 #include <array>
 #include <cstdint>
@@ -136,6 +137,53 @@ xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
         return nullptr;
     }
     return ent;
+}
+
+int OwnSpace(const xmlNode *n) {
+    for (const xmlAttr *a = n->properties; a; a = a->next) {
+        if (!a->ns || !xmlStrEqual(a->name, BAD_CAST "space") ||
+            !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE))
+            continue;
+        const xmlNode *c = a->children;
+        if (!c || c->next || c->type != XML_TEXT_NODE)
+            return -2;
+        if (xmlStrEqual(c->content, BAD_CAST "preserve"))
+            return 1;
+        return xmlStrEqual(c->content, BAD_CAST "default") ? 0 : -1;
+    }
+    return -1;
+}
+
+bool HasDtd(const xmlNode *n) {
+    return n->doc && (n->doc->intSubset || n->doc->extSubset);
+}
+
+bool Preserves(const xmlNode *n, int parentSpace) {
+    const int own = HasDtd(n) ? -2 : OwnSpace(n);
+    if (own == -2)
+        return xmlNodeGetSpacePreserve(n) == 1;
+    return (own == -1 ? parentSpace : own) == 1;
+}
+
+// Below an element that preserves, nothing is dropped.
+void DropBlankText(xmlNodePtr root, int parentSpace) {
+    if (Preserves(root, parentSpace))
+        return;
+    std::vector<xmlNodePtr> stack{root};
+    while (!stack.empty()) {
+        xmlNodePtr n = stack.back();
+        stack.pop_back();
+        for (xmlNodePtr c = n->children; c;) {
+            xmlNodePtr next = c->next;
+            if (IsBlankText(c)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            } else if (c->type == XML_ELEMENT_NODE && !Preserves(c, 0)) {
+                stack.push_back(c);
+            }
+            c = next;
+        }
+    }
 }
 
 xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &ReadError) {

@@ -21,6 +21,8 @@ void EnsureInitialised();
 
 // No network, no DTD loading, no entity substitution, no raised size limits.
 constexpr int SafeOptions = XML_PARSE_NONET;
+// The trees built are only read: short texts are kept inside their nodes.
+constexpr int TreeOptions = SafeOptions | XML_PARSE_COMPACT;
 
 // Characters of entity replacement text a document may bring in, in all.
 constexpr qint64 MaxEntityExpansion = 10'000'000;
@@ -48,6 +50,38 @@ void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
 // The entity a document names, within the budget: past it the parse stops with the limit's
 // message at the parser's position.
 xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name);
+
+// Only space, tab, line feed and carriage return (or nothing).
+inline bool IsBlank(const xmlChar *s) {
+    for (; s && *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+inline bool IsBlank(const xmlChar *s, int len) {
+    for (int i = 0; i < len; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
+            return false;
+    return true;
+}
+inline bool IsBlankText(const xmlNode *n) {
+    return n->type == XML_TEXT_NODE && IsBlank(n->content);
+}
+
+// What the element's own xml:space attribute says (1 preserve, 0 default), or -1 when it has
+// none of those; -2 when only the library can tell (a value with references).
+int OwnSpace(const xmlNode *n);
+
+// A document with a DTD may give xml:space a default: only the library tells then.
+bool HasDtd(const xmlNode *n);
+
+// True when xmlNodeGetSpacePreserve(n) == 1, n's parent giving parentSpace (as that function
+// gives it for the parent, or 0 for anything but 1).
+bool Preserves(const xmlNode *n, int parentSpace);
+
+// Drops whitespace-only text nodes below root outside xml:space="preserve", as a loaded
+// document has; root's parent gives parentSpace.
+void DropBlankText(xmlNodePtr root, int parentSpace);
 
 // Opens the file at Path and a push parser over its first bytes, for FeedPushParser to go on
 // with; raises EXmlError when either cannot be had. ReadError receives the file's error when

@@ -8,8 +8,9 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <exception>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace Platform {
@@ -26,7 +27,12 @@ struct TXmlSubtreeReader::State : XmlInternal::TParseGuard {
     bool Stopped = false;
     std::exception_ptr Raised;
     // Blank characters not yet built: dropped unless more characters of the same text follow.
-    QByteArray PendingBlank;
+    std::string PendingBlank;
+    // Elements open in the document (not in an entity's text), and the depth among them of the
+    // outermost whose blank text is kept, as a loaded document keeps it (it preserves, and so
+    // everything below it), or -1.
+    int MainOpen = 0;
+    int KeepDepth = -1;
 };
 
 namespace {
@@ -37,43 +43,27 @@ State *StateOf(void *ctx) {
     return static_cast<State *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
-bool IsBlank(const xmlChar *s) {
-    for (; s && *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
-            return false;
-    return true;
-}
-
-bool IsBlank(const xmlChar *s, int len) {
-    for (int i = 0; i < len; ++i)
-        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r')
-            return false;
-    return true;
-}
-
-bool IsBlankText(const xmlNode *n) {
-    return n->type == XML_TEXT_NODE && IsBlank(n->content);
-}
-
-// Drops whitespace-only text nodes outside xml:space="preserve", as a loaded document has.
-void DropBlankText(xmlNodePtr root) {
-    std::vector<xmlNodePtr> stack{root};
-    while (!stack.empty()) {
-        xmlNodePtr n = stack.back();
-        stack.pop_back();
-        if (xmlNodeGetSpacePreserve(n) == 1)
+// What xml:space says in the parser's attributes of a start tag (those the document wrote):
+// 1 preserve, 0 default, -1 neither, -2 when only the library can tell (a value with
+// references).
+int OwnSpace(int count, const xmlChar **attributes) {
+    for (int i = 0; i < count; ++i) {
+        const xmlChar **a = attributes + 5 * i;
+        if (!a[2] || !xmlStrEqual(a[0], BAD_CAST "space") || !xmlStrEqual(a[2], XML_XML_NAMESPACE))
             continue;
-        for (xmlNodePtr c = n->children; c;) {
-            xmlNodePtr next = c->next;
-            if (IsBlankText(c)) {
-                xmlUnlinkNode(c);
-                xmlFreeNode(c);
-            } else if (c->type == XML_ELEMENT_NODE) {
-                stack.push_back(c);
-            }
-            c = next;
-        }
+        const auto len = size_t(a[4] - a[3]);
+        if (memchr(a[3], '&', len))
+            return -2;
+        if (len == 8 && memcmp(a[3], "preserve", 8) == 0)
+            return 1;
+        return len == 7 && memcmp(a[3], "default", 7) == 0 ? 0 : -1;
     }
+    return -1;
+}
+
+// Whether the element open at the parser's position keeps its blank text.
+bool OpenKeeps(const State *s) {
+    return s->KeepDepth >= 0;
 }
 
 bool Active(const State *s) {
@@ -96,8 +86,7 @@ std::shared_ptr<_xmlDoc> &DocOf(State *s) {
 void Flush(State *s, xmlNodePtr parent) {
     if (!parent)
         return;
-    // Whether blank text is kept is asked only of blank text: it walks the ancestors.
-    int preserve = -1;
+    const bool preserve = OpenKeeps(s);
     while (xmlNodePtr c = parent->children) {
         parent->children = c->next;
         if (c->next)
@@ -106,15 +95,9 @@ void Flush(State *s, xmlNodePtr parent) {
             parent->last = nullptr;
         c->next = nullptr;
         c->prev = nullptr;
-        bool dropped = false;
-        if (IsBlankText(c)) {
-            if (preserve < 0)
-                preserve = xmlNodeGetSpacePreserve(parent) == 1 ? 1 : 0;
-            dropped = preserve == 0;
-        }
+        // Below c no blank text was built that a loaded document drops (see OnCharacters).
+        const bool dropped = !preserve && IsBlankText(c);
         if (Active(s) && !dropped) {
-            if (c->type == XML_ELEMENT_NODE && c->children)
-                DropBlankText(c);
             try {
                 if (!s->Handler->Node(TXmlSubtreeReader::Wrap(DocOf(s), c)))
                     Stop(s);
@@ -149,26 +132,50 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
                     int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
                     int nb_defaulted, const xmlChar **attributes) {
     State *s = StateOf(ctx);
-    s->PendingBlank.resize(0);
+    s->PendingBlank.clear();
     if (s->Open == s->Depth)
         Flush(s, s->Ctxt->node);
-    if (!Skipped(s))
+    const bool built = !Skipped(s);
+    if (built)
         xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                               nb_defaulted, attributes);
     ++s->Open;
+    if (ctx != s->Ctxt)
+        return;
+    ++s->MainOpen;
+    // Known from the tag itself, unless a DTD or a reference leaves it to the library.
+    const xmlNodePtr made = built ? s->Ctxt->node : nullptr;
+    if (made && !OpenKeeps(s)) {
+        const int own = HasDtd(made) ? -2 : OwnSpace(nb_attributes - nb_defaulted, attributes);
+        if (own == -2 ? xmlNodeGetSpacePreserve(made) == 1 : own == 1)
+            s->KeepDepth = s->MainOpen;
+    }
+}
+
+// An element open in the document has ended.
+void EndMain(State *s) {
+    if (s->KeepDepth == s->MainOpen)
+        s->KeepDepth = -1;
+    --s->MainOpen;
 }
 
 void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI) {
     State *s = StateOf(ctx);
-    s->PendingBlank.resize(0);
+    s->PendingBlank.clear();
     --s->Open;
-    if (Skipped(s))
+    const bool main = ctx == s->Ctxt;
+    if (Skipped(s)) {
+        if (main)
+            EndMain(s);
         return;
+    }
     if (s->Open < s->Depth) {
         if (s->Open == s->Depth - 1)
             Flush(s, s->Ctxt->node);
         CallEnd(s, s->Ctxt->node);
     }
+    if (main)
+        EndMain(s);
     xmlSAX2EndElementNs(ctx, localname, prefix, URI);
 }
 
@@ -180,28 +187,28 @@ void OnCharacters(void *ctx, const xmlChar *ch, int len) {
         return;
     const xmlNodePtr parent = s->Ctxt->node;
     if (parent && IsBlank(ch, len) && !(parent->last && parent->last->type == XML_TEXT_NODE) &&
-        xmlNodeGetSpacePreserve(parent) != 1) {
-        s->PendingBlank.append(reinterpret_cast<const char *>(ch), len);
+        !(ctx == s->Ctxt ? OpenKeeps(s) : xmlNodeGetSpacePreserve(parent) == 1)) {
+        s->PendingBlank.append(reinterpret_cast<const char *>(ch), size_t(len));
         return;
     }
-    if (!s->PendingBlank.isEmpty()) {
-        const QByteArray blank = std::exchange(s->PendingBlank, QByteArray());
-        xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar *>(blank.constData()),
-                          int(blank.size()));
+    if (!s->PendingBlank.empty()) {
+        const std::string blank = std::move(s->PendingBlank);
+        s->PendingBlank.clear();
+        xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar *>(blank.data()), int(blank.size()));
     }
     xmlSAX2Characters(ctx, ch, len);
 }
 
 void OnCData(void *ctx, const xmlChar *value, int len) {
     State *s = StateOf(ctx);
-    s->PendingBlank.resize(0);
+    s->PendingBlank.clear();
     if (!Skipped(s))
         xmlSAX2CDataBlock(ctx, value, len);
 }
 
 // A node that is complete as soon as it is made: the siblings before it are too.
 void BeforeWholeNode(State *s) {
-    s->PendingBlank.resize(0);
+    s->PendingBlank.clear();
     if (s->Open == s->Depth)
         Flush(s, s->Ctxt->node);
 }
@@ -268,7 +275,7 @@ bool TXmlSubtreeReader::ReadFile(const QString &path, IHandler &handler) {
     sax->comment = OnComment;
     sax->processingInstruction = OnProcessingInstruction;
     sax->reference = OnReference;
-    xmlCtxtUseOptions(ctxt, SafeOptions);
+    xmlCtxtUseOptions(ctxt, TreeOptions);
 
     const auto going = [&] {
         return readError.isNull() && state.FirstError.isNull() && !state.EntityLimit &&

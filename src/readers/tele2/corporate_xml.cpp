@@ -18,11 +18,16 @@ namespace CC = Korimo::CommonConst;
 
 namespace {
 
-// True when the text contains any of the words.
-bool ContainsAny(const QString &text, std::initializer_list<const char16_t *> words) {
-    for (const char16_t *w : words)
-        if (text.contains(QStringView(w)))
+// True when the text contains any of the words, in one pass over the text.
+bool ContainsAny(const QString &text, std::initializer_list<QStringView> words) {
+    for (const QStringView w : words)
+        if (w.isEmpty())
             return true;
+    const QStringView t(text);
+    for (qsizetype i = 0; i < t.size(); ++i)
+        for (const QStringView w : words)
+            if (t[i] == w[0] && t.sliced(i).startsWith(w))
+                return true;
     return false;
 }
 
@@ -41,14 +46,8 @@ QString ErrorMessage(const std::exception &e) {
 // The text of a node as TXmlNode::Text gives it; an element holding one text is read without
 // the library's copy of it.
 QString NodeText(const TXmlNode &Node) {
-    if (Node.NodeType() == Platform::TXmlNodeType::Element) {
-        const TXmlNode only = Node.FirstChild();
-        const Platform::TXmlNodeType type = only.NodeType();
-        if ((type == Platform::TXmlNodeType::Text || type == Platform::TXmlNodeType::CData) &&
-            only.NextSibling().IsNull())
-            return only.NodeValue();
-    }
-    return Node.Text();
+    QByteArrayView only;
+    return Node.TextView(only) ? QString::fromUtf8(only) : Node.Text();
 }
 
 // A call row's elements, which every row must have, in the order they are required.
@@ -69,9 +68,8 @@ void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
         if (type != Platform::TXmlNodeType::Element && type != Platform::TXmlNodeType::EntityRef &&
             type != Platform::TXmlNodeType::ProcessingInstruction)
             continue;
-        const QString name = c.NodeName();
         for (int k = 0; k < RowFields; ++k) {
-            if (!(found & (1u << k)) && name == RowNames[k]) {
+            if (!(found & (1u << k)) && c.NameIs(RowNames[k])) {
                 found |= 1u << k;
                 Values[k] = NodeText(c);
                 break;
@@ -291,17 +289,16 @@ bool TLoader::ReadAbonent(const TXmlNode &Abonent) {
         return false;
     ++FCurrentAbonentIdx;
     FCurrentPhoneNum.clear();
-    const QString msisdn = QStringLiteral("MSISDN");
-    const QString fee = QStringLiteral("SUM_PRICE_CHRG");
+    const QLatin1String msisdn("MSISDN");
+    const QLatin1String fee("SUM_PRICE_CHRG");
     for (TXmlNode c = Abonent.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
         if (!IsProcessing())
             return false;
-        const QString name = c.NodeName();
-        if (name == msisdn) {
+        if (c.NameIs(msisdn)) {
             FCurrentPhoneNum = c.NodeValue().right(10);
             FAllNumbers.insert(FCurrentPhoneNum);
         }
-        if (name == fee) {
+        if (c.NameIs(fee)) {
             const Rtl::Currency amount = CommonMethods::MyStrToCurr(c.Text());
             if (amount != Rtl::Currency()) {
                 RequirePhoneNum();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 using Platform::CodePage;
 using Platform::EXmlError;
@@ -90,6 +92,75 @@ TEST(XmlDocument, WalksChildrenSiblingsNamesTextsAndAttributes) {
             QStringLiteral("<Data ss:Type=\"String\">Абонентский номер</Data></Cell><Cell>")))
             << xml.toStdString();
         EXPECT_TRUE(xml.contains("a &amp; b"));
+    }
+}
+
+TEST(XmlDocument, NameTestsAndTextViewsAgreeWithNamesAndTexts) {
+    TXmlDocument doc;
+    doc.LoadFromBytes("<!DOCTYPE r [<!ENTITY e \"ent\">]>"
+                      "<r xmlns:ss=\"urn:s\"><a>one</a><b>x<i>y</i>z</b><c><![CDATA[ <cd> ]]></c>"
+                      "<d>a &amp; &#1046;</d><e>&e;</e><f/><ss:g>pre</ss:g><!--note--><?pi data?>"
+                      "<h><!--c-->t</h><j>&#1046;</j><ab/><\xc3\xa9/></r>");
+    const TXmlNode root = doc.DocumentElement();
+    std::vector<TXmlNode> nodes{TXmlNode()};
+    for (TXmlNode n = root.FirstChild(); !n.IsNull(); n = n.NextSibling()) {
+        nodes.push_back(n);
+        for (TXmlNode c = n.FirstChild(); !c.IsNull(); c = c.NextSibling())
+            nodes.push_back(c);
+    }
+    const char *const names[] = {
+        "",  "a", "b",   "#text", "#cdata-section", "#comment", "ss:g", "g",   "ss",  "pi", "e",
+        "r", "A", "ss:", ":g",    "\xe9",           "\xc3\xa9", "ab",   "abc", "#tex"};
+    for (const TXmlNode &n : nodes) {
+        const QString name = n.NodeName();
+        SCOPED_TRACE(name.toStdString());
+        for (const char *candidate : names)
+            EXPECT_EQ(n.NameIs(QLatin1String(candidate)), name == QLatin1String(candidate))
+                << candidate;
+        EXPECT_TRUE(n.NameIs(QLatin1String(name.toLatin1())));
+        QByteArrayView view;
+        if (n.TextView(view)) {
+            EXPECT_EQ(QString::fromUtf8(view), n.Text());
+        }
+    }
+    // The view is had only where one node holds the whole text.
+    const auto viewed = [&](const char *child) {
+        QByteArrayView view;
+        return root.ChildNode(QLatin1String(child)).TextView(view) ? view.toByteArray()
+                                                                   : QByteArray("-");
+    };
+    const std::pair<const char *, QByteArray> views[] = {
+        {"a", "one"}, {"b", "-"},      {"c", " <cd> "}, {"d", "a & \xd0\x96"}, {"e", "-"},
+        {"f", "-"},   {"ss:g", "pre"}, {"h", "-"},      {"j", "\xd0\x96"},     {"x", "-"}};
+    for (const auto &[child, text] : views)
+        EXPECT_EQ(viewed(child), text) << child;
+    QByteArrayView view;
+    EXPECT_FALSE(root.ChildNode("b").ChildNode("i").FirstChild().NextSibling().TextView(view));
+    ASSERT_TRUE(root.ChildNode("b").FirstChild().TextView(view));
+    EXPECT_EQ(view, "x");
+}
+
+TEST(XmlDocument, BlankTextIsKeptBelowAnElementThatPreservesIt) {
+    // Below an element with xml:space="preserve" (written, with a reference, or a DTD's
+    // default) every blank text stays, whatever its descendants say; elsewhere it goes.
+    const std::pair<const char *, const char *> cases[] = {
+        {"<r> <a xml:space=\"preserve\"> <b xml:space=\"default\"> <c/> </b> </a> <d> </d></r>",
+         "<r><a xml:space=\"preserve\"> <b xml:space=\"default\"> <c/> </b> </a><d/></r>"},
+        {"<r><a xml:space=\"pr&#101;serve\"> <i> </i></a><b xml:space=\"\"> </b>"
+         "<c xml:space=\"other\"><i> </i></c></r>",
+         "<r><a xml:space=\"preserve\"> <i> </i></a><b xml:space=\"\"/>"
+         "<c xml:space=\"other\"><i/></c></r>"},
+        {"<!DOCTYPE r [<!ATTLIST a xml:space (default|preserve) \"preserve\">]>"
+         "<r><a> <i> </i></a><b> </b></r>",
+         "<r><a> <i> </i></a><b/></r>"},
+        {"<r xml:space=\"preserve\"><a xml:space=\"default\"> <i> </i></a> </r>",
+         "<r xml:space=\"preserve\"><a xml:space=\"default\"> <i> </i></a> </r>"},
+        {"<r>\n\t<a>\r\n <i>x </i> </a> \n</r>", "<r><a><i>x </i></a></r>"},
+    };
+    for (const auto &[xml, expected] : cases) {
+        TXmlDocument doc;
+        doc.LoadFromBytes(xml);
+        EXPECT_EQ(doc.DocumentElement().Xml(), QString::fromUtf8(expected)) << xml;
     }
 }
 

@@ -63,6 +63,12 @@ TEST_F(XmlSubtrees, HandsOverWhatTheLoadedDocumentHolds) {
         // blank text is kept where xml:space asks for it, and long runs of blanks before text
         "<r><b xml:space=\"preserve\"> <s> </s> </b><b>" + blanks + "x" + blanks + "<s>" + blanks +
             "</s><s> \xd0\x96 </s>\n \xd0\x96</b></r>",
+        // and below an element that preserves, whatever its descendants say
+        "<r xml:space=\"preserve\"><b xml:space=\"default\"> <s> </s></b> <b> <s/> </b></r>",
+        "<r><b xml:space=\"preserve\"><s xml:space=\"default\"> <x> </x> </s></b>"
+        "<b><s xml:space=\"pr&#101;serve\"> </s><s xml:space=\"\"> </s></b></r>",
+        "<!DOCTYPE r [<!ATTLIST s xml:space (default|preserve) \"preserve\">]>"
+        "<r><b> <s> <x> </x></s><t> </t></b></r>",
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><b><s>\xc0\xc1\xc2</s></b></r>",
     };
     for (const QByteArray &xml : documents) {
