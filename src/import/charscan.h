@@ -29,4 +29,19 @@ inline qsizetype FindChar(QStringView text, char16_t c, qsizetype from = 0) {
     return -1;
 }
 
+// Where word first occurs in text from the place given, -1 when nowhere (an empty word at
+// from): its first character found by FindChar, the rest compared in place.
+inline qsizetype FindText(QStringView text, QStringView word, qsizetype from = 0) {
+    const qsizetype n = word.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t first = word[0].unicode();
+    const QStringView rest = word.sliced(1);
+    for (qsizetype p = FindChar(text, first, from); p >= 0 && p + n <= text.size();
+         p = FindChar(text, first, p + 1))
+        if (text.sliced(p + 1, n - 1) == rest)
+            return p;
+    return -1;
+}
+
 } // namespace Korimo::Loaders

@@ -2,6 +2,7 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/lowertext.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
@@ -135,7 +136,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.AbonentPrep = rec.Abonent;
             rec.Cost = CommonMethods::MyStrToCurr(cols[6]);
             const QString amount = cols[4];
-            const QString unit = FR::LowerText(cols[5]);
+            const QString unit = LowerText(cols[5]);
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (amount.contains(QLatin1Char(':')))
                     rec.Duration = FR::ParseDuration(amount);

@@ -7,6 +7,7 @@
 #include "core/iprogress.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
@@ -413,7 +414,7 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
         // Every later part is a literal after ".*?": no later start can match where this
         // one fails.
         for (int k = 0; k < 6; ++k) {
-            const qsizetype end = RowScan::Find(Line, l.Cells[std::size_t(k)], from);
+            const qsizetype end = FindText(Line, l.Cells[std::size_t(k)], from);
             if (end < 0)
                 return false;
             Groups.Set(k + 2, from, end - from);

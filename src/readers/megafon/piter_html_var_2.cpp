@@ -2,7 +2,9 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
+#include "import/lowertext.h"
 #include "import/recoding.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
@@ -26,8 +28,8 @@ bool Has(const QString &s, const char16_t *word) {
 
 // The other party a and the service text s.
 QString ServiceToServicePrep(const QString &Abonent, const QString &Service) {
-    const QString a = FR::LowerText(Abonent);
-    const QString s = FR::LowerText(Service);
+    const QString a = LowerText(Abonent);
+    const QString s = LowerText(Service);
     if (Has(a, u"internet") || Has(a, u"wap") || Has(a, u"mms"))
         return CC::SP_INTERNET;
     if (Has(s, u"sms") || Has(s, u"mms") || Has(s, u"ммс"))
@@ -52,7 +54,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
     g.Set(1, i + 1, 8);
     qsizetype p = i + 9;
     for (;; ++p) {
-        p = RowScan::Find(t, u"\">", p);
+        p = FindText(t, u"\">", p);
         if (p < 0)
             return false;
         if (RowScan::ThreePairs(t, p + 2, QLatin1Char(':')))
@@ -143,7 +145,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 8));
                 rec.local_MG_roum = FR::ServiceToZonePlain(service);
                 const QString q = g.Get(line, 4);
-                const QString unit = FR::LowerText(g.Get(line, 5));
+                const QString unit = LowerText(g.Get(line, 5));
                 if (rec.ServicePrep != CC::SP_INTERNET) {
                     if (q.contains(QLatin1Char(':')))
                         rec.Duration = FR::ParseDuration(q);

@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/lowertext.h"
 #include "import/textlines.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
@@ -39,8 +40,8 @@ QString ServiceToServicePrep(const QString &Type) {
 }
 
 QString ServiceToZone(const QString &Type, const QString &Direction) {
-    const QString t = FR::LowerText(Type);
-    const QString d = FR::LowerText(Direction);
+    const QString t = LowerText(Type);
+    const QString d = LowerText(Direction);
     QString zone = CC::ZONE_LOCAL;
     if (d.contains(QStringLiteral("междугор")) || d.contains(QStringLiteral("междунар")))
         zone = CC::ZONE_MG;

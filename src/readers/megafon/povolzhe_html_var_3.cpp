@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
+#include "import/lowertext.h"
 #include "import/recoding.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
@@ -22,7 +23,7 @@ namespace {
 
 // Only the unit decides.
 QString ServiceToServicePrep(const QString &, const QString &Unit) {
-    const QString u = FR::LowerText(Unit);
+    const QString u = LowerText(Unit);
     if (u.contains(QStringLiteral("шт.")))
         return CC::SP_SMS;
     if (u.contains(QStringLiteral("байт")))

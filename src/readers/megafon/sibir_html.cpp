@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/lowertext.h"
 #include "import/recoding.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
@@ -27,24 +28,24 @@ bool Has(const QString &s, const char16_t *word) {
 }
 
 QString ServiceToServicePrep(const QString &Service, const QString &Unit) {
-    const QString u = FR::LowerText(Unit);
+    const QString u = LowerText(Unit);
     if (Has(u, u"минут"))
         return CC::SP_CALL;
     // Megabytes and kilobytes are data.
     if (Has(u, u"мегаб") || Has(u, u"килоб"))
         return CC::SP_INTERNET;
-    const QString s = FR::LowerText(Service);
+    const QString s = LowerText(Service);
     if (Has(u, u"факт") || Has(s, u"sms") || Has(s, u"mms"))
         return CC::SP_SMS;
     return CC::SP_CALL;
 }
 
 QString ServiceToDirection(const QString &Service) {
-    return Has(FR::LowerText(Service), u"исх.") ? CC::DIR_OUT : CC::DIR_IN;
+    return Has(LowerText(Service), u"исх.") ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 QString ServiceToZone(const QString &Service) {
-    const QString s = FR::LowerText(Service);
+    const QString s = LowerText(Service);
     if (Has(s, u"роумин"))
         return CC::ZONE_ROUM;
     if (Has(s, u"междунар") || Has(s, u"междугор") || Has(s, u"за пределы рос"))
@@ -65,7 +66,7 @@ quint32 ParseDuration(const QString &Value, const QString &Unit) {
 
 // Megabytes or kilobytes as bytes.
 quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
-    const QString u = FR::LowerText(Unit);
+    const QString u = LowerText(Unit);
     try {
         if (Has(u, u"мегаб"))
             return FR::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1048576, Value);

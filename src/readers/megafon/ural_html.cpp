@@ -3,6 +3,8 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
+#include "import/lowertext.h"
 #include "import/recoding.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
@@ -28,7 +30,7 @@ bool Has(const QString &s, const char16_t *word) {
 }
 
 QString ServiceToServicePrep(const QString &Service) {
-    const QString s = FR::LowerText(Service);
+    const QString s = LowerText(Service);
     if (Has(s, u"sms") || Has(s, u"mms"))
         return CC::SP_SMS;
     if (Has(s, u"gprs") || Has(s, u"internet"))
@@ -37,7 +39,7 @@ QString ServiceToServicePrep(const QString &Service) {
 }
 
 QString ServiceToDirection(const QString &Service) {
-    return Has(FR::LowerText(Service), u"вход") ? CC::DIR_IN : CC::DIR_OUT;
+    return Has(LowerText(Service), u"вход") ? CC::DIR_IN : CC::DIR_OUT;
 }
 
 // dd.mm.yyyy h:nn:ss or dd.mm.yyyy hh:nn:ss.
@@ -92,7 +94,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
             return false;
         const qsizetype start = p + 1;
         const QStringView close = group < 7 ? QStringView(u"</td><") : QStringView(u"</td>");
-        const qsizetype end = RowScan::Find(t, close, start);
+        const qsizetype end = FindText(t, close, start);
         if (end < 0)
             return false;
         g.Set(group, start, end - start);

@@ -54,20 +54,6 @@ QString AsciiLower(const QString &s) {
     return out;
 }
 
-// QString::contains for the short lines of a page: the first character is looked for, the rest
-// compared in place.
-bool Holds(QStringView text, QStringView word) {
-    const qsizetype n = word.size();
-    if (n == 0)
-        return true;
-    const char16_t first = word[0].unicode();
-    for (qsizetype p = FindChar(text, first); p >= 0 && p + n <= text.size();
-         p = FindChar(text, first, p + 1))
-        if (text.mid(p, n) == word)
-            return true;
-    return false;
-}
-
 bool IsNumber64(const QString &s) {
     return Rtl::StrToInt64Def(s, -1) != -1;
 }
@@ -665,11 +651,11 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
     };
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
-    const bool tel = Holds(L, Tel);
-    const bool word = Holds(L, W);
+    const bool tel = FindText(L, Tel) >= 0;
+    const bool word = FindText(L, W) >= 0;
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (Holds(raw, u"Абонентский но&#1084;ер"))
+    if (FindText(raw, u"Абонентский но&#1084;ер") >= 0)
         take(Cell(r + 1));
     if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));

@@ -947,19 +947,13 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
         PlainFields::Share(rec.Service, FTexts[2].Text(col(7).FirstUtf8, sv));
         const QByteArray &d = col(9).FirstUtf8;
         {
-            TKeptKind *k = nullptr;
-            for (TKeptKind &e : FKinds)
-                if (e.Valid && e.Service == sv)
-                    k = &e;
-            if (!k) {
-                k = &FKinds[FNextKind];
-                FNextKind = (FNextKind + 1) % KeptTexts;
-                k->Alone = KindOfServiceAlone(rec.Service, k->Prep);
-                k->Service = sv;
-                k->Valid = true;
-            }
-            if (k->Alone)
-                PlainFields::Share(rec.ServicePrep, k->Prep);
+            const TKind &k = FKinds.Get(sv, [&] {
+                TKind made;
+                made.Alone = KindOfServiceAlone(rec.Service, made.Prep);
+                return made;
+            });
+            if (k.Alone)
+                PlainFields::Share(rec.ServicePrep, k.Prep);
             else
                 rec.ServicePrep =
                     ServiceToServicePrep(rec.Service, rec.Abonent, col(9).FirstText());

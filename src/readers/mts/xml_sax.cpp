@@ -111,21 +111,6 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
     return true;
 }
 
-// Whether every byte is below 0x80, eight at a time.
-bool AsciiBytes(QByteArrayView v) {
-    const char *p = v.data();
-    qsizetype n = v.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 w;
-        memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull)
-            return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (uchar(*p) >= 0x80)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -530,7 +515,7 @@ void TLoader::FillCallFromAttributes() {
     // Its bytes, when they are the text's UTF-8 in ASCII (an absent one reads as empty).
     const auto ascii = [&](int k, QByteArrayView &v) {
         v = QByteArrayView();
-        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && AsciiBytes(v);
+        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && PlainFields::IsAscii(v);
     };
     // The text as attr makes it into out, and the id it is kept under (0 when absent).
     const auto kept = [&](int k, PlainFields::TTextCache &cache, QString &out) -> quint32 {
@@ -575,20 +560,8 @@ void TLoader::FillCallFromAttributes() {
     const quint32 zv = kept(aZv, FTexts[1], rec.ZoneVTK);
     const quint32 sv = kept(aS, FTexts[2], rec.Service);
     // Bills repeat a handful of service texts.
-    {
-        TKeptPrep *p = nullptr;
-        for (TKeptPrep &k : FPreps)
-            if (k.Valid && k.Service == sv)
-                p = &k;
-        if (!p) {
-            p = &FPreps[FNextPrep];
-            FNextPrep = (FNextPrep + 1) % KeptKinds;
-            p->Prep = ServiceToServicePrep(rec.Service);
-            p->Service = sv;
-            p->Valid = true;
-        }
-        PlainFields::Share(rec.ServicePrep, p->Prep);
-    }
+    PlainFields::Share(rec.ServicePrep,
+                       FPreps.Get(sv, [&] { return ServiceToServicePrep(rec.Service); }));
     QByteArrayView cost;
     if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
         rec.Cost = CommonMethods::MyStrToFloat(attr(aC));
