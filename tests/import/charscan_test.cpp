@@ -1,9 +1,13 @@
 #include "import/charscan.h"
 
+#include <QList>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 using Korimo::Loaders::FindChar;
 using Korimo::Loaders::FindText;
+using Korimo::Loaders::HoldsAnyChar;
 
 // The answers of QStringView::indexOf, also where a hit or a near miss straddles the eight
 // characters compared at once.
@@ -48,4 +52,23 @@ TEST(CharScan, FindCharAtEveryPlace) {
         EXPECT_EQ(FindChar(t, u'ё', at), at);
         EXPECT_EQ(FindChar(t, u'ё', at + 1), -1);
     }
+}
+
+TEST(CharScan, HoldsAnyCharAtEveryPlace) {
+    const QString set = QStringLiteral("ВЕА(ПИ");
+    for (qsizetype size : {0, 7, 8, 9, 23}) {
+        const QString plain(size, u'М');
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(HoldsAnyChar(plain, set));
+        EXPECT_FALSE(HoldsAnyChar(plain, QString()));
+        for (qsizetype at = 0; at < size; ++at)
+            for (const QChar c : set) {
+                QString t = plain;
+                t[at] = c;
+                EXPECT_TRUE(HoldsAnyChar(t, set)) << at;
+            }
+    }
+    // More characters than the wide compare takes.
+    EXPECT_TRUE(HoldsAnyChar(QStringLiteral("..........z"), QStringLiteral("abcdefghiz")));
+    EXPECT_FALSE(HoldsAnyChar(QStringLiteral("..........y"), QStringLiteral("abcdefghiz")));
 }

@@ -1,5 +1,8 @@
 #include "import/lowertext.h"
 
+#include <QList>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 using Korimo::Loaders::LowerText;
