@@ -78,29 +78,6 @@ bool HasDateText(QStringView s) {
     return false;
 }
 
-// Trim(CommonMethods::RemoveTags(line)) without its copies for a line with neither a comment
-// nor an entity: the text outside the tags, up to a ">" that stands outside them; any other
-// line goes to RemoveTags.
-QString PlainText(const QString &line) {
-    const QStringView s(line);
-    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0)
-        return Trim(CommonMethods::RemoveTags(line));
-    QString kept;
-    qsizetype pos = std::max<qsizetype>(0, FindChar(s, u'<'));
-    for (;;) {
-        const qsizetype open = FindChar(s, u'<', pos);
-        const qsizetype close = open < 0 ? -1 : FindChar(s, u'>', open);
-        if (close < 0 || FindChar(s.sliced(pos, open - pos), u'>') >= 0)
-            break;
-        kept += s.sliced(pos, open - pos);
-        pos = close + 1;
-    }
-    if (kept.isEmpty())
-        return TrimView(s.sliced(pos)).toString();
-    kept += s.sliced(pos);
-    return Trim(kept);
-}
-
 // Whether the text holds a character outside ASCII, eight at a time.
 bool HoldsWide(QStringView text) {
     const char16_t *p = text.utf16();
@@ -283,6 +260,27 @@ QString TMtsHtmlLoader::ExtractText(const QString &text, const QString &startMar
             s.truncate(p);
     }
     return Trim(CommonMethods::HtmlToStr(s, false));
+}
+
+// The text outside the tags, up to a ">" that stands outside them, as RemoveTags leaves it.
+QString TMtsHtmlLoader::PlainText(const QString &line) {
+    const QStringView s(line);
+    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0)
+        return Trim(CommonMethods::RemoveTags(line));
+    QString kept;
+    qsizetype pos = std::max<qsizetype>(0, FindChar(s, u'<'));
+    for (;;) {
+        const qsizetype open = FindChar(s, u'<', pos);
+        const qsizetype close = open < 0 ? -1 : FindChar(s, u'>', open);
+        if (close < 0 || FindChar(s.sliced(pos, open - pos), u'>') >= 0)
+            break;
+        kept += s.sliced(pos, open - pos);
+        pos = close + 1;
+    }
+    if (kept.isEmpty())
+        return TrimView(s.sliced(pos)).toString();
+    kept += s.sliced(pos);
+    return Trim(kept);
 }
 
 quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {

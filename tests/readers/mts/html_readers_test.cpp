@@ -1,5 +1,6 @@
 // The MTS HTML readers: parsing helpers, the large-page path and the readers' texts.
 
+#include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/loaderscollection.h"
 #include "import/textlines.h"
@@ -49,6 +50,13 @@ TEST(MtsHtmlParseDuration, MinutesSecondsHoursAndPlainNumbers) {
         {"abc", 0},
         {"1:xx", 0},
         {"1:2:3:4", 0},
+        // Each part is kept as a 16-bit value.
+        {"65536", 0},
+        {"70000:00", 267840},
+        {"0000000001:00", 60},
+        {"1::2", 0},
+        {"5:", 0},
+        {":5", 0},
     };
     for (const DurationCase &c : cases)
         EXPECT_EQ(TMtsHtmlLoader::ParseDuration(QString::fromUtf8(c.text)), c.seconds) << c.text;
@@ -140,6 +148,38 @@ TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<tr><td>1</td><td>2</td></tr>"),
               QByteArray("<tr>\r\n<td>1</td>\r\n<td>2</td></tr>"));
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<a> <b>"), QByteArray("<a> <b>"));
+}
+
+// The quick path gives what the general routine gives, on the cells of the pages and on lines
+// where a tag is left open or a ">" stands outside the tags.
+TEST(MtsHtmlPlainText, AnswersAsRemoveTags) {
+    const char *const lines[] = {
+        "<td style=\"text-align:left\">01.02.2024</td>",
+        "<td>13:05:07</td>",
+        "  <td> 9:05:00 </td>  ",
+        "<td></td>",
+        "<td><b>01.</b>02.<i>2024</i></td>",
+        "before <td>after</td> tail",
+        "no tags at all",
+        "<td>open",
+        "<td>a > b</td>",
+        "a > b <td>c</td>",
+        "<td>x</td> > <td>y</td>",
+        "<td>x<y</td>",
+        "<<td>>",
+        "<td>&lt;--7916</td>",
+        "<!-- note --><td>01.02.2024</td>",
+        "<td>01.02.2024</td><!-- open",
+        "",
+        "   ",
+    };
+    for (const char *line : lines) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_EQ(TMtsHtmlLoader::PlainText(text),
+                  Korimo::Classes::Common::CommonMethods::Trim(
+                      Korimo::Classes::Common::CommonMethods::RemoveTags(text)))
+            << line;
+    }
 }
 
 TEST(MtsHtmlExtractText, MarkersEntitiesAndTrimming) {
