@@ -3,9 +3,9 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/lowertext.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
 
 namespace Korimo::Loaders::Megafon::Federal_TXT {
@@ -71,10 +71,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('-');
-    fs.TimeSeparator = QLatin1Char('.');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('-', '.', '.');
     qsizetype i = 0;
     try {
         TTextLines text;

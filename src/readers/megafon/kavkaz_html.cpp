@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
 #include "import/recoding.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
 
 #include <QStringMatcher>
@@ -81,10 +81,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         TTextLines text;

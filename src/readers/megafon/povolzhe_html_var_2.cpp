@@ -4,8 +4,8 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/lowertext.h"
+#include "import/separators.h"
 #include "import/textlines.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/rowscan.h"
@@ -103,10 +103,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         TTextLines text;

@@ -6,6 +6,7 @@
 #include "core/txexception.h"
 #include "import/charscan.h"
 #include "import/lowertext.h"
+#include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
@@ -1160,10 +1161,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
 }
 
 void TMtsHtmlLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('/');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('/', ':', '.');
 
     // The page and the client-table writers live for this file only, however it ends.
     struct TPerFile {

@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/format.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/saxparse.h"
 #include "platform/xml/xmlsubtrees.h"
@@ -734,10 +734,7 @@ void TLoader::TEventScan::Read(const QString &path) {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('/');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('/', ':', '.');
 
     std::unique_ptr<Korimo::Types::IClientTableWriter> customer;
     if (ClientTables())

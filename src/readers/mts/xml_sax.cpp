@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/separators.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
@@ -298,10 +299,7 @@ QByteArrayView TLoader::ElementName(int Level) const {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     FExceptionMessage.clear();
 
     const int client = TSettings::Current().ClientNumber;
