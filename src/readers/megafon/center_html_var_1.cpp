@@ -3,13 +3,12 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "import/recoding.h"
 #include "import/charscan.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 #include <QVarLengthArray>
@@ -201,9 +200,8 @@ TLoader::TLoader() {
 void TLoader::LoadDetail(const QString &FileName) {
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr header(
             QStringLiteral("Ведомость начислений\\. Телефон.*?>\\+7(\\d{10})<"));
         // Each expression with the text it cannot match without, so that most lines are
@@ -230,16 +228,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         TCells cells;
         Korimo::Types::TCallRec &rec = CallRec();
         SetLoadPercent(0);
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // Each text the header and charges need holds one of these characters.
             const bool may = HoldsAnyChar(line, u"ВЕА(ПИ");
             if (may && headerNeeds.indexIn(line) >= 0 && header.Exec(line))

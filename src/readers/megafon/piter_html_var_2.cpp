@@ -5,11 +5,10 @@
 #include "import/charscan.h"
 #include "import/loaderrors.h"
 #include "import/lowertext.h"
-#include "import/recoding.h"
 #include "import/separators.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -107,9 +106,8 @@ void TLoader::LoadDetail(const QString &FileName) {
     SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, false);
-        const qsizetype count = text.Count();
+        TRecodedLines page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr heading(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
         const QStringMatcher headingNeeds(
@@ -117,14 +115,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        for (i = 1; i < count; ++i) {
-            if (!IsProcessing())
-                break;
-            if (!text.Next(raw))
-                break;
-            const QString line = Recoding::FromUtf8(raw, text.Encoding());
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (FindCallRow(line, g)) {

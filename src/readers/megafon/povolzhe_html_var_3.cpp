@@ -4,11 +4,10 @@
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
 #include "import/lowertext.h"
-#include "import/recoding.h"
 #include "import/separators.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -58,9 +57,8 @@ void TLoader::LoadDetail(const QString &FileName) {
     SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, false);
-        const qsizetype count = text.Count();
+        TRecodedLines page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr headings[3] = {
             Platform::TRegExpr(QStringLiteral("АБОНЕНТ: (\\d{10})")),
             Platform::TRegExpr(QStringLiteral("Абонент: \\+7/(\\d{10})")),
@@ -74,14 +72,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         bool callDelivered = false;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        for (i = 1; i < count; ++i) {
-            if (!IsProcessing())
-                break;
-            if (!text.Next(raw))
-                break;
-            const QString line = Recoding::FromUtf8(raw, text.Encoding());
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (upperNeeds.indexIn(line) >= 0 || lowerNeeds.indexIn(line) >= 0)
                 for (Platform::TRegExpr &h : headings)
                     if (h.Exec(line))

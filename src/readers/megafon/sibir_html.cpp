@@ -4,12 +4,11 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/lowertext.h"
-#include "import/recoding.h"
 #include "import/separators.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -124,24 +123,15 @@ void TLoader::LoadDetail(const QString &FileName) {
     SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr heading(QStringLiteral("услуг по Абонентскому номеру.*?\\+7(\\d+?)<"));
         const QStringMatcher headingNeeds(QStringLiteral("услуг по Абонентскому номеру"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (!FindCallRow(line, g))

@@ -5,13 +5,12 @@
 #include "core/txexception.h"
 #include "import/charscan.h"
 #include "import/lowertext.h"
-#include "import/recoding.h"
 #include "import/separators.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -112,9 +111,8 @@ void TLoader::LoadDetail(const QString &FileName) {
     SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr heading(
             QStringLiteral(">Детализация услуг по абонентскому номеру.*?(\\d{10})<"));
         const QStringMatcher headingNeeds(
@@ -126,16 +124,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
         SetLoadPercent(0);
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (totalNeeds.indexIn(line) >= 0 && total.Exec(line)) {
