@@ -48,8 +48,7 @@ inline void Share(QString &field, const QString &value) {
 
 // The values made for the last few keys (ids a text cache gave, or tuples of them), found
 // again by key; a value is made only for a key not among them.
-template <typename Key, typename Value, int Slots = 4>
-class TKept {
+template <typename Key, typename Value, int Slots = 4> class TKept {
 public:
     template <typename Make> const Value &Get(const Key &key, Make &&make) {
         for (TSlot &s : FSlots)

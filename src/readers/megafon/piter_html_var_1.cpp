@@ -176,9 +176,9 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
             const __m128i tr =
                 _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t')),
                               _mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')));
-            const __m128i tag = _mm_and_si128(
-                _mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                _mm_or_si128(tr, _mm_cmpeq_epi8(at(4), _mm_set1_epi8('!'))));
+            const __m128i tag =
+                _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                              _mm_or_si128(tr, _mm_cmpeq_epi8(at(4), _mm_set1_epi8('!'))));
             const int m = _mm_movemask_epi8(
                 _mm_or_si128(tag, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));

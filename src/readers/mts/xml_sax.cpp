@@ -112,7 +112,6 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
     return true;
 }
 
-
 } // namespace
 
 TLoader::TLoader() {

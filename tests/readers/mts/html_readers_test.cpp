@@ -9,6 +9,7 @@
 #include "readers/mts/html_var_2.h"
 #include "testkit/dialogrecorder.h"
 #include "testkit/readercase.h"
+#include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,79 @@ TEST(MtsHtmlReaders, StopEndsTheLoadQuietlyAndKeepsWhatCame) {
         EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
         EXPECT_GT(rising.first(), 0);
         EXPECT_LT(rising.last(), 100);
+    }
+}
+
+// Each phone heading gives the phone of the call after it, whatever stands before its words;
+// lines that only resemble one (the words in Latin letters, in another case, cut short) give
+// none.
+TEST(MtsHtmlReaders, PhoneHeadingsAndNearMisses) {
+    struct Case {
+        const char *what;
+        QStringList heading;
+        QString phone;
+    };
+    const QString none;
+    const QString phone = QStringLiteral("9161234567");
+    const QList<Case> cases = {
+        {"number in the heading",
+         {QStringLiteral("<td>Телефон номер<strong>79161234567</strong></td>")},
+         phone},
+        {"number on the next line",
+         {QStringLiteral("<td>Телефон номер</td>"),
+          QStringLiteral("<td><strong>79161234567</strong></td>")},
+         phone},
+        {"after the number word",
+         {QStringLiteral("<td class=\"x\">Сетевой ресурс 79161234567</td>")},
+         phone},
+        {"number word and strong",
+         {QStringLiteral("<td>Сетевой ресурс <strong>79161234567</strong></td>")},
+         phone},
+        {"subscriber number cell",
+         {QStringLiteral("<td>Абонентский но&#1084;ер</td>"),
+          QStringLiteral("<td>79161234567</td>")},
+         phone},
+        {"Latin letters",
+         {QStringLiteral("<td>Telefon nomer<strong>79161234567</strong></td>")},
+         none},
+        {"other case",
+         {QStringLiteral("<td>телефон Номер<strong>79161234567</strong></td>")},
+         none},
+        {"cut short", {QStringLiteral("<td>Сетевой ресур 79161234567</td>")}, none},
+        {"entity written out",
+         {QStringLiteral("<td>Абонентский номер</td>"), QStringLiteral("<td>79161234567</td>")},
+         none},
+    };
+    const QStringList call = {QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt;\">"),
+                              QStringLiteral("<td style=\"text-align:left\">01.02.2024</td>"),
+                              QStringLiteral("<td>13:05:07</td>"),
+                              QStringLiteral("<td>79031000001</td>"),
+                              QStringLiteral("<td></td>"),
+                              QStringLiteral("<td></td>"),
+                              QStringLiteral("<td>Телеф.</td>"),
+                              QStringLiteral("<td>МСК</td>"),
+                              QStringLiteral("<td>1:05</td>"),
+                              QStringLiteral("<td>3,00</td>"),
+                              QStringLiteral("</tr>")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList lines = {QStringLiteral("<html>"),
+                             QStringLiteral("<meta http-equiv=\"Content-Type\" "
+                                            "content=\"text/html; charset=utf-8\">"),
+                             QStringLiteral("<table>")};
+        lines << c.heading << call;
+        while (lines.size() < 150)
+            lines << QStringLiteral("<p></p>");
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("h.html"), lines.join(QStringLiteral("\r\n")),
+                          Platform::TextEncoding::Utf8);
+        V1::TLoader loader;
+        const TestKit::ReaderRun run = TestKit::RunReader(loader, path);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+        ASSERT_EQ(run.records.size(), 1);
+        EXPECT_EQ(run.records[0].PhoneNum, c.phone);
+        EXPECT_EQ(run.records[0].CallDateTime, QStringLiteral("20240201130507"));
     }
 }
 
