@@ -29,4 +29,64 @@ inline qsizetype FindChar(QStringView text, char16_t c, qsizetype from = 0) {
     return -1;
 }
 
+// Where the first CR or LF byte stands in [p, end), end when none: sixteen bytes at a time.
+inline const char *FindLineBreak(const char *p, const char *end) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; p + 16 <= end; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (m != 0)
+            return p + __builtin_ctz(unsigned(m));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r')
+            return p;
+    return end;
+}
+
+// Whether text holds any of the characters of set (up to eight), eight characters at a time.
+inline bool HoldsAnyChar(QStringView text, QStringView set) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    const qsizetype m = set.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    if (m > 0 && m <= 8) {
+        __m128i v[8];
+        for (qsizetype k = 0; k < 8; ++k)
+            v[k] = _mm_set1_epi16(short(set[k < m ? k : 0].unicode()));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            __m128i hit = _mm_cmpeq_epi16(t, v[0]);
+            for (qsizetype k = 1; k < m; ++k)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(t, v[k]));
+            if (_mm_movemask_epi8(hit) != 0)
+                return true;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        for (const QChar c : set)
+            if (p[i] == c.unicode())
+                return true;
+    return false;
+}
+
+// Where word first occurs in text from the place given, -1 when nowhere (an empty word at
+// from): its first character found by FindChar, the rest compared in place.
+inline qsizetype FindText(QStringView text, QStringView word, qsizetype from = 0) {
+    const qsizetype n = word.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t first = word[0].unicode();
+    const QStringView rest = word.sliced(1);
+    for (qsizetype p = FindChar(text, first, from); p >= 0 && p + n <= text.size();
+         p = FindChar(text, first, p + 1))
+        if (text.sliced(p + 1, n - 1) == rest)
+            return p;
+    return -1;
+}
+
 } // namespace Korimo::Loaders

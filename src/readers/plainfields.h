@@ -6,6 +6,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
+#include <cstring>
+#include <utility>
+
 namespace Korimo::Loaders::PlainFields {
 
 // Whole digits (up to twelve) with up to four decimals after "," or ".", in ASCII: the money
@@ -42,43 +46,60 @@ inline void Share(QString &field, const QString &value) {
         field = value;
 }
 
+// The values made for the last few keys (ids a text cache gave, or tuples of them), found
+// again by key; a value is made only for a key not among them.
+template <typename Key, typename Value, int Slots = 4> class TKept {
+public:
+    template <typename Make> const Value &Get(const Key &key, Make &&make) {
+        for (TSlot &s : FSlots)
+            if (s.Valid && s.Id == key)
+                return s.Made;
+        TSlot &s = FSlots[FNext];
+        FNext = (FNext + 1) % Slots;
+        s.Made = make();
+        s.Id = key;
+        s.Valid = true;
+        return s.Made;
+    }
+
+private:
+    struct TSlot {
+        Key Id{};
+        bool Valid = false;
+        Value Made{};
+    };
+    TSlot FSlots[Slots];
+    int FNext = 0;
+};
+
 // The zone texts of the last few (zone, zone 2, service) texts, found again by the ids their
 // text cache gave them.
 class TKeptZones {
 public:
     template <typename Make>
     const QString &Zone(quint32 ZonePC, quint32 ZoneVTK, quint32 Service, Make &&MakeZone) {
-        for (TSlot &s : FSlots)
-            if (s.Valid && s.ZonePC == ZonePC && s.ZoneVTK == ZoneVTK && s.Service == Service)
-                return s.Zone;
-        TSlot &s = FSlots[FNext];
-        FNext = (FNext + 1) % Slots;
-        s.Zone = MakeZone();
-        s.ZonePC = ZonePC;
-        s.ZoneVTK = ZoneVTK;
-        s.Service = Service;
-        s.Valid = true;
-        return s.Zone;
+        return FKept.Get({ZonePC, ZoneVTK, Service}, std::forward<Make>(MakeZone));
     }
 
 private:
-    struct TSlot {
-        quint32 ZonePC = 0, ZoneVTK = 0, Service = 0;
-        bool Valid = false;
-        QString Zone;
-    };
-    static constexpr int Slots = 4;
-    TSlot FSlots[Slots];
-    int FNext = 0;
+    TKept<std::array<quint32, 3>, QString> FKept;
 };
 
 // QString::fromUtf8 of ASCII bytes, written into the string's own buffer when it is not shared.
 void AssignAscii(QString &out, QByteArrayView ascii);
 
-// Whether every byte is below 0x80.
+// Whether every byte is below 0x80, eight at a time.
 inline bool IsAscii(QByteArrayView v) {
-    for (char c : v)
-        if (uchar(c) >= 0x80)
+    const char *p = v.data();
+    qsizetype n = v.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ull)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (uchar(*p) >= 0x80)
             return false;
     return true;
 }

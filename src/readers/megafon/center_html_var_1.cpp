@@ -3,15 +3,15 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "import/recoding.h"
 #include "import/charscan.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
+#include <QVarLengthArray>
 
 namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
 
@@ -23,14 +23,17 @@ namespace {
 
 const QString Nbsp = QStringLiteral("&nbsp;");
 
-QString WithoutNbsp(QString s) {
-    if (s.contains(QLatin1Char('&')))
+QString WithoutNbsp(QStringView v) {
+    QString s = v.toString();
+    if (FindChar(v, u'&') >= 0)
         s.remove(Nbsp, Qt::CaseInsensitive);
     return s;
 }
 
 // Every "<br>" in any letter case becomes a blank.
 void ReplaceBreaks(QString &row) {
+    if (FindChar(row, u'b') < 0 && FindChar(row, u'B') < 0)
+        return;
     const auto is = [&row](qsizetype i, char lower) {
         return row[i].unicode() == char16_t(lower) || row[i].unicode() == char16_t(lower - 32);
     };
@@ -71,9 +74,11 @@ bool HoldsCallRow(const QString &t) {
 }
 
 // 18 and 16 cells keep every second cell (and, of 18, the last); 10 ending in "&nbsp;" lose it.
-void NormaliseCells(QStringList &cells) {
+using TCells = QVarLengthArray<QStringView, 24>;
+
+void NormaliseCells(TCells &cells) {
     if (cells.size() == 18 || cells.size() == 16) {
-        QStringList kept{cells[0]};
+        TCells kept{cells[0]};
         const int moved = cells.size() == 18 ? 8 : 7;
         for (int k = 1; k <= moved; ++k)
             kept << cells[2 * k];
@@ -90,7 +95,7 @@ void NormaliseCells(QStringList &cells) {
 
 // The non-empty groups of ">(.*?)<" applied from the start and again after each match: the
 // text from a ">" to the first "<" after it, the search going on after that "<".
-void AppendCells(const QString &row, QStringList &cells) {
+void AppendCells(QStringView row, TCells &cells) {
     qsizetype from = 0;
     for (;;) {
         const qsizetype open = FindChar(row, u'>', from);
@@ -100,17 +105,18 @@ void AppendCells(const QString &row, QStringList &cells) {
         if (close < 0)
             return;
         if (close > open + 1)
-            cells << row.mid(open + 1, close - open - 1);
+            cells << row.sliced(open + 1, close - open - 1);
         from = close + 1;
     }
 }
 
 } // namespace
 
-QString ParseCallDateTime(const QString &Text) {
+QString ParseCallDateTime(QStringView Text) {
     const auto fail = [&Text](const char *guid) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                      {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
+                                      {Rtl::OutsideText(Text.toString())},
+                                      {QString::fromLatin1(guid)});
     };
     // 18 characters: a "0" goes before the 12th, so that the text has 19.
     const bool pad = Text.size() == 18;
@@ -125,20 +131,24 @@ QString ParseCallDateTime(const QString &Text) {
     QChar *d = digits.data();
     for (const qsizetype i : picks)
         *d++ = at(i);
+    // Fourteen ASCII digits are always a 64-bit integer.
+    bool plain = true;
+    for (const QChar c : std::as_const(digits))
+        plain = plain && c >= u'0' && c <= u'9';
     qint64 value = 0;
-    if (!Rtl::TryStrToInt64(digits, value))
+    if (!plain && !Rtl::TryStrToInt64(digits, value))
         throw fail("{C69AEED9-1D0F-431E-80A1-FF78E876261D}");
     return digits;
 }
 
-QString ServiceToDirection(const QString &Code) {
+QString ServiceToDirection(QStringView Code) {
     return Code == QLatin1String("1") || Code == QLatin1String("01") ||
                    Code == QLatin1String("5") || Code == QLatin1String("05")
                ? CC::DIR_OUT
                : CC::DIR_IN;
 }
 
-QString ServiceToServicePrep(const QString &Code, const QString &Letter, const QString &Unit) {
+QString ServiceToServicePrep(QStringView Code, QStringView Letter, QStringView Unit) {
     if (Unit == QStringLiteral("Минута") || Unit == QStringLiteral("Минуты"))
         return CC::SP_CALL;
     if (Unit == QStringLiteral("Мегабайт") || Unit == QStringLiteral("Килобайт"))
@@ -154,7 +164,7 @@ QString ServiceToServicePrep(const QString &Code, const QString &Letter, const Q
     return CC::SP_CALL;
 }
 
-quint32 ParseDuration(const QString &Value, const QString &Unit) {
+quint32 ParseDuration(const QString &Value, QStringView Unit) {
     try {
         if (Unit == QStringLiteral("Секунда"))
             return FieldRoutines::IntegerDuration(Value);
@@ -166,7 +176,7 @@ quint32 ParseDuration(const QString &Value, const QString &Unit) {
     }
 }
 
-quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
+quint32 ParseTrafficVolume(const QString &Value, QStringView Unit) {
     try {
         if (Unit == QStringLiteral("Мегабайт"))
             return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1048576,
@@ -177,7 +187,7 @@ quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
     }
     throw TxException::CreateFmt(
         QStringLiteral("Неправильное значение \"Мегабайт\" или \"Килобайт\". Получили: %s, %s "),
-        {Rtl::OutsideText(Value), Rtl::OutsideText(Unit)},
+        {Rtl::OutsideText(Value), Rtl::OutsideText(Unit.toString())},
         {QStringLiteral("{09BEE179-D6D8-405C-98F4-5CC68FB128AD}")});
 }
 
@@ -190,9 +200,8 @@ TLoader::TLoader() {
 void TLoader::LoadDetail(const QString &FileName) {
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr header(
             QStringLiteral("Ведомость начислений\\. Телефон.*?>\\+7(\\d{10})<"));
         // Each expression with the text it cannot match without, so that most lines are
@@ -216,24 +225,18 @@ void TLoader::LoadDetail(const QString &FileName) {
         };
         const QStringMatcher headerNeeds(QStringLiteral("Ведомость начислений. Телефон"));
         QString phone;
-        QStringList cells;
+        TCells cells;
         Korimo::Types::TCallRec &rec = CallRec();
         SetLoadPercent(0);
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
-            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
+            // Each text the header and charges need holds one of these characters.
+            const bool may = HoldsAnyChar(line, u"ВЕА(ПИ");
+            if (may && headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
             phone = phone.left(10);
             for (Charge &c : charges) {
-                if (c.needs.indexIn(line) >= 0 && c.re.Exec(line))
+                if (may && c.needs.indexIn(line) >= 0 && c.re.Exec(line))
                     LoadPlataRecord(phone, c.code, QString(),
                                     CommonMethods::MyStrToCurr(c.re.Match(1)), LoadPercent());
             }
@@ -247,28 +250,29 @@ void TLoader::LoadDetail(const QString &FileName) {
             NormaliseCells(cells);
             rec.PhoneNum = phone;
             rec.CallDateTime = ParseCallDateTime(cells[0]);
-            rec.Abonent = cells[1];
+            rec.Abonent = cells[1].toString();
+            rec.AbonentPrep = rec.Abonent;
             if (rec.Abonent.contains(QLatin1Char('&')))
                 rec.Abonent.replace(Nbsp, QStringLiteral(" "), Qt::CaseInsensitive);
-            rec.AbonentPrep = cells[1];
             rec.Direction = ServiceToDirection(cells[3]);
             const QString code = WithoutNbsp(cells[2]);
             const QString unit = WithoutNbsp(cells[5]);
             rec.Service =
                 code.isEmpty() ? unit : unit + QStringLiteral(" (") + code + QLatin1Char(')');
             rec.ServicePrep = ServiceToServicePrep(cells[3], cells[2], cells[5]);
+            const QString amount = cells[4].toString();
             if (rec.ServicePrep == CC::SP_CALL)
-                rec.Duration = ParseDuration(cells[4], cells[5]);
+                rec.Duration = ParseDuration(amount, cells[5]);
             else if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = ParseTrafficVolume(cells[4], cells[5]);
+                rec.Duration = ParseTrafficVolume(amount, cells[5]);
             else
-                rec.Duration = FieldRoutines::IntegerDuration(cells[4]);
+                rec.Duration = FieldRoutines::IntegerDuration(amount);
             if (cells.size() == 9) {
-                rec.Cost = CommonMethods::MyStrToCurr(cells[8]);
+                rec.Cost = CommonMethods::MyStrToCurr(cells[8].toString());
                 rec.local_MG_roum = CC::ZONE_LOCAL;
             } else {
-                rec.Cost = CommonMethods::MyStrToCurr(cells[6]);
-                rec.ZonePC = cells[7];
+                rec.Cost = CommonMethods::MyStrToCurr(cells[6].toString());
+                rec.ZonePC = cells[7].toString();
                 rec.local_MG_roum = CC::ZONE_ROUM;
             }
             LoadCallBack(&rec, LinePercent(i, count));

@@ -14,14 +14,14 @@ public:
 
 // The private routines of the layout.
 // dd.mm.yyyy h:nn:ss or dd.mm.yyyy hh:nn:ss as yyyymmddhhnnss.
-QString ParseCallDateTime(const QString &Text);
+QString ParseCallDateTime(QStringView Text);
 // "O" for the codes "1", "01", "5" and "05", else "I".
-QString ServiceToDirection(const QString &Code);
+QString ServiceToDirection(QStringView Code);
 // The category from the numeric code, the letter code and the unit.
-QString ServiceToServicePrep(const QString &Code, const QString &Letter, const QString &Unit);
+QString ServiceToServicePrep(QStringView Code, QStringView Letter, QStringView Unit);
 // Seconds: "Секунда" counts seconds, any other unit minutes.
-quint32 ParseDuration(const QString &Value, const QString &Unit);
+quint32 ParseDuration(const QString &Value, QStringView Unit);
 // Bytes of "Мегабайт" or "Килобайт".
-quint32 ParseTrafficVolume(const QString &Value, const QString &Unit);
+quint32 ParseTrafficVolume(const QString &Value, QStringView Unit);
 
 } // namespace Korimo::Loaders::Megafon::Center_HTML_var_1

@@ -3,11 +3,10 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
-#include "import/recoding.h"
-#include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/center_html_var_1.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -86,9 +85,8 @@ TLoader::TLoader() : TLayoutLoader(QStringLiteral("{C22F29D2-F419-46D9-983A-A499
 void TLayoutLoader::LoadDetail(const QString &FileName) {
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr header(QStringLiteral(">Тел. (\\d{10})<"));
         QString group[14];
         Platform::TRegExpr total(
@@ -98,16 +96,8 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         SetLoadPercent(0);
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // Each search only where the line holds the text its expression cannot match
             // without.
             if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))

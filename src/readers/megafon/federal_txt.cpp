@@ -2,9 +2,10 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
 
 namespace Korimo::Loaders::Megafon::Federal_TXT {
@@ -70,10 +71,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('-');
-    fs.TimeSeparator = QLatin1Char('.');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('-', '.', '.');
     qsizetype i = 0;
     try {
         TTextLines text;
@@ -135,7 +133,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.AbonentPrep = rec.Abonent;
             rec.Cost = CommonMethods::MyStrToCurr(cols[6]);
             const QString amount = cols[4];
-            const QString unit = FR::LowerText(cols[5]);
+            const QString unit = LowerText(cols[5]);
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (amount.contains(QLatin1Char(':')))
                     rec.Duration = FR::ParseDuration(amount);

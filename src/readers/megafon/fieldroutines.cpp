@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/lowertext.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
@@ -141,35 +142,6 @@ bool Contains(const QString &text, const char16_t *word) {
                .find(word) != std::u16string_view::npos;
 }
 
-// QString::toLower, without the general tables for Latin and Cyrillic text.
-QString ToLower(const QString &s) {
-    // Texts without capitals (numbers, most services) are shared, not copied.
-    qsizetype k = 0;
-    for (; k < s.size(); ++k) {
-        const char16_t c = s[k].unicode();
-        if ((c >= u'A' && c <= u'Z') || (c >= 0x80 && !(c >= 0x430 && c < 0x460)))
-            break;
-    }
-    if (k == s.size())
-        return s;
-    QString out(s.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80)
-            *d++ = QChar(c >= u'A' && c <= u'Z' ? c + 0x20 : c);
-        else if (c >= 0x400 && c < 0x410)
-            *d++ = QChar(char16_t(c + 0x50));
-        else if (c >= 0x410 && c < 0x430)
-            *d++ = QChar(char16_t(c + 0x20));
-        else if (c >= 0x430 && c < 0x460)
-            *d++ = ch;
-        else
-            return s.toLower();
-    }
-    return out;
-}
-
 // The readers hand the same texts to several routines in a row: the last two texts are
 // lowered once. Holding a text keeps its data from being reused for another one.
 QString Lower(const QString &s) {
@@ -179,7 +151,7 @@ QString Lower(const QString &s) {
         if (s.constData() == texts[k].constData() && s.size() == texts[k].size())
             return lowered[k];
     texts[next] = s;
-    lowered[next] = ToLower(s);
+    lowered[next] = Korimo::Loaders::LowerText(s);
     const int k = next;
     next = 1 - next;
     return lowered[k];
@@ -368,10 +340,6 @@ QString HtmlText(const QString &Text, bool TrimAfter) {
     if (!Text.contains(QLatin1Char('&')))
         return TrimAfter ? CommonMethods::Trim(Text) : Text;
     return CommonMethods::HtmlToStr(Text, TrimAfter);
-}
-
-QString LowerText(const QString &Text) {
-    return ToLower(Text);
 }
 
 quint32 IntegerDuration(const QString &Text) {

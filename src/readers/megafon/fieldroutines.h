@@ -50,8 +50,6 @@ quint32 ParseQuantityKilobytes(const QString &Text);
 // ---- Helpers of the Megafon readers ----------------------------------------------------
 // CommonMethods::HtmlToStr, without its work for a text that holds no entity.
 QString HtmlText(const QString &Text, bool TrimAfter);
-// QString::toLower, quicker on Latin and Cyrillic text.
-QString LowerText(const QString &Text);
 // The 64-bit integer of a text as a Duration; a value outside 0 .. 4294967295 raises the
 // duration error naming the text.
 quint32 IntegerDuration(const QString &Text);

@@ -3,11 +3,10 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
-#include "import/recoding.h"
-#include "import/textlines.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -81,15 +80,11 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, false);
-        const qsizetype count = text.Count();
+        TRecodedLines page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr header(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
         Platform::TRegExpr total(QStringLiteral(">Итого по абоненту:<.*?(\\d+\\.\\d+)<"));
@@ -98,19 +93,10 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher totalNeeds(QStringLiteral(">Итого по абоненту:<"));
         QString phone;
         bool callDelivered = false;
-        bool stopped = false;
         Korimo::Types::TCallRec &rec = CallRec();
-        QByteArrayView raw;
         qsizetype at[8], len[8];
-        text.Next(raw); // the first line is never examined
-        for (i = 1; i < count; ++i) {
-            if (!IsProcessing()) {
-                stopped = true;
-                break;
-            }
-            if (!text.Next(raw))
-                break;
-            const QString line = Recoding::FromUtf8(raw, text.Encoding());
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // Each search only where the line holds the text its expression cannot match
             // without.
             if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
@@ -152,7 +138,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
         }
         // A phone without calls is still listed.
-        if (!stopped && !callDelivered)
+        if (!page.Stopped() && !callDelivered)
             LoadPlataRecord(phone, CC::SP_OTHER_PLATA, QString(), Rtl::Currency(), 0);
     } catch (const std::exception &e) {
         LoadErrors::ShowWithoutFileName(int(i + 1), e);

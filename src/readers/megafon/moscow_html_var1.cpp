@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
 #include "import/recoding.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
 
 #include <QStringMatcher>
@@ -180,10 +180,7 @@ void TLoader::LoadDetail(const QString &FileName) {
 }
 
 void TLoader::LoadClientCallReport(TTextLines &Text) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         const qsizetype count = Text.Count();
@@ -248,10 +245,7 @@ void TLoader::LoadClientCallReport(TTextLines &Text) {
 }
 
 void TLoader::LoadChargesAndCallsReport(TTextLines &Text) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         const qsizetype count = Text.Count();

@@ -3,9 +3,9 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/moscow_common.h"
 
@@ -85,10 +85,7 @@ void TLoader::LoadDetail(const QString &FileName) {
     // raises to the caller.
     TTextLines text;
     text.LoadFromFile(FileName, true);
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         // The searches of the whole text: the number, then the total.

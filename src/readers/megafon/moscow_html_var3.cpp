@@ -3,8 +3,8 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
+#include "import/separators.h"
 #include "import/textlines.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/moscow_common.h"
 
 namespace Korimo::Loaders::Megafon::Moscow_HTML_var3 {
@@ -25,10 +25,7 @@ void TLoader::LoadDetail(const QString &FileName) {
     // raises to the caller.
     TTextLines text;
     text.LoadFromFile(FileName, true);
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         TLineWindow lines(text, 101, TLineWindow::TRecoding::None);

@@ -7,10 +7,11 @@
 #include "core/iprogress.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
@@ -67,10 +68,10 @@ public:
             if (b[0] == '\n')
                 from = 1;
         }
-        for (qsizetype k = from; k < n; ++k) {
+        const char *base = b.data();
+        for (qsizetype k = FindLineBreak(base + from, base + n) - base; k < n;
+             k = FindLineBreak(base + k + 1, base + n) - base) {
             const char c = b[k];
-            if (c != '\r' && c != '\n')
-                continue;
             if (!Emit(b.sliced(from, k - from), onLine))
                 return false;
             if (c == '\r') {
@@ -164,8 +165,32 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
     char *d = out.data();
     for (qsizetype k = 0; k < n; ++k) {
 #ifdef __SSE2__
-        // Bytes before the next "<" or "Т"/"т" are copied sixteen at a time.
-        if (k + 16 <= n) {
+        // Bytes before the next "<tr" or "<...!" (either letter case) or "Т"/"т" are copied
+        // sixteen at a time; no other byte starts a replacement.
+        if (k + 20 <= n) {
+            const char *q = s.data() + k;
+            const auto at = [q](int j) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + j));
+            };
+            const __m128i v = at(0), low = _mm_set1_epi8(0x20);
+            const __m128i tr =
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t')),
+                              _mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')));
+            const __m128i tag =
+                _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                              _mm_or_si128(tr, _mm_cmpeq_epi8(at(4), _mm_set1_epi8('!'))));
+            const int m = _mm_movemask_epi8(
+                _mm_or_si128(tag, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
+            const int plain = m == 0 ? 16 : __builtin_ctz(unsigned(m));
+            if (plain > 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+                d += plain;
+                k += plain - 1;
+                continue;
+            }
+        } else if (k + 16 <= n) {
+            // Bytes before the next "<" or "Т"/"т" are copied sixteen at a time.
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + k));
             const int m = _mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
@@ -413,7 +438,7 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
         // Every later part is a literal after ".*?": no later start can match where this
         // one fails.
         for (int k = 0; k < 6; ++k) {
-            const qsizetype end = RowScan::Find(Line, l.Cells[std::size_t(k)], from);
+            const qsizetype end = FindText(Line, l.Cells[std::size_t(k)], from);
             if (end < 0)
                 return false;
             Groups.Set(k + 2, from, end - from);
@@ -453,10 +478,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     std::unique_ptr<Korimo::Types::IClientTableWriter> customer;
     TPhoneSums sums;

@@ -2,12 +2,13 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
-#include "import/recoding.h"
-#include "import/textlines.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -26,8 +27,8 @@ bool Has(const QString &s, const char16_t *word) {
 
 // The other party a and the service text s.
 QString ServiceToServicePrep(const QString &Abonent, const QString &Service) {
-    const QString a = FR::LowerText(Abonent);
-    const QString s = FR::LowerText(Service);
+    const QString a = LowerText(Abonent);
+    const QString s = LowerText(Service);
     if (Has(a, u"internet") || Has(a, u"wap") || Has(a, u"mms"))
         return CC::SP_INTERNET;
     if (Has(s, u"sms") || Has(s, u"mms") || Has(s, u"ммс"))
@@ -52,7 +53,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
     g.Set(1, i + 1, 8);
     qsizetype p = i + 9;
     for (;; ++p) {
-        p = RowScan::Find(t, u"\">", p);
+        p = FindText(t, u"\">", p);
         if (p < 0)
             return false;
         if (RowScan::ThreePairs(t, p + 2, QLatin1Char(':')))
@@ -102,15 +103,11 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, false);
-        const qsizetype count = text.Count();
+        TRecodedLines page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr heading(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
         const QStringMatcher headingNeeds(
@@ -118,14 +115,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        for (i = 1; i < count; ++i) {
-            if (!IsProcessing())
-                break;
-            if (!text.Next(raw))
-                break;
-            const QString line = Recoding::FromUtf8(raw, text.Encoding());
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (FindCallRow(line, g)) {
@@ -143,7 +134,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 8));
                 rec.local_MG_roum = FR::ServiceToZonePlain(service);
                 const QString q = g.Get(line, 4);
-                const QString unit = FR::LowerText(g.Get(line, 5));
+                const QString unit = LowerText(g.Get(line, 5));
                 if (rec.ServicePrep != CC::SP_INTERNET) {
                     if (q.contains(QLatin1Char(':')))
                         rec.Duration = FR::ParseDuration(q);

@@ -2,8 +2,8 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/separators.h"
 #include "import/textlines.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/rowscan.h"
@@ -125,10 +125,7 @@ TFixedColumnsLoader::TFixedColumnsLoader(const TFixedLayout &Layout) : FLayout(L
 }
 
 void TFixedColumnsLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     const TFixedLayout &l = FLayout;
     qsizetype i = 0;
     try {

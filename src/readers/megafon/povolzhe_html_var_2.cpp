@@ -3,8 +3,9 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "import/textlines.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/rowscan.h"
@@ -39,8 +40,8 @@ QString ServiceToServicePrep(const QString &Type) {
 }
 
 QString ServiceToZone(const QString &Type, const QString &Direction) {
-    const QString t = FR::LowerText(Type);
-    const QString d = FR::LowerText(Direction);
+    const QString t = LowerText(Type);
+    const QString d = LowerText(Direction);
     QString zone = CC::ZONE_LOCAL;
     if (d.contains(QStringLiteral("междугор")) || d.contains(QStringLiteral("междунар")))
         zone = CC::ZONE_MG;
@@ -102,10 +103,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
         TTextLines text;

@@ -3,11 +3,11 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
-#include "import/recoding.h"
-#include "import/textlines.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -22,7 +22,7 @@ namespace {
 
 // Only the unit decides.
 QString ServiceToServicePrep(const QString &, const QString &Unit) {
-    const QString u = FR::LowerText(Unit);
+    const QString u = LowerText(Unit);
     if (u.contains(QStringLiteral("шт.")))
         return CC::SP_SMS;
     if (u.contains(QStringLiteral("байт")))
@@ -54,15 +54,11 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, false);
-        const qsizetype count = text.Count();
+        TRecodedLines page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr headings[3] = {
             Platform::TRegExpr(QStringLiteral("АБОНЕНТ: (\\d{10})")),
             Platform::TRegExpr(QStringLiteral("Абонент: \\+7/(\\d{10})")),
@@ -76,14 +72,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         bool callDelivered = false;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        for (i = 1; i < count; ++i) {
-            if (!IsProcessing())
-                break;
-            if (!text.Next(raw))
-                break;
-            const QString line = Recoding::FromUtf8(raw, text.Encoding());
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (upperNeeds.indexIn(line) >= 0 || lowerNeeds.indexIn(line) >= 0)
                 for (Platform::TRegExpr &h : headings)
                     if (h.Exec(line))

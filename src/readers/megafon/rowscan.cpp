@@ -1,6 +1,7 @@
 #include "readers/megafon/rowscan.h"
 
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
@@ -34,7 +35,7 @@ bool UpToEach(QStringView t, qsizetype &from, std::initializer_list<QStringView>
               TGroups &g, int first) {
     int group = first;
     for (const QStringView d : delimiters) {
-        const qsizetype end = Find(t, d, from);
+        const qsizetype end = FindText(t, d, from);
         if (end < 0)
             return false;
         g.Set(group++, from, end - from);
@@ -46,11 +47,11 @@ bool UpToEach(QStringView t, qsizetype &from, std::initializer_list<QStringView>
 bool OpenClose(QStringView t, qsizetype &from, QStringView open, QStringView close, int count,
                TGroups &g, int first) {
     for (int k = 0; k < count; ++k) {
-        const qsizetype p = Find(t, open, from);
+        const qsizetype p = FindText(t, open, from);
         if (p < 0)
             return false;
         const qsizetype start = p + open.size();
-        const qsizetype end = Find(t, close, start);
+        const qsizetype end = FindText(t, close, start);
         if (end < 0)
             return false;
         g.Set(first + k, start, end - start);

@@ -30,18 +30,6 @@ inline bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The first place of needle in t at or after from, -1 when none: its first character found by
-// the quick character search, the rest compared there (the rows' short texts gain by it).
-inline qsizetype Find(QStringView t, QStringView needle, qsizetype from) {
-    const QChar first = needle[0];
-    const qsizetype rest = needle.size() - 1;
-    for (qsizetype p = t.indexOf(first, from); p >= 0 && p + rest < t.size();
-         p = t.indexOf(first, p + 1))
-        if (rest == 0 || t.sliced(p + 1, rest) == needle.sliced(1))
-            return p;
-    return -1;
-}
-
 // n digits at i.
 bool Digits(QStringView t, qsizetype i, qsizetype n);
 // "dd<sep>dd<sep>dd" at i.

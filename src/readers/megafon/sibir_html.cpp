@@ -3,12 +3,12 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "import/recoding.h"
-#include "import/textlines.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -27,24 +27,24 @@ bool Has(const QString &s, const char16_t *word) {
 }
 
 QString ServiceToServicePrep(const QString &Service, const QString &Unit) {
-    const QString u = FR::LowerText(Unit);
+    const QString u = LowerText(Unit);
     if (Has(u, u"минут"))
         return CC::SP_CALL;
     // Megabytes and kilobytes are data.
     if (Has(u, u"мегаб") || Has(u, u"килоб"))
         return CC::SP_INTERNET;
-    const QString s = FR::LowerText(Service);
+    const QString s = LowerText(Service);
     if (Has(u, u"факт") || Has(s, u"sms") || Has(s, u"mms"))
         return CC::SP_SMS;
     return CC::SP_CALL;
 }
 
 QString ServiceToDirection(const QString &Service) {
-    return Has(FR::LowerText(Service), u"исх.") ? CC::DIR_OUT : CC::DIR_IN;
+    return Has(LowerText(Service), u"исх.") ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 QString ServiceToZone(const QString &Service) {
-    const QString s = FR::LowerText(Service);
+    const QString s = LowerText(Service);
     if (Has(s, u"роумин"))
         return CC::ZONE_ROUM;
     if (Has(s, u"междунар") || Has(s, u"междугор") || Has(s, u"за пределы рос"))
@@ -65,7 +65,7 @@ quint32 ParseDuration(const QString &Value, const QString &Unit) {
 
 // Megabytes or kilobytes as bytes.
 quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
-    const QString u = FR::LowerText(Unit);
+    const QString u = LowerText(Unit);
     try {
         if (Has(u, u"мегаб"))
             return FR::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1048576, Value);
@@ -120,30 +120,18 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr heading(QStringLiteral("услуг по Абонентскому номеру.*?\\+7(\\d+?)<"));
         const QStringMatcher headingNeeds(QStringLiteral("услуг по Абонентскому номеру"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (!FindCallRow(line, g))

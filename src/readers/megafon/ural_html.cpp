@@ -3,13 +3,14 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "import/recoding.h"
-#include "import/textlines.h"
+#include "import/charscan.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/megafon/recodedpage.h"
 
 #include <QStringMatcher>
 
@@ -28,7 +29,7 @@ bool Has(const QString &s, const char16_t *word) {
 }
 
 QString ServiceToServicePrep(const QString &Service) {
-    const QString s = FR::LowerText(Service);
+    const QString s = LowerText(Service);
     if (Has(s, u"sms") || Has(s, u"mms"))
         return CC::SP_SMS;
     if (Has(s, u"gprs") || Has(s, u"internet"))
@@ -37,7 +38,7 @@ QString ServiceToServicePrep(const QString &Service) {
 }
 
 QString ServiceToDirection(const QString &Service) {
-    return Has(FR::LowerText(Service), u"вход") ? CC::DIR_IN : CC::DIR_OUT;
+    return Has(LowerText(Service), u"вход") ? CC::DIR_IN : CC::DIR_OUT;
 }
 
 // dd.mm.yyyy h:nn:ss or dd.mm.yyyy hh:nn:ss.
@@ -92,7 +93,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
             return false;
         const qsizetype start = p + 1;
         const QStringView close = group < 7 ? QStringView(u"</td><") : QStringView(u"</td>");
-        const qsizetype end = RowScan::Find(t, close, start);
+        const qsizetype end = FindText(t, close, start);
         if (end < 0)
             return false;
         g.Set(group, start, end - start);
@@ -107,15 +108,11 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TTextLines text;
-        text.LoadFromFile(FileName, true);
-        const qsizetype count = text.Count() + 101;
+        TRecodedPage page(FileName);
+        const qsizetype count = page.Count();
         Platform::TRegExpr heading(
             QStringLiteral(">Детализация услуг по абонентскому номеру.*?(\\d{10})<"));
         const QStringMatcher headingNeeds(
@@ -127,16 +124,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
         SetLoadPercent(0);
-        QByteArrayView raw;
-        text.Next(raw); // the first line is never examined
-        while (i < count - 100) {
-            ++i;
-            if (!IsProcessing())
-                break;
-            const QString line =
-                text.Next(raw) ? Recoding::FromUtf8(raw, text.Encoding()) : QString();
-            if (line.isEmpty())
-                continue;
+        QString line;
+        while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (totalNeeds.indexIn(line) >= 0 && total.Exec(line)) {

@@ -5,6 +5,8 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "import/charscan.h"
+#include "import/lowertext.h"
+#include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
@@ -19,6 +21,10 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -54,20 +60,6 @@ QString AsciiLower(const QString &s) {
     return out;
 }
 
-// QString::contains for the short lines of a page: the first character is looked for, the rest
-// compared in place.
-bool Holds(QStringView text, QStringView word) {
-    const qsizetype n = word.size();
-    if (n == 0)
-        return true;
-    const char16_t first = word[0].unicode();
-    for (qsizetype p = FindChar(text, first); p >= 0 && p + n <= text.size();
-         p = FindChar(text, first, p + 1))
-        if (text.mid(p, n) == word)
-            return true;
-    return false;
-}
-
 bool IsNumber64(const QString &s) {
     return Rtl::StrToInt64Def(s, -1) != -1;
 }
@@ -84,6 +76,26 @@ bool HasDateText(QStringView s) {
             t[10] == u'<')
             return true;
     }
+    return false;
+}
+
+// Whether the text holds a character outside ASCII, eight at a time.
+bool HoldsWide(QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) !=
+            0xFFFF)
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] >= 0x80)
+            return true;
     return false;
 }
 
@@ -251,6 +263,27 @@ QString TMtsHtmlLoader::ExtractText(const QString &text, const QString &startMar
     return Trim(CommonMethods::HtmlToStr(s, false));
 }
 
+// The text outside the tags, up to a ">" that stands outside them, as RemoveTags leaves it.
+QString TMtsHtmlLoader::PlainText(const QString &line) {
+    const QStringView s(line);
+    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0)
+        return Trim(CommonMethods::RemoveTags(line));
+    QString kept;
+    qsizetype pos = std::max<qsizetype>(0, FindChar(s, u'<'));
+    for (;;) {
+        const qsizetype open = FindChar(s, u'<', pos);
+        const qsizetype close = open < 0 ? -1 : FindChar(s, u'>', open);
+        if (close < 0 || FindChar(s.sliced(pos, open - pos), u'>') >= 0)
+            break;
+        kept += s.sliced(pos, open - pos);
+        pos = close + 1;
+    }
+    if (kept.isEmpty())
+        return TrimView(s.sliced(pos)).toString();
+    kept += s.sliced(pos);
+    return Trim(kept);
+}
+
 quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {
     // Each part is read as an integer and kept as an unsigned 16-bit value.
     const auto part = [](const QString &s, bool &ok) -> quint32 {
@@ -258,6 +291,34 @@ quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {
         ok = Rtl::TryStrToInt(Trim(s), v);
         return quint16(v);
     };
+    {
+        // Parts of ASCII digits only, as most cells are, read in place.
+        quint32 v[3] = {};
+        int parts = 0, digits = 0;
+        bool plain = true;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c >= u'0' && c <= u'9' && digits < 9) {
+                v[parts] = v[parts] * 10 + (c - u'0');
+                ++digits;
+            } else if (c == u':' && digits > 0 && parts < 2) {
+                ++parts;
+                digits = 0;
+            } else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain && digits > 0) {
+            for (quint32 &p : v)
+                p = quint16(p);
+            if (parts == 0)
+                return v[0] * 60 + v[0];
+            if (parts == 1)
+                return v[0] * 60 + v[1];
+            return v[0] * 3600 + v[1] * 60 + v[2];
+        }
+    }
     const QStringList parts = text.split(QLatin1Char(':'));
     bool ok1 = false, ok2 = false, ok3 = false;
     switch (parts.size()) {
@@ -316,9 +377,24 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
     if (d.size() + t.size() != 18)
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {d + QLatin1Char(' ') + t}, {FVariant.GuidDateLength});
-    const QString result =
-        d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + t.mid(0, 2) + t.mid(3, 2) + t.mid(6, 2);
-    if (!IsNumber64(result))
+    QString result;
+    bool digits = d.size() == 10 && t.size() == 8;
+    if (digits) {
+        // Written in place; fourteen ASCII digits are always a 64-bit integer.
+        static constexpr qsizetype fromDate[8] = {6, 7, 8, 9, 3, 4, 0, 1};
+        static constexpr qsizetype fromTime[6] = {0, 1, 3, 4, 6, 7};
+        result.resize(14);
+        QChar *r = result.data();
+        for (const qsizetype k : fromDate)
+            *r++ = d[k];
+        for (const qsizetype k : fromTime)
+            *r++ = t[k];
+        for (const QChar c : std::as_const(result))
+            digits = digits && c >= u'0' && c <= u'9';
+    } else {
+        result = d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + t.mid(0, 2) + t.mid(3, 2) + t.mid(6, 2);
+    }
+    if (!digits && !IsNumber64(result))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {d + QLatin1Char(' ') + t}, {FVariant.GuidDateNumber});
     return result;
@@ -367,9 +443,8 @@ public:
             // Bytes up to FPrepared are final; a CR needs the final byte after it.
             const char *base = FBuffer.constData();
             const char *end = base + FPrepared;
-            for (const char *p = base + FBegin + searched; p < end; ++p) {
-                if (static_cast<unsigned char>(*p) > '\r' || (*p != '\n' && *p != '\r'))
-                    continue;
+            for (const char *p = FindLineBreak(base + FBegin + searched, end); p < end;
+                 p = FindLineBreak(p + 1, end)) {
                 if (*p == '\r' && p + 1 == end && !FAtEnd)
                     break; // decided by the next piece
                 const qsizetype at = p - base;
@@ -436,9 +511,8 @@ private:
         char *d = FBuffer.data();
         const qsizetype n = FBuffer.size();
         // The rule of PrepareBytes, position by position; the last two bytes of the file stay.
-        for (qsizetype i = FPrepared; i + 2 < n; ++i) {
-            if (static_cast<unsigned char>(d[i]) > '\r') // neither CR nor LF
-                continue;
+        for (qsizetype i = FindLineBreak(d + FPrepared, d + n) - d; i + 2 < n;
+             i = FindLineBreak(d + i + 1, d + n) - d) {
             if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
                 d[i] = ' ';
             else if (d[i] == '\n' && d[i + 1] == '<')
@@ -665,11 +739,16 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
     };
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
-    const bool tel = Holds(L, Tel);
-    const bool word = Holds(L, W);
+    // A line of ASCII only holds no text that begins with another letter.
+    const bool wide = HoldsWide(L);
+    const auto holds = [wide](QStringView text, QStringView word) {
+        return (wide || word.isEmpty() || word[0].unicode() < 0x80) && FindText(text, word) >= 0;
+    };
+    const bool tel = holds(L, Tel);
+    const bool word = holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (Holds(raw, u"Абонентский но&#1084;ер"))
+    if (holds(raw, u"Абонентский но&#1084;ер"))
         take(Cell(r + 1));
     if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
@@ -751,9 +830,9 @@ void TMtsHtmlLoader::ParseCharges(qsizetype h) {
 }
 
 QString TMtsHtmlLoader::ServiceToServicePrep(const QString &volume) const {
-    const QString S = FCallRec.Service.toLower();
-    const QString A = FCallRec.Abonent.toLower();
-    const QString W = volume.toLower();
+    const QString S = LowerText(FCallRec.Service);
+    const QString A = LowerText(FCallRec.Abonent);
+    const QString W = LowerText(volume);
     if (S.contains(u"телеф"))
         return CC::SP_CALL;
     if (S.contains(QLatin1String("sms")))
@@ -792,7 +871,25 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     FRecognised = true;
     Korimo::Types::TCallRec &rec = FCallRec;
 
-    const auto plain = [&](qsizetype i) { return Trim(CommonMethods::RemoveTags(Line(i))); };
+    const auto plain = [&](qsizetype i) { return PlainText(Line(i)); };
+    // The rules read some cells more than once: each is made once.
+    constexpr qsizetype Kept = 32;
+    const qsizetype first = s - 1;
+    QString kept[Kept];
+    bool made[Kept] = {};
+    const auto cell = [&](qsizetype k) -> const QString & {
+        const qsizetype at = k - first;
+        if (at < 0 || at >= Kept) {
+            static thread_local QString other;
+            other = Cell(k);
+            return other;
+        }
+        if (!made[at]) {
+            kept[at] = Cell(k);
+            made[at] = true;
+        }
+        return kept[at];
+    };
     try {
         rec.CallDateTime = ParseCallDateTime(plain(s + 1), plain(s + 2));
     } catch (const std::exception &) {
@@ -801,18 +898,20 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     }
 
     const auto arrows = [](QString a) {
-        return a.replace(QLatin1String("&lt;--"), QLatin1String("<--"), Qt::CaseInsensitive);
+        if (FindChar(a, u'&') >= 0)
+            a.replace(QLatin1String("&lt;--"), QLatin1String("<--"), Qt::CaseInsensitive);
+        return a;
     };
     qsizetype i = s + 3;
     if (Line(i).contains(QLatin1String("<nobr>")))
         rec.Abonent =
             arrows(ExtractText(Line(i), QStringLiteral("<nobr>"), QStringLiteral("</nobr>")));
     else
-        rec.Abonent = arrows(Cell(i));
+        rec.Abonent = arrows(cell(i));
     if (rec.Abonent.size() == 6 &&
         (rec.Abonent.startsWith(QLatin1Char('+')) || rec.Abonent.startsWith(QLatin1Char('-')))) {
         ++i;
-        rec.Abonent = arrows(Cell(i));
+        rec.Abonent = arrows(cell(i));
     }
     if (TSettings::Current().ClientNumber == 175) {
         const qsizetype p = rec.Abonent.indexOf(QLatin1String("G01_"));
@@ -823,21 +922,21 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     rec.AbonentPrep = incoming ? rec.Abonent.mid(3) : rec.Abonent;
     rec.Direction = incoming ? CC::DIR_IN : CC::DIR_OUT;
 
-    rec.ZonePC = Cell(i + 1);
-    rec.ZoneVTK = Cell(i + 2);
-    rec.Service = Cell(i + 3);
-    const QString W = Cell(i + 5).toLower();
+    rec.ZonePC = cell(i + 1);
+    rec.ZoneVTK = cell(i + 2);
+    rec.Service = cell(i + 3);
+    const QString W = LowerText(cell(i + 5));
     rec.ServicePrep = ServiceToServicePrep(W);
     i += 6;
 
     // The cost cell: the first cell from here that looks like an amount.
-    if (Cell(i).contains(QLatin1Char(':')) && Cell(i + 1).contains(QLatin1Char('.'))) {
+    if (cell(i).contains(QLatin1Char(':')) && cell(i + 1).contains(QLatin1Char('.'))) {
         ++i;
-    } else if (Cell(i) == QLatin1String("1") && Cell(i + 1).contains(QLatin1Char('.'))) {
+    } else if (cell(i) == QLatin1String("1") && cell(i + 1).contains(QLatin1Char('.'))) {
         ++i;
     }
     try {
-        if (Cell(i) == QLatin1String("1") && Cell(i - 1) == QLatin1String("1"))
+        if (cell(i) == QLatin1String("1") && cell(i - 1) == QLatin1String("1"))
             ++i;
         const auto noSeparator = [&](qsizetype k) {
             return !Line(k).contains(QLatin1Char(',')) && !Line(k).contains(QLatin1Char('.'));
@@ -847,10 +946,10 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
             if (noSeparator(i))
                 ++i;
         }
-        rec.Cost = CommonMethods::MyStrToFloat(Cell(i));
+        rec.Cost = CommonMethods::MyStrToFloat(cell(i));
     } catch (const std::exception &) {
         ++i;
-        rec.Cost = CommonMethods::MyStrToFloat(Cell(i));
+        rec.Cost = CommonMethods::MyStrToFloat(cell(i));
     }
 
     rec.local_MG_roum = ServiceToZone();
@@ -1062,10 +1161,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
 }
 
 void TMtsHtmlLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('/');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('/', ':', '.');
 
     // The page and the client-table writers live for this file only, however it ends.
     struct TPerFile {

@@ -68,6 +68,9 @@ public:
     // trimmed.
     static QString ExtractText(const QString &text, const QString &startMarker,
                                const QString &endMarker);
+    // Trim(CommonMethods::RemoveTags(line)), without its copies for a line with neither a
+    // comment nor an entity.
+    static QString PlainText(const QString &line);
     // Seconds of "m:ss", "h:mm:ss" or a plain number n (n minutes and n seconds); 0 when
     // the text is none of these.
     static quint32 ParseDuration(const QString &text);

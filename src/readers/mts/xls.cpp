@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/format.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/saxparse.h"
 #include "platform/xml/xmlsubtrees.h"
@@ -734,10 +734,7 @@ void TLoader::TEventScan::Read(const QString &path) {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('/');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('/', ':', '.');
 
     std::unique_ptr<Korimo::Types::IClientTableWriter> customer;
     if (ClientTables())
@@ -947,19 +944,13 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
         PlainFields::Share(rec.Service, FTexts[2].Text(col(7).FirstUtf8, sv));
         const QByteArray &d = col(9).FirstUtf8;
         {
-            TKeptKind *k = nullptr;
-            for (TKeptKind &e : FKinds)
-                if (e.Valid && e.Service == sv)
-                    k = &e;
-            if (!k) {
-                k = &FKinds[FNextKind];
-                FNextKind = (FNextKind + 1) % KeptTexts;
-                k->Alone = KindOfServiceAlone(rec.Service, k->Prep);
-                k->Service = sv;
-                k->Valid = true;
-            }
-            if (k->Alone)
-                PlainFields::Share(rec.ServicePrep, k->Prep);
+            const TKind &k = FKinds.Get(sv, [&] {
+                TKind made;
+                made.Alone = KindOfServiceAlone(rec.Service, made.Prep);
+                return made;
+            });
+            if (k.Alone)
+                PlainFields::Share(rec.ServicePrep, k.Prep);
             else
                 rec.ServicePrep =
                     ServiceToServicePrep(rec.Service, rec.Abonent, col(9).FirstText());

@@ -66,16 +66,12 @@ private:
     // The zone, zone 2 and service texts of calls, kept by their bytes; the kinds of the last
     // services and the zones of the last texts, by the texts' ids.
     Korimo::Loaders::PlainFields::TTextCache FTexts[3];
-    struct TKeptKind {
-        quint32 Service = 0;
-        bool Valid = false;
+    struct TKind {
         bool Alone = false; // the service alone gives Prep
         QString Prep;
     };
-    static constexpr int KeptTexts = 4;
-    TKeptKind FKinds[KeptTexts];
+    Korimo::Loaders::PlainFields::TKept<quint32, TKind> FKinds;
     Korimo::Loaders::PlainFields::TKeptZones FZones;
-    int FNextKind = 0;
 };
 
 } // namespace Korimo::Loaders::MTS::XLS

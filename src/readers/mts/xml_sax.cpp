@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/separators.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
@@ -108,22 +109,6 @@ bool FastDuration(QByteArrayView du, quint32 &seconds) {
         minutes = minutes * 10 + (v[k] - '0');
     }
     seconds = quint32(minutes * 60 + (v[colon + 1] - '0') * 10 + (v[colon + 2] - '0'));
-    return true;
-}
-
-// Whether every byte is below 0x80, eight at a time.
-bool AsciiBytes(QByteArrayView v) {
-    const char *p = v.data();
-    qsizetype n = v.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 w;
-        memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ull)
-            return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (uchar(*p) >= 0x80)
-            return false;
     return true;
 }
 
@@ -313,10 +298,7 @@ QByteArrayView TLoader::ElementName(int Level) const {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('.');
-    fs.TimeSeparator = QLatin1Char(':');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('.', ':', '.');
     FExceptionMessage.clear();
 
     const int client = TSettings::Current().ClientNumber;
@@ -530,7 +512,7 @@ void TLoader::FillCallFromAttributes() {
     // Its bytes, when they are the text's UTF-8 in ASCII (an absent one reads as empty).
     const auto ascii = [&](int k, QByteArrayView &v) {
         v = QByteArrayView();
-        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && AsciiBytes(v);
+        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && PlainFields::IsAscii(v);
     };
     // The text as attr makes it into out, and the id it is kept under (0 when absent).
     const auto kept = [&](int k, PlainFields::TTextCache &cache, QString &out) -> quint32 {
@@ -575,20 +557,8 @@ void TLoader::FillCallFromAttributes() {
     const quint32 zv = kept(aZv, FTexts[1], rec.ZoneVTK);
     const quint32 sv = kept(aS, FTexts[2], rec.Service);
     // Bills repeat a handful of service texts.
-    {
-        TKeptPrep *p = nullptr;
-        for (TKeptPrep &k : FPreps)
-            if (k.Valid && k.Service == sv)
-                p = &k;
-        if (!p) {
-            p = &FPreps[FNextPrep];
-            FNextPrep = (FNextPrep + 1) % KeptKinds;
-            p->Prep = ServiceToServicePrep(rec.Service);
-            p->Service = sv;
-            p->Valid = true;
-        }
-        PlainFields::Share(rec.ServicePrep, p->Prep);
-    }
+    PlainFields::Share(rec.ServicePrep,
+                       FPreps.Get(sv, [&] { return ServiceToServicePrep(rec.Service); }));
     QByteArrayView cost;
     if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
         rec.Cost = CommonMethods::MyStrToFloat(attr(aC));

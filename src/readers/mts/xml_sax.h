@@ -72,15 +72,8 @@ private:
     // The zone, zone 2 and service texts of calls, kept by their bytes.
     Korimo::Loaders::PlainFields::TTextCache FTexts[3];
     // The kinds of the last services and the zones of the last texts, by the texts' ids.
-    struct TKeptPrep {
-        quint32 Service = 0;
-        bool Valid = false;
-        QString Prep;
-    };
-    static constexpr int KeptKinds = 4;
-    TKeptPrep FPreps[KeptKinds];
+    Korimo::Loaders::PlainFields::TKept<quint32, QString> FPreps;
     Korimo::Loaders::PlainFields::TKeptZones FZones;
-    int FNextPrep = 0;
     // Where a call's attributes stand, by the parser's keys of the names of the last call
     // element; valid within one parse.
     static constexpr int KeyedAttributes = 16;

@@ -3,9 +3,9 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
@@ -80,10 +80,7 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('-');
-    fs.TimeSeparator = QLatin1Char('.');
-    fs.DecimalSeparator = QLatin1Char('.');
+    SetSeparators('-', '.', '.');
     qsizetype i = 0;
     try {
         TTextLines text;

@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/lowertext.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/rostelecom/common.h"
@@ -93,22 +94,7 @@ quint32 ParseSeconds(QStringView Text) {
 
 // QString::toLower, without its tables for ASCII and the basic Cyrillic letters.
 QString Lower(const QString &Text) {
-    QString out(Text.size(), Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype k = 0; k < Text.size(); ++k) {
-        const char16_t c = Text[k].unicode();
-        if (c < 0x80)
-            d[k] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
-        else if (c >= 0x410 && c <= 0x42F)
-            d[k] = char16_t(c + 0x20);
-        else if (c >= 0x400 && c <= 0x40F)
-            d[k] = char16_t(c + 0x50);
-        else if (c >= 0x430 && c <= 0x45F)
-            d[k] = c;
-        else
-            return Text.toLower();
-    }
-    return out;
+    return Korimo::Loaders::LowerText(Text);
 }
 
 // Which call layouts a line may match, from the marks each must hold: all three begin with

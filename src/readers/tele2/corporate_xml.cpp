@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/lowertext.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/outsidetext.h"
@@ -86,21 +87,7 @@ void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
 // As QString::toLower for the service texts: Latin and Cyrillic letters are lowered here,
 // any other text by Qt.
 QString Lowered(const QString &s) {
-    QString out(s.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char16_t c = s[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c += 0x20;
-        else if (c >= 0x0410 && c <= 0x042F)
-            c += 0x20;
-        else if (c >= 0x0400 && c <= 0x040F)
-            c += 0x50;
-        else if (c >= 0x80 && !(c >= 0x0430 && c <= 0x045F))
-            return s.toLower();
-        d[i] = QChar(c);
-    }
-    return out;
+    return Korimo::Loaders::LowerText(s);
 }
 
 } // namespace

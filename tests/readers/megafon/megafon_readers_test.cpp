@@ -186,3 +186,53 @@ TEST(MegafonReaders, PercentagesFollowTheLineIndex) {
             << dialogs.MessageTexts().join('\n').toStdString();
     }
 }
+
+// Each charge text reaches its expression wherever it stands in the line; lines that only
+// resemble one give nothing.
+TEST(MegafonReaders, CentreOneChargeLinesAndNearMisses) {
+    struct Case {
+        QString line;
+        QString prep; // empty: no record
+        QString cost;
+    };
+    const QList<Case> cases = {
+        {Tr({QStringLiteral("Ежемесячная абонентская плата"), QStringLiteral("300.00")}),
+         QStringLiteral("ABON_PLATA"), QStringLiteral("300")},
+        {QStringLiteral("<p>x</p><td>Абонентская плата</td><td>12.50</td>"),
+         QStringLiteral("OTHER_PLATA"), QStringLiteral("12.5")},
+        {Tr({QStringLiteral("(абон. плата)"), QStringLiteral("50.00")}),
+         QStringLiteral("OTHER_PLATA"), QStringLiteral("50")},
+        {Tr({QStringLiteral("1"), QStringLiteral("Прочие"), QStringLiteral("25.00")}),
+         QStringLiteral("OTHER_PLATA"), QStringLiteral("25")},
+        {Tr({QStringLiteral("Итого :"), QStringLiteral("400.75")}), QStringLiteral("TOTAL_PLATA"),
+         QStringLiteral("400.75")},
+        {Tr({QStringLiteral("абонентская плата"), QStringLiteral("1.00")}), QString(), QString()},
+        {Tr({QStringLiteral("прочие"), QStringLiteral("1.00")}), QString(), QString()},
+        {Tr({QStringLiteral("Итого:"), QStringLiteral("1.00")}), QString(), QString()},
+        {Tr({QStringLiteral("абон. плата"), QStringLiteral("1.00")}), QString(), QString()},
+        {Tr({QStringLiteral("Минута"), QStringLiteral("1.00")}), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(
+            QStringLiteral("c.html"),
+            QStringList{QStringLiteral("<html>"), CentreOneHeader, c.line}.join(u'\n'),
+            TextEncoding::Utf8);
+        Megafon::Center_HTML_var_1::TLoader loader;
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(path);
+        const QList<Korimo::Types::TCallRec> records = rx.Records();
+        if (c.prep.isEmpty()) {
+            EXPECT_TRUE(records.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].PhoneNum, QStringLiteral("9161234567"));
+        EXPECT_EQ(records[0].ServicePrep, c.prep);
+        EXPECT_EQ(records[0].Cost.ToString(), c.cost);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
+}

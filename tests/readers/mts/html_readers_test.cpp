@@ -1,5 +1,6 @@
 // The MTS HTML readers: parsing helpers, the large-page path and the readers' texts.
 
+#include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/loaderscollection.h"
 #include "import/textlines.h"
@@ -8,6 +9,7 @@
 #include "readers/mts/html_var_2.h"
 #include "testkit/dialogrecorder.h"
 #include "testkit/readercase.h"
+#include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,13 @@ TEST(MtsHtmlParseDuration, MinutesSecondsHoursAndPlainNumbers) {
         {"abc", 0},
         {"1:xx", 0},
         {"1:2:3:4", 0},
+        // Each part is kept as a 16-bit value.
+        {"65536", 0},
+        {"70000:00", 267840},
+        {"0000000001:00", 60},
+        {"1::2", 0},
+        {"5:", 0},
+        {":5", 0},
     };
     for (const DurationCase &c : cases)
         EXPECT_EQ(TMtsHtmlLoader::ParseDuration(QString::fromUtf8(c.text)), c.seconds) << c.text;
@@ -140,6 +149,38 @@ TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<tr><td>1</td><td>2</td></tr>"),
               QByteArray("<tr>\r\n<td>1</td>\r\n<td>2</td></tr>"));
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<a> <b>"), QByteArray("<a> <b>"));
+}
+
+// The quick path gives what the general routine gives, on the cells of the pages and on lines
+// where a tag is left open or a ">" stands outside the tags.
+TEST(MtsHtmlPlainText, AnswersAsRemoveTags) {
+    const char *const lines[] = {
+        "<td style=\"text-align:left\">01.02.2024</td>",
+        "<td>13:05:07</td>",
+        "  <td> 9:05:00 </td>  ",
+        "<td></td>",
+        "<td><b>01.</b>02.<i>2024</i></td>",
+        "before <td>after</td> tail",
+        "no tags at all",
+        "<td>open",
+        "<td>a > b</td>",
+        "a > b <td>c</td>",
+        "<td>x</td> > <td>y</td>",
+        "<td>x<y</td>",
+        "<<td>>",
+        "<td>&lt;--7916</td>",
+        "<!-- note --><td>01.02.2024</td>",
+        "<td>01.02.2024</td><!-- open",
+        "",
+        "   ",
+    };
+    for (const char *line : lines) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_EQ(TMtsHtmlLoader::PlainText(text),
+                  Korimo::Classes::Common::CommonMethods::Trim(
+                      Korimo::Classes::Common::CommonMethods::RemoveTags(text)))
+            << line;
+    }
 }
 
 TEST(MtsHtmlExtractText, MarkersEntitiesAndTrimming) {
@@ -248,6 +289,79 @@ TEST(MtsHtmlReaders, StopEndsTheLoadQuietlyAndKeepsWhatCame) {
         EXPECT_TRUE(std::is_sorted(rising.begin(), rising.end()));
         EXPECT_GT(rising.first(), 0);
         EXPECT_LT(rising.last(), 100);
+    }
+}
+
+// Each phone heading gives the phone of the call after it, whatever stands before its words;
+// lines that only resemble one (the words in Latin letters, in another case, cut short) give
+// none.
+TEST(MtsHtmlReaders, PhoneHeadingsAndNearMisses) {
+    struct Case {
+        const char *what;
+        QStringList heading;
+        QString phone;
+    };
+    const QString none;
+    const QString phone = QStringLiteral("9161234567");
+    const QList<Case> cases = {
+        {"number in the heading",
+         {QStringLiteral("<td>Телефон номер<strong>79161234567</strong></td>")},
+         phone},
+        {"number on the next line",
+         {QStringLiteral("<td>Телефон номер</td>"),
+          QStringLiteral("<td><strong>79161234567</strong></td>")},
+         phone},
+        {"after the number word",
+         {QStringLiteral("<td class=\"x\">Сетевой ресурс 79161234567</td>")},
+         phone},
+        {"number word and strong",
+         {QStringLiteral("<td>Сетевой ресурс <strong>79161234567</strong></td>")},
+         phone},
+        {"subscriber number cell",
+         {QStringLiteral("<td>Абонентский но&#1084;ер</td>"),
+          QStringLiteral("<td>79161234567</td>")},
+         phone},
+        {"Latin letters",
+         {QStringLiteral("<td>Telefon nomer<strong>79161234567</strong></td>")},
+         none},
+        {"other case",
+         {QStringLiteral("<td>телефон Номер<strong>79161234567</strong></td>")},
+         none},
+        {"cut short", {QStringLiteral("<td>Сетевой ресур 79161234567</td>")}, none},
+        {"entity written out",
+         {QStringLiteral("<td>Абонентский номер</td>"), QStringLiteral("<td>79161234567</td>")},
+         none},
+    };
+    const QStringList call = {QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt;\">"),
+                              QStringLiteral("<td style=\"text-align:left\">01.02.2024</td>"),
+                              QStringLiteral("<td>13:05:07</td>"),
+                              QStringLiteral("<td>79031000001</td>"),
+                              QStringLiteral("<td></td>"),
+                              QStringLiteral("<td></td>"),
+                              QStringLiteral("<td>Телеф.</td>"),
+                              QStringLiteral("<td>МСК</td>"),
+                              QStringLiteral("<td>1:05</td>"),
+                              QStringLiteral("<td>3,00</td>"),
+                              QStringLiteral("</tr>")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList lines = {QStringLiteral("<html>"),
+                             QStringLiteral("<meta http-equiv=\"Content-Type\" "
+                                            "content=\"text/html; charset=utf-8\">"),
+                             QStringLiteral("<table>")};
+        lines << c.heading << call;
+        while (lines.size() < 150)
+            lines << QStringLiteral("<p></p>");
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("h.html"), lines.join(QStringLiteral("\r\n")),
+                          Platform::TextEncoding::Utf8);
+        V1::TLoader loader;
+        const TestKit::ReaderRun run = TestKit::RunReader(loader, path);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+        ASSERT_EQ(run.records.size(), 1);
+        EXPECT_EQ(run.records[0].PhoneNum, c.phone);
+        EXPECT_EQ(run.records[0].CallDateTime, QStringLiteral("20240201130507"));
     }
 }
 
