@@ -1,22 +1,34 @@
 #include "readers/plainfields.h"
 
+#include "core/commonmethods.h"
+
 #include <atomic>
 #include <cstring>
 
 namespace Korimo::Loaders::PlainFields {
 
-bool Money(QByteArrayView text, Rtl::Currency &value) {
+namespace {
+
+int Code(char c) {
+    return uchar(c);
+}
+int Code(QChar c) {
+    return c.unicode();
+}
+
+template <typename Text> bool MoneyOf(Text text, Rtl::Currency &value) {
     qint64 units = 0, fraction = 0;
     qsizetype k = 0, fractionDigits = 0;
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
-        units = units * 10 + (text[k] - '0');
+    const auto digit = [&](qsizetype at) { return Code(text[at]) >= '0' && Code(text[at]) <= '9'; };
+    for (; k < text.size() && digit(k); ++k)
+        units = units * 10 + (Code(text[k]) - '0');
     if (k == 0 || k > 12)
         return false;
     if (k < text.size()) {
-        if (text[k] != ',' && text[k] != '.')
+        if (Code(text[k]) != ',' && Code(text[k]) != '.')
             return false;
-        for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k, ++fractionDigits)
-            fraction = fraction * 10 + (text[k] - '0');
+        for (++k; k < text.size() && digit(k); ++k, ++fractionDigits)
+            fraction = fraction * 10 + (Code(text[k]) - '0');
         if (k != text.size() || fractionDigits < 1 || fractionDigits > 4)
             return false;
     }
@@ -24,6 +36,23 @@ bool Money(QByteArrayView text, Rtl::Currency &value) {
         fraction *= 10;
     value = Rtl::Currency::FromRaw(units * Rtl::Currency::Scale + fraction);
     return true;
+}
+
+} // namespace
+
+bool Money(QByteArrayView text, Rtl::Currency &value) {
+    return MoneyOf(text, value);
+}
+
+bool Money(QStringView text, Rtl::Currency &value) {
+    return MoneyOf(text, value);
+}
+
+Rtl::Currency Cost(QStringView text) {
+    Rtl::Currency value;
+    if (Money(text, value))
+        return value;
+    return Korimo::Classes::Common::CommonMethods::MyStrToCurr(text.toString());
 }
 
 } // namespace Korimo::Loaders::PlainFields

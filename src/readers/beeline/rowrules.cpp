@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/excel/excelreader.h"
 #include "platform/rtl/formatsettings.h"
@@ -73,19 +74,16 @@ QStringList SplitFields(const QString &Line) {
 qsizetype SplitFieldViews(QStringView Line, QStringView *f, qsizetype most) {
     for (qsizetype k = 0; k < most; ++k)
         f[k] = QStringView();
-    if (Line.isEmpty())
-        return 0;
-    qsizetype count = 0, from = 0;
     const qsizetype n = Line.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && Line[i] != u';')
-            continue;
-        if (i == n && from == n) // a final ";" gives no field
-            break;
+    qsizetype count = 0, from = 0;
+    while (from < n) { // a final ";" gives no field, an empty line none
+        qsizetype at = FindChar(Line, u';', from);
+        if (at < 0)
+            at = n;
         if (count < most)
-            f[count] = Line.mid(from, i - from);
+            f[count] = Line.mid(from, at - from);
         ++count;
-        from = i + 1;
+        from = at + 1;
     }
     return count;
 }
@@ -220,26 +218,41 @@ quint32 TenFieldDuration(QStringView Duration, QStringView Volume, const QString
 } // namespace
 
 void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
-                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites) {
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites,
+                      TTenFieldServices &Services) {
     Rec.PhoneNum = Own;
     Rec.Abonent = (f[3] != Own ? f[3] : f[2]).toString();
     Rec.AbonentPrep = IpOrLast10(Rec.Abonent);
     Rec.CallDateTime = TenFieldDateTime(f[0], f[1], DateTimeSites);
-    QString service;
-    service.reserve(f[5].size() + 1 + f[4].size());
-    service.append(f[5]).append(QLatin1Char(' ')).append(f[4]);
-    Rec.Service = service;
-    // One lower-case copy serves the kind, direction and zone tables; the zone reads the
-    // copy's first part when lowering kept every character one character.
-    const QString lower = service.toLower();
-    Rec.ServicePrep = ServiceKindOfLower(lower);
-    Rec.Direction = FirstDirectionOfLower(lower, DirectionTableA);
+    const QStringView name = f[5], description = f[4];
+    const TTenFieldService &kind = Services.Get(
+        [&](const TTenFieldService &k) {
+            const QStringView s(k.Service);
+            return k.ServiceSize == name.size() &&
+                   s.size() == name.size() + 1 + description.size() && s.startsWith(name) &&
+                   s.endsWith(description);
+        },
+        [&] {
+            TTenFieldService k;
+            k.Service.reserve(name.size() + 1 + description.size());
+            k.Service.append(name).append(QLatin1Char(' ')).append(description);
+            k.ServiceSize = name.size();
+            // One lower-case copy serves the kind, direction and zone tables; the zone reads
+            // the copy's first part when lowering kept every character one character.
+            const QString lower = k.Service.toLower();
+            k.ServicePrep = ServiceKindOfLower(lower);
+            k.Direction = FirstDirectionOfLower(lower, DirectionTableA);
+            k.Intercity = lower.size() == k.Service.size()
+                              ? QStringView(lower).left(name.size()).contains(Intercity)
+                              : name.toString().toLower().contains(Intercity);
+            return k;
+        });
+    Rec.Service = kind.Service;
+    Rec.ServicePrep = kind.ServicePrep;
+    Rec.Direction = kind.Direction;
     Rec.Duration = TenFieldDuration(f[7], f[8], Rec.ServicePrep, DurationSites);
-    Rec.Cost = CommonMethods::MyStrToFloat(f[6].toString());
-    const bool mgZone = lower.size() == service.size()
-                            ? QStringView(lower).left(f[5].size()).contains(Intercity)
-                            : f[5].toString().toLower().contains(Intercity);
-    Rec.local_MG_roum = mgZone ? CC::ZONE_MG : CC::ZONE_LOCAL;
+    Rec.Cost = PlainFields::Cost(f[6]);
+    Rec.local_MG_roum = kind.Intercity ? CC::ZONE_MG : CC::ZONE_LOCAL;
 }
 
 void TOwnNumberCounter::Add(const QString &Candidate) {

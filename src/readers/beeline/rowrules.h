@@ -2,6 +2,7 @@
 
 #include "core/callrec.h"
 #include "platform/excel/excelvalue.h"
+#include "readers/plainfields.h"
 
 #include <QHash>
 #include <QString>
@@ -67,12 +68,23 @@ QString ZoneA(const QString &Text);
 // An IP address (exactly three ".") stays whole, any other number keeps its last 10 characters.
 QString IpOrLast10(const QString &Abonent);
 
+// What the ten-field layout derives from a call's service and description.
+struct TTenFieldService {
+    QString Service; // service, a blank, description
+    qsizetype ServiceSize = 0;
+    QString ServicePrep, Direction;
+    bool Intercity = false;
+};
+using TTenFieldServices = PlainFields::TMemo<TTenFieldService>;
+
 // The call of the ten-field layout that the CSV (variant 2) and the Excel (variant 4) readers
 // share: f holds date, time, first and second number, description, service, cost, duration
 // and volume in that order. The own number is the phone; the other party is the second number
-// unless that is the own number. Rec is filled on top of what it holds.
+// unless that is the own number. Rec is filled on top of what it holds; Services keeps what
+// the last services gave.
 void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
-                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites);
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites,
+                      TTenFieldServices &Services);
 
 // Counts candidate numbers; the most frequent is the own number (among equally frequent ones
 // the one counted first), empty when nothing was counted.

@@ -3,8 +3,10 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
+#include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
 
@@ -59,13 +61,14 @@ bool Has(QStringView s, QStringView Word) {
     return false;
 }
 
-// Both take the service text in lower case.
-QString ServiceToDirection(const QString &s, Rtl::Currency Amount) {
+// Both take the service text in lower case. The direction its words give; none (the amount
+// decides) when they give none.
+QString ServiceToDirection(const QString &s) {
     if (Has(s, u"исх") || Has(s, u"справочная"))
         return CC::DIR_OUT;
     if (Has(s, u"вход"))
         return CC::DIR_IN;
-    return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
+    return QString();
 }
 
 QString ServiceToServicePrep(const QString &s) {
@@ -109,6 +112,19 @@ QString Lower(const QString &Text) {
             return Text.toLower();
     }
     return out;
+}
+
+// What a call's service gives; the last few are kept, as calls repeat a handful of them.
+struct TServiceKind {
+    QString Service, Direction, ServicePrep;
+};
+
+// Whether the line holds the word: its character at Key is looked for first.
+bool HoldsWord(QStringView Line, QStringView Word, qsizetype Key) {
+    for (qsizetype p = Key; (p = FindChar(Line, Word[Key].unicode(), p)) >= 0; ++p)
+        if (Line.mid(p - Key).startsWith(Word))
+            return true;
+    return false;
 }
 
 // Which call layouts a line may match, from the marks each must hold: all three begin with
@@ -191,14 +207,18 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern layoutC(
             QStringLiteral("^<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d{2}\\.\\d{2}\\.\\d{4}) "
                            "(\\d{1,2}:\\d{2}:\\d{2})</td><td.*?>(\\d+)</td><td.*?>(\\d+\\.\\d+)<"));
+        // Only a line with the words can match the header or the total.
+        const QString headerWords = QStringLiteral("абонент Тел. ");
+        const QString totalWords = QStringLiteral("Всего по абоненту:<");
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
+        PlainFields::TMemo<TServiceKind> services;
         QByteArrayView raw;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             const QString line = lines.Decode(raw);
-            if (header.Exec(line)) {
+            if (HoldsWord(line, headerWords, 8) && header.Exec(line)) {
                 phone = header.Match(1);
-            } else if (total.Exec(line)) {
+            } else if (HoldsWord(line, totalWords, 0) && total.Exec(line)) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
@@ -207,18 +227,32 @@ void TLoader::LoadDetail(const QString &FileName) {
             } else if (const bool a = may.A && layoutA.Exec(line);
                        a || (may.B && layoutB.Exec(line))) {
                 TLinePattern &re = a ? layoutA : layoutB;
-                const QString service = re.Match(a ? 4 : 3);
-                const QString cost = re.Match(7);
+                const QStringView service = re.MatchView(a ? 4 : 3);
+                const QStringView cost = re.MatchView(7);
                 rec.Clear();
-                const Rtl::Currency amount = CommonMethods::MyStrToCurr(cost);
+                const Rtl::Currency amount = PlainFields::Cost(cost);
                 rec.PhoneNum = phone;
                 rec.CallDateTime = CallDateTime(re.MatchView(1), re.MatchView(2));
                 rec.Abonent = re.Match(5);
                 rec.AbonentPrep = rec.Abonent;
-                const QString lower = Lower(service);
-                rec.Direction = ServiceToDirection(lower, amount);
-                rec.Service = service;
-                rec.ServicePrep = ServiceToServicePrep(lower);
+                const TServiceKind &kind = services.Get(
+                    [&](const TServiceKind &k) {
+                        return k.Service.isNull() == service.isNull() && k.Service == service;
+                    },
+                    [&] {
+                        TServiceKind k;
+                        k.Service = service.toString();
+                        const QString lower = Lower(k.Service);
+                        k.Direction = ServiceToDirection(lower);
+                        k.ServicePrep = ServiceToServicePrep(lower);
+                        return k;
+                    });
+                if (!kind.Direction.isNull())
+                    rec.Direction = kind.Direction;
+                else
+                    rec.Direction = amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
+                rec.Service = kind.Service;
+                rec.ServicePrep = kind.ServicePrep;
                 rec.Duration = ParseSeconds(re.MatchView(6));
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
