@@ -47,6 +47,11 @@ QString JoinDigits(std::initializer_list<QStringView> Parts);
 // Whether the line's bytes hold the word's bytes anywhere (a short line: a plain scan).
 bool HasBytes(QByteArrayView Line, QByteArrayView Word);
 
+// False when no part of the line reads "dd.dd", blanks, a time of one or two digits before
+// ":" and two after, blanks, digits, "." and two digits (ASCII digits, blanks U+0020): a line
+// without it holds no call of the printed layout "number dd.mm h:mm cost".
+bool MayHoldShortCall(QStringView Line);
+
 // The last 10 characters of a text (the whole text when shorter).
 inline QString Last10(const QString &Text) {
     return Text.right(10);

@@ -210,13 +210,16 @@ void TLoader::LoadDetail(const QString &FileName) {
         // Only a line with the words can match the header or the total.
         const QString headerWords = QStringLiteral("абонент Тел. ");
         const QString totalWords = QStringLiteral("Всего по абоненту:<");
+        // A line reaches a layout only when it holds the layout's marks (LayoutsOf).
+        for (TLinePattern *layout : {&layoutA, &layoutB, &layoutC})
+            layout->SetLookAhead(false);
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         PlainFields::TMemo<TServiceKind> services;
         QByteArrayView raw;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             const QString line = lines.Decode(raw);
-            if (HoldsWord(line, headerWords, 8) && header.Exec(line)) {
+            if (HoldsWord(line, headerWords, 1) && header.Exec(line)) {
                 phone = header.Match(1);
             } else if (HoldsWord(line, totalWords, 0) && total.Exec(line)) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
