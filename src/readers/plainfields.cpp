@@ -1,9 +1,13 @@
 #include "readers/plainfields.h"
 
 #include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace Korimo::Loaders::PlainFields {
 
@@ -53,6 +57,35 @@ Rtl::Currency Cost(QStringView text) {
     if (Money(text, value))
         return value;
     return Korimo::Classes::Common::CommonMethods::MyStrToCurr(text.toString());
+}
+
+QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QString &LengthGuid,
+                   const QString &IntegerGuid) {
+    using Korimo::Classes::Exceptions::TxException;
+    if (Text.size() != Layout.Length)
+        throw TxException::CreateFmt(Layout.Message, {Rtl::OutsideText(Text)}, {LengthGuid});
+    QString t;
+    t.reserve(14);
+    t.append(Text.mid(Layout.Year, 4)).append(Text.mid(Layout.Month, 2));
+    t.append(Text.mid(Layout.Day, 2)).append(Text.mid(Layout.Hour, 2));
+    t.append(Text.mid(Layout.Minute, 2));
+    if (Layout.Second < 0)
+        t.append(QLatin1String("00"));
+    else
+        t.append(Text.mid(Layout.Second, 2));
+    qint64 value = 0;
+    if (!Rtl::TryStrToInt64(t, value))
+        throw TxException::CreateFmt(Layout.Message, {Rtl::OutsideText(Text)}, {IntegerGuid});
+    return t;
+}
+
+quint32 WholeSeconds(const QString &Text, const QString &Guid) {
+    const qint64 seconds = Rtl::StrToInt64(Text);
+    if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
+        throw Korimo::Classes::Exceptions::TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(Text)}, {Guid});
+    return quint32(seconds);
 }
 
 } // namespace Korimo::Loaders::PlainFields

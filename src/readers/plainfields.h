@@ -18,6 +18,24 @@ bool Money(QStringView text, Rtl::Currency &value);
 // CommonMethods::MyStrToCurr of the text, read in place when it is plain money.
 Rtl::Currency Cost(QStringView text);
 
+// Where a layout holds the pieces of a call time in a text of its length.
+struct TCallTimeLayout {
+    qsizetype Length;
+    qsizetype Year, Month, Day, Hour, Minute, Second; // Second below 0: none, "00"
+    QString Message;                                  // one %s: the text
+};
+
+// The call time yyyymmddhhnnss of the pieces at the layout's places. A text of another length
+// raises TxException (the message with the text cut) from LengthGuid, pieces that are no
+// 64-bit integer together from IntegerGuid.
+QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QString &LengthGuid,
+                   const QString &IntegerGuid);
+
+// A whole count of seconds; no integer raises the conversion error, a count beyond the
+// unsigned 32 bits TxException "%s - неправильное значение "Продолжительность звонка"" (the
+// text cut) from Guid.
+quint32 WholeSeconds(const QString &Text, const QString &Guid);
+
 // What a reader derives from the few texts that calls mostly repeat (services): the last Size
 // values, each found again by the caller's test.
 template <typename T, int Size = 8> class TMemo {

@@ -9,6 +9,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QFileInfo>
+
 namespace Korimo::Loaders::BeeLine::RowRules {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -302,6 +304,49 @@ bool TFileLines::Next(QString &Line) {
 
 void TFileLines::Rewind() {
     FText->Rewind();
+}
+
+TSheetLoader::TSheetLoader(TSheetLayout Layout) : FLayout(std::move(Layout)) {
+    SetLoaderInfo(FLayout.Name, QStringLiteral("09.07.2014"), QString(), QStringLiteral("*.xls"),
+                  QStringLiteral("*.xls|*.xls|*.*|*.*"));
+}
+
+void TSheetLoader::LoadDetail(const QString &FileName) {
+    const TSheetLayout &c = FLayout;
+    int i = 0;
+    try {
+        SetSeparators();
+        const QString phone = QFileInfo(FileName).completeBaseName();
+        int rowCount = 0;
+        const Platform::TValueMatrix m = ReadGrid(FileName, rowCount);
+        Korimo::Types::TCallRec &rec = CallRec();
+        for (i = 0; i < rowCount && IsProcessing(); ++i) {
+            if (m.Text(i, 1).size() != 10)
+                continue;
+            rec.Clear();
+            rec.PhoneNum = phone;
+            rec.CallDateTime = ParseCallDateTime19(m.Text(i, 1) + QLatin1Char(' ') + m.Text(i, 2),
+                                                   c.DateTimeSites);
+            const QString other = m.Text(i, c.Other);
+            rec.Abonent = c.OtherElse == 0 || !other.isEmpty() ? other : m.Text(i, c.OtherElse);
+            rec.AbonentPrep = IpOrLast10(rec.Abonent);
+            rec.Service = c.ServiceTail == 0
+                              ? m.Text(i, c.Service)
+                              : m.Text(i, c.Service) + QLatin1Char(' ') + m.Text(i, c.ServiceTail);
+            rec.ServicePrep = ServiceKindB(rec.Service);
+            rec.Direction = DirectionB(rec.Service);
+            rec.Duration =
+                c.Volume == 0
+                    ? ParseDuration8(m.Text(i, c.Duration), QString(), CC::SP_CALL, c.DurationSites)
+                    : ParseDuration8(m.Text(i, c.Duration), m.Text(i, c.Volume), rec.ServicePrep,
+                                     c.DurationSites);
+            rec.Cost = CommonMethods::MyStrToFloat(m.Text(i, c.Cost));
+            rec.local_MG_roum = ZoneA(m.Text(i, c.Zone));
+            LoadCallBack(&rec, LinePercent(i, rowCount));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, i, e);
+    }
 }
 
 Platform::TValueMatrix ReadGrid(const QString &FileName, int &RowCount) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/callrec.h"
+#include "import/customloader.h"
 #include "platform/excel/excelvalue.h"
 #include "readers/plainfields.h"
 
@@ -118,6 +119,28 @@ public:
 
 private:
     std::unique_ptr<TTextLines> FText;
+};
+
+// The columns of a phone's own call workbook (the Excel readers of variants 2 and 3): a call
+// row holds a 10-character date in column 1 and its time in column 2, the phone is the file's
+// name. A column 0 is none: no other party's second column, no service tail (else the service
+// is "service tail"), no volume (the duration is then read as a call's).
+struct TSheetLayout {
+    QString Name;
+    int Duration = 0, Other = 0, OtherElse = 0, Service = 0, ServiceTail = 0, Cost = 0, Volume = 0,
+        Zone = 0;
+    TDateTimeSites DateTimeSites;
+    TDurationSites DurationSites;
+};
+
+class TSheetLoader : public TCustomLoader {
+public:
+    explicit TSheetLoader(TSheetLayout Layout);
+
+    void LoadDetail(const QString &FileName) override;
+
+private:
+    TSheetLayout FLayout;
 };
 
 // The first sheet of a workbook as the grid importer lays it out: grid row r and column c are

@@ -48,15 +48,6 @@ quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid) {
     return quint32(seconds);
 }
 
-quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid) {
-    const qint64 seconds = Rtl::StrToInt64(Seconds);
-    if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
-        throw TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Rtl::OutsideText(Seconds)}, {RangeGuid});
-    return quint32(seconds);
-}
-
 Rtl::Currency FloatToMoney(QStringView Text) {
     // Whole digits, the separator and up to four decimals: the number is exact in money, as
     // its nearest double rounds to it.

@@ -21,10 +21,6 @@ void SetSeparators();
 // count whose seconds leave the unsigned 32 bits raises TxException naming the text.
 quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid);
 
-// A whole count of seconds; no integer raises the conversion error, a count beyond the unsigned
-// 32 bits TxException naming the text.
-quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid);
-
 // The text read as a floating-point number with the process-wide decimal separator, as money
 // to the nearest ten-thousandth; no number raises the conversion error, a value beyond the
 // money range raises Rtl::EConvertError naming the text.

@@ -91,7 +91,7 @@ quint32 ParseSeconds(QStringView Text) {
         digits = c >= u'0' && c <= u'9';
         seconds = seconds * 10 + (c - u'0');
     }
-    return digits ? seconds : Common::WholeSeconds(Text.toString(), DurationGuid);
+    return digits ? seconds : PlainFields::WholeSeconds(Text.toString(), DurationGuid);
 }
 
 // QString::toLower, without its tables for ASCII and the basic Cyrillic letters.
@@ -276,7 +276,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Direction = CC::DIR_IN;
                 rec.Service = layoutC.Match(1) + QStringLiteral(" [") + other + QLatin1Char(']');
                 rec.ServicePrep = CC::SP_INTERNET;
-                rec.Duration = Common::WholeSeconds(layoutC.Match(5), DurationGuid);
+                rec.Duration = PlainFields::WholeSeconds(layoutC.Match(5), DurationGuid);
                 rec.Cost = CommonMethods::MyStrToCurr(layoutC.Match(6));
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
