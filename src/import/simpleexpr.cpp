@@ -270,6 +270,13 @@ void TSimpleExpr::Parse(Form form) {
         Unsupported(e, n);
 }
 
+bool TSimpleExpr::EndsExpression(size_t rest) const {
+    for (size_t j = rest; j < FOps.size(); ++j)
+        if (FOps[j].kind != Kind::Close)
+            return false;
+    return true;
+}
+
 bool TSimpleExpr::Disjoint(const Op &run, size_t rest) const {
     for (size_t j = rest; j < FOps.size(); ++j) {
         const Op &o = FOps[j];
@@ -304,7 +311,9 @@ void TSimpleExpr::Prepare() {
             FRequired.push_back(&o);
         // A lazy run whose rest cannot begin inside it can only end where the run ends, as a
         // greedy one: both take the whole run at once.
-        o.possessive = Disjoint(o, i + 1);
+        // A greedy run that ends the expression keeps its longest length: nothing after it can
+        // fail.
+        o.possessive = Disjoint(o, i + 1) || (!o.lazy && EndsExpression(i + 1));
         FChoice = FChoice || (!o.possessive && o.min != o.max);
         if (!o.lazy)
             FCheckFirst = FCheckFirst || (!o.possessive && o.min != o.max);
@@ -470,14 +479,14 @@ bool TSimpleExpr::Search(qsizetype from) {
         FStart[g] = FEnd[g] = -1;
     if (FAnchored) {
         // Without a choice the one way through costs no more than the look ahead.
-        if (from != 0 || (FChoice && !MayMatch(0)) || !At(0, 0))
+        if (from != 0 || (FChoice && FLookAhead && !MayMatch(0)) || !At(0, 0))
             return false;
         FStart[0] = 0;
         FEnd[0] = FMatchEnd;
         return FMatched = true;
     }
     // What every match needs is looked for first, or once the first place has failed.
-    if (FCheckFirst && !MayMatch(from))
+    if (FCheckFirst && FLookAhead && !MayMatch(from))
         return false;
     int tried = FCheckFirst ? 2 : 0;
     const QChar *s = FText.data();
@@ -492,7 +501,7 @@ bool TSimpleExpr::Search(qsizetype from) {
             if (p >= n)
                 return false;
         }
-        if (tried++ == 1 && !MayMatch(p))
+        if (tried++ == 1 && FLookAhead && !MayMatch(p))
             return false;
         if (At(0, p)) {
             FStart[0] = p;

@@ -39,6 +39,10 @@ public:
     // True when Exec leaves the text to the engine.
     static bool NeedsEngine(QStringView text);
 
+    // Off: a search tries its places at once, without first looking for what every match
+    // needs (for texts that mostly match). On by default.
+    void SetLookAhead(bool on) { FLookAhead = on; }
+
     // Searches the text from its start (leftmost match first); the text is kept (shared) until
     // the next search.
     bool Exec(const QString &text);
@@ -83,6 +87,7 @@ private:
     void Parse(Form form);
     void Prepare();
     bool Disjoint(const Op &run, size_t rest) const;
+    bool EndsExpression(size_t rest) const;
     bool MayMatch(qsizetype from) const;
     bool Search(qsizetype from);
     bool At(int op, qsizetype pos);
@@ -97,6 +102,7 @@ private:
     // A run that may give characters back makes a failed place dear: look first.
     bool FCheckFirst = false;
     bool FChoice = false; // some run may take one of several lengths
+    bool FLookAhead = true;
 
     QString FInput;
     QStringView FText;

@@ -1,22 +1,38 @@
 #include "readers/plainfields.h"
 
+#include "core/commonmethods.h"
+#include "core/txexception.h"
+#include "platform/rtl/outsidetext.h"
+#include "platform/rtl/sysutils.h"
+
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace Korimo::Loaders::PlainFields {
 
-bool Money(QByteArrayView text, Rtl::Currency &value) {
+namespace {
+
+int Code(char c) {
+    return uchar(c);
+}
+int Code(QChar c) {
+    return c.unicode();
+}
+
+template <typename Text> bool MoneyOf(Text text, Rtl::Currency &value) {
     qint64 units = 0, fraction = 0;
     qsizetype k = 0, fractionDigits = 0;
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
-        units = units * 10 + (text[k] - '0');
+    const auto digit = [&](qsizetype at) { return Code(text[at]) >= '0' && Code(text[at]) <= '9'; };
+    for (; k < text.size() && digit(k); ++k)
+        units = units * 10 + (Code(text[k]) - '0');
     if (k == 0 || k > 12)
         return false;
     if (k < text.size()) {
-        if (text[k] != ',' && text[k] != '.')
+        if (Code(text[k]) != ',' && Code(text[k]) != '.')
             return false;
-        for (++k; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k, ++fractionDigits)
-            fraction = fraction * 10 + (text[k] - '0');
+        for (++k; k < text.size() && digit(k); ++k, ++fractionDigits)
+            fraction = fraction * 10 + (Code(text[k]) - '0');
         if (k != text.size() || fractionDigits < 1 || fractionDigits > 4)
             return false;
     }
@@ -24,6 +40,52 @@ bool Money(QByteArrayView text, Rtl::Currency &value) {
         fraction *= 10;
     value = Rtl::Currency::FromRaw(units * Rtl::Currency::Scale + fraction);
     return true;
+}
+
+} // namespace
+
+bool Money(QByteArrayView text, Rtl::Currency &value) {
+    return MoneyOf(text, value);
+}
+
+bool Money(QStringView text, Rtl::Currency &value) {
+    return MoneyOf(text, value);
+}
+
+Rtl::Currency Cost(QStringView text) {
+    Rtl::Currency value;
+    if (Money(text, value))
+        return value;
+    return Korimo::Classes::Common::CommonMethods::MyStrToCurr(text.toString());
+}
+
+QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QString &LengthGuid,
+                   const QString &IntegerGuid) {
+    using Korimo::Classes::Exceptions::TxException;
+    if (Text.size() != Layout.Length)
+        throw TxException::CreateFmt(Layout.Message, {Rtl::OutsideText(Text)}, {LengthGuid});
+    QString t;
+    t.reserve(14);
+    t.append(Text.mid(Layout.Year, 4)).append(Text.mid(Layout.Month, 2));
+    t.append(Text.mid(Layout.Day, 2)).append(Text.mid(Layout.Hour, 2));
+    t.append(Text.mid(Layout.Minute, 2));
+    if (Layout.Second < 0)
+        t.append(QLatin1String("00"));
+    else
+        t.append(Text.mid(Layout.Second, 2));
+    qint64 value = 0;
+    if (!Rtl::TryStrToInt64(t, value))
+        throw TxException::CreateFmt(Layout.Message, {Rtl::OutsideText(Text)}, {IntegerGuid});
+    return t;
+}
+
+quint32 WholeSeconds(const QString &Text, const QString &Guid) {
+    const qint64 seconds = Rtl::StrToInt64(Text);
+    if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
+        throw Korimo::Classes::Exceptions::TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(Text)}, {Guid});
+    return quint32(seconds);
 }
 
 } // namespace Korimo::Loaders::PlainFields

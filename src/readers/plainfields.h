@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <cstring>
@@ -16,6 +17,48 @@ namespace Korimo::Loaders::PlainFields {
 // CommonMethods::MyStrToCurr reads from the same text, exactly. False for any other text,
 // which the caller hands to that routine.
 bool Money(QByteArrayView text, Rtl::Currency &value);
+bool Money(QStringView text, Rtl::Currency &value);
+
+// CommonMethods::MyStrToCurr of the text, read in place when it is plain money.
+Rtl::Currency Cost(QStringView text);
+
+// Where a layout holds the pieces of a call time in a text of its length.
+struct TCallTimeLayout {
+    qsizetype Length;
+    qsizetype Year, Month, Day, Hour, Minute, Second; // Second below 0: none, "00"
+    QString Message;                                  // one %s: the text
+};
+
+// The call time yyyymmddhhnnss of the pieces at the layout's places. A text of another length
+// raises TxException (the message with the text cut) from LengthGuid, pieces that are no
+// 64-bit integer together from IntegerGuid.
+QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QString &LengthGuid,
+                   const QString &IntegerGuid);
+
+// A whole count of seconds; no integer raises the conversion error, a count beyond the
+// unsigned 32 bits TxException "%s - неправильное значение "Продолжительность звонка"" (the
+// text cut) from Guid.
+quint32 WholeSeconds(const QString &Text, const QString &Guid);
+
+// What a reader derives from the few texts that calls mostly repeat (services): the last Size
+// values, each found again by the caller's test.
+template <typename T, int Size = 8> class TMemo {
+public:
+    // The first kept value IsIt accepts, else MakeIt's value kept in place of the oldest.
+    template <typename Same, typename Make> const T &Get(Same &&IsIt, Make &&MakeIt) {
+        for (int k = 0; k < FCount; ++k)
+            if (IsIt(FValues[k]))
+                return FValues[k];
+        const int slot = FCount < Size ? FCount++ : FNext++ % Size;
+        FValues[slot] = MakeIt();
+        return FValues[slot];
+    }
+
+private:
+    T FValues[Size];
+    int FCount = 0;
+    int FNext = 0;
+};
 
 // The strings of the few texts a bill repeats (zones, services), kept by their UTF-8 bytes so
 // that a text met again costs a comparison instead of a conversion and an allocation.

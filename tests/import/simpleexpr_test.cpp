@@ -50,20 +50,31 @@ const std::vector<PatternCase> &Cases() {
           "a\tb\tc\td\te\tf\tg\th\ti\tj\tk"}},
         // Lazy runs with a least length, before group marks and a literal or the end.
         {"(.{2,}?)(\t)(.+?)$", {"ab\tcd", "a\tbc\t", "\t\t\t", "abc"}},
+        // Greedy runs that end the expression, inside and outside groups.
+        {"(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+\\.\\d+)",
+         {"8121000000 01.01 00:00 0:00 0.00", "12345678901 01.01 2:3 4.567 8"}},
+        {"a(.*)", {"abc", "xaa", "a"}},
+        {"x(\\d{2,4})", {"x12345", "x1 x23", "x"}},
     };
     return cases;
 }
 
+// With the look ahead on and off.
 void ExpectSame(const QString &expression, const QString &line) {
-    TSimpleExpr own(expression);
     Platform::TRegExpr engine(expression);
     const bool matched = engine.Exec(line);
-    ASSERT_EQ(own.Exec(line), matched) << expression.toStdString() << "\n" << line.toStdString();
-    if (!matched)
-        return;
-    for (int g = 0; g <= own.GroupCount(); ++g)
-        ASSERT_EQ(own.Match(g), engine.Match(g)) << expression.toStdString() << "\n"
-                                                 << line.toStdString() << "\ngroup " << g;
+    for (const bool lookAhead : {true, false}) {
+        TSimpleExpr own(expression);
+        own.SetLookAhead(lookAhead);
+        ASSERT_EQ(own.Exec(line), matched) << expression.toStdString() << "\n"
+                                           << line.toStdString() << "\nlook ahead " << lookAhead;
+        if (!matched)
+            continue;
+        for (int g = 0; g <= own.GroupCount(); ++g)
+            ASSERT_EQ(own.Match(g), engine.Match(g))
+                << expression.toStdString() << "\n"
+                << line.toStdString() << "\ngroup " << g << "\nlook ahead " << lookAhead;
+    }
 }
 
 } // namespace

@@ -57,6 +57,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QString own = counter.OwnNumber();
 
         Korimo::Types::TCallRec &rec = CallRec();
+        RowRules::TTenFieldServices services;
         lines.Rewind();
         lines.Next(line); // the header
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
@@ -71,7 +72,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             for (QStringView &field : f)
                 field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
             rec.Clear();
-            RowRules::FillTenFieldCall(rec, own, f.data(), DateTimeSites, DurationSites);
+            RowRules::FillTenFieldCall(rec, own, f.data(), DateTimeSites, DurationSites, services);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

@@ -3,10 +3,13 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/excel/excelreader.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+
+#include <QFileInfo>
 
 namespace Korimo::Loaders::BeeLine::RowRules {
 
@@ -73,19 +76,16 @@ QStringList SplitFields(const QString &Line) {
 qsizetype SplitFieldViews(QStringView Line, QStringView *f, qsizetype most) {
     for (qsizetype k = 0; k < most; ++k)
         f[k] = QStringView();
-    if (Line.isEmpty())
-        return 0;
-    qsizetype count = 0, from = 0;
     const qsizetype n = Line.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && Line[i] != u';')
-            continue;
-        if (i == n && from == n) // a final ";" gives no field
-            break;
+    qsizetype count = 0, from = 0;
+    while (from < n) { // a final ";" gives no field, an empty line none
+        qsizetype at = FindChar(Line, u';', from);
+        if (at < 0)
+            at = n;
         if (count < most)
-            f[count] = Line.mid(from, i - from);
+            f[count] = Line.mid(from, at - from);
         ++count;
-        from = i + 1;
+        from = at + 1;
     }
     return count;
 }
@@ -220,26 +220,41 @@ quint32 TenFieldDuration(QStringView Duration, QStringView Volume, const QString
 } // namespace
 
 void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
-                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites) {
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites,
+                      TTenFieldServices &Services) {
     Rec.PhoneNum = Own;
     Rec.Abonent = (f[3] != Own ? f[3] : f[2]).toString();
     Rec.AbonentPrep = IpOrLast10(Rec.Abonent);
     Rec.CallDateTime = TenFieldDateTime(f[0], f[1], DateTimeSites);
-    QString service;
-    service.reserve(f[5].size() + 1 + f[4].size());
-    service.append(f[5]).append(QLatin1Char(' ')).append(f[4]);
-    Rec.Service = service;
-    // One lower-case copy serves the kind, direction and zone tables; the zone reads the
-    // copy's first part when lowering kept every character one character.
-    const QString lower = service.toLower();
-    Rec.ServicePrep = ServiceKindOfLower(lower);
-    Rec.Direction = FirstDirectionOfLower(lower, DirectionTableA);
+    const QStringView name = f[5], description = f[4];
+    const TTenFieldService &kind = Services.Get(
+        [&](const TTenFieldService &k) {
+            const QStringView s(k.Service);
+            return k.ServiceSize == name.size() &&
+                   s.size() == name.size() + 1 + description.size() && s.startsWith(name) &&
+                   s.endsWith(description);
+        },
+        [&] {
+            TTenFieldService k;
+            k.Service.reserve(name.size() + 1 + description.size());
+            k.Service.append(name).append(QLatin1Char(' ')).append(description);
+            k.ServiceSize = name.size();
+            // One lower-case copy serves the kind, direction and zone tables; the zone reads
+            // the copy's first part when lowering kept every character one character.
+            const QString lower = k.Service.toLower();
+            k.ServicePrep = ServiceKindOfLower(lower);
+            k.Direction = FirstDirectionOfLower(lower, DirectionTableA);
+            k.Intercity = lower.size() == k.Service.size()
+                              ? QStringView(lower).left(name.size()).contains(Intercity)
+                              : name.toString().toLower().contains(Intercity);
+            return k;
+        });
+    Rec.Service = kind.Service;
+    Rec.ServicePrep = kind.ServicePrep;
+    Rec.Direction = kind.Direction;
     Rec.Duration = TenFieldDuration(f[7], f[8], Rec.ServicePrep, DurationSites);
-    Rec.Cost = CommonMethods::MyStrToFloat(f[6].toString());
-    const bool mgZone = lower.size() == service.size()
-                            ? QStringView(lower).left(f[5].size()).contains(Intercity)
-                            : f[5].toString().toLower().contains(Intercity);
-    Rec.local_MG_roum = mgZone ? CC::ZONE_MG : CC::ZONE_LOCAL;
+    Rec.Cost = PlainFields::Cost(f[6]);
+    Rec.local_MG_roum = kind.Intercity ? CC::ZONE_MG : CC::ZONE_LOCAL;
 }
 
 void TOwnNumberCounter::Add(const QString &Candidate) {
@@ -289,6 +304,49 @@ bool TFileLines::Next(QString &Line) {
 
 void TFileLines::Rewind() {
     FText->Rewind();
+}
+
+TSheetLoader::TSheetLoader(TSheetLayout Layout) : FLayout(std::move(Layout)) {
+    SetLoaderInfo(FLayout.Name, QStringLiteral("09.07.2014"), QString(), QStringLiteral("*.xls"),
+                  QStringLiteral("*.xls|*.xls|*.*|*.*"));
+}
+
+void TSheetLoader::LoadDetail(const QString &FileName) {
+    const TSheetLayout &c = FLayout;
+    int i = 0;
+    try {
+        SetSeparators();
+        const QString phone = QFileInfo(FileName).completeBaseName();
+        int rowCount = 0;
+        const Platform::TValueMatrix m = ReadGrid(FileName, rowCount);
+        Korimo::Types::TCallRec &rec = CallRec();
+        for (i = 0; i < rowCount && IsProcessing(); ++i) {
+            if (m.Text(i, 1).size() != 10)
+                continue;
+            rec.Clear();
+            rec.PhoneNum = phone;
+            rec.CallDateTime = ParseCallDateTime19(m.Text(i, 1) + QLatin1Char(' ') + m.Text(i, 2),
+                                                   c.DateTimeSites);
+            const QString other = m.Text(i, c.Other);
+            rec.Abonent = c.OtherElse == 0 || !other.isEmpty() ? other : m.Text(i, c.OtherElse);
+            rec.AbonentPrep = IpOrLast10(rec.Abonent);
+            rec.Service = c.ServiceTail == 0
+                              ? m.Text(i, c.Service)
+                              : m.Text(i, c.Service) + QLatin1Char(' ') + m.Text(i, c.ServiceTail);
+            rec.ServicePrep = ServiceKindB(rec.Service);
+            rec.Direction = DirectionB(rec.Service);
+            rec.Duration =
+                c.Volume == 0
+                    ? ParseDuration8(m.Text(i, c.Duration), QString(), CC::SP_CALL, c.DurationSites)
+                    : ParseDuration8(m.Text(i, c.Duration), m.Text(i, c.Volume), rec.ServicePrep,
+                                     c.DurationSites);
+            rec.Cost = CommonMethods::MyStrToFloat(m.Text(i, c.Cost));
+            rec.local_MG_roum = ZoneA(m.Text(i, c.Zone));
+            LoadCallBack(&rec, LinePercent(i, rowCount));
+        }
+    } catch (const std::exception &e) {
+        ShowLoadError(FileName, i, e);
+    }
 }
 
 Platform::TValueMatrix ReadGrid(const QString &FileName, int &RowCount) {

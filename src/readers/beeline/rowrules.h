@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/callrec.h"
+#include "import/customloader.h"
 #include "platform/excel/excelvalue.h"
+#include "readers/plainfields.h"
 
 #include <QHash>
 #include <QString>
@@ -67,12 +69,23 @@ QString ZoneA(const QString &Text);
 // An IP address (exactly three ".") stays whole, any other number keeps its last 10 characters.
 QString IpOrLast10(const QString &Abonent);
 
+// What the ten-field layout derives from a call's service and description.
+struct TTenFieldService {
+    QString Service; // service, a blank, description
+    qsizetype ServiceSize = 0;
+    QString ServicePrep, Direction;
+    bool Intercity = false;
+};
+using TTenFieldServices = PlainFields::TMemo<TTenFieldService>;
+
 // The call of the ten-field layout that the CSV (variant 2) and the Excel (variant 4) readers
 // share: f holds date, time, first and second number, description, service, cost, duration
 // and volume in that order. The own number is the phone; the other party is the second number
-// unless that is the own number. Rec is filled on top of what it holds.
+// unless that is the own number. Rec is filled on top of what it holds; Services keeps what
+// the last services gave.
 void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
-                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites);
+                      const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites,
+                      TTenFieldServices &Services);
 
 // Counts candidate numbers; the most frequent is the own number (among equally frequent ones
 // the one counted first), empty when nothing was counted.
@@ -106,6 +119,28 @@ public:
 
 private:
     std::unique_ptr<TTextLines> FText;
+};
+
+// The columns of a phone's own call workbook (the Excel readers of variants 2 and 3): a call
+// row holds a 10-character date in column 1 and its time in column 2, the phone is the file's
+// name. A column 0 is none: no other party's second column, no service tail (else the service
+// is "service tail"), no volume (the duration is then read as a call's).
+struct TSheetLayout {
+    QString Name;
+    int Duration = 0, Other = 0, OtherElse = 0, Service = 0, ServiceTail = 0, Cost = 0, Volume = 0,
+        Zone = 0;
+    TDateTimeSites DateTimeSites;
+    TDurationSites DurationSites;
+};
+
+class TSheetLoader : public TCustomLoader {
+public:
+    explicit TSheetLoader(TSheetLayout Layout);
+
+    void LoadDetail(const QString &FileName) override;
+
+private:
+    TSheetLayout FLayout;
 };
 
 // The first sheet of a workbook as the grid importer lays it out: grid row r and column c are

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "import/customloader.h"
+#include "readers/beeline/rowrules.h"
 
 namespace Korimo::Loaders::BeeLine::XLS_var_3 {
 
 // Call detail workbook of one phone, named by the file (six columns).
-class TLoader : public TCustomLoader {
+class TLoader : public RowRules::TSheetLoader {
 public:
     TLoader();
-
-    void LoadDetail(const QString &FileName) override;
 };
 
 } // namespace Korimo::Loaders::BeeLine::XLS_var_3

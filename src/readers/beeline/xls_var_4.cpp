@@ -49,6 +49,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QString own = counter.OwnNumber();
 
         Korimo::Types::TCallRec &rec = CallRec();
+        RowRules::TTenFieldServices services;
         for (i = 2; i <= lastRow && IsProcessing(); ++i) {
             rec.Clear();
             // Every row is read as ten columns.
@@ -65,7 +66,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 QStringView v[10];
                 for (int col = 0; col < 10; ++col)
                     v[col] = c[col + 1];
-                RowRules::FillTenFieldCall(rec, own, v, DateTimeSites, DurationSites);
+                RowRules::FillTenFieldCall(rec, own, v, DateTimeSites, DurationSites, services);
                 LoadCallBack(&rec, LinePercent(i, lastRow));
             } else if (c[1] == QStringLiteral("Итоговая стоимость (руб.):")) {
                 LoadPlataRecord(own, CC::SP_TOTAL_PLATA, QString(),

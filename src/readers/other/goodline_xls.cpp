@@ -8,6 +8,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 #include <QDate>
 
@@ -23,19 +24,8 @@ namespace CC = Korimo::CommonConst;
 namespace {
 
 // yyyy-mm-dd hh:nn:ss
-QString ParseCallDateTime(const QString &Text) {
-    const QString message = QStringLiteral("Направильный формат даты/времени звонка: %s");
-    if (Text.size() != 19)
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{4B8D2E71-A93C-4F15-B6E0-7C21D95A3F84}")});
-    const QString t = Text.mid(0, 4) + Text.mid(5, 2) + Text.mid(8, 2) + Text.mid(11, 2) +
-                      Text.mid(14, 2) + Text.mid(17, 2);
-    qint64 value = 0;
-    if (!Rtl::TryStrToInt64(t, value))
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{D07A3F95-2C6B-4E81-9A4D-E58B1C36F0A2}")});
-    return t;
-}
+const PlainFields::TCallTimeLayout CallTime{
+    19, 0, 5, 8, 11, 14, 17, QStringLiteral("Направильный формат даты/времени звонка: %s")};
 
 QString ServiceToDirection(const QString &Lower) {
     return Lower.contains(QStringLiteral("исходящий")) ? CC::DIR_OUT : CC::DIR_IN;
@@ -47,15 +37,6 @@ QString ServiceToServicePrep(const QString &Lower) {
     if (Lower.contains(QLatin1String("gprs")))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
-}
-
-quint32 ParseDuration(const QString &Text) {
-    const qint64 seconds = Rtl::StrToInt64(Text);
-    if (seconds < 0 || seconds > qint64(4294967295LL))
-        throw TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Rtl::OutsideText(Text)}, {QStringLiteral("{61E9B4C2-7D3A-4F58-8B05-A2C6E91D47F3}")});
-    return quint32(seconds);
 }
 
 // A call time held as a date-time value, in the text form that call rows are recognised by.
@@ -103,7 +84,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             const QString lower = service.toLower();
             rec.Clear();
             rec.PhoneNum = col(3).right(10);
-            rec.CallDateTime = ParseCallDateTime(CommonMethods::Trim(when));
+            rec.CallDateTime =
+                PlainFields::CallTimeAt(CommonMethods::Trim(when), CallTime,
+                                        QStringLiteral("{4B8D2E71-A93C-4F15-B6E0-7C21D95A3F84}"),
+                                        QStringLiteral("{D07A3F95-2C6B-4E81-9A4D-E58B1C36F0A2}"));
             rec.Abonent = col(7);
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.Direction = ServiceToDirection(lower);
@@ -111,7 +95,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.ZoneVTK = col(6);
             rec.Service = service;
             rec.ServicePrep = ServiceToServicePrep(lower);
-            rec.Duration = ParseDuration(col(9));
+            rec.Duration = PlainFields::WholeSeconds(
+                col(9), QStringLiteral("{61E9B4C2-7D3A-4F58-8B05-A2C6E91D47F3}"));
             rec.Cost = CommonMethods::MyStrToFloat(col(10));
             rec.local_MG_roum = CC::ZONE_LOCAL;
             LoadCallBack(&rec, LinePercent(r, lastRow));

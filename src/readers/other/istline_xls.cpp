@@ -7,6 +7,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 namespace Korimo::Loaders::Other::IstLine_XLS {
 
@@ -18,19 +19,8 @@ namespace CC = Korimo::CommonConst;
 namespace {
 
 // dd?mm?yyyy hh?nn?ss
-QString ParseCallDateTime(const QString &Text) {
-    const QString message = QStringLiteral("Направильный формат даты/времени звонка: %s");
-    if (Text.size() != 19)
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{5E2A8C41-B7D9-4F30-A6E1-93C0D4B72F58}")});
-    const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
-                      Text.mid(14, 2) + Text.mid(17, 2);
-    qint64 value = 0;
-    if (!Rtl::TryStrToInt64(t, value))
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{C81F6D2A-3E95-4B47-8D0C-5A7E2B94F163}")});
-    return t;
-}
+const PlainFields::TCallTimeLayout CallTime{
+    19, 6, 3, 0, 11, 14, 17, QStringLiteral("Направильный формат даты/времени звонка: %s")};
 
 // h.m.s: the text before the first ".", the text up to the next "." and the rest, each an
 // integer.
@@ -81,7 +71,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             rec.Clear();
             rec.PhoneNum = QStringLiteral("495") + number;
-            rec.CallDateTime = ParseCallDateTime(col(5) + QLatin1Char(' ') + col(6));
+            rec.CallDateTime =
+                PlainFields::CallTimeAt(col(5) + QLatin1Char(' ') + col(6), CallTime,
+                                        QStringLiteral("{5E2A8C41-B7D9-4F30-A6E1-93C0D4B72F58}"),
+                                        QStringLiteral("{C81F6D2A-3E95-4B47-8D0C-5A7E2B94F163}"));
             rec.Abonent = col(7);
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.Direction = CC::DIR_OUT;

@@ -8,6 +8,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 namespace Korimo::Loaders::Other::MTT800_Common {
 
@@ -22,30 +23,8 @@ const QString CallLine = QStringLiteral(
     "\\s+(\\d*)\\s+(.*?)\\s\\s+(.*?)\\s\\s");
 
 // yyyy-mm-dd hh:nn:ss
-QString ParseCallDateTime(QStringView Text) {
-    const QString message = QStringLiteral("%s неверная дата и время");
-    if (Text.size() != 19)
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{E61B9D42-3A7C-4F08-B5D1-92C4A8E37F16}")});
-    QString t;
-    t.reserve(14);
-    t.append(Text.mid(0, 4)).append(Text.mid(5, 2)).append(Text.mid(8, 2));
-    t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(Text.mid(17, 2));
-    qint64 value = 0;
-    if (!Rtl::TryStrToInt64(t, value))
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{7D2E4B19-C85A-4A63-9F07-1E6B3D84C5A2}")});
-    return t;
-}
-
-quint32 ParseDuration(const QString &Text) {
-    const qint64 seconds = Rtl::StrToInt64(Text);
-    if (seconds < 0 || seconds > qint64(4294967295LL))
-        throw TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Rtl::OutsideText(Text)}, {QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}")});
-    return quint32(seconds);
-}
+const PlainFields::TCallTimeLayout CallTime{19, 0,  5,  8,
+                                            11, 14, 17, QStringLiteral("%s неверная дата и время")};
 
 } // namespace
 
@@ -72,14 +51,17 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
             const QStringView first = group(7).right(10), second = group(8).right(10);
             Rec.Clear();
             Rec.PhoneNum = (Incoming ? second : first).toString();
-            Rec.CallDateTime = ParseCallDateTime(group(1));
+            Rec.CallDateTime = PlainFields::CallTimeAt(
+                group(1), CallTime, QStringLiteral("{E61B9D42-3A7C-4F08-B5D1-92C4A8E37F16}"),
+                QStringLiteral("{7D2E4B19-C85A-4A63-9F07-1E6B3D84C5A2}"));
             Rec.Abonent = (Incoming ? first : second).toString();
             Rec.AbonentPrep = Rec.Abonent;
             Rec.Direction = Incoming ? CC::DIR_IN : CC::DIR_OUT;
             Rec.ZonePC = group(9).toString();
             Rec.ZoneVTK = group(10).toString();
             Rec.ServicePrep = CC::SP_CALL;
-            Rec.Duration = ParseDuration(group(2).toString());
+            Rec.Duration = PlainFields::WholeSeconds(
+                group(2).toString(), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
             Rec.Cost = CommonMethods::MyStrToFloat(group(5).toString());
             Rec.local_MG_roum = CC::ZONE_LOCAL;
             Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/codepagetranslation.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/formatsettings.h"
@@ -44,15 +45,6 @@ quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid) {
         throw TxException::CreateFmt(
             QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
             {Rtl::OutsideText(Minutes)}, {RangeGuid});
-    return quint32(seconds);
-}
-
-quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid) {
-    const qint64 seconds = Rtl::StrToInt64(Seconds);
-    if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
-        throw TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Rtl::OutsideText(Seconds)}, {RangeGuid});
     return quint32(seconds);
 }
 
@@ -155,6 +147,36 @@ QString JoinDigits(std::initializer_list<QStringView> Parts) {
             *to++ = c;
         }
     return out;
+}
+
+bool MayHoldShortCall(QStringView Line) {
+    const char16_t *s = Line.utf16();
+    const qsizetype n = Line.size();
+    const auto digit = [&](qsizetype k) { return k < n && unsigned(s[k] - u'0') < 10u; };
+    const auto blanks = [&](qsizetype k) {
+        while (k < n && s[k] == u' ')
+            ++k;
+        return k;
+    };
+    const auto digits = [&](qsizetype k) {
+        while (digit(k))
+            ++k;
+        return k;
+    };
+    for (qsizetype dot = 2; (dot = FindChar(Line, u'.', dot)) >= 0; ++dot) {
+        if (!digit(dot - 2) || !digit(dot - 1) || !digit(dot + 1) || !digit(dot + 2))
+            continue;
+        const qsizetype hours = blanks(dot + 3);
+        const qsizetype colon = digits(hours);
+        if (colon == hours || colon - hours > 2 || colon >= n || s[colon] != u':' ||
+            !digit(colon + 1) || !digit(colon + 2))
+            continue;
+        const qsizetype cost = blanks(colon + 3);
+        const qsizetype point = digits(cost);
+        if (point > cost && point < n && s[point] == u'.' && digit(point + 1) && digit(point + 2))
+            return true;
+    }
+    return false;
 }
 
 bool HasBytes(QByteArrayView Line, QByteArrayView Word) {

@@ -21,10 +21,6 @@ void SetSeparators();
 // count whose seconds leave the unsigned 32 bits raises TxException naming the text.
 quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid);
 
-// A whole count of seconds; no integer raises the conversion error, a count beyond the unsigned
-// 32 bits TxException naming the text.
-quint32 WholeSeconds(const QString &Seconds, const QString &RangeGuid);
-
 // The text read as a floating-point number with the process-wide decimal separator, as money
 // to the nearest ten-thousandth; no number raises the conversion error, a value beyond the
 // money range raises Rtl::EConvertError naming the text.
@@ -46,6 +42,11 @@ QString JoinDigits(std::initializer_list<QStringView> Parts);
 
 // Whether the line's bytes hold the word's bytes anywhere (a short line: a plain scan).
 bool HasBytes(QByteArrayView Line, QByteArrayView Word);
+
+// False when no part of the line reads "dd.dd", blanks, a time of one or two digits before
+// ":" and two after, blanks, digits, "." and two digits (ASCII digits, blanks U+0020): a line
+// without it holds no call of the printed layout "number dd.mm h:mm cost".
+bool MayHoldShortCall(QStringView Line);
 
 // The last 10 characters of a text (the whole text when shorter).
 inline QString Last10(const QString &Text) {

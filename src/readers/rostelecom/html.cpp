@@ -3,9 +3,11 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/lowertext.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
+#include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
 
@@ -60,13 +62,14 @@ bool Has(QStringView s, QStringView Word) {
     return false;
 }
 
-// Both take the service text in lower case.
-QString ServiceToDirection(const QString &s, Rtl::Currency Amount) {
+// Both take the service text in lower case. The direction its words give; none (the amount
+// decides) when they give none.
+QString ServiceToDirection(const QString &s) {
     if (Has(s, u"исх") || Has(s, u"справочная"))
         return CC::DIR_OUT;
     if (Has(s, u"вход"))
         return CC::DIR_IN;
-    return Amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
+    return QString();
 }
 
 QString ServiceToServicePrep(const QString &s) {
@@ -89,12 +92,25 @@ quint32 ParseSeconds(QStringView Text) {
         digits = c >= u'0' && c <= u'9';
         seconds = seconds * 10 + (c - u'0');
     }
-    return digits ? seconds : Common::WholeSeconds(Text.toString(), DurationGuid);
+    return digits ? seconds : PlainFields::WholeSeconds(Text.toString(), DurationGuid);
 }
 
 // QString::toLower, without its tables for ASCII and the basic Cyrillic letters.
 QString Lower(const QString &Text) {
     return Korimo::Loaders::LowerText(Text);
+}
+
+// What a call's service gives; the last few are kept, as calls repeat a handful of them.
+struct TServiceKind {
+    QString Service, Direction, ServicePrep;
+};
+
+// Whether the line holds the word: its character at Key is looked for first.
+bool HoldsWord(QStringView Line, QStringView Word, qsizetype Key) {
+    for (qsizetype p = Key; (p = FindChar(Line, Word[Key].unicode(), p)) >= 0; ++p)
+        if (Line.mid(p - Key).startsWith(Word))
+            return true;
+    return false;
 }
 
 // Which call layouts a line may match, from the marks each must hold: all three begin with
@@ -177,14 +193,21 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern layoutC(
             QStringLiteral("^<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d{2}\\.\\d{2}\\.\\d{4}) "
                            "(\\d{1,2}:\\d{2}:\\d{2})</td><td.*?>(\\d+)</td><td.*?>(\\d+\\.\\d+)<"));
+        // Only a line with the words can match the header or the total.
+        const QString headerWords = QStringLiteral("абонент Тел. ");
+        const QString totalWords = QStringLiteral("Всего по абоненту:<");
+        // A line reaches a layout only when it holds the layout's marks (LayoutsOf).
+        for (TLinePattern *layout : {&layoutA, &layoutB, &layoutC})
+            layout->SetLookAhead(false);
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
+        PlainFields::TMemo<TServiceKind> services;
         QByteArrayView raw;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             const QString line = lines.Decode(raw);
-            if (header.Exec(line)) {
+            if (HoldsWord(line, headerWords, 1) && header.Exec(line)) {
                 phone = header.Match(1);
-            } else if (total.Exec(line)) {
+            } else if (HoldsWord(line, totalWords, 0) && total.Exec(line)) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
@@ -193,18 +216,32 @@ void TLoader::LoadDetail(const QString &FileName) {
             } else if (const bool a = may.A && layoutA.Exec(line);
                        a || (may.B && layoutB.Exec(line))) {
                 TLinePattern &re = a ? layoutA : layoutB;
-                const QString service = re.Match(a ? 4 : 3);
-                const QString cost = re.Match(7);
+                const QStringView service = re.MatchView(a ? 4 : 3);
+                const QStringView cost = re.MatchView(7);
                 rec.Clear();
-                const Rtl::Currency amount = CommonMethods::MyStrToCurr(cost);
+                const Rtl::Currency amount = PlainFields::Cost(cost);
                 rec.PhoneNum = phone;
                 rec.CallDateTime = CallDateTime(re.MatchView(1), re.MatchView(2));
                 rec.Abonent = re.Match(5);
                 rec.AbonentPrep = rec.Abonent;
-                const QString lower = Lower(service);
-                rec.Direction = ServiceToDirection(lower, amount);
-                rec.Service = service;
-                rec.ServicePrep = ServiceToServicePrep(lower);
+                const TServiceKind &kind = services.Get(
+                    [&](const TServiceKind &k) {
+                        return k.Service.isNull() == service.isNull() && k.Service == service;
+                    },
+                    [&] {
+                        TServiceKind k;
+                        k.Service = service.toString();
+                        const QString lower = Lower(k.Service);
+                        k.Direction = ServiceToDirection(lower);
+                        k.ServicePrep = ServiceToServicePrep(lower);
+                        return k;
+                    });
+                if (!kind.Direction.isNull())
+                    rec.Direction = kind.Direction;
+                else
+                    rec.Direction = amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
+                rec.Service = kind.Service;
+                rec.ServicePrep = kind.ServicePrep;
                 rec.Duration = ParseSeconds(re.MatchView(6));
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
@@ -225,7 +262,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Direction = CC::DIR_IN;
                 rec.Service = layoutC.Match(1) + QStringLiteral(" [") + other + QLatin1Char(']');
                 rec.ServicePrep = CC::SP_INTERNET;
-                rec.Duration = Common::WholeSeconds(layoutC.Match(5), DurationGuid);
+                rec.Duration = PlainFields::WholeSeconds(layoutC.Match(5), DurationGuid);
                 rec.Cost = CommonMethods::MyStrToCurr(layoutC.Match(6));
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);

@@ -133,6 +133,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})"));
         TLinePattern layout2(QStringLiteral(
             "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)"));
+        // Lines that fail the first call layout are mostly of the second.
+        layout2.SetLookAhead(false);
         TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         // Both total expressions need the words: looked for in the line's bytes first.
         const QString words = QStringLiteral("Итого по");
@@ -154,7 +156,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(2)), percent);
             }
-            const bool first = layout1.Exec(line);
+            const bool first = Common::MayHoldShortCall(line) && layout1.Exec(line);
             if (first || layout2.Exec(line)) {
                 TLinePattern &re = first ? layout1 : layout2;
                 do {

@@ -7,6 +7,7 @@
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 #include <cmath>
 
@@ -23,21 +24,8 @@ const QString CallLine =
                    "\\t(.*?)$");
 
 // dd?mm?yyyy hh?nn?ss
-QString ParseCallDateTime(QStringView Text) {
-    const QString message = QStringLiteral("\"%s\" неверная дата и время");
-    if (Text.size() != 19)
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}")});
-    QString t;
-    t.reserve(14);
-    t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
-    t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(Text.mid(17, 2));
-    qint64 value = 0;
-    if (!Rtl::TryStrToInt64(t, value))
-        throw TxException::CreateFmt(message, {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}")});
-    return t;
-}
+const PlainFields::TCallTimeLayout CallTime{
+    19, 6, 3, 0, 11, 14, 17, QStringLiteral("\"%s\" неверная дата и время")};
 
 // Where the volume unit begins in the lowered quantity text, -1 when it names none.
 qsizetype VolumeUnitAt(QStringView Lower) {
@@ -81,15 +69,6 @@ quint32 ParseTrafficVolume(const QString &Text) {
     return quint32(std::trunc(kb * 1024));
 }
 
-quint32 ParseCount(const QString &Text) {
-    const qint64 value = Rtl::StrToInt64(Text);
-    if (value < 0 || value > qint64(4294967295LL))
-        throw TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Rtl::OutsideText(Text)}, {QStringLiteral("{47C2E9A5-0B6D-4E83-B9F1-5A3D8C62E07B}")});
-    return quint32(value);
-}
-
 } // namespace
 
 TLoader::TLoader() {
@@ -116,7 +95,9 @@ void TLoader::LoadDetail(const QString &FileName) {
             const QString quantity = re.Match(3);
             rec.Clear();
             rec.PhoneNum = re.Match(1);
-            rec.CallDateTime = ParseCallDateTime(re.View(2));
+            rec.CallDateTime = PlainFields::CallTimeAt(
+                re.View(2), CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
+                QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
             rec.Service = re.Match(8);
             rec.ServicePrep = ServiceToServicePrep(quantity);
             rec.Abonent = re.Match(4);
@@ -126,8 +107,11 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.ZoneVTK = re.Match(7);
             rec.Cost = CommonMethods::MyStrToFloat(re.Match(9));
             rec.local_MG_roum = CC::ZONE_LOCAL;
-            rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? ParseTrafficVolume(quantity)
-                                                              : ParseCount(quantity);
+            rec.Duration =
+                rec.ServicePrep == CC::SP_INTERNET
+                    ? ParseTrafficVolume(quantity)
+                    : PlainFields::WholeSeconds(
+                          quantity, QStringLiteral("{47C2E9A5-0B6D-4E83-B9F1-5A3D8C62E07B}"));
             LoadCallBack(&rec, LoadPercent());
         }
     } catch (const std::exception &e) {

@@ -17,10 +17,6 @@ const R::TDateTimeSites DateTimeSites{QStringLiteral("{CEFCFF26-CE09-49A5-9BE2-6
                                       QStringLiteral("{187DB582-3977-44E0-B8A9-7314A1957C17}"),
                                       QStringLiteral("{29EB2F25-A172-451B-A929-C5AE78A7D063}")};
 
-R::TServiceKind ServiceKind(const QString &Service) {
-    return {R::KievstarServiceToServicePrep(Service), R::KievstarServiceToDirection(Service)};
-}
-
 } // namespace
 
 TLoader::TLoader() {
@@ -54,7 +50,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Abonent = g[4].toString();
             rec.AbonentPrep = rec.Abonent;
             const QString service = g[7].toString();
-            const R::TServiceKind &kind = services.Get(service, ServiceKind);
+            const R::TServiceKind &kind = services.Get(service, R::KievstarServiceKind);
             rec.Direction = kind.Direction;
             rec.Service = service;
             rec.ServicePrep = kind.ServicePrep;

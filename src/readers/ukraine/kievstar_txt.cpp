@@ -17,10 +17,6 @@ const R::TDateTime19Sites DateTimeSites{QStringLiteral("%s неверная да
                                         QStringLiteral("{8B69B1E2-C37A-4CDE-81D8-A761E0BC4BA3}"),
                                         QStringLiteral("{9B07DD88-F6C7-409B-A3FD-B9EE364AAA63}")};
 
-R::TServiceKind ServiceKind(const QString &Service) {
-    return {R::KievstarServiceToServicePrep(Service), R::KievstarServiceToDirection(Service)};
-}
-
 } // namespace
 
 TLoader::TLoader() {
@@ -63,7 +59,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Abonent = g[3].toString();
                 rec.AbonentPrep = rec.Abonent;
                 const QString service = g[1].toString();
-                const R::TServiceKind &kind = services.Get(service, ServiceKind);
+                const R::TServiceKind &kind = services.Get(service, R::KievstarServiceKind);
                 rec.Direction = kind.Direction;
                 rec.ZoneVTK = g[2].toString();
                 rec.Service = service;

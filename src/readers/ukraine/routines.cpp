@@ -364,6 +364,10 @@ QString KievstarServiceToDirection(const QString &Service) {
     return Service.toLower().contains(QStringLiteral("исх")) ? CC::DIR_OUT : CC::DIR_IN;
 }
 
+TServiceKind KievstarServiceKind(const QString &Service) {
+    return {KievstarServiceToServicePrep(Service), KievstarServiceToDirection(Service)};
+}
+
 Rtl::Currency KievstarParseCost(const QString &Text) {
     if (Text.startsWith(QLatin1Char('.')))
         return CommonMethods::MyStrToFloat(QLatin1Char('0') + Text);

@@ -141,6 +141,8 @@ bool MatchDigitsAfter(QStringView Line, QStringView Marker, QStringView &Digits)
 QString KievstarServiceToServicePrep(const QString &Service);
 // Lower-cased "исх" O, else I.
 QString KievstarServiceToDirection(const QString &Service);
+// Both of the above.
+TServiceKind KievstarServiceKind(const QString &Service);
 // A text whose first character is "." gets a leading "0"; then MyStrToFloat.
 Rtl::Currency KievstarParseCost(const QString &Text);
 

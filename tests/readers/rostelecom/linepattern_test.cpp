@@ -2,6 +2,7 @@
 // matches, groups and further matches on awkward and on random lines.
 
 #include "platform/regexpr/regexpr.h"
+#include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
 
 #include <gtest/gtest.h>
@@ -118,16 +119,8 @@ const char16_t *const Lines[] = {
     u"9:05 10:5 123:45:67",
 };
 
-} // namespace
-
-TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnAwkwardLines) {
-    for (const char16_t *e : Expressions)
-        for (const char16_t *l : Lines)
-            ExpectSame(QString::fromUtf16(e), Text(l));
-}
-
-TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnRandomLines) {
-    // The awkward lines with pieces the expressions care about cut out, put in and repeated.
+// The line with pieces the expressions care about cut out, put in and repeated.
+QString Mutated(QString line, std::mt19937 &random) {
     const char16_t *const pieces[] = {
         u"<td",
         u">",
@@ -174,29 +167,40 @@ TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnRandomLines) {
         u"│",
     };
     constexpr int pieceCount = int(sizeof pieces / sizeof pieces[0]);
-    std::mt19937 random(20140710);
     const auto below = [&random](qsizetype n) { return qsizetype(random() % quint32(n + 1)); };
+    for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+        const qsizetype at = below(line.size());
+        const qsizetype span = qMin<qsizetype>(1 + random() % 6, line.size() - at);
+        switch (random() % 3) {
+        case 0:
+            line.remove(at, span);
+            break;
+        case 1:
+            line.insert(at, Text(pieces[random() % pieceCount]));
+            break;
+        default:
+            line.insert(at, line.mid(at, span));
+        }
+    }
+    return line;
+}
+
+} // namespace
+
+TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnAwkwardLines) {
+    for (const char16_t *e : Expressions)
+        for (const char16_t *l : Lines)
+            ExpectSame(QString::fromUtf16(e), Text(l));
+}
+
+TEST(RostelecomLinePattern, FindsWhatTheEngineFindsOnRandomLines) {
+    std::mt19937 random(20140710);
     for (const char16_t *e : Expressions) {
         const QString expression = QString::fromUtf16(e);
         int matched = 0;
         for (const char16_t *seed : Lines) {
             for (int k = 0; k < 60 && !testing::Test::HasFailure(); ++k) {
-                QString line = Text(seed);
-                for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
-                    const qsizetype at = below(line.size());
-                    const qsizetype span = qMin<qsizetype>(1 + random() % 6, line.size() - at);
-                    switch (random() % 3) {
-                    case 0:
-                        line.remove(at, span);
-                        break;
-                    case 1:
-                        line.insert(at, Text(pieces[random() % pieceCount]));
-                        break;
-                    default:
-                        line.insert(at, line.mid(at, span));
-                    }
-                }
-                matched += ExpectSame(expression, line);
+                matched += ExpectSame(expression, Mutated(Text(seed), random));
             }
         }
         EXPECT_GT(matched, 5) << expression.toStdString() << ": too few lines reach a match";
@@ -210,4 +214,44 @@ TEST(RostelecomLinePattern, LongLinesGoToTheEngineAndOddExpressionsAreRefused) {
     ExpectSame(expression, line);
     for (const char *odd : {"a|b", "[0-9]", "(?:x)", "x$", "a++", "(a", "a)"})
         EXPECT_THROW(TLinePattern(QString::fromLatin1(odd)), Platform::ERegExpr) << odd;
+}
+
+// The look for the short call's shape before its expression: a line it turns away never
+// matches the expression.
+TEST(RostelecomLinePattern, LinesTurnedAwayBeforeTheShortCallLayoutNeverMatchIt) {
+    TLinePattern layout(
+        QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})"));
+    const struct {
+        const char16_t *line;
+        bool may;
+    } nearMisses[] = {
+        {u"4951000001 01.02 3:05 1.25", true},
+        {u"4951000001 01.0212:05 1.25", true},
+        {u"x 01.02 3:051.25", true},
+        {u"8121000000 01.01 00:00 0:00 0.00", false},
+        {u"4951000001 01.02 3:05 1.2", false},
+        {u"4951000001 01.02 123:05 1.25", false},
+        {u"4951000001 01.02 3:0 1.25", false},
+        {u"4951000001 01.02 3:05 .25", false},
+        {u"4951000001 1.02 3:05 1.25", false},
+        {u"4951000001 01.02\t3:05 1.25", false},
+        {u"4951000001 \u0660\u0661.\u0660\u0662 3:05 1.25", false},
+        {u"", false},
+    };
+    for (const auto &c : nearMisses) {
+        const QString line = QString::fromUtf16(c.line);
+        EXPECT_EQ(Korimo::Loaders::Rostelecom::Common::MayHoldShortCall(line), c.may)
+            << line.toStdString();
+    }
+    std::mt19937 random(20140711);
+    int turnedAway = 0;
+    for (const char16_t *seed : Lines)
+        for (int k = 0; k < 60; ++k) {
+            const QString line = Mutated(Text(seed), random);
+            if (Korimo::Loaders::Rostelecom::Common::MayHoldShortCall(line))
+                continue;
+            ++turnedAway;
+            EXPECT_FALSE(layout.Exec(line)) << line.toStdString();
+        }
+    EXPECT_GT(turnedAway, 100);
 }
