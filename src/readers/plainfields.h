@@ -53,6 +53,7 @@ public:
         FValues[slot] = MakeIt();
         return FValues[slot];
     }
+    void Clear() { FCount = FNext = 0; }
 
 private:
     T FValues[Size];

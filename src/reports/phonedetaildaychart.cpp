@@ -5,6 +5,7 @@
 #include "platform/chart/barchart.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/sysutils.h"
+#include "reports/phonedetailgroups.h"
 #include "reports/phonedetailreport.h"
 
 #include <QHBoxLayout>
@@ -96,10 +97,6 @@ double BarValue(const TMeasure &M, const TGroupRow &Day, bool &Empty) {
     return value;
 }
 
-Rtl::TDateTime DayOf(const QString &Key) {
-    return CommonMethods::SQLDateTimeToDateTime(Key + QStringLiteral("010101"));
-}
-
 } // namespace
 
 TPhoneDetailDayChart::TPhoneDetailDayChart(QWidget &Sheet, const TPhoneDetailReport &Report,
@@ -179,7 +176,7 @@ void TPhoneDetailDayChart::Fill() {
                 continue;
             const QString weekday = CommonMethods::DtToStrDayOfWeek(DayOf(day->Key));
             const bool weekend = weekday == QStringLiteral("сб") || weekday == QStringLiteral("вс");
-            FChart->Add(value, Rtl::FormatDateTime(QStringLiteral("dd.mm.yyyy"), DayOf(day->Key)),
+            FChart->Add(value, DayCaption(day->Key),
                         weekend ? QColor(Qt::red) : QColor(Qt::blue));
         }
         FChart->SetTitle(text);

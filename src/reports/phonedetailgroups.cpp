@@ -344,14 +344,17 @@ QList<TValueCol> DirectionValues(int First) {
     return out;
 }
 
-QString DayCaption(const QString &Key) {
-    return Rtl::FormatDateTime(QStringLiteral("dd.mm.yyyy"), CommonMethods::SQLDateTimeToDateTime(
-                                                                 Key + QStringLiteral("010101")));
-}
+} // namespace
 
 Rtl::TDateTime DayOf(const QString &Key) {
     return CommonMethods::SQLDateTimeToDateTime(Key + QStringLiteral("010101"));
 }
+
+QString DayCaption(const QString &Key) {
+    return Rtl::FormatDateTime(QStringLiteral("dd.mm.yyyy"), DayOf(Key));
+}
+
+namespace {
 
 // The weekday column of the day grids; holidays in red.
 void DayExtra(TGrid &Grid, int Row, const QString &Key) {

@@ -5,6 +5,7 @@
 
 #include "analysis/phonedetailbuild.h"
 #include "core/strkeyarray.h"
+#include "platform/rtl/sysutils.h"
 
 #include <QPixmap>
 
@@ -53,6 +54,10 @@ void FillByHoursGrid(const TGroups &Groups, TGrid &Grid);
 void SetZeroFilter(TGrid &Grid, int Col, bool Hide);
 void InsertSpacerRow(TGrid &Grid);
 void FitHeaderRowsOf(TGrid &Grid);
+
+// A day key (yyyymmdd) as a date, and as the day grids' caption dd.mm.yyyy.
+Rtl::TDateTime DayOf(const QString &Key);
+QString DayCaption(const QString &Key);
 
 // The glyph of the lookup buttons.
 QPixmap InfoGlyph();

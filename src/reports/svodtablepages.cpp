@@ -133,10 +133,6 @@ int TSvodTablePages::CurrentRow(TSvodGridKind Kind) const {
     return Grid(Kind)->Row();
 }
 
-int TSvodTablePages::CurrentCol(TSvodGridKind Kind) const {
-    return Grid(Kind)->Col();
-}
-
 QString TSvodTablePages::CellAt(TSvodGridKind Kind, int Col, int Row) const {
     return Grid(Kind)->Cells(Col, Row);
 }

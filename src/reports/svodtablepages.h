@@ -76,7 +76,6 @@ public:
     // Cell Col of the current row of a sheet, "" for a cell out of the grid.
     QString CurrentCell(TSvodGridKind Kind, int Col) const;
     int CurrentRow(TSvodGridKind Kind) const;
-    int CurrentCol(TSvodGridKind Kind) const;
     QString CellAt(TSvodGridKind Kind, int Col, int Row) const;
     // A row between the caption rows and the footer.
     bool IsDataRow(TSvodGridKind Kind, int Row) const;

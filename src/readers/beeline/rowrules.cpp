@@ -6,6 +6,7 @@
 #include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/excel/excelreader.h"
+#include "import/separators.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
@@ -357,10 +358,7 @@ Platform::TValueMatrix ReadGrid(const QString &FileName, int &RowCount) {
 }
 
 void SetSeparators() {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('-');
-    fs.TimeSeparator = QLatin1Char('.');
-    fs.DecimalSeparator = QLatin1Char('.');
+    Korimo::Loaders::SetSeparators('-', '.', '.');
 }
 
 } // namespace Korimo::Loaders::BeeLine::RowRules

@@ -22,9 +22,6 @@
 #include <atomic>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -76,26 +73,6 @@ bool HasDateText(QStringView s) {
             t[10] == u'<')
             return true;
     }
-    return false;
-}
-
-// Whether the text holds a character outside ASCII, eight at a time.
-bool HoldsWide(QStringView text) {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) !=
-            0xFFFF)
-            return true;
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] >= 0x80)
-            return true;
     return false;
 }
 
@@ -740,7 +717,7 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
     // A line of ASCII only holds no text that begins with another letter.
-    const bool wide = HoldsWide(L);
+    const bool wide = !QtPrivate::isAscii(L);
     const auto holds = [wide](QStringView text, QStringView word) {
         return (wide || word.isEmpty() || word[0].unicode() < 0x80) && FindText(text, word) >= 0;
     };

@@ -6,6 +6,7 @@
 #include "import/charscan.h"
 #include "import/codepagetranslation.h"
 #include "platform/rtl/exception.h"
+#include "import/separators.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
@@ -22,10 +23,7 @@ namespace Korimo::Loaders::Rostelecom::Common {
 using Korimo::Classes::Exceptions::TxException;
 
 void SetSeparators() {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('-');
-    fs.TimeSeparator = QLatin1Char('.');
-    fs.DecimalSeparator = QLatin1Char('.');
+    Korimo::Loaders::SetSeparators('-', '.', '.');
 }
 
 quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid) {

@@ -95,10 +95,6 @@ quint32 ParseSeconds(QStringView Text) {
     return digits ? seconds : PlainFields::WholeSeconds(Text.toString(), DurationGuid);
 }
 
-// QString::toLower, without its tables for ASCII and the basic Cyrillic letters.
-QString Lower(const QString &Text) {
-    return Korimo::Loaders::LowerText(Text);
-}
 
 // What a call's service gives; the last few are kept, as calls repeat a handful of them.
 struct TServiceKind {
@@ -231,7 +227,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     [&] {
                         TServiceKind k;
                         k.Service = service.toString();
-                        const QString lower = Lower(k.Service);
+                        const QString lower = LowerText(k.Service);
                         k.Direction = ServiceToDirection(lower);
                         k.ServicePrep = ServiceToServicePrep(lower);
                         return k;

@@ -84,12 +84,6 @@ void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
                 {QStringLiteral("{3E0F6C1D-8B3A-4F5E-9D27-6A1C4B8E2F90}")});
 }
 
-// As QString::toLower for the service texts: Latin and Cyrillic letters are lowered here,
-// any other text by Qt.
-QString Lowered(const QString &s) {
-    return Korimo::Loaders::LowerText(s);
-}
-
 } // namespace
 
 TLoader::TLoader() {
@@ -126,7 +120,7 @@ quint32 TLoader::ParseDuration(const QString &s) {
 
 QString TLoader::ServiceToServicePrep(const QString &VolIn, const QString &VolOut,
                                       const QString &Service) {
-    return PrepOfLowered(VolIn, VolOut, Lowered(Service));
+    return PrepOfLowered(VolIn, VolOut, LowerText(Service));
 }
 
 QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut, const QString &Lower) {
@@ -140,7 +134,7 @@ QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut, cons
 }
 
 QString TLoader::ServiceToDirection(const QString &Service, Rtl::Currency Cost) {
-    return DirectionOfLowered(Lowered(Service), Cost);
+    return DirectionOfLowered(LowerText(Service), Cost);
 }
 
 QString TLoader::DirectionOfLowered(const QString &lower, Rtl::Currency Cost) {
@@ -322,7 +316,7 @@ bool TLoader::ReadTele2Calls(const TXmlNode &FirstRow) {
         rec.Abonent = dialed;
         rec.AbonentPrep = dialed;
         rec.Service = caltName;
-        const QString lower = Lowered(caltName);
+        const QString lower = LowerText(caltName);
         rec.ServicePrep = PrepOfLowered(volIn, volOut, lower);
         rec.Cost = CommonMethods::MyStrToFloat(totalPrice);
         rec.Direction = DirectionOfLowered(lower, rec.Cost);

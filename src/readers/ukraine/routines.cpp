@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/separators.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
@@ -91,10 +92,7 @@ Rtl::TFormatSettings PointSettings() {
 } // namespace
 
 void SetSeparators() {
-    Rtl::TFormatSettings &fs = Rtl::FormatSettings();
-    fs.DateSeparator = QLatin1Char('-');
-    fs.TimeSeparator = QLatin1Char('.');
-    fs.DecimalSeparator = QLatin1Char('.');
+    Korimo::Loaders::SetSeparators('-', '.', '.');
 }
 
 // ---- MTS corporate bills ------------------------------------------------------------------

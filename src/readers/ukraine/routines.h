@@ -2,6 +2,7 @@
 
 #include "platform/excel/excelvalue.h"
 #include "platform/rtl/currency.h"
+#include "readers/plainfields.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,22 +30,19 @@ inline QString Last10(const QString &Text) {
 template <typename T> class TServiceMemo {
 public:
     template <typename F> const T &Get(const QString &Service, F Derive) {
-        for (int k = 0; k < FCount; ++k)
-            if (FKeys[k] == Service)
-                return FValues[k];
-        const int slot = FCount < Size ? FCount++ : FNext++ % Size;
-        FKeys[slot] = Service;
-        FValues[slot] = Derive(Service);
-        return FValues[slot];
+        return FMemo
+            .Get([&](const TEntry &e) { return e.Key == Service; },
+                 [&] { return TEntry{Service, Derive(Service)}; })
+            .Value;
     }
-    void Clear() { FCount = FNext = 0; }
+    void Clear() { FMemo.Clear(); }
 
 private:
-    static constexpr int Size = 8;
-    QString FKeys[Size];
-    T FValues[Size];
-    int FCount = 0;
-    int FNext = 0;
+    struct TEntry {
+        QString Key;
+        T Value;
+    };
+    PlainFields::TMemo<TEntry> FMemo;
 };
 
 // ---- MTS corporate bills ------------------------------------------------------------------
