@@ -24,16 +24,23 @@ template <typename Text> bool MoneyOf(Text text, Rtl::Currency &value) {
     qint64 units = 0, fraction = 0;
     qsizetype k = 0, fractionDigits = 0;
     const auto digit = [&](qsizetype at) { return Code(text[at]) >= '0' && Code(text[at]) <= '9'; };
-    for (; k < text.size() && digit(k); ++k)
+    // At most 12 whole and 4 fraction digits, refused as soon as one more comes.
+    for (; k < text.size() && digit(k); ++k) {
+        if (k == 12)
+            return false;
         units = units * 10 + (Code(text[k]) - '0');
-    if (k == 0 || k > 12)
+    }
+    if (k == 0)
         return false;
     if (k < text.size()) {
         if (Code(text[k]) != ',' && Code(text[k]) != '.')
             return false;
-        for (++k; k < text.size() && digit(k); ++k, ++fractionDigits)
+        for (++k; k < text.size() && digit(k); ++k, ++fractionDigits) {
+            if (fractionDigits == 4)
+                return false;
             fraction = fraction * 10 + (Code(text[k]) - '0');
-        if (k != text.size() || fractionDigits < 1 || fractionDigits > 4)
+        }
+        if (k != text.size() || fractionDigits < 1)
             return false;
     }
     for (qsizetype f = fractionDigits; f < 4; ++f)

@@ -34,7 +34,9 @@ TEST(PlainFields, CostReadsWhatTheGeneralMoneyRoutineReads) {
     for (const char *text :
          {"0",  "0,00",      "1.5", "12,3456",  "123456789012", "1234567890123", "1.23456", "1,",
           ",5", "",          " 1",  "1 000,50", "1..5",         "-1.5",          "+2",      "1e3",
-          "٣",  "0001.0100", "12.", "x"}) {
+          "٣",  "0001.0100", "12.", "x",
+          // Past what 64 bits hold, whole and fraction digits.
+          "99999999999999999999.5", "1.99999999999999999999"}) {
         const QString s = QString::fromUtf8(text);
         const Read expected = ReadBy([&] { return CommonMethods::MyStrToCurr(s); });
         const Read got = ReadBy([&] { return PF::Cost(s); });
