@@ -166,36 +166,29 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
     for (qsizetype k = 0; k < n; ++k) {
 #ifdef __SSE2__
         // Bytes before the next "<tr" or "<...!" (either letter case) or "Т"/"т" are copied
-        // sixteen at a time; no other byte starts a replacement.
-        if (k + 20 <= n) {
+        // sixteen at a time; no other byte starts a replacement. Near the end, where the tag's
+        // later bytes cannot be looked at, every "<" stops the copy.
+        if (k + 16 <= n) {
             const char *q = s.data() + k;
             const auto at = [q](int j) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + j));
             };
-            const __m128i v = at(0), low = _mm_set1_epi8(0x20);
-            const __m128i tr =
-                _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t')),
-                              _mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')));
-            const __m128i tag =
-                _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                              _mm_or_si128(tr, _mm_cmpeq_epi8(at(4), _mm_set1_epi8('!'))));
-            const int m = _mm_movemask_epi8(
-                _mm_or_si128(tag, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
-                                               _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
-            const int plain = m == 0 ? 16 : __builtin_ctz(unsigned(m));
-            if (plain > 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
-                d += plain;
-                k += plain - 1;
-                continue;
+            const __m128i v = at(0);
+            const __m128i lt = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))));
+            if (k + 20 <= n) {
+                const __m128i low = _mm_set1_epi8(0x20);
+                const __m128i tr =
+                    _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t')),
+                                  _mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')));
+                stop = _mm_or_si128(
+                    stop,
+                    _mm_and_si128(lt, _mm_or_si128(tr, _mm_cmpeq_epi8(at(4), _mm_set1_epi8('!')))));
+            } else {
+                stop = _mm_or_si128(stop, lt);
             }
-        } else if (k + 16 <= n) {
-            // Bytes before the next "<" or "Т"/"т" are copied sixteen at a time.
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + k));
-            const int m = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
-                                          _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
+            const int m = _mm_movemask_epi8(stop);
             const int plain = m == 0 ? 16 : __builtin_ctz(unsigned(m));
             if (plain > 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
