@@ -54,28 +54,20 @@ QString CallDateTime(QStringView Date, QStringView Time) {
     return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString());
 }
 
-// Whether the text holds the word; a service text is short, so a plain scan.
-bool Has(QStringView s, QStringView Word) {
-    for (qsizetype p = 0; p + Word.size() <= s.size(); ++p)
-        if (s[p] == Word[0] && s.mid(p, Word.size()) == Word)
-            return true;
-    return false;
-}
-
 // Both take the service text in lower case. The direction its words give; none (the amount
 // decides) when they give none.
 QString ServiceToDirection(const QString &s) {
-    if (Has(s, u"исх") || Has(s, u"справочная"))
+    if (FindText(s, u"исх") >= 0 || FindText(s, u"справочная") >= 0)
         return CC::DIR_OUT;
-    if (Has(s, u"вход"))
+    if (FindText(s, u"вход") >= 0)
         return CC::DIR_IN;
     return QString();
 }
 
 QString ServiceToServicePrep(const QString &s) {
-    if (Has(s, u"смс") || Has(s, u"ммс") || Has(s, u"sms"))
+    if (FindText(s, u"смс") >= 0 || FindText(s, u"ммс") >= 0 || FindText(s, u"sms") >= 0)
         return CC::SP_SMS;
-    if (Has(s, u"gprs") || Has(s, u"интернет"))
+    if (FindText(s, u"gprs") >= 0 || FindText(s, u"интернет") >= 0)
         return CC::SP_INTERNET;
     return CC::SP_CALL;
 }
@@ -100,14 +92,6 @@ quint32 ParseSeconds(QStringView Text) {
 struct TServiceKind {
     QString Service, Direction, ServicePrep;
 };
-
-// Whether the line holds the word: its character at Key is looked for first.
-bool HoldsWord(QStringView Line, QStringView Word, qsizetype Key) {
-    for (qsizetype p = Key; (p = FindChar(Line, Word[Key].unicode(), p)) >= 0; ++p)
-        if (Line.mid(p - Key).startsWith(Word))
-            return true;
-    return false;
-}
 
 // Which call layouts a line may match, from the marks each must hold: all three begin with
 // "<td"; A holds six "</td><td", C four, B one and "<td/><td". A line without them never
@@ -201,9 +185,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         QByteArrayView raw;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             const QString line = lines.Decode(raw);
-            if (HoldsWord(line, headerWords, 1) && header.Exec(line)) {
+            if (FindText(line, headerWords) >= 0 && header.Exec(line)) {
                 phone = header.Match(1);
-            } else if (HoldsWord(line, totalWords, 0) && total.Exec(line)) {
+            } else if (FindText(line, totalWords) >= 0 && total.Exec(line)) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
