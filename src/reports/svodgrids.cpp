@@ -6,6 +6,7 @@
 #include "forms/gridcells.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
+#include "reports/svodtextsums.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -671,31 +672,12 @@ void TSvodGrids::FillServicesByPhoneRow(TGrid &ASG, int I, const TSvod &Svod) {
         // The entries summed per key first (a summary holds one entry per row), then per
         // caption, so that each column is looked up once per key. Entries share their texts:
         // one text, one place.
-        struct TSum {
-            const QString *Key;
-            Currency Cost;
-        };
-        std::vector<TSum> byKey;
-        int last = -1;
-        for (const auto item : Svod.Services.Items()) {
-            if (last < 0 || byKey[size_t(last)].Key != &item.Text) {
-                last = -1;
-                for (size_t k = 0; k < byKey.size(); ++k)
-                    if (byKey[k].Key == &item.Text) {
-                        last = int(k);
-                        break;
-                    }
-                if (last < 0) {
-                    byKey.push_back({&item.Text, Currency()});
-                    last = int(byKey.size()) - 1;
-                }
-            }
-            byKey[size_t(last)].Cost += item.Object.value;
-        }
+        TTextSumming byKey;
+        byKey.Add(Svod.Services);
         std::vector<std::pair<int, Currency>> cells;
-        for (const TSum &s : byKey) {
+        for (const TTextSums &s : byKey.Sums()) {
             const int col =
-                ListColumn(ASG, CommonMethods::ServicePrepToHumanServiceName(*s.Key, *s.Key),
+                ListColumn(ASG, CommonMethods::ServicePrepToHumanServiceName(*s.Text, *s.Text),
                            Qt::CaseInsensitive);
             auto hit = std::find_if(cells.begin(), cells.end(),
                                     [&](const auto &p) { return p.first == col; });

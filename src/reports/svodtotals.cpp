@@ -7,6 +7,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
+#include "reports/svodtextsums.h"
 
 #include <QHash>
 
@@ -91,62 +92,6 @@ struct TKeySums {
     int Count = 0;
     int Payed = 0;
     Currency Cost;
-};
-
-// The sums of the items of one exact text. A list's texts are shared: one text, one place, so
-// the place names it.
-struct TTextSums {
-    const QString *Text;
-    int Count = 0;
-    int Payed = 0;
-    Currency Cost;
-};
-
-// Items summed per exact text, the texts in the order of their first item.
-class TTextSumming {
-public:
-    template <class List> void Add(const List &items) {
-        for (int j = 0; j < items.Count(); ++j) {
-            TTextSums &t = Of(&items.Strings(j));
-            const Currency cost = items.Objects(j).value;
-            t.Count += 1;
-            if (cost != Currency())
-                t.Payed += 1;
-            t.Cost += cost;
-        }
-    }
-    const std::vector<TTextSums> &Sums() const { return FSums; }
-
-private:
-    TTextSums &Of(const QString *text) {
-        // Items repeat the text before; lists hold few texts, a long one is looked up by hash.
-        if (FLast < FSums.size() && FSums[FLast].Text == text)
-            return FSums[FLast];
-        if (FSums.size() > 16) {
-            const auto hit = FIndex.constFind(text);
-            FLast = hit != FIndex.constEnd() ? *hit : New(text);
-        } else {
-            FLast = 0;
-            while (FLast < FSums.size() && FSums[FLast].Text != text)
-                ++FLast;
-            if (FLast == FSums.size())
-                New(text);
-        }
-        return FSums[FLast];
-    }
-    size_t New(const QString *text) {
-        FSums.push_back({text, 0, 0, Currency()});
-        if (FSums.size() == 17)
-            for (size_t i = 0; i < FSums.size(); ++i)
-                FIndex.insert(FSums[i].Text, i);
-        else if (FSums.size() > 17)
-            FIndex.insert(text, FSums.size() - 1);
-        return FSums.size() - 1;
-    }
-
-    std::vector<TTextSums> FSums;
-    QHash<const QString *, size_t> FIndex;
-    size_t FLast = 0;
 };
 
 // The per-phone lists: one row per phone and key (keys sorted without regard to case).
