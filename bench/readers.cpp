@@ -20,7 +20,8 @@
 // of 50 MB with the timer running, and rostelecom_xml_timer_ticks is printed: above 0 when
 // the window thread kept running meanwhile.
 // Arguments of the parent: [--gen <folder>] [--only <unit>] [--mb <small> <large>]
-// [--repeat <n>] (tries of the reader and of its floor on the small file, in turns; default 3).
+// [--repeat <n>] (tries of the reader and of its floor on the small file, in turns; default 3;
+// as many again for a reader within a quarter of its limit).
 #include "benchkit.h"
 #include "import/loaderscollection.h"
 #include "import/textlines.h"
@@ -291,13 +292,13 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
         if (Generate(g, a, small)) {
             // Reader and floor read in turns, each kept at its fastest: a busy moment then
             // slows one try of one side, not the comparison. The peak is the largest seen.
-            for (int i = 0; i < repeats; ++i) {
+            const auto tryPair = [&] {
                 const Measure r = Child({QStringLiteral("--reader"), g.reader, a});
                 const Measure f = Child({QStringLiteral("--floor"), floorKind, a});
                 if (r.seconds <= 0 || f.seconds <= 0) {
                     ms = r.seconds <= 0 ? r : ms;
                     mf = f.seconds <= 0 ? f : mf;
-                    break;
+                    return false;
                 }
                 if (ms.seconds <= 0 || r.seconds < ms.seconds)
                     ms = Measure{r.seconds, r.units, std::max(r.peakMb, ms.peakMb)};
@@ -305,7 +306,17 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
                     ms.peakMb = std::max(ms.peakMb, r.peakMb);
                 if (mf.seconds <= 0 || f.seconds < mf.seconds)
                     mf = f;
-            }
+                return true;
+            };
+            bool measured = true;
+            for (int i = 0; i < repeats && measured; ++i)
+                measured = tryPair();
+            // A reader within a quarter of its limit gets as many tries again, so that one
+            // slow moment of the machine does not decide it.
+            const int share = RuleShare(g.kind);
+            for (int i = 0; i < repeats && measured && ms.seconds > 0.75 * share * mf.seconds;
+                 ++i)
+                measured = tryPair();
             row.fileMb = Mb(a);
         }
         QFile::remove(a);
