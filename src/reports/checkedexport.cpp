@@ -37,10 +37,10 @@ const QString StartCaption = QStringLiteral("Экспортировать дет
 
 TfrmExportCheckedPhones::TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow,
                                                  PhoneDetail::TPhoneDetailServices DetailServices,
-                                                 TDetailWindowSeen OnDetailWindow)
+                                                 TDetailWindowSeen OnDetailWindow, int PauseMs)
     : QWidget(nullptr, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FContext(Context), FSvodWindow(SvodWindow), FDetailServices(std::move(DetailServices)),
-      FOnDetailWindow(std::move(OnDetailWindow)) {
+      FOnDetailWindow(std::move(OnDetailWindow)), FPauseMs(qMax(0, PauseMs)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Экспорт детализаций по выбрынным телефонам в файлы Excel"));
     auto *root = new QVBoxLayout(this);
@@ -195,7 +195,7 @@ void TfrmExportCheckedPhones::RunBatch() {
     try {
         const int n = int(FPhones.size());
         for (int i = 0; i < n; ++i) {
-            CommonMethods::wait(unsigned(qMax(0, PauseMs)));
+            CommonMethods::wait(unsigned(FPauseMs));
             std::unique_ptr<TfrmPhoneDetail> window(
                 new TfrmPhoneDetail(FContext, nullptr, &FDetailWindow, FDetailServices));
             window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -45,10 +45,11 @@ public:
 
     // SvodWindow: the summary window the phones' summaries belong to; closing it during a
     // batch stops the batch first and closes it afterwards. DetailServices are given to each
-    // call-detail window; OnDetailWindow (may be empty) is told of each one.
+    // call-detail window; OnDetailWindow (may be empty) is told of each one. PauseMs: the pause
+    // before each phone (milliseconds), in which a stop click is seen.
     explicit TfrmExportCheckedPhones(const TWindowContext &Context, QWidget *SvodWindow = nullptr,
                                      PhoneDetail::TPhoneDetailServices DetailServices = {},
-                                     TDetailWindowSeen OnDetailWindow = {});
+                                     TDetailWindowSeen OnDetailWindow = {}, int PauseMs = 500);
     ~TfrmExportCheckedPhones() override;
 
     // Takes a copy of the entries, the period ("yyyymmdd", empty for the whole period) and the
@@ -63,9 +64,6 @@ public:
     bool ProcessRunning() const { return FProcessRunning; }
     // The file name of one phone by a scheme (bad characters replaced), ".xlsx" at the end.
     static QString FileNameFor(TFileNames Scheme, const QString &PhoneNum, const QString &Alias);
-
-    // The pause before each phone (milliseconds), in which a stop click is seen.
-    int PauseMs = 500;
 
     QLabel *lblPhonesCount;
     QLineEdit *edPath;
@@ -94,6 +92,7 @@ private:
     PhoneDetail::TfrmPhoneDetail *FDetailWindow = nullptr;
     PhoneDetail::TPhoneDetailServices FDetailServices;
     TDetailWindowSeen FOnDetailWindow;
+    int FPauseMs;
 };
 
 } // namespace Korimo::Forms::Helpers::ExportCheckedPhones

@@ -24,8 +24,9 @@ namespace {
 
 const QString SvodSection = QStringLiteral("SvodReport");
 
-QToolButton *SpeedButton(QWidget *parent, const QString &text) {
+QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &text) {
     auto *b = new QToolButton(parent);
+    b->setObjectName(name);
     b->setText(text);
     b->setCheckable(true);
     return b;
@@ -66,13 +67,16 @@ TSvodChartPages::TSvodChartPages(TSvodReport &Report, const TSvodTablePages &Tab
     const QString marks = QStringLiteral("Показывать значения на графике");
     const QString hideZero = QStringLiteral("Скрыть нулевые значения");
     const QString save = QStringLiteral("Сохранить график в файл");
-    bnShowMarks = SpeedButton(Host, marks);
-    bnPhoneOrAlias = SpeedButton(Host, QStringLiteral("Подписи столбцов: телефоны/фамилии"));
-    bnHideZeroByPhones = SpeedButton(Host, hideZero);
-    bnHideZeroByDays = SpeedButton(Host, hideZero);
-    bnShowMarksByDays = SpeedButton(Host, marks);
+    bnShowMarks = SpeedButton(Host, QStringLiteral("bnShowMarks"), marks);
+    bnPhoneOrAlias = SpeedButton(Host, QStringLiteral("bnPhoneOrAlias"),
+                                 QStringLiteral("Подписи столбцов: телефоны/фамилии"));
+    bnHideZeroByPhones = SpeedButton(Host, QStringLiteral("bnHideZeroByPhones"), hideZero);
+    bnHideZeroByDays = SpeedButton(Host, QStringLiteral("bnHideZeroByDays"), hideZero);
+    bnShowMarksByDays = SpeedButton(Host, QStringLiteral("bnShowMarksByDays"), marks);
     bnSaveGfaf = new QPushButton(save, Host);
+    bnSaveGfaf->setObjectName(QStringLiteral("bnSaveGfaf"));
     bnSaveGraphByDays = new QPushButton(save, Host);
+    bnSaveGraphByDays->setObjectName(QStringLiteral("bnSaveGraphByDays"));
 
     lbGraphics = new QListWidget(Host);
     lbGraphics->setObjectName(QStringLiteral("lbGraphics"));

@@ -42,8 +42,12 @@ public:
     void CreateChartByPhones();
     // Without a store the day chart stays as it is.
     void CreateChartByDays();
+
+private:
+    // Asks the file through the dialog service and writes Chart as an image.
     void SaveChart(Platform::TBarChart *Chart);
 
+    // Under the component names as object names.
     QToolButton *bnShowMarks;
     QToolButton *bnPhoneOrAlias;
     QToolButton *bnHideZeroByPhones;
@@ -55,7 +59,6 @@ public:
     Platform::TBarChart *ChartByPhones;
     Platform::TBarChart *ChartByDays;
 
-private:
     TSvodReport &FReport;
     const TSvodTablePages &FTables;
     QWidget *FOwner;

@@ -4,7 +4,6 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "platform/chart/barchart.h"
-#include "platform/grid/advstringgrid.h"
 #include "reports/svodreport.h"
 
 #include <QDate>
@@ -87,18 +86,6 @@ QStringList TSvodCharts::MeasureListItems() {
         items << m.Item;
     }
     return items;
-}
-
-void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,
-                                      const Platform::TAdvStringGrid &Prostoy,
-                                      const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,
-                                      bool PhoneLabels, bool HideZero) {
-    QStringList phones;
-    const int end = Prostoy.RowCount() - Prostoy.FixedFooters();
-    for (int r = Prostoy.FixedRows(); r < end; ++r)
-        if (!Prostoy.IsHiddenRow(r))
-            phones << Prostoy.Cells(1, r);
-    CreateChartByPhones(Chart, Item, phones, Svods, PhoneLabels, HideZero);
 }
 
 void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,

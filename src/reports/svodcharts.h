@@ -12,9 +12,8 @@
 #include <QStringList>
 
 namespace Platform {
-class TAdvStringGrid;
 class TBarChart;
-} // namespace Platform
+}
 namespace Korimo::Classes::CalcPhoneSvod {
 class TPhoneSvod;
 class TPhoneSvodCollection;
@@ -42,14 +41,9 @@ public:
     static QColor WeekdayColor() { return QColor(0, 0, 255); }
     static QColor WeekendColor() { return QColor(255, 0, 0); }
 
-    // One bar per shown data row of Prostoy with a summary (found by the row's phone): labelled
-    // by number (PhoneLabels) or name, the value rounded to a whole number. An empty Item
-    // leaves the chart as it was; an unknown one raises.
-    static void CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,
-                                    const Platform::TAdvStringGrid &Prostoy,
-                                    const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,
-                                    bool PhoneLabels, bool HideZero);
-    // The same for the phones (column 1) of the shown data rows in their order.
+    // One bar per phone with a summary (found by its summary ID), in the order of Phones:
+    // labelled by number (PhoneLabels) or name, the value rounded to a whole number. An empty
+    // Item leaves the chart as it was; an unknown one raises.
     static void CreateChartByPhones(Platform::TBarChart &Chart, const QString &Item,
                                     const QStringList &Phones,
                                     const Classes::CalcPhoneSvod::TPhoneSvodCollection &Svods,

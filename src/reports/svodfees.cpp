@@ -254,14 +254,11 @@ void TSvodFees::Install(TfrmSvodReport &w) {
     barLayout->addWidget(bnExportAP);
     barLayout->addStretch(1);
     w.Tables().AddSheetBar(TSvodGridKind::Polniy, bar);
-    const bool one = w.Context().Base && w.Context().Base->CurrentDetailNames().size() == 1;
-    bnImportAP->setEnabled(one);
-    bnExportAP->setEnabled(one);
     QObject::connect(bnImportAP, &QPushButton::clicked, &w,
                      guarded([win](bool) { bnImportAPClick(*win); }));
     QObject::connect(bnExportAP, &QPushButton::clicked, &w,
                      guarded([win](bool) { bnExportAPClick(*win); }));
-    // The buttons show on the full report's tab.
+    // The buttons show on the full report's tab, usable with one chosen detail.
     const auto showButtons = [win, bnImportAP, bnExportAP] {
         TSvodGridKind kind;
         const bool full = win->Tables().ActiveKind(kind) && kind == TSvodGridKind::Polniy;
@@ -272,20 +269,17 @@ void TSvodFees::Install(TfrmSvodReport &w) {
             b->setEnabled(oneDetail);
         }
     };
+    showButtons();
     QObject::connect(&w.Tables(), &TSvodTablePages::ActiveSheetChanged, &w, showButtons);
     // The context menu's items run the buttons' commands; shown on the full report's tab.
-    if (w.Navigation()) {
-        QAction *imp =
-            w.Navigation()->AddSheetCommand(QStringLiteral("Импорт абон.платы и прочих расходов"),
-                                            QStringLiteral("nImportAP"), TSvodGridKind::Polniy);
-        QAction *exp =
-            w.Navigation()->AddSheetCommand(QStringLiteral("Экспорт абон.платы и прочих расходов"),
-                                            QStringLiteral("nExportAP"), TSvodGridKind::Polniy);
-        QObject::connect(imp, &QAction::triggered, &w,
-                         guarded([win](bool) { bnImportAPClick(*win); }));
-        QObject::connect(exp, &QAction::triggered, &w,
-                         guarded([win](bool) { bnExportAPClick(*win); }));
-    }
+    TSvodNavigation &navigation = *w.Navigation();
+    QAction *imp = navigation.AddSheetCommand(QStringLiteral("Импорт абон.платы и прочих расходов"),
+                                              QStringLiteral("nImportAP"), TSvodGridKind::Polniy);
+    QAction *exp =
+        navigation.AddSheetCommand(QStringLiteral("Экспорт абон.платы и прочих расходов"),
+                                   QStringLiteral("nExportAP"), TSvodGridKind::Polniy);
+    QObject::connect(imp, &QAction::triggered, &w, guarded([win](bool) { bnImportAPClick(*win); }));
+    QObject::connect(exp, &QAction::triggered, &w, guarded([win](bool) { bnExportAPClick(*win); }));
 
     TSvodTablePages &tables = w.Tables();
     QObject::connect(&tables, &TSvodTablePages::CellButtonClicked, &w,
@@ -294,21 +288,11 @@ void TSvodFees::Install(TfrmSvodReport &w) {
                              EnterFee(*win, col, row);
                      }));
     // Double click and Enter on a fee cell come through the navigation, which opens no call
-    // detail there; without it the sheet's own events start the entry.
-    if (w.Navigation()) {
-        QObject::connect(w.Navigation(), &TSvodNavigation::FeeEntry, &w,
-                         guarded([win](int col, int row) {
-                             if (IsFeeCell(*win, col, row))
-                                 EnterFee(*win, col, row);
-                         }));
-    } else {
-        for (auto signal : {&TSvodTablePages::CellDblClicked, &TSvodTablePages::EnterPressed})
-            QObject::connect(&tables, signal, &w,
-                             guarded([win](TSvodGridKind kind, int col, int row) {
-                                 if (kind == TSvodGridKind::Polniy && IsFeeCell(*win, col, row))
-                                     EnterFee(*win, col, row);
-                             }));
-    }
+    // detail there.
+    QObject::connect(&navigation, &TSvodNavigation::FeeEntry, &w, guarded([win](int col, int row) {
+        if (IsFeeCell(*win, col, row))
+            EnterFee(*win, col, row);
+    }));
     // The key button follows the current cell in the fee columns.
     auto keyAt = std::make_shared<QPoint>(-1, -1);
     QObject::connect(&tables, &TSvodTablePages::CurrentCellChanged, &w,

@@ -18,8 +18,9 @@ public:
     static constexpr int OtherCol = 49;
     static bool IsFeeCell(const TfrmSvodReport &Window, int Col, int Row);
 
-    // The buttons "Импорт АП" and "Экспорт АП" on the full report's tab, the key button in a
-    // fee cell and the export button of the summary workbook.
+    // The buttons "Импорт АП" and "Экспорт АП" on the full report's tab, their items in the
+    // navigation's menu (made before), the key button in a fee cell and the export button of
+    // the summary workbook.
     static void Install(TfrmSvodReport &Window);
 
     // Asks the amount of the fee cell (Col 48 or 49) and stores it under the phone's own

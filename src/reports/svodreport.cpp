@@ -95,8 +95,8 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
             [this] { TimerViewChangesInReestrTimer(); });
 
     connect(FReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
-    FCustomReportsPage = new TSvodCustomReports(*this, FTables->Sheet(TSvodGridKind::Custom),
-                                                FTables->Grid(TSvodGridKind::Custom));
+    FCustomReportsPage =
+        new TSvodCustomReports(*this, FTables->Sheet(TSvodGridKind::Custom), FTables->CustomGrid());
     // They show the state of the active grid.
     FColumnFilters = new TSvodColumnFilters(*this);
     FCheckedPhones = new TSvodCheckedPhones(*this, FHooks.Checked);

@@ -356,6 +356,10 @@ QWidget *TSvodTablePages::Sheet(TSvodGridKind Kind) const {
     return FSheets[int(Kind)];
 }
 
+TAdvStringGrid *TSvodTablePages::CustomGrid() const {
+    return Grid(TSvodGridKind::Custom);
+}
+
 TSvodGridKind TSvodTablePages::KindOf(const TGrid *Grid) const {
     for (int i = 0; i < SheetCount; ++i)
         if (FGrids[i] == Grid)

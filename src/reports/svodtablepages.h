@@ -31,8 +31,6 @@ namespace Korimo::Forms::SvodReport {
 
 class TSvodReport;
 class TSvodDrawModes;
-class TfrmSvodReport;
-class TSvodReportList;
 
 // The sheets in tab order.
 enum class TSvodGridKind {
@@ -61,8 +59,14 @@ public:
     TSvodTablePages(TSvodReport &Report, QWidget *Parent);
     ~TSvodTablePages() override;
 
+    // The tab of sheet Kind, to tell the sheets apart and show them; what it holds stays the
+    // page's.
+    QWidget *Sheet(TSvodGridKind Kind) const;
     // The sheet's kind, false for a widget that is no sheet of the page.
     bool KindOfSheet(const QWidget *Sheet, TSvodGridKind &Kind) const;
+    // The grid of the custom sheet, given over to the custom reports page that the window
+    // places on that sheet: that page fills it and runs its programs on it.
+    TGrid *CustomGrid() const;
     void ShowSheet(TSvodGridKind Kind);
     // Marks the tab of the current sheet among the others.
     void MarkActiveTab();
@@ -169,14 +173,7 @@ signals:
     void ActiveSheetChanged();
 
 private:
-    // The window composes the custom reports page on the custom sheet; the report list keeps
-    // the sheets to show; tests read the grids.
-    friend class TfrmSvodReport;
-    friend class TSvodReportList;
-    friend struct TSvodTablePagesProbe;
-
     TGrid *Grid(TSvodGridKind Kind) const;
-    QWidget *Sheet(TSvodGridKind Kind) const;
     // The kind of one of the page's grids; Custom for any other grid.
     TSvodGridKind KindOf(const TGrid *Grid) const;
     // The tab control of the sheets ("PageControlTables").

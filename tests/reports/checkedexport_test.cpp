@@ -39,9 +39,8 @@ protected:
     NewBatch(Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {},
              TfrmExportCheckedPhones::TDetailWindowSeen onDetailWindow = {}) {
         auto b = std::make_unique<TfrmExportCheckedPhones>(Context(), nullptr, std::move(services),
-                                                           std::move(onDetailWindow));
+                                                           std::move(onDetailWindow), 0);
         b->setAttribute(Qt::WA_DeleteOnClose, false);
-        b->PauseMs = 0;
         return b;
     }
     QTemporaryDir Out;
@@ -154,9 +153,9 @@ TEST_P(TCheckedExportTest, ClosingTheSummaryWindowDuringABatchStopsItFirst) {
         [&](TfrmPhoneDetail &, int index) {
             if (index == 2)
                 refused = !svod.close(); // the summaries must outlive the batch
-        });
+        },
+        0);
     b->setAttribute(Qt::WA_DeleteOnClose, false);
-    b->PauseMs = 0;
     b->Execute(Entries(), QString(), QString(), false);
     b->edPath->setText(Out.path());
     TestKit::ScriptedDialogs dialogs;

@@ -99,8 +99,10 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     w->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 18);
     EXPECT_EQ(w->PageControlMain->currentWidget(), w->Charts().PhonesSheet());
-    EXPECT_EQ(w->Charts().ChartByPhones->Title(), QStringLiteral("Расход: всего"));
-    EXPECT_EQ(w->Charts().ChartByPhones->Count(), 4);
+    auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->Title(), QStringLiteral("Расход: всего"));
+    EXPECT_EQ(chart->Count(), 4);
     list->setCurrentRow(19);
     w->lbReportListClick();
     EXPECT_EQ(w->PageControlMain->currentWidget(), w->Charts().DaysSheet());
@@ -118,16 +120,19 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
 // first measure already selected, and when the table page is left for another page.
 TEST_F(SvodNavigationTest, PhonesChartIsDrawnWhenItsPageIsShownByTheTab) {
     Build();
-    ASSERT_EQ(w->Charts().lbGraphics->currentItem()->text(), QStringLiteral("Расход: всего"));
-    EXPECT_EQ(w->Charts().ChartByPhones->Count(), 0);
+    auto *measures = SvodChild<QListWidget>(*w, "lbGraphics");
+    auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
+    ASSERT_TRUE(measures && chart);
+    ASSERT_EQ(measures->currentItem()->text(), QStringLiteral("Расход: всего"));
+    EXPECT_EQ(chart->Count(), 0);
     w->PageControlMain->setCurrentWidget(w->Charts().PhonesSheet());
-    EXPECT_EQ(w->Charts().ChartByPhones->Title(), QStringLiteral("Расход: всего"));
-    EXPECT_EQ(w->Charts().ChartByPhones->Count(), 4);
+    EXPECT_EQ(chart->Title(), QStringLiteral("Расход: всего"));
+    EXPECT_EQ(chart->Count(), 4);
     // A row filtered out of the simple report while the table is shown.
     w->PageControlMain->setCurrentWidget(w->tsTable);
     SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->HideRow(RowA);
     w->PageControlMain->setCurrentWidget(w->Charts().DaysSheet());
-    EXPECT_EQ(w->Charts().ChartByPhones->Count(), 3);
+    EXPECT_EQ(chart->Count(), 3);
 }
 
 TEST_F(SvodNavigationTest, JumpKeepsThePhone) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Test access to the grids, sheets and tab control the summary report's table pages own, and
-// to the window's controls by their names.
+// Test access to the grids, sheets and tab control of the summary report's table pages and to
+// the window's controls, found by their component names.
 
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodtablepages.h"
@@ -10,41 +10,55 @@
 
 namespace Korimo::Forms::SvodReport {
 
-struct TSvodTablePagesProbe {
-    static Platform::TAdvStringGrid *Grid(const TSvodTablePages &Pages, TSvodGridKind Kind) {
-        return Pages.Grid(Kind);
-    }
-    static QWidget *Sheet(const TSvodTablePages &Pages, TSvodGridKind Kind) {
-        return Pages.Sheet(Kind);
-    }
-    static QTabWidget *Tabs(const TSvodTablePages &Pages) { return Pages.Tabs(); }
-    static Platform::TAdvStringGrid *ActiveGrid(const TSvodTablePages &Pages) {
-        return Pages.ActiveGrid();
-    }
-    static TSvodGridKind KindOf(const TSvodTablePages &Pages, const Platform::TAdvStringGrid *G) {
-        return Pages.KindOf(G);
-    }
-};
-
-inline Platform::TAdvStringGrid *SvodGrid(const TSvodTablePages &Pages, TSvodGridKind Kind) {
-    return TSvodTablePagesProbe::Grid(Pages, Kind);
-}
-inline QWidget *SvodSheet(const TSvodTablePages &Pages, TSvodGridKind Kind) {
-    return TSvodTablePagesProbe::Sheet(Pages, Kind);
-}
-inline QTabWidget *SvodTabs(const TSvodTablePages &Pages) {
-    return TSvodTablePagesProbe::Tabs(Pages);
-}
-inline Platform::TAdvStringGrid *SvodActiveGrid(const TSvodTablePages &Pages) {
-    return TSvodTablePagesProbe::ActiveGrid(Pages);
-}
-inline TSvodGridKind SvodKindOf(const TSvodTablePages &Pages, const Platform::TAdvStringGrid *G) {
-    return TSvodTablePagesProbe::KindOf(Pages, G);
-}
-
 // The child of Root named Name (a component name), null without one.
 template <class T> T *SvodChild(const QObject &Root, const char *Name) {
     return Root.findChild<T *>(QString::fromLatin1(Name));
+}
+
+// The component names of a sheet and its grid.
+struct TSvodSheetNames {
+    const char *Sheet;
+    const char *Grid;
+};
+inline TSvodSheetNames SvodNames(TSvodGridKind Kind) {
+    // In the order of TSvodGridKind.
+    static const TSvodSheetNames names[TSvodTablePages::SheetCount] = {
+        {"tsPROSTOY", "ASG_PROSTOY"},
+        {"tsPOLNIY", "ASG_POLNIY"},
+        {"tsRouming", "ASG_Rouming"},
+        {"tsByPhonesAndShortNumbers", "ASG_ByPhonesAndShortNumbers"},
+        {"tsByOperAndReg", "ASG_ByOperAndReg"},
+        {"tsByServices_Summar", "ASG_ByServices_Summar"},
+        {"tsByServices_Phones", "ASG_ByServices_Phones"},
+        {"tsByServices_Phones2", "ASG_ByServices_Phones2"},
+        {"tsByMonth", "ASG_ByMonth"},
+        {"tsWeekHour", "ASG_WeekHour"},
+        {"tsLimits", "ASG_LIMITS"},
+        {"tsDEPARTMENT", "ASG_DEPARTMENT"},
+        {"tsCUSTOM", "ASG_CUSTOM"}};
+    return names[int(Kind)];
+}
+
+inline Platform::TAdvStringGrid *SvodGrid(const TSvodTablePages &Pages, TSvodGridKind Kind) {
+    return SvodChild<Platform::TAdvStringGrid>(Pages, SvodNames(Kind).Grid);
+}
+inline QWidget *SvodSheet(const TSvodTablePages &Pages, TSvodGridKind Kind) {
+    return SvodChild<QWidget>(Pages, SvodNames(Kind).Sheet);
+}
+inline QTabWidget *SvodTabs(const TSvodTablePages &Pages) {
+    return SvodChild<QTabWidget>(Pages, "PageControlTables");
+}
+// The grid of the shown sheet, null without one.
+inline Platform::TAdvStringGrid *SvodActiveGrid(const TSvodTablePages &Pages) {
+    TSvodGridKind kind;
+    return Pages.ActiveKind(kind) ? SvodGrid(Pages, kind) : nullptr;
+}
+// The kind of one of the page's grids; Custom for any other grid.
+inline TSvodGridKind SvodKindOf(const TSvodTablePages &Pages, const Platform::TAdvStringGrid *G) {
+    for (int i = 0; i < TSvodTablePages::SheetCount; ++i)
+        if (SvodGrid(Pages, TSvodGridKind(i)) == G)
+            return TSvodGridKind(i);
+    return TSvodGridKind::Custom;
 }
 
 } // namespace Korimo::Forms::SvodReport

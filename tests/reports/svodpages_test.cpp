@@ -158,21 +158,32 @@ TEST_F(SvodPagesTest, ActiveGridFollowsTheShownSheet) {
     for (const auto &c : cases) {
         pages.ShowSheet(c.Kind);
         EXPECT_EQ(SvodTabs(pages)->currentWidget()->objectName(), QLatin1String(c.Sheet));
-        ASSERT_EQ(SvodActiveGrid(pages), SvodGrid(pages, c.Kind)) << c.Grid;
+        K active = K::Custom;
+        ASSERT_TRUE(pages.ActiveKind(active)) << c.Grid;
+        EXPECT_EQ(active, c.Kind) << c.Grid;
+        ASSERT_TRUE(SvodActiveGrid(pages)) << c.Grid;
         EXPECT_EQ(SvodActiveGrid(pages)->objectName(), QLatin1String(c.Grid));
-        EXPECT_EQ(SvodKindOf(pages, SvodActiveGrid(pages)), c.Kind) << c.Grid;
+        EXPECT_EQ(SvodActiveGrid(pages)->parentWidget(), SvodSheet(pages, c.Kind)) << c.Grid;
     }
     TAdvStringGrid other;
-    EXPECT_EQ(SvodKindOf(pages, &other), K::Custom);
     K kind = K::Prostoy;
     EXPECT_FALSE(pages.KindOfSheet(&other, kind));
+    // The custom sheet's grid is the one given to its page.
+    EXPECT_EQ(pages.CustomGrid(), SvodGrid(pages, K::Custom));
 }
 
 TEST_F(SvodPagesTest, ChartsFollowTheirButtonsAndAreSaved) {
+    auto *days = SvodChild<Platform::TBarChart>(host, "ChartByDays");
+    auto *phones = SvodChild<Platform::TBarChart>(host, "ChartByPhones");
+    auto *measures = SvodChild<QListWidget>(host, "lbGraphics");
+    auto *marksByDays = SvodChild<QToolButton>(host, "bnShowMarksByDays");
+    auto *phoneOrAlias = SvodChild<QToolButton>(host, "bnPhoneOrAlias");
+    auto *hideZero = SvodChild<QToolButton>(host, "bnHideZeroByPhones");
+    auto *saveDays = SvodChild<QPushButton>(host, "bnSaveGraphByDays");
+    ASSERT_TRUE(days && phones && measures && marksByDays && phoneOrAlias && hideZero && saveDays);
     Build();
     charts.CreateChartByDays();
     // The day chart over every phone of the detail: 1, 4, 7, 8, 9, 15 and 31 May, 15 April.
-    Platform::TBarChart *days = charts.ChartByDays;
     EXPECT_EQ(days->Title(), QStringLiteral("Расход всех телефонов по дням"));
     ASSERT_EQ(days->Count(), 8);
     for (int i = 0; i < days->Count(); ++i) {
@@ -182,28 +193,28 @@ TEST_F(SvodPagesTest, ChartsFollowTheirButtonsAndAreSaved) {
             << days->Label(i).toStdString();
     }
     // Marks follow their toggles.
-    charts.bnShowMarksByDays->setChecked(false);
+    marksByDays->setChecked(false);
     EXPECT_FALSE(days->MarksVisible());
-    charts.bnShowMarksByDays->setChecked(true);
+    marksByDays->setChecked(true);
     EXPECT_TRUE(days->MarksVisible());
     // The measure list skips its separators; the labels switch to names.
-    charts.lbGraphics->setCurrentRow(4);
+    measures->setCurrentRow(4);
     charts.lbGraphicsChange();
-    EXPECT_EQ(charts.lbGraphics->currentRow(), 5);
-    EXPECT_EQ(charts.ChartByPhones->Title(), QStringLiteral("Количество: всего"));
-    EXPECT_EQ(charts.ChartByPhones->Count(), 4);
-    charts.bnPhoneOrAlias->setChecked(false);
-    charts.bnHideZeroByPhones->setChecked(true);
+    EXPECT_EQ(measures->currentRow(), 5);
+    EXPECT_EQ(phones->Title(), QStringLiteral("Количество: всего"));
+    EXPECT_EQ(phones->Count(), 4);
+    phoneOrAlias->setChecked(false);
+    hideZero->setChecked(true);
     charts.CreateChartByPhones();
-    ASSERT_EQ(charts.ChartByPhones->Count(), 4);
-    EXPECT_EQ(charts.ChartByPhones->Label(1), QStringLiteral("Иванов И.И."));
-    EXPECT_EQ(charts.ChartByPhones->Value(1), 3.0);
+    ASSERT_EQ(phones->Count(), 4);
+    EXPECT_EQ(phones->Label(1), QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(phones->Value(1), 3.0);
     // Saved as an image under the chosen name.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("chart.bmp"));
     TestKit::ScriptedDialogs dialogs;
     dialogs.AnswerSave(file);
-    charts.bnSaveGraphByDays->click();
+    saveDays->click();
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log()[0].filter, QStringLiteral("*.bmp|*.bmp"));
     QImage saved(file);

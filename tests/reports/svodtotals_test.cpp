@@ -4,10 +4,17 @@
 #include "forms/gridcells.h"
 #include "platform/chart/barchart.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/svodchartpages.h"
 #include "reports/svodcharts.h"
 #include "reports/svodgrids.h"
 #include "reports/svodpresentation.h"
+#include "reports/svodreportmodel.h"
+#include "reports/svodtablepages.h"
 #include "reports/svodtotals.h"
+
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +25,12 @@ using Korimo::Classes::CalcPhoneSvod::TPhoneSvodCollection;
 using Korimo::Classes::CalcPhoneSvod::TSvodDayCost;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Forms::SvodReport::TOTAL_ROW;
+using Korimo::Forms::SvodReport::TSvodChartPages;
 using Korimo::Forms::SvodReport::TSvodCharts;
+using Korimo::Forms::SvodReport::TSvodGridKind;
 using Korimo::Forms::SvodReport::TSvodPresentation;
+using Korimo::Forms::SvodReport::TSvodReport;
+using Korimo::Forms::SvodReport::TSvodTablePages;
 using Korimo::Forms::SvodReport::TSvodTotals;
 using Korimo::Types::TDoubleClass;
 using Korimo::Types::TNameCountCostClass;
@@ -275,14 +286,15 @@ TAdvStringGrid &Prostoy(TAdvStringGrid &g, const QStringList &phones) {
     return g;
 }
 
-TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
+TEST(SvodCharts, PhonesChartFollowsTheSimpleReportAndTheMeasure) {
     ASSERT_EQ(TSvodCharts::Measures().size(), 22);
     const QStringList items = TSvodCharts::MeasureListItems();
     EXPECT_EQ(items.size(), 22 + 6);
     EXPECT_TRUE(items[4].isEmpty());
     EXPECT_EQ(items.last(), QStringLiteral("Затраты (с абон): на организацию"));
 
-    TPhoneSvodCollection svods;
+    TSvodReport report(nullptr, nullptr);
+    TPhoneSvodCollection &svods = report.PhoneSvods();
     TPhoneSvod &a = AddSvod(svods, QStringLiteral("9160000001"), QStringLiteral(" Иванов "));
     a.Total_Out_Sec_Ref() = 90;
     a.Total_Inp_Sec_Ref() = 60;
@@ -290,12 +302,28 @@ TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
     TPhoneSvod &b = AddSvod(svods, QStringLiteral("9160000002"));
     b.Total_Out_Sec_Ref() = 29;
     AddSvod(svods, QStringLiteral("9160000003")).Total_Out_Sec_Ref() = 0;
-    TAdvStringGrid g;
-    Prostoy(g, {QStringLiteral("9160000003"), QStringLiteral("+7 916 000-00-02"),
-                QStringLiteral("9160000001"), QStringLiteral("нет такого")});
-    Platform::TBarChart chart;
-    TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Минуты: всего"), g, svods, false,
-                                     false);
+    TSvodTablePages tables(report, nullptr);
+    tables.EditSheet(TSvodGridKind::Prostoy, [](TAdvStringGrid &g) {
+        Prostoy(g, {QStringLiteral("9160000003"), QStringLiteral("+7 916 000-00-02"),
+                    QStringLiteral("9160000001"), QStringLiteral("нет такого")});
+    });
+    QTabWidget host;
+    TSvodChartPages charts(report, tables, &host, nullptr);
+    auto *measures = host.findChild<QListWidget *>(QStringLiteral("lbGraphics"));
+    auto *phoneLabels = host.findChild<QToolButton *>(QStringLiteral("bnPhoneOrAlias"));
+    auto *hideZero = host.findChild<QToolButton *>(QStringLiteral("bnHideZeroByPhones"));
+    auto *chartPtr = host.findChild<Platform::TBarChart *>(QStringLiteral("ChartByPhones"));
+    ASSERT_TRUE(measures && phoneLabels && hideZero && chartPtr);
+    const Platform::TBarChart &chart = *chartPtr;
+    const auto draw = [&](const QString &item, bool phones, bool zeroHidden) {
+        const QList<QListWidgetItem *> found = measures->findItems(item, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << item.toStdString();
+        measures->setCurrentItem(found[0]);
+        phoneLabels->setChecked(phones);
+        hideZero->setChecked(zeroHidden);
+        charts.CreateChartByPhones();
+    };
+    draw(QStringLiteral("Минуты: всего"), false, false);
     ASSERT_EQ(chart.Count(), 3);
     EXPECT_EQ(chart.Label(0), QStringLiteral("9160000003"));
     EXPECT_EQ(chart.Label(1), QStringLiteral("9160000002")); // no name: the number
@@ -306,19 +334,19 @@ TEST(SvodCharts, PhonesChartFollowsTheGridAndTheMeasure) {
     EXPECT_EQ(chart.BarColor(0), chart.SeriesColor());
 
     // Hide zero; a hidden row is left out; the long titles.
-    g.HideRow(4);
-    TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Затраты (с абон): всего"), g, svods,
-                                     true, true);
+    tables.EditSheet(TSvodGridKind::Prostoy, [](TAdvStringGrid &g) { g.HideRow(4); });
+    draw(QStringLiteral("Затраты (с абон): всего"), true, true);
     ASSERT_EQ(chart.Count(), 1);
     EXPECT_EQ(chart.Label(0), QStringLiteral("9160000001"));
     EXPECT_EQ(chart.Value(0), 3.0);
     EXPECT_EQ(chart.Title(), QStringLiteral("Затраты (с абон.платой и проч.расходами): всего"));
     // A separator leaves the chart as it was; an unknown measure raises.
-    TSvodCharts::CreateChartByPhones(chart, QStringLiteral(" "), g, svods, true, false);
+    measures->setCurrentRow(4);
+    charts.CreateChartByPhones();
     EXPECT_EQ(chart.Count(), 1);
-    EXPECT_THROW(
-        TSvodCharts::CreateChartByPhones(chart, QStringLiteral("Нечто"), g, svods, true, false),
-        std::exception);
+    new QListWidgetItem(QStringLiteral("Нечто"), measures);
+    measures->setCurrentRow(measures->count() - 1);
+    EXPECT_THROW(charts.CreateChartByPhones(), std::exception);
 }
 
 TEST(SvodCharts, DayChartColoursWeekdaysAndWeekend) {
