@@ -39,6 +39,8 @@ public:
 
     // A separator item of the measure list gives way to the next item; then the chart.
     void lbGraphicsChange();
+    // The chosen measure over the shown phones of the simple report, labelled and filtered by
+    // the page's buttons.
     void CreateChartByPhones();
     // Without a store the day chart stays as it is.
     void CreateChartByDays();
