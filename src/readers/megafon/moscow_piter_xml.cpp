@@ -10,6 +10,7 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/saxreader.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/texttape.h"
 
 #include <QDate>
 
@@ -25,6 +26,7 @@ namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Loaders::TTextTape;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -199,75 +201,6 @@ const QString &Trimmed(QByteArrayView t, QString &Buffer) {
     return Buffer;
 }
 
-// Records of texts written one after another and read back in the same order, in blocks that
-// never move: a record is a count of texts, each its length (seven bits a byte) and its bytes.
-class TTape {
-public:
-    struct TPos {
-        size_t Block = 0, Offset = 0;
-    };
-
-    // Appends a record of the texts; gives where it begins.
-    template <size_t N> TPos Write(const QByteArrayView (&Texts)[N]) {
-        size_t size = 0;
-        for (const QByteArrayView &t : Texts)
-            size += LengthBytes(size_t(t.size())) + size_t(t.size());
-        if (FBlocks.empty() || FRoom - FUsed.back() < size) {
-            FRoom = std::max(BlockSize, size);
-            FBlocks.push_back(std::make_unique<char[]>(FRoom));
-            FUsed.push_back(0);
-        }
-        const TPos at{FBlocks.size() - 1, FUsed.back()};
-        char *d = FBlocks.back().get() + at.Offset;
-        for (const QByteArrayView &t : Texts) {
-            for (size_t n = size_t(t.size());; n >>= 7) {
-                if (n < 0x80) {
-                    *d++ = char(n);
-                    break;
-                }
-                *d++ = char(0x80 | (n & 0x7F));
-            }
-            if (!t.isEmpty())
-                memcpy(d, t.data(), size_t(t.size()));
-            d += t.size();
-        }
-        FUsed.back() += size;
-        return at;
-    }
-    // Reads the record at Pos into Texts (valid while the tape is) and moves Pos to the next.
-    template <size_t N> void Read(TPos &Pos, QByteArrayView (&Texts)[N]) const {
-        const char *p = FBlocks[Pos.Block].get() + Pos.Offset;
-        for (QByteArrayView &t : Texts) {
-            size_t n = 0;
-            for (int shift = 0;; shift += 7) {
-                const uchar b = uchar(*p++);
-                n |= size_t(b & 0x7F) << shift;
-                if (b < 0x80)
-                    break;
-            }
-            t = QByteArrayView(p, qsizetype(n));
-            p += n;
-        }
-        Pos.Offset = size_t(p - FBlocks[Pos.Block].get());
-        if (Pos.Offset == FUsed[Pos.Block]) {
-            ++Pos.Block;
-            Pos.Offset = 0;
-        }
-    }
-
-private:
-    static constexpr size_t BlockSize = 1 << 20;
-    static size_t LengthBytes(size_t n) {
-        size_t k = 1;
-        for (; n >= 0x80; n >>= 7)
-            ++k;
-        return k;
-    }
-    std::vector<std::unique_ptr<char[]>> FBlocks;
-    std::vector<size_t> FUsed; // of each block
-    size_t FRoom = 0;          // of the last block
-};
-
 // The names of a call's fields at home and in roaming, in the order of TSubscriber::Call.
 constexpr int CallFields = 7;
 const QByteArrayView HomeFields[CallFields] = {"c_date", "c_num", "c_type", QByteArrayView(),
@@ -286,7 +219,7 @@ struct TLoader::TSubscriber {
         enum { Date, Num, Type, Place, Cod, Tot, Sec };
     };
     struct Run {
-        TTape::TPos First;
+        TTextTape::TPos First;
         size_t Count = 0;
     };
     int Index = 0; // among the root's elements
@@ -415,7 +348,7 @@ private:
     void Item() {
         TSubscriber::Run &run =
             FPart == Charges ? FSubs.Charges : FSubs.Calls[FPart == RoamingCalls];
-        TTape::TPos at;
+        TTextTape::TPos at;
         if (FPart == Charges) {
             const QByteArrayView texts[TSubscriber::ChargeFields] = {Text(FSpan[0]),
                                                                      Text(FSpan[1])};
@@ -449,7 +382,7 @@ private:
     quint8 FHas = 0;         // the item's fields found, one bit a field
     TSubscriber FSubs;       // being read
     std::vector<TSubscriber> FSubscribers;
-    TTape FTape;
+    TTextTape FTape;
     QString FPhone;                 // of the subscriber being delivered
     QString FDate, FCost, FSeconds; // texts of the call being delivered
 };
@@ -476,7 +409,7 @@ bool TLoader::TWalk::Subscriber(const TSubscriber &subs) {
     const QString &phone = FPhone;
     Rtl::Currency sum;
     bool delivered = false;
-    TTape::TPos at = subs.Charges.First;
+    TTextTape::TPos at = subs.Charges.First;
     for (size_t i = 0; i < subs.Charges.Count; ++i) {
         QByteArrayView charge[TSubscriber::ChargeFields];
         FTape.Read(at, charge);
