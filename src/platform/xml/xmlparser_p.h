@@ -13,6 +13,10 @@
 class QFile;
 class QIODevice;
 
+namespace Platform {
+class TXmlStartTag;
+} // namespace Platform
+
 namespace Platform::XmlInternal {
 
 // Initialises the library once per process (safe from any thread; call before parsing) and
@@ -98,5 +102,10 @@ bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function
 // first parse error, a document that is not well-formed.
 bool EndPushParser(xmlParserCtxtPtr Ctxt, std::exception_ptr Raised, bool Stopped,
                    const QString &ReadError, const QString &FirstError, int Line, int Column);
+
+// The start tag the parser hands over, as TXmlStartScan gives it (attributes defaulted by the
+// internal subset left out as a loaded document has them).
+TXmlStartTag StartTag(xmlParserCtxtPtr Ctxt, const xmlChar *LocalName, const xmlChar *Prefix,
+                      const xmlChar **Attributes, int AttributeCount, int Defaulted);
 
 } // namespace Platform::XmlInternal

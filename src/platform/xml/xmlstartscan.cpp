@@ -71,6 +71,15 @@ public:
     }
 };
 
+TXmlStartTag XmlInternal::StartTag(xmlParserCtxtPtr Ctxt, const xmlChar *LocalName,
+                                   const xmlChar *Prefix, const xmlChar **Attributes,
+                                   int AttributeCount, int Defaulted) {
+    // Attributes defaulted by the internal subset are not in a loaded document's tree.
+    const int count =
+        (Ctxt->loadsubset & XML_COMPLETE_ATTRS) ? AttributeCount : AttributeCount - Defaulted;
+    return TXmlStartScanAccess::Make(Ctxt, LocalName, Prefix, Attributes, count);
+}
+
 namespace {
 
 bool IsQualifiedName(QByteArrayView name, const xmlChar *prefix, const xmlChar *localName) {
@@ -148,11 +157,8 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     State *s = MainState(ctx);
     if (!s)
         return;
-    // Attributes defaulted by the internal subset are not in a loaded document's tree.
-    const int count =
-        (s->Ctxt->loadsubset & XML_COMPLETE_ATTRS) ? nb_attributes : nb_attributes - nb_defaulted;
     const TXmlStartTag tag =
-        TXmlStartScanAccess::Make(s->Ctxt, localname, prefix, attributes, count);
+        XmlInternal::StartTag(s->Ctxt, localname, prefix, attributes, nb_attributes, nb_defaulted);
     const int depth = s->Open++;
     Call(s, [&] { return s->Handler->Start(depth, tag); });
 }

@@ -1,6 +1,7 @@
 #include "platform/xml/xmlsubtrees.h"
 
 #include "platform/xml/xmlparser_p.h"
+#include "platform/xml/xmlstartscan.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -128,6 +129,19 @@ bool Skipped(const State *s) {
     return s->Shallow && s->Open > s->Depth;
 }
 
+// Tells the handler of a node not built, in the document's own content.
+template <class F> void CallBelow(void *ctx, State *s, F f) {
+    if (ctx != s->Ctxt || !Active(s))
+        return;
+    try {
+        if (!f())
+            Stop(s);
+    } catch (...) {
+        s->Raised = std::current_exception();
+        xmlStopParser(s->Ctxt);
+    }
+}
+
 void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
                     int nb_namespaces, const xmlChar **namespaces, int nb_attributes,
                     int nb_defaulted, const xmlChar **attributes) {
@@ -139,6 +153,11 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     if (built)
         xmlSAX2StartElementNs(ctx, localname, prefix, URI, nb_namespaces, namespaces, nb_attributes,
                               nb_defaulted, attributes);
+    else
+        CallBelow(ctx, s, [&] {
+            return s->Handler->StartBelow(s->Open, StartTag(s->Ctxt, localname, prefix, attributes,
+                                                            nb_attributes, nb_defaulted));
+        });
     ++s->Open;
     if (ctx != s->Ctxt)
         return;
@@ -225,6 +244,10 @@ void OnProcessingInstruction(void *ctx, const xmlChar *target, const xmlChar *da
     BeforeWholeNode(s);
     if (!Skipped(s))
         xmlSAX2ProcessingInstruction(ctx, target, data);
+    else
+        CallBelow(ctx, s, [&] {
+            return s->Handler->NamedBelow(s->Open, reinterpret_cast<const char *>(target));
+        });
 }
 
 void OnReference(void *ctx, const xmlChar *name) {
@@ -232,6 +255,10 @@ void OnReference(void *ctx, const xmlChar *name) {
     BeforeWholeNode(s);
     if (!Skipped(s))
         xmlSAX2Reference(ctx, name);
+    else
+        CallBelow(ctx, s, [&] {
+            return s->Handler->NamedBelow(s->Open, reinterpret_cast<const char *>(name));
+        });
 }
 
 void OnError(void *ctx, xmlErrorPtr error) {

@@ -3,11 +3,14 @@
 #include "platform/xml/xmldocument.h"
 #include "platform/xml/xmlerror.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
 
 namespace Platform {
+
+class TXmlStartTag;
 
 // A document read in one pass while its tree stays small: the nodes at one depth (the root
 // element is depth 0, its children depth 1) are handed over one at a time, each complete
@@ -27,6 +30,20 @@ public:
         // An element above that depth has ended; its children at the chosen depth were handed
         // over before. False stops the read.
         virtual bool End(const TXmlNode &element) = 0;
+        // With shallow set, what is not built below the chosen depth is still told, with its
+        // depth (not what an entity's content holds, as for TXmlStartScan): the start tag of an
+        // element, and a processing instruction (its target) or an entity reference (its name).
+        // They come before the node at the chosen depth that holds them. False stops the read.
+        virtual bool StartBelow(int depth, const TXmlStartTag &tag) {
+            (void)depth;
+            (void)tag;
+            return true;
+        }
+        virtual bool NamedBelow(int depth, QByteArrayView name) {
+            (void)depth;
+            (void)name;
+            return true;
+        }
     };
 
     // Depth 1 or more. With shallow set, nothing below the chosen depth is built: the nodes

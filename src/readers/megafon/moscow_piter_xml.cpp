@@ -10,12 +10,15 @@
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/saxreader.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/texttape.h"
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ namespace Korimo::Loaders::Megafon::Moscow_Piter_XML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Loaders::TTextTape;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -163,31 +167,6 @@ protected:
     QByteArrayView Text(const TSpan &Span) const {
         return QByteArrayView(FText.data() + Span.Begin, Span.End - Span.Begin);
     }
-    // As a string: null when empty, as a string gathered from nothing is.
-    QString String(const TSpan &Span) const { return Utf8(Text(Span)); }
-    // As CommonMethods::Trim of String: the characters up to blank dropped at both ends.
-    QString Trimmed(const TSpan &Span) const {
-        const QByteArrayView t = Text(Span);
-        return t.isEmpty() ? QString() : Nonblank(t);
-    }
-    // The same in Buffer, as Scratch.
-    const QString &Trimmed(const TSpan &Span, QString &Buffer) const {
-        const QByteArrayView t = Text(Span);
-        if (t.isEmpty() || (uchar(t.front()) > 0x20 && uchar(t.back()) > 0x20))
-            return Scratch(Buffer, t);
-        Buffer = Nonblank(t);
-        return Buffer;
-    }
-    static QString Nonblank(QByteArrayView t) {
-        while (!t.isEmpty() && uchar(t.front()) <= 0x20)
-            t = t.sliced(1);
-        while (!t.isEmpty() && uchar(t.back()) <= 0x20)
-            t.chop(1);
-        return t.isEmpty() ? QStringLiteral("") : QString::fromUtf8(t);
-    }
-    static QString Utf8(QByteArrayView Text) {
-        return Text.isEmpty() ? QString() : QString::fromUtf8(Text);
-    }
 
     QByteArray FQualified; // the name of a namespaced element, for ElementName
 
@@ -199,44 +178,28 @@ private:
     bool FRunBlank = true; // that text is nothing but blanks so far
 };
 
-// The first reading: the root's children counted, where the first subscriber lies and the text
-// of the bill date.
-class TOutline : public TTextCollector {
-public:
-    int Count = 0;
-    int FirstSubs = -1;
-    bool Dated = false;
-
-    QString BillDate() const { return String(FBillDate); }
-
-    bool StartElementView(const Platform::TSaxElement &element) override {
-        Markup();
-        if (++FDepth != 1)
-            return true;
-        const QByteArrayView name = ElementName(element, FQualified);
-        if (FirstSubs < 0 && Is(name, "subs"))
-            FirstSubs = Count;
-        if (!Dated && Is(name, "dtb")) {
-            Dated = true;
-            Keep(&FBillDate, 1);
-        }
-        ++Count;
-        return true;
-    }
-    bool EndElementView(const Platform::TSaxElement &) override {
-        Markup();
-        Ended(FDepth--);
-        return true;
-    }
-    bool ProcessingInstruction(const QString &, const QString &) override {
-        Markup();
-        return true;
-    }
-
-private:
-    int FDepth = -1; // the root element at 0
-    TSpan FBillDate;
-};
+// As a string: null when empty, as a string gathered from nothing is.
+QString Utf8(QByteArrayView Text) {
+    return Text.isEmpty() ? QString() : QString::fromUtf8(Text);
+}
+QString Nonblank(QByteArrayView t) {
+    while (!t.isEmpty() && uchar(t.front()) <= 0x20)
+        t = t.sliced(1);
+    while (!t.isEmpty() && uchar(t.back()) <= 0x20)
+        t.chop(1);
+    return t.isEmpty() ? QStringLiteral("") : QString::fromUtf8(t);
+}
+// As CommonMethods::Trim of Utf8: the characters up to blank dropped at both ends.
+QString Trimmed(QByteArrayView t) {
+    return t.isEmpty() ? QString() : Nonblank(t);
+}
+// The same in Buffer, as Scratch.
+const QString &Trimmed(QByteArrayView t, QString &Buffer) {
+    if (t.isEmpty() || (uchar(t.front()) > 0x20 && uchar(t.back()) > 0x20))
+        return Scratch(Buffer, t);
+    Buffer = Nonblank(t);
+    return Buffer;
+}
 
 // The names of a call's fields at home and in roaming, in the order of TSubscriber::Call.
 constexpr int CallFields = 7;
@@ -248,57 +211,52 @@ const QByteArrayView RoamingFields[CallFields] = {"r_date", "r_num", "r_type", "
 } // namespace
 
 // What one subscriber element holds, gathered as the bill is read: each part is the first
-// element of its name, as the document tree finds it. The lists keep their room from one
-// subscriber to the next.
+// element of its name, as the document tree finds it. Its charges and calls are runs of
+// records on the tape of the whole bill: a charge its id and amount, a call its fields.
 struct TLoader::TSubscriber {
-    struct Charge {
-        TSpan Id, Amount;
-        bool HasId = false, HasAmount = false;
-    };
+    enum { Id, Amount, ChargeFields };
     struct Call {
         enum { Date, Num, Type, Place, Cod, Tot, Sec };
-        TSpan Field[CallFields];
-        quint8 Has = 0; // one bit a field
     };
+    struct Run {
+        TTextTape::TPos First;
+        size_t Count = 0;
+    };
+    int Index = 0; // among the root's elements
     bool HasMsisdn = false;
-    TSpan Msisdn;
+    std::string Msisdn;
     bool HasCrgs = false;
-    std::vector<Charge> Charges;
+    Run Charges;
     bool HasCalls[2] = {false, false};
-    std::vector<Call> Calls[2]; // at home, in roaming
-
-    void Clear() {
-        HasMsisdn = HasCrgs = false;
-        Charges.clear();
-        HasCalls[0] = HasCalls[1] = false;
-        Calls[0].clear();
-        Calls[1].clear();
-    }
+    Run Calls[2]; // at home, in roaming
 };
 
-// The second reading: each subscriber gathered, then its records delivered.
+// The bill read once: the root's elements counted, the bill date and every subscriber
+// gathered; once the whole document has been read, the records are delivered.
 class TLoader::TWalk : public TTextCollector {
 public:
-    TWalk(TLoader &Loader, int Count, bool Dated, const QString &BillYear)
-        : FLoader(Loader), FCount(Count), FDated(Dated), FBillYear(BillYear),
-          FToday(Korimo::Core::Today()) {}
+    explicit TWalk(TLoader &Loader) : FLoader(Loader), FToday(Korimo::Core::Today()) {}
 
-    bool Stopped = false;
+    bool HasSubs() const { return FHasSubs; }
+    // The records of the root's elements in order, the flag read before each.
+    void Deliver();
 
     bool StartElementView(const Platform::TSaxElement &element) override {
         Markup();
         ++FDepth;
         if (FDepth == 1) {
-            const int r = FIndex++;
-            if (!FLoader.IsProcessing()) {
-                Stopped = true;
-                return false;
+            const int r = FCount++;
+            const QByteArrayView name = ElementName(element, FQualified);
+            if (!FDated && Is(name, "dtb")) {
+                FDated = true;
+                FKept = BillDate;
+                Keep(&FSpan[0], 1);
             }
-            FInSubs = Is(ElementName(element, FQualified), "subs");
+            FInSubs = Is(name, "subs");
             if (FInSubs) {
-                FPercent = int(qint64(r) * 100 / FCount);
-                FSubs.Clear();
-                ClearText();
+                FHasSubs = true;
+                FSubs = TSubscriber();
+                FSubs.Index = r;
             }
             return true;
         }
@@ -309,7 +267,8 @@ public:
             FPart = None;
             if (Is(name, "msisdn") && !FSubs.HasMsisdn) {
                 FSubs.HasMsisdn = true;
-                Keep(&FSubs.Msisdn, 2);
+                FKept = Msisdn;
+                Keep(&FSpan[0], 2);
             } else if (Is(name, "crgs") && !FSubs.HasCrgs) {
                 FSubs.HasCrgs = true;
                 FPart = Charges;
@@ -321,33 +280,29 @@ public:
                 FPart = RoamingCalls;
             }
         } else if (FDepth == 3) {
-            FItem = false;
-            if (FPart == Charges) {
-                FSubs.Charges.emplace_back();
-                FItem = true;
-            } else if ((FPart == Calls && Is(name, "call")) ||
-                       (FPart == RoamingCalls && Is(name, "rm_call"))) {
-                FSubs.Calls[FPart == RoamingCalls].emplace_back();
-                FItem = true;
+            FItem = FPart == Charges || (FPart == Calls && Is(name, "call")) ||
+                    (FPart == RoamingCalls && Is(name, "rm_call"));
+            if (FItem) {
+                ClearText();
+                FHas = 0;
+                for (TSpan &span : FSpan)
+                    span = TSpan();
             }
         } else if (FDepth == 4 && FItem) {
             if (FPart == Charges) {
-                TSubscriber::Charge &c = FSubs.Charges.back();
-                if (Is(name, "id") && !c.HasId) {
-                    c.HasId = true;
-                    Keep(&c.Id, 4);
-                } else if (Is(name, "d") && !c.HasAmount) {
-                    c.HasAmount = true;
-                    Keep(&c.Amount, 4);
+                const int k = Is(name, "id")  ? TSubscriber::Id
+                              : Is(name, "d") ? TSubscriber::Amount
+                                              : -1;
+                if (k >= 0 && !(FHas & (1 << k))) {
+                    FHas |= quint8(1 << k);
+                    Keep(&FSpan[k], 4);
                 }
             } else {
-                const bool roaming = FPart == RoamingCalls;
-                TSubscriber::Call &c = FSubs.Calls[roaming].back();
-                const QByteArrayView *names = roaming ? RoamingFields : HomeFields;
+                const QByteArrayView *names = FPart == RoamingCalls ? RoamingFields : HomeFields;
                 for (int k = 0; k < CallFields; ++k) {
-                    if (!names[k].isNull() && !(c.Has & (1 << k)) && Is(name, names[k])) {
-                        c.Has |= quint8(1 << k);
-                        Keep(&c.Field[k], 4);
+                    if (!names[k].isNull() && !(FHas & (1 << k)) && Is(name, names[k])) {
+                        FHas |= quint8(1 << k);
+                        Keep(&FSpan[k], 4);
                         break;
                     }
                 }
@@ -358,13 +313,25 @@ public:
 
     bool EndElementView(const Platform::TSaxElement &) override {
         Markup();
+        const bool kept = Keeping();
         Ended(FDepth);
+        if (kept && !Keeping()) {
+            if (FKept == BillDate)
+                FBillDate = Text(FSpan[0]).toByteArray();
+            else if (FKept == Msisdn)
+                FSubs.Msisdn =
+                    std::string(Text(FSpan[0]).data(), size_t(FSpan[0].End - FSpan[0].Begin));
+            FKept = Other;
+        }
+        if (FDepth == 3 && FItem) {
+            FItem = false;
+            Item();
+        }
         if (FDepth-- == 1 && FInSubs) {
             FInSubs = false;
-            if (!Subscriber()) {
-                Stopped = true;
-                return false;
-            }
+            // A subscriber without its number is passed over.
+            if (FSubs.HasMsisdn)
+                FSubscribers.push_back(std::move(FSubs));
         }
         return true;
     }
@@ -375,40 +342,82 @@ public:
 
 private:
     enum TPart { None, Charges, Calls, RoamingCalls };
+    enum TKept { Other, BillDate, Msisdn };
 
-    bool Subscriber();
-    void Call(const TSubscriber::Call &call, bool roaming);
+    // A charge or call that has ended, onto the tape.
+    void Item() {
+        TSubscriber::Run &run =
+            FPart == Charges ? FSubs.Charges : FSubs.Calls[FPart == RoamingCalls];
+        TTextTape::TPos at;
+        if (FPart == Charges) {
+            const QByteArrayView texts[TSubscriber::ChargeFields] = {Text(FSpan[0]),
+                                                                     Text(FSpan[1])};
+            at = FTape.Write(texts);
+        } else {
+            QByteArrayView texts[CallFields];
+            for (int k = 0; k < CallFields; ++k)
+                texts[k] = Text(FSpan[k]);
+            at = FTape.Write(texts);
+        }
+        if (run.Count++ == 0)
+            run.First = at;
+        ClearText();
+    }
+    bool Subscriber(const TSubscriber &subs);
+    void Call(const QByteArrayView (&field)[CallFields], bool roaming);
 
     TLoader &FLoader;
-    int FCount;
-    bool FDated;
+    int FCount = 0; // the root's elements
+    bool FDated = false, FHasSubs = false;
+    QByteArray FBillDate;
     QString FBillYear;
     QDate FToday;    // of the load
     int FDepth = -1; // the root element at 0
-    int FIndex = 0;
     bool FInSubs = false;
     TPart FPart = None;
     bool FItem = false;
+    TKept FKept = Other;
     int FPercent = 0;
-    TSubscriber FSubs;
+    TSpan FSpan[CallFields]; // of the element kept, or of the item's fields
+    quint8 FHas = 0;         // the item's fields found, one bit a field
+    TSubscriber FSubs;       // being read
+    std::vector<TSubscriber> FSubscribers;
+    TTextTape FTape;
     QString FPhone;                 // of the subscriber being delivered
     QString FDate, FCost, FSeconds; // texts of the call being delivered
 };
 
-bool TLoader::TWalk::Subscriber() {
-    if (!FSubs.HasMsisdn)
-        return true;
+void TLoader::TWalk::Deliver() {
+    // The bill year of this load: the end of the bill date; in a bill without one each date
+    // finds its own.
+    FBillYear = Utf8(FBillDate).right(4);
+    auto next = FSubscribers.cbegin();
+    for (int r = 0; r < FCount; ++r) {
+        if (!FLoader.IsProcessing())
+            return;
+        if (next == FSubscribers.cend() || next->Index != r)
+            continue;
+        FPercent = int(qint64(r) * 100 / FCount);
+        if (!Subscriber(*next++))
+            return;
+    }
+}
+
+bool TLoader::TWalk::Subscriber(const TSubscriber &subs) {
     // The number as it stands; the detail keeps its last ten characters.
-    FPhone = String(FSubs.Msisdn);
+    FPhone = Utf8(QByteArrayView(subs.Msisdn.data(), qsizetype(subs.Msisdn.size())));
     const QString &phone = FPhone;
     Rtl::Currency sum;
     bool delivered = false;
-    for (const TSubscriber::Charge &c : FSubs.Charges) {
-        const Rtl::Currency amount = Rtl::StrToCurr(String(c.Amount));
+    TTextTape::TPos at = subs.Charges.First;
+    for (size_t i = 0; i < subs.Charges.Count; ++i) {
+        QByteArrayView charge[TSubscriber::ChargeFields];
+        FTape.Read(at, charge);
+        const Rtl::Currency amount = Rtl::StrToCurr(Utf8(charge[TSubscriber::Amount]));
         sum += amount;
         FLoader.LoadPlataRecord(phone, CC::SP_DETAIL_PLATA,
-                                QStringLiteral("Код начисления: ") + String(c.Id), amount,
-                                FPercent);
+                                QStringLiteral("Код начисления: ") + Utf8(charge[TSubscriber::Id]),
+                                amount, FPercent);
         delivered = true;
     }
     if (sum != Rtl::Currency())
@@ -416,10 +425,13 @@ bool TLoader::TWalk::Subscriber() {
     // The calls at home, then those in roaming, each list whether or not the other exists; a
     // child of another name was passed over.
     for (int roaming = 0; roaming < 2; ++roaming) {
-        for (const TSubscriber::Call &c : FSubs.Calls[roaming]) {
+        at = subs.Calls[roaming].First;
+        for (size_t i = 0; i < subs.Calls[roaming].Count; ++i) {
             if (!FLoader.IsProcessing())
                 return false;
-            Call(c, roaming == 1);
+            QByteArrayView call[CallFields];
+            FTape.Read(at, call);
+            Call(call, roaming == 1);
             delivered = true;
         }
     }
@@ -429,25 +441,25 @@ bool TLoader::TWalk::Subscriber() {
     return true;
 }
 
-void TLoader::TWalk::Call(const TSubscriber::Call &call, bool roaming) {
+void TLoader::TWalk::Call(const QByteArrayView (&field)[CallFields], bool roaming) {
     using F = TSubscriber::Call;
     Korimo::Types::TCallRec &rec = FLoader.CallRec();
     rec.Clear();
     rec.PhoneNum = FPhone;
-    const QString &date = Trimmed(call.Field[F::Date], FDate);
+    const QString &date = Trimmed(field[F::Date], FDate);
     rec.CallDateTime = ParseCallDateTime(
         date, FDated || date.size() != 11 ? FBillYear : YearOfUndatedBill(date.left(5), FToday));
-    rec.Abonent = Trimmed(call.Field[F::Num]);
+    rec.Abonent = Trimmed(field[F::Num]);
     rec.AbonentPrep = rec.Abonent;
-    rec.Direction = Text(call.Field[F::Type]) == "1" ? CC::DIR_OUT : CC::DIR_IN;
+    rec.Direction = field[F::Type] == "1" ? CC::DIR_OUT : CC::DIR_IN;
     if (roaming)
-        rec.ZonePC = CommonMethods::HtmlToStr(Trimmed(call.Field[F::Place]), false);
-    rec.Service = Trimmed(call.Field[F::Cod]);
+        rec.ZonePC = CommonMethods::HtmlToStr(Trimmed(field[F::Place]), false);
+    rec.Service = Trimmed(field[F::Cod]);
     rec.ServicePrep = ServiceToServicePrep(rec.Service);
-    const QByteArrayView sec = Text(call.Field[F::Sec]);
+    const QByteArrayView sec = field[F::Sec];
     if (sec.contains('.'))
         rec.ServicePrep = CC::SP_INTERNET;
-    rec.Cost = Rtl::StrToCurr(Scratch(FCost, Text(call.Field[F::Tot])));
+    rec.Cost = Rtl::StrToCurr(Scratch(FCost, field[F::Tot]));
     rec.local_MG_roum = roaming ? CC::ZONE_ROUM : CC::ZONE_LOCAL;
     const QString &secText = Scratch(FSeconds, sec);
     rec.Duration = rec.ServicePrep == CC::SP_INTERNET ? KilobyteBytes(secText)
@@ -520,27 +532,19 @@ void TLoader::LoadDetail(const QString &FileName) {
         throw Rtl::Exception(errors.Text);
     };
     try {
-        // The bill is read twice, as a stream: first the whole document is checked, the
-        // root's children counted and the bill date found, then the subscribers are read one
-        // at a time.
-        TOutline outline;
+        // The bill is read once, as a stream, and what the records need of it gathered;
+        // nothing is delivered before the whole document has been read.
+        TWalk walk(*this);
         {
             Platform::TSaxReader reader;
             TFirstError errors;
-            if (!reader.ParseFile(FileName, outline, &errors))
+            if (!reader.ParseFile(FileName, walk, &errors))
                 fail(reader, errors);
         }
-        // The bill year of this load: the end of the bill date; in a bill without one each
-        // date finds its own.
-        const QString billYear = outline.BillDate().right(4);
-        if (outline.FirstSubs < 0)
+        if (!walk.HasSubs())
             throw TxException(QStringLiteral("Неправильный формат файла детализации!"),
                               {QStringLiteral("{47C2E9B1-5A3D-4E86-8F1C-B90D26A7E351}")});
-        TWalk walk(*this, outline.Count, outline.Dated, billYear);
-        Platform::TSaxReader reader;
-        TFirstError errors;
-        if (!reader.ParseFile(FileName, walk, &errors) && !walk.Stopped)
-            fail(reader, errors);
+        walk.Deliver();
     } catch (const std::exception &e) {
         ShowError(QStringLiteral("Ошибка во время загрузки файла\r\n\"") + FileName +
                       QStringLiteral("\": \r\n") + Rtl::ExceptionMessage(e),

@@ -11,9 +11,11 @@
 #include "platform/xml/xmlsubtrees.h"
 #include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
+#include "readers/texttape.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -169,18 +171,55 @@ bool IsBillUser(const Platform::TXmlNode &User) {
            User == bill.ChildNodes().FindNode(UserName);
 }
 
-// The first reading, on the document as a whole with nothing below the children of USER_ID
-// built: whether the nodes exist, the children of USER_ID, where the first VENDORS is, and
-// where the bill's nodes and the elements among the children of USER_ID stand, for the second.
+// The attributes a call reads.
+enum { Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ, CallAttributes };
+constexpr QByteArrayView CallAttributeNames[CallAttributes] = {
+    "Phonea", "Codetown", "Phoneb", "Talkdate", "Realdlit", "Zname", "Townname", "Summ"};
+constexpr QByteArrayView CallName{"MTRDATA"};
+
+// Texts that many calls repeat, each held once and named by a number from 1; past a bound
+// they are held no more (0).
+class TRepeats {
+public:
+    quint64 Id(QByteArrayView Bytes) {
+        const auto it = FIds.constFind(QByteArray::fromRawData(Bytes.data(), Bytes.size()));
+        if (it != FIds.cend())
+            return *it;
+        if (FTexts.size() >= Limit)
+            return 0;
+        FTexts.push_back(Bytes.toByteArray());
+        FIds.insert(FTexts.back(), FTexts.size());
+        return FTexts.size();
+    }
+    const std::vector<QByteArray> &Texts() const { return FTexts; } // the text of n at n - 1
+
+private:
+    static constexpr size_t Limit = size_t(1) << 16;
+    QHash<QByteArray, quint64> FIds;
+    std::vector<QByteArray> FTexts;
+};
+
+// The document read once with nothing below the children of USER_ID built: whether the nodes
+// exist, the children of USER_ID and where its first VENDORS is; and the calls, each the first
+// attribute of each name read (null when absent) on a tape, kept for the elements among the
+// children of USER_ID from its first VENDORS on.
 class TShapeScan : public Platform::TXmlSubtreeReader::IHandler {
 public:
     bool Bill = false, User = false;
     int Children = 0; // of USER_ID
     int Vendors = -1; // index of its first VENDORS
-    // Of MDLBILL_ID among the root's elements and of USER_ID among its own, from 1.
-    int BillElement = 0, UserElement = 0;
-    // The index among the children of USER_ID of each of its elements, in order.
-    std::vector<int> ElementIndexes;
+    // The calls of one element walked, with its index among the children of USER_ID.
+    struct TGroup {
+        int Index = 0;
+        Korimo::Loaders::TTextTape::TPos First;
+        size_t Count = 0;
+    };
+    std::vector<TGroup> Groups; // in order
+    // A call: the numbers of its phone and of its zone and town among the repeated texts (0
+    // when written out), then its attributes in the order of CallAttributeNames, null when
+    // absent or held as a repeat.
+    Korimo::Loaders::TTextTape Calls;
+    TRepeats Phones, Zones;
 
     bool Node(const Platform::TXmlNode &Node) override {
         const Platform::TXmlNode parent = Node.ParentNode();
@@ -188,14 +227,34 @@ public:
             FParent = parent;
             FCount = 0;
             FVendors = -1;
-            FIndexes.clear();
             FParentIsUser = IsBillUser(parent);
         }
         if (FVendors < 0 && Node.NodeName() == VendorsName)
             FVendors = FCount;
-        if (FParentIsUser && Node.NodeType() == Platform::TXmlNodeType::Element)
-            FIndexes.push_back(FCount);
+        // The calls read inside the node belong to it.
+        if (FPending.Count) {
+            if (FParentIsUser && FVendors >= 0 &&
+                Node.NodeType() == Platform::TXmlNodeType::Element) {
+                FPending.Index = FCount;
+                Groups.push_back(FPending);
+            } else {
+                Calls.Truncate(FPendingMark);
+            }
+            FPending = TGroup();
+        }
         ++FCount;
+        return true;
+    }
+    bool StartBelow(int Depth, const Platform::TXmlStartTag &Tag) override {
+        if (Depth == 4 && Tag.HasName(CallName))
+            Pending(&Tag);
+        return true;
+    }
+    // A processing instruction or entity reference of that name is a node named so, with no
+    // attributes.
+    bool NamedBelow(int Depth, QByteArrayView Name) override {
+        if (Depth == 4 && Name == CallName)
+            Pending(nullptr);
         return true;
     }
     bool End(const Platform::TXmlNode &Element) override {
@@ -203,8 +262,6 @@ public:
         if (depth == 2 && Element.NodeName() == UserName && IsBillUser(Element)) {
             const bool mine = Element == FParent;
             FUser = {mine ? FCount : 0, mine ? FVendors : -1};
-            FUserIndexes = mine ? std::move(FIndexes) : std::vector<int>();
-            FIndexes.clear();
         } else if (depth == 0) {
             const Platform::TXmlNode bill = Element.ChildNodes().FindNode(BillName);
             Bill = !bill.IsNull();
@@ -214,126 +271,59 @@ public:
             if (User && user.NodeType() == Platform::TXmlNodeType::Element) {
                 Children = FUser.first;
                 Vendors = FUser.second;
-                ElementIndexes = std::move(FUserIndexes);
-                BillElement = ElementOrdinal(bill);
-                UserElement = ElementOrdinal(user);
             }
         }
         return true;
     }
 
 private:
-    static int ElementOrdinal(const Platform::TXmlNode &Node) {
-        int k = 0;
-        for (Platform::TXmlNode n = Node.ParentNode().FirstChild(); !n.IsNull();
-             n = n.NextSibling()) {
-            if (n.NodeType() == Platform::TXmlNodeType::Element)
-                ++k;
-            if (n == Node)
-                break;
+    // A call inside the element at depth 3 now open, held until that element is handed over.
+    void Pending(const Platform::TXmlStartTag *Call) {
+        // The first attribute of each name, found in one walk.
+        int at[CallAttributes];
+        std::fill(std::begin(at), std::end(at), -1);
+        const int count = Call ? Call->AttributeCount() : 0;
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < CallAttributes; ++k)
+                if (at[k] < 0 && Call->AttributeHasName(i, CallAttributeNames[k])) {
+                    at[k] = i;
+                    break;
+                }
+        QByteArrayView values[CallAttributes];
+        QByteArray replaced[CallAttributes]; // values with references replaced
+        for (int k = 0; k < CallAttributes; ++k) {
+            if (at[k] < 0 || Call->PlainAttributeValue(at[k], values[k]))
+                continue;
+            replaced[k] = Call->AttributeValue(at[k]).toUtf8();
+            values[k] = replaced[k].isEmpty() ? QByteArrayView("", 0) : QByteArrayView(replaced[k]);
         }
-        return k;
+        quint64 ids[2] = {0, 0};
+        if (!values[Phonea].isNull() && (ids[0] = Phones.Id(values[Phonea])) != 0)
+            values[Phonea] = QByteArrayView();
+        // Absent or empty, a part reads the same in the zone; names hold no NUL.
+        const QByteArrayView zone = values[Zname], town = values[Townname];
+        QVarLengthArray<char, 128> key(zone.size() + 1 + town.size());
+        std::copy(zone.begin(), zone.end(), key.begin());
+        key[zone.size()] = 0;
+        std::copy(town.begin(), town.end(), key.begin() + zone.size() + 1);
+        if ((ids[1] = Zones.Id(QByteArrayView(key.data(), key.size()))) != 0)
+            values[Zname] = values[Townname] = QByteArrayView();
+        if (FPending.Count == 0)
+            FPendingMark = Calls.Mark();
+        const Korimo::Loaders::TTextTape::TPos pos = Calls.Write(ids, values);
+        if (FPending.Count++ == 0)
+            FPending.First = pos;
     }
 
     Platform::TXmlNode FParent;
     bool FParentIsUser = false;
     int FCount = 0, FVendors = -1;
-    std::vector<int> FIndexes, FUserIndexes;
     std::pair<int, int> FUser{0, -1};
+    TGroup FPending;
+    Korimo::Loaders::TTextTape::TMark FPendingMark;
 };
 
 } // namespace
-
-// The attributes a call reads, and the texts calls repeat, kept by their bytes.
-struct TLoader::TCallTexts {
-    enum { Phonea, Codetown, Phoneb, Talkdate, Realdlit, Zname, Townname, Summ, Count };
-    static constexpr QByteArrayView Names[Count] = {"Phonea",   "Codetown", "Phoneb",   "Talkdate",
-                                                    "Realdlit", "Zname",    "Townname", "Summ"};
-    // Texts made from attribute bytes, kept by the bytes in a few slots.
-    class TKept {
-    public:
-        // The text of Bytes; Make builds it when the slot does not hold it.
-        template <class F> const QString &Text(QByteArrayView Bytes, F Make) {
-            TSlot &s = FSlots[qHash(Bytes) % FSlots.size()];
-            if (!s.Valid || s.Bytes != Bytes) {
-                s.Bytes = Bytes.toByteArray();
-                s.Text = Make();
-                s.Valid = true;
-            }
-            return s.Text;
-        }
-
-    private:
-        struct TSlot {
-            QByteArray Bytes;
-            QString Text;
-            bool Valid = false;
-        };
-        std::array<TSlot, 256> FSlots;
-    };
-    TKept Phones, Zones;
-};
-
-// The second reading, with nothing built: the children of USER_ID's first VENDORS and of its
-// later siblings, found by where the first reading saw them; those named MTRDATA are the calls.
-class TLoader::TCallScan : public Platform::TXmlStartScan::IHandler {
-public:
-    TCallScan(TLoader &Loader, const TShapeScan &Shape) : FLoader(Loader), FShape(Shape) {}
-
-    bool Start(int Depth, const Platform::TXmlStartTag &Tag) override {
-        switch (Depth) {
-        case 1:
-            FInBill = ++FRootElements == FShape.BillElement;
-            FBillElements = 0;
-            break;
-        case 2:
-            FInUser = FInBill && ++FBillElements == FShape.UserElement;
-            FUserElements = 0;
-            break;
-        case 3:
-            FWalked = false;
-            if (FInUser && size_t(FUserElements) < FShape.ElementIndexes.size()) {
-                const int index = FShape.ElementIndexes[size_t(FUserElements)];
-                FWalked = index >= FShape.Vendors;
-                FPercent = int(qint64(index - FShape.Vendors + 1) * 100 / FShape.Children);
-            }
-            ++FUserElements;
-            break;
-        case 4:
-            if (FWalked && Tag.HasName(CallNameUtf8))
-                FLoader.LoadCall(&Tag, FPercent, FTexts);
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
-    bool End(int Depth) override {
-        if (Depth == 1)
-            FInBill = false;
-        else if (Depth == 2)
-            FInUser = false;
-        else if (Depth == 3)
-            FWalked = false;
-        return true;
-    }
-    // A processing instruction or entity reference of that name is a node named so, with no
-    // attributes.
-    bool Named(int Depth, QByteArrayView Name) override {
-        if (Depth == 4 && FWalked && Name == CallNameUtf8)
-            FLoader.LoadCall(nullptr, FPercent, FTexts);
-        return true;
-    }
-
-private:
-    static constexpr QByteArrayView CallNameUtf8{"MTRDATA"};
-    TLoader &FLoader;
-    const TShapeScan &FShape;
-    int FRootElements = 0, FBillElements = 0, FUserElements = 0;
-    bool FInBill = false, FInUser = false, FWalked = false;
-    int FPercent = 0;
-    TCallTexts FTexts;
-};
 
 void OpenXmlDocument(const QString &FileName, Platform::TXmlDocument &Document) {
     OpenXmlDocument(FileName, [&Document, &FileName] { Document.LoadFromFile(FileName); });
@@ -379,7 +369,8 @@ void OpenXmlDocument(const QString &FileName, const std::function<void()> &Open)
     }
     progress->End();
     progress.reset();
-    CommonMethods::wait(100);
+    // The windows the progress covered are drawn again; nothing else waits for it.
+    QCoreApplication::processEvents();
     if (error)
         std::rethrow_exception(error);
 }
@@ -390,8 +381,8 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
-    // The document is read twice and never held whole: first checked to its end (on the worker
-    // for a large file) and measured, then walked for its calls.
+    // The document is read once (on the worker for a large file) and never held whole: checked
+    // to its end, measured and its calls gathered; they are delivered after it.
     TShapeScan shape;
     OpenXmlDocument(FileName,
                     [&] { Platform::TXmlSubtreeReader(3, true).ReadFile(FileName, shape); });
@@ -406,73 +397,67 @@ void TLoader::LoadDetail(const QString &FileName) {
     if (shape.Vendors < 0)
         throw TxException(QStringLiteral("Не найден узел: ") + VendorsName,
                           {QStringLiteral("{8E2F6A31-C5D7-4B19-A3E4-7F0D9B2C5E68}")});
-    TCallScan calls(*this, shape);
-    Platform::TXmlStartScan().ReadFile(FileName, calls);
+    // The repeated texts as strings, each made once.
+    std::vector<QString> phones, zones;
+    for (const QByteArray &phone : shape.Phones.Texts())
+        phones.push_back(QString::fromUtf8(phone));
+    for (const QByteArray &key : shape.Zones.Texts()) {
+        const qsizetype end = key.indexOf('\0');
+        zones.push_back(QString::fromUtf8(key.left(end)) + QStringLiteral(": ") +
+                        QString::fromUtf8(key.mid(end + 1)));
+    }
+    for (const TShapeScan::TGroup &g : shape.Groups) {
+        const int percent = int(qint64(g.Index - shape.Vendors + 1) * 100 / shape.Children);
+        Korimo::Loaders::TTextTape::TPos at = g.First;
+        for (size_t i = 0; i < g.Count; ++i) {
+            quint64 ids[2];
+            QByteArrayView values[CallAttributes];
+            shape.Calls.Read(at, ids, values);
+            LoadCall(values, ids[0] ? &phones[ids[0] - 1] : nullptr,
+                     ids[1] ? &zones[ids[1] - 1] : nullptr, percent);
+        }
+    }
 }
 
-void TLoader::LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTexts &Texts) {
-    using T = TCallTexts;
-    // The first attribute of each name, found in one walk.
-    int at[T::Count];
-    std::fill(std::begin(at), std::end(at), -1);
-    const int count = Call ? Call->AttributeCount() : 0;
-    for (int i = 0; i < count; ++i)
-        for (int k = 0; k < T::Count; ++k)
-            if (at[k] < 0 && Call->AttributeHasName(i, T::Names[k])) {
-                at[k] = i;
-                break;
-            }
+void TLoader::LoadCall(const QByteArrayView *Values, const QString *Phone, const QString *Zone,
+                       int Percent) {
     // An absent attribute reads as the null text, as in a loaded document.
-    const auto attr = [&](int k) { return at[k] < 0 ? QString() : Call->AttributeValue(at[k]); };
+    const auto attr = [&](int k) {
+        return Values[k].isNull() ? QString() : QString::fromUtf8(Values[k]);
+    };
     const auto plain = [&](int k, QByteArrayView &v) {
-        return at[k] >= 0 && Call->PlainAttributeValue(at[k], v);
+        v = Values[k];
+        return !v.isNull();
     };
     Korimo::Types::TCallRec &rec = CallRec();
     rec.Clear();
-    QByteArrayView phone;
-    rec.PhoneNum = plain(T::Phonea, phone)
-                       ? Texts.Phones.Text(phone, [&] { return QString::fromUtf8(phone); })
-                       : attr(T::Phonea);
+    rec.PhoneNum = Phone ? *Phone : attr(Phonea);
     QByteArrayView code, number;
-    if (plain(T::Codetown, code) && plain(T::Phoneb, number)) {
+    if (plain(Codetown, code) && plain(Phoneb, number)) {
         QVarLengthArray<char, 64> both(code.size() + number.size());
         std::copy(code.begin(), code.end(), both.begin());
         std::copy(number.begin(), number.end(), both.begin() + code.size());
         rec.Abonent = QString::fromUtf8(QByteArrayView(both.data(), both.size()));
     } else {
-        rec.Abonent = attr(T::Codetown) + attr(T::Phoneb);
+        rec.Abonent = attr(Codetown) + attr(Phoneb);
     }
     rec.AbonentPrep = rec.Abonent;
     QByteArrayView talk;
-    if (!(plain(T::Talkdate, talk) && FastCallDateTime(talk, rec.CallDateTime)))
-        rec.CallDateTime = ParseCallDateTime(attr(T::Talkdate));
+    if (!(plain(Talkdate, talk) && FastCallDateTime(talk, rec.CallDateTime)))
+        rec.CallDateTime = ParseCallDateTime(attr(Talkdate));
     QByteArrayView minutes;
     quint32 seconds = 0;
     rec.Duration =
-        plain(T::Realdlit, minutes) && FastSeconds(minutes, seconds)
+        plain(Realdlit, minutes) && FastSeconds(minutes, seconds)
             ? seconds
-            : Common::MinutesToSeconds(attr(T::Realdlit),
+            : Common::MinutesToSeconds(attr(Realdlit),
                                        QStringLiteral("{B1F4C8A2-7D3E-4A69-8C05-E2A9D6F3B714}"));
     rec.Direction = CC::DIR_OUT;
     rec.ServicePrep = CC::SP_CALL;
-    const auto zoneVTK = [&] { return attr(T::Zname) + QStringLiteral(": ") + attr(T::Townname); };
-    QByteArrayView zone, town;
-    // Absent or empty, a part reads the same in the zone.
-    const bool zonePlain = at[T::Zname] < 0 || plain(T::Zname, zone);
-    const bool townPlain = at[T::Townname] < 0 || plain(T::Townname, town);
-    if (zonePlain && townPlain) {
-        // Names hold no NUL.
-        QVarLengthArray<char, 128> key(zone.size() + 1 + town.size());
-        std::copy(zone.begin(), zone.end(), key.begin());
-        key[zone.size()] = 0;
-        std::copy(town.begin(), town.end(), key.begin() + zone.size() + 1);
-        rec.ZoneVTK = Texts.Zones.Text(QByteArrayView(key.data(), key.size()), zoneVTK);
-    } else {
-        rec.ZoneVTK = zoneVTK();
-    }
+    rec.ZoneVTK = Zone ? *Zone : attr(Zname) + QStringLiteral(": ") + attr(Townname);
     QByteArrayView summ;
-    if (!(plain(T::Summ, summ) && PlainFields::Money(summ, rec.Cost)))
-        rec.Cost = CommonMethods::MyStrToCurr(attr(T::Summ));
+    if (!(plain(Summ, summ) && PlainFields::Money(summ, rec.Cost)))
+        rec.Cost = CommonMethods::MyStrToCurr(attr(Summ));
     LoadCallBack(&rec, Percent);
 }
 

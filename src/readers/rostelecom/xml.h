@@ -2,6 +2,7 @@
 
 #include "import/customloader.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -9,7 +10,6 @@
 
 namespace Platform {
 class TXmlDocument;
-class TXmlStartTag;
 } // namespace Platform
 
 namespace Korimo::Loaders::Rostelecom::XML {
@@ -23,10 +23,10 @@ public:
     void LoadDetail(const QString &FileName) override;
 
 private:
-    class TCallScan;
-    struct TCallTexts;
-    // Call is null for a node named so that is no element; Texts keeps what calls repeat.
-    void LoadCall(const Platform::TXmlStartTag *Call, int Percent, TCallTexts &Texts);
+    // The attributes of a call (null when absent) in the order the reader reads them; Phone
+    // and Zone, when not null, are its phone and zone made before.
+    void LoadCall(const QByteArrayView *Values, const QString *Phone, const QString *Zone,
+                  int Percent);
 };
 
 // Files up to this size are parsed on the calling thread.

@@ -1,4 +1,5 @@
 #include "platform/xml/xmldocument.h"
+#include "platform/xml/xmlstartscan.h"
 #include "platform/xml/xmlsubtrees.h"
 #include "testkit/xmlfiletest.h"
 
@@ -119,4 +120,89 @@ TEST_F(XmlSubtrees, StopsErrorsAndRaisesLikeTheDocument) {
     } catch (const Platform::EXmlError &e) {
         EXPECT_EQ(e.Message(), expected);
     }
+}
+
+namespace {
+
+// The start tags and named nodes below the depth, each with its depth and attributes, and
+// each element at the depth when it is handed over.
+QString StartText(int depth, const Platform::TXmlStartTag &tag) {
+    QString e = QStringLiteral("S%1 %2").arg(depth).arg(QString::fromUtf8(tag.QualifiedName()));
+    for (int i = 0; i < tag.AttributeCount(); ++i)
+        e += QStringLiteral(" %1=%2").arg(QString::fromUtf8(tag.AttributeName(i)),
+                                          tag.AttributeValue(i));
+    return e;
+}
+QString NamedText(int depth, QByteArrayView name) {
+    return QStringLiteral("N%1 %2").arg(depth).arg(QString::fromUtf8(name));
+}
+
+class BelowRecorder : public TXmlSubtreeReader::IHandler {
+public:
+    QStringList Events;
+    bool Node(const TXmlNode &node) override {
+        if (node.NodeType() == Platform::TXmlNodeType::Element)
+            Events << QStringLiteral("node ") + node.NodeName();
+        return true;
+    }
+    bool End(const TXmlNode &) override { return true; }
+    bool StartBelow(int depth, const Platform::TXmlStartTag &tag) override {
+        Events << StartText(depth, tag);
+        return true;
+    }
+    bool NamedBelow(int depth, QByteArrayView name) override {
+        Events << NamedText(depth, name);
+        return true;
+    }
+};
+
+// The same from the start scan: what lies below the depth, and the end of each element at it.
+class ScanRecorder : public Platform::TXmlStartScan::IHandler {
+public:
+    explicit ScanRecorder(int depth) : FDepth(depth) {}
+    QStringList Events;
+    bool Start(int depth, const Platform::TXmlStartTag &tag) override {
+        if (depth == FDepth)
+            FName = QString::fromUtf8(tag.QualifiedName());
+        else if (depth > FDepth)
+            Events << StartText(depth, tag);
+        return true;
+    }
+    bool End(int depth) override {
+        if (depth == FDepth)
+            Events << QStringLiteral("node ") + FName;
+        return true;
+    }
+    bool Named(int depth, QByteArrayView name) override {
+        if (depth > FDepth)
+            Events << NamedText(depth, name);
+        return true;
+    }
+
+private:
+    int FDepth;
+    QString FName;
+};
+
+} // namespace
+
+// Shallow, what is not built below the depth is still told as the start scan tells it, each
+// before the node at the depth that holds it; what an entity's content holds is not.
+TEST_F(XmlSubtrees, ShallowTellsWhatLiesBelowItsDepth) {
+    const QList<QByteArray> documents = {
+        "<r><b><s a=\"1\" b=\"x&amp;y\"><x c=\"2\"/><?pi d?></s>text<s/><!--c--><s><y/></s></b>"
+        "<b/><?top?></r>",
+        "<!DOCTYPE r [<!ENTITY e \"<z q='1'/>\"><!ENTITY t \"v\"><!ATTLIST x d CDATA \"def\">]>"
+        "<r><b><s>&e;<x a=\"&t;\"/>&e;</s>&e;</b></r>",
+        "<r xmlns:p=\"u\"><b><p:s p:a=\"1\"><p:x><deep/></p:x></p:s></b></r>",
+    };
+    for (const QByteArray &xml : documents)
+        for (const int depth : {1, 2}) {
+            const QString file = Write(xml);
+            ScanRecorder scan(depth);
+            ASSERT_TRUE(Platform::TXmlStartScan().ReadFile(file, scan));
+            BelowRecorder below;
+            EXPECT_TRUE(TXmlSubtreeReader(depth, true).ReadFile(file, below));
+            EXPECT_EQ(below.Events, scan.Events) << depth << " " << xml.toStdString();
+        }
 }

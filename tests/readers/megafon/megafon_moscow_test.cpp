@@ -461,3 +461,72 @@ TEST(MegafonMoscowReaders, XmlTextsAreThoseOfTheDocumentTree) {
     EXPECT_EQ(TestKit::RecordText(rx.Records()[0]).toStdString(),
               "7916|20140715093000|8495|8495|60|I|||CALL||||LOCAL|1.5");
 }
+
+// The bill is gathered in one reading and delivered after it: a subscriber without its number
+// gives nothing and takes nothing from its neighbours; each gives its charges, its calls at
+// home, then those in roaming, whatever the order of its parts; texts of any length (many
+// calls of long texts, one text longer than a mebibyte) read back whole and in their place.
+TEST(MegafonMoscowReaders, XmlSubscribersKeepTheirOwnRecords) {
+    const auto call = [](const QString &num) {
+        return QStringLiteral("<call><c_date>2014-07-15 09:30</c_date><c_num>%1</c_num>"
+                              "<c_tot>1</c_tot><c_sec>1</c_sec></call>")
+            .arg(num);
+    };
+    const auto roaming = [](const QString &place) {
+        return QStringLiteral("<rm_call><r_date>2014-07-15 09:30</r_date><r_num>r</r_num>"
+                              "<r_place>%1</r_place><r_tot>1</r_tot><r_sec>1</r_sec></rm_call>")
+            .arg(place);
+    };
+    const auto charge = [](const QString &id) {
+        return QStringLiteral("<crg><id>%1</id><d>1</d></crg>").arg(id);
+    };
+    struct Case {
+        QString subscribers;
+        QStringList records; // phone, service, other party, zone
+    };
+    QList<Case> cases = {
+        {QStringLiteral("<subs><msisdn>1</msisdn><calls>%1</calls></subs>"
+                        "<subs><crgs>%2</crgs><calls>%3</calls><r_calls>%4</r_calls></subs>"
+                        "<subs><r_calls>%5</r_calls><calls>%6</calls><calls>%7</calls>"
+                        "<crgs>%8</crgs><msisdn>3</msisdn></subs>")
+             .arg(call("a"), charge("x"), call("b"), roaming("p"), roaming("q"), call("c"),
+                  call("d"), charge("y")),
+         {"1|CALL||a|", "3|DETAIL_PLATA|Код начисления: y||", "3|TOTAL_PLATA|||", "3|CALL||c|",
+          "3|CALL||r|q"}},
+    };
+    // Lengths that take one, two and three bytes to write, and enough of them to fill more
+    // than one block.
+    Case lengths;
+    QString calls;
+    for (int k = 0; k < 40; ++k) {
+        const QString place = QString(k % 3 == 0   ? 100
+                                      : k % 3 == 1 ? 300
+                                                   : 40000,
+                                      QChar(u'а' + k % 30));
+        calls += roaming(place);
+        lengths.records << QStringLiteral("5|CALL||r|") + place;
+    }
+    const QString huge(1200000, QLatin1Char('n'));
+    lengths.subscribers = QStringLiteral("<subs><msisdn>5</msisdn><calls>%1</calls><r_calls>%2"
+                                         "</r_calls></subs>")
+                              .arg(call(huge), calls);
+    lengths.records.prepend(QStringLiteral("5|CALL||") + huge + QLatin1Char('|'));
+    cases << lengths;
+    for (const Case &c : cases) {
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("s.xml"),
+                          QStringLiteral("<bill>") + c.subscribers + "</bill>", TextEncoding::Utf8);
+        Megafon::Moscow_Piter_XML::TLoader loader;
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(path);
+        QStringList got;
+        for (const Korimo::Types::TCallRec &r : rx.Records())
+            got << QStringList{r.PhoneNum, r.ServicePrep, r.Service, r.Abonent, r.ZonePC}.join('|');
+        EXPECT_TRUE(got == c.records) << got.join('\n').left(2000).toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+            << dialogs.MessageTexts().join('\n').toStdString();
+    }
+}

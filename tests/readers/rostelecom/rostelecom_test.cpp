@@ -199,3 +199,39 @@ TEST(RostelecomReaders, XmlCallsAndPercentagesAreThoseOfTheLoadedDocument) {
         EXPECT_EQ(got, want) << user.toStdString();
     }
 }
+
+// Phones and zones that repeat are held once, up to a bound; calls past it, and those whose
+// texts never repeat, read the same.
+TEST(RostelecomReaders, XmlManyDistinctPhonesAndZonesReadAsWritten) {
+    const int calls = 70000;
+    QByteArray xml = "<BILL><MDLBILL_ID><USER_ID><VENDORS>";
+    for (int i = 0; i < calls; ++i)
+        xml += QStringLiteral("<MTRDATA Phonea=\"%1\" Talkdate=\"01.02.2013 10:20:30\" "
+                              "Realdlit=\"1\" Zname=\"%2\" Townname=\"Т%3\" Summ=\"1\"/>")
+                   .arg(i % 50 ? i : 7)
+                   .arg(i % 5 ? i : 1)
+                   .arg(i)
+                   .toUtf8();
+    xml += "</VENDORS></USER_ID></MDLBILL_ID></BILL>";
+    TestKit::FixtureDir dir;
+    TLoadersCollection c(Korimo::Loaders::RegisteredLoaders());
+    const TLoadersCollection::TLoaderInfo *info = c.FindLoader(QStringLiteral("Ростелеком: XML"));
+    ASSERT_NE(info, nullptr);
+    TestKit::RecordingReceiver rx;
+    rx.Attach(*info->Loader);
+    info->Loader->LoadDetail(dir.WriteBytes(QStringLiteral("many.xml"), xml));
+    const auto records = rx.Records();
+    ASSERT_EQ(records.size(), calls);
+    int wrong = 0;
+    for (int i = 0; i < calls; ++i) {
+        const Korimo::Types::TCallRec &r = records[i];
+        const QString phone = QString::number(i % 50 ? i : 7);
+        const QString zone = QStringLiteral("%1: Т%2").arg(i % 5 ? i : 1).arg(i);
+        if (r.PhoneNum != phone || r.ZoneVTK != zone) {
+            if (++wrong < 5)
+                ADD_FAILURE() << i << " " << r.PhoneNum.toStdString() << " "
+                              << r.ZoneVTK.toStdString();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
