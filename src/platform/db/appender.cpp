@@ -12,12 +12,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace Platform {
 
@@ -35,24 +41,62 @@ using DbInternal::EncodeUtf8;
 class TTableAppender::TSqliteWriter {
 public:
     struct TValue {
-        TBound Kind;
-        qint64 Int;
-        double Float;
-        size_t Offset; // a text: in Chars as handed over, in Bytes once encoded
+        union {
+            qint64 Int;
+            double Float;
+            size_t Offset; // a text: in Chars as handed over, in Bytes once encoded
+        };
         int Size;
+        TBound Kind;
+    };
+    // UTF-16 units added at the end; the room is kept when cleared.
+    class TChars {
+    public:
+        TChars() = default;
+        TChars(const TChars &) = delete;
+        TChars &operator=(const TChars &) = delete;
+        ~TChars() { std::free(FData); }
+        size_t size() const { return FSize; }
+        const char16_t *data() const { return FData; }
+        void clear() { FSize = 0; }
+        // Drops the units from n on.
+        void Truncate(size_t n) { FSize = std::min(n, FSize); }
+        void Append(const char16_t *p, size_t n) {
+            if (n > FCapacity - FSize)
+                Reserve(FSize + n);
+            if (n > 0)
+                std::memcpy(FData + FSize, p, n * sizeof(char16_t));
+            FSize += n;
+        }
+
+    private:
+        void Reserve(size_t n) {
+            const size_t capacity = std::max({FCapacity * 2, n, size_t(1) << 16});
+            void *data = std::realloc(FData, capacity * sizeof(char16_t));
+            if (!data)
+                throw std::bad_alloc();
+            FData = static_cast<char16_t *>(data);
+            FCapacity = capacity;
+        }
+        char16_t *FData = nullptr;
+        size_t FSize = 0;
+        size_t FCapacity = 0;
     };
     // The caller hands over the texts as they are (UTF-16); the writer encodes them.
     struct TBatch {
         std::vector<TValue> Values;
-        std::vector<char16_t> Chars;
+        TChars Chars;
         std::string Bytes;
         int Rows = 0;
         qint64 First = 0; // rows appended before the batch
+        // The texts of the rows appended end here; those after it are of the row being made.
+        size_t RowStart = 0;
         void Clear() {
             Values.clear();
             Chars.clear();
             Bytes.clear();
             Rows = 0;
+            RowStart = 0;
         }
         // Chars of the texts to UTF-8 in Bytes, the values pointed there.
         void Encode() {
@@ -74,11 +118,21 @@ public:
     TSqliteWriter(sqlite3 *handle, sqlite3_stmt *single, sqlite3_stmt *many, int columns,
                   int manyRows)
         : FHandle(handle), FSingle(single), FMany(many), FColumns(columns), FManyRows(manyRows),
-          FFilling(std::make_unique<TBatch>()) {}
+          FFilling(std::make_unique<TBatch>()) {
+#ifdef __linux__
+        const char *file = sqlite3_db_filename(handle, "main");
+        if (file && *file)
+            FFile = ::open(file, O_RDONLY | O_CLOEXEC);
+#endif
+    }
     ~TSqliteWriter() {
         Stop();
         if (FMany)
             sqlite3_finalize(FMany);
+#ifdef __linux__
+        if (FFile >= 0)
+            ::close(FFile);
+#endif
     }
 
     TBatch &Filling() { return *FFilling; }
@@ -87,6 +141,13 @@ public:
     // follows nextFirst rows. Dropped after a failure.
     void Send(qint64 nextFirst) {
         std::unique_ptr<TBatch> next;
+        // The texts of a row not yet appended go on with it to the next batch.
+        std::vector<char16_t> tail;
+        if (FFilling->RowStart < FFilling->Chars.size()) {
+            tail.assign(FFilling->Chars.data() + FFilling->RowStart,
+                        FFilling->Chars.data() + FFilling->Chars.size());
+            FFilling->Chars.Truncate(FFilling->RowStart);
+        }
         {
             std::unique_lock<std::mutex> lock(FMutex);
             if (!FThread.joinable() && !FFailed && !FStopping)
@@ -95,6 +156,7 @@ public:
             if (FFailed || FStopping) {
                 FFilling->Clear();
                 FFilling->First = nextFirst;
+                FFilling->Chars.Append(tail.data(), tail.size());
                 return;
             }
             FQueue.push_back(std::move(FFilling));
@@ -107,6 +169,7 @@ public:
         FFilling = next ? std::move(next) : std::make_unique<TBatch>();
         FFilling->Clear();
         FFilling->First = nextFirst;
+        FFilling->Chars.Append(tail.data(), tail.size());
     }
 
     // Until every queued batch is written or dropped.
@@ -128,10 +191,8 @@ public:
             FThread.join();
     }
 
-    bool Failed() const {
-        std::lock_guard<std::mutex> lock(FMutex);
-        return FFailed;
-    }
+    // Read at every row: no lock taken.
+    bool Failed() const { return FFailedFlag.load(std::memory_order_acquire); }
     // The failure: its text (naming the row) and the driver's code.
     QString Error() const {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -156,6 +217,8 @@ private:
             QString error;
             int code = 0;
             const bool ok = Write(*batch, error, code);
+            if (ok)
+                Written(*batch);
             lock.lock();
             FBusy = false;
             batch->Clear();
@@ -164,6 +227,7 @@ private:
                 FFailed = true;
                 FError = error;
                 FErrorCode = code;
+                FFailedFlag.store(true, std::memory_order_release);
                 FQueue.clear();
             }
             FRoom.notify_all();
@@ -226,6 +290,24 @@ private:
         return true;
     }
 
+    // Every few megabytes of rows, the pages SQLite has handed to the system are sent to the
+    // disk (once those sent the time before are there): the sync of the commit then finds
+    // little left to write.
+    void Written(const TBatch &b) {
+#ifdef __linux__
+        FUnsynced += b.Bytes.size() + b.Values.size() * sizeof(TValue);
+        if (FFile < 0 || FUnsynced < WritebackBytes)
+            return;
+        FUnsynced = 0;
+        ::sync_file_range(FFile, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE);
+#else
+        Q_UNUSED(b);
+#endif
+    }
+    static constexpr size_t WritebackBytes = size_t(8) << 20;
+    int FFile = -1;
+    size_t FUnsynced = 0;
+
     sqlite3 *FHandle;
     sqlite3_stmt *FSingle;
     sqlite3_stmt *FMany;
@@ -239,6 +321,7 @@ private:
     bool FBusy = false;
     bool FStopping = false;
     bool FFailed = false;
+    std::atomic<bool> FFailedFlag{false}; // FFailed, set once FError holds the failure
     QString FError;
     int FErrorCode = 0;
     std::thread FThread;
@@ -467,10 +550,11 @@ void TTableAppender::SetText(int column, QStringView value) {
         TParam &p = FParams[size_t(column)];
         Mark(p);
         if (FWriter) {
-            // Handed over as it is: the writer encodes the batch.
-            p.RowOffset = FRowChars.size();
+            // Handed over as it is, into the batch being filled: the writer encodes it.
+            TSqliteWriter::TBatch &b = FWriter->Filling();
+            p.RowOffset = b.Chars.size() - b.RowStart;
             p.RowSize = int(value.size());
-            FRowChars.insert(FRowChars.end(), value.utf16(), value.utf16() + value.size());
+            b.Chars.Append(reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size()));
             p.Bound = TBound::Text;
             p.HasText = false;
             return;
@@ -904,23 +988,29 @@ void TTableAppender::AppendBackgroundRow() {
         RaiseDbError(error, kind);
     }
     TSqliteWriter::TBatch &b = FWriter->Filling();
-    const size_t base = b.Chars.size();
-    b.Chars.insert(b.Chars.end(), FRowChars.begin(), FRowChars.end());
-    FRowChars.clear();
-    for (TParam &p : FParams) {
-        TSqliteWriter::TValue v{TBound::Null, 0, 0.0, 0, 0};
-        if (p.SetRow == FCount) {
-            v.Kind = p.Bound;
-            if (p.Bound == TBound::Text) {
-                v.Offset = base + p.RowOffset;
-                v.Size = p.RowSize;
-            } else {
-                v.Int = p.Int;
-                v.Float = p.Float;
-            }
+    const size_t base = b.RowStart;
+    b.Values.resize(b.Values.size() + FParams.size());
+    TSqliteWriter::TValue *v = b.Values.data() + b.Values.size() - FParams.size();
+    for (const TParam &p : FParams) {
+        v->Size = 0;
+        v->Kind = p.SetRow == FCount ? p.Bound : TBound::Null;
+        switch (v->Kind) {
+        case TBound::Text:
+            v->Offset = base + p.RowOffset;
+            v->Size = p.RowSize;
+            break;
+        case TBound::Number:
+            v->Int = p.Int;
+            break;
+        case TBound::Float:
+            v->Float = p.Float;
+            break;
+        default:
+            v->Int = 0;
         }
-        b.Values.push_back(v);
+        ++v;
     }
+    b.RowStart = b.Chars.size();
     ++b.Rows;
     ++FCount;
     FSetInRow = 0;

@@ -108,7 +108,7 @@ private:
         QString Text; // what Buffer holds, when it came from a whole string
         bool HasText = false;
         QByteArray Spare;     // the next encoding, swapped in when it differs
-        size_t RowOffset = 0; // background rows: the text in FRowChars
+        size_t RowOffset = 0; // background rows: the text among those of the row being made
         int RowSize = 0;
     };
     std::vector<TParam> FParams;
@@ -124,8 +124,6 @@ private:
     class TSqliteWriter;
     std::unique_ptr<TSqliteWriter> FWriter;
     int FWriterRows = 0;
-    // The texts of the row being made (UTF-16), moved to the batch at its Append.
-    std::vector<char16_t> FRowChars;
     bool FWriterHook = false;
     void AppendBackgroundRow();
     // Hands the rows made so far to the writer and waits until they are written; a failure

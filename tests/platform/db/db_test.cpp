@@ -1010,6 +1010,47 @@ TEST_P(DbTest, BackgroundTextsAreStoredAsSet) {
     EXPECT_TRUE(q.Eof());
 }
 
+// Rows of many megabytes written in the background (the writer sends the file's pages to the
+// disk as it goes) are all in the file when the appender has finished: a second connection
+// reads every text back, the long ones whole.
+TEST_P(DbTest, BackgroundRowsOfManyMegabytesAreAllInTheFile) {
+    Conn->ExecuteScript(QStringLiteral("create table m (k integer, s text)"));
+    const int rows = 2500;
+    const auto text = [](int i) {
+        return QString(i % 5 == 0 ? 9000 : 40, QChar(u'Ж' + i % 7)) + QString::number(i);
+    };
+    qint64 chars = 0;
+    {
+        TTableAppender a(Conn.get(), QStringLiteral("m"),
+                         {QStringLiteral("k"), QStringLiteral("s")});
+        a.SetBackgroundRows(64);
+        for (int i = 0; i < rows; ++i) {
+            a.SetInt(0, i);
+            const QString s = text(i);
+            chars += s.size();
+            a.SetText(1, s);
+            a.Append();
+        }
+        a.Finish();
+    }
+    TADOConnection other(QStringLiteral("dbtest_other"));
+    Db->Connect(other);
+    TADOQuery q(&other);
+    q.SetSQL(QStringLiteral("select count(*), sum(length(s)) from m"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), rows);
+    EXPECT_EQ(q.Fields(1).AsInt64(), chars);
+    q.Close();
+    q.SetSQL(QStringLiteral("select k, s from m order by k"));
+    q.Open();
+    for (int i = 0; i < rows; ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof()) << i;
+        EXPECT_EQ(q.Fields(0).AsInteger(), i);
+        EXPECT_EQ(q.Fields(1).AsString(), text(i)) << i;
+    }
+    EXPECT_TRUE(q.Eof());
+}
+
 // A row refused while rows are written in the background raises at a later call, naming it;
 // in an outer transaction the rows before it stay and the transaction goes on, in the
 // appender's own the rows go; either way the appender takes no more rows.
