@@ -221,11 +221,11 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
             });
     connect(&tables, &TSvodTablePages::ActiveSheetChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
-    auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain->currentWidget());
-    connect(W.PageControlMain, &QTabWidget::currentChanged, this, [this, shownPage] {
+    auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain()->currentWidget());
+    connect(W.PageControlMain(), &QTabWidget::currentChanged, this, [this, shownPage] {
         QWidget *left = *shownPage;
-        *shownPage = W.PageControlMain->currentWidget();
-        Guard(this, [&] { PageControlMainChanging(left, W.PageControlMain->currentWidget()); });
+        *shownPage = W.PageControlMain()->currentWidget();
+        Guard(this, [&] { PageControlMainChanging(left, W.PageControlMain()->currentWidget()); });
     });
 
     // The first tab's commands and labels before any build.
@@ -320,7 +320,7 @@ void TSvodNavigation::PageControlTablesChange() {
 }
 
 void TSvodNavigation::PageControlMainChanging(QWidget *Left, QWidget *Shown) {
-    if (Left == W.tsTable || Shown == W.Charts().PhonesSheet())
+    if (Left == W.tsTable() || Shown == W.Charts().PhonesSheet())
         W.Charts().CreateChartByPhones();
 }
 
@@ -329,16 +329,16 @@ void TSvodNavigation::lbReportListClick() {
     if (!sheet)
         return;
     if (sheet->objectName().toLower().contains(QLatin1String("graph"))) {
-        if (W.PageControlMain->currentWidget() == sheet)
+        if (W.PageControlMain()->currentWidget() == sheet)
             W.Charts().lbGraphicsChange();
         else
-            W.PageControlMain->setCurrentWidget(sheet); // the change draws the phones chart
+            W.PageControlMain()->setCurrentWidget(sheet); // the change draws the phones chart
         return;
     }
     TSvodGridKind kind;
     if (!W.Tables().KindOfSheet(sheet, kind))
         return;
-    W.PageControlMain->setCurrentWidget(W.tsTable);
+    W.PageControlMain()->setCurrentWidget(W.tsTable());
     TSvodGridKind active;
     if (W.Tables().ActiveKind(active) && active == kind)
         PageControlTablesChange();
@@ -369,7 +369,7 @@ void TSvodNavigation::nGoToReportClick(QAction *Item) {
     if (active && from == target)
         return;
     const QString text = active ? tables.CurrentCell(from, 1) : QString();
-    W.PageControlMain->setCurrentWidget(W.tsTable);
+    W.PageControlMain()->setCurrentWidget(W.tsTable());
     ActiveASG_RowChanging(tables.GoToRow(target, text));
 }
 

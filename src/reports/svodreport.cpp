@@ -79,19 +79,19 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     FHeader = new TSvodHeader(FDrawModes->Buttons(), right);
     rl->addWidget(FHeader);
 
-    PageControlMain = new QTabWidget(right);
-    rl->addWidget(PageControlMain, 1);
-    tsTable = new QWidget(PageControlMain);
-    PageControlMain->addTab(tsTable, QStringLiteral("Сводный отчет"));
-    auto *tl = new QVBoxLayout(tsTable);
+    FPageControlMain = new QTabWidget(right);
+    rl->addWidget(FPageControlMain, 1);
+    FtsTable = new QWidget(FPageControlMain);
+    FPageControlMain->addTab(FtsTable, QStringLiteral("Сводный отчет"));
+    auto *tl = new QVBoxLayout(FtsTable);
     tl->setContentsMargins(0, 0, 0, 0);
-    FTables = new TSvodTablePages(FReport, tsTable);
+    FTables = new TSvodTablePages(FReport, FtsTable);
     tl->addWidget(FTables);
-    FCharts = new TSvodChartPages(FReport, *FTables, PageControlMain, this);
+    FCharts = new TSvodChartPages(FReport, *FTables, FPageControlMain, this);
 
-    TimerViewChangesInReestr = new QTimer(this);
-    TimerViewChangesInReestr->setInterval(1000);
-    connect(TimerViewChangesInReestr, &QTimer::timeout, this,
+    FTimerViewChangesInReestr = new QTimer(this);
+    FTimerViewChangesInReestr->setInterval(1000);
+    connect(FTimerViewChangesInReestr, &QTimer::timeout, this,
             [this] { TimerViewChangesInReestrTimer(); });
 
     connect(FReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
@@ -100,7 +100,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     // They show the state of the active grid.
     FColumnFilters = new TSvodColumnFilters(*this);
     FCheckedPhones = new TSvodCheckedPhones(*this, FHooks.Checked);
-    auto *commandBar = new QWidget(tsTable);
+    auto *commandBar = new QWidget(FtsTable);
     auto *commands = new Classes::Common::TFlowLayout(commandBar);
     for (QWidget *c : FColumnFilters->Controls() + FCheckedPhones->Buttons())
         commands->addWidget(c);
@@ -112,7 +112,7 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
 }
 
 void TfrmSvodReport::FormCreate() {
-    PageControlMain->setCurrentIndex(0);
+    FPageControlMain->setCurrentIndex(0);
     FTables->ShowSheet(TSvodGridKind::Prostoy);
     Platform::TMemIniFile *ini = FContext.IniFile;
     FormMethods::LoadFormPosition(ini, this, FormSection);
@@ -220,7 +220,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     const auto cleanup = [&] {
         FHeader->SetCommandsEnabled(true);
         FReport.End();
-        TimerViewChangesInReestr->start();
+        FTimerViewChangesInReestr->start();
         if (FFreeWhenIdle)
             HostWindow()->deleteLater();
     };
@@ -254,10 +254,10 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
 }
 
 void TfrmSvodReport::TimerViewChangesInReestrTimer() {
-    if (!TimerViewChangesInReestr->isActive() ||
+    if (!FTimerViewChangesInReestr->isActive() ||
         !Dialogs::WarningBaseIsChanged::ReestrChangedAfter(FReport.CreateReportDateTime()))
         return;
-    TimerViewChangesInReestr->stop();
+    FTimerViewChangesInReestr->stop();
     Dialogs::WarningBaseIsChanged::ShowBaseChangedNotice(
         this, FWarningMessageForm,
         QStringLiteral("\r\nПроизошли изменения в базе данных.\r\nОтчет, возможно, стал НЕ "

@@ -137,9 +137,11 @@ public:
     bool WorkStopped() const { return FWorkStopped; }
     bool *WorkStopFlag() { return &FWorkStopped; }
 
-    QTabWidget *PageControlMain;
-    QWidget *tsTable;
-    QTimer *TimerViewChangesInReestr;
+    // The tables sheet and the two chart sheets; the table sheet ("tsTable").
+    QTabWidget *PageControlMain() const { return FPageControlMain; }
+    QWidget *tsTable() const { return FtsTable; }
+    // The watch for changes of the registry after a build.
+    QTimer *TimerViewChangesInReestr() const { return FTimerViewChangesInReestr; }
     // The watch's tick: once the registry has been changed after the build, the notice shows
     // over the window and the watch stops until the next build.
     void TimerViewChangesInReestrTimer();
@@ -166,6 +168,9 @@ private:
 
     TWindowContext FContext;
     QWidget **FMySelf = nullptr;
+    QTabWidget *FPageControlMain = nullptr;
+    QWidget *FtsTable = nullptr;
+    QTimer *FTimerViewChangesInReestr = nullptr;
     TSvodReportHooks FHooks;
     TSvodReport FReport;
     TSvodTablePages *FTables = nullptr;

@@ -90,7 +90,7 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     list->setCurrentRow(3);
     w->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 4);
-    EXPECT_EQ(w->PageControlMain->currentWidget(), w->tsTable);
+    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->tsTable());
     EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(),
               SvodSheet(w->Tables(), TSvodGridKind::ShortNumbers));
     EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::ShortNumbers));
@@ -98,20 +98,20 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     list->setCurrentRow(17);
     w->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 18);
-    EXPECT_EQ(w->PageControlMain->currentWidget(), w->Charts().PhonesSheet());
+    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->Charts().PhonesSheet());
     auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->Title(), QStringLiteral("Расход: всего"));
     EXPECT_EQ(chart->Count(), 4);
     list->setCurrentRow(19);
     w->lbReportListClick();
-    EXPECT_EQ(w->PageControlMain->currentWidget(), w->Charts().DaysSheet());
+    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->Charts().DaysSheet());
     // The last item is a separator and shows nothing.
     list->setCurrentRow(20);
     w->lbReportListClick();
-    EXPECT_EQ(w->PageControlMain->currentWidget(), w->Charts().DaysSheet());
+    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->Charts().DaysSheet());
     // Choosing a tab selects its report in the list.
-    w->PageControlMain->setCurrentWidget(w->tsTable);
+    w->PageControlMain()->setCurrentWidget(w->tsTable());
     Tab(SvodSheet(w->Tables(), TSvodGridKind::Limits));
     EXPECT_EQ(list->currentRow(), 14);
 }
@@ -125,13 +125,13 @@ TEST_F(SvodNavigationTest, PhonesChartIsDrawnWhenItsPageIsShownByTheTab) {
     ASSERT_TRUE(measures && chart);
     ASSERT_EQ(measures->currentItem()->text(), QStringLiteral("Расход: всего"));
     EXPECT_EQ(chart->Count(), 0);
-    w->PageControlMain->setCurrentWidget(w->Charts().PhonesSheet());
+    w->PageControlMain()->setCurrentWidget(w->Charts().PhonesSheet());
     EXPECT_EQ(chart->Title(), QStringLiteral("Расход: всего"));
     EXPECT_EQ(chart->Count(), 4);
     // A row filtered out of the simple report while the table is shown.
-    w->PageControlMain->setCurrentWidget(w->tsTable);
+    w->PageControlMain()->setCurrentWidget(w->tsTable());
     SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->HideRow(RowA);
-    w->PageControlMain->setCurrentWidget(w->Charts().DaysSheet());
+    w->PageControlMain()->setCurrentWidget(w->Charts().DaysSheet());
     EXPECT_EQ(chart->Count(), 3);
 }
 

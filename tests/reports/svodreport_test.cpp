@@ -247,9 +247,9 @@ TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
     Korimo::LastReestrBaseChanged = built;
     auto w = env.Window();
     w->Report().Clock = [built] { return built; };
-    EXPECT_FALSE(w->TimerViewChangesInReestr->isActive());
+    EXPECT_FALSE(w->TimerViewChangesInReestr()->isActive());
     Build(*w);
-    ASSERT_TRUE(w->TimerViewChangesInReestr->isActive());
+    ASSERT_TRUE(w->TimerViewChangesInReestr()->isActive());
     w->TimerViewChangesInReestrTimer();
     EXPECT_EQ(w->WarningMessageForm(), nullptr);
     Platform::TADOConnection &reestr = *env.DM->ADOConnectionReestr;
@@ -261,7 +261,7 @@ TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
                                   "values (?, ?, ?)"),
                    {PhoneC, PhoneC, QStringLiteral("K")});
     // The window's own timer runs the tick.
-    w->TimerViewChangesInReestr->setInterval(0);
+    w->TimerViewChangesInReestr()->setInterval(0);
     for (int i = 0; i < 5 && !w->WarningMessageForm(); ++i)
         QCoreApplication::processEvents();
     QPointer<Korimo::Forms::Dialogs::WarningBaseIsChanged::TWarningMessage> notice =
@@ -272,7 +272,7 @@ TEST_F(SvodReportTest, RegistryChangeAfterTheBuildShowsTheNoticeOnce) {
               QStringLiteral("\nПроизошли изменения в базе данных.\nОтчет, возможно, стал НЕ "
                              "актуальным!\n"));
     EXPECT_EQ(notice->parentWidget(), w.get());
-    EXPECT_FALSE(w->TimerViewChangesInReestr->isActive());
+    EXPECT_FALSE(w->TimerViewChangesInReestr()->isActive());
     reestr.Execute(QStringLiteral("update reestr_Phones set phone_type=? where PhoneNum10=?"),
                    {QStringLiteral("P"), PhoneC});
     w->TimerViewChangesInReestrTimer();
