@@ -98,6 +98,9 @@ struct TKeySums {
 template <class List, class KeyText>
 void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneSvod::*list,
                       KeyText keyText) {
+    // The rows grow phone by phone: the grid is rebuilt once, before the shading.
+    ASG.BeginUpdate();
+    std::unique_ptr<TGrid, void (*)(TGrid *)> update(&ASG, [](TGrid *g) { g->EndUpdate(); });
     int next = 2;
     int number = 1;
     for (int i = 0; i < Svods.Count(); ++i) {
@@ -139,6 +142,7 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
     ASG.SetRowCount(next + 1);
     for (int c = 0; c < ASG.ColCount(); ++c)
         ASG.SetCells(c, next, QString());
+    update.reset();
     TSvodPresentation::ShadeGroupRows(ASG, 1);
 }
 

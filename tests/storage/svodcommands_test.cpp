@@ -184,4 +184,33 @@ TEST_P(SvodCommandsStorageTest, OperatorTotalsAreFoundInAnyChosenDetail) {
     }
 }
 
+TEST_P(SvodCommandsStorageTest, DetailPhonesAreEveryNumberOnceInByteOrder) {
+    const QVariant null;
+    const struct {
+        QVariantList First, Second;
+        QStringList Expected;
+    } cases[] = {
+        {{}, {}, {}},
+        // Runs and scattered repeats once; NULL and "" are one empty number, first.
+        {{"9160000002", null, "9160000001", "9160000002", "9160000001", "9160000001", ""},
+         {},
+         {"", "9160000001", "9160000002"}},
+        // Across details, by bytes: not by value, not alphabetically.
+        {{"99", "ёж", "9031234567"},
+         {"9031234567", "жук", "100", null},
+         {"", "100", "9031234567", "99", "жук", "ёж"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        QStringList names;
+        for (const QVariantList *numbers : {&c.First, &c.Second}) {
+            const QString name = QStringLiteral("Номера%1").arg(++n);
+            MakeDetail(name, *numbers);
+            names << name;
+        }
+        Base.SetConnectionString(c.Second.isEmpty() ? names.mid(0, 1) : names);
+        EXPECT_EQ(Korimo::Storage::SvodDetailPhones(DM.ADOConnectionDetail, Base), c.Expected) << n;
+    }
+}
+
 } // namespace
