@@ -19,6 +19,7 @@
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -822,26 +823,48 @@ void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
 
 int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
     const int shown = qMin(VisibleRowCount(), 5000);
+    // One metrics per font the column's cells use (bold or not, a size of their own).
+    struct Metrics {
+        bool Bold;
+        int Size;
+        QFontMetrics Fm;
+    };
+    std::vector<Metrics> kept;
+    const auto metricsFor = [&](bool bold, int size) -> const QFontMetrics & {
+        for (const Metrics &m : kept)
+            if (m.Bold == bold && m.Size == size)
+                return m.Fm;
+        QFont f = font();
+        f.setBold(bold);
+        if (size > 0)
+            f.setPointSize(size);
+        kept.push_back({bold, size, QFontMetrics(f)});
+        return kept.back().Fm;
+    };
     int w = 0;
     for (int v = 0; v < shown; ++v) {
         const int r = RealRowIndex(v);
         if (CellSpan(col, r).x() > 1)
             continue;
-        QFont f = font();
-        f.setBold(IsBold(col, r));
         const TCellAttr *a = m_model->Attr(col, r);
-        if (a && a->FontSize > 0)
-            f.setPointSize(a->FontSize);
-        const QFontMetrics fm(f);
-        // Each line on its own; a wrapped cell needs only its longest word.
         const QString text = DisplayText(col, r);
         int tw = 0;
-        for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-            if (a && a->Wrap) {
-                for (const QStringView word : line.split(QLatin1Char(' ')))
-                    tw = qMax(tw, fm.horizontalAdvance(word.toString()));
+        if (!text.isEmpty()) {
+            const QFontMetrics &fm =
+                metricsFor(IsBold(col, r), a && a->FontSize > 0 ? a->FontSize : 0);
+            const bool wrap = a && a->Wrap;
+            if (!wrap && !text.contains(QLatin1Char('\n'))) {
+                tw = fm.horizontalAdvance(text);
             } else {
-                tw = qMax(tw, fm.horizontalAdvance(line.toString()));
+                // Each line on its own; a wrapped cell needs only its longest word.
+                for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+                    if (wrap) {
+                        for (const QStringView word : line.split(QLatin1Char(' ')))
+                            tw = qMax(tw, fm.horizontalAdvance(word.toString()));
+                    } else {
+                        tw = qMax(tw, fm.horizontalAdvance(line.toString()));
+                    }
+                }
             }
         }
         int cw = tw + 8;

@@ -390,6 +390,48 @@ TEST(GridWidget, AutoSizeFitsTextsAndKeepsTheMinimum) {
     EXPECT_GT(g.RowHeights(0), before);
 }
 
+// A column's fitted width is its widest cell in that cell's own font, plus the padding.
+TEST(GridWidget, AutoSizeMeasuresEachCellInItsOwnFont) {
+    const QString text = QStringLiteral("Междугородные 8-800");
+    struct Case {
+        const char *what;
+        bool bold;
+        int size; // 0: the grid's own
+        QString cell;
+    };
+    const QList<Case> cases = {
+        {"plain", false, 0, text},
+        {"bold", true, 0, text},
+        {"larger", false, 18, text},
+        {"bold and larger", true, 16, text},
+        {"lines: the longest", false, 0, QStringLiteral("ab\n") + text},
+        {"empty keeps the minimum", true, 20, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TAdvStringGrid g;
+        g.SetColCount(1);
+        g.SetRowCount(4);
+        g.SetCells(0, 0, QStringLiteral("x"));
+        g.SetCells(0, 2, QStringLiteral("yy"));
+        g.SetCells(0, 1, c.cell);
+        g.SetFontStyle(0, 1, c.bold);
+        if (c.size > 0)
+            g.SetFontSize(0, 1, c.size);
+        g.AutoSizeCol(0, 20);
+        QFont f = g.font();
+        f.setBold(c.bold);
+        if (c.size > 0)
+            f.setPointSize(c.size);
+        const QFontMetrics own(f), plain(g.font());
+        int widest = 0;
+        for (const QString &line : c.cell.split(QLatin1Char('\n')))
+            widest = qMax(widest, own.horizontalAdvance(line));
+        widest = qMax(widest, plain.horizontalAdvance(QStringLiteral("yy")));
+        EXPECT_EQ(g.ColWidths(0), qMax(20, widest + 8));
+    }
+}
+
 TEST(GridWidget, FixedPartsStayInPlaceWhileScrolling) {
     TAdvStringGrid g;
     g.resize(300, 200);
