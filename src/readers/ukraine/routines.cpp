@@ -137,7 +137,7 @@ QString TextBetween(const QString &Text, const QString &After, const QString &Be
 }
 
 QStringView CallItemView(QStringView Item, QString &Holder) {
-    if (Item.contains(QLatin1Char('"'))) {
+    if (FindChar(Item, u'"') >= 0) {
         Holder = CommonMethods::Trim(Item.toString().remove(QLatin1Char('"')));
         return Holder;
     }
@@ -191,11 +191,23 @@ QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSit
     return result;
 }
 
+namespace {
+
+// QChar::toLower, ASCII letters without the table.
+char16_t Lower(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    return c.toLower().unicode();
+}
+
+} // namespace
+
 bool ContainsLower(QStringView Text, QStringView Needle) {
     const qsizetype n = Needle.size();
     for (qsizetype i = 0; i + n <= Text.size(); ++i) {
         qsizetype k = 0;
-        while (k < n && Text[i + k].toLower() == Needle[k])
+        while (k < n && Lower(Text[i + k]) == Needle[k].unicode())
             ++k;
         if (k == n)
             return true;
@@ -258,20 +270,54 @@ quint32 MtsParseDuration(QStringView Text) {
 
 quint32 MtsParseTrafficVolume(const QString &Text) {
     struct TUnit {
-        QLatin1String Name;
+        QStringView Name;
         double Factor;
     };
-    static const TUnit units[] = {{QLatin1String("Gb"), 1024.0 * 1024.0 * 1024.0},
-                                  {QLatin1String("Mb"), 1024.0 * 1024.0},
-                                  {QLatin1String("M"), 1024.0 * 1024.0},
-                                  {QLatin1String("Kb"), 1024.0},
-                                  {QLatin1String("b"), 1.0}};
-    QString t = Text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const TUnit units[] = {{u"Gb", 1024.0 * 1024.0 * 1024.0},
+                                  {u"Mb", 1024.0 * 1024.0},
+                                  {u"M", 1024.0 * 1024.0},
+                                  {u"Kb", 1024.0},
+                                  {u"b", 1.0}};
+    const auto asciiLower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    const auto ascii = [&Text] {
+        for (const QChar c : Text)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    }();
     for (const TUnit &u : units) {
-        if (!t.contains(u.Name))
-            continue;
-        t.remove(u.Name, Qt::CaseInsensitive);
+        const QStringView name = u.Name;
+        QString t;
+        if (ascii) {
+            // The same as below, without the library's searches: plain text is lowered bytewise.
+            if (FindText(Text, name) < 0)
+                continue;
+            t = QString(Text.size(), Qt::Uninitialized);
+            QChar *to = t.data();
+            const QChar *from = Text.constData();
+            const qsizetype n = Text.size(), m = name.size();
+            for (qsizetype i = 0; i < n;) {
+                qsizetype k = 0;
+                while (k < m && i + k < n &&
+                       asciiLower(from[i + k].unicode()) == asciiLower(name[k].unicode()))
+                    ++k;
+                if (k == m) {
+                    i += m;
+                    continue;
+                }
+                *to++ = from[i] == QLatin1Char(',') ? QLatin1Char('.') : from[i];
+                ++i;
+            }
+            t.truncate(to - t.constData());
+        } else {
+            t = Text;
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            if (!t.contains(name))
+                continue;
+            t.remove(name.toString(), Qt::CaseInsensitive);
+        }
         static const Rtl::TFormatSettings point = PointSettings();
         const double bytes = std::trunc(Rtl::StrToFloat(t, point) * u.Factor);
         if (!(bytes >= 0 && bytes <= MaxDuration))

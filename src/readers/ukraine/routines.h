@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/charscan.h"
 #include "platform/excel/excelvalue.h"
 #include "platform/rtl/currency.h"
 #include "readers/plainfields.h"
@@ -32,8 +33,21 @@ public:
     template <typename F> const T &Get(const QString &Service, F Derive) {
         return FMemo
             .Get([&](const TEntry &e) { return e.Key == Service; },
-                 [&] { return TEntry{Service, Derive(Service)}; })
+                 [&] {
+                     return TEntry{Service, Derive(Service)};
+                 })
             .Value;
+    }
+    // The same for a service seen as a view; Service is set to the kept text (shared, so a
+    // service met again allocates nothing).
+    template <typename F> const T &Get(QStringView View, QString &Service, F Derive) {
+        const TEntry &e = FMemo.Get([&](const TEntry &k) { return k.Key == View; },
+                                    [&] {
+                                        const QString key = View.toString();
+                                        return TEntry{key, Derive(key)};
+                                    });
+        Service = e.Key;
+        return e.Value;
     }
     void Clear() { FMemo.Clear(); }
 
@@ -60,7 +74,7 @@ QString TextBetween(const QString &Text, const QString &After, const QString &Be
 template <std::size_t N> int SplitCallLine(QStringView Line, std::array<QStringView, N> &Items) {
     int count = 0;
     for (qsizetype from = 0;;) {
-        const qsizetype comma = Line.indexOf(QLatin1Char(','), from);
+        const qsizetype comma = FindChar(Line, u',', from);
         const qsizetype end = comma < 0 ? Line.size() : comma;
         // A final empty field is no item.
         if (comma < 0 && end == from)

@@ -156,6 +156,27 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
 }
 
+TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
+    struct Case {
+        const char *Text;
+        qint64 Bytes; // -1: raises
+    };
+    const Case cases[] = {
+        {"2 mb Mb", 2097152}, {"Mb2mB", 2097152}, {"0,5 Gb", 536870912}, {"1.5 KB", 0},
+        {"10 bB", 10},        {"3 mM", 3145728},  {"4 Kbkb", 4096},      {"1 Gbit", -1},
+        {"1,5 MB", -1},       {"1 \u041Cb", -1},  {"5 Kb\u212Ab", 5120}, {"7 Kb \u00E9", -1},
+    };
+    for (const Case &c : cases) {
+        // Non-ASCII letters: Cyrillic Em, the Kelvin sign (k in any case), e acute.
+        const QString text = QString::fromUtf8(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        if (c.Bytes < 0)
+            EXPECT_THROW(R::MtsParseTrafficVolume(text), std::exception);
+        else
+            EXPECT_EQ(R::MtsParseTrafficVolume(text), quint32(c.Bytes));
+    }
+}
+
 TEST(UkraineRoutines, LifeDurations) {
     struct Case {
         const char *text;
