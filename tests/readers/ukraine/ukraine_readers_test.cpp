@@ -1,5 +1,6 @@
 // The Ukrainian readers beyond their file cases: the scans against the expressions they stand
 // for, the field routines, the percentages and stopping between lines or rows.
+#include "core/commonmethods.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/ukraine/kievstar_csv.h"
 #include "readers/ukraine/kievstar_txt.h"
@@ -96,6 +97,8 @@ TEST(UkraineScans, FindWhatTheirExpressionsFind) {
         std::array<QStringView, 7> txt;
         EXPECT_EQ(R::MatchKievstarTxtCall(line, txt) ? Texts(txt) : NoMatch(),
                   ExpressionGroups(call, line, 7));
+        EXPECT_EQ(R::MatchKievstarTxtCall(line, txt, true) ? Texts(txt) : NoMatch(),
+                  ExpressionGroups(call, line + QLatin1Char(';'), 7));
         QStringView found;
         EXPECT_EQ(R::MatchKievstarTxtTotal(line, found) ? QStringList{found.toString()} : NoMatch(),
                   ExpressionGroups(total, line, 1));
@@ -174,6 +177,54 @@ TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
             EXPECT_THROW(R::MtsParseTrafficVolume(text), std::exception);
         else
             EXPECT_EQ(R::MtsParseTrafficVolume(text), quint32(c.Bytes));
+    }
+}
+
+TEST(UkraineRoutines, KievstarCostsAndWholeDurations) {
+    // A cost without its leading zero reads as the general money routine reads it with one.
+    const auto general = [](const QString &text) {
+        try {
+            return Korimo::Classes::Common::CommonMethods::MyStrToFloat(text).ToString();
+        } catch (const std::exception &) {
+            return QStringLiteral("raises");
+        }
+    };
+    for (const char *cost : {".5", ".1234", ".12345", "1.5", "12,25", ".", "..5", ".5 ", "", "-.5",
+                             "x", ".0000000000000000000000000000001", ".5,5", ". 5"}) {
+        SCOPED_TRACE(cost);
+        const QString text = QString::fromUtf8(cost);
+        QString read;
+        try {
+            read = R::KievstarParseCost(text).ToString();
+        } catch (const std::exception &) {
+            read = QStringLiteral("raises");
+        }
+        EXPECT_EQ(read,
+                  general(text.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + text : text));
+    }
+    struct DurationCase {
+        const char *Text;
+        qint64 Seconds; // -1: raises
+    };
+    const DurationCase durations[] = {
+        {"0", 0},
+        {"010", 10},
+        {"999999999", 999999999},
+        {"4294967295", 4294967295},
+        {"4294967296", -1},
+        {"-1", -1},
+        {"+5", 5},
+        {"", -1},
+        {"12a", -1},
+        {"1 2", -1},
+    };
+    for (const DurationCase &d : durations) {
+        SCOPED_TRACE(d.Text);
+        const QString text = QString::fromUtf8(d.Text);
+        if (d.Seconds < 0)
+            EXPECT_THROW(R::WholeDuration(text, QStringLiteral("{guid}")), std::exception);
+        else
+            EXPECT_EQ(R::WholeDuration(text, QStringLiteral("{guid}")), quint32(d.Seconds));
     }
 }
 
