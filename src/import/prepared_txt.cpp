@@ -79,6 +79,8 @@ bool IsWholeNumber(QStringView s) {
     for (qsizetype i = start; i < s.size(); ++i)
         if (s[i] < u'0' || s[i] > u'9')
             return false;
+    if (s.size() - start <= 18) // always within 64 bits
+        return true;
     bool ok = false;
     (void)s.toLongLong(&ok, 10);
     return ok;
@@ -86,6 +88,15 @@ bool IsWholeNumber(QStringView s) {
 
 // A whole number, or 0; the duration field holds 0 .. 4294967295.
 quint32 ParseDuration(QByteArrayView v) {
+    // Up to nine digits always fit.
+    if (!v.isEmpty() && v.size() <= 9) {
+        quint32 n = 0;
+        qsizetype i = 0;
+        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
+            n = n * 10 + quint32(v[i] - '0');
+        if (i == v.size())
+            return n;
+    }
     bool ok = false;
     const qlonglong n = QLatin1String(v.data(), v.size()).toLongLong(&ok, 10);
     if (!ok || n < 0 || n > qlonglong(0xFFFFFFFFu))
@@ -134,10 +145,40 @@ QString Shared(QByteArrayView v, const TTextLines &lines) {
                                     CC::ZONE_MG, CC::ZONE_ROUM, CC::SP_OTHER};
     if (v.size() <= 8) {
         for (const QString &code : codes)
-            if (code.size() == v.size() && QLatin1String(v.data(), v.size()) == code)
+            if (code.size() == v.size() &&
+                std::equal(v.begin(), v.end(), code.utf16(),
+                           [](char a, char16_t b) { return uchar(a) == b; }))
                 return code;
     }
     return lines.Decode(v);
+}
+
+// The text of a field that lines mostly repeat (a service, a zone): the last bytes and their
+// text are kept, so a repeat costs a comparison.
+class TKeptText {
+public:
+    QString Text(QByteArrayView v, const TTextLines &lines) {
+        if (v.isEmpty())
+            return lines.Decode(v);
+        if (FBytes.size() != v.size() ||
+            std::memcmp(FBytes.constData(), v.data(), size_t(v.size())) != 0) {
+            FBytes = v.toByteArray();
+            FText = lines.Decode(v);
+        }
+        return FText;
+    }
+
+private:
+    QByteArray FBytes;
+    QString FText;
+};
+
+// The last ten characters of the decoded field: of an ASCII field only its last ten bytes are
+// decoded.
+QString Last10(QByteArrayView v, const TTextLines &lines) {
+    if (v.size() > 10 && std::all_of(v.begin(), v.end(), [](char c) { return uchar(c) < 0x80; }))
+        return lines.Decode(v.last(10));
+    return lines.Decode(v).right(10);
 }
 
 TxException EmptyDetail() {
@@ -172,13 +213,20 @@ QString TLoader::NormalizeDateTime(const QString &Value) {
         ++b;
     while (e > b && Value[e - 1] <= u' ')
         --e;
-    QString s = Value.mid(b, e - b);
-    if (s.size() == 18 || s.size() == 15)
-        s.insert(11, QLatin1Char('0'));
+    QStringView s = QStringView(Value).mid(b, e - b);
+    // 18 and 15 characters: a "0" goes before the one-digit hour at 11.
+    char16_t padded[19];
+    if (s.size() == 18 || s.size() == 15) {
+        const char16_t *from = s.utf16();
+        std::copy(from, from + 11, padded);
+        padded[11] = u'0';
+        std::copy(from + 11, from + s.size(), padded + 12);
+        s = QStringView(padded, s.size() + 1);
+    }
     const auto digit = [&](int i) {
         return s.size() > i && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9');
     };
-    const auto part = [&](int from, int len) { return QStringView(s).mid(from - 1, len); };
+    const auto part = [&](int from, int len) { return s.mid(from - 1, len); };
     QString result;
     if (s.size() == 19 || s.size() == 16 || s.size() == 10) {
         QStringView y, m, d;
@@ -188,14 +236,22 @@ QString TLoader::NormalizeDateTime(const QString &Value) {
             y = part(7, 4), m = part(4, 2), d = part(1, 2);
         }
         if (!y.isNull()) {
-            result.reserve(14);
-            result.append(y).append(m).append(d);
-            if (s.size() == 10)
-                result.append(QLatin1String("000000"));
-            else
-                result.append(part(12, 2))
-                    .append(part(15, 2))
-                    .append(s.size() == 19 ? part(18, 2) : QStringView(u"00"));
+            // Every piece lies whole inside the text of these lengths: 14 characters.
+            result = QString(14, Qt::Uninitialized);
+            char16_t *to = reinterpret_cast<char16_t *>(result.data());
+            const auto put = [&to](QStringView piece) {
+                to = std::copy(piece.utf16(), piece.utf16() + piece.size(), to);
+            };
+            put(y);
+            put(m);
+            put(d);
+            if (s.size() == 10) {
+                put(u"000000");
+            } else {
+                put(part(12, 2));
+                put(part(15, 2));
+                put(s.size() == 19 ? part(18, 2) : QStringView(u"00"));
+            }
         }
     }
     if (!IsWholeNumber(result))
@@ -243,6 +299,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 wanted.append({column[f], Field(f)});
         std::sort(wanted.begin(), wanted.end());
         std::array<QByteArrayView, FieldCount> fieldValue;
+        TKeptText zonePC, zoneVTK, service;
 
         const qsizetype count = lines.Count();
         qsizetype delivered = 0;
@@ -275,7 +332,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             const auto value = [&](Field f) { return CleanFieldValue(fieldValue[f]); };
             const auto decoded = [&](Field f) { return lines.Decode(value(f)); };
             if (column[fPhoneNum] >= 0)
-                rec.PhoneNum = decoded(fPhoneNum).right(10);
+                rec.PhoneNum = Last10(value(fPhoneNum), lines);
             if (column[fCallDateTime] >= 0)
                 rec.CallDateTime = decoded(fCallDateTime);
             if (column[fAbonent] >= 0)
@@ -287,11 +344,11 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (column[fDirection] >= 0)
                 rec.Direction = Shared(value(fDirection), lines);
             if (column[fZonePC] >= 0)
-                rec.ZonePC = decoded(fZonePC);
+                rec.ZonePC = zonePC.Text(value(fZonePC), lines);
             if (column[fZoneVTK] >= 0)
-                rec.ZoneVTK = decoded(fZoneVTK);
+                rec.ZoneVTK = zoneVTK.Text(value(fZoneVTK), lines);
             if (column[fService] >= 0)
-                rec.Service = decoded(fService);
+                rec.Service = service.Text(value(fService), lines);
             if (column[fServicePrep] >= 0)
                 rec.ServicePrep = Shared(value(fServicePrep), lines);
             if (column[fCost] >= 0 && !PlainAmount(value(fCost), rec.Cost))

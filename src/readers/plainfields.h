@@ -148,4 +148,8 @@ inline bool IsAscii(QByteArrayView v) {
     return true;
 }
 
+// CommonMethods::Decode_WideHtml of text written into out (which must not be text's own
+// string), reusing out's buffer: runs without "&" are copied whole.
+void DecodeWideHtml(QStringView text, QString &out);
+
 } // namespace Korimo::Loaders::PlainFields

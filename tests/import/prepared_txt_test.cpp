@@ -70,3 +70,34 @@ TEST(PreparedText, InformationTextsAndUnreadableFile) {
         "Ошибка во время загрузки файла \"/nonexistent/detail.txt\", строка 1:\r\n")));
     EXPECT_TRUE(rx.Deliveries().isEmpty());
 }
+
+TEST(PreparedText, DateTimeLayoutsAndTheirNearMisses) {
+    struct Case {
+        const char *Text;
+        const char *Digits; // nullptr: raises
+    };
+    const Case cases[] = {
+        {"01.02.2014 9:05:07", "20140201090507"},
+        {"2014-02-01 9:05:07", "20140201090507"},
+        {"2014-02-01 9:05", "20140201090500"},
+        {" 01.02.2014 09:05 ", "20140201090500"},
+        {"01/02/2014", "20140201000000"},
+        {"2014\u00A002\u00A001", "20140201000000"},
+        {"-123-02-01 10:11:12", "-1230201101112"},
+        {"+1.02.2014 10:11:12", nullptr},
+        {"2014-02-01 10:11:1x", nullptr},
+        {"2014-02-01 9:0x:07", nullptr},
+        {"1.02.2014 9:05:07", nullptr},
+        {"ab.cd.efgh", nullptr},
+        {"", nullptr},
+        {"2014-02-01 10:11:12:13", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        if (!c.Digits)
+            EXPECT_THROW(TLoader::NormalizeDateTime(text), std::exception);
+        else
+            EXPECT_EQ(TLoader::NormalizeDateTime(text), QString::fromUtf8(c.Digits));
+    }
+}

@@ -3,11 +3,15 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
+
+#include <algorithm>
 
 namespace Korimo::Loaders::Other::Skype_CSV {
 
@@ -28,6 +32,20 @@ struct TFieldExprs {
     TSimpleExpr cost{QStringLiteral("\\s* ([\\d|\\.]*?)$")};
 };
 
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+qsizetype DigitsEnd(QStringView t, qsizetype i) {
+    while (i < t.size() && IsDigit(t[i]))
+        ++i;
+    return i;
+}
+
+bool DigitPair(QStringView t, qsizetype i) {
+    return i + 2 <= t.size() && IsDigit(t[i]) && IsDigit(t[i + 1]);
+}
+
 // dd.mm.yyyy hh:nn
 QString ParseCallDateTime(QStringView Text) {
     QString t;
@@ -35,7 +53,7 @@ QString ParseCallDateTime(QStringView Text) {
     t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
     t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(QLatin1String("00"));
     qint64 value = 0;
-    if (!Rtl::TryStrToInt64(t, value))
+    if (!std::all_of(t.cbegin(), t.cend(), IsDigit) && !Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{2A7C9E15-B4D3-4F62-8C01-E5A96B3D7F48}")});
@@ -53,17 +71,25 @@ bool Digits(QStringView Text, qint64 &Value) {
 }
 
 // h:mm:ss and hh:mm:ss are hours, minutes and seconds; m:ss and mm:ss minutes and seconds; a
-// bare number seconds.
-quint32 ParseDuration(const QString &Text, TFieldExprs &x) {
+// bare number seconds. The expressions are used only for a text the scans leave to them.
+quint32 ParseDuration(QStringView Text, TFieldExprs *x) {
     qint64 hours = 0, minutes = 0, seconds = 0;
     bool ok = true;
-    if (x.hms.Exec(Text)) {
-        ok = Digits(x.hms.View(1), hours) && Digits(x.hms.View(2), minutes) &&
-             Digits(x.hms.View(3), seconds);
-    } else if (x.ms.Exec(Text)) {
-        ok = Digits(x.ms.View(1), minutes) && Digits(x.ms.View(2), seconds);
+    std::array<QStringView, 3> g;
+    QStringView digits;
+    if (x ? x->hms.Exec(Text.toString()) : MatchColonParts(Text, 3, g)) {
+        if (x)
+            g = {x->hms.View(1), x->hms.View(2), x->hms.View(3)};
+        ok = Digits(g[0], hours) && Digits(g[1], minutes) && Digits(g[2], seconds);
+    } else if (x ? x->ms.Exec(Text.toString()) : MatchColonParts(Text, 2, g)) {
+        if (x)
+            g = {x->ms.View(1), x->ms.View(2), {}};
+        ok = Digits(g[0], minutes) && Digits(g[1], seconds);
     } else {
-        ok = x.seconds.Exec(Text) && Digits(x.seconds.View(1), seconds);
+        ok = x ? x->seconds.Exec(Text.toString()) : MatchDigits(Text, digits);
+        if (x && ok)
+            digits = x->seconds.View(1);
+        ok = ok && Digits(digits, seconds);
     }
     // Each part fits 64 bits; the sum must fit the unsigned 32 bits of a duration.
     const qint64 limit = 4294967295LL;
@@ -77,12 +103,14 @@ quint32 ParseDuration(const QString &Text, TFieldExprs &x) {
 }
 
 // The digits and points after the last blank, to the end of the text.
-Rtl::Currency ParseCost(const QString &Text, TFieldExprs &x) {
-    if (!x.cost.Exec(Text))
+Rtl::Currency ParseCost(QStringView Text, TFieldExprs *x) {
+    QStringView amount;
+    const bool found = x ? x->cost.Exec(Text.toString()) : MatchCost(Text, amount);
+    if (!found)
         throw TxException(QStringLiteral("Не удалось распознать стоимость: ") +
                               Rtl::OutsideText(Text),
                           {QStringLiteral("{8F15D3A9-6C4E-4B27-9E80-D2B7A14C6E53}")});
-    return CommonMethods::MyStrToCurr(x.cost.Match(1));
+    return PlainFields::Cost(x ? x->cost.View(1) : amount);
 }
 
 QString ServiceToServicePrep(const QString &Service) {
@@ -90,6 +118,78 @@ QString ServiceToServicePrep(const QString &Service) {
 }
 
 } // namespace
+
+bool MatchCallLine(QStringView Line, std::array<QStringView, 7> &Groups) {
+    // The first quote that the fixed head follows; a later one has no more ";" after it.
+    const qsizetype n = Line.size();
+    for (qsizetype q = FindChar(Line, u'"'); q >= 0 && q + 19 <= n;
+         q = FindChar(Line, u'"', q + 1)) {
+        const qsizetype d = q + 1;
+        if (!(DigitPair(Line, d) && DigitPair(Line, d + 3) && DigitPair(Line, d + 6) &&
+              DigitPair(Line, d + 8) && Line[d + 10] == QLatin1Char(' ') &&
+              DigitPair(Line, d + 11) && Line[d + 13] == QLatin1Char(':') &&
+              DigitPair(Line, d + 14) && Line[d + 16] == QLatin1Char('"') &&
+              Line[d + 17] == QLatin1Char(';')))
+            continue;
+        Groups[0] = Line.sliced(d, 16);
+        qsizetype from = d + 18;
+        for (std::size_t g = 1; g < Groups.size(); ++g) {
+            const qsizetype end = FindChar(Line, u';', from);
+            if (end < 0)
+                return false;
+            Groups[g] = Line.sliced(from, end - from);
+            from = end + 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool MatchColonParts(QStringView Text, int Count, std::array<QStringView, 3> &Groups) {
+    // A match starts at the first digit of a run (a later digit of the run ends it at the same
+    // place): the whole run, then ":" and two digits, once or twice.
+    for (qsizetype i = 0; i < Text.size();) {
+        if (!IsDigit(Text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype end = DigitsEnd(Text, i);
+        qsizetype at = end;
+        int k = 1;
+        for (; k < Count; ++k, at += 3)
+            if (!(at < Text.size() && Text[at] == QLatin1Char(':') && DigitPair(Text, at + 1)))
+                break;
+        if (k == Count) {
+            Groups[0] = Text.sliced(i, end - i);
+            for (int p = 1; p < Count; ++p)
+                Groups[std::size_t(p)] = Text.sliced(end + 3 * (p - 1) + 1, 2);
+            return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
+bool MatchDigits(QStringView Text, QStringView &Digits) {
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        if (IsDigit(Text[i])) {
+            Digits = Text.sliced(i, DigitsEnd(Text, i) - i);
+            return true;
+        }
+    return false;
+}
+
+bool MatchCost(QStringView Text, QStringView &Amount) {
+    // The group is the run of digits, "|" and "." that ends the text; a blank stands before it.
+    qsizetype k = Text.size();
+    while (k > 0 && (IsDigit(Text[k - 1]) || Text[k - 1] == QLatin1Char('|') ||
+                     Text[k - 1] == QLatin1Char('.')))
+        --k;
+    if (k == 0 || Text[k - 1] != QLatin1Char(' '))
+        return false;
+    Amount = Text.sliced(k);
+    return true;
+}
 
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Skype (одиночная)"), QStringLiteral("10.07.2014"), QString(),
@@ -107,24 +207,46 @@ void TLoader::LoadDetail(const QString &FileName) {
         TFieldExprs fields;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
+        std::array<QStringView, 7> g;
+        QString tariff, zonePC, zoneVTK, service, servicePrep;
         text.Next(raw); // the header line is never matched
         for (i = 1; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
-            if (!re.Exec(text.Decode(raw)))
+            const QString line = text.Decode(raw);
+            // A line the matcher leaves to the engine is read through the expressions.
+            TFieldExprs *engine = TSimpleExpr::NeedsEngine(line) ? &fields : nullptr;
+            if (engine) {
+                if (!re.Exec(line))
+                    continue;
+                for (int k = 0; k < 7; ++k)
+                    g[std::size_t(k)] = re.View(k + 1);
+            } else if (!MatchCallLine(line, g)) {
                 continue;
+            }
             rec.Clear();
             rec.PhoneNum = QStringLiteral("Skype");
-            rec.CallDateTime = ParseCallDateTime(re.View(1));
-            rec.Abonent = re.Match(2);
+            rec.CallDateTime = ParseCallDateTime(g[0]);
+            rec.Abonent = g[1].toString();
             rec.AbonentPrep = rec.Abonent.right(10);
             rec.Direction = CC::DIR_OUT;
-            rec.ZonePC = QStringLiteral("Тариф: ") + re.Match(5);
-            rec.ZoneVTK = re.Match(3);
-            rec.Service = re.Match(4);
-            rec.ServicePrep = ServiceToServicePrep(rec.Service);
-            rec.Duration = ParseDuration(re.Match(6), fields);
-            rec.Cost = ParseCost(re.Match(7), fields);
+            // Tariffs, directions and services repeat: their texts are kept and shared.
+            if (tariff != g[4] || zonePC.isNull()) {
+                tariff = g[4].toString();
+                zonePC = QStringLiteral("Тариф: ") + tariff;
+            }
+            rec.ZonePC = zonePC;
+            if (zoneVTK != g[2] || zoneVTK.isNull())
+                zoneVTK = g[2].toString();
+            rec.ZoneVTK = zoneVTK;
+            if (service != g[3] || service.isNull()) {
+                service = g[3].toString();
+                servicePrep = ServiceToServicePrep(service);
+            }
+            rec.Service = service;
+            rec.ServicePrep = servicePrep;
+            rec.Duration = ParseDuration(g[5], engine);
+            rec.Cost = ParseCost(g[6], engine);
             rec.local_MG_roum = CC::ZONE_LOCAL;
             LoadCallBack(&rec, LinePercent(i, count));
         }

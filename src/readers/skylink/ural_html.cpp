@@ -3,8 +3,10 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/iprogress.h"
+#include "import/charscan.h"
 #include "import/separators.h"
 #include "import/textlines.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
@@ -18,14 +20,31 @@ namespace CC = Korimo::CommonConst;
 namespace {
 
 // The character references decoded, and the ASCII capitals lowered (other letters keep their
-// case).
-QString Recode(const QString &Line) {
-    QString s = CommonMethods::Decode_WideHtml(Line);
-    QChar *c = s.data();
-    for (qsizetype k = 0, n = s.size(); k < n; ++k)
+// case), into Out's own buffer.
+void Recode(QStringView Line, QString &Out) {
+    PlainFields::DecodeWideHtml(Line, Out);
+    QChar *c = Out.data();
+    for (qsizetype k = 0, n = Out.size(); k < n; ++k)
         if (c[k] >= QLatin1Char('A') && c[k] <= QLatin1Char('Z'))
             c[k] = QChar(c[k].unicode() + 32);
-    return s;
+}
+
+// Every marker is ">" and one of the letters Т, п, т, Н, И: a line without such a pair holds
+// none of them.
+bool MayHoldMarker(QStringView Line) {
+    for (qsizetype k = FindChar(Line, u'>'); k >= 0 && k + 1 < Line.size();
+         k = FindChar(Line, u'>', k + 1))
+        switch (Line[k + 1].unicode()) {
+        case 0x0422:
+        case 0x043F:
+        case 0x0442:
+        case 0x041D:
+        case 0x0418:
+            return true;
+        default:
+            break;
+        }
+    return false;
 }
 
 QString ValueOf(const QString &Line) {
@@ -61,13 +80,14 @@ void TLoader::LoadDetail(const QString &FileName) {
         Rtl::Currency periodic, services, vat, total;
         QString phone;
         QByteArrayView raw;
-        QString line, next;
+        QString line, next, decoded;
         qsizetype read = 0;
         const auto readLine = [&](QString &to) {
             if (read < count && text.Next(raw)) {
                 if (read % step == 0)
                     progress->Progress(int(read), int(count));
-                to = Recode(text.Decode(raw));
+                decoded = text.Decode(raw);
+                Recode(decoded, to);
                 ++read;
             } else {
                 to.clear();
@@ -78,6 +98,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             line.swap(next);
             readLine(next);
             SetLoadPercent(int(i * 100 / (count + 100)));
+            if (!MayHoldMarker(line))
+                continue;
             if (phoneMarker.indexIn(line) >= 0)
                 phone = ValueOf(next);
             if (periodicMarker.indexIn(line) >= 0)

@@ -49,15 +49,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.CallDateTime = R::ParseCallDateTime(g[2], g[3], DateTimeSites);
             rec.Abonent = g[4].toString();
             rec.AbonentPrep = rec.Abonent;
-            const QString service = g[7].toString();
-            const R::TServiceKind &kind = services.Get(service, R::KievstarServiceKind);
+            const R::TServiceKind &kind = services.Get(g[7], rec.Service, R::KievstarServiceKind);
             rec.Direction = kind.Direction;
-            rec.Service = service;
             rec.ServicePrep = kind.ServicePrep;
-            rec.Cost = CommonMethods::MyStrToFloat(g[9].toString());
+            rec.Cost = PlainFields::Cost(g[9]);
             rec.local_MG_roum = CC::ZONE_LOCAL;
-            rec.Duration = R::WholeDuration(
-                g[8].toString(), QStringLiteral("{EF9E4959-0E0C-4B1B-8111-D46F2104732F}"));
+            rec.Duration =
+                R::WholeDuration(g[8], QStringLiteral("{EF9E4959-0E0C-4B1B-8111-D46F2104732F}"));
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

@@ -34,7 +34,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         Korimo::Types::TCallRec &rec = CallRec();
         R::TServiceMemo<R::TServiceKind> services;
         const QString header = QStringLiteral("Тел./");
-        QString phone;
+        QString phone, zone;
         std::array<QStringView, 7> g;
         QStringView found;
         QString line;
@@ -51,23 +51,24 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             }
             // The call expression wants the line's last field closed by ";".
-            line += QLatin1Char(';');
-            if (R::MatchKievstarTxtCall(line, g)) {
+            if (R::MatchKievstarTxtCall(line, g, true)) {
                 rec.Clear();
                 rec.PhoneNum = phone;
                 rec.CallDateTime = R::ParseCallDateTime19(g[0], DateTimeSites);
                 rec.Abonent = g[3].toString();
                 rec.AbonentPrep = rec.Abonent;
-                const QString service = g[1].toString();
-                const R::TServiceKind &kind = services.Get(service, R::KievstarServiceKind);
+                const R::TServiceKind &kind =
+                    services.Get(g[1], rec.Service, R::KievstarServiceKind);
                 rec.Direction = kind.Direction;
-                rec.ZoneVTK = g[2].toString();
-                rec.Service = service;
+                // Zones repeat: the last one is kept and shared.
+                if (zone != g[2] || zone.isNull())
+                    zone = g[2].toString();
+                rec.ZoneVTK = zone;
                 rec.ServicePrep = kind.ServicePrep;
-                rec.Cost = R::KievstarParseCost(g[5].toString());
+                rec.Cost = R::KievstarParseCost(g[5]);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 rec.Duration = R::WholeDuration(
-                    g[4].toString(), QStringLiteral("{A0A27B87-F591-418E-9F68-C77981311A33}"));
+                    g[4], QStringLiteral("{A0A27B87-F591-418E-9F68-C77981311A33}"));
                 LoadCallBack(&rec, LinePercent(i, count));
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "import/textlines.h"
+#include "readers/plainfields.h"
 #include "readers/ukraine/routines.h"
 
 #include <QStringMatcher>
@@ -114,6 +115,7 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     const bool client213 = TSettings::Current().ClientNumber == 213;
     QString phone;
     FServices.Clear();
+    FZone.clear();
     QByteArrayView raw;
     text.Next(raw); // line 0 is never read
     for (i = 1; i < count; ++i) {
@@ -201,15 +203,19 @@ void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone
                                             R::CallItemView(raw[6], timeHolder), DateTimeSites);
     rec.Abonent = item(4);
     rec.AbonentPrep = R::Last10(rec.Abonent);
-    const QString service = item(2);
+    QString serviceHolder, zoneHolder, costHolder;
     QString quantityHolder;
     const QStringView quantity = R::CallItemView(raw[7], quantityHolder);
-    const R::TMtsService &kind = FServices.Get(service, R::MtsService);
-    rec.Service = service;
+    const R::TMtsService &kind =
+        FServices.Get(R::CallItemView(raw[2], serviceHolder), rec.Service, R::MtsService);
     rec.ServicePrep = R::MtsServicePrep(kind, quantity);
     rec.Direction = kind.Direction;
-    rec.ZoneVTK = item(3);
-    rec.Cost = CommonMethods::MyStrToFloat(item(9));
+    // Zones repeat: the last one is kept and shared.
+    const QStringView zone = R::CallItemView(raw[3], zoneHolder);
+    if (FZone != zone || FZone.isNull())
+        FZone = zone.toString();
+    rec.ZoneVTK = FZone;
+    rec.Cost = PlainFields::Cost(R::CallItemView(raw[9], costHolder));
     rec.local_MG_roum = CC::ZONE_LOCAL;
     if (rec.ServicePrep == CC::SP_INTERNET)
         rec.Duration = R::MtsParseTrafficVolume(quantity.toString());

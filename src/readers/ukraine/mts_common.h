@@ -43,6 +43,7 @@ private:
     TVariant FVariant;
     // What depends on a call's service alone.
     Routines::TServiceMemo<Routines::TMtsService> FServices;
+    QString FZone; // the zone of the last call
     // The writer of Customer_213 for one file, made when its first row is stored.
     std::unique_ptr<Korimo::Types::IClientTableWriter> FADOCustomer;
 };

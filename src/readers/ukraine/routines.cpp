@@ -10,6 +10,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -56,12 +58,14 @@ bool CallDateTimeAt(QStringView t, qsizetype i) {
 }
 
 // The texts between successive ";" from `from` on: Groups[first..] get them; false when fewer
-// ";" follow than groups are asked.
+// ";" follow than groups are asked. ClosedAtEnd: the text is read as if a ";" followed it.
 template <std::size_t N>
 bool FieldsUpToSemicolons(QStringView t, qsizetype from, std::array<QStringView, N> &Groups,
-                          std::size_t first) {
+                          std::size_t first, bool ClosedAtEnd = false) {
     for (std::size_t g = first; g < N; ++g) {
-        const qsizetype end = t.indexOf(QLatin1Char(';'), from);
+        qsizetype end = FindChar(t, u';', from);
+        if (end < 0 && ClosedAtEnd && from <= t.size())
+            end = t.size();
         if (end < 0)
             return false;
         Groups[g] = t.sliced(from, end - from);
@@ -137,7 +141,7 @@ QString TextBetween(const QString &Text, const QString &After, const QString &Be
 }
 
 QStringView CallItemView(QStringView Item, QString &Holder) {
-    if (Item.contains(QLatin1Char('"'))) {
+    if (FindChar(Item, u'"') >= 0) {
         Holder = CommonMethods::Trim(Item.toString().remove(QLatin1Char('"')));
         return Holder;
     }
@@ -191,11 +195,23 @@ QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSit
     return result;
 }
 
+namespace {
+
+// QChar::toLower, ASCII letters without the table.
+char16_t Lower(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    return c.toLower().unicode();
+}
+
+} // namespace
+
 bool ContainsLower(QStringView Text, QStringView Needle) {
     const qsizetype n = Needle.size();
     for (qsizetype i = 0; i + n <= Text.size(); ++i) {
         qsizetype k = 0;
-        while (k < n && Text[i + k].toLower() == Needle[k])
+        while (k < n && Lower(Text[i + k]) == Needle[k].unicode())
             ++k;
         if (k == n)
             return true;
@@ -258,20 +274,54 @@ quint32 MtsParseDuration(QStringView Text) {
 
 quint32 MtsParseTrafficVolume(const QString &Text) {
     struct TUnit {
-        QLatin1String Name;
+        QStringView Name;
         double Factor;
     };
-    static const TUnit units[] = {{QLatin1String("Gb"), 1024.0 * 1024.0 * 1024.0},
-                                  {QLatin1String("Mb"), 1024.0 * 1024.0},
-                                  {QLatin1String("M"), 1024.0 * 1024.0},
-                                  {QLatin1String("Kb"), 1024.0},
-                                  {QLatin1String("b"), 1.0}};
-    QString t = Text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const TUnit units[] = {{u"Gb", 1024.0 * 1024.0 * 1024.0},
+                                  {u"Mb", 1024.0 * 1024.0},
+                                  {u"M", 1024.0 * 1024.0},
+                                  {u"Kb", 1024.0},
+                                  {u"b", 1.0}};
+    const auto asciiLower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    const auto ascii = [&Text] {
+        for (const QChar c : Text)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    }();
     for (const TUnit &u : units) {
-        if (!t.contains(u.Name))
-            continue;
-        t.remove(u.Name, Qt::CaseInsensitive);
+        const QStringView name = u.Name;
+        QString t;
+        if (ascii) {
+            // The same as below, without the library's searches: plain text is lowered bytewise.
+            if (FindText(Text, name) < 0)
+                continue;
+            t = QString(Text.size(), Qt::Uninitialized);
+            QChar *to = t.data();
+            const QChar *from = Text.constData();
+            const qsizetype n = Text.size(), m = name.size();
+            for (qsizetype i = 0; i < n;) {
+                qsizetype k = 0;
+                while (k < m && i + k < n &&
+                       asciiLower(from[i + k].unicode()) == asciiLower(name[k].unicode()))
+                    ++k;
+                if (k == m) {
+                    i += m;
+                    continue;
+                }
+                *to++ = from[i] == QLatin1Char(',') ? QLatin1Char('.') : from[i];
+                ++i;
+            }
+            t.truncate(to - t.constData());
+        } else {
+            t = Text;
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            if (!t.contains(name))
+                continue;
+            t.remove(name.toString(), Qt::CaseInsensitive);
+        }
         static const Rtl::TFormatSettings point = PointSettings();
         const double bytes = std::trunc(Rtl::StrToFloat(t, point) * u.Factor);
         if (!(bytes >= 0 && bytes <= MaxDuration))
@@ -305,14 +355,14 @@ bool MatchKievstarCsvLine(QStringView Line, std::array<QStringView, 11> &Groups)
     return false;
 }
 
-bool MatchKievstarTxtCall(QStringView Line, std::array<QStringView, 7> &Groups) {
-    // The first date-time that a ";" closes; a later one has no more ";" after it.
-    for (qsizetype q = Line.indexOf(QLatin1Char(';')); q >= 0;
-         q = Line.indexOf(QLatin1Char(';'), q + 1)) {
+bool MatchKievstarTxtCall(QStringView Line, std::array<QStringView, 7> &Groups, bool ClosedAtEnd) {
+    // The first date-time that a ";" closes; a later one has no more ";" after it (the closing
+    // ";" itself leaves no six to follow).
+    for (qsizetype q = FindChar(Line, u';'); q >= 0; q = FindChar(Line, u';', q + 1)) {
         if (!CallDateTimeAt(Line, q - 19))
             continue;
         Groups[0] = Line.sliced(q - 19, 19);
-        return FieldsUpToSemicolons(Line, q + 1, Groups, 1);
+        return FieldsUpToSemicolons(Line, q + 1, Groups, 1, ClosedAtEnd);
     }
     return false;
 }
@@ -320,10 +370,10 @@ bool MatchKievstarTxtCall(QStringView Line, std::array<QStringView, 7> &Groups) 
 bool MatchKievstarTxtTotal(QStringView Line, QStringView &Amount) {
     static const QString subscriber = QStringLiteral("Всего по абоненту");
     static const QString cost = QStringLiteral("Стоимость:");
-    const qsizetype a = Line.indexOf(subscriber);
+    const qsizetype a = FindText(Line, subscriber);
     if (a < 0)
         return false;
-    const qsizetype c = Line.indexOf(cost, a + subscriber.size());
+    const qsizetype c = FindText(Line, cost, a + subscriber.size());
     if (c < 0)
         return false;
     // The first run of digits after the marker that "." and a digit follow.
@@ -339,7 +389,7 @@ bool MatchKievstarTxtTotal(QStringView Line, QStringView &Amount) {
 }
 
 bool MatchDigitsAfter(QStringView Line, QStringView Marker, QStringView &Digits) {
-    const qsizetype at = Line.indexOf(Marker);
+    const qsizetype at = FindText(Line, Marker);
     if (at < 0)
         return false;
     const qsizetype i = FirstDigit(Line, at + Marker.size());
@@ -366,18 +416,34 @@ TServiceKind KievstarServiceKind(const QString &Service) {
     return {KievstarServiceToServicePrep(Service), KievstarServiceToDirection(Service)};
 }
 
-Rtl::Currency KievstarParseCost(const QString &Text) {
-    if (Text.startsWith(QLatin1Char('.')))
-        return CommonMethods::MyStrToFloat(QLatin1Char('0') + Text);
-    return CommonMethods::MyStrToFloat(Text);
+Rtl::Currency KievstarParseCost(QStringView Text) {
+    if (!Text.startsWith(QLatin1Char('.')))
+        return PlainFields::Cost(Text);
+    // "0" put before on the stack when the text is short.
+    char16_t zeroed[32];
+    Rtl::Currency value;
+    if (Text.size() < 32) {
+        zeroed[0] = u'0';
+        std::copy(Text.utf16(), Text.utf16() + Text.size(), zeroed + 1);
+        if (PlainFields::Money(QStringView(zeroed, Text.size() + 1), value))
+            return value;
+    }
+    return CommonMethods::MyStrToFloat(QLatin1Char('0') + Text.toString());
 }
 
-quint32 WholeDuration(const QString &Text, const QString &Guid) {
-    const qint64 v = Rtl::StrToInt64(Text);
+quint32 WholeDuration(QStringView Text, const QString &Guid) {
+    // Up to nine digits always fit.
+    if (!Text.isEmpty() && Text.size() <= 9 && std::all_of(Text.begin(), Text.end(), IsDigit)) {
+        quint32 v = 0;
+        for (const QChar c : Text)
+            v = v * 10 + quint32(c.unicode() - '0');
+        return v;
+    }
+    const qint64 v = Rtl::StrToInt64(Text.toString());
     if (v < 0 || v > qint64(std::numeric_limits<quint32>::max()))
         throw TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""), {Text},
-            {Guid});
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Text.toString()}, {Guid});
     return quint32(v);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/charscan.h"
 #include "platform/excel/excelvalue.h"
 #include "platform/rtl/currency.h"
 #include "readers/plainfields.h"
@@ -32,8 +33,21 @@ public:
     template <typename F> const T &Get(const QString &Service, F Derive) {
         return FMemo
             .Get([&](const TEntry &e) { return e.Key == Service; },
-                 [&] { return TEntry{Service, Derive(Service)}; })
+                 [&] {
+                     return TEntry{Service, Derive(Service)};
+                 })
             .Value;
+    }
+    // The same for a service seen as a view; Service is set to the kept text (shared, so a
+    // service met again allocates nothing).
+    template <typename F> const T &Get(QStringView View, QString &Service, F Derive) {
+        const TEntry &e = FMemo.Get([&](const TEntry &k) { return k.Key == View; },
+                                    [&] {
+                                        const QString key = View.toString();
+                                        return TEntry{key, Derive(key)};
+                                    });
+        Service = e.Key;
+        return e.Value;
     }
     void Clear() { FMemo.Clear(); }
 
@@ -60,7 +74,7 @@ QString TextBetween(const QString &Text, const QString &After, const QString &Be
 template <std::size_t N> int SplitCallLine(QStringView Line, std::array<QStringView, N> &Items) {
     int count = 0;
     for (qsizetype from = 0;;) {
-        const qsizetype comma = Line.indexOf(QLatin1Char(','), from);
+        const qsizetype comma = FindChar(Line, u',', from);
         const qsizetype end = comma < 0 ? Line.size() : comma;
         // A final empty field is no item.
         if (comma < 0 && end == from)
@@ -126,9 +140,10 @@ quint32 MtsParseTrafficVolume(const QString &Text);
 // "(\d+?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);" searched in Line:
 // Groups[0..10] are groups 1 to 11.
 bool MatchKievstarCsvLine(QStringView Line, std::array<QStringView, 11> &Groups);
-// "(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);" searched in Line:
-// Groups[0..6] are groups 1 to 7.
-bool MatchKievstarTxtCall(QStringView Line, std::array<QStringView, 7> &Groups);
+// "(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);" searched in Line, or
+// in Line and a ";" after it when ClosedAtEnd: Groups[0..6] are groups 1 to 7.
+bool MatchKievstarTxtCall(QStringView Line, std::array<QStringView, 7> &Groups,
+                          bool ClosedAtEnd = false);
 // "Всего по абоненту.*?Стоимость:.*?(\d+\.\d+)" searched in Line: Amount is group 1.
 bool MatchKievstarTxtTotal(QStringView Line, QStringView &Amount);
 // "<Marker>.*?(\d+)" searched in Line (the marker holds no expression characters): Digits is
@@ -142,12 +157,12 @@ QString KievstarServiceToDirection(const QString &Service);
 // Both of the above.
 TServiceKind KievstarServiceKind(const QString &Service);
 // A text whose first character is "." gets a leading "0"; then MyStrToFloat.
-Rtl::Currency KievstarParseCost(const QString &Text);
+Rtl::Currency KievstarParseCost(QStringView Text);
 
 // The integer value of a text as a duration: no integer raises the conversion error, a value
 // outside the unsigned 32 bits TxException "%s - неправильное значение \"Продолжительность
 // звонка\"" from the site Guid.
-quint32 WholeDuration(const QString &Text, const QString &Guid);
+quint32 WholeDuration(QStringView Text, const QString &Guid);
 
 // The raise sites of one reader's 19-character date-time form.
 struct TDateTime19Sites {

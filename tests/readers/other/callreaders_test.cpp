@@ -1,5 +1,6 @@
 // The call readers of "Другие" beyond their file cases: the percentages, and a stop between two
 // lines or rows that keeps the calls before it and shows nothing.
+#include "import/simpleexpr.h"
 #include "readers/other/comstar_txt.h"
 #include "readers/other/goodline_xls.h"
 #include "readers/other/istline_xls.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace Other = Korimo::Loaders::Other;
 using Korimo::Loaders::ILoader;
@@ -69,5 +71,73 @@ TEST(OtherCallReaders, PercentagesAndAStopBetweenTwoLinesOrRows) {
         EXPECT_NO_THROW(reader->LoadDetail(path));
         EXPECT_EQ(rx.Percents(), c.percents.mid(0, 1));
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
+}
+
+namespace {
+
+// Lines of the characters the Skype expressions care about, many of them near-misses.
+QStringList SkypeLines() {
+    const QString alphabet = QStringLiteral("0123456789::;;;\"\". |x\tЯ");
+    const QStringList pieces = {QStringLiteral("\"01.02.2014 10:11\";"),
+                                QStringLiteral("\"01/02/2014 10:11\";"),
+                                QStringLiteral("\"1.02.2014 10:11\";"),
+                                QStringLiteral("01.02.2014 10:11\";"),
+                                QStringLiteral("12:34:56"),
+                                QStringLiteral("1:2"),
+                                QStringLiteral(" 1.5"),
+                                QStringLiteral("USD "),
+                                QStringLiteral(";a;b;c;d;e;f;")};
+    std::mt19937 gen(20140710);
+    QStringList lines;
+    for (int n = 0; n < 6000; ++n) {
+        QString line;
+        for (int k = int(gen() % 12); k > 0; --k)
+            line += gen() % 3 == 0 ? pieces[int(gen() % pieces.size())]
+                                   : QString(alphabet[int(gen() % alphabet.size())]);
+        lines << line;
+    }
+    return lines;
+}
+
+template <std::size_t N> QStringList Texts(const std::array<QStringView, N> &groups, int count) {
+    QStringList out;
+    for (int k = 0; k < count; ++k)
+        out << groups[std::size_t(k)].toString();
+    return out;
+}
+
+QStringList ExpressionGroups(const QString &expression, const QString &line, int groups) {
+    Korimo::Loaders::TSimpleExpr re(expression);
+    if (!re.Exec(line))
+        return {QStringLiteral("no match")};
+    QStringList out;
+    for (int g = 1; g <= groups; ++g)
+        out << re.Match(g);
+    return out;
+}
+
+} // namespace
+
+TEST(OtherCallReaders, SkypeScansFindWhatTheirExpressionsFind) {
+    namespace S = Other::Skype_CSV;
+    const QStringList noMatch = {QStringLiteral("no match")};
+    const QString call = QStringLiteral(
+        "\\\"(\\d{2}.\\d{2}.\\d{4} \\d{2}:\\d{2})\\\";(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);");
+    for (const QString &line : SkypeLines()) {
+        SCOPED_TRACE(line.toStdString());
+        std::array<QStringView, 7> g7;
+        EXPECT_EQ(S::MatchCallLine(line, g7) ? Texts(g7, 7) : noMatch,
+                  ExpressionGroups(call, line, 7));
+        std::array<QStringView, 3> g3;
+        EXPECT_EQ(S::MatchColonParts(line, 3, g3) ? Texts(g3, 3) : noMatch,
+                  ExpressionGroups(QStringLiteral("(\\d+):(\\d{2}):(\\d{2})"), line, 3));
+        EXPECT_EQ(S::MatchColonParts(line, 2, g3) ? Texts(g3, 2) : noMatch,
+                  ExpressionGroups(QStringLiteral("(\\d+):(\\d{2})"), line, 2));
+        QStringView found;
+        EXPECT_EQ(S::MatchDigits(line, found) ? QStringList{found.toString()} : noMatch,
+                  ExpressionGroups(QStringLiteral("(\\d+)"), line, 1));
+        EXPECT_EQ(S::MatchCost(line, found) ? QStringList{found.toString()} : noMatch,
+                  ExpressionGroups(QStringLiteral("\\s* ([\\d|\\.]*?)$"), line, 1));
     }
 }

@@ -1,5 +1,6 @@
 // The Ukrainian readers beyond their file cases: the scans against the expressions they stand
 // for, the field routines, the percentages and stopping between lines or rows.
+#include "core/commonmethods.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/ukraine/kievstar_csv.h"
 #include "readers/ukraine/kievstar_txt.h"
@@ -96,6 +97,8 @@ TEST(UkraineScans, FindWhatTheirExpressionsFind) {
         std::array<QStringView, 7> txt;
         EXPECT_EQ(R::MatchKievstarTxtCall(line, txt) ? Texts(txt) : NoMatch(),
                   ExpressionGroups(call, line, 7));
+        EXPECT_EQ(R::MatchKievstarTxtCall(line, txt, true) ? Texts(txt) : NoMatch(),
+                  ExpressionGroups(call, line + QLatin1Char(';'), 7));
         QStringView found;
         EXPECT_EQ(R::MatchKievstarTxtTotal(line, found) ? QStringList{found.toString()} : NoMatch(),
                   ExpressionGroups(total, line, 1));
@@ -154,6 +157,75 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
     EXPECT_EQ(R::CallItem(items[3]), QStringLiteral("b"));
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,,"), items), 3);
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
+}
+
+TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
+    struct Case {
+        const char *Text;
+        qint64 Bytes; // -1: raises
+    };
+    const Case cases[] = {
+        {"2 mb Mb", 2097152}, {"Mb2mB", 2097152}, {"0,5 Gb", 536870912}, {"1.5 KB", 0},
+        {"10 bB", 10},        {"3 mM", 3145728},  {"4 Kbkb", 4096},      {"1 Gbit", -1},
+        {"1,5 MB", -1},       {"1 \u041Cb", -1},  {"5 Kb\u212Ab", 5120}, {"7 Kb \u00E9", -1},
+    };
+    for (const Case &c : cases) {
+        // Non-ASCII letters: Cyrillic Em, the Kelvin sign (k in any case), e acute.
+        const QString text = QString::fromUtf8(c.Text);
+        SCOPED_TRACE(text.toStdString());
+        if (c.Bytes < 0)
+            EXPECT_THROW(R::MtsParseTrafficVolume(text), std::exception);
+        else
+            EXPECT_EQ(R::MtsParseTrafficVolume(text), quint32(c.Bytes));
+    }
+}
+
+TEST(UkraineRoutines, KievstarCostsAndWholeDurations) {
+    // A cost without its leading zero reads as the general money routine reads it with one.
+    const auto general = [](const QString &text) {
+        try {
+            return Korimo::Classes::Common::CommonMethods::MyStrToFloat(text).ToString();
+        } catch (const std::exception &) {
+            return QStringLiteral("raises");
+        }
+    };
+    for (const char *cost : {".5", ".1234", ".12345", "1.5", "12,25", ".", "..5", ".5 ", "", "-.5",
+                             "x", ".0000000000000000000000000000001", ".5,5", ". 5"}) {
+        SCOPED_TRACE(cost);
+        const QString text = QString::fromUtf8(cost);
+        QString read;
+        try {
+            read = R::KievstarParseCost(text).ToString();
+        } catch (const std::exception &) {
+            read = QStringLiteral("raises");
+        }
+        EXPECT_EQ(read,
+                  general(text.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + text : text));
+    }
+    struct DurationCase {
+        const char *Text;
+        qint64 Seconds; // -1: raises
+    };
+    const DurationCase durations[] = {
+        {"0", 0},
+        {"010", 10},
+        {"999999999", 999999999},
+        {"4294967295", 4294967295},
+        {"4294967296", -1},
+        {"-1", -1},
+        {"+5", 5},
+        {"", -1},
+        {"12a", -1},
+        {"1 2", -1},
+    };
+    for (const DurationCase &d : durations) {
+        SCOPED_TRACE(d.Text);
+        const QString text = QString::fromUtf8(d.Text);
+        if (d.Seconds < 0)
+            EXPECT_THROW(R::WholeDuration(text, QStringLiteral("{guid}")), std::exception);
+        else
+            EXPECT_EQ(R::WholeDuration(text, QStringLiteral("{guid}")), quint32(d.Seconds));
+    }
 }
 
 TEST(UkraineRoutines, LifeDurations) {
