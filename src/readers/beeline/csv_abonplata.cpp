@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "readers/beeline/rowrules.h"
+#include "readers/plainfields.h"
 
 #include <array>
 
@@ -33,7 +34,11 @@ const Charge Charges[] = {
 
 const QString LineTotal = QStringLiteral("Всего по строке");
 
+// Plain money read in place; any other text as the money reader takes it, 0 when it cannot.
 Rtl::Currency Amount(QStringView field) {
+    Rtl::Currency value;
+    if (PlainFields::Money(field, value))
+        return value;
     return CommonMethods::MyStrToCurrDef(field.toString(), Rtl::Currency());
 }
 
@@ -68,9 +73,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                     QStringLiteral("В строке %d полей, а в первой строке %d: нет поля итога"),
                     {int(fields), totalField + 1},
                     {QStringLiteral("{FD235529-12D5-4073-8BE0-05C1AD5FA7F4}")});
-            const QString phone = f[0].toString();
-            if (phone == QLatin1String("00000000000") || phone == QLatin1String("-"))
+            if (f[0] == QLatin1String("00000000000") || f[0] == QLatin1String("-"))
                 continue;
+            const QString phone = f[0].toString();
             if (phone.isEmpty() && i == count - 1)
                 break;
             const int percent = int(i * 100 / count);

@@ -353,6 +353,144 @@ TEST(BeeLineCsvVar2, OwnNumberCountsTheFirstTwoHundredLines) {
     EXPECT_EQ(rx2.Records()[1].PhoneNum, QStringLiteral("111"));
 }
 
+// Sixteen-field calls in a row: the direction by its text, the service's words or the cost;
+// repeated services, kinds, regions and phones next to near misses of them.
+TEST(BeeLineCsvVar1, DirectionKindZoneAndPhoneOfNeighbouringLines) {
+    struct Case {
+        QString phone, date, direction, service, kind, cost, volume, region, record;
+    };
+    const QString call = QStringLiteral("Звонок"), local = QStringLiteral("Местные звонки");
+    const QString in = QStringLiteral("Входящие"), out = QStringLiteral("Исходящие");
+    const QString me = QStringLiteral("9161234567"), day = QStringLiteral("02.07.2014");
+    const QString msk = QStringLiteral("Москва");
+    const std::vector<Case> cases = {
+        {me, day, in, call, local, "1,50", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|1.5"},
+        {me, day, "ВХОДЯЩИЕ", call, local, "1,50", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|1.5"},
+        {me, day, out, call, local, "0", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", "GPRS (up)", "GPRS-Интернет", "0", "1,5", msk,
+         "9161234567|20140702090507|903|903|1572864|O||GPRS (up)|INTERNET||Москва||LOCAL|0"},
+        {me, day, "", "GPRS (down)", "GPRS-Интернет", "2,00", "0,5", msk,
+         "9161234567|20140702090507|903|903|524288|I||GPRS (down)|INTERNET||Москва||LOCAL|2"},
+        {me, day, "", "Сеанс [UP]", local, "0", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Сеанс [UP]|CALL||Москва||LOCAL|0"},
+        {me, day, "", "Сеанс [DOWN]", local, "1", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Сеанс [DOWN]|CALL||Москва||LOCAL|1"},
+        {me, day, "", "Сеанс [up]", local, "1", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Сеанс [up]|CALL||Москва||LOCAL|1"},
+        {me, day, "", call, local, "0,00", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, "0.01", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0.01"},
+        {me, day, out, call, local, "0,00", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, " 0,00", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, "0,00001", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, "-0,50", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|-0.5"},
+        {"9031112233", day, in, call, "Междугородные звонки", "1", "", "",
+         "9031112233|20140702090507|903|903|65|I||Звонок|CALL||||MG|1"},
+        {me, day, in, call, "Роуминг", "1", "", "Москва ",
+         "9161234567|20140702090507|903|903|65|I||Звонок|OTHER||Москва ||ROUM|1"},
+        {"", day, in, call, "SMS сообщения", "1", "", msk,
+         "|20140702090507|903|903|65|I||Звонок|SMS||Москва||LOCAL|1"},
+        {me, "Wed Jul 02 09:05:07 MSK 2014", in, call, "Международные", "1", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|OTHER||Москва||MG|1"},
+        {me, "02.07.-014", in, call, local, "1", "", msk,
+         "9161234567|-0140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|1"},
+    };
+    QStringList lines{Fields(16)};
+    QStringList records;
+    for (const Case &c : cases) {
+        lines << QStringList{"1",    "Счет", c.phone,  c.date,  "9:05:07",   "0:01:05",
+                             "",     c.cost, "903",    c.phone, c.direction, c.service,
+                             c.kind, "",     c.volume, c.region}
+                     .join(';');
+        records << c.record;
+    }
+    // A line of fifteen fields has no region.
+    lines << QStringList{"1", "Счет", me, day,  "9:05:07", "0:01:05", "", "1",
+                         "",  "905",  in, call, local,     "",        "0"}
+                 .join(';');
+    records << "9161234567|20140702090507|905|905|65|I||Звонок|CALL||||LOCAL|1";
+    TestKit::FixtureDir dir;
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    TestKit::DialogRecorder dialogs;
+    rx.Attach(loader);
+    loader.LoadDetail(dir.WriteText(QStringLiteral("calls.csv"), lines.join('\n')));
+    EXPECT_EQ(rx.RecordTexts(), records);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+// Charge lines: amounts in the plain form and near it, the phones that are no phone.
+TEST(BeeLineCsvAbonPlata, AmountsAndPhonesOfChargeLines) {
+    struct Case {
+        QString phone, amount; // the amount in every charge column and the total (else "7")
+        QString charge, total; // the amounts recorded; empty: none
+    };
+    const QString me = QStringLiteral("9161234567");
+    const std::vector<Case> cases = {
+        {me, "350,00", "350", "350"},
+        {me, "0,00", "", "0"},
+        {me, "0.0001", "0.0001", "0.0001"},
+        {me, "-50,00", "-50", "-50"},
+        {me, "1 000,50", "1000.5", "1000.5"},
+        {me, "1,23456", "1.2346", "1.2346"},
+        {me, "abc", "", "0"},
+        {me, "1234567890123", "1234567890123", "1234567890123"},
+        {me, "12,", "12", "12"},
+        {me, ",5", "0.5", "0.5"},
+        {"00000000000", "1", "", ""},
+        {"-", "1", "", ""},
+        {"0000000000", "1", "1", "1"},
+        {"", "1", "", ""},
+        {"9031112233", "", "", "7"},
+    };
+    const QStringList services = {
+        "Абонентская плата по тарифному плану|ABON_PLATA",
+        "Абонентская плата за доп. услуги|OTHER_PLATA",
+        "Скидки|OTHER_PLATA",
+        "Разовые начисления (Операции)|OTHER_PLATA",
+        "Пени|OTHER_PLATA",
+        "Перенесенные начисления по абон. плате и звонкам|OTHER_PLATA",
+        "Перенесенные значения за операции|OTHER_PLATA",
+    };
+    QStringList lines{Fields(28)};
+    QStringList records;
+    for (const Case &c : cases) {
+        QStringList f = Fields(28).split(QLatin1Char(';'));
+        f[0] = c.phone;
+        for (int i = 19; i < 28; ++i)
+            f[i] = c.amount;
+        if (c.amount.isEmpty())
+            f[27] = QStringLiteral("7");
+        lines << f.join(';');
+        const QString head = c.phone + QStringLiteral("||||0|||");
+        if (!c.charge.isEmpty())
+            for (const QString &s : services)
+                records << head + s + QStringLiteral("|||||") + c.charge;
+        if (!c.total.isEmpty())
+            records << head + QStringLiteral("Всего по строке|TOTAL_PLATA|||||") + c.total;
+    }
+    // An empty phone on the last line ends the file.
+    QStringList last = Fields(28).split(QLatin1Char(';'));
+    last[0].clear();
+    lines << last.join(';');
+    TestKit::FixtureDir dir;
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    TestKit::DialogRecorder dialogs;
+    rx.Attach(loader);
+    loader.LoadDetail(dir.WriteText(QStringLiteral("charges.csv"), lines.join('\n')));
+    EXPECT_EQ(rx.RecordTexts(), records);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
 TEST(BeeLineLandLine, AFailureRaisesWithFileAndLineAndKeepsTheCallsBefore) {
     const QString path =
         FixtureDir + QStringLiteral("landline_txt/blank_duration_stops_the_load.txt");
