@@ -491,6 +491,87 @@ TEST(BeeLineCsvAbonPlata, AmountsAndPhonesOfChargeLines) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
+// Land-line calls and near misses of them: the date and six columns found anywhere in the
+// line, or not at all; repeated phones, regions and zones; a line the engine must match.
+TEST(BeeLineLandLine, CallLinesAndNearMisses) {
+    const auto land = [](const QString &when, const QString &phone, const QString &duration,
+                         const QString &cost, const QString &zone, const QString &called,
+                         const QString &zone2) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            .arg(when)
+            .arg(phone, -11)
+            .arg(duration, 8)
+            .arg(cost, 9)
+            .arg(zone, -11)
+            .arg(called, -12)
+            .arg(zone2, -11);
+    };
+    const QString day = QStringLiteral("01/07/2014 08:00:00");
+    const QString me = QStringLiteral("4951112233"), other = QStringLiteral("4952223344");
+    const QString msk = QStringLiteral("Москва"), tver = QStringLiteral("Тверь");
+    struct Case {
+        QString line, record; // record empty: no call
+    };
+    const std::vector<Case> cases = {
+        {land(day, me, "1:00", "1.00", msk, "4957654321", "A1"),
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|A1|LOCAL|1"},
+        {land(day, me, "12:34", "2,50", tver, "84957654321", "A1"),
+         "4951112233|20140701080000|84957654321|4957654321|754|O||Тел.вызов|CALL||Тверь|A1|LOCAL|2."
+         "5"},
+        {land(day, other, "0:05", "0", msk, "112", "МГ"),
+         "4952223344|20140701080000|112|112|5|O||Тел.вызов|CALL||Москва|Њѓ|LOCAL|0"},
+        {land(day, me, "1:00", "-1.50", msk, "4957654321", "МГ"),
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|Њѓ|LOCAL|-1."
+         "5"},
+        {land(day, me, "1:00", "1 000,5", tver, "4957654321", ""),
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Тверь||LOCAL|1000."
+         "5"},
+        {"x " + land(day, other, "1:00", "1", msk, "4957654321", "A1"),
+         "4952223344|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|A1|LOCAL|1"},
+        {"││" + land(day, me, "1:00", "1", "│Тверь│", "4957654321", "A1") + "│",
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||¦Тверь¦|A1|LOCAL|"
+         "1"},
+        {land("0a/07/2014 08:00:00", me, "1:00", "1", msk, "4957654321", "A1"), ""},
+        {land("01.07.2014 08:00:00", me, "1:00", "1", msk, "4957654321", "A1"), ""},
+        {land(day, me, "1:00", "1", msk, "4957654321", "A1").remove(30, 1), ""},
+        {land(day, me, "1:00", "1", msk, "4957654321", "A1").left(86), ""},
+        {land(day, me, "1:00", "1", msk, "4957654321", "A1") + " хвост",
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|A1|LOCAL|1"},
+    };
+    QStringList lines{QStringLiteral("Детализация")};
+    QStringList records;
+    for (const Case &c : cases) {
+        lines << c.line;
+        if (!c.record.isEmpty())
+            records << c.record;
+    }
+    TestKit::FixtureDir dir;
+    const auto load = [&](const QString &path) {
+        BeeLine::LandLine_TXT::TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(path);
+        return rx.RecordTexts();
+    };
+    EXPECT_EQ(load(dir.WriteText(QStringLiteral("calls.txt"), lines.join(QStringLiteral("\r\n")),
+                                 Platform::TextEncoding::Cp866)),
+              records);
+    // A surrogate pair in a column: the engine counts it as one character.
+    const QString pair = QString::fromUtf16(u"\U0001F4DE");
+    const QStringList wide = {
+        QStringLiteral("Детализация"),
+        land(day, me, "1:00", "1", msk, "4957654321", "A" + pair),
+        land(day, me, "1:00", "1", msk, "4957654321", "A1") + pair,
+        pair + land(day, me, "1:00", "1", msk, "4957654321", "A1"),
+    };
+    EXPECT_EQ(load(dir.WriteText(QStringLiteral("wide.txt"), wide.join(QStringLiteral("\r\n")),
+                                 Platform::TextEncoding::Utf8, true)),
+              (QStringList{"4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||"
+                           "¦юёътр|A1|LOCAL|1",
+                           "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||"
+                           "¦юёътр|A1|LOCAL|1"}));
+}
+
 TEST(BeeLineLandLine, AFailureRaisesWithFileAndLineAndKeepsTheCallsBefore) {
     const QString path =
         FixtureDir + QStringLiteral("landline_txt/blank_duration_stops_the_load.txt");
