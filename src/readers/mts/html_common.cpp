@@ -378,9 +378,9 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
         result.resize(14);
         QChar *r = result.data();
         for (const qsizetype k : fromDate)
-            *r++ = d[k];
+            *r++ = std::as_const(d)[k]; // read without a copy of the text
         for (const qsizetype k : fromTime)
-            *r++ = t[k];
+            *r++ = std::as_const(t)[k];
         for (const QChar c : std::as_const(result))
             digits = digits && c >= u'0' && c <= u'9';
     } else {
@@ -744,7 +744,8 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, QStringView L) {
     const bool word = holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L.toString(), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (holds(raw, u"Абонентский но&#1084;ер"))
+    static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
+    if (holds(raw, Subscriber))
         take(Cell(r + 1));
     if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
