@@ -4,13 +4,16 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/charscan.h"
-#include "import/textlines.h"
-#include "platform/excel/excelreader.h"
 #include "import/separators.h"
+#include "import/textlines.h"
+#include "platform/codepage/codepage.h"
+#include "platform/excel/excelreader.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QFileInfo>
+
+#include <array>
 
 namespace Korimo::Loaders::BeeLine::RowRules {
 
@@ -299,7 +302,23 @@ bool TFileLines::Next(QString &Line) {
     QByteArrayView bytes;
     if (!FText->Next(bytes))
         return false;
-    Line = FText->Decode(bytes);
+    if (bytes.isEmpty() || FText->Encoding() != Platform::TextEncoding::Windows1251) {
+        Line = FText->Decode(bytes);
+        return true;
+    }
+    // Windows-1251 decoded byte by byte into the line's own buffer, which keeps its room from
+    // line to line.
+    static const std::array<char16_t, 256> Ansi = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[std::size_t(b)] = Platform::CodePage::AnsiChar(uchar(b)).unicode();
+        return t;
+    }();
+    Line.resize(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(Line.data());
+    const uchar *in = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype k = 0, n = bytes.size(); k < n; ++k)
+        out[k] = Ansi[in[k]];
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/commonconst.h"
 #include "core/txexception.h"
 #include "import/loaderscollection.h"
+#include "platform/codepage/codepage.h"
 #include "platform/rtl/formatsettings.h"
 #include "readers/beeline/csv_abonplata.h"
 #include "readers/beeline/csv_main.h"
@@ -149,6 +150,34 @@ TEST(BeeLineRowRules, DateTimeAndDurationForms) {
                   RowRules::ParseDuration8(QStringLiteral("0a:00:00"), QString(), call, du);
               }),
               QStringList{du.NumberGuid});
+}
+
+// Lines of every length after one another, every byte of the code page among them, read as
+// the code page reads each on its own; the same file with a UTF-8 mark.
+TEST(BeeLineRowRules, FileLinesDecodeEachLineWhole) {
+    QByteArray every;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            every.append(char(b));
+    const QList<QByteArray> lines = {
+        "a long first line;with;fields",        "", "short", every, "x", "\xC0\xE1\xE2",
+        "a long line again after the short one"};
+    TestKit::FixtureDir dir;
+    for (const bool utf8 : {false, true}) {
+        QByteArray file = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        QStringList expected;
+        for (const QByteArray &line : lines) {
+            const QString text = Platform::CodePage::DecodeAnsi(line);
+            file += (utf8 ? text.toUtf8() : line) + "\r\n";
+            expected << text;
+        }
+        RowRules::TFileLines text(dir.WriteBytes(QStringLiteral("lines.txt"), file));
+        QStringList read;
+        QString line;
+        while (text.Next(line))
+            read << line;
+        EXPECT_EQ(read, expected) << utf8;
+    }
 }
 
 TEST(BeeLineRowRules, OwnNumberIsTheMostFrequentAndTheFirstAmongEquals) {
