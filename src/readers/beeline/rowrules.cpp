@@ -6,14 +6,11 @@
 #include "import/charscan.h"
 #include "import/separators.h"
 #include "import/textlines.h"
-#include "platform/codepage/codepage.h"
 #include "platform/excel/excelreader.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QFileInfo>
-
-#include <array>
 
 namespace Korimo::Loaders::BeeLine::RowRules {
 
@@ -306,19 +303,7 @@ bool TFileLines::Next(QString &Line) {
         Line = FText->Decode(bytes);
         return true;
     }
-    // Windows-1251 decoded byte by byte into the line's own buffer, which keeps its room from
-    // line to line.
-    static const std::array<char16_t, 256> Ansi = [] {
-        std::array<char16_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[std::size_t(b)] = Platform::CodePage::AnsiChar(uchar(b)).unicode();
-        return t;
-    }();
-    Line.resize(bytes.size());
-    char16_t *out = reinterpret_cast<char16_t *>(Line.data());
-    const uchar *in = reinterpret_cast<const uchar *>(bytes.data());
-    for (qsizetype k = 0, n = bytes.size(); k < n; ++k)
-        out[k] = Ansi[in[k]];
+    PlainFields::AssignAnsi(Line, bytes); // into the buffer the last line left
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -559,6 +560,9 @@ public:
             return;
         const qsizetype drop = std::min(below - FFirst, FLines.size());
         if (drop > 64) {
+            // Their strings keep their room for the lines to come.
+            for (qsizetype k = 0; k < drop; ++k)
+                FSpare.append(std::move(FLines[k]));
             FLines.remove(0, drop);
             FFirst += drop;
         }
@@ -570,14 +574,18 @@ private:
         while (FSource->Next(bytes)) {
             if (FSkipEmpty && bytes.isEmpty())
                 continue;
-            QString line;
-            if (FUtf8 && AnsiRoundTrips())
+            QString line = FSpare.isEmpty() ? QString() : FSpare.takeLast();
+            if (FUtf8 && !bytes.isEmpty() && PlainFields::IsAscii(bytes))
+                PlainFields::AssignAscii(line, bytes); // what every decoding gives ASCII
+            else if (FUtf8 && AnsiRoundTrips())
                 line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
+            else if (!FUtf8 && !bytes.isEmpty())
+                PlainFields::AssignAnsi(line, bytes);
             else
                 line = CodePage::DecodeAnsi(bytes);
             if (FUtf8 && !AnsiRoundTrips() && !line.isEmpty())
                 line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
-            FLines.append(line);
+            FLines.append(std::move(line));
             return true;
         }
         return false;
@@ -585,6 +593,7 @@ private:
 
     std::unique_ptr<TPreparedLines> FSource;
     QStringList FLines; // lines FFirst .. while streamed
+    QStringList FSpare; // strings of dropped lines, to be written again
     qsizetype FFirst = 0;
     qsizetype FPageLines = 0;
     bool FSkipEmpty = false;
