@@ -35,11 +35,14 @@ const Charge Charges[] = {
 
 const QString LineTotal = QStringLiteral("Всего по строке");
 
-// Plain money read in place; any other text as the money reader takes it, 0 when it cannot.
+// Plain money, with a leading "-" or without, read in place; any other text as the money
+// reader takes it, 0 when it cannot.
 Rtl::Currency Amount(QStringView field) {
     Rtl::Currency value;
     if (PlainFields::Money(field, value))
         return value;
+    if (field.startsWith(u'-') && PlainFields::Money(field.sliced(1), value))
+        return -value;
     return CommonMethods::MyStrToCurrDef(field.toString(), Rtl::Currency());
 }
 
