@@ -7,6 +7,7 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -170,6 +171,26 @@ void DecodeWideHtml(QStringView text, QString &out) {
         *to++ = s[i++];
     }
     out.truncate(to - out.constData());
+}
+
+void AssignAnsi(QString &out, QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        out = Platform::CodePage::DecodeAnsi(bytes);
+        return;
+    }
+    // The code page maps each byte to one character.
+    static const std::array<char16_t, 256> Ansi = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[std::size_t(b)] = Platform::CodePage::AnsiChar(uchar(b)).unicode();
+        return t;
+    }();
+    if (out.size() != bytes.size())
+        out.resize(bytes.size());
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const uchar *in = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype k = 0, n = bytes.size(); k < n; ++k)
+        o[k] = Ansi[in[k]];
 }
 
 } // namespace Korimo::Loaders::PlainFields

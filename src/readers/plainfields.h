@@ -152,4 +152,8 @@ inline bool IsAscii(QByteArrayView v) {
 // string), reusing out's buffer: runs without "&" are copied whole.
 void DecodeWideHtml(QStringView text, QString &out);
 
+// CodePage::DecodeAnsi of the bytes, written into the string's own buffer when it is not
+// shared, so that a string read into again and again keeps its room.
+void AssignAnsi(QString &out, QByteArrayView bytes);
+
 } // namespace Korimo::Loaders::PlainFields

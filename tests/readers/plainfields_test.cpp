@@ -1,6 +1,7 @@
 // The field routines several reader groups share.
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "platform/codepage/codepage.h"
 #include "platform/rtl/exception.h"
 #include "readers/plainfields.h"
 
@@ -34,9 +35,8 @@ template <typename F> Read ReadBy(F f) {
 
 TEST(PlainFields, CostReadsWhatTheGeneralMoneyRoutineReads) {
     for (const char *text :
-         {"0",  "0,00",      "1.5", "12,3456",  "123456789012", "1234567890123", "1.23456", "1,",
-          ",5", "",          " 1",  "1 000,50", "1..5",         "-1.5",          "+2",      "1e3",
-          "٣",  "0001.0100", "12.", "x",
+         {"0", "0,00", "1.5", "12,3456", "123456789012", "1234567890123", "1.23456", "1,", ",5", "",
+          " 1", "1 000,50", "1..5", "-1.5", "+2", "1e3", "٣", "0001.0100", "12.", "x",
           // Past what 64 bits hold, whole and fraction digits.
           "99999999999999999999.5", "1.99999999999999999999"}) {
         const QString s = QString::fromUtf8(text);
@@ -146,4 +146,22 @@ TEST(PlainFields, DecodeWideHtmlWritesWhatTheGeneralRoutineReturns) {
         EXPECT_EQ(out, CommonMethods::Decode_WideHtml(line));
     }
     EXPECT_EQ(kept, QStringLiteral("a longer text kept in the buffer before"));
+}
+
+// Byte texts of every length, each into the string the one before was written into, read as the
+// code page reads them; a string shared with another is left as the other holds it.
+TEST(PlainFieldsAssignAnsi, AsTheCodePageReadsEachText) {
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every.append(char(b));
+    const QList<QByteArray> texts = {"a longer text first", "", "ab", every, "\xC0\xFF", "x"};
+    QString out;
+    for (const QByteArray &t : texts) {
+        const QString shared = out;
+        const QString before(out.constData(), out.size());
+        PF::AssignAnsi(out, t);
+        EXPECT_EQ(out, Platform::CodePage::DecodeAnsi(t)) << t.toHex().constData();
+        EXPECT_EQ(out.isNull(), Platform::CodePage::DecodeAnsi(t).isNull());
+        EXPECT_EQ(shared, before);
+    }
 }

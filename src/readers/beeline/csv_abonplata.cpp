@@ -4,8 +4,10 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "readers/beeline/rowrules.h"
+#include "readers/plainfields.h"
 
 #include <array>
+#include <optional>
 
 namespace Korimo::Loaders::BeeLine::CSV::AbonPlata {
 
@@ -33,7 +35,14 @@ const Charge Charges[] = {
 
 const QString LineTotal = QStringLiteral("Всего по строке");
 
+// Plain money, with a leading "-" or without, read in place; any other text as the money
+// reader takes it, 0 when it cannot.
 Rtl::Currency Amount(QStringView field) {
+    Rtl::Currency value;
+    if (PlainFields::Money(field, value))
+        return value;
+    if (field.startsWith(u'-') && PlainFields::Money(field.sliced(1), value))
+        return -value;
     return CommonMethods::MyStrToCurrDef(field.toString(), Rtl::Currency());
 }
 
@@ -45,10 +54,20 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
+    Load(FileName, nullptr);
+}
+
+void TLoader::LoadLines(const QString &FileName, RowRules::TFileLines &Lines) {
+    Load(FileName, &Lines);
+}
+
+void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        RowRules::TFileLines lines(FileName);
+        std::optional<RowRules::TFileLines> opened;
+        RowRules::TFileLines &lines = Opened ? *Opened : opened.emplace(FileName);
+        lines.Rewind();
         const qsizetype count = lines.Count();
         QString line;
         lines.Next(line); // the header
@@ -68,9 +87,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                     QStringLiteral("В строке %d полей, а в первой строке %d: нет поля итога"),
                     {int(fields), totalField + 1},
                     {QStringLiteral("{FD235529-12D5-4073-8BE0-05C1AD5FA7F4}")});
-            const QString phone = f[0].toString();
-            if (phone == QLatin1String("00000000000") || phone == QLatin1String("-"))
+            if (f[0] == QLatin1String("00000000000") || f[0] == QLatin1String("-"))
                 continue;
+            const QString phone = f[0].toString();
             if (phone.isEmpty() && i == count - 1)
                 break;
             const int percent = int(i * 100 / count);

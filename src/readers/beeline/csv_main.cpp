@@ -20,31 +20,31 @@ TLoader::TLoader() {
 
 void TLoader::LoadDetail(const QString &FileName) {
     try {
+        // The inner reader reads the lines opened here: the file is counted once.
+        RowRules::TFileLines lines(FileName);
         QString first;
-        {
-            RowRules::TFileLines lines(FileName);
-            if (lines.Count() == 0 || !lines.Next(first))
-                throw TxException(QStringLiteral("Детализация пустая!"),
-                                  {QStringLiteral("{38BDA4C7-B40C-430D-A2D1-B81B7502D2A7}")});
-        }
+        if (lines.Count() == 0 || !lines.Next(first))
+            throw TxException(QStringLiteral("Детализация пустая!"),
+                              {QStringLiteral("{38BDA4C7-B40C-430D-A2D1-B81B7502D2A7}")});
         const qsizetype fields = RowRules::SplitFields(first).size();
-        ILoaderPtr inner;
+        const auto run = [&](auto inner) {
+            inner->SetInitProperies(
+                GetProcessing(), [this](const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
+                    LoadCallBack(CallRec, LoadPercent);
+                });
+            inner->SetClientTables(ClientTables());
+            inner->LoadLines(FileName, lines);
+        };
         if (fields == 10)
-            inner = std::make_shared<var_2::TLoader>();
+            run(std::make_shared<var_2::TLoader>());
         else if (fields == 15 || fields == 16)
-            inner = std::make_shared<var_1::TLoader>();
+            run(std::make_shared<var_1::TLoader>());
         else if (fields == 28 || fields == 29)
-            inner = std::make_shared<AbonPlata::TLoader>();
+            run(std::make_shared<AbonPlata::TLoader>());
         else
             throw TxException(QStringLiteral("Нераспознан формат детализации: Каждая строка вызова "
                                              "должна содержать 15 или 28 или 29 полей!"),
                               {QStringLiteral("{9AC7906E-7A6C-4C56-A002-F9648D5028D8}")});
-        inner->SetInitProperies(GetProcessing(),
-                                [this](const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
-                                    LoadCallBack(CallRec, LoadPercent);
-                                });
-        inner->SetClientTables(ClientTables());
-        inner->LoadDetail(FileName);
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
             QStringLiteral("Ошибка во время загрузки файла \"%s\".\r\nСообщение: %s"),

@@ -7,8 +7,10 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
+#include "readers/plainfields.h"
 
 #include <array>
+#include <optional>
 
 namespace Korimo::Loaders::BeeLine::CSV::var_1 {
 
@@ -72,8 +74,12 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
                                 two[4],
                                 two[5]};
         QString result(reinterpret_cast<const QChar *>(c), 14);
+        // Fourteen ASCII digits are always a 64-bit integer.
+        bool digits = true;
+        for (int k = 0; k < 8; ++k)
+            digits = digits && c[k] >= u'0' && c[k] <= u'9';
         qint64 value = 0;
-        if (Rtl::TryStrToInt64(result, value))
+        if (digits || Rtl::TryStrToInt64(result, value))
             return result;
     }
     const QString DateText = DateView.toString();
@@ -126,22 +132,29 @@ quint32 ParseDuration(QStringView View) {
     }
 }
 
-// The direction by the direction text, the service text and the cost. A line that none of the
-// rules fits is outgoing, the default of the other BeeLine direction tables.
-QString ServiceToDirection(QStringView DirectionText, const QString &Service,
-                           QStringView CostText) {
+// The direction the direction and service texts give, or none when the cost decides it.
+const QString *WordDirection(QStringView DirectionText, const QString &Service) {
     if (DirectionText.compare(QStringLiteral("Входящие"), Qt::CaseInsensitive) == 0)
-        return CC::DIR_IN;
+        return &CC::DIR_IN;
     if (DirectionText.compare(QStringLiteral("Исходящие"), Qt::CaseInsensitive) == 0)
-        return CC::DIR_OUT;
+        return &CC::DIR_OUT;
     if (Service.contains(QLatin1String("(up)")))
-        return CC::DIR_OUT;
+        return &CC::DIR_OUT;
     if (Service.contains(QLatin1String("(down)")))
-        return CC::DIR_IN;
+        return &CC::DIR_IN;
     if (Service.contains(QLatin1String("[UP]")))
-        return CC::DIR_OUT;
+        return &CC::DIR_OUT;
     if (Service.contains(QLatin1String("[DOWN]")))
-        return CC::DIR_IN;
+        return &CC::DIR_IN;
+    return nullptr;
+}
+
+// A line that no word fixes is incoming at no cost and outgoing otherwise, the default of the
+// other BeeLine direction tables.
+const QString &CostDirection(QStringView CostText) {
+    Rtl::Currency plain;
+    if (PlainFields::Money(CostText, plain))
+        return plain == Rtl::Currency() ? CC::DIR_IN : CC::DIR_OUT;
     QString cost = CostText.toString();
     cost.replace(QLatin1Char(','), QLatin1Char('.'));
     if (Rtl::StrToFloatDef(cost, 0) == 0)
@@ -158,6 +171,17 @@ QString Zone(const QString &Text) {
     return CC::ZONE_LOCAL;
 }
 
+// What a direction text and a service text give: the service and the direction of its words.
+struct TService {
+    QString DirectionText, Service;
+    const QString *Direction = nullptr; // none: the cost decides
+};
+
+// What a kind text gives: the service kind and the zone.
+struct TKind {
+    QString Text, ServicePrep, Zone;
+};
+
 } // namespace
 
 TLoader::TLoader() {
@@ -166,14 +190,29 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
+    Load(FileName, nullptr);
+}
+
+void TLoader::LoadLines(const QString &FileName, RowRules::TFileLines &Lines) {
+    Load(FileName, &Lines);
+}
+
+void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        RowRules::TFileLines lines(FileName);
+        std::optional<RowRules::TFileLines> opened;
+        RowRules::TFileLines &lines = Opened ? *Opened : opened.emplace(FileName);
+        lines.Rewind();
         const qsizetype count = lines.Count();
         QString line;
         lines.Next(line); // the header
         Korimo::Types::TCallRec &rec = CallRec();
+        // Calls mostly repeat their phone, services, kinds and regions: each is made once.
+        QString phone;
+        PlainFields::TMemo<TService> services;
+        PlainFields::TMemo<TKind> kinds;
+        PlainFields::TMemo<QString> zones;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             // The fields as SplitFields cuts them, viewed in the line; a missing 16th is empty.
             std::array<QStringView, 16> f;
@@ -183,17 +222,37 @@ void TLoader::LoadDetail(const QString &FileName) {
                     QStringLiteral("Каждая строка вызова должна содержать 15 или 28 или 29 полей!"),
                     {QStringLiteral("{6B31B876-7085-4F52-A254-D68B296D50AB}")});
             rec.Clear();
-            rec.PhoneNum = f[2].toString();
+            if (phone.isEmpty() || phone != f[2])
+                phone = f[2].toString();
+            rec.PhoneNum = phone;
             rec.CallDateTime = ParseCallDateTime(f[3], f[4]);
             rec.Abonent = f[9] != rec.PhoneNum ? f[9].toString() : f[8].toString();
             rec.AbonentPrep = rec.Abonent;
-            rec.Service = f[11].toString();
-            rec.Direction = ServiceToDirection(f[10], rec.Service, f[7]);
-            rec.ZonePC = f[15].toString();
-            const QString kind = f[12].toString();
-            rec.ServicePrep = RowRules::ServiceKindA(kind);
-            rec.Cost = CommonMethods::MyStrToFloat(f[7].toString());
-            rec.local_MG_roum = Zone(kind);
+            const TService &service = services.Get(
+                [&](const TService &s) { return s.Service == f[11] && s.DirectionText == f[10]; },
+                [&] {
+                    TService s;
+                    s.DirectionText = f[10].toString();
+                    s.Service = f[11].toString();
+                    s.Direction = WordDirection(f[10], s.Service);
+                    return s;
+                });
+            rec.Service = service.Service;
+            rec.Direction = service.Direction ? *service.Direction : CostDirection(f[7]);
+            rec.ZonePC = zones.Get(
+                [&](const QString &z) { return z == f[15] && z.isNull() == f[15].isNull(); },
+                [&] { return f[15].toString(); });
+            const TKind &kind = kinds.Get([&](const TKind &k) { return k.Text == f[12]; },
+                                          [&] {
+                                              TKind k;
+                                              k.Text = f[12].toString();
+                                              k.ServicePrep = RowRules::ServiceKindA(k.Text);
+                                              k.Zone = Zone(k.Text);
+                                              return k;
+                                          });
+            rec.ServicePrep = kind.ServicePrep;
+            rec.Cost = PlainFields::Cost(f[7]);
+            rec.local_MG_roum = kind.Zone;
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 rec.Duration = ParseDuration(f[5]);
             } else {

@@ -5,6 +5,7 @@
 #include "readers/beeline/rowrules.h"
 
 #include <array>
+#include <optional>
 
 namespace Korimo::Loaders::BeeLine::CSV::var_2 {
 
@@ -33,10 +34,20 @@ TLoader::TLoader() {
 }
 
 void TLoader::LoadDetail(const QString &FileName) {
+    Load(FileName, nullptr);
+}
+
+void TLoader::LoadLines(const QString &FileName, RowRules::TFileLines &Lines) {
+    Load(FileName, &Lines);
+}
+
+void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
     RowRules::SetSeparators();
     qsizetype i = 0;
     try {
-        RowRules::TFileLines lines(FileName);
+        std::optional<RowRules::TFileLines> opened;
+        RowRules::TFileLines &lines = Opened ? *Opened : opened.emplace(FileName);
+        lines.Rewind();
         const qsizetype count = lines.Count();
         QString line;
 

@@ -8,6 +8,7 @@
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
+#include "readers/plainfields.h"
 
 namespace Korimo::Loaders::BeeLine::LandLine_TXT {
 
@@ -27,7 +28,7 @@ bool Digit(QChar c) {
 }
 
 // m:ss or mm:ss in seconds.
-quint32 ParseDuration(const QString &Text) {
+quint32 ParseDuration(QStringView Text) {
     // Four or five characters with digits where the minutes and seconds are: read in place.
     if (Text.size() == 4 || Text.size() == 5) {
         const qsizetype m = Text.size() - 5; // where the minutes' tens are, or -1
@@ -39,7 +40,7 @@ quint32 ParseDuration(const QString &Text) {
             return quint32((d(m) * 10 + d(m + 1)) * 60 + d(m + 3) * 10 + d(m + 4));
     }
     try {
-        const QString s = Text.size() == 4 ? QLatin1Char('0') + Text : Text;
+        const QString s = Text.size() == 4 ? QLatin1Char('0') + Text.toString() : Text.toString();
         return quint32(Rtl::StrToInt(s.mid(0, 2)) * 60 + Rtl::StrToInt(s.mid(3, 2)));
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
@@ -74,22 +75,62 @@ bool MatchesAt(QStringView s, qsizetype p) {
 // Where the call line's expression matches (its first character), -1 when it does not match;
 // -2 when the line must be matched by the engine.
 qsizetype FindCall(QStringView s) {
-    for (const QChar c : s)
-        if (c.isSurrogate())
-            return -2;
+    // Summed without a branch, so that the loop goes many characters at a time.
+    unsigned surrogates = 0;
+    const char16_t *c = s.utf16();
+    for (qsizetype k = 0, n = s.size(); k < n; ++k)
+        surrogates |= unsigned((c[k] & 0xF800) == 0xD800);
+    if (surrogates != 0)
+        return -2;
     for (qsizetype p = 0; p + MatchLength <= s.size(); ++p)
         if (MatchesAt(s, p))
             return p;
     return -1;
 }
 
-QString Trimmed(QStringView s) {
+QStringView Trimmed(QStringView s) {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= 0x20)
         ++b;
     while (e > b && s[e - 1].unicode() <= 0x20)
         --e;
-    return s.mid(b, e - b).toString();
+    return s.mid(b, e - b);
+}
+
+// The 19 characters dd/mm/yyyy hh:nn:ss of digits read at once; any other text goes through
+// the shared date-time form.
+QString CallDateTime(QStringView Text) {
+    static constexpr int From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    if (Text.size() == 19) {
+        char16_t r[14];
+        bool digits = true;
+        for (int k = 0; k < 14; ++k) {
+            r[k] = Text[From[k]].unicode();
+            digits = digits && Digit(QChar(r[k]));
+        }
+        if (digits)
+            return QString(reinterpret_cast<const QChar *>(r), 14);
+    }
+    return RowRules::ParseCallDateTime19(Text.toString(), DateTimeSites);
+}
+
+// A text kept as it was last met, with what it gives.
+struct TKeptText {
+    QString Text, Made;
+};
+
+// What Make gives for text: made again only for a text not among the last ones met.
+template <typename TKeptMemo, typename Make>
+const QString &Kept(TKeptMemo &Memo, QStringView Text, Make &&MakeIt) {
+    return Memo
+        .Get([&](const TKeptText &k) { return k.Text == Text && k.Text.isNull() == Text.isNull(); },
+             [&] {
+                 TKeptText k;
+                 k.Text = Text.toString();
+                 k.Made = MakeIt(k.Text);
+                 return k;
+             })
+        .Made;
 }
 
 } // namespace
@@ -111,24 +152,34 @@ void TLoader::LoadDetail(const QString &FileName) {
             QStringLiteral("(\\d\\d\\/\\d\\d\\/\\d\\d\\d\\d \\d\\d:\\d\\d:\\d\\d) "
                            "(.{11}) (.{8}) (.{9}) (.{11}) (.{12}) (.{11})"));
         Korimo::Types::TCallRec &rec = CallRec();
+        // Phones, regions and zones repeat from call to call: each is made once.
+        PlainFields::TMemo<TKeptText> regions, zones;
+        PlainFields::TMemo<TKeptText, 1> phones; // bills list a phone's calls together
+        const auto same = [](const QString &t) { return t; };
+        QString matched[8]; // the groups of a line the engine matched
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             const qsizetype at = FindCall(line);
             if (at == -1 || (at == -2 && !re.Exec(line)))
                 continue;
-            const auto group = [&](int n) {
+            if (at == -2)
+                for (int n = 1; n <= 7; ++n)
+                    matched[n] = CommonMethods::Trim(re.Match(n));
+            const auto group = [&](int n) -> QStringView {
                 return at >= 0 ? Trimmed(QStringView(line).mid(at + GroupFrom[n - 1],
                                                                GroupLength[n - 1]))
-                               : CommonMethods::Trim(re.Match(n));
+                               : QStringView(matched[n]);
             };
             rec.Clear();
-            rec.CallDateTime = RowRules::ParseCallDateTime19(group(1), DateTimeSites);
-            rec.PhoneNum = group(2);
+            rec.CallDateTime = CallDateTime(group(1));
+            rec.PhoneNum = Kept(phones, group(2), same);
             rec.Duration = ParseDuration(group(3));
-            rec.Cost = CommonMethods::MyStrToFloat(group(4));
-            rec.ZonePC = TranslateCodePage(QStringView(group(5)), 1, 0);
-            rec.Abonent = group(6);
+            rec.Cost = PlainFields::Cost(group(4));
+            rec.ZonePC = Kept(regions, group(5), [](const QString &t) {
+                return TranslateCodePage(QStringView(t), 1, 0);
+            });
+            rec.Abonent = group(6).toString();
             rec.AbonentPrep = rec.Abonent.right(10);
-            rec.ZoneVTK = group(7);
+            rec.ZoneVTK = Kept(zones, group(7), same);
             rec.Direction = CC::DIR_OUT;
             rec.Service = QStringLiteral("Тел.вызов");
             rec.ServicePrep = CC::SP_CALL;

@@ -4,9 +4,9 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/charscan.h"
+#include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/excel/excelreader.h"
-#include "import/separators.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
@@ -299,7 +299,11 @@ bool TFileLines::Next(QString &Line) {
     QByteArrayView bytes;
     if (!FText->Next(bytes))
         return false;
-    Line = FText->Decode(bytes);
+    if (bytes.isEmpty() || FText->Encoding() != Platform::TextEncoding::Windows1251) {
+        Line = FText->Decode(bytes);
+        return true;
+    }
+    PlainFields::AssignAnsi(Line, bytes); // into the buffer the last line left
     return true;
 }
 

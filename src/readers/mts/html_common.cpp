@@ -13,6 +13,7 @@
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,7 +22,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -74,6 +74,22 @@ bool HasDateText(QStringView s) {
             return true;
     }
     return false;
+}
+
+// HtmlToStr of a text whose every "&" begins "&lt;": each becomes "<" and no "&" is left for
+// the later entities. False for any other text.
+bool LessThanEntitiesOnly(QStringView text, QString &decoded) {
+    decoded.clear();
+    decoded.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype p = FindChar(text, u'&'); p >= 0; p = FindChar(text, u'&', from)) {
+        if (text.sliced(p).left(4) != u"&lt;")
+            return false;
+        decoded.append(text.sliced(from, p - from)).append(QLatin1Char('<'));
+        from = p + 4;
+    }
+    decoded.append(text.sliced(from));
+    return true;
 }
 
 // Windows-1251 read back to its bytes gives every byte again, so that a UTF-8 page's line
@@ -363,9 +379,9 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
         result.resize(14);
         QChar *r = result.data();
         for (const qsizetype k : fromDate)
-            *r++ = d[k];
+            *r++ = std::as_const(d)[k]; // read without a copy of the text
         for (const qsizetype k : fromTime)
-            *r++ = t[k];
+            *r++ = std::as_const(t)[k];
         for (const QChar c : std::as_const(result))
             digits = digits && c >= u'0' && c <= u'9';
     } else {
@@ -544,6 +560,9 @@ public:
             return;
         const qsizetype drop = std::min(below - FFirst, FLines.size());
         if (drop > 64) {
+            // Their strings keep their room for the lines to come.
+            for (qsizetype k = 0; k < drop; ++k)
+                FSpare.append(std::move(FLines[k]));
             FLines.remove(0, drop);
             FFirst += drop;
         }
@@ -555,14 +574,18 @@ private:
         while (FSource->Next(bytes)) {
             if (FSkipEmpty && bytes.isEmpty())
                 continue;
-            QString line;
-            if (FUtf8 && AnsiRoundTrips())
+            QString line = FSpare.isEmpty() ? QString() : FSpare.takeLast();
+            if (FUtf8 && !bytes.isEmpty() && PlainFields::IsAscii(bytes))
+                PlainFields::AssignAscii(line, bytes); // what every decoding gives ASCII
+            else if (FUtf8 && AnsiRoundTrips())
                 line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
+            else if (!FUtf8 && !bytes.isEmpty())
+                PlainFields::AssignAnsi(line, bytes);
             else
                 line = CodePage::DecodeAnsi(bytes);
             if (FUtf8 && !AnsiRoundTrips() && !line.isEmpty())
                 line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
-            FLines.append(line);
+            FLines.append(std::move(line));
             return true;
         }
         return false;
@@ -570,6 +593,7 @@ private:
 
     std::unique_ptr<TPreparedLines> FSource;
     QStringList FLines; // lines FFirst .. while streamed
+    QStringList FSpare; // strings of dropped lines, to be written again
     qsizetype FFirst = 0;
     qsizetype FPageLines = 0;
     bool FSkipEmpty = false;
@@ -590,8 +614,12 @@ QString TMtsHtmlLoader::Cell(qsizetype i) const {
     const qsizetype close = FindChar(v, u'<');
     if (close >= 0)
         v.truncate(close);
-    if (FindChar(v, u'&') >= 0)
+    if (FindChar(v, u'&') >= 0) {
+        QString decoded;
+        if (LessThanEntitiesOnly(v, decoded))
+            return TrimView(decoded).toString();
         return Trim(CommonMethods::HtmlToStr(v.toString(), false));
+    }
     qsizetype b = 0, e = v.size();
     while (b < e && v[b].unicode() <= 0x20)
         ++b;
@@ -705,7 +733,7 @@ void TMtsHtmlLoader::LoadWholePage(const QString &FileName, QStringList &Lines) 
     FLines.resize(FPageLines); // the trailing empty lines are the page's Count
 }
 
-void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
+void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, QStringView L) {
     const QString &W = FVariant.NumberWord;
     const QString raw = Line(r);
     const auto take = [&](const QString &number) {
@@ -724,22 +752,23 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &L) {
     const bool tel = holds(L, Tel);
     const bool word = holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
-        take(ExtractText(L, QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    if (holds(raw, u"Абонентский но&#1084;ер"))
+        take(ExtractText(L.toString(), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
+    static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
+    if (holds(raw, Subscriber))
         take(Cell(r + 1));
     if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
     if (word && L.contains(FExpr->RomanWord))
-        take(ExtractText(L, FExpr->WordBlank, QStringLiteral("<")));
+        take(ExtractText(L.toString(), FExpr->WordBlank, QStringLiteral("<")));
     if (tel && L.contains(QStringLiteral("Roman\">Телефон номер")))
-        take(ExtractText(L, QStringLiteral("Roman\"><b>"), QStringLiteral("</b>")));
+        take(ExtractText(L.toString(), QStringLiteral("Roman\"><b>"), QStringLiteral("</b>")));
     if (word) {
-        const QString n = ExtractText(L, W, QStringLiteral("<"));
+        const QString n = ExtractText(L.toString(), W, QStringLiteral("<"));
         if (n.size() < 15)
             take(n);
     }
     if (word && L.contains(FExpr->WordStrong)) {
-        const QString n = ExtractText(L, FExpr->WordStrong, QStringLiteral("<"));
+        const QString n = ExtractText(L.toString(), FExpr->WordStrong, QStringLiteral("<"));
         if (n.size() < 15)
             take(n);
     }
@@ -807,18 +836,19 @@ void TMtsHtmlLoader::ParseCharges(qsizetype h) {
 }
 
 QString TMtsHtmlLoader::ServiceToServicePrep(const QString &volume) const {
+    // Each text is lowered only when the rules come to it.
     const QString S = LowerText(FCallRec.Service);
-    const QString A = LowerText(FCallRec.Abonent);
-    const QString W = LowerText(volume);
     if (S.contains(u"телеф"))
         return CC::SP_CALL;
     if (S.contains(QLatin1String("sms")))
         return CC::SP_SMS;
+    const QString A = LowerText(FCallRec.Abonent);
     if (S.contains(QLatin1String("mms")) || A.contains(QLatin1String("mms")))
         return CC::SP_SMS;
     if (S.contains(QLatin1String("gprs")) || A.contains(QLatin1String("gprs")) ||
         A.contains(QLatin1String("wap")) || A.contains(QLatin1String("internet")))
         return CC::SP_INTERNET;
+    const QString W = LowerText(volume);
     if (W.contains(u"кб") || W.contains(QLatin1String("kb")))
         return CC::SP_INTERNET;
     return CC::SP_OTHER;
@@ -1076,7 +1106,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
         // The rules look a few lines back at most.
         FPage->Release(r - 8);
         const QString raw = FPage->At(r);
-        const QString L = Trim(raw);
+        const QStringView L = TrimView(raw);
 
         if (client >= 133 && client <= 135)
             ReadCustomerFields(r);

@@ -101,7 +101,7 @@ private:
     void ReadCustomerFields(qsizetype r);
     void ReadBillNumberAndDate(qsizetype r);
     void ReadAmountDue(qsizetype r);
-    void TryPhoneHeaders(qsizetype r, const QString &L);
+    void TryPhoneHeaders(qsizetype r, QStringView L);
 
     QString ServiceToServicePrep(const QString &volume) const;
     QString ServiceToZone() const;

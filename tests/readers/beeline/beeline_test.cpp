@@ -1,6 +1,7 @@
 #include "core/commonconst.h"
 #include "core/txexception.h"
 #include "import/loaderscollection.h"
+#include "platform/codepage/codepage.h"
 #include "platform/rtl/formatsettings.h"
 #include "readers/beeline/csv_abonplata.h"
 #include "readers/beeline/csv_main.h"
@@ -149,6 +150,34 @@ TEST(BeeLineRowRules, DateTimeAndDurationForms) {
                   RowRules::ParseDuration8(QStringLiteral("0a:00:00"), QString(), call, du);
               }),
               QStringList{du.NumberGuid});
+}
+
+// Lines of every length after one another, every byte of the code page among them, read as
+// the code page reads each on its own; the same file with a UTF-8 mark.
+TEST(BeeLineRowRules, FileLinesDecodeEachLineWhole) {
+    QByteArray every;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            every.append(char(b));
+    const QList<QByteArray> lines = {
+        "a long first line;with;fields",        "", "short", every, "x", "\xC0\xE1\xE2",
+        "a long line again after the short one"};
+    TestKit::FixtureDir dir;
+    for (const bool utf8 : {false, true}) {
+        QByteArray file = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        QStringList expected;
+        for (const QByteArray &line : lines) {
+            const QString text = Platform::CodePage::DecodeAnsi(line);
+            file += (utf8 ? text.toUtf8() : line) + "\r\n";
+            expected << text;
+        }
+        RowRules::TFileLines text(dir.WriteBytes(QStringLiteral("lines.txt"), file));
+        QStringList read;
+        QString line;
+        while (text.Next(line))
+            read << line;
+        EXPECT_EQ(read, expected) << utf8;
+    }
 }
 
 TEST(BeeLineRowRules, OwnNumberIsTheMostFrequentAndTheFirstAmongEquals) {
@@ -351,6 +380,228 @@ TEST(BeeLineCsvVar2, OwnNumberCountsTheFirstTwoHundredLines) {
     loader2.LoadDetail(two);
     ASSERT_EQ(rx2.Records().size(), 2);
     EXPECT_EQ(rx2.Records()[1].PhoneNum, QStringLiteral("111"));
+}
+
+// Sixteen-field calls in a row: the direction by its text, the service's words or the cost;
+// repeated services, kinds, regions and phones next to near misses of them.
+TEST(BeeLineCsvVar1, DirectionKindZoneAndPhoneOfNeighbouringLines) {
+    struct Case {
+        QString phone, date, direction, service, kind, cost, volume, region, record;
+    };
+    const QString call = QStringLiteral("Звонок"), local = QStringLiteral("Местные звонки");
+    const QString in = QStringLiteral("Входящие"), out = QStringLiteral("Исходящие");
+    const QString me = QStringLiteral("9161234567"), day = QStringLiteral("02.07.2014");
+    const QString msk = QStringLiteral("Москва");
+    const std::vector<Case> cases = {
+        {me, day, in, call, local, "1,50", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|1.5"},
+        {me, day, "ВХОДЯЩИЕ", call, local, "1,50", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|1.5"},
+        {me, day, out, call, local, "0", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", "GPRS (up)", "GPRS-Интернет", "0", "1,5", msk,
+         "9161234567|20140702090507|903|903|1572864|O||GPRS (up)|INTERNET||Москва||LOCAL|0"},
+        {me, day, "", "GPRS (down)", "GPRS-Интернет", "2,00", "0,5", msk,
+         "9161234567|20140702090507|903|903|524288|I||GPRS (down)|INTERNET||Москва||LOCAL|2"},
+        {me, day, "", "Сеанс [UP]", local, "0", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Сеанс [UP]|CALL||Москва||LOCAL|0"},
+        {me, day, "", "Сеанс [DOWN]", local, "1", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Сеанс [DOWN]|CALL||Москва||LOCAL|1"},
+        {me, day, "", "Сеанс [up]", local, "1", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Сеанс [up]|CALL||Москва||LOCAL|1"},
+        {me, day, "", call, local, "0,00", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, "0.01", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0.01"},
+        {me, day, out, call, local, "0,00", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, " 0,00", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, "0,00001", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|0"},
+        {me, day, "", call, local, "-0,50", "", msk,
+         "9161234567|20140702090507|903|903|65|O||Звонок|CALL||Москва||LOCAL|-0.5"},
+        {"9031112233", day, in, call, "Междугородные звонки", "1", "", "",
+         "9031112233|20140702090507|903|903|65|I||Звонок|CALL||||MG|1"},
+        {me, day, in, call, "Роуминг", "1", "", "Москва ",
+         "9161234567|20140702090507|903|903|65|I||Звонок|OTHER||Москва ||ROUM|1"},
+        {"", day, in, call, "SMS сообщения", "1", "", msk,
+         "|20140702090507|903|903|65|I||Звонок|SMS||Москва||LOCAL|1"},
+        {me, "Wed Jul 02 09:05:07 MSK 2014", in, call, "Международные", "1", "", msk,
+         "9161234567|20140702090507|903|903|65|I||Звонок|OTHER||Москва||MG|1"},
+        {me, "02.07.-014", in, call, local, "1", "", msk,
+         "9161234567|-0140702090507|903|903|65|I||Звонок|CALL||Москва||LOCAL|1"},
+    };
+    QStringList lines{Fields(16)};
+    QStringList records;
+    for (const Case &c : cases) {
+        lines << QStringList{"1",    "Счет", c.phone,  c.date,  "9:05:07",   "0:01:05",
+                             "",     c.cost, "903",    c.phone, c.direction, c.service,
+                             c.kind, "",     c.volume, c.region}
+                     .join(';');
+        records << c.record;
+    }
+    // A line of fifteen fields has no region.
+    lines << QStringList{"1", "Счет", me, day,  "9:05:07", "0:01:05", "", "1",
+                         "",  "905",  in, call, local,     "",        "0"}
+                 .join(';');
+    records << "9161234567|20140702090507|905|905|65|I||Звонок|CALL||||LOCAL|1";
+    TestKit::FixtureDir dir;
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    TestKit::DialogRecorder dialogs;
+    rx.Attach(loader);
+    loader.LoadDetail(dir.WriteText(QStringLiteral("calls.csv"), lines.join('\n')));
+    EXPECT_EQ(rx.RecordTexts(), records);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+// Charge lines: amounts in the plain form and near it, the phones that are no phone.
+TEST(BeeLineCsvAbonPlata, AmountsAndPhonesOfChargeLines) {
+    struct Case {
+        QString phone, amount; // the amount in every charge column and the total (else "7")
+        QString charge, total; // the amounts recorded; empty: none
+    };
+    const QString me = QStringLiteral("9161234567");
+    const std::vector<Case> cases = {
+        {me, "350,00", "350", "350"},
+        {me, "0,00", "", "0"},
+        {me, "0.0001", "0.0001", "0.0001"},
+        {me, "-50,00", "-50", "-50"},
+        {me, "-0,00", "", "0"},
+        {me, "--5", "", "0"},
+        {me, "-", "", "0"},
+        {me, "1 000,50", "1000.5", "1000.5"},
+        {me, "1,23456", "1.2346", "1.2346"},
+        {me, "abc", "", "0"},
+        {me, "1234567890123", "1234567890123", "1234567890123"},
+        {me, "12,", "12", "12"},
+        {me, ",5", "0.5", "0.5"},
+        {"00000000000", "1", "", ""},
+        {"-", "1", "", ""},
+        {"0000000000", "1", "1", "1"},
+        {"", "1", "", ""},
+        {"9031112233", "", "", "7"},
+    };
+    const QStringList services = {
+        "Абонентская плата по тарифному плану|ABON_PLATA",
+        "Абонентская плата за доп. услуги|OTHER_PLATA",
+        "Скидки|OTHER_PLATA",
+        "Разовые начисления (Операции)|OTHER_PLATA",
+        "Пени|OTHER_PLATA",
+        "Перенесенные начисления по абон. плате и звонкам|OTHER_PLATA",
+        "Перенесенные значения за операции|OTHER_PLATA",
+    };
+    QStringList lines{Fields(28)};
+    QStringList records;
+    for (const Case &c : cases) {
+        QStringList f = Fields(28).split(QLatin1Char(';'));
+        f[0] = c.phone;
+        for (int i = 19; i < 28; ++i)
+            f[i] = c.amount;
+        if (c.amount.isEmpty())
+            f[27] = QStringLiteral("7");
+        lines << f.join(';');
+        const QString head = c.phone + QStringLiteral("||||0|||");
+        if (!c.charge.isEmpty())
+            for (const QString &s : services)
+                records << head + s + QStringLiteral("|||||") + c.charge;
+        if (!c.total.isEmpty())
+            records << head + QStringLiteral("Всего по строке|TOTAL_PLATA|||||") + c.total;
+    }
+    // An empty phone on the last line ends the file.
+    QStringList last = Fields(28).split(QLatin1Char(';'));
+    last[0].clear();
+    lines << last.join(';');
+    TestKit::FixtureDir dir;
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    TestKit::DialogRecorder dialogs;
+    rx.Attach(loader);
+    loader.LoadDetail(dir.WriteText(QStringLiteral("charges.csv"), lines.join('\n')));
+    EXPECT_EQ(rx.RecordTexts(), records);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+// Land-line calls and near misses of them: the date and six columns found anywhere in the
+// line, or not at all; repeated phones, regions and zones; a line the engine must match.
+TEST(BeeLineLandLine, CallLinesAndNearMisses) {
+    const auto land = [](const QString &when, const QString &phone, const QString &duration,
+                         const QString &cost, const QString &zone, const QString &called,
+                         const QString &zone2) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            .arg(when)
+            .arg(phone, -11)
+            .arg(duration, 8)
+            .arg(cost, 9)
+            .arg(zone, -11)
+            .arg(called, -12)
+            .arg(zone2, -11);
+    };
+    const QString day = QStringLiteral("01/07/2014 08:00:00");
+    const QString me = QStringLiteral("4951112233"), other = QStringLiteral("4952223344");
+    const QString msk = QStringLiteral("Москва"), tver = QStringLiteral("Тверь");
+    struct Case {
+        QString line, record; // record empty: no call
+    };
+    const std::vector<Case> cases = {
+        {land(day, me, "1:00", "1.00", msk, "4957654321", "A1"),
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|A1|LOCAL|1"},
+        {land(day, me, "12:34", "2,50", tver, "84957654321", "A1"),
+         "4951112233|20140701080000|84957654321|4957654321|754|O||Тел.вызов|CALL||Тверь|A1|LOCAL|2."
+         "5"},
+        {land(day, other, "0:05", "0", msk, "112", "МГ"),
+         "4952223344|20140701080000|112|112|5|O||Тел.вызов|CALL||Москва|Њѓ|LOCAL|0"},
+        {land(day, me, "1:00", "-1.50", msk, "4957654321", "МГ"),
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|Њѓ|LOCAL|-1."
+         "5"},
+        {land(day, me, "1:00", "1 000,5", tver, "4957654321", ""),
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Тверь||LOCAL|1000."
+         "5"},
+        {"x " + land(day, other, "1:00", "1", msk, "4957654321", "A1"),
+         "4952223344|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|A1|LOCAL|1"},
+        {"││" + land(day, me, "1:00", "1", "│Тверь│", "4957654321", "A1") + "│",
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||¦Тверь¦|A1|LOCAL|"
+         "1"},
+        {land("0a/07/2014 08:00:00", me, "1:00", "1", msk, "4957654321", "A1"), ""},
+        {land("01.07.2014 08:00:00", me, "1:00", "1", msk, "4957654321", "A1"), ""},
+        {land(day, me, "1:00", "1", msk, "4957654321", "A1").remove(30, 1), ""},
+        {land(day, me, "1:00", "1", msk, "4957654321", "A1").left(86), ""},
+        {land(day, me, "1:00", "1", msk, "4957654321", "A1") + " хвост",
+         "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||Москва|A1|LOCAL|1"},
+    };
+    QStringList lines{QStringLiteral("Детализация")};
+    QStringList records;
+    for (const Case &c : cases) {
+        lines << c.line;
+        if (!c.record.isEmpty())
+            records << c.record;
+    }
+    TestKit::FixtureDir dir;
+    const auto load = [&](const QString &path) {
+        BeeLine::LandLine_TXT::TLoader loader;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(path);
+        return rx.RecordTexts();
+    };
+    EXPECT_EQ(load(dir.WriteText(QStringLiteral("calls.txt"), lines.join(QStringLiteral("\r\n")),
+                                 Platform::TextEncoding::Cp866)),
+              records);
+    // A surrogate pair in a column: the engine counts it as one character.
+    const QString pair = QString::fromUtf16(u"\U0001F4DE");
+    const QStringList wide = {
+        QStringLiteral("Детализация"),
+        land(day, me, "1:00", "1", msk, "4957654321", "A" + pair),
+        land(day, me, "1:00", "1", msk, "4957654321", "A1") + pair,
+        pair + land(day, me, "1:00", "1", msk, "4957654321", "A1"),
+    };
+    EXPECT_EQ(load(dir.WriteText(QStringLiteral("wide.txt"), wide.join(QStringLiteral("\r\n")),
+                                 Platform::TextEncoding::Utf8, true)),
+              (QStringList{"4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||"
+                           "¦юёътр|A1|LOCAL|1",
+                           "4951112233|20140701080000|4957654321|4957654321|60|O||Тел.вызов|CALL||"
+                           "¦юёътр|A1|LOCAL|1"}));
 }
 
 TEST(BeeLineLandLine, AFailureRaisesWithFileAndLineAndKeepsTheCallsBefore) {

@@ -365,6 +365,86 @@ TEST(MtsHtmlReaders, PhoneHeadingsAndNearMisses) {
     }
 }
 
+// Call rows whose cells hold entities, blanks and the words the service kind is read from,
+// each beside near misses of them, on lines that start with a blank or not.
+TEST(MtsHtmlReaders, CallCellsWithEntitiesAndServiceWords) {
+    struct Case {
+        QString party, service, volume, record;
+    };
+    const QList<Case> cases = {
+        {"79031000001", "Телеф.", "1:05",
+         "9161234567|20240201130507|79031000001|79031000001|65|O||Телеф.|CALL||||LOCAL|3"},
+        {"&lt;--79031000001", "Телеф.", "1:05",
+         "9161234567|20240201130507|<--79031000001|79031000001|65|I||Телеф.|CALL||||LOCAL|3"},
+        {"&LT;--79031000001", "Телеф.", "1:05",
+         "9161234567|20240201130507|<--79031000001|79031000001|65|I||Телеф.|CALL||||LOCAL|3"},
+        {"&amp;lt;--79031000001", "Телеф.", "1:05",
+         "9161234567|20240201130507|<--79031000001|79031000001|65|I||Телеф.|CALL||||LOCAL|3"},
+        {"&lt;&gt;79031000001", "Телеф.", "1:05",
+         "9161234567|20240201130507|<>79031000001|<>79031000001|65|O||Телеф.|CALL||||LOCAL|3"},
+        {"&lt--79031000001", "Телеф.", "1:05",
+         "9161234567|20240201130507|&lt--79031000001|&lt--79031000001|65|O||Телеф.|CALL||||LOCAL|"
+         "3"},
+        {"7903&lt;", "Телеф.", "1:05",
+         "9161234567|20240201130507|7903<|7903<|65|O||Телеф.|CALL||||LOCAL|3"},
+        {" &lt;--79031000001&nbsp;", "Телеф.", "1:05",
+         "9161234567|20240201130507|<--79031000001|79031000001|65|I||Телеф.|CALL||||LOCAL|3"},
+        {"&lt;--&lt;--7903", "Телеф.", "1:05",
+         "9161234567|20240201130507|<--<--7903|<--7903|65|I||Телеф.|CALL||||LOCAL|3"},
+        {"internet.mts.ru", "GPRS", "1,5 Мб",
+         "9161234567|20240201130507|internet.mts.ru|internet.mts.ru|1572864|O||GPRS|INTERNET||||"
+         "OTHER|3"},
+        {"wap.mts.ru", "Данные", "512 Кб",
+         "9161234567|20240201130507|wap.mts.ru|wap.mts.ru|524288|O||Данные|INTERNET||||OTHER|3"},
+        {"INTERNET", "Данные", "10",
+         "9161234567|20240201130507|INTERNET|INTERNET|10|O||Данные|INTERNET||||OTHER|3"},
+        {"MMS-центр", "Сообщ.", "1",
+         "9161234567|20240201130507|MMS-центр|MMS-центр|0|O||Сообщ.|SMS||||OTHER|3"},
+        {"79031000001", "SMS", "1",
+         "9161234567|20240201130507|79031000001|79031000001|0|O||SMS|SMS||||OTHER|3"},
+        {"79031000001", "ТЕЛЕФ.", "1:05",
+         "9161234567|20240201130507|79031000001|79031000001|65|O||ТЕЛЕФ.|CALL||||OTHER|3"},
+        {"79031000001", "Другое", "2 KB",
+         "9161234567|20240201130507|79031000001|79031000001|2048|O||Другое|INTERNET||||OTHER|3"},
+        {"79031000001", "", "1:05",
+         "9161234567|20240201130507|79031000001|79031000001|65|O|||CALL||||OTHER|3"},
+        {"79031000001", "ussd", "1:05",
+         "9161234567|20240201130507|79031000001|79031000001|0|O||ussd|OTHER||||OTHER|3"},
+    };
+    const QString start = QStringLiteral("<tr style=\"font-weight: normal; font-size: 7pt;\">");
+    QStringList lines = {QStringLiteral("<html>"),
+                         QStringLiteral("<meta http-equiv=\"Content-Type\" "
+                                        "content=\"text/html; charset=utf-8\">"),
+                         QStringLiteral("<table>"),
+                         QStringLiteral("<td>Телефон номер<strong>79161234567</strong></td>")};
+    QStringList records;
+    for (qsizetype k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        const QString blank = k % 2 ? QStringLiteral(" ") : QString();
+        lines << start << blank + QStringLiteral("<td style=\"text-align:left\">01.02.2024</td>")
+              << blank + QStringLiteral("<td>13:05:07</td>")
+              << blank + QStringLiteral("<td>") + c.party + QStringLiteral("</td>")
+              << QStringLiteral("<td></td>") << QStringLiteral("<td></td>")
+              << blank + QStringLiteral("<td>") + c.service + QStringLiteral("</td>")
+              << QStringLiteral("<td>МСК</td>")
+              << QStringLiteral("<td>") + c.volume + QStringLiteral("</td>")
+              << blank + QStringLiteral("<td>3,00</td>") << QStringLiteral("</tr>");
+        records << c.record;
+    }
+    while (lines.size() < 300)
+        lines << QStringLiteral("<p></p>");
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("c.html"), lines.join(QStringLiteral("\r\n")),
+                                       Platform::TextEncoding::Utf8);
+    V1::TLoader loader;
+    const TestKit::ReaderRun run = TestKit::RunReader(loader, path);
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+    QStringList texts;
+    for (const auto &r : run.records)
+        texts << TestKit::RecordText(r);
+    EXPECT_EQ(texts, records);
+}
+
 TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
     using Korimo::Loaders::TLoadersCollection;
     TLoadersCollection c(Korimo::Loaders::RegisteredLoaders());
