@@ -336,6 +336,8 @@ void TSimpleExpr::Follow(Op &run, size_t rest) const {
 }
 
 void TSimpleExpr::Prepare() {
+    // Steps are pointed to from here on: room for the closing step first.
+    FOps.reserve(FOps.size() + 1);
     for (size_t i = 0; i < FOps.size(); ++i) {
         Op &o = FOps[i];
         if (o.kind == Kind::Literal) {
@@ -376,6 +378,9 @@ void TSimpleExpr::Prepare() {
             FLead = &o;
         break;
     }
+    Op done;
+    done.kind = Kind::Done;
+    FOps.push_back(done);
 }
 
 bool TSimpleExpr::NeedsEngine(QStringView text) {
@@ -427,12 +432,11 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
     // The steps without a choice are taken in a loop; a run of a varying length tries its
     // lengths in the engine's order, each through a call for the rest.
     for (;;) {
-        if (index == int(FOps.size())) {
-            FMatchEnd = pos;
-            return true;
-        }
         const Op &o = FOps[size_t(index)];
         switch (o.kind) {
+        case Kind::Done:
+            FMatchEnd = pos;
+            return true;
         case Kind::Literal: {
             const qsizetype len = o.text.size();
             if (pos + len > n)
@@ -464,12 +468,10 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
             // A run of one length, or one that never gives characters back, is no choice.
             if (o.min != o.max && !o.possessive)
                 break;
-            int count = 0;
-            while (count < o.max && pos < n && o.Has(s[pos].unicode())) {
+            const qsizetype from = pos, stop = n - pos > o.max ? pos + o.max : n;
+            while (pos < stop && o.Has(s[pos].unicode()))
                 ++pos;
-                ++count;
-            }
-            if (count < o.min)
+            if (pos - from < o.min)
                 return false;
             ++index;
             continue;

@@ -60,7 +60,7 @@ public:
     int GroupCount() const { return FGroups; }
 
 private:
-    enum class Kind : std::uint8_t { Literal, Repeat, Open, Close, End };
+    enum class Kind : std::uint8_t { Literal, Repeat, Open, Close, End, Done };
     struct Op {
         Kind kind = Kind::Literal;
         int min = 1, max = 1;
