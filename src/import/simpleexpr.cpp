@@ -54,11 +54,9 @@ bool IsAsciiLetterOrDigit(char16_t c) {
 
 // The first place from From where Text holds Literal (not empty), or -1; lines are short, so
 // a plain scan for the first character (eight at a time) beats the library's search set-up.
-qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
-    const qsizetype len = Literal.size();
+qsizetype Find(QStringView Text, const char16_t *l, qsizetype len, qsizetype From) {
     const qsizetype last = Text.size() - len;
     const char16_t *t = Text.utf16();
-    const char16_t *l = reinterpret_cast<const char16_t *>(Literal.constData());
     const auto rest = [&](qsizetype p) {
         qsizetype k = 1;
         while (k < len && t[p + k] == l[k])
@@ -84,6 +82,11 @@ qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
         if (t[p] == l[0] && rest(p))
             return p;
     return -1;
+}
+
+qsizetype Find(QStringView Text, const QString &Literal, qsizetype From) {
+    return Find(Text, reinterpret_cast<const char16_t *>(Literal.constData()), Literal.size(),
+                From);
 }
 
 } // namespace
@@ -298,17 +301,55 @@ bool TSimpleExpr::Disjoint(const Op &run, size_t rest) const {
     return false; // the end of the expression follows whatever the run leaves
 }
 
+void TSimpleExpr::Follow(Op &run, size_t rest) const {
+    const auto wide = [&run](char16_t c) {
+        if (run.nextWide == 0 || run.nextWide == c)
+            run.nextWide = c;
+        else
+            run.nextWider = true;
+    };
+    for (size_t j = rest; j < FOps.size(); ++j) {
+        const Op &o = FOps[j];
+        if (o.kind == Kind::Open || o.kind == Kind::Close)
+            continue;
+        if (o.kind == Kind::End) {
+            run.nextAtEnd = true;
+            return;
+        }
+        if (o.kind == Kind::Literal) {
+            const char16_t c = o.text[0].unicode();
+            if (c < 128)
+                run.next[c] = true;
+            else
+                wide(c);
+            return;
+        }
+        for (int c = 0; c < 128; ++c)
+            run.next[c] = run.next[c] || o.ascii[c];
+        run.nextWider = run.nextWider || o.wider;
+        if (o.wide != 0)
+            wide(o.wide);
+        if (o.min >= 1)
+            return;
+    }
+    run.nextAny = true; // the expression may end here
+}
+
 void TSimpleExpr::Prepare() {
+    // Steps are pointed to from here on: room for the closing step first.
+    FOps.reserve(FOps.size() + 1);
     for (size_t i = 0; i < FOps.size(); ++i) {
         Op &o = FOps[i];
         if (o.kind == Kind::Literal) {
-            FRequired.push_back(&o);
+            FRequired.push_back(
+                {reinterpret_cast<const char16_t *>(o.text.constData()), o.text.size(), nullptr});
             continue;
         }
         if (o.kind != Kind::Repeat)
             continue;
         if (o.min >= 1)
-            FRequired.push_back(&o);
+            FRequired.push_back({nullptr, 0, &o});
+        Follow(o, i + 1);
         // A lazy run whose rest cannot begin inside it can only end where the run ends, as a
         // greedy one: both take the whole run at once.
         // A greedy run that ends the expression keeps its longest length: nothing after it can
@@ -337,6 +378,9 @@ void TSimpleExpr::Prepare() {
             FLead = &o;
         break;
     }
+    Op done;
+    done.kind = Kind::Done;
+    FOps.push_back(done);
 }
 
 bool TSimpleExpr::NeedsEngine(QStringView text) {
@@ -347,19 +391,36 @@ bool TSimpleExpr::MayMatch(qsizetype from) const {
     const qsizetype n = FText.size();
     const QChar *s = FText.data();
     qsizetype p = from;
-    for (const Op *r : FRequired) {
-        if (r->kind == Kind::Literal) {
-            p = Find(FText, r->text, p);
-            if (p < 0)
+    for (const Need &r : FRequired) {
+        if (r.text) {
+            if (r.length == 1) {
+                const QChar c(r.text[0]);
+                while (p < n && s[p] != c)
+                    ++p;
+            } else {
+                p = Find(FText, r.text, r.length, p);
+                if (p < 0)
+                    return false;
+            }
+            if (p >= n)
                 return false;
-            p += r->text.size();
+            p += r.length;
             continue;
         }
         // A run of at least min characters of the class, the earliest there is.
-        for (int run = 0; run < r->min; ++p) {
+        const Op &o = *r.run;
+        if (o.min == 1) {
+            while (p < n && !o.Has(s[p].unicode()))
+                ++p;
             if (p >= n)
                 return false;
-            run = r->Has(s[p].unicode()) ? run + 1 : 0;
+            ++p;
+            continue;
+        }
+        for (int run = 0; run < o.min; ++p) {
+            if (p >= n)
+                return false;
+            run = o.Has(s[p].unicode()) ? run + 1 : 0;
         }
     }
     return true;
@@ -371,12 +432,11 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
     // The steps without a choice are taken in a loop; a run of a varying length tries its
     // lengths in the engine's order, each through a call for the rest.
     for (;;) {
-        if (index == int(FOps.size())) {
-            FMatchEnd = pos;
-            return true;
-        }
         const Op &o = FOps[size_t(index)];
         switch (o.kind) {
+        case Kind::Done:
+            FMatchEnd = pos;
+            return true;
         case Kind::Literal: {
             const qsizetype len = o.text.size();
             if (pos + len > n)
@@ -408,12 +468,10 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
             // A run of one length, or one that never gives characters back, is no choice.
             if (o.min != o.max && !o.possessive)
                 break;
-            int count = 0;
-            while (count < o.max && pos < n && o.Has(s[pos].unicode())) {
+            const qsizetype from = pos, stop = n - pos > o.max ? pos + o.max : n;
+            while (pos < stop && o.Has(s[pos].unicode()))
                 ++pos;
-                ++count;
-            }
-            if (count < o.min)
+            if (pos - from < o.min)
                 return false;
             ++index;
             continue;
@@ -440,7 +498,7 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
             }
     } else if (o.lazy) {
         for (;;) {
-            if (count >= o.min && At(index + 1, p)) {
+            if (count >= o.min && o.RestMay(s, p, n) && At(index + 1, p)) {
                 ok = true;
                 break;
             }
@@ -455,7 +513,7 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
             ++count;
         }
         while (count >= o.min) {
-            if (At(index + 1, p)) {
+            if (o.RestMay(s, p, n) && At(index + 1, p)) {
                 ok = true;
                 break;
             }

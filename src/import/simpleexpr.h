@@ -60,7 +60,7 @@ public:
     int GroupCount() const { return FGroups; }
 
 private:
-    enum class Kind : std::uint8_t { Literal, Repeat, Open, Close, End };
+    enum class Kind : std::uint8_t { Literal, Repeat, Open, Close, End, Done };
     struct Op {
         Kind kind = Kind::Literal;
         int min = 1, max = 1;
@@ -77,7 +77,28 @@ private:
         bool possessive = false;
         const QString *until = nullptr;
         bool toEnd = false; // lazy ".*?" before "$": only the rest of the text
+        // A run of a varying length: the characters the rest can begin with, and whether the
+        // rest can match at the end of the text or anywhere.
+        bool next[128] = {};
+        bool nextWider = false, nextAtEnd = false, nextAny = false;
+        char16_t nextWide = 0;
         bool Has(char16_t c) const { return c < 128 ? ascii[c] : wider || c == wide; }
+        // Whether the rest of the expression may match at p of a text of n characters s.
+        bool RestMay(const QChar *s, qsizetype p, qsizetype n) const {
+            if (nextAny)
+                return true;
+            if (p >= n)
+                return nextAtEnd;
+            const char16_t c = s[p].unicode();
+            return c < 128 ? next[c] : nextWider || c == nextWide;
+        }
+    };
+    // What every match holds, in order: a literal (text, length) or a run of at least min
+    // characters of a class.
+    struct Need {
+        const char16_t *text = nullptr;
+        qsizetype length = 0;
+        const Op *run = nullptr;
     };
     static bool SameCharacters(const Op &a, const Op &b) {
         return a.wider == b.wider && a.wide == b.wide &&
@@ -88,6 +109,7 @@ private:
     void Prepare();
     bool Disjoint(const Op &run, size_t rest) const;
     bool EndsExpression(size_t rest) const;
+    void Follow(Op &run, size_t rest) const;
     bool MayMatch(qsizetype from) const;
     bool Search(qsizetype from);
     bool At(int op, qsizetype pos);
@@ -96,7 +118,7 @@ private:
     std::vector<Op> FOps;
     bool FAnchored = false;
     int FGroups = 0;
-    std::vector<const Op *> FRequired; // literals and runs every match holds, in order
+    std::vector<Need> FRequired;
     const QString *FFirst = nullptr;   // the literal every match begins with
     const Op *FLead = nullptr;         // or the class of its first character
     // A run that may give characters back makes a failed place dear: look first.

@@ -74,6 +74,38 @@ QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QStrin
     using Korimo::Classes::Exceptions::TxException;
     if (Text.size() != Layout.Length)
         throw TxException::CreateFmt(Layout.Message, {Rtl::OutsideText(Text)}, {LengthGuid});
+    // Pieces of digits in place are the answer at once.
+    {
+        QString t(14, Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(t.data());
+        bool digits = true;
+        const auto put = [&](qsizetype at, qsizetype length) {
+            if (at < 0 || at + length > Text.size()) {
+                digits = false;
+                return;
+            }
+            for (qsizetype k = 0; k < length; ++k) {
+                const char16_t c = Text[at + k].unicode();
+                digits = digits && c >= u'0' && c <= u'9';
+                *to++ = c;
+            }
+        };
+        put(Layout.Year, 4);
+        put(Layout.Month, 2);
+        put(Layout.Day, 2);
+        put(Layout.Hour, 2);
+        put(Layout.Minute, 2);
+        if (Layout.Second < 0) {
+            if (digits) {
+                *to++ = u'0';
+                *to++ = u'0';
+            }
+        } else {
+            put(Layout.Second, 2);
+        }
+        if (digits)
+            return t;
+    }
     QString t;
     t.reserve(14);
     t.append(Text.mid(Layout.Year, 4)).append(Text.mid(Layout.Month, 2));

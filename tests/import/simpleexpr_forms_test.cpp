@@ -104,6 +104,10 @@ const std::vector<ReaderExpression> &ReaderExpressions() {
          u"(\\d+\\.\\d\\d)",
          Form::Text,
          {u"│ 4952000000  01.01.14 00:00 0:00 0.00 │ 4952000001 02.01.14 10:30 12:05 1.25"}},
+        // Runs of several lengths before a rest that begins with one of several letters.
+        {u"(\\d+?) *р(\\d*)", Form::Text, {u"12 р3", u"1р", u"12 3 р"}},
+        {u"(.*)щ?Итог", Form::Text, {u"aщИтог bИтог", u"Итог", u"щщИто"}},
+        {u"(.*?)щ?Итог", Form::Text, {u"aщИтог bИтог", u"щИтог"}},
     };
     return table;
 }

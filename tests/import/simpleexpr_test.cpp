@@ -55,6 +55,13 @@ const std::vector<PatternCase> &Cases() {
          {"8121000000 01.01 00:00 0:00 0.00", "12345678901 01.01 2:3 4.567 8"}},
         {"a(.*)", {"abc", "xaa", "a"}},
         {"x(\\d{2,4})", {"x12345", "x1 x23", "x"}},
+        // Runs of several lengths before a rest that may begin with a choice of characters,
+        // with the end of the text, or with anything.
+        {"(\\d+)\\s*(\\d*)$", {"12 34", "1234", "12 ", "12 a"}},
+        {"a(.*?)[;,]?(\\d)", {"ax;1", "a,,2", "a12", "a;x"}},
+        {"(.+)(\\d*)", {"abc12", "7"}},
+        {"x(.*?)\\t*$", {"xab\t\t", "x", "xa\tb"}},
+        {"(\\d*?)\\s?(\\d+)\\s", {"123 45 ", "1 2", "12 34 5 "}},
     };
     return cases;
 }

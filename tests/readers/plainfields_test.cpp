@@ -67,6 +67,11 @@ TEST(PlainFields, CallTimeAtTakesThePiecesOfItsLayout) {
               QStringLiteral("20140702101530"));
     EXPECT_EQ(PF::CallTimeAt(u"02.07.2014 10:15", dayFirstNoSeconds, length, integer),
               QStringLiteral("20140702101500"));
+    // Pieces the integer reading still takes (a leading blank or sign) stay as they stand.
+    EXPECT_EQ(PF::CallTimeAt(u" 014-07-02 10:15:30", yearFirst, length, integer),
+              QStringLiteral(" 0140702101530"));
+    EXPECT_EQ(PF::CallTimeAt(u"+014-07-02 10:15:30", yearFirst, length, integer),
+              QStringLiteral("+0140702101530"));
     const struct {
         const char16_t *text;
         const PF::TCallTimeLayout *layout;

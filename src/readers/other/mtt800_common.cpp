@@ -40,6 +40,14 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         TSimpleExpr re(CallLine);
+        // Call lines make the file: a line is tried at once.
+        re.SetLookAhead(false);
+        PlainFields::TMemo<QString> zones, zones2;
+        const auto kept = [](PlainFields::TMemo<QString> &memo, QStringView text) {
+            return memo.Get(
+                [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
+                [text] { return text.toString(); });
+        };
         const bool *processing = Loader.GetProcessing();
         QByteArrayView raw;
         for (i = 0; i < count && *processing; ++i) {
@@ -57,12 +65,17 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
             Rec.Abonent = (Incoming ? first : second).toString();
             Rec.AbonentPrep = Rec.Abonent;
             Rec.Direction = Incoming ? CC::DIR_IN : CC::DIR_OUT;
-            Rec.ZonePC = group(9).toString();
-            Rec.ZoneVTK = group(10).toString();
+            Rec.ZonePC = kept(zones, group(9));
+            Rec.ZoneVTK = kept(zones2, group(10));
             Rec.ServicePrep = CC::SP_CALL;
-            Rec.Duration = PlainFields::WholeSeconds(
-                group(2).toString(), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
-            Rec.Cost = CommonMethods::MyStrToFloat(group(5).toString());
+            const QStringView seconds = group(2);
+            quint32 duration = 0;
+            if (PlainFields::SmallCount(seconds, duration))
+                Rec.Duration = duration;
+            else
+                Rec.Duration = PlainFields::WholeSeconds(
+                    seconds.toString(), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
+            Rec.Cost = PlainFields::Cost(group(5));
             Rec.local_MG_roum = CC::ZONE_LOCAL;
             Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));
         }

@@ -83,7 +83,9 @@ bool TBackwardLines::ReadBlock() {
     if (!FFile || FLow <= FTop)
         return false;
     const qint64 low = std::max<qint64>(FTop, FLow - gBlock.load());
-    QByteArray grown(qsizetype(FEnd - low), Qt::Uninitialized);
+    // The window before last is no longer read: its room takes the new one.
+    QByteArray grown = std::move(FSpare);
+    grown.resize(qsizetype(FEnd - low));
     if (!FFile->seek(low))
         throw Rtl::EFOpenError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, FFile->errorString()));
@@ -102,6 +104,7 @@ bool TBackwardLines::ReadBlock() {
     }
     if (FEnd > FLow)
         std::memcpy(grown.data() + want, FBuffer.constData(), size_t(FEnd - FLow));
+    FSpare = std::move(FBuffer);
     FBuffer = std::move(grown);
     FLow = low;
     return true;

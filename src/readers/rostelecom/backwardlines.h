@@ -56,6 +56,7 @@ private:
     qint64 FEnd = 0;  // end of the lines not yet given
     qint64 FSize = 0; // the file's size when it was opened
     QByteArray FBuffer;
+    QByteArray FSpare; // the block before last, its room used again
     qsizetype FCount = 0;
     qsizetype FIndex = 0;
     bool FStarted = false;

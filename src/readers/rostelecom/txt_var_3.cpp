@@ -97,6 +97,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
         TLinePattern call(QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
                                          "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
+        // Call lines make most of the bill: a line is tried at once.
+        call.SetLookAhead(false);
         TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();

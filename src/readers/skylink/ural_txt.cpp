@@ -29,21 +29,23 @@ const PlainFields::TCallTimeLayout CallTime{
 
 // Where the volume unit begins in the lowered quantity text, -1 when it names none.
 qsizetype VolumeUnitAt(QStringView Lower) {
-    const qsizetype kb = Lower.indexOf(QStringLiteral("кб"));
-    const qsizetype latin = Lower.indexOf(QLatin1String("kb"));
-    if (kb < 0)
-        return latin;
-    return latin < 0 ? kb : std::min(kb, latin);
+    for (qsizetype k = 0; k + 1 < Lower.size(); ++k) {
+        const char16_t c = Lower[k].unicode(), d = Lower[k + 1].unicode();
+        if ((c == u'к' && d == u'б') || (c == u'k' && d == u'b'))
+            return k;
+    }
+    return -1;
 }
 
-QString ServiceToServicePrep(const QString &Quantity) {
+// Lower is set to the lowered quantity when it is looked at for a unit.
+QString ServiceToServicePrep(QStringView Quantity, QString &Lower) {
     // Only a text holding a "б"/"Б" or "b"/"B" can name a unit; most are plain numbers.
     bool letter = false;
     for (const QChar c : Quantity)
         letter = letter || c.unicode() > 0x39;
-    if (letter && VolumeUnitAt(Quantity.toLower()) >= 0)
+    if (letter && VolumeUnitAt(Lower = Quantity.toString().toLower()) >= 0)
         return CC::SP_INTERNET;
-    return Quantity == QLatin1String("1") ? CC::SP_SMS : CC::SP_CALL;
+    return Quantity == u"1" ? CC::SP_SMS : CC::SP_CALL;
 }
 
 QString StrToDirection(QStringView Text) {
@@ -56,9 +58,9 @@ QString StrToDirection(QStringView Text) {
                       {QStringLiteral("{6A1E5C93-D28B-4F47-A3E0-7B95C2D4E816}")});
 }
 
-// Kilobytes before the unit, "," read as ".", in bytes.
-quint32 ParseTrafficVolume(const QString &Text) {
-    const QString lower = Text.toLower();
+// Kilobytes before the unit, "," read as ".", in bytes; Lower is the text lowered.
+quint32 ParseTrafficVolume(QStringView Text, const QString &Lower) {
+    const QString &lower = Lower;
     const QString number =
         lower.left(VolumeUnitAt(lower)).replace(QLatin1Char(','), QLatin1Char('.'));
     double kb = 0;
@@ -85,6 +87,12 @@ void TLoader::LoadDetail(const QString &FileName) {
         TSimpleExpr re(CallLine);
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
+        PlainFields::TMemo<QString> services, zones, zones2;
+        const auto kept = [](PlainFields::TMemo<QString> &memo, QStringView text) {
+            return memo.Get(
+                [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
+                [text] { return text.toString(); });
+        };
         // Every line is read, the last one too.
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
@@ -92,26 +100,30 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetLoadPercent(int(i * 100 / count));
             if (!re.Exec(text.Decode(raw)))
                 continue;
-            const QString quantity = re.Match(3);
+            const QStringView quantity = re.View(3);
             rec.Clear();
             rec.PhoneNum = re.Match(1);
             rec.CallDateTime = PlainFields::CallTimeAt(
                 re.View(2), CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
                 QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
-            rec.Service = re.Match(8);
-            rec.ServicePrep = ServiceToServicePrep(quantity);
+            rec.Service = kept(services, re.View(8));
+            QString lower;
+            rec.ServicePrep = ServiceToServicePrep(quantity, lower);
             rec.Abonent = re.Match(4);
             rec.AbonentPrep = rec.Abonent;
             rec.Direction = StrToDirection(re.View(5));
-            rec.ZonePC = re.Match(6);
-            rec.ZoneVTK = re.Match(7);
-            rec.Cost = CommonMethods::MyStrToFloat(re.Match(9));
+            rec.ZonePC = kept(zones, re.View(6));
+            rec.ZoneVTK = kept(zones2, re.View(7));
+            rec.Cost = PlainFields::Cost(re.View(9));
             rec.local_MG_roum = CC::ZONE_LOCAL;
-            rec.Duration =
-                rec.ServicePrep == CC::SP_INTERNET
-                    ? ParseTrafficVolume(quantity)
-                    : PlainFields::WholeSeconds(
-                          quantity, QStringLiteral("{47C2E9A5-0B6D-4E83-B9F1-5A3D8C62E07B}"));
+            quint32 count = 0;
+            if (rec.ServicePrep == CC::SP_INTERNET)
+                rec.Duration = ParseTrafficVolume(quantity, lower);
+            else if (PlainFields::SmallCount(quantity, count))
+                rec.Duration = count;
+            else
+                rec.Duration = PlainFields::WholeSeconds(
+                    quantity.toString(), QStringLiteral("{47C2E9A5-0B6D-4E83-B9F1-5A3D8C62E07B}"));
             LoadCallBack(&rec, LoadPercent());
         }
     } catch (const std::exception &e) {
