@@ -9,6 +9,7 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 #include <QVarLengthArray>
@@ -168,7 +169,7 @@ quint32 ParseDuration(const QString &Value, QStringView Unit) {
     try {
         if (Unit == QStringLiteral("Секунда"))
             return FieldRoutines::IntegerDuration(Value);
-        return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 60, Value);
+        return FieldRoutines::ScaledDuration(PlainFields::Cost(Value), 60, Value);
     } catch (const std::exception &) {
         throw TxException::CreateFmt(
             QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
@@ -179,10 +180,9 @@ quint32 ParseDuration(const QString &Value, QStringView Unit) {
 quint32 ParseTrafficVolume(const QString &Value, QStringView Unit) {
     try {
         if (Unit == QStringLiteral("Мегабайт"))
-            return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1048576,
-                                                 Value);
+            return FieldRoutines::ScaledDuration(PlainFields::Cost(Value), 1048576, Value);
         if (Unit == QStringLiteral("Килобайт"))
-            return FieldRoutines::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1024, Value);
+            return FieldRoutines::ScaledDuration(PlainFields::Cost(Value), 1024, Value);
     } catch (const std::exception &) {
     }
     throw TxException::CreateFmt(
@@ -226,6 +226,11 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher headerNeeds(QStringLiteral("Ведомость начислений. Телефон"));
         QString phone;
         TCells cells;
+        struct ByKind {
+            QString letter, code, unit;
+            QString direction, service, prep;
+        };
+        PlainFields::TMemo<ByKind> kinds;
         Korimo::Types::TCallRec &rec = CallRec();
         SetLoadPercent(0);
         QString line;
@@ -254,12 +259,28 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.AbonentPrep = rec.Abonent;
             if (rec.Abonent.contains(QLatin1Char('&')))
                 rec.Abonent.replace(Nbsp, QStringLiteral(" "), Qt::CaseInsensitive);
-            rec.Direction = ServiceToDirection(cells[3]);
-            const QString code = WithoutNbsp(cells[2]);
-            const QString unit = WithoutNbsp(cells[5]);
-            rec.Service =
-                code.isEmpty() ? unit : unit + QStringLiteral(" (") + code + QLatin1Char(')');
-            rec.ServicePrep = ServiceToServicePrep(cells[3], cells[2], cells[5]);
+            // What the code, letter and unit cells give, for the few kinds rows repeat.
+            const ByKind &kind = kinds.Get(
+                [&cells](const ByKind &k) {
+                    return k.letter == cells[2] && k.code == cells[3] && k.unit == cells[5];
+                },
+                [&cells] {
+                    ByKind k;
+                    k.letter = cells[2].toString();
+                    k.code = cells[3].toString();
+                    k.unit = cells[5].toString();
+                    k.direction = ServiceToDirection(cells[3]);
+                    const QString code = WithoutNbsp(cells[2]);
+                    const QString unit = WithoutNbsp(cells[5]);
+                    k.service = code.isEmpty()
+                                    ? unit
+                                    : unit + QStringLiteral(" (") + code + QLatin1Char(')');
+                    k.prep = ServiceToServicePrep(cells[3], cells[2], cells[5]);
+                    return k;
+                });
+            rec.Direction = kind.direction;
+            rec.Service = kind.service;
+            rec.ServicePrep = kind.prep;
             const QString amount = cells[4].toString();
             if (rec.ServicePrep == CC::SP_CALL)
                 rec.Duration = ParseDuration(amount, cells[5]);
@@ -268,10 +289,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             else
                 rec.Duration = FieldRoutines::IntegerDuration(amount);
             if (cells.size() == 9) {
-                rec.Cost = CommonMethods::MyStrToCurr(cells[8].toString());
+                rec.Cost = PlainFields::Cost(cells[8]);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
             } else {
-                rec.Cost = CommonMethods::MyStrToCurr(cells[6].toString());
+                rec.Cost = PlainFields::Cost(cells[6]);
                 rec.ZonePC = cells[7].toString();
                 rec.local_MG_roum = CC::ZONE_ROUM;
             }

@@ -2,11 +2,13 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/center_html_var_1.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
@@ -15,11 +17,11 @@ namespace Korimo::Loaders::Megafon::Center_HTML_var_2 {
 using Korimo::Classes::Common::CommonMethods;
 namespace CC = Korimo::CommonConst;
 
-QString ServiceToDirection(const QString &Code) {
+QString ServiceToDirection(QStringView Code) {
     return Code == QLatin1String("1") || Code == QLatin1String("01") ? CC::DIR_OUT : CC::DIR_IN;
 }
 
-QString ServiceToServicePrep(const QString &Unit) {
+QString ServiceToServicePrep(QStringView Unit) {
     if (Unit == QStringLiteral("Секунда"))
         return CC::SP_CALL;
     if (Unit == QStringLiteral("Байт"))
@@ -40,10 +42,10 @@ bool IsDigit(QChar c) {
 // found without the engine. Every lazy step after the date only goes on to the next ">" or
 // "<", so the nearest one at each step gives the match when there is one, and when that fails
 // no later choice (nor a later date) can succeed. Groups 1 to 13 go to g[1] .. g[13].
-bool MatchCallRow(const QString &t, QString (&g)[14]) {
+bool MatchCallRow(QStringView t, QStringView (&g)[14]) {
     static const char shape[] = "dd.dd.dddd dd:dd:dd";
-    qsizetype p = t.indexOf(QLatin1Char('>'));
-    for (; p >= 0; p = t.indexOf(QLatin1Char('>'), p + 1)) {
+    qsizetype p = FindChar(t, u'>');
+    for (; p >= 0; p = FindChar(t, u'>', p + 1)) {
         if (p + 21 > t.size())
             return false;
         bool ok = t[p + 20] == QLatin1Char('<');
@@ -54,22 +56,22 @@ bool MatchCallRow(const QString &t, QString (&g)[14]) {
     }
     if (p < 0)
         return false;
-    g[1] = t.mid(p + 1, 19);
+    g[1] = t.sliced(p + 1, 19);
     qsizetype pos = p + 21;
-    const auto skipTo = [&t, &pos](QChar c) {
-        const qsizetype at = t.indexOf(c, pos);
+    const auto skipTo = [&t, &pos](char16_t c) {
+        const qsizetype at = FindChar(t, c, pos);
         pos = at + 1;
         return at >= 0;
     };
-    if (!skipTo(QLatin1Char('>')))
+    if (!skipTo(u'>'))
         return false;
     for (int n = 2; n <= 13; ++n) {
-        if (!skipTo(QLatin1Char('>')))
+        if (!skipTo(u'>'))
             return false;
         const qsizetype from = pos;
-        if (!skipTo(QLatin1Char('<')))
+        if (!skipTo(u'<'))
             return false;
-        g[n] = t.mid(from, pos - 1 - from);
+        g[n] = t.sliced(from, pos - 1 - from);
     }
     return true;
 }
@@ -88,7 +90,22 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
         TRecodedPage page(FileName);
         const qsizetype count = page.Count();
         Platform::TRegExpr header(QStringLiteral(">Тел. (\\d{10})<"));
-        QString group[14];
+        QStringView group[14];
+        // The zone and service texts of the few kinds rows repeat.
+        struct Kept {
+            QString raw, text;
+        };
+        PlainFields::TMemo<Kept> zones, services;
+        const auto html = [](PlainFields::TMemo<Kept> &memo, QStringView raw) -> const QString & {
+            return memo
+                .Get([raw](const Kept &k) { return k.raw == raw; },
+                     [raw] {
+                         Kept k{raw.toString(), QString()};
+                         k.text = FieldRoutines::HtmlText(k.raw, true);
+                         return k;
+                     })
+                .text;
+        };
         Platform::TRegExpr total(
             QStringLiteral(">Всего по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
         const QStringMatcher headerNeeds(QStringLiteral(">Тел"));
@@ -110,14 +127,15 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
             rec.Clear();
             rec.PhoneNum = phone;
             rec.CallDateTime = Center_HTML_var_1::ParseCallDateTime(group[1]);
-            rec.Abonent = FieldRoutines::HtmlText(group[6], true);
+            rec.Abonent = FieldRoutines::HtmlText(group[6].toString(), true);
             rec.AbonentPrep = rec.Abonent;
             rec.Direction = ServiceToDirection(group[2]);
-            rec.ZoneVTK = FieldRoutines::HtmlText(group[4], true);
-            rec.Service = FieldRoutines::HtmlText(group[10], true);
+            rec.ZoneVTK = html(zones, group[4]);
+            const QString &service = html(services, group[10]);
+            rec.Service = service;
             rec.ServicePrep = ServiceToServicePrep(group[10]);
-            rec.Duration = FieldRoutines::IntegerDuration(group[8]);
-            rec.Cost = CommonMethods::MyStrToCurr(group[12]);
+            rec.Duration = FieldRoutines::IntegerDuration(group[8].toString());
+            rec.Cost = PlainFields::Cost(group[12]);
             rec.local_MG_roum = CC::ZONE_LOCAL;
             LoadCallBack(&rec, LinePercent(i, count));
         }

@@ -25,8 +25,8 @@ public:
 };
 
 // "O" for the codes "1" and "01", else "I".
-QString ServiceToDirection(const QString &Code);
+QString ServiceToDirection(QStringView Code);
 // "Секунда" a call, "Байт" internet, "Штука" a message; anything else a call.
-QString ServiceToServicePrep(const QString &Unit);
+QString ServiceToServicePrep(QStringView Unit);
 
 } // namespace Korimo::Loaders::Megafon::Center_HTML_var_2

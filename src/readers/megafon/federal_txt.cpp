@@ -2,11 +2,13 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/lowertext.h"
 #include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/plainfields.h"
 
 namespace Korimo::Loaders::Megafon::Federal_TXT {
 
@@ -18,17 +20,16 @@ namespace {
 
 // The columns of "^(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)$": the first six
 // tab-separated texts and the rest of the line, tabs included; false without six tabs.
-bool SplitRow(const QString &line, QStringList &cols) {
-    cols.clear();
+bool SplitRow(QStringView line, QStringView (&cols)[7]) {
     qsizetype from = 0;
     for (int n = 0; n < 6; ++n) {
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'), from);
+        const qsizetype tab = FindChar(line, u'\t', from);
         if (tab < 0)
             return false;
-        cols << line.mid(from, tab - from);
+        cols[n] = line.sliced(from, tab - from);
         from = tab + 1;
     }
-    cols << line.mid(from);
+    cols[6] = line.sliced(from);
     return true;
 }
 
@@ -39,7 +40,7 @@ bool IsDigit(QChar c) {
 // "^\\d{2}\\.\\d{2}\\.[\\d{2}]*\\d{2} \\d{2}:\\d{2}:\\d{2}" (the class holds the digits, "{",
 // "2" and "}"): "dd.dd.", a run of class characters whose last two are digits, a blank and
 // "dd:dd:dd".
-bool StartsWithCallDate(const QString &t) {
+bool StartsWithCallDate(QStringView t) {
     const auto digits = [&t](qsizetype i) { return IsDigit(t[i]) && IsDigit(t[i + 1]); };
     if (t.size() < 17 || !digits(0) || t[2] != QLatin1Char('.') || !digits(3) ||
         t[5] != QLatin1Char('.'))
@@ -53,7 +54,13 @@ bool StartsWithCallDate(const QString &t) {
            t[k + 6] == QLatin1Char(':') && digits(k + 7);
 }
 
-bool HasTenDigits(const QString &text) {
+// The unit column lowered where it may be one of the unit words the rows compare with.
+QString UnitWord(QStringView unit) {
+    const qsizetype n = unit.size();
+    return n == 4 || n == 6 || n == 8 ? LowerText(unit.toString()) : QString();
+}
+
+bool HasTenDigits(QStringView text) {
     int run = 0;
     for (const QChar c : text) {
         run = c >= QLatin1Char('0') && c <= QLatin1Char('9') ? run + 1 : 0;
@@ -77,32 +84,38 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines text;
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
-        QStringList cols;
+        QStringView cols[7];
         Platform::TRegExpr roaming(QStringLiteral("\\+7(\\d{10})"));
         Platform::TRegExpr home(QStringLiteral("(\\d{10})"));
         QString phone;
         bool inRoaming = false;
-        QString lastService, lastDirection, lastZone;
-        bool lastRoaming = false;
-        bool haveLast = false;
+        // What depends on the service (and the block) alone, for the few services rows repeat.
+        struct ByService {
+            QString service, direction, zone, prep;
+            bool roaming = false;
+        };
+        PlainFields::TMemo<ByService> byService;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
+        QString line;
         for (i = 0; i < count; ++i) {
             if (!IsProcessing())
                 break;
             if (!text.Next(raw))
                 break;
-            if (!SplitRow(text.Decode(raw), cols))
+            line = text.Decode(raw);
+            if (!SplitRow(line, cols))
                 continue;
-            const QString &first = cols[0];
+            const QStringView first = cols[0];
             // A heading needs ten digits in a row, a roaming one "+7" too.
             const bool tenDigits = HasTenDigits(first);
-            if (tenDigits && first.contains(QLatin1String("+7")) && roaming.Exec(first)) {
+            if (tenDigits && first.contains(QLatin1String("+7")) &&
+                roaming.Exec(first.toString())) {
                 phone = roaming.Match(1);
                 inRoaming = true;
                 continue;
             }
-            if (tenDigits && home.Exec(first)) {
+            if (tenDigits && home.Exec(first.toString())) {
                 phone = home.Match(1);
                 inRoaming = false;
                 continue;
@@ -111,35 +124,39 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             rec.Clear();
             rec.PhoneNum = phone;
-            rec.CallDateTime = FR::ParseCallDateTimeTwoYear(first);
-            const QString service = cols[1];
-            // Rows mostly repeat a few services: what depends on the service alone is kept.
-            if (!haveLast || service != lastService || inRoaming != lastRoaming) {
-                haveLast = true;
-                lastService = service;
-                lastRoaming = inRoaming;
-                lastDirection = FR::ServiceToDirectionAnywhere(service);
-                lastZone = FR::ServiceToZoneRoamingFlag(service, inRoaming);
-            }
-            rec.Service = service;
-            rec.Direction = lastDirection;
-            rec.ServicePrep = FR::ServiceToServicePrepFederal(cols[3], service);
-            rec.local_MG_roum = lastZone;
-            if (inRoaming)
-                rec.ZonePC = cols[2];
-            else
-                rec.ZoneVTK = cols[2];
-            rec.Abonent = cols[3];
+            rec.CallDateTime = FR::ParseCallDateTimeTwoYear(first.toString());
+            const ByService &known = byService.Get(
+                [&](const ByService &b) { return b.roaming == inRoaming && b.service == cols[1]; },
+                [&] {
+                    ByService b;
+                    b.service = cols[1].toString();
+                    b.roaming = inRoaming;
+                    b.direction = FR::ServiceToDirectionAnywhere(b.service);
+                    b.zone = FR::ServiceToZoneRoamingFlag(b.service, inRoaming);
+                    b.prep = FR::ServiceToServicePrepFederal(QString(), b.service);
+                    return b;
+                });
+            rec.Service = known.service;
+            rec.Direction = known.direction;
+            rec.Abonent = cols[3].toString();
             rec.AbonentPrep = rec.Abonent;
-            rec.Cost = CommonMethods::MyStrToCurr(cols[6]);
-            const QString amount = cols[4];
-            const QString unit = LowerText(cols[5]);
+            // Only a number holding a letter of its words can change the service's category.
+            rec.ServicePrep = FR::FederalNumberMayDecide(cols[3])
+                                  ? FR::ServiceToServicePrepFederal(rec.Abonent, known.service)
+                                  : known.prep;
+            rec.local_MG_roum = known.zone;
+            if (inRoaming)
+                rec.ZonePC = cols[2].toString();
+            else
+                rec.ZoneVTK = cols[2].toString();
+            rec.Cost = PlainFields::Cost(cols[6]);
+            const QString amount = cols[4].toString();
+            const QString unit = UnitWord(cols[5]);
             if (rec.ServicePrep != CC::SP_INTERNET) {
-                if (amount.contains(QLatin1Char(':')))
+                if (FindChar(amount, u':') >= 0)
                     rec.Duration = FR::ParseDuration(amount);
                 else if (unit == QStringLiteral("минута"))
-                    rec.Duration =
-                        FR::ScaledDuration(CommonMethods::MyStrToFloat(amount), 60, amount);
+                    rec.Duration = FR::ScaledDuration(PlainFields::Cost(amount), 60, amount);
                 else
                     rec.Duration = FR::IntegerDuration(amount);
             } else {
@@ -147,8 +164,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 const qint64 factor = unit == QStringLiteral("байт")       ? 1
                                       : unit == QStringLiteral("килобайт") ? 1024
                                                                            : 1048576;
-                rec.Duration =
-                    FR::ScaledDuration(CommonMethods::MyStrToCurr(volume), factor, amount);
+                rec.Duration = FR::ScaledDuration(PlainFields::Cost(volume), factor, amount);
             }
             LoadCallBack(&rec, LinePercent(i, count));
         }

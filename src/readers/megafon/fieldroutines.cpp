@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/lowertext.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
@@ -258,6 +259,11 @@ QString ServiceToServicePrepFederal(const QString &Number, const QString &Servic
     else if (Contains(n, u"mms"))
         result = CC::SP_SMS;
     return result;
+}
+
+bool FederalNumberMayDecide(QStringView Number) {
+    // "internet", "wap" and "mms"; U+0130 lowers to an "i" too.
+    return HoldsAnyChar(Number, u"iIwWmM\u0130");
 }
 
 QString ServiceToZonePlain(const QString &Service) {

@@ -3,6 +3,7 @@
 #include "platform/rtl/currency.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // The field routines of the Megafon readers, one function per form; each reader calls the
@@ -26,6 +27,9 @@ QString ServiceToServicePrepA(const QString &Service);
 QString ServiceToServicePrepB(const QString &Service);
 // The number text wins over the service text.
 QString ServiceToServicePrepFederal(const QString &Number, const QString &Service);
+// False where the number cannot change the category: it holds none of the letters that lower
+// to the first letters of its words.
+bool FederalNumberMayDecide(QStringView Number);
 
 // ---- Zone: "LOCAL", "MG" or "ROUM" ------------------------------------------------------
 QString ServiceToZonePlain(const QString &Service);

@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/separators.h"
+#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
@@ -37,7 +38,8 @@ const TSectionColumns HtmlOther = {{1, 19}, {21, 12}, {34, 3},  {40, 3},
 QString Cut(const QString &line, TCut c) {
     if (c.Length == 0)
         return QString();
-    return CommonMethods::Trim(line.mid(c.Start - 1, c.Length));
+    // Trimmed in place: one string made, null where the line ends before the column.
+    return TrimView(QStringView(line).mid(c.Start - 1, c.Length)).toString();
 }
 
 // The code as an integer; lenient: a code that is no number counts as 1.

@@ -3,14 +3,17 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/lowertext.h"
 #include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/rowscan.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
+#include <QVarLengthArray>
 
 #include <deque>
 
@@ -67,6 +70,34 @@ bool IsRowEnd(const QString &line) {
     return line.size() >= 5 && QStringView(line).first(5).compare(end, Qt::CaseInsensitive) == 0;
 }
 
+// The row cut after each "/td>" that "<td" follows, as replacing "/td><td" by "/td>\n<td"
+// and splitting at the line breaks cuts it (a row of lines holds no line break).
+using TCells = QVarLengthArray<QStringView, 12>;
+
+void SplitCells(QStringView row, TCells &cells) {
+    cells.clear();
+    qsizetype from = 0;
+    for (qsizetype at = FindText(row, u"/td><td"); at >= 0;
+         at = FindText(row, u"/td><td", at + 7)) {
+        cells.append(row.sliced(from, at + 4 - from));
+        from = at + 4;
+    }
+    cells.append(row.sliced(from));
+}
+
+// CommonMethods::GetStringParam of a view: the trimmed text after the first Open up to the
+// first Close that begins at least one character later; the null string without them.
+QString StringParam(QStringView src, QStringView open, QStringView close) {
+    const qsizetype b = FindText(src, open);
+    if (b < 0)
+        return QString();
+    const qsizetype start = b + open.size();
+    const qsizetype end = FindText(src, close, start + 1);
+    if (end < 0)
+        return QString();
+    return CommonMethods::Trim(src.sliced(start, end - start).toString());
+}
+
 // The lines of the file with a look-ahead for the rows spread over several of them.
 class TLineQueue {
 public:
@@ -113,8 +144,13 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher phoneNeeds(PhoneWord);
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
-        QString line;
-        QStringList cells;
+        QString line, row;
+        TCells cells;
+        // The zones of the few (type, direction) pairs rows repeat.
+        struct KeptZone {
+            QString type, direction, zone;
+        };
+        PlainFields::TMemo<KeptZone> zones;
         for (i = 0; i < count; ++i) {
             if (!IsProcessing())
                 break;
@@ -126,22 +162,18 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             rec.Clear();
             // The row's lines up to its end; they stay to be read as lines of their own.
-            QString row = line;
+            row.resize(0);
+            row.append(line);
             QString next;
             for (std::size_t k = 0; lines.Peek(k, next) && !IsRowEnd(next); ++k)
-                row += next;
-            cells = row.replace(QStringLiteral("/td><td"), QStringLiteral("/td>\n<td"))
-                        .split(QLatin1Char('\n'));
+                row.append(next);
+            SplitCells(row, cells);
             if (cells.size() != 9)
                 throw TxException(
                     QStringLiteral("Неправильный формат: Строка вызова должна содержать 9 полей!"),
                     {QStringLiteral("{8F4B2D61-C3A7-4E95-B018-6D2E9A5C7F34}")});
-            const auto cell = [&cells](int k) {
-                return CommonMethods::GetStringParam(cells[k], QStringLiteral(">"),
-                                                     QStringLiteral("<"));
-            };
-            const QString when = CommonMethods::GetStringParam(cells[0], QStringLiteral("<nobr>"),
-                                                               QStringLiteral("</nobr>"));
+            const auto cell = [&cells](int k) { return StringParam(cells[k], u">", u"<"); };
+            const QString when = StringParam(cells[0], u"<nobr>", u"</nobr>");
             const QString party = CommonMethods::Decode_WideHtml(cell(1));
             const QString type = cell(2);
             const QString direction = cell(3);
@@ -162,7 +194,16 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Service = type;
             rec.ServicePrep = ServiceToServicePrep(type);
             rec.Cost = Rtl::StrToCurr(cost);
-            rec.local_MG_roum = ServiceToZone(type, direction);
+            rec.local_MG_roum =
+                zones
+                    .Get(
+                        [&](const KeptZone &z) {
+                            return z.type == type && z.direction == direction;
+                        },
+                        [&] {
+                            return KeptZone{type, direction, ServiceToZone(type, direction)};
+                        })
+                    .zone;
             if (quantity.contains(QLatin1Char('.')))
                 rec.ServicePrep = CC::SP_INTERNET;
             if (rec.ServicePrep == CC::SP_INTERNET)

@@ -3,12 +3,14 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/lowertext.h"
 #include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
@@ -57,7 +59,7 @@ quint32 ParseDuration(const QString &Value, const QString &Unit) {
     try {
         if (Unit == QStringLiteral("Секунды"))
             return FR::IntegerDuration(Value);
-        return FR::ScaledDuration(CommonMethods::MyStrToFloat(Value), 60, Value);
+        return FR::ScaledDuration(PlainFields::Cost(Value), 60, Value);
     } catch (const std::exception &) {
         RowScan::RaiseDuration(Value, "{5B1E8C27-3F4A-4D96-8E0B-7C2A9D4F6E13}");
     }
@@ -68,9 +70,9 @@ quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
     const QString u = LowerText(Unit);
     try {
         if (Has(u, u"мегаб"))
-            return FR::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1048576, Value);
+            return FR::ScaledDuration(PlainFields::Cost(Value), 1048576, Value);
         if (Has(u, u"килоб"))
-            return FR::ScaledDuration(CommonMethods::MyStrToFloat(Value), 1024, Value);
+            return FR::ScaledDuration(PlainFields::Cost(Value), 1024, Value);
     } catch (const std::exception &) {
     }
     throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Мегабайт\""),
@@ -82,12 +84,12 @@ quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
 
 // "<.*?>(\d\d\.\d\d\.\d\d)<" and seven ".*?>.*?>(.+?)<".
 bool FindCallRow(QStringView t, TGroups &g) {
-    const qsizetype lt = t.indexOf(QLatin1Char('<'));
+    const qsizetype lt = FindChar(t, u'<');
     if (lt < 0)
         return false;
     qsizetype p = lt + 1;
     for (;; ++p) {
-        p = t.indexOf(QLatin1Char('>'), p);
+        p = FindChar(t, u'>', p);
         if (p < 0)
             return false;
         if (RowScan::ThreePairs(t, p + 1, QLatin1Char('.')) && p + 9 < t.size() &&
@@ -97,15 +99,15 @@ bool FindCallRow(QStringView t, TGroups &g) {
     g.Set(1, p + 1, 8);
     p += 10;
     for (int group = 2; group <= 8; ++group) {
-        p = t.indexOf(QLatin1Char('>'), p);
+        p = FindChar(t, u'>', p);
         if (p < 0)
             return false;
-        p = t.indexOf(QLatin1Char('>'), p + 1);
+        p = FindChar(t, u'>', p + 1);
         if (p < 0)
             return false;
         const qsizetype start = p + 1;
         // At least one character: a "<" right after the ">" belongs to the group.
-        const qsizetype end = t.indexOf(QLatin1Char('<'), start + 1);
+        const qsizetype end = FindChar(t, u'<', start + 1);
         if (end < 0 || start >= t.size())
             return false;
         g.Set(group, start, end - start);
@@ -131,6 +133,16 @@ void TLoader::LoadDetail(const QString &FileName) {
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
         QString line;
+        QString stamp;
+        // What the service and unit give, and the zone texts, for the few kinds rows repeat.
+        struct ByKind {
+            QString service, unit, direction, prep, zone;
+        };
+        struct Kept {
+            QString raw, text;
+        };
+        PlainFields::TMemo<ByKind> kinds;
+        PlainFields::TMemo<Kept> zones;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
@@ -139,23 +151,46 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Clear();
             phone = phone.left(10);
             rec.PhoneNum = phone;
-            rec.CallDateTime =
-                FR::ParseCallDateTimeShort(g.Get(line, 1) + QLatin1Char(' ') + g.Get(line, 2));
+            const QStringView view(line);
+            const auto at = [&view, &g](int group) {
+                return view.sliced(g.At[group - 1], g.Len[group - 1]);
+            };
+            stamp.resize(0);
+            stamp.append(at(1)).append(QLatin1Char(' ')).append(at(2));
+            rec.CallDateTime = FR::ParseCallDateTimeShort(stamp);
             const QString party = g.Get(line, 3);
             rec.Abonent = RowScan::ReplaceNbsp(party, QStringLiteral(" "));
             rec.AbonentPrep = party;
-            const QString service = g.Get(line, 6);
-            const QString q = g.Get(line, 4), unit = g.Get(line, 5);
-            rec.Direction = ServiceToDirection(service);
-            rec.ZonePC = FR::HtmlText(g.Get(line, 7), false);
-            rec.Service = service;
-            rec.ServicePrep = ServiceToServicePrep(service, unit);
-            rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 8));
-            rec.local_MG_roum = ServiceToZone(service);
+            const QString q = g.Get(line, 4);
+            const ByKind &kind =
+                kinds.Get([&at](const ByKind &k) { return k.service == at(6) && k.unit == at(5); },
+                          [&at] {
+                              ByKind k;
+                              k.service = at(6).toString();
+                              k.unit = at(5).toString();
+                              k.direction = ServiceToDirection(k.service);
+                              k.prep = ServiceToServicePrep(k.service, k.unit);
+                              k.zone = ServiceToZone(k.service);
+                              return k;
+                          });
+            rec.Direction = kind.direction;
+            rec.ZonePC = zones
+                             .Get([&at](const Kept &k) { return k.raw == at(7); },
+                                  [&at] {
+                                      Kept k;
+                                      k.raw = at(7).toString();
+                                      k.text = FR::HtmlText(k.raw, false);
+                                      return k;
+                                  })
+                             .text;
+            rec.Service = kind.service;
+            rec.ServicePrep = kind.prep;
+            rec.Cost = PlainFields::Cost(at(8));
+            rec.local_MG_roum = kind.zone;
             if (rec.ServicePrep == CC::SP_CALL)
-                rec.Duration = ParseDuration(q, unit);
+                rec.Duration = ParseDuration(q, kind.unit);
             else if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = ParseTrafficVolume(q, unit);
+                rec.Duration = ParseTrafficVolume(q, kind.unit);
             else
                 rec.Duration = FR::IntegerDuration(q);
             SetLoadPercent(LinePercent(i, count));

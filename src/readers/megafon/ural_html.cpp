@@ -11,6 +11,7 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
@@ -68,7 +69,7 @@ QString ParseCallDateTime(const QString &Text) {
 bool FindCallRow(QStringView t, TGroups &g) {
     qsizetype i = 0, len = 0;
     for (;; ++i) {
-        i = t.indexOf(QLatin1Char('>'), i);
+        i = FindChar(t, u'>', i);
         if (i < 0)
             return false;
         const qsizetype d = i + 1;
@@ -88,7 +89,7 @@ bool FindCallRow(QStringView t, TGroups &g) {
     g.Set(1, i + 1, len);
     qsizetype p = i + 1 + len + 5;
     for (int group = 2; group <= 7; ++group) {
-        p = t.indexOf(QLatin1Char('>'), p);
+        p = FindChar(t, u'>', p);
         if (p < 0)
             return false;
         const qsizetype start = p + 1;
@@ -123,6 +124,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         TGroups g;
+        // What the service gives, and the zone texts, for the few kinds rows repeat.
+        struct ByService {
+            QString service, direction, prep;
+        };
+        struct Kept {
+            QString raw, text;
+        };
+        PlainFields::TMemo<ByService> byService;
+        PlainFields::TMemo<Kept> zones;
         SetLoadPercent(0);
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
@@ -146,13 +156,33 @@ void TLoader::LoadDetail(const QString &FileName) {
             const QString party = g.Get(line, 4);
             rec.Abonent = RowScan::ReplaceNbsp(party, QStringLiteral(" "));
             rec.AbonentPrep = party;
-            const QString service = g.Get(line, 2);
-            rec.Direction = ServiceToDirection(service);
-            rec.ZoneVTK = RowScan::ReplaceNbsp(g.Get(line, 3), QStringLiteral(" "));
-            rec.Service = service;
-            rec.ServicePrep = ServiceToServicePrep(service);
+            const QStringView view(line);
+            const auto at = [&view, &g](int group) {
+                return view.sliced(g.At[group - 1], g.Len[group - 1]);
+            };
+            const ByService &known =
+                byService.Get([&at](const ByService &k) { return k.service == at(2); },
+                              [&at] {
+                                  ByService k;
+                                  k.service = at(2).toString();
+                                  k.direction = ServiceToDirection(k.service);
+                                  k.prep = ServiceToServicePrep(k.service);
+                                  return k;
+                              });
+            rec.Direction = known.direction;
+            rec.ZoneVTK = zones
+                              .Get([&at](const Kept &k) { return k.raw == at(3); },
+                                   [&at] {
+                                       Kept k;
+                                       k.raw = at(3).toString();
+                                       k.text = RowScan::ReplaceNbsp(k.raw, QStringLiteral(" "));
+                                       return k;
+                                   })
+                              .text;
+            rec.Service = known.service;
+            rec.ServicePrep = known.prep;
             rec.Duration = FR::IntegerDuration(g.Get(line, 5));
-            rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 6));
+            rec.Cost = PlainFields::Cost(at(6));
             rec.local_MG_roum = CC::ZONE_LOCAL;
             SetLoadPercent(LinePercent(i, count));
             LoadCallBack(&rec, LoadPercent());

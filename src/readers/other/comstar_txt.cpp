@@ -8,6 +8,7 @@
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 #include <cmath>
 
@@ -28,6 +29,110 @@ const QString Layout2 = QStringLiteral(
 const QString Layout3 = QStringLiteral(
     "^([\\d ]{10}) ([\\d\\/\\ \\:]{19}) ([\\d ]{16}) ([\\d ]{20}) ([\\d ]{20}) (.{30}) (.{40}) "
     "([\\d\\. ]{7}) ([\\d\\. ]{7}) ([\\d\\. ]{10}) ([\\d\\. ]{7})");
+
+// One fixed-width column: its width and the ASCII characters it takes as bits (the digits and
+// Others), or any character but a line break.
+struct Column {
+    int width;
+    bool any;
+    quint64 bits[2];
+};
+
+constexpr Column Of(int width, const char *others) {
+    Column c{width, false, {0, 0}};
+    for (char d = '0'; d <= '9'; ++d)
+        c.bits[d / 64] |= quint64(1) << (d % 64);
+    for (const char *o = others; *o; ++o)
+        c.bits[*o / 64] |= quint64(1) << (*o % 64);
+    return c;
+}
+
+constexpr Column Any(int width) {
+    return Column{width, true, {0, 0}};
+}
+
+// The columns of each layout, one blank between two; layout 1 ends the line. Layouts 2 and 3
+// share their first six columns.
+constexpr Column One[9] = {Of(17, "/-:"), Of(19, " "), Of(31, " "),  Any(29),   Any(29),
+                           Of(7, " "),    Of(7, ", "), Of(10, ", "), Of(8, " ")};
+constexpr Column Shared[6] = {Of(10, " "), Of(19, "/ :"), Of(16, " "),
+                              Of(20, " "), Of(20, " "),   Any(30)};
+constexpr Column TwoRest[5] = {Any(30), Of(7, ". "), Of(7, ". "), Of(10, ". "), Of(7, ". ")};
+constexpr Column ThreeRest[5] = {Any(40), Of(7, ". "), Of(7, ". "), Of(10, ". "), Of(7, ". ")};
+
+// The columns from `at` (a blank before each but the line's first); groups from `group` get
+// them. `at` goes past them.
+template <size_t N>
+bool MatchColumns(QStringView line, qsizetype &at, const Column (&cols)[N], QStringView *groups,
+                  int group) {
+    const char16_t *p = line.utf16();
+    for (size_t k = 0; k < N; ++k) {
+        if (at > 0) {
+            if (at >= line.size() || p[at] != u' ')
+                return false;
+            ++at;
+        }
+        const Column &c = cols[k];
+        if (at + c.width > line.size())
+            return false;
+        for (qsizetype i = at; i < at + c.width; ++i) {
+            const char16_t ch = p[i];
+            if (c.any ? ch == u'\n' : ch >= 128 || !(c.bits[ch / 64] >> (ch % 64) & 1))
+                return false;
+        }
+        groups[group++] = line.sliced(at, c.width);
+        at += c.width;
+    }
+    return true;
+}
+
+// Layout 1, else 2, else 3 of a line without surrogates; 0 for none.
+int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
+    qsizetype at = 0;
+    if (MatchColumns(line, at, One, groups, 1) && at == line.size()) {
+        groups[0] = line;
+        return 1;
+    }
+    at = 0;
+    if (!MatchColumns(line, at, Shared, groups, 1))
+        return 0;
+    const qsizetype rest = at;
+    if (MatchColumns(line, at, TwoRest, groups, 7)) {
+        groups[0] = line.first(at);
+        return 2;
+    }
+    at = rest;
+    if (!MatchColumns(line, at, ThreeRest, groups, 7))
+        return 0;
+    groups[0] = line.first(at);
+    return 3;
+}
+
+bool HoldsSurrogate(QStringView line) {
+    for (const QChar c : line)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+} // namespace
+
+const QString &LayoutExpression(int layout) {
+    return layout == 1 ? Layout1 : layout == 2 ? Layout2 : Layout3;
+}
+
+bool MatchLayout(QStringView line, int layout, QStringView (&groups)[12]) {
+    qsizetype at = 0;
+    const bool matched =
+        layout == 1 ? MatchColumns(line, at, One, groups, 1) && at == line.size()
+                    : MatchColumns(line, at, Shared, groups, 1) &&
+                          MatchColumns(line, at, layout == 2 ? TwoRest : ThreeRest, groups, 7);
+    if (matched)
+        groups[0] = line.first(at);
+    return matched;
+}
+
+namespace {
 
 // dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss].
 QString ParseCallDateTime(QStringView Text) {
@@ -89,6 +194,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         TSimpleExpr layout1(Layout1), layout2(Layout2), layout3(Layout3);
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
+        QStringView groups[12];
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
@@ -97,17 +203,23 @@ void TLoader::LoadDetail(const QString &FileName) {
             // cost and service.
             static const int one[8] = {1, 2, 3, 4, 5, 6, 8, 9};
             static const int other[8] = {2, 4, 5, 6, 7, 8, 10, 11};
-            TSimpleExpr *re = nullptr;
-            if (layout1.Exec(line))
-                re = &layout1;
-            else if (layout2.Exec(line)) // layout 3 only for a line that is no layout 2
-                re = &layout2;
-            else if (layout3.Exec(line))
-                re = &layout3;
-            else
+            // Lines with surrogates go to the expressions, where "." takes a whole pair.
+            int layout = 0;
+            if (!HoldsSurrogate(line)) {
+                layout = MatchAnyLayout(line, groups);
+            } else {
+                TSimpleExpr *layouts[3] = {&layout1, &layout2, &layout3};
+                for (int k = 0; k < 3 && layout == 0; ++k)
+                    if (layouts[k]->Exec(line)) {
+                        layout = k + 1;
+                        for (int n = 0; n <= layouts[k]->GroupCount() && n < 12; ++n)
+                            groups[n] = layouts[k]->View(n);
+                    }
+            }
+            if (layout == 0)
                 continue;
-            const int *g = re == &layout1 ? one : other;
-            const auto group = [re](int n) { return TrimView(re->View(n)); };
+            const int *g = layout == 1 ? one : other;
+            const auto group = [&groups](int n) { return TrimView(groups[n]); };
             rec.Clear();
             rec.PhoneNum = group(g[1]).right(10).toString();
             rec.CallDateTime = ParseCallDateTime(group(g[0]));
@@ -119,8 +231,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.Service = group(g[7]).toString();
             rec.ServicePrep = CC::SP_CALL;
             rec.local_MG_roum = CC::ZONE_LOCAL;
-            rec.Duration = MinutesToSeconds(group(g[5]).toString(), re != &layout1);
-            rec.Cost = CommonMethods::MyStrToFloat(group(g[6]).toString());
+            rec.Duration = MinutesToSeconds(group(g[5]).toString(), layout != 1);
+            rec.Cost = PlainFields::Cost(group(g[6]));
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

@@ -12,4 +12,10 @@ public:
     void LoadDetail(const QString &FileName) override;
 };
 
+// The expression of layout 1, 2 or 3.
+const QString &LayoutExpression(int layout);
+// Whether a line without surrogates is of the layout, as its expression finds; groups 0 ..
+// get the expression's groups.
+bool MatchLayout(QStringView line, int layout, QStringView (&groups)[12]);
+
 } // namespace Korimo::Loaders::Other::Comstar_TXT

@@ -211,3 +211,28 @@ TEST(MegafonFieldRoutines, EveryFormGivesItsResultOrItsError) {
         }
     }
 }
+
+// A number the federal reader passes over must give every service the category it gives
+// without a number; the near misses of its words must be looked at.
+TEST(MegafonFieldRoutines, FederalNumberPassedOverNeverDecides) {
+    const struct {
+        const char16_t *number;
+        bool mayDecide;
+    } numbers[] = {
+        {u"9031112233", false}, {u"+7 (903) 111-22-33", false}, {u"Сервис", false},
+        {u"INTERNET", true},    {u"Wap.megafon", true},         {u"mms", true},
+        {u"İnternet", true},    {u"ИНТЕРНЕТ", false},           {u"", false},
+    };
+    const QStringList services = {"Звонок", "SMS", "ММС", "GPRS", "Передача данных"};
+    for (const auto &n : numbers) {
+        const QString number = QString::fromUtf16(n.number);
+        SCOPED_TRACE(number.toStdString());
+        EXPECT_EQ(FR::FederalNumberMayDecide(number), n.mayDecide);
+        if (n.mayDecide)
+            continue;
+        for (const QString &s : services)
+            EXPECT_EQ(FR::ServiceToServicePrepFederal(number, s),
+                      FR::ServiceToServicePrepFederal(QString(), s))
+                << s.toStdString();
+    }
+}

@@ -236,3 +236,61 @@ TEST(MegafonReaders, CentreOneChargeLinesAndNearMisses) {
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     }
 }
+
+// Rows of several kinds in turn, each kind coming back: every row keeps the direction,
+// service, category and quantity of its own cells.
+TEST(MegafonReaders, CentreRowsOfKindsInTurnKeepTheirOwnFields) {
+    struct Case {
+        const char *reader;
+        QList<QStringList> rows; // the cells after the time
+        QStringList expected;    // Direction|Service|ServicePrep|ZoneVTK|Duration per row
+    };
+    const QList<Case> cases = {
+        {"center_html_var_1",
+         {{"8495", "V", "1", "1", "Минута", "x", "y", "1.00"},
+          {"8495", "S", "2", "3", "Штуки", "x", "y", "1.00"},
+          {"8495", "V", "01", "2", "Минута", "x", "y", "1.00"},
+          {"8495", "V", "1", "1,5", "Минута", "x", "y", "1.00"},
+          {"8495", "&nbsp;", "4", "2", "x", "x", "y", "1.00"},
+          {"8495", "G", "2", "2", "Килобайт", "x", "y", "1.00"},
+          {"8495", "V", "2", "1", "Минута", "x", "y", "1.00"}},
+         {"O|Минута (V)|CALL||60", "I|Штуки (S)|SMS||3", "O|Минута (V)|CALL||120",
+          "O|Минута (V)|CALL||90", "I|x|SMS||2", "I|Килобайт (G)|INTERNET||2048",
+          "I|Минута (V)|CALL||60"}},
+        {"center_html_var_2",
+         {{"1", "Москва", "8495", "60", "Секунда", "1.00"},
+          {"2", " Тверь ", "8495", "100", "Байт", "1.00"},
+          {"01", "Москва", "8495", "1", "Штука", "1.00"},
+          {"2", "Тверь", "8495", "5", " Секунда", "1.00"},
+          {"1", "Москва", "8495", "7", "Байт", "1.00"}},
+         {"O|Секунда|CALL|Москва|60", "I|Байт|INTERNET|Тверь|100", "O|Штука|SMS|Москва|1",
+          "I|Секунда|CALL|Тверь|5", "O|Байт|INTERNET|Москва|7"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reader);
+        const bool one = QLatin1String(c.reader) == QLatin1String("center_html_var_1");
+        QStringList lines{QStringLiteral("<html>"), one ? CentreOneHeader : CentreTwoHeader};
+        for (const QStringList &cells : c.rows)
+            lines << Tr(QStringList{QStringLiteral("02.07.2014 10:00:00")} + cells);
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("k.html"), lines.join(u'\n'), TextEncoding::Utf8);
+        std::unique_ptr<Korimo::Loaders::ILoader> loader;
+        if (one)
+            loader = std::make_unique<Megafon::Center_HTML_var_1::TLoader>();
+        else
+            loader = std::make_unique<Megafon::Center_HTML_var_2::TLoader>();
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(*loader);
+        loader->LoadDetail(path);
+        QStringList got;
+        for (const Korimo::Types::TCallRec &r : rx.Records())
+            got << QStringList{r.Direction, r.Service, r.ServicePrep, r.ZoneVTK,
+                               QString::number(r.Duration)}
+                       .join(u'|');
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+            << dialogs.MessageTexts().join('\n').toStdString();
+    }
+}

@@ -401,3 +401,150 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
         }
     }
 }
+
+// Rows of several kinds in turn, each kind coming back: every row keeps the direction,
+// service, category, zones and quantity of its own cells.
+TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
+    const auto sibir = [](const QStringList &c) {
+        return Cells(QStringLiteral("<td>"),
+                     QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00"),
+                                 QStringLiteral("8495")} +
+                         c + QStringList{QStringLiteral("1.00")});
+    };
+    const auto ural = [](const QStringList &c) {
+        return Cells(QStringLiteral("<td>"),
+                     QStringList{QStringLiteral("05.03.2018 10:00:00"), c[0], c[1],
+                                 QStringLiteral("8495"), c[2], QStringLiteral("1.00"),
+                                 QStringLiteral("-")});
+    };
+    const auto volga = [](const QStringList &c) {
+        return QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>"
+                              "05.03.2018 10:00:00</nobr></td><td>8495</td><td>%1</td><td>%2</td>"
+                              "<td>%3</td><td>x</td><td>y</td><td>z</td><td>1.00</td>\n</tr>")
+            .arg(c[0], c[1], c[2]);
+    };
+    struct Case {
+        const char *reader;
+        std::function<QString(const QStringList &)> row;
+        QList<QStringList> rows;
+        QStringList expected; // Direction|Service|ServicePrep|ZonePC|ZoneVTK|local_MG_roum|Duration
+    };
+    const QList<Case> cases = {
+        // quantity, unit, service, zone
+        {"sibir_html",
+         sibir,
+         {{"10", "Секунды", "Исх.", "Томск"},
+          {"2", "Минуты", "Роуминг вх.", "Томск"},
+          {"1", "Факт", "SMS исх.", "Омск"},
+          {"1.5", "Мегабайт", "Интернет", "Томск"},
+          {"3", "Минуты", "Международный исх.", "Омск"},
+          {"5", "Секунды", "Исх.", "Томск"}},
+         {"O|Исх.|CALL|Томск||LOCAL|10", "I|Роуминг вх.|CALL|Томск||ROUM|120",
+          "O|SMS исх.|SMS|Омск||LOCAL|1", "I|Интернет|INTERNET|Томск||LOCAL|1572864",
+          "O|Международный исх.|CALL|Омск||MG|180", "O|Исх.|CALL|Томск||LOCAL|5"}},
+        // service, zone, seconds
+        {"ural_html",
+         ural,
+         {{"Звонок", "Пермь", "10"},
+          {"Входящий звонок", "Пермь&nbsp;край", "20"},
+          {"SMS", "Пермь", "1"},
+          {"GPRS internet", "Пермь", "300"},
+          {"Звонок", "Пермь&NBSP;край", "7"},
+          {"Входящий звонок", "Пермь", "20"}},
+         {"O|Звонок|CALL||Пермь|LOCAL|10", "I|Входящий звонок|CALL||Пермь край|LOCAL|20",
+          "O|SMS|SMS||Пермь|LOCAL|1", "O|GPRS internet|INTERNET||Пермь|LOCAL|300",
+          "O|Звонок|CALL||Пермь край|LOCAL|7", "I|Входящий звонок|CALL||Пермь|LOCAL|20"}},
+        // type, direction, quantity
+        {"povolzhe_html_var_2",
+         volga,
+         {{"", "1", "65"},
+          {"мо", "2", "30"},
+          {"Самара", "1", "10"},
+          {"", "Междугородный", "60"},
+          {"S", "8", "1"},
+          {"мо", "роум. вх", "1.5"},
+          {" ", "51", " 7 "},
+          {"мо", "2", "30"}},
+         {"O||CALL|||LOCAL|65", "I|мо|CALL|||LOCAL|30", "O|Самара|CALL|||ROUM|10",
+          "I||CALL|||MG|60", "O|S|SMS|||ROUM|1", "I|мо|INTERNET|||ROUM|1572864",
+          "O||CALL|||LOCAL|7", "I|мо|CALL|||LOCAL|30"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reader);
+        const ReaderCase *r = nullptr;
+        for (const ReaderCase &rc : Readers())
+            if (QLatin1String(rc.name) == QLatin1String(c.reader))
+                r = &rc;
+        ASSERT_NE(r, nullptr);
+        QStringList lines{QStringLiteral("<html>"), r->heading};
+        for (const QStringList &cells : c.rows)
+            lines << c.row(cells);
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("k") + r->ext, lines.join(u'\n'), r->encoding);
+        const auto loader = r->make();
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+        QStringList got;
+        for (const Korimo::Types::TCallRec &rec : run.records)
+            got << QStringList{rec.Direction,
+                               rec.Service,
+                               rec.ServicePrep,
+                               rec.ZonePC,
+                               rec.ZoneVTK,
+                               rec.local_MG_roum,
+                               QString::number(rec.Duration)}
+                       .join(u'|');
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+    }
+}
+
+// The Volga (2) row is cut only after a "/td>" that "<td" follows at once; a row of any other
+// count of cells is refused.
+TEST(MegafonRegionalReaders, PovolzheTwoCellsAreCutAtTheirOwnJoins) {
+    const QString start =
+        QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>05.03.2018 "
+                       "10:00:00</nobr></td>");
+    const struct {
+        QString cells;    // after the time cell
+        QString expected; // Abonent|Duration|Cost, or "!" and a part of the box
+    } cases[] = {
+        {"<td>8495</td><td></td><td>1</td><td>10</td><td>x</td><td>y</td><td>z</td><td>1.00</td>",
+         "8495|10|1"},
+        {"<td> 8495 </td><td></td><td>1</td><td> </td><td>x</td><td>y</td><td>z</td><td></td>",
+         "8495|0|0"},
+        {"<td>8495</td> <td></td><td>1</td><td>10</td><td>x</td><td>y</td><td>z</td><td>1.00</td>",
+         "!9 полей"},
+        {"<td>8495</TD><td></td><td>1</td><td>10</td><td>x</td><td>y</td><td>z</td><td>1.00</td>",
+         "!9 полей"},
+        {"<td>8495</td><td></td><td>1</td><td>10</td><td>x</td><td>y</td><td>z</td><td>1</td>"
+         "<td>2</td>",
+         "!9 полей"},
+    };
+    const ReaderCase *r = nullptr;
+    for (const ReaderCase &rc : Readers())
+        if (QLatin1String(rc.name) == QLatin1String("povolzhe_html_var_2"))
+            r = &rc;
+    ASSERT_NE(r, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cells.toStdString());
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(
+            QStringLiteral("c.html"),
+            QStringList{QStringLiteral("<html>"), r->heading, start + c.cells, "</tr>"}.join(u'\n'),
+            r->encoding);
+        const auto loader = r->make();
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+        if (c.expected.startsWith(u'!')) {
+            EXPECT_TRUE(run.records.isEmpty());
+            ASSERT_EQ(run.boxes.size(), 1);
+            EXPECT_TRUE(run.boxes[0].contains(c.expected.mid(1))) << run.boxes[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(run.records.size(), 1) << run.boxes.join('\n').toStdString();
+        const Korimo::Types::TCallRec &rec = run.records[0];
+        EXPECT_EQ(QStringList({rec.Abonent, QString::number(rec.Duration), rec.Cost.ToString()})
+                      .join(u'|'),
+                  c.expected);
+    }
+}

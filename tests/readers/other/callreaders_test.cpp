@@ -141,3 +141,67 @@ TEST(OtherCallReaders, SkypeScansFindWhatTheirExpressionsFind) {
                   ExpressionGroups(QStringLiteral("\\s* ([\\d|\\.]*?)$"), line, 1));
     }
 }
+
+// The fixed-width layouts found in place are those their expressions find, with the same
+// groups, for lines of each layout and their near misses.
+TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
+    const auto cols = [](const QStringList &fields) { return fields.join(u' '); };
+    const QString one =
+        cols({"01/02/14-10:15:30", QString(19, u' '), QString(31, u'7'), QString(29, u'М'),
+              QString(29, u'x'), "     12", "   1,50", "     12,50", "     300"});
+    const QString two = cols({"         1", "02/02/2014 11:20   ", QString(16, u'7'),
+                              QString(20, u'4'), QString(20, u'5'), QString(30, u'П'),
+                              QString(30, u'М'), "    1.5", "    0.0", "      1.01", "    300"});
+    const QString three = cols({"         1", "03/02/2014 12:30:45", QString(16, u'7'),
+                                QString(20, u'4'), QString(20, u'5'), QString(30, u'Т'),
+                                QString(40, u'Т'), "    2.2", "    0.0", "      2.02", "    301"});
+    const auto with = [](QString s, qsizetype at, const QString &c) {
+        return s.replace(at, c.size(), c);
+    };
+    const QStringList lines = {one,
+                               two,
+                               three,
+                               one + u' ',
+                               one.chopped(1),
+                               two + QStringLiteral(" tail"),
+                               two.chopped(1),
+                               three + u'x',
+                               three.chopped(1),
+                               with(one, 0, "a"),
+                               with(one, 16, "."),
+                               with(one, 17, "0"),
+                               with(one, 20, "x"),
+                               with(one, 150, "."),
+                               with(one, 140, "\t"),
+                               with(one, 90, "\t"),
+                               with(two, 0, "-"),
+                               with(two, 11, "-"),
+                               with(two, 150, ","),
+                               with(two, 152, "x"),
+                               with(two, 155, "\u0663"),
+                               with(two, 100, "\u00a0"),
+                               with(three, 190, ","),
+                               with(three, 130, "\t"),
+                               with(three, 2, "\u0661"),
+                               QString(),
+                               QStringLiteral(" ")};
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        for (int layout = 1; layout <= 3; ++layout) {
+            SCOPED_TRACE(layout);
+            Korimo::Loaders::TSimpleExpr expr(Other::Comstar_TXT::LayoutExpression(layout));
+            QStringView groups[12];
+            const bool found = Other::Comstar_TXT::MatchLayout(line, layout, groups);
+            ASSERT_EQ(found, expr.Exec(line));
+            if (!found)
+                continue;
+            for (int n = 0; n <= expr.GroupCount(); ++n)
+                EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
+        }
+    }
+    // The three layout lines are themselves found.
+    QStringView groups[12];
+    EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(one, 1, groups));
+    EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(two, 2, groups));
+    EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(three, 3, groups));
+}
