@@ -99,6 +99,8 @@ public:
     static QString HtmlToStr(const QString &str, bool TrimAfter);
     static QString RemoveTags(const QString &S);
     static QString Decode_WideHtml(const QString &str);
+    // The same written into out (which must not be text's own string), reusing its buffer.
+    static void Decode_WideHtml(QStringView text, QString &out);
     static QString UTF8DecodeIfNeed(const QString &str);
     static QString GetStringParam(const QString &Src, const QString &bStr, const QString &eStr);
     static int AnsiLowerPos(const QString &substr, const QString &str);

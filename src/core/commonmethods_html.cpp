@@ -3,6 +3,9 @@
 #include "core/txexception.h"
 #include "platform/codepage/codepage.h"
 
+#include <algorithm>
+#include <cstring>
+
 using Korimo::Classes::Exceptions::TxException;
 using Platform::CodePage;
 
@@ -67,39 +70,43 @@ QString CommonMethods::RemoveTags(const QString &S) {
 
 QString CommonMethods::Decode_WideHtml(const QString &str) {
     QString out;
-    out.reserve(str.size());
-    const qsizetype n = str.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (str.at(i) == QLatin1Char('&') && i + 6 < n && str.at(i + 1) == QLatin1Char('#') &&
-            str.at(i + 6) == QLatin1Char(';')) {
-            int code = 0;
-            bool digits = true;
-            for (qsizetype k = i + 2; k < i + 6; ++k) {
-                const QChar ch = str.at(k);
-                if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) {
-                    digits = false;
-                    break;
-                }
-                code = code * 10 + (ch.unicode() - '0');
-            }
-            if (digits) {
-                if (code == 8470)
-                    out.append(QChar(8470));
-                else if (code == 0x0401 || code == 0x0451) // Ё and ё lie outside 1040..1103
-                    out.append(QChar(code));
-                else if (code - 848 >= 0 && code - 848 <= 255)
-                    out.append(CodePage::AnsiChar(static_cast<unsigned char>(code - 848)));
-                else
-                    out.append(QChar(char16_t((code - 848) & 0xFFFF)));
-                i += 7;
-                continue;
-            }
-        }
-        out.append(str.at(i));
-        ++i;
-    }
+    Decode_WideHtml(str, out);
     return out;
+}
+
+void CommonMethods::Decode_WideHtml(QStringView text, QString &out) {
+    const qsizetype n = text.size();
+    out.resize(n); // a reference is seven characters decoded to one
+    QChar *to = out.data();
+    const QChar *s = text.data();
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar *hit = std::find(s + i, s + n, QLatin1Char('&'));
+        const qsizetype amp = hit == s + n ? -1 : hit - s;
+        const qsizetype run = (amp < 0 ? n : amp) - i;
+        std::memcpy(static_cast<void *>(to), s + i, size_t(run) * sizeof(QChar));
+        to += run;
+        i += run;
+        if (amp < 0)
+            break;
+        if (i + 6 < n && s[i + 1] == QLatin1Char('#') && s[i + 6] == QLatin1Char(';') &&
+            digit(s[i + 2]) && digit(s[i + 3]) && digit(s[i + 4]) && digit(s[i + 5])) {
+            int code = 0;
+            for (qsizetype k = i + 2; k < i + 6; ++k)
+                code = code * 10 + (s[k].unicode() - '0');
+            if (code == 8470 || code == 0x0401 || code == 0x0451) // № Ё ё
+                *to = QChar(code);
+            else if (code - 848 >= 0 && code - 848 <= 255)
+                *to = CodePage::AnsiChar(static_cast<unsigned char>(code - 848));
+            else
+                *to = QChar(char16_t((code - 848) & 0xFFFF));
+            ++to;
+            i += 7;
+            continue;
+        }
+        *to++ = s[i++];
+    }
+    out.truncate(to - out.constData());
 }
 
 QString CommonMethods::UTF8DecodeIfNeed(const QString &str) {

@@ -2,7 +2,6 @@
 
 #include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "import/charscan.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
@@ -169,40 +168,6 @@ void AssignAscii(QString &out, QByteArrayView ascii) {
     const uchar *in = reinterpret_cast<const uchar *>(ascii.data());
     for (qsizetype k = 0, n = ascii.size(); k < n; ++k)
         o[k] = in[k];
-}
-
-void DecodeWideHtml(QStringView text, QString &out) {
-    const qsizetype n = text.size();
-    out.resize(n); // a reference is seven characters decoded to one
-    QChar *to = out.data();
-    const QChar *s = text.data();
-    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype amp = FindChar(text, u'&', i);
-        const qsizetype run = (amp < 0 ? n : amp) - i;
-        std::memcpy(static_cast<void *>(to), s + i, size_t(run) * sizeof(QChar));
-        to += run;
-        i += run;
-        if (amp < 0)
-            break;
-        if (i + 6 < n && s[i + 1] == QLatin1Char('#') && s[i + 6] == QLatin1Char(';') &&
-            digit(s[i + 2]) && digit(s[i + 3]) && digit(s[i + 4]) && digit(s[i + 5])) {
-            int code = 0;
-            for (qsizetype k = i + 2; k < i + 6; ++k)
-                code = code * 10 + (s[k].unicode() - '0');
-            if (code == 8470 || code == 0x0401 || code == 0x0451) // № Ё ё
-                *to = QChar(code);
-            else if (code - 848 >= 0 && code - 848 <= 255)
-                *to = Platform::CodePage::AnsiChar(static_cast<unsigned char>(code - 848));
-            else
-                *to = QChar(char16_t((code - 848) & 0xFFFF));
-            ++to;
-            i += 7;
-            continue;
-        }
-        *to++ = s[i++];
-    }
-    out.truncate(to - out.constData());
 }
 
 void AssignAnsi(QString &out, QByteArrayView bytes) {

@@ -148,10 +148,6 @@ inline bool IsAscii(QByteArrayView v) {
     return true;
 }
 
-// CommonMethods::Decode_WideHtml of text written into out (which must not be text's own
-// string), reusing out's buffer: runs without "&" are copied whole.
-void DecodeWideHtml(QStringView text, QString &out);
-
 // CodePage::DecodeAnsi of the bytes, written into the string's own buffer when it is not
 // shared, so that a string read into again and again keeps its room.
 void AssignAnsi(QString &out, QByteArrayView bytes);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using Korimo::Classes::Common::CommonMethods;
 
 namespace {
@@ -133,3 +135,25 @@ TEST(CommonMethodsText, CheckEmail) {
 }
 
 } // namespace
+
+TEST(CommonMethodsHtml, WideHtmlIntoABufferWritesWhatTheReturnedTextHolds) {
+    const QString alphabet = QStringLiteral("&&&##;;0123456789aЯ ");
+    const QStringList pieces = {QStringLiteral("&#1053;"), QStringLiteral("&#8470;"),
+                                QStringLiteral("&#1025;"), QStringLiteral("&#1105;"),
+                                QStringLiteral("&#0848;"), QStringLiteral("&#9999;"),
+                                QStringLiteral("&#0012;"), QStringLiteral("&#12;"),
+                                QStringLiteral("&#1O53;"), QStringLiteral("&#10534")};
+    std::mt19937 gen(1053);
+    QString out = QStringLiteral("a longer text kept in the buffer before");
+    const QString kept = out; // shares out's buffer: writing out must leave it alone
+    for (int n = 0; n < 3000; ++n) {
+        QString line;
+        for (int k = int(gen() % 16); k > 0; --k)
+            line += gen() % 2 ? pieces[int(gen() % pieces.size())]
+                              : QString(alphabet[int(gen() % alphabet.size())]);
+        SCOPED_TRACE(line.toStdString());
+        CommonMethods::Decode_WideHtml(QStringView(line), out);
+        EXPECT_EQ(out, CommonMethods::Decode_WideHtml(line));
+    }
+    EXPECT_EQ(kept, QStringLiteral("a longer text kept in the buffer before"));
+}

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace PF = Korimo::Loaders::PlainFields;
 using Korimo::Classes::Common::CommonMethods;
@@ -129,28 +128,6 @@ TEST(PlainFields, MemoKeepsTheLastValuesAndMakesEachOnce) {
     EXPECT_EQ(made, 3);
     get(QStringLiteral("a"));
     EXPECT_EQ(made, 4);
-}
-
-TEST(PlainFields, DecodeWideHtmlWritesWhatTheGeneralRoutineReturns) {
-    const QString alphabet = QStringLiteral("&&&##;;0123456789aЯ ");
-    const QStringList pieces = {QStringLiteral("&#1053;"), QStringLiteral("&#8470;"),
-                                QStringLiteral("&#1025;"), QStringLiteral("&#1105;"),
-                                QStringLiteral("&#0848;"), QStringLiteral("&#9999;"),
-                                QStringLiteral("&#0012;"), QStringLiteral("&#12;"),
-                                QStringLiteral("&#1O53;"), QStringLiteral("&#10534")};
-    std::mt19937 gen(1053);
-    QString out = QStringLiteral("a longer text kept in the buffer before");
-    const QString kept = out; // shares out's buffer: writing out must leave it alone
-    for (int n = 0; n < 3000; ++n) {
-        QString line;
-        for (int k = int(gen() % 16); k > 0; --k)
-            line += gen() % 2 ? pieces[int(gen() % pieces.size())]
-                              : QString(alphabet[int(gen() % alphabet.size())]);
-        SCOPED_TRACE(line.toStdString());
-        PF::DecodeWideHtml(line, out);
-        EXPECT_EQ(out, CommonMethods::Decode_WideHtml(line));
-    }
-    EXPECT_EQ(kept, QStringLiteral("a longer text kept in the buffer before"));
 }
 
 // Byte texts of every length, each into the string the one before was written into, read as the

@@ -22,7 +22,7 @@ namespace {
 // The character references decoded, and the ASCII capitals lowered (other letters keep their
 // case), into Out's own buffer.
 void Recode(QStringView Line, QString &Out) {
-    PlainFields::DecodeWideHtml(Line, Out);
+    CommonMethods::Decode_WideHtml(Line, Out);
     QChar *c = Out.data();
     for (qsizetype k = 0, n = Out.size(); k < n; ++k)
         if (c[k] >= QLatin1Char('A') && c[k] <= QLatin1Char('Z'))
