@@ -1,5 +1,7 @@
 #include "import/simpleexpr.h"
 
+#include "import/charscan.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -18,34 +20,6 @@ constexpr int Unbounded = std::numeric_limits<int>::max();
     throw Platform::ERegExpr(QStringLiteral("Выражение \"%1\" не из простых символов (позиция %2)")
                                  .arg(expression)
                                  .arg(at + 1));
-}
-
-// Texts with a surrogate (a whole pair is one character to the engine): eight or four at a
-// time.
-bool HasSurrogate(QStringView text) {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate)) != 0)
-            return true;
-    }
-#endif
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t v;
-        std::memcpy(&v, p + i, sizeof v);
-        // A lane is zero exactly where its character is a surrogate.
-        const std::uint64_t x = (v & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
-        if (((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0)
-            return true;
-    }
-    for (; i < n; ++i)
-        if ((p[i] & 0xF800) == 0xD800)
-            return true;
-    return false;
 }
 
 bool IsAsciiLetterOrDigit(char16_t c) {

@@ -120,12 +120,16 @@ QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QStrin
     return t;
 }
 
-quint32 WholeSeconds(const QString &Text, const QString &Guid) {
-    const qint64 seconds = Rtl::StrToInt64(Text);
+quint32 WholeSeconds(QStringView Text, const QString &Guid) {
+    quint32 small = 0;
+    if (SmallCount(Text, small))
+        return small;
+    const QString text = Text.toString();
+    const qint64 seconds = Rtl::StrToInt64(text);
     if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
         throw Korimo::Classes::Exceptions::TxException::CreateFmt(
             QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Rtl::OutsideText(Text)}, {Guid});
+            {Rtl::OutsideText(text)}, {Guid});
     return quint32(seconds);
 }
 

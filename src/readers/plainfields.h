@@ -38,7 +38,7 @@ QString CallTimeAt(QStringView Text, const TCallTimeLayout &Layout, const QStrin
 // A whole count of seconds; no integer raises the conversion error, a count beyond the
 // unsigned 32 bits TxException "%s - неправильное значение "Продолжительность звонка"" (the
 // text cut) from Guid.
-quint32 WholeSeconds(const QString &Text, const QString &Guid);
+quint32 WholeSeconds(QStringView Text, const QString &Guid);
 
 // What a reader derives from the few texts that calls mostly repeat (services): the last Size
 // values, each found again by the caller's test.

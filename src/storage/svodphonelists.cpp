@@ -1,17 +1,14 @@
 #include "storage/svodphonelists.h"
 
 #include "platform/db/connection.h"
-#include "platform/db/dberror.h"
+#include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
 #include "storage/tbase.h"
 
-#include <sqlite3.h>
+#include <QSet>
 
 #include <algorithm>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Korimo::Storage {
@@ -43,42 +40,27 @@ QStringList SvodDetailPhones(Platform::TADOConnection *Detail, const Classes::TB
     // SQLite: one plain pass, each number kept once here (a run of one number costs a
     // comparison), then put in byte order; a distinct in the statement would look every row up
     // in a temporary index.
-    Detail->Prepare();
-    sqlite3 *db = Detail->SqliteHandle();
-    const QByteArray sql = QStringLiteral("select PhoneNum from %1")
-                               .arg(Base.OneOrManyDetailTablesForSelect())
-                               .toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    const int prepared = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, &sqlite3_finalize);
-    if (prepared != SQLITE_OK)
-        Platform::RaiseDbError(QStringLiteral("Ошибка в SQL-выражении: %1")
-                                   .arg(QString::fromUtf8(sqlite3_errmsg(db))));
-    std::unordered_set<std::string> seen;
-    std::string last;
+    Platform::TForwardCursor c(
+        Detail, QStringLiteral("select PhoneNum from %1").arg(Base.OneOrManyDetailTablesForSelect()));
+    QSet<QString> seen; // NULL and "" read alike
+    QString last;
     bool haveLast = false;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        // NULL reads as "".
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
-        const std::string_view value(p ? p : "",
-                                     p ? size_t(sqlite3_column_bytes(stmt.get(), 0)) : 0);
-        if (haveLast && value == last)
+    for (; !c.Eof(); c.Next()) {
+        if (haveLast && c.IsText(0, last))
             continue;
-        last.assign(value);
+        last = c.Text(0);
         haveLast = true;
         seen.insert(last);
     }
-    if (rc != SQLITE_DONE)
-        Platform::RaiseDbError(QStringLiteral("Ошибка чтения номеров детализации: %1")
-                                   .arg(QString::fromUtf8(sqlite3_errmsg(db))));
-    std::vector<std::string> keys(seen.begin(), seen.end());
+    std::vector<std::pair<QByteArray, QString>> keys;
+    keys.reserve(size_t(seen.size()));
+    for (const QString &p : seen)
+        keys.emplace_back(p.toUtf8(), p);
     std::sort(keys.begin(), keys.end()); // bytewise, as SQLite's binary order
     QStringList phones;
     phones.reserve(qsizetype(keys.size()));
-    for (const std::string &k : keys)
-        phones << QString::fromUtf8(k.data(), qsizetype(k.size()));
-    phones.removeDuplicates(); // texts that read alike
+    for (const auto &k : keys)
+        phones << k.second;
     return phones;
 }
 

@@ -7,6 +7,7 @@
 
 using Korimo::Loaders::FindChar;
 using Korimo::Loaders::FindText;
+using Korimo::Loaders::HasSurrogate;
 using Korimo::Loaders::HoldsAnyChar;
 
 // The answers of QStringView::indexOf, also where a hit or a near miss straddles the eight
@@ -71,4 +72,24 @@ TEST(CharScan, HoldsAnyCharAtEveryPlace) {
     // More characters than the wide compare takes.
     EXPECT_TRUE(HoldsAnyChar(QStringLiteral("..........z"), QStringLiteral("abcdefghiz")));
     EXPECT_FALSE(HoldsAnyChar(QStringLiteral("..........y"), QStringLiteral("abcdefghiz")));
+}
+
+TEST(CharScan, HasSurrogateAtEveryPlace) {
+    for (qsizetype size : {0, 3, 4, 8, 9, 17}) {
+        const QString plain(size, u'ж');
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(HasSurrogate(plain));
+        for (qsizetype at = 0; at < size; ++at)
+            for (const char16_t half : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'}) {
+                QString t = plain;
+                t[at] = QChar(half);
+                EXPECT_TRUE(HasSurrogate(t)) << at;
+            }
+        QString edges = plain;
+        if (size > 0) {
+            edges[0] = QChar(u'\xD7FF');
+            edges[size - 1] = QChar(u'\xE000');
+        }
+        EXPECT_FALSE(HasSurrogate(edges));
+    }
 }

@@ -192,7 +192,7 @@ public:
     }
 
     // Read at every row: no lock taken.
-    bool Failed() const { return FFailedFlag.load(std::memory_order_acquire); }
+    bool Failed() const { return FFailed.load(std::memory_order_acquire); }
     // The failure: its text (naming the row) and the driver's code.
     QString Error() const {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -224,10 +224,9 @@ private:
             batch->Clear();
             FSpare.push_back(std::move(batch));
             if (!ok && !FFailed) {
-                FFailed = true;
                 FError = error;
                 FErrorCode = code;
-                FFailedFlag.store(true, std::memory_order_release);
+                FFailed.store(true, std::memory_order_release);
                 FQueue.clear();
             }
             FRoom.notify_all();
@@ -320,8 +319,7 @@ private:
     std::vector<std::unique_ptr<TBatch>> FSpare;
     bool FBusy = false;
     bool FStopping = false;
-    bool FFailed = false;
-    std::atomic<bool> FFailedFlag{false}; // FFailed, set once FError holds the failure
+    std::atomic<bool> FFailed{false}; // set once FError holds the failure
     QString FError;
     int FErrorCode = 0;
     std::thread FThread;

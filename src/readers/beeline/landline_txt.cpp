@@ -3,7 +3,9 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/codepagetranslation.h"
+#include "import/simpleexpr.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/sysutils.h"
@@ -75,26 +77,12 @@ bool MatchesAt(QStringView s, qsizetype p) {
 // Where the call line's expression matches (its first character), -1 when it does not match;
 // -2 when the line must be matched by the engine.
 qsizetype FindCall(QStringView s) {
-    // Summed without a branch, so that the loop goes many characters at a time.
-    unsigned surrogates = 0;
-    const char16_t *c = s.utf16();
-    for (qsizetype k = 0, n = s.size(); k < n; ++k)
-        surrogates |= unsigned((c[k] & 0xF800) == 0xD800);
-    if (surrogates != 0)
+    if (HasSurrogate(s))
         return -2;
     for (qsizetype p = 0; p + MatchLength <= s.size(); ++p)
         if (MatchesAt(s, p))
             return p;
     return -1;
-}
-
-QStringView Trimmed(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
 }
 
 // The 19 characters dd/mm/yyyy hh:nn:ss of digits read at once; any other text goes through
@@ -165,7 +153,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 for (int n = 1; n <= 7; ++n)
                     matched[n] = CommonMethods::Trim(re.Match(n));
             const auto group = [&](int n) -> QStringView {
-                return at >= 0 ? Trimmed(QStringView(line).mid(at + GroupFrom[n - 1],
+                return at >= 0 ? TrimView(QStringView(line).mid(at + GroupFrom[n - 1],
                                                                GroupLength[n - 1]))
                                : QStringView(matched[n]);
             };

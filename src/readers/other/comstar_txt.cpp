@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
@@ -86,35 +87,6 @@ bool MatchColumns(QStringView line, qsizetype &at, const Column (&cols)[N], QStr
     return true;
 }
 
-// Layout 1, else 2, else 3 of a line without surrogates; 0 for none.
-int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
-    qsizetype at = 0;
-    if (MatchColumns(line, at, One, groups, 1) && at == line.size()) {
-        groups[0] = line;
-        return 1;
-    }
-    at = 0;
-    if (!MatchColumns(line, at, Shared, groups, 1))
-        return 0;
-    const qsizetype rest = at;
-    if (MatchColumns(line, at, TwoRest, groups, 7)) {
-        groups[0] = line.first(at);
-        return 2;
-    }
-    at = rest;
-    if (!MatchColumns(line, at, ThreeRest, groups, 7))
-        return 0;
-    groups[0] = line.first(at);
-    return 3;
-}
-
-bool HoldsSurrogate(QStringView line) {
-    for (const QChar c : line)
-        if (c.isSurrogate())
-            return true;
-    return false;
-}
-
 } // namespace
 
 const QString &LayoutExpression(int layout) {
@@ -133,6 +105,13 @@ bool MatchLayout(QStringView line, int layout, QStringView (&groups)[12]) {
 }
 
 namespace {
+// Layout 1, else 2, else 3 of a line without surrogates; 0 for none.
+int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
+    for (int layout = 1; layout <= 3; ++layout)
+        if (MatchLayout(line, layout, groups))
+            return layout;
+    return 0;
+}
 
 // dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss].
 QString ParseCallDateTime(QStringView Text) {
@@ -205,7 +184,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             static const int other[8] = {2, 4, 5, 6, 7, 8, 10, 11};
             // Lines with surrogates go to the expressions, where "." takes a whole pair.
             int layout = 0;
-            if (!HoldsSurrogate(line)) {
+            if (!HasSurrogate(line)) {
                 layout = MatchAnyLayout(line, groups);
             } else {
                 TSimpleExpr *layouts[3] = {&layout1, &layout2, &layout3};

@@ -68,13 +68,8 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
             Rec.ZonePC = kept(zones, group(9));
             Rec.ZoneVTK = kept(zones2, group(10));
             Rec.ServicePrep = CC::SP_CALL;
-            const QStringView seconds = group(2);
-            quint32 duration = 0;
-            if (PlainFields::SmallCount(seconds, duration))
-                Rec.Duration = duration;
-            else
-                Rec.Duration = PlainFields::WholeSeconds(
-                    seconds.toString(), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
+            Rec.Duration = PlainFields::WholeSeconds(
+                group(2), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
             Rec.Cost = PlainFields::Cost(group(5));
             Rec.local_MG_roum = CC::ZONE_LOCAL;
             Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));

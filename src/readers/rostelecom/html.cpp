@@ -74,17 +74,7 @@ QString ServiceToServicePrep(const QString &s) {
 
 // An empty duration cell is a call of no seconds.
 quint32 ParseSeconds(QStringView Text) {
-    if (Text.isEmpty())
-        return 0;
-    // Up to nine digits alone are read at once.
-    quint32 seconds = 0;
-    bool digits = Text.size() <= 9;
-    for (qsizetype k = 0; digits && k < Text.size(); ++k) {
-        const char16_t c = Text[k].unicode();
-        digits = c >= u'0' && c <= u'9';
-        seconds = seconds * 10 + (c - u'0');
-    }
-    return digits ? seconds : PlainFields::WholeSeconds(Text.toString(), DurationGuid);
+    return Text.isEmpty() ? 0 : PlainFields::WholeSeconds(Text, DurationGuid);
 }
 
 

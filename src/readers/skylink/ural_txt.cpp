@@ -116,14 +116,11 @@ void TLoader::LoadDetail(const QString &FileName) {
             rec.ZoneVTK = kept(zones2, re.View(7));
             rec.Cost = PlainFields::Cost(re.View(9));
             rec.local_MG_roum = CC::ZONE_LOCAL;
-            quint32 count = 0;
             if (rec.ServicePrep == CC::SP_INTERNET)
                 rec.Duration = ParseTrafficVolume(quantity, lower);
-            else if (PlainFields::SmallCount(quantity, count))
-                rec.Duration = count;
             else
                 rec.Duration = PlainFields::WholeSeconds(
-                    quantity.toString(), QStringLiteral("{47C2E9A5-0B6D-4E83-B9F1-5A3D8C62E07B}"));
+                    quantity, QStringLiteral("{47C2E9A5-0B6D-4E83-B9F1-5A3D8C62E07B}"));
             LoadCallBack(&rec, LoadPercent());
         }
     } catch (const std::exception &e) {

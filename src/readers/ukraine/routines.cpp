@@ -7,6 +7,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "readers/plainfields.h"
 
 #include <QDate>
 
@@ -433,12 +434,9 @@ Rtl::Currency KievstarParseCost(QStringView Text) {
 
 quint32 WholeDuration(QStringView Text, const QString &Guid) {
     // Up to nine digits always fit.
-    if (!Text.isEmpty() && Text.size() <= 9 && std::all_of(Text.begin(), Text.end(), IsDigit)) {
-        quint32 v = 0;
-        for (const QChar c : Text)
-            v = v * 10 + quint32(c.unicode() - '0');
-        return v;
-    }
+    quint32 small = 0;
+    if (PlainFields::SmallCount(Text, small))
+        return small;
     const qint64 v = Rtl::StrToInt64(Text.toString());
     if (v < 0 || v > qint64(std::numeric_limits<quint32>::max()))
         throw TxException::CreateFmt(
