@@ -119,4 +119,15 @@ inline bool HasSurrogate(QStringView text) {
     return false;
 }
 
+inline bool IsAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The end of the run of ASCII digits that starts at i.
+inline qsizetype DigitsEnd(QStringView t, qsizetype i) {
+    while (i < t.size() && IsAsciiDigit(t[i]))
+        ++i;
+    return i;
+}
+
 } // namespace Korimo::Loaders

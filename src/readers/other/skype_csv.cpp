@@ -32,18 +32,8 @@ struct TFieldExprs {
     TSimpleExpr cost{QStringLiteral("\\s* ([\\d|\\.]*?)$")};
 };
 
-bool IsDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-qsizetype DigitsEnd(QStringView t, qsizetype i) {
-    while (i < t.size() && IsDigit(t[i]))
-        ++i;
-    return i;
-}
-
 bool DigitPair(QStringView t, qsizetype i) {
-    return i + 2 <= t.size() && IsDigit(t[i]) && IsDigit(t[i + 1]);
+    return i + 2 <= t.size() && IsAsciiDigit(t[i]) && IsAsciiDigit(t[i + 1]);
 }
 
 // dd.mm.yyyy hh:nn
@@ -53,7 +43,7 @@ QString ParseCallDateTime(QStringView Text) {
     t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
     t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(QLatin1String("00"));
     qint64 value = 0;
-    if (!std::all_of(t.cbegin(), t.cend(), IsDigit) && !Rtl::TryStrToInt64(t, value))
+    if (!std::all_of(t.cbegin(), t.cend(), IsAsciiDigit) && !Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{2A7C9E15-B4D3-4F62-8C01-E5A96B3D7F48}")});
@@ -149,7 +139,7 @@ bool MatchColonParts(QStringView Text, int Count, std::array<QStringView, 3> &Gr
     // A match starts at the first digit of a run (a later digit of the run ends it at the same
     // place): the whole run, then ":" and two digits, once or twice.
     for (qsizetype i = 0; i < Text.size();) {
-        if (!IsDigit(Text[i])) {
+        if (!IsAsciiDigit(Text[i])) {
             ++i;
             continue;
         }
@@ -172,7 +162,7 @@ bool MatchColonParts(QStringView Text, int Count, std::array<QStringView, 3> &Gr
 
 bool MatchDigits(QStringView Text, QStringView &Digits) {
     for (qsizetype i = 0; i < Text.size(); ++i)
-        if (IsDigit(Text[i])) {
+        if (IsAsciiDigit(Text[i])) {
             Digits = Text.sliced(i, DigitsEnd(Text, i) - i);
             return true;
         }
@@ -182,7 +172,7 @@ bool MatchDigits(QStringView Text, QStringView &Digits) {
 bool MatchCost(QStringView Text, QStringView &Amount) {
     // The group is the run of digits, "|" and "." that ends the text; a blank stands before it.
     qsizetype k = Text.size();
-    while (k > 0 && (IsDigit(Text[k - 1]) || Text[k - 1] == QLatin1Char('|') ||
+    while (k > 0 && (IsAsciiDigit(Text[k - 1]) || Text[k - 1] == QLatin1Char('|') ||
                      Text[k - 1] == QLatin1Char('.')))
         --k;
     if (k == 0 || Text[k - 1] != QLatin1Char(' '))

@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/separators.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
@@ -26,27 +27,16 @@ namespace {
 
 constexpr double MaxDuration = double(std::numeric_limits<quint32>::max());
 
-bool IsDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// The end of the run of decimal digits that starts at i.
-qsizetype DigitsEnd(QStringView t, qsizetype i) {
-    while (i < t.size() && IsDigit(t[i]))
-        ++i;
-    return i;
-}
-
 // The first digit at or after i; -1 when none.
 qsizetype FirstDigit(QStringView t, qsizetype i) {
     for (; i < t.size(); ++i)
-        if (IsDigit(t[i]))
+        if (IsAsciiDigit(t[i]))
             return i;
     return -1;
 }
 
 bool DigitPair(QStringView t, qsizetype i) {
-    return IsDigit(t[i]) && IsDigit(t[i + 1]);
+    return IsAsciiDigit(t[i]) && IsAsciiDigit(t[i + 1]);
 }
 
 // "\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d" at i.
@@ -109,13 +99,13 @@ bool LastAmount(QStringView Line, QStringView &Amount) {
     const qsizetype n = Line.size();
     qsizetype i = 0;
     while (i < n) {
-        if (!IsDigit(Line[i])) {
+        if (!IsAsciiDigit(Line[i])) {
             ++i;
             continue;
         }
         const qsizetype end = DigitsEnd(Line, i);
-        if (end + 2 < n && Line[end] == QLatin1Char('.') && IsDigit(Line[end + 1]) &&
-            IsDigit(Line[end + 2])) {
+        if (end + 2 < n && Line[end] == QLatin1Char('.') && IsAsciiDigit(Line[end + 1]) &&
+            IsAsciiDigit(Line[end + 2])) {
             Amount = Line.sliced(i, end + 3 - i);
             found = true;
             i = end + 3;
@@ -171,7 +161,7 @@ bool CutCallTime(const QChar *const (&from)[6], QString &result) {
     for (int part = 0; part < 6; ++part)
         for (int k = 0; k < lengths[part]; ++k) {
             *to = from[part][k];
-            digits = digits && IsDigit(*to);
+            digits = digits && IsAsciiDigit(*to);
             ++to;
         }
     qint64 value = 0;
@@ -342,7 +332,7 @@ bool MatchKievstarCsvLine(QStringView Line, std::array<QStringView, 11> &Groups)
     // matches nowhere, and a later run has no more ";" after it than the first.
     const qsizetype n = Line.size();
     for (qsizetype i = 0; i < n;) {
-        if (!IsDigit(Line[i])) {
+        if (!IsAsciiDigit(Line[i])) {
             ++i;
             continue;
         }
@@ -380,7 +370,7 @@ bool MatchKievstarTxtTotal(QStringView Line, QStringView &Amount) {
     // The first run of digits after the marker that "." and a digit follow.
     for (qsizetype i = FirstDigit(Line, c + cost.size()); i >= 0;) {
         const qsizetype end = DigitsEnd(Line, i);
-        if (end + 1 < Line.size() && Line[end] == QLatin1Char('.') && IsDigit(Line[end + 1])) {
+        if (end + 1 < Line.size() && Line[end] == QLatin1Char('.') && IsAsciiDigit(Line[end + 1])) {
             Amount = Line.sliced(i, DigitsEnd(Line, end + 1) - i);
             return true;
         }
@@ -504,7 +494,7 @@ quint32 LifeParseDuration(const QString &Text) {
             const quint64 second = DigitsValue(t.sliced(a2, b2 - a2), Text, rangeGuid);
             quint64 seconds = first * 60 + second;
             if (colon == b1 && a2 == colon + 1 && b2 + 1 < t.size() && t[b2] == QLatin1Char(':') &&
-                IsDigit(t[b2 + 1])) {
+                IsAsciiDigit(t[b2 + 1])) {
                 const qsizetype b3 = DigitsEnd(t, b2 + 1);
                 seconds = first * 3600 + second * 60 +
                           DigitsValue(t.sliced(b2 + 1, b3 - b2 - 1), Text, rangeGuid);
@@ -520,7 +510,7 @@ quint32 LifeParseDuration(const QString &Text) {
     static const QString kb = QStringLiteral(" Кб");
     for (qsizetype k = t.indexOf(kb); k >= 0; k = t.indexOf(kb, k + 1)) {
         qsizetype from = k;
-        while (from > 0 && (IsDigit(t[from - 1]) || t[from - 1] == QLatin1Char('|') ||
+        while (from > 0 && (IsAsciiDigit(t[from - 1]) || t[from - 1] == QLatin1Char('|') ||
                             t[from - 1] == QLatin1Char('.')))
             --from;
         if (from == k)

@@ -47,6 +47,18 @@ QString Fields(int n, const QString &first = QStringLiteral("f")) {
     return f.join(QLatin1Char(';'));
 }
 
+// The records the CSV reader gives of a file of these lines; it shows no box.
+QStringList CsvRecordsShowingNoBox(const QString &Name, const QStringList &Lines) {
+    TestKit::FixtureDir dir;
+    BeeLine::CSV::Main::TLoader loader;
+    TestKit::RecordingReceiver rx;
+    TestKit::DialogRecorder dialogs;
+    rx.Attach(loader);
+    loader.LoadDetail(dir.WriteText(Name, Lines.join('\n')));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    return rx.RecordTexts();
+}
+
 } // namespace
 
 TEST(BeeLineRowRules, FieldSplitting) {
@@ -446,14 +458,7 @@ TEST(BeeLineCsvVar1, DirectionKindZoneAndPhoneOfNeighbouringLines) {
                          "",  "905",  in, call, local,     "",        "0"}
                  .join(';');
     records << "9161234567|20140702090507|905|905|65|I||Звонок|CALL||||LOCAL|1";
-    TestKit::FixtureDir dir;
-    BeeLine::CSV::Main::TLoader loader;
-    TestKit::RecordingReceiver rx;
-    TestKit::DialogRecorder dialogs;
-    rx.Attach(loader);
-    loader.LoadDetail(dir.WriteText(QStringLiteral("calls.csv"), lines.join('\n')));
-    EXPECT_EQ(rx.RecordTexts(), records);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(CsvRecordsShowingNoBox(QStringLiteral("calls.csv"), lines), records);
 }
 
 // Charge lines: amounts in the plain form and near it, the phones that are no phone.
@@ -513,14 +518,7 @@ TEST(BeeLineCsvAbonPlata, AmountsAndPhonesOfChargeLines) {
     QStringList last = Fields(28).split(QLatin1Char(';'));
     last[0].clear();
     lines << last.join(';');
-    TestKit::FixtureDir dir;
-    BeeLine::CSV::Main::TLoader loader;
-    TestKit::RecordingReceiver rx;
-    TestKit::DialogRecorder dialogs;
-    rx.Attach(loader);
-    loader.LoadDetail(dir.WriteText(QStringLiteral("charges.csv"), lines.join('\n')));
-    EXPECT_EQ(rx.RecordTexts(), records);
-    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(CsvRecordsShowingNoBox(QStringLiteral("charges.csv"), lines), records);
 }
 
 // Land-line calls and near misses of them: the date and six columns found anywhere in the
