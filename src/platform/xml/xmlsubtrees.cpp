@@ -82,6 +82,20 @@ std::shared_ptr<_xmlDoc> &DocOf(State *s) {
     return s->Doc;
 }
 
+// Asks the handler while the reader is active: false from it stops the reader; what it
+// raises stops the parser and is raised again after the parse.
+template <class F> void Tell(State *s, F f) {
+    if (!Active(s))
+        return;
+    try {
+        if (!f())
+            Stop(s);
+    } catch (...) {
+        s->Raised = std::current_exception();
+        xmlStopParser(s->Ctxt);
+    }
+}
+
 // Hands over and frees every child of parent: all of them are complete. A child handed over
 // is out of its parent's list but keeps its parent, so that its ancestors can be read.
 void Flush(State *s, xmlNodePtr parent) {
@@ -98,30 +112,16 @@ void Flush(State *s, xmlNodePtr parent) {
         c->prev = nullptr;
         // Below c no blank text was built that a loaded document drops (see OnCharacters).
         const bool dropped = !preserve && IsBlankText(c);
-        if (Active(s) && !dropped) {
-            try {
-                if (!s->Handler->Node(TXmlSubtreeReader::Wrap(DocOf(s), c)))
-                    Stop(s);
-            } catch (...) {
-                s->Raised = std::current_exception();
-                xmlStopParser(s->Ctxt);
-            }
-        }
+        if (!dropped)
+            Tell(s, [&] { return s->Handler->Node(TXmlSubtreeReader::Wrap(DocOf(s), c)); });
         c->parent = nullptr;
         xmlFreeNode(c);
     }
 }
 
 void CallEnd(State *s, xmlNodePtr element) {
-    if (!Active(s) || !element)
-        return;
-    try {
-        if (!s->Handler->End(TXmlSubtreeReader::Wrap(DocOf(s), element)))
-            Stop(s);
-    } catch (...) {
-        s->Raised = std::current_exception();
-        xmlStopParser(s->Ctxt);
-    }
+    if (element)
+        Tell(s, [&] { return s->Handler->End(TXmlSubtreeReader::Wrap(DocOf(s), element)); });
 }
 
 // True when a node made at the parser's position is not built.
@@ -131,15 +131,8 @@ bool Skipped(const State *s) {
 
 // Tells the handler of a node not built, in the document's own content.
 template <class F> void CallBelow(void *ctx, State *s, F f) {
-    if (ctx != s->Ctxt || !Active(s))
-        return;
-    try {
-        if (!f())
-            Stop(s);
-    } catch (...) {
-        s->Raised = std::current_exception();
-        xmlStopParser(s->Ctxt);
-    }
+    if (ctx == s->Ctxt)
+        Tell(s, f);
 }
 
 void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *URI,
