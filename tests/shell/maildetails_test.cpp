@@ -152,7 +152,7 @@ TEST_F(MailFixture, CheckListsOneMessagePerAddressAndReportsEveryBadCell) {
     QFile other(QDir(folder).filePath(QStringLiteral("readme.txt")));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
 
     EXPECT_FALSE(w->bnSendDetails->isEnabled());
     w->bnChectDetAndMail->click();
@@ -188,7 +188,7 @@ TEST_F(MailFixture, CheckListsOneMessagePerAddressAndReportsEveryBadCell) {
 }
 
 TEST_F(MailFixture, AFolderWithoutWorkbooksLeavesNothingToSend) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     w->bnChectDetAndMail->click();
     EXPECT_EQ(Lines(), QStringList{QStringLiteral("Не найдено ни одной детализации для отсылки "
                                                   "(не заполнены e-mail адреса)")});
@@ -206,7 +206,7 @@ TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
                                 QStringLiteral("ivanov@korimo.example;petrov@korimo.example"));
     const QString sidorov =
         Book(QStringLiteral("Сидоров - 9161234568.xlsx"), QStringLiteral("sidorov@korimo.example"));
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     w->bnChectDetAndMail->click();
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).text,
@@ -255,7 +255,7 @@ TEST_F(MailFixture, ZippedWorkbookTravelsAsItsOwnArchive) {
     ini->WriteString(kSection, QStringLiteral("Code"), QStringLiteral("UTF8"));
     const QString book =
         Book(QStringLiteral("Петров - 9161234569.xlsx"), QStringLiteral("petrov@korimo.example"));
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     w->bnChectDetAndMail->click();
     w->bnSendDetails->click();
     const QList<QJsonObject> got = sink->Messages();
@@ -276,7 +276,7 @@ TEST_F(MailFixture, ZippedWorkbookTravelsAsItsOwnArchive) {
 TEST_F(MailFixture, StopDuringThePauseEndsAfterTheMessageThenUnderWay) {
     for (int i = 1; i <= 5; ++i)
         Book(QStringLiteral("%1.xlsx").arg(i), QStringLiteral("user%1@korimo.example").arg(i));
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     w->bnChectDetAndMail->click();
     // The pause before the fourth message.
     onWait = [this](int pause) {
@@ -302,7 +302,7 @@ TEST_F(MailFixture, OnlyErrorsShownAndAFailedSendDoesNotStopTheMailing) {
     Book(QStringLiteral("1.xlsx"), QStringLiteral("first@korimo.example"));
     Book(QStringLiteral("2.xlsx"), QStringLiteral("nobody@korimo.example"));
     Book(QStringLiteral("3.xlsx"), QStringLiteral("third@korimo.example"));
-    Open({QStringLiteral("--reject-rcpt"), QStringLiteral("nobody")});
+    ASSERT_NO_FATAL_FAILURE(Open({QStringLiteral("--reject-rcpt"), QStringLiteral("nobody")}));
     w->bnChectDetAndMail->click();
     // Only the information line of the check, which is dropped.
     EXPECT_TRUE(Lines().isEmpty());
@@ -327,7 +327,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
     settings.MailPasswordKey = 1234;
     ini->WriteString(kSection, QStringLiteral("Body"),
                      QStringLiteral("CFF0E8E2E5F20D0AECE8F00D0A")); // "Привет\r\nмир\r\n"
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(w->memBody->toPlainText(), QStringLiteral("Привет\nмир"));
     w->SetPassword(QStringLiteral("Пароль"));
     w->SaveMailSettings();
@@ -370,7 +370,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
 }
 
 TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
     w->bnTestMail->click();
     const QList<QJsonObject> got = sink->Messages();
@@ -417,8 +417,9 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
     ini->WriteString(kSection, QStringLiteral("Login"), QStringLiteral("mailer"));
     Book(QStringLiteral("Иванов - 9161234567.xlsx"), QStringLiteral("ivanov@korimo.example"));
     Book(QStringLiteral("Петров - 9161234568.xlsx"), QStringLiteral("petrov@korimo.example"));
-    Open({QStringLiteral("--auth"), QStringLiteral("--user"), QStringLiteral("mailer"),
-          QStringLiteral("--password"), QStringLiteral("s3cret")});
+    ASSERT_NO_FATAL_FAILURE(Open({QStringLiteral("--auth"), QStringLiteral("--user"),
+                                  QStringLiteral("mailer"), QStringLiteral("--password"),
+                                  QStringLiteral("s3cret")}));
     w->SetPassword(QStringLiteral("s3cret"));
     EXPECT_FALSE(w->cbPlainTransport->isChecked());
     const QString box =
@@ -462,7 +463,7 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
 }
 
 TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     const struct {
         const char *field, *caption, *prompt, *value;
         QLabel *TfrmMailDetails::*label;
@@ -509,7 +510,7 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
 TEST_F(MailFixture, ClosingDuringAMailingStopsItAndThenCloses) {
     for (int i = 1; i <= 3; ++i)
         Book(QStringLiteral("%1.xlsx").arg(i), QStringLiteral("user%1@korimo.example").arg(i));
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     w->bnChectDetAndMail->click();
     onWait = [this](int) {
         EXPECT_FALSE(w->close());
@@ -523,7 +524,7 @@ TEST_F(MailFixture, ClosingDuringAMailingStopsItAndThenCloses) {
 // The window fits a 1366×768 desktop with its panel, its caption stands clear of the toggle
 // box, and after a field editor (the program's own, over this window) it is in front again.
 TEST_F(MailFixture, FitsASmallScreenAndStaysInFrontAfterAnEditor) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     const QMargins frame = Korimo::Classes::Common::FormMethods::WindowFrame(w);
     const int panel = 40;
     EXPECT_LE(w->minimumSizeHint().height() + frame.top() + frame.bottom(), 768 - panel);

@@ -20,7 +20,12 @@ public:
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.start(QStringLiteral("python3"),
                        QStringList{QStringLiteral(TARVEXA_FIXTURES "/mail/") + script} + args);
-        if (FProcess.waitForStarted(10000) && FProcess.waitForReadyRead(10000))
+        // A busy machine can take long to start Python: wait for the whole port line.
+        if (!FProcess.waitForStarted(60000))
+            return;
+        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(60000)) {
+        }
+        if (FProcess.canReadLine())
             Port = FProcess.readLine().trimmed().toInt();
     }
     ~TScriptServer() {
