@@ -102,6 +102,20 @@ TEST(Tele2Corporate, FieldRoutines) {
             << d.service << " " << d.raw;
 }
 
+// The number lists order their texts as QString::compare without letter case, numbers and
+// letters alike.
+TEST(Tele2Corporate, NumberListsIgnoreLetterCase) {
+    const QStringList texts = {"9041111111", "904111111",  "90411111110", "+79041111111", "",
+                               "9041a",      "9041A",      "9041b",       "9041[",        "9041_",
+                               "9041\u00e9", "9041\u00c9", "9041\u0416",  "9041\u0436",   "9041 ",
+                               "Z",          "z",          "\u00e0"};
+    const Corporate::TLoader::TCaseInsensitiveLess less;
+    for (const QString &a : texts)
+        for (const QString &b : texts)
+            EXPECT_EQ(less(a, b), a.compare(b, Qt::CaseInsensitive) < 0)
+                << a.toStdString() << " " << b.toStdString();
+}
+
 TEST(Tele2Corporate, PercentagesFollowTheSubscribers) {
     Corporate::TLoader loader;
     const auto deliveries = LoadUntil(loader, CorporateDir + QStringLiteral("bill.xml"), -1);
@@ -237,10 +251,11 @@ namespace {
 
 // ---- Near-miss forms of the corporate bill
 
-const QByteArray CallFields = "<START_TIME>01.06.14 10:15:00</START_TIME><DIALED>79161112233</DIALED>"
-                              "<TOTAL_DUR>65</TOTAL_DUR><TOTAL_CNT>1</TOTAL_CNT><VOL_IN>0</VOL_IN>"
-                              "<VOL_OUT>0</VOL_OUT><CALT_NAME>Исходящий</CALT_NAME>"
-                              "<TOTAL_PRICE>1.50</TOTAL_PRICE>";
+const QByteArray CallFields =
+    "<START_TIME>01.06.14 10:15:00</START_TIME><DIALED>79161112233</DIALED>"
+    "<TOTAL_DUR>65</TOTAL_DUR><TOTAL_CNT>1</TOTAL_CNT><VOL_IN>0</VOL_IN>"
+    "<VOL_OUT>0</VOL_OUT><CALT_NAME>Исходящий</CALT_NAME>"
+    "<TOTAL_PRICE>1.50</TOTAL_PRICE>";
 
 // The fields with the element of that name written as xml instead.
 QByteArray With(const QByteArray &fields, const QByteArray &name, const QByteArray &xml) {
@@ -257,7 +272,8 @@ QByteArray Calls(const QByteArray &rows,
                  const QByteArray &descr = "descr=\"Звонки, платежи и начисления\"") {
     return "<query " + descr + ">" + rows + "</query>";
 }
-QByteArray Total(const QByteArray &content, const QByteArray &descr = "descr=\"Итог по абоненту\"") {
+QByteArray Total(const QByteArray &content,
+                 const QByteArray &descr = "descr=\"Итог по абоненту\"") {
     return "<query " + descr + ">" + content + "</query>";
 }
 QByteArray Subscriber(const QByteArray &children,
@@ -288,10 +304,16 @@ QString LoadText(const QString &path) {
             continue;
         }
         const Korimo::Types::TCallRec &r = *d.record;
-        lines << QStringList{text(r.PhoneNum),    text(r.CallDateTime), text(r.Abonent),
-                             text(r.AbonentPrep), QString::number(r.Duration),
-                             text(r.Direction),   text(r.Service),      text(r.ServicePrep),
-                             r.Cost.ToString(),   QString::number(d.percent)}
+        lines << QStringList{text(r.PhoneNum),
+                             text(r.CallDateTime),
+                             text(r.Abonent),
+                             text(r.AbonentPrep),
+                             QString::number(r.Duration),
+                             text(r.Direction),
+                             text(r.Service),
+                             text(r.ServicePrep),
+                             r.Cost.ToString(),
+                             QString::number(d.percent)}
                      .join(QLatin1Char('|'));
     }
     for (QString box : dialogs.MessageTexts())
@@ -311,14 +333,14 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
     const QByteArray blanks(700, ' ');
     QByteArray services;
     for (int k = 0; k < 22; ++k)
-        services += "<row>" +
-                    With("CALT_NAME", "<CALT_NAME>" +
-                                          QByteArrayList{"ИСХОДЯЩИЙ НА МТС", "Звонок наМТС",
-                                                         "Отправка ММС", "mms", "Входящий",
-                                                         "Переадресация", "Sms", "исх.", "На МТС",
-                                                         "вход"}[k % 10] +
-                                          "</CALT_NAME>") +
-                    "</row>";
+        services +=
+            "<row>" +
+            With("CALT_NAME", "<CALT_NAME>" +
+                                  QByteArrayList{"ИСХОДЯЩИЙ НА МТС", "Звонок наМТС", "Отправка ММС",
+                                                 "mms", "Входящий", "Переадресация", "Sms", "исх.",
+                                                 "На МТС", "вход"}[k % 10] +
+                                  "</CALT_NAME>") +
+            "</row>";
     const QByteArray fee = "<SUM_PRICE_CHRG>5</SUM_PRICE_CHRG>";
     const QByteArray call = "<row>" + CallFields + "</row>";
     const std::pair<const char *, QByteArray> cases[] = {
@@ -335,9 +357,10 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
         {"number twice",
          OneCall(With("DIALED", "<DIALED>79160000001</DIALED><DIALED>79160000002</DIALED>"))},
         {"fields reversed",
-         OneCall("<TOTAL_PRICE>1.50</TOTAL_PRICE><CALT_NAME>Исходящий</CALT_NAME><VOL_OUT>0</VOL_OUT>"
-                 "<VOL_IN>0</VOL_IN><TOTAL_CNT>1</TOTAL_CNT><TOTAL_DUR>65</TOTAL_DUR>"
-                 "<DIALED>79161112233</DIALED><START_TIME>01.06.14 10:15:00</START_TIME>")},
+         OneCall(
+             "<TOTAL_PRICE>1.50</TOTAL_PRICE><CALT_NAME>Исходящий</CALT_NAME><VOL_OUT>0</VOL_OUT>"
+             "<VOL_IN>0</VOL_IN><TOTAL_CNT>1</TOTAL_CNT><TOTAL_DUR>65</TOTAL_DUR>"
+             "<DIALED>79161112233</DIALED><START_TIME>01.06.14 10:15:00</START_TIME>")},
         {"text between fields", OneCall("x" + With("DIALED", " y <DIALED>79161112233</DIALED>z"))},
         {"field attributes",
          OneCall(With("DIALED", "<DIALED kind=\"mobile\" a='&amp;'>79161112233</DIALED>"))},
@@ -350,9 +373,8 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
         {"duration hexadecimal", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>$41</TOTAL_DUR>"))},
         {"duration wide digits", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>６５</TOTAL_DUR>"))},
         {"empty duration", OneCall(With("TOTAL_DUR", "<TOTAL_DUR/>"))},
-        {"message count",
-         OneCall(With(With("CALT_NAME", "<CALT_NAME>Входящее SMS</CALT_NAME>"), "TOTAL_CNT",
-                      "<TOTAL_CNT>3</TOTAL_CNT>"))},
+        {"message count", OneCall(With(With("CALT_NAME", "<CALT_NAME>Входящее SMS</CALT_NAME>"),
+                                       "TOTAL_CNT", "<TOTAL_CNT>3</TOTAL_CNT>"))},
         {"start time led by a blank",
          OneCall(With("START_TIME", "<START_TIME> 01.06.14 10:15:00</START_TIME>"))},
         {"start time with another digit",
@@ -362,9 +384,8 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
         {"start time with a letter",
          OneCall(With("START_TIME", "<START_TIME>01.06.14 1O:15:00</START_TIME>"))},
         {"cost with a comma", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE>1,50</TOTAL_PRICE>"))},
-        {"negative cost",
-         OneCall(With(With("CALT_NAME", "<CALT_NAME>Переадресация</CALT_NAME>"), "TOTAL_PRICE",
-                      "<TOTAL_PRICE>-0.01</TOTAL_PRICE>"))},
+        {"negative cost", OneCall(With(With("CALT_NAME", "<CALT_NAME>Переадресация</CALT_NAME>"),
+                                       "TOTAL_PRICE", "<TOTAL_PRICE>-0.01</TOTAL_PRICE>"))},
         {"cost in blanks", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE> 2 </TOTAL_PRICE>"))},
         {"cost of two points", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE>1.5.0</TOTAL_PRICE>"))},
         {"cost of five decimals",
@@ -392,8 +413,10 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
          Block(Subscriber(Total("<row/><row><ALL_SUM_PRICE>7</ALL_SUM_PRICE></row>")))},
         {"total of mixed content",
          Block(Subscriber(Total("<row><ALL_SUM_PRICE>8<i>0</i></ALL_SUM_PRICE></row>")))},
-        {"total after text", Block(Subscriber(Total("x<row><ALL_SUM_PRICE>5</ALL_SUM_PRICE></row>")))},
-        {"text in a subscriber", Block("<row>stray<MSISDN>79041111111</MSISDN>more" + fee + "</row>")},
+        {"total after text",
+         Block(Subscriber(Total("x<row><ALL_SUM_PRICE>5</ALL_SUM_PRICE></row>")))},
+        {"text in a subscriber",
+         Block("<row>stray<MSISDN>79041111111</MSISDN>more" + fee + "</row>")},
         {"descr by a reference", Block(Subscriber(Calls(call, "descr=\"Звонки,&#32;платежи\"")))},
         {"descr with a line feed reference",
          Block(Subscriber(Calls(call, "descr=\"Звонки,&#10;платежи\"")))},
@@ -409,11 +432,11 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
         {"block descr ended by a blank", Block(Subscriber(fee), "descr=\"Абоненты \"")},
         {"block descr by a reference", Block(Subscriber(fee), "descr=\"Абон&#1077;нты\"")},
         {"block of another name", "<list descr=\"Абоненты\">" + Subscriber(fee) + "</list>"},
-        {"last of several blocks",
-         Block(Subscriber(fee)) + "<query descr=\"Счет\"/>" +
-             Block(Subscriber("<SUM_PRICE_CHRG>6</SUM_PRICE_CHRG>", "<MSISDN>79042222222</MSISDN>") +
-                   Subscriber("")) +
-             "<query descr=\"Счет\">text<row/></query>"},
+        {"last of several blocks", Block(Subscriber(fee)) + "<query descr=\"Счет\"/>" +
+                                       Block(Subscriber("<SUM_PRICE_CHRG>6</SUM_PRICE_CHRG>",
+                                                        "<MSISDN>79042222222</MSISDN>") +
+                                             Subscriber("")) +
+                                       "<query descr=\"Счет\">text<row/></query>"},
         {"text in a block",
          Block("stray" + Subscriber(fee) + "more" +
                Subscriber("<SUM_PRICE_CHRG>6</SUM_PRICE_CHRG>", "<MSISDN>79042222222</MSISDN>") +
