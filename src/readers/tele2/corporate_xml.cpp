@@ -13,6 +13,7 @@
 #include "platform/xml/xmlsubtrees.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 namespace Korimo::Loaders::Tele2::Corporate_XML {
@@ -101,7 +102,8 @@ void ReadRow(const TNode &Row, QByteArrayView (&Values)[RowFields], QByteArray (
         if (type != Platform::TXmlNodeType::Element && type != Platform::TXmlNodeType::EntityRef &&
             type != Platform::TXmlNodeType::ProcessingInstruction)
             continue;
-        for (int k = 0; k < RowFields; ++k) {
+        // From the first name not found yet.
+        for (int k = std::countr_one(found); k < RowFields; ++k) {
             if (!(found & (1u << k)) && IsField(c, k, Names)) {
                 found |= 1u << k;
                 Values[k] = NodeText(c, Room[k]);
