@@ -316,8 +316,10 @@ QString LoadText(const QString &path) {
                              QString::number(d.percent)}
                      .join(QLatin1Char('|'));
     }
+    // As the fixture cases write them: CR LF as a line break, the file name "{FILE}".
     for (QString box : dialogs.MessageTexts())
-        lines << box.replace(path, QStringLiteral("{FILE}"));
+        lines << box.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                     .replace(path, QStringLiteral("{FILE}"));
     return lines.join(QLatin1Char('\n'));
 }
 
