@@ -70,6 +70,7 @@ struct TXmlPlainReader::State : XmlInternal::TParseGuard {
     bool Halted = false;    // any of the three
     std::vector<int> Stack; // the elements of the subtree open at the parser's position
     qsizetype RunStart = 0; // where the text since the last tag begins in the tree's texts
+    qsizetype RunBytes = 0; // bytes of the text since the last tag, kept or not
 };
 
 namespace {
@@ -97,6 +98,21 @@ State *Going(void *ctx) {
         return nullptr;
     }
     return s;
+}
+
+// The library's tree refuses deeper nesting and longer texts than these (unless the parse is
+// told to allow them): a loaded document raises where a plain read would go on.
+bool BeyondTree(const State *s, qsizetype depth, qsizetype textBytes) {
+    return (depth > qsizetype(xmlParserMaxDepth) || textBytes > XML_MAX_TEXT_LENGTH) &&
+           !(s->Ctxt->options & XML_PARSE_HUGE);
+}
+
+// Counts len more bytes of the text since the last tag: false when the read stops.
+bool CountText(State *s, int len) {
+    s->RunBytes += len;
+    if (BeyondTree(s, 0, s->RunBytes))
+        NotPlain(s);
+    return !s->Halted;
 }
 
 // Runs f where the parser called: what it raises (the handler's exception, no room for the
@@ -206,9 +222,14 @@ void EndRun(State *s, bool ending) {
 
 void OnCharacters(void *ctx, const xmlChar *ch, int len);
 
-// Below a node not built the parser is not asked for its text.
+// Below a node not built only the length of a text is kept.
+void OnCountCharacters(void *ctx, const xmlChar *, int len) {
+    if (State *s = Going(ctx))
+        CountText(s, len);
+}
+
 void TellCharacters(State *s, bool tell) {
-    s->Ctxt->sax->characters = tell ? OnCharacters : nullptr;
+    s->Ctxt->sax->characters = tell ? OnCharacters : OnCountCharacters;
     s->Ctxt->sax->ignorableWhitespace = s->Ctxt->sax->characters;
 }
 
@@ -271,7 +292,10 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     for (int i = 0; i < nb_attributes; ++i)
         if (attributes[5 * i + 1])
             return NotPlain(s);
+    s->RunBytes = 0;
     const int depth = s->Open++;
+    if (BeyondTree(s, depth, 0))
+        return NotPlain(s);
     // Below a node not built nothing is kept.
     if (depth > s->Depth && !s->Building)
         return;
@@ -302,6 +326,7 @@ void OnEndElement(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) 
     State *s = Going(ctx);
     if (!s)
         return;
+    s->RunBytes = 0;
     const int depth = --s->Open;
     if (depth > s->Depth && !s->Building)
         return;
@@ -311,7 +336,7 @@ void OnEndElement(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) 
 // Text at the depth or below it, unless below a node not built.
 void OnCharacters(void *ctx, const xmlChar *ch, int len) {
     State *s = Going(ctx);
-    if (!s || s->Open < s->Depth || (s->Open > s->Depth && !s->Building))
+    if (!s || !CountText(s, len) || s->Open < s->Depth || (s->Open > s->Depth && !s->Building))
         return;
     std::string &texts = s->Tree->Texts;
     // Blank characters that begin a text and lie in the input just before the next markup are

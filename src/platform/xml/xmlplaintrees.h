@@ -100,7 +100,9 @@ private:
 // declaration or prefixed name, no reference but to characters and the predefined entities,
 // and no comment, processing instruction or CDATA section inside the root element. Blank text
 // between tags is dropped, as a loaded document without xml:space drops it. The read stops at
-// the first thing a plain document does not hold. The parser's safety and errors are those of
+// the first thing a plain document does not hold, and where the library's tree refuses what a
+// plain read could go on with (nesting or a text past its limits), as not plain either: the
+// caller reads such a document the loaded way. The parser's safety and errors are those of
 // TXmlSubtreeReader (EXmlError); an exception the handler throws stops the read and is raised
 // again.
 class TXmlPlainReader {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using Platform::TXmlDocument;
@@ -52,6 +53,7 @@ class Recorder : public TXmlPlainReader::IHandler {
 public:
     QStringList Events;
     bool Build = true;
+    bool Dumps = true;
     std::function<bool()> OnNode;
 
     bool Start(int depth, const TXmlStartTag &tag) override {
@@ -68,8 +70,10 @@ public:
     }
     bool Builds() override { return Build; }
     bool Node(const TXmlPlainNode &node) override {
-        EXPECT_EQ(node.TextUtf8(), node.Text().toUtf8());
-        Dump(node, 0, Events);
+        if (Dumps) {
+            EXPECT_EQ(node.TextUtf8(), node.Text().toUtf8());
+            Dump(node, 0, Events);
+        }
         return OnNode ? OnNode() : true;
     }
 };
@@ -217,4 +221,140 @@ TEST_F(XmlPlainTrees, TheHandlerStopsTheReadOrRaises) {
     };
     EXPECT_THROW(TXmlPlainReader(2).ReadFile(path, raising), std::runtime_error);
     EXPECT_EQ(nodes, 3);
+}
+
+namespace {
+
+// The loaded document's events at the depth (with dumps), or its error.
+struct Loaded {
+    QStringList Events;
+    QString Error; // null when it loaded
+};
+Loaded Load(const QByteArray &xml, int depth, bool dumps) {
+    Loaded loaded;
+    try {
+        if (dumps)
+            loaded.Events = FromDocument(xml, depth);
+        else
+            TXmlDocument().LoadFromBytes(xml);
+    } catch (const Platform::EXmlError &e) {
+        loaded.Error = QString::fromUtf8(e.what());
+    }
+    return loaded;
+}
+
+QByteArray Nested(int elements, const QByteArray &inner) {
+    QByteArray xml;
+    for (int k = 0; k < elements; ++k)
+        xml += "<a>";
+    xml += inner;
+    for (int k = 0; k < elements; ++k)
+        xml += "</a>";
+    return xml;
+}
+
+} // namespace
+
+// Over malformed documents, references, encodings, namespaces, CDATA, empty elements, deep
+// nesting and long texts: a read that goes through gives the loaded document's nodes, and a
+// document the library does not load is never read through, built or not.
+TEST_F(XmlPlainTrees, ReadsAsTheLoadedDocumentOrNotAtAll) {
+    using TRead = TXmlPlainReader::TRead;
+    // Just past the library's limits on nesting and on a text: a loaded document raises there.
+    const int deepest = 257;
+    const qsizetype longest = 10'000'000;
+    const QByteArray text(longest, 'x');
+    const struct {
+        const char *name;
+        QByteArray xml;
+        std::optional<TRead> read; // none: it raises
+    } cases[] = {
+        {"unclosed root", "<r><b><s>1</s></b>", {}},
+        {"tags crossed", "<r><b><s>1</b></s></r>", {}},
+        {"two roots", "<r/><r/>", {}},
+        {"text after the root", "<r><b/></r>x", {}},
+        {"no root", "<?xml version=\"1.0\"?>", {}},
+        {"empty file", "", {}},
+        {"declaration not first", " <?xml version=\"1.0\"?><r/>", {}},
+        {"attribute unquoted", "<r><b a=1/></r>", {}},
+        {"less-than in a value", "<r><b a=\"<\"/></r>", {}},
+        {"attribute twice", "<r><b a=\"1\" a=\"2\"/></r>", {}},
+        {"control character", "<r><b>\x01</b></r>", {}},
+        {"character reference to NUL", "<r><b>&#0;</b></r>", {}},
+        {"reference to a surrogate", "<r><b>&#xD800;</b></r>", {}},
+        {"bare ampersand", "<r><b>a & b</b></r>", {}},
+        {"broken after the depth", "<r><b><s>1</s></b><c></d></r>", {}},
+        {"predefined entities and references",
+         "<r><b a=\"&quot;&apos;&#x41;\">&lt;&gt;&amp;&#65;&#x10348;</b></r>", TRead::Whole},
+        {"undefined entity", "<r><b>&e;</b></r>", TRead::NotPlain},
+        {"entity of the internal subset", "<!DOCTYPE r [<!ENTITY e \"x\">]><r><b a=\"&e;\"/></r>",
+         TRead::NotPlain},
+        {"utf-8 with a byte order mark", "\xef\xbb\xbf<r><b>\xd0\x96</b></r>", TRead::Whole},
+        {"utf-8 declared, not utf-8",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><r><b>\xff</b></r>",
+         {}},
+        {"utf-8 cut in a character", "<r><b>\xd0</b></r>", {}},
+        {"windows-1251 of every high byte",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><b a=\"\x80\x98\xff\">"
+         "\x88\x98\xb9\xc0\xff</b></r>",
+         TRead::Whole},
+        {"koi8-r", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r><b>\xe1\xc2</b></r>",
+         TRead::Whole},
+        {"latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r><b>\xe9</b></r>", TRead::Whole},
+        {"utf-16", QByteArray("\xff\xfe<\0r\0>\0<\0b\0>\0\x16\x04<\0/\0b\0>\0<\0/\0r\0>\0", 32),
+         TRead::Whole},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-none\"?><r/>", {}},
+        {"default namespace", "<r><b xmlns=\"urn:x\"><s/></b></r>", TRead::NotPlain},
+        {"prefixed", "<r xmlns:p=\"urn:x\"><b><p:s/></b></r>", TRead::NotPlain},
+        {"prefixed attribute", "<r xmlns:p=\"urn:x\"><b p:a=\"1\"/></r>", TRead::NotPlain},
+        {"undeclared prefix", "<r><b><p:s/></b></r>", TRead::NotPlain},
+        {"cdata", "<r><b><s><![CDATA[<x>]]></s></b></r>", TRead::NotPlain},
+        {"blank cdata", "<r><b><![CDATA[ ]]></b></r>", TRead::NotPlain},
+        {"empty elements", "<r/>", TRead::Whole},
+        {"empty elements below", "<r><b/><b></b><b><s/><s></s></b></r>", TRead::Whole},
+        {"nested to the limit", "<r>" + Nested(deepest - 1, "x") + "</r>", TRead::Whole},
+        {"nested past the limit", "<r>" + Nested(deepest, "x") + "</r>", TRead::NotPlain},
+        {"text at the limit", "<r><b><s>" + text + "</s></b></r>", TRead::Whole},
+        {"text past the limit", "<r><b><s>" + text + "y</s></b></r>", TRead::NotPlain},
+        {"text past the limit by a reference",
+         "<r><b><s>" + text.left(longest - 1) + "&#1046;</s></b></r>", TRead::NotPlain},
+        {"blank text past the limit", "<r><b><s>" + QByteArray(longest + 1, ' ') + "</s></b></r>",
+         TRead::NotPlain},
+        {"text past the limit at the depth", "<r><b>" + text + "y<s/></b></r>", TRead::NotPlain},
+        {"text past the limit above the depth", "<r>" + text + "y<b/></r>", TRead::NotPlain},
+        {"texts at the limit around an element",
+         "<r><b><s>" + text + "<t/>" + text + "</s></b></r>", TRead::Whole},
+    };
+    for (const auto &c : cases) {
+        // A document of a long text at one depth only, and without its nodes dumped: the first
+        // test compares long texts.
+        const bool large = c.xml.size() > 1024 * 1024;
+        for (const int depth : {1, 2, 3}) {
+            if (large && depth != 2)
+                continue;
+            const Loaded loaded = Load(c.xml, depth, !large);
+            if (!c.read) {
+                EXPECT_FALSE(loaded.Error.isNull()) << c.name;
+            }
+            const QString path = Write(c.xml);
+            for (const bool build : {true, false}) {
+                const std::string where = std::string(c.name) + " at depth " +
+                                          std::to_string(depth) + (build ? "" : ", not built");
+                Recorder plain;
+                plain.Build = build;
+                plain.Dumps = !large;
+                std::optional<TRead> read;
+                try {
+                    read = TXmlPlainReader(depth).ReadFile(path, plain);
+                } catch (const Platform::EXmlError &) {
+                }
+                EXPECT_EQ(read, c.read) << where;
+                if (!loaded.Error.isNull()) {
+                    EXPECT_NE(read, TRead::Whole) << where << ": " << loaded.Error.toStdString();
+                } else if (read == TRead::Whole && build && !large) {
+                    EXPECT_EQ(plain.Events, loaded.Events) << where;
+                }
+            }
+        }
+    }
 }

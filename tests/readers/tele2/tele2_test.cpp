@@ -345,6 +345,10 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
             "</row>";
     const QByteArray fee = "<SUM_PRICE_CHRG>5</SUM_PRICE_CHRG>";
     const QByteArray call = "<row>" + CallFields + "</row>";
+    QByteArray deep = "7";
+    for (int k = 0; k < 300; ++k)
+        deep = "<n>" + deep + "</n>";
+    const QByteArray tooLong(10'000'001, '1');
     const std::pair<const char *, QByteArray> cases[] = {
         {"usual", OneCall(CallFields)},
         {"references", OneCall(With("DIALED", "<DIALED>7916&#49;11&#x32;2233</DIALED>"))},
@@ -447,6 +451,14 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
         {"empty block", Block("") + Block(" \n ")},
         {"broken after the block", Block(Subscriber(fee)) + "<a></b>"},
         {"undefined entity", OneCall(With("DIALED", "<DIALED>&x;</DIALED>"))},
+        // Past what the library builds into a tree: nesting, a text before the block and one in
+        // it after a subscriber.
+        {"nested too deep", OneCall(With("DIALED", "<DIALED>" + deep + "</DIALED>"))},
+        {"text too long before the block", "<query descr=\"Счет\"><row><BILL_NO>" + tooLong +
+                                               "</BILL_NO></row></query>" + OneCall(CallFields)},
+        {"text too long in the block",
+         Block(Subscriber(fee) + Subscriber("<SUM_PRICE_CHRG>" + tooLong + "</SUM_PRICE_CHRG>",
+                                            "<MSISDN>79042222222</MSISDN>"))},
     };
 
     QFile file(QStringLiteral(TARVEXA_FIXTURES "/readers/tele2/near_miss_forms.expected"));
