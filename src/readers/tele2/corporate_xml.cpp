@@ -8,13 +8,20 @@
 #include "platform/rtl/exception.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/xml/xmlplaintrees.h"
+#include "platform/xml/xmlstartscan.h"
 #include "platform/xml/xmlsubtrees.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
 
 namespace Korimo::Loaders::Tele2::Corporate_XML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
 using Platform::TXmlNode;
+using Platform::TXmlPlainNode;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -44,35 +51,62 @@ QString ErrorMessage(const std::exception &e) {
     return Rtl::ExceptionMessage(e);
 }
 
-// The text of a node as TXmlNode::Text gives it; an element holding one text is read without
-// the library's copy of it.
-QString NodeText(const TXmlNode &Node) {
+// The text of a node as TXmlNode::Text gives it, in UTF-8 (never the null view): an element
+// holding one text is read without the library's copy of it, a text of more pieces is kept in
+// Room. A plain node's text lies in one piece.
+QByteArrayView NodeText(const TXmlNode &Node, QByteArray &Room) {
     QByteArrayView only;
-    return Node.TextView(only) ? QString::fromUtf8(only) : Node.Text();
+    if (Node.TextView(only))
+        return only;
+    Room = Node.Text().toUtf8();
+    return Room.isEmpty() ? QByteArrayView("") : QByteArrayView(Room);
+}
+
+QByteArrayView NodeText(const TXmlPlainNode &Node, QByteArray &) {
+    return Node.TextUtf8();
 }
 
 // A call row's elements, which every row must have, in the order they are required.
-constexpr int RowFields = 8;
+constexpr int RowFields = TLoader::RowFields;
 const QLatin1String RowNames[RowFields] = {
     QLatin1String("START_TIME"), QLatin1String("DIALED"),     QLatin1String("TOTAL_DUR"),
     QLatin1String("TOTAL_CNT"),  QLatin1String("VOL_IN"),     QLatin1String("VOL_OUT"),
     QLatin1String("CALT_NAME"),  QLatin1String("TOTAL_PRICE")};
 
+// Whether the node has the name of the row's element k. A plain node's name is found again by
+// the parser's pointer to it, which stands for one name during the read.
+bool IsField(const TXmlNode &Node, int k, const void *(&)[RowFields]) {
+    return Node.NameIs(RowNames[k]);
+}
+
+bool IsField(const TXmlPlainNode &Node, int k, const void *(&Names)[RowFields]) {
+    const void *name = Node.NameKey();
+    if (name && name == Names[k])
+        return true;
+    if (!Node.NameIs(RowNames[k]))
+        return false;
+    Names[k] = name;
+    return true;
+}
+
 // The texts of the first child of each name, in one pass over the row's children; raises for
 // the first name the row lacks.
-void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
+template <class TNode>
+void ReadRow(const TNode &Row, QByteArrayView (&Values)[RowFields], QByteArray (&Room)[RowFields],
+             const void *(&Names)[RowFields]) {
     unsigned found = 0;
     constexpr unsigned all = (1u << RowFields) - 1;
-    for (TXmlNode c = Row.FirstChild(); !c.IsNull() && found != all; c = c.NextSibling()) {
+    for (TNode c = Row.FirstChild(); !c.IsNull() && found != all; c = c.NextSibling()) {
         // Only these are found by their names.
         const Platform::TXmlNodeType type = c.NodeType();
         if (type != Platform::TXmlNodeType::Element && type != Platform::TXmlNodeType::EntityRef &&
             type != Platform::TXmlNodeType::ProcessingInstruction)
             continue;
-        for (int k = 0; k < RowFields; ++k) {
-            if (!(found & (1u << k)) && c.NameIs(RowNames[k])) {
+        // From the first name not found yet.
+        for (int k = std::countr_one(found); k < RowFields; ++k) {
+            if (!(found & (1u << k)) && IsField(c, k, Names)) {
                 found |= 1u << k;
-                Values[k] = NodeText(c);
+                Values[k] = NodeText(c, Room[k]);
                 break;
             }
         }
@@ -84,7 +118,77 @@ void ReadRow(const TXmlNode &Row, QString (&Values)[RowFields]) {
                 {QStringLiteral("{3E0F6C1D-8B3A-4F5E-9D27-6A1C4B8E2F90}")});
 }
 
+// An empty volume is no traffic: only a value other than "0" makes the call internet.
+bool Traffic(QByteArrayView v) {
+    return !v.isEmpty() && !(v.size() == 1 && v[0] == '0');
+}
+bool Traffic(const QString &v) {
+    return !v.isEmpty() && v != QStringLiteral("0");
+}
+
+// TLoader::ParseCallDateTime of the text into Out; seventeen ASCII characters are read in
+// place.
+void CallDateTime(QByteArrayView s, QString &Out) {
+    if (s.size() == 17 && PlainFields::IsAscii(s)) {
+        const char *p = s.data();
+        const char result[14] = {'2',  '0',  p[6],  p[7],  p[3],  p[4],  p[0],
+                                 p[1], p[9], p[10], p[12], p[13], p[15], p[16]};
+        bool digits = true;
+        for (const char c : result)
+            digits = digits && c >= '0' && c <= '9';
+        if (digits)
+            return PlainFields::AssignAscii(Out, QByteArrayView(result, 14));
+    }
+    Out = TLoader::ParseCallDateTime(QString::fromUtf8(s));
+}
+
+// QString::fromUtf8 of the text into Out.
+void AssignText(QByteArrayView s, QString &Out) {
+    if (PlainFields::IsAscii(s))
+        PlainFields::AssignAscii(Out, s);
+    else
+        Out = QString::fromUtf8(s);
+}
+
+// TLoader::ParseDuration of the text; up to nine digits are read in place.
+quint32 Duration(QByteArrayView s) {
+    if (!s.isEmpty() && s.size() <= 9) {
+        quint32 n = 0;
+        qsizetype i = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            n = n * 10 + quint32(s[i] - '0');
+        if (i == s.size())
+            return n;
+    }
+    return TLoader::ParseDuration(QString::fromUtf8(s));
+}
+
+// CommonMethods::MyStrToFloat of the text; plain money is read in place.
+Rtl::Currency Cost(QByteArrayView s) {
+    Rtl::Currency value;
+    if (PlainFields::Money(s, value))
+        return value;
+    return CommonMethods::MyStrToFloat(QString::fromUtf8(s));
+}
+
+// Only ASCII characters other than letters: the same text in every letter case.
+bool WithoutLetters(const QString &s) {
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool TLoader::TCaseInsensitiveLess::operator()(const QString &a, const QString &b) const {
+    // Numbers compare as they are, without the case folding.
+    if (WithoutLetters(a) && WithoutLetters(b))
+        return QStringView(a) < QStringView(b);
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
 
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Теле2 корпоративная"), QStringLiteral("11.07.2014"), QString(),
@@ -120,28 +224,28 @@ quint32 TLoader::ParseDuration(const QString &s) {
 
 QString TLoader::ServiceToServicePrep(const QString &VolIn, const QString &VolOut,
                                       const QString &Service) {
-    return PrepOfLowered(VolIn, VolOut, LowerText(Service));
-}
-
-QString TLoader::PrepOfLowered(const QString &VolIn, const QString &VolOut, const QString &Lower) {
-    // An empty volume is no traffic: only a value other than "0" makes the call internet.
-    const auto traffic = [](const QString &v) { return !v.isEmpty() && v != QStringLiteral("0"); };
-    if (traffic(VolIn) || traffic(VolOut))
+    if (Traffic(VolIn) || Traffic(VolOut))
         return CC::SP_INTERNET;
-    if (ContainsAny(Lower, {u"sms", u"mms", u"смс", u"ммс"}))
-        return CC::SP_SMS;
-    return CC::SP_CALL;
+    return WordsOfLowered(LowerText(Service)).Message ? CC::SP_SMS : CC::SP_CALL;
 }
 
 QString TLoader::ServiceToDirection(const QString &Service, Rtl::Currency Cost) {
-    return DirectionOfLowered(LowerText(Service), Cost);
+    return DirectionOf(WordsOfLowered(LowerText(Service)), Cost);
 }
 
-QString TLoader::DirectionOfLowered(const QString &lower, Rtl::Currency Cost) {
-    if (ContainsAny(lower, {u"исх", u" на "}))
-        return CC::DIR_OUT;
-    if (lower.contains(QStringLiteral("вход")))
-        return CC::DIR_IN;
+TLoader::TServiceWords TLoader::WordsOfLowered(const QString &Lower) {
+    TServiceWords words;
+    words.Message = ContainsAny(Lower, {u"sms", u"mms", u"смс", u"ммс"});
+    if (ContainsAny(Lower, {u"исх", u" на "}))
+        words.Direction = CC::DIR_OUT;
+    else if (Lower.contains(QStringLiteral("вход")))
+        words.Direction = CC::DIR_IN;
+    return words;
+}
+
+QString TLoader::DirectionOf(const TServiceWords &Words, Rtl::Currency Cost) {
+    if (!Words.Direction.isNull())
+        return Words.Direction;
     return Cost > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
 }
 
@@ -216,6 +320,88 @@ private:
     int FEnded = 0;
 };
 
+// The same two readings of a plain document, from its events: a subscriber block is an
+// element below the root, told by its start tag.
+bool IsBlock(const Platform::TXmlStartTag &tag) {
+    return tag.Attribute(QLatin1String("descr")) == BlockDescr;
+}
+
+class TPlainBlockScan : public Platform::TXmlPlainReader::IHandler {
+public:
+    QString RootName;
+    int Blocks = 0;
+    int LastBlockChildren = 0;
+
+    bool Start(int depth, const Platform::TXmlStartTag &tag) override {
+        if (depth == 0)
+            FRootName = QString::fromUtf8(tag.QualifiedName());
+        else
+            FInBlock = IsBlock(tag);
+        return true;
+    }
+    bool Builds() override { return false; }
+    bool Node(const TXmlPlainNode &) override {
+        ++FChildren;
+        return true;
+    }
+    bool End(int depth) override {
+        if (depth == 0) {
+            RootName = FRootName;
+        } else if (FInBlock) {
+            ++Blocks;
+            LastBlockChildren = FChildren;
+        }
+        FChildren = 0;
+        return true;
+    }
+
+private:
+    QString FRootName;
+    bool FInBlock = false;
+    int FChildren = 0;
+};
+
+class TPlainSubscriberScan : public Platform::TXmlPlainReader::IHandler {
+public:
+    TPlainSubscriberScan(TLoader &Loader, int Block) : FLoader(Loader), FBlock(Block) {}
+
+    bool Done = false;
+
+    bool Start(int depth, const Platform::TXmlStartTag &tag) override {
+        if (depth == 1)
+            FInBlock = IsBlock(tag);
+        return true;
+    }
+    // Only the subscribers read are built.
+    bool Builds() override { return Reads(); }
+    bool Node(const TXmlPlainNode &node) override { return !Reads() || FLoader.ReadAbonent(node); }
+    bool End(int depth) override {
+        if (depth == 0 || !FInBlock)
+            return true;
+        Done = ++FEnded == FBlock;
+        return !Done;
+    }
+
+private:
+    bool Reads() const { return FInBlock && FEnded + 1 == FBlock; }
+
+    TLoader &FLoader;
+    int FBlock;
+    int FEnded = 0;
+    bool FInBlock = false;
+};
+
+void CheckShape(const QString &RootName, int Blocks) {
+    if (RootName != QStringLiteral("querys"))
+        throw TxException(QStringLiteral("Неправильный формат файла детализации!. Корневой "
+                                         "элемент ожидался: querys"),
+                          {QStringLiteral("{0D93F5B2-A6C1-4E78-9F3D-5B2E17C8A460}")});
+    if (Blocks == 0)
+        throw TxException(QStringLiteral("Неправильный формат файла детализации!. Не найден "
+                                         "блок \"Абоненты\""),
+                          {QStringLiteral("{71C4E8A2-3B9D-4F06-A5E7-C28D1F4B9063}")});
+}
+
 } // namespace
 
 void TLoader::LoadDetail(const QString &FileName) {
@@ -235,23 +421,37 @@ void TLoader::LoadDetail(const QString &FileName) {
     try {
         // The bill is read twice, a subscriber at a time, so that memory does not grow with
         // the file: first the whole document is checked and its blocks counted, then the
-        // subscribers of the last block are read.
-        TBlockScan blocks;
-        Platform::TXmlSubtreeReader(2, true).ReadFile(FileName, blocks);
-        if (blocks.RootName != QStringLiteral("querys"))
-            throw TxException(QStringLiteral("Неправильный формат файла детализации!. Корневой "
-                                             "элемент ожидался: querys"),
-                              {QStringLiteral("{0D93F5B2-A6C1-4E78-9F3D-5B2E17C8A460}")});
-        if (blocks.Blocks == 0)
-            throw TxException(QStringLiteral("Неправильный формат файла детализации!. Не найден "
-                                             "блок \"Абоненты\""),
-                              {QStringLiteral("{71C4E8A2-3B9D-4F06-A5E7-C28D1F4B9063}")});
-        FAbonentRowsCount = blocks.LastBlockChildren;
+        // subscribers of the last block are read. A plain document is read from its events;
+        // any other, or one that fails the first reading, is read through the library's trees
+        // from the start, which gives its errors.
+        TPlainBlockScan plainBlocks;
+        bool plain = false;
+        try {
+            plain = Platform::TXmlPlainReader(2).ReadFile(FileName, plainBlocks) ==
+                    Platform::TXmlPlainReader::TRead::Whole;
+        } catch (const Platform::EXmlError &) {
+        }
+        if (plain) {
+            CheckShape(plainBlocks.RootName, plainBlocks.Blocks);
+            FAbonentRowsCount = plainBlocks.LastBlockChildren;
+            TPlainSubscriberScan subscribers(*this, plainBlocks.Blocks);
+            std::fill(std::begin(FRowNames), std::end(FRowNames), nullptr);
+            if (Platform::TXmlPlainReader(2).ReadFile(FileName, subscribers) ==
+                Platform::TXmlPlainReader::TRead::NotPlain)
+                throw Platform::EXmlError(QStringLiteral("The document changed while it was read"));
+            if (!subscribers.Done)
+                return; // stopped
+        } else {
+            TBlockScan blocks;
+            Platform::TXmlSubtreeReader(2, true).ReadFile(FileName, blocks);
+            CheckShape(blocks.RootName, blocks.Blocks);
+            FAbonentRowsCount = blocks.LastBlockChildren;
 
-        TSubscriberScan subscribers(*this, blocks.Blocks);
-        Platform::TXmlSubtreeReader(2, false).ReadFile(FileName, subscribers);
-        if (!subscribers.Done)
-            return; // stopped
+            TSubscriberScan subscribers(*this, blocks.Blocks);
+            Platform::TXmlSubtreeReader(2, false).ReadFile(FileName, subscribers);
+            if (!subscribers.Done)
+                return; // stopped
+        }
 
         for (const QString &number : FAllNumbers)
             if (!FChargedNumbers.count(number))
@@ -266,13 +466,21 @@ void TLoader::LoadDetail(const QString &FileName) {
 }
 
 bool TLoader::ReadAbonent(const TXmlNode &Abonent) {
+    return ReadSubscriber(Abonent);
+}
+
+bool TLoader::ReadAbonent(const TXmlPlainNode &Abonent) {
+    return ReadSubscriber(Abonent);
+}
+
+template <class TNode> bool TLoader::ReadSubscriber(const TNode &Abonent) {
     if (!IsProcessing())
         return false;
     ++FCurrentAbonentIdx;
     FCurrentPhoneNum.clear();
     const QLatin1String msisdn("MSISDN");
     const QLatin1String fee("SUM_PRICE_CHRG");
-    for (TXmlNode c = Abonent.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
+    for (TNode c = Abonent.FirstChild(); !c.IsNull(); c = c.NextSibling()) {
         if (!IsProcessing())
             return false;
         if (c.NameIs(msisdn)) {
@@ -298,37 +506,44 @@ bool TLoader::ReadAbonent(const TXmlNode &Abonent) {
     return true;
 }
 
-bool TLoader::ReadTele2Calls(const TXmlNode &FirstRow) {
+template <class TNode> bool TLoader::ReadTele2Calls(const TNode &FirstRow) {
     bool reported = false;
-    for (TXmlNode row = FirstRow; !row.IsNull(); row = row.NextSibling()) {
+    for (TNode row = FirstRow; !row.IsNull(); row = row.NextSibling()) {
         if (!IsProcessing())
             return reported;
         RequirePhoneNum();
-        QString v[RowFields];
-        ReadRow(row, v);
-        const QString &startTime = v[0], &dialed = v[1], &totalDur = v[2], &totalCnt = v[3];
-        const QString &volIn = v[4], &volOut = v[5], &caltName = v[6], &totalPrice = v[7];
+        ReadRow(row, FRow, FRowRoom, FRowNames);
+        const QByteArrayView startTime = FRow[0], dialed = FRow[1], totalDur = FRow[2],
+                             totalCnt = FRow[3], volIn = FRow[4], volOut = FRow[5],
+                             caltName = FRow[6], totalPrice = FRow[7];
 
+        // The texts of each call are written into the strings of the last one, which the
+        // record no longer shares once cleared.
         Korimo::Types::TCallRec &rec = FCallRec;
         rec.Clear();
         rec.PhoneNum = FCurrentPhoneNum;
-        rec.CallDateTime = ParseCallDateTime(startTime);
-        rec.Abonent = dialed;
-        rec.AbonentPrep = dialed;
-        rec.Service = caltName;
-        const QString lower = LowerText(caltName);
-        rec.ServicePrep = PrepOfLowered(volIn, volOut, lower);
-        rec.Cost = CommonMethods::MyStrToFloat(totalPrice);
-        rec.Direction = DirectionOfLowered(lower, rec.Cost);
+        CallDateTime(startTime, FCallDateTime);
+        rec.CallDateTime = FCallDateTime;
+        AssignText(dialed, FAbonent);
+        rec.Abonent = FAbonent;
+        rec.AbonentPrep = FAbonent;
+        quint32 service = 0;
+        rec.Service = FServices.Text(caltName, service);
+        const TServiceWords &words =
+            FServiceWords.Get(service, [&] { return WordsOfLowered(LowerText(rec.Service)); });
+        const bool traffic = Traffic(volIn) || Traffic(volOut);
+        rec.ServicePrep = traffic ? CC::SP_INTERNET : words.Message ? CC::SP_SMS : CC::SP_CALL;
+        rec.Cost = Cost(totalPrice);
+        rec.Direction = DirectionOf(words, rec.Cost);
         // Calls count seconds; messages and traffic their count.
-        rec.Duration = ParseDuration(rec.ServicePrep == CC::SP_CALL ? totalDur : totalCnt);
+        rec.Duration = Duration(!traffic && !words.Message ? totalDur : totalCnt);
         LoadCallBack(&rec, Percent());
         reported = true;
     }
     return reported;
 }
 
-bool TLoader::ReadTele2Total(const TXmlNode &Node) {
+template <class TNode> bool TLoader::ReadTele2Total(const TNode &Node) {
     if (Node.IsNull())
         return false;
     RequirePhoneNum();

@@ -2,14 +2,18 @@
 
 #include "import/customloader.h"
 #include "platform/rtl/currency.h"
+#include "readers/plainfields.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <set>
 
 namespace Platform {
 class TXmlNode;
-}
+class TXmlPlainNode;
+} // namespace Platform
 
 namespace Korimo::Loaders::Tele2::Corporate_XML {
 
@@ -33,23 +37,33 @@ public:
 
     // Letter case ignored, as the bill's number lists compare.
     struct TCaseInsensitiveLess {
-        bool operator()(const QString &a, const QString &b) const {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        }
+        bool operator()(const QString &a, const QString &b) const;
     };
     using TSortedList = std::set<QString, TCaseInsensitiveLess>;
 
+    // The elements of a call row.
+    static constexpr int RowFields = 8;
+
     // One subscriber node: false when the processing flag stopped the load.
     bool ReadAbonent(const Platform::TXmlNode &Abonent);
+    bool ReadAbonent(const Platform::TXmlPlainNode &Abonent);
 
 private:
-    // The same on the service text already lower-cased.
-    static QString PrepOfLowered(const QString &VolIn, const QString &VolOut, const QString &Lower);
-    static QString DirectionOfLowered(const QString &Lower, Rtl::Currency Cost);
+    // What the lower-cased text of a service says: a message, and the direction its words
+    // give (null when the cost decides).
+    struct TServiceWords {
+        bool Message = false;
+        QString Direction;
+    };
+    static TServiceWords WordsOfLowered(const QString &Lower);
+    static QString DirectionOf(const TServiceWords &Words, Rtl::Currency Cost);
+
+    // The nodes of a loaded document or of a plain one.
+    template <class TNode> bool ReadSubscriber(const TNode &Abonent);
     // From the first call row on: true when at least one call was reported.
-    bool ReadTele2Calls(const Platform::TXmlNode &FirstRow);
+    template <class TNode> bool ReadTele2Calls(const TNode &FirstRow);
     // The first child of the total node: true when the total was reported.
-    bool ReadTele2Total(const Platform::TXmlNode &Node);
+    template <class TNode> bool ReadTele2Total(const TNode &Node);
     // Raises the missing-number error unless the subscriber's number is known.
     void RequirePhoneNum() const;
     int Percent() const;
@@ -60,6 +74,16 @@ private:
     // Of the load in progress: all numbers, and the numbers with charges.
     TSortedList FAllNumbers;
     TSortedList FChargedNumbers;
+    // A call row's texts (UTF-8), with the room of those not read in place.
+    QByteArrayView FRow[RowFields];
+    QByteArray FRowRoom[RowFields];
+    QString FCallDateTime;
+    QString FAbonent;
+    // The parser's names of the row's elements in the plain read going on, as they were met.
+    const void *FRowNames[RowFields] = {};
+    // The few services the calls repeat.
+    PlainFields::TTextCache FServices;
+    PlainFields::TKept<quint32, TServiceWords, 8> FServiceWords;
 };
 
 } // namespace Korimo::Loaders::Tele2::Corporate_XML

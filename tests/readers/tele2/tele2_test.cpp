@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -99,6 +100,20 @@ TEST(Tele2Corporate, FieldRoutines) {
                                                          Rtl::Currency::FromRaw(d.raw)),
                   QString::fromUtf8(d.dir))
             << d.service << " " << d.raw;
+}
+
+// The number lists order their texts as QString::compare without letter case, numbers and
+// letters alike.
+TEST(Tele2Corporate, NumberListsIgnoreLetterCase) {
+    const QStringList texts = {"9041111111", "904111111",  "90411111110", "+79041111111", "",
+                               "9041a",      "9041A",      "9041b",       "9041[",        "9041_",
+                               "9041\u00e9", "9041\u00c9", "9041\u0416",  "9041\u0436",   "9041 ",
+                               "Z",          "z",          "\u00e0"};
+    const Corporate::TLoader::TCaseInsensitiveLess less;
+    for (const QString &a : texts)
+        for (const QString &b : texts)
+            EXPECT_EQ(less(a, b), a.compare(b, Qt::CaseInsensitive) < 0)
+                << a.toStdString() << " " << b.toStdString();
 }
 
 TEST(Tele2Corporate, PercentagesFollowTheSubscribers) {
@@ -230,4 +245,248 @@ TEST(Tele2OnePhone, UnclosedRowsOfALargePageAreReadInSeconds) {
     const auto deliveries = LoadUntil(loader, path, -1);
     EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_TRUE(deliveries.isEmpty());
+}
+
+namespace {
+
+// ---- Near-miss forms of the corporate bill
+
+const QByteArray CallFields =
+    "<START_TIME>01.06.14 10:15:00</START_TIME><DIALED>79161112233</DIALED>"
+    "<TOTAL_DUR>65</TOTAL_DUR><TOTAL_CNT>1</TOTAL_CNT><VOL_IN>0</VOL_IN>"
+    "<VOL_OUT>0</VOL_OUT><CALT_NAME>Исходящий</CALT_NAME>"
+    "<TOTAL_PRICE>1.50</TOTAL_PRICE>";
+
+// The fields with the element of that name written as xml instead.
+QByteArray With(const QByteArray &fields, const QByteArray &name, const QByteArray &xml) {
+    const qsizetype from = fields.indexOf("<" + name + ">");
+    const QByteArray close = "</" + name + ">";
+    const qsizetype to = fields.indexOf(close) + close.size();
+    return fields.left(from) + xml + fields.mid(to);
+}
+QByteArray With(const QByteArray &name, const QByteArray &xml) {
+    return With(CallFields, name, xml);
+}
+
+QByteArray Calls(const QByteArray &rows,
+                 const QByteArray &descr = "descr=\"Звонки, платежи и начисления\"") {
+    return "<query " + descr + ">" + rows + "</query>";
+}
+QByteArray Total(const QByteArray &content,
+                 const QByteArray &descr = "descr=\"Итог по абоненту\"") {
+    return "<query " + descr + ">" + content + "</query>";
+}
+QByteArray Subscriber(const QByteArray &children,
+                      const QByteArray &number = "<MSISDN>79041111111</MSISDN>") {
+    return "<row>" + number + children + "</row>";
+}
+QByteArray Block(const QByteArray &subscribers, const QByteArray &descr = "descr=\"Абоненты\"") {
+    return "<query " + descr + ">" + subscribers + "</query>";
+}
+// A bill of one subscriber with one call row of these fields.
+QByteArray OneCall(const QByteArray &fields) {
+    return Block(Subscriber(Calls("<row>" + fields + "</row>")));
+}
+
+// What a load gives: each record (the fields the reader sets, "~" for a null string) with its
+// percentage, then the boxes.
+QString LoadText(const QString &path) {
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    Corporate::TLoader loader;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList lines;
+    const auto text = [](const QString &s) { return s.isNull() ? QStringLiteral("~") : s; };
+    for (const auto &d : rx.Deliveries()) {
+        if (!d.record) {
+            lines << QStringLiteral("progress %1").arg(d.percent);
+            continue;
+        }
+        const Korimo::Types::TCallRec &r = *d.record;
+        lines << QStringList{text(r.PhoneNum),
+                             text(r.CallDateTime),
+                             text(r.Abonent),
+                             text(r.AbonentPrep),
+                             QString::number(r.Duration),
+                             text(r.Direction),
+                             text(r.Service),
+                             text(r.ServicePrep),
+                             r.Cost.ToString(),
+                             QString::number(d.percent)}
+                     .join(QLatin1Char('|'));
+    }
+    // As the fixture cases write them: CR LF as a line break, the file name "{FILE}".
+    for (QString box : dialogs.MessageTexts())
+        lines << box.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                     .replace(path, QStringLiteral("{FILE}"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// Call rows, subscribers and blocks in forms near the usual one, each read from the events of a
+// plain document and, with a comment in the root, through the library's trees: both give what
+// the reader gave when it read every bill through the trees (near_miss_forms.expected: each
+// case's name, what it gives, a line "====="; TARVEXA_WRITE_EXPECTED=1 writes it anew from what
+// the reader gives now, for a human to review).
+TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
+    const QByteArray longName = "Исходящий " + QByteArray(1000, 'x');
+    const QByteArray blanks(700, ' ');
+    QByteArray services;
+    for (int k = 0; k < 22; ++k)
+        services +=
+            "<row>" +
+            With("CALT_NAME", "<CALT_NAME>" +
+                                  QByteArrayList{"ИСХОДЯЩИЙ НА МТС", "Звонок наМТС", "Отправка ММС",
+                                                 "mms", "Входящий", "Переадресация", "Sms", "исх.",
+                                                 "На МТС", "вход"}[k % 10] +
+                                  "</CALT_NAME>") +
+            "</row>";
+    const QByteArray fee = "<SUM_PRICE_CHRG>5</SUM_PRICE_CHRG>";
+    const QByteArray call = "<row>" + CallFields + "</row>";
+    QByteArray deep = "7";
+    for (int k = 0; k < 300; ++k)
+        deep = "<n>" + deep + "</n>";
+    const QByteArray tooLong(10'000'001, '1');
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"usual", OneCall(CallFields)},
+        {"references", OneCall(With("DIALED", "<DIALED>7916&#49;11&#x32;2233</DIALED>"))},
+        {"entities", OneCall(With("CALT_NAME", "<CALT_NAME>SMS &amp; &lt;звонок&gt;</CALT_NAME>"))},
+        {"empty volumes",
+         OneCall(With(With("VOL_IN", "<VOL_IN/>"), "VOL_OUT", "<VOL_OUT></VOL_OUT>"))},
+        {"blank volume", OneCall(With("VOL_IN", "<VOL_IN> \n\t\r</VOL_IN>"))},
+        {"volume 00", OneCall(With("VOL_IN", "<VOL_IN>00</VOL_IN>"))},
+        {"volume led by a blank", OneCall(With("VOL_OUT", "<VOL_OUT> 0</VOL_OUT>"))},
+        {"nested duration", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>6<b>5</b></TOTAL_DUR>"))},
+        {"nested number", OneCall(With("DIALED", "<DIALED><n>7916</n>1112233<n/></DIALED>"))},
+        {"number twice",
+         OneCall(With("DIALED", "<DIALED>79160000001</DIALED><DIALED>79160000002</DIALED>"))},
+        {"fields reversed",
+         OneCall(
+             "<TOTAL_PRICE>1.50</TOTAL_PRICE><CALT_NAME>Исходящий</CALT_NAME><VOL_OUT>0</VOL_OUT>"
+             "<VOL_IN>0</VOL_IN><TOTAL_CNT>1</TOTAL_CNT><TOTAL_DUR>65</TOTAL_DUR>"
+             "<DIALED>79161112233</DIALED><START_TIME>01.06.14 10:15:00</START_TIME>")},
+        {"text between fields", OneCall("x" + With("DIALED", " y <DIALED>79161112233</DIALED>z"))},
+        {"field attributes",
+         OneCall(With("DIALED", "<DIALED kind=\"mobile\" a='&amp;'>79161112233</DIALED>"))},
+        {"missing service", OneCall(With("CALT_NAME", ""))},
+        {"duration led by a blank", OneCall(With("TOTAL_DUR", "<TOTAL_DUR> 65</TOTAL_DUR>"))},
+        {"duration ended by a blank", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>65 </TOTAL_DUR>"))},
+        {"largest duration", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>4294967295</TOTAL_DUR>"))},
+        {"duration too large", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>4294967296</TOTAL_DUR>"))},
+        {"duration signed", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>+0065</TOTAL_DUR>"))},
+        {"duration hexadecimal", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>$41</TOTAL_DUR>"))},
+        {"duration wide digits", OneCall(With("TOTAL_DUR", "<TOTAL_DUR>６５</TOTAL_DUR>"))},
+        {"empty duration", OneCall(With("TOTAL_DUR", "<TOTAL_DUR/>"))},
+        {"message count", OneCall(With(With("CALT_NAME", "<CALT_NAME>Входящее SMS</CALT_NAME>"),
+                                       "TOTAL_CNT", "<TOTAL_CNT>3</TOTAL_CNT>"))},
+        {"start time led by a blank",
+         OneCall(With("START_TIME", "<START_TIME> 01.06.14 10:15:00</START_TIME>"))},
+        {"start time with another digit",
+         OneCall(With("START_TIME", "<START_TIME>01.06.14 10:15:0\u0660</START_TIME>"))},
+        {"start time by references",
+         OneCall(With("START_TIME", "<START_TIME>01.06.14 10&#58;15:0&#48;</START_TIME>"))},
+        {"start time with a letter",
+         OneCall(With("START_TIME", "<START_TIME>01.06.14 1O:15:00</START_TIME>"))},
+        {"cost with a comma", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE>1,50</TOTAL_PRICE>"))},
+        {"negative cost", OneCall(With(With("CALT_NAME", "<CALT_NAME>Переадресация</CALT_NAME>"),
+                                       "TOTAL_PRICE", "<TOTAL_PRICE>-0.01</TOTAL_PRICE>"))},
+        {"cost in blanks", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE> 2 </TOTAL_PRICE>"))},
+        {"cost of two points", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE>1.5.0</TOTAL_PRICE>"))},
+        {"cost of five decimals",
+         OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE>0.00001</TOTAL_PRICE>"))},
+        {"empty cost", OneCall(With("TOTAL_PRICE", "<TOTAL_PRICE/>"))},
+        {"services", Block(Subscriber(Calls(services)))},
+        {"long texts in pieces",
+         OneCall(With(With("CALT_NAME", "<CALT_NAME>" + longName + "</CALT_NAME>" + blanks),
+                      "VOL_IN", "<VOL_IN>" + blanks + "0</VOL_IN>"))},
+        {"row of text", Block(Subscriber(Calls("stray")))},
+        {"empty row", Block(Subscriber(Calls("<row/>")))},
+        {"no rows", Block(Subscriber(Calls("")))},
+        {"number of mixed content",
+         Block(Subscriber(Calls(call), "<MSISDN>7904<x/>1111111</MSISDN>"))},
+        {"number by references in blanks",
+         Block(Subscriber(fee, "<MSISDN> +7&#57;041111111 </MSISDN>"))},
+        {"empty number with a fee", Block(Subscriber(fee, "<MSISDN/>"))},
+        {"fee of mixed content", Block(Subscriber("<SUM_PRICE_CHRG>1<b>0</b>.5</SUM_PRICE_CHRG>"))},
+        {"fee before the number", Block(Subscriber("<MSISDN>79041111111</MSISDN>", fee))},
+        {"two numbers", Block(Subscriber("<MSISDN>79042222222</MSISDN>" + fee))},
+        {"total of no rows", Block(Subscriber(Total("")))},
+        {"total nested deeper",
+         Block(Subscriber(Total("<row><b><ALL_SUM_PRICE>5</ALL_SUM_PRICE></b></row>")))},
+        {"total after an empty row",
+         Block(Subscriber(Total("<row/><row><ALL_SUM_PRICE>7</ALL_SUM_PRICE></row>")))},
+        {"total of mixed content",
+         Block(Subscriber(Total("<row><ALL_SUM_PRICE>8<i>0</i></ALL_SUM_PRICE></row>")))},
+        {"total after text",
+         Block(Subscriber(Total("x<row><ALL_SUM_PRICE>5</ALL_SUM_PRICE></row>")))},
+        {"text in a subscriber",
+         Block("<row>stray<MSISDN>79041111111</MSISDN>more" + fee + "</row>")},
+        {"descr by a reference", Block(Subscriber(Calls(call, "descr=\"Звонки,&#32;платежи\"")))},
+        {"descr with a line feed reference",
+         Block(Subscriber(Calls(call, "descr=\"Звонки,&#10;платежи\"")))},
+        {"descr with a line feed", Block(Subscriber(Calls(call, "descr=\"Звонки,\nплатежи\"")))},
+        {"descr with an entity",
+         Block(Subscriber(Total("<row><ALL_SUM_PRICE>5</ALL_SUM_PRICE></row>",
+                                "descr=\"Итог по абоненту &amp; &lt;всё&gt;\"")))},
+        {"descr of another case", Block(Subscriber(Calls(call, "Descr=\"Звонки, платежи\"")))},
+        {"descr in single quotes",
+         Block(Subscriber(Calls(call, "a=\"1\" descr='Звонки, платежи'")))},
+        {"descr twice",
+         Block(Subscriber(Calls(call, "descr=\"Звонки, платежи\" descr=\"Итог по абоненту\"")))},
+        {"block descr ended by a blank", Block(Subscriber(fee), "descr=\"Абоненты \"")},
+        {"block descr by a reference", Block(Subscriber(fee), "descr=\"Абон&#1077;нты\"")},
+        {"block of another name", "<list descr=\"Абоненты\">" + Subscriber(fee) + "</list>"},
+        {"last of several blocks", Block(Subscriber(fee)) + "<query descr=\"Счет\"/>" +
+                                       Block(Subscriber("<SUM_PRICE_CHRG>6</SUM_PRICE_CHRG>",
+                                                        "<MSISDN>79042222222</MSISDN>") +
+                                             Subscriber("")) +
+                                       "<query descr=\"Счет\">text<row/></query>"},
+        {"text in a block",
+         Block("stray" + Subscriber(fee) + "more" +
+               Subscriber("<SUM_PRICE_CHRG>6</SUM_PRICE_CHRG>", "<MSISDN>79042222222</MSISDN>") +
+               blanks)},
+        {"block below a block", Block(Block(Subscriber(fee)))},
+        {"empty block", Block("") + Block(" \n ")},
+        {"broken after the block", Block(Subscriber(fee)) + "<a></b>"},
+        {"undefined entity", OneCall(With("DIALED", "<DIALED>&x;</DIALED>"))},
+        // Past what the library builds into a tree: nesting, a text before the block and one in
+        // it after a subscriber.
+        {"nested too deep", OneCall(With("DIALED", "<DIALED>" + deep + "</DIALED>"))},
+        {"text too long before the block", "<query descr=\"Счет\"><row><BILL_NO>" + tooLong +
+                                               "</BILL_NO></row></query>" + OneCall(CallFields)},
+        {"text too long in the block",
+         Block(Subscriber(fee) + Subscriber("<SUM_PRICE_CHRG>" + tooLong + "</SUM_PRICE_CHRG>",
+                                            "<MSISDN>79042222222</MSISDN>"))},
+    };
+
+    QFile file(QStringLiteral(TARVEXA_FIXTURES "/readers/tele2/near_miss_forms.expected"));
+    const bool write = qEnvironmentVariableIsSet("TARVEXA_WRITE_EXPECTED");
+    ASSERT_TRUE(file.open(write ? QIODevice::WriteOnly : QIODevice::ReadOnly));
+    QHash<QString, QString> before;
+    for (const QString &entry : QString::fromUtf8(write ? QByteArray() : file.readAll())
+                                    .split(QStringLiteral("\n=====\n"), Qt::SkipEmptyParts)) {
+        const qsizetype line = entry.indexOf(QLatin1Char('\n'));
+        before.insert(line < 0 ? entry : entry.left(line),
+                      line < 0 ? QString() : entry.mid(line + 1));
+    }
+    TestKit::FixtureDir dir;
+    int n = 0;
+    for (const auto &[name, xml] : cases) {
+        QString expected = before.value(QString::fromUtf8(name));
+        ASSERT_TRUE(write || before.contains(QString::fromUtf8(name))) << name;
+        for (const bool plain : {true, false}) {
+            const QByteArray bill = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<querys>" + xml +
+                                    QByteArray(plain ? "" : "<!--trees-->") + "</querys>\n";
+            const QString path = dir.WriteBytes(QStringLiteral("bill%1.xml").arg(n++), bill);
+            const QString text = LoadText(path);
+            if (write && plain) {
+                expected = text;
+                file.write(QByteArray(name) + '\n' + text.toUtf8() + "\n=====\n");
+            }
+            EXPECT_EQ(text.toStdString(), expected.toStdString())
+                << name << (plain ? "" : " (trees)");
+        }
+    }
 }
