@@ -3,8 +3,10 @@
 //                                          <folder>/bench.sqlite (one counterpart per 20 calls,
 //                                          at least 20,000)
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
-//   bench_summary_build window <folder>    the same build, then the summary report window
-//                                          opened over the same period (every grid filled)
+//   bench_summary_build window <folder>    the summary report window opened over the same
+//                                          period (every grid filled) against the build
+//                                          alone: after one untimed window, three of each
+//                                          alternated, the fastest of each compared
 // bench/summary.sh runs both and compares with the sqlite3 shell.
 #include "analysis/abcdefdecoder.h"
 #include "analysis/abcdefoperatornames.h"
@@ -168,6 +170,49 @@ void Generate(const QString &dir, int Calls, int Phones) {
     a.Finish();
 }
 
+// The wall and CPU seconds of one timed piece.
+struct TTimed {
+    double Seconds = 0;
+    double Cpu = 0;
+};
+
+// One build of every phone's summary and the total into Svods, timed.
+__attribute__((noinline)) TTimed RunBuild(Korimo::DataModules::DatBaseConnections::TfrmDM &dm,
+                                          TBase &tbase, TPhoneSvodCollection &svods) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = BenchKit::CpuSeconds();
+    {
+        Platform::TADOQuery reestr(dm.ADOConnectionReestr);
+        OpenSvodReestr(reestr, 10);
+        auto detail = OpenSvodRows(dm.ADOConnectionDetail, tbase, QStringLiteral("20260501"),
+                                   QStringLiteral("20260531"));
+        TSvodBuildParams params;
+        params.NDS_FACTOR = Rtl::Currency::FromRaw(11800);
+        BuildPhoneSvods(svods, reestr, *detail, params);
+    }
+    return {double(timer.nsecsElapsed()) / 1e9, BenchKit::CpuSeconds() - cpu};
+}
+
+// The window over the same rows opened once: the build, every grid filled, in one timing.
+__attribute__((noinline)) TTimed RunWindow(const Korimo::Forms::TWindowContext &context) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = BenchKit::CpuSeconds();
+    TTimed t;
+    Korimo::Forms::SvodReport::TfrmSvodReport w(context, nullptr);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    const auto none = std::make_shared<QStringList>();
+    w.CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), none, none, none, true,
+                   1000000);
+    t.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    t.Cpu = BenchKit::CpuSeconds() - cpu;
+    std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
+                 w.Tables().RowCount(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy));
+    return t;
+}
+
 int Build(const QString &dir, bool window) {
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
@@ -180,52 +225,38 @@ int Build(const QString &dir, bool window) {
     tbase.SetCurrentBaseDir(base);
     tbase.SetConnectionString({DetailName});
 
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = BenchKit::CpuSeconds();
     TPhoneSvodCollection svods;
-    {
-        Platform::TADOQuery reestr(dm.ADOConnectionReestr);
-        OpenSvodReestr(reestr, 10);
-        auto detail = OpenSvodRows(dm.ADOConnectionDetail, tbase, QStringLiteral("20260501"),
-                                   QStringLiteral("20260531"));
-        TSvodBuildParams params;
-        params.NDS_FACTOR = Rtl::Currency::FromRaw(11800);
-        BuildPhoneSvods(svods, reestr, *detail, params);
-    }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const double cpuSeconds = BenchKit::CpuSeconds() - cpu;
-    const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
-    std::printf("summary_ours_s: %.3f s\n", seconds);
-    std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
-    std::fprintf(stderr, "(%d summaries, %d usage rows, total %s)\n", svods.Count(),
-                 total ? total->TotalCallsCount() : 0,
-                 total ? qPrintable(total->TotalMoney_only_calls().ToString()) : "-");
-    if (window) {
-        // The window over the same rows: the build, every grid filled, in one timing.
+    if (!window) {
+        const TTimed t = RunBuild(dm, tbase, svods);
+        const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
+        std::printf("summary_ours_s: %.3f s\n", t.Seconds);
+        std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
+        std::fprintf(stderr, "(%d summaries, %d usage rows, total %s)\n", svods.Count(),
+                     total ? total->TotalCallsCount() : 0,
+                     total ? qPrintable(total->TotalMoney_only_calls().ToString()) : "-");
+    } else {
+        // Both sides on warm state (the detail file, SQLite's cache, the decoder's tables, the
+        // window's first showing): one window untimed, then build and window alternated, the
+        // fastest of each kept.
         Korimo::Forms::TWindowContext context;
         context.Base = &tbase;
         context.DM = &dm;
-        svods.Clear();
-        QElapsedTimer windowTimer;
-        windowTimer.start();
-        const double windowCpu = BenchKit::CpuSeconds();
-        {
-            Korimo::Forms::SvodReport::TfrmSvodReport w(context, nullptr);
-            w.setAttribute(Qt::WA_DeleteOnClose, false);
-            w.show();
-            const auto none = std::make_shared<QStringList>();
-            w.CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), none, none, none,
-                           true, 1000000);
-            const double windowSeconds = double(windowTimer.nsecsElapsed()) / 1e9;
-            std::printf("svod_window_s: %.3f s\n", windowSeconds);
-            std::printf("svod_window_ratio: %.2f x\n", windowSeconds / seconds);
-            std::printf("svod_window_cpu_ratio: %.2f x\n",
-                        (BenchKit::CpuSeconds() - windowCpu) / cpuSeconds);
-            std::fprintf(
-                stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
-                w.Tables().RowCount(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy));
+        RunWindow(context);
+        TTimed build{1e9, 1e9}, shown{1e9, 1e9};
+        for (int round = 1; round <= 3; ++round) {
+            svods.Clear();
+            const TTimed b = RunBuild(dm, tbase, svods);
+            svods.Clear();
+            const TTimed w = RunWindow(context);
+            std::fprintf(stderr, "(round %d: build %.3f s, cpu %.3f s; window %.3f s, cpu %.3f s)\n",
+                         round, b.Seconds, b.Cpu, w.Seconds, w.Cpu);
+            build = {qMin(build.Seconds, b.Seconds), qMin(build.Cpu, b.Cpu)};
+            shown = {qMin(shown.Seconds, w.Seconds), qMin(shown.Cpu, w.Cpu)};
         }
+        std::printf("svod_build_s: %.3f s\n", build.Seconds);
+        std::printf("svod_window_s: %.3f s\n", shown.Seconds);
+        std::printf("svod_window_ratio: %.2f x\n", shown.Seconds / build.Seconds);
+        std::printf("svod_window_cpu_ratio: %.2f x\n", shown.Cpu / build.Cpu);
     }
     Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
     return 0;

@@ -69,8 +69,68 @@ public:
     int Integer(int Column) const override { return int(FCursor->Int64(Column)); }
     Rtl::Currency Money(int Column) const override { return FCursor->Money(Column); }
 
-private:
+protected:
     std::unique_ptr<Platform::TForwardCursor> FCursor;
+};
+
+// The cursor's rows, the stored cost of each row it leaves added to its day. The date and
+// cost the build reads of a row are kept, so a row is not read twice.
+class TDaySumSvodRows final : public TCursorSvodRows {
+public:
+    TDaySumSvodRows(std::unique_ptr<Platform::TForwardCursor> cursor, TSvodDaySums &Sums)
+        : TCursorSvodRows(std::move(cursor)), FSums(Sums),
+          FDate(FCursor->ColumnIndex(QStringLiteral("CallDateTime"))),
+          FCost(FCursor->ColumnIndex(QStringLiteral("Cost"))) {
+        FSums.Usable = FDate >= 0 && FCost >= 0;
+    }
+    void Next() override {
+        if (FSums.Usable && !FCursor->Eof())
+            Add();
+        FHaveDate = FHaveCost = false;
+        FCursor->Next();
+    }
+    QString Text(int Column) const override {
+        if (Column != FDate || Column < 0)
+            return FCursor->Text(Column);
+        return DateText();
+    }
+    Rtl::Currency Money(int Column) const override {
+        if (Column != FCost || Column < 0)
+            return FCursor->Money(Column);
+        return Cost();
+    }
+
+private:
+    const QString &DateText() const {
+        if (!FHaveDate) {
+            FDateText = FCursor->Text(FDate);
+            FHaveDate = true;
+        }
+        return FDateText;
+    }
+    Rtl::Currency Cost() const {
+        if (!FHaveCost) {
+            FCostValue = FCursor->Money(FCost);
+            FHaveCost = true;
+        }
+        return FCostValue;
+    }
+    void Add() {
+        const QStringView day = QStringView(DateText()).left(8);
+        if (!FLast || !(day == QStringView(FLastDay))) {
+            FLastDay = day.toString();
+            FLast = &FSums.Days[FLastDay];
+        }
+        *FLast += Cost();
+    }
+
+    TSvodDaySums &FSums;
+    int FDate, FCost;
+    QString FLastDay;
+    Rtl::Currency *FLast = nullptr;
+    mutable QString FDateText;
+    mutable Rtl::Currency FCostValue;
+    mutable bool FHaveDate = false, FHaveCost = false;
 };
 
 // No rows: the summary of a phone without calls.
@@ -103,11 +163,13 @@ void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QSt
 
 std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailConnection,
                                              const TBase &Base, const QString &DateBegin,
-                                             const QString &DateEnd) {
+                                             const QString &DateEnd, TSvodDaySums *DaySums) {
     QVariantList values;
     const QString sql = SvodDetailSql(DetailConnection->Driver(), Base, DateBegin, DateEnd, values);
-    return std::make_unique<TCursorSvodRows>(
-        std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values));
+    auto cursor = std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values);
+    if (DaySums)
+        return std::make_unique<TDaySumSvodRows>(std::move(cursor), *DaySums);
+    return std::make_unique<TCursorSvodRows>(std::move(cursor));
 }
 
 void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr,

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace Platform {
@@ -52,12 +53,22 @@ void OpenSvodReestr(Platform::TADOQuery &ADOReestr, int LastDigits);
 void OpenSvodDetail(Platform::TADOQuery &ADODetail, const TBase &Base, const QString &DateBegin,
                     const QString &DateEnd);
 
+// The stored costs of the rows a stream has passed, summed per day (the first eight characters
+// of CallDateTime); Usable is false when the stream lacks either column.
+struct TSvodDaySums {
+    std::map<QString, Rtl::Currency> Days;
+    bool Usable = false;
+};
+
 // The same rows as OpenSvodDetail on DetailConnection through a forward cursor of the
-// connection (on SQLite straight from the driver's handle). The stream must be freed before
-// the connection is closed or pointed elsewhere.
+// connection (on SQLite straight from the driver's handle). With DaySums, each row's stored
+// cost is added to its day as the stream moves past it (the date and cost the build reads of
+// a row are read once). The stream must be freed before the connection is closed or pointed
+// elsewhere, and DaySums outlive it.
 std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailConnection,
                                              const TBase &Base, const QString &DateBegin,
-                                             const QString &DateEnd);
+                                             const QString &DateEnd,
+                                             TSvodDaySums *DaySums = nullptr);
 
 // Builds one summary per phone of the open stream (OpenSvodRows or OpenSvodDetail), in the
 // order of the stream, into Svods, and the total summary "TOTAL" last. SvodIdOf names a

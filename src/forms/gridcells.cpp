@@ -16,6 +16,8 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace Korimo::Classes::Common {
 
@@ -75,20 +77,32 @@ QString GridCells::FloatToCell(Rtl::Currency Value, int Digits) {
         const quint64 drop = Pow10[4 - kept];
         a = a / drop + (a % drop * 2 >= drop ? 1 : 0);
         if (a != 0) {
-            QString s;
-            s.reserve(24);
+            // Sign, whole part, separator, the kept decimals, zeros: written in one buffer.
+            char16_t buf[48];
+            int n = 0;
             if (raw < 0)
-                s += QLatin1Char('-');
-            s += QString::number(a / Pow10[kept]);
+                buf[n++] = u'-';
+            char16_t whole[20];
+            int w = 0;
+            quint64 units = a / Pow10[kept];
+            do {
+                whole[w++] = char16_t(u'0' + units % 10);
+                units /= 10;
+            } while (units != 0);
+            while (w > 0)
+                buf[n++] = whole[--w];
             if (decimals > 0) {
-                s += separator;
-                const QString frac = QString::number(a % Pow10[kept]);
-                s += QString(kept - int(frac.size()), QLatin1Char('0'));
-                if (kept > 0)
-                    s += frac;
-                s += QString(decimals - kept, QLatin1Char('0'));
+                buf[n++] = separator.unicode();
+                quint64 frac = a % Pow10[kept];
+                for (int k = kept - 1; k >= 0; --k) {
+                    buf[n + k] = char16_t(u'0' + frac % 10);
+                    frac /= 10;
+                }
+                n += kept;
+                for (int k = kept; k < decimals; ++k)
+                    buf[n++] = u'0';
             }
-            return s;
+            return QString(reinterpret_cast<const QChar *>(buf), n);
         }
     }
     return Rtl::Detail::FixedText(Rtl::Detail::FromCurrency(Value), 18, decimals, separator,
@@ -177,19 +191,20 @@ void GridCells::FillPercentValues(TGrid &ASG, int ACol) {
         }
         return nullptr;
     };
+    // The column read once: the bars are set from the values found.
+    std::vector<std::pair<TCommonCellValue *, Rtl::Currency>> cells;
     Rtl::Currency max;
     for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r) {
         Rtl::Currency v;
-        if (valueOf(r, v) && v > max)
-            max = v;
+        if (TCommonCellValue *o = valueOf(r, v)) {
+            cells.emplace_back(o, v);
+            if (v > max)
+                max = v;
+        }
     }
     if (max == Rtl::Currency())
         return;
-    for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r) {
-        Rtl::Currency v;
-        TCommonCellValue *o = valueOf(r, v);
-        if (!o)
-            continue;
+    for (const auto &[o, v] : cells) {
         if (v < Rtl::Currency()) {
             o->GraphPercent = 0;
             continue;

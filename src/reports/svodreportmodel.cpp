@@ -8,7 +8,6 @@
 #include "storage/svodphonelists.h"
 #include "storage/tbase.h"
 
-#include <map>
 
 namespace Korimo::Forms::SvodReport {
 
@@ -16,79 +15,6 @@ using Classes::CalcPhoneSvod::TPhoneSvod;
 using Classes::CalcPhoneSvod::TSvodBuildParams;
 using Classes::Common::CommonMethods;
 using Classes::Common::TSettings;
-
-namespace {
-
-using Classes::CalcPhoneSvod::TSvodRowSource;
-
-// The rows of a build passed on as they are; the stored cost of each row the build leaves is
-// added to its day (the first eight characters of CallDateTime) on the way. The date and cost
-// the build read of a row are kept, so a row is not read twice.
-class TDayCostRows : public TSvodRowSource {
-public:
-    TDayCostRows(TSvodRowSource &Rows, std::map<QString, Rtl::Currency> &Days)
-        : FRows(Rows), FDays(Days), FDate(Rows.ColumnIndex(QStringLiteral("CallDateTime"), false)),
-          FCost(Rows.ColumnIndex(QStringLiteral("Cost"), false)) {}
-    bool Eof() const override { return FRows.Eof(); }
-    void Next() override {
-        if (!FRows.Eof())
-            Add();
-        FHaveDate = FHaveCost = false;
-        FRows.Next();
-    }
-    int ColumnIndex(const QString &Name, bool Required) const override {
-        return FRows.ColumnIndex(Name, Required);
-    }
-    QString Text(int Column) const override {
-        if (Column != FDate || Column < 0)
-            return FRows.Text(Column);
-        if (!FHaveDate) {
-            FDateText = FRows.Text(Column);
-            FHaveDate = true;
-        }
-        return FDateText;
-    }
-    bool IsText(int Column, const QString &Value) const override {
-        return FRows.IsText(Column, Value);
-    }
-    int Integer(int Column) const override { return FRows.Integer(Column); }
-    Rtl::Currency Money(int Column) const override {
-        if (Column != FCost || Column < 0)
-            return FRows.Money(Column);
-        if (!FHaveCost) {
-            FCostValue = FRows.Money(Column);
-            FHaveCost = true;
-        }
-        return FCostValue;
-    }
-    int RowNo() const override { return FRows.RowNo(); }
-    int RowCount() const override { return FRows.RowCount(); }
-    bool Usable() const { return FDate >= 0 && FCost >= 0; }
-
-private:
-    void Add() {
-        if (!Usable())
-            return;
-        const QString date = Text(FDate);
-        const QStringView day = QStringView(date).left(8);
-        if (!FLast || day != FLastDay) {
-            FLastDay = day.toString();
-            FLast = &FDays[FLastDay];
-        }
-        *FLast += Money(FCost);
-    }
-
-    TSvodRowSource &FRows;
-    std::map<QString, Rtl::Currency> &FDays;
-    int FDate, FCost;
-    QString FLastDay;
-    Rtl::Currency *FLast = nullptr;
-    mutable QString FDateText;
-    mutable Rtl::Currency FCostValue;
-    mutable bool FHaveDate = false, FHaveCost = false;
-};
-
-} // namespace
 
 TSvodReport::TSvodReport(DataModules::DatBaseConnections::TfrmDM *DM, Classes::TBase *Base,
                          const TSettings *Settings)
@@ -240,15 +166,15 @@ void TSvodReport::Build(const QStringList &Phones, const TSvodBuildParams &Param
     FDayCosts.clear();
     FDayCostsBuilt = false;
     {
-        auto rows = OpenSvodRows(FDM->ADOConnectionDetail, *FBase, FDateBegin, FDateEnd);
-        std::map<QString, Rtl::Currency> days;
-        TDayCostRows dayRows(*rows, days);
+        // The stored cost of each row the build reads is added to its day on the way.
+        TSvodDaySums days;
+        auto rows = OpenSvodRows(FDM->ADOConnectionDetail, *FBase, FDateBegin, FDateEnd, &days);
         BuildPhoneSvods(
-            FPhoneSvods, reestr, dayRows, Params, &TSvodReport::PhoneToSvodID, onPhone,
+            FPhoneSvods, reestr, *rows, Params, &TSvodReport::PhoneToSvodID, onPhone,
             [&](const QString &id) { return rowOf.contains(id); }, Phones);
         // Only a build that read every row of the period has every day.
-        if (dayRows.Usable() && dayRows.Eof() && !FStopped) {
-            for (const auto &[day, cost] : days)
+        if (days.Usable && rows->Eof() && !FStopped) {
+            for (const auto &[day, cost] : days.Days)
                 FDayCosts.append({day, cost});
             FDayCostsBuilt = true;
         }

@@ -510,17 +510,25 @@ void TSvodTablePages::FillTotals(const TPhoneSvod &Total) {
     percents(Grid(K::Department), 2, 15);
 }
 
-TSvodTablePages::TPaintPause::TPaintPause(TSvodTablePages &Pages) : FGrids(Pages.PhoneGrids()) {
+TSvodTablePages::TPaintPause::TPaintPause(TSvodTablePages &Pages)
+    : FGrids(Pages.PhoneGrids()), FLists({Pages.Grid(TSvodGridKind::ServicesPhones2),
+                                         Pages.Grid(TSvodGridKind::ShortNumbers)}) {
     // The widths loaded before are kept by the grids through the pause.
     for (TGrid *g : FGrids) {
         for (int c = 0; c < g->ColCount(); ++c)
             g->SetColWidths(c, g->columnWidth(c));
         g->BeginUpdate();
     }
+    // The per-phone lists (filled after the phones, their column filters after them) fit their
+    // columns once, when the pause ends.
+    for (TGrid *g : FLists)
+        g->BeginUpdate();
 }
 
 TSvodTablePages::TPaintPause::~TPaintPause() {
     for (TGrid *g : FGrids)
+        g->EndUpdate();
+    for (TGrid *g : FLists)
         g->EndUpdate();
 }
 

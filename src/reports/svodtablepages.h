@@ -140,8 +140,8 @@ public:
     // After the phones: the footers, the totals tables, the department roll-up and the
     // percent columns.
     void FillTotals(const Classes::CalcPhoneSvod::TPhoneSvod &Total);
-    // Suspends the painting of the per-phone grids for the life of the object (a build and
-    // what follows it).
+    // Suspends the painting of the per-phone grids and of the per-phone lists for the life of
+    // the object (a build and what follows it).
     class TPaintPause {
     public:
         explicit TPaintPause(TSvodTablePages &Pages);
@@ -151,6 +151,7 @@ public:
 
     private:
         QList<TGrid *> FGrids;
+        QList<TGrid *> FLists;
     };
     // Writes the column widths of the twelve report grids.
     void SaveWidths(Platform::TMemIniFile *Ini) const;

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
+#include "platform/db/sqlitefunctions.h"
 #include "storage/tbase.h"
 
 #include <QSet>
@@ -37,21 +38,15 @@ QStringList SvodDetailPhones(Platform::TADOConnection *Detail, const Classes::TB
         phones.removeDuplicates(); // NULL and "" read alike
         return phones;
     }
-    // SQLite: one plain pass, each number kept once here (a run of one number costs a
-    // comparison), then put in byte order; a distinct in the statement would look every row up
-    // in a temporary index.
-    Platform::TForwardCursor c(
-        Detail, QStringLiteral("select PhoneNum from %1").arg(Base.OneOrManyDetailTablesForSelect()));
+    // SQLite: one plain pass gives each number once (distinct_texts, see platform/db), then
+    // they are put in byte order here; a distinct in the statement would look every row up in
+    // a temporary index.
+    Platform::TForwardCursor c(Detail, QStringLiteral("select distinct_texts(PhoneNum) from %1")
+                                           .arg(Base.OneOrManyDetailTablesForSelect()));
     QSet<QString> seen; // NULL and "" read alike
-    QString last;
-    bool haveLast = false;
-    for (; !c.Eof(); c.Next()) {
-        if (haveLast && c.IsText(0, last))
-            continue;
-        last = c.Text(0);
-        haveLast = true;
-        seen.insert(last);
-    }
+    if (!c.Eof())
+        for (const QByteArray &p : Platform::DistinctTextsOf(c.Bytes(0)))
+            seen.insert(QString::fromUtf8(p));
     std::vector<std::pair<QByteArray, QString>> keys;
     keys.reserve(size_t(seen.size()));
     for (const QString &p : seen)

@@ -81,6 +81,24 @@ TEST(GridCells, CellTextsLayNumbersOutAsTheGeneralFormats) {
                       Rtl::Fmt(QStringLiteral("%.*f"), digits, v))
                 << raw << " " << digits;
         }
+    // Near the edges of the quick layout: every decimal count, the largest amounts it lays out.
+    const qint64 edges[] = {1,
+                            -1,
+                            9999,
+                            10000,
+                            10001,
+                            -99999,
+                            100000,
+                            Q_INT64_C(99999999999999999),
+                            -Q_INT64_C(99999999999999999),
+                            Q_INT64_C(100000000000000000)};
+    for (const qint64 raw : edges)
+        for (int digits = 0; digits <= 18; ++digits) {
+            const Currency v = Currency::FromRaw(raw);
+            EXPECT_EQ(GridCells::FloatToCell(v, digits),
+                      Rtl::Fmt(QStringLiteral("%.*f"), digits, v))
+                << raw << " " << digits;
+        }
     const qint64 ints[] = {1, -1, 999, 1000, -1000, 65536, 1234567890, -98765432109876};
     for (const qint64 i : ints)
         EXPECT_EQ(GridCells::IntToCell(i), Rtl::Fmt(QStringLiteral("%.0n"), double(i))) << i;

@@ -197,6 +197,14 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
     ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("DrawCellMethod"),
                     QStringLiteral("WideGraph"));
     ini.WriteInteger(QStringLiteral("SvodTable: Лимиты"), QStringLiteral("Col2"), 77);
+    // Saved widths of a per-phone grid and of the per-phone lists (filled after the phones).
+    const QList<QPair<TSvodGridKind, QString>> saved = {
+        {TSvodGridKind::Limits, QStringLiteral("SvodTable: Лимиты")},
+        {TSvodGridKind::ServicesPhones2, QStringLiteral("SvodTable: По сервисам (телефоны) 2")},
+        {TSvodGridKind::ShortNumbers,
+         QStringLiteral("SvodTable: По телефонам и коротким номерам")}};
+    for (const auto &[kind, section] : saved)
+        ini.WriteInteger(section, QStringLiteral("Col3"), 66);
     Korimo::Classes::Common::TSettings settings;
     settings.FixPhoneSotrud = true;
     auto ctx = env.Context();
@@ -210,6 +218,9 @@ TEST_F(SvodReportTest, ReportListAndSettings) {
         w.CreateReport({}, {}, List(), List(), List(), true, 10);
         EXPECT_EQ(Part<QLabel>(w, "lblNDS")->text(), QStringLiteral("С добавлением НДС (18%)"));
         EXPECT_EQ(SvodGrid(w.Tables(), TSvodGridKind::Limits)->ColWidths(2), 77);
+        QCoreApplication::processEvents();
+        for (const auto &[kind, section] : saved)
+            EXPECT_EQ(SvodGrid(w.Tables(), kind)->ColWidths(3), 66) << qPrintable(section);
         // Number, phone and employee stay in view.
         for (TAdvStringGrid *g : {SvodGrid(w.Tables(), TSvodGridKind::Prostoy),
                                   SvodGrid(w.Tables(), TSvodGridKind::Polniy),
@@ -312,6 +323,31 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
     w->CustomReportsPage()->bnShowHideScriptText->click();
     QCoreApplication::processEvents();
     EXPECT_LE(w->minimumSizeHint().width(), Room);
+}
+
+// The per-phone lists get their column filters after they are filled: once the window is idle
+// their columns have the widths of what they finally hold, a refit over the same cells keeps
+// them.
+TEST_F(SvodReportTest, PerPhoneListsFitTheirColumnsToWhatTheyFinallyHold) {
+    auto w = env.Window();
+    w->show();
+    Build(*w);
+    QCoreApplication::processEvents();
+    for (const TSvodGridKind kind :
+         {TSvodGridKind::ServicesPhones2, TSvodGridKind::ShortNumbers}) {
+        SCOPED_TRACE(int(kind));
+        TAdvStringGrid &g = *SvodGrid(w->Tables(), kind);
+        ASSERT_TRUE(g.IsColAutoWidth(4));
+        QList<int> shown;
+        for (int c = 0; c < g.ColCount(); ++c)
+            shown << g.ColWidths(c);
+        g.SetCells(0, 0, g.Cells(0, 0));
+        QCoreApplication::processEvents();
+        for (int c = 0; c < g.ColCount(); ++c)
+            EXPECT_EQ(g.ColWidths(c), shown[c]) << c;
+    }
+    TAdvStringGrid &services = *SvodGrid(w->Tables(), TSvodGridKind::ServicesPhones2);
+    EXPECT_GT(services.RowCount(), services.FixedRows() + 1);
 }
 
 // The department table's number columns carry in-cell bars against their largest value, and

@@ -165,6 +165,15 @@ bool TForwardCursor::IsText(int column, const QString &value) const {
     return p ? n == FUtf8.size() && memcmp(p, FUtf8.constData(), size_t(n)) == 0 : value.isEmpty();
 }
 
+QByteArray TForwardCursor::Bytes(int column) const {
+    if (!FRow)
+        return QByteArray();
+    if (!FStmt)
+        return FQuery->Fields(column).Value().toByteArray();
+    const auto *p = static_cast<const char *>(sqlite3_column_blob(FStmt, column));
+    return p ? QByteArray(p, sqlite3_column_bytes(FStmt, column)) : QByteArray();
+}
+
 qint64 TForwardCursor::Int64(int column) const {
     if (!FStmt)
         return FRow ? FQuery->Fields(column).AsInt64() : 0;

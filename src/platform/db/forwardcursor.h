@@ -2,6 +2,7 @@
 
 #include "platform/rtl/currency.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -50,6 +51,8 @@ public:
     QString Text(int column) const;
     // The column's text equals value exactly (on SQLite compared as UTF-8, no copy made).
     bool IsText(int column, const QString &value) const;
+    // The column's bytes as stored (a text as UTF-8); NULL reads as empty.
+    QByteArray Bytes(int column) const;
     qint64 Int64(int column) const;
     double Float(int column) const;
     // The stored amount: a whole number as whole units, a floating-point one rounded to four

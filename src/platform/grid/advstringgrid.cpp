@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -823,38 +824,53 @@ void TAdvStringGrid::AutoSizeCol(int col, int minWidth) {
 
 int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
     const int shown = qMin(VisibleRowCount(), 5000);
-    // One metrics per font the column's cells use (bold or not, a size of their own).
+    // One metrics per font the column's cells use (bold or not, a size of their own), with the
+    // widths of the one-line texts it has measured: a text met again is not measured again.
     struct Metrics {
         bool Bold;
         int Size;
         QFontMetrics Fm;
+        QHash<QString, int> Widths;
     };
     std::vector<Metrics> kept;
-    const auto metricsFor = [&](bool bold, int size) -> const QFontMetrics & {
-        for (const Metrics &m : kept)
+    const auto metricsFor = [&](bool bold, int size) -> Metrics & {
+        for (Metrics &m : kept)
             if (m.Bold == bold && m.Size == size)
-                return m.Fm;
+                return m;
         QFont f = font();
         f.setBold(bold);
         if (size > 0)
             f.setPointSize(size);
-        kept.push_back({bold, size, QFontMetrics(f)});
-        return kept.back().Fm;
+        kept.push_back({bold, size, QFontMetrics(f), {}});
+        return kept.back();
     };
+    const bool spans = !m_model->Spans.empty();
+    // The grid's own cells (no cell source, no display hook) are read in place.
+    const bool own = !m_model->SourceText && !m_model->SourceAdornment && !OnGetDisplText;
+    const TCellTexts &cells = m_model->Columns[col]->Cells;
     int w = 0;
     for (int v = 0; v < shown; ++v) {
         const int r = RealRowIndex(v);
-        if (CellSpan(col, r).x() > 1)
+        if (spans && CellSpan(col, r).x() > 1)
             continue;
         const TCellAttr *a = m_model->Attr(col, r);
-        const QString text = DisplayText(col, r);
+        QString shownText;
+        if (!own || r < 0)
+            shownText = DisplayText(col, r);
+        const QString &text = own && r >= 0 ? std::as_const(cells)[m_model->Phys(r)] : shownText;
         int tw = 0;
         if (!text.isEmpty()) {
-            const QFontMetrics &fm =
-                metricsFor(IsBold(col, r), a && a->FontSize > 0 ? a->FontSize : 0);
+            Metrics &m = metricsFor(a && a->Bold > 0, a && a->FontSize > 0 ? a->FontSize : 0);
+            const QFontMetrics &fm = m.Fm;
             const bool wrap = a && a->Wrap;
             if (!wrap && !text.contains(QLatin1Char('\n'))) {
-                tw = fm.horizontalAdvance(text);
+                const auto known = m.Widths.constFind(text);
+                if (known != m.Widths.constEnd()) {
+                    tw = *known;
+                } else {
+                    tw = fm.horizontalAdvance(text);
+                    m.Widths.insert(text, tw);
+                }
             } else {
                 // Each line on its own; a wrapped cell needs only its longest word.
                 for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
@@ -868,9 +884,14 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
             }
         }
         int cw = tw + 8;
-        if (HasCheckBox(col, r))
+        if (own ? a && a->Check >= 0 : HasCheckBox(col, r))
             cw += 18;
-        if (const TCellAdornment *x = m_model->Adornment(col, r)) {
+        const TCellAdornment *x = nullptr;
+        if (!own)
+            x = m_model->Adornment(col, r);
+        else if (a && (a->Button() || a->HasBitmap()))
+            x = a->Extra.get();
+        if (x) {
             if (x->Button)
                 cw += x->ButtonSize.width() + 2;
             if (x->HasBitmap)

@@ -1,5 +1,7 @@
 #include "platform/grid/gridfilter.h"
 
+#include <charconv>
+#include <system_error>
 #include <vector>
 
 namespace Platform {
@@ -155,7 +157,46 @@ bool TGridCondition::IsValid() const {
     return d->valid;
 }
 
+namespace {
+
+// A plain decimal ("-12", "3.50" once blanks are dropped and "," is "."), read straight from
+// its digits: the nearest double, as toDouble gives it. False for any other text.
+bool ReadPlainDecimal(const QString &text, long double &value) {
+    char buf[64];
+    int n = 0, digits = 0, point = -1;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == ' ' || u == 0x00A0 || (u < 0x80 ? (u >= 9 && u <= 13) : ch.isSpace()))
+            continue;
+        if (n == int(sizeof buf))
+            return false;
+        if (u >= '0' && u <= '9') {
+            ++digits;
+        } else if (u == ',' || u == '.') {
+            if (point >= 0 || digits == 0)
+                return false;
+            point = n;
+            digits = 0;
+        } else if (u != '-' || n != 0) {
+            return false;
+        }
+        buf[n++] = u == ',' ? '.' : char(u);
+    }
+    if (digits == 0)
+        return false;
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + n, v);
+    if (r.ec != std::errc() || r.ptr != buf + n)
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
 bool TGridCondition::ReadNumber(const QString &text, long double &value) {
+    if (ReadPlainDecimal(text, value))
+        return true;
     QString t;
     t.reserve(text.size());
     for (QChar ch : text) {

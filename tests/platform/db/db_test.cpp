@@ -5,6 +5,7 @@
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlscript.h"
+#include "platform/db/sqlitefunctions.h"
 #include "platform/rtl/exception.h"
 #include "testkit/backends.h"
 
@@ -393,6 +394,45 @@ TEST_P(DbTest, CyrillicCaseIsIgnored) {
     Conn->Execute(QStringLiteral("insert into t (name) values ('б'), ('А'), ('в'), ('а2')"));
     EXPECT_EQ(Joined(QStringLiteral("select name from t where length(name) < 3 order by name")),
               QStringLiteral("А,а2,б,в"));
+}
+
+// distinct_texts() gives each text once, in the order it first comes, compared byte by byte
+// (letter case and NULL apart from "" only as bytes are): over an empty table, a few rows and
+// enough scattered ones to grow its table several times.
+TEST_P(SqliteDbTest, DistinctTextsKeepEachTextOnceInTheOrderItFirstCame) {
+    Conn->Execute(QStringLiteral("create table u (k integer primary key, v text)"));
+    const auto distinct = [&] {
+        TForwardCursor c(Conn.get(), QStringLiteral("select distinct_texts(v) from u"));
+        return c.Eof() ? QList<QByteArray>{QByteArray("no row")} : DistinctTextsOf(c.Bytes(0));
+    };
+    EXPECT_EQ(distinct(), QList<QByteArray>());
+    QList<QVariant> values = {QStringLiteral("Ёж"), QVariant(), QStringLiteral("ёж"), QString(),
+                              QStringLiteral("Ёж"), QStringLiteral("9160000001"),
+                              QStringLiteral("9160000001"), QStringLiteral(" 9160000001")};
+    for (int i = 0; i < 6000; ++i)
+        values << (i % 97 == 0    ? QVariant()
+                   : i % 13 == 0 ? values.last()
+                                 : QVariant(QStringLiteral("тел%1").arg(i * 7919 % 1700)));
+    QList<QByteArray> expected;
+    for (const QVariant &v : values) {
+        const QByteArray b = v.toString().toUtf8();
+        if (!expected.contains(b))
+            expected << b;
+    }
+    Conn->BeginTrans();
+    for (int i = 0; i < values.size(); ++i) {
+        TADOQuery q(Conn.get());
+        q.AddParameter(i);
+        q.AddParameter(values[i]);
+        q.SetSQL(QStringLiteral("insert into u (k, v) values (?, ?)"));
+        q.ExecSQL();
+        if (i == 7)
+            EXPECT_EQ(distinct(), (QList<QByteArray>{"Ёж", "", "ёж", "9160000001", " 9160000001"}))
+                << "the first rows";
+    }
+    Conn->CommitTrans();
+    EXPECT_EQ(distinct(), expected);
+    EXPECT_GT(expected.size(), 1000);
 }
 
 TEST_P(SqliteDbTest, MissingAndCorruptFilesNameTheFile) {

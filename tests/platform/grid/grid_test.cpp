@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using Platform::TAdvStringGrid;
 using Platform::TSortDirection;
 
@@ -222,6 +224,46 @@ TEST(GridFilter, ConditionLanguage) {
     EXPECT_FALSE(Platform::TGridCondition(QStringLiteral("(=\"A\")")).Matches("a", true));
 }
 
+// Numbers of cells read as the blanks-dropped, comma-as-point text through toDouble reads them,
+// also where plain decimals are read straight from their digits.
+TEST(GridFilter, ReadNumberAgreesWithToDouble) {
+    const auto reference = [](const QString &text, long double &value) {
+        QString t;
+        for (QChar ch : text)
+            if (!ch.isSpace() && ch != QChar(0x00A0))
+                t.append(ch == QLatin1Char(',') ? QLatin1Char('.') : ch);
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (t.isEmpty() || !ok)
+            return false;
+        value = v;
+        return true;
+    };
+    const char *cases[] = {
+        "0", "7", "-0", "007", "-12", "1234567", "12345678901234567890", "0.1", "-0.1", "3,50",
+        "1\u00A0234,56", " 1 234.5 ", "\t42\n", "0.30000000000000004", "2.675", "1,005",
+        "9007199254740993", "123456789012345678901234567890.5", "0.0000000000000000001", "",
+        " ", "-", "--1", "+1", "1-", "-,5", ".5", ",5", "5.", "5,", "1.2.3", "1,2,3", "1.2,3",
+        "1e5", "1E-2", "inf", "-inf", "nan", "0x10", "1_000", "١٢", "１２", "12abc", "1 2",
+        "0000000000000000000000000000000000000000000000000000000000000000001",
+        "1111111111111111111111111111111111111111111111111111111111111111.5",
+    };
+    for (const char *c : cases) {
+        const QString text = QString::fromUtf8(c);
+        long double want = -1, got = -1;
+        const bool wantOk = reference(text, want);
+        const bool gotOk = Platform::TGridCondition::ReadNumber(text, got);
+        EXPECT_EQ(gotOk, wantOk) << c;
+        if (wantOk && gotOk) {
+            if (std::isnan(double(want)))
+                EXPECT_TRUE(std::isnan(double(got))) << c;
+            else
+                EXPECT_EQ(double(got), double(want)) << c;
+            EXPECT_EQ(std::signbit(double(got)), std::signbit(double(want))) << c;
+        }
+    }
+}
+
 TEST(GridFilter, HidesDataRowsOnlyAndKeepsRealIndexes) {
     TAdvStringGrid g;
     Fill(g, {QStringLiteral("5"), QStringLiteral(""), QStringLiteral("-1"), QStringLiteral("2")});
@@ -429,6 +471,36 @@ TEST(GridWidget, AutoSizeMeasuresEachCellInItsOwnFont) {
             widest = qMax(widest, own.horizontalAdvance(line));
         widest = qMax(widest, plain.horizontalAdvance(QStringLiteral("yy")));
         EXPECT_EQ(g.ColWidths(0), qMax(20, widest + 8));
+    }
+}
+
+// The grid's own cells are measured in place; through a display hook that shows them as they
+// are the widths come out the same, texts met again, check boxes and buttons included.
+TEST(GridWidget, AutoSizeReadsOwnCellsAsTheDisplayHookShowsThem) {
+    const auto fill = [](TAdvStringGrid &g) {
+        g.SetColCount(3);
+        g.SetRowCount(40);
+        for (int r = 0; r < 40; ++r) {
+            g.SetCells(0, r, QString::number(r % 7 * 1111));
+            g.SetCells(1, r, r % 3 ? QStringLiteral("Сотрудник %1").arg(r % 5) : QString());
+            g.SetCells(2, r, QStringLiteral("WWW"));
+        }
+        g.SetFontStyle(0, 8, true);
+        g.SetFontStyle(1, 9, true);
+        g.AddCheckBox(1, 12, false);
+        g.AddBitmapButton(2, 0, 18, 18, QPixmap(), Qt::AlignRight);
+        g.SetFontSize(2, 30, 20);
+        g.MergeCells(0, 38, 2, 1);
+        g.SetCells(0, 38, QString(80, QLatin1Char('W')));
+    };
+    TAdvStringGrid own, hooked;
+    fill(own);
+    fill(hooked);
+    hooked.OnGetDisplText = [](int, int, const QString &text) { return text; };
+    for (int c = 0; c < 3; ++c) {
+        own.AutoSizeCol(c, 10);
+        hooked.AutoSizeCol(c, 10);
+        EXPECT_EQ(own.ColWidths(c), hooked.ColWidths(c)) << c;
     }
 }
 
