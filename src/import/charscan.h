@@ -83,12 +83,16 @@ inline qsizetype FindText(QStringView text, QStringView word, qsizetype from = 0
     const qsizetype n = word.size();
     if (n == 0)
         return from <= text.size() ? from : -1;
-    const char16_t first = word[0].unicode();
-    const QStringView rest = word.sliced(1);
-    for (qsizetype p = FindChar(text, first, from); p >= 0 && p + n <= text.size();
-         p = FindChar(text, first, p + 1))
-        if (text.sliced(p + 1, n - 1) == rest)
+    const char16_t *const w = word.utf16();
+    for (qsizetype p = FindChar(text, w[0], from); p >= 0 && p + n <= text.size();
+         p = FindChar(text, w[0], p + 1)) {
+        const char16_t *const t = text.utf16() + p;
+        qsizetype k = 1;
+        while (k < n && t[k] == w[k])
+            ++k;
+        if (k == n)
             return p;
+    }
     return -1;
 }
 

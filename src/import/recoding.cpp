@@ -1,5 +1,7 @@
 #include "import/recoding.h"
 
+#include <cstring>
+
 namespace Korimo::Loaders::Recoding {
 
 using Platform::CodePage;
@@ -14,9 +16,18 @@ bool IsAscii(QStringView line) {
     return true;
 }
 
+// Eight bytes at a time.
 bool IsAscii(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     return true;
 }

@@ -68,3 +68,19 @@ TEST(Recoding, ListFormsRecodeTheirLines) {
     Recoding::CyrillicLinesFromUtf8(some);
     EXPECT_EQ(some, (QStringList{QStringLiteral("Связь"), utf8Latin, QStringLiteral("Связь")}));
 }
+
+TEST(Recoding, ByteFormFindsANonAsciiByteAtEveryPlace) {
+    // One byte of Windows-1251 letters (no UTF-8 alone) or a UTF-8 pair, at each place of
+    // lines of ASCII around the lengths the bytes are looked at together.
+    const QList<QByteArray> marks = {QByteArray("\xC0"), QByteArray("\xFF"),
+                                     QByteArray("\xD0\x98"), QByteArray("\x80")};
+    for (qsizetype length = 0; length <= 20; ++length)
+        for (qsizetype p = 0; p <= length; ++p)
+            for (const QByteArray &mark : marks) {
+                QByteArray bytes(length, 'a');
+                bytes.insert(p, mark);
+                EXPECT_EQ(Recoding::FromUtf8(bytes, TextEncoding::Windows1251),
+                          Recoding::FromUtf8(AsRead(bytes)))
+                    << length << " at " << p << ": " << bytes.toHex().toStdString();
+            }
+}

@@ -2,13 +2,17 @@
 
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
 #include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
+
+#include <algorithm>
 
 namespace Korimo::Loaders::Megafon::Kavkaz_HTML {
 
@@ -29,15 +33,23 @@ bool ThreePairs(QStringView t, qsizetype i, QChar sep) {
            IsDigit(t[i + 7]);
 }
 
+// Where "\">" first stands at from or later, -1 when nowhere: each ">" found after from looked
+// at for the quote before it.
+qsizetype FindQuoteGt(QStringView t, qsizetype from) {
+    for (qsizetype q = FindChar(t, u'>', from + 1); q >= 0; q = FindChar(t, u'>', q + 1))
+        if (t[q - 1] == u'"')
+            return q - 1;
+    return -1;
+}
+
 // The call row expression, ">(dd.dd.dd).*?\">(dd:dd:dd)" and six ".*?\">(.*?)<", found by
 // taking the earliest place of every part: each later part only needs its text somewhere
 // further on, so no later choice could succeed where the earliest fails. Groups 1..8 as
 // start and length.
 bool FindCallRow(QStringView t, qsizetype (&at)[8], qsizetype (&len)[8]) {
-    const QStringView quoteGt(u"\">");
     qsizetype i = 0;
     for (;; ++i) {
-        i = t.indexOf(QLatin1Char('>'), i);
+        i = FindChar(t, u'>', i);
         if (i < 0)
             return false;
         if (ThreePairs(t, i + 1, QLatin1Char('.')))
@@ -47,7 +59,7 @@ bool FindCallRow(QStringView t, qsizetype (&at)[8], qsizetype (&len)[8]) {
     len[0] = 8;
     qsizetype p = i + 9;
     for (;;) {
-        p = t.indexOf(quoteGt, p);
+        p = FindQuoteGt(t, p);
         if (p < 0)
             return false;
         if (ThreePairs(t, p + 2, QLatin1Char(':')))
@@ -58,11 +70,11 @@ bool FindCallRow(QStringView t, qsizetype (&at)[8], qsizetype (&len)[8]) {
     len[1] = 8;
     p += 10;
     for (int g = 2; g < 8; ++g) {
-        p = t.indexOf(quoteGt, p);
+        p = FindQuoteGt(t, p);
         if (p < 0)
             return false;
         const qsizetype from = p + 2;
-        const qsizetype end = t.indexOf(QLatin1Char('<'), from);
+        const qsizetype end = FindChar(t, u'<', from);
         if (end < 0)
             return false;
         at[g] = from;
@@ -71,6 +83,16 @@ bool FindCallRow(QStringView t, qsizetype (&at)[8], qsizetype (&len)[8]) {
     }
     return true;
 }
+
+// What a call's service cell gives; calls repeat a handful of them.
+struct TServiceKind {
+    QString Cell, Service, Direction, ServicePrep, Zone;
+};
+
+// A zone cell and its text.
+struct TZoneText {
+    QString Cell, Text;
+};
 
 } // namespace
 
@@ -95,28 +117,57 @@ void TLoader::LoadDetail(const QString &FileName) {
         bool callDelivered = false;
         Korimo::Types::TCallRec &rec = CallRec();
         qsizetype at[8], len[8];
-        QString line;
+        QString line, stamp;
+        PlainFields::TMemo<TServiceKind> services;
+        PlainFields::TMemo<TZoneText> zones;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // Each search only where the line holds the text its expression cannot match
             // without.
             if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
             if (FindCallRow(line, at, len)) {
+                const auto view = [&](int g) {
+                    return QStringView(line).mid(at[g - 1], len[g - 1]);
+                };
                 const auto group = [&](int g) { return line.mid(at[g - 1], len[g - 1]); };
                 rec.Clear();
                 phone = phone.left(10);
                 rec.PhoneNum = phone;
-                rec.CallDateTime =
-                    FR::ParseCallDateTimeShort(group(1) + QLatin1Char(' ') + group(2));
+                // "dd.mm.yy hh:nn:ss" of the first two groups (eight characters each).
+                stamp.resize(17);
+                std::copy_n(view(1).data(), 8, stamp.data());
+                stamp[8] = QLatin1Char(' ');
+                std::copy_n(view(2).data(), 8, stamp.data() + 9);
+                rec.CallDateTime = FR::ParseCallDateTimeShort(stamp);
                 rec.Abonent = FR::HtmlText(group(3), false);
                 rec.AbonentPrep = rec.Abonent;
-                const QString service = FR::HtmlText(group(6), false);
-                rec.Service = service;
-                rec.Direction = FR::ServiceToDirectionPrefix(service);
-                rec.ServicePrep = FR::ServiceToServicePrepA(service);
-                rec.local_MG_roum = FR::ServiceToZonePlain(service);
-                rec.ZonePC = FR::HtmlText(group(7), false);
-                rec.Cost = CommonMethods::MyStrToCurr(group(8));
+                const QStringView serviceCell = view(6);
+                const TServiceKind &kind =
+                    services.Get([&](const TServiceKind &k) { return k.Cell == serviceCell; },
+                                 [&] {
+                                     TServiceKind k;
+                                     k.Cell = serviceCell.toString();
+                                     k.Service = FR::HtmlText(k.Cell, false);
+                                     k.Direction = FR::ServiceToDirectionPrefix(k.Service);
+                                     k.ServicePrep = FR::ServiceToServicePrepA(k.Service);
+                                     k.Zone = FR::ServiceToZonePlain(k.Service);
+                                     return k;
+                                 });
+                rec.Service = kind.Service;
+                rec.Direction = kind.Direction;
+                rec.ServicePrep = kind.ServicePrep;
+                rec.local_MG_roum = kind.Zone;
+                const QStringView zoneCell = view(7);
+                rec.ZonePC = zones
+                                 .Get([&](const TZoneText &z) { return z.Cell == zoneCell; },
+                                      [&] {
+                                          TZoneText z;
+                                          z.Cell = zoneCell.toString();
+                                          z.Text = FR::HtmlText(z.Cell, false);
+                                          return z;
+                                      })
+                                 .Text;
+                rec.Cost = PlainFields::Cost(view(8));
                 const QString amount = group(4);
                 if (amount.contains(QLatin1Char('.')))
                     rec.ServicePrep = CC::SP_INTERNET;

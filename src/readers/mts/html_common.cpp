@@ -18,10 +18,16 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace Korimo::Loaders::MTS::HtmlCommon {
 
@@ -48,13 +54,42 @@ QString Trim(const QString &s) {
     return CommonMethods::Trim(s);
 }
 
-// Lower case of the ASCII letters only.
-QString AsciiLower(const QString &s) {
-    QString out = s;
-    for (QChar &c : out)
+// Whether text, its ASCII capitals lowered (and no other letters), equals lower.
+bool AsciiLowerEquals(QStringView text, QLatin1StringView lower) {
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        char16_t c = text[k].unicode();
         if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return out;
+            c += 32;
+        if (c != lower[k].unicode())
+            return false;
+    }
+    return true;
+}
+
+// Whether every character is below U+0080, eight at a time.
+bool IsAsciiText(QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(short(0xFF80))),
+                                          _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+    char16_t rest = 0;
+    for (; i < n; ++i)
+        rest |= p[i];
+    return rest < 0x80;
+}
+
+// Whether word stands in text, as QString::contains finds it (case-sensitive).
+bool Holds(QStringView text, QStringView word) {
+    return FindText(text, word) >= 0;
 }
 
 bool IsNumber64(const QString &s) {
@@ -89,6 +124,67 @@ bool LessThanEntitiesOnly(QStringView text, QString &decoded) {
         from = p + 4;
     }
     decoded.append(text.sliced(from));
+    return true;
+}
+
+// The byte rule of PrepareBytes at the places from .. to of d, where two bytes follow every
+// place: CR CR LF and LF "<" give their first byte a blank. Each place reads the bytes after it
+// as they were, so sixteen places are decided at once.
+void PrepareRange(char *d, qsizetype from, qsizetype to) {
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), lt = _mm_set1_epi8('<'),
+                  blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= to; i += 16) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 2));
+        const __m128i crcrlf = _mm_and_si128(
+            _mm_cmpeq_epi8(v0, cr), _mm_and_si128(_mm_cmpeq_epi8(v1, cr), _mm_cmpeq_epi8(v2, lf)));
+        const __m128i lflt = _mm_and_si128(_mm_cmpeq_epi8(v0, lf), _mm_cmpeq_epi8(v1, lt));
+        const __m128i hit = _mm_or_si128(crcrlf, lflt);
+        if (_mm_movemask_epi8(hit) != 0)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
+                             _mm_or_si128(_mm_andnot_si128(hit, v0), _mm_and_si128(hit, blank)));
+    }
+#endif
+    for (; i < to; ++i) {
+        if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
+            d[i] = ' ';
+        else if (d[i] == '\n' && d[i + 1] == '<')
+            d[i] = ' ';
+    }
+}
+
+// UTF-8 of ASCII and two-byte sequences alone (U+0080 .. U+07FF, Cyrillic among them)
+// decoded into the string's own room; false, the string untouched, for any other bytes.
+bool AssignTwoByteUtf8(QString &out, QByteArrayView bytes) {
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype units = 0;
+    for (qsizetype k = 0; k < n; ++units) {
+        const uchar b = in[k];
+        if (b < 0x80) {
+            ++k;
+        } else if (b >= 0xC2 && b <= 0xDF && k + 1 < n && (in[k + 1] & 0xC0) == 0x80) {
+            k += 2;
+        } else {
+            return false;
+        }
+    }
+    if (out.size() != units)
+        out.resize(units);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype k = 0; k < n; ++o) {
+        const uchar b = in[k];
+        if (b < 0x80) {
+            *o = b;
+            ++k;
+        } else {
+            *o = char16_t(((b & 0x1F) << 6) | (in[k + 1] & 0x3F));
+            k += 2;
+        }
+    }
     return true;
 }
 
@@ -167,6 +263,15 @@ struct TMtsHtmlLoader::TCustomerTables {
     std::array<std::unique_ptr<IClientTableWriter>, 3> Writers;
 };
 
+namespace {
+
+// A text and its lower case.
+struct TLowered {
+    QString Text, Lower;
+};
+
+} // namespace
+
 // The expressions the scan searches lines with, anywhere in the line.
 struct TMtsHtmlLoader::TExpressions {
     explicit TExpressions(const QString &numberWord)
@@ -195,6 +300,8 @@ struct TMtsHtmlLoader::TExpressions {
         QStringLiteral("от (\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d).*?за услуги предприятия")};
     Platform::TRegExpr AmountDue{
         QStringLiteral(">К оплате \\d\\d\\.\\d\\d\\.\\d\\d\\d\\d: ([\\d|\\.|,]*?) руб")};
+    // The services of the last calls in lower case.
+    PlainFields::TMemo<TLowered, 4> LoweredServices;
 };
 
 TMtsHtmlLoader::TMtsHtmlLoader(const TVariant &variant)
@@ -217,12 +324,7 @@ void TMtsHtmlLoader::PrepareBytes(QByteArray &data) {
     const qsizetype n = data.size();
     if (n >= 3) {
         char *d = data.data();
-        for (qsizetype i = 0; i <= n - 3; ++i) {
-            if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
-                d[i] = ' ';
-            else if (d[i] == '\n' && d[i + 1] == '<')
-                d[i] = ' ';
-        }
+        PrepareRange(d, 0, n - 2);
         if (uchar(d[0]) == 0xEF && uchar(d[1]) == 0xBB && uchar(d[2]) == 0xBF)
             d[0] = d[1] = d[2] = ' ';
     }
@@ -261,19 +363,37 @@ QString TMtsHtmlLoader::PlainText(const QString &line) {
     const QStringView s(line);
     if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0)
         return Trim(CommonMethods::RemoveTags(line));
+    // The texts between the tags; a string is made once a second one comes.
+    QStringView first;
     QString kept;
+    const auto keep = [&](QStringView piece) {
+        if (piece.isEmpty())
+            return;
+        if (kept.isEmpty() && first.isEmpty()) {
+            first = piece;
+            return;
+        }
+        if (kept.isEmpty())
+            kept = first.toString();
+        kept += piece;
+    };
     qsizetype pos = std::max<qsizetype>(0, FindChar(s, u'<'));
     for (;;) {
         const qsizetype open = FindChar(s, u'<', pos);
         const qsizetype close = open < 0 ? -1 : FindChar(s, u'>', open);
         if (close < 0 || FindChar(s.sliced(pos, open - pos), u'>') >= 0)
             break;
-        kept += s.sliced(pos, open - pos);
+        keep(s.sliced(pos, open - pos));
         pos = close + 1;
     }
+    const QStringView rest = s.sliced(pos);
+    if (kept.isEmpty() && first.isEmpty())
+        return TrimView(rest).toString();
+    if (kept.isEmpty() && rest.isEmpty())
+        return TrimView(first).toString(); // what Trim gives a text of its own
     if (kept.isEmpty())
-        return TrimView(s.sliced(pos)).toString();
-    kept += s.sliced(pos);
+        kept = first.toString();
+    kept += rest;
     return Trim(kept);
 }
 
@@ -345,7 +465,7 @@ qint64 TMtsHtmlLoader::ParseTrafficVolume(const QString &text) const {
             n.remove(QLatin1Char(' '));
             return CommonMethods::MyStrToCurr(n);
         };
-        if (t.contains(u"мб") || t.contains(QLatin1String("mb"))) {
+        if (Holds(t, u"мб") || Holds(t, u"mb")) {
             qsizetype p = t.indexOf(u"мб");
             if (p < 0)
                 p = t.indexOf(QLatin1String("mb"));
@@ -461,8 +581,43 @@ public:
         }
     }
 
+    // The lines Next would still give and how many of them are not empty, counted as it
+    // counts them (and raising what it raises).
+    void CountRest(qsizetype &lines, qsizetype &nonEmpty) {
+        QByteArrayView line;
+        for (;;) {
+            SkipDecided(lines, nonEmpty);
+            if (!Next(line))
+                return;
+            ++lines;
+            nonEmpty += !line.isEmpty();
+        }
+    }
+
 private:
     static constexpr qsizetype Piece = qsizetype(1) << 20;
+
+    // Passes over the lines whose breaks are final in the prepared bytes, as Next would give
+    // them, without making them. Left to Next when a line of the window could be too long.
+    void SkipDecided(qsizetype &lines, qsizetype &nonEmpty) {
+        if (TTextLines::MaxLineBytes() < FBuffer.size() || FPrepared - 1 <= FBegin)
+            return;
+        const char *d = FBuffer.constData();
+        // A CR before the last prepared byte knows the byte after it.
+        const char *const end = d + FPrepared - 1;
+        qsizetype start = FBegin, count = 0, empty = 0;
+        for (const char *p = FindLineBreak(d + start, end); p < end;
+             p = FindLineBreak(d + start, end)) {
+            const qsizetype at = p - d;
+            ++count;
+            empty += at == start;
+            start = at + (*p == '\r' && p[1] == '\n' ? 2 : 1);
+        }
+        FBegin = start;
+        FIndex += count;
+        lines += count;
+        nonEmpty += count - empty;
+    }
 
     bool Deliver(QByteArrayView line, qsizetype most) {
         if (line.size() > most)
@@ -503,14 +658,9 @@ private:
         FAtEnd = got == 0;
         char *d = FBuffer.data();
         const qsizetype n = FBuffer.size();
-        // The rule of PrepareBytes, position by position; the last two bytes of the file stay.
-        for (qsizetype i = FindLineBreak(d + FPrepared, d + n) - d; i + 2 < n;
-             i = FindLineBreak(d + i + 1, d + n) - d) {
-            if (d[i] == '\r' && d[i + 1] == '\r' && d[i + 2] == '\n')
-                d[i] = ' ';
-            else if (d[i] == '\n' && d[i + 1] == '<')
-                d[i] = ' ';
-        }
+        // The rule of PrepareBytes; the last two bytes of the file stay.
+        if (n - 2 > FPrepared)
+            PrepareRange(d, FPrepared, n - 2);
         if (first && n >= 3 && uchar(d[0]) == 0xEF && uchar(d[1]) == 0xBB && uchar(d[2]) == 0xBF)
             d[0] = d[1] = d[2] = ' ';
         FPrepared = FAtEnd ? n : std::max(FPrepared, n - 2);
@@ -542,30 +692,28 @@ public:
     // Lines of the page and the trailing empty ones.
     qsizetype Count() const { return FPageLines + TrailingLines; }
 
-    QString At(qsizetype i) {
+    // Line i; the text stays where it is until Release drops the line (an empty text for a
+    // line outside the page or dropped).
+    const QString &At(qsizetype i) {
+        static const QString none;
         if (i < 0 || i >= FPageLines)
-            return QString();
+            return none;
         if (!FSource)
             return FLines.at(i);
-        while (i >= FFirst + FLines.size() && Produce()) {
+        while (i >= FEnd && Produce()) {
         }
-        if (i < FFirst || i >= FFirst + FLines.size())
-            return QString(); // already dropped: the scan never looks that far back
-        return FLines.at(i - FFirst);
+        if (i < FFirst || i >= FEnd)
+            return none; // already dropped: the scan never looks that far back
+        return FRing[size_t(i & FMask)];
     }
 
-    // Lines before this index are not asked for again.
+    // Lines before this index are not asked for again; their strings keep their room for the
+    // lines to come.
     void Release(qsizetype below) {
         if (!FSource)
             return;
-        const qsizetype drop = std::min(below - FFirst, FLines.size());
-        if (drop > 64) {
-            // Their strings keep their room for the lines to come.
-            for (qsizetype k = 0; k < drop; ++k)
-                FSpare.append(std::move(FLines[k]));
-            FLines.remove(0, drop);
-            FFirst += drop;
-        }
+        FOldRings.clear();
+        FFirst = std::clamp(below, FFirst, FEnd);
     }
 
 private:
@@ -574,39 +722,60 @@ private:
         while (FSource->Next(bytes)) {
             if (FSkipEmpty && bytes.isEmpty())
                 continue;
-            QString line = FSpare.isEmpty() ? QString() : FSpare.takeLast();
+            if (FEnd - FFirst == qsizetype(FRing.size()))
+                Grow();
+            QString &line = FRing[size_t(FEnd & FMask)];
             if (FUtf8 && !bytes.isEmpty() && PlainFields::IsAscii(bytes))
                 PlainFields::AssignAscii(line, bytes); // what every decoding gives ASCII
-            else if (FUtf8 && AnsiRoundTrips())
-                line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
-            else if (!FUtf8 && !bytes.isEmpty())
+            else if (FUtf8 && AnsiRoundTrips()) {
+                // Mostly Cyrillic: what QString::fromUtf8 gives, in the string's room.
+                if (bytes.isEmpty() || !AssignTwoByteUtf8(line, bytes))
+                    line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
+            } else if (!FUtf8 && !bytes.isEmpty())
                 PlainFields::AssignAnsi(line, bytes);
             else
                 line = CodePage::DecodeAnsi(bytes);
             if (FUtf8 && !AnsiRoundTrips() && !line.isEmpty())
                 line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
-            FLines.append(std::move(line));
+            ++FEnd;
             return true;
         }
         return false;
     }
 
+    // Twice the room for the kept lines. The old ring stays until the next Release, so that
+    // a line the scan holds keeps its place meanwhile.
+    void Grow() {
+        std::vector<QString> bigger(FRing.size() * 2);
+        const qsizetype mask = qsizetype(bigger.size()) - 1;
+        for (qsizetype k = FFirst; k < FEnd; ++k)
+            bigger[size_t(k & mask)] = FRing[size_t(k & FMask)];
+        FOldRings.push_back(std::move(FRing));
+        FRing = std::move(bigger);
+        FMask = mask;
+    }
+
     std::unique_ptr<TPreparedLines> FSource;
-    QStringList FLines; // lines FFirst .. while streamed
-    QStringList FSpare; // strings of dropped lines, to be written again
+    QStringList FLines; // held whole
+    // Lines FFirst .. FEnd while streamed, line k at k & FMask (a power of two less one).
+    std::vector<QString> FRing = std::vector<QString>(256);
+    qsizetype FMask = 255;
+    std::vector<std::vector<QString>> FOldRings;
     qsizetype FFirst = 0;
+    qsizetype FEnd = 0;
     qsizetype FPageLines = 0;
     bool FSkipEmpty = false;
     bool FUtf8 = false;
 };
 
-QString TMtsHtmlLoader::Line(qsizetype i) const {
-    return FPage ? FPage->At(i) : QString();
+const QString &TMtsHtmlLoader::Line(qsizetype i) const {
+    static const QString none;
+    return FPage ? FPage->At(i) : none;
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {
     // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
-    const QString line = Line(i);
+    const QString &line = Line(i);
     QStringView v(line);
     const qsizetype open = FindChar(v, u'>');
     if (open >= 0)
@@ -640,14 +809,15 @@ void TMtsHtmlLoader::LoadLines(const QString &FileName) {
     QString head;
     if (!utf16) {
         QByteArrayView line;
-        while (source->Next(line)) {
-            if (lines < 100)
-                head += CodePage::DecodeAnsi(line);
+        while (lines < 100 && source->Next(line)) {
+            head += CodePage::DecodeAnsi(line);
             if ((lines == 1 || lines == 3 || lines == 5) && !line.isEmpty())
                 empty135 = false;
             nonEmpty += !line.isEmpty();
             ++lines;
         }
+        if (lines == 100)
+            source->CountRest(lines, nonEmpty);
     }
     if (utf16 || lines < 100) {
         QStringList whole;
@@ -733,9 +903,8 @@ void TMtsHtmlLoader::LoadWholePage(const QString &FileName, QStringList &Lines) 
     FLines.resize(FPageLines); // the trailing empty lines are the page's Count
 }
 
-void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, QStringView L) {
+void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &raw, QStringView L) {
     const QString &W = FVariant.NumberWord;
-    const QString raw = Line(r);
     const auto take = [&](const QString &number) {
         if (IsNumber64(number)) {
             FCurrentPhone = number.right(10);
@@ -745,7 +914,7 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, QStringView L) {
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
     // A line of ASCII only holds no text that begins with another letter.
-    const bool wide = !QtPrivate::isAscii(L);
+    const bool wide = !IsAsciiText(L);
     const auto holds = [wide](QStringView text, QStringView word) {
         return (wide || word.isEmpty() || word[0].unicode() < 0x80) && FindText(text, word) >= 0;
     };
@@ -756,7 +925,7 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, QStringView L) {
     static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
     if (holds(raw, Subscriber))
         take(Cell(r + 1));
-    if (tel && Line(r + 1).contains(QLatin1String("<strong>")))
+    if (tel && Holds(Line(r + 1), u"<strong>"))
         take(ExtractText(Line(r + 1), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
     if (word && L.contains(FExpr->RomanWord))
         take(ExtractText(L.toString(), FExpr->WordBlank, QStringLiteral("<")));
@@ -836,20 +1005,24 @@ void TMtsHtmlLoader::ParseCharges(qsizetype h) {
 }
 
 QString TMtsHtmlLoader::ServiceToServicePrep(const QString &volume) const {
-    // Each text is lowered only when the rules come to it.
-    const QString S = LowerText(FCallRec.Service);
-    if (S.contains(u"телеф"))
+    // Each text is lowered only when the rules come to it; calls repeat a few services.
+    const QString &S = FExpr->LoweredServices
+                           .Get([&](const TLowered &k) { return k.Text == FCallRec.Service; },
+                                [&] {
+                                    return TLowered{FCallRec.Service, LowerText(FCallRec.Service)};
+                                })
+                           .Lower;
+    if (Holds(S, u"телеф"))
         return CC::SP_CALL;
-    if (S.contains(QLatin1String("sms")))
+    if (Holds(S, u"sms"))
         return CC::SP_SMS;
     const QString A = LowerText(FCallRec.Abonent);
-    if (S.contains(QLatin1String("mms")) || A.contains(QLatin1String("mms")))
+    if (Holds(S, u"mms") || Holds(A, u"mms"))
         return CC::SP_SMS;
-    if (S.contains(QLatin1String("gprs")) || A.contains(QLatin1String("gprs")) ||
-        A.contains(QLatin1String("wap")) || A.contains(QLatin1String("internet")))
+    if (Holds(S, u"gprs") || Holds(A, u"gprs") || Holds(A, u"wap") || Holds(A, u"internet"))
         return CC::SP_INTERNET;
     const QString W = LowerText(volume);
-    if (W.contains(u"кб") || W.contains(QLatin1String("kb")))
+    if (Holds(W, u"кб") || Holds(W, u"kb"))
         return CC::SP_INTERNET;
     return CC::SP_OTHER;
 }
@@ -858,8 +1031,7 @@ QString TMtsHtmlLoader::ServiceToZone() const {
     const QString &pc = FCallRec.ZonePC;
     if (!pc.isEmpty() && pc != QStringLiteral("Переадресация") &&
         pc != QStringLiteral("ТЗ Область") && pc != QStringLiteral("Любимый номер") &&
-        !pc.contains(QStringLiteral("- Область")) &&
-        !pc.contains(QStringLiteral("Домашний макрорегион")))
+        !Holds(pc, u"- Область") && !Holds(pc, u"Домашний макрорегион"))
         return CC::ZONE_ROUM;
     const bool call = FCallRec.Service == QStringLiteral("Телеф.");
     if (call && !FCallRec.ZoneVTK.isEmpty() && FCallRec.ZoneVTK != QLatin1String("Internet"))
@@ -870,10 +1042,11 @@ QString TMtsHtmlLoader::ServiceToZone() const {
 }
 
 bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
-    const QString start = AsciiLower(Trim(Line(s)));
-    if (start != QLatin1String("<tr style=\"font-weight: normal; font-size: 7pt;\">") &&
-        start != QLatin1String("<td />") && start != QLatin1String("<td>") &&
-        !Line(s).contains(QLatin1String("FirstTdInBlock")))
+    const QStringView start = TrimView(Line(s));
+    if (!AsciiLowerEquals(start,
+                          QLatin1String("<tr style=\"font-weight: normal; font-size: 7pt;\">")) &&
+        !AsciiLowerEquals(start, QLatin1String("<td />")) &&
+        !AsciiLowerEquals(start, QLatin1String("<td>")) && !Holds(Line(s), u"FirstTdInBlock"))
         return false;
     FRecognised = true;
     Korimo::Types::TCallRec &rec = FCallRec;
@@ -910,7 +1083,7 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
         return a;
     };
     qsizetype i = s + 3;
-    if (Line(i).contains(QLatin1String("<nobr>")))
+    if (Holds(Line(i), u"<nobr>"))
         rec.Abonent =
             arrows(ExtractText(Line(i), QStringLiteral("<nobr>"), QStringLiteral("</nobr>")));
     else
@@ -953,16 +1126,15 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
             if (noSeparator(i))
                 ++i;
         }
-        rec.Cost = CommonMethods::MyStrToFloat(cell(i));
+        rec.Cost = PlainFields::Cost(cell(i)); // MyStrToFloat is MyStrToCurr
     } catch (const std::exception &) {
         ++i;
-        rec.Cost = CommonMethods::MyStrToFloat(cell(i));
+        rec.Cost = PlainFields::Cost(cell(i)); // MyStrToFloat is MyStrToCurr
     }
 
     rec.local_MG_roum = ServiceToZone();
 
-    if (rec.ServicePrep == CC::SP_INTERNET || W.contains(u"кб") ||
-        W.contains(QLatin1String("kb"))) {
+    if (rec.ServicePrep == CC::SP_INTERNET || Holds(W, u"кб") || Holds(W, u"kb")) {
         rec.Duration = quint32(ParseTrafficVolume(W));
     } else if (Trim(W).isEmpty()) {
         rec.Duration = 0;
@@ -1097,6 +1269,12 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
     const int client = settings.ClientNumber;
     const qsizetype count = FPage->Count();
     const auto percent = [&](qsizetype i) { return int(i * 100 / count); };
+    // Only a line of a header's length can be one.
+    qsizetype headerShortest = std::numeric_limits<qsizetype>::max(), headerLongest = -1;
+    for (const QString &h : FVariant.ChargeHeaders) {
+        headerShortest = std::min(headerShortest, h.size());
+        headerLongest = std::max(headerLongest, h.size());
+    }
     bool stopped = false;
     for (r = 1; r < count - TrailingLines; ++r) {
         if (!IsProcessing()) {
@@ -1105,7 +1283,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
         }
         // The rules look a few lines back at most.
         FPage->Release(r - 8);
-        const QString raw = FPage->At(r);
+        const QString &raw = FPage->At(r);
         const QStringView L = TrimView(raw);
 
         if (client >= 133 && client <= 135)
@@ -1115,7 +1293,8 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
         else if (client == 213)
             ReadAmountDue(r);
 
-        if (FVariant.ChargeHeaders.contains(L)) {
+        if (L.size() >= headerShortest && L.size() <= headerLongest &&
+            FVariant.ChargeHeaders.contains(L)) {
             SetLoadPercent(percent(r));
             try {
                 ParseCharges(r);
@@ -1131,14 +1310,13 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             L.contains(DiscountText))
             ApplyDiscountCorrection(Cell(r + 1));
 
-        TryPhoneHeaders(r, L);
+        TryPhoneHeaders(r, raw, L);
 
         if (!FUtf8)
             continue;
         bool rowStart = HasDateText(raw);
         if (!rowStart) {
-            const QString line = Line(r - 1);
-            const QStringView previous = TrimView(line);
+            const QStringView previous = TrimView(Line(r - 1));
             // Texts of different lengths are never equal, in any letter case.
             for (const QString &t : rowStarts)
                 rowStart = rowStart || (previous.size() == t.size() &&

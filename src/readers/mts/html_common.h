@@ -87,7 +87,8 @@ private:
     struct TExpressions;
     class TPage;
 
-    QString Line(qsizetype i) const;
+    // Line i, valid while the scan stays on its line.
+    const QString &Line(qsizetype i) const;
     QString Cell(qsizetype i) const;
 
     void LoadLines(const QString &FileName);
@@ -101,7 +102,8 @@ private:
     void ReadCustomerFields(qsizetype r);
     void ReadBillNumberAndDate(qsizetype r);
     void ReadAmountDue(qsizetype r);
-    void TryPhoneHeaders(qsizetype r, QStringView L);
+    // raw: line r, L: the same trimmed.
+    void TryPhoneHeaders(qsizetype r, const QString &raw, QStringView L);
 
     QString ServiceToServicePrep(const QString &volume) const;
     QString ServiceToZone() const;

@@ -9,6 +9,7 @@
 #include "platform/rtl/outsidetext.h"
 #include "readers/plainfields.h"
 #include "readers/rostelecom/common.h"
+#include "readers/rostelecom/htmlrows.h"
 #include "readers/rostelecom/linepattern.h"
 
 #ifdef __SSE2__
@@ -46,9 +47,21 @@ QString ParseCallDateTime(const QString &Text) {
 QString CallDateTime(QStringView Date, QStringView Time) {
     if (Date.size() == 10 && Time.size() == 8 && Date[2] == u'.' && Date[5] == u'.' &&
         Time[2] == u':' && Time[5] == u':') {
-        const QString t = Common::JoinDigits({Date.mid(6, 4), Date.mid(3, 2), Date.left(2),
-                                              Time.left(2), Time.mid(3, 2), Time.mid(6, 2)});
-        if (!t.isNull())
+        // Common::JoinDigits of yyyy mm dd hh nn ss, written at once.
+        static constexpr qsizetype FromDate[] = {6, 7, 8, 9, 3, 4, 0, 1};
+        static constexpr qsizetype FromTime[] = {0, 1, 3, 4, 6, 7};
+        QString t(14, Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(t.data());
+        bool digits = true;
+        const auto put = [&](QChar c) {
+            *to++ = c.unicode();
+            digits = digits && c >= u'0' && c <= u'9';
+        };
+        for (const qsizetype k : FromDate)
+            put(Date[k]);
+        for (const qsizetype k : FromTime)
+            put(Time[k]);
+        if (digits)
             return t;
     }
     return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString());
@@ -76,7 +89,6 @@ QString ServiceToServicePrep(const QString &s) {
 quint32 ParseSeconds(QStringView Text) {
     return Text.isEmpty() ? 0 : PlainFields::WholeSeconds(Text, DurationGuid);
 }
-
 
 // What a call's service gives; the last few are kept, as calls repeat a handful of them.
 struct TServiceKind {
@@ -153,16 +165,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern header(QStringLiteral("абонент Тел. (\\d{10})"));
         TLinePattern total(
             QStringLiteral("Всего по абоненту:<.*?Стоимость:<.*?>.*?>(\\d+\\.\\d+)<"));
-        TLinePattern layoutA(QStringLiteral(
-            "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)</td>"
-            "<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d*?)</td>"
-            "<td.*?>(\\d+\\.\\d+)<"));
-        TLinePattern layoutB(QStringLiteral(
-            "^<td.*?>(\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d)</td><td.*?>(\\d\\d:\\d\\d:\\d\\d)<.*?>"
-            "<td/><td.*?>(.*?)<.*?>(.*?)<.*?>(.*?)<.*?>(\\d+)<.*?>(\\d+\\.\\d+)<"));
-        TLinePattern layoutC(
-            QStringLiteral("^<td.*?>(.*?)</td><td.*?>(.*?)</td><td.*?>(\\d{2}\\.\\d{2}\\.\\d{4}) "
-                           "(\\d{1,2}:\\d{2}:\\d{2})</td><td.*?>(\\d+)</td><td.*?>(\\d+\\.\\d+)<"));
+        TLinePattern layoutA(RowExpression(TRowLayout::A));
+        TLinePattern layoutB(RowExpression(TRowLayout::B));
+        TLinePattern layoutC(RowExpression(TRowLayout::C));
         // Only a line with the words can match the header or the total.
         const QString headerWords = QStringLiteral("абонент Тел. ");
         const QString totalWords = QStringLiteral("Всего по абоненту:<");
@@ -172,9 +177,34 @@ void TLoader::LoadDetail(const QString &FileName) {
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         PlainFields::TMemo<TServiceKind> services;
+        // A layout's groups: found along the first choices when they match so (as the
+        // expression would find them), else by the layout's expression.
+        TRowGroups row;
+        TLinePattern *matched = nullptr;
+        QString line;
+        const auto Row = [&](TRowLayout layout, TLinePattern &re) {
+            matched = nullptr;
+            // The lines the expression searches itself.
+            if (!TLinePattern::NeedsEngine(line) && FirstChoiceRow(layout, line, row))
+                return true;
+            if (!re.Exec(line))
+                return false;
+            matched = &re;
+            for (int k = 1; k <= re.GroupCount(); ++k)
+                row.Group[k] = re.MatchView(k);
+            return true;
+        };
+        const auto match = [&](int k) {
+            return matched ? matched->Match(k) : row.Group[k].toString();
+        };
         QByteArrayView raw;
+        const bool ansi = lines.Encoding() == Platform::TextEncoding::Windows1251;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
-            const QString line = lines.Decode(raw);
+            // Decode, into the line's room when nothing else holds it.
+            if (ansi)
+                PlainFields::AssignAnsi(line, raw);
+            else
+                line = lines.Decode(raw);
             if (FindText(line, headerWords) >= 0 && header.Exec(line)) {
                 phone = header.Match(1);
             } else if (FindText(line, totalWords) >= 0 && total.Exec(line)) {
@@ -183,16 +213,15 @@ void TLoader::LoadDetail(const QString &FileName) {
                                 101 - Common::Percent(i, count));
             } else if (const TLayouts may = LayoutsOf(line); !may.A && !may.B && !may.C) {
                 continue;
-            } else if (const bool a = may.A && layoutA.Exec(line);
-                       a || (may.B && layoutB.Exec(line))) {
-                TLinePattern &re = a ? layoutA : layoutB;
-                const QStringView service = re.MatchView(a ? 4 : 3);
-                const QStringView cost = re.MatchView(7);
+            } else if (const bool a = may.A && Row(TRowLayout::A, layoutA);
+                       a || (may.B && Row(TRowLayout::B, layoutB))) {
+                const QStringView service = row.Group[a ? 4 : 3];
+                const QStringView cost = row.Group[7];
                 rec.Clear();
                 const Rtl::Currency amount = PlainFields::Cost(cost);
                 rec.PhoneNum = phone;
-                rec.CallDateTime = CallDateTime(re.MatchView(1), re.MatchView(2));
-                rec.Abonent = re.Match(5);
+                rec.CallDateTime = CallDateTime(row.Group[1], row.Group[2]);
+                rec.Abonent = match(5);
                 rec.AbonentPrep = rec.Abonent;
                 const TServiceKind &kind = services.Get(
                     [&](const TServiceKind &k) {
@@ -212,28 +241,31 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.Direction = amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
                 rec.Service = kind.Service;
                 rec.ServicePrep = kind.ServicePrep;
-                rec.Duration = ParseSeconds(re.MatchView(6));
+                rec.Duration = ParseSeconds(row.Group[6]);
                 rec.Cost = Common::FloatToMoney(cost);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
-            } else if (may.C && layoutC.Exec(line)) {
-                QStringView time = layoutC.MatchView(4);
+            } else if (may.C && Row(TRowLayout::C, layoutC)) {
+                QStringView time = row.Group[4];
                 QString padded;
                 if (time.size() == 7) {
                     padded = QLatin1Char('0') + time.toString();
                     time = padded;
                 }
-                const QString other = layoutC.Match(2);
+                const QString other = match(2);
                 rec.Clear();
                 rec.PhoneNum = phone;
-                rec.CallDateTime = CallDateTime(layoutC.MatchView(3), time);
+                rec.CallDateTime = CallDateTime(row.Group[3], time);
                 rec.Abonent = other;
                 rec.AbonentPrep = Common::Last10(other);
                 rec.Direction = CC::DIR_IN;
-                rec.Service = layoutC.Match(1) + QStringLiteral(" [") + other + QLatin1Char(']');
+                const QStringView kind = row.Group[1];
+                QString service;
+                service.reserve(kind.size() + other.size() + 3);
+                rec.Service = service.append(kind).append(u" [").append(other).append(u']');
                 rec.ServicePrep = CC::SP_INTERNET;
-                rec.Duration = PlainFields::WholeSeconds(layoutC.Match(5), DurationGuid);
-                rec.Cost = CommonMethods::MyStrToCurr(layoutC.Match(6));
+                rec.Duration = PlainFields::WholeSeconds(row.Group[5], DurationGuid);
+                rec.Cost = PlainFields::Cost(row.Group[6]);
                 rec.local_MG_roum = CC::ZONE_LOCAL;
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
             }

@@ -10,6 +10,7 @@
 #include "readers/rostelecom/backwardlines.h"
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
+#include "readers/rostelecom/txtcalls.h"
 
 #include <limits>
 
@@ -129,10 +130,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern total(QStringLiteral("Итого по\\s*?(\\d{10}).*?(\\d+\\.\\d+)#"));
         TLinePattern fee(QStringLiteral(
             "01 Абонентская система \\(Н/СПУС\\) инд.*?(\\d+\\.\\d{2}).*?(\\d+\\.\\d{2})"));
-        TLinePattern layout1(
-            QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})"));
-        TLinePattern layout2(QStringLiteral(
-            "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)"));
+        // The call layouts: their own search, the expressions for lines the engine takes.
+        TLinePattern layout1(CallExpression(TCallLayout::Short));
+        TLinePattern layout2(CallExpression(TCallLayout::Long));
         // Lines that fail the first call layout are mostly of the second.
         layout2.SetLookAhead(false);
         TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
@@ -143,6 +143,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                                           : Platform::CodePage::EncodeAnsi(words);
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
+        TCallGroups call;
         QByteArrayView raw;
         for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
             const QString line = lines.Decode(raw);
@@ -156,24 +157,35 @@ void TLoader::LoadDetail(const QString &FileName) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(2)), percent);
             }
-            const bool first = Common::MayHoldShortCall(line) && layout1.Exec(line);
-            if (first || layout2.Exec(line)) {
-                TLinePattern &re = first ? layout1 : layout2;
+            const bool engine = TLinePattern::NeedsEngine(line);
+            const auto find = [&](TCallLayout layout, bool next) {
+                if (!engine)
+                    return FindCall(layout, line, next ? call.End : 0, call);
+                TLinePattern &re = layout == TCallLayout::Short ? layout1 : layout2;
+                if (!(next ? re.ExecNext() : re.Exec(line)))
+                    return false;
+                for (int g = 1; g <= re.GroupCount(); ++g)
+                    call.Group[g] = re.MatchView(g);
+                return true;
+            };
+            const bool first = Common::MayHoldShortCall(line) && find(TCallLayout::Short, false);
+            if (first || find(TCallLayout::Long, false)) {
+                const TCallLayout layout = first ? TCallLayout::Short : TCallLayout::Long;
                 do {
-                    const QStringView date = re.MatchView(2);
+                    const QStringView date = call.Group[2];
                     rec.Clear();
                     rec.PhoneNum = phone;
                     rec.CallDateTime = CallTime(date, CallYear(year, date),
-                                                first ? QStringView() : re.MatchView(3), first);
-                    rec.Abonent = Common::Last10(re.Match(1));
+                                                first ? QStringView() : call.Group[3], first);
+                    rec.Abonent = Common::Last10(call.Group[1].toString());
                     rec.AbonentPrep = rec.Abonent;
                     rec.Direction = CC::DIR_OUT;
                     rec.ServicePrep = CC::SP_CALL;
-                    rec.Duration = ParseDuration(re.MatchView(first ? 3 : 4), duration);
-                    rec.Cost = Common::FloatToMoney(re.MatchView(first ? 4 : 5));
+                    rec.Duration = ParseDuration(call.Group[first ? 3 : 4], duration);
+                    rec.Cost = Common::FloatToMoney(call.Group[first ? 4 : 5]);
                     rec.local_MG_roum = CC::ZONE_LOCAL;
                     LoadCallBack(&rec, percent);
-                } while (re.ExecNext());
+                } while (find(layout, true));
             } else if (fee.Exec(line)) {
                 rec.Clear();
                 rec.PhoneNum = phone;

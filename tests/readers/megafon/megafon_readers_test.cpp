@@ -1,9 +1,12 @@
 // The Megafon readers beyond their file cases: stopping between lines and the percentages.
+#include "core/commonconst.h"
+#include "core/commonmethods.h"
 #include "import/iloader.h"
 #include "readers/megafon/center_html_var_1.h"
 #include "readers/megafon/center_html_var_2.h"
 #include "readers/megafon/dv_html.h"
 #include "readers/megafon/federal_txt.h"
+#include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/kavkaz_html.h"
 #include "testkit/dialogrecorder.h"
 #include "testkit/readerkit.h"
@@ -293,4 +296,107 @@ TEST(MegafonReaders, CentreRowsOfKindsInTurnKeepTheirOwnFields) {
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
             << dialogs.MessageTexts().join('\n').toStdString();
     }
+}
+
+// Caucasus rows whose services, zones, quantities and costs change from row to row, more
+// services than the reader keeps at once: each row gets what the field routines give its own
+// cells.
+TEST(MegafonReaders, KavkazRowsGetWhatTheRoutinesGiveTheirCells) {
+    namespace FR = Megafon::FieldRoutines;
+    using Korimo::Classes::Common::CommonMethods;
+    const QStringList services = {QStringLiteral("Исх. звонок"),
+                                  QStringLiteral("Входящий"),
+                                  QStringLiteral("Исх. SMS"),
+                                  QStringLiteral("GPRS"),
+                                  QStringLiteral("ИСХОД &amp; роуминг"),
+                                  QStringLiteral("На номер"),
+                                  QStringLiteral("Междугородный"),
+                                  QStringLiteral("Международный звонок"),
+                                  QStringLiteral("Роуминг"),
+                                  QStringLiteral("mms"),
+                                  QStringLiteral("Вх. sm"),
+                                  QStringLiteral("&lt;исх.&gt;"),
+                                  QString()};
+    const QStringList zones = {QStringLiteral("Ставрополь"), QStringLiteral("&amp;Зона"), QString(),
+                               QStringLiteral(" Москва "), QStringLiteral("&nbsp;")};
+    const QStringList amounts = {QStringLiteral("1:05"), QStringLiteral("30"),
+                                 QStringLiteral("1.5"), QStringLiteral("2:00:00"),
+                                 QStringLiteral("0")};
+    const QStringList costs = {QStringLiteral("1.00"),    QStringLiteral("0"),
+                               QStringLiteral("12.3456"), QStringLiteral("007.10"),
+                               QStringLiteral("100"),     QStringLiteral("1.5")};
+    struct Row {
+        QString service, zone, amount, cost;
+    };
+    QList<Row> rows;
+    // Forward, then back, then every third: services come back after others pushed them out.
+    for (int k = 0; k < 3 * services.size(); ++k) {
+        const int n = services.size();
+        const int s = k < n ? k : k < 2 * n ? 2 * n - 1 - k : (k * 3) % n;
+        rows.append({services[s], zones[k % zones.size()], amounts[k % amounts.size()],
+                     costs[k % costs.size()]});
+    }
+    QStringList lines{QStringLiteral("<html>"), KavkazHeader};
+    QStringList expected;
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const Row &r = rows[k];
+        const QString service = FR::HtmlText(r.service, false);
+        QString prep = FR::ServiceToServicePrepA(service);
+        if (r.amount.contains(QLatin1Char('.')))
+            prep = Korimo::CommonConst::SP_INTERNET;
+        quint32 duration = 0;
+        try {
+            duration =
+                prep != Korimo::CommonConst::SP_INTERNET
+                    ? (r.amount.contains(QLatin1Char(':')) ? FR::ParseDuration(r.amount)
+                                                           : FR::IntegerDuration(r.amount))
+                    : FR::ScaledDuration(CommonMethods::MyStrToCurr(QString(r.amount).replace(
+                                             QLatin1Char(':'), QLatin1Char('.'))),
+                                         1048576, r.amount);
+        } catch (const std::exception &) {
+            continue; // a quantity the row cannot have: it would end the file
+        }
+        expected << QStringList{FR::ServiceToDirectionPrefix(service),
+                                service,
+                                prep,
+                                FR::HtmlText(r.zone, false),
+                                FR::ServiceToZonePlain(service),
+                                CommonMethods::MyStrToCurr(r.cost).ToString(),
+                                QString::number(duration)}
+                        .join(u'|');
+        const QStringList cells{QStringLiteral("05.03.18"),
+                                QStringLiteral("10:%1:00").arg(k % 60, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("8928"),
+                                r.amount,
+                                QStringLiteral("u"),
+                                r.service,
+                                r.zone,
+                                r.cost};
+        QString line = QStringLiteral("<tr>");
+        for (const QString &c : cells)
+            line += QStringLiteral("<td class=\"c\">") + c + QStringLiteral("</td>");
+        lines << line + QStringLiteral("</tr>");
+    }
+    ASSERT_GT(expected.size(), services.size());
+    TestKit::FixtureDir dir;
+    const QString path =
+        dir.WriteText(QStringLiteral("k.html"), lines.join(u'\n'), TextEncoding::Utf8);
+    Megafon::Kavkaz_HTML::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &r : rx.Records())
+        got << QStringList{r.Direction,
+                           r.Service,
+                           r.ServicePrep,
+                           r.ZonePC,
+                           r.local_MG_roum,
+                           r.Cost.ToString(),
+                           QString::number(r.Duration)}
+                   .join(u'|');
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+        << dialogs.MessageTexts().join('\n').toStdString();
 }

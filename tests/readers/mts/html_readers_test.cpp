@@ -145,6 +145,33 @@ TEST(MtsHtmlPrepareBytes, BlanksBeforeTagsAfterDoubleCrAndTheUtf8Mark) {
     }
 }
 
+// Pages of every mix of the bytes the rule looks at, each place against the rule read one
+// place at a time.
+TEST(MtsHtmlPrepareBytes, EveryPlaceOfLongMixesAsTheRuleReadsIt) {
+    const char alphabet[] = {'\r', '\n', '<', 'a', '\xEF', '\xBB', '\xBF'};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray in(int(next() % 80), Qt::Uninitialized);
+        // Mostly line ends and "<", so that the rule's places come often and side by side.
+        for (char &c : in)
+            c = alphabet[next() % (round % 2 ? 3 : 7)];
+        QByteArray want = in;
+        for (qsizetype i = 0; i + 2 < want.size(); ++i)
+            if ((in[i] == '\r' && in[i + 1] == '\r' && in[i + 2] == '\n') ||
+                (in[i] == '\n' && in[i + 1] == '<'))
+                want[i] = ' ';
+        if (want.startsWith("\xEF\xBB\xBF"))
+            want.replace(0, 3, "   ");
+        QByteArray got = in;
+        TMtsHtmlLoader::PrepareBytes(got);
+        EXPECT_EQ(got.toHex().toStdString(), want.toHex().toStdString()) << round;
+    }
+}
+
 TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<tr><td>1</td><td>2</td></tr>"),
               QByteArray("<tr>\r\n<td>1</td>\r\n<td>2</td></tr>"));
@@ -173,6 +200,13 @@ TEST(MtsHtmlPlainText, AnswersAsRemoveTags) {
         "<td>01.02.2024</td><!-- open",
         "",
         "   ",
+        "<td>a</td><td>b</td>",
+        "<td> a </td><td> b </td> tail ",
+        "<td>a</td>  ",
+        "<td>  </td><td>b</td>",
+        "<td>  </td>x",
+        "<b></b><i></i>",
+        "<td>a</td><td></td><td>c</td>",
     };
     for (const char *line : lines) {
         const QString text = QString::fromUtf8(line);
@@ -467,6 +501,43 @@ TEST(MtsHtmlReaders, FirstTwoReadersOfTheGroupWithTheirTexts) {
 } // namespace
 
 namespace {
+
+// The streamed page of near misses (its fixture case holds the records): the percentages
+// follow its lines up to the call on its last line.
+TEST(MtsHtmlReaders, StreamedNearMissesRiseWithTheirLines) {
+    V1::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(Fixture("html_var_1/streamed_near_misses.html"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(rx.Percents(), (QList<int>{12, 14, 17, 25, 27, 30, 32, 35, 38, 40, 43, 45, 48, 50}));
+}
+
+// A line over the bound after many short ones is told by its number, however the short lines
+// before it were counted.
+TEST(MtsHtmlReaders, LongLineAfterManyShortOnesIsToldByItsNumber) {
+    struct Restore {
+        ~Restore() { Korimo::Loaders::TTextLines::SetMaxLineBytes(0); }
+    } restore;
+    Korimo::Loaders::TTextLines::SetMaxLineBytes(4 << 20);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString page = tmp.filePath(QStringLiteral("long.html"));
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html>\r\n<head>\r\n<meta charset=utf-8>\r\n</head>\r\n<body>\r\n");
+    for (int k = 0; k < 200; ++k)
+        f.write(k % 2 ? "<p></p>\r\n" : "<p></p>\r\r\n");
+    f.write(QByteArray(5 << 20, 'x') + "\r\n<p></p>\r\n");
+    f.close();
+    V2::TLoader loader;
+    const TestKit::ReaderRun run = TestKit::RunReader(loader, page);
+    EXPECT_TRUE(run.records.isEmpty());
+    ASSERT_EQ(run.boxes.size(), 1);
+    EXPECT_TRUE(run.boxes.first().contains(QStringLiteral("Строка 206 длиннее 4194304 байт")))
+        << run.boxes.first().toStdString();
+}
 
 // A page without line breaks is refused before it is held whole; the one-line page of
 // ordinary size is read (the one_line fixture).

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace Korimo::Loaders::Rostelecom::HTML {
+
+// The call row layouts of the HTML bill.
+enum class TRowLayout { A, B, C };
+
+// The layout's expression.
+QString RowExpression(TRowLayout Layout);
+
+// Groups 1 .. 7 (C: 1 .. 6) of a row, as views of its line.
+struct TRowGroups {
+    QStringView Group[8];
+};
+
+// The layout's expression matched along the first choice of each of its lazy parts, in the
+// order the expression engine tries them; a choice is passed over only where nothing after
+// it could match. True: the line matches with these groups, as the engine finds them. False
+// says nothing: a later choice may still match.
+bool FirstChoiceRow(TRowLayout Layout, QStringView Line, TRowGroups &Groups);
+
+} // namespace Korimo::Loaders::Rostelecom::HTML

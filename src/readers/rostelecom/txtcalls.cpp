@@ -1,0 +1,130 @@
+#include "readers/rostelecom/txtcalls.h"
+
+#include "import/charscan.h"
+
+namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
+
+namespace {
+
+bool Digit(QStringView t, qsizetype p) {
+    return p < t.size() && IsAsciiDigit(t[p]);
+}
+
+bool Is(QStringView t, qsizetype p, char16_t c) {
+    return p < t.size() && t[p] == c;
+}
+
+// " *?" before a part that begins with a digit: only the whole run of blanks can be followed
+// by one.
+qsizetype Blanks(QStringView t, qsizetype p) {
+    while (p < t.size() && t[p] == u' ')
+        ++p;
+    return p;
+}
+
+// "(\d{2}\.\d{2}) *?" after "(\d{10}) *?" at p: where the day ends, -1 when it is not there.
+qsizetype NumberAndDay(QStringView t, qsizetype p, TCallGroups &g) {
+    g.Group[1] = t.sliced(p, 10);
+    const qsizetype d = Blanks(t, p + 10);
+    if (!(Digit(t, d) && Digit(t, d + 1) && Is(t, d + 2, u'.') && Digit(t, d + 3) &&
+          Digit(t, d + 4)))
+        return -1;
+    g.Group[2] = t.sliced(d, 5);
+    return d + 5;
+}
+
+// "\d+<c>\d+" at p followed by what begins with a digit after " *?", where the part after it
+// starts with "\d+<next>": the second run is cut by one digit when <next> stands right after
+// it (fewer digits lead to the same rest), else it ends the run and blanks follow. Where the
+// part ends (-1 when the text cannot go on), the next part's start in rest.
+qsizetype RunPair(QStringView t, qsizetype p, char16_t c, char16_t next, qsizetype &rest) {
+    const qsizetype e1 = DigitsEnd(t, p);
+    if (e1 == p || !Is(t, e1, c))
+        return -1;
+    const qsizetype e2 = DigitsEnd(t, e1 + 1);
+    if (e2 == e1 + 1)
+        return -1;
+    if (Is(t, e2, u' ')) {
+        rest = Blanks(t, e2);
+        return e2;
+    }
+    if (Is(t, e2, next) && e2 - e1 > 2) {
+        rest = e2 - 1;
+        return e2 - 1;
+    }
+    return -1;
+}
+
+// "(\d{10}) *?(\d{2}\.\d{2}) *?(\d{1,2}:\d{2}) *?(\d+\.\d{2})" at p.
+bool ShortAt(QStringView t, qsizetype p, TCallGroups &g) {
+    qsizetype q = NumberAndDay(t, p, g);
+    if (q < 0)
+        return false;
+    q = Blanks(t, q);
+    // Two hour digits are tried before one; a second digit is no ":".
+    const qsizetype h = Digit(t, q) && Digit(t, q + 1) ? 2 : Digit(t, q) ? 1 : 0;
+    if (h == 0 || !Is(t, q + h, u':') || !Digit(t, q + h + 1) || !Digit(t, q + h + 2))
+        return false;
+    g.Group[3] = t.sliced(q, h + 3);
+    q = Blanks(t, q + h + 3);
+    const qsizetype dot = DigitsEnd(t, q);
+    if (dot == q || !Is(t, dot, u'.') || !Digit(t, dot + 1) || !Digit(t, dot + 2))
+        return false;
+    g.Group[4] = t.sliced(q, dot + 3 - q);
+    g.End = dot + 3;
+    return true;
+}
+
+// "(\d{10}) *?(\d{2}\.\d{2}) *?(\d+:\d+) *?(\d+:\d+) *?(\d+\.\d+)" at p.
+bool LongAt(QStringView t, qsizetype p, TCallGroups &g) {
+    qsizetype q = NumberAndDay(t, p, g);
+    if (q < 0)
+        return false;
+    q = Blanks(t, q);
+    qsizetype rest = 0;
+    qsizetype e = RunPair(t, q, u':', u':', rest);
+    if (e < 0)
+        return false;
+    g.Group[3] = t.sliced(q, e - q);
+    q = rest;
+    e = RunPair(t, q, u':', u'.', rest);
+    if (e < 0)
+        return false;
+    g.Group[4] = t.sliced(q, e - q);
+    q = rest;
+    const qsizetype dot = DigitsEnd(t, q);
+    if (dot == q || !Is(t, dot, u'.'))
+        return false;
+    const qsizetype end = DigitsEnd(t, dot + 1);
+    if (end == dot + 1)
+        return false;
+    g.Group[5] = t.sliced(q, end - q);
+    g.End = end;
+    return true;
+}
+
+} // namespace
+
+QString CallExpression(TCallLayout Layout) {
+    if (Layout == TCallLayout::Short)
+        return QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})");
+    return QStringLiteral(
+        "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)");
+}
+
+bool FindCall(TCallLayout Layout, QStringView Line, qsizetype From, TCallGroups &Groups) {
+    const qsizetype n = Line.size();
+    for (qsizetype p = From; p + 10 <= n; ++p) {
+        if (!IsAsciiDigit(Line[p]))
+            continue;
+        // Every place of the run with ten digits from it, in turn.
+        const qsizetype e = DigitsEnd(Line, p);
+        for (; p + 10 <= e; ++p)
+            if (Layout == TCallLayout::Short ? ShortAt(Line, p, Groups) : LongAt(Line, p, Groups))
+                return true;
+        p = e;
+    }
+    return false;
+}
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_2

@@ -1,0 +1,127 @@
+// The call layouts of the printed Rostelecom bill (variant 2) searched by their own code
+// against the layouts' expressions: every match, in turn, with its groups, on the bill's lines
+// and on near misses made of them one change at a time.
+
+#include "readers/rostelecom/linepattern.h"
+#include "readers/rostelecom/txtcalls.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace Korimo::Loaders::Rostelecom::TXT_var_2;
+using Korimo::Loaders::Rostelecom::TLinePattern;
+
+namespace {
+
+constexpr std::array<TCallLayout, 2> Layouts = {TCallLayout::Short, TCallLayout::Long};
+
+int GroupsOf(TCallLayout layout) {
+    return layout == TCallLayout::Short ? 4 : 5;
+}
+
+// Lines as bills hold them, and lines close to them.
+const char16_t *const Lines[] = {
+    u"8121000000 01.01 00:00 0:00 0.00",
+    u"4951000001 02.02 1:01 1.01   4952000001 02.02 0:01 1.00",
+    u"12345678901 01.01 1:01 1.01",
+    u"123456789012.01 1:011.01",
+    u"4951000001 02.02 12:34:56 1.5",
+    u"4951000001 02.02 12:34 5:678.9",
+    u"4951000001 02.02 12:34 5:6.9 7",
+    u"4951000001 02.02 12:3456:78 1.00",
+    u"4951000001 02.02 1:2 3:4 5.",
+    u"4951000001 02.02 123:01 1.01 4951000002 02.02 1:01 1.01",
+    u"x4951000001  02.02  1:01  1.01 4951000003 03.03 01:01 2:02 3.03",
+    u"4951000001\t02.02 1:01 1.01 4951000001 02.02 1:01",
+    u"Итого по 4951000099 : 99.00",
+    u"01 Абонентская система (Н/СПУС) индивид.  1  250.00  250.00",
+    u"",
+};
+
+// Characters that begin, end or split the parts of the layouts.
+const char16_t Marks[] = u" .:0x\t9";
+
+// The line after one change at position p: kind 0 drops a character, 1 puts mark m before
+// it, 2 puts mark m in its place.
+QString Changed(const QString &line, qsizetype p, int kind, QChar m) {
+    QString out = line;
+    if (kind == 0)
+        out.remove(p, 1);
+    else if (kind == 1)
+        out.insert(p, m);
+    else
+        out[p] = m;
+    return out;
+}
+
+// Every match in turn as "position:length" of each group.
+QStringList OwnMatches(TCallLayout layout, const QString &line) {
+    QStringList out;
+    TCallGroups g;
+    for (qsizetype from = 0; FindCall(layout, line, from, g); from = g.End) {
+        QStringList groups;
+        for (int k = 1; k <= GroupsOf(layout); ++k)
+            groups << QStringLiteral("%1:%2")
+                          .arg(g.Group[k].data() - line.constData() + 1)
+                          .arg(g.Group[k].size());
+        out << groups.join(u' ');
+        EXPECT_GT(g.End, from) << line.toStdString();
+        if (g.End <= from)
+            break;
+    }
+    return out;
+}
+
+QStringList ExpressionMatches(TLinePattern &expression, const QString &line) {
+    QStringList out;
+    for (bool found = expression.Exec(line); found; found = expression.ExecNext()) {
+        QStringList groups;
+        for (int k = 1; k <= expression.GroupCount(); ++k)
+            groups << QStringLiteral("%1:%2").arg(expression.MatchPos(k)).arg(
+                          expression.MatchLen(k));
+        out << groups.join(u' ');
+    }
+    return out;
+}
+
+TEST(RostelecomTxtCalls, MatchesAreTheExpressionsOnLinesAndNearMisses) {
+    int found = 0, lines = 0;
+    for (const TCallLayout layout : Layouts) {
+        TLinePattern expression(CallExpression(layout));
+        ASSERT_EQ(expression.GroupCount(), GroupsOf(layout));
+        const auto expectSame = [&](const QString &line) {
+            const QStringList own = OwnMatches(layout, line);
+            EXPECT_EQ(own, ExpressionMatches(expression, line))
+                << GroupsOf(layout) << " groups: " << line.toStdString();
+            found += !own.isEmpty();
+            ++lines;
+        };
+        for (const char16_t *text : Lines) {
+            const QString line = QString::fromUtf16(text);
+            expectSame(line);
+            for (qsizetype p = 0; p < line.size(); ++p)
+                for (int kind = 0; kind < 3; ++kind)
+                    for (const char16_t m : Marks) {
+                        if (m == 0 || (kind == 0 && m != Marks[0]))
+                            continue; // one drop a place
+                        expectSame(Changed(line, p, kind, QChar(m)));
+                    }
+        }
+    }
+    // Many changed lines still match, which keeps the comparison from being empty.
+    EXPECT_GT(found, lines / 10) << found << " of " << lines;
+}
+
+TEST(RostelecomTxtCalls, SearchStartsWhereItIsTold) {
+    const QString line = QStringLiteral("4951000001 02.02 1:01 1.01   4952000001 02.02 0:01 1.00");
+    TCallGroups g;
+    ASSERT_TRUE(FindCall(TCallLayout::Short, line, 1, g));
+    // Begun inside the first number, the search finds the second call.
+    EXPECT_EQ(g.Group[1], QStringView(u"4952000001"));
+    EXPECT_EQ(g.Group[4], QStringView(u"1.00"));
+    EXPECT_EQ(g.End, line.size());
+    EXPECT_FALSE(FindCall(TCallLayout::Short, line, g.End, g));
+}
+
+} // namespace
