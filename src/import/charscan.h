@@ -77,6 +77,21 @@ inline bool HoldsAnyChar(QStringView text, QStringView set) {
     return false;
 }
 
+// Whether the n characters at a and b are the same: eight at a time, without a call.
+inline bool SameChars(const char16_t *a, const char16_t *b, qsizetype n) {
+#ifdef __SSE2__
+    for (; n >= 8; n -= 8, a += 8, b += 8)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)))) !=
+            0xFFFF)
+            return false;
+#endif
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
 // Where word first occurs in text from the place given, -1 when nowhere (an empty word at
 // from): its first character found by FindChar, the rest compared in place.
 inline qsizetype FindText(QStringView text, QStringView word, qsizetype from = 0) {
@@ -84,10 +99,9 @@ inline qsizetype FindText(QStringView text, QStringView word, qsizetype from = 0
     if (n == 0)
         return from <= text.size() ? from : -1;
     const char16_t first = word[0].unicode();
-    const QStringView rest = word.sliced(1);
     for (qsizetype p = FindChar(text, first, from); p >= 0 && p + n <= text.size();
          p = FindChar(text, first, p + 1))
-        if (text.sliced(p + 1, n - 1) == rest)
+        if (SameChars(text.utf16() + p + 1, word.utf16() + 1, n - 1))
             return p;
     return -1;
 }
