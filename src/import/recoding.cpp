@@ -1,5 +1,7 @@
 #include "import/recoding.h"
 
+#include <cstring>
+
 namespace Korimo::Loaders::Recoding {
 
 using Platform::CodePage;
@@ -14,11 +16,21 @@ bool IsAscii(QStringView line) {
     return true;
 }
 
-bool IsAscii(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+// Where the first byte from 0x80 up stands, the size when none: eight bytes at a time.
+qsizetype AsciiPrefix(QByteArrayView bytes) {
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            break;
+    return i;
 }
 
 } // namespace
@@ -41,9 +53,11 @@ QString FromUtf8(const QString &line) {
 
 QString FromUtf8(QByteArrayView bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Windows1251) {
-        if (IsAscii(bytes))
+        const qsizetype ascii = AsciiPrefix(bytes);
+        if (ascii == bytes.size())
             return QString::fromLatin1(bytes.data(), bytes.size());
-        if (CodePage::IsValidUtf8(bytes))
+        // The ASCII bytes before are valid UTF-8 by themselves.
+        if (CodePage::IsValidUtf8(bytes.sliced(ascii)))
             return QString::fromUtf8(bytes.data(), bytes.size());
         return CodePage::DecodeAnsi(bytes);
     }
