@@ -77,22 +77,32 @@ inline bool HoldsAnyChar(QStringView text, QStringView set) {
     return false;
 }
 
+// Whether the n characters at a and b are the same: eight at a time, without a call.
+inline bool SameChars(const char16_t *a, const char16_t *b, qsizetype n) {
+#ifdef __SSE2__
+    for (; n >= 8; n -= 8, a += 8, b += 8)
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)))) !=
+            0xFFFF)
+            return false;
+#endif
+    for (; n > 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
 // Where word first occurs in text from the place given, -1 when nowhere (an empty word at
 // from): its first character found by FindChar, the rest compared in place.
 inline qsizetype FindText(QStringView text, QStringView word, qsizetype from = 0) {
     const qsizetype n = word.size();
     if (n == 0)
         return from <= text.size() ? from : -1;
-    const char16_t *const w = word.utf16();
-    for (qsizetype p = FindChar(text, w[0], from); p >= 0 && p + n <= text.size();
-         p = FindChar(text, w[0], p + 1)) {
-        const char16_t *const t = text.utf16() + p;
-        qsizetype k = 1;
-        while (k < n && t[k] == w[k])
-            ++k;
-        if (k == n)
+    const char16_t first = word[0].unicode();
+    for (qsizetype p = FindChar(text, first, from); p >= 0 && p + n <= text.size();
+         p = FindChar(text, first, p + 1))
+        if (SameChars(text.utf16() + p + 1, word.utf16() + 1, n - 1))
             return p;
-    }
     return -1;
 }
 

@@ -1,6 +1,8 @@
 #include "import/recoding.h"
 
-#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::Recoding {
 
@@ -12,22 +14,6 @@ namespace {
 bool IsAscii(QStringView line) {
     for (const QChar c : line)
         if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-// Eight bytes at a time.
-bool IsAscii(QByteArrayView bytes) {
-    const char *p = bytes.data();
-    qsizetype n = bytes.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     return true;
 }
@@ -52,9 +38,57 @@ QString FromUtf8(const QString &line) {
 
 QString FromUtf8(QByteArrayView bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Windows1251) {
-        if (IsAscii(bytes))
-            return QString::fromLatin1(bytes.data(), bytes.size());
-        if (CodePage::IsValidUtf8(bytes))
+        // ASCII and two-byte sequences are decoded in the pass that checks them; at any other
+        // lead byte the check of the rest decides, as the bytes before are whole sequences.
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        const qsizetype n = bytes.size();
+        if (n == 0)
+            return QString::fromLatin1(bytes.data(), 0);
+        QString out(n, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const start = d;
+        qsizetype i = 0;
+        while (i < n) {
+#ifdef __SSE2__
+            // Sixteen bytes at a time, widened whole; those before the first byte from 0x80 up
+            // are kept (the room past them is rewritten later).
+            if (n - i >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(v, zero));
+                const unsigned m = unsigned(_mm_movemask_epi8(v));
+                const int plain = m == 0 ? 16 : __builtin_ctz(m);
+                d += plain;
+                i += plain;
+                if (m == 0)
+                    continue;
+            }
+#endif
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                *d++ = c;
+                ++i;
+                continue;
+            }
+            // A run of two-byte sequences (a word of Cyrillic letters).
+            bool whole = true;
+            for (; i < n && p[i] >= 0x80; i += 2) {
+                const unsigned char lead = p[i];
+                if (lead < 0xC2 || lead > 0xDF || i + 1 == n || (p[i + 1] & 0xC0) != 0x80) {
+                    whole = false;
+                    break;
+                }
+                *d++ = char16_t(((lead & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            }
+            if (!whole)
+                break;
+        }
+        if (i == n) {
+            out.truncate(d - start);
+            return out;
+        }
+        if (CodePage::IsValidUtf8(bytes.sliced(i)))
             return QString::fromUtf8(bytes.data(), bytes.size());
         return CodePage::DecodeAnsi(bytes);
     }

@@ -84,3 +84,31 @@ TEST(Recoding, ByteFormFindsANonAsciiByteAtEveryPlace) {
                     << length << " at " << p << ": " << bytes.toHex().toStdString();
             }
 }
+
+// The bytes of a line recoded as the whole-line check and decoder answer: near misses of
+// the two-byte sequences, longer sequences and stray bytes, at each place of the first and
+// second sixteen bytes, with ASCII, another sequence or nothing after them.
+TEST(Recoding, BytesRecodeAsTheWholeLineCheckAnswers) {
+    const auto expected = [](const QByteArray &b) {
+        return CodePage::IsValidUtf8(b) ? QString::fromUtf8(b) : CodePage::DecodeAnsi(b);
+    };
+    QList<QByteArray> pieces = {
+        "\xD0\x98", "\xC2\x80", "\xDF\xBF", "\xC0\x80", "\xC1\xBF", "\xC2", "\xC2\x41",
+        "\xC2\xC2\x80", "\xD0\xC0", "\x80", "\xBF\xD0\x98", "\xE0\xA0\x80", "\xE0\x80\x80",
+        "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBB\xBF", "\xE2\x82", "\xF0\x90\x80\x80",
+        "\xF0\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+        "\xFE", "\xFF", QByteArray("\0\xD0\x98\0", 4), "\xD0\x98\xD1\x8F\xE2\x84\x96",
+    };
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (const char next : {'\x7F', '\x80', '\xBF', '\xC0'})
+            pieces << (QByteArray(1, char(lead)) + next);
+    for (const QByteArray &piece : pieces)
+        for (int before = 0; before <= 17; ++before)
+            for (const QByteArray &after : {QByteArray(), QByteArray("x"),
+                                            QByteArray("12345678"), QByteArray("\xD0\x98z"),
+                                            QByteArray(20, 'b')}) {
+                const QByteArray line = QByteArray(before, 'a') + piece + after;
+                EXPECT_EQ(Recoding::FromUtf8(line, TextEncoding::Windows1251), expected(line))
+                    << line.toHex().constData();
+            }
+}

@@ -21,8 +21,10 @@
 #include <QHash>
 #include <QStringMatcher>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #ifdef __SSE2__
@@ -93,6 +95,14 @@ public:
             return true;
         return Emit(QByteArrayView(), onLine);
     }
+    // Append of a non-empty piece that holds no CR or LF but the `breaks` CR LF pairs put
+    // in before some of its bytes, counting the lines it ends (one per pair) instead of
+    // handing them on.
+    qsizetype PassPlain(qsizetype breaks) {
+        FPendingCr = false;
+        FOpen = true;
+        return breaks;
+    }
 
 private:
     template <class F> bool Emit(QByteArrayView tail, F &&onLine) {
@@ -100,7 +110,7 @@ private:
         if (FOpen) {
             FLine.append(tail);
             goOn = onLine(QByteArrayView(FLine));
-            FLine.clear();
+            FLine.resize(0); // keeps its room for the next line
             FOpen = false;
         } else
             goOn = onLine(tail);
@@ -129,36 +139,87 @@ bool HoldsNoCase(QByteArrayView s, qsizetype k, QByteArrayView word) {
     return true;
 }
 
+const QByteArray &PhoneLower() {
+    static const QByteArray word = CodePage::EncodeAnsi(u"телефон");
+    return word;
+}
+
+// Windows-1251 bytes are the text's own bytes after the round trip through the characters:
+// such a line without a character reference is its bytes, trimmed, into s. False for any
+// other line, which goes through the characters.
+bool PlainLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView &s) {
+    if (encoding != Platform::TextEncoding::Windows1251)
+        return false;
+    const char *p = raw.data();
+    const char *end = p + raw.size();
+    for (const char *k = p; (k = static_cast<const char *>(std::memchr(k, '&', size_t(end - k))));)
+        if (++k < end && *k == '#')
+            return false;
+    qsizetype from = 0, to = raw.size();
+    while (from < to && static_cast<unsigned char>(raw[from]) <= 0x20)
+        ++from;
+    while (to > from && static_cast<unsigned char>(raw[to - 1]) <= 0x20)
+        --to;
+    s = raw.sliced(from, to - from);
+    return true;
+}
+
+// The line breaks PrepareLine puts into the bytes of a plain line: one before every "<tr>"
+// and "Телефон" (in any letter case); none of the two can begin inside the other.
+qsizetype InsertedBreaks(QByteArrayView s) {
+    const QByteArray &phoneLower = PhoneLower();
+    const char *p = s.data();
+    const qsizetype n = s.size();
+    qsizetype breaks = 0, k = 0;
+#ifdef __SSE2__
+    // Sixteen places at a time while the tag's last byte can be looked at for each.
+    for (; k + 19 <= n; k += 16) {
+        const auto at = [p, k](int j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + j));
+        };
+        const __m128i low = _mm_set1_epi8(0x20);
+        const __m128i v = at(0);
+        const __m128i tr = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                          _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t'))),
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')),
+                          _mm_cmpeq_epi8(at(3), _mm_set1_epi8('>'))));
+        for (unsigned m = unsigned(_mm_movemask_epi8(tr)); m != 0; m &= m - 1)
+            ++breaks;
+        for (unsigned m = unsigned(_mm_movemask_epi8(
+                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
+                              _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
+             m != 0; m &= m - 1)
+            breaks += HoldsNoCase(s, k + __builtin_ctz(m), phoneLower);
+    }
+#endif
+    for (; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(p[k]);
+        if (c == '<') {
+            breaks += k + 3 < n && (static_cast<unsigned char>(p[k + 1]) | 0x20) == 't' &&
+                      (static_cast<unsigned char>(p[k + 2]) | 0x20) == 'r' && p[k + 3] == '>';
+        } else if (c == 0xD2 || c == 0xF2) {
+            breaks += HoldsNoCase(s, k, phoneLower);
+        }
+    }
+    return breaks;
+}
+
 // One line through the pre-pass, as Windows-1251 bytes into out: trimmed, its character
 // references decoded, a line break before every "Телефон" and "<tr>" (either written so,
 // whatever its letter case) and "</td!" mended to "</td". One pass does the three
 // replacements, as none of the texts can begin inside another.
 void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out) {
     static const QByteArray phoneWord = CodePage::EncodeAnsi(PhoneWord);
-    static const QByteArray phoneLower = CodePage::EncodeAnsi(u"телефон");
+    const QByteArray &phoneLower = PhoneLower();
     QByteArray converted;
-    QByteArrayView s = raw;
-    // Windows-1251 bytes are the text's own bytes after the round trip through the
-    // characters; any other text, and references, go through the characters.
-    const auto holdsReference = [&s] {
-        for (qsizetype k = s.indexOf('&'); k >= 0 && k + 1 < s.size(); k = s.indexOf('&', k + 1))
-            if (s[k + 1] == '#')
-                return true;
-        return false;
-    };
-    if (encoding != Platform::TextEncoding::Windows1251 || holdsReference()) {
+    QByteArrayView s;
+    if (!PlainLine(raw, encoding, s)) {
         QString t = CommonMethods::Trim(CodePage::Decode(raw, encoding));
         if (t.contains(QLatin1String("&#")))
             t = CommonMethods::Decode_WideHtml(t);
         converted = CodePage::EncodeAnsi(t);
         s = converted;
-    } else {
-        qsizetype from = 0, to = s.size();
-        while (from < to && static_cast<unsigned char>(s[from]) <= 0x20)
-            ++from;
-        while (to > from && static_cast<unsigned char>(s[to - 1]) <= 0x20)
-            --to;
-        s = s.sliced(from, to - from);
     }
     const qsizetype n = s.size();
     out.resize(2 * n + 16);
@@ -250,6 +311,8 @@ public:
         FAfter.append("\r\n");
         FAfter.append(line.first(qMin<qsizetype>(10, line.size())));
     }
+    // Whether further lines can change the year.
+    bool Complete() const { return FAfter.size() >= 10; }
     QString Year() const {
         if (FAfter.size() < 10)
             return QString();
@@ -276,10 +339,11 @@ QString YearNotAfterToday(const QString &mm, const QString &dd) {
 
 // yyyymmddhhnn00 of "mm/dd hh:nn" (the bill year, or the latest one not after today) or of
 // "yyyy/mm/dd hh:nn".
-QString ParseCallDateTime(const QString &Text, const QString &BillYear) {
+QString ParseCallDateTime(QStringView Text, const QString &BillYear) {
     const auto fail = [&Text](const char *guid) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                      {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
+                                      {Rtl::OutsideText(Text.toString())},
+                                      {QString::fromLatin1(guid)});
     };
     QString digits(14, Qt::Uninitialized);
     QChar *d = digits.data();
@@ -288,14 +352,16 @@ QString ParseCallDateTime(const QString &Text, const QString &BillYear) {
             *d++ = Text[k];
     };
     if (Text.size() == 11) {
-        const QString year =
-            BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2), Text.mid(3, 2)) : BillYear;
-        for (const QChar c : year)
-            *d++ = c;
+        const QString year = BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2).toString(),
+                                                                    Text.mid(3, 2).toString())
+                                                : BillYear;
         if (year.size() != 4)
-            digits = year + Text.mid(0, 2) + Text.mid(3, 2) + Text.mid(6, 2) + Text.mid(9, 2) +
+            digits = year + Text.mid(0, 2).toString() + Text.mid(3, 2).toString() +
+                     Text.mid(6, 2).toString() + Text.mid(9, 2).toString() +
                      QStringLiteral("00");
         else {
+            for (const QChar c : year)
+                *d++ = c;
             copy(0, 2);
             copy(3, 2);
             copy(6, 2);
@@ -322,8 +388,26 @@ QString ParseCallDateTime(const QString &Text, const QString &BillYear) {
     return digits;
 }
 
-QString ServiceToDirection(const QString &Code) {
-    return Code == QLatin1String("1") ? CC::DIR_OUT : CC::DIR_IN;
+QString ServiceToDirection(QStringView Code) {
+    return Code == u"1" ? CC::DIR_OUT : CC::DIR_IN;
+}
+
+// Whether word stands in text at p (p within the text).
+bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
+    return word.size() <= text.size() - p && SameChars(text.utf16() + p, word.utf16(), word.size());
+}
+
+// Which call rows a line of the pre-pass can be, by the start their layouts need.
+enum class RowStart { None, Numbered, Plain, Spaced };
+
+RowStart StartOf(QStringView line) {
+    if (HoldsAt(line, 0, u"<tr><td>"))
+        return RowStart::Plain;
+    if (HoldsAt(line, 0, u"<tr> <TD>"))
+        return RowStart::Spaced;
+    if (HoldsAt(line, 0, u"<tr><td align=\"center\">"))
+        return RowStart::Numbered;
+    return RowStart::None;
 }
 
 bool IsMoney(const QString &Text, Rtl::Currency &Value) {
@@ -335,12 +419,37 @@ Rtl::Currency ChargeAmount(const QString &Text) {
     return Rtl::StrToCurr(QString(Text).replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
-quint32 ScaledInteger(const QString &Text, qint64 Factor) {
-    const qint64 v = Rtl::StrToInt64(Text);
+quint32 ScaledInteger(QStringView Text, qint64 Factor) {
+    // Up to nine ASCII digits are their number, the product far inside 64 bits.
+    if (!Text.isEmpty() && Text.size() <= 9 && Factor >= 0 && Factor <= 1024) {
+        qint64 v = 0;
+        qsizetype k = 0;
+        for (; k < Text.size() && RowScan::IsDigit(Text[k]); ++k)
+            v = v * 10 + (Text[k].unicode() - '0');
+        if (k == Text.size() && v * Factor <= qint64(std::numeric_limits<quint32>::max()))
+            return quint32(v * Factor);
+    }
+    const QString text = Text.toString();
+    const qint64 v = Rtl::StrToInt64(text);
     qint64 product = 0;
     if (__builtin_mul_overflow(v, Factor, &product))
-        RowScan::RaiseDuration(Text, "{2F81C4D9-6B3A-4E07-8D52-A19E7C0B3F64}");
-    return RowScan::DurationInRange(product, Text, "{B7D05E3A-9C21-4A6F-8E14-3D2C5B7A0F98}");
+        RowScan::RaiseDuration(text, "{2F81C4D9-6B3A-4E07-8D52-A19E7C0B3F64}");
+    return RowScan::DurationInRange(product, text, "{B7D05E3A-9C21-4A6F-8E14-3D2C5B7A0F98}");
+}
+
+// Windows-1251 bytes decoded into text, which keeps its room from one line to the next.
+void DecodeAnsiInto(QByteArrayView bytes, QString &text) {
+    static const std::array<char16_t, 256> chars = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[std::size_t(b)] = CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
+        return t;
+    }();
+    text.resize(bytes.size());
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+        d[k] = chars[b[k]];
 }
 
 // The per-phone sums in the order the phones were first met.
@@ -413,18 +522,18 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
                (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
                Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
     };
-    const qsizetype first = AtStart ? (Line.startsWith(l.Start) ? 0 : -1) : Line.indexOf(l.Start);
+    const qsizetype first = AtStart ? (HoldsAt(Line, 0, l.Start) ? 0 : -1) : Line.indexOf(l.Start);
     for (qsizetype s = first; s >= 0; s = AtStart ? -1 : Line.indexOf(l.Start, s + 1)) {
         qsizetype p = s + l.Start.size();
         if (l.Numbered) {
             const qsizetype d = p;
             while (p < Line.size() && RowScan::IsDigit(Line[p]))
                 ++p;
-            if (p == d || !Line.sliced(p).startsWith(u"</td><td>"))
+            if (p == d || !HoldsAt(Line, p, u"</td><td>"))
                 continue;
             p += 9;
         }
-        if (!date(p) || !Line.sliced(p + l.DateLength).startsWith(l.AfterDate))
+        if (!date(p) || !HoldsAt(Line, p + l.DateLength, l.AfterDate))
             continue;
         Groups.Set(1, p, l.DateLength);
         qsizetype from = p + l.DateLength + l.AfterDate.size();
@@ -464,6 +573,34 @@ QString ServiceToServiceText(const QString &Letter) {
     return l;
 }
 
+bool OneLetter(QStringView Letter) {
+    return Letter.isEmpty() || (Letter.size() == 1 && Letter[0].unicode() < 0x80);
+}
+
+void SetServiceOfLetter(QStringView Letter, Korimo::Types::TCallRec &Rec) {
+    const char16_t c = Letter.isEmpty() ? u' ' : Letter[0].unicode();
+    if (c <= 0x20) { // trimmed away
+        Rec.ServicePrep = CC::SP_CALL;
+        Rec.Service = QStringLiteral("Телеф.");
+        return;
+    }
+    const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    Rec.ServicePrep = upper == u'S' || upper == u'M' ? CC::SP_SMS : CC::SP_INTERNET;
+    switch (c) {
+    case u'S':
+        Rec.Service = QStringLiteral("SMS");
+        break;
+    case u'M':
+        Rec.Service = QStringLiteral("MMS");
+        break;
+    case u'G':
+        Rec.Service = QStringLiteral("GPRS");
+        break;
+    default:
+        Rec.Service = QString(QChar(c));
+    }
+}
+
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Мегафон: С.Петербург (вариант 1)"), QStringLiteral("04.07.2014"),
                   QString(), QStringLiteral("*.html"),
@@ -478,21 +615,11 @@ void TLoader::LoadDetail(const QString &FileName) {
     try {
         // The pre-pass puts every table row and phone heading on a line of its own. It runs
         // twice over the file, so that the page is never held whole: first for the count of
-        // its lines, the bill year and line 1, then for the scan.
+        // its lines, the bill year and line 1, then for the scan. Once the year and line 1
+        // are known, the first run only counts the line breaks it would put in.
         TTextLines text;
         text.LoadFromFile(FileName, false);
         QByteArray prepared;
-        const auto rebuild = [&](auto &&onLine) {
-            text.Rewind();
-            TLineSplitter lines;
-            QByteArrayView raw;
-            while (text.Next(raw)) {
-                PrepareLine(raw, text.Encoding(), prepared);
-                if (!lines.Append(prepared, onLine))
-                    return;
-            }
-            lines.Finish(onLine);
-        };
         qsizetype count = 0;
         TBillYearFinder year;
         QString lineOne; // for the phone of numbered rows before any heading
@@ -504,17 +631,39 @@ void TLoader::LoadDetail(const QString &FileName) {
             progress->Progress(0, int(text.Count()), caption);
             QElapsedTimer shown;
             shown.start();
-            rebuild([&](QByteArrayView line) {
+            const auto show = [&] {
+                if (shown.elapsed() >= 40) {
+                    progress->Progress(int(text.Index()), int(text.Count()), caption);
+                    shown.restart();
+                }
+            };
+            const auto onLine = [&](QByteArrayView line) {
                 if (count == 1)
                     lineOne = CodePage::DecodeAnsi(line);
                 year.Line(line);
                 ++count;
-                if ((count & 255) == 0 && shown.elapsed() >= 40) {
-                    progress->Progress(int(text.Index()), int(text.Count()), caption);
-                    shown.restart();
-                }
+                if ((count & 255) == 0)
+                    show();
                 return true;
-            });
+            };
+            bool counting = false;
+            TLineSplitter lines;
+            QByteArrayView raw, plain;
+            while (text.Next(raw)) {
+                if (counting && PlainLine(raw, text.Encoding(), plain)) {
+                    if (plain.isEmpty())
+                        continue;
+                    const qsizetype before = count;
+                    count += lines.PassPlain(InsertedBreaks(plain));
+                    if ((before >> 8) != (count >> 8))
+                        show();
+                    continue;
+                }
+                PrepareLine(raw, text.Encoding(), prepared);
+                lines.Append(prepared, onLine);
+                counting = count >= 2 && year.Complete();
+            }
+            lines.Finish(onLine);
             progress->End();
         }
         const QString billYear = year.Year();
@@ -557,10 +706,12 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher chargesNeeds(ChargesHeading);
 
         i = 0;
+        QString decoded; // the line being scanned
         const auto scan = [&](QByteArrayView bytes) {
             if (i >= count || !IsProcessing())
                 return false;
-            const QString line = CodePage::DecodeAnsi(bytes);
+            DecodeAnsiInto(bytes, decoded);
+            const QString &line = decoded;
 
             // 1. The amount to pay of client 213.
             if (client213 && line.contains(toPay)) {
@@ -582,15 +733,18 @@ void TLoader::LoadDetail(const QString &FileName) {
                 }
             }
             // 2. A phone heading.
-            if (line.startsWith(phoneHeading)) {
+            if (HoldsAt(line, 0, phoneHeading)) {
                 phone = CommonMethods::GetStringParam(line, phoneHeading, QStringLiteral(" "))
                             .trimmed()
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);
             }
-            const bool row = line.startsWith(QLatin1String("<tr>"));
+            const bool row = HoldsAt(line, 0, u"<tr>");
+            // The layouts whose start the row has: the numbered row, rows 2 and 4, or row 3
+            // (no row starts two of them).
+            const RowStart start = row ? StartOf(line) : RowStart::None;
             // 3. The numbered call row.
-            if (row && FindCallRow(0, line, g, true)) {
+            if (start == RowStart::Numbered && FindCallRow(0, line, g, true)) {
                 if (phone.isEmpty()) {
                     if (!phoneFallback)
                         phoneFallback = std::make_unique<Platform::TRegExpr>(
@@ -600,37 +754,49 @@ void TLoader::LoadDetail(const QString &FileName) {
                 }
                 rec.Clear();
                 rec.PhoneNum = phone.left(10);
-                QString when = g.Get(line, 1);
-                when.remove(5, 1); // one of the two blanks
-                rec.CallDateTime = ParseCallDateTime(when, billYear);
+                // The date without one of its two blanks.
+                const QStringView date = g.View(line, 1);
+                char16_t when[11];
+                std::copy(date.utf16(), date.utf16() + 5, when);
+                std::copy(date.utf16() + 6, date.utf16() + 12, when + 5);
+                rec.CallDateTime = ParseCallDateTime(QStringView(when, 11), billYear);
                 rec.Abonent = WithoutNbsp(g.Get(line, 2));
                 rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
-                rec.Direction = ServiceToDirection(g.Get(line, 4));
-                const QString letter = WithoutNbsp(g.Get(line, 3));
-                rec.ServicePrep = ServiceToServicePrep(letter);
-                rec.Service = ServiceToServiceText(letter);
-                const QString seconds = g.Get(line, 5);
-                rec.Duration = ScaledInteger(seconds, 1);
+                rec.Direction = ServiceToDirection(g.View(line, 4));
+                const QStringView letter = g.View(line, 3);
+                if (OneLetter(letter))
+                    SetServiceOfLetter(letter, rec); // "&nbsp;" cannot be in it
+                else {
+                    const QString l = WithoutNbsp(letter.toString());
+                    rec.ServicePrep = ServiceToServicePrep(l);
+                    rec.Service = ServiceToServiceText(l);
+                }
+                rec.Duration = ScaledInteger(g.View(line, 5), 1);
                 rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 7));
                 LoadCallBack(&rec, LinePercent(i, count));
                 ++i;
                 return true;
             }
             // 4. Call rows 2 to 4.
-            bool call = false;
-            for (int layout = 1; row && !call && layout <= 3; ++layout) {
-                if (!FindCallRow(layout, line, g, true))
-                    continue;
-                call = true;
+            const bool call = start == RowStart::Plain    ? FindCallRow(1, line, g, true) ||
+                                                                FindCallRow(3, line, g, true)
+                              : start == RowStart::Spaced ? FindCallRow(2, line, g, true)
+                                                          : false;
+            if (call) {
                 rec.Clear();
                 rec.PhoneNum = phone.left(10);
-                rec.CallDateTime = ParseCallDateTime(g.Get(line, 1), billYear);
+                rec.CallDateTime = ParseCallDateTime(g.View(line, 1), billYear);
                 rec.Abonent = g.Get(line, 2);
                 rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
-                rec.Direction = ServiceToDirection(g.Get(line, 4));
-                const QString letter = g.Get(line, 3);
-                rec.ServicePrep = ServiceToServicePrep(letter);
-                rec.Service = ServiceToServiceText(letter);
+                rec.Direction = ServiceToDirection(g.View(line, 4));
+                const QStringView letter = g.View(line, 3);
+                if (OneLetter(letter))
+                    SetServiceOfLetter(letter, rec);
+                else {
+                    const QString l = letter.toString();
+                    rec.ServicePrep = ServiceToServicePrep(l);
+                    rec.Service = ServiceToServiceText(l);
+                }
                 const QString last = g.Get(line, 7);
                 Rtl::Currency cost;
                 if (IsMoney(last, cost)) {
@@ -643,7 +809,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.ZonePC = last;
                 }
                 rec.Duration =
-                    ScaledInteger(g.Get(line, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
+                    ScaledInteger(g.View(line, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
                 LoadCallBack(&rec, LinePercent(i, count));
             }
             // 5. The charges section.
@@ -674,7 +840,18 @@ void TLoader::LoadDetail(const QString &FileName) {
             ++i;
             return true;
         };
-        rebuild(scan);
+        {
+            text.Rewind();
+            TLineSplitter lines;
+            QByteArrayView raw;
+            bool goOn = true;
+            while (goOn && text.Next(raw)) {
+                PrepareLine(raw, text.Encoding(), prepared);
+                goOn = lines.Append(prepared, scan);
+            }
+            if (goOn)
+                lines.Finish(scan);
+        }
         // The totals, also after a stop.
         for (const QString &p : sums.Order())
             LoadPlataRecord(p, CC::SP_TOTAL_PLATA, QString(), sums.Sum(p), 100);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/callrec.h"
 #include "import/customloader.h"
 #include "readers/megafon/rowscan.h"
 
@@ -26,5 +27,9 @@ bool FindCallRow(int Layout, QStringView Line, RowScan::TGroups &Groups, bool At
 // The type letter's category and Service text.
 QString ServiceToServicePrep(const QString &Letter);
 QString ServiceToServiceText(const QString &Letter);
+// A letter cell that is empty or one ASCII character: SetServiceOfLetter gives the record
+// the same two fields without copying the cell.
+bool OneLetter(QStringView Letter);
+void SetServiceOfLetter(QStringView Letter, Korimo::Types::TCallRec &Rec);
 
 } // namespace Korimo::Loaders::Megafon::Piter_HTML_var_1

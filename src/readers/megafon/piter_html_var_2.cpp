@@ -12,6 +12,8 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
+
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -21,8 +23,8 @@ namespace FR = FieldRoutines;
 
 namespace {
 
-bool Has(const QString &s, const char16_t *word) {
-    return s.contains(QStringView(word));
+bool Has(const QString &s, QStringView word) {
+    return FindText(s, word) >= 0;
 }
 
 // The other party a and the service text s.
@@ -44,7 +46,7 @@ QString ServiceToServicePrep(const QString &Abonent, const QString &Service) {
 bool FindCallRow(QStringView t, TGroups &g) {
     qsizetype i = 0;
     for (;; ++i) {
-        i = t.indexOf(QLatin1Char('>'), i);
+        i = FindChar(t, u'>', i);
         if (i < 0)
             return false;
         if (RowScan::ThreePairs(t, i + 1, QLatin1Char('.')))
@@ -122,8 +124,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (FindCallRow(line, g)) {
                 rec.Clear();
                 rec.PhoneNum = phone.left(10);
-                rec.CallDateTime =
-                    FR::ParseCallDateTimeShort(g.Get(line, 1) + QLatin1Char(' ') + g.Get(line, 2));
+                // "dd.mm.yy hh:nn:ss" of the two cells.
+                QString when(17, Qt::Uninitialized);
+                const QStringView date = g.View(line, 1), time = g.View(line, 2);
+                std::copy(date.begin(), date.end(), when.begin());
+                when[8] = QLatin1Char(' ');
+                std::copy(time.begin(), time.end(), when.begin() + 9);
+                rec.CallDateTime = FR::ParseCallDateTimeShort(when);
                 rec.Abonent = FR::HtmlText(g.Get(line, 3), false);
                 rec.AbonentPrep = rec.Abonent;
                 const QString service = FR::HtmlText(g.Get(line, 6), false);

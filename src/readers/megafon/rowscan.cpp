@@ -11,15 +11,6 @@ namespace Korimo::Loaders::Megafon::RowScan {
 
 using Korimo::Classes::Exceptions::TxException;
 
-bool Digits(QStringView t, qsizetype i, qsizetype n) {
-    if (i < 0 || i + n > t.size())
-        return false;
-    for (qsizetype k = i; k < i + n; ++k)
-        if (!IsDigit(t[k]))
-            return false;
-    return true;
-}
-
 bool ThreePairs(QStringView t, qsizetype i, QChar sep) {
     return i + 8 <= t.size() && Digits(t, i, 2) && t[i + 2] == sep && Digits(t, i + 3, 2) &&
            t[i + 5] == sep && Digits(t, i + 6, 2);

@@ -24,6 +24,10 @@ struct TGroups {
     QString Get(QStringView line, int group) const {
         return line.mid(At[group - 1], Len[group - 1]).toString();
     }
+    // The same without a copy.
+    QStringView View(QStringView line, int group) const {
+        return line.mid(At[group - 1], Len[group - 1]);
+    }
 };
 
 inline bool IsDigit(QChar c) {
@@ -31,7 +35,14 @@ inline bool IsDigit(QChar c) {
 }
 
 // n digits at i.
-bool Digits(QStringView t, qsizetype i, qsizetype n);
+inline bool Digits(QStringView t, qsizetype i, qsizetype n) {
+    if (i < 0 || i + n > t.size())
+        return false;
+    for (qsizetype k = i; k < i + n; ++k)
+        if (!IsDigit(t[k]))
+            return false;
+    return true;
+}
 // "dd<sep>dd<sep>dd" at i.
 bool ThreePairs(QStringView t, qsizetype i, QChar sep);
 // "dd.dd.dddd dd:dd:dd" at i.

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Megafon = Korimo::Loaders::Megafon;
 using Megafon::RowScan::TGroups;
@@ -213,6 +214,157 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
     EXPECT_EQ(run.records[5].PhoneNum, QStringLiteral("9211234567"));
     EXPECT_EQ(run.records[5].Cost, Rtl::Currency(16));
     EXPECT_EQ(percents.last(), 100);
+}
+
+// Once the bill year and line 1 are known, St Petersburg 1 counts the lines of its pre-pass
+// without cutting them: the same count, so the same records and percentages, as when every
+// line is cut (the year given last), on look-alikes of the row and heading texts, references
+// that decode to line breaks and lines trimmed away.
+TEST(MegafonRegionalReaders, PiterOneCountsThePreparedLinesAsItCutsThem) {
+    const QStringList nearMisses = {
+        QStringLiteral("<TR>"),
+        QStringLiteral("<tR>x<Tr>y"),
+        QStringLiteral("<tr >"),
+        QStringLiteral("x<tr"),
+        QStringLiteral("<tr><tr>"),
+        QStringLiteral("  <tr>  "),
+        QStringLiteral("<p>Телефон 9219876543 </p>"),
+        QStringLiteral("ТЕЛЕФОН тЕлЕфОн телефонтелефон"),
+        QStringLiteral("Телефо"),
+        QStringLiteral("тТелефон<tr>"),
+        QStringLiteral("</td!><td>"),
+        QStringLiteral("&#1058;елефон 9219876543 "),
+        QStringLiteral("a&#0861;b"),
+        QStringLiteral("a&#0858;b<tr>"),
+        QStringLiteral("&#0861;"),
+        QStringLiteral("&#0861;&#0858;"),
+        QStringLiteral("&amp;<tr>&"),
+        QStringLiteral("&#"),
+        QString(),
+        QStringLiteral(" \t "),
+        QStringLiteral("0123456789abcdef<tr>0123456789abcdef<TR>Телефон"),
+    };
+    const auto call = Readers()[0].call;
+    const auto load = [&](const QString &nearMiss, const QString &first, const QString &last) {
+        TestKit::FixtureDir dir;
+        const QStringList lines = {first,
+                                   QStringLiteral("<p>Телефон 9211234567 </p>"),
+                                   QStringLiteral("<tr><td>x</td></tr>"),
+                                   nearMiss,
+                                   call(QStringLiteral("10:00:00")),
+                                   nearMiss,
+                                   call(QStringLiteral("11:00:00")),
+                                   last};
+        const QString path = dir.WriteText(QStringLiteral("count.html"),
+                                           lines.join(QStringLiteral("\r\n")),
+                                           TextEncoding::Windows1251);
+        Megafon::Piter_HTML_var_1::TLoader loader;
+        QList<int> percents;
+        const TestKit::ReaderRun run = LoadWith(loader, path, 0, &percents);
+        QStringList text;
+        for (const Korimo::Types::TCallRec &rec : run.records)
+            text << TestKit::RecordLine(rec);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+        return std::make_pair(text, percents);
+    };
+    const QString dated = QStringLiteral("<p>Дата 01.08.2014</p>");
+    const QString undated = QStringLiteral("<p>Дата:01.08.2014</p>");
+    for (const QString &nearMiss : nearMisses) {
+        SCOPED_TRACE(nearMiss.toStdString());
+        const auto counted = load(nearMiss, dated, undated);
+        EXPECT_EQ(counted.first.size(), 2);
+        EXPECT_EQ(counted, load(nearMiss, undated, dated));
+    }
+}
+
+// A letter cell of one ASCII character or none gets the category and text the two letter
+// routines give it.
+TEST(MegafonRegionalReaders, PiterOneLetterFieldsMatchTheLetterRoutines) {
+    namespace P1 = Megafon::Piter_HTML_var_1;
+    QStringList letters = {QString()};
+    for (char16_t c = 0; c < 0x80; ++c)
+        letters << QString(QChar(c));
+    for (const QString &l : letters) {
+        SCOPED_TRACE(int(l.isEmpty() ? -1 : l[0].unicode()));
+        ASSERT_TRUE(P1::OneLetter(l));
+        Korimo::Types::TCallRec rec;
+        P1::SetServiceOfLetter(l, rec);
+        EXPECT_EQ(rec.ServicePrep, P1::ServiceToServicePrep(l));
+        EXPECT_EQ(rec.Service, P1::ServiceToServiceText(l));
+    }
+    for (const QString &l : {QStringLiteral("ſ"), QStringLiteral("SS"), QStringLiteral(" S"),
+                             QStringLiteral("Я")})
+        EXPECT_FALSE(P1::OneLetter(l));
+}
+
+// The seconds cell of St Petersburg 1 rows, numbered and plain, in kilobytes after "G": the
+// duration, or the error its text raises.
+TEST(MegafonRegionalReaders, PiterOneSecondsCells) {
+    struct Case {
+        bool numbered;
+        const char *letter;
+        QString seconds;
+        qint64 duration; // -1: the load fails, its message holding `box` with the cell text
+        const char *box;
+    };
+    const char *range = "%1 - неправильное значение";
+    const char *notInteger = "'%1' is not a valid integer value";
+    const QList<Case> cases = {
+        {true, "", QStringLiteral("0"), 0, nullptr},
+        {true, "", QStringLiteral("007"), 7, nullptr},
+        {true, "", QStringLiteral("123456789"), 123456789, nullptr},
+        {true, "", QStringLiteral("1234567890"), 1234567890, nullptr},
+        {true, "", QStringLiteral("4294967295"), 4294967295, nullptr},
+        {true, "", QStringLiteral("4294967296"), -1, range},
+        {true, "", QStringLiteral("99999999999999999999"), -1, notInteger},
+        {true, "", QStringLiteral("-1"), -1, range},
+        {true, "", QStringLiteral("+5"), 5, nullptr},
+        {true, "", QStringLiteral(" 5"), 5, nullptr},
+        {true, "", QStringLiteral("$10"), 16, nullptr},
+        {true, "", QStringLiteral("0x10"), 16, nullptr},
+        {true, "", QStringLiteral("5 "), -1, notInteger},
+        {true, "", QString(), -1, notInteger},
+        {true, "", QStringLiteral("1a"), -1, notInteger},
+        {false, "", QStringLiteral("4194304"), 4194304, nullptr},
+        {false, "", QStringLiteral("999999999"), 999999999, nullptr},
+        {false, "G", QStringLiteral("0"), 0, nullptr},
+        {false, "G", QStringLiteral("12"), 12288, nullptr},
+        {false, "G", QStringLiteral("+4"), 4096, nullptr},
+        {false, "G", QStringLiteral("4194303"), 4294966272, nullptr},
+        {false, "G", QStringLiteral("4194304"), -1, range},
+        {false, "G", QStringLiteral("999999999"), -1, range},
+        {false, "G", QStringLiteral("1234567890"), -1, range},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((QString::number(c.numbered) + c.letter + '|' + c.seconds).toStdString());
+        const QString row =
+            c.numbered
+                ? QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td>"
+                                 "<td>8495</td><td align=\"center\"></td><td align=\"center\">1"
+                                 "</td><td align=\"right\">%1</td><td align=\"center\">x</td>"
+                                 "<td align=\"right\">1.00</td></tr>")
+                      .arg(c.seconds)
+                : Cells(QStringLiteral("<td>"),
+                        {QStringLiteral("07/15 09:30"), QStringLiteral("8495"),
+                         QString::fromLatin1(c.letter), QStringLiteral("1"), c.seconds,
+                         QStringLiteral("0"), QStringLiteral("1.00")});
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(QStringLiteral("seconds.html"),
+                                           Readers()[0].heading + QStringLiteral("\r\n") + row,
+                                           TextEncoding::Windows1251);
+        Megafon::Piter_HTML_var_1::TLoader loader;
+        const TestKit::ReaderRun run = LoadWith(loader, path, 0);
+        if (c.duration >= 0) {
+            ASSERT_EQ(run.records.size(), 1);
+            EXPECT_EQ(run.records[0].Duration, quint32(c.duration));
+            EXPECT_TRUE(run.boxes.isEmpty());
+        } else {
+            EXPECT_TRUE(run.records.isEmpty());
+            ASSERT_EQ(run.boxes.size(), 1);
+            EXPECT_TRUE(run.boxes[0].contains(QString::fromUtf8(c.box).arg(c.seconds)))
+                << run.boxes[0].toStdString();
+        }
+    }
 }
 
 // Calls carry index / count * 100 + 1; the Siberia and Urals count holds the 101 appended
