@@ -183,6 +183,26 @@ int CompareWithKey(const QString &stored, bool ascii, const QString &folded, con
     return int(stored.size() - key.size());
 }
 
+// The order of the UTF-16 code units, as QStringView::compare gives it (its sign); equal
+// runs are passed four units at a time.
+int CompareUnits(QStringView a, QStringView b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    const char16_t *p = a.utf16();
+    const char16_t *q = b.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x, y;
+        memcpy(&x, p + i, 8);
+        memcpy(&y, q + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] != q[i])
+            return p[i] < q[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 // Bytewise order of the UTF-8 texts, that is the order of their code points.
 int CompareBinary(QStringView a, QStringView b) {
     const qsizetype n = qMin(a.size(), b.size());
@@ -264,13 +284,13 @@ void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &S
             FFirstDay = FLastDay = day.toString();
             return;
         }
-        if (when.compare(FFirstCallKey) < 0)
+        if (CompareUnits(when, FFirstCallKey) < 0)
             FFirstCall = FFirstCallKey = CallDateTime;
-        else if (when.compare(FLastCallKey) > 0)
+        else if (CompareUnits(when, FLastCallKey) > 0)
             FLastCall = FLastCallKey = CallDateTime;
-        if (day.compare(FFirstDay) < 0)
+        if (CompareUnits(day, FFirstDay) < 0)
             FFirstDay = day.toString();
-        else if (day.compare(FLastDay) > 0)
+        else if (CompareUnits(day, FLastDay) > 0)
             FLastDay = day.toString();
         return;
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -161,6 +162,30 @@ void OnEndDocument(void *ctx) {
     s->Call([s] { return s->Handler->EndDocument(); });
 }
 
+// Whether the bytes hold an '&': eight at a time, the last eight overlapping (values are
+// mostly a few bytes long, too short for a call to pay).
+bool HasAmpersand(const xmlChar *p, size_t n) {
+    constexpr quint64 ones = 0x0101010101010101ull;
+    const auto any = [](quint64 w) {
+        const quint64 x = w ^ (ones * '&'); // a zero byte where the '&' was
+        return ((x - ones) & ~x & (ones * 0x80)) != 0;
+    };
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] == '&')
+                return true;
+        return false;
+    }
+    quint64 w;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        memcpy(&w, p + i, 8);
+        if (any(w))
+            return true;
+    }
+    memcpy(&w, p + n - 8, 8);
+    return any(w);
+}
+
 // Without substitution the parser leaves references in values ("&#38;" for "&"): they are
 // replaced before the element is delivered, so that the entity budget is kept as ever.
 void DecodeReferences(State *s, int nbAttributes, const xmlChar **attributes) {
@@ -168,7 +193,7 @@ void DecodeReferences(State *s, int nbAttributes, const xmlChar **attributes) {
     for (int i = 0; i < nbAttributes && !s->Halted; ++i) {
         const xmlChar **a = attributes + 5 * i;
         const int len = int(a[4] - a[3]);
-        if (!memchr(a[3], '&', size_t(len)))
+        if (!HasAmpersand(a[3], size_t(len)))
             continue;
         xmlChar *decoded =
             xmlStringLenDecodeEntities(s->Ctxt, a[3], len, XML_SUBSTITUTE_REF, 0, 0, 0);
