@@ -2,7 +2,11 @@
 // with a receiver that only counts; prints the records per second and the peak memory of a
 // 20 MB and of the 200 MB bill, which must be alike. Then loads the 200 MB bill into a new
 // detail through the load path and prints that time over libxml2's bare SAX parse of the same
-// file (load_mts_xml_ratio). An argument sets the size of the large bill in megabytes.
+// file (load_mts_xml_ratio): the two are read in turns, three times each, each load into a
+// fresh detail, and the fastest of each is kept. An argument sets the size of the large bill in
+// megabytes.
+// For instruction counts of one side alone: --bill FILE MB writes a bill, --bare FILE parses
+// it, --load FILE loads it into a new detail beside it.
 #include "benchkit.h"
 #include "platform/db/connection.h"
 #include "platform/xml/xmlparser_p.h"
@@ -126,10 +130,30 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Seconds of the load of the bill into a new detail, as the load window runs it; cpu: the
-// processor seconds it took, mainCpu: those of the calling thread.
-double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, double &cpu,
-                      double &mainCpu) {
+// Seconds the calling thread has waited for a processor while it could run (from the
+// scheduler's statistics; 0 when unknown).
+double ThreadRunQueueSeconds() {
+    QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toDouble() / 1e9;
+}
+
+// One load of the bill into a new detail: its seconds (negative when it failed), the processor
+// seconds it took (cpu) and those of the calling thread (mainCpu), the seconds that thread
+// waited for a processor (mainQueued) and the seconds of the load's end (the rows still to be
+// written and the commit), and the rows appended.
+struct Load {
+    double seconds = -1;
+    double cpu = 0;
+    double mainCpu = 0;
+    double mainQueued = 0;
+    double end = 0;
+    qint64 rows = 0;
+};
+
+// The load of the bill into a new detail, as the load window runs it.
+Load LoadIntoDetail(const QString &bill, const QString &detail) {
     Korimo::Storage::TSchema::CreateDetailDatabase(detail);
     Platform::TADOConnection conn(QStringLiteral("bench_mts_xml"));
     conn.SetDatabaseFile(detail);
@@ -144,26 +168,61 @@ double LoadIntoDetail(const QString &bill, const QString &detail, qint64 &rows, 
     loader.SetInitProperies(&processing, [&](const Korimo::Types::TCallRec *rec, int pct) {
         receiver.OnLoadCallBack(rec, pct);
     });
+    Load r;
     QElapsedTimer t;
     const double cpu0 = CpuSeconds();
     const double main0 = ThreadCpuSeconds();
+    const double queued0 = ThreadRunQueueSeconds();
     t.start();
     receiver.StartLoad();
     receiver.BeginFile();
     loader.LoadDetail(bill);
+    const qint64 read = t.nsecsElapsed();
     receiver.EndFile();
-    const double secs = double(t.nsecsElapsed()) / 1e9;
-    cpu = CpuSeconds() - cpu0;
-    mainCpu = ThreadCpuSeconds() - main0;
-    rows = receiver.RowsAppended();
+    r.seconds = double(t.nsecsElapsed()) / 1e9;
+    r.end = r.seconds - double(read) / 1e9;
+    r.cpu = CpuSeconds() - cpu0;
+    r.mainCpu = ThreadCpuSeconds() - main0;
+    r.mainQueued = ThreadRunQueueSeconds() - queued0;
+    r.rows = receiver.RowsAppended();
     conn.Close();
-    return secs;
+    return r;
+}
+
+double Mb(const QString &path) {
+    return double(QFile(path).size()) / (1 << 20);
+}
+
+// The single-side modes; -1 when argv names none of them.
+int RunMode(int argc, char **argv) {
+    const QByteArray mode = argc > 2 ? QByteArray(argv[1]) : QByteArray();
+    const QString file = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (mode == "--bill" && argc > 3)
+        return WriteBill(file, qint64(qMax(1, atoi(argv[3]))) << 20) ? 0 : 1;
+    if (mode == "--bare") {
+        const double s = SaxBare(file);
+        std::printf("mts_xml_sax_bare_s: %.3f s\n", s);
+        return s > 0 ? 0 : 1;
+    }
+    if (mode == "--load") {
+        QTemporaryDir dir;
+        const Load l = LoadIntoDetail(file, dir.filePath("detail.sqlite"));
+        std::printf("mts_xml_load_s: %.3f s (cpu %.3f s, main thread %.3f s, queued %.3f s, end "
+                    "%.3f s, %lld rows)\n",
+                    l.seconds, l.cpu, l.mainCpu, l.mainQueued, l.end,
+                    static_cast<long long>(l.rows));
+        return l.rows > 0 ? 0 : 1;
+    }
+    return -1;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    const int modeResult = RunMode(argc, argv);
+    if (modeResult >= 0)
+        return modeResult;
     QTemporaryDir dir;
     const QString small = dir.filePath("small.xml");
     const QString big = dir.filePath("big.xml");
@@ -181,23 +240,37 @@ int main(int argc, char **argv) {
     }
     std::printf("mts_xml_records: %lld\n", static_cast<long long>(b.records));
     std::printf("mts_xml_records_per_s: %.0f records/s\n", b.records / b.seconds);
-    std::printf("mts_xml_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / b.seconds);
+    std::printf("mts_xml_mb_per_s: %.1f MB/s\n", Mb(big) / b.seconds);
     std::printf("mts_xml_peak_mb: %.1f MB\n", b.peakMb);
     std::printf("mts_xml_peak_20mb_mb: %.1f MB\n", s.peakMb);
 
-    const double bare = SaxBare(big);
-    qint64 rows = 0;
-    double cpu = 0, mainCpu = 0;
-    const double load = LoadIntoDetail(big, dir.filePath("detail.sqlite"), rows, cpu, mainCpu);
-    if (bare <= 0 || rows < b.records) {
-        std::fprintf(stderr, "the bill did not load into the detail (%lld rows)\n",
-                     static_cast<long long>(rows));
-        return 1;
+    // The bare parse and the load in turns, each kept at its fastest: a busy moment of the
+    // machine then slows one try of one side, not the comparison.
+    double bare = -1;
+    Load load;
+    for (int i = 0; i < 3; ++i) {
+        const double parse = SaxBare(big);
+        const QString detail = dir.filePath(QStringLiteral("detail%1.sqlite").arg(i));
+        const Load l = LoadIntoDetail(big, detail);
+        QFile::remove(detail);
+        if (parse <= 0 || l.seconds <= 0 || l.rows < b.records) {
+            std::fprintf(stderr, "the bill did not load into the detail (%lld rows)\n",
+                         static_cast<long long>(l.rows));
+            return 1;
+        }
+        std::fprintf(stderr,
+                     "try %d: bare %.2f s, load %.2f s (cpu %.2f s, main thread %.2f s, queued "
+                     "%.2f s, end %.2f s)\n",
+                     i + 1, parse, l.seconds, l.cpu, l.mainCpu, l.mainQueued, l.end);
+        if (bare <= 0 || parse < bare)
+            bare = parse;
+        if (load.seconds <= 0 || l.seconds < load.seconds)
+            load = l;
     }
-    std::printf("mts_xml_sax_bare_mb_per_s: %.1f MB/s\n",
-                double(QFile(big).size()) / (1 << 20) / bare);
-    std::printf("mts_xml_load_mb_per_s: %.1f MB/s\n", double(QFile(big).size()) / (1 << 20) / load);
-    std::printf("mts_xml_load_s: %.2f s (cpu %.2f s, main thread %.2f s)\n", load, cpu, mainCpu);
-    std::printf("load_mts_xml_ratio: %.2f x\n", load / bare);
+    std::printf("mts_xml_sax_bare_mb_per_s: %.1f MB/s\n", Mb(big) / bare);
+    std::printf("mts_xml_load_mb_per_s: %.1f MB/s\n", Mb(big) / load.seconds);
+    std::printf("mts_xml_load_s: %.2f s (cpu %.2f s, main thread %.2f s)\n", load.seconds, load.cpu,
+                load.mainCpu);
+    std::printf("load_mts_xml_ratio: %.2f x\n", load.seconds / bare);
     return 0;
 }

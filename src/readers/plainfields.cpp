@@ -151,6 +151,10 @@ const QString &TTextCache::Text(QByteArrayView utf8, quint32 &id) {
             id = s.Id;
             return s.Text;
         }
+    return Add(utf8, id);
+}
+
+Q_NEVER_INLINE const QString &TTextCache::Add(QByteArrayView utf8, quint32 &id) {
     TSlot &s = FSlots[FNext];
     FNext = (FNext + 1) % Slots;
     s.Bytes = utf8.toByteArray();

@@ -72,6 +72,8 @@ public:
     static quint32 FreshId();
 
 private:
+    // The text of bytes not kept, kept in place of the oldest.
+    const QString &Add(QByteArrayView utf8, quint32 &id);
     struct TSlot {
         QByteArray Bytes;
         QString Text;
@@ -98,6 +100,12 @@ public:
         for (TSlot &s : FSlots)
             if (s.Valid && s.Id == key)
                 return s.Made;
+        return Add(key, make);
+    }
+
+private:
+    // Out of line: the callers' routines keep only the search.
+    template <typename Make> Q_NEVER_INLINE const Value &Add(const Key &key, Make &make) {
         TSlot &s = FSlots[FNext];
         FNext = (FNext + 1) % Slots;
         s.Made = make();
@@ -105,8 +113,6 @@ public:
         s.Valid = true;
         return s.Made;
     }
-
-private:
     struct TSlot {
         Key Id{};
         bool Valid = false;

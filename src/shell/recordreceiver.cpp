@@ -25,6 +25,11 @@ constexpr qint64 CountLabelMs = 100;
 constexpr qint64 ClockIntervalMs = 1;
 constexpr int MaxClockStride = 1024;
 
+// The same string data (so the same text), without comparing the characters.
+bool SameString(const QString &a, const QString &b) {
+    return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size();
+}
+
 bool Due(qint64 &last, qint64 now, qint64 ms) {
     if (last < 0 || now - last > ms) {
         last = now;
@@ -54,6 +59,8 @@ void TRecordReceiver::StartLoad() {
     FLastCurrentPhoneCaption.clear();
     FCaptionStale = false;
     FCaptionPhone.clear();
+    FKindKnown = false;
+    FKindPrep.clear();
     FClock.start();
     FNowMs = 0;
     FClockStride = 1;
@@ -72,9 +79,7 @@ const QString &TRecordReceiver::LastCurrentPhoneCaption() const {
     return FLastCurrentPhoneCaption;
 }
 
-bool TRecordReceiver::ClockDue() {
-    if (--FUntilClock > 0)
-        return false;
+bool TRecordReceiver::ReadClock() {
     if (!FClock.isValid())
         FClock.start();
     FNowMs = FClock.elapsed();
@@ -155,24 +160,33 @@ void TRecordReceiver::ShowFinalValues() {
 
 void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
     SetPosition(LoadPercent < 0 ? 0 : (LoadPercent > 100 ? 100 : LoadPercent));
-    const bool clock = ClockDue();
+    const bool clock = --FUntilClock <= 0 && ReadClock();
     if (clock)
         Pump();
     if (!CallRec)
         return;
     const Korimo::Types::TCallRec &r = *CallRec;
-    const bool plata = CommonMethods::IsItPlata(r.ServicePrep);
+    // Records mostly repeat their service kind, often as the same string.
+    if (!FKindKnown || (!SameString(r.ServicePrep, FKindPrep) && r.ServicePrep != FKindPrep)) {
+        FKindKnown = true;
+        FKindPrep = r.ServicePrep;
+        FKindPlata = CommonMethods::IsItPlata(r.ServicePrep);
+        FKindCosted = !FKindPlata || r.ServicePrep == CC::SP_ABON_PLATA ||
+                      r.ServicePrep == CC::SP_OTHER_PLATA;
+    }
+    const bool plata = FKindPlata;
 
     // The writer counts the phones as it is handed them.
     FCaptionStale = true;
     FCaptionPlata = plata;
-    FCaptionPhone = r.PhoneNum;
+    if (!SameString(r.PhoneNum, FCaptionPhone))
+        FCaptionPhone = r.PhoneNum;
 
     FWriter.Write(r);
 
     if (!plata)
         ++FTotalCallsCount;
-    if (!plata || r.ServicePrep == CC::SP_ABON_PLATA || r.ServicePrep == CC::SP_OTHER_PLATA)
+    if (FKindCosted)
         FTotalCost = FTotalCost + r.Cost;
     if (clock) {
         ShowLabels();

@@ -81,9 +81,9 @@ public:
 
 private:
     void SetPosition(int percent);
-    // The clock is read once every FClockStride records, a stride kept near a millisecond;
-    // true when it was read (FNowMs is then current).
-    bool ClockDue();
+    // The clock is read once every FClockStride records, a stride kept near a millisecond
+    // (FUntilClock counts down to it); reads it (FNowMs is then current) and returns true.
+    bool ReadClock();
     void Pump();
     void ShowLabels();
 
@@ -100,6 +100,11 @@ private:
     mutable bool FCaptionStale = false;
     bool FCaptionPlata = false;
     QString FCaptionPhone;
+    // The kind of the last record's ServicePrep: a charge, and whether its cost is counted.
+    QString FKindPrep;
+    bool FKindKnown = false;
+    bool FKindPlata = false;
+    bool FKindCosted = false;
     QElapsedTimer FClock;
     qint64 FNowMs = 0;
     int FClockStride = 1;

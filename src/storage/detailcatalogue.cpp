@@ -118,7 +118,7 @@ bool IsAsciiText(const QString &s) {
 
 // ASCII without capital letters: the text is its own folded key.
 bool IsFoldedAscii(const QString &s) {
-    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
     qsizetype n = s.size();
     // Four units at a time: none at 0x80 or above, none in 'A'..'Z'.
     constexpr quint64 lanes = 0x0001000100010001ull;
@@ -181,6 +181,26 @@ int CompareWithKey(const QString &stored, bool ascii, const QString &folded, con
             return ca - int(b[i]);
     }
     return int(stored.size() - key.size());
+}
+
+// The order of the UTF-16 code units, as QStringView::compare gives it (its sign); equal
+// runs are passed four units at a time.
+int CompareUnits(QStringView a, QStringView b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    const char16_t *p = a.utf16();
+    const char16_t *q = b.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x, y;
+        memcpy(&x, p + i, 8);
+        memcpy(&y, q + i, 8);
+        if (x != y)
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] != q[i])
+            return p[i] < q[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Bytewise order of the UTF-8 texts, that is the order of their code points.
@@ -254,24 +274,28 @@ void TDetailStatisticsCounter::Add(const QString &CallDateTime, const QString &S
         ++FCalls;
     if (CallDateTime.isEmpty())
         return;
-    if (IsFoldedAscii(CallDateTime)) {
-        // Its own folded key, and ordered bytewise: plain comparisons of the code units.
-        const QStringView when(CallDateTime);
-        const QStringView day = when.left(8);
-        if (!FDated) {
-            FDated = true;
-            FFirstCall = FLastCall = FFirstCallKey = FLastCallKey = CallDateTime;
-            FFirstDay = FLastDay = day.toString();
-            return;
-        }
-        if (when.compare(FFirstCallKey) < 0)
-            FFirstCall = FFirstCallKey = CallDateTime;
-        else if (when.compare(FLastCallKey) > 0)
-            FLastCall = FLastCallKey = CallDateTime;
-        if (day.compare(FFirstDay) < 0)
-            FFirstDay = day.toString();
-        else if (day.compare(FLastDay) > 0)
-            FLastDay = day.toString();
+    if (!FDated || !IsFoldedAscii(CallDateTime)) {
+        AddDate(CallDateTime);
+        return;
+    }
+    // Its own folded key, and ordered bytewise: plain comparisons of the code units.
+    const QStringView when(CallDateTime);
+    const QStringView day = when.left(8);
+    if (CompareUnits(when, FFirstCallKey) < 0)
+        FFirstCall = FFirstCallKey = CallDateTime;
+    else if (CompareUnits(when, FLastCallKey) > 0)
+        FLastCall = FLastCallKey = CallDateTime;
+    if (CompareUnits(day, FFirstDay) < 0)
+        FFirstDay = day.toString();
+    else if (CompareUnits(day, FLastDay) > 0)
+        FLastDay = day.toString();
+}
+
+Q_NEVER_INLINE void TDetailStatisticsCounter::AddDate(const QString &CallDateTime) {
+    if (!FDated && IsFoldedAscii(CallDateTime)) {
+        FDated = true;
+        FFirstCall = FLastCall = FFirstCallKey = FLastCallKey = CallDateTime;
+        FFirstDay = FLastDay = QStringView(CallDateTime).left(8).toString();
         return;
     }
     const bool ascii = IsAsciiText(CallDateTime);

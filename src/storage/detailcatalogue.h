@@ -42,6 +42,8 @@ public:
     static QString PhoneKey(const QString &StoredPhoneNum);
 
 private:
+    // The dates of a text that is not its own folded key (or the first of all).
+    void AddDate(const QString &CallDateTime);
     qint64 FRows = 0;
     qint64 FCalls = 0;
     bool FDated = false;

@@ -276,20 +276,17 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     };
     const QString &when = stored(cCallDateTime, r.CallDateTime, cutWhen);
     const QString &servicePrep = stored(cServicePrep, r.ServicePrep, cutServicePrep);
+    // The texts by column (none for the duration): one loop, not a copy of the code per column.
+    const QString *const texts[cCost] = {
+        &r.PhoneNum,  &when,       &r.Abonent,      &r.AbonentPrep, nullptr,
+        &r.Direction, &r.CallType, &r.Service,      &servicePrep,   &r.SubService,
+        &r.ZonePC,    &r.ZoneVTK,  &r.local_MG_roum};
     try {
-        text(cPhoneNum, r.PhoneNum);
-        text(cCallDateTime, when);
-        text(cAbonent, r.Abonent);
-        text(cAbonentPrep, r.AbonentPrep);
-        a.SetInt(cDuration, qint64(r.Duration));
-        text(cDirection, r.Direction);
-        text(cCallType, r.CallType);
-        text(cService, r.Service);
-        text(cServicePrep, servicePrep);
-        text(cSubService, r.SubService);
-        text(cZonePC, r.ZonePC);
-        text(cZoneVTK, r.ZoneVTK);
-        text(cLocalMgRoum, r.local_MG_roum);
+        for (int col = 0; col < cCost; ++col)
+            if (col == cDuration)
+                a.SetInt(cDuration, qint64(r.Duration));
+            else
+                text(col, *texts[col]);
         a.SetFloat(cCost, double(r.Cost.Raw()) / 10000.0);
         a.Append();
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "load_kit.h"
 #include "platform/rtl/exception.h"
 #include "readers/megafon/dv_html.h"
+#include "readers/mts/xml_sax.h"
 #include "readers/rostelecom/xml.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
@@ -18,6 +19,8 @@
 #include "testkit/readerkit.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -661,4 +664,115 @@ TEST_P(LoadBackendTest, ClientTablesOfEveryDetailStayApart) {
     TServerDetails::Drop(*DM.ADOConnectionReestr, june);
     CreateDetail(june);
     EXPECT_EQ(due(june), QStringLiteral("-"));
+}
+
+namespace {
+
+// An MTS XML bill: the charges of two phones, then calls of three phones, `calls` in all, of
+// both directions, in and out of roaming, with texts, traffic and SMS among them.
+QByteArray MtsBill(int calls) {
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<Report>\n <rp>\n  <pss>\n";
+    for (int p = 0; p < 2; ++p)
+        xml += "   <ps m=\"791600000" + QByteArray::number(p) +
+               "0\" t=\"180\" a=\"1180\"><sc s=\"Периодические услуги\" a=\"600\"/>"
+               "<sc s=\"Прочее\" a=\"12,5\"/></ps>\n";
+    xml += "  </pss>\n </rp>\n";
+    for (int i = 0; i < calls; ++i) {
+        if (i % 1500 == 0)
+            xml += QByteArray(i ? " </ds>\n" : "") + " <ds n=\"7916123450" +
+                   QByteArray::number(i / 1500) + "\">\n";
+        const bool sms = i % 7 == 0, traffic = i % 11 == 0;
+        xml += "  <i d=\"0" + QByteArray::number(1 + i % 9) + ".08.2014\" t=\"" +
+               QByteArray::number(10 + i % 14) + ":" + QByteArray::number(10 + i % 50) +
+               ":07\" n=\"" + (i % 3 ? QByteArray() : QByteArray("&lt;--")) + "8495" +
+               QByteArray::number(1000000 + i % 777) + "\" zp=\"" +
+               (i % 5 ? QByteArray() : QByteArray("Тверь")) + "\" zv=\"" +
+               (i % 4 ? QByteArray() : QByteArray("Москва")) + "\" s=\"" +
+               (traffic ? "GPRS-Internet"
+                : sms   ? "SMS исходящее"
+                        : "Телеф.") +
+               "\" c=\"" + QByteArray::number(i % 100) + "," + QByteArray::number(10 + i % 90) +
+               "\" du=\"" +
+               (traffic ? QByteArray::number(i % 50) + " KB"
+                        : QByteArray::number(i % 60) + ":" + QByteArray::number(10 + i % 50)) +
+               "\"/>\n";
+    }
+    return xml + " </ds>\n</Report>\n";
+}
+
+} // namespace
+
+// A bill read by the MTS XML reader through the receiver, as the load window runs it: every
+// record the reader gives is a row, in order and exactly as given, across the batches the rows
+// are handed over in; the progress of the reader reaches the bar and the labels show the
+// counts.
+TEST_P(LoadBackendTest, EveryCallOfAnXmlBillIsARowAndItsProgressIsShown) {
+    const int calls = 2 * 2048 + 333;
+    TestKit::FixtureDir dir;
+    const QString bill = dir.WriteBytes(QStringLiteral("bill.xml"), MtsBill(calls));
+    bool processing = true;
+    // What the reader gives.
+    QList<Korimo::Types::TCallRec> given;
+    {
+        Korimo::Loaders::MTS::XML_SAX::TLoader loader;
+        loader.SetInitProperies(&processing, [&given](const Korimo::Types::TCallRec *r, int) {
+            if (r)
+                given << *r;
+        });
+        loader.LoadDetail(bill);
+    }
+    ASSERT_EQ(given.size(), calls + 2 * 4);
+
+    const QString name = QStringLiteral("Счёт МТС");
+    CreateDetail(name);
+    Base.SetConnectionString({name});
+    QProgressBar bar;
+    QLabel percent, phone, callsLabel, cost;
+    QList<int> shown;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&shown](int v) { shown << v; });
+    {
+        TRecordReceiver rx(DM.ADOConnectionDetail, &Base);
+        rx.SetView({&bar, &percent, &phone, &callsLabel, &cost});
+        rx.ProcessMessages = [] {};
+        Korimo::Loaders::MTS::XML_SAX::TLoader loader;
+        loader.SetInitProperies(&processing, [&rx](const Korimo::Types::TCallRec *r, int pc) {
+            rx.OnLoadCallBack(r, pc);
+        });
+        rx.StartLoad();
+        rx.BeginFile();
+        loader.LoadDetail(bill);
+        rx.EndFile();
+        rx.ShowFinalValues();
+        EXPECT_EQ(rx.RowsAppended(), given.size());
+        EXPECT_EQ(rx.TotalCallsCount(), calls);
+        EXPECT_EQ(callsLabel.text(), TRecordReceiver::CountText(calls));
+        EXPECT_EQ(cost.text(), TRecordReceiver::CostText(rx.TotalCost()));
+        EXPECT_EQ(phone.text(), QStringLiteral("5: 9161234502"));
+    }
+    // The bar went up with the reader, to its end.
+    ASSERT_GE(shown.size(), 5);
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]) << i;
+    EXPECT_EQ(shown.last(), 100);
+    EXPECT_EQ(percent.text(), QStringLiteral("100%"));
+
+    Platform::TADOQuery q(DM.ADOConnectionDetail);
+    q.SetSQL(QStringLiteral("select PhoneNum, CallDateTime, Abonent, AbonentPrep, Duration, "
+                            "Direction, CallType, Service, ServicePrep, SubService, ZonePC, "
+                            "ZoneVTK, local_MG_roum, Cost from %1 order by NN")
+                 .arg(Base.CurrentDetailTable()));
+    q.Open();
+    for (int i = 0; i < given.size(); ++i, q.Next()) {
+        ASSERT_FALSE(q.Eof()) << i;
+        const Korimo::Types::TCallRec &r = given[i];
+        const QStringList texts{r.PhoneNum,   r.CallDateTime, r.Abonent, r.AbonentPrep,
+                                r.Direction,  r.CallType,     r.Service, r.ServicePrep,
+                                r.SubService, r.ZonePC,       r.ZoneVTK, r.local_MG_roum};
+        const int columns[] = {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
+        for (int t = 0; t < texts.size(); ++t)
+            EXPECT_EQ(q.Fields(columns[t]).AsString(), texts[t]) << i << ' ' << columns[t];
+        EXPECT_EQ(q.Fields(4).AsInt64(), qint64(r.Duration)) << i;
+        EXPECT_EQ(q.Fields(13).AsCurrency(), r.Cost) << i;
+    }
+    EXPECT_TRUE(q.Eof());
 }

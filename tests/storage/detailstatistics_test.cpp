@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using Korimo::Storage::TDetailStatistics;
@@ -106,5 +108,48 @@ TEST(DetailStatisticsCounterTest, CountsAsTheDetailOrdersAndFilters) {
             EXPECT_EQ(s.FirstDay, c.FirstDay);
             EXPECT_EQ(s.LastDay, c.LastDay);
         }
+    }
+}
+
+// Dates in lowercase ASCII are ordered by their code units: dates that differ from one another
+// in each place in turn, or where one is the start of another, give, in whatever order they
+// come, the first and last call and day a comparison of the strings gives.
+TEST(DetailStatisticsCounterTest, AsciiDatesOrderAsTheirStringsCompare) {
+    const QString base = QStringLiteral("20200115123456");
+    QStringList dates{base};
+    for (int k = 0; k < base.size(); ++k)
+        for (int step : {-1, 1}) {
+            QString d = base;
+            d[k] = QChar(d[k].unicode() + step);
+            dates << d;
+        }
+    for (int n : {1, 3, 4, 5, 7, 8, 9, 12, 13})
+        dates << base.left(n);
+    dates << base + QStringLiteral("0") << base + QStringLiteral("a") << QStringLiteral("x");
+    const auto extreme = [](const QStringList &texts, bool last) {
+        QString best = texts.first();
+        for (const QString &t : texts)
+            if (last ? QStringView(t).compare(best) > 0 : QStringView(t).compare(best) < 0)
+                best = t;
+        return best;
+    };
+    QStringList days;
+    for (const QString &d : dates)
+        days << d.left(8);
+    for (int order = 0; order < 3; ++order) {
+        QStringList in = dates;
+        if (order == 1)
+            std::reverse(in.begin(), in.end());
+        else if (order == 2)
+            for (int k = 0; k + 1 < in.size(); k += 2)
+                in.swapItemsAt(k, k + 1);
+        TDetailStatisticsCounter counter;
+        for (const QString &d : in)
+            counter.Add(d, QStringLiteral("CALL"));
+        const TDetailStatistics s = counter.Result(1);
+        EXPECT_EQ(s.FirstCall, extreme(dates, false)) << order;
+        EXPECT_EQ(s.LastCall, extreme(dates, true)) << order;
+        EXPECT_EQ(s.FirstDay, extreme(days, false)) << order;
+        EXPECT_EQ(s.LastDay, extreme(days, true)) << order;
     }
 }

@@ -37,7 +37,9 @@ using DbInternal::EncodeUtf8;
 // that many left, the single-row statement of the appender for the rest. A failing statement
 // of many rows is undone by SQLite alone (not so under a constraint or trigger that says FAIL:
 // such tables are not written this way); its rows are then inserted one by one, so the rows
-// before the refused one stay. After a failure the batches still queued are dropped.
+// before the refused one stay. After a failure the batches still queued are dropped. A
+// parameter that still holds the value of its row from the statement's run before is not
+// bound again.
 class TTableAppender::TSqliteWriter {
 public:
     struct TValue {
@@ -46,47 +48,88 @@ public:
             double Float;
             size_t Offset; // a text: in Chars as handed over, in Bytes once encoded
         };
-        int Size;
+        int Size; // of a text; below 0 in a parameter's value not known
         TBound Kind;
     };
-    // UTF-16 units added at the end; the room is kept when cleared.
-    class TChars {
+    // Units added at the end; the room is kept when cleared, and what it grows by is not
+    // cleared first.
+    template <class T> class TRoom {
     public:
-        TChars() = default;
-        TChars(const TChars &) = delete;
-        TChars &operator=(const TChars &) = delete;
-        ~TChars() { std::free(FData); }
+        TRoom() = default;
+        TRoom(const TRoom &) = delete;
+        TRoom &operator=(const TRoom &) = delete;
+        ~TRoom() { std::free(FData); }
         size_t size() const { return FSize; }
-        const char16_t *data() const { return FData; }
+        const T *data() const { return FData; }
+        T *data() { return FData; }
+        T *begin() { return FData; }
+        T *end() { return FData + FSize; }
         void clear() { FSize = 0; }
         // Drops the units from n on.
         void Truncate(size_t n) { FSize = std::min(n, FSize); }
-        void Append(const char16_t *p, size_t n) {
+        // n units of room at least, the size n; the units past the old size are the caller's.
+        void Resize(size_t n) {
+            if (n > FCapacity)
+                Reserve(n);
+            FSize = n;
+        }
+        void Append(const T *p, size_t n) {
             if (n > FCapacity - FSize)
                 Reserve(FSize + n);
-            if (n > 0)
-                std::memcpy(FData + FSize, p, n * sizeof(char16_t));
+            Copy(FData + FSize, p, n);
             FSize += n;
         }
 
     private:
+        // Texts are mostly short: small copies are made in place, in two overlapping moves.
+        static void Copy(T *d, const T *p, size_t n) {
+            const size_t bytes = n * sizeof(T);
+            const char *from = reinterpret_cast<const char *>(p);
+            char *to = reinterpret_cast<char *>(d);
+            if (bytes > 16 && bytes <= 32) {
+                char a[16], b[16];
+                std::memcpy(a, from, 16);
+                std::memcpy(b, from + bytes - 16, 16);
+                std::memcpy(to, a, 16);
+                std::memcpy(to + bytes - 16, b, 16);
+            } else if (bytes >= 8 && bytes <= 16) {
+                quint64 a, b;
+                std::memcpy(&a, from, 8);
+                std::memcpy(&b, from + bytes - 8, 8);
+                std::memcpy(to, &a, 8);
+                std::memcpy(to + bytes - 8, &b, 8);
+            } else if (bytes >= 4 && bytes < 8) {
+                quint32 a, b;
+                std::memcpy(&a, from, 4);
+                std::memcpy(&b, from + bytes - 4, 4);
+                std::memcpy(to, &a, 4);
+                std::memcpy(to + bytes - 4, &b, 4);
+            } else if (bytes > 32) {
+                std::memcpy(to, from, bytes);
+            } else {
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = p[i];
+            }
+        }
         void Reserve(size_t n) {
-            const size_t capacity = std::max({FCapacity * 2, n, size_t(1) << 16});
-            void *data = std::realloc(FData, capacity * sizeof(char16_t));
+            const size_t capacity = std::max({FCapacity * 2, n, (size_t(1) << 17) / sizeof(T)});
+            void *data = std::realloc(FData, capacity * sizeof(T));
             if (!data)
                 throw std::bad_alloc();
-            FData = static_cast<char16_t *>(data);
+            FData = static_cast<T *>(data);
             FCapacity = capacity;
         }
-        char16_t *FData = nullptr;
+        T *FData = nullptr;
         size_t FSize = 0;
         size_t FCapacity = 0;
     };
     // The caller hands over the texts as they are (UTF-16); the writer encodes them.
     struct TBatch {
-        std::vector<TValue> Values;
-        TChars Chars;
-        std::string Bytes;
+        // The values of the rows appended; while the batch is filled, then those of the row
+        // being made.
+        TRoom<TValue> Values;
+        TRoom<char16_t> Chars;
+        TRoom<char> Bytes;
         int Rows = 0;
         qint64 First = 0; // rows appended before the batch
         // The texts of the rows appended end here; those after it are of the row being made.
@@ -98,9 +141,10 @@ public:
             Rows = 0;
             RowStart = 0;
         }
-        // Chars of the texts to UTF-8 in Bytes, the values pointed there.
+        // Chars of the texts to UTF-8 in Bytes, the values pointed there. Bytes is never
+        // without room, so that an empty text is bound as one, not as NULL.
         void Encode() {
-            Bytes.resize(Chars.size() * 3);
+            Bytes.Resize(std::max<size_t>(Chars.size() * 3, 1));
             char *const start = Bytes.data();
             char *d = start;
             for (TValue &v : Values) {
@@ -111,7 +155,7 @@ public:
                 v.Offset = size_t(at - start);
                 v.Size = int(d - at);
             }
-            Bytes.resize(size_t(d - start));
+            Bytes.Truncate(size_t(d - start));
         }
     };
 
@@ -119,6 +163,10 @@ public:
                   int manyRows)
         : FHandle(handle), FSingle(single), FMany(many), FColumns(columns), FManyRows(manyRows),
           FFilling(std::make_unique<TBatch>()) {
+        FSingleHeld.resize(size_t(columns), Unknown());
+        if (many)
+            FManyHeld.resize(size_t(columns) * size_t(manyRows), Unknown());
+        NewRow(*FFilling);
 #ifdef __linux__
         const char *file = sqlite3_db_filename(handle, "main");
         if (file && *file)
@@ -135,28 +183,53 @@ public:
 #endif
     }
 
-    TBatch &Filling() { return *FFilling; }
+    TBatch &Filling() {
+        return *FFilling;
+    }
+    // A value of the row being made (NULL until set).
+    TValue &Value(int column) {
+        return FRow[column];
+    }
+    void SetText(int column, const char16_t *p, size_t n) {
+        TValue &v = FRow[column];
+        v.Kind = TBound::Text;
+        v.Offset = FFilling->Chars.size();
+        v.Size = int(n);
+        FFilling->Chars.Append(p, n);
+    }
+    // The row being made joins the batch; the next one begins NULL. The rows of the batch.
+    int EndRow() {
+        TBatch &b = *FFilling;
+        ++b.Rows;
+        b.RowStart = b.Chars.size();
+        NewRow(b);
+        return b.Rows;
+    }
 
-    // Queues the batch being filled (waiting while two are queued already); the next one
-    // follows nextFirst rows. Dropped after a failure.
+    // Queues the rows of the batch being filled (waiting while two are queued already); the
+    // next one follows nextFirst rows, and the row being made goes on in it. Dropped after a
+    // failure.
     void Send(qint64 nextFirst) {
+        TBatch &f = *FFilling;
+        const size_t rowAt = size_t(f.Rows) * size_t(FColumns);
+        FCarry.assign(f.Values.data() + rowAt, f.Values.end());
+        f.Values.Truncate(rowAt);
+        FTail.clear();
+        FTail.Append(f.Chars.data() + f.RowStart, f.Chars.size() - f.RowStart);
+        f.Chars.Truncate(f.RowStart);
+        for (TValue &v : FCarry)
+            if (v.Kind == TBound::Text)
+                v.Offset -= f.RowStart;
         std::unique_ptr<TBatch> next;
-        // The texts of a row not yet appended go on with it to the next batch.
-        std::vector<char16_t> tail;
-        if (FFilling->RowStart < FFilling->Chars.size()) {
-            tail.assign(FFilling->Chars.data() + FFilling->RowStart,
-                        FFilling->Chars.data() + FFilling->Chars.size());
-            FFilling->Chars.Truncate(FFilling->RowStart);
-        }
         {
             std::unique_lock<std::mutex> lock(FMutex);
             if (!FThread.joinable() && !FFailed && !FStopping)
                 FThread = std::thread([this] { Run(); });
             FRoom.wait(lock, [this] { return FQueue.size() < 2 || FFailed || FStopping; });
             if (FFailed || FStopping) {
-                FFilling->Clear();
-                FFilling->First = nextFirst;
-                FFilling->Chars.Append(tail.data(), tail.size());
+                f.Clear();
+                f.First = nextFirst;
+                Carry(f);
                 return;
             }
             FQueue.push_back(std::move(FFilling));
@@ -169,7 +242,7 @@ public:
         FFilling = next ? std::move(next) : std::make_unique<TBatch>();
         FFilling->Clear();
         FFilling->First = nextFirst;
-        FFilling->Chars.Append(tail.data(), tail.size());
+        Carry(*FFilling);
     }
 
     // Until every queued batch is written or dropped.
@@ -192,7 +265,9 @@ public:
     }
 
     // Read at every row: no lock taken.
-    bool Failed() const { return FFailed.load(std::memory_order_acquire); }
+    bool Failed() const {
+        return FFailed.load(std::memory_order_acquire);
+    }
     // The failure: its text (naming the row) and the driver's code.
     QString Error() const {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -204,6 +279,28 @@ public:
     }
 
 private:
+    static TValue Unknown() {
+        TValue v{};
+        v.Size = -1;
+        return v;
+    }
+    void NewRow(TBatch &b) {
+        const size_t at = b.Values.size();
+        b.Values.Resize(at + size_t(FColumns));
+        FRow = b.Values.data() + at;
+        for (int c = 0; c < FColumns; ++c) {
+            FRow[c].Size = 0;
+            FRow[c].Kind = TBound::Null;
+        }
+    }
+    // The row being made and its texts (FCarry, FTail) into an empty batch.
+    void Carry(TBatch &b) {
+        b.Chars.Append(FTail.data(), FTail.size());
+        b.Values.clear();
+        b.Values.Append(FCarry.data(), FCarry.size());
+        FRow = b.Values.data();
+    }
+
     void Run() {
         std::unique_lock<std::mutex> lock(FMutex);
         for (;;) {
@@ -237,10 +334,60 @@ private:
         FIdle.notify_all();
     }
 
-    bool Bind(sqlite3_stmt *stmt, const TBatch &b, int row, int rows) {
+    // Whether n bytes at a and b are the same; short runs (most texts) compared in place, in
+    // two overlapping reads.
+    static bool SameBytes(const char *a, const char *b, size_t n) {
+        if (n >= 8 && n <= 16) {
+            quint64 x0, x1, y0, y1;
+            std::memcpy(&x0, a, 8);
+            std::memcpy(&y0, b, 8);
+            std::memcpy(&x1, a + n - 8, 8);
+            std::memcpy(&y1, b + n - 8, 8);
+            return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+        }
+        if (n >= 4 && n < 8) {
+            quint32 x0, x1, y0, y1;
+            std::memcpy(&x0, a, 4);
+            std::memcpy(&y0, b, 4);
+            std::memcpy(&x1, a + n - 4, 4);
+            std::memcpy(&y1, b + n - 4, 4);
+            return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+        }
+        if (n < 4) {
+            for (size_t i = 0; i < n; ++i)
+                if (a[i] != b[i])
+                    return false;
+            return true;
+        }
+        return std::memcmp(a, b, n) == 0;
+    }
+
+    // Whether a parameter holding h holds v: texts are compared in this batch's bytes.
+    static bool Holds(const TValue &h, const TValue &v, const TBatch &b) {
+        if (h.Size < 0 || h.Kind != v.Kind)
+            return false;
+        switch (v.Kind) {
+        case TBound::Text:
+            return h.Size == v.Size &&
+                   (h.Offset == v.Offset || SameBytes(b.Bytes.data() + h.Offset,
+                                                      b.Bytes.data() + v.Offset, size_t(v.Size)));
+        case TBound::Number:
+            return h.Int == v.Int;
+        case TBound::Float:
+            return std::memcmp(&h.Float, &v.Float, sizeof(double)) == 0;
+        default:
+            return true;
+        }
+    }
+
+    // held: what the statement's parameters hold.
+    bool Bind(sqlite3_stmt *stmt, std::vector<TValue> &held, const TBatch &b, int row, int rows) {
         const TValue *v = b.Values.data() + size_t(row) * size_t(FColumns);
+        TValue *h = held.data();
         const int n = rows * FColumns;
-        for (int i = 0; i < n; ++i, ++v) {
+        for (int i = 0; i < n; ++i, ++v, ++h) {
+            if (Holds(*h, *v, b))
+                continue;
             int rc;
             switch (v->Kind) {
             case TBound::Text:
@@ -256,8 +403,11 @@ private:
             default:
                 rc = sqlite3_bind_null(stmt, i + 1);
             }
-            if (rc != SQLITE_OK)
+            if (rc != SQLITE_OK) {
+                h->Size = -1;
                 return false;
+            }
+            *h = *v;
         }
         return true;
     }
@@ -270,16 +420,21 @@ private:
 
     bool Write(TBatch &b, QString &error, int &code) {
         b.Encode();
+        // The texts bound from the batch before are in bytes of its own.
+        for (std::vector<TValue> *held : {&FSingleHeld, &FManyHeld})
+            for (TValue &h : *held)
+                if (h.Kind == TBound::Text)
+                    h.Size = -1;
         int row = 0;
         if (FMany) {
             while (b.Rows - row >= FManyRows) {
-                if (!Bind(FMany, b, row, FManyRows) || !Step(FMany))
+                if (!Bind(FMany, FManyHeld, b, row, FManyRows) || !Step(FMany))
                     break;
                 row += FManyRows;
             }
         }
         for (; row < b.Rows; ++row) {
-            if (Bind(FSingle, b, row, 1) && Step(FSingle))
+            if (Bind(FSingle, FSingleHeld, b, row, 1) && Step(FSingle))
                 continue;
             code = sqlite3_extended_errcode(FHandle);
             error = QStringLiteral("запись %1: ").arg(b.First + row + 1) +
@@ -304,16 +459,25 @@ private:
 #endif
     }
     static constexpr size_t WritebackBytes = size_t(8) << 20;
-    int FFile = -1;
-    size_t FUnsynced = 0;
 
+    // Set at the start: read by both threads.
     sqlite3 *FHandle;
     sqlite3_stmt *FSingle;
     sqlite3_stmt *FMany;
     const int FColumns;
     const int FManyRows;
-    std::unique_ptr<TBatch> FFilling;
-    mutable std::mutex FMutex;
+    // The caller's thread only, apart from the others: it changes at every row.
+    alignas(64) std::unique_ptr<TBatch> FFilling;
+    TValue *FRow = nullptr; // the row being made, at the end of FFilling's values
+    // The row being made on its way to the next batch.
+    std::vector<TValue> FCarry;
+    TRoom<char16_t> FTail;
+    // The writer's thread only: what the parameters of each statement hold.
+    alignas(64) std::vector<TValue> FSingleHeld, FManyHeld;
+    int FFile = -1;
+    size_t FUnsynced = 0;
+    // Under the lock.
+    alignas(64) mutable std::mutex FMutex;
     std::condition_variable FWork, FRoom, FIdle;
     std::deque<std::unique_ptr<TBatch>> FQueue;
     std::vector<std::unique_ptr<TBatch>> FSpare;
@@ -452,9 +616,8 @@ void TTableAppender::Fail(const QString &detail, TDbErrorKind kind) {
     RaiseDbError(Message(detail), kind);
 }
 
-void TTableAppender::Check(int column) const {
-    if (column < 0 || column >= FColumns.size())
-        RaiseDbError(QStringLiteral("Столбец %1 вне диапазона").arg(column));
+void TTableAppender::ColumnOutOfRange(int column) const {
+    RaiseDbError(QStringLiteral("Столбец %1 вне диапазона").arg(column));
 }
 
 void TTableAppender::CheckBind(int rc) {
@@ -498,8 +661,7 @@ QString ServerText(const QString &value) {
 void TTableAppender::SetNull(int column) {
     Check(column);
     if (FWriter) {
-        FParams[size_t(column)].Bound = TBound::Null;
-        Mark(FParams[size_t(column)]);
+        FWriter->Value(column).Kind = TBound::Null;
     } else if (FStmt) {
         CheckBind(sqlite3_bind_null(FStmt, column + 1));
         FParams[size_t(column)].Bound = TBound::Null;
@@ -543,20 +705,21 @@ void TTableAppender::SetText(int column, const QString &value) {
 
 void TTableAppender::SetText(int column, QStringView value) {
     Check(column);
+    if (FWriter) {
+        // Handed over as it is, into the batch being filled: the writer encodes it.
+        FWriter->SetText(column, reinterpret_cast<const char16_t *>(value.utf16()),
+                         size_t(value.size()));
+        return;
+    }
+    SetTextNow(column, value);
+}
+
+// Out of line: the rows of the writer's thread, the most frequent, take the short way above.
+Q_NEVER_INLINE void TTableAppender::SetTextNow(int column, QStringView value) {
     if (FStmt) {
         // The buffer changes only here, so it is bound in place and outlives its binding.
         TParam &p = FParams[size_t(column)];
         Mark(p);
-        if (FWriter) {
-            // Handed over as it is, into the batch being filled: the writer encodes it.
-            TSqliteWriter::TBatch &b = FWriter->Filling();
-            p.RowOffset = b.Chars.size() - b.RowStart;
-            p.RowSize = int(value.size());
-            b.Chars.Append(reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size()));
-            p.Bound = TBound::Text;
-            p.HasText = false;
-            return;
-        }
         EncodeUtf8(value, p.Spare);
         if (p.Bound == TBound::Text && p.Spare == p.Buffer)
             return;
@@ -580,10 +743,9 @@ void TTableAppender::SetText(int column, QStringView value) {
 void TTableAppender::SetInt(int column, qint64 value) {
     Check(column);
     if (FWriter) {
-        TParam &p = FParams[size_t(column)];
-        p.Bound = TBound::Number;
-        p.Int = value;
-        Mark(p);
+        TSqliteWriter::TValue &v = FWriter->Value(column);
+        v.Kind = TBound::Number;
+        v.Int = value;
     } else if (FStmt) {
         CheckBind(sqlite3_bind_int64(FStmt, column + 1, value));
         FParams[size_t(column)].Bound = TBound::Number;
@@ -602,10 +764,9 @@ void TTableAppender::SetInt(int column, qint64 value) {
 void TTableAppender::SetFloat(int column, double value) {
     Check(column);
     if (FWriter) {
-        TParam &p = FParams[size_t(column)];
-        p.Bound = TBound::Float;
-        p.Float = value;
-        Mark(p);
+        TSqliteWriter::TValue &v = FWriter->Value(column);
+        v.Kind = TBound::Float;
+        v.Float = value;
     } else if (FStmt) {
         CheckBind(sqlite3_bind_double(FStmt, column + 1, value));
         FParams[size_t(column)].Bound = TBound::Number;
@@ -952,7 +1113,8 @@ void TTableAppender::Finish() {
 namespace Platform {
 
 void TTableAppender::SetBackgroundRows(int rows) {
-    if (FCount > 0 || FFinished || FClosed || !FStmt || FWriter || rows <= 0 ||
+    // Values already set for the first row stay bound on the statement.
+    if (FCount > 0 || FSetInRow > 0 || FFinished || FClosed || !FStmt || FWriter || rows <= 0 ||
         !sqlite3_threadsafe())
         return;
     sqlite3 *h = FConnection->SqliteHandle();
@@ -985,34 +1147,8 @@ void TTableAppender::AppendBackgroundRow() {
         const QString error = WaitForWriter(kind);
         RaiseDbError(error, kind);
     }
-    TSqliteWriter::TBatch &b = FWriter->Filling();
-    const size_t base = b.RowStart;
-    b.Values.resize(b.Values.size() + FParams.size());
-    TSqliteWriter::TValue *v = b.Values.data() + b.Values.size() - FParams.size();
-    for (const TParam &p : FParams) {
-        v->Size = 0;
-        v->Kind = p.SetRow == FCount ? p.Bound : TBound::Null;
-        switch (v->Kind) {
-        case TBound::Text:
-            v->Offset = base + p.RowOffset;
-            v->Size = p.RowSize;
-            break;
-        case TBound::Number:
-            v->Int = p.Int;
-            break;
-        case TBound::Float:
-            v->Float = p.Float;
-            break;
-        default:
-            v->Int = 0;
-        }
-        ++v;
-    }
-    b.RowStart = b.Chars.size();
-    ++b.Rows;
     ++FCount;
-    FSetInRow = 0;
-    if (b.Rows < FWriterRows)
+    if (FWriter->EndRow() < FWriterRows)
         return;
     FWriter->Send(FCount);
     if (!FWriterHook) {

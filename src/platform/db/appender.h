@@ -65,8 +65,9 @@ public:
     // default: each row at its Append). A failing row then raises at a later Append, Flush or
     // Finish, naming the row (from 1, in the order appended) and the reason; in an outer
     // transaction the rows before it stay and the later ones are not stored. A statement run
-    // on the connection first waits for the rows appended before it. Ignored on PostgreSQL and
-    // once a row was appended.
+    // on the connection first waits for the rows appended before it. Ignored on PostgreSQL,
+    // once a row was appended and once a value of the first row was set. A parameter that holds
+    // its row's value from the statement's run before is not bound again.
     void SetBackgroundRows(int rows);
     // Sends the rows not yet sent.
     void Flush();
@@ -79,7 +80,13 @@ private:
     void ConnectionClosing();
     void CheckOpen() const;
 
-    void Check(int column) const;
+    // SetText of a view on a statement, a copy or a query.
+    void SetTextNow(int column, QStringView value);
+    void Check(int column) const {
+        if (unsigned(column) >= unsigned(FColumns.size()))
+            ColumnOutOfRange(column);
+    }
+    [[noreturn]] void ColumnOutOfRange(int column) const;
     void CheckBind(int rc);
     [[noreturn]] void Fail(const QString &detail, TDbErrorKind kind = TDbErrorKind::Other);
     // What a failure does before it is raised: the statement and an open copy end, the own
@@ -101,15 +108,11 @@ private:
     enum class TBound : char { Null, Text, Number, Float };
     struct TParam {
         TBound Bound = TBound::Null;
-        qint64 Int = 0;     // background rows: the number set
-        double Float = 0.0; // (Bound Number or Float)
-        int SetRow = -1;    // the value of FCount when it was last set
+        int SetRow = -1; // the value of FCount when it was last set
         QByteArray Buffer;
         QString Text; // what Buffer holds, when it came from a whole string
         bool HasText = false;
-        QByteArray Spare;     // the next encoding, swapped in when it differs
-        size_t RowOffset = 0; // background rows: the text among those of the row being made
-        int RowSize = 0;
+        QByteArray Spare; // the next encoding, swapped in when it differs
     };
     std::vector<TParam> FParams;
     size_t FSetInRow = 0; // columns set for the next row

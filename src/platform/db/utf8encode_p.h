@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <cstring>
+
 namespace Platform::DbInternal {
 
 // Encodes n units at p into d (room for three bytes a unit: a pair makes four of two units);
@@ -39,7 +41,19 @@ inline char *EncodeUtf8(const char16_t *p, qsizetype n, char *d, TAscii Ascii) {
 }
 
 inline char *EncodeUtf8(const char16_t *p, qsizetype n, char *d) {
-    return EncodeUtf8(p, n, d, [](char16_t u, char *out) {
+    // A leading run of ASCII four units at a time.
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4, d += 4) {
+        quint64 w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & 0xFF80FF80FF80FF80ull)
+            break;
+        d[0] = char(p[i]);
+        d[1] = char(p[i + 1]);
+        d[2] = char(p[i + 2]);
+        d[3] = char(p[i + 3]);
+    }
+    return EncodeUtf8(p + i, n - i, d, [](char16_t u, char *out) {
         *out++ = char(u);
         return out;
     });

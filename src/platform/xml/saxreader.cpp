@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -161,22 +162,49 @@ void OnEndDocument(void *ctx) {
     s->Call([s] { return s->Handler->EndDocument(); });
 }
 
+// Whether the bytes hold an '&': eight at a time, the last eight overlapping (values are
+// mostly a few bytes long, too short for a call to pay).
+bool HasAmpersand(const xmlChar *p, size_t n) {
+    constexpr quint64 ones = 0x0101010101010101ull;
+    const auto any = [](quint64 w) {
+        const quint64 x = w ^ (ones * '&'); // a zero byte where the '&' was
+        return ((x - ones) & ~x & (ones * 0x80)) != 0;
+    };
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] == '&')
+                return true;
+        return false;
+    }
+    quint64 w;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        memcpy(&w, p + i, 8);
+        if (any(w))
+            return true;
+    }
+    memcpy(&w, p + n - 8, 8);
+    return any(w);
+}
+
 // Without substitution the parser leaves references in values ("&#38;" for "&"): they are
 // replaced before the element is delivered, so that the entity budget is kept as ever.
+// The value of attribute i of nbAttributes with its references replaced, into s->Decoded.
+Q_NEVER_INLINE void DecodeValue(State *s, int nbAttributes, int i, const xmlChar **a) {
+    xmlChar *decoded =
+        xmlStringLenDecodeEntities(s->Ctxt, a[3], int(a[4] - a[3]), XML_SUBSTITUTE_REF, 0, 0, 0);
+    if (s->Decoded.isEmpty())
+        s->Decoded.resize(nbAttributes);
+    s->Decoded[i] =
+        decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded)) : QString();
+    xmlFree(decoded);
+}
+
 void DecodeReferences(State *s, int nbAttributes, const xmlChar **attributes) {
     s->Decoded.clear();
     for (int i = 0; i < nbAttributes && !s->Halted; ++i) {
         const xmlChar **a = attributes + 5 * i;
-        const int len = int(a[4] - a[3]);
-        if (!memchr(a[3], '&', size_t(len)))
-            continue;
-        xmlChar *decoded =
-            xmlStringLenDecodeEntities(s->Ctxt, a[3], len, XML_SUBSTITUTE_REF, 0, 0, 0);
-        if (s->Decoded.isEmpty())
-            s->Decoded.resize(nbAttributes);
-        s->Decoded[i] =
-            decoded ? QString::fromUtf8(reinterpret_cast<const char *>(decoded)) : QString();
-        xmlFree(decoded);
+        if (HasAmpersand(a[3], size_t(a[4] - a[3])))
+            DecodeValue(s, nbAttributes, i, a);
     }
 }
 
@@ -284,6 +312,26 @@ const QList<TSaxAttribute> &TSaxElement::Attributes() const {
 
 namespace {
 
+// The prefix mappings an element declares (its namespaces, two names each), begun; out of
+// line, as the elements of most documents declare none.
+Q_NEVER_INLINE void StartPrefixes(State *s, int nbNamespaces, const xmlChar **namespaces) {
+    for (int i = 0; i < nbNamespaces && !s->Halted; ++i) {
+        const QString p = s->Name(namespaces[2 * i]);
+        const QString u = s->Name(namespaces[2 * i + 1]);
+        s->Prefixes.push_back(p);
+        s->Call([&] { return s->Handler->StartPrefixMapping(p, u); });
+    }
+}
+
+// The n prefix mappings of the element ending, ended.
+Q_NEVER_INLINE void EndPrefixes(State *s, int n) {
+    for (; n > 0; --n) {
+        const QString p = s->Prefixes.back();
+        s->Prefixes.pop_back();
+        s->Call([&] { return s->Handler->EndPrefixMapping(p); });
+    }
+}
+
 void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *uri,
                     int nbNamespaces, const xmlChar **namespaces, int nbAttributes, int,
                     const xmlChar **attributes) {
@@ -291,12 +339,8 @@ void OnStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, 
     if (s->Halted)
         return;
     s->PrefixCounts.push_back(nbNamespaces);
-    for (int i = 0; i < nbNamespaces && !s->Halted; ++i) {
-        const QString p = s->Name(namespaces[2 * i]);
-        const QString u = s->Name(namespaces[2 * i + 1]);
-        s->Prefixes.push_back(p);
-        s->Call([&] { return s->Handler->StartPrefixMapping(p, u); });
-    }
+    if (nbNamespaces > 0)
+        StartPrefixes(s, nbNamespaces, namespaces);
     DecodeReferences(s, nbAttributes, attributes);
     if (s->Halted)
         return;
@@ -311,11 +355,8 @@ void OnEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix, co
     s->Call([&] { return s->Handler->EndElementView(element); });
     if (s->PrefixCounts.empty())
         return;
-    for (int n = s->PrefixCounts.back(); n > 0; --n) {
-        const QString p = s->Prefixes.back();
-        s->Prefixes.pop_back();
-        s->Call([&] { return s->Handler->EndPrefixMapping(p); });
-    }
+    if (s->PrefixCounts.back() > 0)
+        EndPrefixes(s, s->PrefixCounts.back());
     s->PrefixCounts.pop_back();
 }
 

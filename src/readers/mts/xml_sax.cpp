@@ -54,6 +54,22 @@ bool ReadClockTime(const QString &text, quint32 &seconds) {
     return true;
 }
 
+// The 14 characters FastCallDateTime cuts from a date that is not of ten characters.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION void OtherCallDigits(QByteArrayView d, QByteArrayView t,
+                                                         qsizetype pad, char *digits) {
+    const auto at = [&](qsizetype k) -> char {
+        if (k < d.size())
+            return d[k];
+        if (k == d.size())
+            return ' ';
+        k -= d.size() + 1;
+        return k < pad ? '0' : t[k - pad];
+    };
+    static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    for (qsizetype k = 0; k < 14; ++k)
+        digits[k] = at(From[k]);
+}
+
 // ParseCallDateTime's common form on ASCII bytes: the date and a time of 19 characters together
 // (a time of 7 padded), cut into 14 digits; false for any other text, which that routine reads.
 bool FastCallDateTime(QByteArrayView d, QByteArrayView t, QString &out) {
@@ -70,17 +86,7 @@ bool FastCallDateTime(QByteArrayView d, QByteArrayView t, QString &out) {
                               q(1), q(3), q(4), q(6), q(7)};
         memcpy(digits, cut, sizeof digits);
     } else {
-        const auto at = [&](qsizetype k) -> char {
-            if (k < d.size())
-                return d[k];
-            if (k == d.size())
-                return ' ';
-            k -= d.size() + 1;
-            return k < pad ? '0' : t[k - pad];
-        };
-        static constexpr qsizetype From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
-        for (qsizetype k = 0; k < 14; ++k)
-            digits[k] = at(From[k]);
+        OtherCallDigits(d, t, pad, digits);
     }
     for (char c : digits)
         if (c < '0' || c > '9')
@@ -435,11 +441,6 @@ void TLoader::HandleCallsSection(int Kind) {
 }
 
 void TLoader::FindCallAttributes(int *at) {
-    // The eight attributes a call reads, found in one walk over the element's attributes: each
-    // takes the first attribute of its name, as Attribute finds it.
-    static const QLatin1String Names[aCount] = {
-        QLatin1String("d"),  QLatin1String("t"), QLatin1String("n"), QLatin1String("zp"),
-        QLatin1String("zv"), QLatin1String("s"), QLatin1String("c"), QLatin1String("du")};
     std::fill(at, at + aCount, -1);
     if (!FStartedElement)
         return;
@@ -449,10 +450,20 @@ void TLoader::FindCallAttributes(int *at) {
     bool same = count == FNameKeyCount;
     for (int i = 0; i < count && same; ++i)
         same = e.AttributeLocalNameKey(i) == FNameKeys[i];
-    if (same) {
+    if (same)
         std::copy(FCallSlots, FCallSlots + aCount, at);
-        return;
-    }
+    else
+        MapCallAttributes(at);
+}
+
+Q_NEVER_INLINE void TLoader::MapCallAttributes(int *at) {
+    // The eight attributes a call reads, found in one walk over the element's attributes: each
+    // takes the first attribute of its name, as Attribute finds it.
+    static const QLatin1String Names[aCount] = {
+        QLatin1String("d"),  QLatin1String("t"), QLatin1String("n"), QLatin1String("zp"),
+        QLatin1String("zv"), QLatin1String("s"), QLatin1String("c"), QLatin1String("du")};
+    const Platform::TSaxElement &e = *FStartedElement;
+    const int count = e.AttributeCount();
     int left = aCount;
     for (int i = 0; i < count && left > 0; ++i) {
         const QByteArrayView n = e.AttributeLocalNameUtf8(i);
@@ -503,44 +514,105 @@ void TLoader::FindCallAttributes(int *at) {
     std::copy(at, at + aCount, FCallSlots);
 }
 
+namespace {
+
+using Korimo::Types::TCallRec;
+using Platform::TSaxElement;
+
+// The pieces of a call below are called, not copied into the routine of every call: that
+// routine then stays small, and the roads of unusual texts lie out of its way.
+
+// The text of attribute i; the null text when it is absent (i below 0).
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION QString AttributeText(const TSaxElement *e, int i) {
+    return i < 0 ? QString() : e->AttributeValue(i);
+}
+
+// The bytes of attribute i, when they are its text's UTF-8 in ASCII (an absent one reads as
+// empty).
+Q_NEVER_INLINE bool AsciiAttribute(const TSaxElement *e, int i, QByteArrayView &v) {
+    v = QByteArrayView();
+    return (i < 0 || e->PlainAttributeValue(i, v)) && PlainFields::IsAscii(v);
+}
+
+// The text of attribute i as AttributeText makes it, into out, and the id it is kept under (0
+// when absent).
+Q_NEVER_INLINE quint32 KeptAttribute(const TSaxElement *e, int i, PlainFields::TTextCache &cache,
+                                     QString &out) {
+    if (i < 0) {
+        out = QString();
+        return 0;
+    }
+    QByteArrayView v;
+    if (!e->PlainAttributeValue(i, v)) {
+        out = AttributeText(e, i);
+        return PlainFields::TTextCache::FreshId();
+    }
+    quint32 id = 0;
+    PlainFields::Share(out, cache.Text(v, id));
+    return id;
+}
+
+// The call time of date d and time t (attribute indexes) that are not in the common form.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION void OtherCallDateTime(const TSaxElement *e, int d, int t,
+                                                           QString &out) {
+    out = TLoader::ParseCallDateTime(AttributeText(e, d), AttributeText(e, t));
+}
+
+// The number fields of attribute n when it is not plain ASCII (or no more than the arrow).
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION void OtherAbonent(const TSaxElement *e, int n, TCallRec &rec) {
+    const QString text = AttributeText(e, n);
+    rec.Abonent = text;
+    rec.AbonentPrep = TLoader::AbonentToAbonentPrep(text);
+    rec.Direction = TLoader::AbonentToDirection(text);
+}
+
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION void OtherCost(const TSaxElement *e, int c, TCallRec &rec) {
+    rec.Cost = CommonMethods::MyStrToFloat(AttributeText(e, c));
+}
+
+// The kind and duration of a call as a du text that is not ASCII gives them.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION void OtherDuration(const TSaxElement *e, int du,
+                                                       TCallRec &rec) {
+    const QString text = AttributeText(e, du);
+    if (text.contains(QStringLiteral("kb"), Qt::CaseInsensitive) ||
+        text.contains(QStringLiteral("кб")))
+        rec.ServicePrep = CC::SP_INTERNET;
+    if (rec.ServicePrep == CC::SP_INTERNET && text.contains(QLatin1Char(':')))
+        rec.ServicePrep = text == QStringLiteral("0: 01") || text == QStringLiteral("0:01")
+                              ? CC::SP_SMS
+                              : CC::SP_CALL;
+    if (rec.ServicePrep == CC::SP_INTERNET)
+        rec.Duration = TLoader::ParseTrafficVolume(text);
+    else
+        rec.Duration = text.trimmed().isEmpty() ? 0 : TLoader::ParseDuration(text);
+}
+
+// The duration of an ASCII du text that FastDuration does not read.
+Q_NEVER_INLINE Q_DECL_COLD_FUNCTION quint32 OtherSeconds(const TSaxElement *e, int du,
+                                                         QByteArrayView bytes, bool internet) {
+    if (internet)
+        return TLoader::ParseTrafficVolume(AttributeText(e, du));
+    return bytes.trimmed().isEmpty() ? 0 : TLoader::ParseDuration(AttributeText(e, du));
+}
+
+} // namespace
+
 void TLoader::FillCallFromAttributes() {
     int at[aCount];
     FindCallAttributes(at);
-    const Platform::TSaxElement *e = FStartedElement;
-    // The text of an attribute; the null text when it is absent.
-    const auto attr = [&](int k) { return at[k] < 0 ? QString() : e->AttributeValue(at[k]); };
-    // Its bytes, when they are the text's UTF-8 in ASCII (an absent one reads as empty).
-    const auto ascii = [&](int k, QByteArrayView &v) {
-        v = QByteArrayView();
-        return (at[k] < 0 || e->PlainAttributeValue(at[k], v)) && PlainFields::IsAscii(v);
-    };
-    // The text as attr makes it into out, and the id it is kept under (0 when absent).
-    const auto kept = [&](int k, PlainFields::TTextCache &cache, QString &out) -> quint32 {
-        QByteArrayView v;
-        if (at[k] < 0) {
-            out = QString();
-            return 0;
-        }
-        if (!e->PlainAttributeValue(at[k], v)) {
-            out = attr(k);
-            return PlainFields::TTextCache::FreshId();
-        }
-        quint32 id = 0;
-        PlainFields::Share(out, cache.Text(v, id));
-        return id;
-    };
-
-    Korimo::Types::TCallRec &rec = FCallRec;
+    const TSaxElement *e = FStartedElement;
+    TCallRec &rec = FCallRec;
     // Every other field is assigned below: clearing these two leaves the record a full clear
     // would, and the others keep their buffers.
     rec.CallType.clear();
     rec.SubService.clear();
     PlainFields::Share(rec.PhoneNum, FCurrentPhoneNum);
     QByteArrayView d, t;
-    if (!(ascii(aD, d) && ascii(aT, t) && FastCallDateTime(d, t, rec.CallDateTime)))
-        rec.CallDateTime = ParseCallDateTime(attr(aD), attr(aT));
+    if (!(AsciiAttribute(e, at[aD], d) && AsciiAttribute(e, at[aT], t) &&
+          FastCallDateTime(d, t, rec.CallDateTime)))
+        OtherCallDateTime(e, at[aD], at[aT], rec.CallDateTime);
     QByteArrayView nv;
-    const bool plainN = ascii(aN, nv);
+    const bool plainN = AsciiAttribute(e, at[aN], nv);
     const bool incoming = nv.startsWith("<--");
     if (plainN && nv.size() > (incoming ? 3 : 0)) {
         // Written into the record's own buffers: no string is made per call.
@@ -548,60 +620,45 @@ void TLoader::FillCallFromAttributes() {
         PlainFields::AssignAscii(rec.AbonentPrep, incoming ? nv.sliced(3) : nv);
         PlainFields::Share(rec.Direction, incoming ? CC::DIR_IN : CC::DIR_OUT);
     } else {
-        const QString n = attr(aN);
-        rec.Abonent = n;
-        rec.AbonentPrep = AbonentToAbonentPrep(n);
-        rec.Direction = AbonentToDirection(n);
+        OtherAbonent(e, at[aN], rec);
     }
-    const quint32 zp = kept(aZp, FTexts[0], rec.ZonePC);
-    const quint32 zv = kept(aZv, FTexts[1], rec.ZoneVTK);
-    const quint32 sv = kept(aS, FTexts[2], rec.Service);
+    const quint32 zp = KeptAttribute(e, at[aZp], FTexts[0], rec.ZonePC);
+    const quint32 zv = KeptAttribute(e, at[aZv], FTexts[1], rec.ZoneVTK);
+    const quint32 sv = KeptAttribute(e, at[aS], FTexts[2], rec.Service);
     // Bills repeat a handful of service texts.
     PlainFields::Share(rec.ServicePrep,
                        FPreps.Get(sv, [&] { return ServiceToServicePrep(rec.Service); }));
     QByteArrayView cost;
-    if (!(ascii(aC, cost) && PlainFields::Money(cost, rec.Cost)))
-        rec.Cost = CommonMethods::MyStrToFloat(attr(aC));
+    if (!(AsciiAttribute(e, at[aC], cost) && PlainFields::Money(cost, rec.Cost)))
+        OtherCost(e, at[aC], rec);
     PlainFields::Share(rec.local_MG_roum, FZones.Zone(zp, zv, sv, [&] {
         return ServiceToZone(rec.ZonePC, rec.ZoneVTK, rec.Service);
     }));
 
     QByteArrayView bytes;
-    if (ascii(aDu, bytes)) {
-        // The same rules on ASCII bytes: no letter of another script folds to "kb", none is
-        // "кб".
-        bool kb = false, colon = false;
-        for (qsizetype k = 0; k < bytes.size(); ++k) {
-            colon = colon || bytes[k] == ':';
-            kb = kb ||
-                 (k + 1 < bytes.size() && (bytes[k] | 0x20) == 'k' && (bytes[k + 1] | 0x20) == 'b');
-        }
-        if (kb)
-            rec.ServicePrep = CC::SP_INTERNET;
-        if (rec.ServicePrep == CC::SP_INTERNET && colon)
-            rec.ServicePrep = bytes == QByteArrayView("0: 01") || bytes == QByteArrayView("0:01")
-                                  ? CC::SP_SMS
-                                  : CC::SP_CALL;
-        quint32 seconds = 0;
-        if (rec.ServicePrep == CC::SP_INTERNET)
-            rec.Duration = ParseTrafficVolume(attr(aDu));
-        else if (FastDuration(bytes, seconds))
-            rec.Duration = seconds;
-        else
-            rec.Duration = QByteArrayView(bytes).trimmed().isEmpty() ? 0 : ParseDuration(attr(aDu));
+    if (!AsciiAttribute(e, at[aDu], bytes)) {
+        OtherDuration(e, at[aDu], rec);
         return;
     }
-    const QString du = attr(aDu);
-    if (du.contains(QStringLiteral("kb"), Qt::CaseInsensitive) || du.contains(QStringLiteral("кб")))
+    // The same rules on ASCII bytes: no letter of another script folds to "kb", none is "кб".
+    bool kb = false, colon = false;
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        colon = colon || bytes[k] == ':';
+        kb = kb ||
+             (k + 1 < bytes.size() && (bytes[k] | 0x20) == 'k' && (bytes[k + 1] | 0x20) == 'b');
+    }
+    if (kb)
         rec.ServicePrep = CC::SP_INTERNET;
-    if (rec.ServicePrep == CC::SP_INTERNET && du.contains(QLatin1Char(':')))
-        rec.ServicePrep = du == QStringLiteral("0: 01") || du == QStringLiteral("0:01")
+    if (rec.ServicePrep == CC::SP_INTERNET && colon)
+        rec.ServicePrep = bytes == QByteArrayView("0: 01") || bytes == QByteArrayView("0:01")
                               ? CC::SP_SMS
                               : CC::SP_CALL;
-    if (rec.ServicePrep == CC::SP_INTERNET)
-        rec.Duration = ParseTrafficVolume(du);
+    quint32 seconds = 0;
+    const bool internet = rec.ServicePrep == CC::SP_INTERNET;
+    if (!internet && FastDuration(bytes, seconds))
+        rec.Duration = seconds;
     else
-        rec.Duration = du.trimmed().isEmpty() ? 0 : ParseDuration(du);
+        rec.Duration = OtherSeconds(e, at[aDu], bytes, internet);
 }
 
 void TLoader::HandlePaymentsSection(int Kind) {

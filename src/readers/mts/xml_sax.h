@@ -54,6 +54,9 @@ private:
     // The attributes a call reads, in this order: d, t, n, zp, zv, s, c, du.
     enum { aD, aT, aN, aZp, aZv, aS, aC, aDu, aCount };
     void FindCallAttributes(int *at);
+    // The walk over the attributes when their names are not those of the call before (at
+    // holds -1 for each).
+    void MapCallAttributes(int *at);
     void FillCallFromAttributes();
     // An attribute of the element whose start is being handled, as AttributeValue reads it.
     QString Attribute(const char *Name) const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -268,4 +269,62 @@ TEST(SaxReader, EntityExpansionIsBoundedWithAClearError) {
     EXPECT_EQ(EventsOf("<!DOCTYPE r [<!ENTITY op \"МТС\">]><r a=\"&op;!\">&op; и &op;</r>"),
               QStringList({"startDocument", "start {}r r a(a)=МТС!", "chars МТС и МТС", "end {}r r",
                            "endDocument"}));
+}
+
+// Values holding a reference ('&') are decoded, the others handed over as the document's
+// bytes: the test for '&' is the one a search of the value's bytes gives, for values of up to
+// twenty characters with the reference in many places, among bytes near '&' (in ASCII and in
+// the trailing bytes of UTF-8).
+TEST(SaxReader, OnlyValuesWithAReferenceAreDecoded) {
+    const QStringList fill = {"a", "%", "'", "f", "Ц", "¦", "7"};
+    struct Value {
+        QString Written, Read;
+    };
+    QList<Value> values;
+    for (int length = 0; length <= 20; ++length)
+        for (int at : {-1, 0, 1, 6, 7, 8, 15, length - 1}) {
+            if (at >= length)
+                continue;
+            Value v;
+            for (int k = 0; k < length; ++k) {
+                const bool ref = k == at;
+                v.Written += ref ? QStringLiteral("&amp;") : fill[(k + length) % fill.size()];
+                v.Read += ref ? QStringLiteral("&") : fill[(k + length) % fill.size()];
+            }
+            values << v;
+        }
+    values << Value{QStringLiteral("x&#38;"), QStringLiteral("x&")};
+    QByteArray xml = "<r>";
+    for (const Value &v : values)
+        xml += "<i v=\"" + v.Written.toUtf8() + "\"/><i a=\"1\" v=\"" + v.Written.toUtf8() +
+               "\" b=\"&amp;\"/>";
+    xml += "</r>";
+
+    struct Values : Platform::ISaxContentHandler {
+        QList<std::pair<bool, QString>> Seen; // plain, the value read
+        QStringList Bytes;                    // the plain ones' bytes
+        bool StartElementView(const Platform::TSaxElement &e) override {
+            const int i = e.AttributeIndex(QLatin1String("v"));
+            if (i < 0)
+                return true;
+            QByteArrayView plain;
+            const bool isPlain = e.PlainAttributeValue(i, plain);
+            Seen.append({isPlain, e.AttributeValue(i)});
+            Bytes << (isPlain ? QString::fromUtf8(plain) : QString());
+            return true;
+        }
+    } h;
+    TSaxReader reader;
+    ASSERT_TRUE(reader.ParseBytes(xml, h));
+    ASSERT_EQ(h.Seen.size(), 2 * values.size());
+    for (int k = 0; k < h.Seen.size(); ++k) {
+        const Value &v = values[k / 2];
+        const QByteArray written = v.Written.toUtf8();
+        const bool plain = !memchr(written.constData(), '&', size_t(written.size()));
+        EXPECT_EQ(h.Seen[k].first, plain) << v.Written.toStdString();
+        EXPECT_EQ(h.Seen[k].second, v.Read) << v.Written.toStdString();
+        if (plain) {
+            EXPECT_EQ(h.Bytes[k], v.Read) << v.Written.toStdString();
+        }
+    }
 }
