@@ -5,6 +5,8 @@
 #include "readers/rostelecom/htmlrows.h"
 #include "readers/rostelecom/linepattern.h"
 
+#include "testkit/nearmisses.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -58,20 +60,7 @@ const char16_t *const Rows[] = {
 };
 
 // Characters that begin, end or split the parts of the layouts.
-const char16_t Marks[] = u"<>/\"tdi. :0x\t";
-
-// The line after one change at position p: kind 0 drops a character, 1 puts mark m before
-// it, 2 puts mark m in its place.
-QString Changed(const QString &line, qsizetype p, int kind, QChar m) {
-    QString out = line;
-    if (kind == 0)
-        out.remove(p, 1);
-    else if (kind == 1)
-        out.insert(p, m);
-    else
-        out[p] = m;
-    return out;
-}
+const QStringView Marks = u"<>/\"tdi. :0x\t";
 
 // True when the first choices found the row; then the expression must find the same groups.
 bool ExpectAsExpression(TRowLayout layout, TLinePattern &expression, const QString &line) {
@@ -108,15 +97,10 @@ TEST(RostelecomHtmlRows, NearMissesFoundAlongTheFirstChoicesHaveTheExpressionsGr
             const QString row = QString::fromUtf16(text);
             found += ExpectAsExpression(layout, expression, row);
             ++lines;
-            for (qsizetype p = 0; p < row.size(); ++p)
-                for (int kind = 0; kind < 3; ++kind)
-                    for (const char16_t m : Marks) {
-                        if (m == 0 || (kind == 0 && m != Marks[0]))
-                            continue; // one drop a place
-                        found +=
-                            ExpectAsExpression(layout, expression, Changed(row, p, kind, QChar(m)));
-                        ++lines;
-                    }
+            TestKit::ForEachOneChange(row, Marks, [&](const QString &changed) {
+                found += ExpectAsExpression(layout, expression, changed);
+                ++lines;
+            });
         }
     }
     // Many changed rows are still found so, which keeps the comparison from being empty.

@@ -5,6 +5,8 @@
 #include "readers/rostelecom/linepattern.h"
 #include "readers/rostelecom/txtcalls.h"
 
+#include "testkit/nearmisses.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,20 +42,7 @@ const char16_t *const Lines[] = {
 };
 
 // Characters that begin, end or split the parts of the layouts.
-const char16_t Marks[] = u" .:0x\t9";
-
-// The line after one change at position p: kind 0 drops a character, 1 puts mark m before
-// it, 2 puts mark m in its place.
-QString Changed(const QString &line, qsizetype p, int kind, QChar m) {
-    QString out = line;
-    if (kind == 0)
-        out.remove(p, 1);
-    else if (kind == 1)
-        out.insert(p, m);
-    else
-        out[p] = m;
-    return out;
-}
+const QStringView Marks = u" .:0x\t9";
 
 // Every match in turn as "position:length" of each group.
 QStringList OwnMatches(TCallLayout layout, const QString &line) {
@@ -100,13 +89,7 @@ TEST(RostelecomTxtCalls, MatchesAreTheExpressionsOnLinesAndNearMisses) {
         for (const char16_t *text : Lines) {
             const QString line = QString::fromUtf16(text);
             expectSame(line);
-            for (qsizetype p = 0; p < line.size(); ++p)
-                for (int kind = 0; kind < 3; ++kind)
-                    for (const char16_t m : Marks) {
-                        if (m == 0 || (kind == 0 && m != Marks[0]))
-                            continue; // one drop a place
-                        expectSame(Changed(line, p, kind, QChar(m)));
-                    }
+            TestKit::ForEachOneChange(line, Marks, expectSame);
         }
     }
     // Many changed lines still match, which keeps the comparison from being empty.
