@@ -4,7 +4,7 @@
 # alternated three times, medians (summary_e2e_ratio); then the peak memory of builds over
 # 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones. The summary report
 # window opened over the same detail (every grid filled) against the build alone in the same
-# process (warmed up once, then the fastest of three of each, alternated), the median of three
+# process (warmed up once, then the fastest of five of each, alternated), the median of three
 # processes, by the wall clock (svod_window_ratio) and by CPU time (svod_window_cpu_ratio).
 # $1: the benchmark build folder.
 set -euo pipefail

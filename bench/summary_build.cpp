@@ -5,7 +5,7 @@
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
 //   bench_summary_build window <folder>    the summary report window opened over the same
 //                                          period (every grid filled) against the build
-//                                          alone: after one untimed window, three of each
+//                                          alone: after one untimed window, five of each
 //                                          alternated, the fastest of each compared
 // bench/summary.sh runs both and compares with the sqlite3 shell.
 #include "analysis/abcdefdecoder.h"
@@ -243,7 +243,7 @@ int Build(const QString &dir, bool window) {
         context.DM = &dm;
         RunWindow(context);
         TTimed build{1e9, 1e9}, shown{1e9, 1e9};
-        for (int round = 1; round <= 3; ++round) {
+        for (int round = 1; round <= 5; ++round) {
             svods.Clear();
             const TTimed b = RunBuild(dm, tbase, svods);
             svods.Clear();
