@@ -427,9 +427,10 @@ TEST_P(SqliteDbTest, DistinctTextsKeepEachTextOnceInTheOrderItFirstCame) {
         q.AddParameter(values[i]);
         q.SetSQL(QStringLiteral("insert into u (k, v) values (?, ?)"));
         q.ExecSQL();
-        if (i == 7)
+        if (i == 7) {
             EXPECT_EQ(distinct(), (QList<QByteArray>{"Ёж", "", "ёж", "9160000001", " 9160000001"}))
                 << "the first rows";
+        }
     }
     Conn->CommitTrans();
     EXPECT_EQ(distinct(), expected);
