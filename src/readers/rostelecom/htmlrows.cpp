@@ -66,30 +66,48 @@ template <typename Rest> qsizetype LazyGt(QStringView t, qsizetype p, Rest &&res
     return -1;
 }
 
-// "^<td.*?>(\d\d\.\d\d\.\d\d\d\d)</td><td.*?>(\d\d:\d\d:\d\d)</td><td.*?>(.*?)</td><td.*?>
-// (.*?)</td><td.*?>(.*?)</td><td.*?>(\d*?)</td><td.*?>(\d+\.\d+)<"
-bool RowA(QStringView t, TRowGroups &g) {
+// "<td.*?>(\d\d\.\d\d\.\d\d\d\d)</td><td.*?>(\d\d:\d\d:\d\d)" at the row's start, the clock
+// followed by what clockEnd accepts at its end: groups 1 and 2, the place of the clock's ">".
+template <typename ClockEnd>
+qsizetype DateAndClock(QStringView t, TRowGroups &g, ClockEnd &&clockEnd) {
     if (!Holds(t, 0, u"<td"))
-        return false;
+        return -1;
     qsizetype q = LazyGt(t, 3, [&](qsizetype p) { return Date(t, p) && Holds(t, p + 10, Cell); });
     if (q < 0)
-        return false;
+        return -1;
     g.Group[1] = t.sliced(q + 1, 10);
-    q = LazyGt(t, q + 19, [&](qsizetype p) { return Clock(t, p) && Holds(t, p + 8, Cell); });
+    q = LazyGt(t, q + 19, [&](qsizetype p) { return Clock(t, p) && clockEnd(p + 8); });
     if (q < 0)
-        return false;
+        return -1;
     g.Group[2] = t.sliced(q + 1, 8);
-    qsizetype p = q + 17;
-    for (int k = 3; k <= 5; ++k) {
-        q = FindChar(t, u'>', p);
+    return q;
+}
+
+// Groups first..last of ".*?>(.*?)</td><td" in turn from p: the place after the last, -1 when
+// a cell does not close.
+qsizetype LazyCells(QStringView t, qsizetype p, TRowGroups &g, int first, int last) {
+    for (int k = first; k <= last; ++k) {
+        const qsizetype q = FindChar(t, u'>', p);
         if (q < 0)
-            return false;
+            return -1;
         const qsizetype e = FindText(t, Cell, q + 1);
         if (e < 0)
-            return false;
+            return -1;
         g.Group[k] = t.sliced(q + 1, e - q - 1);
         p = e + Cell.size();
     }
+    return p;
+}
+
+// "^<td.*?>(\d\d\.\d\d\.\d\d\d\d)</td><td.*?>(\d\d:\d\d:\d\d)</td><td.*?>(.*?)</td><td.*?>
+// (.*?)</td><td.*?>(.*?)</td><td.*?>(\d*?)</td><td.*?>(\d+\.\d+)<"
+bool RowA(QStringView t, TRowGroups &g) {
+    qsizetype q = DateAndClock(t, g, [&](qsizetype p) { return Holds(t, p, Cell); });
+    if (q < 0)
+        return false;
+    const qsizetype p = LazyCells(t, q + 17, g, 3, 5);
+    if (p < 0)
+        return false;
     // "(\d*?)</td><td": only the whole run of digits can meet the "<".
     q = FindChar(t, u'>', p);
     if (q < 0)
@@ -108,16 +126,9 @@ bool RowA(QStringView t, TRowGroups &g) {
 // "^<td.*?>(\d\d\.\d\d\.\d\d\d\d)</td><td.*?>(\d\d:\d\d:\d\d)<.*?><td/><td.*?>(.*?)<.*?>
 // (.*?)<.*?>(.*?)<.*?>(\d+)<.*?>(\d+\.\d+)<"
 bool RowB(QStringView t, TRowGroups &g) {
-    if (!Holds(t, 0, u"<td"))
-        return false;
-    qsizetype q = LazyGt(t, 3, [&](qsizetype p) { return Date(t, p) && Holds(t, p + 10, Cell); });
+    qsizetype q = DateAndClock(t, g, [&](qsizetype p) { return Is(t, p, u'<'); });
     if (q < 0)
         return false;
-    g.Group[1] = t.sliced(q + 1, 10);
-    q = LazyGt(t, q + 19, [&](qsizetype p) { return Clock(t, p) && Is(t, p + 8, u'<'); });
-    if (q < 0)
-        return false;
-    g.Group[2] = t.sliced(q + 1, 8);
     constexpr QStringView EmptyCell = u"><td/><td";
     qsizetype p = FindText(t, EmptyCell, q + 10);
     if (p < 0)
@@ -163,17 +174,9 @@ qsizetype TimeThenCell(QStringView t, qsizetype p) {
 bool RowC(QStringView t, TRowGroups &g) {
     if (!Holds(t, 0, u"<td"))
         return false;
-    qsizetype p = 3;
-    for (int k = 1; k <= 2; ++k) {
-        const qsizetype q = FindChar(t, u'>', p);
-        if (q < 0)
-            return false;
-        const qsizetype e = FindText(t, Cell, q + 1);
-        if (e < 0)
-            return false;
-        g.Group[k] = t.sliced(q + 1, e - q - 1);
-        p = e + Cell.size();
-    }
+    const qsizetype p = LazyCells(t, 3, g, 1, 2);
+    if (p < 0)
+        return false;
     qsizetype q = LazyGt(t, p, [&](qsizetype r) {
         return Date(t, r) && Is(t, r + 10, u' ') && TimeThenCell(t, r + 11) >= 0;
     });
