@@ -1,5 +1,6 @@
 #include "platform/xml/xmldocument.h"
 
+#include "platform/xml/xmlname_p.h"
 #include "platform/xml/xmlparser_p.h"
 
 #include <libxml/SAX2.h>
@@ -196,17 +197,9 @@ QString TXmlNode::NodeName() const {
 bool TXmlNode::NameIs(QLatin1String name) const {
     if (FNode && FNode->type == XML_ELEMENT_NODE && FNode->name &&
         !(FNode->ns && FNode->ns->prefix)) {
-        // Up to the first difference both are the same ASCII characters: an ASCII character
-        // (or NUL, which no name holds) that differs there makes the names differ.
-        const char *local = reinterpret_cast<const char *>(FNode->name);
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const char c = name.data()[i];
-            if (uchar(c) >= 0x80) // not the same bytes in UTF-8
-                return NodeName() == name;
-            if (c == 0 || local[i] != c)
-                return false;
-        }
-        return local[name.size()] == 0;
+        const int same = XmlInternal::SameAsciiName(
+            reinterpret_cast<const char *>(FNode->name), name);
+        return same < 0 ? NodeName() == name : same == 1;
     }
     if (!QtPrivate::isAscii(name)) // not the same bytes in UTF-8
         return NodeName() == name;

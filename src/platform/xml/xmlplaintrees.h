@@ -2,6 +2,7 @@
 
 #include "platform/xml/xmldocument.h"
 #include "platform/xml/xmlerror.h"
+#include "platform/xml/xmlname_p.h"
 
 #include <QByteArrayView>
 #include <QLatin1String>
@@ -143,16 +144,8 @@ inline bool TXmlPlainNode::NameIs(QLatin1String name) const {
     const char *local = FTree ? Name() : nullptr;
     if (!local)
         return NodeName() == name;
-    // Up to the first difference both are the same ASCII characters: an ASCII character (or
-    // NUL, which no name holds) that differs there makes the names differ.
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char c = name.data()[i];
-        if (uchar(c) >= 0x80) // not the same bytes in UTF-8
-            return NodeName() == name;
-        if (c == 0 || local[i] != c)
-            return false;
-    }
-    return local[name.size()] == 0;
+    const int same = XmlInternal::SameAsciiName(local, name);
+    return same < 0 ? NodeName() == name : same == 1;
 }
 
 inline QByteArrayView TXmlPlainNode::TextUtf8() const {
