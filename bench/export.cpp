@@ -4,6 +4,7 @@
 #include "analysis/abcdefoperatornames.h"
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
+#include "benchbase.h"
 #include "benchkit.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
@@ -75,14 +76,9 @@ int Run() {
     if (!Korimo::Storage::TSchema::EnsureBaseFiles(base))
         return 1;
     MakeDetail(TBase::DetailFileName(base, QStringLiteral("bench")));
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
-    Korimo::Classes::AbcDefDecoder::AdjustOperatorNames(decoder.Operators());
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(&decoder);
-    Korimo::DataModules::DatBaseConnections::TfrmDM dm;
-    dm.SetLocalReestr(TBase::ReestrFileName(base));
-    TBase tbase(&dm);
-    tbase.SetCurrentBaseDir(base);
-    tbase.SetConnectionString({QStringLiteral("bench")});
+    BenchKit::TBenchBase opened(base, QStringLiteral("bench"));
+    auto &dm = opened.DM;
+    auto &tbase = opened.Base;
     TPhoneSvodCollection svods;
     {
         Platform::TADOQuery reestr(dm.ADOConnectionReestr);
@@ -113,7 +109,6 @@ int Run() {
         std::fprintf(stderr, "(%d grid rows, %lld bytes)\n", w.FullList().ASG_FULL()->RowCount(),
                      qint64(QFileInfo(file).size()));
     }
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
     return 0;
 }
 

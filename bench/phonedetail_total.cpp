@@ -6,6 +6,7 @@
 #include "analysis/abcdefoperatornames.h"
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
+#include "benchbase.h"
 #include "benchkit.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
@@ -29,14 +30,9 @@ namespace {
 
 int Run(const QString &dir) {
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
-    Korimo::Classes::AbcDefDecoder::AdjustOperatorNames(decoder.Operators());
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(&decoder);
-    Korimo::DataModules::DatBaseConnections::TfrmDM dm;
-    dm.SetLocalReestr(TBase::ReestrFileName(base));
-    TBase tbase(&dm);
-    tbase.SetCurrentBaseDir(base);
-    tbase.SetConnectionString({QStringLiteral("bench")});
+    BenchKit::TBenchBase opened(base, QStringLiteral("bench"));
+    auto &dm = opened.DM;
+    auto &tbase = opened.Base;
     const QString begin = QStringLiteral("20260501"), end = QStringLiteral("20260531");
 
     QElapsedTimer timer;
@@ -75,7 +71,6 @@ int Run(const QString &dir) {
         std::printf("call_detail_total_peak_mb: %.1f MB\n", BenchKit::PeakMb());
     }
     std::fprintf(stderr, "(%d grid rows)\n", rows);
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/abcdefoperatornames.h"
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
+#include "benchbase.h"
 #include "benchkit.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
@@ -215,15 +216,9 @@ __attribute__((noinline)) TTimed RunWindow(const Korimo::Forms::TWindowContext &
 
 int Build(const QString &dir, bool window) {
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder decoder(true);
-    Korimo::Classes::AbcDefDecoder::AdjustOperatorNames(decoder.Operators());
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(&decoder);
-
-    Korimo::DataModules::DatBaseConnections::TfrmDM dm;
-    dm.SetLocalReestr(TBase::ReestrFileName(base));
-    TBase tbase(&dm);
-    tbase.SetCurrentBaseDir(base);
-    tbase.SetConnectionString({DetailName});
+    BenchKit::TBenchBase opened(base, DetailName);
+    auto &dm = opened.DM;
+    auto &tbase = opened.Base;
 
     TPhoneSvodCollection svods;
     if (!window) {
@@ -258,7 +253,6 @@ int Build(const QString &dir, bool window) {
         std::printf("svod_window_ratio: %.2f x\n", shown.Seconds / build.Seconds);
         std::printf("svod_window_cpu_ratio: %.2f x\n", shown.Cpu / build.Cpu);
     }
-    Korimo::Classes::AbcDefDecoder::TAbcDefDecoder::SetRunDecoder(nullptr);
     return 0;
 }
 
