@@ -197,9 +197,13 @@ public:
     int ActiveSheet() const { return FActive; }
     void SetActiveSheet(int index);
 
+    // How the rows of a sheet without merges or formulas are written: straight from the model
+    // into the sheet's part of the package, or cell by cell through the writing library. Both
+    // give the same sheet.
+    enum class TRowsPath { Direct, Library };
     // Writes the workbook as .xlsx; a workbook without sheets gets one empty "Лист1". The file
     // is written beside the target first, so a failure leaves an existing target as it was.
-    void SaveToFile(const QString &fileName) const;
+    void SaveToFile(const QString &fileName, TRowsPath rows = TRowsPath::Direct) const;
     // The sheets, values and merges of any workbook TExcelReader reads, with what it reads of
     // the formats (number format, bold, tab colour, frozen panes).
     static TWorkbook LoadFromFile(const QString &fileName);

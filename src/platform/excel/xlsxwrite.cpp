@@ -5,11 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QUuid>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,6 +68,36 @@ QByteArray TempDir(qint64 mostBytes) {
         return QByteArray();
     return QFile::encodeName(shm);
 }
+
+// The C library prints the writer's numbers in the thread's locale, and a desktop's decimal
+// comma would make them unreadable to Excel: the calling thread reads numbers the C way while a
+// book is written.
+class TCNumbers {
+public:
+    TCNumbers() {
+        const locale_t base = duplocale(uselocale(locale_t(nullptr)));
+        if (!base)
+            return;
+        FNumbers = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (!FNumbers) {
+            freelocale(base);
+            return;
+        }
+        FBefore = uselocale(FNumbers);
+    }
+    ~TCNumbers() {
+        if (!FNumbers)
+            return;
+        uselocale(FBefore);
+        freelocale(FNumbers);
+    }
+    TCNumbers(const TCNumbers &) = delete;
+    TCNumbers &operator=(const TCNumbers &) = delete;
+
+private:
+    locale_t FNumbers = locale_t(nullptr);
+    locale_t FBefore = locale_t(nullptr);
+};
 
 class TWriter {
 public:
@@ -217,10 +254,9 @@ void WriteMerge(TSheetFormats &formats, lxw_worksheet *ws, const TWorksheet &she
           sheet.Name());
 }
 
-void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool rowByRow) {
+// The tab colour, frozen panes and columns of a sheet.
+void WriteSheetSetup(lxw_worksheet *ws, const TWorksheet &sheet) {
     const QString &name = sheet.Name();
-    TSheetFormats formats(w, sheet.Formats());
-    QByteArray cut; // a text cut to the longest a cell holds
     if (sheet.TabColor().isValid())
         worksheet_set_tab_color(ws, ToLxw(sheet.TabColor()));
     if (sheet.FrozenRows() > 0 || sheet.FrozenCols() > 0)
@@ -240,6 +276,13 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
                                        width >= 0 ? width : LXW_DEF_COL_WIDTH, nullptr, &opt),
               name);
     }
+}
+
+void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool rowByRow) {
+    const QString &name = sheet.Name();
+    TSheetFormats formats(w, sheet.Formats());
+    QByteArray cut; // a text cut to the longest a cell holds
+    WriteSheetSetup(ws, sheet);
     // Merges blank their cells, the values follow: all of them first, or row by row each
     // merge at the start of its row.
     QVector<QRect> merges = sheet.Merges();
@@ -306,36 +349,391 @@ void WriteSheet(TWriter &w, lxw_worksheet *ws, const TWorksheet &sheet, bool row
     }
 }
 
+// ---- Rows written straight from the model ----
+// A sheet written row by row, without merges or formulas, gets its rows laid out here as the
+// writer lays them out in its row-by-row mode: the writer builds the package with the sheet's
+// part holding no rows (its columns, panes and the styles of every cell included), and the
+// rows are put into that part afterwards. The cells skip the writer's per-cell objects and
+// printing, and the part is packed once instead of being copied through two temporary files.
+
+bool DirectRows(const TWorksheet &sheet) {
+    return sheet.Merges().isEmpty() && !sheet.HasFormulas() && sheet.LastRow() > 0;
+}
+
+// The text of a text or error cell as the writer takes it: cut to the cell limit, ended at a
+// zero byte.
+std::string_view CellTextView(const TWorksheet &sheet, const TWorksheet::TCell &cell,
+                              QByteArray &cut) {
+    const char *text = CellText(sheet, cell, cut);
+    return std::string_view(text, std::strlen(text));
+}
+
+// Whether the writer puts the cell into the sheet: a blank or an empty text only with a format.
+bool Written(const TWorksheet &sheet, const TWorksheet::TCell &cell, QByteArray &cut) {
+    if (cell.Kind == TExcelValue::vtEmpty)
+        return cell.Format != 0;
+    if (cell.Kind == TExcelValue::vtText || cell.Kind == TExcelValue::vtError)
+        return cell.Format != 0 || !CellTextView(sheet, cell, cut).empty();
+    return true;
+}
+
+// One sheet of rows written here: its part, the style number of each format as the writer
+// gave it, and the range of the cells written.
+struct TDirectSheet {
+    const TWorksheet *Sheet = nullptr;
+    int Part = 0; // xl/worksheets/sheet<Part>.xml
+    std::vector<int> Plain; // by format index; -1 not used
+    std::vector<int> Dates; // three per format index, by DateKind
+    int FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
+
+    int Style(const TWorksheet::TCell &c) const {
+        return c.Kind == TExcelValue::vtDateTime
+                   ? Dates[size_t(c.Format) * 3 + size_t(DateKind(c.Number))]
+                   : Plain[size_t(c.Format)];
+    }
+};
+
+// Gives every format the sheet's cells use its style number, in the order of the cells, as the
+// writer does when it writes them; and finds the range of the written cells.
+TDirectSheet PlanDirectSheet(TWriter &w, const TWorksheet &sheet, int part) {
+    TDirectSheet d;
+    d.Sheet = &sheet;
+    d.Part = part;
+    const size_t n = size_t(sheet.Formats().size());
+    d.Plain.assign(n, -1);
+    d.Dates.assign(n * 3, -1);
+    TSheetFormats formats(w, sheet.Formats());
+    QByteArray cut;
+    for (int r = 1, last = sheet.LastRow(); r <= last; ++r) {
+        const std::span<const TWorksheet::TCell> row = sheet.Row(r);
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const TWorksheet::TCell &cell = row[size_t(c - 1)];
+            if (!Written(sheet, cell, cut))
+                continue;
+            if (d.FirstRow == 0)
+                d.FirstRow = r;
+            d.LastRow = r;
+            d.FirstCol = d.FirstCol == 0 ? c : qMin(d.FirstCol, c);
+            d.LastCol = qMax(d.LastCol, c);
+            const bool date = cell.Kind == TExcelValue::vtDateTime;
+            int &style = date ? d.Dates[size_t(cell.Format) * 3 + size_t(DateKind(cell.Number))]
+                              : d.Plain[size_t(cell.Format)];
+            if (style >= 0)
+                continue;
+            lxw_format *f = date ? formats.Date(cell.Format, cell.Number)
+                                 : formats.Plain(cell.Format);
+            style = f ? lxw_format_get_xf_index(f) : 0;
+        }
+    }
+    return d;
+}
+
+// Column letters of a 1-based column.
+QByteArray ColumnName(int col) {
+    QByteArray name;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+        name.prepend(char('A' + (c - 1) % 26));
+    return name;
+}
+
+// The XML of a sheet's rows, written through a buffer into a file.
+class TRowsXml {
+public:
+    explicit TRowsXml(QFile &file) : FFile(file), FBuf(Chunk + Slack) {}
+
+    void Put(std::string_view s) {
+        Room(s.size());
+        std::memcpy(FBuf.data() + FUsed, s.data(), s.size());
+        FUsed += s.size();
+    }
+    void Put(const char *s) { Put(std::string_view(s)); }
+    void Put(const QByteArray &s) { Put(std::string_view(s.constData(), size_t(s.size()))); }
+    void PutInt(qint64 v) {
+        Room(24);
+        FUsed = size_t(std::to_chars(FBuf.data() + FUsed, FBuf.data() + FUsed + 24, v).ptr -
+                       FBuf.data());
+    }
+    // As printf's "%.16G" in the C locale.
+    void PutNumber(double v) {
+        Room(40);
+        char *const from = FBuf.data() + FUsed;
+        char *const to =
+            std::to_chars(from, from + 40, v, std::chars_format::general, 16).ptr;
+        for (char *p = from; p < to; ++p)
+            if (*p >= 'a' && *p <= 'z')
+                *p = char(*p - 'a' + 'A');
+        FUsed = size_t(to - FBuf.data());
+    }
+    // A cell text: control characters as _xHHHH_, then &, < and > as entities.
+    void PutText(std::string_view t) {
+        static const char hex[] = "0123456789ABCDEF";
+        for (size_t at = 0; at < t.size();) {
+            // In pieces, each with room for its longest escaping.
+            const size_t n = qMin(t.size() - at, Chunk / 8);
+            Room(n * 7);
+            char *p = FBuf.data() + FUsed;
+            for (const char ch : t.substr(at, n)) {
+                const auto b = static_cast<unsigned char>(ch);
+                if (b >= 0x20 && ch != '&' && ch != '<' && ch != '>') {
+                    *p++ = ch;
+                } else if (ch == '&') {
+                    p = std::copy_n("&amp;", 5, p);
+                } else if (ch == '<') {
+                    p = std::copy_n("&lt;", 4, p);
+                } else if (ch == '>') {
+                    p = std::copy_n("&gt;", 4, p);
+                } else if (ch == '\t' || ch == '\n') {
+                    *p++ = ch;
+                } else {
+                    const char esc[] = {'_', 'x', '0', '0', hex[b >> 4], hex[b & 15], '_'};
+                    p = std::copy_n(esc, sizeof esc, p);
+                }
+            }
+            FUsed = size_t(p - FBuf.data());
+            at += n;
+        }
+    }
+    void Flush() {
+        if (FUsed > 0 && FFile.write(FBuf.data(), qint64(FUsed)) != qint64(FUsed))
+            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
+                                  .arg(FFile.errorString()));
+        FUsed = 0;
+    }
+
+private:
+    static constexpr size_t Chunk = size_t(1) << 20;
+    static constexpr size_t Slack = 64;
+
+    void Room(size_t n) {
+        if (FUsed + n <= FBuf.size())
+            return;
+        Flush();
+        if (n > FBuf.size())
+            FBuf.resize(n);
+    }
+
+    QFile &FFile;
+    std::vector<char> FBuf;
+    size_t FUsed = 0;
+};
+
+// Whether a text keeps its blanks in Excel: one at its start or end, after escaping.
+bool KeepsBlanks(std::string_view t) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; };
+    return !t.empty() && (blank(t.front()) || blank(t.back()));
+}
+
+void WriteDirectRows(TRowsXml &x, const TDirectSheet &d) {
+    const TWorksheet &sheet = *d.Sheet;
+    std::vector<QByteArray> columns(size_t(d.LastCol) + 1);
+    for (int c = 1; c <= d.LastCol; ++c)
+        columns[size_t(c)] = ColumnName(c);
+    QByteArray cut;
+    for (int r = d.FirstRow; r <= d.LastRow; ++r) {
+        const std::span<const TWorksheet::TCell> row = sheet.Row(r);
+        bool open = false;
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const TWorksheet::TCell &cell = row[size_t(c - 1)];
+            if (!Written(sheet, cell, cut))
+                continue;
+            if (!open) {
+                x.Put("<row r=\"");
+                x.PutInt(r);
+                x.Put("\">");
+                open = true;
+            }
+            x.Put("<c r=\"");
+            x.Put(columns[size_t(c)]);
+            x.PutInt(r);
+            x.Put("\"");
+            if (const int style = d.Style(cell)) {
+                x.Put(" s=\"");
+                x.PutInt(style);
+                x.Put("\"");
+            }
+            switch (cell.Kind) {
+            case TExcelValue::vtNumber:
+            case TExcelValue::vtDateTime:
+                x.Put("><v>");
+                x.PutNumber(cell.Number);
+                x.Put("</v></c>");
+                break;
+            case TExcelValue::vtBoolean:
+                x.Put(cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>");
+                break;
+            case TExcelValue::vtText:
+            case TExcelValue::vtError: {
+                const std::string_view t = CellTextView(sheet, cell, cut);
+                if (t.empty()) {
+                    x.Put("/>");
+                    break;
+                }
+                x.Put(KeepsBlanks(t) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                     : " t=\"inlineStr\"><is><t>");
+                x.PutText(t);
+                x.Put("</t></is></c>");
+                break;
+            }
+            default:
+                x.Put("/>");
+                break;
+            }
+        }
+        if (open)
+            x.Put("</row>");
+    }
+}
+
+QString CellName(int row, int col) {
+    return QString::fromLatin1(ColumnName(col)) + QString::number(row);
+}
+
+[[noreturn]] void ZipFailed(zip_t *za) {
+    throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
+                          .arg(QString::fromUtf8(zip_strerror(za))));
+}
+
+// Puts the rows of each sheet into its part of the written book.
+void PutDirectRows(const QString &book, const std::vector<TDirectSheet> &sheets,
+                   const QByteArray &tempDir) {
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(book).constData(), 0, &code);
+    if (!za) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1").arg(text));
+    }
+    struct TDiscard {
+        zip_t *&Za;
+        ~TDiscard() {
+            if (Za)
+                zip_discard(Za);
+        }
+    } discard{za};
+    const QString folder = tempDir.isEmpty() ? QDir::tempPath() : QFile::decodeName(tempDir);
+    std::vector<std::unique_ptr<QTemporaryFile>> parts;
+    for (const TDirectSheet &d : sheets) {
+        const QByteArray name = "xl/worksheets/sheet" + QByteArray::number(d.Part) + ".xml";
+        const zip_int64_t index = zip_name_locate(za, name.constData(), 0);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0)
+            ZipFailed(za);
+        // The part as the writer made it: small, without rows.
+        QByteArray part;
+        zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(index), 0);
+        if (!zf)
+            ZipFailed(za);
+        char buf[16384];
+        for (zip_int64_t n; (n = zip_fread(zf, buf, sizeof buf)) > 0;)
+            part.append(buf, qsizetype(n));
+        zip_fclose(zf);
+        const QByteArray empty = "<sheetData/>";
+        const qsizetype at = part.indexOf(empty);
+        if (at < 0)
+            throw EExcelError(
+                QStringLiteral("Не удалось записать лист \"%1\": нет места для строк")
+                    .arg(d.Sheet->Name()));
+        QByteArray head = part.left(at);
+        const QByteArray tail = part.mid(at + empty.size());
+        const QString range = d.FirstRow == d.LastRow && d.FirstCol == d.LastCol
+                                  ? CellName(d.FirstRow, d.FirstCol)
+                                  : CellName(d.FirstRow, d.FirstCol) + QLatin1Char(':') +
+                                        CellName(d.LastRow, d.LastCol);
+        head.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"" + range.toLatin1() + "\"/>");
+
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/sheetXXXXXX.xml"));
+        if (!file->open())
+            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
+                                  .arg(file->errorString()));
+        {
+            TRowsXml x(*file);
+            x.Put(head);
+            x.Put("<sheetData>");
+            WriteDirectRows(x, d);
+            x.Put("</sheetData>");
+            x.Put(tail);
+            x.Flush();
+        }
+        if (!file->flush())
+            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
+                                  .arg(file->errorString()));
+        zip_source_t *src =
+            zip_source_file(za, QFile::encodeName(file->fileName()).constData(), 0, -1);
+        if (!src)
+            ZipFailed(za);
+        // A new entry of the same name, as a replaced one would be packed at the library's
+        // strongest level whatever level is asked for.
+        if (zip_delete(za, zip_uint64_t(index)) != 0) {
+            zip_source_free(src);
+            ZipFailed(za);
+        }
+        const zip_int64_t added = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            zip_source_free(src);
+            ZipFailed(za);
+        }
+        if (zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 6) != 0 ||
+            ((st.valid & ZIP_STAT_MTIME) &&
+             zip_file_set_mtime(za, zip_uint64_t(added), st.mtime, 0) != 0))
+            ZipFailed(za);
+        parts.push_back(std::move(file));
+    }
+    if (zip_close(za) != 0)
+        ZipFailed(za);
+    za = nullptr;
+}
+
 } // namespace
 
-void TWorkbook::SaveToFile(const QString &fileName) const {
+void TWorkbook::SaveToFile(const QString &fileName, TRowsPath rows) const {
     const QFileInfo target(fileName);
     const QString temp = target.absolutePath() + QStringLiteral("/.~") +
                          QUuid::createUuid().toString(QUuid::Id128).left(12) +
                          QStringLiteral(".xlsx");
+    const TCNumbers numbers;
     try {
-        std::vector<const TWorksheet *> sheets;
-        for (const auto &sheet : FSheets)
-            sheets.push_back(sheet.get());
-        TWriter w(temp, TempDir(MostTempBytes(sheets)));
-        if (FSheets.empty()) {
-            if (!workbook_add_worksheet(w.Book(), "Лист1"))
-                throw EExcelError(QStringLiteral("Не удалось добавить лист"));
+        std::vector<const TWorksheet *> sheets, direct;
+        for (const auto &sheet : FSheets) {
+            const bool own = rows == TRowsPath::Direct && RowByRow(*sheet) && DirectRows(*sheet);
+            (own ? direct : sheets).push_back(sheet.get());
         }
-        for (size_t i = 0; i < FSheets.size(); ++i) {
-            const TWorksheet &sheet = *FSheets[i];
-            // The mode is taken by each sheet as it is added.
-            const bool rowByRow = RowByRow(sheet);
-            w.Book()->options.constant_memory = rowByRow ? LXW_TRUE : LXW_FALSE;
-            lxw_worksheet *ws = workbook_add_worksheet(w.Book(), sheet.Name().toUtf8().constData());
-            if (!ws)
-                throw EExcelError(
-                    QStringLiteral("Не удалось добавить лист \"%1\"").arg(sheet.Name()));
-            WriteSheet(w, ws, sheet, rowByRow);
-            if (int(i) + 1 == FActive)
-                worksheet_activate(ws);
+        std::vector<TDirectSheet> planned;
+        {
+            TWriter w(temp, TempDir(MostTempBytes(sheets)));
+            if (FSheets.empty()) {
+                if (!workbook_add_worksheet(w.Book(), "Лист1"))
+                    throw EExcelError(QStringLiteral("Не удалось добавить лист"));
+            }
+            for (size_t i = 0; i < FSheets.size(); ++i) {
+                const TWorksheet &sheet = *FSheets[i];
+                const bool own = std::find(direct.begin(), direct.end(), &sheet) != direct.end();
+                // The mode is taken by each sheet as it is added.
+                const bool rowByRow = RowByRow(sheet);
+                w.Book()->options.constant_memory = rowByRow && !own ? LXW_TRUE : LXW_FALSE;
+                lxw_worksheet *ws =
+                    workbook_add_worksheet(w.Book(), sheet.Name().toUtf8().constData());
+                if (!ws)
+                    throw EExcelError(
+                        QStringLiteral("Не удалось добавить лист \"%1\"").arg(sheet.Name()));
+                if (own) {
+                    WriteSheetSetup(ws, sheet);
+                    // A sheet none of whose cells is written stays the writer's empty sheet.
+                    TDirectSheet d = PlanDirectSheet(w, sheet, int(i) + 1);
+                    if (d.FirstRow > 0)
+                        planned.push_back(std::move(d));
+                } else {
+                    WriteSheet(w, ws, sheet, rowByRow);
+                }
+                if (int(i) + 1 == FActive)
+                    worksheet_activate(ws);
+            }
+            w.Close();
         }
-        w.Close();
+        if (!planned.empty())
+            PutDirectRows(temp, planned, TempDir(MostTempBytes(direct)));
     } catch (...) {
         QFile::remove(temp);
         throw;

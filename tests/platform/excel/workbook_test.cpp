@@ -9,6 +9,10 @@
 
 #include <zip.h>
 
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+
 using namespace Platform;
 
 namespace {
@@ -630,4 +634,147 @@ TEST(Workbook, RepeatedTextsOfAColumnReadBackCellByCell) {
     for (int i = 0; i < after.size(); ++i)
         EXPECT_EQ(s.Value(i + 1, 1).ToString(), after[i]) << "cleared A" << i + 1;
     EXPECT_EQ(s.Value(1, 2).ToString(), filler);
+}
+
+namespace {
+
+// One part of a written package; empty when it cannot be read.
+QByteArray PartXml(const QString &path, const char *part) {
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray xml;
+    if (zip_file_t *f = zip_fopen(z, part, 0)) {
+        char buf[4096];
+        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+            xml.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return xml;
+}
+
+} // namespace
+
+// The rows of a sheet without merges or formulas are written straight from the model: the
+// sheet and its styles come out as the writing library writes them cell by cell.
+TEST(Workbook, DirectRowsAreTheLibrarysRows) {
+    TWorkbook wb;
+    TWorksheet &s = wb.AddSheet(QStringLiteral("Звонки"));
+    TCellFormat bold;
+    bold.Bold = true;
+    bold.Border = true;
+    TCellFormat money;
+    money.NumFormat = QStringLiteral("0.00");
+    TCellFormat fill;
+    fill.FillColor = QColor(0xDF, 0xF4, 0xFF);
+    const QList<TExcelValue> values = {
+        TExcelValue::FromNumber(0),
+        TExcelValue::FromNumber(-0.0),
+        TExcelValue::FromNumber(-1.5),
+        TExcelValue::FromNumber(0.1 + 0.2),
+        TExcelValue::FromNumber(1e-20),
+        TExcelValue::FromNumber(1.2345678901234567e300),
+        TExcelValue::FromNumber(123456789012345678.0),
+        TExcelValue::FromNumber(46143.00013888889),
+        TExcelValue::FromDateTime(0.5),
+        TExcelValue::FromDateTime(46143),
+        TExcelValue::FromDateTime(46143.25),
+        TExcelValue::FromBool(true),
+        TExcelValue::FromBool(false),
+        TExcelValue::FromText(QStringLiteral("Исходящий вызов")),
+        TExcelValue::FromText(QStringLiteral("a&b<c>d\"e'f")),
+        TExcelValue::FromText(QStringLiteral(" ведущий")),
+        TExcelValue::FromText(QStringLiteral("хвост ")),
+        TExcelValue::FromText(QStringLiteral("\tтаб")),
+        TExcelValue::FromText(QStringLiteral("строка\n")),
+        TExcelValue::FromText(QStringLiteral("\x01упр\x1f")),
+        TExcelValue::FromText(QStringLiteral("cr\r")),
+        TExcelValue::FromText(QStringLiteral("\x0bvt")),
+        TExcelValue::FromText(QString::fromUtf16(u"ab\u0000cd", 5)),
+        TExcelValue::FromText(QString(40000, QLatin1Char('x'))),
+        TExcelValue::FromText(QString()),
+        TExcelValue::FromError(QStringLiteral("#N/A")),
+        TExcelValue(),
+    };
+    const QList<TCellFormat> formats = {TCellFormat(), bold, money, fill};
+    int r = 1;
+    for (const TExcelValue &v : values)
+        for (const TCellFormat &f : formats) {
+            // Each case in a column of its own now and then, and with rows left out.
+            const int col = 1 + (r % 5 == 0 ? 27 : r % 7 == 0 ? 703 : r % 3);
+            s.SetCell(r, col, v, f);
+            r += r % 4 == 0 ? 2 : 1;
+        }
+    s.SetCell(r + 3, 2, TExcelValue::FromText(QString()), TCellFormat()); // a row not written
+    s.SetColumnWidth(2, 30);
+    s.SetColumnHidden(3, true);
+    s.FreezePanes(1, 0);
+    s.SetTabColor(QColor(0x80, 0, 0));
+
+    QTemporaryDir dir;
+    const QString direct = dir.filePath(QStringLiteral("direct.xlsx"));
+    const QString library = dir.filePath(QStringLiteral("library.xlsx"));
+    wb.SaveToFile(direct);
+    wb.SaveToFile(library, TWorkbook::TRowsPath::Library);
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/styles.xml"}) {
+        const QByteArray want = PartXml(library, part);
+        ASSERT_FALSE(want.isEmpty()) << part;
+        EXPECT_EQ(PartXml(direct, part).toStdString(), want.toStdString()) << part;
+    }
+    const TWorkbook back = TWorkbook::LoadFromFile(direct);
+    EXPECT_EQ(back.Sheet(1).Value(1, 2), s.Value(1, 2));
+
+    // A sheet whose cells are all left out keeps the writer's own empty sheet.
+    TWorkbook none;
+    none.AddSheet(QStringLiteral("Пусто")).SetCell(2, 2, TExcelValue::FromText(QString()),
+                                                   TCellFormat());
+    none.SaveToFile(direct);
+    none.SaveToFile(library, TWorkbook::TRowsPath::Library);
+    EXPECT_EQ(PartXml(direct, "xl/worksheets/sheet1.xml").toStdString(),
+              PartXml(library, "xl/worksheets/sheet1.xml").toStdString());
+}
+
+// The C library prints numbers in the thread's locale: under a desktop locale with a decimal
+// comma the writer's numbers must still be written with a point.
+TEST(Workbook, NumbersAreWrittenWithAPointWhateverTheLocale) {
+    locale_t comma = locale_t(nullptr);
+    for (const char *name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+        if ((comma = newlocale(LC_NUMERIC_MASK, name, locale_t(nullptr))))
+            break;
+    if (!comma)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    TWorkbook wb;
+    TWorksheet &merged = wb.AddSheet(QStringLiteral("Шапка"));
+    merged.SetCell(1, 1, TExcelValue::FromText(QStringLiteral("Итог")), TCellFormat());
+    merged.Merge(1, 1, 2, 2);
+    merged.SetNumber(3, 1, 0.5);
+    merged.SetDateTime(3, 2, 46143.25);
+    TWorksheet &plain = wb.AddSheet(QStringLiteral("Звонки"));
+    plain.SetNumber(1, 1, 1234.75);
+    plain.SetDateTime(1, 2, 0.125);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("comma.xlsx"));
+    const locale_t before = uselocale(comma);
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+    try {
+        wb.SaveToFile(path);
+        wb.SaveToFile(dir.filePath(QStringLiteral("library.xlsx")), TWorkbook::TRowsPath::Library);
+    } catch (...) {
+        uselocale(before);
+        freelocale(comma);
+        throw;
+    }
+    uselocale(before);
+    freelocale(comma);
+    ASSERT_STREQ(printed, "0,5"); // the locale is one that the fault shows under
+    for (const QString &file : {path, dir.filePath(QStringLiteral("library.xlsx"))}) {
+        const TWorkbook back = TWorkbook::LoadFromFile(file);
+        EXPECT_EQ(back.Sheet(1).Value(3, 1), TExcelValue::FromNumber(0.5)) << file.toStdString();
+        EXPECT_EQ(back.Sheet(1).Value(3, 2), TExcelValue::FromDateTime(46143.25)) << file.toStdString();
+        EXPECT_EQ(back.Sheet(2).Value(1, 1), TExcelValue::FromNumber(1234.75)) << file.toStdString();
+        EXPECT_EQ(back.Sheet(2).Value(1, 2), TExcelValue::FromDateTime(0.125)) << file.toStdString();
+    }
 }
