@@ -697,7 +697,7 @@ void TWorkbook::SaveToFile(const QString &fileName, TRowsPath rows) const {
     try {
         std::vector<const TWorksheet *> sheets, direct;
         for (const auto &sheet : FSheets) {
-            const bool own = rows == TRowsPath::Direct && RowByRow(*sheet) && DirectRows(*sheet);
+            const bool own = rows == TRowsPath::Direct && DirectRows(*sheet);
             (own ? direct : sheets).push_back(sheet.get());
         }
         std::vector<TDirectSheet> planned;

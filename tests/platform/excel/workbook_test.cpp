@@ -730,10 +730,15 @@ TEST(Workbook, DirectRowsAreTheLibrarysRows) {
     TWorkbook none;
     none.AddSheet(QStringLiteral("Пусто")).SetCell(2, 2, TExcelValue::FromText(QString()),
                                                    TCellFormat());
+    // One cell: the range is that cell.
+    none.AddSheet(QStringLiteral("Одна")).SetNumber(3, 2, 7);
     none.SaveToFile(direct);
     none.SaveToFile(library, TWorkbook::TRowsPath::Library);
-    EXPECT_EQ(PartXml(direct, "xl/worksheets/sheet1.xml").toStdString(),
-              PartXml(library, "xl/worksheets/sheet1.xml").toStdString());
+    for (const char *part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+        const QByteArray want = PartXml(library, part);
+        ASSERT_FALSE(want.isEmpty()) << part;
+        EXPECT_EQ(PartXml(direct, part).toStdString(), want.toStdString()) << part;
+    }
 }
 
 // The C library prints numbers in the thread's locale: under a desktop locale with a decimal
