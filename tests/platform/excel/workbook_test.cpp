@@ -17,14 +17,14 @@ using namespace Platform;
 
 namespace {
 
-// The XML of the first sheet as written into the file; empty when it cannot be read.
-QByteArray FirstSheetXml(const QString &path) {
+// One part of a written package; empty when it cannot be read.
+QByteArray PartXml(const QString &path, const char *part) {
     int err = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!z)
         return {};
     QByteArray xml;
-    if (zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0)) {
+    if (zip_file_t *f = zip_fopen(z, part, 0)) {
         char buf[4096];
         for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
             xml.append(buf, qsizetype(n));
@@ -32,6 +32,11 @@ QByteArray FirstSheetXml(const QString &path) {
     }
     zip_close(z);
     return xml;
+}
+
+// The XML of the first sheet as written into the file; empty when it cannot be read.
+QByteArray FirstSheetXml(const QString &path) {
+    return PartXml(path, "xl/worksheets/sheet1.xml");
 }
 
 } // namespace
@@ -636,26 +641,6 @@ TEST(Workbook, RepeatedTextsOfAColumnReadBackCellByCell) {
     EXPECT_EQ(s.Value(1, 2).ToString(), filler);
 }
 
-namespace {
-
-// One part of a written package; empty when it cannot be read.
-QByteArray PartXml(const QString &path, const char *part) {
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return {};
-    QByteArray xml;
-    if (zip_file_t *f = zip_fopen(z, part, 0)) {
-        char buf[4096];
-        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
-            xml.append(buf, qsizetype(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return xml;
-}
-
-} // namespace
 
 // The rows of a sheet without merges or formulas are written straight from the model: the
 // sheet and its styles come out as the writing library writes them cell by cell.
