@@ -42,6 +42,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace Korimo::Forms::SvodReport {
 
 using Classes::CalcPhoneSvod::TPhoneSvod;
@@ -226,9 +228,8 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
     };
     try {
         FillReportList();
-        phones = FReport.ChoosePhones();
         FReport.Clear();
-        CreateAllReports(phones, FReport.AddNDS());
+        phones = CreateAllReports(FReport.AddNDS());
         FTables->FocusActive();
     } catch (const std::exception &e) {
         cleanup();
@@ -264,13 +265,13 @@ void TfrmSvodReport::TimerViewChangesInReestrTimer() {
                        "актуальным!\r\n"));
 }
 
-void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
+QStringList TfrmSvodReport::CreateAllReports(bool AddNDS) {
     using namespace Classes::CalcPhoneSvod;
-    const int n = int(Phones.size());
+    QStringList phones;
+    bool prepared = false; // the grids are laid out for this report's phones
     std::unique_ptr<Progress::TProgressForm> progress;
     try {
         FHeader->SetNdsCaption(FReport.NdsCaption());
-        FTables->Prepare(n, FContext.IniFile);
 
         progress = std::make_unique<Progress::TProgressForm>(
             this, QStringLiteral("Формирование сводных отчетов"), QString(), FReport.StopFlag(),
@@ -288,17 +289,26 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
         params.UseTotalPlataFromDetail = Korimo::UseOperatorTotals;
 
         QElapsedTimer shown;
+        int n = 0;
         // The phone rows are written with the grids' painting suspended.
-        const TSvodTablePages::TPaintPause pause(*FTables);
-        FTables->Build(Phones, params, [&](TPhoneSvod &s, int done) {
-            // The window follows the phones a few times a second; the stop is read at each.
-            if (done == n || !shown.isValid() || shown.elapsed() >= 100) {
-                progress->Progress(done, n, s.PhoneNum);
-                shown.start();
-            }
-            if (FHooks.OnPhoneBuilt)
-                FHooks.OnPhoneBuilt(*this, done - 1);
-        });
+        std::optional<TSvodTablePages::TPaintPause> pause;
+        phones = FTables->BuildChosen(
+            params,
+            [&](const QStringList &chosen) {
+                n = int(chosen.size());
+                FTables->Prepare(n, FContext.IniFile);
+                prepared = true;
+                pause.emplace(*FTables);
+            },
+            [&](TPhoneSvod &s, int done) {
+                // The window follows the phones a few times a second; the stop is read at each.
+                if (done == n || !shown.isValid() || shown.elapsed() >= 100) {
+                    progress->Progress(done, n, s.PhoneNum);
+                    shown.start();
+                }
+                if (FHooks.OnPhoneBuilt)
+                    FHooks.OnPhoneBuilt(*this, done - 1);
+            });
 
         progress->Progress(100, 100, QStringLiteral("Подготовка фильтров"),
                            QStringLiteral("Подготовка фильтров"));
@@ -309,10 +319,18 @@ void TfrmSvodReport::CreateAllReports(const QStringList &Phones, bool AddNDS) {
     } catch (const std::exception &e) {
         progress.reset();
         FProgressForm = nullptr;
+        // A build that failed before its phones were chosen leaves no rows of the report
+        // before it (the report itself was cleared).
+        if (!prepared)
+            try {
+                FTables->Prepare(0, FContext.IniFile);
+            } catch (const std::exception &) {
+            }
         throw TxException(
             QStringLiteral("CreateAllReports: Ошибка при формировании сводных отчетов"),
             {QStringLiteral("{5A0E2C7B-91D4-4E3F-B8A6-2C9F7E1D0B53}")}, e);
     }
+    return phones;
 }
 
 } // namespace Korimo::Forms::SvodReport

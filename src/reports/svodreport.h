@@ -75,8 +75,8 @@ public:
                       TSharedStringList ByServTypes, bool AddNDS, int BaseCallsCount) override;
     void FreeWhenIdle() override;
 
-    // Builds all reports for a list of phone IDs.
-    void CreateAllReports(const QStringList &Phones, bool AddNDS);
+    // Builds all reports over the phones the report chooses, which it returns.
+    QStringList CreateAllReports(bool AddNDS);
     // The summary ID of a number: cleaned of separators, its last 10 characters; "Empty ID"
     // for the empty number.
     static QString PhoneToSvodID(const QString &Phone) { return TSvodReport::PhoneToSvodID(Phone); }

@@ -8,6 +8,8 @@
 #include "storage/svodphonelists.h"
 #include "storage/tbase.h"
 
+#include <optional>
+
 
 namespace Korimo::Forms::SvodReport {
 
@@ -126,6 +128,34 @@ TSvodBuildParams TSvodReport::BuildParams() const {
 
 void TSvodReport::Build(const QStringList &Phones, const TSvodBuildParams &Params,
                         const TOnPhone &OnPhone) {
+    Run([&] { return Phones; }, Params, OnPhone);
+}
+
+QStringList TSvodReport::BuildChosen(const TSvodBuildParams &Params, const TOnChosen &OnChosen,
+                                     const TOnPhone &OnPhone) {
+    // The detail's own phones: a pass over all its rows, read beside the sorting of the
+    // period's rows where it can be; else chosen first, as on a server the rows being read
+    // would be fetched into memory by a statement run meanwhile.
+    std::optional<Storage::TSvodDetailPhonesRead> beside;
+    if ((!FByPhones || FByPhones->isEmpty()) && (!FDepartments || FDepartments->isEmpty()))
+        beside.emplace(FDM->ADOConnectionDetail, *FBase);
+    const bool later = beside && beside->Beside();
+    QStringList phones = later ? QStringList() : ChoosePhones();
+    Run(
+        [&] {
+            if (later)
+                for (const QString &p : beside->Take())
+                    phones << PhoneToSvodID(p);
+            if (OnChosen)
+                OnChosen(phones);
+            return phones;
+        },
+        Params, OnPhone);
+    return phones;
+}
+
+void TSvodReport::Run(const std::function<QStringList()> &PhonesOf, const TSvodBuildParams &Params,
+                      const TOnPhone &OnPhone) {
     using namespace Classes::CalcPhoneSvod;
     // The directory rows are read once; the calls of the period come as one stream ordered by
     // phone, so every phone is one run of it.
@@ -147,13 +177,8 @@ void TSvodReport::Build(const QStringList &Phones, const TSvodBuildParams &Param
         }
     } reestrClose{this};
 
-    const int n = int(Phones.size());
+    QStringList phones;
     QHash<QString, int> rowOf;
-    for (int i = 0; i < n; ++i) {
-        const QString id = PhoneToSvodID(Phones[i] == EmptySvodId() ? QString() : Phones[i]);
-        if (!rowOf.contains(id))
-            rowOf.insert(id, i);
-    }
     int done = 0;
     const auto onPhone = [&](const TPhoneSvod &svod) {
         auto &s = const_cast<TPhoneSvod &>(svod);
@@ -169,9 +194,17 @@ void TSvodReport::Build(const QStringList &Phones, const TSvodBuildParams &Param
         // The stored cost of each row the build reads is added to its day on the way.
         TSvodDaySums days;
         auto rows = OpenSvodRows(FDM->ADOConnectionDetail, *FBase, FDateBegin, FDateEnd, &days);
+        // The phones are chosen once the rows are open (their sorting is done by then).
+        phones = PhonesOf();
+        for (int i = 0, n = int(phones.size()); i < n; ++i) {
+            const QString id =
+                PhoneToSvodID(phones[i] == EmptySvodId() ? QString() : phones[i]);
+            if (!rowOf.contains(id))
+                rowOf.insert(id, i);
+        }
         BuildPhoneSvods(
             FPhoneSvods, reestr, *rows, Params, &TSvodReport::PhoneToSvodID, onPhone,
-            [&](const QString &id) { return rowOf.contains(id); }, Phones);
+            [&](const QString &id) { return rowOf.contains(id); }, phones);
         // Only a build that read every row of the period has every day.
         if (days.Usable && rows->Eof() && !FStopped) {
             for (const auto &[day, cost] : days.Days)

@@ -67,6 +67,12 @@ public:
     // once, the calls of the period as one stream ordered by phone.
     void Build(const QStringList &Phones, const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
                const TOnPhone &OnPhone = {});
+    // Hears the phones of the report once they are chosen, before the first phone is built.
+    using TOnChosen = std::function<void(const QStringList &Phones)>;
+    // Build over the phones ChoosePhones gives, which it returns. Every phone of the chosen
+    // details is read beside the opening of the period's rows where the detail allows it.
+    QStringList BuildChosen(const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
+                            const TOnChosen &OnChosen, const TOnPhone &OnPhone = {});
 
     // The summary ID of a number: cleaned of separators, its last 10 characters; "Empty ID"
     // for the empty number.
@@ -112,6 +118,10 @@ public:
     bool HasBuildDayCosts() const { return FDayCostsBuilt; }
 
 private:
+    // The build, given its phones once the period's rows are open.
+    void Run(const std::function<QStringList()> &Phones,
+             const Classes::CalcPhoneSvod::TSvodBuildParams &Params, const TOnPhone &OnPhone);
+
     DataModules::DatBaseConnections::TfrmDM *FDM;
     Classes::TBase *FBase;
     const Classes::Common::TSettings *FSettings;

@@ -137,6 +137,11 @@ public:
     using TOnPhone = std::function<void(Classes::CalcPhoneSvod::TPhoneSvod &Svod, int Done)>;
     void Build(const QStringList &Phones, const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
                const TOnPhone &OnPhone = {});
+    // The same over the phones the report chooses, which it returns; OnChosen lays out the
+    // grids for them (Prepare) before the first phone is written.
+    QStringList BuildChosen(const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
+                            const std::function<void(const QStringList &)> &OnChosen,
+                            const TOnPhone &OnPhone = {});
     // After the phones: the footers, the totals tables, the department roll-up and the
     // percent columns.
     void FillTotals(const Classes::CalcPhoneSvod::TPhoneSvod &Total);

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
+#include "platform/db/sideread.h"
 #include "platform/db/sqlitefunctions.h"
 #include "storage/tbase.h"
 
@@ -25,6 +26,30 @@ QStringList FirstColumn(Platform::TADOQuery &q) {
     return values;
 }
 
+// SQLite: one plain pass gives each number once (distinct_texts, see platform/db), then they
+// are put in byte order; a distinct in the statement would look every row up in a temporary
+// index.
+QString DistinctPhonesSql(const Classes::TBase &Base) {
+    return QStringLiteral("select distinct_texts(PhoneNum) from %1")
+        .arg(Base.OneOrManyDetailTablesForSelect());
+}
+
+QStringList PhonesOfDistinctTexts(const QByteArray &packed) {
+    QSet<QString> seen; // NULL and "" read alike
+    for (const QByteArray &p : Platform::DistinctTextsOf(packed))
+        seen.insert(QString::fromUtf8(p));
+    std::vector<std::pair<QByteArray, QString>> keys;
+    keys.reserve(size_t(seen.size()));
+    for (const QString &p : seen)
+        keys.emplace_back(p.toUtf8(), p);
+    std::sort(keys.begin(), keys.end()); // bytewise, as SQLite's binary order
+    QStringList phones;
+    phones.reserve(qsizetype(keys.size()));
+    for (const auto &k : keys)
+        phones << k.second;
+    return phones;
+}
+
 } // namespace
 
 QStringList SvodDetailPhones(Platform::TADOConnection *Detail, const Classes::TBase &Base) {
@@ -38,25 +63,28 @@ QStringList SvodDetailPhones(Platform::TADOConnection *Detail, const Classes::TB
         phones.removeDuplicates(); // NULL and "" read alike
         return phones;
     }
-    // SQLite: one plain pass gives each number once (distinct_texts, see platform/db), then
-    // they are put in byte order here; a distinct in the statement would look every row up in
-    // a temporary index.
-    Platform::TForwardCursor c(Detail, QStringLiteral("select distinct_texts(PhoneNum) from %1")
-                                           .arg(Base.OneOrManyDetailTablesForSelect()));
-    QSet<QString> seen; // NULL and "" read alike
-    if (!c.Eof())
-        for (const QByteArray &p : Platform::DistinctTextsOf(c.Bytes(0)))
-            seen.insert(QString::fromUtf8(p));
-    std::vector<std::pair<QByteArray, QString>> keys;
-    keys.reserve(size_t(seen.size()));
-    for (const QString &p : seen)
-        keys.emplace_back(p.toUtf8(), p);
-    std::sort(keys.begin(), keys.end()); // bytewise, as SQLite's binary order
-    QStringList phones;
-    phones.reserve(qsizetype(keys.size()));
-    for (const auto &k : keys)
-        phones << k.second;
-    return phones;
+    Platform::TForwardCursor c(Detail, DistinctPhonesSql(Base));
+    return PhonesOfDistinctTexts(c.Eof() ? QByteArray() : c.Bytes(0));
+}
+
+TSvodDetailPhonesRead::TSvodDetailPhonesRead(Platform::TADOConnection *Detail,
+                                             const Classes::TBase &Base)
+    : FDetail(Detail), FBase(Base) {
+    if (Detail->Driver() == Platform::TDbDriver::SQLite)
+        FSide = std::make_unique<Platform::TSideRead>(Detail, DistinctPhonesSql(Base));
+}
+
+TSvodDetailPhonesRead::~TSvodDetailPhonesRead() = default;
+
+bool TSvodDetailPhonesRead::Beside() const {
+    return FSide && FSide->Started();
+}
+
+QStringList TSvodDetailPhonesRead::Take() {
+    if (FSide)
+        if (const std::optional<QByteArray> value = FSide->Take())
+            return PhonesOfDistinctTexts(*value);
+    return SvodDetailPhones(FDetail, FBase);
 }
 
 QStringList SvodDepartmentPhones(Platform::TADOConnection *Reestr, const QStringList &Departments) {

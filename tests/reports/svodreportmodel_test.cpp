@@ -149,3 +149,59 @@ TEST_F(SvodReportModelTest, TheBuildSumsTheDayCostsOfEveryPhoneAsTheQueryDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// What a build gives: each phone's number, row and calls, and the total's calls.
+QStringList BuiltAs(TSvodReport &r, const std::function<void(const TSvodReport::TOnPhone &)> &build) {
+    QStringList out;
+    build([&](TPhoneSvod &s, int row, int done) {
+        out << QStringLiteral("%1:%2:%3:%4")
+                   .arg(s.PhoneNumAsInReestr())
+                   .arg(row)
+                   .arg(done)
+                   .arg(s.TotalCallsCount());
+        return true;
+    });
+    out << QStringLiteral("total %1").arg(r.Total() ? r.Total()->TotalCallsCount() : -1);
+    return out;
+}
+
+} // namespace
+
+// The build over the phones the report chooses gives what the build over ChoosePhones gives,
+// and hears those phones once, before the first phone.
+TEST_F(SvodReportModelTest, BuildOverTheChosenPhonesIsTheBuildOverChoosePhones) {
+    const struct {
+        QStringList Deps, Phones;
+        QString From, To;
+    } cases[] = {
+        {{}, {}, {}, {}},
+        {{}, {}, QStringLiteral("20260501"), QStringLiteral("20260531")},
+        {{}, {QStringLiteral("9160000002")}, {}, {}},
+        {{QStringLiteral("Продажи")}, {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        TSvodReport &r = Begin(c.Deps, c.Phones, c.From, c.To);
+        const QStringList phones = r.ChoosePhones();
+        const QStringList want = BuiltAs(r, [&](const TSvodReport::TOnPhone &on) {
+            r.Build(phones, r.BuildParams(), on);
+        });
+        r.Clear();
+        QList<QStringList> chosen;
+        bool early = true;
+        QStringList returned;
+        const QStringList got = BuiltAs(r, [&](const TSvodReport::TOnPhone &on) {
+            returned = r.BuildChosen(
+                r.BuildParams(), [&](const QStringList &p) { chosen << p; },
+                [&](TPhoneSvod &s, int row, int done) {
+                    early = early && chosen.size() == 1;
+                    return on(s, row, done);
+                });
+        });
+        EXPECT_EQ(got, want) << c.Phones.join(',').toStdString();
+        EXPECT_EQ(chosen, QList<QStringList>{phones});
+        EXPECT_EQ(returned, phones);
+        EXPECT_TRUE(early);
+    }
+}

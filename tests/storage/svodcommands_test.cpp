@@ -210,6 +210,11 @@ TEST_P(SvodCommandsStorageTest, DetailPhonesAreEveryNumberOnceInByteOrder) {
         }
         Base.SetConnectionString(c.Second.isEmpty() ? names.mid(0, 1) : names);
         EXPECT_EQ(Korimo::Storage::SvodDetailPhones(DM.ADOConnectionDetail, Base), c.Expected) << n;
+        // The same read beside the connection (SQLite files: a connection of its own, the
+        // details attached as on the connection; on a server it reads on the connection).
+        Korimo::Storage::TSvodDetailPhonesRead beside(DM.ADOConnectionDetail, Base);
+        EXPECT_EQ(beside.Beside(), !IsServer()) << n;
+        EXPECT_EQ(beside.Take(), c.Expected) << n;
     }
 }
 

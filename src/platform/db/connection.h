@@ -74,6 +74,8 @@ public:
     // open and no transaction runs, else before the next statement.
     void SetAttachments(const QList<TDbAttachment> &attachments);
     QList<TDbAttachment> Attachments() const { return FWanted; }
+    // The schemas attached now (a missing one that is not required is left out).
+    QList<TDbAttachment> AttachedNow() const { return FAttached; }
 
     void Open();
     void Close();

@@ -4,6 +4,7 @@
 #include "platform/db/dialect.h"
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
+#include "platform/db/sideread.h"
 #include "platform/db/sqlscript.h"
 #include "platform/db/sqlitefunctions.h"
 #include "platform/rtl/exception.h"
@@ -1275,4 +1276,70 @@ TEST_P(DbTest, BackgroundRowsOfAnUnfinishedAppender) {
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("250"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t where name like 'kept %'")),
               QStringLiteral("250"));
+}
+
+namespace {
+
+std::string Shown(const std::optional<QByteArray> &v) {
+    return v ? "\"" + v->toStdString() + "\"" : std::string("nothing");
+}
+
+} // namespace
+
+// A value read beside the connection: its own read-only connection to the same file, with the
+// attachments and functions of the connection; nothing where that connection would not see
+// what the connection sees, or when the statement fails there.
+TEST_P(SqliteDbTest, SideReadsSeeWhatTheConnectionSees) {
+    {
+        TADOConnection c(QStringLiteral("dbtest-side"));
+        c.SetDatabaseFile(Path("side.sqlite"), true);
+        c.Execute(QStringLiteral("create table Detail (v text)"));
+        c.Execute(QStringLiteral("insert into Detail values ('Б')"));
+    }
+    Conn->Execute(QStringLiteral("insert into t (name) values ('ЁЖ')"));
+    Conn->SetAttachments({{QStringLiteral("d 2"), Path("side.sqlite")}});
+    const QString sql =
+        QStringLiteral("select lower(t.name) || \"d 2\".Detail.v from t, \"d 2\".Detail");
+    const QByteArray want = Scalar(sql).toUtf8();
+    ASSERT_EQ(want, QByteArray("ёжБ"));
+    {
+        TSideRead side(Conn.get(), sql);
+        EXPECT_TRUE(side.Started());
+        EXPECT_EQ(Shown(side.Take()), Shown(want));
+        EXPECT_EQ(Shown(side.Take()), Shown(std::nullopt)); // given once
+    }
+    const struct {
+        const char *Sql;
+        bool InTransaction;
+        bool Started;
+        std::optional<QByteArray> Value;
+    } cases[] = {
+        {"select name from t where 0", false, true, QByteArray()}, // no row: empty
+        {"select null", false, true, QByteArray()},
+        {"select no_such_column from t", false, true, std::nullopt},
+        {"insert into t (name) values ('x')", false, true, std::nullopt}, // read-only
+        {"select name from t", true, false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        if (c.InTransaction)
+            Conn->BeginTrans();
+        TSideRead side(Conn.get(), QString::fromUtf8(c.Sql));
+        EXPECT_EQ(side.Started(), c.Started) << c.Sql;
+        EXPECT_EQ(Shown(side.Take()), Shown(c.Value)) << c.Sql;
+        if (c.InTransaction)
+            Conn->RollbackTrans();
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")), QStringLiteral("1"));
+    // Left without being taken, an endless statement is stopped where it is.
+    TSideRead endless(Conn.get(),
+                      QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 "
+                                     "from c) select count(*) from c"));
+    EXPECT_TRUE(endless.Started());
+}
+
+TEST_P(DbTest, SideReadsStartOnlyOnSqliteFiles) {
+    TSideRead side(Conn.get(), QStringLiteral("select 1"));
+    EXPECT_EQ(side.Started(), !IsServer());
+    EXPECT_EQ(Shown(side.Take()), Shown(IsServer() ? std::nullopt
+                                                   : std::optional<QByteArray>("1")));
 }
