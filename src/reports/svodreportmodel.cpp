@@ -10,7 +10,6 @@
 
 #include <optional>
 
-
 namespace Korimo::Forms::SvodReport {
 
 using Classes::CalcPhoneSvod::TPhoneSvod;
@@ -197,8 +196,7 @@ void TSvodReport::Run(const std::function<QStringList()> &PhonesOf, const TSvodB
         // The phones are chosen once the rows are open (their sorting is done by then).
         phones = PhonesOf();
         for (int i = 0, n = int(phones.size()); i < n; ++i) {
-            const QString id =
-                PhoneToSvodID(phones[i] == EmptySvodId() ? QString() : phones[i]);
+            const QString id = PhoneToSvodID(phones[i] == EmptySvodId() ? QString() : phones[i]);
             if (!rowOf.contains(id))
                 rowOf.insert(id, i);
         }

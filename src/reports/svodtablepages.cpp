@@ -499,7 +499,6 @@ QStringList TSvodTablePages::BuildChosen(const Classes::CalcPhoneSvod::TSvodBuil
     return phones;
 }
 
-
 void TSvodTablePages::FillTotals(const TPhoneSvod &Total) {
     using K = TSvodGridKind;
     FillPhone(TOTAL_ROW, Total);
@@ -531,7 +530,7 @@ void TSvodTablePages::FillTotals(const TPhoneSvod &Total) {
 
 TSvodTablePages::TPaintPause::TPaintPause(TSvodTablePages &Pages)
     : FGrids(Pages.PhoneGrids()), FLists({Pages.Grid(TSvodGridKind::ServicesPhones2),
-                                         Pages.Grid(TSvodGridKind::ShortNumbers)}) {
+                                          Pages.Grid(TSvodGridKind::ShortNumbers)}) {
     // The widths loaded before are kept by the grids through the pause.
     for (TGrid *g : FGrids) {
         for (int c = 0; c < g->ColCount(); ++c)

@@ -153,7 +153,8 @@ TEST_F(SvodReportModelTest, TheBuildSumsTheDayCostsOfEveryPhoneAsTheQueryDoes) {
 namespace {
 
 // What a build gives: each phone's number, row and calls, and the total's calls.
-QStringList BuiltAs(TSvodReport &r, const std::function<void(const TSvodReport::TOnPhone &)> &build) {
+QStringList BuiltAs(TSvodReport &r,
+                    const std::function<void(const TSvodReport::TOnPhone &)> &build) {
     QStringList out;
     build([&](TPhoneSvod &s, int row, int done) {
         out << QStringLiteral("%1:%2:%3:%4")
@@ -184,9 +185,8 @@ TEST_F(SvodReportModelTest, BuildOverTheChosenPhonesIsTheBuildOverChoosePhones) 
     for (const auto &c : cases) {
         TSvodReport &r = Begin(c.Deps, c.Phones, c.From, c.To);
         const QStringList phones = r.ChoosePhones();
-        const QStringList want = BuiltAs(r, [&](const TSvodReport::TOnPhone &on) {
-            r.Build(phones, r.BuildParams(), on);
-        });
+        const QStringList want = BuiltAs(
+            r, [&](const TSvodReport::TOnPhone &on) { r.Build(phones, r.BuildParams(), on); });
         r.Clear();
         QList<QStringList> chosen;
         bool early = true;

@@ -69,6 +69,10 @@ QByteArray TempDir(qint64 mostBytes) {
     return QFile::encodeName(shm);
 }
 
+[[noreturn]] void BookFailed(const QString &why) {
+    throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1").arg(why));
+}
+
 // The C library prints the writer's numbers in the thread's locale, and a desktop's decimal
 // comma would make them unreadable to Excel: the calling thread reads numbers the C way while a
 // book is written.
@@ -163,8 +167,7 @@ public:
         const lxw_error rc = workbook_close(FBook);
         FBook = nullptr;
         if (rc != LXW_NO_ERROR)
-            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
-                                  .arg(QString::fromUtf8(lxw_strerror(rc))));
+            BookFailed(QString::fromUtf8(lxw_strerror(rc)));
     }
 
 private:
@@ -381,7 +384,7 @@ bool Written(const TWorksheet &sheet, const TWorksheet::TCell &cell, QByteArray 
 // gave it, and the range of the cells written.
 struct TDirectSheet {
     const TWorksheet *Sheet = nullptr;
-    int Part = 0; // xl/worksheets/sheet<Part>.xml
+    int Part = 0;           // xl/worksheets/sheet<Part>.xml
     std::vector<int> Plain; // by format index; -1 not used
     std::vector<int> Dates; // three per format index, by DateKind
     int FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0;
@@ -420,8 +423,8 @@ TDirectSheet PlanDirectSheet(TWriter &w, const TWorksheet &sheet, int part) {
                               : d.Plain[size_t(cell.Format)];
             if (style >= 0)
                 continue;
-            lxw_format *f = date ? formats.Date(cell.Format, cell.Number)
-                                 : formats.Plain(cell.Format);
+            lxw_format *f =
+                date ? formats.Date(cell.Format, cell.Number) : formats.Plain(cell.Format);
             style = f ? lxw_format_get_xf_index(f) : 0;
         }
     }
@@ -457,8 +460,7 @@ public:
     void PutNumber(double v) {
         Room(40);
         char *const from = FBuf.data() + FUsed;
-        char *const to =
-            std::to_chars(from, from + 40, v, std::chars_format::general, 16).ptr;
+        char *const to = std::to_chars(from, from + 40, v, std::chars_format::general, 16).ptr;
         for (char *p = from; p < to; ++p)
             if (*p >= 'a' && *p <= 'z')
                 *p = char(*p - 'a' + 'A');
@@ -495,8 +497,7 @@ public:
     }
     void Flush() {
         if (FUsed > 0 && FFile.write(FBuf.data(), qint64(FUsed)) != qint64(FUsed))
-            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
-                                  .arg(FFile.errorString()));
+            BookFailed(FFile.errorString());
         FUsed = 0;
     }
 
@@ -589,8 +590,7 @@ QString CellName(int row, int col) {
 }
 
 [[noreturn]] void ZipFailed(zip_t *za) {
-    throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
-                          .arg(QString::fromUtf8(zip_strerror(za))));
+    BookFailed(QString::fromUtf8(zip_strerror(za)));
 }
 
 // Puts the rows of each sheet into its part of the written book.
@@ -603,7 +603,7 @@ void PutDirectRows(const QString &book, const std::vector<TDirectSheet> &sheets,
         zip_error_init_with_code(&error, code);
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1").arg(text));
+        BookFailed(text);
     }
     struct TDiscard {
         zip_t *&Za;
@@ -633,9 +633,8 @@ void PutDirectRows(const QString &book, const std::vector<TDirectSheet> &sheets,
         const QByteArray empty = "<sheetData/>";
         const qsizetype at = part.indexOf(empty);
         if (at < 0)
-            throw EExcelError(
-                QStringLiteral("Не удалось записать лист \"%1\": нет места для строк")
-                    .arg(d.Sheet->Name()));
+            throw EExcelError(QStringLiteral("Не удалось записать лист \"%1\": нет места для строк")
+                                  .arg(d.Sheet->Name()));
         QByteArray head = part.left(at);
         const QByteArray tail = part.mid(at + empty.size());
         const QString range = d.FirstRow == d.LastRow && d.FirstCol == d.LastCol
@@ -646,8 +645,7 @@ void PutDirectRows(const QString &book, const std::vector<TDirectSheet> &sheets,
 
         auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/sheetXXXXXX.xml"));
         if (!file->open())
-            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
-                                  .arg(file->errorString()));
+            BookFailed(file->errorString());
         {
             TRowsXml x(*file);
             x.Put(head);
@@ -658,8 +656,7 @@ void PutDirectRows(const QString &book, const std::vector<TDirectSheet> &sheets,
             x.Flush();
         }
         if (!file->flush())
-            throw EExcelError(QStringLiteral("Не удалось записать книгу Excel: %1")
-                                  .arg(file->errorString()));
+            BookFailed(file->errorString());
         zip_source_t *src =
             zip_source_file(za, QFile::encodeName(file->fileName()).constData(), 0, -1);
         if (!src)

@@ -5,8 +5,8 @@
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
 #include "platform/db/sideread.h"
-#include "platform/db/sqlscript.h"
 #include "platform/db/sqlitefunctions.h"
+#include "platform/db/sqlscript.h"
 #include "platform/rtl/exception.h"
 #include "testkit/backends.h"
 
@@ -408,11 +408,12 @@ TEST_P(SqliteDbTest, DistinctTextsKeepEachTextOnceInTheOrderItFirstCame) {
         return c.Eof() ? QList<QByteArray>{QByteArray("no row")} : DistinctTextsOf(c.Bytes(0));
     };
     EXPECT_EQ(distinct(), QList<QByteArray>());
-    QList<QVariant> values = {QStringLiteral("Ёж"), QVariant(), QStringLiteral("ёж"), QString(),
-                              QStringLiteral("Ёж"), QStringLiteral("9160000001"),
+    QList<QVariant> values = {QStringLiteral("Ёж"),         QVariant(),
+                              QStringLiteral("ёж"),         QString(),
+                              QStringLiteral("Ёж"),         QStringLiteral("9160000001"),
                               QStringLiteral("9160000001"), QStringLiteral(" 9160000001")};
     for (int i = 0; i < 6000; ++i)
-        values << (i % 97 == 0    ? QVariant()
+        values << (i % 97 == 0   ? QVariant()
                    : i % 13 == 0 ? values.last()
                                  : QVariant(QStringLiteral("тел%1").arg(i * 7919 % 1700)));
     QList<QByteArray> expected;
@@ -1340,6 +1341,6 @@ TEST_P(SqliteDbTest, SideReadsSeeWhatTheConnectionSees) {
 TEST_P(DbTest, SideReadsStartOnlyOnSqliteFiles) {
     TSideRead side(Conn.get(), QStringLiteral("select 1"));
     EXPECT_EQ(side.Started(), !IsServer());
-    EXPECT_EQ(Shown(side.Take()), Shown(IsServer() ? std::nullopt
-                                                   : std::optional<QByteArray>("1")));
+    EXPECT_EQ(Shown(side.Take()),
+              Shown(IsServer() ? std::nullopt : std::optional<QByteArray>("1")));
 }

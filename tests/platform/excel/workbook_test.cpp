@@ -641,7 +641,6 @@ TEST(Workbook, RepeatedTextsOfAColumnReadBackCellByCell) {
     EXPECT_EQ(s.Value(1, 2).ToString(), filler);
 }
 
-
 // The rows of a sheet without merges or formulas are written straight from the model: the
 // sheet and its styles come out as the writing library writes them cell by cell.
 TEST(Workbook, DirectRowsAreTheLibrarysRows) {
@@ -713,8 +712,8 @@ TEST(Workbook, DirectRowsAreTheLibrarysRows) {
 
     // A sheet whose cells are all left out keeps the writer's own empty sheet.
     TWorkbook none;
-    none.AddSheet(QStringLiteral("Пусто")).SetCell(2, 2, TExcelValue::FromText(QString()),
-                                                   TCellFormat());
+    none.AddSheet(QStringLiteral("Пусто"))
+        .SetCell(2, 2, TExcelValue::FromText(QString()), TCellFormat());
     // One cell: the range is that cell.
     none.AddSheet(QStringLiteral("Одна")).SetNumber(3, 2, 7);
     none.SaveToFile(direct);
@@ -763,8 +762,11 @@ TEST(Workbook, NumbersAreWrittenWithAPointWhateverTheLocale) {
     for (const QString &file : {path, dir.filePath(QStringLiteral("library.xlsx"))}) {
         const TWorkbook back = TWorkbook::LoadFromFile(file);
         EXPECT_EQ(back.Sheet(1).Value(3, 1), TExcelValue::FromNumber(0.5)) << file.toStdString();
-        EXPECT_EQ(back.Sheet(1).Value(3, 2), TExcelValue::FromDateTime(46143.25)) << file.toStdString();
-        EXPECT_EQ(back.Sheet(2).Value(1, 1), TExcelValue::FromNumber(1234.75)) << file.toStdString();
-        EXPECT_EQ(back.Sheet(2).Value(1, 2), TExcelValue::FromDateTime(0.125)) << file.toStdString();
+        EXPECT_EQ(back.Sheet(1).Value(3, 2), TExcelValue::FromDateTime(46143.25))
+            << file.toStdString();
+        EXPECT_EQ(back.Sheet(2).Value(1, 1), TExcelValue::FromNumber(1234.75))
+            << file.toStdString();
+        EXPECT_EQ(back.Sheet(2).Value(1, 2), TExcelValue::FromDateTime(0.125))
+            << file.toStdString();
     }
 }
