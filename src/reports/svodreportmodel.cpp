@@ -87,11 +87,15 @@ QString TSvodReport::GetPhoneNumAsInReestr(const QString &Phone) const {
     return hit == FReestrNumbers.constEnd() ? Phone : *hit;
 }
 
+bool TSvodReport::ChoosesDetailPhones() const {
+    return (!FByPhones || FByPhones->isEmpty()) && (!FDepartments || FDepartments->isEmpty());
+}
+
 QStringList TSvodReport::ChoosePhones() const {
     if (FByPhones && !FByPhones->isEmpty())
         return *FByPhones;
     QStringList phones;
-    if (FDepartments && !FDepartments->isEmpty()) {
+    if (!ChoosesDetailPhones()) {
         for (const QString &p :
              Storage::SvodDepartmentPhones(FDM->ADOConnectionReestr, *FDepartments))
             phones << PhoneToSvodID(p);
@@ -136,7 +140,7 @@ QStringList TSvodReport::BuildChosen(const TSvodBuildParams &Params, const TOnCh
     // period's rows where it can be; else chosen first, as on a server the rows being read
     // would be fetched into memory by a statement run meanwhile.
     std::optional<Storage::TSvodDetailPhonesRead> beside;
-    if ((!FByPhones || FByPhones->isEmpty()) && (!FDepartments || FDepartments->isEmpty()))
+    if (ChoosesDetailPhones())
         beside.emplace(FDM->ADOConnectionDetail, *FBase);
     const bool later = beside && beside->Beside();
     QStringList phones = later ? QStringList() : ChoosePhones();

@@ -118,6 +118,9 @@ public:
     bool HasBuildDayCosts() const { return FDayCostsBuilt; }
 
 private:
+    // Whether the report is over every phone of the chosen details (none chosen by number
+    // or department).
+    bool ChoosesDetailPhones() const;
     // The build, given its phones once the period's rows are open.
     void Run(const std::function<QStringList()> &Phones,
              const Classes::CalcPhoneSvod::TSvodBuildParams &Params, const TOnPhone &OnPhone);

@@ -468,33 +468,16 @@ void TSvodTablePages::FillPhone(int Row, const TPhoneSvod &Svod) {
     TSvodGrids::FillLimitsRow(*Grid(K::Limits), Row, Svod);
 }
 
-namespace {
-
-// Each phone built is written into its row of the grids, then heard by OnPhone.
-TSvodReport::TOnPhone FillingPhones(TSvodTablePages &Pages,
-                                    const TSvodTablePages::TOnPhone &OnPhone) {
-    return [&Pages, OnPhone](TPhoneSvod &s, int i, int done) {
-        if (i >= 0)
-            Pages.FillPhone(i, s);
-        if (OnPhone)
-            OnPhone(s, done);
-        return true;
-    };
-}
-
-} // namespace
-
-void TSvodTablePages::Build(const QStringList &Phones,
-                            const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
-                            const TOnPhone &OnPhone) {
-    FReport.Build(Phones, Params, FillingPhones(*this, OnPhone));
-    FillTotals(*FReport.Total());
-}
-
 QStringList TSvodTablePages::BuildChosen(const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
                                          const std::function<void(const QStringList &)> &OnChosen,
                                          const TOnPhone &OnPhone) {
-    QStringList phones = FReport.BuildChosen(Params, OnChosen, FillingPhones(*this, OnPhone));
+    QStringList phones = FReport.BuildChosen(Params, OnChosen, [&](TPhoneSvod &s, int i, int done) {
+        if (i >= 0)
+            FillPhone(i, s);
+        if (OnPhone)
+            OnPhone(s, done);
+        return true;
+    });
     FillTotals(*FReport.Total());
     return phones;
 }

@@ -131,14 +131,11 @@ public:
     void Prepare(int N, Platform::TMemIniFile *Ini);
     // Writes phone Row (from 0) of the per-phone grids, or their footer for TOTAL_ROW.
     void FillPhone(int Row, const Classes::CalcPhoneSvod::TPhoneSvod &Svod);
-    // Builds the summaries of Phones (the report's choice) with Params into the prepared
-    // grids: a row per phone, then the totals. OnPhone (may be empty) follows each phone;
-    // the build stops when the report is stopped.
+    // Builds the summaries of the phones the report chooses, which it returns, with Params:
+    // OnChosen lays out the grids for them (Prepare) before the first phone, then each phone
+    // gets its row and the totals follow. OnPhone (may be empty) follows each phone; the build
+    // stops when the report is stopped.
     using TOnPhone = std::function<void(Classes::CalcPhoneSvod::TPhoneSvod &Svod, int Done)>;
-    void Build(const QStringList &Phones, const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
-               const TOnPhone &OnPhone = {});
-    // The same over the phones the report chooses, which it returns; OnChosen lays out the
-    // grids for them (Prepare) before the first phone is written.
     QStringList BuildChosen(const Classes::CalcPhoneSvod::TSvodBuildParams &Params,
                             const std::function<void(const QStringList &)> &OnChosen,
                             const TOnPhone &OnPhone = {});

@@ -47,12 +47,11 @@ protected:
     void Build(const QString &from = {}, const QString &to = {}, const QStringList &deps = {},
                const QStringList &phones = {}, const QStringList &servTypes = {}) {
         report.Begin(from, to, List(deps), List(phones), List(servTypes), false, 10);
-        const QStringList ids = report.ChoosePhones();
         report.Clear();
-        pages.Prepare(int(ids.size()), nullptr);
         auto params = report.BuildParams();
         params.UseTotalPlataFromDetail = report.DecideOperatorTotals({});
-        pages.Build(ids, params);
+        pages.BuildChosen(params,
+                          [&](const QStringList &ids) { pages.Prepare(int(ids.size()), nullptr); });
         report.End();
     }
     Env env;

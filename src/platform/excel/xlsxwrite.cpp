@@ -1,5 +1,6 @@
 // TWorkbook::SaveToFile through libxlsxwriter.
 #include "platform/excel/workbook.h"
+#include "platform/zip/zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QUuid>
 
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -589,98 +589,54 @@ QString CellName(int row, int col) {
     return QString::fromLatin1(ColumnName(col)) + QString::number(row);
 }
 
-[[noreturn]] void ZipFailed(zip_t *za) {
-    BookFailed(QString::fromUtf8(zip_strerror(za)));
-}
-
 // Puts the rows of each sheet into its part of the written book.
 void PutDirectRows(const QString &book, const std::vector<TDirectSheet> &sheets,
                    const QByteArray &tempDir) {
-    int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(book).constData(), 0, &code);
-    if (!za) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        BookFailed(text);
-    }
-    struct TDiscard {
-        zip_t *&Za;
-        ~TDiscard() {
-            if (Za)
-                zip_discard(Za);
-        }
-    } discard{za};
     const QString folder = tempDir.isEmpty() ? QDir::tempPath() : QFile::decodeName(tempDir);
-    std::vector<std::unique_ptr<QTemporaryFile>> parts;
-    for (const TDirectSheet &d : sheets) {
-        const QByteArray name = "xl/worksheets/sheet" + QByteArray::number(d.Part) + ".xml";
-        const zip_int64_t index = zip_name_locate(za, name.constData(), 0);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (index < 0 || zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0)
-            ZipFailed(za);
-        // The part as the writer made it: small, without rows.
-        QByteArray part;
-        zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(index), 0);
-        if (!zf)
-            ZipFailed(za);
-        char buf[16384];
-        for (zip_int64_t n; (n = zip_fread(zf, buf, sizeof buf)) > 0;)
-            part.append(buf, qsizetype(n));
-        zip_fclose(zf);
-        const QByteArray empty = "<sheetData/>";
-        const qsizetype at = part.indexOf(empty);
-        if (at < 0)
-            throw EExcelError(QStringLiteral("Не удалось записать лист \"%1\": нет места для строк")
-                                  .arg(d.Sheet->Name()));
-        QByteArray head = part.left(at);
-        const QByteArray tail = part.mid(at + empty.size());
-        const QString range = d.FirstRow == d.LastRow && d.FirstCol == d.LastCol
-                                  ? CellName(d.FirstRow, d.FirstCol)
-                                  : CellName(d.FirstRow, d.FirstCol) + QLatin1Char(':') +
-                                        CellName(d.LastRow, d.LastCol);
-        head.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"" + range.toLatin1() + "\"/>");
+    std::vector<std::unique_ptr<QTemporaryFile>> files; // kept until the book is rewritten
+    QList<Zip::TEntryFile> parts;
+    try {
+        for (const TDirectSheet &d : sheets) {
+            const QString name = QStringLiteral("xl/worksheets/sheet%1.xml").arg(d.Part);
+            // The part as the writer made it: small, without rows.
+            const QByteArray part = Zip::ExtractEntry(book, name);
+            const QByteArray empty = "<sheetData/>";
+            const qsizetype at = part.indexOf(empty);
+            if (at < 0)
+                throw EExcelError(
+                    QStringLiteral("Не удалось записать лист \"%1\": нет места для строк")
+                        .arg(d.Sheet->Name()));
+            QByteArray head = part.left(at);
+            const QByteArray tail = part.mid(at + empty.size());
+            const QString range = d.FirstRow == d.LastRow && d.FirstCol == d.LastCol
+                                      ? CellName(d.FirstRow, d.FirstCol)
+                                      : CellName(d.FirstRow, d.FirstCol) + QLatin1Char(':') +
+                                            CellName(d.LastRow, d.LastCol);
+            head.replace("<dimension ref=\"A1\"/>",
+                         "<dimension ref=\"" + range.toLatin1() + "\"/>");
 
-        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/sheetXXXXXX.xml"));
-        if (!file->open())
-            BookFailed(file->errorString());
-        {
-            TRowsXml x(*file);
-            x.Put(head);
-            x.Put("<sheetData>");
-            WriteDirectRows(x, d);
-            x.Put("</sheetData>");
-            x.Put(tail);
-            x.Flush();
+            auto file =
+                std::make_unique<QTemporaryFile>(folder + QStringLiteral("/sheetXXXXXX.xml"));
+            if (!file->open())
+                BookFailed(file->errorString());
+            {
+                TRowsXml x(*file);
+                x.Put(head);
+                x.Put("<sheetData>");
+                WriteDirectRows(x, d);
+                x.Put("</sheetData>");
+                x.Put(tail);
+                x.Flush();
+            }
+            if (!file->flush())
+                BookFailed(file->errorString());
+            parts.append({name, file->fileName()});
+            files.push_back(std::move(file));
         }
-        if (!file->flush())
-            BookFailed(file->errorString());
-        zip_source_t *src =
-            zip_source_file(za, QFile::encodeName(file->fileName()).constData(), 0, -1);
-        if (!src)
-            ZipFailed(za);
-        // A new entry of the same name, as a replaced one would be packed at the library's
-        // strongest level whatever level is asked for.
-        if (zip_delete(za, zip_uint64_t(index)) != 0) {
-            zip_source_free(src);
-            ZipFailed(za);
-        }
-        const zip_int64_t added = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
-        if (added < 0) {
-            zip_source_free(src);
-            ZipFailed(za);
-        }
-        if (zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 6) != 0 ||
-            ((st.valid & ZIP_STAT_MTIME) &&
-             zip_file_set_mtime(za, zip_uint64_t(added), st.mtime, 0) != 0))
-            ZipFailed(za);
-        parts.push_back(std::move(file));
+        Zip::ReplaceEntries(book, parts);
+    } catch (const EZipError &e) {
+        BookFailed(e.Message());
     }
-    if (zip_close(za) != 0)
-        ZipFailed(za);
-    za = nullptr;
 }
 
 } // namespace
@@ -692,10 +648,12 @@ void TWorkbook::SaveToFile(const QString &fileName, TRowsPath rows) const {
                          QStringLiteral(".xlsx");
     const TCNumbers numbers;
     try {
+        // Which sheets get their rows from here, and the sheets of each way.
+        std::vector<bool> own;
         std::vector<const TWorksheet *> sheets, direct;
         for (const auto &sheet : FSheets) {
-            const bool own = rows == TRowsPath::Direct && DirectRows(*sheet);
-            (own ? direct : sheets).push_back(sheet.get());
+            own.push_back(rows == TRowsPath::Direct && DirectRows(*sheet));
+            (own.back() ? direct : sheets).push_back(sheet.get());
         }
         std::vector<TDirectSheet> planned;
         {
@@ -706,16 +664,15 @@ void TWorkbook::SaveToFile(const QString &fileName, TRowsPath rows) const {
             }
             for (size_t i = 0; i < FSheets.size(); ++i) {
                 const TWorksheet &sheet = *FSheets[i];
-                const bool own = std::find(direct.begin(), direct.end(), &sheet) != direct.end();
                 // The mode is taken by each sheet as it is added.
                 const bool rowByRow = RowByRow(sheet);
-                w.Book()->options.constant_memory = rowByRow && !own ? LXW_TRUE : LXW_FALSE;
+                w.Book()->options.constant_memory = rowByRow && !own[i] ? LXW_TRUE : LXW_FALSE;
                 lxw_worksheet *ws =
                     workbook_add_worksheet(w.Book(), sheet.Name().toUtf8().constData());
                 if (!ws)
                     throw EExcelError(
                         QStringLiteral("Не удалось добавить лист \"%1\"").arg(sheet.Name()));
-                if (own) {
+                if (own[i]) {
                     WriteSheetSetup(ws, sheet);
                     // A sheet none of whose cells is written stays the writer's empty sheet.
                     TDirectSheet d = PlanDirectSheet(w, sheet, int(i) + 1);

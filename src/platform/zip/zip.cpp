@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <zip.h>
 
@@ -29,19 +30,19 @@ QString ErrorText(zip_error_t *error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
-QByteArray ReadEntry0(zip_t *za, const QString &what, qint64 maxSize) {
-    if (zip_get_num_entries(za, 0) < 1)
-        throw EZipError(QStringLiteral("Archive \"%1\" holds no entries").arg(what));
+// The bytes of entry index; entry names it in the messages.
+QByteArray ReadEntry(zip_t *za, zip_uint64_t index, const QString &what, const QString &entry,
+                     qint64 maxSize) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za, 0, 0, &st) != 0)
+    if (zip_stat_index(za, index, 0, &st) != 0)
         throw EZipError(
             QStringLiteral("Archive \"%1\": %2").arg(what, ErrorText(zip_get_error(za))));
     if ((st.valid & ZIP_STAT_SIZE) && st.size > quint64(maxSize))
-        throw EZipError(QStringLiteral("Archive \"%1\": the first entry is larger than %2 bytes")
-                            .arg(what)
+        throw EZipError(QStringLiteral("Archive \"%1\": %2 is larger than %3 bytes")
+                            .arg(what, entry)
                             .arg(maxSize));
-    zip_file_t *zf = zip_fopen_index(za, 0, 0);
+    zip_file_t *zf = zip_fopen_index(za, index, 0);
     if (!zf)
         throw EZipError(
             QStringLiteral("Archive \"%1\": %2").arg(what, ErrorText(zip_get_error(za))));
@@ -60,15 +61,20 @@ QByteArray ReadEntry0(zip_t *za, const QString &what, qint64 maxSize) {
             break;
         if (out.size() + n > maxSize) {
             zip_fclose(zf);
-            throw EZipError(
-                QStringLiteral("Archive \"%1\": the first entry is larger than %2 bytes")
-                    .arg(what)
-                    .arg(maxSize));
+            throw EZipError(QStringLiteral("Archive \"%1\": %2 is larger than %3 bytes")
+                                .arg(what, entry)
+                                .arg(maxSize));
         }
         out.append(buf, qsizetype(n));
     }
     zip_fclose(zf);
     return out;
+}
+
+QByteArray ReadEntry0(zip_t *za, const QString &what, qint64 maxSize) {
+    if (zip_get_num_entries(za, 0) < 1)
+        throw EZipError(QStringLiteral("Archive \"%1\" holds no entries").arg(what));
+    return ReadEntry(za, 0, what, QStringLiteral("the first entry"), maxSize);
 }
 
 ArchivePtr OpenFile(const QString &archivePath) {
@@ -107,6 +113,16 @@ QByteArray Zip::ExtractFirstEntryFromBytes(const QByteArray &archive, qint64 max
     zip_error_fini(&error);
     ArchivePtr holder(za);
     return ReadEntry0(za, QStringLiteral("<memory>"), maxSize);
+}
+
+QByteArray Zip::ExtractEntry(const QString &archivePath, const QString &entryName, qint64 maxSize) {
+    ArchivePtr za = OpenFile(archivePath);
+    const zip_int64_t index = zip_name_locate(za.get(), entryName.toUtf8().constData(), 0);
+    if (index < 0)
+        throw EZipError(
+            QStringLiteral("Archive \"%1\" holds no entry \"%2\"").arg(archivePath, entryName));
+    return ReadEntry(za.get(), zip_uint64_t(index), archivePath,
+                     QStringLiteral("entry \"%1\"").arg(entryName), maxSize);
 }
 
 QString Zip::FirstEntryName(const QString &archivePath) {
@@ -164,6 +180,51 @@ void Zip::ZipBytes(const QByteArray &data, const QString &entryName, const QStri
     WriteOneEntry(archivePath, entryName, [&](zip_t *za) {
         return zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
     });
+}
+
+void Zip::ReplaceEntries(const QString &archivePath, const QList<TEntryFile> &entries) {
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(archivePath).constData(), 0, &code);
+    if (!za)
+        throw EZipError(
+            QStringLiteral("Cannot open archive \"%1\": %2").arg(archivePath, ErrorText(code)));
+    ArchivePtr holder(za);
+    const auto fail = [&] {
+        return EZipError(QStringLiteral("Cannot write archive \"%1\": %2")
+                             .arg(archivePath, ErrorText(zip_get_error(za))));
+    };
+    for (const TEntryFile &e : entries) {
+        const QByteArray name = e.EntryName.toUtf8();
+        const zip_int64_t index = zip_name_locate(za, name.constData(), 0);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0)
+            throw EZipError(QStringLiteral("Archive \"%1\" holds no entry \"%2\"")
+                                .arg(archivePath, e.EntryName));
+        if (!QFileInfo(e.FilePath).isFile())
+            throw EZipError(QStringLiteral("Cannot open file \"%1\"").arg(e.FilePath));
+        zip_source_t *src = zip_source_file(za, QFile::encodeName(e.FilePath).constData(), 0, -1);
+        if (!src)
+            throw fail();
+        // A new entry of the name: libzip packs a replaced one at its strongest level whatever
+        // level is asked for.
+        if (zip_delete(za, zip_uint64_t(index)) != 0) {
+            zip_source_free(src);
+            throw fail();
+        }
+        const zip_int64_t added = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            zip_source_free(src);
+            throw fail();
+        }
+        if (zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 6) != 0 ||
+            ((st.valid & ZIP_STAT_MTIME) &&
+             zip_file_set_mtime(za, zip_uint64_t(added), st.mtime, 0) != 0))
+            throw fail();
+    }
+    if (zip_close(za) != 0)
+        throw fail();
+    (void)holder.release();
 }
 
 bool Zip::IsZipArchive(const QByteArray &bytes) {

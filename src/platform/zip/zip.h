@@ -3,6 +3,7 @@
 #include "platform/rtl/exception.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace Platform {
@@ -15,7 +16,8 @@ public:
     QString ClassName() const override { return QStringLiteral("EZipError"); }
 };
 
-// Zip archives: read the first entry of an archive, write an archive of one file.
+// Zip archives: read the first or a named entry of an archive, write an archive of one file,
+// replace entries of an archive.
 // Entry names are never used to build a path.
 class Zip {
 public:
@@ -27,6 +29,9 @@ public:
                                         qint64 maxSize = DefaultMaxEntrySize);
     static QByteArray ExtractFirstEntryFromBytes(const QByteArray &archive,
                                                  qint64 maxSize = DefaultMaxEntrySize);
+    // The bytes of the entry of that name.
+    static QByteArray ExtractEntry(const QString &archivePath, const QString &entryName,
+                                   qint64 maxSize = DefaultMaxEntrySize);
     // Name of entry 0 as stored in the archive (for display only).
     static QString FirstEntryName(const QString &archivePath);
 
@@ -37,6 +42,16 @@ public:
     // The same with the entry's bytes given directly.
     static void ZipBytes(const QByteArray &data, const QString &entryName,
                          const QString &archivePath);
+
+    // New bytes for an entry of an archive, from a file.
+    struct TEntryFile {
+        QString EntryName;
+        QString FilePath;
+    };
+    // Rewrites the archive with these entries' bytes taken from their files, deflated at zlib's
+    // default level (6), each keeping its time stamp; the other entries are copied as they are.
+    // A rewritten entry comes after the others. A failure leaves the archive as it was.
+    static void ReplaceEntries(const QString &archivePath, const QList<TEntryFile> &entries);
 
     // Whether the bytes / the file start with a zip signature (local header or empty archive).
     static bool IsZipArchive(const QByteArray &bytes);

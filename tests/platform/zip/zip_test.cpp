@@ -103,3 +103,26 @@ TEST(Zip, DamagedEmptyOrOversizedArchivesRaise) {
     EXPECT_THROW(Zip::ZipOneFile(dir.filePath(QStringLiteral("none.txt")), arc), EZipError);
     EXPECT_EQ(Zip::ExtractFirstEntry(arc), Sample()); // a failed write keeps the old archive
 }
+
+// A named entry is read and replaced by a file's bytes; a missing entry or file raises and
+// leaves the archive as it was.
+TEST(Zip, NamedEntriesAreReadAndReplaced) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("a.zip"));
+    const QString source = dir.filePath(QStringLiteral("new.bin"));
+    Zip::ZipBytes(QByteArray("old"), QStringLiteral("xl/part.xml"), archive);
+    WriteFile(source, Sample());
+    EXPECT_EQ(Zip::ExtractEntry(archive, QStringLiteral("xl/part.xml")), QByteArray("old"));
+    EXPECT_THROW(Zip::ExtractEntry(archive, QStringLiteral("nope")), EZipError);
+    EXPECT_THROW(Zip::ExtractEntry(archive, QStringLiteral("xl/part.xml"), 2), EZipError);
+
+    EXPECT_THROW(Zip::ReplaceEntries(archive, {{QStringLiteral("nope"), source}}), EZipError);
+    EXPECT_THROW(Zip::ReplaceEntries(archive, {{QStringLiteral("xl/part.xml"),
+                                                dir.filePath(QStringLiteral("missing"))}}),
+                 EZipError);
+    EXPECT_EQ(Zip::ExtractEntry(archive, QStringLiteral("xl/part.xml")), QByteArray("old"));
+
+    Zip::ReplaceEntries(archive, {{QStringLiteral("xl/part.xml"), source}});
+    EXPECT_EQ(Zip::ExtractEntry(archive, QStringLiteral("xl/part.xml")), Sample());
+    EXPECT_EQ(Zip::FirstEntryName(archive), QStringLiteral("xl/part.xml"));
+}
