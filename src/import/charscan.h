@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
@@ -10,6 +12,28 @@
 #endif
 
 namespace Korimo::Loaders {
+
+// One to nine ASCII digits and nothing else: the count they write (nine always fit); false
+// for any other text.
+template <typename View> inline bool SmallCountOf(View text, quint32 &value) {
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    quint32 v = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const unsigned d = unsigned(text[i].unicode()) - unsigned('0');
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
+    value = v;
+    return true;
+}
+inline bool SmallCount(QStringView text, quint32 &value) {
+    return SmallCountOf(text, value);
+}
+inline bool SmallCount(QByteArrayView text, quint32 &value) {
+    return SmallCountOf(QLatin1String(text.data(), text.size()), value);
+}
 
 // Where c first occurs in text from the place given, -1 when nowhere: eight characters at a
 // time, without the library's set-up for a search (lines and rows are short).
@@ -81,9 +105,9 @@ inline bool HoldsAnyChar(QStringView text, QStringView set) {
 inline bool SameChars(const char16_t *a, const char16_t *b, qsizetype n) {
 #ifdef __SSE2__
     for (; n >= 8; n -= 8, a += 8, b += 8)
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)))) !=
-            0xFFFF)
+        if (_mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)))) != 0xFFFF)
             return false;
 #endif
     for (; n > 0; --n)

@@ -3,6 +3,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
@@ -88,15 +89,8 @@ bool IsWholeNumber(QStringView s) {
 
 // A whole number, or 0; the duration field holds 0 .. 4294967295.
 quint32 ParseDuration(QByteArrayView v) {
-    // Up to nine digits always fit.
-    if (!v.isEmpty() && v.size() <= 9) {
-        quint32 n = 0;
-        qsizetype i = 0;
-        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
-            n = n * 10 + quint32(v[i] - '0');
-        if (i == v.size())
-            return n;
-    }
+    if (quint32 n; SmallCount(v, n))
+        return n;
     bool ok = false;
     const qlonglong n = QLatin1String(v.data(), v.size()).toLongLong(&ok, 10);
     if (!ok || n < 0 || n > qlonglong(0xFFFFFFFFu))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/charscan.h"
 #include "platform/rtl/currency.h"
 
 #include <QByteArray>
@@ -164,18 +165,6 @@ namespace Korimo::Loaders::PlainFields {
 
 // One to nine ASCII digits and nothing else: the count they write (what WholeSeconds gives for
 // them); false for any other text.
-inline bool SmallCount(QStringView text, quint32 &value) {
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    quint32 v = 0;
-    for (const QChar c : text) {
-        const unsigned d = unsigned(c.unicode()) - u'0';
-        if (d > 9)
-            return false;
-        v = v * 10 + d;
-    }
-    value = v;
-    return true;
-}
+using ::Korimo::Loaders::SmallCount;
 
 } // namespace Korimo::Loaders::PlainFields

@@ -5,8 +5,8 @@
 #include "core/txexception.h"
 #include "import/charscan.h"
 #include "import/codepagetranslation.h"
-#include "platform/rtl/exception.h"
 #include "import/separators.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
@@ -28,16 +28,9 @@ void SetSeparators() {
 
 quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid) {
     // Up to nine digits alone are read at once.
-    if (!Minutes.isEmpty() && Minutes.size() <= 9) {
-        qint64 minutes = 0;
-        bool digits = true;
-        for (const QChar c : Minutes) {
-            digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
-            minutes = minutes * 10 + (c.unicode() - u'0');
-        }
-        if (digits && minutes * 60 <= qint64(std::numeric_limits<quint32>::max()))
-            return quint32(minutes * 60);
-    }
+    if (quint32 minutes; Korimo::Loaders::SmallCount(Minutes, minutes) &&
+                         qint64(minutes) * 60 <= qint64(std::numeric_limits<quint32>::max()))
+        return minutes * 60;
     const qint64 seconds = qint64(Rtl::StrToInt(Minutes.toString())) * 60;
     if (seconds < 0 || seconds > qint64(std::numeric_limits<quint32>::max()))
         throw TxException::CreateFmt(

@@ -152,14 +152,8 @@ void AssignText(QByteArrayView s, QString &Out) {
 
 // TLoader::ParseDuration of the text; up to nine digits are read in place.
 quint32 Duration(QByteArrayView s) {
-    if (!s.isEmpty() && s.size() <= 9) {
-        quint32 n = 0;
-        qsizetype i = 0;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-            n = n * 10 + quint32(s[i] - '0');
-        if (i == s.size())
-            return n;
-    }
+    if (quint32 n; PlainFields::SmallCount(s, n))
+        return n;
     return TLoader::ParseDuration(QString::fromUtf8(s));
 }
 
