@@ -546,15 +546,28 @@ bool TSimpleExpr::Search(qsizetype from) {
 
 bool TSimpleExpr::Exec(const QString &text) {
     FInput = text;
+    return Start(QStringView(FInput), true);
+}
+
+bool TSimpleExpr::Exec(QStringView text) {
+    return Start(text, false);
+}
+
+bool TSimpleExpr::Start(QStringView text, bool kept) {
     FSearched = true;
-    FByEngine = NeedsEngine(FInput);
+    FByEngine = NeedsEngine(text);
     if (FByEngine) {
+        // The engine holds a text of its own.
+        if (!kept)
+            FInput = text.toString();
         FText = QStringView();
         if (FEngine.Expression().isEmpty())
             FEngine.SetExpression(FExpression);
         return FMatched = FEngine.Exec(FInput);
     }
-    FText = FInput;
+    if (!kept)
+        FInput.clear();
+    FText = text;
     if (++FStamp == 0) { // after 2^32 searches an old mark could be taken for a new one
         std::fill(FTried.begin(), FTried.end(), 0u);
         FStamp = 1;

@@ -46,6 +46,8 @@ public:
     // Searches the text from its start (leftmost match first); the text is kept (shared) until
     // the next search.
     bool Exec(const QString &text);
+    // The same over text that the caller keeps unchanged until the next search (no copy).
+    bool Exec(QStringView text);
     // The next match, from where the last one ended (one further after an empty one); false
     // after a failed search.
     bool ExecNext();
@@ -112,6 +114,8 @@ private:
     void Follow(Op &run, size_t rest) const;
     bool MayMatch(qsizetype from) const;
     bool Search(qsizetype from);
+    // A new search over text; Kept: text is FInput.
+    bool Start(QStringView text, bool kept);
     bool At(int op, qsizetype pos);
 
     QString FExpression;
