@@ -3,8 +3,11 @@
 // reader with a counting receiver. Prints per reader unit
 //   reader_<unit>_mb_per_s, reader_<unit>_peak_mb, reader_<unit>_growth_mb and
 //   reader_<unit>_floor_mb_per_s (the floor of its own input, with the share the rule asks)
+//   and, for text readers, reader_<unit>_time_ratio (its time to the floor's, the median pair)
 // beside the floors of the same run (line_source_mb_per_s, sax_bare_mb_per_s,
-// workbook_cells_mb_per_s), then readers_below_rule: N with the names under the reader rule.
+// workbook_cells_mb_per_s), then readers_below_rule: N with the names under the reader rule,
+// and readers_text_worst_ratio: the largest ratio of a text or wholetext reader's time to its
+// line source's on the same file (per reader the median of at least five alternated pairs).
 //
 // A generator bench/gen/<group>_<reader>.py starts with the comment lines
 //   # reader: <display name>   # unit: <unit>   # kind: text|wholetext|sax|dom|workbook   # ext:
@@ -276,6 +279,7 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
     struct Row {
         Generator g;
         double mbPerS = 0, peak = 0, growth = 0, fileMb = 0, floor = 0;
+        double ratio = 0; // the median of the pairs' time ratios
         bool failed = false;
     };
     std::vector<Row> rows;
@@ -289,6 +293,8 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
                                   : g.kind == QLatin1String("wholetext") ? QStringLiteral("text")
                                                                          : g.kind;
         Measure ms, mf, ml;
+        std::vector<double> ratios;
+        const bool text = g.kind == QLatin1String("text") || g.kind == QLatin1String("wholetext");
         if (Generate(g, a, small)) {
             // Reader and floor read in turns, each kept at its fastest: a busy moment then
             // slows one try of one side, not the comparison. The peak is the largest seen.
@@ -306,16 +312,16 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
                     ms.peakMb = std::max(ms.peakMb, r.peakMb);
                 if (mf.seconds <= 0 || f.seconds < mf.seconds)
                     mf = f;
+                ratios.push_back(r.seconds / f.seconds);
                 return true;
             };
             bool measured = true;
-            for (int i = 0; i < repeats && measured; ++i)
+            for (int i = 0; i < (text ? std::max(repeats, 5) : repeats) && measured; ++i)
                 measured = tryPair();
             // A reader within a quarter of its limit gets as many tries again, so that one
             // slow moment of the machine does not decide it.
             const int share = RuleShare(g.kind);
-            for (int i = 0; i < repeats && measured && ms.seconds > 0.75 * share * mf.seconds;
-                 ++i)
+            for (int i = 0; i < repeats && measured && ms.seconds > 0.75 * share * mf.seconds; ++i)
                 measured = tryPair();
             row.fileMb = Mb(a);
         }
@@ -333,6 +339,8 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
         row.peak = ms.peakMb;
         row.growth = ml.peakMb - ms.peakMb;
         row.floor = row.fileMb / mf.seconds;
+        std::sort(ratios.begin(), ratios.end());
+        row.ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
         Pool &pool = floorKind == QLatin1String("text")  ? lineFloor
                      : floorKind == QLatin1String("sax") ? saxFloor
                                                          : cellsFloor;
@@ -345,6 +353,8 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
         // The floor this reader is held to, measured on its own input, and the share it needs.
         std::printf("reader_%s_floor_mb_per_s: %.1f MB/s (%s, rule 1/%d)\n", u.constData(),
                     row.floor, floorKind.toUtf8().constData(), RuleShare(g.kind));
+        if (text)
+            std::printf("reader_%s_time_ratio: %.2f x\n", u.constData(), row.ratio);
         std::fflush(stdout);
         rows.push_back(row);
     }
@@ -388,6 +398,15 @@ int RunAll(const QString &genFolder, const QString &only, int small, int large, 
     }
     std::printf("readers_below_rule: %lld%s%s\n", static_cast<long long>(below.size()),
                 below.isEmpty() ? "" : " ", below.join(QLatin1Char(' ')).toUtf8().constData());
+    const Row *worst = nullptr;
+    for (const Row &r : rows)
+        if (!r.failed &&
+            (r.g.kind == QLatin1String("text") || r.g.kind == QLatin1String("wholetext")) &&
+            (!worst || r.ratio > worst->ratio))
+            worst = &r;
+    if (worst)
+        std::printf("readers_text_worst_ratio: %.2f x (%s)\n", worst->ratio,
+                    worst->g.unit.toUtf8().constData());
     return 0;
 }
 

@@ -2,7 +2,11 @@
 # Summary build over 1,000,000 calls of 1,000 phones against the sqlite3 shell's grouping of
 # the same file, in the same run: the build's own time (summary_ratio) and whole processes
 # alternated three times, medians (summary_e2e_ratio); then the peak memory of builds over
-# 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones. The summary report
+# 4,000,000 calls of 1,000 phones and 1,000,000 calls of 100,000 phones. Two more shapes against
+# the grouping of their own file, each the median of five alternated pairs of the build's own
+# time and the grouping, with the largest peak of the builds: 1,000,000 calls of 1,000 phones
+# with every counterpart distinct (summary_distinct_ratio, summary_distinct_peak_mb) and of
+# 100,000 phones (summary_phones_ratio, summary_phones_peak_mb). The summary report
 # window opened over the same detail (every grid filled) against the build alone in the same
 # process (warmed up once, then the fastest of five of each, alternated), the median of three
 # processes, by the wall clock (svod_window_ratio) and by CPU time (svod_window_cpu_ratio).
@@ -22,8 +26,8 @@ file="$work/bench.sqlite"
 
 now() { date +%s.%N; }
 span() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-group_by() {
-  sqlite3 "$file" "SELECT PhoneNum, ServicePrep, Direction, local_MG_roum, count(*), sum(Duration), sum(Cost) FROM Detail GROUP BY 1,2,3,4" >/dev/null
+group_by() { # [file]
+  sqlite3 "${1:-$file}" "SELECT PhoneNum, ServicePrep, Direction, local_MG_roum, count(*), sum(Duration), sum(Cost) FROM Detail GROUP BY 1,2,3,4" >/dev/null
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 
@@ -68,4 +72,26 @@ peak_of() { # calls phones
   "$bin" build "$work/peak" 2>/dev/null | awk '/^summary_peak_mb:/ { print $2 }'
 }
 echo "summary_4m_peak_mb: $(peak_of 4000000 1000) MB"
-echo "summary_100k_phones_peak_mb: $(peak_of 1000000 100000) MB"
+
+shape() { # name calls phones [distinct]: the pairs over a detail of that shape
+  local name=$1 dir="$work/$1" ratios=() top=0 out inner peer t0 t1 p
+  rm -rf "$dir"
+  "$bin" generate "$dir" "$2" "$3" ${4:-}
+  for round in 1 2 3 4 5; do
+    out=$("$bin" build "$dir" 2>/dev/null)
+    inner=$(echo "$out" | awk '/^summary_ours_s:/ { print $2 }')
+    p=$(echo "$out" | awk '/^summary_peak_mb:/ { print $2 }')
+    top=$(awk -v a="$top" -v b="$p" 'BEGIN { print (b > a ? b : a) }')
+    t0=$(now)
+    group_by "$dir/bench.sqlite"
+    t1=$(now)
+    peer=$(span "$t0" "$t1")
+    ratios+=("$(awk -v o="$inner" -v s="$peer" 'BEGIN { printf "%.3f", o / s }')")
+  done
+  echo "summary_${name}_ratio: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 3p) x"
+  echo "summary_${name}_peak_mb: $top MB"
+  [ "$name" = phones ] && echo "summary_100k_phones_peak_mb: $top MB"
+  rm -rf "$dir"
+}
+shape distinct 1000000 1000 distinct
+shape phones 1000000 100000

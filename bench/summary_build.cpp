@@ -1,7 +1,9 @@
 // Summary build over a detail of 1,000,000 calls of 1,000 phones.
-//   bench_summary_build generate <folder> [calls phones]  writes <folder>/reestr.sqlite and
-//                                          <folder>/bench.sqlite (one counterpart per 20 calls,
-//                                          at least 20,000)
+//   bench_summary_build generate <folder> [calls phones [distinct]]  writes
+//                                          <folder>/reestr.sqlite and <folder>/bench.sqlite
+//                                          (one counterpart per 20 calls, at least 20,000; with
+//                                          "distinct" every call its own counterpart over the
+//                                          numbering plan's mobile codes)
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
 //   bench_summary_build window <folder>    the summary report window opened over the same
 //                                          period (every grid filled) against the build
@@ -45,7 +47,16 @@ QString PhoneOf(int i) {
     return QStringLiteral("916%1").arg(1000000 + i * 37, 7, 10, QLatin1Char('0'));
 }
 
-void Generate(const QString &dir, int Calls, int Phones) {
+// The counterpart of call n when every call has its own: a mobile code 900..999 and seven
+// digits that differ for every n below 10,000,000.
+QString DistinctOther(int n, QRandomGenerator &rng) {
+    const quint64 digits = (quint64(n) * 2654435761u) % 10000000u;
+    return QStringLiteral("9%1%2")
+        .arg(rng.bounded(100), 2, 10, QLatin1Char('0'))
+        .arg(digits, 7, 10, QLatin1Char('0'));
+}
+
+void Generate(const QString &dir, int Calls, int Phones, bool Distinct) {
     QDir().mkpath(dir);
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
     const QString reestr = TBase::ReestrFileName(base);
@@ -59,7 +70,10 @@ void Generate(const QString &dir, int Calls, int Phones) {
     // Counterparts: mobile and city numbers, short numbers, service names.
     QStringList others;
     const char *codes[] = {"903", "916", "921", "952", "495", "499", "812", "343"};
-    const int counterparts = qMax(20000, Calls / 20);
+    const int counterparts = Distinct ? 0 : qMax(20000, Calls / 20);
+    QRandomGenerator distinctRng(20260502);
+    for (int i = 0; Distinct && i < 300; ++i)
+        others << DistinctOther(i, distinctRng);
     for (int i = 0; i < counterparts; ++i)
         others << QString::fromLatin1(codes[i % 8]) +
                       QStringLiteral("%1").arg(rng.bounded(10000000), 7, 10, QLatin1Char('0'));
@@ -154,7 +168,8 @@ void Generate(const QString &dir, int Calls, int Phones) {
             zone.clear();
             cost = double(rng.bounded(50000)) / 100.0;
         }
-        const QString &other = others.at(int(rng.bounded(others.size())));
+        const QString other =
+            Distinct ? DistinctOther(n, distinctRng) : others.at(int(rng.bounded(others.size())));
         a.SetText(0, PhoneOf(phone));
         a.SetText(1, when);
         a.SetText(2, other);
@@ -243,8 +258,9 @@ int Build(const QString &dir, bool window) {
             const TTimed b = RunBuild(dm, tbase, svods);
             svods.Clear();
             const TTimed w = RunWindow(context);
-            std::fprintf(stderr, "(round %d: build %.3f s, cpu %.3f s; window %.3f s, cpu %.3f s)\n",
-                         round, b.Seconds, b.Cpu, w.Seconds, w.Cpu);
+            std::fprintf(stderr,
+                         "(round %d: build %.3f s, cpu %.3f s; window %.3f s, cpu %.3f s)\n", round,
+                         b.Seconds, b.Cpu, w.Seconds, w.Cpu);
             build = {qMin(build.Seconds, b.Seconds), qMin(build.Cpu, b.Cpu)};
             shown = {qMin(shown.Seconds, w.Seconds), qMin(shown.Cpu, w.Cpu)};
         }
@@ -263,7 +279,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool generate = args.size() >= 3 && args[1] == QLatin1String("generate");
-    if ((args.size() != 3 && !(generate && args.size() == 5)) ||
+    const bool distinct = generate && args.size() == 6 && args[5] == QLatin1String("distinct");
+    if ((args.size() != 3 && !(generate && (args.size() == 5 || distinct))) ||
         (!generate && args[1] != QLatin1String("build") && args[1] != QLatin1String("window"))) {
         // bench/run calls every bench main without arguments; this one runs from summary.sh.
         std::fprintf(stderr, "bench_summary_build: run through bench/summary.sh\n");
@@ -271,8 +288,8 @@ int main(int argc, char **argv) {
     }
     try {
         if (generate) {
-            Generate(args[2], args.size() == 5 ? args[3].toInt() : 1000000,
-                     args.size() == 5 ? args[4].toInt() : 1000);
+            Generate(args[2], args.size() >= 5 ? args[3].toInt() : 1000000,
+                     args.size() >= 5 ? args[4].toInt() : 1000, distinct);
             return 0;
         }
         return Build(args[2], args[1] == QLatin1String("window"));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <array>
 #include <memory>
 
 namespace Platform {
@@ -39,6 +41,14 @@ public:
 
     // Reads the current row of an open query with the reestr_Phones columns.
     void SetByDataBase(const Platform::TADOQuery &ADOReestr);
+    // The columns SetByDataBase reads, found once for many rows of one open query; an absent
+    // one is -1 (reading it raises as SetByDataBase does).
+    struct TColumns {
+        explicit TColumns(const Platform::TADOQuery &ADOReestr);
+        std::array<int, 17> Index;
+    };
+    // The same as SetByDataBase through columns found before on the same query.
+    void SetByDataBase(const Platform::TADOQuery &ADOReestr, const TColumns &Columns);
     static QString GetDescriptLimitType(const QString &limit_type);
     static bool IsUnlimited(int limit) { return limit < 0; }
     // A new calculator of the type; the caller owns it.

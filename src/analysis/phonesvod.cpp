@@ -5,6 +5,7 @@
 #include "analysis/calclimits/tcalclimit.h"
 #include "analysis/callinfo.h"
 #include "analysis/simplejson.h"
+#include "analysis/svodreestr.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/iprogress.h"
@@ -345,9 +346,14 @@ void TPhoneSvod::SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc) {
 }
 
 void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
+    ReadSotrudInfo(ADOReestr, nullptr);
+}
+
+void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReestr *Reestr) {
     const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
     TLimits limits = std::as_const(*this).Limits();
-    if (!ADOReestr.Locate(QStringLiteral("PhoneNum10"), key)) {
+    if (!(Reestr ? Reestr->Locate(ADOReestr, key)
+                 : ADOReestr.Locate(QStringLiteral("PhoneNum10"), key))) {
         InReestr = false;
         limits.limit_type = QStringLiteral("A");
         limits.limit_type_descript = TLimits::GetDescriptLimitType(limits.limit_type);
@@ -359,18 +365,22 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
         return;
     }
     InReestr = true;
-    auto text = [&](const char *name) {
-        return ADOReestr.FieldByName(QString::fromLatin1(name)).AsString();
+    auto text = [&](TSvodReestr::TText column, const char *name) {
+        return Reestr ? Reestr->Text(ADOReestr, column)
+                      : ADOReestr.FieldByName(QString::fromLatin1(name)).AsString();
     };
-    SetPhoneAliasFromAnySprav(text("Alias"));
+    SetPhoneAliasFromAnySprav(text(TSvodReestr::Alias, "Alias"));
     SetSotrudName(PhoneAliasFromAnySprav());
-    SetDepartment(text("Department"));
-    SetPosit(text("Posit"));
-    SetEmail(text("EMail"));
-    SetTabelNum(text("TabelNum"));
-    SetSvodComment(text("SvodComment"));
-    SetComments(text("Comments"));
-    limits.SetByDataBase(ADOReestr);
+    SetDepartment(text(TSvodReestr::Department, "Department"));
+    SetPosit(text(TSvodReestr::Posit, "Posit"));
+    SetEmail(text(TSvodReestr::EMail, "EMail"));
+    SetTabelNum(text(TSvodReestr::TabelNum, "TabelNum"));
+    SetSvodComment(text(TSvodReestr::SvodComment, "SvodComment"));
+    SetComments(text(TSvodReestr::Comments, "Comments"));
+    if (Reestr)
+        limits.SetByDataBase(ADOReestr, Reestr->LimitColumns());
+    else
+        limits.SetByDataBase(ADOReestr);
     SetLimits(limits);
 }
 
@@ -391,7 +401,7 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
     try {
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
         this->PhoneNum = PhoneNum;
-        GetSotrudInfoFromReestr(ADOReestr);
+        ReadSotrudInfo(ADOReestr, Aids.Reestr);
         FCalcLimit = TLimits::CreateClassCalcLimit(std::as_const(*this).Limits().limit_type);
         CalcLimit_SetLimits();
         ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings, Aids);

@@ -41,6 +41,7 @@ class TReestrPhoneTypes;
 namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
+class TSvodReestr;
 
 // The texts of the summary lists: a list item holds the number of its text.
 using TSvodTexts = Types::TSharedTexts;
@@ -91,10 +92,8 @@ public:
         new (FObjects + FCount) T(object);
         Texts()[FCount] = number;
         const int index = int(FCount++);
-        if (TSearch *search = MadeSearch(); search && !search->Seen.contains(number)) {
-            search->Seen.insert(number);
-            search->First.push_back(index);
-        }
+        if (TSearch *search = MadeSearch())
+            search->Note(*this, index);
         return index;
     }
     // The first item whose text equals text without regard to case; -1 when none.
@@ -105,27 +104,12 @@ public:
                     return int(i);
             return -1;
         }
-        TSearch &search = Search();
-        const auto hit = search.Exact.constFind(text);
-        if (hit != search.Exact.constEnd())
-            return *hit;
-        // The texts in the order of their first item: the first that matches has the first item.
-        for (const int i : search.First)
-            if (Matches(Texts()[i], text)) {
-                search.Exact.insert(text, i);
-                return i;
-            }
-        return -1;
+        return Search().Find(*this, text, FoldedHash(text));
     }
     // IndexOf, appending text with object when absent.
     int IndexOfOrAdd(const QString &text, const T &object = T()) {
-        int i = IndexOf(text);
-        if (i < 0) {
-            i = Add(text, object);
-            if (TSearch *search = MadeSearch())
-                search->Exact.insert(text, i);
-        }
-        return i;
+        const int i = IndexOf(text);
+        return i < 0 ? Add(text, object) : i;
     }
     void Clear() {
         std::destroy_n(FObjects, FCount);
@@ -169,16 +153,72 @@ public:
 private:
     // Few items are searched one by one (a hash would cost more room than they do).
     static constexpr size_t LinearLimit = 16;
-    // The search aids of a list with many items, made at its first search.
+    // The search aid of a list with many items, made at its first search: the first item of
+    // each text without regard to case, in a table of open addressing by the hash of the
+    // case-folded text (items are only appended, so a first item stays the first).
     struct TSearch {
-        // The first item of each text, in the order of the items.
-        std::vector<int> First;
-        QSet<quint32> Seen;
-        // Texts already looked up, exactly as asked, to the first item they matched. Items
-        // are only appended, so a remembered first match stays the first.
-        QHash<QString, int> Exact;
+        std::vector<int> Slots; // item numbers, -1 for a free slot; a power of two long
+        size_t Used = 0;
+
+        int Find(const TSvodList &list, const QString &text, size_t hash) const {
+            const size_t mask = Slots.size() - 1;
+            for (size_t k = hash & mask;; k = (k + 1) & mask) {
+                const int i = Slots[k];
+                if (i < 0 || Matches(list.Texts()[i], text))
+                    return i;
+            }
+        }
+        // Item index of list becomes the first of its text when none before has that text.
+        void Note(const TSvodList &list, int index) {
+            if ((Used + 1) * 2 > Slots.size())
+                Grow(list);
+            const QString &text = TSvodTexts::Text(list.Texts()[index]);
+            const size_t mask = Slots.size() - 1;
+            for (size_t k = FoldedHash(text) & mask;; k = (k + 1) & mask) {
+                const int i = Slots[k];
+                if (i < 0) {
+                    Slots[k] = index;
+                    ++Used;
+                    return;
+                }
+                if (Matches(list.Texts()[i], text))
+                    return;
+            }
+        }
+        void Grow(const TSvodList &list) {
+            std::vector<int> old(std::max<size_t>(64, Slots.size() * 2), -1);
+            old.swap(Slots);
+            const size_t mask = Slots.size() - 1;
+            for (const int i : old) {
+                if (i < 0)
+                    continue;
+                size_t k = FoldedHash(TSvodTexts::Text(list.Texts()[i])) & mask;
+                while (Slots[k] >= 0)
+                    k = (k + 1) & mask;
+                Slots[k] = i;
+            }
+        }
     };
 
+    // A hash equal for texts that compare equal without regard to case: the units folded as
+    // QString::compare folds them (a low surrogate by the character of its pair).
+    static size_t FoldedHash(QStringView text) {
+        size_t h = 0xcbf29ce484222325u;
+        char16_t last = 0;
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            char16_t folded;
+            if (c < 0x80)
+                folded = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+            else if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
+                folded = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(last, c)));
+            else
+                folded = char16_t(QChar::toCaseFolded(char32_t(c)));
+            last = c;
+            h = (h ^ folded) * 0x100000001b3u;
+        }
+        return h ^ (h >> 29);
+    }
     static bool Matches(quint32 number, const QString &text) {
         const QString &t = TSvodTexts::Text(number);
         return t == text || t.compare(text, Qt::CaseInsensitive) == 0;
@@ -190,10 +230,7 @@ private:
         if (!search) {
             search = new TSearch;
             for (size_t i = 0; i < FCount; ++i)
-                if (!search->Seen.contains(Texts()[i])) {
-                    search->Seen.insert(Texts()[i]);
-                    search->First.push_back(int(i));
-                }
+                search->Note(*this, int(i));
         }
         return *search;
     }
@@ -489,6 +526,9 @@ struct TSvodRowAids {
     // The directory's types of numbers read once for many summaries; without it each row
     // looks its number up in the registry query.
     const Common::TReestrPhoneTypes *ReestrPhoneTypes = nullptr;
+    // The registry read once for many summaries; without it each summary looks its phone up
+    // in the registry query.
+    const TSvodReestr *Reestr = nullptr;
     // When the rows last pumped events, shared by the summaries of one build so that a build
     // of many short phones pumps as often as one long phone; without it (or while it is not
     // started) the first row pumps.
@@ -594,6 +634,8 @@ private:
         V += plus;
     }
     void RequireCalcLimit() const;
+    // GetSotrudInfoFromReestr, through Reestr when set.
+    void ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReestr *Reestr);
     void ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &ADOReestr,
                      TSvodRowSource &ADODetail, Rtl::Currency NDS_FACTOR,
                      const TSvodSettings &Settings, const TSvodRowAids &Aids);

@@ -1,6 +1,7 @@
 #include "analysis/svodbuild.h"
 
 #include "analysis/phonesvodcollection.h"
+#include "analysis/svodreestr.h"
 #include "core/globals.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
@@ -185,22 +186,28 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
     const auto idOf = [&](const QString &phone) {
         return SvodIdOf ? SvodIdOf(phone) : phone.isEmpty() ? EmptySvodId() : phone;
     };
-    // The registry is read once for the counterparts of every row; a query that cannot be read
-    // so is left to the lookups of each row (which report it as before).
-    std::unique_ptr<Common::TReestrPhoneTypes> types;
+    QElapsedTimer pump;
+    // The registry is read once for the phones and the counterparts of every row; a query that
+    // cannot be read so is left to the lookups of each summary and row (which report it as
+    // before).
+    std::unique_ptr<TSvodReestr> reestr;
     if (!ADODetail.Eof() || !AlsoPhones.isEmpty()) {
         try {
-            types = std::make_unique<Common::TReestrPhoneTypes>(ADOReestr);
+            reestr = std::make_unique<TSvodReestr>(ADOReestr);
         } catch (const std::exception &) {
-            types.reset();
+            reestr.reset();
         }
     }
-    QElapsedTimer pump;
+    TSvodRowAids aids;
+    aids.Progress = Params.Progress;
+    aids.ReestrPhoneTypes = reestr ? &reestr->Types() : nullptr;
+    aids.Reestr = reestr.get();
+    aids.Pump = &pump;
     const auto add = [&](const QString &phone, const QString &id, TSvodRowSource &rows) {
         auto svod = std::make_unique<TPhoneSvod>(id);
         svod->CalcSvodForPhone(phone, Params.ServTypes, ADOReestr, rows, Params.NDS_FACTOR,
                                Korimo::CompareDigits, Params.UseTotalPlataFromDetail,
-                               Params.Settings, {Params.Progress, types.get(), &pump});
+                               Params.Settings, aids);
         TPhoneSvod &s = *svod;
         Svods.Add(svod);
         total->IncPhoneSvod(s);

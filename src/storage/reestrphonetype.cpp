@@ -30,7 +30,7 @@ TReestrPhoneTypes::TReestrPhoneTypes(Platform::TADOQuery &ADOReestr) {
         if (FTypes.contains(text))
             continue;
         const QString type = ADOReestr.Fields(typeCol).AsString();
-        FTypes.insert(text, type.isEmpty() ? QLatin1Char('-') : type.at(0));
+        FTypes.insert(text, {type.isEmpty() ? QLatin1Char('-') : type.at(0), ADOReestr.RecNo()});
     }
     if (!eof && recNo > 0) {
         if (bof && recNo == 1)
@@ -44,7 +44,13 @@ QChar TReestrPhoneTypes::TypeOf(const QString &PhoneNum) const {
     const int digits = qMax(0, Korimo::CompareDigits);
     // right() hands back the text itself when it is short enough: no copy for most numbers.
     const QString key = PhoneNum.right(10).right(digits);
-    return FTypes.value(key, QLatin1Char('-'));
+    const auto it = FTypes.constFind(key);
+    return it == FTypes.constEnd() ? QLatin1Char('-') : it->Type;
+}
+
+int TReestrPhoneTypes::FirstRecNo(const QString &Key) const {
+    const auto it = FTypes.constFind(Key);
+    return it == FTypes.constEnd() ? 0 : it->RecNo;
 }
 
 } // namespace Korimo::Classes::Common

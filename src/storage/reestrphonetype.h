@@ -23,10 +23,17 @@ class TReestrPhoneTypes {
 public:
     explicit TReestrPhoneTypes(Platform::TADOQuery &ADOReestr);
     QChar TypeOf(const QString &PhoneNum) const;
+    // The record number (RecNo) of the first row whose PhoneNum10 equals Key exactly, as
+    // Locate finds it; 0 when none.
+    int FirstRecNo(const QString &Key) const;
 
 private:
-    // The first row's type of each PhoneNum10.
-    QHash<QString, QChar> FTypes;
+    // The first row of each PhoneNum10: its type and record number.
+    struct TFirst {
+        QChar Type;
+        int RecNo = 0;
+    };
+    QHash<QString, TFirst> FTypes;
 };
 
 } // namespace Korimo::Classes::Common

@@ -270,6 +270,89 @@ TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreThei
     EXPECT_EQ(copy.Strings(0), QLatin1String("Again"));
 }
 
+TEST(PhoneSvodList, TheFirstSpellingOfATextNamesItsItemInShortAndLongLists) {
+    const QStringList spellings = {
+        QStringLiteral("Москва"), QStringLiteral("МОСКВА"),  QStringLiteral("Ёлка"),
+        QStringLiteral("ёж"),     QStringLiteral("Beeline"), QStringLiteral("BEELINE"),
+        QStringLiteral("елка"),   QStringLiteral("Straße"),
+    };
+    struct TCase {
+        const char *query;
+        int index; // -1: absent
+    };
+    const TCase cases[] = {
+        {"Москва", 0},   {"москва", 0},  {"МоСкВа", 0},  {"ёлка", 2},   {"ЁЛКА", 2},
+        {"ЕЛКА", 6},     {"Елка", 6},    {"ЁЖ", 3},      {"Ёж", 3},     {"беж", -1},
+        {"beeline", 4},  {"BeeLine", 4}, {"BEELINE", 4}, {"Tele2", -1}, {"strasse", -1},
+        {"STRASSE", -1}, {"straße", 7},  {"", -1},
+    };
+    // Short lists are searched one by one, long ones through their search aid; fillers after
+    // the spellings keep the indexes.
+    for (const int fillers : {0, 40, 1000}) {
+        TSvodList<TNameCountCostClass> list;
+        for (int i = 0; i < spellings.size(); ++i)
+            list.Add(spellings[i], Item(i, Currency(i), ""));
+        for (int i = 0; i < fillers; ++i)
+            list.Add(QStringLiteral("Оператор %1").arg(i));
+        for (const TCase &c : cases) {
+            const QString query = QString::fromUtf8(c.query);
+            SCOPED_TRACE(
+                QStringLiteral("%1 fillers, \"%2\"").arg(fillers).arg(query).toStdString());
+            EXPECT_EQ(list.IndexOf(query), c.index);
+            if (c.index >= 0) {
+                EXPECT_EQ(list.Strings(c.index), spellings[c.index]);
+            }
+        }
+        // Items appended later never take the place of the first spelling.
+        const int count = list.Count();
+        list.Add(QStringLiteral("москва"));
+        EXPECT_EQ(list.IndexOf(QStringLiteral("МОСКВА")), 0);
+        EXPECT_EQ(list.IndexOfOrAdd(QStringLiteral("Новый")), count + 1);
+        EXPECT_EQ(list.IndexOfOrAdd(QStringLiteral("НОВЫЙ")), count + 1);
+        EXPECT_EQ(list.IndexOfOrAdd(QStringLiteral("новый")), count + 1);
+        EXPECT_EQ(list.Count(), count + 2);
+        EXPECT_EQ(list.Strings(count + 1), QStringLiteral("Новый"));
+    }
+}
+
+TEST(PhoneSvodList, ALongListFindsWhatQStringComparesAsEqualWithoutRegardToCase) {
+    // Every character that some other one equals without regard to case (the text alone, and
+    // between two others), a pair of surrogates among them; in a long list each query must find
+    // the first item that QString::compare calls equal.
+    QStringList texts;
+    for (char32_t c = 1; c < 0x10480; ++c) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        if (c >= 0x10000 && c < 0x10400)
+            continue;
+        if (QChar::toUpper(c) == c && QChar::toLower(c) == c && QChar::toCaseFolded(c) == c &&
+            QChar::toTitleCase(c) == c)
+            continue;
+        for (const char32_t v : {c, QChar::toUpper(c), QChar::toLower(c), QChar::toCaseFolded(c),
+                                 QChar::toTitleCase(c)}) {
+            const QString one = QString::fromUcs4(&v, 1);
+            texts << one << QLatin1Char('<') + one + QLatin1Char('>');
+        }
+    }
+    texts.removeDuplicates();
+    TSvodList<TNameCountCostClass> list;
+    for (const QString &t : texts)
+        list.Add(t);
+    ASSERT_GT(list.Count(), 1000);
+    int mismatches = 0;
+    for (const QString &query : std::as_const(texts)) {
+        int first = -1;
+        for (int i = 0; i < texts.size() && first < 0; ++i)
+            if (texts[i].size() == query.size() &&
+                texts[i].compare(query, Qt::CaseInsensitive) == 0)
+                first = i;
+        if (list.IndexOf(query) != first && ++mismatches <= 10)
+            ADD_FAILURE() << "query U+" << std::hex << query.toUcs4().value(0) << " found "
+                          << std::dec << list.IndexOf(query) << ", first equal " << first;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(PhoneSvodLimits, SummariesWithTheSameLimitsChangeOnlyTheirOwn) {
     TPhoneSvod a(QStringLiteral("1")), b(QStringLiteral("2"));
     a.Limits().limit_type = QStringLiteral("F");

@@ -324,6 +324,45 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     EXPECT_TRUE(t.SotrudName().isEmpty());
 }
 
+// A build reads the registry once; each phone still gets what its own lookup in the query
+// finds: the first row of its key (two rows share one when fewer digits are compared), or none.
+TEST_P(SvodFixture, ABuildReadsTheRegistryAsEachPhonesOwnLookup) {
+    MakeStandardDetail();
+    DM.ADOConnectionReestr->Execute(
+        QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, Department, "
+                       "phone_type, limit_type, limit_money_Total) values (?, ?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("1110000001"), QStringLiteral("x1"), QStringLiteral("Двойник"),
+         QStringLiteral("Склад"), QStringLiteral("S"), QStringLiteral("T"), 5});
+    const int digits = Korimo::CompareDigits;
+    for (const int d : {10, 7, 3}) {
+        SCOPED_TRACE(d);
+        Korimo::CompareDigits = d;
+        TPhoneSvodCollection svods;
+        Build(svods);
+        Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+        OpenSvodReestr(reestr, d);
+        ASSERT_GE(svods.Count(), 3);
+        for (int i = 0; i + 1 < svods.Count(); ++i) {
+            const TPhoneSvod &s = *svods.Items(i);
+            TPhoneSvod own(s.SvodID());
+            own.PhoneNum = s.PhoneNum;
+            own.GetSotrudInfoFromReestr(reestr);
+            SCOPED_TRACE(s.SvodID().toStdString());
+            EXPECT_EQ(s.InReestr, own.InReestr);
+            EXPECT_EQ(s.SotrudName(), own.SotrudName());
+            EXPECT_EQ(s.PhoneAliasFromAnySprav(), own.PhoneAliasFromAnySprav());
+            EXPECT_EQ(s.Department(), own.Department());
+            EXPECT_EQ(s.Posit(), own.Posit());
+            EXPECT_EQ(s.Email(), own.Email());
+            EXPECT_EQ(s.TabelNum(), own.TabelNum());
+            EXPECT_EQ(s.SvodComment(), own.SvodComment());
+            EXPECT_EQ(s.Comments(), own.Comments());
+            EXPECT_TRUE(s.Limits() == own.Limits());
+        }
+    }
+    Korimo::CompareDigits = digits;
+}
+
 TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
     MakeStandardDetail();
     TPhoneSvodCollection direct, query;

@@ -66,22 +66,25 @@ const std::vector<PatternCase> &Cases() {
     return cases;
 }
 
-// With the look ahead on and off.
+// With the look ahead on and off, over the text and over a view of it.
 void ExpectSame(const QString &expression, const QString &line) {
     Platform::TRegExpr engine(expression);
     const bool matched = engine.Exec(line);
-    for (const bool lookAhead : {true, false}) {
-        TSimpleExpr own(expression);
-        own.SetLookAhead(lookAhead);
-        ASSERT_EQ(own.Exec(line), matched) << expression.toStdString() << "\n"
-                                           << line.toStdString() << "\nlook ahead " << lookAhead;
-        if (!matched)
-            continue;
-        for (int g = 0; g <= own.GroupCount(); ++g)
-            ASSERT_EQ(own.Match(g), engine.Match(g))
+    for (const bool lookAhead : {true, false})
+        for (const bool view : {false, true}) {
+            TSimpleExpr own(expression);
+            own.SetLookAhead(lookAhead);
+            ASSERT_EQ(view ? own.Exec(QStringView(line)) : own.Exec(line), matched)
                 << expression.toStdString() << "\n"
-                << line.toStdString() << "\ngroup " << g << "\nlook ahead " << lookAhead;
-    }
+                << line.toStdString() << "\nlook ahead " << lookAhead << ", view " << view;
+            if (!matched)
+                continue;
+            for (int g = 0; g <= own.GroupCount(); ++g)
+                ASSERT_EQ(own.Match(g), engine.Match(g))
+                    << expression.toStdString() << "\n"
+                    << line.toStdString() << "\ngroup " << g << "\nlook ahead " << lookAhead
+                    << ", view " << view;
+        }
 }
 
 } // namespace

@@ -602,6 +602,12 @@ TEST_P(StorageTest, ReestrPhoneTypesReadOnceAnswerAsEachLookup) {
         for (const QString &n : numbers)
             EXPECT_EQ(types.TypeOf(n), Korimo::Classes::Common::ReestrPhoneType(q, n, alias))
                 << n.toStdString();
+        // The first row of a key is the one Locate finds.
+        for (const QString &n : numbers) {
+            const QString key = n.right(d);
+            const bool found = q.Locate(QStringLiteral("PhoneNum10"), key);
+            EXPECT_EQ(types.FirstRecNo(key), found ? q.RecNo() : 0) << n.toStdString();
+        }
     }
     Korimo::CompareDigits = digits;
 }
