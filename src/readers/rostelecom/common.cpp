@@ -95,15 +95,22 @@ struct TDosTables {
 } // namespace
 
 QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed) {
+    QString out;
+    FromDos(Raw, Encoding, Trimmed, out);
+    return out;
+}
+
+void FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed, QString &Out) {
     using Platform::CodePage;
     if (Encoding != Platform::TextEncoding::Windows1251) {
         const QString text = Encoding == Platform::TextEncoding::Utf8
                                  ? QString::fromUtf8(Raw)
                                  : CodePage::Decode(Raw, Encoding);
-        return CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(
+        Out = CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(
             CodePage::EncodeAnsi(Trimmed ? Korimo::Classes::Common::CommonMethods::Trim(text)
                                          : text),
             1, 0));
+        return;
     }
     static const TDosTables tables;
     qsizetype b = 0, e = Raw.size();
@@ -113,8 +120,8 @@ QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimme
         while (e > b && static_cast<unsigned char>(Raw[e - 1]) <= 0x20)
             --e;
     }
-    QString out(e - b, Qt::Uninitialized);
-    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    Out.resize(e - b);
+    char16_t *to = reinterpret_cast<char16_t *>(Out.data());
     const std::array<char16_t, 256> *table = &tables.Before;
     for (qsizetype i = b; i < e; ++i) {
         const auto c = static_cast<unsigned char>(Raw[i]);
@@ -122,7 +129,6 @@ QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimme
             table = &tables.After;
         *to++ = (*table)[c];
     }
-    return out;
 }
 
 QString JoinDigits(std::initializer_list<QStringView> Parts) {

@@ -35,6 +35,8 @@ QString CheckedCallTime(const QString &CallTime, const QString &Text, const QStr
 // TranslateCodePage 1 -> 0 does it; Trimmed first drops the blanks and control characters at
 // both ends.
 QString FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed);
+// The same into Out, whose room a reader keeps from line to line.
+void FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed, QString &Out);
 
 // The parts joined when each is made of the ASCII digits alone, else a null text: a call time
 // built this way needs none of the checks of a text cut into pieces.

@@ -103,8 +103,11 @@ void TLoader::LoadDetail(const QString &FileName) {
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         QByteArrayView raw;
+        // One line's room for the whole file; the expressions search it in place.
+        QString text;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
-            const QString line = Common::FromDos(raw, lines.Encoding(), false);
+            Common::FromDos(raw, lines.Encoding(), false, text);
+            const QStringView line = text;
             const int p = Common::Percent(i, count);
             int state = 0;
             if (header.Exec(line)) {
