@@ -15,10 +15,10 @@ namespace Korimo::Classes::Plugins::uPSI_Forms {
 // TLabel, TEdit, TMemo, TButton, TCheckBox, TRadioButton, TComboBox, TListBox, TPanel,
 // TGroupBox, TScrollBox, TImage, TTimer, TFont, the TColor and modal-result constants, the
 // events OnClick, OnDblClick, OnKeyPress, OnChange, OnShow, OnClose and OnTimer) and the
-// graphics (TBitmap, TPicture, TCanvas, TPen, TBrush, TRect). The compile-time half declares them all. The run-time half binds the
-// graphics here and the window classes through the runtime the windows' side installs at
-// start-up; without one (a headless run) a script that makes a window fails with a run-time
-// error that says so.
+// graphics (TBitmap, TPicture, TCanvas, TPen, TBrush, TRect). The compile-time half declares them
+// all. The run-time half binds the graphics here and the window classes through the runtime the
+// windows' side installs at start-up; without one (a headless run) a script that makes a window
+// fails with a run-time error that says so.
 void SIRegister_Forms(Platform::Pascal::Engine &CL);
 void RIRegister_Forms(Platform::Pascal::Engine &CL);
 

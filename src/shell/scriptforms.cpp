@@ -318,8 +318,7 @@ private:
 // A TImage: shows its picture, stretched or centred as asked.
 class TScriptImage : public QWidget {
 public:
-    std::shared_ptr<uPSI_Forms::TBitmapData> Picture =
-        std::make_shared<uPSI_Forms::TBitmapData>();
+    std::shared_ptr<uPSI_Forms::TBitmapData> Picture = std::make_shared<uPSI_Forms::TBitmapData>();
     bool Stretch = false;
     bool Center = false;
 
@@ -371,7 +370,12 @@ void Bind(Engine &CL) {
                 owner = r->w;
             QWidget *w = create(owner, engine);
             auto *c = new TScriptControl(w, cls, engine);
-            w->installEventFilter(c);
+            // The keys and clicks reach the part that takes them.
+            auto *combo = qobject_cast<QComboBox *>(w);
+            if (combo && combo->lineEdit())
+                combo->lineEdit()->installEventFilter(c);
+            else
+                w->installEventFilter(c);
             if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
                 area->viewport()->installEventFilter(c);
             return Ref(cls, w, true);
@@ -692,8 +696,7 @@ void Bind(Engine &CL) {
     event(Classes::Plugins::DeclaredClass(CL, QStringLiteral("TWinControl")),
           QStringLiteral("OnKeyPress"));
     for (const char *name : {"TEdit", "TMemo", "TComboBox"})
-        event(Classes::Plugins::DeclaredClass(CL, QLatin1String(name)),
-              QStringLiteral("OnChange"));
+        event(Classes::Plugins::DeclaredClass(CL, QLatin1String(name)), QStringLiteral("OnChange"));
     event(*form, QStringLiteral("OnShow"));
     event(*form, QStringLiteral("OnClose"));
     button->bind(
@@ -819,33 +822,30 @@ void Bind(Engine &CL) {
         t->start();
         return OwnObject(timerCls, ref);
     });
+    // A timer of interval 0 does not run, but stays enabled.
+    const auto enabled = [](QTimer *t) {
+        return t->isActive() || t->property("enabledIdle").toBool();
+    };
+    const auto run = [](QTimer *t, bool on) {
+        t->setProperty("enabledIdle", on && t->interval() == 0);
+        if (on && t->interval() > 0)
+            t->start();
+        else
+            t->stop();
+    };
     timer.bind(
         QStringLiteral("Interval"), [T](CallArgs &a) { return Value::Int(T(a)->interval()); },
-        [T](CallArgs &a) {
+        [T, enabled, run](CallArgs &a) {
             QTimer *t = T(a);
-            const bool on = t->isActive() || t->property("enabledIdle").toBool();
+            const bool on = enabled(t);
             t->setInterval(int(std::min<qint64>(a.integer(0), std::numeric_limits<int>::max())));
-            // A timer of interval 0 does not run (but stays enabled).
-            t->setProperty("enabledIdle", on && t->interval() == 0);
-            if (on && t->interval() > 0)
-                t->start();
-            else
-                t->stop();
+            run(t, on);
             return Value();
         });
     timer.bind(
-        QStringLiteral("Enabled"),
-        [T](CallArgs &a) {
-            return Value::Bool(T(a)->isActive() || T(a)->property("enabledIdle").toBool());
-        },
-        [T](CallArgs &a) {
-            QTimer *t = T(a);
-            const bool on = a.boolean(0);
-            t->setProperty("enabledIdle", on && t->interval() == 0);
-            if (on && t->interval() > 0)
-                t->start();
-            else
-                t->stop();
+        QStringLiteral("Enabled"), [T, enabled](CallArgs &a) { return Value::Bool(enabled(T(a))); },
+        [T, run](CallArgs &a) {
+            run(T(a), a.boolean(0));
             return Value();
         });
     timer.bind(

@@ -86,7 +86,8 @@ end.)");
     };
     for (const Case &c : cases) {
         OneAnswer dialogs(c.answer);
-        EXPECT_EQ(RunScript(*c.script), QLatin1String(c.result)) << c.answer.value_or(QStringLiteral("(cancel)")).toStdString();
+        EXPECT_EQ(RunScript(*c.script), QLatin1String(c.result))
+            << c.answer.value_or(QStringLiteral("(cancel)")).toStdString();
         ASSERT_EQ(dialogs.Seen.size(), 1);
         const Platform::InputRequest &r = dialogs.Seen[0];
         EXPECT_EQ(r.format, c.format);

@@ -164,8 +164,7 @@ TEST_F(ScriptFormsTest, ControlEventsRunWhileTheFormIsShown) {
     EXPECT_GT(contentHeight, 150);
     const QList<Korimo::Types::TCallRec> recs = Rx.Records();
     ASSERT_EQ(recs.size(), 1);
-    EXPECT_EQ(recs[0].PhoneNum,
-              QStringLiteral("changes=2 keys=3 dbl=1 shows=1 closes=2 ticks=1"));
+    EXPECT_EQ(recs[0].PhoneNum, QStringLiteral("changes=2 keys=3 dbl=1 shows=1 closes=2 ticks=1"));
     EXPECT_EQ(recs[0].Abonent, QStringLiteral("Ab"));
     EXPECT_EQ(recs[0].Service, QStringLiteral("20x10 255"));
     EXPECT_EQ(recs[0].Direction, QStringLiteral("in scroll box"));

@@ -821,17 +821,20 @@ public:
             "Classes cannot be declared in a script; only the classes the program offers exist");
     }
 
+    // A label's name: an identifier or a number.
+    QString labelName() {
+        if (t().type != Tok::Int)
+            return ident();
+        QString n = QString::number(t().ival);
+        next();
+        return n;
+    }
+
     // "label Done, 10;": labels of the routine being compiled.
     void parseLabels() {
         do {
             SrcPos p = t().pos;
-            QString n;
-            if (t().type == Tok::Int) {
-                n = QString::number(t().ival);
-                next();
-            } else {
-                n = ident();
-            }
+            const QString n = labelName();
             Symbol *s = declare(n, SK::Label, p);
             s->slot = int(labels.size());
             labels.push_back({n, cur});
@@ -850,13 +853,7 @@ public:
 
     // The label a goto names, declared in the routine being compiled.
     Symbol *labelOf(const SrcPos &p) {
-        QString n;
-        if (t().type == Tok::Int) {
-            n = QString::number(t().ival);
-            next();
-        } else {
-            n = ident();
-        }
+        const QString n = labelName();
         Symbol *s = lookup(n.toLower());
         if (!s || s->kind != SK::Label)
             error(QStringLiteral("Label '%1' is not declared").arg(n), p);
