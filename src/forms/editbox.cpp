@@ -296,6 +296,23 @@ bool TfrmEditBox::InputQueryInt(const QString &ACaption, const QString &APrompt,
 void TfrmEditBox::RegisterAsInputDialog() {
     Platform::WidgetDialogs::SetInputImplementation(
         [](const Platform::InputRequest &r) -> std::optional<QString> {
+            // Number boxes: the value in and out as a number's text with ".".
+            Rtl::TFormatSettings point = Rtl::FormatSettings();
+            point.DecimalSeparator = QLatin1Char('.');
+            if (r.format == Platform::InputFormat::Decimal) {
+                double d = 0;
+                Rtl::TryStrToFloat(r.value, d, point);
+                if (!InputQueryDbl(r.caption, r.prompt, d))
+                    return std::nullopt;
+                return QString::number(d, 'g', 17);
+            }
+            if (r.format == Platform::InputFormat::Integer) {
+                int n = 0;
+                Rtl::TryStrToInt(r.value, n);
+                if (!InputQueryInt(r.caption, r.prompt, n))
+                    return std::nullopt;
+                return QString::number(n);
+            }
             QString v = r.value;
             const QStringList *list = r.values.isEmpty() ? nullptr : &r.values;
             if (!InputQueryStr(r.caption, r.prompt, v, r.maxLength, list, r.lines, r.password,

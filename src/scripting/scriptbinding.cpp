@@ -63,6 +63,7 @@ void RegisterInputQueries(Engine &CL, QWidget *Parent) {
             "function InputQueryDbl(ACaption, APrompt: string; var Value: double): boolean;"),
         [request](CallArgs &a) {
             Platform::InputRequest r = request(a);
+            r.format = Platform::InputFormat::Decimal;
             Rtl::TFormatSettings fs = Rtl::FormatSettings();
             fs.DecimalSeparator = QLatin1Char('.');
             r.value = Rtl::FloatToStr(a.real(2), fs);
@@ -82,6 +83,7 @@ void RegisterInputQueries(Engine &CL, QWidget *Parent) {
             "function InputQueryInt(ACaption, APrompt: string; var Value: integer): boolean;"),
         [request](CallArgs &a) {
             Platform::InputRequest r = request(a);
+            r.format = Platform::InputFormat::Integer;
             r.value = QString::number(a.integer(2));
             const std::optional<QString> v = Platform::Dialogs::Input(r);
             int n = 0;

@@ -20,7 +20,9 @@ void PumpScriptEvents();
 void FreeScriptObject(const Platform::Pascal::Value &self);
 
 // InputQueryStr, InputQueryDbl and InputQueryInt: an input box owned by Parent (may be null)
-// that answers whether the value was entered and, if so, sets it.
+// that answers whether the value was entered and, if so, sets it. The number inputs ask for a
+// number box (Platform::InputFormat) and read "," as "."; an empty or unreadable text answers
+// False.
 void RegisterInputQueries(Platform::Pascal::Engine &CL, QWidget *Parent);
 
 } // namespace Korimo::Classes::Plugins

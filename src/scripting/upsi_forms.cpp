@@ -5,9 +5,6 @@
 #include "platform/pascal/engine.h"
 #include "platform/rtl/exception.h"
 
-#include <QColor>
-#include <QFont>
-#include <QImage>
 #include <QPainter>
 
 #include <memory>
@@ -58,8 +55,9 @@ const TClassDecl kWindowClasses[] = {
       {M::Prop, "property Color: TColor;", true},
       {M::Prop, "property Font: TFont;", false},
       {M::Prop, "property Parent: TWinControl;", true},
-      {M::Method, "procedure SetFocus;", false}}},
-    {"TWinControl", "TControl", {}},
+      {M::Method, "procedure SetFocus;", false},
+      {M::Prop, "property OnDblClick: TNotifyEvent;", true}}},
+    {"TWinControl", "TControl", {{M::Prop, "property OnKeyPress: TKeyPressEvent;", true}}},
     {"TForm",
      "TWinControl",
      {{M::Ctor, "constructor CreateNew(AOwner: TComponent; Dummy: Integer = 0);", false},
@@ -68,10 +66,15 @@ const TClassDecl kWindowClasses[] = {
       {M::Prop, "property ModalResult: Integer;", true},
       {M::Prop, "property Position: TPosition;", true},
       {M::Prop, "property ClientWidth: Integer;", true},
-      {M::Prop, "property ClientHeight: Integer;", true}}},
+      {M::Prop, "property ClientHeight: Integer;", true},
+      {M::Prop, "property OnShow: TNotifyEvent;", true},
+      {M::Prop, "property OnClose: TCloseEvent;", true}}},
     {"TLabel", "TControl", {}},
-    {"TEdit", "TWinControl", {}},
-    {"TMemo", "TWinControl", {{M::Prop, "property Lines: TStrings;", false}}},
+    {"TEdit", "TWinControl", {{M::Prop, "property OnChange: TNotifyEvent;", true}}},
+    {"TMemo",
+     "TWinControl",
+     {{M::Prop, "property Lines: TStrings;", false},
+      {M::Prop, "property OnChange: TNotifyEvent;", true}}},
     {"TButton",
      "TWinControl",
      {{M::Prop, "property ModalResult: Integer;", true},
@@ -84,13 +87,26 @@ const TClassDecl kWindowClasses[] = {
     {"TComboBox",
      "TWinControl",
      {{M::Prop, "property Items: TStrings;", false},
-      {M::Prop, "property ItemIndex: Integer;", true}}},
+      {M::Prop, "property ItemIndex: Integer;", true},
+      {M::Prop, "property OnChange: TNotifyEvent;", true}}},
     {"TListBox",
      "TWinControl",
      {{M::Prop, "property Items: TStrings;", false},
       {M::Prop, "property ItemIndex: Integer;", true}}},
     {"TPanel", "TWinControl", {}},
     {"TGroupBox", "TWinControl", {}},
+    {"TScrollBox", "TWinControl", {}},
+    {"TImage",
+     "TControl",
+     {{M::Prop, "property Picture: TPicture;", false},
+      {M::Prop, "property Canvas: TCanvas;", false},
+      {M::Prop, "property Stretch: Boolean;", true},
+      {M::Prop, "property Center: Boolean;", true}}},
+    {"TTimer",
+     "TComponent",
+     {{M::Prop, "property Interval: Cardinal;", true},
+      {M::Prop, "property Enabled: Boolean;", true},
+      {M::Prop, "property OnTimer: TNotifyEvent;", true}}},
 };
 
 HostFunction NoWindows() {
@@ -102,17 +118,6 @@ void Constant(Engine &CL, const char *name, const char *type, qint64 value) {
         QStringLiteral("function %1: %2;").arg(QLatin1String(name), QLatin1String(type)),
         [value](CallArgs &) { return Value::Int(value); });
 }
-
-// ---- graphics: a bitmap in memory and its canvas
-
-struct TBitmapData {
-    QImage image{1, 1, QImage::Format_RGB32};
-    QColor pen = Qt::black;
-    QColor brush = Qt::white;
-    QFont font;
-    QColor fontColor = Qt::black;
-    QPoint at;
-};
 
 // TColor is $BBGGRR.
 QColor ToQColor(qint64 c) {
@@ -161,33 +166,6 @@ void SIRegister_Forms(Engine &CL) {
     for (int i = 0; i < 8; ++i)
         Constant(CL, results[i], "Integer", i);
 
-    for (const TClassDecl &d : kWindowClasses) {
-        HostClass &c = CL.registerClass(QLatin1String(d.name), QLatin1String(d.parent));
-        if (QLatin1String(d.name) == QLatin1String("TComponent"))
-            CL.registerType(QStringLiteral("TNotifyEvent"),
-                            QStringLiteral("procedure(Sender: TObject)"));
-        if (QLatin1String(d.name) == QLatin1String("TControl"))
-            CL.registerClass(QStringLiteral("TWinControl"), QStringLiteral("TControl"));
-        const QString n = QLatin1String(d.name);
-        if (n != QLatin1String("TFont") && n != QLatin1String("TComponent") &&
-            n != QLatin1String("TControl") && n != QLatin1String("TWinControl"))
-            c.constructor(QStringLiteral("constructor Create(AOwner: TComponent);"), NoWindows());
-        for (const TMember &m : d.members) {
-            const QString decl = QLatin1String(m.decl);
-            switch (m.kind) {
-            case M::Ctor:
-                c.constructor(decl, NoWindows());
-                break;
-            case M::Method:
-                c.method(decl, NoWindows());
-                break;
-            case M::Prop:
-                c.property(decl, NoWindows(), m.writable ? NoWindows() : HostFunction());
-                break;
-            }
-        }
-    }
-
     HostClass &pen = CL.registerClass(QStringLiteral("TPen"));
     pen.property(QStringLiteral("property Color: TColor;"), NoWindows(), NoWindows());
     HostClass &brush = CL.registerClass(QStringLiteral("TBrush"));
@@ -210,6 +188,46 @@ void SIRegister_Forms(Engine &CL) {
     bitmap.property(QStringLiteral("property Canvas: TCanvas;"), NoWindows());
     bitmap.method(QStringLiteral("procedure SaveToFile(const FileName: string);"), NoWindows());
     bitmap.method(QStringLiteral("procedure LoadFromFile(const FileName: string);"), NoWindows());
+    // The picture of a TImage: its bitmap.
+    HostClass &picture = CL.registerClass(QStringLiteral("TPicture"));
+    picture.property(QStringLiteral("property Bitmap: TBitmap;"), NoWindows(), NoWindows());
+    picture.property(QStringLiteral("property Width: Integer;"), NoWindows());
+    picture.property(QStringLiteral("property Height: Integer;"), NoWindows());
+    picture.method(QStringLiteral("procedure LoadFromFile(const FileName: string);"), NoWindows());
+
+    for (const TClassDecl &d : kWindowClasses) {
+        HostClass &c = CL.registerClass(QLatin1String(d.name), QLatin1String(d.parent));
+        if (QLatin1String(d.name) == QLatin1String("TComponent")) {
+            CL.registerType(QStringLiteral("TNotifyEvent"),
+                            QStringLiteral("procedure(Sender: TObject)"));
+            CL.registerType(QStringLiteral("TKeyPressEvent"),
+                            QStringLiteral("procedure(Sender: TObject; var Key: Char)"));
+            CL.registerType(QStringLiteral("TCloseAction"),
+                            QStringLiteral("(caNone, caHide, caFree, caMinimize)"));
+            CL.registerType(QStringLiteral("TCloseEvent"),
+                            QStringLiteral("procedure(Sender: TObject; var Action: TCloseAction)"));
+        }
+        if (QLatin1String(d.name) == QLatin1String("TControl"))
+            CL.registerClass(QStringLiteral("TWinControl"), QStringLiteral("TControl"));
+        const QString n = QLatin1String(d.name);
+        if (n != QLatin1String("TFont") && n != QLatin1String("TComponent") &&
+            n != QLatin1String("TControl") && n != QLatin1String("TWinControl"))
+            c.constructor(QStringLiteral("constructor Create(AOwner: TComponent);"), NoWindows());
+        for (const TMember &m : d.members) {
+            const QString decl = QLatin1String(m.decl);
+            switch (m.kind) {
+            case M::Ctor:
+                c.constructor(decl, NoWindows());
+                break;
+            case M::Method:
+                c.method(decl, NoWindows());
+                break;
+            case M::Prop:
+                c.property(decl, NoWindows(), m.writable ? NoWindows() : HostFunction());
+                break;
+            }
+        }
+    }
 }
 
 void RIRegister_Forms(Engine &CL) {
@@ -269,6 +287,18 @@ void RIRegister_Forms(Engine &CL) {
         B(a)->image = img.convertToFormat(QImage::Format_RGB32);
         return Value();
     });
+    // A picture is a bitmap too; its Bitmap shares the image.
+    HostClass &picture = DeclaredClass(CL, QStringLiteral("TPicture"));
+    picture.bind(
+        QStringLiteral("Bitmap"),
+        [bitmapCls](CallArgs &a) { return MakeObject(bitmapCls, a.self().object()->ptr, false); },
+        [B](CallArgs &a) {
+            const TBitmapData *from = a[0].as<TBitmapData>();
+            B(a)->image = from ? from->image : TBitmapData().image;
+            return Value();
+        });
+    for (const char *name : {"Width", "Height", "LoadFromFile"})
+        picture.bind(QLatin1String(name), bitmap.find(QLatin1String(name))->fn);
     const auto paint = [B](CallArgs &a, const std::function<void(TBitmapData &, QPainter &)> &f) {
         TBitmapData *d = B(a);
         QPainter p(&d->image);

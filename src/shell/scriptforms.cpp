@@ -11,15 +11,23 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSet>
+#include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace Korimo::Forms::ScriptForms {
@@ -47,24 +55,33 @@ struct TFontRef {
     QPointer<QWidget> w;
 };
 
-// The script's side of a widget, a child of it: its class, lists, click routine and result.
+// The script's side of a widget (or timer), a child of it: its class, lists, event routines
+// (by lower-case name) and result.
 class TScriptControl : public QObject {
 public:
-    TScriptControl(QWidget *w, const HostClass *cls) : QObject(w), Cls(cls) {
+    TScriptControl(QObject *w, const HostClass *cls, Engine *engine = nullptr)
+        : QObject(w), Cls(cls), Script(engine) {
         setObjectName(QStringLiteral("scriptControl"));
     }
     const HostClass *Cls;
+    Engine *Script;
     std::shared_ptr<TStringList> List = std::make_shared<TStringList>();
-    Value OnClick;
+    QHash<QString, Value> Events;
+    QSet<QString> Firing; // events whose routine runs now (they do not start again)
     int ModalResult = 0;
-    std::exception_ptr Error; // raised by a click routine while the form was shown
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-TScriptControl *Ctl(QWidget *w) {
+TScriptControl *Ctl(QObject *w) {
     return w ? w->findChild<TScriptControl *>(QStringLiteral("scriptControl"),
                                               Qt::FindDirectChildrenOnly)
              : nullptr;
 }
+
+// Set while lists are put into their widgets: the changes they make are not the user's.
+bool g_pushing = false;
 
 QWidget *W(CallArgs &a) {
     QWidget *w = a.selfAs<TControlRef>()->w;
@@ -88,6 +105,7 @@ void Push(QWidget *w) {
     TScriptControl *c = Ctl(w);
     if (!c)
         return;
+    const QScopedValueRollback<bool> pushing(g_pushing, true);
     const QStringList &items = c->List->List();
     if (auto *cb = qobject_cast<QComboBox *>(w)) {
         QStringList have;
@@ -113,10 +131,19 @@ void Push(QWidget *w) {
             m->setPlainText(items.join(QLatin1Char('\n')));
     }
 }
+// A scroll box's content: as large as its controls reach.
+void FitScrollBox(QWidget *w) {
+    if (auto *sa = qobject_cast<QScrollArea *>(w); sa && sa->widget()) {
+        const QRect r = sa->widget()->childrenRect();
+        sa->widget()->resize(std::max(r.right() + 1, 1), std::max(r.bottom() + 1, 1));
+    }
+}
 void PushAll(QWidget *root) {
     Push(root);
-    for (QWidget *w : root->findChildren<QWidget *>())
+    for (QWidget *w : root->findChildren<QWidget *>()) {
         Push(w);
+        FitScrollBox(w);
+    }
 }
 void PullMemos(QWidget *root) {
     for (QPlainTextEdit *m : root->findChildren<QPlainTextEdit *>())
@@ -183,6 +210,148 @@ qint64 FromQColor(const QColor &c) {
     return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
 }
 
+enum class TFired { None, Ran, Failed };
+
+// Runs an event routine of the control c (Sender: sender) with the further arguments, whose
+// var ones come back in args, while the script runs. Memos are read before and lists shown
+// after. An error ends the modal run of the form that shows the control (mrAbort) and is
+// raised by the engine as the host routine running now returns.
+TFired Fire(TScriptControl *c, const Value &sender, QWidget *top, const QString &event,
+            std::vector<Value> &args) {
+    if (!c || !c->Script || !c->Script->isRunning() || c->Firing.contains(event))
+        return TFired::None;
+    const Value routine = c->Events.value(event);
+    if (!routine.objectPtr())
+        return TFired::None;
+    QPointer<TScriptControl> guard(c);
+    QPointer<QWidget> window(top);
+    Engine *engine = c->Script;
+    c->Firing.insert(event);
+    if (window)
+        PullMemos(window);
+    args.insert(args.begin(), sender);
+    std::exception_ptr e = engine->callEvent(routine, args);
+    args.erase(args.begin());
+    if (guard)
+        guard->Firing.remove(event);
+    if (window)
+        PushAll(window);
+    if (!e)
+        return TFired::Ran;
+    engine->deferError(e);
+    if (auto *dialog = qobject_cast<QDialog *>(window.data()); dialog && dialog->isVisible())
+        dialog->done(3); // mrAbort
+    return TFired::Failed;
+}
+
+TFired Fire(QWidget *w, const QString &event, std::vector<Value> &args) {
+    TScriptControl *c = Ctl(w);
+    return c ? Fire(c, Ref(c->Cls, w), w->window(), event, args) : TFired::None;
+}
+
+TFired Fire(QWidget *w, const QString &event) {
+    std::vector<Value> none;
+    return Fire(w, event, none);
+}
+
+// Keys typed into a control (OnKeyPress may change or drop them), double clicks and a
+// form's showing.
+bool TScriptControl::eventFilter(QObject *watched, QEvent *event) {
+    auto *w = qobject_cast<QWidget *>(parent());
+    if (!w)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->text().isEmpty() || !Events.contains(QStringLiteral("onkeypress")))
+            return false;
+        const QChar typed = k->text().at(0);
+        std::vector<Value> args{Value::Char(typed)};
+        if (Fire(w, QStringLiteral("onkeypress"), args) != TFired::Ran)
+            return false;
+        const QChar key = args[0].asChar();
+        if (key == typed)
+            return false;
+        if (!key.isNull()) {
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                e->insert(QString(key));
+            else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                m->insertPlainText(QString(key));
+            else if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->lineEdit())
+                cb->lineEdit()->insert(QString(key));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        Fire(w, QStringLiteral("ondblclick"));
+        return false;
+    case QEvent::Show:
+        if (watched == w && IsWindow(w))
+            Fire(w, QStringLiteral("onshow"));
+        return false;
+    default:
+        return false;
+    }
+}
+
+// A script's form: OnClose runs as it closes and may keep it open (caNone).
+class TScriptDialog : public QDialog {
+public:
+    void done(int r) override {
+        if (!FClosing) {
+            std::vector<Value> action{Value::Int(1)}; // caHide
+            FClosing = true;
+            const TFired fired = Fire(this, QStringLiteral("onclose"), action);
+            FClosing = false;
+            if (fired == TFired::Ran && action[0].toInt() == 0 && r != 3)
+                return; // caNone
+            if (fired == TFired::Failed)
+                return; // closed with mrAbort already
+        }
+        QDialog::done(r);
+    }
+
+private:
+    bool FClosing = false;
+};
+
+// A TImage: shows its picture, stretched or centred as asked.
+class TScriptImage : public QWidget {
+public:
+    std::shared_ptr<uPSI_Forms::TBitmapData> Picture = std::make_shared<uPSI_Forms::TBitmapData>();
+    bool Stretch = false;
+    bool Center = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const QImage &img = Picture->image;
+        if (Stretch)
+            p.drawImage(rect(), img);
+        else if (Center)
+            p.drawImage((width() - img.width()) / 2, (height() - img.height()) / 2, img);
+        else
+            p.drawImage(0, 0, img);
+    }
+};
+
+// What a script keeps of a timer.
+struct TTimerRef {
+    QPointer<QTimer> t;
+    bool owner = false;
+    ~TTimerRef() {
+        if (owner && t && !t->parent())
+            delete t.data();
+    }
+};
+
+// The widget that holds a control's children: a scroll box's content.
+QWidget *Container(QWidget *w) {
+    if (auto *sa = qobject_cast<QScrollArea *>(w); sa && sa->widget())
+        return sa->widget();
+    return w;
+}
+
 void Bind(Engine &CL) {
     const HostClass *listCls = CL.stringListClass();
     const HostClass *fontCls = &Classes::Plugins::DeclaredClass(CL, QStringLiteral("TFont"));
@@ -200,30 +369,54 @@ void Bind(Engine &CL) {
             if (auto *r = a[0].as<TControlRef>())
                 owner = r->w;
             QWidget *w = create(owner, engine);
-            new TScriptControl(w, cls);
+            auto *c = new TScriptControl(w, cls, engine);
+            // The keys and clicks reach the part that takes them.
+            auto *combo = qobject_cast<QComboBox *>(w);
+            if (combo && combo->lineEdit())
+                combo->lineEdit()->installEventFilter(c);
+            else
+                w->installEventFilter(c);
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+                area->viewport()->installEventFilter(c);
             return Ref(cls, w, true);
         });
         return &c;
     };
     const auto child = [](auto *w, QWidget *owner) {
         if (owner)
-            w->setParent(owner);
+            w->setParent(Container(owner));
         return w;
     };
     HostClass *form = make("TForm", [](QWidget *, Engine *) {
-        auto *d = new QDialog(nullptr);
+        auto *d = new TScriptDialog;
         d->resize(320, 240);
         return static_cast<QWidget *>(d);
     });
     form->bind(QStringLiteral("CreateNew"), form->find(QStringLiteral("Create"))->fn);
     make("TLabel", [child](QWidget *o, Engine *) { return child(new QLabel, o); });
-    make("TEdit", [child](QWidget *o, Engine *) { return child(new QLineEdit, o); });
-    make("TMemo", [child](QWidget *o, Engine *) { return child(new QPlainTextEdit, o); });
+    // OnChange: every change of the text but the lists' own putting in.
+    const auto changes = [](QWidget *w) {
+        return [w] {
+            if (!g_pushing)
+                Fire(w, QStringLiteral("onchange"));
+        };
+    };
+    make("TEdit", [child, changes](QWidget *o, Engine *) {
+        auto *e = new QLineEdit;
+        QObject::connect(e, &QLineEdit::textChanged, e, changes(e));
+        return child(e, o);
+    });
+    make("TMemo", [child, changes](QWidget *o, Engine *) {
+        auto *m = new QPlainTextEdit;
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, changes(m));
+        return child(m, o);
+    });
     make("TCheckBox", [child](QWidget *o, Engine *) { return child(new QCheckBox, o); });
     make("TRadioButton", [child](QWidget *o, Engine *) { return child(new QRadioButton, o); });
-    make("TComboBox", [child](QWidget *o, Engine *) {
+    make("TComboBox", [child, changes](QWidget *o, Engine *) {
         auto *cb = new QComboBox;
         cb->setEditable(true);
+        QObject::connect(cb, &QComboBox::editTextChanged, cb, changes(cb));
         return child(cb, o);
     });
     make("TListBox", [child](QWidget *o, Engine *) { return child(new QListWidget, o); });
@@ -233,25 +426,22 @@ void Bind(Engine &CL) {
         return child(f, o);
     });
     make("TGroupBox", [child](QWidget *o, Engine *) { return child(new QGroupBox, o); });
-    HostClass *button = make("TButton", [child](QWidget *o, Engine *engine) {
+    make("TScrollBox", [child](QWidget *o, Engine *) {
+        auto *sa = new QScrollArea;
+        sa->setWidget(new QWidget);
+        return child(sa, o);
+    });
+    HostClass *image =
+        make("TImage", [child](QWidget *o, Engine *) { return child(new TScriptImage, o); });
+    HostClass *button = make("TButton", [child](QWidget *o, Engine *) {
         auto *b = new QPushButton;
         b->setAutoDefault(false);
-        QObject::connect(b, &QPushButton::clicked, b, [b, engine] {
+        QObject::connect(b, &QPushButton::clicked, b, [b] {
+            QPointer<QPushButton> alive(b);
+            if (Fire(b, QStringLiteral("onclick")) == TFired::Failed || !alive)
+                return;
             TScriptControl *c = Ctl(b);
-            QWidget *top = b->window();
-            auto *dialog = qobject_cast<QDialog *>(top);
-            if (c && !c->OnClick.isEmpty() && c->OnClick.objectPtr()) {
-                PullMemos(top);
-                std::exception_ptr e = engine->callRoutine(c->OnClick, {Ref(c->Cls, b)});
-                PushAll(top);
-                if (e) {
-                    if (TScriptControl *fc = Ctl(top))
-                        fc->Error = e;
-                    if (dialog)
-                        dialog->done(3); // mrAbort
-                    return;
-                }
-            }
+            auto *dialog = qobject_cast<QDialog *>(b->window());
             if (c && c->ModalResult != 0 && dialog)
                 dialog->done(c->ModalResult);
         });
@@ -333,6 +523,11 @@ void Bind(Engine &CL) {
         QStringLiteral("Parent"),
         [](CallArgs &a) {
             QWidget *p = W(a)->parentWidget();
+            // A scroll box's content belongs to the scroll box.
+            if (p && !Ctl(p) && p->parentWidget())
+                if (auto *sa = qobject_cast<QScrollArea *>(p->parentWidget()->parentWidget());
+                    sa && sa->widget() == p)
+                    p = sa;
             TScriptControl *c = Ctl(p);
             return c ? Ref(c->Cls, p) : Value::Nil();
         },
@@ -340,7 +535,7 @@ void Bind(Engine &CL) {
             QWidget *w = W(a);
             auto *r = a[0].as<TControlRef>();
             const bool shown = !w->isHidden();
-            w->setParent(r ? r->w.data() : nullptr);
+            w->setParent(r && r->w ? Container(r->w.data()) : nullptr);
             if (r && shown)
                 w->show();
             return Value();
@@ -424,7 +619,6 @@ void Bind(Engine &CL) {
         QDialog *d = D(a);
         TScriptControl *c = Ctl(d);
         PushAll(d);
-        c->Error = nullptr;
         c->ModalResult = 0;
         int r;
         if (g_answerer) {
@@ -438,9 +632,7 @@ void Bind(Engine &CL) {
         }
         PullMemos(d);
         c->ModalResult = r;
-        if (c->Error)
-            std::rethrow_exception(std::exchange(c->Error, nullptr));
-        return Value::Int(r);
+        return Value::Int(r); // an event's error is raised as this returns
     });
     form->bind(QStringLiteral("Close"), [D](CallArgs &a) {
         QDialog *d = D(a);
@@ -489,12 +681,24 @@ void Bind(Engine &CL) {
             Ctl(W(a))->ModalResult = int(a.integer(0));
             return Value();
         });
-    button->bind(
-        QStringLiteral("OnClick"), [](CallArgs &a) { return Ctl(W(a))->OnClick; },
-        [](CallArgs &a) {
-            Ctl(W(a))->OnClick = a[0];
-            return Value();
-        });
+    // Events: the routine kept by the control.
+    const auto event = [](HostClass &cls, const QString &name) {
+        const QString key = name.toLower();
+        cls.bind(
+            name, [key](CallArgs &a) { return Ctl(W(a))->Events.value(key); },
+            [key](CallArgs &a) {
+                Ctl(W(a))->Events.insert(key, a[0]);
+                return Value();
+            });
+    };
+    event(*button, QStringLiteral("OnClick"));
+    event(control, QStringLiteral("OnDblClick"));
+    event(Classes::Plugins::DeclaredClass(CL, QStringLiteral("TWinControl")),
+          QStringLiteral("OnKeyPress"));
+    for (const char *name : {"TEdit", "TMemo", "TComboBox"})
+        event(Classes::Plugins::DeclaredClass(CL, QLatin1String(name)), QStringLiteral("OnChange"));
+    event(*form, QStringLiteral("OnShow"));
+    event(*form, QStringLiteral("OnClose"));
     button->bind(
         QStringLiteral("Default"),
         [](CallArgs &a) { return Value::Bool(static_cast<QPushButton *>(W(a))->isDefault()); },
@@ -553,6 +757,104 @@ void Bind(Engine &CL) {
                 return Value();
             });
     }
+    // TImage: its picture, also its canvas.
+    const HostClass *pictureCls = &Classes::Plugins::DeclaredClass(CL, QStringLiteral("TPicture"));
+    const HostClass *canvasCls = &Classes::Plugins::DeclaredClass(CL, QStringLiteral("TCanvas"));
+    const auto IM = [](CallArgs &a) { return static_cast<TScriptImage *>(W(a)); };
+    image->bind(QStringLiteral("Picture"), [IM, pictureCls](CallArgs &a) {
+        return MakeObject(pictureCls, IM(a)->Picture, false);
+    });
+    image->bind(QStringLiteral("Canvas"), [IM, canvasCls](CallArgs &a) {
+        TScriptImage *im = IM(a);
+        // An empty picture is drawn on at the image's size.
+        QImage &img = im->Picture->image;
+        if (img.size() == QSize(1, 1) && im->width() > 1 && im->height() > 1) {
+            img = QImage(im->size(), QImage::Format_RGB32);
+            img.fill(Qt::white);
+        }
+        im->update();
+        return MakeObject(canvasCls, im->Picture, false);
+    });
+    const auto flag = [&](const char *name, bool TScriptImage::*member) {
+        image->bind(
+            QLatin1String(name), [IM, member](CallArgs &a) { return Value::Bool(IM(a)->*member); },
+            [IM, member](CallArgs &a) {
+                IM(a)->*member = a.boolean(0);
+                IM(a)->update();
+                return Value();
+            });
+    };
+    flag("Stretch", &TScriptImage::Stretch);
+    flag("Center", &TScriptImage::Center);
+
+    // TTimer: a timer owned by a form (or by the script), running its OnTimer while the
+    // script runs: while a form shows, in the script's waits and at its polling points.
+    HostClass &timer = Classes::Plugins::DeclaredClass(CL, QStringLiteral("TTimer"));
+    const HostClass *timerCls = &timer;
+    Engine *engine = &CL;
+    const auto T = [](CallArgs &a) {
+        QTimer *t = a.selfAs<TTimerRef>()->t;
+        if (!t)
+            RaiseScriptError(QStringLiteral("Access to a freed timer"),
+                             QStringLiteral("EAccessViolation"));
+        return t;
+    };
+    timer.bind(QStringLiteral("Create"), [timerCls, engine, available](CallArgs &a) {
+        available();
+        QWidget *owner = nullptr;
+        if (auto *r = a[0].as<TControlRef>())
+            owner = r->w;
+        auto *t = new QTimer(owner);
+        t->setInterval(1000);
+        auto *c = new TScriptControl(t, timerCls, engine);
+        auto ref = std::make_shared<TTimerRef>();
+        ref->t = t;
+        ref->owner = true;
+        // Sender: the timer, not keeping it alive.
+        QObject::connect(t, &QTimer::timeout, c, [t, c, timerCls] {
+            auto self = std::make_shared<TTimerRef>();
+            self->t = t;
+            std::vector<Value> none;
+            auto *owner = qobject_cast<QWidget *>(t->parent());
+            Fire(c, OwnObject(timerCls, self), owner ? owner->window() : nullptr,
+                 QStringLiteral("ontimer"), none);
+        });
+        t->start();
+        return OwnObject(timerCls, ref);
+    });
+    // A timer of interval 0 does not run, but stays enabled.
+    const auto enabled = [](QTimer *t) {
+        return t->isActive() || t->property("enabledIdle").toBool();
+    };
+    const auto run = [](QTimer *t, bool on) {
+        t->setProperty("enabledIdle", on && t->interval() == 0);
+        if (on && t->interval() > 0)
+            t->start();
+        else
+            t->stop();
+    };
+    timer.bind(
+        QStringLiteral("Interval"), [T](CallArgs &a) { return Value::Int(T(a)->interval()); },
+        [T, enabled, run](CallArgs &a) {
+            QTimer *t = T(a);
+            const bool on = enabled(t);
+            t->setInterval(int(std::min<qint64>(a.integer(0), std::numeric_limits<int>::max())));
+            run(t, on);
+            return Value();
+        });
+    timer.bind(
+        QStringLiteral("Enabled"), [T, enabled](CallArgs &a) { return Value::Bool(enabled(T(a))); },
+        [T, run](CallArgs &a) {
+            run(T(a), a.boolean(0));
+            return Value();
+        });
+    timer.bind(
+        QStringLiteral("OnTimer"),
+        [T](CallArgs &a) { return Ctl(T(a))->Events.value(QStringLiteral("ontimer")); },
+        [T](CallArgs &a) {
+            Ctl(T(a))->Events.insert(QStringLiteral("ontimer"), a[0]);
+            return Value();
+        });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "forms/commonlist.h"
 #include "forms/editbox.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/widgetdialogs/widgetdialogs.h"
 #include "testkit/formanswerer.h"
 
 #include <QApplication>
@@ -182,4 +183,49 @@ TEST(EditBox, PickListReplacesTheTextWithTheChosenRow) {
         TfrmEditBox::InputQueryStr(QStringLiteral("c"), QStringLiteral("p"), value, 0, &list));
     EXPECT_EQ(listRuns, 1);
     EXPECT_EQ(value, QStringLiteral("Бухгалтер"));
+}
+
+// The dialog service's number requests (a script's InputQueryDbl and InputQueryInt) show the
+// number boxes, whose keys filter the text, and answer the number's text with ".".
+TEST(EditBox, NumberRequestsOfTheDialogServiceShowTheNumberBoxes) {
+    Platform::IDialogHandler *previous = Platform::WidgetDialogs::Install();
+    TfrmEditBox::RegisterAsInputDialog();
+    struct Case {
+        Platform::InputFormat format;
+        const char *value;
+        const char *typed;
+        const char *shown; // the text once typed
+        std::optional<QString> answer;
+    };
+    const Case cases[] = {
+        {Platform::InputFormat::Decimal, "2.5", "1a,5", "1,5", QStringLiteral("1.5")},
+        {Platform::InputFormat::Decimal, "2.5", "-0.25x", "-0.25", QStringLiteral("-0.25")},
+        {Platform::InputFormat::Decimal, "2.5", "", "", std::nullopt},
+        {Platform::InputFormat::Integer, "7", "4-2,x", "42", QStringLiteral("42")},
+        {Platform::InputFormat::Integer, "7", "", "", std::nullopt},
+        {Platform::InputFormat::Text, "", "1a,5", "1a,5", QStringLiteral("1a,5")},
+    };
+    for (const Case &c : cases) {
+        QString start, shown;
+        ScriptedExec exec([&](QDialog &d) {
+            auto &box = static_cast<TfrmEditBox &>(d);
+            start = box.Text();
+            box.memValue->selectAll();
+            QTest::keyClick(box.memValue, Qt::Key_Backspace);
+            Type(d, QString::fromLatin1(c.typed));
+            shown = box.Text();
+            box.bnOK->click();
+        });
+        Platform::InputRequest r;
+        r.format = c.format;
+        r.caption = QStringLiteral("c");
+        r.prompt = QStringLiteral("p");
+        r.value = QString::fromLatin1(c.value);
+        EXPECT_EQ(Platform::Dialogs::Input(r), c.answer) << c.typed;
+        EXPECT_EQ(exec.runs, 1);
+        EXPECT_EQ(start, QString::fromLatin1(c.value)) << c.typed;
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.typed;
+    }
+    Platform::WidgetDialogs::SetInputImplementation({});
+    Platform::Dialogs::SetHandler(previous);
 }

@@ -12,8 +12,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +128,74 @@ end.)");
     Loader.LoadDetail(dir.filePath(QStringLiteral("bill.txt")));
     EXPECT_EQ(Dialogs.MessageTexts(), (QStringList{QStringLiteral("clicked Fill/first,line"),
                                                    QStringLiteral("from a click")}));
+}
+
+// The events of the controls run while the form is shown: OnKeyPress changes or drops the
+// typed key, OnChange, OnDblClick, OnShow, OnClose (which may keep the form open) and a
+// TTimer's OnTimer; a control may lie in a TScrollBox, a TImage is drawn on.
+TEST_F(ScriptFormsTest, ControlEventsRunWhileTheFormIsShown) {
+    Rx.Attach(Loader);
+    bool keptOpen = false;
+    int contentHeight = 0;
+    SetModalAnswerer([&](QDialog &d) {
+        auto *edit = d.findChild<QLineEdit *>();
+        QTest::keyClicks(edit, QStringLiteral("a1b"));
+        auto *list = d.findChild<QListWidget *>();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(0)).center());
+        if (auto *box = d.findChild<QScrollArea *>())
+            contentHeight = box->widget()->height();
+        // The timer renames the button.
+        for (int i = 0; i < 1000 && !Button(d, QStringLiteral("Ticked")); ++i)
+            QTest::qWait(5);
+        QPushButton *ok = Button(d, QStringLiteral("Ticked"));
+        EXPECT_TRUE(ok);
+        if (!ok)
+            return 2;
+        ok->click(); // the first close is refused
+        keptOpen = d.isVisible() && d.result() == 0;
+        ok->click();
+        return 0;
+    });
+    Dialogs.AnswerOpenFiles({kPlugins + QStringLiteral("events.txlp")});
+    Loader.LoadDetail(kPlugins + QStringLiteral("csvoption.csv"));
+    EXPECT_TRUE(Dialogs.MessageTexts().isEmpty()) << Dialogs.MessageTexts().join(' ').toStdString();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_GT(contentHeight, 150);
+    const QList<Korimo::Types::TCallRec> recs = Rx.Records();
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].PhoneNum, QStringLiteral("changes=2 keys=3 dbl=1 shows=1 closes=2 ticks=1"));
+    EXPECT_EQ(recs[0].Abonent, QStringLiteral("Ab"));
+    EXPECT_EQ(recs[0].Service, QStringLiteral("20x10 255"));
+    EXPECT_EQ(recs[0].Direction, QStringLiteral("in scroll box"));
+}
+
+// An error of an event routine that runs outside a shown form (a text set by the script) is
+// the script's run-time error where the script set the text.
+TEST_F(ScriptFormsTest, AnEventErrorOutsideAFormIsTheScriptsError) {
+    QTemporaryDir dir;
+    const QString plugin = dir.filePath(QStringLiteral("change.txlp"));
+    QFile f(plugin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(var F: TForm; E: TEdit;
+procedure Changed(Sender: TObject);
+begin
+  raise Exception.Create('from a change');
+end;
+begin
+  F := TForm.Create(nil);
+  E := TEdit.Create(F);
+  E.OnChange := Changed;
+  try
+    E.Text := 'x';
+    ShowMessage('not reached');
+  except
+    on X: Exception do ShowMessage('caught ' + X.Message);
+  end;
+  F.Free;
+end.)");
+    f.close();
+    Dialogs.AnswerOpenFiles({plugin});
+    Loader.LoadDetail(dir.filePath(QStringLiteral("bill.txt")));
+    EXPECT_EQ(Dialogs.MessageTexts(), QStringList{QStringLiteral("caught from a change")});
 }

@@ -29,8 +29,14 @@ struct MessageRequest {
     QMap<MsgResult, QString> buttonTexts;
 };
 
+// What an input box accepts: any text, a whole number or a number with decimals. A number
+// box lets only its characters be typed; its value and its answer are the number's text with
+// "." as the decimal separator.
+enum class InputFormat { Text, Integer, Decimal };
+
 struct InputRequest {
     QWidget *parent = nullptr;
+    InputFormat format = InputFormat::Text;
     QString caption;
     QString prompt;
     QString value;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace Platform::Pascal {
 
@@ -278,7 +279,7 @@ struct ExitValueStmt : Stmt {
 
 // ---- symbols
 
-enum class SK { Var, Const, Type, Routine, Host, Intrinsic };
+enum class SK { Var, Const, Type, Routine, Host, Intrinsic, Label };
 enum class In {
     Length,
     SetLength,
@@ -303,7 +304,7 @@ struct Symbol {
     QString name;
     const Type *type = nullptr;
     int level = 0;
-    int slot = 0;
+    int slot = 0; // Label: the number of the label
     bool byRef = false;
     bool constParam = false;
     bool isLocal = false;
@@ -374,6 +375,25 @@ public:
     std::vector<WithEntry> withs;
     int loops = 0;
     std::vector<UserRoutine *> routineStack;
+
+    // Labels and gotos. Every statement list and labelled statement is a context; a goto may
+    // reach a label whose context encloses the goto (it leaves statements, never enters one).
+    struct LabelInfo {
+        QString name;
+        UserRoutine *routine = nullptr;
+        bool defined = false;
+        int context = -1;
+    };
+    struct PendingGoto {
+        int label;
+        SrcPos pos;
+        std::vector<int> contexts;
+    };
+    std::vector<LabelInfo> labels;
+    std::vector<PendingGoto> gotos;
+    std::vector<int> contexts;
+    int nextContext = 0;
+    bool listItem = false; // the statement being parsed is an item of a statement list
 
     // ---- tokens
 
@@ -713,6 +733,8 @@ public:
             expectSym(")");
             return en;
         }
+        if (isKw("class") || isKw("object") || isKw("interface"))
+            error(noClassesMessage());
         if (isKw("procedure") || isKw("function")) {
             const bool fn = isKw("function");
             next();
@@ -787,11 +809,72 @@ public:
                 parseVars();
             else if (isKw("procedure") || isKw("function"))
                 parseRoutine();
-            else if (isKw("label"))
-                error(QStringLiteral("Labels are not supported"));
+            else if (acceptKw("label"))
+                parseLabels();
             else
                 return;
         }
+    }
+
+    static QString noClassesMessage() {
+        return QStringLiteral(
+            "Classes cannot be declared in a script; only the classes the program offers exist");
+    }
+
+    // A label's name: an identifier or a number.
+    QString labelName() {
+        if (t().type != Tok::Int)
+            return ident();
+        QString n = QString::number(t().ival);
+        next();
+        return n;
+    }
+
+    // "label Done, 10;": labels of the routine being compiled.
+    void parseLabels() {
+        do {
+            SrcPos p = t().pos;
+            const QString n = labelName();
+            Symbol *s = declare(n, SK::Label, p);
+            s->slot = int(labels.size());
+            labels.push_back({n, cur});
+        } while (acceptSym(","));
+        expectSym(";");
+    }
+
+    // The label a statement starts with ("Done:"), or null.
+    Symbol *labelAt() const {
+        if ((t().type != Tok::Ident && t().type != Tok::Int) || !aheadSym(1, ":"))
+            return nullptr;
+        const QString key = t().type == Tok::Int ? QString::number(t().ival) : t().lower;
+        Symbol *s = lookup(key);
+        return s && s->kind == SK::Label ? s : nullptr;
+    }
+
+    // The label a goto names, declared in the routine being compiled.
+    Symbol *labelOf(const SrcPos &p) {
+        const QString n = labelName();
+        Symbol *s = lookup(n.toLower());
+        if (!s || s->kind != SK::Label)
+            error(QStringLiteral("Label '%1' is not declared").arg(n), p);
+        if (labels[size_t(s->slot)].routine != cur)
+            error(QStringLiteral("Label '%1' belongs to another routine").arg(n), p);
+        return s;
+    }
+
+    // At the end of a routine: every goto since `from` has its label set where it can jump.
+    void checkGotos(size_t from) {
+        for (size_t k = from; k < gotos.size(); ++k) {
+            const PendingGoto &g = gotos[k];
+            const LabelInfo &l = labels[size_t(g.label)];
+            if (!l.defined)
+                error(QStringLiteral("Label '%1' is declared and used but not set").arg(l.name),
+                      g.pos);
+            if (std::find(g.contexts.begin(), g.contexts.end(), l.context) == g.contexts.end())
+                error(QStringLiteral("GOTO '%1' leads into a statement it is not in").arg(l.name),
+                      g.pos);
+        }
+        gotos.resize(from);
     }
 
     void parseConsts() {
@@ -1035,6 +1118,8 @@ public:
         SrcPos p = t().pos;
         next();
         SrcPos np = t().pos;
+        if (t().type == Tok::Ident && aheadSym(1, "."))
+            error(noClassesMessage());
         Signature sig = parseHeading(function, false);
         expectSym(";");
         // Directives.
@@ -1043,9 +1128,12 @@ public:
             QString d = t().lower;
             if (d == QLatin1String("forward"))
                 forward = true;
-            else if (d != QLatin1String("overload") && d != QLatin1String("register") &&
-                     d != QLatin1String("stdcall") && d != QLatin1String("cdecl") &&
-                     d != QLatin1String("pascal"))
+            else if (d == QLatin1String("overload"))
+                error(QStringLiteral("Overloaded routines are not supported: give '%1' "
+                                     "another name")
+                          .arg(sig.name));
+            else if (d != QLatin1String("register") && d != QLatin1String("stdcall") &&
+                     d != QLatin1String("cdecl") && d != QLatin1String("pascal"))
                 break;
             next();
             expectSym(";");
@@ -1069,6 +1157,11 @@ public:
             r->sig = sig;
             r->level = level() + 1;
             r->pos = np;
+            if (existing && existing->kind == SK::Routine && scope->parent)
+                error(QStringLiteral("Overloaded routines are not supported: '%1' is declared "
+                                     "twice")
+                          .arg(sig.name),
+                      np);
             Symbol *s = declare(sig.name, SK::Routine, np);
             s->routine = r;
             s->type = sig.result;
@@ -1113,7 +1206,9 @@ public:
         for (auto &s : pendingInits)
             block->list.push_back(std::move(s));
         pendingInits.clear();
+        const size_t firstGoto = gotos.size();
         block->list.push_back(parseCompound());
+        checkGotos(firstGoto);
         r->body = std::move(block);
         r->defined = true;
         // Hints and warnings.
@@ -1244,9 +1339,15 @@ public:
     }
 
     std::unique_ptr<Block> parseStatementList() {
-        auto b = std::make_unique<Block>();
+        std::vector<StmtP> list;
+        std::vector<std::pair<int, size_t>> labelled;
+        contexts.push_back(nextContext++);
         for (;;) {
-            b->list.push_back(parseStatement());
+            listItem = true;
+            StmtP st = parseStatement();
+            if (auto *ls = dynamic_cast<LabeledStmt *>(st.get()))
+                labelled.push_back({ls->label, list.size()});
+            list.push_back(std::move(st));
             if (acceptSym(";"))
                 continue;
             if (isKw("end") || isKw("until") || isKw("except") || isKw("finally"))
@@ -1255,6 +1356,16 @@ public:
                 error(QStringLiteral("'END' expected but end of file found"));
             error(QStringLiteral("';' expected but %1 found").arg(shown()));
         }
+        contexts.pop_back();
+        std::unique_ptr<Block> b;
+        if (labelled.empty()) {
+            b = std::make_unique<Block>();
+        } else {
+            auto lb = std::make_unique<LabelBlock>();
+            lb->labels = std::move(labelled);
+            b = std::move(lb);
+        }
+        b->list = std::move(list);
         return b;
     }
 
@@ -1273,7 +1384,34 @@ public:
 
     StmtP parseStatement() {
         Nest guard(*this);
+        const bool item = std::exchange(listItem, false);
         SrcPos p = t().pos;
+        if (Symbol *ls = labelAt()) {
+            LabelInfo &l = labels[size_t(ls->slot)];
+            if (l.routine != cur)
+                error(QStringLiteral("Label '%1' belongs to another routine").arg(l.name), p);
+            if (l.defined)
+                error(QStringLiteral("Label '%1' is already set").arg(l.name), p);
+            next();
+            next();
+            const int own = nextContext++;
+            l.defined = true;
+            l.context = item ? contexts.back() : own;
+            auto s = std::make_unique<LabeledStmt>();
+            s->pos = p;
+            s->label = ls->slot;
+            contexts.push_back(own);
+            s->body = parseStatement();
+            contexts.pop_back();
+            return s;
+        }
+        if (acceptKw("goto")) {
+            Symbol *ls = labelOf(t().pos);
+            gotos.push_back({ls->slot, p, contexts});
+            auto s = std::make_unique<GotoStmt>(ls->slot);
+            s->pos = p;
+            return s;
+        }
         if (atStatementEnd()) {
             auto e = std::make_unique<EmptyStmt>();
             e->pos = p;
@@ -1994,10 +2132,98 @@ public:
             fail();
             break;
         }
+        if (ta->kind == TKind::Integer && tb->kind == TKind::Integer && rt->kind == TKind::Integer)
+            return integerBinary(op, std::move(a), std::move(b), p);
         auto e = std::make_unique<Binary>(op, std::move(a), std::move(b));
         e->type = rt;
         e->pos = p;
         return fold(std::move(e));
+    }
+
+    // The type of an integer operation, whose result wraps in its width: the wider operand's
+    // type; of two as wide the left one's, or the signed type twice as wide when one is signed
+    // and the other not; a constant that fits the other operand's type takes that type
+    // ("b + 1" stays a Byte, "i * 2" an Integer).
+    const Type *integerResult(const Expr *a, const Expr *b) const {
+        auto fits = [](const Expr *e, const Type *ty) {
+            auto *l = dynamic_cast<const Literal *>(e);
+            return l && l->v.kind() == VKind::Int && l->v.asInt() >= ty->ordLow() &&
+                   l->v.asInt() <= ty->ordHigh();
+        };
+        const Type *ta = a->type, *tb = b->type;
+        if (a->isConst() && fits(a, tb))
+            return tb;
+        if (b->isConst() && fits(b, ta))
+            return ta;
+        if (tb->bits != ta->bits)
+            return tb->bits > ta->bits ? tb : ta;
+        if (ta->isSigned != tb->isSigned && ta->bits < 64)
+            return E.typeMap.value(ta->bits == 8    ? QStringLiteral("smallint")
+                                   : ta->bits == 16 ? QStringLiteral("integer")
+                                                    : QStringLiteral("int64"));
+        return a->isConst() ? tb : ta;
+    }
+
+    // The unsigned type of the same width (shr shifts the bits of the operand's own width).
+    const Type *unsignedOf(const Type *ty) const {
+        for (const Type *u : {E.tByte, E.typeMap.value(QStringLiteral("word")), E.tCardinal})
+            if (u && u->bits == ty->bits)
+                return u;
+        return ty;
+    }
+
+    ExprP narrowed(ExprP e, const Type *ty) {
+        auto c = std::make_unique<TypeCast>();
+        c->pos = e->pos;
+        c->a = std::move(e);
+        c->type = ty;
+        return c;
+    }
+
+    // "-x" and "not x" of an integer: a signed result wraps in its width, a negated unsigned
+    // one is signed (Byte and Word give an Integer, Cardinal an Int64), a constant follows its
+    // value.
+    ExprP integerUnary(std::unique_ptr<Unary> e) {
+        const Type *ty = e->type;
+        if (ty->kind != TKind::Integer || ty->bits == 64)
+            return fold(std::move(e));
+        if (e->a->isConst()) {
+            ExprP f = fold(std::move(e));
+            const qint64 v = static_cast<Literal *>(f.get())->v.asInt();
+            if (v < ty->ordLow() || v > ty->ordHigh())
+                f->type = v >= -2147483648LL && v <= 2147483647LL ? E.tInteger : E.tInt64;
+            return f;
+        }
+        if (e->kind == Unary::Neg && !ty->isSigned) {
+            e->type = ty->bits < 32 ? E.tInteger : E.tInt64;
+            return e;
+        }
+        if (e->kind == Unary::Not && ty->isSigned)
+            return e;
+        return narrowed(std::move(e), ty);
+    }
+
+    ExprP integerBinary(Op op, ExprP a, ExprP b, const SrcPos &p) {
+        if (a->isConst() && b->isConst()) {
+            // Constant expressions are exact; their type follows the value.
+            auto e = std::make_unique<Binary>(op, std::move(a), std::move(b));
+            e->type = E.tInt64;
+            e->pos = p;
+            ExprP f = fold(std::move(e));
+            const qint64 v = static_cast<Literal *>(f.get())->v.asInt();
+            f->type = v >= -2147483648LL && v <= 2147483647LL ? E.tInteger : E.tInt64;
+            return f;
+        }
+        const Type *rt = integerResult(a.get(), b.get());
+        const bool narrow = rt->bits < 64;
+        if (narrow && op == Op::Shr && a->type->isSigned)
+            a = narrowed(std::move(a), unsignedOf(rt));
+        auto e = std::make_unique<Binary>(op, std::move(a), std::move(b));
+        e->type = rt;
+        e->pos = p;
+        if (!narrow)
+            return e;
+        return narrowed(std::move(e), rt);
     }
 
     ExprP literal(Value v, const Type *ty, const SrcPos &p) {
@@ -2046,7 +2272,7 @@ public:
             auto e = std::make_unique<Unary>(Unary::Not, std::move(a));
             e->type = e->a->type;
             e->pos = p;
-            return fold(std::move(e));
+            return integerUnary(std::move(e));
         }
         if (isSym("-") || isSym("+")) {
             Nest guard(*this);
@@ -2060,7 +2286,7 @@ public:
             auto e = std::make_unique<Unary>(Unary::Neg, std::move(a));
             e->type = e->a->type;
             e->pos = p;
-            return fold(std::move(e));
+            return integerUnary(std::move(e));
         }
         if (acceptSym("[")) {
             auto s = std::make_unique<SetCons>();
@@ -2416,6 +2642,8 @@ public:
             return parsePostfix(hostCall(&s->host->fn, &s->host->sig, nullptr, p));
         case SK::Intrinsic:
             return parsePostfix(parseIntrinsicFunction(s->intrinsic, name, p));
+        case SK::Label:
+            error(QStringLiteral("Label '%1' is not a value").arg(name), p);
         }
         error(QStringLiteral("Unknown identifier '%1'").arg(name), p);
     }
@@ -2600,6 +2828,7 @@ public:
         parseDeclarations();
         auto block = std::make_unique<Block>();
         block->list.push_back(parseCompound());
+        checkGotos(0);
         if (!isSym("."))
             error(QStringLiteral("'.' expected but %1 found").arg(shown()));
         P->main.body = std::move(block);

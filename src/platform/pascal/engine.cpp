@@ -71,6 +71,8 @@ void EngineData::poll() {
         } reset{pumping};
         pump();
     }
+    if (pendingError)
+        std::rethrow_exception(std::exchange(pendingError, nullptr));
     if (stopping) {
         if (std::chrono::steady_clock::now() >= graceEnd)
             throw ScriptFatal{QStringLiteral("Script stopped"), true};
@@ -396,6 +398,7 @@ bool Engine::execute() {
     }
     FData->running = true;
     FData->stopping = false;
+    FData->pendingError = nullptr;
     FData->lastPump = std::chrono::steady_clock::now();
     RunProgram(*FData, *FData->program);
     FData->running = false;
@@ -409,6 +412,25 @@ void Engine::setStopCheck(std::function<bool()> check) {
     FData->stop = std::move(check);
 }
 std::exception_ptr Engine::callRoutine(const Value &routine, const std::vector<Value> &args) {
+    std::vector<Value> copy(args);
+    return callEvent(routine, copy);
+}
+
+namespace {
+// A var argument of an event: the host's own storage.
+struct HostSlot : Expr {
+    Value *p;
+    explicit HostSlot(Value *v) : p(v) {}
+    Value eval(Ctx &) override { return *p; }
+    Value *ref(Ctx &c) override {
+        c.owner.reset();
+        return p;
+    }
+    bool isLValue() const override { return true; }
+};
+} // namespace
+
+std::exception_ptr Engine::callEvent(const Value &routine, std::vector<Value> &args) {
     try {
         Ctx *c = FData->ctx;
         auto *r = static_cast<UserRoutine *>(routine.objectPtr());
@@ -419,9 +441,12 @@ std::exception_ptr Engine::callRoutine(const Value &routine, const std::vector<V
         std::vector<ExprP> exprs;
         for (size_t i = 0; i < args.size(); ++i) {
             const ParamMode m = r->sig.params[i].mode;
-            if (m == ParamMode::Var || m == ParamMode::Out)
-                ThrowRun(QStringLiteral("'%1' cannot be called from the host").arg(r->name));
-            exprs.push_back(std::make_unique<Literal>(args[i]));
+            if (m == ParamMode::Var || m == ParamMode::Out) {
+                r->sig.params[i].type->coerce(args[i]);
+                exprs.push_back(std::make_unique<HostSlot>(&args[i]));
+            } else {
+                exprs.push_back(std::make_unique<Literal>(args[i]));
+            }
         }
         const SrcPos *pos = c->pos;
         CallRoutine(*c, r, exprs, c->global);
@@ -430,6 +455,15 @@ std::exception_ptr Engine::callRoutine(const Value &routine, const std::vector<V
     } catch (...) {
         return std::current_exception();
     }
+}
+
+void Engine::deferError(std::exception_ptr error) {
+    if (FData->running && error && !FData->pendingError)
+        FData->pendingError = std::move(error);
+}
+
+bool Engine::isRunning() const {
+    return FData->running;
 }
 
 void Engine::setEventPump(std::function<void()> pump, int intervalMs) {
@@ -504,6 +538,8 @@ void RunProgram(EngineData &eng, Program &program) {
             for (auto &s : program.initStmts)
                 s->exec(c);
             program.main.body->exec(c);
+            if (eng.pendingError)
+                std::rethrow_exception(std::exchange(eng.pendingError, nullptr));
         } catch (const ScriptException &e) {
             auto *d = e.object.as<ExceptionData>();
             err.message = d ? d->message : QStringLiteral("Exception");
@@ -530,6 +566,7 @@ void RunProgram(EngineData &eng, Program &program) {
         err.message = QStringLiteral("Error");
     if (err.className.size() && err.message.isEmpty())
         err.message = err.className;
+    eng.pendingError = nullptr;
     SetMaxStringLength(savedMax);
     for (size_t i = 0; i < eng.vars.size() && i < program.hostVarSlots.size(); ++i)
         eng.vars[i].value = program.globals[size_t(program.hostVarSlots[i])];

@@ -197,6 +197,14 @@ public:
     // raised, to be raised again (std::rethrow_exception) once the host routine returns to the
     // script; null when it ended normally.
     std::exception_ptr callRoutine(const Value &routine, const std::vector<Value> &args);
+    // The same for an event routine whose var parameters ("var Key: Char") the host reads
+    // back: they refer to the items of args, which hold what the routine left in them.
+    std::exception_ptr callEvent(const Value &routine, std::vector<Value> &args);
+    // An error a routine run from a host event raised where the host cannot raise it (inside
+    // a window's signal): raised when the host routine running now returns, at the next
+    // polling point, or as the run's error when the script ends first.
+    void deferError(std::exception_ptr error);
+    bool isRunning() const;
 
     // Polled in loops and calls; true ends the run. The script cannot catch the stop, but its
     // finally blocks run (for up to a second) before the run ends.

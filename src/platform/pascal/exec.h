@@ -5,6 +5,7 @@
 #include "platform/pascal/nodes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Platform::Pascal {
 
@@ -405,6 +406,8 @@ struct HostCall : Expr {
             pp[n + i] = &tmp[n + i];
         CallArgs a(*c.engine, &selfValue, pp, int(n + extra));
         Value r = (*fn)(a);
+        if (c.eng->pendingError) // raised by an event routine the host ran meanwhile
+            std::rethrow_exception(std::exchange(c.eng->pendingError, nullptr));
         if (sig->result)
             sig->result->coerce(r);
         return r;
@@ -433,6 +436,57 @@ struct Block : Stmt {
                 return f;
         }
         return Flow::Normal;
+    }
+};
+
+// A statement list holding labels: a goto to one of them, coming up from any statement of the
+// list, goes on at the label's statement.
+struct LabelBlock : Block {
+    std::vector<std::pair<int, size_t>> labels; // label, index in list
+    Flow exec(Ctx &c) override {
+        size_t i = 0;
+        while (i < list.size()) {
+            Flow f = list[i]->exec(c);
+            if (f == Flow::Normal) {
+                ++i;
+                continue;
+            }
+            if (f != Flow::Goto || !jump(c, i))
+                return f;
+        }
+        return Flow::Normal;
+    }
+    bool jump(Ctx &c, size_t &i) const {
+        for (const auto &l : labels)
+            if (l.first == c.gotoLabel) {
+                i = l.second;
+                c.tick(); // a loop made of gotos still polls the stop check
+                return true;
+            }
+        return false;
+    }
+};
+
+// "L: statement": a goto to L from inside the statement runs it again.
+struct LabeledStmt : Stmt {
+    int label;
+    StmtP body;
+    Flow exec(Ctx &c) override {
+        for (;;) {
+            Flow f = body->exec(c);
+            if (f != Flow::Goto || c.gotoLabel != label)
+                return f;
+            c.tick();
+        }
+    }
+};
+
+struct GotoStmt : Stmt {
+    int label;
+    explicit GotoStmt(int l) : label(l) {}
+    Flow exec(Ctx &c) override {
+        c.gotoLabel = label;
+        return Flow::Goto;
     }
 };
 
@@ -530,7 +584,7 @@ struct WhileStmt : Stmt {
             Flow f = body->exec(c);
             if (f == Flow::Break)
                 return Flow::Normal;
-            if (f == Flow::Exit)
+            if (f >= Flow::Exit)
                 return f;
         }
     }
@@ -545,7 +599,7 @@ struct RepeatStmt : Stmt {
             Flow f = body->exec(c);
             if (f == Flow::Break)
                 return Flow::Normal;
-            if (f == Flow::Exit)
+            if (f >= Flow::Exit)
                 return f;
             c.pos = &pos;
             if (cond->eval(c).toBool())
@@ -575,8 +629,10 @@ struct ForStmt : Stmt {
                 *v = Value::Int(k);
             c.tick();
             Flow f = body->exec(c);
-            if (f == Flow::Break || f == Flow::Exit)
-                return f == Flow::Exit ? f : Flow::Normal;
+            if (f == Flow::Break)
+                return Flow::Normal;
+            if (f >= Flow::Exit)
+                return f;
             if (k == b)
                 break;
         }
@@ -655,8 +711,12 @@ struct TryFinally : Stmt {
             c.pos = p;
             throw;
         }
+        const int label = c.gotoLabel; // of a goto leaving the body
         Flow g = fin->exec(c);
-        return g != Flow::Normal ? g : f;
+        if (g != Flow::Normal)
+            return g;
+        c.gotoLabel = label;
+        return f;
     }
 };
 

@@ -36,6 +36,7 @@ struct Ctx {
     int maxDepth = 1000;
     unsigned ticks = 0;
     std::vector<Value> handling; // exceptions whose handlers run (for a bare raise)
+    int gotoLabel = -1;          // the label a goto on its way up jumps to
     // The heap block holding the storage the last ref() returned (null for frame slots).
     std::shared_ptr<HeapData> owner;
     void tick() {
@@ -147,7 +148,8 @@ struct EngineData {
     bool fileWriting = false;
     std::function<bool(const QString &)> fileFilter;
     bool running = false;
-    Ctx *ctx = nullptr; // of the running script
+    Ctx *ctx = nullptr;              // of the running script
+    std::exception_ptr pendingError; // Engine::deferError
     int maxDepth = 1000;
     qint64 maxMemory = qint64(256) * 1024 * 1024;
     std::shared_ptr<qint64> meter = std::make_shared<qint64>(0);

@@ -6,7 +6,9 @@
 
 namespace Platform::Pascal {
 
-enum class Flow : quint8 { Normal, Break, Continue, Exit };
+// How a statement ended. Goto carries its label in Ctx::gotoLabel up to the statement list
+// that holds the label.
+enum class Flow : quint8 { Normal, Break, Continue, Exit, Goto };
 
 struct Expr {
     SrcPos pos;

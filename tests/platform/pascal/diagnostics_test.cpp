@@ -52,6 +52,19 @@ const ErrorCase kErrors[] = {
      4, 8, "Incompatible types: 'Integer' and 'function'"},
     {"var a: array of array of Integer;\nbegin\n  SetLength(a, 1, 2, 3);\nend.", 3, 22,
      "Too many dimensions for SetLength"},
+    {"label L;\nbegin\n  goto L;\n  while True do\n  begin\nL:\n  end;\nend.", 3, 3,
+     "GOTO 'L' leads into a statement it is not in"},
+    {"begin\n  goto X;\nend.", 2, 8, "Label 'X' is not declared"},
+    {"label L;\nbegin\n  goto L;\nend.", 3, 3, "Label 'L' is declared and used but not set"},
+    {"label L;\nbegin\nL: ;\nL: ;\nend.", 4, 1, "Label 'L' is already set"},
+    {"label L;\nprocedure P;\nbegin\n  goto L;\nend;\nbegin\nL:\nend.", 4, 8,
+     "Label 'L' belongs to another routine"},
+    {"procedure P(a: Integer); overload;\nbegin end;\nbegin end.", 1, 26,
+     "Overloaded routines are not supported: give 'P' another name"},
+    {"type T = class end;\nbegin end.", 1, 10,
+     "Classes cannot be declared in a script; only the classes the program offers exist"},
+    {"procedure TObject.Run;\nbegin end;\nbegin end.", 1, 11,
+     "Classes cannot be declared in a script; only the classes the program offers exist"},
 };
 } // namespace
 

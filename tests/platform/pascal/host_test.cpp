@@ -402,6 +402,40 @@ TEST(PascalHost, AHostCallbackCannotRestartTheRunningScript) {
     EXPECT_FALSE(nested);
 }
 
+// An event routine the host runs gets its var arguments back to the host; an error it raises
+// where the host cannot raise it is the script's error as the host routine returns.
+TEST(PascalHost, EventRoutinesReturnVarArgumentsAndDeferTheirErrors) {
+    ScriptHost h;
+    h.engine->registerType(QStringLiteral("TKeyEvent"),
+                           QStringLiteral("procedure(Tag: Integer; var Key: Char)"));
+    h.engine->registerFunction(
+        QStringLiteral("function Press(Handler: TKeyEvent; Key: Char): Char;"), [](CallArgs &a) {
+            std::vector<Value> args{Value::Int(7), a[1]};
+            if (std::exception_ptr e = a.engine().callEvent(a[0], args))
+                a.engine().deferError(e);
+            return args[1];
+        });
+    const QString script = QStringLiteral(R"(
+procedure Upper(Tag: Integer; var Key: Char);
+begin
+  if Key = 'x' then raise Exception.Create('no x');
+  Key := UpperCase(Key)[1];
+  WriteLn(IntToStr(Tag));
+end;
+begin
+  WriteLn(Press(Upper, 'a'));
+  try
+    WriteLn(Press(Upper, 'x'));
+  except
+    on E: Exception do WriteLn('caught ' + E.Message);
+  end;
+  Press(Upper, 'x');
+  WriteLn('not reached');
+end.)");
+    EXPECT_EQ(h.run(script), QStringLiteral("7|A|caught no x|RUNTIME: no x"));
+    EXPECT_EQ(h.engine->runtimeError().line, 4); // the raise
+}
+
 TEST(PascalHost, HostVariablesKeepTheirValuesAcrossRuns) {
     ScriptHost h;
     h.engine->registerVariable(QStringLiteral("Counter"), QStringLiteral("Integer"));
