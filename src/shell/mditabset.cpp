@@ -148,7 +148,7 @@ void TMDITabSet::Track(QMdiSubWindow *window) {
 void TMDITabSet::ShowTab(QMdiSubWindow *window) {
     if (IndexOf(window) >= 0)
         return;
-    FOrder.removeAll(nullptr);
+    FOrder.removeIf([](const QPointer<QMdiSubWindow> &w) { return w.isNull(); });
     if (!FOrder.contains(window))
         FOrder.append(window);
     const qsizetype place = FOrder.indexOf(window);

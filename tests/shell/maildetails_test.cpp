@@ -116,6 +116,21 @@ struct MailFixture : ::testing::Test {
         wb.SaveToFile(path);
         return path;
     }
+    // The mailing of the listed workbooks and the test message each end at the box, the first
+    // message not sent and the second not tried.
+    void ExpectMailingAndTestStopAt(const QString &box) {
+        w->bnChectDetAndMail->click();
+        dialogs.Clear();
+        w->bnSendDetails->click();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
+        EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
+        EXPECT_EQ(Lines(), QStringList{box});
+        dialogs.Clear();
+        dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
+        w->bnTestMail->click();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
+        EXPECT_TRUE(sink->Messages().isEmpty());
+    }
     QStringList Lines() const {
         QStringList out;
         for (int i = 0; i < w->lbStatus->count(); ++i)
@@ -428,17 +443,7 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
                                               "шифрования соединения (STARTTLS).")
                                    .arg(sink->Port())));
 
-    w->bnChectDetAndMail->click();
-    dialogs.Clear();
-    w->bnSendDetails->click();
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
-    EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
-    EXPECT_EQ(Lines(), QStringList{box});
-    dialogs.Clear();
-    dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
-    w->bnTestMail->click();
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
-    EXPECT_TRUE(sink->Messages().isEmpty());
+    ExpectMailingAndTestStopAt(box);
     for (const QString &c : sink->Commands())
         EXPECT_TRUE(c.startsWith(QStringLiteral("EHLO")) || c == QStringLiteral("QUIT"))
             << c.toStdString();
@@ -484,17 +489,7 @@ TEST_F(MailFixture, AServerWithAnUntrustedCertificateGetsABoxNamingIt) {
         QStringLiteral("Сертификат SMTP-сервера \"127.0.0.1:%1\" не является доверенным")
             .arg(sink->Port())));
 
-    w->bnChectDetAndMail->click();
-    dialogs.Clear();
-    w->bnSendDetails->click();
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
-    EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
-    EXPECT_EQ(Lines(), QStringList{box});
-    dialogs.Clear();
-    dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
-    w->bnTestMail->click();
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
-    EXPECT_TRUE(sink->Messages().isEmpty());
+    ExpectMailingAndTestStopAt(box);
     for (const QString &c : sink->Commands())
         EXPECT_FALSE(c.startsWith(QStringLiteral("AUTH"))) << c.toStdString();
     EXPECT_TRUE(w->SmtpSettings().VerifyCertificate);

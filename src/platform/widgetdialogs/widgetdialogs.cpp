@@ -64,8 +64,9 @@ void KeepTitleInSight(QMessageBox &box) {
     QFont title = box.font();
     title.setBold(true);
     const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 120;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    // Over the first row, so that the box grows no higher.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 0, 1,
+                  grid->columnCount());
 }
 
 // Shows a dialog of the service over its owner and runs it.
