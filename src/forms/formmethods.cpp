@@ -55,22 +55,22 @@ public:
         Window->installEventFilter(this);
     }
     void SetPlace(const QPoint &Place) { FPlace = Place; }
+    bool Pending() const { return FPending; }
 
     bool eventFilter(QObject *Watched, QEvent *Event) override {
         auto *w = static_cast<QWidget *>(Watched);
         switch (Event->type()) {
         case QEvent::Hide:
-            deleteLater();
+            End(w);
             break;
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
             if (Framed(w)) {
-                w->removeEventFilter(this);
+                End(w);
                 if (w->frameGeometry().topLeft() != FPlace && !w->isMaximized())
                     w->move(FPlace);
-                deleteLater();
             }
             break;
         default:
@@ -80,7 +80,14 @@ public:
     }
 
 private:
+    void End(QWidget *w) {
+        FPending = false;
+        w->removeEventFilter(this);
+        deleteLater();
+    }
+
     QPoint FPlace;
+    bool FPending = true;
 };
 
 // Moves a top-level window's frame to the place, now or once the frame is known.
@@ -89,10 +96,12 @@ void PlaceFrame(QWidget *w, const QPoint &place) {
         w->move(place);
     if (Framed(w) || !w->isWindow())
         return;
-    if (auto *pending = w->findChild<TFramePlace *>(QString(), Qt::FindDirectChildrenOnly))
-        pending->SetPlace(place);
-    else
-        new TFramePlace(w, place);
+    for (QObject *child : w->children())
+        if (auto *pending = dynamic_cast<TFramePlace *>(child); pending && pending->Pending()) {
+            pending->SetPlace(place);
+            return;
+        }
+    new TFramePlace(w, place);
 }
 
 } // namespace
