@@ -21,6 +21,8 @@ QString Rule() {
 }
 
 QString ForeignText(const std::exception &e) {
+    if (dynamic_cast<const Rtl::EOwnError *>(&e))
+        return Rtl::ExceptionMessage(e);
     return QStringLiteral("Internal ") + Rtl::ExceptionClassName(e) + QLatin1Char(':') + CRLF +
            Rtl::ExceptionMessage(e);
 }

@@ -42,6 +42,68 @@ QWidget *FrameOf(QWidget *form) {
     return form;
 }
 
+bool Framed(const QWidget *w) {
+    return w->isVisible() && w->frameGeometry() != w->geometry();
+}
+
+// A window placed before the window manager framed it: the place is that of its frame, and a
+// move before the frame is known puts the inside there instead (the title bar above). Once
+// the frame is there, the frame is moved to the place.
+class TFramePlace : public QObject {
+public:
+    TFramePlace(QWidget *Window, const QPoint &Place) : QObject(Window), FPlace(Place) {
+        Window->installEventFilter(this);
+    }
+    void SetPlace(const QPoint &Place) { FPlace = Place; }
+    bool Pending() const { return FPending; }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+        auto *w = static_cast<QWidget *>(Watched);
+        switch (Event->type()) {
+        case QEvent::Hide:
+            End(w);
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            if (Framed(w)) {
+                End(w);
+                if (w->frameGeometry().topLeft() != FPlace && !w->isMaximized())
+                    w->move(FPlace);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void End(QWidget *w) {
+        FPending = false;
+        w->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPoint FPlace;
+    bool FPending = true;
+};
+
+// Moves a top-level window's frame to the place, now or once the frame is known.
+void PlaceFrame(QWidget *w, const QPoint &place) {
+    if (w->pos() != place)
+        w->move(place);
+    if (Framed(w) || !w->isWindow())
+        return;
+    for (QObject *child : w->children())
+        if (auto *pending = dynamic_cast<TFramePlace *>(child); pending && pending->Pending()) {
+            pending->SetPlace(place);
+            return;
+        }
+    new TFramePlace(w, place);
+}
+
 } // namespace
 
 void FormMethods::SaveFormPosition(QWidget *Form, const QString &Section) {
@@ -80,8 +142,7 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
         return;
     }
     // Without a saved place the window opens where its show puts it (over its owner).
-    const bool placed = IniFile->ValueExists(Section, QStringLiteral("Left")) ||
-                        IniFile->ValueExists(Section, QStringLiteral("Top"));
+    const bool placed = HasSavedPlace(IniFile, Section);
     int left = IniFile->ReadInteger(Section, QStringLiteral("Left"), w->x());
     int top = IniFile->ReadInteger(Section, QStringLiteral("Top"), w->y());
     int width = w->width();
@@ -110,10 +171,14 @@ void FormMethods::LoadFormPosition(Platform::TMemIniFile *IniFile, QWidget *Form
             left = (size.width() - width) / 2;
             top = (size.height() - height) / 2;
         }
+        // The whole frame comes back on the screen, its title bar first.
+        const QMargins frame = WindowFrame(w);
+        left = std::max(desk.x(), std::min(left, deskRight - width - frame.left() - frame.right()));
+        top = std::max(desk.y(), std::min(top, deskBottom - height - frame.top() - frame.bottom()));
     }
-    if (placed)
-        w->move(left, top);
     w->resize(width, height);
+    if (placed)
+        PlaceFrame(w, QPoint(left, top));
 }
 
 void FormMethods::SaveColWidth(QTableView *ASG, const QString &Section) {
@@ -248,8 +313,24 @@ void FormMethods::KeepOnScreen(QWidget *Form) {
     outer.moveBottom(std::min(outer.bottom(), area.bottom()));
     outer.moveLeft(std::max(outer.left(), area.left()));
     outer.moveTop(std::max(outer.top(), area.top()));
-    if (outer.topLeft() != Form->pos())
-        Form->move(outer.topLeft());
+    PlaceFrame(Form, outer.topLeft());
+}
+
+void FormMethods::CentreOnOwner(QWidget *Form) {
+    if (!Form || !Form->isWindow() || Form->isMaximized())
+        return;
+    QWidget *owner = Form->parentWidget() ? Form->parentWidget()->window() : MainWindow();
+    if (!owner || owner == Form || !owner->isVisible())
+        return;
+    QRect outer(QPoint(), Form->size().grownBy(WindowFrame(Form)));
+    outer.moveCenter(owner->frameGeometry().center());
+    PlaceFrame(Form, outer.topLeft());
+    KeepOnScreen(Form);
+}
+
+bool FormMethods::HasSavedPlace(Platform::TMemIniFile *Ini, const QString &Section) {
+    return Ini && (Ini->ValueExists(Section, QStringLiteral("Left")) ||
+                   Ini->ValueExists(Section, QStringLiteral("Top")));
 }
 
 namespace {

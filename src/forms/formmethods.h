@@ -80,6 +80,11 @@ public:
     static QMargins WindowFrame(const QWidget *Form);
     // Shrinks and moves a top-level window, frame included, into its screen's free area.
     static void KeepOnScreen(QWidget *Form);
+    // Centres a top-level window, frame included, on the window it belongs to (its parent's,
+    // else the main window), within the screen.
+    static void CentreOnOwner(QWidget *Form);
+    // Whether the settings hold a place of the window.
+    static bool HasSavedPlace(Platform::TMemIniFile *Ini, const QString &Section);
 
     // Runs a storage statement; a duplicate key is told in a warning box (Text, Caption) and
     // answers false, any other failure is raised.

@@ -11,6 +11,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -268,12 +269,16 @@ void GridCells::DrawGraphBar(TGrid &Sender, QPainter &Canvas, int ACol, int ARow
     if (!bar.isEmpty())
         Canvas.fillRect(bar, g_graphColor);
     if (Method == TDrawCellMethod::dcmWideGraph || Method == TDrawCellMethod::dcmTightGraph) {
+        const QRect textRect(Rect.left(), Rect.top() + 3, Rect.width() - 3, Rect.height() - 3);
+        const QString text = Sender.DisplayText(ACol, ARow);
         QFont f = Canvas.font();
+        // The largest value is bold where the bold text fits its cell.
         f.setBold(P == 100);
+        if (P == 100 && QFontMetrics(f).horizontalAdvance(text) > textRect.width())
+            f.setBold(false);
         Canvas.setFont(f);
         Canvas.setBackgroundMode(Qt::TransparentMode);
-        const QRect textRect(Rect.left(), Rect.top() + 3, Rect.width() - 3, Rect.height() - 3);
-        Canvas.drawText(textRect, Qt::AlignRight | Qt::AlignTop, Sender.DisplayText(ACol, ARow));
+        Platform::DrawCellText(Canvas, textRect, Qt::AlignRight | Qt::AlignTop, text);
     }
     Canvas.restore();
 }

@@ -124,7 +124,10 @@ void TfrmExportCheckedPhones::Execute(const QList<TEntry> &Phones, const QString
     FAddNDS = AddNDS;
     lblPhonesCount->setText(QString::number(FPhones.size()));
     FProcessRunning = false;
+    if (!isVisible() && !FormMethods::HasSavedPlace(FContext.IniFile, Section))
+        FormMethods::CentreOnOwner(this);
     show();
+    FormMethods::KeepOnScreen(this);
 }
 
 void TfrmExportCheckedPhones::bnOpenClick() {

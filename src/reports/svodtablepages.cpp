@@ -445,8 +445,16 @@ void TSvodTablePages::Prepare(int N, Platform::TMemIniFile *Ini) {
     TSvodTotals::PrepareDepartmentGrid(*Grid(K::Department));
     for (TGrid *g : PhoneGrids())
         TSvodPresentation::ApplySortStyles(*g, KindOf(g));
-    for (const auto &[grid, section] : WidthSections())
+    for (const auto &[grid, section] : WidthSections()) {
         FormMethods::LoadColWidth(Ini, grid, section, 45);
+        // Figures fit their widest text at every build: a width kept from the last time is
+        // the least they take.
+        const TSvodGridKind kind = KindOf(grid);
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (!grid->IsColAutoWidth(c) && grid->ColWidths(c) > 0 &&
+                (TSvodPresentation::Alignment(kind, c, false, Qt::AlignLeft) & Qt::AlignRight))
+                grid->SetColAutoWidth(c, grid->ColWidths(c));
+    }
     const Classes::Common::TSettings &settings = FReport.Settings();
     FRoundAfter60 = settings.RoundMinutes == Classes::Common::TRoundMinutes::After60;
     if (settings.FixPhoneSotrud)

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -259,6 +260,8 @@ void TfrmOpenDetailDialog::FormShow() {
     }
     if (ASG->Row() < 1 && ASG->RowCount() > 1)
         ASG->SetCurrentCell(colName, 1);
+    // The chosen row is brought into sight, the numbers and check boxes kept in sight.
+    ASG->horizontalScrollBar()->setValue(0);
     UpdateButtons();
     edFilter->setFocus();
 }

@@ -593,9 +593,9 @@ void TfrmMailDetails::bnSendDetailsClick() {
                                           QFileInfo(list.at(i).Path).fileName() +
                                           QStringLiteral("\" отправлена на: ") +
                                           list.at(i).Address);
-            } catch (const Platform::ESmtpNoEncryption &e) {
+            } catch (const Platform::ESmtpServerError &e) {
                 // No further message would fare better: the mailing ends here.
-                const QString text = NoEncryptionMessage(e.Host(), e.Port());
+                const QString text = ServerErrorMessage(e);
                 AddMailStatus(msError, text);
                 Dialogs::Error(text, QStringLiteral("Ошибка"), this);
                 refused = true;
@@ -652,6 +652,24 @@ QString TfrmMailDetails::NoEncryptionMessage(const QString &host, int port) {
                           "\"Без шифрования\" в настройках почтового сервера.")
         .arg(host)
         .arg(port);
+}
+
+QString TfrmMailDetails::UntrustedCertificateMessage(const QString &host, int port) {
+    return QStringLiteral("Сертификат SMTP-сервера \"%1:%2\" не является доверенным "
+                          "(он самоподписан, выдан неизвестным центром сертификации или другому "
+                          "серверу). Письма не отправлены, пароль серверу не передан.\r\n"
+                          "Чтобы отправлять письма через этот сервер, добавьте его сертификат "
+                          "в доверенные сертификаты системы.")
+        .arg(host)
+        .arg(port);
+}
+
+QString TfrmMailDetails::ServerErrorMessage(const Platform::ESmtpServerError &e) {
+    if (dynamic_cast<const Platform::ESmtpUntrustedCertificate *>(&e))
+        return UntrustedCertificateMessage(e.Host(), e.Port());
+    if (dynamic_cast<const Platform::ESmtpNoEncryption *>(&e))
+        return NoEncryptionMessage(e.Host(), e.Port());
+    return Rtl::ExceptionMessage(e);
 }
 
 void TfrmMailDetails::SendDetailMail(const QString &Path, const QString &Address) {
@@ -714,8 +732,8 @@ void TfrmMailDetails::bnTestMailClick() {
         SendDetailMail(file, address);
         Dialogs::Information(QStringLiteral("Тестовое письмо успешно отправлено!"),
                              QStringLiteral("Проверка настроек E-Mail"), this);
-    } catch (const Platform::ESmtpNoEncryption &e) {
-        Dialogs::Error(NoEncryptionMessage(e.Host(), e.Port()), QStringLiteral("Ошибка"), this);
+    } catch (const Platform::ESmtpServerError &e) {
+        Dialogs::Error(ServerErrorMessage(e), QStringLiteral("Ошибка"), this);
     } catch (...) {
         TxException::ApplicationException(this, std::current_exception());
     }
@@ -744,6 +762,8 @@ void TfrmMailDetails::showEvent(QShowEvent *event) {
         // The whole window, its list and "Закрыть" included, stays reachable on a small screen.
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();
+        if (!FormMethods::HasSavedPlace(FContext.IniFile, IniSection()))
+            FormMethods::CentreOnOwner(this);
         FormMethods::KeepOnScreen(this);
     }
     UpdateMailButtons();

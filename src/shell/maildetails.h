@@ -74,6 +74,10 @@ public:
     Platform::TSmtpSettings SmtpSettings() const;
     // The box shown when the server offers no encryption and plain transport was not chosen.
     static QString NoEncryptionMessage(const QString &host, int port);
+    // The box of a server whose certificate is not trusted.
+    static QString UntrustedCertificateMessage(const QString &host, int port);
+    // The box of a server the send stopped at before the login.
+    static QString ServerErrorMessage(const Platform::ESmtpServerError &e);
 
     // The pause between two mails (CommonMethods::wait); tests replace it.
     std::function<void(unsigned)> Wait;

@@ -22,6 +22,7 @@
 #include "shell/directories/sotrudphones.h"
 #include "shell/mditabset.h"
 #include "shell/resourceicons.h"
+#include "shell/toolbarfold.h"
 #include "shell/webaddresses.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
@@ -187,6 +188,7 @@ void TfrmMain::CreateMenus() {
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
     FToolBar->setMovable(false);
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FoldCommandsIntoMenu(FToolBar);
 
     // The commands of the window table, in its order.
     RegisterShellWindows();

@@ -148,9 +148,16 @@ void TMDITabSet::Track(QMdiSubWindow *window) {
 void TMDITabSet::ShowTab(QMdiSubWindow *window) {
     if (IndexOf(window) >= 0)
         return;
+    FOrder.removeIf([](const QPointer<QMdiSubWindow> &w) { return w.isNull(); });
+    if (!FOrder.contains(window))
+        FOrder.append(window);
+    const qsizetype place = FOrder.indexOf(window);
+    int index = 0;
+    while (index < FTabWindows.size() && FOrder.indexOf(FTabWindows.at(index)) < place)
+        ++index;
     FSyncing = true;
-    FTabWindows.append(window);
-    const int index = FTabs->addTab(ImageOf(window), window->windowTitle());
+    FTabWindows.insert(index, window);
+    index = FTabs->insertTab(index, ImageOf(window), window->windowTitle());
     FTabs->setTabData(index, QVariant::fromValue(quintptr(static_cast<QObject *>(window))));
     const auto side = QTabBar::ButtonPosition(
         style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, FTabs));

@@ -57,6 +57,9 @@ private:
     QList<QIcon> FImages;
     // The window of each tab, in tab order.
     QList<QPointer<QMdiSubWindow>> FTabWindows;
+    // Every tracked window in the order its tab first came: a window shown again (as the
+    // area does with maximised windows when another is activated) takes its place back.
+    QList<QPointer<QMdiSubWindow>> FOrder;
     bool FSyncing = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -50,6 +51,36 @@ TEST_F(WithSettings, WindowSavedOffScreenIsCentred) {
     FormMethods::LoadFormPosition(&w, "Test Form");
     EXPECT_EQ(w.size(), QSize(300, 200));
     EXPECT_EQ(w.pos(), QPoint((screen.width() - 300) / 2, (screen.height() - 200) / 2));
+}
+
+// A window kept with its title bar above the screen or its side past an edge comes back with
+// its whole frame on the screen; one that was on it stays where it was.
+TEST_F(WithSettings, WindowSavedPartlyOffTheScreenComesBackOnIt) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    const struct {
+        const char *what;
+        QRect saved;
+    } cases[] = {
+        {"title bar above the screen", QRect(desk.left() + 100, desk.top() - 22, 400, 300)},
+        {"past the right edge", QRect(desk.right() - 200, desk.top() + 50, 400, 300)},
+        {"past the bottom", QRect(desk.left() + 10, desk.bottom() - 100, 400, 300)},
+        {"on the screen", QRect(desk.left() + 40, desk.top() + 30, 400, 300)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ini.WriteInteger("Mail", "Left", c.saved.left());
+        ini.WriteInteger("Mail", "Top", c.saved.top());
+        ini.WriteInteger("Mail", "Width", c.saved.width());
+        ini.WriteInteger("Mail", "Height", c.saved.height());
+        QWidget w;
+        FormMethods::LoadFormPosition(&w, "Mail");
+        const QRect outer(w.pos(), w.size().grownBy(FormMethods::WindowFrame(&w)));
+        EXPECT_TRUE(desk.contains(outer)) << outer.x() << "," << outer.y();
+        EXPECT_EQ(w.size(), c.saved.size());
+        if (desk.contains(QRect(c.saved.topLeft(), outer.size()))) {
+            EXPECT_EQ(w.pos(), c.saved.topLeft());
+        }
+    }
 }
 
 TEST_F(WithSettings, WindowPositionRoundTripAndLimits) {
@@ -142,6 +173,23 @@ TEST(FormMethodsWindows, KeepOnScreenFitsTheWindowAndItsFrame) {
         if (area.contains(c.geometry.marginsAdded(frame))) {
             EXPECT_EQ(w.geometry(), c.geometry);
         }
+    }
+}
+
+// A window without a saved place opens centred on the window it belongs to: its parent's, or
+// the main window for one without a parent.
+TEST(FormMethodsWindows, CentreOnOwnerCentresOnTheParentOrTheMainWindow) {
+    QMainWindow main;
+    main.setGeometry(200, 150, 700, 500);
+    main.show();
+    for (const bool parented : {true, false}) {
+        SCOPED_TRACE(parented ? "parented" : "without a parent");
+        QWidget w(parented ? &main : nullptr, Qt::Window);
+        w.resize(300, 200);
+        FormMethods::CentreOnOwner(&w);
+        const QRect outer(w.pos(), w.size().grownBy(FormMethods::WindowFrame(&w)));
+        EXPECT_LE((outer.center() - main.frameGeometry().center()).manhattanLength(), 2)
+            << outer.x() << "," << outer.y();
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -308,6 +309,29 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
     EXPECT_EQ(dialogs.Log()[0].text,
               QStringLiteral("Не удалось найти сводный отчет с идентификатором \"ИТОГО: \""));
     EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Нешататная ситуация"));
+}
+
+// A click on a caption or on the footer leaves the chosen phone as it was: the detail opens
+// for it, not for the caption's text.
+TEST_F(SvodNavigationTest, ClicksOnCaptionsAndTheFooterKeepThePhone) {
+    Build();
+    w->resize(1000, 600);
+    w->show();
+    TAdvStringGrid *g = SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
+    g->SetCurrentCell(3, RowA);
+    QCoreApplication::processEvents();
+    for (const int row : {1, 2, RowFooter}) {
+        const QPoint at = g->viewport()->geometry().topLeft() + g->CellRect(1, row).center();
+        QWidget *over = g->childAt(at);
+        ASSERT_NE(over, nullptr);
+        QTest::mouseClick(over, Qt::LeftButton, {}, over->mapFrom(g, at));
+    }
+    EXPECT_EQ(g->Row(), RowA);
+    TestKit::ScriptedDialogs dialogs;
+    nav->ShowDetailForCurrentRow();
+    EXPECT_TRUE(dialogs.Log().isEmpty());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].Phone, QStringLiteral("9160000001"));
 }
 
 TEST_F(SvodNavigationTest, AllOrListedPhones) {

@@ -15,6 +15,8 @@
 #include "reports/svodtablepages.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
@@ -45,13 +47,14 @@ protected:
     void SetUp() override { env.MakeStandardDetail(); }
     // A build of the report as the window runs it, with the calculated totals.
     void Build(const QString &from = {}, const QString &to = {}, const QStringList &deps = {},
-               const QStringList &phones = {}, const QStringList &servTypes = {}) {
+               const QStringList &phones = {}, const QStringList &servTypes = {},
+               Platform::TMemIniFile *ini = nullptr) {
         report.Begin(from, to, List(deps), List(phones), List(servTypes), false, 10);
         report.Clear();
         auto params = report.BuildParams();
         params.UseTotalPlataFromDetail = report.DecideOperatorTotals({});
         pages.BuildChosen(params,
-                          [&](const QStringList &ids) { pages.Prepare(int(ids.size()), nullptr); });
+                          [&](const QStringList &ids) { pages.Prepare(int(ids.size()), ini); });
         report.End();
     }
     Env env;
@@ -105,6 +108,33 @@ TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
     EXPECT_EQ(svods.Items(4)->DateEnd.Text(), QStringLiteral("20260531"));
     EXPECT_FALSE(report.Creating());
     EXPECT_TRUE(report.Stopped());
+}
+
+// Minutes of more than a hundred thousand hours, in a column kept narrow from the last time:
+// the column fits every figure, the total included, and shows none of them cut.
+TEST_F(SvodPagesTest, FigureColumnsFitTheirWidestTextOverAKeptWidth) {
+    env.MakeDetail({{PhoneA, "20260501000000", "9031234567", 190000000, "O", "Исходящий", "CALL",
+                     "LOCAL", 2.00},
+                    {PhoneA, "20260502000000", "9031234567", 191027000, "O", "Исходящий", "CALL",
+                     "LOCAL", 2.00},
+                    {PhoneB, "20260503000000", "9031234567", 1524708000, "O", "Исходящий", "CALL",
+                     "LOCAL", 2.00}},
+                   QStringLiteral("Долгие"));
+    Platform::TMemIniFile ini;
+    for (int c = 0; c < 22; ++c)
+        ini.WriteInteger(QStringLiteral("SvodTable: Простой"), QStringLiteral("Col%1").arg(c), 45);
+    Build({}, {}, {}, {}, {}, &ini);
+    QCoreApplication::processEvents();
+    const TAdvStringGrid &g = *SvodGrid(pages, K::Prostoy);
+    EXPECT_EQ(g.Cells(7, g.FixedRows()), QStringLiteral("105840:50:00"));
+    const QFontMetrics fm(g.font());
+    for (int c : {6, 7, 17})
+        for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
+            SCOPED_TRACE(g.Cells(c, r).toStdString());
+            EXPECT_GE(g.ColWidths(c), fm.horizontalAdvance(g.DisplayText(c, r)) + 4);
+        }
+    // A text column keeps the width it was given.
+    EXPECT_EQ(g.ColWidths(2), 45);
 }
 
 TEST_F(SvodPagesTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {

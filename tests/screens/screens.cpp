@@ -199,7 +199,9 @@ void Run(TfrmMain *main) {
         return;
     }
     Shot(QStringLiteral("load"));
-    load->bnOpenDetailClick(); // the catalogue, shot and cancelled
+    // The catalogue, shot and cancelled, twice: the second time where it remembered its place.
+    load->bnOpenDetailClick();
+    load->bnOpenDetailClick();
     load->ShowDetailStatistics({QStringLiteral("Пробная детализация")});
     Shot(QStringLiteral("load with the sample"));
     for (const auto &step : {&LoadDetails::TfrmLoadDetails::bnDepartmentClick,
@@ -235,16 +237,19 @@ void Run(TfrmMain *main) {
     }
     CloseChildrenExcept(main, {load});
 
-    // Every window of the table a command opens (the update check goes to the network).
+    // Every window of the table a command opens (the update check goes to the network), twice:
+    // the second time where it remembered its place.
     for (const TWindowKind &k : TWindowTable::Kinds()) {
         if (k.MenuPlace == TMenuPlace::None || k.Id == Main::CheckUpdateWindowId() ||
             k.Id == TfrmMain::LoadDetailsWindowId())
             continue;
-        QWidget *w = main->ShowWindow(k.Id);
-        if (w && w->isWindow() && k.Show != TWindowShow::Modal)
-            w->show();
-        Shot(QStringLiteral("window ") + k.Id);
-        CloseChildrenExcept(main, {load});
+        for (const QString &time : {QString(), QStringLiteral(" again")}) {
+            QWidget *w = main->ShowWindow(k.Id);
+            if (w && w->isWindow() && k.Show != TWindowShow::Modal)
+                w->show();
+            Shot(QStringLiteral("window ") + k.Id + time);
+            CloseChildrenExcept(main, {load});
+        }
     }
     for (int n = 1; n <= 7; ++n)
         if (QAction *a = main->CustomSpravAction(n)) {

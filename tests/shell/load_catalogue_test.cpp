@@ -6,10 +6,12 @@
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -289,4 +291,20 @@ TEST_F(CatalogueFixture, CommentKeptInCatalogueRowOrOnScreenOnly) {
     EXPECT_EQ(env.Catalogue(),
               (QStringList{QStringLiteral("Reestr2|||||счета за ИЮНЬ"),
                            QStringLiteral("июнь|20200601|20200630|1234|0|итоговый")}));
+}
+
+// The catalogue opens on the chosen detail with the numbers and check boxes in sight, also
+// when a long name makes the list wider than the window.
+TEST_F(CatalogueFixture, OpensOnTheChosenDetailWithTheNumbersInSight) {
+    const QString longName = QStringLiteral("Детализация ") + QString(60, QChar(0x0416));
+    env.CreateDetail(longName);
+    dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, env.Context());
+    QStringList names{longName};
+    Run(false, names, [&] {
+        dlg->resize(500, 300);
+        dlg->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg->ASG->Row(), RowOf(longName));
+        EXPECT_EQ(dlg->ASG->horizontalScrollBar()->value(), 0);
+    });
 }

@@ -116,6 +116,21 @@ struct MailFixture : ::testing::Test {
         wb.SaveToFile(path);
         return path;
     }
+    // The mailing of the listed workbooks and the test message each end at the box, the first
+    // message not sent and the second not tried.
+    void ExpectMailingAndTestStopAt(const QString &box) {
+        w->bnChectDetAndMail->click();
+        dialogs.Clear();
+        w->bnSendDetails->click();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
+        EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
+        EXPECT_EQ(Lines(), QStringList{box});
+        dialogs.Clear();
+        dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
+        w->bnTestMail->click();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
+        EXPECT_TRUE(sink->Messages().isEmpty());
+    }
     QStringList Lines() const {
         QStringList out;
         for (int i = 0; i < w->lbStatus->count(); ++i)
@@ -428,17 +443,7 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
                                               "шифрования соединения (STARTTLS).")
                                    .arg(sink->Port())));
 
-    w->bnChectDetAndMail->click();
-    dialogs.Clear();
-    w->bnSendDetails->click();
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
-    EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
-    EXPECT_EQ(Lines(), QStringList{box});
-    dialogs.Clear();
-    dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
-    w->bnTestMail->click();
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
-    EXPECT_TRUE(sink->Messages().isEmpty());
+    ExpectMailingAndTestStopAt(box);
     for (const QString &c : sink->Commands())
         EXPECT_TRUE(c.startsWith(QStringLiteral("EHLO")) || c == QStringLiteral("QUIT"))
             << c.toStdString();
@@ -460,6 +465,34 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
     EXPECT_EQ(w->SmtpSettings().Security, Platform::TSmtpSecurity::StartTls);
     EXPECT_TRUE(
         ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()).isEmpty());
+}
+
+// A STARTTLS server with a self-signed certificate: the check stays on, the mailing and the
+// test message stop at a box naming the server, before the login.
+TEST_F(MailFixture, AServerWithAnUntrustedCertificateGetsABoxNamingIt) {
+    QTemporaryDir certs;
+    if (MailKit::SelfSignedCertificate(certs).isEmpty())
+        GTEST_SKIP() << "openssl is not available";
+    ini->WriteString(kSection, QStringLiteral("PlainTransportServer"), QString());
+    ini->WriteString(kSection, QStringLiteral("Login"), QStringLiteral("mailer"));
+    Book(QStringLiteral("Иванов - 9161234567.xlsx"), QStringLiteral("ivanov@korimo.example"));
+    Book(QStringLiteral("Петров - 9161234568.xlsx"), QStringLiteral("petrov@korimo.example"));
+    ASSERT_NO_FATAL_FAILURE(
+        Open({QStringLiteral("--starttls"), QStringLiteral("--cert"),
+              certs.filePath(QStringLiteral("both.pem")), QStringLiteral("--auth"),
+              QStringLiteral("--user"), QStringLiteral("mailer"), QStringLiteral("--password"),
+              QStringLiteral("s3cret")}));
+    w->SetPassword(QStringLiteral("s3cret"));
+    const QString box =
+        TfrmMailDetails::UntrustedCertificateMessage(QStringLiteral("127.0.0.1"), sink->Port());
+    EXPECT_TRUE(box.startsWith(
+        QStringLiteral("Сертификат SMTP-сервера \"127.0.0.1:%1\" не является доверенным")
+            .arg(sink->Port())));
+
+    ExpectMailingAndTestStopAt(box);
+    for (const QString &c : sink->Commands())
+        EXPECT_FALSE(c.startsWith(QStringLiteral("AUTH"))) << c.toStdString();
+    EXPECT_TRUE(w->SmtpSettings().VerifyCertificate);
 }
 
 TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {

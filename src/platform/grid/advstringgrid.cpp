@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
@@ -78,16 +79,33 @@ public:
             textRect.setLeft(cb.right() + 3);
         }
         const TCellAdornment *x = m->Adornment(col, row);
+        const QString text = m_grid->DisplayText(col, row);
+        // A centred picture over a text of its cell: the picture above the text where the cell
+        // is high enough for both, else before it.
+        bool textBelow = false;
         if (x && x->HasBitmap && !x->Bitmap.isNull()) {
             const QSize s = x->Bitmap.size();
             int left = textRect.left();
-            if (x->BitmapAlign & Qt::AlignRight)
+            int y = r.top() + (r.height() - s.height()) / 2;
+            bool textAfter = !(x->BitmapAlign & (Qt::AlignRight | Qt::AlignHCenter));
+            if (x->BitmapAlign & Qt::AlignRight) {
                 left = textRect.right() - s.width();
-            else if (x->BitmapAlign & Qt::AlignHCenter)
+            } else if (x->BitmapAlign & Qt::AlignHCenter) {
                 left = textRect.left() + (textRect.width() - s.width()) / 2;
-            const int y = r.top() + (r.height() - s.height()) / 2;
+                if (!text.isEmpty()) {
+                    const int lineHeight = QFontMetrics(font).height();
+                    if (r.height() >= s.height() + lineHeight + 4) {
+                        y = r.top() + (r.height() - s.height() - lineHeight - 2) / 2;
+                        textRect.setTop(y + s.height() + 2);
+                        textBelow = true;
+                    } else {
+                        left = textRect.left();
+                        textAfter = true;
+                    }
+                }
+            }
             p->drawPixmap(left, y, x->Bitmap);
-            if (!(x->BitmapAlign & (Qt::AlignRight | Qt::AlignHCenter)))
+            if (textAfter)
                 textRect.setLeft(left + s.width() + 2);
         }
         if (x && x->Button) {
@@ -104,7 +122,6 @@ public:
             if (x->ButtonAlign & Qt::AlignRight)
                 textRect.setRight(br.left() - 2);
         }
-        const QString text = m_grid->DisplayText(col, row);
         if (const TCellExtra *e = a ? a->Extra.get() : nullptr; e && e->Progress) {
             const int pct = qBound(0, text.trimmed().toInt(), 100);
             const QRect pr = r.adjusted(2, 2, -3, -3);
@@ -117,11 +134,13 @@ public:
             Qt::Alignment al = m_grid->Alignment(col, row);
             if (m_grid->OnGetAlignment)
                 m_grid->OnGetAlignment(col, row, al);
+            if (textBelow)
+                al = (al & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
             int flags = int(al);
             if (a && a->Wrap)
                 flags |= Qt::TextWordWrap;
             p->setPen(fg);
-            p->drawText(textRect, flags, text);
+            DrawCellText(*p, textRect, flags, text);
         }
         p->restore();
         if (m_grid->OnDrawCell) {
@@ -141,11 +160,27 @@ private:
     TAdvStringGrid *m_grid;
 };
 
+void DrawCellText(QPainter &painter, const QRect &rect, int flags, const QString &text) {
+    if (flags & Qt::TextWordWrap || text.contains(QLatin1Char('\n'))) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const QFontMetrics fm = painter.fontMetrics();
+    if (fm.horizontalAdvance(text) <= rect.width()) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    // Too wide: the start stays in sight, whatever the alignment.
+    const int align = (flags & ~int(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
+    painter.drawText(rect, align, fm.elidedText(text, Qt::ElideRight, rect.width()));
+}
+
 TFrozenView::TFrozenView(TAdvStringGrid *grid, TRows rows, bool fixedCols)
     : QWidget(grid), m_grid(grid), m_rows(rows), m_fixedCols(fixedCols) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
     hide();
 }
 
@@ -211,17 +246,19 @@ QRect TFrozenView::BlockRect(const QRect &b) const {
     return QRect(Left(b.left()), Top(b.top()), w, h);
 }
 
-QModelIndex TFrozenView::IndexAt(const QPoint &pos) const {
+int TFrozenView::ViewRowAt(int y) const {
+    if (m_rows == TRows::All)
+        return m_grid->rowAt(y);
     const QHeaderView *vh = m_grid->verticalHeader();
+    for (int r = FirstRow(); r < EndRow(); ++r)
+        if (y >= Top(r) && y < Top(r) + vh->sectionSize(r))
+            return r;
+    return -1;
+}
+
+QModelIndex TFrozenView::IndexAt(const QPoint &pos) const {
     const QHeaderView *hh = m_grid->horizontalHeader();
-    int row = -1;
-    if (m_rows == TRows::All) {
-        row = m_grid->rowAt(pos.y());
-    } else {
-        for (int r = FirstRow(); r < EndRow() && row < 0; ++r)
-            if (pos.y() >= Top(r) && pos.y() < Top(r) + vh->sectionSize(r))
-                row = r;
-    }
+    const int row = ViewRowAt(pos.y());
     int col = -1;
     if (!m_fixedCols) {
         col = m_grid->columnAt(pos.x());
@@ -275,6 +312,30 @@ void TFrozenView::mousePressEvent(QMouseEvent *event) {
     m_grid->HandleMousePress(this, event, i, CellRect(i.row(), i.column()));
 }
 
+void TFrozenView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_grid->HandleResizeMouse(this, event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void TFrozenView::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_grid->HandleResizeMouse(this, event))
+        QWidget::mouseReleaseEvent(event);
+}
+
+bool TFrozenView::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex i = IndexAt(help->pos());
+        const QString tip = i.isValid() ? i.data(Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this, CellRect(i.row(), i.column()));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TFrozenView::mouseDoubleClickEvent(QMouseEvent *event) {
     m_grid->HandleDoubleClick(event, IndexAt(event->position().toPoint()));
 }
@@ -298,6 +359,7 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
     setWordWrap(false);
+    setMouseTracking(true);
     using TRows = TFrozenView::TRows;
     m_frozenLeft = new TFrozenView(this, TRows::All, true);
     m_frozenTop = new TFrozenView(this, TRows::Top, false);
@@ -848,8 +910,13 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
     // The grid's own cells (no cell source, no display hook) are read in place.
     const bool own = !m_model->SourceText && !m_model->SourceAdornment && !OnGetDisplText;
     const TCellTexts &cells = m_model->Columns[col]->Cells;
+    // The footer is measured too when the rows measured end before it.
+    const int all = VisibleRowCount();
+    const int footerFrom = qMax(shown, all - qMin(FixedFooters(), all));
+    const int measured = shown + (all - footerFrom);
     int w = 0;
-    for (int v = 0; v < shown; ++v) {
+    for (int k = 0; k < measured; ++k) {
+        const int v = k < shown ? k : footerFrom + (k - shown);
         const int r = RealRowIndex(v);
         if (spans && CellSpan(col, r).x() > 1)
             continue;
@@ -860,7 +927,13 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
         const QString &text = own && r >= 0 ? std::as_const(cells)[m_model->Phys(r)] : shownText;
         int tw = 0;
         if (!text.isEmpty()) {
-            Metrics &m = metricsFor(a && a->Bold > 0, a && a->FontSize > 0 ? a->FontSize : 0);
+            bool bold = a && a->Bold > 0;
+            if (OnGetCellColor) {
+                // Measured in the font the cell is painted with.
+                QColor background, font;
+                OnGetCellColor(col, r, background, font, bold);
+            }
+            Metrics &m = metricsFor(bold, a && a->FontSize > 0 ? a->FontSize : 0);
             const QFontMetrics &fm = m.Fm;
             const bool wrap = a && a->Wrap;
             if (!wrap && !text.contains(QLatin1Char('\n'))) {
@@ -1604,6 +1677,9 @@ bool TAdvStringGrid::HandleMousePress(QWidget *view, QMouseEvent *event, const Q
     }
     if (event->button() != Qt::LeftButton)
         return false;
+    if (!(HasButton(col, row) && ButtonRect(col, row, cell).contains(pos)) &&
+        HandleResizeMouse(view, event))
+        return true;
     if (HasCheckBox(col, row) &&
         CheckBoxRect(col, row, cell).adjusted(-2, -2, 2, 2).contains(pos)) {
         const bool st = !GetCheckBoxState(col, row);
@@ -1615,12 +1691,91 @@ bool TAdvStringGrid::HandleMousePress(QWidget *view, QMouseEvent *event, const Q
         Q_EMIT ButtonClick(col, row);
         return true;
     }
+    // A caption or a footer is clicked, never chosen.
+    if (!IsDataRow(row)) {
+        Q_EMIT ClickCell(col, row);
+        return true;
+    }
     if (view != this)
         setCurrentIndex(i);
     else
         QTableView::mousePressEvent(event);
     Q_EMIT ClickCell(col, row);
     return true;
+}
+
+int TAdvStringGrid::ResizeBorderAt(QWidget *view, const QPoint &pos) const {
+    auto *frozen = view == this ? nullptr : static_cast<TFrozenView *>(view);
+    const int viewRow = frozen ? frozen->ViewRowAt(pos.y()) : rowAt(pos.y());
+    if (viewRow < 0 || viewRow >= qMin(FixedRows(), m_model->rowCount()))
+        return -1;
+    const int end = frozen ? frozen->EndCol() : ColCount();
+    for (int c = 0; c < end; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int left = frozen ? frozen->ColumnLeft(c) : columnViewportPosition(c);
+        const int right = left + columnWidth(c);
+        if (pos.x() < right - 3 || pos.x() > right + 2)
+            continue;
+        // A border inside a merged caption is not there to drag.
+        bool inside = false;
+        for (const QRect &s : m_viewSpans)
+            inside = inside || (s.contains(c, viewRow) && s.right() > c);
+        if (!inside)
+            return c;
+    }
+    return -1;
+}
+
+bool TAdvStringGrid::HandleResizeMouse(QWidget *view, QMouseEvent *event) {
+    QWidget *surface = view == this ? viewport() : view;
+    const int x = qRound(event->globalPosition().x());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const int col = ResizeBorderAt(view, event->position().toPoint());
+        if (col < 0 || event->button() != Qt::LeftButton)
+            return false;
+        m_resizeCol = col;
+        m_resizeFrom = x;
+        m_resizeWidth = columnWidth(col);
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_resizeCol >= 0) {
+            SetColWidths(m_resizeCol, qMax(4, m_resizeWidth + x - m_resizeFrom));
+            return true;
+        }
+        if (ResizeBorderAt(view, event->position().toPoint()) >= 0)
+            surface->setCursor(Qt::SplitHCursor);
+        else
+            surface->unsetCursor();
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (m_resizeCol < 0)
+            return false;
+        m_resizeCol = -1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QModelIndex TAdvStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex i = QTableView::moveCursor(action, modifiers);
+    if (!i.isValid() || IsDataRow(RealRowIndex(i.row())))
+        return i;
+    // Keys stop at the first and the last data row.
+    const int shown = m_model->rowCount();
+    int first = 0;
+    while (first < shown && !IsDataRow(RealRowIndex(first)))
+        ++first;
+    int last = shown - 1;
+    while (last >= first && !IsDataRow(RealRowIndex(last)))
+        --last;
+    if (first > last)
+        return currentIndex();
+    return m_model->index(i.row() < first ? first : last, i.column());
 }
 
 void TAdvStringGrid::HandleDoubleClick(QMouseEvent *event, const QModelIndex &i) {
@@ -1635,8 +1790,22 @@ void TAdvStringGrid::mousePressEvent(QMouseEvent *event) {
 }
 
 void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent *event) {
-    QTableView::mouseDoubleClickEvent(event);
-    HandleDoubleClick(event, indexAt(event->position().toPoint()));
+    if (HandleResizeMouse(this, event))
+        return;
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (i.isValid() && IsDataRow(RealRowIndex(i.row())))
+        QTableView::mouseDoubleClickEvent(event);
+    HandleDoubleClick(event, i);
+}
+
+void TAdvStringGrid::mouseMoveEvent(QMouseEvent *event) {
+    if (!HandleResizeMouse(this, event))
+        QTableView::mouseMoveEvent(event);
+}
+
+void TAdvStringGrid::mouseReleaseEvent(QMouseEvent *event) {
+    if (!HandleResizeMouse(this, event))
+        QTableView::mouseReleaseEvent(event);
 }
 
 } // namespace Platform

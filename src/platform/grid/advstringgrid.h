@@ -83,6 +83,10 @@ struct TCellRef {
     const TCellObject *Object = nullptr;
 };
 
+// Draws a cell's text; a one-line text wider than the rectangle is cut on the right with an
+// ellipsis, so that its start always shows.
+void DrawCellText(QPainter &painter, const QRect &rect, int flags, const QString &text);
+
 class TGridError : public Rtl::Exception {
 public:
     using Rtl::Exception::Exception;
@@ -90,8 +94,10 @@ public:
 };
 
 // The report grid: cells addressed (col, row) from 0, fixed rows and columns included; the last
-// FixedFooters rows are the footer. Rows hidden by the filter keep their indexes: every
-// accessor takes the real row; DisplRowIndex/RealRowIndex convert to and from shown rows.
+// FixedFooters rows are the footer. A column is resized by dragging its right border in the
+// fixed rows at the top; only data rows become the current row by mouse or keys. Rows hidden by the
+// filter keep their indexes: every accessor takes the real row; DisplRowIndex/RealRowIndex convert
+// to and from shown rows.
 class TAdvStringGrid : public QTableView {
     Q_OBJECT
 public:
@@ -301,6 +307,9 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent *event) override;
@@ -316,6 +325,11 @@ private:
     bool HandleMousePress(QWidget *view, QMouseEvent *event, const QModelIndex &i,
                           const QRect &cell);
     void HandleDoubleClick(QMouseEvent *event, const QModelIndex &i);
+    // The column whose right border lies at pos in the fixed rows at the top of view (the grid
+    // itself for its viewport, or a frozen part), -1 elsewhere.
+    int ResizeBorderAt(QWidget *view, const QPoint &pos) const;
+    // Resizing by dragging a border: true when the event was used.
+    bool HandleResizeMouse(QWidget *view, QMouseEvent *event);
     QRect ButtonRect(int col, int row, const QRect &cell) const;
     QRect CheckBoxRect(int col, int row, const QRect &cell) const;
     void RebuildView();
@@ -356,6 +370,9 @@ private:
     TFindParams m_findParams;
     QPoint m_findPos{-1, -1};
     bool m_fitPending = false;
+    int m_resizeCol = -1;
+    int m_resizeFrom = 0; // the global x where the drag began
+    int m_resizeWidth = 0;
 };
 
 } // namespace Platform

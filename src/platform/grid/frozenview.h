@@ -24,11 +24,18 @@ public:
     QRect CellRect(int viewRow, int col) const;
     // The cell at a point (a merged block's first cell); invalid outside the cells.
     QModelIndex IndexAt(const QPoint &pos) const;
+    // The view row at a height, -1 outside the rows of this view.
+    int ViewRowAt(int y) const;
+    // The left side of a column in this view.
+    int ColumnLeft(int col) const { return Left(col); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:

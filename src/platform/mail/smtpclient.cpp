@@ -115,11 +115,13 @@ void TSmtpClient::SendRaw(const TSmtpSettings &settings, const QString &fromAddr
             text = QString::fromUtf8(curl_easy_strerror(rc));
         if (response > 0)
             text += QStringLiteral(" (%1)").arg(response);
+        const QString message =
+            QStringLiteral("SMTP %1:%2: %3").arg(host).arg(settings.Port).arg(text);
         if (rc == CURLE_USE_SSL_FAILED && !implicit)
-            throw ESmtpNoEncryption(
-                host, settings.Port,
-                QStringLiteral("SMTP %1:%2: %3").arg(host).arg(settings.Port).arg(text));
-        throw EMailError(QStringLiteral("SMTP %1:%2: %3").arg(host).arg(settings.Port).arg(text));
+            throw ESmtpNoEncryption(host, settings.Port, message);
+        if (rc == CURLE_PEER_FAILED_VERIFICATION && settings.VerifyCertificate)
+            throw ESmtpUntrustedCertificate(host, settings.Port, message);
+        throw EMailError(message);
     }
 }
 

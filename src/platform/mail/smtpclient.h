@@ -13,19 +13,33 @@ enum class TSmtpSecurity {
     Plain        // no encryption at all: only when the user chose it for the server
 };
 
-// The server offers no STARTTLS (or refuses it) while encryption is asked for: nothing, the
-// login least of all, went to it.
-class ESmtpNoEncryption : public EMailError {
+// A server the send stopped at before the login: nothing went to it.
+class ESmtpServerError : public EMailError {
 public:
-    ESmtpNoEncryption(const QString &host, int port, const QString &message)
+    ESmtpServerError(const QString &host, int port, const QString &message)
         : EMailError(message), FHost(host), FPort(port) {}
-    QString ClassName() const override { return QStringLiteral("ESmtpNoEncryption"); }
     const QString &Host() const { return FHost; }
     int Port() const { return FPort; }
 
 private:
     QString FHost;
     int FPort;
+};
+
+// The server offers no STARTTLS (or refuses it) while encryption is asked for: nothing, the
+// login least of all, went to it.
+class ESmtpNoEncryption : public ESmtpServerError {
+public:
+    using ESmtpServerError::ESmtpServerError;
+    QString ClassName() const override { return QStringLiteral("ESmtpNoEncryption"); }
+};
+
+// The server's certificate is not trusted (self-signed, of an unknown authority, of another
+// name): the connection ends before the login.
+class ESmtpUntrustedCertificate : public ESmtpServerError {
+public:
+    using ESmtpServerError::ESmtpServerError;
+    QString ClassName() const override { return QStringLiteral("ESmtpUntrustedCertificate"); }
 };
 
 struct TSmtpSettings {

@@ -62,6 +62,9 @@ RTL_EXCEPTION_CLASS(EFCreateError, Exception)
 RTL_EXCEPTION_CLASS(EResNotFound, Exception)
 RTL_EXCEPTION_CLASS(EDatabaseError, Exception)
 RTL_EXCEPTION_CLASS(EAbort, Exception)
+// An error the program words for the user itself (not the run-time's or a library's own): the
+// error box shows its message as it shows the program's errors.
+RTL_EXCEPTION_CLASS(EOwnError, Exception)
 RTL_EXCEPTION_CLASS(EOutOfMemory, Exception)
 RTL_EXCEPTION_CLASS(EMathError, Exception)
 RTL_EXCEPTION_CLASS(EInvalidOp, EMathError)

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -53,13 +55,47 @@ void RememberFolder(const FileRequest &request, const QStringList &chosen) {
         UsedFolders().insert(request.filter, QFileInfo(chosen.first()).absolutePath());
 }
 
+// A box is at least as wide as its title with the title bar's buttons, so that the window
+// manager shows the title whole.
+void KeepTitleInSight(QMessageBox &box) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont title = box.font();
+    title.setBold(true);
+    const int width = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 120;
+    // Over the first row, so that the box grows no higher.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 0, 1,
+                  grid->columnCount());
+}
+
 // Shows a dialog of the service over its owner and runs it.
 int RunOver(QDialog &dialog, QWidget *owner) {
     WidgetDialogs::PlaceOverOwner(dialog, owner);
     return dialog.exec();
 }
 
+// The kinds of the file dialog's list in Russian, as its other texts.
+class TRussianFileKinds : public QFileIconProvider {
+public:
+    QString type(const QFileInfo &info) const override {
+        if (info.isRoot())
+            return QStringLiteral("Диск");
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл %1").arg(suffix);
+    }
+};
+
+// Every file dialog of the service lists its kinds in Russian.
+void UseRussianKinds(QFileDialog &dialog) {
+    static TRussianFileKinds kinds;
+    dialog.setIconProvider(&kinds);
+}
+
 void SetupFileDialog(QFileDialog &dialog, const FileRequest &request) {
+    UseRussianKinds(dialog);
     const QStringList filters = Dialogs::ConvertFilter(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -141,6 +177,7 @@ MsgResult WidgetDialogs::Message(const MessageRequest &request) {
     }
     // The first button is the default one, as on Windows.
     box.setDefaultButton(items.first().button);
+    KeepTitleInSight(box);
     RunOver(box, owner);
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Item &item : items)
@@ -224,6 +261,7 @@ std::optional<QString> WidgetDialogs::SelectFolder(const FolderRequest &request)
     QFileDialog dialog(owner, request.caption, request.directory);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    UseRussianKinds(dialog);
     if (RunOver(dialog, owner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

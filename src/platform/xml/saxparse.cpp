@@ -16,6 +16,10 @@ const QString &TXmlSaxParse::FirstError() const {
     return FGuard->FirstError;
 }
 
+EXmlError TXmlSaxParse::FirstErrorException() const {
+    return GuardException(*FGuard);
+}
+
 int TXmlSaxParse::Line() const {
     return FGuard->Line;
 }

@@ -4,6 +4,8 @@
 // parser's events and nodes itself: the safe options, no external entities, the first error
 // and the file fed in chunks.
 
+#include "platform/xml/xmlerror.h"
+
 #include <libxml/parser.h>
 
 #include <QString>
@@ -52,6 +54,8 @@ public:
     const QString &FirstError() const;
     int Line() const;
     int Column() const;
+    // The error of the first error, as the other readers raise it.
+    EXmlError FirstErrorException() const;
 
 protected:
     // Called before the parser and the document it built are freed.

@@ -96,7 +96,8 @@ struct TSaxReader::State {
             xmlStopParser(Ctxt);
     }
 
-    void Report(TSaxErrorKind kind, const QString &message, int line, int column) {
+    void Report(TSaxErrorKind kind, const QString &message, int line, int column,
+                TXmlFault fault = TXmlFault::Other) {
         if (kind != TSaxErrorKind::Warning) {
             Failed = true;
             Halt();
@@ -104,7 +105,7 @@ struct TSaxReader::State {
         if (!Errors)
             return;
         try {
-            Errors->Report(kind, message, line, column);
+            Errors->ReportFault(kind, fault, message, line, column);
         } catch (...) {
             if (!Exception)
                 Exception = std::current_exception();
@@ -407,7 +408,8 @@ xmlEntityPtr OnGetEntity(void *ctx, const xmlChar *name) {
             const int line = s->Line();
             const int column = s->Column();
             s->Halt();
-            s->Report(TSaxErrorKind::FatalError, EntityLimitMessage(), line, column);
+            s->Report(TSaxErrorKind::FatalError, EntityLimitMessage(), line, column,
+                      TXmlFault::Damaged);
         }
     }
     return s->Halted ? nullptr : ent;
@@ -434,7 +436,8 @@ void OnStructuredError(void *ctx, xmlErrorPtr error) {
     const TSaxErrorKind kind = error->level == XML_ERR_WARNING ? TSaxErrorKind::Warning
                                : error->level == XML_ERR_ERROR ? TSaxErrorKind::Error
                                                                : TSaxErrorKind::FatalError;
-    s->Report(kind, MessageText(error->message), error->line, error->int2);
+    s->Report(kind, MessageText(error->message), error->line, error->int2,
+              kind == TSaxErrorKind::Warning ? TXmlFault::Other : FaultOf(error));
 }
 
 xmlSAXHandler MakeHandler() {
@@ -482,7 +485,8 @@ bool TSaxReader::Parse(QIODevice &input, ISaxContentHandler &handler, ISaxErrorH
     s.Ctxt = xmlCreatePushParserCtxt(&sax, &s, head, int(qMax<qint64>(headLen, 0)),
                                      name.isEmpty() ? nullptr : name.constData());
     if (!s.Ctxt) {
-        s.Report(TSaxErrorKind::FatalError, QStringLiteral("Cannot create the XML parser"), 0, 0);
+        s.Report(TSaxErrorKind::FatalError,
+                 QStringLiteral("Не удается начать разбор документа XML"), 0, 0);
         return false;
     }
     xmlCtxtUseOptions(s.Ctxt, SafeOptions);
@@ -500,8 +504,7 @@ bool TSaxReader::Parse(QIODevice &input, ISaxContentHandler &handler, ISaxErrorH
         xmlParseChunk(s.Ctxt, buf.data(), int(n), 0);
     }
     if (readError && !s.Halted)
-        s.Report(TSaxErrorKind::FatalError,
-                 QStringLiteral("Cannot read the document: %1").arg(input.errorString()), s.Line(),
+        s.Report(TSaxErrorKind::FatalError, ReadErrorMessage(input.errorString()), s.Line(),
                  s.Column());
     if (!s.Halted)
         xmlParseChunk(s.Ctxt, nullptr, 0, 1);
@@ -524,8 +527,7 @@ bool TSaxReader::ParseFile(const QString &path, ISaxContentHandler &handler,
     if (!f.open(QIODevice::ReadOnly)) {
         FState->Reset();
         FState->Errors = errors;
-        FState->Report(TSaxErrorKind::FatalError,
-                       QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()), 0, 0);
+        FState->Report(TSaxErrorKind::FatalError, OpenErrorMessage(path, f.errorString()), 0, 0);
         return false;
     }
     return Parse(f, handler, errors, path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/xml/xmlerror.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -144,6 +146,13 @@ class ISaxErrorHandler {
 public:
     virtual ~ISaxErrorHandler() = default;
     virtual void Report(TSaxErrorKind kind, const QString &message, int line, int column) = 0;
+    // The same with what a parser's error tells of the document (TXmlFault::Other for the
+    // reader's own messages and a handler's exceptions); by default the message alone.
+    virtual void ReportFault(TSaxErrorKind kind, TXmlFault fault, const QString &message, int line,
+                             int column) {
+        (void)fault;
+        Report(kind, message, line, column);
+    }
 };
 
 // Streams an XML document through the handlers in chunks, so memory depends on the depth of

@@ -110,7 +110,7 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
         xmlCreatePushParserCtxt(nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)),
                                 name.isEmpty() ? nullptr : name.constData());
     if (!ctxt)
-        throw EXmlError(QStringLiteral("Cannot create the XML parser"));
+        throw EXmlError(QStringLiteral("Не удается начать разбор документа XML"));
     ctxt->_private = &state;
     ctxt->sax->serror = OnError;
     ctxt->sax->getEntity = OnGetEntity;
@@ -142,10 +142,10 @@ std::shared_ptr<_xmlDoc> Parse(QIODevice &input, const QString &documentName) {
         if (doc)
             xmlFreeDoc(doc);
         if (!readError.isNull())
-            throw EXmlError(QStringLiteral("Cannot read the document: %1").arg(readError));
+            throw EXmlError(ReadErrorMessage(readError));
         if (state.FirstError.isNull())
-            throw EXmlError(QStringLiteral("The document has no root element"));
-        throw EXmlError(state.FirstError, state.Line, state.Column);
+            throw EXmlError(QStringLiteral("В документе XML нет корневого элемента"));
+        throw GuardException(state);
     }
     DropBlankText(xmlDocGetRootElement(doc), -1);
     return std::shared_ptr<_xmlDoc>(doc, DocDeleter());
@@ -370,7 +370,7 @@ TXmlDocument::~TXmlDocument() = default;
 void TXmlDocument::LoadFromFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EXmlError(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
+        throw EXmlError(OpenErrorMessage(path, f.errorString()));
     LoadFromStream(f, path);
 }
 

@@ -17,11 +17,35 @@
 
 namespace Platform {
 
-EXmlError::EXmlError(const QString &message, int line, int column)
-    : Rtl::Exception(
-          line > 0 ? QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column)
-                   : message),
-      FReason(message), FLine(line), FColumn(column) {}
+EXmlError::EXmlError(const QString &message) : Rtl::EOwnError(message), FReason(message) {}
+
+EXmlError::EXmlError(TXmlFault fault, const QString &reason, int line, int column)
+    : Rtl::EOwnError(Text(fault, reason, line, column)), FFault(fault), FReason(reason),
+      FLine(line), FColumn(column) {}
+
+QString EXmlError::Text(TXmlFault fault, const QString &reason, int line, int column) {
+    QString what;
+    switch (fault) {
+    case TXmlFault::Empty:
+        what = QStringLiteral("Файл пуст: в нём нет документа XML");
+        break;
+    case TXmlFault::CutShort:
+        what = QStringLiteral("Файл обрывается: документ XML не закончен");
+        break;
+    case TXmlFault::NotXml:
+        what = QStringLiteral("Файл не является документом XML");
+        break;
+    case TXmlFault::Damaged:
+        what = QStringLiteral("Ошибка в документе XML");
+        break;
+    case TXmlFault::Other:
+        what = QStringLiteral("Документ XML не прочитан");
+        break;
+    }
+    if (line > 0)
+        what += QStringLiteral(" (строка %1, столбец %2)").arg(line).arg(column);
+    return reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
+}
 
 namespace XmlInternal {
 
@@ -92,6 +116,14 @@ void Initialise() {
 
 } // namespace
 
+QString OpenErrorMessage(const QString &Path, const QString &Reason) {
+    return QStringLiteral("Не удается открыть файл \"%1\": %2").arg(Path, Reason);
+}
+
+QString ReadErrorMessage(const QString &Reason) {
+    return QStringLiteral("Не удается прочитать файл: %1").arg(Reason);
+}
+
 void EnsureInitialised() {
     static std::once_flag once;
     std::call_once(once, Initialise);
@@ -112,12 +144,51 @@ QString EntityLimitMessage() {
     return QStringLiteral("Entity expansion exceeds %1 characters").arg(MaxEntityExpansion);
 }
 
+TXmlFault FaultOf(xmlErrorPtr Error) {
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(Error->ctxt);
+    if (Error->domain != XML_FROM_PARSER || !ctxt || !ctxt->input)
+        return TXmlFault::Damaged;
+    const xmlParserInputPtr in = ctxt->input;
+    // Everything given to the parser has been read (the end of the file, for a push parser
+    // that is ending the document).
+    const bool atEnd = !in->cur || !in->end || in->cur >= in->end;
+    bool blank = in->consumed == 0 && in->base && in->cur;
+    for (const xmlChar *p = in->base; blank && p < in->cur; ++p)
+        blank = *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r';
+    const bool inside = ctxt->nameNr > 0;
+    switch (Error->code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+        return atEnd && blank ? TXmlFault::Empty : TXmlFault::NotXml;
+    case XML_ERR_DOCUMENT_END:
+        // What a push parser says of a document that ends too soon, and of text after the
+        // root element.
+        if (inside || (atEnd && ctxt->instate != XML_PARSER_EPILOG &&
+                       ctxt->instate != XML_PARSER_EOF && ctxt->instate != XML_PARSER_START &&
+                       ctxt->instate != XML_PARSER_MISC && ctxt->instate != XML_PARSER_PROLOG))
+            return TXmlFault::CutShort;
+        if (ctxt->instate == XML_PARSER_START || ctxt->instate == XML_PARSER_MISC ||
+            ctxt->instate == XML_PARSER_PROLOG)
+            return blank ? TXmlFault::Empty : TXmlFault::NotXml;
+        return TXmlFault::Damaged;
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return TXmlFault::Damaged;
+    default:
+        return atEnd && (inside || ctxt->instate != XML_PARSER_EPILOG) ? TXmlFault::CutShort
+                                                                       : TXmlFault::Damaged;
+    }
+}
+
 void GuardError(TParseGuard &Guard, xmlErrorPtr Error) {
     if (!Error || Error->level == XML_ERR_WARNING || !Guard.FirstError.isNull())
         return;
     Guard.FirstError = MessageText(Error->message);
     Guard.Line = Error->line;
     Guard.Column = Error->int2;
+    Guard.Fault = FaultOf(Error);
+}
+
+EXmlError GuardException(const TParseGuard &Guard) {
+    return EXmlError(Guard.Fault, Guard.FirstError, Guard.Line, Guard.Column);
 }
 
 xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
@@ -132,6 +203,7 @@ xmlEntityPtr GuardedEntity(void *Ctx, TParseGuard &Guard, const xmlChar *Name) {
             Guard.FirstError = EntityLimitMessage();
             Guard.Line = xmlSAX2GetLineNumber(ctxt);
             Guard.Column = xmlSAX2GetColumnNumber(ctxt);
+            Guard.Fault = TXmlFault::Damaged;
         }
         xmlStopParser(ctxt);
         return nullptr;
@@ -189,7 +261,7 @@ void DropBlankText(xmlNodePtr root, int parentSpace) {
 xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &ReadError) {
     Input.setFileName(Path);
     if (!Input.open(QIODevice::ReadOnly))
-        throw EXmlError(QStringLiteral("Cannot open \"%1\": %2").arg(Path, Input.errorString()));
+        throw EXmlError(OpenErrorMessage(Path, Input.errorString()));
     EnsureInitialised();
     const QByteArray name = Path.toUtf8();
     char head[4];
@@ -199,12 +271,12 @@ xmlParserCtxtPtr OpenPushParser(QFile &Input, const QString &Path, QString &Read
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(
         nullptr, nullptr, head, int(qMax<qint64>(headLen, 0)), name.constData());
     if (!ctxt)
-        throw EXmlError(QStringLiteral("Cannot create the XML parser"));
+        throw EXmlError(QStringLiteral("Не удается начать разбор документа XML"));
     return ctxt;
 }
 
 bool EndPushParser(xmlParserCtxtPtr Ctxt, std::exception_ptr Raised, bool Stopped,
-                   const QString &ReadError, const QString &FirstError, int Line, int Column) {
+                   const QString &ReadError, const TParseGuard &Guard) {
     const bool wellFormed = Ctxt->wellFormed;
     xmlDocPtr doc = Ctxt->myDoc;
     Ctxt->myDoc = nullptr;
@@ -216,11 +288,11 @@ bool EndPushParser(xmlParserCtxtPtr Ctxt, std::exception_ptr Raised, bool Stoppe
     if (Stopped)
         return false;
     if (!ReadError.isNull())
-        throw EXmlError(QStringLiteral("Cannot read the document: %1").arg(ReadError));
-    if (!FirstError.isNull())
-        throw EXmlError(FirstError, Line, Column);
+        throw EXmlError(ReadErrorMessage(ReadError));
+    if (!Guard.FirstError.isNull())
+        throw GuardException(Guard);
     if (!wellFormed)
-        throw EXmlError(QStringLiteral("The document is not well-formed"));
+        throw EXmlError(QStringLiteral("Ошибка в документе XML: документ составлен неверно"));
     return true;
 }
 

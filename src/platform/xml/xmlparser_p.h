@@ -3,6 +3,8 @@
 // Set-up shared by the event reader and the document tree: one-time library initialisation,
 // the safe parser options and the entity expansion budget.
 
+#include "platform/xml/xmlerror.h"
+
 #include <libxml/parser.h>
 
 #include <QString>
@@ -44,12 +46,23 @@ struct TParseGuard {
     QString FirstError;
     int Line = 0;
     int Column = 0;
+    TXmlFault Fault = TXmlFault::Other;
     qint64 EntityChars = 0;
     bool EntityLimit = false;
 };
 
-// Keeps the library's first error (warnings aside).
+// Keeps the library's first error (warnings aside) and what it tells of the document.
 void GuardError(TParseGuard &Guard, xmlErrorPtr Error);
+
+// What a library error tells of the document: empty, cut short, not XML or damaged.
+TXmlFault FaultOf(xmlErrorPtr Error);
+
+// The error of the first error a guard kept.
+EXmlError GuardException(const TParseGuard &Guard);
+
+// The messages of a file that could not be opened or read.
+QString OpenErrorMessage(const QString &Path, const QString &Reason);
+QString ReadErrorMessage(const QString &Reason);
 
 // The entity a document names, within the budget: past it the parse stops with the limit's
 // message at the parser's position.
@@ -101,7 +114,7 @@ bool FeedPushParser(QIODevice &Input, xmlParserCtxtPtr Ctxt, const std::function
 // handler's exception first; false when the handler stopped; then the input's read error, the
 // first parse error, a document that is not well-formed.
 bool EndPushParser(xmlParserCtxtPtr Ctxt, std::exception_ptr Raised, bool Stopped,
-                   const QString &ReadError, const QString &FirstError, int Line, int Column);
+                   const QString &ReadError, const TParseGuard &Guard);
 
 // The start tag the parser hands over, as TXmlStartScan gives it (attributes defaulted by the
 // internal subset left out as a loaded document has them).

@@ -416,9 +416,8 @@ TXmlPlainReader::TRead TXmlPlainReader::ReadFile(const QString &path, IHandler &
     if (!XmlInternal::FeedPushParser(input, ctxt, going))
         readError = input.errorString();
     FTree.Clear();
-    const bool whole =
-        XmlInternal::EndPushParser(ctxt, state.Raised, state.Stopped || state.NotPlain, readError,
-                                   state.FirstError, state.Line, state.Column);
+    const bool whole = XmlInternal::EndPushParser(
+        ctxt, state.Raised, state.Stopped || state.NotPlain, readError, state);
     if (whole)
         return TRead::Whole;
     return state.NotPlain ? TRead::NotPlain : TRead::Stopped;

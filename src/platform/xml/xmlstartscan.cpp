@@ -227,7 +227,7 @@ bool TXmlStartScan::ReadFile(const QString &path, IHandler &handler) {
         readError = input.errorString();
 
     return Platform::XmlInternal::EndPushParser(ctxt, state.Raised, state.Stopped, readError,
-                                                state.FirstError, state.Line, state.Column);
+                                                state);
 }
 
 } // namespace Platform

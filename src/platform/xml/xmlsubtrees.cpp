@@ -306,7 +306,7 @@ bool TXmlSubtreeReader::ReadFile(const QString &path, IHandler &handler) {
 
     state.Doc.reset(); // a view of the parser's document
     return Platform::XmlInternal::EndPushParser(ctxt, state.Raised, state.Stopped, readError,
-                                                state.FirstError, state.Line, state.Column);
+                                                state);
 }
 
 } // namespace Platform

@@ -63,12 +63,21 @@ public:
 
     void Report(Platform::TSaxErrorKind kind, const QString &message, int line,
                 int column) override {
+        ReportFault(kind, Platform::TXmlFault::Other, message, line, column);
+    }
+    void ReportFault(Platform::TSaxErrorKind kind, Platform::TXmlFault fault,
+                     const QString &message, int line, int column) override {
         if (kind == Platform::TSaxErrorKind::Warning || Failed)
             return;
         Failed = true;
         // The parser's own text may quote names from the file: it is cut as any text from
         // outside.
-        Text = Rtl::OutsideText(message.trimmed());
+        const QString reason = Rtl::OutsideText(message.trimmed());
+        if (fault != Platform::TXmlFault::Other) {
+            Text = Platform::EXmlError::Text(fault, reason, line, column);
+            return;
+        }
+        Text = reason;
         if (line > 0)
             Text += QStringLiteral(" (line %1, column %2)").arg(line).arg(column);
     }

@@ -729,8 +729,8 @@ void TLoader::TEventScan::Read(const QString &path) {
     if (read)
         return;
     if (!FirstError().isNull())
-        throw Platform::EXmlError(FirstError(), Line(), Column());
-    throw Platform::EXmlError(QStringLiteral("The document changed while it was read"));
+        throw FirstErrorException();
+    throw Platform::EXmlError(QStringLiteral("Документ XML изменился во время чтения"));
 }
 
 void TLoader::LoadDetail(const QString &FileName) {

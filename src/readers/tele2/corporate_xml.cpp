@@ -43,10 +43,10 @@ bool ContainsAny(const QString &text, std::initializer_list<QStringView> words) 
 // cut as any text from outside.
 QString ErrorMessage(const std::exception &e) {
     if (const auto *xml = dynamic_cast<const Platform::EXmlError *>(&e)) {
-        QString text = Rtl::OutsideText(xml->Reason());
-        if (xml->Line() > 0)
-            text += QStringLiteral(" (line %1, column %2)").arg(xml->Line()).arg(xml->Column());
-        return text;
+        if (xml->Fault() == Platform::TXmlFault::Other)
+            return Rtl::OutsideText(xml->Reason());
+        return Platform::EXmlError::Text(xml->Fault(), Rtl::OutsideText(xml->Reason()), xml->Line(),
+                                         xml->Column());
     }
     return Rtl::ExceptionMessage(e);
 }
@@ -432,7 +432,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             std::fill(std::begin(FRowNames), std::end(FRowNames), nullptr);
             if (Platform::TXmlPlainReader(2).ReadFile(FileName, subscribers) ==
                 Platform::TXmlPlainReader::TRead::NotPlain)
-                throw Platform::EXmlError(QStringLiteral("The document changed while it was read"));
+                throw Platform::EXmlError(QStringLiteral("Документ XML изменился во время чтения"));
             if (!subscribers.Done)
                 return; // stopped
         } else {

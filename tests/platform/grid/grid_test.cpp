@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using Platform::TAdvStringGrid;
 using Platform::TSortDirection;
@@ -765,5 +766,207 @@ TEST(Grid, RowsInsertedAndRemovedAnywhereKeepTheOthersInOrder) {
             expected.remove(s.row, qMin(s.count, int(expected.size()) - s.row));
         }
         ASSERT_EQ(Column(g, 0), expected);
+    }
+}
+
+// Captions and footers answer clicks but never become the current row, by mouse or by keys,
+// wherever they are shown: in the grid itself or in its frozen parts while it scrolls.
+TEST(GridWidget, CaptionAndFooterRowsAreNeverChosen) {
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled" : "at the top");
+        TAdvStringGrid g;
+        g.resize(300, scrolled ? 150 : 400);
+        Fill(g, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        if (scrolled) {
+            g.SetRowCount(60);
+            g.SetCells(1, 59, QStringLiteral("total"));
+        }
+        g.show();
+        g.SetCurrentCell(1, 2);
+        if (scrolled)
+            g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        int changes = 0;
+        QObject::connect(g.selectionModel(), &QItemSelectionModel::currentChanged,
+                         [&] { ++changes; });
+        QList<QPoint> clicks;
+        QObject::connect(&g, &TAdvStringGrid::ClickCell, [&](int c, int r) {
+            clicks.append({c, r});
+        });
+        const QRect vp = g.viewport()->geometry();
+        const QPoint caption = scrolled ? QPoint(120, 8) : g.CellRect(1, 0).center();
+        const QPoint footer =
+            scrolled ? QPoint(120, vp.height() - 6) : g.CellRect(1, g.RowCount() - 1).center();
+        for (const QPoint in : {caption, footer}) {
+            const QPoint at = vp.topLeft() + in;
+            QWidget *over = g.childAt(at);
+            ASSERT_NE(over, nullptr);
+            QTest::mouseClick(over, Qt::LeftButton, {}, over->mapFrom(&g, at));
+            QTest::mouseDClick(over, Qt::LeftButton, {}, over->mapFrom(&g, at));
+        }
+        EXPECT_EQ(g.Row(), 2);
+        EXPECT_EQ(changes, 0);
+        ASSERT_GE(clicks.size(), 2);
+        EXPECT_EQ(clicks.first().y(), 0);
+        EXPECT_EQ(clicks.last().y(), g.RowCount() - 1);
+        // Keys stop at the first and the last data row.
+        g.setFocus();
+        g.SetCurrentCell(1, 1);
+        QTest::keyClick(&g, Qt::Key_Up);
+        QTest::keyClick(&g, Qt::Key_PageUp);
+        QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(g.Row(), 1);
+        QTest::keyClick(&g, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&g, Qt::Key_PageDown);
+        QTest::keyClick(&g, Qt::Key_Down);
+        EXPECT_EQ(g.Row(), g.RowCount() - 2);
+    }
+}
+
+// A column is widened and narrowed by dragging its right border in a caption row, also in the
+// frozen captions while the grid scrolls; a border inside a merged caption does not move.
+TEST(GridWidget, ColumnsAreResizedByDraggingTheirCaptionBorder) {
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled" : "at the top");
+        TAdvStringGrid g;
+        g.resize(500, 150);
+        g.SetColCount(5);
+        g.SetRowCount(scrolled ? 80 : 4);
+        g.SetFixedRows(1);
+        g.SetFixedFooters(1);
+        for (int c = 0; c < 5; ++c)
+            g.SetColWidths(c, 60);
+        g.MergeCells(3, 0, 2, 1);
+        g.show();
+        if (scrolled)
+            g.verticalScrollBar()->setValue(20);
+        QCoreApplication::processEvents();
+        const QRect vp = g.viewport()->geometry();
+        const auto drag = [&](int borderX, int dx) {
+            const QPoint at = vp.topLeft() + QPoint(borderX, 8);
+            QWidget *over = g.childAt(at);
+            ASSERT_NE(over, nullptr);
+            const QPoint p = over->mapFrom(&g, at);
+            QTest::mousePress(over, Qt::LeftButton, {}, p);
+            QTest::mouseMove(over, p + QPoint(dx / 2, 0));
+            QTest::mouseMove(over, p + QPoint(dx, 0));
+            QTest::mouseRelease(over, Qt::LeftButton, {}, p + QPoint(dx, 0));
+        };
+        drag(g.ColWidths(0) + g.ColWidths(1) - 1, 40); // the border of column 1
+        EXPECT_EQ(g.ColWidths(1), 100);
+        drag(g.ColWidths(0) - 1, -25);
+        EXPECT_EQ(g.ColWidths(0), 35);
+        const int merged = g.ColWidths(0) + g.ColWidths(1) + g.ColWidths(2) + g.ColWidths(3);
+        drag(merged - 1, 30); // inside the caption of columns 3 and 4
+        EXPECT_EQ(g.ColWidths(3), 60);
+        // A click on a data row's border selects, it does not resize.
+        const QRect cell = g.CellRect(1, scrolled ? 40 : 1);
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {},
+                          QPoint(cell.right(), cell.center().y()));
+        QTest::mouseMove(g.viewport(), QPoint(cell.right() + 30, cell.center().y()));
+        QTest::mouseRelease(g.viewport(), Qt::LeftButton, {},
+                            QPoint(cell.right() + 30, cell.center().y()));
+        EXPECT_EQ(g.ColWidths(1), 100);
+    }
+}
+
+// A text wider than its cell is cut on the right with an ellipsis, so that a right-aligned
+// figure keeps its leading digits; a text that fits is drawn as it is.
+TEST(GridWidget, TooWideTextsLoseTheirEndNotTheirStart) {
+    const QString figure = QStringLiteral("105840:50:00");
+    QFont font;
+    const QFontMetrics fm(font);
+    const auto draw = [&](int width, const std::function<void(QPainter &, const QRect &)> &how) {
+        QImage img(width, 20, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        how(p, QRect(0, 0, width, 20));
+        return img;
+    };
+    const int narrow = fm.horizontalAdvance(figure) / 2;
+    const QImage cut = draw(narrow, [&](QPainter &p, const QRect &r) {
+        Platform::DrawCellText(p, r, Qt::AlignRight | Qt::AlignVCenter, figure);
+    });
+    const QImage elided = draw(narrow, [&](QPainter &p, const QRect &r) {
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(figure, Qt::ElideRight, r.width()));
+    });
+    const QImage clippedLeft = draw(narrow, [&](QPainter &p, const QRect &r) {
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, figure);
+    });
+    EXPECT_EQ(cut, elided);
+    EXPECT_NE(cut, clippedLeft);
+    const int wide = fm.horizontalAdvance(figure) + 10;
+    EXPECT_EQ(draw(wide,
+                   [&](QPainter &p, const QRect &r) {
+                       Platform::DrawCellText(p, r, Qt::AlignRight | Qt::AlignVCenter, figure);
+                   }),
+              draw(wide, [&](QPainter &p, const QRect &r) {
+                  p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, figure);
+              }));
+}
+
+// An automatic width takes the footer in, past the rows it measures, and the font the colour
+// hook paints a cell with.
+TEST(GridWidget, AutomaticWidthsMeasureTheFooterAndTheHooksBoldCells) {
+    TAdvStringGrid g;
+    g.SetColCount(3);
+    g.SetRowCount(6003);
+    g.SetFixedRows(1);
+    g.SetFixedFooters(1);
+    const QString total = QStringLiteral("529204:10:00");
+    const QString figure = QStringLiteral("7777777777:00:00");
+    g.BeginUpdate();
+    for (int r = 1; r < 6002; ++r)
+        g.SetCells(1, r, QStringLiteral("1:00"));
+    g.SetCells(1, 6002, total);
+    g.SetCells(2, 1, figure);
+    g.EndUpdate();
+    g.OnGetCellColor = [](int col, int, QColor &, QColor &, bool &bold) { bold = col == 2; };
+    g.SetColAutoWidth(1, 10);
+    g.SetColAutoWidth(2, 10);
+    QFont bold = g.font();
+    bold.setBold(true);
+    EXPECT_GE(g.ColWidths(1), QFontMetrics(g.font()).horizontalAdvance(total) + 4);
+    EXPECT_GE(g.ColWidths(2), QFontMetrics(bold).horizontalAdvance(figure) + 4);
+}
+
+// A centred picture and the caption of its cell (the check-all picture over "NN") are both
+// seen: the picture above the text in a high cell, before it in a low one; never over it.
+TEST(GridWidget, ACentredPictureAndItsCaptionDoNotOverlap) {
+    for (const int rows : {2, 1}) {
+        SCOPED_TRACE(rows);
+        TAdvStringGrid g;
+        g.resize(300, 200);
+        g.SetColCount(2);
+        g.SetRowCount(4);
+        g.SetFixedRows(2);
+        g.SetColWidths(0, 60);
+        g.SetCells(0, 0, QStringLiteral("NN"));
+        g.SetCells(0, 1, QStringLiteral("NN"));
+        if (rows == 2)
+            g.MergeCells(0, 0, 1, 2);
+        g.SetColAlignment(0, Qt::AlignCenter);
+        QPixmap pm(12, 12);
+        pm.fill(Qt::red);
+        g.AddBitmap(0, 0, pm, Qt::AlignCenter);
+        g.show();
+        QCoreApplication::processEvents();
+        const QImage img = g.viewport()->grab().toImage();
+        const QRect cell = g.CellRect(0, 0).united(rows == 2 ? g.CellRect(0, 1) : QRect());
+        QRect red, dark;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x < cell.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                    red |= QRect(x, y, 1, 1);
+                else if (c.lightness() < 100)
+                    dark |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(red.isEmpty());
+        ASSERT_FALSE(dark.isEmpty());
+        EXPECT_FALSE(red.intersects(dark))
+            << red.x() << "," << red.y() << " " << dark.x() << "," << dark.y();
     }
 }

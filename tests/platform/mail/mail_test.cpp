@@ -292,34 +292,9 @@ TEST(HttpGet, FetchesWithoutBlockingAndStopsWhenAsked) {
     EXPECT_FALSE(finished);
 }
 
-namespace {
-
-// A self-signed certificate for 127.0.0.1 with its key, in one PEM file; empty without openssl.
-QString SelfSignedCertificate(const QTemporaryDir &dir) {
-    const QString key = dir.filePath(QStringLiteral("key.pem"));
-    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
-    QProcess p;
-    p.start(QStringLiteral("openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-             QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-             QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-             QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (!p.waitForStarted(5000) || !p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    QFile k(key), c(cert), both(dir.filePath(QStringLiteral("both.pem")));
-    if (!k.open(QIODevice::ReadOnly) || !c.open(QIODevice::ReadOnly) ||
-        !both.open(QIODevice::WriteOnly))
-        return QString();
-    both.write(c.readAll() + k.readAll());
-    return cert;
-}
-
-} // namespace
-
 TEST(SmtpSend, UsesTlsWheneverOfferedAndChecksTheCertificate) {
     QTemporaryDir dir;
-    const QString cert = SelfSignedCertificate(dir);
+    const QString cert = MailKit::SelfSignedCertificate(dir);
     if (cert.isEmpty())
         GTEST_SKIP() << "openssl is not available";
     const QString pem = dir.filePath(QStringLiteral("both.pem"));
@@ -334,7 +309,8 @@ TEST(SmtpSend, UsesTlsWheneverOfferedAndChecksTheCertificate) {
     s.UserName = QStringLiteral("mailer");
     s.Password = QStringLiteral("secret");
     // A certificate nobody vouches for ends the send before the login.
-    EXPECT_THROW(TSmtpClient::Send(s, Sample(TextEncoding::Utf8)), EMailError);
+    EXPECT_THROW(TSmtpClient::Send(s, Sample(TextEncoding::Utf8)),
+                 Platform::ESmtpUntrustedCertificate);
     EXPECT_TRUE(startTls.Messages().isEmpty());
     s.CaFile = cert;
     TSmtpClient::Send(s, Sample(TextEncoding::Utf8));
@@ -346,7 +322,8 @@ TEST(SmtpSend, UsesTlsWheneverOfferedAndChecksTheCertificate) {
     MailKit::TSmtpSink implicit(common + QStringList{QStringLiteral("--implicit-tls")});
     s = Server(implicit.Port());
     s.Security = Platform::TSmtpSecurity::ImplicitTls;
-    EXPECT_THROW(TSmtpClient::Send(s, Sample(TextEncoding::Utf8)), EMailError);
+    EXPECT_THROW(TSmtpClient::Send(s, Sample(TextEncoding::Utf8)),
+                 Platform::ESmtpUntrustedCertificate);
     s.CaFile = cert;
     TSmtpClient::Send(s, Sample(TextEncoding::Utf8));
     got = implicit.Messages();

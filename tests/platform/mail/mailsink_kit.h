@@ -115,4 +115,25 @@ private:
     TScriptServer FServer;
 };
 
+// A self-signed certificate for 127.0.0.1 with its key, in one PEM file; empty without openssl.
+inline QString SelfSignedCertificate(const QTemporaryDir &dir) {
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess p;
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+             QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!p.waitForStarted(5000) || !p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    QFile k(key), c(cert), both(dir.filePath(QStringLiteral("both.pem")));
+    if (!k.open(QIODevice::ReadOnly) || !c.open(QIODevice::ReadOnly) ||
+        !both.open(QIODevice::WriteOnly))
+        return QString();
+    both.write(c.readAll() + k.readAll());
+    return cert;
+}
+
 } // namespace MailKit

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -160,6 +162,48 @@ TEST_F(WidgetDialogsTest, QtOpenDialogGetsFilterFolderAndMode) {
     EXPECT_EQ(selected, QStringLiteral("Все (*)"));
     EXPECT_EQ(directory, QDir(dir.path()).absolutePath());
     EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+}
+
+// A box with a short text and a long title is wide enough for the whole title.
+TEST_F(WidgetDialogsTest, BoxesAreWideEnoughForTheirTitle) {
+    const QString title = QStringLiteral("Не удалось сохранить файл с итогами по подразделениям");
+    int width = 0, needed = 0;
+    OnNextModal<QMessageBox>([&](QMessageBox *box) {
+        width = box->width();
+        QFont f = box->font();
+        f.setBold(true);
+        needed = QFontMetrics(f).horizontalAdvance(title);
+        box->reject();
+    });
+    Dialogs::MessageBox(QStringLiteral("Нет"), title, Platform::MsgIcon::Warning,
+                        Platform::MsgButtons::Ok);
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+}
+
+// The list of a file dialog names its kinds in Russian: a folder, a file of a kind.
+TEST_F(WidgetDialogsTest, FileDialogsNameTheKindsInRussian) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Счета")));
+    QFile f(dir.filePath(QStringLiteral("bill.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QStringList kinds;
+    const auto read = [&](QFileDialog *dialog) {
+        const QAbstractFileIconProvider *p = dialog->iconProvider();
+        ASSERT_NE(p, nullptr);
+        kinds << p->type(QFileInfo(dir.filePath(QStringLiteral("Счета"))))
+              << p->type(QFileInfo(f.fileName()));
+        dialog->reject();
+    };
+    OnNextModal<QFileDialog>(read);
+    Platform::FileRequest request;
+    request.initialDir = dir.path();
+    Dialogs::OpenFiles(request);
+    OnNextModal<QFileDialog>(read);
+    QString folder = dir.path();
+    Dialogs::SelectDirectory(QStringLiteral("Папка"), folder);
+    EXPECT_EQ(kinds, (QStringList{"Папка", "Файл xml", "Папка", "Файл xml"}));
 }
 
 TEST_F(WidgetDialogsTest, QtSaveDialogReportsTheFilterChosen) {

@@ -242,7 +242,7 @@ TEST(XmlDocument, MalformedDocumentsRaiseWithLineAndColumn) {
         } catch (const EXmlError &e) {
             EXPECT_EQ(e.Line(), c.line) << c.what << ": " << e.Message().toStdString();
             EXPECT_GT(e.Column(), 0) << c.what;
-            EXPECT_TRUE(e.Message().contains(QString("line %1, column").arg(c.line)))
+            EXPECT_TRUE(e.Message().contains(QString("строка %1, столбец").arg(c.line)))
                 << e.Message().toStdString();
             EXPECT_FALSE(e.Reason().isEmpty());
         }
