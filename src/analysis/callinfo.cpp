@@ -2,7 +2,15 @@
 
 #include "analysis/simplejson.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Korimo::Classes::CalcPhoneSvod {
+
+int TCallInfo::DurationOf(qint64 Stored) {
+    return int(std::clamp<qint64>(Stored, std::numeric_limits<int>::min(),
+                                  std::numeric_limits<int>::max()));
+}
 
 void TCallInfo::Clear() {
     CallDateTime.clear();

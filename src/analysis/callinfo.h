@@ -31,6 +31,9 @@ public:
 
     // Empties every field that ToJSON sends.
     void Clear();
+    // A stored duration as Duration carries it: one outside its 32 bits counts as the nearest
+    // value it can hold.
+    static int DurationOf(qint64 Stored);
     // Clears the map and adds the twelve "ProcessCall" keys in protocol order.
     void ToJSON(Common::TSimpleJSON &map) const;
 };

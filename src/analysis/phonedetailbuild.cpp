@@ -404,6 +404,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                           {QStringLiteral("{0E5B9C2D-8A7C-4E61-B3F4-2C9D6A1E7B35}")});
     FRows.clear();
     FWideDates.clear();
+    FWideDurations.clear();
     FPhoneRefs.clear();
     FAbonRefs.clear();
     FAnswerRefs.clear();
@@ -565,10 +566,13 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             ci.local_MG_roum = cur.Text(col.local_MG_roum);
             ci.ZonePC = cur.Text(col.ZonePC);
             ci.ZoneVTK = cur.Text(col.ZoneVTK);
-            ci.Duration = int(cur.Int64(col.Duration));
+            // The calculators and the billed minutes take 32 bits; the list and the sums the
+            // stored value.
+            const qint64 duration = cur.Int64(col.Duration);
+            ci.Duration = CalcPhoneSvod::TCallInfo::DurationOf(duration);
             if (Input.OnRecord)
                 Input.OnRecord({dateText, letter, Text(ab->Alias), abon, ci.Service, ci.ServicePrep,
-                                out ? 'O' : 'I', ci.Duration});
+                                out ? 'O' : 'I', duration});
             Currency cost = cur.Money(col.Cost);
             CommonMethods::CorrectBalanceByConstant(cost);
             cost = cost * Input.NdsFactor;
@@ -641,7 +645,7 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
                     ? idOf(lastServiceShown,
                            CommonMethods::ServicePrepToHumanServiceName(ci.ServicePrep, ci.Service))
                     : idOf(lastService, ci.Service);
-            row.Duration = ci.Duration;
+            row.Duration = duration;
             if (row.Kind == TRecordKind::Call && out)
                 row.RoundSeconds = FOptions.RoundAfter60
                                        ? CommonMethods::CalcRound_After60(ci.Duration)
@@ -714,7 +718,12 @@ void TPhoneDetailBuild::Run(const TInput &Input) {
             stored.Cost = row.Cost;
             stored.Answer = op.Ref;
             stored.Zones = quint32(lastZonesRef);
-            stored.Duration = row.Duration;
+            if (row.Duration >= 0 && row.Duration < WideDuration) {
+                stored.Duration = quint32(row.Duration);
+            } else {
+                stored.Duration = WideDuration;
+                FWideDurations.emplace_back(quint32(FRows.size()), row.Duration);
+            }
             FRows.push_back(stored);
             if (Input.OnePhone)
                 FShares.push_back({payWorker, payEmployer, sumWorker, sumEmployer, TextId(reason)});
@@ -834,13 +843,27 @@ qint64 TPhoneDetailBuild::UnpackDate(quint32 Packed) {
     return qint64(((((y * 100 + m) * 100 + d) * 100 + h) * 100 + n) * 100 + s);
 }
 
+namespace {
+
+// The value kept for row Index in a list of (row, value) in ascending row order; 0 for none.
+qint64 WideValue(const std::vector<std::pair<quint32, qint64>> &List, int Index) {
+    const auto it = std::lower_bound(List.begin(), List.end(), quint32(Index),
+                                     [](const auto &e, quint32 i) { return e.first < i; });
+    return it != List.end() && it->first == quint32(Index) ? it->second : 0;
+}
+
+} // namespace
+
 qint64 TPhoneDetailBuild::RowDateTime(int Index) const {
     const quint32 packed = FRows[size_t(Index)].Date;
     if (packed != WideDate)
         return UnpackDate(packed);
-    const auto it = std::lower_bound(FWideDates.begin(), FWideDates.end(), quint32(Index),
-                                     [](const auto &e, quint32 i) { return e.first < i; });
-    return it != FWideDates.end() && it->first == quint32(Index) ? it->second : 0;
+    return WideValue(FWideDates, Index);
+}
+
+qint64 TPhoneDetailBuild::RowDuration(int Index) const {
+    const quint32 kept = FRows[size_t(Index)].Duration;
+    return kept != WideDuration ? qint64(kept) : WideValue(FWideDurations, Index);
 }
 
 TDetailRow TPhoneDetailBuild::Row(int Index) const {
@@ -862,14 +885,16 @@ TDetailRow TPhoneDetailBuild::Row(int Index) const {
     r.ZonePC = zones.ZonePC;
     r.ZoneVTK = zones.ZoneVTK;
     r.Service = zones.Service;
-    r.Duration = s.Duration;
+    r.Duration = RowDuration(Index);
     r.Cost = s.Cost;
     r.Direction = zones.Direction;
     r.IsPlata = (zones.Kind & 0x80) != 0;
     r.Kind = TRecordKind(zones.Kind & 0x7F);
-    if (r.Kind == TRecordKind::Call && r.Direction == 'O')
-        r.RoundSeconds = FOptions.RoundAfter60 ? CommonMethods::CalcRound_After60(r.Duration)
-                                               : CommonMethods::CalcRound_Minutes(r.Duration);
+    if (r.Kind == TRecordKind::Call && r.Direction == 'O') {
+        const int billed = CalcPhoneSvod::TCallInfo::DurationOf(r.Duration);
+        r.RoundSeconds = FOptions.RoundAfter60 ? CommonMethods::CalcRound_After60(billed)
+                                               : CommonMethods::CalcRound_Minutes(billed);
+    }
     return r;
 }
 

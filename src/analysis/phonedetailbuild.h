@@ -175,8 +175,8 @@ struct TDetailRow {
     quint32 ZonePC = 0;
     quint32 ZoneVTK = 0;
     quint32 Service = 0; // the charge's display name for a charge
-    qint32 Duration = 0;
-    qint32 RoundSeconds = 0;
+    qint64 Duration = 0; // seconds, or bytes of an internet record
+    qint64 RoundSeconds = 0;
     Rtl::Currency Cost;
     char Direction = 'I'; // 'I' or 'O'
     bool IsPlata = false;
@@ -217,7 +217,7 @@ struct TReadRecord {
     QString Service;
     QString ServicePrep;
     char Direction = 'I'; // 'I' or 'O'
-    int Duration = 0;
+    qint64 Duration = 0;
 };
 
 class TPhoneDetailBuild {
@@ -289,14 +289,17 @@ private:
     // A listed record as kept: its texts by the numbers of the build's counterpart answers (the
     // counterpart and the operator lookup) and of its own phone with the zone, service,
     // direction and kind; the billed seconds follow from the rest. The date is packed
-    // (PackDate); one that does not pack is kept in FWideDates.
+    // (PackDate); one that does not pack is kept in FWideDates. A duration from 0 to
+    // WideDuration - 1 is kept as it is, any other in FWideDurations.
     struct TStoredRow {
         Rtl::Currency Cost;
         quint32 Date = 0;
         quint32 Answer = 0;
         quint32 Zones = 0;
-        qint32 Duration = 0;
+        quint32 Duration = 0;
     };
+    static constexpr quint32 WideDuration = 0xFFFFFFFFu;
+    qint64 RowDuration(int Index) const;
     static_assert(sizeof(TStoredRow) <= 24);
     struct TPhoneRef {
         quint32 PhoneNum, OwnAlias;
@@ -320,6 +323,8 @@ private:
     std::vector<TStoredRow> FRows;
     // The dates that do not pack, by row number in ascending order.
     std::vector<std::pair<quint32, qint64>> FWideDates;
+    // The durations that are not kept in their rows, likewise.
+    std::vector<std::pair<quint32, qint64>> FWideDurations;
     std::vector<TPhoneRef> FPhoneRefs;
     std::vector<TAbonRef> FAbonRefs;
     std::vector<TAnswerRef> FAnswerRefs;

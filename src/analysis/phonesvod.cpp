@@ -209,8 +209,8 @@ QString TQuerySvodRows::Text(int Column) const {
     return FQuery.ValueAt(Column).toString();
 }
 
-int TQuerySvodRows::Integer(int Column) const {
-    return FQuery.Fields(Column).AsInteger();
+qint64 TQuerySvodRows::Integer(int Column) const {
+    return FQuery.Fields(Column).AsInt64();
 }
 
 Currency TQuerySvodRows::Money(int Column) const {
@@ -486,7 +486,9 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         if (col.ZoneVTK >= 0)
             call.ZoneVTK = ADODetail.Text(col.ZoneVTK);
         call.local_MG_roum = ADODetail.Text(col.local_MG_roum);
-        call.Duration = ADODetail.Integer(col.Duration);
+        // The calculators and the billed minutes take 32 bits; the sums the stored value.
+        const qint64 storedDuration = ADODetail.Integer(col.Duration);
+        call.Duration = TCallInfo::DurationOf(storedDuration);
         Currency cost = ADODetail.Money(col.Cost);
 
         call.Abonent_IsWorker = call.phone_type == QLatin1Char('S');
@@ -564,8 +566,7 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         const bool inp = call.Direction == QLatin1String("I");
         const bool out = call.Direction == QLatin1String("O");
         const QString &zone = call.local_MG_roum;
-        // 32-bit signed durations added into the 64-bit sums.
-        const quint64 duration = quint64(qint64(call.Duration));
+        const quint64 duration = quint64(storedDuration);
 
         if (CommonMethods::IsItCall(servicePrep)) {
             TotalCallsCount_Ref() += 1;

@@ -312,9 +312,9 @@ struct TSvodSettings {
 
 // The sums of a summary that IncPhoneSvod adds, in declaration order: X(type, name).
 #define TARVEXA_PHONESVOD_SUMS(X)                                                                  \
-    X(int, InpCallsCount)                                                                          \
-    X(int, OutCallsCount)                                                                          \
-    X(int, TotalCallsCount)                                                                        \
+    X(qint64, InpCallsCount)                                                                       \
+    X(qint64, OutCallsCount)                                                                       \
+    X(qint64, TotalCallsCount)                                                                     \
     X(Rtl::Currency, abon_plata)                                                                   \
     X(Rtl::Currency, other_plata)                                                                  \
     X(Rtl::Currency, total_plata)                                                                  \
@@ -325,12 +325,12 @@ struct TSvodSettings {
     X(Rtl::Currency, Hours_Work)                                                                   \
     X(Rtl::Currency, Hours_Rest)                                                                   \
     X(quint64, Total_Inp_Sec)                                                                      \
-    X(quint32, Total_Inp_Sec_Count)                                                                \
-    X(quint32, Total_Inp_Sec_Count_Payed)                                                          \
+    X(quint64, Total_Inp_Sec_Count)                                                                \
+    X(quint64, Total_Inp_Sec_Count_Payed)                                                          \
     X(Rtl::Currency, Total_Inp_Sec_Money)                                                          \
     X(quint64, Total_Out_Sec)                                                                      \
-    X(quint32, Total_Out_Sec_Count)                                                                \
-    X(quint32, Total_Out_Sec_Count_Payed)                                                          \
+    X(quint64, Total_Out_Sec_Count)                                                                \
+    X(quint64, Total_Out_Sec_Count_Payed)                                                          \
     X(Rtl::Currency, Total_Out_Sec_Money)                                                          \
     X(quint64, Total_Out_Sec_RoundBySecAfter60)                                                    \
     X(quint64, Total_Out_Sec_RoundByMinutes)                                                       \
@@ -338,16 +338,16 @@ struct TSvodSettings {
     X(Rtl::Currency, Local_Inp_Money)                                                              \
     X(quint64, Local_Out_Sec)                                                                      \
     X(Rtl::Currency, Local_Out_Money)                                                              \
-    X(quint32, SMS_Inp_Count)                                                                      \
+    X(quint64, SMS_Inp_Count)                                                                      \
     X(Rtl::Currency, SMS_Inp_Money)                                                                \
-    X(quint32, SMS_Out_Count)                                                                      \
+    X(quint64, SMS_Out_Count)                                                                      \
     X(Rtl::Currency, SMS_Out_Money)                                                                \
     X(quint64, Internet_Inp_Bytes)                                                                 \
     X(Rtl::Currency, Internet_Inp_Money)                                                           \
     X(quint64, Internet_Out_Bytes)                                                                 \
     X(Rtl::Currency, Internet_Out_Money)                                                           \
-    X(quint32, ShortNumbers_Count)                                                                 \
-    X(quint32, ShortNumbers_Count_Payed)                                                           \
+    X(quint64, ShortNumbers_Count)                                                                 \
+    X(quint64, ShortNumbers_Count_Payed)                                                           \
     X(Rtl::Currency, ShortNumbers_Cost)                                                            \
     X(Rtl::Currency, UnknownService_Money)                                                         \
     X(quint64, MG_Out_Sec)                                                                         \
@@ -494,7 +494,7 @@ public:
     virtual QString Text(int Column) const = 0;
     // The column's text equals Value exactly.
     virtual bool IsText(int Column, const QString &Value) const { return Text(Column) == Value; }
-    virtual int Integer(int Column) const = 0;
+    virtual qint64 Integer(int Column) const = 0;
     // The stored floating-point amount rounded half to even to four decimals.
     virtual Rtl::Currency Money(int Column) const = 0;
     // The current row's number and the row count, for the progress bar; -1 when unknown.
@@ -510,7 +510,7 @@ public:
     void Next() override;
     int ColumnIndex(const QString &Name, bool Required) const override;
     QString Text(int Column) const override;
-    int Integer(int Column) const override;
+    qint64 Integer(int Column) const override;
     Rtl::Currency Money(int Column) const override;
     int RowNo() const override;
     int RowCount() const override;

@@ -67,7 +67,7 @@ public:
     bool IsText(int Column, const QString &Value) const override {
         return FCursor->IsText(Column, Value);
     }
-    int Integer(int Column) const override { return int(FCursor->Int64(Column)); }
+    qint64 Integer(int Column) const override { return FCursor->Int64(Column); }
     Rtl::Currency Money(int Column) const override { return FCursor->Money(Column); }
 
 protected:
@@ -141,7 +141,7 @@ public:
     void Next() override {}
     int ColumnIndex(const QString &, bool) const override { return -1; }
     QString Text(int) const override { return QString(); }
-    int Integer(int) const override { return 0; }
+    qint64 Integer(int) const override { return 0; }
     Rtl::Currency Money(int) const override { return Rtl::Currency(); }
 };
 

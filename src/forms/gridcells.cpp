@@ -110,7 +110,15 @@ QString GridCells::FloatToCell(Rtl::Currency Value, int Digits) {
                                   QChar());
 }
 
-QString GridCells::SecToCell(quint32 Sec) {
+Rtl::Currency GridCells::BytesToKb(qint64 Bytes) {
+    return Rtl::Currency::FromUnits(Bytes) / 1024;
+}
+
+QString GridCells::KbToCell(qint64 Bytes) {
+    return FloatToCell(BytesToKb(Bytes), 0);
+}
+
+QString GridCells::SecToCell(quint64 Sec) {
     if (Sec == 0)
         return QString();
     QString s = QString::number(Sec / 3600);
@@ -164,13 +172,13 @@ void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value
     ASG.SetCells(ACol, ARow, Value);
 }
 
-void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, int Value) {
+void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, qint64 Value) {
     ASG.SetCells(ACol, ARow, IntToCell(Value));
     ASG.IntValueAt(ACol, ARow).Value = Value;
 }
 
-void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds) {
-    ASG.SetCells(ACol, ARow, SecToCell(quint32(qMax(0, Seconds))));
+void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, qint64 Seconds) {
+    ASG.SetCells(ACol, ARow, SecToCell(quint64(qMax<qint64>(0, Seconds))));
     ASG.IntValueAt(ACol, ARow).Value = Seconds;
 }
 

@@ -25,8 +25,13 @@ public:
     static QString IntToCell(qint64 Value);
     // Digits -1: RoundCost; "" for 0; the process-wide decimal separator, no thousands.
     static QString FloatToCell(Rtl::Currency Value, int Digits = -1);
+    // Bytes as kilobytes (bytes / 1024) to four decimals, the value that a kilobyte cell of
+    // 0 decimals rounds half away from zero.
+    static Rtl::Currency BytesToKb(qint64 Bytes);
+    // The kilobytes of Bytes with 0 decimals, as FloatToCell writes them ("" for 0).
+    static QString KbToCell(qint64 Bytes);
     // "" for 0, else h:mm:ss (hours may exceed 23).
-    static QString SecToCell(quint32 Sec);
+    static QString SecToCell(quint64 Sec);
     // The inverse of SecToCell; also "mm:ss" and "h:mm:ss" with one hour digit.
     static quint32 CellToSec(const QString &cell);
     static int IntCustomCompare(int value1, int value2);
@@ -34,8 +39,9 @@ public:
 
     // ---- Cells with value objects --------------------------------------------------------
     static void SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value);
-    static void SetIntValue(TGrid &ASG, int ACol, int ARow, int Value);
-    static void SetSecValue(TGrid &ASG, int ACol, int ARow, int Seconds);
+    static void SetIntValue(TGrid &ASG, int ACol, int ARow, qint64 Value);
+    // A negative number of seconds shows as 0 (an empty cell); its value object keeps it.
+    static void SetSecValue(TGrid &ASG, int ACol, int ARow, qint64 Seconds);
     static void SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits = -1);
     static void FillPercentValues(TGrid &ASG, int ACol);
     // A bar's length: Value x 100 / Max rounded to the nearest, 0 for a value or maximum of 0

@@ -42,7 +42,7 @@ QString TCustomer175::TBlock::Title() const {
 void TCustomer175::AddToGroups(qint64 CallDateTime, const QString &AbonType,
                                const QString &AbonAlias, const QString &AbonPrep10,
                                const QString &Service, const QString &ServicePrep, char Direction,
-                               int Duration, const QColor &AbonColor) {
+                               qint64 Duration, const QColor &AbonColor) {
     TAbonent &a = FAbonents[AbonType + Tab + AbonAlias + Tab + AbonPrep10];
     a.Color = AbonColor;
     const bool out = Direction == 'O';

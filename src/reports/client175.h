@@ -51,7 +51,7 @@ public:
     // One record of a build; CallDateTime is yyyymmddhhnnss, 0 without a date.
     void AddToGroups(qint64 CallDateTime, const QString &AbonType, const QString &AbonAlias,
                      const QString &AbonPrep10, const QString &Service, const QString &ServicePrep,
-                     char Direction, int Duration, const QColor &AbonColor);
+                     char Direction, qint64 Duration, const QColor &AbonColor);
 
     const QMap<QString, TAbonent> &Abonents() const { return FAbonents; }
     // The counterparts by their seconds of calls, largest first.

@@ -193,7 +193,7 @@ QString TCustomer175Pages::FullCellText(int Col, int Index) const {
             return QStringLiteral("SMS/MMS");
         if (r.Kind == 'N')
             return QString::number(qRound64(double(r.Duration) / 1024.0)) + QStringLiteral(" Кб");
-        return GridCells::SecToCell(quint32(qMax(0, r.Duration)));
+        return GridCells::SecToCell(quint64(qMax<qint64>(0, r.Duration)));
     default:
         return QString();
     }
@@ -273,7 +273,7 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
             const double v = a.Value(l);
             QString text;
             if (l == 'f' || l == 'k' || l == 'o')
-                text = GridCells::SecToCell(quint32(qMax(0.0, v)));
+                text = GridCells::SecToCell(quint64(qMax(0.0, v)));
             else if (l == 'g' || l == 'j' || l == 'n')
                 text = GridCells::FloatToCell(Rtl::Currency::FromDouble(v), -1);
             else

@@ -71,7 +71,7 @@ private:
         QString Alias;
         QString Type;
         QColor Color;
-        int Duration = 0;
+        qint64 Duration = 0;
         char Direction = 'I';
         char Kind = 'C'; // 'S' SMS, 'N' internet, 'C' anything else
     };

@@ -42,13 +42,12 @@ using Platform::TAdvStringGrid;
 
 namespace {
 
-const QString ThreeBlanks = QStringLiteral("   ");
-
 // The writer of the report sheets: the grid from (StartRow, 1), every cell in "Arial Cyr" 10,
-// durations "[h]:mm:ss", the number columns as text, and the operator column with three
-// leading blanks in the rows below the fixed ones (the grid itself keeps its texts).
+// durations "[h]:mm:ss", the number columns and cells as text, and the operator column in the
+// rows below the fixed ones without the blanks that leave room for the grid's icon (the sheet
+// has no icons; the grid itself keeps its texts).
 void SetUpWriter(TAdvGridExcelIO &io, TAdvStringGrid &grid, int startRow, const QSet<int> &textCols,
-                 int operCol, IProgress *progress) {
+                 const QList<QPoint> &textCells, int operCol, IProgress *progress) {
     io.AdvStringGrid = &grid;
     io.GridStartRow = startRow;
     io.GridStartCol = 1;
@@ -70,15 +69,16 @@ void SetUpWriter(TAdvGridExcelIO &io, TAdvStringGrid &grid, int startRow, const 
         if (col >= 2 && value.contains(QLatin1Char(':')))
             numFormat = QStringLiteral("[h]:mm:ss");
     };
-    io.OnExportColumnFormat = [textCols](int col, int, const QString &, bool &asString) {
-        if (textCols.contains(col))
+    io.OnExportColumnFormat = [textCols, textCells](int col, int row, const QString &,
+                                                    bool &asString) {
+        if (textCols.contains(col) || textCells.contains(QPoint(col, row)))
             asString = true;
     };
     const int fixedRows = grid.FixedRows();
     if (operCol >= 0)
         io.OnGetCellText = [operCol, fixedRows](int col, int row, QString &text) {
             if (col == operCol && row >= fixedRows)
-                text.prepend(ThreeBlanks);
+                text = text.trimmed();
         };
     else
         io.OnGetCellText = nullptr;
@@ -157,7 +157,8 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
                                    (s.ProgressName.isEmpty() ? s.Name : s.ProgressName));
             using TKind = TPhoneDetailExportSheet::TKind;
             const bool form = s.Kind == TKind::Form;
-            SetUpWriter(io, *s.Grid, form ? 0 : 1, s.TextCols, s.OperCol, progress.get());
+            SetUpWriter(io, *s.Grid, form ? 0 : 1, s.TextCols, s.TextCells, s.OperCol,
+                        progress.get());
             if (form)
                 io.GridStartCol = 0;
             bool write = true;
@@ -251,10 +252,10 @@ bool TPhoneDetailExport::ExportFavoriteToExcel(TAdvStringGrid &ASG, const QStrin
              &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
         TAdvGridExcelIO io;
         // The drill-down grids carry the full list's layout: its number columns are text, and
-        // the operator column is written with three leading blanks.
+        // the operator column is written without its leading blanks.
         const bool one = FReport.IsOnePhoneReport();
         const QSet<int> textCols = one ? QSet<int>{4} : QSet<int>{3, 6};
-        SetUpWriter(io, ASG, 0, textCols, one ? 8 : 10, progress.get());
+        SetUpWriter(io, ASG, 0, textCols, {}, one ? 8 : 10, progress.get());
         Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
         try {
             io.XLSExport(book, QStringLiteral("Детализация"), -1, 0,

@@ -30,10 +30,6 @@ using Rtl::Currency;
 
 namespace {
 
-QString KBytes(qint64 bytes) {
-    return GridCells::FloatToCell(Currency::FromDouble(double(bytes) / 1024.0), 0);
-}
-
 Platform::TAdvStringGrid *AddListSheet(QTabWidget &Pages, QWidget *&Sheet, const QString &Name,
                                        const QString &GridName) {
     return FormMethods::AddGridSheet(Pages, Sheet, Name, Name, GridName);
@@ -192,15 +188,16 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
     for (int c = 0; c < Grid.ColCount(); ++c)
         Grid.SetCells(c, total, QString());
     const PD::TDetailTotals &t = B.Totals();
-    QString duration = GridCells::SecToCell(quint32(t.Seconds));
+    QString duration = GridCells::SecToCell(quint64(qMax<qint64>(0, t.Seconds)));
     if (t.InternetBytes != 0)
-        duration += QStringLiteral(" / ") + KBytes(t.InternetBytes) + QStringLiteral(" Кб");
+        duration +=
+            QStringLiteral(" / ") + GridCells::KbToCell(t.InternetBytes) + QStringLiteral(" Кб");
     const QString counts = QStringLiteral("%1/%2").arg(t.CountOut).arg(t.CountIn);
     if (one) {
         GridCells::SetFloatValue(Grid, 14, total, t.Cost, -1);
         Grid.SetCells(3, total, counts);
         Grid.SetCells(12, total, duration);
-        GridCells::SetSecValue(Grid, 13, total, int(t.RoundSeconds));
+        GridCells::SetSecValue(Grid, 13, total, t.RoundSeconds);
         GridCells::SetFloatValue(Grid, 15, total, t.PayWorker, -1);
         GridCells::SetFloatValue(Grid, 16, total, t.PayEmployer, -1);
         if (!t.OperatorSumNote.isEmpty()) {
@@ -211,7 +208,7 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         GridCells::SetFloatValue(Grid, 16, total, t.Cost, -1);
         Grid.SetCells(5, total, counts);
         Grid.SetCells(14, total, duration);
-        GridCells::SetSecValue(Grid, 15, total, int(t.RoundSeconds));
+        GridCells::SetSecValue(Grid, 15, total, t.RoundSeconds);
     }
     Grid.SetCells(1, total, QStringLiteral("ИТОГО: "));
     // The bars: each cell's share of its column's largest value over the listed records.

@@ -110,19 +110,15 @@ Currency MoneyOf(const TGroupRow &R, TField F) {
     }
 }
 
-Currency KBytesOf(qint64 Bytes) {
-    return Currency::FromDouble(double(Bytes) / 1024.0);
-}
-
 // The text of a value cell, as the cell routines write it.
 QString ValueText(const TValueCol &V, const TGroupRow &R) {
     switch (V.Kind) {
     case TVal::Count:
-        return GridCells::IntToCell(int(IntOf(R, V.Field)));
+        return GridCells::IntToCell(IntOf(R, V.Field));
     case TVal::Seconds:
-        return GridCells::SecToCell(quint32(qMax(0, int(IntOf(R, V.Field)))));
+        return GridCells::SecToCell(quint64(qMax<qint64>(0, IntOf(R, V.Field))));
     case TVal::KBytes:
-        return GridCells::FloatToCell(KBytesOf(IntOf(R, V.Field)), 0);
+        return GridCells::KbToCell(IntOf(R, V.Field));
     case TVal::Money:
         return GridCells::FloatToCell(MoneyOf(R, V.Field), -1);
     }
@@ -133,13 +129,13 @@ QString ValueText(const TValueCol &V, const TGroupRow &R) {
 void PutTotalValue(TGrid &Grid, int Row, const TValueCol &V, const TGroupRow &R) {
     switch (V.Kind) {
     case TVal::Count:
-        GridCells::SetIntValue(Grid, V.Col, Row, int(IntOf(R, V.Field)));
+        GridCells::SetIntValue(Grid, V.Col, Row, IntOf(R, V.Field));
         break;
     case TVal::Seconds:
-        GridCells::SetSecValue(Grid, V.Col, Row, int(IntOf(R, V.Field)));
+        GridCells::SetSecValue(Grid, V.Col, Row, IntOf(R, V.Field));
         break;
     case TVal::KBytes:
-        GridCells::SetFloatValue(Grid, V.Col, Row, KBytesOf(IntOf(R, V.Field)), 0);
+        GridCells::SetFloatValue(Grid, V.Col, Row, GridCells::BytesToKb(IntOf(R, V.Field)), 0);
         break;
     case TVal::Money:
         GridCells::SetFloatValue(Grid, V.Col, Row, MoneyOf(R, V.Field), -1);
@@ -182,8 +178,9 @@ struct TGroupSource {
     }
     static Currency ValueOf(const TValueCol &V, const TGroupRow &R) {
         if (IsInt(V))
-            return Currency::FromUnits(int(IntOf(R, V.Field)));
-        return V.Kind == TVal::KBytes ? KBytesOf(IntOf(R, V.Field)) : MoneyOf(R, V.Field);
+            return Currency::FromUnits(IntOf(R, V.Field));
+        return V.Kind == TVal::KBytes ? GridCells::BytesToKb(IntOf(R, V.Field))
+                                      : MoneyOf(R, V.Field);
     }
     // The bars' measure: the largest value of each value column over the rows.
     void MeasureBars() {
@@ -201,7 +198,7 @@ struct TGroupSource {
         const size_t slot = NextObject++ % Ints.size();
         Types::TCommonCellValue *o;
         if (IsInt(Values[k])) {
-            Ints[slot].Value = int(IntOf(r, Values[k].Field));
+            Ints[slot].Value = IntOf(r, Values[k].Field);
             o = &Ints[slot];
         } else {
             Floats[slot].Value = ValueOf(Values[k], r);
@@ -660,7 +657,7 @@ void FillByShortNumbersGrid(const TGroups &Groups, TGrid &Grid) {
         cost += r.CostT();
     }
     const int total = Grid.RowCount() - 1;
-    GridCells::SetIntValue(Grid, 2, total, int(count));
+    GridCells::SetIntValue(Grid, 2, total, count);
     GridCells::SetFloatValue(Grid, 3, total, cost, -1);
 }
 

@@ -4,6 +4,7 @@
 // search and the redraw of its own grids, and the rows it gives to the workbook export.
 
 #include <QList>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 
@@ -23,13 +24,16 @@ struct TPhoneDetailExportSheet {
 
     QString Name;
     Platform::TAdvStringGrid *Grid = nullptr;
-    // The column written with three leading blanks below the fixed rows, -1 for none.
+    // The operator column, written without the blanks its grid texts begin with below the
+    // fixed rows; -1 for none.
     int OperCol = -1;
     // The columns written as text.
     QSet<int> TextCols;
     // The sheet's name in the progress window when it differs from Name.
     QString ProgressName = {};
     TKind Kind = TKind::Table;
+    // Single cells (column, row) written as text.
+    QList<QPoint> TextCells = {};
 };
 
 class TPhoneDetailGridPage {

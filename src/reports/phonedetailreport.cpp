@@ -65,10 +65,6 @@ QString Money(Currency v) {
     return GridCells::FloatToCell(v, -1);
 }
 
-QString KBytes(qint64 bytes) {
-    return GridCells::FloatToCell(Currency::FromDouble(double(bytes) / 1024.0), 0);
-}
-
 // "0" for zero, else the amount with RoundCost decimals.
 QString RunningText(Currency v) {
     return v == Currency() ? QStringLiteral("0")
@@ -381,10 +377,10 @@ QString TPhoneDetailReport::FullCellText(const TBuild &Build, int Col, int Index
         return Build.Text(r.Service);
     case 14:
         if (r.Kind == TRecordKind::Internet)
-            return KBytes(r.Duration) + QStringLiteral(" Кб");
-        return GridCells::SecToCell(quint32(qMax(0, r.Duration)));
+            return GridCells::KbToCell(r.Duration) + QStringLiteral(" Кб");
+        return GridCells::SecToCell(quint64(qMax<qint64>(0, r.Duration)));
     case 15:
-        return GridCells::SecToCell(quint32(r.RoundSeconds));
+        return GridCells::SecToCell(quint64(r.RoundSeconds));
     case 16:
         return Money(r.Cost);
     default:

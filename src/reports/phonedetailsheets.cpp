@@ -114,7 +114,7 @@ void FillSvodGrid(Platform::TAdvStringGrid &Grid, TPhoneSvod &S, int ClientNumbe
             GridCells::FillASGCell(Grid, QLatin1String(key), value);
         };
         auto money = [](Currency v) { return GridCells::FloatToCell(v, -1); };
-        auto sec = [](quint64 v) { return GridCells::SecToCell(quint32(v)); };
+        auto sec = [](quint64 v) { return GridCells::SecToCell(v); };
         auto cnt = [](qint64 v) { return GridCells::IntToCell(v); };
 
         fill("DetailPeriod", DetailPeriodText(S.DateBegin, S.DateEnd));
@@ -251,8 +251,9 @@ void TPhoneDetailSheets::Fill(int ClientNumber) {
 
 QList<TPhoneDetailExportSheet> TPhoneDetailSheets::ExportSheets() const {
     using TKind = TPhoneDetailExportSheet::TKind;
-    return {{QStringLiteral("Информация о телефоне"), FInfo, -1, {}, {}, TKind::Form},
-            {QStringLiteral("Сводный отчет"), FSvod, -1, {}, {}, TKind::Form}};
+    // The phone number stays text (leading zeros included) in both layouts.
+    return {{QStringLiteral("Информация о телефоне"), FInfo, -1, {}, {}, TKind::Form, {{1, 1}}},
+            {QStringLiteral("Сводный отчет"), FSvod, -1, {}, {}, TKind::Form, {{2, 4}}}};
 }
 
 } // namespace Korimo::Forms::PhoneDetail

@@ -424,10 +424,10 @@ void WriteCell(TGrid &ASG, int col, int row, const TColumn &c, const TPhoneSvod 
             GridCells::SetStrValue(ASG, col, row, c.Text(s));
         break;
     case TKind::Int:
-        GridCells::SetIntValue(ASG, col, row, int(c.Int(s)));
+        GridCells::SetIntValue(ASG, col, row, c.Int(s));
         break;
     case TKind::Sec:
-        GridCells::SetSecValue(ASG, col, row, int(c.Int(s)));
+        GridCells::SetSecValue(ASG, col, row, c.Int(s));
         break;
     case TKind::Money:
         GridCells::SetFloatValue(ASG, col, row, c.Money(s));
@@ -563,8 +563,8 @@ void TSvodGrids::FillPolniyRow(TGrid &ASG, int I, const TSvod &Svod, bool RoundB
     Guarded("FillPolniyRow", "{7C1E4A92-3D5B-4E08-B6F1-2A9C8E5D0B73}", [&] {
         const int row = FillRow(ASG, I, Svod, PolniyColumns());
         GridCells::SetSecValue(ASG, PolniyRoundedColumn, row,
-                               int(RoundByAfter60 ? Svod.Total_Out_Sec_RoundBySecAfter60()
-                                                  : Svod.Total_Out_Sec_RoundByMinutes()));
+                               qint64(RoundByAfter60 ? Svod.Total_Out_Sec_RoundBySecAfter60()
+                                                     : Svod.Total_Out_Sec_RoundByMinutes()));
         Total(ASG, I, row);
     });
     static_assert(PolniyDifferenceColumn == 52 && ProstoyDifferenceColumn == 19);

@@ -151,11 +151,12 @@ void WriteDepartment(TGrid &ASG, int row, int number, const TPhoneSvod &d) {
     GridCells::SetStrValue(ASG, 1, row, d.Department());
     GridCells::SetIntValue(ASG, 2, row, d.SotrCount);
     GridCells::SetIntValue(ASG, 3, row, d.TotalCallsCount());
-    GridCells::SetSecValue(ASG, 4, row, int(d.Total_Inp_Sec() + d.Total_Out_Sec()));
-    GridCells::SetIntValue(ASG, 5, row, int(d.SMS_Inp_Count() + d.SMS_Out_Count()));
+    GridCells::SetSecValue(ASG, 4, row, qint64(d.Total_Inp_Sec() + d.Total_Out_Sec()));
+    GridCells::SetIntValue(ASG, 5, row, qint64(d.SMS_Inp_Count() + d.SMS_Out_Count()));
+    // The kilobytes as money: bytes / 1024, which the cell of 0 decimals rounds.
     GridCells::SetFloatValue(
-        ASG, 6, row,
-        Currency::FromUnits(qint64((d.Internet_Inp_Bytes() + d.Internet_Out_Bytes()) / 1024)), 0);
+        ASG, 6, row, GridCells::BytesToKb(qint64(d.Internet_Inp_Bytes() + d.Internet_Out_Bytes())),
+        0);
     const Currency money[] = {d.Sotrud_Total_Money(),
                               d.Partner_Total_Money(),
                               d.Known_Total_Money(),

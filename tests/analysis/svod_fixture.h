@@ -24,7 +24,7 @@ struct TRow {
     const char *PhoneNum;
     const char *CallDateTime;
     const char *AbonentPrep;
-    int Duration;
+    qint64 Duration;
     const char *Direction;
     const char *Service;
     const char *ServicePrep;

@@ -25,10 +25,7 @@ using Rtl::Currency;
 
 namespace {
 
-QString Str(int v) {
-    return QString::number(v);
-}
-QString Str(quint32 v) {
+QString Str(qint64 v) {
     return QString::number(v);
 }
 QString Str(quint64 v) {
@@ -377,6 +374,53 @@ TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
         EXPECT_EQ(q.Services.Count(), d.Services.Count());
         EXPECT_EQ(q.OperAndReg.Count(), d.OperAndReg.Count());
         EXPECT_EQ(q.DateBegin, d.DateBegin);
+    }
+}
+
+TEST_P(SvodFixture, BytesAndSecondsPastThe32BitRangeAreSummedWhole) {
+    const qint64 two31 = qint64(1) << 31;
+    const qint64 two32 = qint64(1) << 32;
+    // An employee whose internet above 3000 MB is his own.
+    const char *const phoneV = "9160000009";
+    DM.ADOConnectionReestr->Execute(
+        QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type, "
+                       "limit_type, limit_volume_Internet, abon_plata_pay_org, "
+                       "other_plata_pay_org, call_to_sotrud_pay_org, call_to_partner_pay_org) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {phoneV, phoneV, "Сидоров", "S", "V", 3000, "N", "N", "N", "N"});
+    MakeDetail({
+        {phoneV, "20260510100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 20.00},
+        {phoneV, "20260510110000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 20.00},
+        {PhoneA, "20260510100000", "", two31, "I", "Интернет", "INTERNET", "LOCAL", 1.00},
+        {PhoneA, "20260510110000", "", two32 - 1, "O", "Интернет", "INTERNET", "LOCAL", 1.00},
+        {PhoneA, "20260511110000", "", two31, "O", "Роуминг интернет", "INTERNET", "ROUM", 1.00},
+        {PhoneA, "20260512100000", "9031234567", two31, "O", "Исходящий", "CALL", "LOCAL", 1.00},
+        {PhoneB, "20260510100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 1.00},
+        {PhoneB, "20260510110000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 1.00},
+    });
+    for (const bool throughQuery : {false, true}) {
+        SCOPED_TRACE(throughQuery ? "query" : "stream");
+        TPhoneSvodCollection svods;
+        Build(svods, Currency(1), false, {}, {}, throughQuery);
+        ASSERT_EQ(svods.Count(), 4);
+        const TPhoneSvod &a = *svods.GetSvodByID(QString::fromLatin1(PhoneA));
+        EXPECT_EQ(a.Internet_Inp_Bytes(), quint64(two31));
+        EXPECT_EQ(a.Internet_Out_Bytes(), quint64(two32 - 1 + two31));
+        EXPECT_EQ(a.Rouming_Bytes(), quint64(two31));
+        EXPECT_EQ(a.Total_Out_Sec(), quint64(two31));
+        EXPECT_EQ(a.Personal_Total_Sec(), quint64(two31));
+        EXPECT_EQ(svods.GetSvodByID(QString::fromLatin1(PhoneB))->Internet_Out_Bytes(),
+                  quint64(two32));
+        const TPhoneSvod &total = *svods.Items(3);
+        EXPECT_EQ(total.Internet_Out_Bytes(), quint64(two32 - 1 + two31 + two32 + two32));
+        EXPECT_EQ(total.Internet_Inp_Bytes(), quint64(two31));
+        EXPECT_EQ(total.TotalCallsCount(), 8);
+        // The calculator takes a session past its 32 bits as the largest it carries: the
+        // second one crosses the limit by 1 149 239 294 bytes of its 2 147 483 647.
+        const TPhoneSvod &v = *svods.GetSvodByID(QString::fromLatin1(phoneV));
+        EXPECT_EQ(v.Internet_Out_Bytes(), quint64(two32));
+        EXPECT_EQ(v.na_sotrudnika_with_abon_and_other(), Money("10.7031"));
+        EXPECT_EQ(v.na_organizaciyu_with_abon_and_other(), Money("29.2969"));
     }
 }
 

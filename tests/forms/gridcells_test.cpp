@@ -63,6 +63,15 @@ TEST(GridCells, CellTexts) {
         {GridCells::SecToCell(90000), "25:00:00"},
         {GridCells::SecToCell(36000), "10:00:00"},
         {GridCells::SecToCell(4294967295u), "1193046:28:15"},
+        {GridCells::SecToCell(Q_UINT64_C(4294967296)), "1193046:28:16"},
+        // Bytes as kilobytes of no decimals: halves away from zero.
+        {GridCells::KbToCell(0), ""},
+        {GridCells::KbToCell(1023), "1"},
+        {GridCells::KbToCell(1800), "2"},
+        {GridCells::KbToCell(2560), "3"},
+        {GridCells::KbToCell(3584), "4"},
+        {GridCells::KbToCell(Q_INT64_C(6442450943)), "6291456"},
+        {GridCells::BytesToKb(1800).ToString(), "1.7578"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.expected);
@@ -159,6 +168,14 @@ TEST(GridCells, SettersAttachOneValueObjectOfTheCellsKind) {
     EXPECT_EQ(g.Objects(1, 1), first); // reused, not replaced
     EXPECT_EQ(first->Value, 65);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("0:01:05"));
+    // Counts and seconds past the 32-bit range keep their value and text.
+    const qint64 big = Q_INT64_C(6442450943);
+    GridCells::SetIntValue(g, 1, 2, big);
+    EXPECT_EQ(dynamic_cast<TIntCellValue *>(g.Objects(1, 2))->Value, big);
+    EXPECT_EQ(g.Cells(1, 2), GridCells::IntToCell(big));
+    GridCells::SetSecValue(g, 1, 1, big);
+    EXPECT_EQ(dynamic_cast<TIntCellValue *>(g.Objects(1, 1))->Value, big);
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("1789569:42:23"));
     GridCells::SetFloatValue(g, 2, 1, Money("0"));
     EXPECT_EQ(g.Cells(2, 1), QString());
     ASSERT_NE(dynamic_cast<TFloatCellValue *>(g.Objects(2, 1)), nullptr);

@@ -139,9 +139,30 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
     EXPECT_EQ(talk.NumFormat, QStringLiteral("[h]:mm:ss"));
     EXPECT_NEAR(talk.Value.Number * 86400, 98100, 0.01);
     EXPECT_NE(full.Cell(longRow, 1).NumFormat, QStringLiteral("[h]:mm:ss"));
-    // The operator column carries three blanks in the sheet only.
-    EXPECT_EQ(full.Value(2, 8).ToString(), QStringLiteral("   ") + operBefore);
+    // The operator column is written without the blanks that leave room for the grid's icon.
+    ASSERT_TRUE(operBefore.startsWith(QStringLiteral("  ")));
+    EXPECT_EQ(full.Value(2, 8).ToString(), operBefore.trimmed());
     EXPECT_EQ(w.FullList().ASG_FULL()->Cells(8, 2), operBefore);
+    // So are the operator columns of the groups.
+    const struct {
+        const char *Sheet;
+        const Platform::TAdvStringGrid *Grid;
+        int Col;
+    } operSheets[] = {{"По абонентам", w.GroupPages().ASG_ByAbonents(), 5},
+                      {"По абонентам и направлению", w.GroupPages().ASG_ByAbonentsAndDirect(), 5},
+                      {"По операторам", w.GroupPages().ASG_ByOperator(), 1},
+                      {"По операторам и регионам", w.GroupPages().ASG_ByOperAndReg(), 1}};
+    for (const auto &o : operSheets) {
+        const TSheetData s = r.ReadSheet(QString::fromUtf8(o.Sheet));
+        int names = 0;
+        for (const Platform::TSheetCell &c : s.Cells)
+            if (c.Col == o.Col && c.Row >= o.Grid->FixedRows() && !c.Value.ToString().isEmpty()) {
+                ++names;
+                EXPECT_FALSE(c.Value.ToString().front().isSpace())
+                    << o.Sheet << " row " << c.Row << ": " << c.Value.ToString().toStdString();
+            }
+        EXPECT_GT(names, 0) << o.Sheet;
+    }
 
     for (const char *name : {"По абонентам", "По абонентам и направлению"}) {
         const TSheetData s = r.ReadSheet(QString::fromUtf8(name));
@@ -163,6 +184,13 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
     const TSheetData info = r.ReadSheet(1);
     EXPECT_EQ(info.Value(6, 2).ToString(), w.PhoneSheets().ASG_PhoneInfo()->Cells(1, 5));
     EXPECT_EQ(info.Value(1, 1).ToString(), w.PhoneSheets().ASG_PhoneInfo()->Cells(0, 0));
+    // The phone number is text in both sheets, as a number of digits only too.
+    const TSheetData svod = r.ReadSheet(2);
+    for (const Platform::TSheetCell &phone : {info.Cell(2, 2), svod.Cell(5, 3)}) {
+        EXPECT_EQ(phone.Value.Kind, TExcelValue::vtText);
+        EXPECT_EQ(phone.Value.ToString(), QString::fromLatin1(PhoneA));
+        EXPECT_EQ(phone.NumFormat, QStringLiteral("@"));
+    }
 }
 
 TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
@@ -380,7 +408,7 @@ TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {
     EXPECT_EQ(s.Value(1, 1).ToString(), grid.Cells(1, 0)); // the title row, no numbers
     EXPECT_EQ(s.Value(3, 4).ToString(), QStringLiteral("0123456789"));
     EXPECT_EQ(s.Cell(3, 4).NumFormat, QStringLiteral("@"));
-    EXPECT_EQ(s.Value(2, 8).ToString(), QStringLiteral("   ") + oper);
+    EXPECT_EQ(s.Value(2, 8).ToString(), oper.trimmed());
     EXPECT_EQ(grid.Cells(8, 1), oper);
     EXPECT_FALSE(w.Report().Stopped());
 }

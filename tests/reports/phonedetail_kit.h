@@ -50,7 +50,7 @@ struct TCall {
     const char *PhoneNum;
     const char *CallDateTime;
     const char *AbonentPrep;
-    int Duration;
+    qint64 Duration;
     const char *Direction;
     const char *Service;
     const char *ServicePrep;

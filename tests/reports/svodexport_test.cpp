@@ -7,6 +7,7 @@
 #include "core/iprogress.h"
 #include "core/txexception.h"
 #include "forms/editbox.h"
+#include "forms/gridcells.h"
 #include "platform/db/query.h"
 #include "platform/excel/excelreader.h"
 #include "platform/excel/workbook.h"
@@ -31,6 +32,7 @@ namespace {
 
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodReportKit;
+using Korimo::Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Forms::Editors::EditBox::TfrmEditBox;
 using Korimo::Forms::SvodReport::TfrmSvodReport;
@@ -307,6 +309,49 @@ TEST_F(SvodExportTest, ClosingDuringTheExportStopsItAndClosesAfter) {
     EXPECT_LT(TExcelReader(file).SheetNames().size(), 12);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(SvodExportTest, SessionsOfTwoGigabytesBuildEveryTableAndAreWrittenWhole) {
+    const qint64 two31 = qint64(1) << 31, two32 = qint64(1) << 32;
+    env.MakeDetail({
+        {PhoneA, "20260502100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 10.00},
+        {PhoneA, "20260502110000", "", two32 - 1, "I", "Интернет", "INTERNET", "LOCAL", 10.00},
+        {PhoneB, "20260503100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
+    });
+    auto w = env.Window();
+    Build(*w);
+    const qint64 bytesA = two31 + two32 - 1, all = bytesA + two31;
+    TAdvStringGrid &prostoy = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
+    const int a = RowOf(prostoy, QStringLiteral("+7 (916) 000-00-01"));
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(prostoy.Cells(9, a), GridCells::IntToCell(bytesA / 1024));
+    EXPECT_EQ(prostoy.Cells(9, prostoy.RowCount() - 1), GridCells::IntToCell(all / 1024));
+    TAdvStringGrid &polniy = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
+    const int pa = RowOf(polniy, QStringLiteral("+7 (916) 000-00-01"));
+    ASSERT_GT(pa, 0);
+    EXPECT_EQ(polniy.Cells(40, pa), GridCells::IntToCell(two31 / 1024));
+    EXPECT_EQ(polniy.Cells(42, pa), GridCells::IntToCell((two32 - 1) / 1024));
+    // The departments: "Продажи" (A) first, "Бухгалтерия" (B), the footer.
+    TAdvStringGrid &deps = *SvodGrid(w->Tables(), TSvodGridKind::Department);
+    const int first = deps.FixedRows();
+    ASSERT_EQ(deps.RowCount(), first + 3);
+    EXPECT_EQ(deps.Cells(1, first), QStringLiteral("Продажи"));
+    EXPECT_EQ(deps.Cells(6, first), QStringLiteral("6291456"));
+    EXPECT_EQ(deps.Cells(6, first + 1), QStringLiteral("2097152"));
+    EXPECT_EQ(deps.Cells(6, first + 2), QStringLiteral("8388608"));
+
+    const QString file = Out.filePath(QStringLiteral("big.xlsx"));
+    TStopAtStep none(99);
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
+    TExcelReader book(file);
+    // Both grids are written from their row 1 and column 1.
+    const Platform::TSheetData simple = book.ReadSheet(1);
+    ASSERT_EQ(simple.Value(a, 9).Kind, Platform::TExcelValue::vtNumber);
+    EXPECT_EQ(simple.Value(a, 9).Number, double(bytesA / 1024));
+    EXPECT_EQ(simple.Value(prostoy.RowCount() - 1, 9).Number, double(all / 1024));
+    const Platform::TSheetData department = book.ReadSheet(12);
+    ASSERT_EQ(department.Value(first + 2, 6).Kind, Platform::TExcelValue::vtNumber);
+    EXPECT_EQ(department.Value(first + 2, 6).Number, 8388608.0);
 }
 
 TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {

@@ -28,7 +28,7 @@ struct TRow {
     const char *PhoneNum;
     const char *CallDateTime;
     const char *Abonent;
-    int Duration;
+    qint64 Duration;
     const char *Direction;
     const char *Service;
     const char *ServicePrep;

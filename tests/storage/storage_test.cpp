@@ -209,7 +209,8 @@ TEST_P(StorageTest, TablesHaveTheSchemaColumns) {
                    {"CallDateTime", "TEXT(14)", false, false},
                    {"Abonent", "TEXT(50)", false, false},
                    {"AbonentPrep", "TEXT(50)", false, false},
-                   {"Duration", "INTEGER", false, false},
+                   // A server's integer has 32 bits; a reader's duration is unsigned.
+                   {"Duration", IsServer() ? "BIGINT" : "INTEGER", false, false},
                    {"Direction", "TEXT(1)", false, false},
                    {"CallType", "TEXT(100)", false, false},
                    {"Service", "TEXT(100)", false, false},

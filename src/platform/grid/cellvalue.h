@@ -16,7 +16,7 @@ public:
 
 class TIntCellValue : public TCommonCellValue {
 public:
-    qint32 Value = 0;
+    qint64 Value = 0; // a count or seconds
     bool SortValue(long double &value) const override {
         value = Value;
         return true;

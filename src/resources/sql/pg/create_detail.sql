@@ -5,7 +5,7 @@ create table <%TABLE%> (
     CallDateTime citext_14,
     Abonent citext_50,
     AbonentPrep citext_50,
-    Duration integer,
+    Duration bigint,
     Direction citext_1,
     CallType citext_100,
     Service citext_100,
