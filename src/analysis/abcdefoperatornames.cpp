@@ -20,7 +20,7 @@ void AdjustOperatorNames(TOperators &Operators) {
                    name == QStringLiteral("Вотек Мобайл")) {
             oper.OperName = name + QStringLiteral(" (TELE2)");
             oper.Icon = QStringLiteral("oper_tele2");
-        } else if (name == QLatin1String("Tele2")) {
+        } else if (name == QLatin1String("Tele2") || name == QStringLiteral("Т2 Мобайл")) {
             oper.Icon = QStringLiteral("oper_tele2");
         } else {
             oper.Icon = QStringLiteral("oper_common");

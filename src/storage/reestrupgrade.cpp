@@ -9,16 +9,25 @@
 #include "platform/rtl/exception.h"
 #include "storage/customertables.h"
 #include "storage/schema.h"
+#include "storage/serverdetails.h"
+#include "storage/tbase.h"
 
 #include <QList>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
 #include <cmath>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcReestrUpgrade, "tarvexa.upgrade")
 
 namespace Korimo::Storage {
 
+using Classes::TBase;
 using Classes::Common::CommonMethods;
 using Classes::Exceptions::TxException;
 
@@ -57,6 +66,222 @@ int IndexOfName(const QStringList &names, const QString &name) {
 
 bool HasTable(Platform::TADOConnection &c, const QString &name) {
     return IndexOfName(c.TableNames(), name) >= 0;
+}
+
+bool HasColumn(Platform::TADOConnection &c, const QString &table, const QString &column) {
+    for (const Platform::TDbColumnInfo &i : c.ColumnInfo(table))
+        if (i.Name.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Every row of a query, its values in order.
+QList<QVariantList> QueryRows(Platform::TADOConnection &c, const QString &sql,
+                              const QVariantList &values = {}) {
+    Platform::TADOQuery q(&c);
+    q.SetCursorLocation(Platform::TCursorLocation::clUseClient);
+    q.SetSQL(sql);
+    for (const QVariant &v : values)
+        q.AddParameter(v);
+    q.Open();
+    QList<QVariantList> rows;
+    for (; !q.Eof(); q.Next()) {
+        QVariantList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.ValueAt(i);
+        rows << row;
+    }
+    return rows;
+}
+
+// The registry tables the console reads as "Reestr.<table>".
+const QStringList &ReestrViewTables() {
+    static const QStringList tables = {
+        QStringLiteral("reestr_Phones"), QStringLiteral("reestr_DetInfo"),
+        QStringLiteral("reestr_CustomReports"), QStringLiteral("reestr_Variables"),
+        QStringLiteral("reestr_ignore_mg_rouming")};
+    return tables;
+}
+
+// The schema of the registry views, as the server folds the console's "Reestr".
+QString ViewSchemaName() {
+    return QStringLiteral("reestr");
+}
+
+// The comment that marks the schema of the views and each view as the program's own.
+QString OwnMarker() {
+    return QStringLiteral("Tarvexa: views of the registry tables, made at every start");
+}
+
+void MarkOwn(Platform::TADOConnection &c, const QString &object) {
+    c.Execute(QStringLiteral("comment on %1 is '%2'").arg(object, OwnMarker()));
+}
+
+// The oid of the program's schema of views: made and marked when missing; an unmarked one
+// of the current user that holds nothing but views named as the registry tables (what
+// earlier starts made there) is marked and taken. None when the schema is someone else's.
+std::optional<qint64> OwnViewSchema(Platform::TADOConnection &c) {
+    const auto lookUp = [&c] {
+        return QueryRows(c,
+                         QStringLiteral("select n.oid::bigint, obj_description(n.oid, "
+                                        "'pg_namespace'), pg_get_userbyid(n.nspowner) = "
+                                        "current_user from pg_namespace n where n.nspname = ?"),
+                         {ViewSchemaName()});
+    };
+    QList<QVariantList> found = lookUp();
+    if (found.isEmpty()) {
+        c.Execute(QStringLiteral("create schema ") + ViewSchemaName());
+        MarkOwn(c, QStringLiteral("schema ") + ViewSchemaName());
+        found = lookUp();
+        return found.isEmpty() ? std::nullopt
+                               : std::optional<qint64>(found.first().value(0).toLongLong());
+    }
+    const qint64 oid = found.first().value(0).toLongLong();
+    if (found.first().value(1).toString() == OwnMarker())
+        return oid;
+    QStringList names;
+    for (const QString &t : ReestrViewTables())
+        names << QStringLiteral("'%1'").arg(t.toLower());
+    const int others =
+        QueryRows(c,
+                  QStringLiteral("select (select count(*) from pg_class where relnamespace = ? "
+                                 "and not (relkind = 'v' and relname in (%1))) + (select count(*) "
+                                 "from pg_proc where pronamespace = ?)")
+                      .arg(names.join(QStringLiteral(", "))),
+                  {oid, oid})
+            .value(0)
+            .value(0)
+            .toInt();
+    if (!found.first().value(2).toBool() || others > 0) {
+        qCWarning(lcReestrUpgrade).noquote()
+            << QStringLiteral("Схема \"%1\" базы данных создана не программой: представления "
+                              "таблиц реестра в ней не создаются")
+                   .arg(ViewSchemaName());
+        return std::nullopt;
+    }
+    MarkOwn(c, QStringLiteral("schema ") + ViewSchemaName());
+    for (const QVariantList &v : QueryRows(
+             c, QStringLiteral("select relname::text from pg_class where relnamespace = ?"), {oid}))
+        MarkOwn(c, QStringLiteral("view %1.%2").arg(ViewSchemaName(), v.value(0).toString()));
+    return oid;
+}
+
+int KeyCustomerRowsByPhone(Platform::TADOConnection &reestr, const QStringList &details,
+                           const QString &unkeyed) {
+    const QString table = TCustomerWriter::TableName(TCustomerTable::Customer);
+    struct TRow {
+        qint64 Id;
+        QString Bill; // the account and bill numbers; empty when both are
+        QString Phone;
+    };
+    QList<TRow> rows;
+    for (const QVariantList &r :
+         QueryRows(reestr, QStringLiteral("select id, LicNum, BillNum, PhoneNum from ") + table +
+                               unkeyed + QStringLiteral(" order by id"))) {
+        const QString lic = r.value(1).toString(), bill = r.value(2).toString();
+        rows << TRow{r.value(0).toLongLong(),
+                     lic.isEmpty() && bill.isEmpty() ? QString() : lic + QLatin1Char('\n') + bill,
+                     CommonMethods::PhoneNumTo10(r.value(3).toString().trimmed())};
+    }
+    // The details whose calls hold each phone.
+    QMap<QString, QSet<QString>> holders;
+    for (const TRow &r : rows) {
+        if (r.Phone.isEmpty() || holders.contains(r.Phone))
+            continue;
+        QSet<QString> &set = holders[r.Phone];
+        for (const QString &d : details)
+            if (!QueryRows(reestr,
+                           QStringLiteral("select 1 from %1 where %2 = ? limit 1")
+                               .arg(TBase::DetailTable(d),
+                                    Platform::TSqlDialect::Right(Platform::TDbDriver::PostgreSQL,
+                                                                 QStringLiteral("PhoneNum"),
+                                                                 QStringLiteral("10"))),
+                           {r.Phone})
+                     .isEmpty())
+                set.insert(d);
+    }
+    // A bill's facts go with its phones when all of them are calls of one detail.
+    QMap<QString, QSet<QString>> bills;
+    for (const TRow &r : rows)
+        if (!r.Bill.isEmpty() && !r.Phone.isEmpty())
+            bills[r.Bill] |= holders.value(r.Phone);
+    int keyed = 0;
+    for (const TRow &r : rows) {
+        QSet<QString> of = r.Phone.isEmpty() ? QSet<QString>() : holders.value(r.Phone);
+        if (of.size() != 1 && !r.Bill.isEmpty())
+            of = bills.value(r.Bill);
+        if (of.size() != 1)
+            continue;
+        keyed += reestr.Execute(QStringLiteral("update %1 set %2 = ? where id = ?")
+                                    .arg(table, TCustomerWriter::DetailColumn()),
+                                {*of.cbegin(), r.Id});
+    }
+    return keyed;
+}
+
+void KeyClientRows(Platform::TADOConnection &reestr) {
+    const QString key = TCustomerWriter::DetailColumn();
+    const QString unkeyed = QStringLiteral(" where (%1 is null or %1 = '')").arg(key);
+    QList<TCustomerTable> tables;
+    for (TCustomerTable t : TCustomerWriter::Tables()) {
+        const QString name = TCustomerWriter::TableName(t);
+        if (HasTable(reestr, name) && HasColumn(reestr, name, key))
+            tables << t;
+    }
+    QMap<QString, int> counts;
+    for (TCustomerTable t : tables) {
+        const int n = QueryRows(reestr, QStringLiteral("select count(*) from ") +
+                                            TCustomerWriter::TableName(t) + unkeyed)
+                          .value(0)
+                          .value(0)
+                          .toInt();
+        if (n > 0)
+            counts.insert(TCustomerWriter::TableName(t), n);
+    }
+    if (counts.isEmpty())
+        return;
+
+    // The details: tables of the server's details that hold calls (other tables of the
+    // schema are not asked).
+    QStringList details;
+    for (const QString &d : TServerDetails::Names(reestr))
+        if (HasColumn(reestr, d, QStringLiteral("PhoneNum")) &&
+            HasColumn(reestr, d, QStringLiteral("CallDateTime")))
+            details << d;
+    reestr.BeginTrans();
+    try {
+        if (details.size() == 1) {
+            // The server's only detail holds every row.
+            for (auto it = counts.begin(); it != counts.end(); ++it)
+                reestr.Execute(QStringLiteral("update %1 set %2 = ?").arg(it.key(), key) + unkeyed,
+                               {details.first()});
+            counts.clear();
+        } else if (counts.contains(TCustomerWriter::TableName(TCustomerTable::Customer))) {
+            const QString table = TCustomerWriter::TableName(TCustomerTable::Customer);
+            const int keyed = KeyCustomerRowsByPhone(reestr, details, unkeyed);
+            if (keyed == counts.value(table))
+                counts.remove(table);
+            else
+                counts[table] -= keyed;
+        }
+        reestr.CommitTrans();
+    } catch (...) {
+        try {
+            reestr.RollbackTrans();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (counts.isEmpty())
+        return;
+    QStringList left;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        left << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    qCWarning(lcReestrUpgrade).noquote()
+        << QStringLiteral("Строки клиентских таблиц, записанные до обновления, оставлены без "
+                          "детализации: по таблицам сервера нельзя определить, к какой "
+                          "детализации они относятся (%1)")
+               .arg(left.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -105,9 +330,6 @@ QString TReestrUpgrade::CheckAndCreateServer(const QString &connectionString) {
 }
 
 void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
-    // The registry's views go first, so that they hold no table the upgrade changes.
-    if (reestr.Driver() == Platform::TDbDriver::PostgreSQL)
-        reestr.Execute(QStringLiteral("drop schema if exists Reestr cascade"));
     const QString phones = QStringLiteral("reestr_Phones");
     if (!HasTable(reestr, phones)) {
         reestr.BeginTrans();
@@ -152,23 +374,53 @@ void TReestrUpgrade::Upgrade(Platform::TADOConnection &reestr) {
     // A server holds the client tables of every detail: their rows are keyed by detail.
     for (TCustomerTable t : TCustomerWriter::Tables())
         TCustomerWriter::AddDetailColumn(reestr, t);
-    if (reestr.Driver() == Platform::TDbDriver::PostgreSQL)
+    if (reestr.Driver() == Platform::TDbDriver::PostgreSQL) {
+        KeyClientRows(reestr);
         CreateServerReestrSchema(reestr);
+    }
 }
 
 void TReestrUpgrade::CreateServerReestrSchema(Platform::TADOConnection &reestr) {
     // The console's statements name the registry tables "Reestr.<table>", as a local registry
-    // attached under that name is read; on a server that schema holds a view of each table
-    // (made again at every upgrade, so columns added since are seen).
-    const QStringList tables = {QStringLiteral("reestr_Phones"), QStringLiteral("reestr_DetInfo"),
-                                QStringLiteral("reestr_CustomReports"),
-                                QStringLiteral("reestr_Variables"),
-                                QStringLiteral("reestr_ignore_mg_rouming")};
-    reestr.Execute(QStringLiteral("create schema if not exists Reestr"));
-    for (const QString &t : tables)
-        if (HasTable(reestr, t))
-            reestr.Execute(
-                QStringLiteral("create or replace view Reestr.%1 as select * from %1").arg(t));
+    // attached under that name is read; on a server a schema of that name made by the program
+    // holds a view of each table (made again at every upgrade, so columns added since are
+    // seen). A schema of that name that is not the program's is left as it is.
+    const std::optional<qint64> schema = OwnViewSchema(reestr);
+    if (!schema)
+        return;
+    const QString current =
+        QueryRows(reestr, QStringLiteral("select current_schema()")).value(0).value(0).toString();
+    if (current.isEmpty())
+        return;
+    for (const QString &t : ReestrViewTables()) {
+        if (!HasTable(reestr, t))
+            continue;
+        const QList<QVariantList> found =
+            QueryRows(reestr,
+                      QStringLiteral("select c.relkind::text, obj_description(c.oid, 'pg_class') "
+                                     "from pg_class c where c.relnamespace = ? and c.relname = ?"),
+                      {*schema, t.toLower()});
+        const QString view = ViewSchemaName() + QLatin1Char('.') + t;
+        const QString define = QStringLiteral("view %1 as select * from %2.%3")
+                                   .arg(view, reestr.QuoteIdentifier(current), t);
+        if (found.isEmpty()) {
+            reestr.Execute(QStringLiteral("create ") + define);
+            MarkOwn(reestr, QStringLiteral("view ") + view);
+            continue;
+        }
+        // Another object of that name (a table there, a view of someone else's) is not ours.
+        if (found.first().value(0).toString() != QLatin1String("v") ||
+            found.first().value(1).toString() != OwnMarker())
+            continue;
+        try {
+            reestr.Execute(QStringLiteral("create or replace ") + define);
+        } catch (const Platform::EDbError &) {
+            // Columns that changed otherwise than at the end: the view is made anew.
+            reestr.Execute(QStringLiteral("drop view ") + view);
+            reestr.Execute(QStringLiteral("create ") + define);
+            MarkOwn(reestr, QStringLiteral("view ") + view);
+        }
+    }
 }
 
 void TReestrUpgrade::CopyPhonesToReestrPhones(Platform::TADOConnection &reestr,

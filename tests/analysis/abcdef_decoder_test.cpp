@@ -147,8 +147,8 @@ TEST(AbcDefOperatorNames, RenamesAndIcons) {
     TOperators ops;
     for (const char *name :
          {"Мобильные ТелеСистемы", "МобильныеТелеСистемы", "MTS", "Вымпел-Коммуникации", "Билайн",
-          "МегаФон", "Кемеровская Мобильная Связь", "Вотек Мобайл", "Tele2", "МОТИВ", "Мегафон",
-          "ОАО МТТ"})
+          "МегаФон", "Кемеровская Мобильная Связь", "Вотек Мобайл", "Tele2", "Т2 Мобайл", "МОТИВ",
+          "Мегафон", "ОАО МТТ"})
         ops.append(TOperator{QString::fromUtf8(name), QString()});
     AdjustOperatorNames(ops);
     const QList<QPair<QString, QString>> expected = {
@@ -161,6 +161,7 @@ TEST(AbcDefOperatorNames, RenamesAndIcons) {
         {"Кемеровская Мобильная Связь (TELE2)", "oper_tele2"},
         {"Вотек Мобайл (TELE2)", "oper_tele2"},
         {"Tele2", "oper_tele2"},
+        {"Т2 Мобайл", "oper_tele2"},
         {"МОТИВ", "oper_common"},
         {"Мегафон", "oper_common"}, // compared exactly
         {"ОАО МТТ", "oper_common"},

@@ -146,6 +146,62 @@ TEST(AbcDefPlanGenerator, RegistryWinsOverThePackage) {
     }
 }
 
+// Each region has one spelling in the plan, whichever the registry or the package wrote; an
+// area written with its region is the range's district or town.
+TEST(AbcDefPlanGenerator, EachRegionHasOneSpelling) {
+    const TGenerated g =
+        TGeneratorRun(Registry("916;0;999;1000;МТС;г. Москва * Московская область;1\r\n"
+                               "916;1000;1999;1000;МТС;Москва и Московская область;1\r\n"
+                               "916;2000;2999;1000;МТС;г. Москва и Московская область;1\r\n"
+                               "916;3000;3999;1000;МТС;Московская область * Москва|Московская "
+                               "область * Москва;1\r\n"
+                               "916;4000;4999;1000;МТС;г. Сочи|Краснодарский край;1\r\n"
+                               "916;5000;5999;1000;МТС;Краснодарский край;1\r\n"
+                               "916;6000;6999;1000;МТС;Корякский округ|Камчатский край;1\r\n"
+                               "916;7000;7999;1000;МТС;Сургутский район * г. Сургут;1\r\n"
+                               "916;8000;8999;1000;МТС;Ханты - Мансийский - Югра АО;1\r\n"
+                               "916;9000;9999;1000;МТС;Свердловская обл.;1\r\n"),
+                      "{}", "{'7343': {'ru': 'Свердловская обл'}}")
+            .Finish();
+    ASSERT_EQ(g.exitCode, 0) << g.errors.toStdString();
+    TestKit::ScriptedDialogs dialogs;
+    TAbcDefDecoder decoder(true, g.text);
+    ASSERT_TRUE(dialogs.Log().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
+
+    QStringList regions = decoder.RegOblast();
+    regions.sort();
+    EXPECT_EQ(regions,
+              (QStringList{"Камчатский край", "Краснодарский край", "Свердловская обл.",
+                           "Ханты-Мансийский АО - Югра", "г. Москва и Московская область"}));
+    struct Case {
+        const char *number;
+        const char *region;
+        const char *district;
+        const char *town;
+    };
+    const Case cases[] = {
+        {"9160000000", "г. Москва и Московская область", "", ""},
+        {"9160001000", "г. Москва и Московская область", "", ""},
+        {"9160002000", "г. Москва и Московская область", "", ""},
+        {"9160003000", "г. Москва и Московская область", "", ""},
+        {"9160004000", "Краснодарский край", "", "г. Сочи"},
+        {"9160005000", "Краснодарский край", "", ""},
+        {"9160006000", "Камчатский край", "Корякский округ", ""},
+        {"9160007000", "Ханты-Мансийский АО - Югра", "Сургутский район * г. Сургут", ""},
+        {"9160008000", "Ханты-Мансийский АО - Югра", "", ""},
+        {"9160009000", "Свердловская обл.", "", ""},
+        {"3431234567", "Свердловская обл.", "", ""},
+    };
+    for (const Case &c : cases) {
+        TOperatorRegion r;
+        ASSERT_TRUE(decoder.GetRegionOperatorByPhoneNum(QString::fromLatin1(c.number), r))
+            << c.number;
+        EXPECT_EQ(r.Reg_Oblast, QString::fromUtf8(c.region)) << c.number;
+        EXPECT_EQ(r.Reg_Rayon, QString::fromUtf8(c.district)) << c.number;
+        EXPECT_EQ(r.Reg_Town, QString::fromUtf8(c.town)) << c.number;
+    }
+}
+
 // A malformed registry line stops the generator with the file and line named; no plan is
 // written.
 TEST(AbcDefPlanGenerator, MalformedRegistryLineIsAnError) {

@@ -5,8 +5,12 @@
 #include "platform/db/query.h"
 #include "storage/customertables.h"
 #include "storage/reestrupgrade.h"
+#include "storage/schema.h"
+#include "storage/serverdetails.h"
 #include "storage/svodcommands.h"
 #include "testkit/backends.h"
+
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,42 @@ QString LegacyReestrScript(bool withKnown) {
     return sql;
 }
 
+// Every row of the query, its fields joined by "|" (NULL for a null).
+QStringList RowsOf(TADOConnection &c, const QString &sql) {
+    Platform::TADOQuery q(&c);
+    q.SetSQL(sql);
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+        QStringList fields;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL") : q.ValueAt(i).toString());
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The messages of the upgrade's log while it lives.
+class TUpgradeLog {
+public:
+    TUpgradeLog() {
+        Lines().clear();
+        FPrevious = qInstallMessageHandler(&TUpgradeLog::Handler);
+    }
+    ~TUpgradeLog() { qInstallMessageHandler(FPrevious); }
+    static QStringList &Lines() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext &context, const QString &text) {
+        if (context.category && QLatin1String(context.category) == QLatin1String("tarvexa.upgrade"))
+            Lines() << text;
+    }
+    QtMessageHandler FPrevious;
+};
+
 class ReestrUpgradeTest : public TestKit::TBackendTest {
 protected:
     void SetUp() override {
@@ -62,20 +102,7 @@ protected:
         Reestr.Close();
         TBackendTest::TearDown();
     }
-    QStringList Rows(const QString &sql) {
-        Platform::TADOQuery q(&Reestr);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList rows;
-        for (; !q.Eof(); q.Next()) {
-            QStringList fields;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL")
-                                                 : q.ValueAt(i).toString());
-            rows << fields.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QStringList Rows(const QString &sql) { return RowsOf(Reestr, sql); }
     QStringList Tables() {
         QStringList t;
         for (const QString &n : Reestr.TableNames())
@@ -255,4 +282,182 @@ TEST_P(ServerCheckTest, CheckCreatesTheSchemaOnAnEmptyDatabaseAndWarnsOfCharacte
             QStringLiteral("Ошибка при попытке соединения с MS SQL сервером:\r\n")));
         EXPECT_FALSE(e.Message().contains(QStringLiteral("wrong-secret")));
     }
+}
+
+// A schema named "Reestr" that is not the program's keeps its tables through starts; the
+// program's own schema of views keeps a table put there; only the program's views change.
+TEST_P(ServerCheckTest, TablesInASchemaNamedReestrSurviveStarts) {
+    struct Case {
+        const char *name;
+        const char *beforeTables; // statements before the registry tables are made
+        bool searchPathFirst;     // the database's search_path then starts with reestr
+        const char *beforeStarts; // statements after the tables, before the first start
+        const char *betweenStarts;
+        bool views; // Reestr.reestr_Phones is the program's view
+    };
+    const char *userTable = "create table Reestr.mine (a integer); insert into Reestr.mine "
+                            "values (1);";
+    const char *userSchema = "create schema Reestr; create table Reestr.mine (a integer); "
+                             "insert into Reestr.mine values (1);";
+    const Case cases[] = {
+        {"a user's schema", userSchema, false, "", "", false},
+        {"a user's schema first in the search path", userSchema, true, "", "", false},
+        {"the program's schema with a user's table", "", false, "", userTable, true},
+        {"views of an earlier start", "", false,
+         "create schema reestr; create view reestr.reestr_phones as select PhoneNum10 from "
+         "public.reestr_Phones;",
+         "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::TTestDatabase db(TestKit::TBackend::PostgreSQL);
+        ASSERT_FALSE(db.Failed()) << db.Error().toStdString();
+        TADOConnection reestr(QStringLiteral("upgrade_test_schema"));
+        db.Connect(reestr);
+        reestr.ExecuteScript(QString::fromUtf8(c.beforeTables));
+        if (c.searchPathFirst) {
+            const QString name =
+                RowsOf(reestr, QStringLiteral("select current_database()")).value(0);
+            reestr.Execute(QStringLiteral("alter database %1 set search_path = reestr, public")
+                               .arg(reestr.QuoteIdentifier(name)));
+            reestr.Close();
+            db.Connect(reestr);
+        }
+        TReestrUpgrade::CheckAndCreateServer(db.ConnectionString());
+        reestr.Execute(QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, "
+                                      "phone_type) values (?, ?, ?, ?)"),
+                       {QStringLiteral("9161112233"), QStringLiteral("9161112233"),
+                        QStringLiteral("Иванов"), QStringLiteral("S")});
+        reestr.ExecuteScript(QString::fromUtf8(c.beforeStarts));
+        for (int start = 0; start < 2; ++start) {
+            TReestrUpgrade::TestConnection(reestr);
+            TReestrUpgrade::Upgrade(reestr);
+            if (start == 0)
+                reestr.ExecuteScript(QString::fromUtf8(c.betweenStarts));
+        }
+        TReestrUpgrade::TestConnection(reestr);
+        EXPECT_EQ(RowsOf(reestr, QStringLiteral("select Alias from reestr_Phones")),
+                  QStringList{QStringLiteral("Иванов")});
+        if (QByteArray(c.beforeTables).contains("mine") ||
+            QByteArray(c.betweenStarts).contains("mine")) {
+            EXPECT_EQ(RowsOf(reestr, QStringLiteral("select a from Reestr.mine")),
+                      QStringList{QStringLiteral("1")});
+        }
+        const QStringList marked =
+            RowsOf(reestr, QStringLiteral("select c.relname from pg_class c join pg_namespace n on "
+                                          "n.oid = c.relnamespace where n.nspname = 'reestr' and "
+                                          "c.relkind = 'v' and obj_description(c.oid, 'pg_class') "
+                                          "is not null order by c.relname"));
+        if (c.views) {
+            EXPECT_EQ(marked, (QStringList{"reestr_customreports", "reestr_detinfo",
+                                           "reestr_ignore_mg_rouming", "reestr_phones",
+                                           "reestr_variables"}));
+            // The view shows the table's columns as they are now.
+            EXPECT_EQ(RowsOf(reestr, QStringLiteral("select Alias, phone_type from "
+                                                    "Reestr.reestr_Phones")),
+                      QStringList{QStringLiteral("Иванов|S")});
+        } else {
+            EXPECT_TRUE(marked.isEmpty()) << marked.join(' ').toStdString();
+        }
+        reestr.Close();
+    }
+}
+
+namespace {
+
+// The upgrade of a server database whose client tables were made before their rows were
+// keyed by detail.
+class ServerUpgradeTest : public ReestrUpgradeTest {
+protected:
+    void SetUp() override {
+        ReestrUpgradeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Korimo::Storage::TSchema::EnsureReestrTables(Reestr);
+        Reestr.ExecuteScript(QStringLiteral(
+            "create table Customer (id integer generated by default as identity primary key, "
+            "LicNum varchar(50), BillNum varchar(50), FieldName varchar(150), PhoneNum "
+            "varchar(50), FieldValue varchar(255));"
+            "create table Customer_213 (id integer generated by default as identity primary "
+            "key, FieldName varchar(150), FieldValue varchar(255));"));
+    }
+    // A detail whose calls are of the given phones.
+    void Detail(const QString &name, const QStringList &phones) {
+        Korimo::Storage::TServerDetails::Create(Reestr, name);
+        for (const QString &p : phones)
+            Reestr.Execute(QStringLiteral("insert into \"%1\" (PhoneNum, CallDateTime, Cost) "
+                                          "values (?, '20260301100000', 1)")
+                               .arg(name),
+                           {p});
+    }
+    void Customer(const QString &lic, const QString &bill, const QString &field,
+                  const QString &phone) {
+        Reestr.Execute(QStringLiteral("insert into Customer (LicNum, BillNum, FieldName, "
+                                      "PhoneNum, FieldValue) values (?, ?, ?, ?, '1')"),
+                       {lic, bill, field, phone});
+    }
+};
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, ServerUpgradeTest,
+                         ::testing::Values(TestKit::TBackend::PostgreSQL), TestKit::BackendName);
+
+} // namespace
+
+// A bill's rows go with the detail whose calls hold its phones; what the details do not tell
+// stays without a detail, and the log says so once.
+TEST_P(ServerUpgradeTest, OldClientRowsGetTheDetailOfTheirPhones) {
+    Detail(QStringLiteral("Март"), {QStringLiteral("9161112233"), QStringLiteral("9163334455")});
+    Detail(QStringLiteral("Апрель"), {QStringLiteral("9162223344"), QStringLiteral("9163334455")});
+    const QString sim = QStringLiteral("Номер SIM-карты");
+    const QString account = QStringLiteral("Лицевой счет абонента");
+    Customer("L1", "B1", account, QString());
+    Customer("L1", "B1", sim, QStringLiteral("8 (916) 111-22-33"));
+    Customer("L2", "B2", account, QString());
+    Customer("L2", "B2", sim, QStringLiteral("9162223344"));
+    Customer("L2", "B2", sim, QStringLiteral("9169999999")); // in no detail
+    Customer("L3", "B3", account, QString());
+    Customer("L3", "B3", sim, QStringLiteral("9163334455")); // in both
+    Customer(QString(), QString(), account, QString());
+    Reestr.Execute(QStringLiteral("insert into Customer_213 (FieldName, FieldValue) values "
+                                  "('К оплате', '10')"));
+    for (int run = 0; run < 2; ++run) {
+        TUpgradeLog log;
+        TReestrUpgrade::Upgrade(Reestr);
+        EXPECT_EQ(Rows(QStringLiteral("select LicNum, FieldName, DetName from Customer order "
+                                      "by id")),
+                  (QStringList{"L1|" + account + "|Март", "L1|" + sim + "|Март",
+                               "L2|" + account + "|Апрель", "L2|" + sim + "|Апрель",
+                               "L2|" + sim + "|Апрель", "L3|" + account + "|NULL",
+                               "L3|" + sim + "|NULL", "NULL|" + account + "|NULL"}))
+            << run;
+        EXPECT_EQ(Rows(QStringLiteral("select DetName from Customer_213")), QStringList{"NULL"});
+        ASSERT_EQ(TUpgradeLog::Lines().size(), 1) << TUpgradeLog::Lines().join('\n').toStdString();
+        EXPECT_TRUE(TUpgradeLog::Lines().first().contains(QStringLiteral("Customer: 3")))
+            << TUpgradeLog::Lines().first().toStdString();
+        EXPECT_TRUE(TUpgradeLog::Lines().first().contains(QStringLiteral("Customer_213: 1")));
+    }
+    // The readers of a detail now see its rows.
+    Reestr.SetDetailName(QStringLiteral("Апрель"));
+    Platform::TADOQuery q(&Reestr);
+    Korimo::Storage::TCustomerWriter::SelectRows(q, Korimo::Storage::TCustomerTable::Customer,
+                                                 QStringLiteral("PhoneNum"));
+    q.Open();
+    QStringList phones;
+    for (; !q.Eof(); q.Next())
+        phones << q.Fields(0).AsString();
+    EXPECT_EQ(phones, (QStringList{"", "9162223344", "9169999999"}));
+}
+
+// The server's only detail holds every old row of every client table; nothing is logged.
+TEST_P(ServerUpgradeTest, TheOnlyDetailTakesEveryOldRow) {
+    Detail(QStringLiteral("Март"), {QStringLiteral("9161112233")});
+    Customer("L1", "B1", QStringLiteral("Счет к оплате"), QString());
+    Customer("L9", "B9", QStringLiteral("Номер SIM-карты"), QStringLiteral("9160000000"));
+    Reestr.Execute(QStringLiteral("insert into Customer_213 (FieldName, FieldValue) values "
+                                  "('К оплате', '10')"));
+    TUpgradeLog log;
+    TReestrUpgrade::Upgrade(Reestr);
+    EXPECT_EQ(Rows(QStringLiteral("select DetName from Customer order by id")),
+              (QStringList{"Март", "Март"}));
+    EXPECT_EQ(Rows(QStringLiteral("select DetName from Customer_213")), QStringList{"Март"});
+    EXPECT_TRUE(TUpgradeLog::Lines().isEmpty()) << TUpgradeLog::Lines().join('\n').toStdString();
 }

@@ -9,7 +9,7 @@ Usage: make_plan.py --package-dir DIR --registry DEF-9xx.csv --output phone_code
 The text: the operators, regions, districts and towns (one name a line, each list ended by
 an empty line), then one range a line in fixed columns: first number (10 digits), count
 (8, right-aligned), operator, region, district and town index (4 each, 1-based, 0 = none),
-separated by tabs. The ranges are sorted and do not overlap; a range of the registry wins over
+separated by tabs. Each region has one spelling (REGION_SPELLINGS). The ranges are sorted and do not overlap; a range of the registry wins over
 the package's numbers it covers, and in the package a longer prefix wins over the shorter one it
 lies in. A malformed registry line stops the build with its line number.
 """
@@ -51,6 +51,34 @@ LEGAL_FORMS = (
 )
 QUOTE_PAIRS = (('"', '"'), ("«", "»"))
 
+# The spellings of one region met in the registry and the package, each to the one the plan
+# gives that region, so that its ranges are named alike.
+REGION_SPELLINGS = {
+    "Москва и Московская область": "г. Москва и Московская область",
+    "Московская область * Москва": "г. Москва и Московская область",
+    "г. Москва * Московская область": "г. Москва и Московская область",
+    "г. Санкт-Петербург * Ленинградская область": "г. Санкт-Петербург и Ленинградская область",
+    "Архангельская область * Ненецкий автономный округ": (
+        "Архангельская область и Ненецкий автономный округ"
+    ),
+    "Республика Крым * г. Севастополь": "Республика Крым и г. Севастополь",
+    "Кемеровская область - Кузбасс область": "Кемеровская обл.",
+    "Свердловская обл": "Свердловская обл.",
+    "Тюменская область": "Тюменская обл.",
+    "Республика Кабардино-Балкарская": "Кабардино-Балкарская Республика",
+    "Республика Карачаево-Черкесская": "Карачаево-Черкесская Республика",
+    "Республика Удмуртская": "Удмуртская Республика",
+    "Республика Чеченская": "Чеченская Республика",
+    "Чувашская Республика - Чувашия": "Чувашская Республика",
+    "Ханты - Мансийский - Югра АО": "Ханты-Мансийский АО - Югра",
+    "Ханты-Мансийский автономный округ - Югра": "Ханты-Мансийский АО - Югра",
+}
+# Areas that the registry writes in place of their region.
+AREA_REGIONS = {
+    "Сургутский район * г. Сургут": "Ханты-Мансийский АО - Югра",
+    "Абзелиловский район * Белорецкий район": "Республика Башкортостан",
+}
+
 
 class RegistryError(Exception):
     def __init__(self, line_no, reason):
@@ -72,6 +100,27 @@ def operator_name(holder):
             name = name[1:-1].strip()
             break
     return name
+
+
+def region_spelling(name):
+    return REGION_SPELLINGS.get(name, name)
+
+
+def registry_place(text):
+    """(region, district, town) of a registry region: the region in the plan's spelling; an
+    area written before it ("г. Сочи|Краснодарский край") or in its place is the town when it
+    names one ("г. "), else the district."""
+    area, _, region = text.rpartition("|")
+    area, region = area.strip(), region.strip()
+    if area == region:
+        area = ""
+    if region in AREA_REGIONS:
+        area = area or region
+        region = AREA_REGIONS[region]
+    region = region_spelling(region)
+    if area.startswith("г. "):
+        return region, "", area
+    return region, area, ""
 
 
 def registry_number(text, digits, line_no, what):
@@ -112,7 +161,7 @@ def registry_range(fields, line_no):
         if text.startswith("//") or "\r" in text or "\n" in text:
             raise RegistryError(line_no, "%r cannot be a line of the plan" % text)
     base = int(code) * 10**SUBSCRIBER_DIGITS
-    return base + low, base + high, (oper, region, "", ""), line_no
+    return base + low, base + high, (oper,) + registry_place(region), line_no
 
 
 def read_registry(data):
@@ -257,7 +306,7 @@ def prefix_attributes(prefix, carriers, geo):
     for name in ancestors(prefix, geo):
         if name not in chain:
             chain.append(name)
-    region = chain[0] if chain else ""
+    region = region_spelling(chain[0]) if chain else ""
     district = town = ""
     for name in chain[1:]:
         if is_district(name):
