@@ -20,6 +20,7 @@
 #include "shell/directories/directorywindows.h"
 #include "shell/directories/simplephones.h"
 #include "shell/directories/sotrudphones.h"
+#include "shell/innerbrowser.h"
 #include "shell/mditabset.h"
 #include "shell/resourceicons.h"
 #include "shell/toolbarfold.h"
@@ -441,8 +442,17 @@ QUrl TfrmMain::AbcdefLookupUrl(const QString &PhoneNumber) {
 }
 
 void TfrmMain::OpenAbcdefBrowser(const QString &PhoneNumber) {
-    // The lookup page opens in the desktop's browser.
-    Platform::TShellOpen::Open(AbcdefLookupUrl(PhoneNumber));
+    using InnerBrowser::frmInnerBrowser;
+    if (!frmInnerBrowser) {
+        frmInnerBrowser = new InnerBrowser::TfrmInnerBrowser(this, QStringLiteral("AbcdefBrowser"));
+    } else {
+        if (frmInnerBrowser->isMinimized())
+            frmInnerBrowser->showNormal();
+        frmInnerBrowser->raise();
+        frmInnerBrowser->activateWindow();
+    }
+    frmInnerBrowser->Navigate(AbcdefLookupUrl(PhoneNumber).toString(QUrl::FullyEncoded),
+                              QStringLiteral("Определение оператора и региона по номеру телефона"));
 }
 
 QUrl TfrmMain::HelpUrl() {

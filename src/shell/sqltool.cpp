@@ -156,6 +156,8 @@ QVariant TConsoleResultModel::data(const QModelIndex &index, int role) const {
         return CellText(index.column(), index.row());
     if (role == Qt::TextAlignmentRole && index.column() == 0)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && index.column() > 0)
+        return FResult.ReadOnlyReason(index.column() - 1);
     return {};
 }
 
@@ -164,6 +166,9 @@ QVariant TConsoleResultModel::headerData(int section, Qt::Orientation orientatio
         return {};
     if (role == Qt::DisplayRole)
         return section == 0 ? QString() : FResult.FieldNames.value(section - 1);
+    // A column that cannot be written says why.
+    if (role == Qt::ToolTipRole && section > 0)
+        return FResult.ReadOnlyReason(section - 1);
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     if (role == Qt::FontRole) {

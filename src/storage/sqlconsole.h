@@ -13,6 +13,17 @@
 
 namespace Korimo::Storage {
 
+// A table the console writes edited cells back to, by its key.
+struct TConsoleEditTable {
+    // Where the update goes: the table, or the view of the registry or of the detail that
+    // writes through to it.
+    QString Schema;
+    QString Table;
+    // The key columns and the result columns that hold them.
+    QStringList KeyColumns;
+    QList<int> KeyIndexes;
+};
+
 struct TConsoleResult {
     // The statement returned a result set (possibly empty).
     bool HasRows = false;
@@ -21,21 +32,20 @@ struct TConsoleResult {
     // A statement without a result set: the rows it changed.
     int RowsAffected = 0;
 
-    // Write-back: the one table every column of the result that comes from a table comes
-    // from, with its key among the result's columns. Empty table: nothing can be written.
-    QString EditSchema;
-    QString EditTable;
-    // Per result column: the table's column it shows, empty for computed ones.
+    // Write-back, per result column: the table's column it shows (empty for computed ones)
+    // and its table in EditTables (-1: the column cannot be written, ReadOnlyReasons says
+    // why). A column is written back to its own table, by that table's key in the result.
+    QList<TConsoleEditTable> EditTables;
     QStringList OriginColumns;
-    // The key columns of the table and the result columns that hold them.
-    QStringList KeyColumns;
-    QList<int> KeyIndexes;
+    QList<int> ColumnTables;
+    QStringList ReadOnlyReasons;
 
-    bool Editable() const { return !EditTable.isEmpty(); }
+    bool Editable() const { return !EditTables.isEmpty(); }
     bool ColumnEditable(int col) const {
-        return Editable() && col >= 0 && col < OriginColumns.size() &&
-               !OriginColumns.at(col).isEmpty();
+        return col >= 0 && col < ColumnTables.size() && ColumnTables.at(col) >= 0;
     }
+    // Why a column cannot be written (empty for one that can).
+    QString ReadOnlyReason(int col) const { return ReadOnlyReasons.value(col); }
 };
 
 class TSqlConsole {
@@ -53,10 +63,10 @@ public:
     // Runs one statement as typed; a failure raises the database's error (EDbError). An
     // empty text runs nothing and changes no rows.
     static TConsoleResult Run(Platform::TADOConnection &c, const QString &sql);
-    // Writes a new value of cell (row, col) of the result back into its table, with bound
-    // values, keyed by the row's key values and guarded by the value it showed; exactly one
-    // row must change, else it raises and the result is left as it was. On success the
-    // result holds the new value.
+    // Writes a new value of cell (row, col) of the result back into the column's table, with
+    // bound values, keyed by the row's values of that table's key and guarded by the value it
+    // showed; exactly one row must change, else it raises and the result is left as it was.
+    // On success the result holds the stored value in every column that shows it.
     static void WriteBack(Platform::TADOConnection &c, TConsoleResult &r, int row, int col,
                           const QVariant &value);
 };

@@ -61,9 +61,8 @@ protected:
         Exec(insert, {"9161234567", "8 (916) 123-45-67", "Иванов Иван", "Продажи", "Менеджер",
                       "007", "ivanov@example.com", "свод", "строка 1\nстрока 2", "M", 1500, null,
                       300, 60, null, "Y", "N", "Y", "N"});
-        Exec(insert,
-             {"9031112233", "9031112233", "Петров", QString(), QString(), QString(), QString(),
-              QString(), QString(), "T", null, 2000, null, null, 1024, "N", "Y", "N", "Y"});
+        Exec(insert, {"9031112233", "9031112233", "Петров", "", "", "", "", "", "", "T", null, 2000,
+                      null, null, 1024, "N", "Y", "N", "Y"});
         AddPhone(QStringLiteral("4950000001"), QStringLiteral("P"), QStringLiteral("Партнер"));
         AddPhone(QStringLiteral("4950000002"), QStringLiteral("1"), QStringLiteral("Доп"));
         Ed = std::make_unique<TfrmSotrudPhonesEditor>(nullptr, Context());
@@ -179,13 +178,13 @@ TEST_P(Workbooks, RepeatedNumbersAreSkippedOnOkAndCancelRollsEverythingBack) {
                   QStringLiteral("Импорт успешно завершен!\r\nТелефонов: 2"));
     }
     // Capitals only for the type and flags (after trimming); texts cut to their widths; an
-    // empty cell stays empty (NULL).
+    // empty text cell is the empty text, an empty limit NULL.
     const QString k150(150, QChar(0x043A)), k255(255, QChar(0x043A));
-    EXPECT_EQ(Rows("select PhoneNum, Alias, Comments, limit_type, call_to_sotrud_pay_org, "
-                   "call_to_partner_pay_org from reestr_Phones where phone_type='S' order by "
-                   "PhoneNum10"),
-              (QStringList{"9161111111|Первый|NULL|A|N|Y",
-                           "9162222222|" + k150 + "|" + k255 + "|A|N|N"}));
+    EXPECT_EQ(Rows("select PhoneNum, Alias, Department, Comments, limit_type, "
+                   "call_to_sotrud_pay_org, call_to_partner_pay_org, limit_money_Full from "
+                   "reestr_Phones where phone_type='S' order by PhoneNum10"),
+              (QStringList{"9161111111|Первый|||A|N|Y|NULL",
+                           "9162222222|" + k150 + "||" + k255 + "|A|N|N|NULL"}));
 }
 
 TEST_P(Workbooks, BadLimitCellRollsBackAndNamesItsRow) {
@@ -215,6 +214,8 @@ TEST_P(Workbooks, SimpleDirectoryRoundTripAndHeaderRow) {
     AddPhone(QStringLiteral("4950000003"), QStringLiteral("P"), QStringLiteral("Второй партнер"));
     Exec(QStringLiteral("update reestr_Phones set Comments=' с пробелом ' where "
                         "PhoneNum10='4950000003'"));
+    // A workbook has no NULL: the texts of an empty cell come back empty.
+    Exec(QStringLiteral("update reestr_Phones set Comments='' where PhoneNum10='4950000001'"));
     TfrmSimplePhonesEditor partners(nullptr, Context());
     partners.setWindowTitle(TfrmSimplePhonesEditor::PartnersCaption());
     partners.FillTable(QStringLiteral("P"));
@@ -247,8 +248,8 @@ TEST_P(Workbooks, SimpleDirectoryRoundTripAndHeaderRow) {
     dialogs.AnswerOpen({first});
     dialogs.AnswerMessage(MsgResult::Yes);
     partners.bnImportClick();
-    EXPECT_EQ(Rows("select PhoneNum from reestr_Phones where phone_type='P'"),
-              QStringList{"4957777777"});
+    EXPECT_EQ(Rows("select PhoneNum, Alias, Comments from reestr_Phones where phone_type='P'"),
+              QStringList{"4957777777|Первая строка|"});
     const QString header = File(QStringLiteral("header.xlsx"));
     WriteSheet(header, 1, {{"НОМЕР телефона", "x"}, {"4958888888", "Вторая"}});
     dialogs.Clear();
@@ -317,6 +318,8 @@ TEST_P(Workbooks, SimpleEditorAddsEditsAndNamesExtraDirectories) {
 TEST_P(Workbooks, SimpleExportWritesTheGridInItsShownOrder) {
     TestKit::ScriptedDialogs dialogs;
     AddPhone(QStringLiteral("4950000009"), QStringLiteral("P"), QStringLiteral("Альфа"));
+    // A workbook has no NULL: the texts of an empty cell come back empty.
+    Exec(QStringLiteral("update reestr_Phones set Comments='' where PhoneNum10='4950000001'"));
     TfrmSimplePhonesEditor partners(nullptr, Context());
     partners.setWindowTitle(TfrmSimplePhonesEditor::PartnersCaption());
     partners.FillTable(QStringLiteral("P"));

@@ -175,7 +175,7 @@ TEST_F(Console, SelectOverTwoDetailsAndTheRegistryShowsRows) {
               QStringList({"1|1|9161112233|Иванов", "2|1|9164445566|", "3|2|9161112233|Иванов"}));
     EXPECT_EQ(Model().headerData(1, Qt::Horizontal).toString(), "TableNN");
     EXPECT_FALSE(w->ExecTimeLabel()->text().isEmpty());
-    // A join is not written back.
+    // The registry's column has no key of its table in the result: it is not written back.
     EXPECT_FALSE(Model().flags(Model().index(0, 3)) & Qt::ItemIsEditable);
 }
 
@@ -248,6 +248,35 @@ TEST_F(Console, EditsOfOneKeyedTableAreWrittenBack) {
     // Without the key among the columns nothing is editable.
     Run("select PhoneNum from Detail");
     EXPECT_FALSE(Model().flags(Model().index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(Console, SampleJoinWritesTheDetailAndSaysWhyTheRegistryColumnCannotBe) {
+    w->LoadSample(3);
+    w->bnExecClick();
+    TConsoleResultModel &m = *w->Query(0).DataSource;
+    ASSERT_EQ(m.rowCount(), 2);
+    ASSERT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Alias");
+    EXPECT_FALSE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable);
+    const QString why = m.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(why.contains("reestr_Phones") && why.contains("PhoneNum10")) << why.toStdString();
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::ToolTipRole).toString(), why);
+    int phone = -1, row = -1;
+    for (int c = 1; c < m.columnCount(); ++c)
+        if (m.headerData(c, Qt::Horizontal).toString() == "PhoneNum")
+            phone = c;
+    ASSERT_GT(phone, 1);
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.CellText(phone, r) == "9164445566")
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(m.flags(m.index(row, phone)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.headerData(phone, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(m.setData(m.index(row, phone), "9990001122"));
+    EXPECT_TRUE(dialogs.Log().isEmpty());
+    env.DM->ADOConnectionDetail->Close();
+    EXPECT_EQ(
+        LoadKit::Env::Rows(env.DetailFile("Январь"), "select PhoneNum from Detail order by NN"),
+        QStringList({"9161112233", "9990001122"}));
 }
 
 TEST_F(Console, TextExportWritesTitlesAndRowsSeparatedByTabs) {

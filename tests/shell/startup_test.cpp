@@ -1,3 +1,5 @@
+#include "browser_kit.h"
+
 #include "analysis/abcdefdecoder.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
@@ -13,6 +15,7 @@
 #include "platform/widgetdialogs/widgetdialogs.h"
 #include "shell/delayedstart.h"
 #include "shell/helpwindows.h"
+#include "shell/innerbrowser.h"
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
 #include "shell/mditabset.h"
@@ -37,12 +40,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
@@ -577,7 +582,9 @@ TEST(MainWindowAddresses, LookupAndHelpPages) {
     EXPECT_EQ(TfrmMain::HelpUrl().query(), QStringLiteral("0139_18_05"));
 }
 
-TEST_F(Startup, NumberLookupCommandFollowsTheMailingAndOpensTheEmptyLookup) {
+TEST_F(Startup, NumberLookupCommandFollowsTheMailingAndOpensOneLookupWindow) {
+    BrowserKit::PrepareWebEngine();
+    BrowserKit::TPageServer server;
     TestKit::ScriptedDialogs dialogs;
     TProgram p(FWork.path());
     ASSERT_TRUE(WaitSecondStage(p, dialogs));
@@ -593,16 +600,41 @@ TEST_F(Startup, NumberLookupCommandFollowsTheMailingAndOpensTheEmptyLookup) {
     ASSERT_LT(mail + 1, items.size());
     QAction *lookup = items.at(mail + 1);
     EXPECT_EQ(lookup->text(), QStringLiteral("Информация по номеру телефона"));
+    ASSERT_NE(Korimo::IniFile, nullptr);
+    Korimo::IniFile->WriteString(QStringLiteral("Setup"), QStringLiteral("AbcdefLookupPage"),
+                                 server.Url(QStringLiteral("/lookup/")));
     QList<QUrl> opened;
     const auto previous = Platform::TShellOpen::SetHandler([&](const QUrl &u) {
         opened << u;
         return true;
     });
     lookup->trigger();
+    using Korimo::Forms::InnerBrowser::frmInnerBrowser;
+    const QPointer<Korimo::Forms::InnerBrowser::TfrmInnerBrowser> first = frmInnerBrowser;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentWidget(), p.Main());
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_EQ(first->windowTitle(),
+              QStringLiteral("Определение оператора и региона по номеру телефона"));
+    EXPECT_EQ(first->edAddress->text(), server.Url(QStringLiteral("/lookup/?q=")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server.Requests.contains(QStringLiteral("/lookup/?txc=")); }, 30000));
+
+    // The call-detail window's lookup of a number reuses the open window.
+    p.Main()->OpenAbcdefBrowser(QStringLiteral("9161234567"));
+    EXPECT_EQ(frmInnerBrowser.data(), first.data());
+    EXPECT_EQ(first->edAddress->text(), server.Url(QStringLiteral("/lookup/?q=9161234567")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server.Requests.contains(QStringLiteral("/lookup/?txc=9161234567")); },
+        30000));
     Platform::TShellOpen::SetHandler(previous);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], TfrmMain::AbcdefLookupUrl(QString()));
-    EXPECT_EQ(opened[0].query(), QStringLiteral("txc="));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Closed, it is forgotten; the next lookup makes a new one.
+    first->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first && !frmInnerBrowser; }, 10000));
+    p.Main()->OpenAbcdefBrowser(QString());
+    EXPECT_TRUE(frmInnerBrowser);
 }
 
 TEST_F(Startup, ClosingTheMainWindowEndsTheMessageLoop) {

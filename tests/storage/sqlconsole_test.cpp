@@ -31,6 +31,40 @@ protected:
         C.Close();
         TBackendTest::TearDown();
     }
+    // The registry beside the detail as the console shows them: a local detail has the
+    // registry file attached as "Reestr"; a server has the registry's views in that schema and
+    // "Detail" as a view of the detail table. One employee, 9161112233.
+    void ShowRegistry() {
+        if (IsServer()) {
+            Korimo::Storage::TSchema::EnsureReestrTables(C);
+            Korimo::Storage::TReestrUpgrade::Upgrade(C);
+            TSqlConsole::ShowServerDetail(C, Table);
+        } else {
+            const QString file = Db->Dir() + QStringLiteral("/reestr.sqlite");
+            Platform::TADOConnection reestr(QStringLiteral("sqlconsole_reestr"));
+            reestr.SetDatabaseFile(file, true);
+            Korimo::Storage::TSchema::EnsureReestrTables(reestr);
+            reestr.Close();
+            TSqlConsole::AttachReestr(C, file);
+        }
+        C.Execute(QStringLiteral("insert into Reestr.reestr_Phones (PhoneNum10, PhoneNum, Alias, "
+                                 "phone_type) values (?, ?, ?, ?)"),
+                  {QStringLiteral("9161112233"), QStringLiteral("9161112233"),
+                   QStringLiteral("Иванов"), QStringLiteral("S")});
+    }
+    QStringList Column(const QString &sql) {
+        QStringList values;
+        for (const QVariantList &row : TSqlConsole::Run(C, sql).Rows)
+            values << (row.at(0).isNull() ? QStringLiteral("NULL") : row.at(0).toString());
+        return values;
+    }
+    static int Field(const TConsoleResult &r, const QString &name) {
+        for (int i = 0; i < r.FieldNames.size(); ++i)
+            if (r.FieldNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
     Platform::TADOConnection C{QStringLiteral("sqlconsole_test")};
     QString Table;
 };
@@ -111,7 +145,9 @@ TEST_P(SqlConsoleTest, ServerNamesTheRegistryAndTheDetailAsLocalFilesDo) {
                           "d.PhoneNum = p.PhoneNum10 order by d.NN LIMIT 100"));
     ASSERT_EQ(r.Rows.size(), 3);
     EXPECT_EQ(r.Rows.at(0).at(0).toString(), QStringLiteral("Иванов"));
-    EXPECT_FALSE(r.Editable());
+    // The detail's columns write through "Detail" by its key; the registry's key is missing.
+    EXPECT_FALSE(r.ColumnEditable(0));
+    EXPECT_TRUE(r.ColumnEditable(Field(r, QStringLiteral("PhoneNum"))));
 
     r = TSqlConsole::Run(C, QStringLiteral("SELECT * FROM Reestr.reestr_Phones LIMIT 100"));
     ASSERT_EQ(r.Rows.size(), 1);
@@ -129,3 +165,57 @@ TEST_P(SqlConsoleTest, ServerNamesTheRegistryAndTheDetailAsLocalFilesDo) {
 }
 
 } // namespace
+
+// The third sample query: the detail left-joined to the registry. Each column is written to
+// its own table by that table's key in the result; the rest say why they cannot be.
+TEST_P(SqlConsoleTest, JoinedResultWritesEachColumnToItsOwnTableByItsKey) {
+    ShowRegistry();
+    TConsoleResult r = TSqlConsole::Run(
+        C, QStringLiteral("SELECT p.Alias, d.* FROM Detail d LEFT JOIN Reestr.reestr_Phones p ON "
+                          "d.PhoneNum = p.PhoneNum10 ORDER BY d.NN LIMIT 100"));
+    ASSERT_EQ(r.Rows.size(), 3);
+    ASSERT_TRUE(r.Editable());
+    EXPECT_FALSE(r.ColumnEditable(0));
+    EXPECT_TRUE(r.ReadOnlyReason(0).contains(QStringLiteral("не входит в результат")))
+        << r.ReadOnlyReason(0).toStdString();
+    const int callType = Field(r, QStringLiteral("CallType"));
+    ASSERT_GE(callType, 0);
+    EXPECT_TRUE(r.ColumnEditable(callType));
+    EXPECT_TRUE(r.ReadOnlyReason(callType).isEmpty());
+    TSqlConsole::WriteBack(C, r, 1, callType, QStringLiteral("SMS"));
+    EXPECT_EQ(Column(QStringLiteral("select CallType from %1 order by NN").arg(Table)),
+              (QStringList{"NULL", "SMS", "NULL"}));
+    try {
+        TSqlConsole::WriteBack(C, r, 0, 0, QStringLiteral("Петров"));
+        ADD_FAILURE() << "a column without its table's key was written";
+    } catch (const Platform::EDbError &e) {
+        EXPECT_EQ(e.Message(), r.ReadOnlyReason(0));
+    }
+    EXPECT_EQ(Column(QStringLiteral("select Alias from Reestr.reestr_Phones")),
+              QStringList{"Иванов"});
+
+    // With the registry's key in the result its columns go to the registry; the detail's
+    // column of the same name stays the detail's.
+    r = TSqlConsole::Run(C, QStringLiteral("SELECT p.PhoneNum10, p.Alias, p.PhoneNum, d.NN, "
+                                           "d.PhoneNum, d.Cost + 1 AS More FROM Detail d LEFT "
+                                           "JOIN Reestr.reestr_Phones p ON d.PhoneNum = "
+                                           "p.PhoneNum10 ORDER BY d.NN"));
+    ASSERT_EQ(r.Rows.size(), 3);
+    for (int col = 0; col < 5; ++col)
+        EXPECT_TRUE(r.ColumnEditable(col)) << col;
+    EXPECT_FALSE(r.ColumnEditable(5));
+    EXPECT_FALSE(r.ReadOnlyReason(5).isEmpty());
+    TSqlConsole::WriteBack(C, r, 0, 1, QStringLiteral("Петров"));
+    TSqlConsole::WriteBack(C, r, 0, 2, QStringLiteral("8 916 111-22-33"));
+    EXPECT_EQ(r.Rows.at(0).at(2).toString(), QStringLiteral("8 916 111-22-33"));
+    EXPECT_EQ(r.Rows.at(0).at(4).toString(), QStringLiteral("9161112233"));
+    EXPECT_EQ(Column(QStringLiteral("select Alias || '|' || PhoneNum from Reestr.reestr_Phones")),
+              QStringList{"Петров|8 916 111-22-33"});
+    TSqlConsole::WriteBack(C, r, 1, 4, QStringLiteral("9035550000"));
+    EXPECT_EQ(Column(QStringLiteral("select PhoneNum from %1 order by NN").arg(Table)),
+              (QStringList{"9161112233", "9035550000", "9031112233"}));
+    // A row the join found no registry row for has nothing there to write.
+    EXPECT_THROW(TSqlConsole::WriteBack(C, r, 2, 1, QStringLiteral("Новый")), Platform::EDbError);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from Reestr.reestr_Phones")),
+              QStringList{"1"});
+}

@@ -111,6 +111,32 @@ QStringList KeyColumns(TADOConnection &c, const QString &schema, const QString &
     return keys;
 }
 
+TDbColumnOrigin ViewBaseTable(TADOConnection &c, const QString &schema, const QString &view) {
+    TDbColumnOrigin base;
+    if (c.Driver() == TDbDriver::SQLite)
+        return base;
+    c.Prepare();
+    // The relations the view's rule depends on, other than the view itself.
+    QSqlQuery q(c.Database());
+    q.prepare(QStringLiteral(
+        "select distinct bn.nspname, b.relname, b.relkind = 'v' from pg_class v join "
+        "pg_namespace vn on vn.oid = v.relnamespace join pg_rewrite r on r.ev_class = v.oid "
+        "join pg_depend d on d.classid = 'pg_rewrite'::regclass and d.objid = r.oid and "
+        "d.refclassid = 'pg_class'::regclass join pg_class b on b.oid = d.refobjid and b.oid <> "
+        "v.oid join pg_namespace bn on bn.oid = b.relnamespace where vn.nspname = ? and "
+        "v.relname = ? and v.relkind = 'v' and b.relkind in ('r', 'p', 'v')"));
+    q.addBindValue(schema);
+    q.addBindValue(view);
+    if (!q.exec() || !q.next())
+        return base;
+    base.Schema = q.value(0).toString();
+    base.Table = q.value(1).toString();
+    base.View = q.value(2).toBool();
+    if (q.next())
+        return TDbColumnOrigin();
+    return base;
+}
+
 QList<TDbColumnOrigin> ResultOrigins(TADOConnection &c, const QString &sql) {
     return c.Driver() == TDbDriver::SQLite ? SqliteOrigins(c, sql) : ServerOrigins(c, sql);
 }

@@ -27,4 +27,8 @@ QList<TDbColumnOrigin> ResultOrigins(TADOConnection &c, const QString &sql);
 // PostgreSQL the current schema); empty when it has none or is not found.
 QStringList KeyColumns(TADOConnection &c, const QString &schema, const QString &table);
 
+// PostgreSQL: the one table or view a view reads (its schema and name, as the catalogue stores
+// them); empty when it reads none or several, and on SQLite, whose origins are tables already.
+TDbColumnOrigin ViewBaseTable(TADOConnection &c, const QString &schema, const QString &view);
+
 } // namespace Platform

@@ -178,6 +178,11 @@ void Finish(bool interrupted, int count, const std::function<void()> &FillTable,
                             owner);
 }
 
+// A text cell as stored: a cell the workbook does not fill is the empty text, not NULL.
+QString StoredText(const QString &text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // A limit cell: NULL when empty, else a 32-bit integer.
 QVariant LimitValue(const QString &cell) {
     const QString t = cell.trimmed();
@@ -459,7 +464,7 @@ void ImportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressFo
         auto cell = [&](int c) { return grid.Cells(c, r).trimmed(); };
         QVariantList values;
         for (int c = 0; c < 7; ++c)
-            values << cell(c + 1).left(widths[c]);
+            values << StoredText(cell(c + 1).left(widths[c]));
         const QString type = cell(8).left(1);
         values << (types.contains(type) ? type : QStringLiteral("A"));
         for (int c = 9; c <= 20; ++c)
@@ -489,8 +494,9 @@ void ImportSimple(QWidget *Owner, Storage::TReestrPhones &Phones, const QString 
                       int) { return RepeatQuestion(QString(), phone, phone, key, found); };
     how.Append = [&Phones, &PhoneType](const Platform::TAdvStringGrid &grid, int r,
                                        const QString &key, const QString &phone) {
-        Phones.Append(key, phone, PhoneType, {QStringLiteral("Alias"), QStringLiteral("Comments")},
-                      {grid.Cells(1, r).left(150), grid.Cells(2, r).left(255)});
+        Phones.Append(
+            key, phone, PhoneType, {QStringLiteral("Alias"), QStringLiteral("Comments")},
+            {StoredText(grid.Cells(1, r).left(150)), StoredText(grid.Cells(2, r).left(255))});
     };
     ImportDirectory(Owner, Phones, how, ProgressForm, FillTable);
 }
