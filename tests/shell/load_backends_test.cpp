@@ -361,6 +361,32 @@ QString FarEastCall(const QString &day, const QString &cost) {
         .arg(day, cost);
 }
 
+// The load window over the Far East reader, that reader chosen.
+TfrmLoadDetails *FarEastWindow(const Korimo::Forms::TWindowContext &context,
+                               const std::shared_ptr<TNotingFarEastLoader> &loader,
+                               TfrmLoadDetails **self) {
+    auto *w = new TfrmLoadDetails(nullptr, context, self,
+                                  {{QStringLiteral("Мегафон"), [loader] { return loader; }}});
+    w->show();
+    w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
+    return w;
+}
+
+// Loads the files through the window into a detail the catalogue creates.
+void LoadIntoNewDetail(TfrmLoadDetails *w, TestKit::ScriptedDialogs &dialogs,
+                       const QStringList &files, const QString &detail) {
+    dialogs.AnswerOpen(files);
+    dialogs.AnswerInput(detail);
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmOpenDetailDialog>([](QDialog &d) {
+        auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
+        dlg.bnCreateClick();
+        dlg.bnSelectClick();
+        return dlg.result();
+    });
+    w->bnChooseAndLoad->click();
+}
+
 } // namespace
 
 // A reader that raises ends the whole load: the window reports "Ошибка загрузки.", the rows the
@@ -382,21 +408,9 @@ TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
         Platform::TextEncoding::Utf8);
 
     const auto loader = std::make_shared<TNotingFarEastLoader>();
-    Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
-    auto *w = new Korimo::Forms::LoadDetails::TfrmLoadDetails(
-        nullptr, Context(), &self, {{QStringLiteral("Мегафон"), [loader] { return loader; }}});
-    w->show();
-    w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
-    dialogs.AnswerOpen({first, second});
-    dialogs.AnswerInput(QStringLiteral("Восток"));
-    TestKit::FormAnswerer forms;
-    forms.On<TfrmOpenDetailDialog>([](QDialog &d) {
-        auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
-        dlg.bnCreateClick();
-        dlg.bnSelectClick();
-        return dlg.result();
-    });
-    w->bnChooseAndLoad->click();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = FarEastWindow(Context(), loader, &self);
+    LoadIntoNewDetail(w, dialogs, {first, second}, QStringLiteral("Восток"));
 
     EXPECT_EQ(loader->Files, QStringList{first});
     const QStringList texts = dialogs.MessageTexts();
@@ -878,21 +892,9 @@ TEST_P(LoadBackendTest, FileThatDeliversNothingIsSaidOnce) {
                                        Platform::TextEncoding::Utf8);
 
     const auto loader = std::make_shared<TNotingFarEastLoader>();
-    Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
-    auto *w = new Korimo::Forms::LoadDetails::TfrmLoadDetails(
-        nullptr, Context(), &self, {{QStringLiteral("Мегафон"), [loader] { return loader; }}});
-    w->show();
-    w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
-    dialogs.AnswerOpen({empty, good, other});
-    dialogs.AnswerInput(QStringLiteral("Пустые"));
-    TestKit::FormAnswerer forms;
-    forms.On<TfrmOpenDetailDialog>([](QDialog &d) {
-        auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
-        dlg.bnCreateClick();
-        dlg.bnSelectClick();
-        return dlg.result();
-    });
-    w->bnChooseAndLoad->click();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = FarEastWindow(Context(), loader, &self);
+    LoadIntoNewDetail(w, dialogs, {empty, good, other}, QStringLiteral("Пустые"));
 
     EXPECT_EQ(loader->Files, (QStringList{empty, good, other}));
     const QString reader = QStringLiteral("Мегафон: Дальний Восток");
