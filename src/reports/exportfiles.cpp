@@ -3,11 +3,10 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/os/shellopen.h"
+#include "shell/openprompt.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace Korimo::Forms::ExportFiles {
 
@@ -65,10 +64,7 @@ bool MayReplace(const QString &FileName, QWidget *Owner) {
 }
 
 void OfferToOpen(const QString &FileName, QWidget *Owner) {
-    if (Dialogs::MessageBox(QStringLiteral("Отчет успешно сформирован. Открыть?"),
-                            QStringLiteral("Открыть?"), MsgIcon::Question, MsgButtons::YesNo,
-                            Owner) == MsgResult::Yes)
-        Platform::TShellOpen::Open(QUrl::fromLocalFile(FileName));
+    Forms::OfferToOpen(QStringLiteral("Отчет успешно сформирован. Открыть?"), FileName, Owner);
 }
 
 } // namespace Korimo::Forms::ExportFiles

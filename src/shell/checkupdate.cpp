@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "platform/mail/httpget.h"
 #include "platform/os/shellopen.h"
+#include "platform/rtl/outsidetext.h"
 #include "shell/webaddresses.h"
 
 #include <QCloseEvent>
@@ -54,6 +55,8 @@ TfrmCheckUpdate::TfrmCheckUpdate(QWidget *Owner, const TWindowContext &Context)
     lblFound = new QLabel(this);
     lblError = new QLabel(this);
     for (QLabel *l : {lblNotFound, lblFound, lblError}) {
+        // The server's answer is shown as it is written, never as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignHCenter);
         l->hide();
         root->addWidget(l);
@@ -166,7 +169,8 @@ void TfrmCheckUpdate::DocumentComplete(int Status, const QByteArray &Body, const
         ShowResult(lblNotFound, QStringLiteral("У Вас установлена последняя версия программы!"));
         break;
     case TVersionAnswer::NewVersion:
-        ShowResult(lblFound, QStringLiteral("Обнаружена новая версия: ") + value);
+        ShowResult(lblFound, QStringLiteral("Обнаружена новая версия: ") +
+                                 Rtl::OutsideText(value, ShownVersionLimit));
         break;
     case TVersionAnswer::Unrecognised:
         ShowResult(lblError, QStringLiteral("От сервера получен нераспознанный ответ"));

@@ -39,6 +39,9 @@ public:
     static TVersionAnswer ParseAnswer(const QString &Text, const QString &RunningVersion,
                                       QString *Value = nullptr);
 
+    // Characters of the server's version text that the result shows.
+    static constexpr qsizetype ShownVersionLimit = 40;
+
     // Delays of the timer, ms: the first tick and the time-out after the request.
     int StartDelayMs = 1000;
     int TimeoutMs = 180000;

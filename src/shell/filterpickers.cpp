@@ -9,6 +9,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/outsidetext.h"
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
@@ -95,6 +96,7 @@ int TfrmGridPicker::AppendRow() {
 
 void TfrmGridPicker::Prepare(bool multiple) {
     FMultiple = multiple;
+    FRefused = false;
     ASG->SetRowCount(1);
     Fill();
     if (multiple) {
@@ -138,6 +140,8 @@ void TfrmGridPicker::UpdateSelectEnabled() {
 
 bool TfrmGridPicker::QueryList(QStringList &List) {
     Prepare(true);
+    if (FRefused)
+        return false;
     for (const QString &name : List)
         CheckName(name);
     UpdateSelectEnabled();
@@ -367,13 +371,30 @@ void TfrmServTypesList::Fill() {
     q.Open();
     ASG->BeginUpdate();
     while (!q.Eof()) {
+        const QString service = q.Fields(0).AsString();
+        Rtl::Currency cost;
+        try {
+            cost = SumOfCosts(q.Fields(2));
+        } catch (const Rtl::EOverflow &) {
+            // Nothing to choose from a list whose figures cannot be shown.
+            ASG->EndUpdate();
+            FRefused = true;
+            Platform::Dialogs::Error(MoneyRangeText(service), windowTitle(), this);
+            return;
+        }
         const int row = AppendRow();
-        ASG->SetCells(1, row, q.Fields(0).AsString());
+        ASG->SetCells(1, row, service);
         ASG->SetCells(2, row, GridCells::IntToCell(q.Fields(1).AsInteger()));
-        ASG->SetCells(3, row, GridCells::FloatToCell(SumOfCosts(q.Fields(2))));
+        ASG->SetCells(3, row, GridCells::FloatToCell(cost));
         q.Next();
     }
     ASG->EndUpdate();
+}
+
+QString TfrmServTypesList::MoneyRangeText(const QString &Service) {
+    return QStringLiteral("Затраты по типу вызовов \"%1\" вне диапазона денежных сумм: "
+                          "список типов вызовов не может быть показан.")
+        .arg(Rtl::OutsideText(Service));
 }
 
 Rtl::Currency TfrmServTypesList::SumOfCosts(const Platform::TField &sum) {

@@ -56,6 +56,8 @@ protected:
 
     QString FSection;
     bool FMultiple = false;
+    // Fill found nothing to offer and has said so in its own box: the picker is not shown.
+    bool FRefused = false;
     TWindowContext FContext;
 };
 
@@ -109,6 +111,8 @@ public:
 
     // A sum of costs from the database as money; EOverflow past the money range.
     static Rtl::Currency SumOfCosts(const Platform::TField &sum);
+    // The picker's box when a service's costs sum past the money range.
+    static QString MoneyRangeText(const QString &Service);
 
 protected:
     void Fill() override;

@@ -11,6 +11,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/ini/memini.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/outsidetext.h"
 #include "readers/loaderregistry.h"
 #include "shell/detinfo.h"
 #include "shell/filterpickers.h"
@@ -114,6 +115,49 @@ TLoadDetailsHost &LoadDetailsHost() {
     static TLoadDetailsHost host;
     return host;
 }
+
+// While a reader reads a file: every dialog goes on to the handler before, noting whether the
+// reader spoke (a box of its own) and whether the user cancelled a file dialog it opened.
+class TfrmLoadDetails::TReaderDialogs final : public Platform::IDialogHandler {
+public:
+    TReaderDialogs()
+        : FPrevious(Platform::Dialogs::Handler()), FInstalled(Platform::Dialogs::SetHandler(this)) {
+    }
+    ~TReaderDialogs() override { Platform::Dialogs::SetHandler(FInstalled); }
+    TReaderDialogs(const TReaderDialogs &) = delete;
+    TReaderDialogs &operator=(const TReaderDialogs &) = delete;
+
+    // The window's own questions during the load are not the reader's.
+    bool Paused = false;
+    bool Spoke = false;
+    bool Cancelled = false;
+
+    Platform::MsgResult Message(const Platform::MessageRequest &request) override {
+        Spoke = Spoke || !Paused;
+        return Previous()->Message(request);
+    }
+    std::optional<QString> Input(const Platform::InputRequest &request) override {
+        return Previous()->Input(request);
+    }
+    QStringList OpenFiles(const Platform::FileRequest &request) override {
+        const QStringList files = Previous()->OpenFiles(request);
+        Cancelled = Cancelled || (files.isEmpty() && !Paused);
+        return files;
+    }
+    std::optional<QString> SaveFile(const Platform::FileRequest &request) override {
+        return Previous()->SaveFile(request);
+    }
+    std::optional<QString> SelectFolder(const Platform::FolderRequest &request) override {
+        return Previous()->SelectFolder(request);
+    }
+    int Exec(QDialog &dialog) override { return Previous()->Exec(dialog); }
+
+private:
+    Platform::IDialogHandler *Previous() const { return FPrevious; }
+    // The handler that shows the dialogs, and the one installed before (null: none).
+    Platform::IDialogHandler *FPrevious;
+    Platform::IDialogHandler *FInstalled;
+};
 
 void TfrmLoadDetails::SetClock(std::function<qint64()> Clock) {
     if (!Clock)
@@ -239,6 +283,12 @@ void TfrmLoadDetails::BuildControls() {
     stUniversal_Link =
         new QLabel(QStringLiteral("<a href=\"#\">Подробности на сайте</a>"), gbLoadDetails);
     stUniversal_Link->setToolTip(PluginPage);
+    // Hidden, the three keep their room: the panel does not move when they show.
+    for (QLabel *l : {stUniversal1, stUniversal2, stUniversal_Link}) {
+        QSizePolicy p = l->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(p);
+    }
     universal->addWidget(stUniversal1);
     universal->addWidget(stUniversal2);
     universal->addWidget(stUniversal_Link);
@@ -534,10 +584,18 @@ void TfrmLoadDetails::keyPressEvent(QKeyEvent *event) {
 
 void TfrmLoadDetails::bnChooseAndLoadClick() {
     if (FProcessing) {
-        if (Platform::Dialogs::MessageBox(QStringLiteral("Остановить загрузку детализаций?"),
-                                          QStringLiteral("Подтверждение"),
-                                          Platform::MsgIcon::Question, Platform::MsgButtons::YesNo,
-                                          this) == Platform::MsgResult::Yes)
+        TReaderDialogs *reader = FReaderDialogs;
+        const bool paused = reader && reader->Paused;
+        if (reader)
+            reader->Paused = true;
+        const bool stop = Platform::Dialogs::MessageBox(
+                              QStringLiteral("Остановить загрузку детализаций?"),
+                              QStringLiteral("Подтверждение"), Platform::MsgIcon::Question,
+                              Platform::MsgButtons::YesNo, this) == Platform::MsgResult::Yes;
+        // The reader's file may have ended meanwhile.
+        if (reader && FReaderDialogs == reader)
+            reader->Paused = paused;
+        if (stop)
             FProcessing = false;
         return;
     }
@@ -563,20 +621,10 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
         try {
             RunLoader(files);
         } catch (...) {
-            CommonMethods::SetNormalPriority();
-            WorkTimer->stop();
-            UpdateTimeLabels();
-            FProcessing = false;
-            SetLoadButton(false);
-            gbOpenDetail->setEnabled(true);
+            EndLoad();
             throw;
         }
-        CommonMethods::SetNormalPriority();
-        WorkTimer->stop();
-        UpdateTimeLabels();
-        FProcessing = false;
-        SetLoadButton(false);
-        gbOpenDetail->setEnabled(true);
+        EndLoad();
         TDetailStatistics loaded;
         const bool known = names.size() == 1 && FReceiver->LoadStatistics(loaded);
         ShowDetailStatistics(names, known ? &loaded : nullptr);
@@ -584,6 +632,17 @@ void TfrmLoadDetails::bnChooseAndLoadClick() {
         throw TxException(QStringLiteral("Ошибка загрузки."),
                           {QStringLiteral("{53DFECF9-D2A1-4D95-B08A-4139BF9C6A80}")}, e);
     }
+}
+
+void TfrmLoadDetails::EndLoad() {
+    CommonMethods::SetNormalPriority();
+    WorkTimer->stop();
+    UpdateTimeLabels();
+    // Nothing remains once the load has ended, stopped or not.
+    lblTimerLeft->setText(QStringLiteral("00:00"));
+    FProcessing = false;
+    SetLoadButton(false);
+    gbOpenDetail->setEnabled(true);
 }
 
 void TfrmLoadDetails::RunLoader(const QStringList &Files) {
@@ -619,6 +678,13 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
     for (int i = 0; i < n; ++i) {
         lblDetailsCount->setText(Rtl::Fmt(QStringLiteral("%d/%d"), i + 1, n));
         receiver->BeginFile();
+        const bool going = FProcessing;
+        TReaderDialogs reader;
+        FReaderDialogs = &reader;
+        struct TForget {
+            TReaderDialogs *&Field;
+            ~TForget() { Field = nullptr; }
+        } forget{FReaderDialogs};
         try {
             loader->LoadDetail(Files[i]);
         } catch (...) {
@@ -630,6 +696,14 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
             throw;
         }
         receiver->EndFile();
+        FReaderDialogs = nullptr;
+        if (reader.Cancelled && receiver->RecordsInFile() == 0) {
+            // The user cancelled the reader's own choice of a file: the load stops there.
+            FProcessing = false;
+        } else if (going && FProcessing && !reader.Spoke && receiver->RecordsInFile() == 0) {
+            Platform::Dialogs::Warning(NothingFoundText(Files[i], loader->GetLoaderName()),
+                                       QStringLiteral("Загрузка детализации"), this);
+        }
     }
     receiver->ShowFinalValues();
     if (FProcessing) {
@@ -637,6 +711,12 @@ void TfrmLoadDetails::RunLoader(const QStringList &Files) {
         lblTimerLeft->setText(QStringLiteral("00:00"));
     }
     FProcessing = false;
+}
+
+QString TfrmLoadDetails::NothingFoundText(const QString &FileName, const QString &LoaderName) {
+    return QStringLiteral("В файле \"%1\" по формату \"%2\" не найдено ни одного вызова или "
+                          "начисления: возможно, выбран не тот формат.")
+        .arg(Rtl::OutsideText(QFileInfo(FileName).fileName()), LoaderName);
 }
 
 void TfrmLoadDetails::UpdateTimeLabels() {

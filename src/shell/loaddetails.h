@@ -78,6 +78,8 @@ public:
     void RunLoader(const QStringList &Files);
     void UpdateTimeLabels();
     static void FormatMillisecondsLabel(QLabel *Label, qint64 Milliseconds);
+    // The box after a file from which the reader delivered nothing and said nothing.
+    static QString NothingFoundText(const QString &FileName, const QString &LoaderName);
     // Known: the statistics a load gathered while writing (see TRecordReceiver); none reads
     // them from the chosen details.
     void ShowDetailStatistics(const QStringList &DetailNames,
@@ -152,6 +154,8 @@ private:
     qint64 TickCount() const { return FClock(); }
     void BuildControls();
     void SetLoadButton(bool stop);
+    // After a load, also after an error: priority, timer, the time labels and the buttons.
+    void EndLoad();
     void UpdateReportButton();
     void SetPickerRange(const QDate &min, const QDate &max);
     Korimo::DataModules::DatBaseConnections::TfrmDM *DM() const;
@@ -175,6 +179,9 @@ private:
     QList<Korimo::Loaders::ILoaderPtr> FShownLoaders;
     std::unique_ptr<TRecordReceiver> FReceiver;
     bool FPlaced = false;
+    // The dialogs of the reader while it reads a file (see RunLoader), null between files.
+    class TReaderDialogs;
+    TReaderDialogs *FReaderDialogs = nullptr;
 };
 
 } // namespace Korimo::Forms::LoadDetails

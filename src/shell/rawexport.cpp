@@ -2,8 +2,8 @@
 
 #include "core/txexception.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/os/shellopen.h"
 #include "platform/rtl/exception.h"
+#include "shell/openprompt.h"
 #include "storage/datbaseconnections.h"
 #include "storage/rawexport.h"
 #include "storage/tbase.h"
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace Korimo::Forms::RawExport {
@@ -119,10 +118,7 @@ void TfrmExportDetailToTextFile::bnExportClick() {
         throw Rtl::EInOutError(
             QStringLiteral("Не удается записать файл \"%1\": %2").arg(target, f.errorString()));
     f.close();
-    if (Dialogs::MessageBox(QStringLiteral("Отчет успешно сформирован. Открыть?"),
-                            QStringLiteral("Открыть?"), Platform::MsgIcon::Question,
-                            Platform::MsgButtons::YesNo, this) == Platform::MsgResult::Yes)
-        Platform::TShellOpen::Open(QUrl::fromLocalFile(target));
+    Forms::OfferToOpen(QStringLiteral("Отчет успешно сформирован. Открыть?"), target, this);
 }
 
 } // namespace Korimo::Forms::RawExport

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+
 namespace Korimo::Forms::LoadDetails {
 
 using Classes::Common::CommonMethods;
@@ -24,6 +26,9 @@ constexpr qint64 CountLabelMs = 100;
 // The clock is read about this often while records arrive.
 constexpr qint64 ClockIntervalMs = 1;
 constexpr int MaxClockStride = 1024;
+
+// Rows handed to the writer are checked against what it has stored this often.
+constexpr size_t PendingTrimRows = 4096;
 
 // The same string data (so the same text), without comparing the characters.
 bool SameString(const QString &a, const QString &b) {
@@ -56,6 +61,9 @@ void TRecordReceiver::StartLoad() {
     FTotalCost = Rtl::Currency();
     FFileCallsCount = 0;
     FFileCost = Rtl::Currency();
+    FPending.clear();
+    FPendingFirst = 0;
+    FLabelsDue = false;
     FLastCurrentPhoneCaption.clear();
     FCaptionStale = false;
     FCaptionPhone.clear();
@@ -80,9 +88,13 @@ const QString &TRecordReceiver::LastCurrentPhoneCaption() const {
 }
 
 bool TRecordReceiver::ReadClock() {
-    if (!FClock.isValid())
-        FClock.start();
-    FNowMs = FClock.elapsed();
+    if (Clock) {
+        FNowMs = Clock();
+    } else {
+        if (!FClock.isValid())
+            FClock.start();
+        FNowMs = FClock.elapsed();
+    }
     // Records come at very different rates: the stride doubles while a millisecond has not
     // passed and halves when several have.
     const qint64 passed = FNowMs - FLastClockMs;
@@ -111,14 +123,26 @@ void TRecordReceiver::Pump() {
 }
 
 void TRecordReceiver::ShowLabels() {
-    if (FView.lblCurrentPhone && Due(FPhoneMs, FNowMs, PhoneLabelMs))
-        FView.lblCurrentPhone->setText(LastCurrentPhoneCaption());
-    if ((FView.lblCallsCount || FView.lblTotalCost) && Due(FCountMs, FNowMs, CountLabelMs)) {
-        if (FView.lblCallsCount)
-            FView.lblCallsCount->setText(CountText(FTotalCallsCount));
-        if (FView.lblTotalCost)
-            FView.lblTotalCost->setText(CostText(FTotalCost));
+    if (!FLabelsDue)
+        return;
+    bool pending = false;
+    if (FView.lblCurrentPhone) {
+        if (Due(FPhoneMs, FNowMs, PhoneLabelMs))
+            FView.lblCurrentPhone->setText(LastCurrentPhoneCaption());
+        else
+            pending = true;
     }
+    if (FView.lblCallsCount || FView.lblTotalCost) {
+        if (Due(FCountMs, FNowMs, CountLabelMs)) {
+            if (FView.lblCallsCount)
+                FView.lblCallsCount->setText(CountText(FTotalCallsCount));
+            if (FView.lblTotalCost)
+                FView.lblTotalCost->setText(CostText(FTotalCost));
+        } else {
+            pending = true;
+        }
+    }
+    FLabelsDue = pending;
 }
 
 QString TRecordReceiver::CountText(qint64 value) {
@@ -134,19 +158,58 @@ void TRecordReceiver::BeginFile() {
     FWriter.BeginFile();
     FFileCallsCount = FTotalCallsCount;
     FFileCost = FTotalCost;
+    FPending.clear();
+    FPendingFirst = 0;
+    FRecordsInFile = 0;
 }
 
 void TRecordReceiver::EndFile() {
+    const bool open = FWriter.InFile();
     try {
         FWriter.EndFile();
     } catch (...) {
         if (FWriter.FileRolledBack()) {
             FTotalCallsCount = FFileCallsCount;
             FTotalCost = FFileCost;
-            ShowFinalValues();
+        } else {
+            Reconcile();
         }
+        FPending.clear();
+        ShowFinalValues();
         throw;
     }
+    if (open) {
+        FPending.clear();
+        FPendingFirst = FWriter.RowsKeptInFile();
+    }
+}
+
+void TRecordReceiver::Pend(bool call, Rtl::Currency cost) {
+    if (!FPending.empty() && FPending.size() % PendingTrimRows == 0) {
+        // The rows the writer has stored cannot be refused any more.
+        const qint64 kept = FWriter.RowsKeptInFile();
+        const qint64 drop = std::min<qint64>(kept - FPendingFirst, qint64(FPending.size()));
+        if (drop > 0) {
+            FPending.erase(FPending.begin(), FPending.begin() + drop);
+            FPendingFirst += drop;
+        }
+    }
+    FPending.push_back({cost.Raw(), call});
+}
+
+void TRecordReceiver::Reconcile() {
+    const qint64 kept = FWriter.RowsKeptInFile();
+    const qint64 from = std::max<qint64>(kept - FPendingFirst, 0);
+    for (size_t i = size_t(std::min<qint64>(from, qint64(FPending.size()))); i < FPending.size();
+         ++i) {
+        if (FPending[i].Call)
+            --FTotalCallsCount;
+        FTotalCost = FTotalCost - Rtl::Currency::FromRaw(FPending[i].Cost);
+    }
+    // The rows after the refused ones go on from what is stored.
+    FPending.clear();
+    FPendingFirst = kept;
+    FLabelsDue = true;
 }
 
 void TRecordReceiver::ShowFinalValues() {
@@ -163,8 +226,13 @@ void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int
     const bool clock = --FUntilClock <= 0 && ReadClock();
     if (clock)
         Pump();
-    if (!CallRec)
+    if (!CallRec) {
+        // The clock may come round on progress alone: the labels catch up with the records.
+        if (clock)
+            ShowLabels();
         return;
+    }
+    ++FRecordsInFile;
     const Korimo::Types::TCallRec &r = *CallRec;
     // Records mostly repeat their service kind, often as the same string.
     if (!FKindKnown || (!SameString(r.ServicePrep, FKindPrep) && r.ServicePrep != FKindPrep)) {
@@ -182,12 +250,21 @@ void TRecordReceiver::OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int
     if (!SameString(r.PhoneNum, FCaptionPhone))
         FCaptionPhone = r.PhoneNum;
 
-    FWriter.Write(r);
+    try {
+        FWriter.Write(r);
+    } catch (...) {
+        Reconcile();
+        ShowFinalValues();
+        throw;
+    }
 
     if (!plata)
         ++FTotalCallsCount;
+    const Rtl::Currency cost = FKindCosted ? r.Cost : Rtl::Currency();
     if (FKindCosted)
-        FTotalCost = FTotalCost + r.Cost;
+        FTotalCost = FTotalCost + cost;
+    Pend(!plata, cost);
+    FLabelsDue = true;
     if (clock) {
         ShowLabels();
         Pump();

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -48,14 +49,20 @@ public:
     void SetView(const TReceiverView &view) { FView = view; }
     // Pending window messages; tests and the benchmark may replace it.
     std::function<void()> ProcessMessages;
+    // The steady clock (milliseconds) of the label delays; empty: the receiver's own.
+    std::function<qint64()> Clock;
 
     // A new load: counters cleared, the column widths read again at the first record.
     void StartLoad();
-    // One transaction per file (see TDetailWriter). A file whose rows could not be committed
-    // takes its calls and cost back out of the counters, which show at once.
+    // One transaction per file (see TDetailWriter). The counters hold the stored rows only:
+    // a file whose rows could not be committed takes its calls and cost back out of them,
+    // and so do rows the database refused (and those it dropped with them); the counters
+    // then show at once.
     void BeginFile();
     void EndFile();
     bool InFile() const { return FWriter.InFile(); }
+    // Records (calls and charges) the reader handed over since the file began.
+    qint64 RecordsInFile() const { return FRecordsInFile; }
 
     // The reader's receiver (TLoadCallBack).
     void OnLoadCallBack(const Korimo::Types::TCallRec *CallRec, int LoadPercent);
@@ -81,6 +88,14 @@ public:
 
 private:
     void SetPosition(int percent);
+    // What the file's rows not yet known to be stored added to the counters.
+    struct TPendingRow {
+        qint64 Cost; // raw money
+        bool Call;
+    };
+    void Pend(bool call, Rtl::Currency cost);
+    // Takes the rows the writer did not keep back out of the counters.
+    void Reconcile();
     // The clock is read once every FClockStride records, a stride kept near a millisecond
     // (FUntilClock counts down to it); reads it (FNowMs is then current) and returns true.
     bool ReadClock();
@@ -95,6 +110,13 @@ private:
     // The counters when the open file began.
     int FFileCallsCount = 0;
     Rtl::Currency FFileCost;
+    // The file's rows from the FPendingFirst-th on (in the order handed to the writer), until
+    // the writer has them stored.
+    std::vector<TPendingRow> FPending;
+    qint64 FPendingFirst = 0;
+    // Whether a record arrived since the labels were last shown.
+    bool FLabelsDue = false;
+    qint64 FRecordsInFile = 0;
     // The caption is made from the last record's phone when asked for.
     mutable QString FLastCurrentPhoneCaption;
     mutable bool FCaptionStale = false;

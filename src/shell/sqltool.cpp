@@ -10,12 +10,12 @@
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/ini/memini.h"
-#include "platform/os/shellopen.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/sysutils.h"
 #include "resources/resources.h"
+#include "shell/openprompt.h"
 #include "shell/rawexport.h"
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
@@ -585,10 +585,7 @@ QString TfrmSQLTool::AskOpenFile(const QString &filter, const QString &ext) {
 }
 
 void TfrmSQLTool::OfferOpen(const QString &fileName) {
-    if (Dialogs::MessageBox(QStringLiteral("Экспорт успешно завершен. Открыть файл?"),
-                            QStringLiteral("Открыть?"), Platform::MsgIcon::Question,
-                            Platform::MsgButtons::YesNo, this) == Platform::MsgResult::Yes)
-        Platform::TShellOpen::Open(QUrl::fromLocalFile(fileName));
+    Forms::OfferToOpen(QStringLiteral("Экспорт успешно завершен. Открыть файл?"), fileName, this);
 }
 
 void TfrmSQLTool::ExportText(const QString &fileName) {

@@ -100,6 +100,18 @@ void TDetailWriter::BeginFile() {
     FDetail->BeginTrans();
     FInFile = true;
     FRowsInFile = 0;
+    FKeptInFile = 0;
+}
+
+qint64 TDetailWriter::RowsKeptInFile() const {
+    return FKeptInFile + (FAppender ? FAppender->Kept() : 0);
+}
+
+void TDetailWriter::DropAppender(std::unique_ptr<Platform::TTableAppender> &appender) {
+    if (!appender)
+        return;
+    FKeptInFile += appender->Kept();
+    appender.reset();
 }
 
 void TDetailWriter::EndFile() {
@@ -117,13 +129,13 @@ void TDetailWriter::EndFile() {
         } catch (...) {
             rowError = std::current_exception();
             FStatisticsLost = true;
-            appender.reset();
+            DropAppender(appender);
         }
     }
     try {
         if (appender)
             appender->Finish();
-        appender.reset();
+        DropAppender(appender);
         if (FRowsInFile > 0)
             TDetailCatalogue::MarkDue(FDetail);
         FDetail->CommitTrans();
@@ -131,6 +143,7 @@ void TDetailWriter::EndFile() {
         // What the file wrote is gone: the counter no longer matches the table.
         FStatisticsLost = true;
         FFileRolledBack = true;
+        FKeptInFile = 0;
         appender.reset();
         try {
             FDetail->RollbackTrans();
@@ -222,10 +235,22 @@ void TDetailWriter::OpenAppender() {
         FAppender->SetBackgroundRows(LocalBatchRows);
 }
 
+bool TDetailWriter::KeepsLastCharacters(int column, QStringView value) {
+    if (column != cPhoneNum)
+        return false;
+    // A phone number, written with its usual separators; anything else (a contract's number
+    // after "К:") is cut as any other text.
+    for (const QChar c : value)
+        if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-') &&
+            c != QLatin1Char(' ') && c != QLatin1Char('(') && c != QLatin1Char(')'))
+            return false;
+    return true;
+}
+
 QString TDetailWriter::Cut(int column, const QString &value, int width) {
     if (width <= 0 || value.size() <= width)
         return value;
-    return column == cPhoneNum ? value.right(width) : value.left(width);
+    return KeepsLastCharacters(column, value) ? value.right(width) : value.left(width);
 }
 
 void TDetailWriter::Write(const Korimo::Types::TCallRec &r) {
@@ -257,8 +282,8 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
     const auto text = [&](int col, const QString &value) {
         const int w = widths[col];
         if (w > 0 && value.size() > w)
-            a.SetText(col,
-                      col == cPhoneNum ? QStringView(value).right(w) : QStringView(value).left(w));
+            a.SetText(col, KeepsLastCharacters(col, value) ? QStringView(value).right(w)
+                                                           : QStringView(value).left(w));
         else if (views)
             a.SetText(col, QStringView(value));
         else
@@ -291,7 +316,7 @@ void TDetailWriter::WriteRow(const Korimo::Types::TCallRec &r) {
         a.Append();
     } catch (...) {
         // A failed statement is not reused; the next record prepares a new one.
-        FAppender.reset();
+        DropAppender(FAppender);
         throw;
     }
     ++FRows;

@@ -24,8 +24,8 @@ class TBase;
 namespace Korimo::Storage {
 
 // One Detail row per call through one prepared insert. Texts are cut to their column's
-// width: PhoneNum keeps its last characters (the digits that identify a phone), every other
-// column its first.
+// width: a phone number in PhoneNum keeps its last characters (the digits that identify a
+// phone), every other text its first (so a contract's "К:…" keeps its letter).
 class TDetailWriter {
 public:
     // The columns of a Detail row in the order they are set.
@@ -65,6 +65,11 @@ public:
 
     // Rows appended during this load.
     qint64 RowsAppended() const { return FRows; }
+    // Rows of the open (or last) file that are in the table, in the order they were handed
+    // over: after a refused row those before it and those after it that a new statement
+    // took; while the file goes on, those known to be written so far (rows still on their way
+    // to the database are not counted). 0 when the file was rolled back.
+    qint64 RowsKeptInFile() const;
     // Distinct PhoneNum texts (exactly as given) of the records handed to Write in this load.
     int PhonesGiven() const { return int(FPhones.size()); }
     // The statistics of the whole detail, gathered while writing: known (true) when the load
@@ -74,9 +79,14 @@ public:
 
     // The text stored for a value in a column of that width (0: no limit).
     static QString Cut(int column, const QString &value, int width);
+    // Whether a longer value keeps its last characters: a phone number (digits and the
+    // separators " +-()") in PhoneNum.
+    static bool KeepsLastCharacters(int column, QStringView value);
 
 private:
     void OpenAppender();
+    // Frees an appender, adding the rows it kept to the file's.
+    void DropAppender(std::unique_ptr<Platform::TTableAppender> &appender);
     void WriteRow(const Korimo::Types::TCallRec &r);
     // The table as statements write it, and as the column list names it.
     QString Table() const;
@@ -92,6 +102,8 @@ private:
     bool FFileRolledBack = false;
     qint64 FRows = 0;
     qint64 FRowsInFile = 0;
+    // Rows kept by the file's appenders already freed.
+    qint64 FKeptInFile = 0;
     // Whether the detail was looked at for this load, and whether the counter holds all of it.
     bool FStatisticsChecked = false;
     bool FStatisticsKnown = false;

@@ -120,6 +120,37 @@ TEST_F(UpdateFixture, TheServersAnswerGivesOneOfThreeResults) {
     }
 }
 
+// Whatever the server writes after "Version=" is shown as plain text, cut short: markup is not
+// rendered and a line of a megabyte leaves the window as wide as a short answer.
+TEST_F(UpdateFixture, TheServersVersionTextIsShownPlainAndCutShort) {
+    const QByteArray html =
+        "<h1 style=\"color:red\">19.01</h1><a href=\"http://example.org/\">x</a>";
+    // A line of a megabyte, as much as the check reads of an answer.
+    const QByteArray huge((1 << 20) - 16, '9');
+    const struct {
+        QByteArray value;
+        QString shown;
+    } cases[] = {
+        {html, QString::fromUtf8(html.left(TfrmCheckUpdate::ShownVersionLimit)) + QChar(0x2026)},
+        {huge, QString(TfrmCheckUpdate::ShownVersionLimit, QLatin1Char('9')) + QChar(0x2026)},
+        {"19.01", QStringLiteral("19.01")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.left(60).toStdString());
+        MailKit::THttpServer server("Version=" + c.value + "\r\n");
+        ASSERT_GT(server.Port(), 0);
+        Start(server.Port());
+        ASSERT_TRUE(WaitFor([this] { return Result() != nullptr; }));
+        ASSERT_EQ(Result(), w->lblFound);
+        EXPECT_EQ(w->lblFound->textFormat(), Qt::PlainText);
+        EXPECT_EQ(w->lblFound->text(), QStringLiteral("Обнаружена новая версия: ") + c.shown);
+        // The window fits the smaller of the users' screens.
+        w->adjustSize();
+        EXPECT_LT(w->width(), 1024);
+        delete w.data();
+    }
+}
+
 TEST_F(UpdateFixture, NewVersionLinkOpensTheDownloadPage) {
     OpenedUrls opened;
     MailKit::THttpServer server(QByteArray("Version=19.01\r\n"));

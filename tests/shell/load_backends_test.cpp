@@ -18,6 +18,7 @@
 #include "testkit/formanswerer.h"
 #include "testkit/readerkit.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -360,6 +361,32 @@ QString FarEastCall(const QString &day, const QString &cost) {
         .arg(day, cost);
 }
 
+// The load window over the Far East reader, that reader chosen.
+TfrmLoadDetails *FarEastWindow(const Korimo::Forms::TWindowContext &context,
+                               const std::shared_ptr<TNotingFarEastLoader> &loader,
+                               TfrmLoadDetails **self) {
+    auto *w = new TfrmLoadDetails(nullptr, context, self,
+                                  {{QStringLiteral("Мегафон"), [loader] { return loader; }}});
+    w->show();
+    w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
+    return w;
+}
+
+// Loads the files through the window into a detail the catalogue creates.
+void LoadIntoNewDetail(TfrmLoadDetails *w, TestKit::ScriptedDialogs &dialogs,
+                       const QStringList &files, const QString &detail) {
+    dialogs.AnswerOpen(files);
+    dialogs.AnswerInput(detail);
+    TestKit::FormAnswerer forms;
+    forms.On<TfrmOpenDetailDialog>([](QDialog &d) {
+        auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
+        dlg.bnCreateClick();
+        dlg.bnSelectClick();
+        return dlg.result();
+    });
+    w->bnChooseAndLoad->click();
+}
+
 } // namespace
 
 // A reader that raises ends the whole load: the window reports "Ошибка загрузки.", the rows the
@@ -381,21 +408,9 @@ TEST_P(LoadBackendTest, RaisingReaderEndsTheLoadKeepingTheRowsStored) {
         Platform::TextEncoding::Utf8);
 
     const auto loader = std::make_shared<TNotingFarEastLoader>();
-    Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
-    auto *w = new Korimo::Forms::LoadDetails::TfrmLoadDetails(
-        nullptr, Context(), &self, {{QStringLiteral("Мегафон"), [loader] { return loader; }}});
-    w->show();
-    w->SelectLoaderByName(QStringLiteral("Мегафон: Дальний Восток"));
-    dialogs.AnswerOpen({first, second});
-    dialogs.AnswerInput(QStringLiteral("Восток"));
-    TestKit::FormAnswerer forms;
-    forms.On<TfrmOpenDetailDialog>([](QDialog &d) {
-        auto &dlg = static_cast<TfrmOpenDetailDialog &>(d);
-        dlg.bnCreateClick();
-        dlg.bnSelectClick();
-        return dlg.result();
-    });
-    w->bnChooseAndLoad->click();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = FarEastWindow(Context(), loader, &self);
+    LoadIntoNewDetail(w, dialogs, {first, second}, QStringLiteral("Восток"));
 
     EXPECT_EQ(loader->Files, QStringList{first});
     const QStringList texts = dialogs.MessageTexts();
@@ -775,4 +790,121 @@ TEST_P(LoadBackendTest, EveryCallOfAnXmlBillIsARowAndItsProgressIsShown) {
         EXPECT_EQ(q.Fields(13).AsCurrency(), r.Cost) << i;
     }
     EXPECT_TRUE(q.Eof());
+}
+
+// A row the database refuses inside a file that still commits (here a second row of a time a
+// unique index of the detail takes once): the counters hold the stored rows only, the refused
+// row and those after it that were not stored leave them. Small files fail at the end of the
+// file, the larger one while the reader goes on (SQLite writes its batches meanwhile).
+TEST_P(LoadBackendTest, RefusedRowsLeaveTheCountersWithTheStoredRowsOnly) {
+    struct Case {
+        QString Detail;
+        int Rows;
+        int Refused; // the row, from 0, that repeats the first row's time
+    };
+    int index = 0;
+    for (const Case &c :
+         {Case{QStringLiteral("Повтор"), 150, 120}, Case{QStringLiteral("Повтор в начале"), 40, 1},
+          Case{QStringLiteral("Повтор большой"), 9000, 5000}}) {
+        SCOPED_TRACE(c.Detail.toStdString());
+        CreateDetail(c.Detail);
+        Base.SetConnectionString({c.Detail});
+        DM.ADOConnectionDetail->Execute(
+            QStringLiteral("create unique index tx_once_%1 on %2 (CallDateTime)")
+                .arg(++index)
+                .arg(Base.CurrentDetailTable()));
+        TRecordReceiver rx(DM.ADOConnectionDetail, &Base);
+        QLabel calls, cost;
+        rx.SetView({nullptr, nullptr, nullptr, &calls, &cost});
+        rx.ProcessMessages = [] {};
+        rx.StartLoad();
+        rx.BeginFile();
+        const QDateTime first(QDate(2026, 6, 1), QTime(0, 0));
+        int storedCalls = 0;
+        Rtl::Currency storedCost;
+        QString error;
+        try {
+            for (int i = 0; i < c.Rows; ++i) {
+                // Calls, subscription fees (costed, no call) and totals (neither).
+                const QString prep = i % 7 == 3    ? QStringLiteral("ABON_PLATA")
+                                     : i % 11 == 5 ? QStringLiteral("TOTAL_PLATA")
+                                                   : QStringLiteral("CALL");
+                const QDateTime when = first.addSecs(i == c.Refused ? 0 : i);
+                const auto r =
+                    Rec(QStringLiteral("916%1").arg(i, 7, 10, QLatin1Char('0')),
+                        when.toString(QStringLiteral("yyyyMMddHHmmss")), prep, 10000 + i);
+                if (i < c.Refused) {
+                    storedCalls += prep == QStringLiteral("CALL");
+                    if (prep != QStringLiteral("TOTAL_PLATA"))
+                        storedCost = storedCost + r.Cost;
+                }
+                rx.OnLoadCallBack(&r, 50);
+            }
+            rx.EndFile();
+        } catch (const Rtl::Exception &e) {
+            // The reader ends the file at the error, the window commits what it stored.
+            error = e.Message();
+            if (rx.InFile())
+                rx.EndFile();
+        }
+        EXPECT_TRUE(error.contains(QStringLiteral("запись %1: ").arg(c.Refused + 1)))
+            << error.toStdString();
+        EXPECT_FALSE(DM.ADOConnectionDetail->InTransaction());
+        EXPECT_EQ(Rows(DM.ADOConnectionDetail,
+                       QStringLiteral("select count(*) from ") + Base.CurrentDetailTable()),
+                  QStringList{QString::number(c.Refused)});
+        EXPECT_EQ(rx.TotalCallsCount(), storedCalls);
+        EXPECT_EQ(rx.TotalCost(), storedCost);
+        EXPECT_EQ(calls.text(), TRecordReceiver::CountText(storedCalls));
+        EXPECT_EQ(cost.text(), TRecordReceiver::CostText(storedCost));
+    }
+}
+
+// A contract's number ("К:" and the contract) is no phone: cut to the column it keeps its
+// letter; a phone number keeps its last ten digits.
+TEST_P(LoadBackendTest, ContractNumberKeepsItsLetterWherePhonesKeepTheirLastDigits) {
+    CreateDetail(QStringLiteral("Контракты"));
+    Load(QStringLiteral("Контракты"),
+         {Rec(QStringLiteral("К:1004/2014"), QStringLiteral("20260601100000"),
+              QStringLiteral("CALL"), 10000),
+          Rec(QStringLiteral("+79161234567"), QStringLiteral("20260601110000"),
+              QStringLiteral("CALL"), 10000)});
+    EXPECT_EQ(
+        Rows(DM.ADOConnectionDetail,
+             QStringLiteral("select PhoneNum from %1 order by NN").arg(Base.CurrentDetailTable())),
+        (QStringList{QStringLiteral("К:1004/201"), QStringLiteral("9161234567")}));
+}
+
+// A file from which the reader delivers nothing and says nothing (an empty file, another
+// operator's bill) is named in one box with the reader; a file with calls is not.
+TEST_P(LoadBackendTest, FileThatDeliversNothingIsSaidOnce) {
+    TestKit::FixtureDir dir;
+    const QString empty =
+        dir.WriteText(QStringLiteral("empty.html"), QString(), Platform::TextEncoding::Utf8);
+    const QString other = dir.WriteText(QStringLiteral("other.xml"),
+                                        XmlBill(XmlCall(QStringLiteral("01.07.2026 10:00:00"))),
+                                        Platform::TextEncoding::Utf8);
+    const QString good = dir.WriteText(QStringLiteral("good.html"),
+                                       QStringList{QStringLiteral("<html>"),
+                                                   QStringLiteral("<td>Тел. 9141234567</td>"),
+                                                   FarEastCall(QStringLiteral("01"), "1.00")}
+                                           .join(QStringLiteral("\r\n")),
+                                       Platform::TextEncoding::Utf8);
+
+    const auto loader = std::make_shared<TNotingFarEastLoader>();
+    TfrmLoadDetails *self = nullptr;
+    TfrmLoadDetails *w = FarEastWindow(Context(), loader, &self);
+    LoadIntoNewDetail(w, dialogs, {empty, good, other}, QStringLiteral("Пустые"));
+
+    EXPECT_EQ(loader->Files, (QStringList{empty, good, other}));
+    const QString reader = QStringLiteral("Мегафон: Дальний Восток");
+    EXPECT_EQ(dialogs.MessageTexts(),
+              (QStringList{TfrmLoadDetails::NothingFoundText(empty, reader),
+                           TfrmLoadDetails::NothingFoundText(other, reader)}));
+    EXPECT_EQ(TfrmLoadDetails::NothingFoundText(empty, reader),
+              QStringLiteral("В файле \"empty.html\" по формату \"Мегафон: Дальний Восток\" не "
+                             "найдено ни одного вызова или начисления: возможно, выбран не тот "
+                             "формат."));
+    EXPECT_EQ(w->lblBaseCallsCount->text(), QStringLiteral("1"));
+    delete w;
 }

@@ -169,23 +169,35 @@ TEST_F(PickerFixture, PhonesOfFirstDetailServicesOfAll) {
     EXPECT_EQ(list, QStringList{QStringLiteral("SMS")});
 }
 
-// Costs summing past the money range: the picker raises the money error, as the load and the
-// summary do, not a conversion error.
-TEST_F(PickerFixture, ServiceCostsPastTheMoneyRangeAreTheMoneyError) {
+// Costs summing past the money range: the picker says so in its own box (no error box of an
+// unexpected error) and is not shown; the load window's choice stays as it was.
+TEST_F(PickerFixture, ServiceCostsPastTheMoneyRangeAreSaidInThePickersOwnBox) {
     QList<QStringList> rows;
     for (int i = 0; i < 12; ++i)
         rows << QStringList{"9160000001", "20200105", "Межгород", "CALL", "99999999999999.9999"};
     env.AddDetailRows(QStringLiteral("b"), rows);
     env.Base->SetConnectionString({QStringLiteral("b")});
-    TfrmServTypesList dlg(nullptr, env.Context());
-    QStringList list;
-    PickerScript s([](TfrmGridPicker &) { return int(QDialog::Rejected); });
-    try {
-        dlg.QueryList(list);
-        ADD_FAILURE() << "the sum does not fit money";
-    } catch (const Rtl::EOverflow &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Floating point overflow"));
-    }
+    auto loader = std::make_shared<LoadKit::FakeLoader>();
+    TfrmLoadDetails *self = nullptr;
+    auto *w = new TfrmLoadDetails(nullptr, env.Context(), &self,
+                                  {{QStringLiteral("МТС"), [loader] { return loader; }}});
+    w->ShowDetailStatistics({QStringLiteral("b")});
+    bool shown = false;
+    PickerScript s([&shown](TfrmGridPicker &) {
+        shown = true;
+        return int(QDialog::Rejected);
+    });
+    w->bnServTypes->click();
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(dialogs.Log().size(), 1);
+    EXPECT_EQ(dialogs.Log().at(0).text,
+              QStringLiteral("Затраты по типу вызовов \"Межгород\" вне диапазона денежных "
+                             "сумм: список типов вызовов не может быть показан."));
+    EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Типы вызовов в детализации"));
+    EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
+    EXPECT_EQ(w->stServTypes->text(), QStringLiteral("По всем типам вызовов"));
+    EXPECT_TRUE(w->SvodByServTypes()->isEmpty());
+    delete self;
 }
 
 TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {

@@ -321,3 +321,33 @@ TEST_F(ReceiverFixture, PumpsAndLabelsAtIntervalsNotPerRecord) {
     EXPECT_EQ(calls.text(), TRecordReceiver::CountText(records));
     EXPECT_EQ(phone.text(), QStringLiteral("300: 9160000199"));
 }
+
+// A reader that reports its progress before every event and hands a record at every other one
+// (as the SAX readers do): the counters and the phone still follow the load, not only at its end.
+TEST_F(ReceiverFixture, CountersFollowTheLoadWithProgressBetweenTheRecords) {
+    TRecordReceiver rx(&conn);
+    QLabel phone(QStringLiteral("-")), calls(QStringLiteral("0")), cost(QStringLiteral("0"));
+    rx.SetView({nullptr, nullptr, &phone, &calls, &cost});
+    rx.ProcessMessages = [] {};
+    qint64 now = 0;
+    rx.Clock = [&now] { return now; };
+    rx.StartLoad();
+    rx.BeginFile();
+    const auto r = Rec(QStringLiteral("9160000001"), QStringLiteral("20200101000000"),
+                       QStringLiteral("CALL"), 10000);
+    const int records = 2000;
+    for (int i = 0; i < records; ++i) {
+        rx.OnLoadCallBack(nullptr, i * 100 / records);
+        rx.OnLoadCallBack(&r, i * 100 / records);
+        ++now;
+    }
+    // Shown while loading: a count and a cost at most a label delay behind the records.
+    int shown = -1;
+    for (int n = records - 200; n <= records && shown < 0; ++n)
+        if (calls.text() == TRecordReceiver::CountText(n) &&
+            cost.text() == TRecordReceiver::CostText(Rtl::Currency::FromRaw(n * 10000LL)))
+            shown = n;
+    EXPECT_GT(shown, 0) << calls.text().toStdString() << " " << cost.text().toStdString();
+    EXPECT_EQ(phone.text(), QStringLiteral("1: 9160000001"));
+    rx.EndFile();
+}

@@ -1,6 +1,7 @@
 // The load window driven with a fake reader over several files.
 
 #include "load_kit.h"
+#include "scripting/pascalplugin.h"
 #include "shell/detinfo.h"
 #include "shell/loaddetails.h"
 #include "testkit/dialoganswerer.h"
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -279,4 +281,89 @@ TEST_F(WindowFixture, RemainingTimeMovesAtMostEveryTwoSeconds) {
         EXPECT_EQ(w->lblTimerLeft->text(), s.left) << s.tick;
     }
     w->SetClock({});
+}
+
+// Choosing the plug-in group shows its three texts in room kept for them: the lists stay where
+// they were (a click meant for a reader does not land on its neighbour).
+TEST_F(WindowFixture, ListsStayPutWhenThePluginGroupIsChosen) {
+    w->resize(1200, 760);
+    QCoreApplication::processEvents();
+    const QPoint operators = w->lbOperator->mapTo(w, QPoint());
+    const QPoint readers = w->lbDetType->mapTo(w, QPoint());
+    ASSERT_TRUE(w->stUniversal1->isHidden());
+    w->lbOperator->setCurrentRow(w->lbOperator->count() - 1);
+    ASSERT_FALSE(w->stUniversal1->isHidden());
+    QCoreApplication::processEvents();
+    w->layout()->activate();
+    EXPECT_EQ(w->lbOperator->mapTo(w, QPoint()), operators);
+    EXPECT_EQ(w->lbDetType->mapTo(w, QPoint()), readers);
+}
+
+// A stop ends the load with nothing remaining: "Осталось" no longer shows the estimate.
+TEST_F(WindowFixture, StopClearsTheRemainingTime) {
+    qint64 now = 0;
+    w->SetClock([&] { return now; });
+    const QString f = QStringLiteral("/bills/long.tst");
+    for (int i = 0; i < 10; ++i)
+        fake->Files[f] << Rec(QStringLiteral("9160000003"),
+                              QStringLiteral("2020060") + QString::number(i % 9 + 1) +
+                                  QStringLiteral("100000"),
+                              QStringLiteral("CALL"), 10000);
+    dialogs.AnswerOpen({f});
+    dialogs.AnswerInput(QStringLiteral("Долгая"));
+    dialogs.AnswerMessage(MsgResult::Yes);
+    CatalogueScript script([](TfrmOpenDetailDialog &d) {
+        d.bnCreateClick();
+        d.bnSelectClick();
+        return d.result();
+    });
+    QString leftBeforeStop;
+    fake->OnRecord = [&](int, int record) {
+        now += 3000;
+        w->UpdateTimeLabels();
+        if (record == 2) {
+            leftBeforeStop = w->lblTimerLeft->text();
+            w->bnChooseAndLoad->click();
+        }
+    };
+    w->bnChooseAndLoad->click();
+    w->SetClock({});
+    EXPECT_NE(leftBeforeStop, QStringLiteral("00:00"));
+    EXPECT_FALSE(w->Processing());
+    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(Detail(QStringLiteral("Долгая"), QStringLiteral("PhoneNum")).size(), 3);
+}
+
+// Cancelling the plug-in reader's own file dialog stops the load there: no plug-in is asked
+// for the next file, the bar does not jump to 100 % and no box speaks of a wrong format.
+TEST(LoadWindowPlugin, CancelledPluginDialogStopsTheLoad) {
+    LoadKit::Env env;
+    TestKit::ScriptedDialogs dialogs;
+    TfrmLoadDetails *self = nullptr;
+    auto *w = new TfrmLoadDetails(
+        nullptr, env.Context(), &self,
+        {{QStringLiteral("Универсальный"),
+          [] { return std::make_shared<Korimo::Loaders::Universal::PascalPlugin::TLoader>(); }}});
+    w->show();
+    w->SelectLoaderByName(QStringLiteral("Загрузка с помощью плагина"));
+    ASSERT_TRUE(w->SelectedLoader());
+    dialogs.AnswerOpen({QStringLiteral("/bills/a.txt"), QStringLiteral("/bills/b.txt")});
+    dialogs.AnswerInput(QStringLiteral("Плагин"));
+    dialogs.AnswerOpen({}); // "Выбор плагина": cancelled
+    CatalogueScript script([](TfrmOpenDetailDialog &d) {
+        d.bnCreateClick();
+        d.bnSelectClick();
+        return d.result();
+    });
+    w->bnChooseAndLoad->click();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Log().size(), 3);
+    EXPECT_EQ(dialogs.Log().at(2).caption, QStringLiteral("Выбор плагина"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(w->pbLoadProgress->value(), 0);
+    EXPECT_FALSE(w->Processing());
+    EXPECT_EQ(w->bnChooseAndLoad->text(), QStringLiteral("Выбрать файлы детализаций и загрузить"));
+    delete self;
+    env.DM->ADOConnectionDetail->Close();
+    env.DM->ADOConnectionReestr->Close();
 }

@@ -1,7 +1,9 @@
 // The raw text export of the chosen details: filters, masking and the file's bytes.
 
 #include "load_kit.h"
+#include "platform/os/shellopen.h"
 #include "platform/regexpr/regexpr.h"
+#include "shell/openprompt.h"
 #include "shell/rawexport.h"
 #include "storage/rawexport.h"
 #include "testkit/dialoganswerer.h"
@@ -9,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using Korimo::Forms::RawExport::TfrmExportDetailToTextFile;
@@ -94,6 +97,37 @@ TEST_F(RawExportFixture, WindowWritesTheFilteredMaskedFileByteForByte) {
     EXPECT_EQ(dialogs.Log().last().text, "Файл существует. Заменить?");
     EXPECT_EQ(ReadBytes(env.Tmp.filePath("support.txt")),
               ReadBytes(TARVEXA_FIXTURES "/shell/rawexport/filtered_masked.txt"));
+}
+
+// "Открыть?" answered Yes hands the file to the desktop; a desktop that cannot open it is told
+// in a box naming the file, one that can shows nothing more.
+TEST_F(RawExportFixture, YesToOpenSaysSoWhenTheDesktopCannotOpenTheFile) {
+    env.Base->SetConnectionString({"Январь"});
+    TfrmExportDetailToTextFile w(env.Context());
+    const QString target = env.Tmp.filePath("support.txt");
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens);
+        QFile::remove(target);
+        QList<QUrl> asked;
+        const auto previous = Platform::TShellOpen::SetHandler([&](const QUrl &u) {
+            asked << u;
+            return opens;
+        });
+        dialogs.Clear();
+        dialogs.AnswerSave(target);
+        dialogs.AnswerMessage(MsgResult::Yes);
+        w.bnExportClick();
+        Platform::TShellOpen::SetHandler(previous);
+        EXPECT_EQ(asked, QList<QUrl>{QUrl::fromLocalFile(target)});
+        QStringList texts{"Отчет успешно сформирован. Открыть?"};
+        if (!opens)
+            texts << Korimo::Forms::CannotOpenText(target);
+        EXPECT_EQ(dialogs.MessageTexts(), texts);
+        if (!opens) {
+            EXPECT_TRUE(dialogs.Log().last().text.contains(target));
+            EXPECT_EQ(dialogs.Log().last().icon, Platform::MsgIcon::Warning);
+        }
+    }
 }
 
 TEST_F(RawExportFixture, FiltersMatchAnywhereAndEmptyOnesTestNothing) {

@@ -109,6 +109,10 @@ TEST(DetailWriterCut, PhoneNumKeepsItsLastCharactersOtherColumnsTheirFirst) {
         {phone, QStringLiteral("0900"), 10, QStringLiteral("0900")},
         {phone, QStringLiteral("79161234567"), 0, QStringLiteral("79161234567")},
         {abonent, QStringLiteral("79161234567"), 10, QStringLiteral("7916123456")},
+        // A contract's number is no phone: it keeps its letter and is cut as a text.
+        {phone, QStringLiteral("К:1004/2014"), 10, QStringLiteral("К:1004/201")},
+        {phone, QStringLiteral("№ 1004/2014"), 10, QStringLiteral("№ 1004/201")},
+        {phone, QStringLiteral("+7 916 1234567"), 10, QStringLiteral("16 1234567")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TDetailWriter::Cut(c.column, c.value, c.width), c.stored)

@@ -264,6 +264,11 @@ public:
             FThread.join();
     }
 
+    // Rows in the table so far, counted from the appender's first: those of the batches
+    // written, and after a failure those before the refused row.
+    qint64 Written() const {
+        return FWritten.load(std::memory_order_acquire);
+    }
     // Read at every row: no lock taken.
     bool Failed() const {
         return FFailed.load(std::memory_order_acquire);
@@ -314,8 +319,10 @@ private:
             QString error;
             int code = 0;
             const bool ok = Write(*batch, error, code);
-            if (ok)
+            if (ok) {
+                FWritten.store(batch->First + batch->Rows, std::memory_order_release);
                 Written(*batch);
+            }
             lock.lock();
             FBusy = false;
             batch->Clear();
@@ -437,6 +444,7 @@ private:
             if (Bind(FSingle, FSingleHeld, b, row, 1) && Step(FSingle))
                 continue;
             code = sqlite3_extended_errcode(FHandle);
+            FWritten.store(b.First + row, std::memory_order_release);
             error = QStringLiteral("запись %1: ").arg(b.First + row + 1) +
                     QString::fromUtf8(sqlite3_errmsg(FHandle));
             return false;
@@ -484,6 +492,7 @@ private:
     bool FBusy = false;
     bool FStopping = false;
     std::atomic<bool> FFailed{false}; // set once FError holds the failure
+    std::atomic<qint64> FWritten{0};
     QString FError;
     int FErrorCode = 0;
     std::thread FThread;
@@ -592,6 +601,9 @@ void TTableAppender::CheckOpen() const {
 }
 
 void TTableAppender::Abandon() {
+    // Background rows: those the writer had written before it failed.
+    if (FWriter && FKept < 0)
+        FKept = FWriter->Written();
     StopWriter();
     if (FStmt) {
         sqlite3_finalize(FStmt);
@@ -602,6 +614,10 @@ void TTableAppender::Abandon() {
         FCopy->End("abandoned");
     // A failed appender takes no more rows: its statement is gone.
     const bool rollback = FOwnTransaction && !FFinished;
+    if (FKept < 0)
+        FKept = Copying() ? FChunkFirst : FCount;
+    if (rollback)
+        FKept = 0;
     FFinished = true;
     if (rollback) {
         try {
@@ -864,6 +880,7 @@ void TTableAppender::SendRow(const QVector<QVariant> &values) {
                         throw EDbError(FQuery->lastError().text());
             } catch (const std::exception &e) {
                 text += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
+                FKept = FCount - FPending.size();
             }
             FPending.clear();
         }
@@ -963,9 +980,9 @@ void TTableAppender::StartCopy() {
     FConnection->SetPendingResult(this, [this] { EndCopyForStatement(); });
 }
 
-void TTableAppender::SendLines(int from, int to, QString &error) {
+bool TTableAppender::SendLines(int from, int to, QString &error) {
     if (from >= to)
-        return;
+        return true;
     const qsizetype start = from == 0 ? 0 : FLineEnds[size_t(from) - 1];
     const qsizetype end = FLineEnds[size_t(to) - 1];
     TPgCopy copy(FConnection);
@@ -976,6 +993,7 @@ void TTableAppender::SendLines(int from, int to, QString &error) {
     }
     if (!r.Ok)
         error += QStringLiteral("\r\n") + r.Message;
+    return r.Ok;
 }
 
 QString TTableAppender::EndCopy(TDbErrorKind &kind) {
@@ -993,12 +1011,15 @@ QString TTableAppender::EndCopy(TDbErrorKind &kind) {
     const int refused =
         r.Line > 0 && FCopyFirstLine + r.Line <= lines ? int(FCopyFirstLine + r.Line - 1) : -1;
     QString text = r.Message;
+    // The rows of the chunk are gone unless the ones before the refused row go in again.
+    FKept = FChunkFirst;
     if (FSavepoint) {
         // Back to the savepoint, then the rows before the refused one again.
         FSavepoint = false;
         try {
             FConnection->RollbackTrans();
-            SendLines(0, qMax(refused, 0), text);
+            if (SendLines(0, qMax(refused, 0), text))
+                FKept = FChunkFirst + qMax(refused, 0);
         } catch (const std::exception &e) {
             text += QStringLiteral("\r\n") + QString::fromUtf8(e.what());
         }
@@ -1046,6 +1067,14 @@ void TTableAppender::RaiseDeferred() {
     const QString message = std::move(FDeferred);
     FDeferred.clear();
     RaiseDbError(message, FDeferredKind);
+}
+
+qint64 TTableAppender::Kept() const {
+    if (FKept >= 0)
+        return FKept;
+    if (FWriter)
+        return FWriter->Written();
+    return Copying() ? FChunkFirst : FCount;
 }
 
 void TTableAppender::Flush() {

@@ -72,6 +72,10 @@ public:
     // Sends the rows not yet sent.
     void Flush();
     int Count() const { return FCount; }
+    // Rows appended that are in the table (in the transaction it writes in): after a failure
+    // those before the refused row (none when its own transaction was rolled back); before
+    // one, those known to be written so far (rows still on their way are not counted).
+    qint64 Kept() const;
 
 private:
     friend class TADOConnection;
@@ -102,6 +106,8 @@ private:
     bool FFinished = false;
     bool FClosed = false;
     int FCount = 0;
+    // Set by a failure: the rows kept (see Kept), -1 before one.
+    qint64 FKept = -1;
     sqlite3_stmt *FStmt = nullptr;
     // SQLite: what each parameter holds (it keeps its value over a reset), whether it was set
     // for the next row, and the encoded text of each column with the text it came from.
@@ -200,7 +206,8 @@ private:
     // The end of a copy asked for by another statement of the connection.
     void EndCopyForStatement();
     void RaiseDeferred();
-    void SendLines(int from, int to, QString &error);
+    // False when the server refused them too (its reason appended to error).
+    bool SendLines(int from, int to, QString &error);
 };
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include "platform/os/shellopen.h"
 #include "platform/rtl/format.h"
 #include "shell/directories/directorygrid.h"
+#include "shell/openprompt.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -411,10 +412,7 @@ void TFormAssignedDocuments::bnSaveAsClick() {
         throw Rtl::EFCreateError(Rtl::Format(QStringLiteral("Cannot create file \"%s\". %s"),
                                              {target, out.errorString()}));
     out.close();
-    if (Dialogs::MessageBox(QStringLiteral("Документ успешно сохранен. Открыть?"),
-                            QStringLiteral("Открыть?"), MsgIcon::Question, MsgButtons::YesNo,
-                            this) == MsgResult::Yes)
-        Platform::TShellOpen::Open(QUrl::fromLocalFile(target));
+    Forms::OfferToOpen(QStringLiteral("Документ успешно сохранен. Открыть?"), target, this);
 }
 
 void TFormAssignedDocuments::bnDelClick() {

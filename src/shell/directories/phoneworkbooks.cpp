@@ -8,9 +8,9 @@
 #include "forms/progress.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
-#include "platform/os/shellopen.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
+#include "shell/openprompt.h"
 #include "storage/reestrphones.h"
 
 #include <QDate>
@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
 int qInitResources_directories();
 
@@ -109,10 +108,7 @@ QString AskSource(QWidget *owner, const QString &proposed) {
 }
 
 void OfferToOpen(const QString &target, QWidget *owner) {
-    if (Dialogs::MessageBox(QStringLiteral("Отчет успешно сформирован. Открыть?"),
-                            QStringLiteral("Открыть?"), MsgIcon::Question, MsgButtons::YesNo,
-                            owner) == MsgResult::Yes)
-        Platform::TShellOpen::Open(QUrl::fromLocalFile(target));
+    Forms::OfferToOpen(QStringLiteral("Отчет успешно сформирован. Открыть?"), target, owner);
 }
 
 void SetExportOptions(TAdvGridExcelIO &io) {
