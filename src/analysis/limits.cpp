@@ -3,6 +3,7 @@
 #include "analysis/calclimits/calculators.h"
 #include "core/txexception.h"
 #include "platform/db/query.h"
+#include "platform/rtl/outsidetext.h"
 
 namespace Korimo::Classes::CalcPhoneSvod {
 
@@ -113,7 +114,8 @@ std::unique_ptr<CalcLimits::TCalcLimit> TLimits::CreateClassCalcLimit(const QStr
         return std::make_unique<TCalcLimit_ServicesByMoney>();
     if (t == QLatin1String("V"))
         return std::make_unique<TCalcLimit_ServicesByVolume>();
-    throw TxException::CreateFmt(QStringLiteral("Не удалось распознать лимит типа \"%s\""), {t},
+    throw TxException::CreateFmt(QStringLiteral("Не удалось распознать лимит типа \"%s\""),
+                                 {Rtl::OutsideText(t)},
                                  {QStringLiteral("{9E632D88-B8C7-41C8-AF18-35EF376E5802}")});
 }
 

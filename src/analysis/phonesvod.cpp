@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/db/query.h"
+#include "platform/rtl/outsidetext.h"
 #include "storage/reestrphonetype.h"
 
 #include <QCoreApplication>
@@ -417,9 +418,10 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         FCalcLimit.reset();
         FCalculated = true;
     } catch (const std::exception &e) {
-        throw TxException::CreateFmt(
-            QStringLiteral("Ошибка при расчете лимита для номера %s "), {PhoneNum},
-            {QStringLiteral("{BA385ED3-B506-4778-B0D4-5871D662DE87}")}, &e);
+        throw TxException::CreateFmt(QStringLiteral("Ошибка при расчете лимита для номера %s "),
+                                     {Rtl::OutsideText(PhoneNum)},
+                                     {QStringLiteral("{BA385ED3-B506-4778-B0D4-5871D662DE87}")},
+                                     &e);
     }
 }
 
@@ -778,7 +780,7 @@ void TPhoneSvod::CalcLimit_SetLimits() {
             request.AddInt(P::limit_Internet, l.limit_volume_Internet);
         } else {
             throw TxException::CreateFmt(
-                QStringLiteral("Не удалось распознать лимит типа \"%s\""), {t},
+                QStringLiteral("Не удалось распознать лимит типа \"%s\""), {Rtl::OutsideText(t)},
                 {QStringLiteral("{F0D97D72-EC80-42D6-85D8-CA2238ED0590}")});
         }
         request.AddString(P::ID, CommonMethods::NewGuid());

@@ -1,6 +1,7 @@
 #include "analysis/phonesvodcollection.h"
 
 #include "core/txexception.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <QHash>
 
@@ -17,8 +18,8 @@ int TPhoneSvodCollection::Add(std::unique_ptr<TPhoneSvod> &PhoneSvod) {
                           {QStringLiteral("{9CD980A5-7C13-4A71-9248-258878C5C8CA}")});
     if (GetSvodByID(id))
         throw TxException::CreateFmt(
-            QStringLiteral("Свод с идентификатором \"%s\" уже существует в коллекции!"), {id},
-            {QStringLiteral("{51329307-5F7A-4FF8-81C5-46C7BD1CC316}")});
+            QStringLiteral("Свод с идентификатором \"%s\" уже существует в коллекции!"),
+            {Rtl::OutsideText(id)}, {QStringLiteral("{51329307-5F7A-4FF8-81C5-46C7BD1CC316}")});
     if (2 * (FItems.size() + 1) > FSlots.size())
         Rehash(std::max<size_t>(16, 2 * FSlots.size()));
     TPhoneSvod *added = PhoneSvod.get();

@@ -41,17 +41,11 @@ TxException::TxException(const QString &msg, const QStringList &guids,
 
 TxException TxException::CreateFmt(const QString &msg, const QList<Rtl::TVarRec> &args,
                                    const QStringList &guids, const std::exception *inner) {
-    // Text arguments (a file's field, a name) go in as Rtl::OutsideText cuts them, so that no
-    // message grows with what a file holds.
-    QList<Rtl::TVarRec> cut;
-    cut.reserve(args.size());
-    for (const Rtl::TVarRec &a : args)
-        cut << (a.kind() == Rtl::TVarRec::Kind::String
-                    ? Rtl::TVarRec(Rtl::OutsideText(a.toString()))
-                    : a);
+    // The arguments go in whole: a caller cuts a text from outside (a file's field, a name)
+    // with Rtl::OutsideText, and the program's own texts (an inner message) stay uncut.
     QString text;
     try {
-        text = Rtl::Format(msg, cut);
+        text = Rtl::Format(msg, args);
     } catch (const Rtl::Exception &e) {
         // A format that does not fit its arguments must not hide the error being raised.
         text = msg + CRLF + e.Message();

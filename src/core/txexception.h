@@ -22,6 +22,7 @@ public:
     TxException(const QString &msg, const QStringList &guids, const std::exception &inner);
 
     // Formats msg with args by Rtl::Format (process-wide settings), then as the constructor.
+    // The arguments go in whole: a text from outside is cut by the caller (Rtl::OutsideText).
     static TxException CreateFmt(const QString &msg, const QList<Rtl::TVarRec> &args,
                                  const QStringList &guids, const std::exception *inner = nullptr);
 

@@ -20,11 +20,9 @@ void ShowWithoutFileName(int Line, const std::exception &e) {
 }
 
 void Raise(const QString &FileName, int Line, const std::exception &e, const QString &guid) {
-    // The exception appends the inner message after a line break of its own, so the
-    // prefix gives up its final one: the text reads prefix, then the message, once.
-    QString prefix = TCustomLoader::LoadErrorText(FileName, Line);
-    prefix.chop(2);
-    throw TxException(prefix, {guid}, e);
+    // The text of the load-error box; wrapping e then appends its message once more.
+    throw TxException(TCustomLoader::LoadErrorText(FileName, Line) + Rtl::ExceptionMessage(e),
+                      {guid}, e);
 }
 
 } // namespace Korimo::Loaders::LoadErrors

@@ -14,7 +14,8 @@ QString TextWithoutFileName(int Line);
 void ShowWithoutFileName(int Line, const std::exception &e);
 
 // Raises a TxException whose text is TCustomLoader::LoadErrorText(FileName, Line) followed
-// by the message of e, with e as the inner exception; guid names the reader's raise site.
+// by the message of e, with e as the inner exception (whose message the exception appends
+// after it again); guid names the reader's raise site.
 [[noreturn]] void Raise(const QString &FileName, int Line, const std::exception &e,
                         const QString &guid);
 

@@ -2,6 +2,7 @@
 
 #include "core/txexception.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <QSet>
 
@@ -53,7 +54,8 @@ void TLoadersCollection::TestNames() const {
             throw TxException::CreateFmt(
                 QStringLiteral("Ошибка при тестировании списка загрузчиков: Индекс: %d, "
                                "Название: %s: %s"),
-                {int(i), loader->GetLoaderName(), loader->GetFileExt()},
+                {int(i), Rtl::OutsideText(loader->GetLoaderName()),
+                 Rtl::OutsideText(loader->GetFileExt())},
                 {QStringLiteral("{D4D05DCD-8A23-4E39-9A8D-0839D3F51600}")}, &e);
         }
     }
@@ -78,7 +80,7 @@ void TLoadersCollection::GetLoadersFromGroup(const QString &GroupName,
     }
     if (!found)
         throw TxException::CreateFmt(QStringLiteral("Группа загрузчиков \"%s\" не найдена!"),
-                                     {GroupName},
+                                     {Rtl::OutsideText(GroupName)},
                                      {QStringLiteral("{186C007D-D460-4593-8FC4-6DE9601C52B8}")});
 }
 

@@ -16,6 +16,7 @@
 #include "platform/os/shellopen.h"
 #include "platform/pascal/engine.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "reports/svodreport.h"
 #include "reports/upsi_tromyadvstringgrid.h"
@@ -370,7 +371,7 @@ void TSvodCustomReports::SaveCustomReportScript() {
     }
     if (!found)
         throw TxException::CreateFmt(QStringLiteral("Отчет \"%s\" в базе данных не найден!"),
-                                     {FCurrentCustomReportName},
+                                     {Rtl::OutsideText(FCurrentCustomReportName)},
                                      {QStringLiteral("{D5816B3E-27F9-4C0A-B6E4-8A3F1D92C765}")});
     ScriptEditor->SetModified(false);
     bnScriptSave->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "core/txexception.h"
 #include "platform/rtl/exception.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ QString TFileBasedAssignedDocumentsModel::CheckedPath(const QString &DocumentNam
                           {QStringLiteral("{775CBFB1-5AC2-4A6E-B7BD-0C20BAECB267}")});
     if (!IsValidDocumentName(DocumentName))
         throw TxException::CreateFmt(QStringLiteral("Недопустимое имя документа \"%s\""),
-                                     {DocumentName},
+                                     {Rtl::OutsideText(DocumentName)},
                                      {QStringLiteral("{3E5D1A2B-7C94-4F08-A6B3-9D2E8C17F450}")});
     return FCurrentObjectDocumentsDir + DocumentName;
 }
@@ -129,7 +130,8 @@ TFileBasedAssignedDocumentsModel::LoadDocumentFromStorage(const QString &Documen
                                                           QIODevice &Stream) {
     const QString path = CheckedPath(DocumentName);
     if (!QFileInfo(path).isFile())
-        throw TxException::CreateFmt(QStringLiteral("Файл \"%s\" не найден"), {path},
+        throw TxException::CreateFmt(QStringLiteral("Файл \"%s\" не найден"),
+                                     {Rtl::OutsideText(path)},
                                      {QStringLiteral("{20FE3BC8-7CC4-480C-A888-32ACA0DC02A4}")});
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
@@ -151,7 +153,7 @@ TFileBasedAssignedDocumentsModel::DeleteDocumentFromStorage(const QString &Docum
         removed = QFile::remove(path);
     if (!removed)
         throw TxException::CreateFmt(QStringLiteral("Не удалось удалось удалить файл \"%s\"."),
-                                     {path},
+                                     {Rtl::OutsideText(path)},
                                      {QStringLiteral("{465FB146-A0FB-4B34-9B64-7FC4A373BC03}")});
     QDir dir(FCurrentObjectDocumentsDir);
     if (dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))

@@ -68,6 +68,12 @@ TEST(TxException, MessageComposition) {
          TxException::CreateFmt("%s: %.2f", {"x", 1.5}, {G2}, &level1),
          G2 + CRLF + "x: 1.50" + CRLF + G1 + CRLF + "C",
          {G1, G2}},
+        // A text of the program's own (here an inner message) goes in whole; callers cut
+        // only what comes from outside.
+        {"CreateFmt with a long text",
+         TxException::CreateFmt("Ошибка:\r\n%s", {QString(1000, QLatin1Char('c'))}, {G1}),
+         G1 + CRLF + "Ошибка:" + CRLF + QString(1000, QLatin1Char('c')),
+         {G1}},
         {"CreateFmt with a format that does not fit",
          TxException::CreateFmt("Месяц %d неправильный!", {"13"}, {G1}),
          G1 + CRLF + "Месяц %d неправильный!" + CRLF +

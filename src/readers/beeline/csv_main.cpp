@@ -1,6 +1,7 @@
 #include "readers/beeline/csv_main.h"
 
 #include "core/txexception.h"
+#include "platform/rtl/outsidetext.h"
 #include "readers/beeline/csv_abonplata.h"
 #include "readers/beeline/csv_var_1.h"
 #include "readers/beeline/csv_var_2.h"
@@ -48,7 +49,7 @@ void TLoader::LoadDetail(const QString &FileName) {
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
             QStringLiteral("Ошибка во время загрузки файла \"%s\".\r\nСообщение: %s"),
-            {FileName, Rtl::ExceptionMessage(e)},
+            {Rtl::OutsideText(FileName), Rtl::ExceptionMessage(e)},
             {QStringLiteral("{27F836DE-C98D-497F-B6D7-2C45CB890462}")}, &e);
     }
 }

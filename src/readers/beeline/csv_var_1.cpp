@@ -90,7 +90,7 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
             QStringLiteral("\\S+ (\\S+) (\\d{2}) \\d\\d:\\d\\d:\\d\\d \\S+ (\\d{4})"));
         if (!re.Exec(DateText))
             throw TxException::CreateFmt(
-                QStringLiteral("\"%s\" неверная дата"), {DateText},
+                QStringLiteral("\"%s\" неверная дата"), {Rtl::OutsideText(DateText)},
                 {QStringLiteral("{3D115722-B92C-43AA-AE13-D69E9A346226}")});
         date = re.Match(2) + QLatin1Char('.') + CommonMethods::StrToMonth(re.Match(1)) +
                QLatin1Char('.') + re.Match(3);
@@ -105,7 +105,7 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(result, value))
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
-                                     {DateText + QLatin1Char(' ') + TimeText},
+                                     {Rtl::OutsideText(DateText + QLatin1Char(' ') + TimeText)},
                                      {QStringLiteral("{098053B1-A253-4E56-A48A-D45154BC4BDC}")});
     return result;
 }

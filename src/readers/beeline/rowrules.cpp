@@ -8,6 +8,7 @@
 #include "import/textlines.h"
 #include "platform/excel/excelreader.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QFileInfo>
@@ -97,7 +98,7 @@ QString Unquote(const QString &Text) {
 
 QString ParseCallDateTime19(const QString &Text, const TDateTimeSites &Sites) {
     if (Text.size() != 19)
-        throw TxException::CreateFmt(Sites.Message, {Text}, {Sites.LengthGuid});
+        throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.LengthGuid});
     // Digits in every place taken are the result as they stand; other texts are read below.
     static constexpr int From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
     char16_t r[14];
@@ -112,7 +113,7 @@ QString ParseCallDateTime19(const QString &Text, const TDateTimeSites &Sites) {
                            Copy(Text, 12, 2) + Copy(Text, 15, 2) + Copy(Text, 18, 2);
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(result, value))
-        throw TxException::CreateFmt(Sites.Message, {Text}, {Sites.IntegerGuid});
+        throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.IntegerGuid});
     return result;
 }
 
@@ -123,11 +124,13 @@ quint32 ParseDuration8(const QString &Duration, const QString &Volume, const QSt
     if (Duration.isEmpty())
         return 0;
     if (Duration.size() != 8)
-        throw TxException::CreateFmt(DurationMessage, {Duration}, {Sites.LengthGuid});
+        throw TxException::CreateFmt(DurationMessage, {Rtl::OutsideText(Duration)},
+                                     {Sites.LengthGuid});
     int h = 0, m = 0, s = 0;
     if (!Rtl::TryStrToInt(Copy(Duration, 1, 2), h) || !Rtl::TryStrToInt(Copy(Duration, 4, 2), m) ||
         !Rtl::TryStrToInt(Copy(Duration, 7, 2), s))
-        throw TxException::CreateFmt(DurationMessage, {Duration}, {Sites.NumberGuid});
+        throw TxException::CreateFmt(DurationMessage, {Rtl::OutsideText(Duration)},
+                                     {Sites.NumberGuid});
     return quint32(h * 3600 + m * 60 + s);
 }
 

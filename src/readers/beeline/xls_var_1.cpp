@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/excelmatrix.h"
 #include "core/txexception.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
 
@@ -39,7 +40,8 @@ quint32 ParseDuration(const QString &Text) {
     try {
         if (Text.size() != 8)
             throw TxException::CreateFmt(
-                QStringLiteral("Длительность звонка должна иметь вид чч:мм:сс: %s"), {Text},
+                QStringLiteral("Длительность звонка должна иметь вид чч:мм:сс: %s"),
+                {Rtl::OutsideText(Text)},
                 {QStringLiteral("{57AE6625-619D-4FE4-BF21-88DFE8480A47}")});
         return quint32(Rtl::StrToInt(Text.mid(0, 2)) * 3600 + Rtl::StrToInt(Text.mid(3, 2)) * 60 +
                        Rtl::StrToInt(Text.mid(6, 2)));

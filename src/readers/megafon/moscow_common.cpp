@@ -47,14 +47,14 @@ QString TLineWindow::ReadNext() {
             const QString line = FText.Decode(raw);
             return Recoding::HoldsUtf8Cyrillic(line) ? Recoding::FromUtf8(line) : line;
         }
-    case TRecoding::DecodeIfNeed:
-        if (encoding == TextEncoding::Windows1251)
-            return holds('\xD0', '\xD0') ? Recoding::FromUtf8(raw, encoding) : FText.Decode(raw);
-        return CommonMethods::UTF8DecodeIfNeed(FText.Decode(raw));
     case TRecoding::None:
         break;
     }
     return FText.Decode(raw);
+}
+
+QString FromUtf8IfCyrillic(const QString &Text) {
+    return Recoding::HoldsUtf8Cyrillic(Text) ? Recoding::FromUtf8(Text) : Text;
 }
 
 namespace Scan {

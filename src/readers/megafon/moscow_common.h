@@ -19,7 +19,6 @@ public:
     enum class TRecoding {
         EachLine,      // every line recoded from UTF-8 by itself
         CyrillicLines, // only the lines holding "Р" or "С"
-        DecodeIfNeed,  // CommonMethods::UTF8DecodeIfNeed of every line
         None,          // as read
     };
     static constexpr qsizetype Span = 64;
@@ -41,6 +40,10 @@ private:
     QString FLines[Span];
     QString FEmpty;
 };
+
+// A text read in Windows-1251 from UTF-8 bytes of Cyrillic letters ("Р" or "С" among its
+// characters), recoded from UTF-8; any other text as it is.
+QString FromUtf8IfCyrillic(const QString &Text);
 
 // The cell scans. Each gives the expression's group 1 of its first match in the line, or
 // false where the expression does not match.

@@ -40,7 +40,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 ++i;
                 continue;
             }
-            phone = CommonMethods::UTF8DecodeIfNeed(group);
+            phone = Moscow::FromUtf8IfCyrillic(group);
             // A charge block: amounts one or two lines below the number, three below, maybe
             // four below, and the total 23 below.
             const bool charges = (Scan::Amount(lines.Line(i + 1), first) ||
@@ -70,11 +70,11 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!Scan::Date(lines.Line(i), false, group))
                 continue;
             Moscow::ReadDatedRow(lines, i, row);
-            row.Number = CommonMethods::UTF8DecodeIfNeed(row.Number);
-            row.ZoneVTK = CommonMethods::UTF8DecodeIfNeed(row.ZoneVTK);
-            row.ZonePC = CommonMethods::UTF8DecodeIfNeed(row.ZonePC);
-            row.Service = CommonMethods::UTF8DecodeIfNeed(row.Service);
-            row.Quantity = CommonMethods::UTF8DecodeIfNeed(row.Quantity);
+            row.Number = Moscow::FromUtf8IfCyrillic(row.Number);
+            row.ZoneVTK = Moscow::FromUtf8IfCyrillic(row.ZoneVTK);
+            row.ZonePC = Moscow::FromUtf8IfCyrillic(row.ZonePC);
+            row.Service = Moscow::FromUtf8IfCyrillic(row.Service);
+            row.Quantity = Moscow::FromUtf8IfCyrillic(row.Quantity);
             Moscow::FillDatedRow(rec, phone, row);
             SetLoadPercent(LinePercent(i, count));
             LoadCallBack(&rec, LoadPercent());

@@ -30,7 +30,7 @@ void TLoader::LoadDetail(const QString &FileName) {
     SetSeparators('.', ':', '.');
     qsizetype i = 0;
     try {
-        TLineWindow lines(text, 101, TLineWindow::TRecoding::DecodeIfNeed);
+        TLineWindow lines(text, 101, TLineWindow::TRecoding::CyrillicLines);
         const qsizetype count = lines.Count();
         // The charges by the position of their cell, in the order they are tried; a "." of a
         // marker stands for any character.

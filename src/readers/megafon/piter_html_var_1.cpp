@@ -815,8 +815,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             // 5. The charges section.
             if (!charges && chargesNeeds.indexIn(line) >= 0)
                 charges = true;
+            // A total row is never a charge row, though charge row 1 also matches it.
+            const bool total = row && mayBeTotal(line) && totalRow.Exec(line);
             // 6. Charge rows.
-            if (row && !call && charges) {
+            if (row && !call && !total && charges) {
                 for (Platform::TRegExpr &re : chargeRows) {
                     if (!re.Exec(line))
                         continue;
@@ -835,7 +837,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 }
             }
             // 7. The total row (either decimal separator).
-            if (row && mayBeTotal(line) && totalRow.Exec(line))
+            if (total)
                 sums.Add(totalRow.Match(1), CommonMethods::MyStrToCurr(totalRow.Match(8)));
             ++i;
             return true;

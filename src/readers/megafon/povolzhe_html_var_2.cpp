@@ -161,11 +161,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!IsRowStart(line))
                 continue;
             rec.Clear();
-            // The row's lines up to its end; they stay to be read as lines of their own.
+            // The row's lines up to its end, or up to the next row's start when its end is
+            // missing; they stay to be read as lines of their own.
             row.resize(0);
             row.append(line);
             QString next;
-            for (std::size_t k = 0; lines.Peek(k, next) && !IsRowEnd(next); ++k)
+            for (std::size_t k = 0; lines.Peek(k, next) && !IsRowEnd(next) && !IsRowStart(next);
+                 ++k)
                 row.append(next);
             SplitCells(row, cells);
             if (cells.size() != 9)

@@ -12,6 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/plainfields.h"
 
@@ -477,7 +478,7 @@ qint64 TMtsHtmlLoader::ParseTrafficVolume(const QString &text) const {
         return (number(p < 0 ? QString() : t.left(p)) * qint64(1024)).Trunc();
     } catch (const std::exception &) {
         throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
-                                     {text}, {FVariant.GuidVolume});
+                                     {Rtl::OutsideText(text)}, {FVariant.GuidVolume});
     }
 }
 
@@ -489,7 +490,8 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
         d.prepend(QLatin1Char('0'));
     if (d.size() + t.size() != 18)
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                     {d + QLatin1Char(' ') + t}, {FVariant.GuidDateLength});
+                                     {Rtl::OutsideText(d + QLatin1Char(' ') + t)},
+                                     {FVariant.GuidDateLength});
     QString result;
     bool digits = d.size() == 10 && t.size() == 8;
     if (digits) {
@@ -509,7 +511,8 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
     }
     if (!digits && !IsNumber64(result))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                     {d + QLatin1Char(' ') + t}, {FVariant.GuidDateNumber});
+                                     {Rtl::OutsideText(d + QLatin1Char(' ') + t)},
+                                     {FVariant.GuidDateNumber});
     return result;
 }
 
@@ -1369,7 +1372,7 @@ void TMtsHtmlLoader::LoadDetail(const QString &FileName) {
         if (FVariant.RaiseOnError)
             throw TxException::CreateFmt(
                 QStringLiteral("Ошибка во время загрузки файла \"%s\", строка %d:"),
-                {FileName, int(r + 1)}, {FVariant.GuidLoad}, &e);
+                {Rtl::OutsideText(FileName), int(r + 1)}, {FVariant.GuidLoad}, &e);
         ShowLoadError(FileName, int(r + 1), e);
     }
 }

@@ -7,6 +7,7 @@
 #include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/xml/saxparse.h"
 #include "platform/xml/xmlsubtrees.h"
@@ -101,7 +102,7 @@ QString TLoader::ParseCallDateTime(const QString &Date, const QString &Time) {
             return result;
     }
     throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                 {Date + QLatin1Char(' ') + Time},
+                                 {Rtl::OutsideText(Date + QLatin1Char(' ') + Time)},
                                  {QStringLiteral("{F2FD1E65-8DDC-48AF-B5A4-C555B16D5EB6}")});
 }
 
@@ -148,7 +149,8 @@ quint32 TLoader::ParseTrafficVolume(const QString &W) {
     number.remove(QLatin1Char(' '));
     double v = 0;
     if (!Rtl::TryStrToFloat(number, v) || !std::isfinite(v) || v < 0 || v * factor >= 4294967296.0)
-        throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""), {W},
+        throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
+                                     {Rtl::OutsideText(W)},
                                      {QStringLiteral("{0CA31F6D-C46D-4B57-A807-E38E11AB69CE}")});
     return quint32(std::trunc(v * factor));
 }
@@ -912,7 +914,8 @@ void TLoader::DetailRow(const TRowCells &Row, QString &phone) {
         if (i + 9 >= n)
             throw TxException::CreateFmt(
                 QStringLiteral("Строка звонка от %s содержит меньше десяти ячеек"),
-                {cell.FirstText()}, {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
+                {Rtl::OutsideText(cell.FirstText())},
+                {QStringLiteral("{DB32D130-BA60-42A5-9F1D-DBE75A42E341}")});
         const size_t cost = i + 10 < n ? 11 : 10;
 
         // Every field is assigned below, so the strings keep their buffers from call to call.

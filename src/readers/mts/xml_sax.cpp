@@ -8,6 +8,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/mts/common.h"
 #include "readers/plainfields.h"
@@ -182,13 +183,15 @@ QString TLoader::ParseCallDateTime(const QString &d, const QString &t) {
             text.insert(11, QLatin1Char('0'));
     }
     if (text.size() != 19)
-        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"), {text},
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {Rtl::OutsideText(text)},
                                      {QStringLiteral("{1DA4B2F2-28FF-49CB-9865-6E88AA0E168F}")});
     const QString result = text.mid(6, 4) + text.mid(3, 2) + text.mid(0, 2) + text.mid(11, 2) +
                            text.mid(14, 2) + text.mid(17, 2);
     qint64 n = 0;
     if (!Rtl::TryStrToInt64(result, n))
-        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"), {text},
+        throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                     {Rtl::OutsideText(text)},
                                      {QStringLiteral("{A24F9301-38F7-44CB-ADC1-29470B541D99}")});
     return result;
 }
@@ -216,8 +219,8 @@ quint32 TLoader::ParseDuration(const QString &du) {
     static const QRegularExpression minutesSeconds(QStringLiteral("^(\\d+):(\\d\\d)$"));
     const auto fail = [&]() {
         return TxException::CreateFmt(
-            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""), {text},
-            {QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}")});
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(text)}, {QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}")});
     };
     const qsizetype colons = text.count(QLatin1Char(':'));
     if (colons > 0) {
@@ -253,7 +256,7 @@ quint32 TLoader::ParseTrafficVolume(const QString &du) {
     if (!Rtl::TryStrToFloat(text.trimmed(), v, fs) || !std::isfinite(v) || v < 0 ||
         v * 1024 >= 4294967296.0)
         throw TxException::CreateFmt(QStringLiteral("%s - неправильное значение \"Килобайт\""),
-                                     {text},
+                                     {Rtl::OutsideText(text)},
                                      {QStringLiteral("{77CA3BE2-8283-4CD3-8D91-43A3B02529C7}")});
     return quint32(std::trunc(v * 1024));
 }
@@ -358,7 +361,8 @@ bool TLoader::HandleSaxEvent(int Kind, const void *Record) {
                 throw TxException::CreateFmt(
                     QStringLiteral("Вложенность элементов XML документа больше %d уровня "
                                    "(элемент \"%s\")"),
-                    {MaxLevel + 1, QString::fromUtf8(rec.Element->LocalNameUtf8())},
+                    {MaxLevel + 1,
+                     Rtl::OutsideText(QString::fromUtf8(rec.Element->LocalNameUtf8()))},
                     {QStringLiteral("{D2BFC47E-767F-40D3-8F5F-9A3BF27392A6}")});
             ++FCurrentElementLevel;
             TChainEntry &entry = FElementsChain[size_t(FCurrentElementLevel)];

@@ -1,11 +1,15 @@
 #include "readers/other/dbfloading.h"
 
 #include "core/commonmethods.h"
+#include "core/txexception.h"
 #include "import/codepagetranslation.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/outsidetext.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <limits>
 
 namespace Korimo::Loaders::Other::DbfLoading {
 
@@ -25,6 +29,14 @@ std::unique_ptr<DbfTable::TDbfTable> OpenTable(const QString &FileName,
     }
     return std::make_unique<DbfTable::TDbfTable>(FileName, DecimalCharacter, DbfTable::ltTrueFalse,
                                                  DbfTable::dfYYYYMMDD);
+}
+
+quint32 DurationInRange(qint64 Seconds, const QString &Text, const QString &Guid) {
+    if (Seconds < 0 || Seconds > qint64(std::numeric_limits<quint32>::max()))
+        throw Korimo::Classes::Exceptions::TxException::CreateFmt(
+            QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+            {Rtl::OutsideText(Text)}, {Guid});
+    return quint32(Seconds);
 }
 
 QString PlainField(DbfTable::TDbfTable &Table, qint64 RecordNumber, int FieldNumber) {

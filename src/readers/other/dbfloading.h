@@ -22,6 +22,10 @@ QString CyrillicField(DbfTable::TDbfTable &Table, qint64 RecordNumber, int Field
 // The text of a DOS Cyrillic field in Windows-1251.
 QString FromDos(const QString &Text);
 
+// Seconds as a call's duration; outside 0 .. 4294967295 TxException "%s - неправильное
+// значение "Продолжительность звонка"" with Text (cut) from Guid.
+quint32 DurationInRange(qint64 Seconds, const QString &Text, const QString &Guid);
+
 // The whole part of RecordNumber / Count * 100.
 int RecordPercent(qint64 RecordNumber, qint64 Count);
 

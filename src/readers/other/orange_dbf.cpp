@@ -50,12 +50,14 @@ int DurationPart(const QString &Text, qsizetype From) {
     return Rtl::StrToInt(Text.mid(From, 2));
 }
 
-// "hh:mm:ss" in seconds.
+// "hh:mm:ss" in seconds; a negative part is no duration.
 quint32 ParseDuration(const QString &Text) {
     const int hours = DurationPart(Text, 0);
     const int minutes = DurationPart(Text, 3);
     const int seconds = DurationPart(Text, 6);
-    return quint32(hours * 3600 + minutes * 60 + seconds);
+    const bool negative = hours < 0 || minutes < 0 || seconds < 0;
+    return DurationInRange(negative ? -1 : hours * 3600 + minutes * 60 + seconds, Text,
+                           QStringLiteral("{6E93911F-683B-4C7F-8AD5-C73F18DB7F78}"));
 }
 
 // Reads a field whose value is not used, for its errors only: a Character field, once its

@@ -43,7 +43,8 @@ quint32 ParseDuration(const QString &Minutes) {
     const double seconds = Rtl::StrToFloat(Minutes) * 60;
     if (!(std::fabs(seconds) < 9223372036854775808.0))
         throw Rtl::EInvalidOp(QStringLiteral("Invalid floating point operation"));
-    return quint32(qint64(std::trunc(seconds)));
+    return DurationInRange(qint64(std::trunc(seconds)), Minutes,
+                           QStringLiteral("{9FCAA76B-CD66-4AD9-BC64-6E047315D06F}"));
 }
 
 QString ServiceToServicePrep(const QString &) {

@@ -168,8 +168,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern layoutA(RowExpression(TRowLayout::A));
         TLinePattern layoutB(RowExpression(TRowLayout::B));
         TLinePattern layoutC(RowExpression(TRowLayout::C));
-        // Only a line with the words can match the header or the total.
-        const QString headerWords = QStringLiteral("абонент Тел. ");
+        // Only a line with the words can match the header or the total (the header's "."
+        // is any character).
+        const QString headerWords = QStringLiteral("абонент Тел");
         const QString totalWords = QStringLiteral("Всего по абоненту:<");
         // A line reaches a layout only when it holds the layout's marks (LayoutsOf).
         for (TLinePattern *layout : {&layoutA, &layoutB, &layoutC})

@@ -73,10 +73,24 @@ template <std::size_t N> bool HasAny(const QStringMatcher (&ms)[N], const QStrin
     return false;
 }
 
-// The phone of a header: the text after the marker up to a "$", trimmed; nine characters get
-// the leading "0".
+// The number a header names: the text after the marker up to a "$", without the blanks,
+// commas and quotes of the line's layout around it.
+QString HeaderText(const QString &Line, const QString &Marker) {
+    const QString text = R::TextBetween(Line + Dollar, Marker, Dollar);
+    const auto separator = [](QChar c) {
+        return c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"');
+    };
+    qsizetype from = 0, to = text.size();
+    while (from < to && separator(text[from]))
+        ++from;
+    while (to > from && separator(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The phone of a header; nine characters get the leading "0".
 QString HeaderPhone(const QString &Line, const QString &Marker) {
-    QString phone = CommonMethods::Trim(R::TextBetween(Line + Dollar, Marker, Dollar));
+    QString phone = HeaderText(Line, Marker);
     if (phone.size() == 9)
         phone.prepend(QLatin1Char('0'));
     return phone;
@@ -149,9 +163,7 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
                 tookPhone = tookPhone || !phone.isEmpty();
             }
             if (contractNo && !phoneNumber && !tookPhone)
-                phone = FVariant.ContractPrefix +
-                        CommonMethods::Trim(
-                            R::TextBetween(line + Dollar, QStringLiteral("Контракт №"), Dollar));
+                phone = FVariant.ContractPrefix + HeaderText(line, QStringLiteral("Контракт №"));
         }
 
         const auto charge = [&](const QString &servicePrep) {

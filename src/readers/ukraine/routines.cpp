@@ -72,8 +72,8 @@ quint32 DigitsValue(QStringView digits, const QString &Text, const QString &Guid
         v = v * 10 + quint64(c.unicode() - '0');
         if (v > std::numeric_limits<quint32>::max())
             throw TxException::CreateFmt(
-                QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""), {Text},
-                {Guid});
+                QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+                {Rtl::OutsideText(Text)}, {Guid});
     }
     return quint32(v);
 }
@@ -172,17 +172,18 @@ bool CutCallTime(const QChar *const (&from)[6], QString &result) {
 
 QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
     if (Date.size() != 10)
-        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"), {Date.toString()},
-                                     {Sites.DateGuid});
+        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"),
+                                     {Rtl::OutsideText(Date)}, {Sites.DateGuid});
     if (Time.size() != 8)
-        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверное время"), {Time.toString()},
-                                     {Sites.TimeGuid});
+        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверное время"),
+                                     {Rtl::OutsideText(Time)}, {Sites.TimeGuid});
     const QChar *d = Date.data(), *t = Time.data();
     QString result;
     if (!CutCallTime({d + 6, d + 3, d, t, t + 3, t + 6}, result))
-        throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
-                                     {Date.toString() + QLatin1Char(' ') + Time.toString()},
-                                     {Sites.NumberGuid});
+        throw TxException::CreateFmt(
+            QStringLiteral("\"%s\" неверная дата и время"),
+            {Rtl::OutsideText(Date.toString() + QLatin1Char(' ') + Time.toString())},
+            {Sites.NumberGuid});
     return result;
 }
 
@@ -319,7 +320,8 @@ quint32 MtsParseTrafficVolume(const QString &Text) {
             throw TxException::CreateFmt(
                 QStringLiteral("Объем трафика \"%s\" не умещается в поле длительности "
                                "(от 0 до 4294967295 байт)"),
-                {Text}, {QStringLiteral("{CDE54CA0-6201-400A-A114-DBB1A839DF4F}")});
+                {Rtl::OutsideText(Text)},
+                {QStringLiteral("{CDE54CA0-6201-400A-A114-DBB1A839DF4F}")});
         return quint32(bytes);
     }
     return 0;
@@ -379,11 +381,40 @@ bool MatchKievstarTxtTotal(QStringView Line, QStringView &Amount) {
     return false;
 }
 
+namespace {
+
+// Where Marker, whose "." stands for any character (a surrogate pair is one), first occurs
+// in Line: the end of that occurrence, -1 when nowhere.
+qsizetype MarkerEnd(QStringView Line, QStringView Marker) {
+    const qsizetype n = Line.size();
+    const auto endAt = [&](qsizetype p) {
+        for (const QChar m : Marker) {
+            if (p >= n)
+                return qsizetype(-1);
+            if (m == QLatin1Char('.'))
+                p += Line[p].isHighSurrogate() && p + 1 < n && Line[p + 1].isLowSurrogate() ? 2 : 1;
+            else if (Line[p++] != m)
+                return qsizetype(-1);
+        }
+        return p;
+    };
+    if (Marker.isEmpty())
+        return 0;
+    const bool anyFirst = Marker[0] == QLatin1Char('.');
+    for (qsizetype p = anyFirst ? 0 : FindChar(Line, Marker[0].unicode()); p >= 0 && p < n;
+         p = anyFirst ? p + 1 : FindChar(Line, Marker[0].unicode(), p + 1))
+        if (const qsizetype end = endAt(p); end >= 0)
+            return end;
+    return -1;
+}
+
+} // namespace
+
 bool MatchDigitsAfter(QStringView Line, QStringView Marker, QStringView &Digits) {
-    const qsizetype at = FindText(Line, Marker);
-    if (at < 0)
+    const qsizetype end = MarkerEnd(Line, Marker);
+    if (end < 0)
         return false;
-    const qsizetype i = FirstDigit(Line, at + Marker.size());
+    const qsizetype i = FirstDigit(Line, end);
     if (i < 0)
         return false;
     Digits = Line.sliced(i, DigitsEnd(Line, i) - i);
@@ -431,17 +462,17 @@ quint32 WholeDuration(QStringView Text, const QString &Guid) {
     if (v < 0 || v > qint64(std::numeric_limits<quint32>::max()))
         throw TxException::CreateFmt(
             QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-            {Text.toString()}, {Guid});
+            {Rtl::OutsideText(Text)}, {Guid});
     return quint32(v);
 }
 
 QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites) {
     if (Text.size() != 19)
-        throw TxException::CreateFmt(Sites.Message, {Text.toString()}, {Sites.LengthGuid});
+        throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.LengthGuid});
     const QChar *c = Text.data();
     QString result;
     if (!CutCallTime({c + 6, c + 3, c, c + 11, c + 14, c + 17}, result))
-        throw TxException::CreateFmt(Sites.Message, {Text.toString()}, {Sites.NumberGuid});
+        throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.NumberGuid});
     return result;
 }
 
@@ -477,8 +508,8 @@ quint32 LifeParseDuration(const QString &Text) {
     if (Rtl::TryStrToInt64(Text, whole)) {
         if (whole < 0 || whole > qint64(std::numeric_limits<quint32>::max()))
             throw TxException::CreateFmt(
-                QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""), {Text},
-                {rangeGuid});
+                QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+                {Rtl::OutsideText(Text)}, {rangeGuid});
         return quint32(whole);
     }
     // 2. "(\d+).*?:.*?(\d+)": the first run of digits, the first ":" after it and the first
@@ -502,7 +533,7 @@ quint32 LifeParseDuration(const QString &Text) {
             if (seconds > std::numeric_limits<quint32>::max())
                 throw TxException::CreateFmt(
                     QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
-                    {Text}, {rangeGuid});
+                    {Rtl::OutsideText(Text)}, {rangeGuid});
             return quint32(seconds);
         }
     }
@@ -520,8 +551,8 @@ quint32 LifeParseDuration(const QString &Text) {
             std::nearbyint(Rtl::StrToFloat(Text.mid(from, k - from), point) * 1024.0);
         if (!(bytes >= 0 && bytes <= MaxDuration))
             throw TxException::CreateFmt(
-                QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""), {Text},
-                {rangeGuid});
+                QStringLiteral("%s - неправильное значение \"Продолжительность звонка\""),
+                {Rtl::OutsideText(Text)}, {rangeGuid});
         return quint32(bytes);
     }
     // 4. The leading decimal digits.

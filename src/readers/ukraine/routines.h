@@ -68,13 +68,27 @@ bool LastAmount(QStringView Line, QStringView &Amount);
 // then the text before the first Before (when Before is not empty and occurs in the rest).
 QString TextBetween(const QString &Text, const QString &After, const QString &Before);
 
-// The call line split at every comma as a text is split into lines (a final empty field gives
-// no item): the number of items, the first ones (up to the array's size) in Items as they
-// stand in the line.
+// The call line split at every comma outside double quotes (a field in quotes keeps its
+// commas), as a text is split into lines (a final empty field gives no item): the number of
+// items, the first ones (up to the array's size) in Items as they stand in the line, quotes
+// included.
 template <std::size_t N> int SplitCallLine(QStringView Line, std::array<QStringView, N> &Items) {
     int count = 0;
+    // The first quote from the field's start on, so that the line is searched once.
+    qsizetype quote = FindChar(Line, u'"');
     for (qsizetype from = 0;;) {
-        const qsizetype comma = FindChar(Line, u',', from);
+        qsizetype comma = FindChar(Line, u',', from);
+        // A quoted part before the comma: the field ends at the first comma after its close.
+        while (quote >= 0 && (comma < 0 || quote < comma)) {
+            const qsizetype close = FindChar(Line, u'"', quote + 1);
+            if (close < 0) {
+                comma = quote = -1; // unclosed: the rest of the line
+                break;
+            }
+            if (comma >= 0 && comma < close)
+                comma = FindChar(Line, u',', close + 1);
+            quote = FindChar(Line, u'"', close + 1);
+        }
         const qsizetype end = comma < 0 ? Line.size() : comma;
         // A final empty field is no item.
         if (comma < 0 && end == from)
@@ -146,8 +160,8 @@ bool MatchKievstarTxtCall(QStringView Line, std::array<QStringView, 7> &Groups,
                           bool ClosedAtEnd = false);
 // "Всего по абоненту.*?Стоимость:.*?(\d+\.\d+)" searched in Line: Amount is group 1.
 bool MatchKievstarTxtTotal(QStringView Line, QStringView &Amount);
-// "<Marker>.*?(\d+)" searched in Line (the marker holds no expression characters): Digits is
-// group 1.
+// "<Marker>.*?(\d+)" searched in Line (a "." of the marker stands for any character; it holds
+// no other expression characters): Digits is group 1.
 bool MatchDigitsAfter(QStringView Line, QStringView Marker, QStringView &Digits);
 
 // Lower-cased: "gprs" INTERNET, "sms" or "mms" SMS, else CALL.

@@ -151,10 +151,13 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
     EXPECT_EQ(R::TextBetween(QStringLiteral("a: 1 $ b$"), QStringLiteral(":"), QStringLiteral("$")),
               QStringLiteral(" 1 "));
     std::array<QStringView, 4> items;
+    // A field in quotes keeps its commas; an unclosed quote takes the rest of the line.
     const QString line = QStringLiteral(",,\" a, b \",");
-    ASSERT_EQ(R::SplitCallLine(line, items), 4);
-    EXPECT_EQ(R::CallItem(items[2]), QStringLiteral("a"));
-    EXPECT_EQ(R::CallItem(items[3]), QStringLiteral("b"));
+    ASSERT_EQ(R::SplitCallLine(line, items), 3);
+    EXPECT_EQ(R::CallItem(items[2]), QStringLiteral("a, b"));
+    ASSERT_EQ(R::SplitCallLine(QStringLiteral("x\"1,5\"y,\"2,\"\",z"), items), 2);
+    EXPECT_EQ(R::CallItem(items[0]), QStringLiteral("x1,5y"));
+    EXPECT_EQ(R::CallItem(items[1]), QStringLiteral("2,,z"));
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,,"), items), 3);
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
 }
