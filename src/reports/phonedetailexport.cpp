@@ -119,9 +119,10 @@ void TPhoneDetailExport::bnExportClick() {
     if (!chosen)
         return;
     QString fileName = *chosen;
-    // The export pumps events: a close meanwhile waits for its end.
+    // The export pumps events: a close meanwhile stops it and waits for its end. A stopped
+    // workbook is not offered as a finished one.
     FHost.InBuild([&] {
-        if (ExportToExcel(fileName) && !FHost.CloseAsked())
+        if (ExportToExcel(fileName) && !FReport.Stopped() && !FHost.CloseAsked())
             ExportFiles::OfferToOpen(fileName, &FWindow);
     });
 }
@@ -142,9 +143,10 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
     Platform::TWorkbook::Discard(FileName);
     std::unique_ptr<IProgress> progress;
     try {
-        progress = FHost.Progress({QStringLiteral("Запись в Excel"),
-                                   QStringLiteral("Запись детализации в Excel"), nullptr,
-                                   QStringLiteral("Остановить формирование отчета?")});
+        FReport.StopFlag() = false;
+        progress = FHost.Progress(
+            {QStringLiteral("Запись в Excel"), QStringLiteral("Запись детализации в Excel"),
+             &FReport.StopFlag(), QStringLiteral("Остановить формирование отчета?")});
         const QList<TPhoneDetailExportSheet> sheets = FHost.Sheets();
         const int count = int(sheets.size());
         Platform::TWorkbook &book = Platform::TWorkbook::Open(FileName);
@@ -193,8 +195,8 @@ bool TPhoneDetailExport::ExportToExcel(QString &FileName) {
             }
             if (write)
                 io.XLSExport(book, s.Name, -1, 0, TInsertInSheet::InsertInSheet_Clear);
-            // A stop ends the export after a list sheet, but for the last one.
-            if (!form && n < count && FReport.Stopped()) {
+            // A stop ends the export after the sheet, but for the last one.
+            if (n < count && FReport.Stopped()) {
                 stopped = true;
                 break;
             }

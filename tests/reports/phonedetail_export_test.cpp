@@ -42,6 +42,20 @@ private:
     int FLimit;
 };
 
+// Stops the export when the progress names sheet Sheet ("n/16: ...").
+class TStopAtSheet : public TStopAt {
+public:
+    TStopAtSheet(bool *stop, int sheet) : TStopAt(stop, 0), FStop(stop), FSheet(sheet) {}
+    void Progress(int, int, const QString &Message, const QString &) override {
+        if (FStop && Message.startsWith(QStringLiteral("%1/").arg(FSheet)))
+            *FStop = true;
+    }
+
+private:
+    bool *FStop;
+    int FSheet;
+};
+
 const QStringList ReportSheets = {
     "Информация о телефоне",
     "Сводный отчет",
@@ -368,19 +382,43 @@ TEST(PhoneDetailExportSheets, TheSheetKindChoosesHowItIsWritten) {
     EXPECT_EQ(listSheet.LastRow, 2); // cut to the limit
 }
 
-TEST_P(TPhoneDetailExportTest, AfterAStoppedBuildOnlyTheFirstThreeSheetsAreWritten) {
+// The export has the stop of the build: a stop ends it after the sheet being written, and
+// the workbook is not offered as finished; a build stopped before does not cut the export.
+TEST_P(TPhoneDetailExportTest, TheStopEndsTheExportAfterItsSheet) {
     MakeDetail(ExportCalls());
     BuildSvods();
-    TfrmPhoneDetail &w = NewWindow(ProgressBy([](const Korimo::Classes::Common::TProgressStart &s) {
-        return std::unique_ptr<Korimo::Classes::Common::IProgress>(
-            std::make_unique<TStopAt>(s.VarStop, 2));
-    }));
+    int stopAt = 0; // the sheet during which the export is stopped
+    TfrmPhoneDetail &w =
+        NewWindow(ProgressBy([&stopAt](const Korimo::Classes::Common::TProgressStart &s) {
+            if (s.Caption == QStringLiteral("Запись в Excel"))
+                return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+                    std::make_unique<TStopAtSheet>(s.VarStop, stopAt));
+            return std::unique_ptr<Korimo::Classes::Common::IProgress>(
+                std::make_unique<TStopAt>(s.VarStop, 2));
+        }));
     w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
                            QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
     ASSERT_TRUE(w.Report().Stopped());
-    QString file = Path(QStringLiteral("stopped.xlsx"));
-    ASSERT_TRUE(w.Export().ExportToExcel(file));
-    EXPECT_EQ(TExcelReader(file).SheetNames(), ReportSheets.mid(0, 3));
+
+    struct Case {
+        int stopAt;
+        int sheets; // written before the stop took effect
+    };
+    for (const Case c : {Case{1, 1}, Case{4, 4}, Case{0, 17}}) {
+        SCOPED_TRACE(c.stopAt);
+        stopAt = c.stopAt;
+        TestKit::ScriptedDialogs dialogs;
+        const QString file = Path(QStringLiteral("stopped%1.xlsx").arg(c.stopAt));
+        dialogs.AnswerSave(file);
+        if (c.sheets == 17)
+            dialogs.AnswerMessage(MsgResult::No);
+        w.Export().bnExportClick();
+        const QStringList names = TExcelReader(file).SheetNames();
+        ASSERT_EQ(names.size(), c.sheets) << names.join(',').toStdString();
+        EXPECT_EQ(names.mid(0, qMin(c.sheets, 16)), ReportSheets.mid(0, qMin(c.sheets, 16)));
+        // Only a finished workbook is offered to open.
+        EXPECT_EQ(dialogs.Log().size(), c.sheets == 17 ? 2 : 1);
+    }
 }
 
 TEST_P(TPhoneDetailExportTest, FavouritesWorkbookWritesTheDrillDownGrid) {

@@ -3,6 +3,7 @@
 #include "analysis/phonedetailbuild.h"
 #include "core/settings.h"
 #include "forms/gridcells.h"
+#include "platform/excel/excelreader.h"
 #include "platform/grid/advstringgrid.h"
 #include "testkit/dialoganswerer.h"
 
@@ -372,8 +373,9 @@ TEST_P(TPhoneDetailTest, ClosingDuringTheBuildStopsItAndFreesTheWindowAfterItRet
     EXPECT_TRUE(w.isNull());
 }
 
-// Closing the window while it writes its workbook (the progress pumps events): the window
-// goes only once the export has returned, and offers nothing to open.
+// Closing the window while it writes its workbook (the progress pumps events) stops the
+// export after the sheet being written: the window goes only once the export has returned,
+// and offers nothing to open.
 TEST_P(TPhoneDetailTest, ClosingDuringTheExportClosesTheWindowAfterItReturns) {
     MakeDetail(StandardCalls());
     BuildSvods();
@@ -403,6 +405,7 @@ TEST_P(TPhoneDetailTest, ClosingDuringTheExportClosesTheWindowAfterItReturns) {
     EXPECT_TRUE(aliveInPump);
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(dialogs.Log().size(), 1) << "nothing offered to open";
+    EXPECT_EQ(Platform::TExcelReader(out.filePath(QStringLiteral("closed.xlsx"))).SheetCount(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
 }
