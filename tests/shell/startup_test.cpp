@@ -27,6 +27,7 @@
 #include "storage/tbase.h"
 #include "testkit/backends.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/queryrows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,18 +121,7 @@ protected:
     static QStringList Rows(const QString &file, const QString &sql) {
         Platform::TADOConnection c(QStringLiteral("startup_test_rows"));
         c.SetDatabaseFile(file);
-        Platform::TADOQuery q(&c);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList rows;
-        for (; !q.Eof(); q.Next()) {
-            QStringList fields;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL")
-                                                 : q.ValueAt(i).toString());
-            rows << fields.join(QLatin1Char('|'));
-        }
-        q.Close();
+        const QStringList rows = TestKit::QueryRows(c, sql);
         c.Close();
         return rows;
     }

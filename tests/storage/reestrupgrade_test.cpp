@@ -9,6 +9,7 @@
 #include "storage/serverdetails.h"
 #include "storage/svodcommands.h"
 #include "testkit/backends.h"
+#include "testkit/queryrows.h"
 
 #include <QLoggingCategory>
 
@@ -54,19 +55,8 @@ QString LegacyReestrScript(bool withKnown) {
     return sql;
 }
 
-// Every row of the query, its fields joined by "|" (NULL for a null).
 QStringList RowsOf(TADOConnection &c, const QString &sql) {
-    Platform::TADOQuery q(&c);
-    q.SetSQL(sql);
-    q.Open();
-    QStringList rows;
-    for (; !q.Eof(); q.Next()) {
-        QStringList fields;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            fields << (q.ValueAt(i).isNull() ? QStringLiteral("NULL") : q.ValueAt(i).toString());
-        rows << fields.join(QLatin1Char('|'));
-    }
-    return rows;
+    return TestKit::QueryRows(c, sql);
 }
 
 // The messages of the upgrade's log while it lives.
