@@ -241,8 +241,8 @@ int Build(const QString &dir, bool window) {
         const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
         std::printf("summary_ours_s: %.3f s\n", t.Seconds);
         std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
-        std::fprintf(stderr, "(%d summaries, %d usage rows, total %s)\n", svods.Count(),
-                     total ? total->TotalCallsCount() : 0,
+        std::fprintf(stderr, "(%d summaries, %lld usage rows, total %s)\n", svods.Count(),
+                     total ? static_cast<long long>(total->TotalCallsCount()) : 0LL,
                      total ? qPrintable(total->TotalMoney_only_calls().ToString()) : "-");
     } else {
         // Both sides on warm state (the detail file, SQLite's cache, the decoder's tables, the
