@@ -160,22 +160,38 @@ const QString &OperAndRegText(const QString &oper, const QString &region) {
 }
 
 // The OperAndReg item of an operator and region: its text is built once per pair, and the
-// item found for it is kept (items are only appended, so the first match stays the first).
+// item found for it in the list of the summary being filled is kept (items are only appended,
+// so the first match stays the first). One table serves the summaries of a thread one after
+// another: each summary has its own number from Start, and an entry noted under another number
+// is stale, so a phone of few calls costs no table of its own.
 class TOperKeys {
 public:
+    quint64 Start() {
+        if (FEntries.size() >= MaxPooledTexts)
+            FEntries.clear();
+        return ++FSummary;
+    }
     template <class TList, class TItem>
-    int IndexOfOrAdd(TList &list, const QString &oper, const QString &region, const TItem &fresh) {
-        const auto key = qMakePair(oper, region);
-        const auto it = FIndexes.constFind(key);
-        if (it != FIndexes.constEnd())
-            return *it;
-        const int i = list.IndexOfOrAdd(OperAndRegText(oper, region), fresh);
-        FIndexes.insert(key, i);
-        return i;
+    int IndexOfOrAdd(quint64 summary, TList &list, const QString &oper, const QString &region,
+                     const TItem &fresh) {
+        TEntry &e = FEntries[qMakePair(oper, region)];
+        if (e.Summary != summary) {
+            if (e.Text.isNull())
+                e.Text = OperAndRegText(oper, region);
+            e.Index = list.IndexOfOrAdd(e.Text, fresh);
+            e.Summary = summary;
+        }
+        return e.Index;
     }
 
 private:
-    QHash<QPair<QString, QString>, int> FIndexes;
+    struct TEntry {
+        QString Text;
+        quint64 Summary = 0;
+        int Index = -1;
+    };
+    QHash<QPair<QString, QString>, TEntry> FEntries;
+    quint64 FSummary = 0;
 };
 
 } // namespace
@@ -436,7 +452,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
     TCallInfo call;
     QString month; // the first six characters of call.CallDateTime
     thread_local TTextPool pool;
-    TOperKeys operKeys;
+    thread_local TOperKeys operKeys;
+    const quint64 operSummary = operKeys.Start();
     QString alias;
     Currency payWorker, payEmployer;
     QString payReason;
@@ -520,7 +537,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
             oper = TAbcDefDecoder::GetOperator(call.AbonentPrep, servicePrep, cost);
             Types::TNameCountCostClass fresh;
             fresh.icon = oper.icon;
-            const int i = operKeys.IndexOfOrAdd(OperAndReg, oper.OperName, oper.Region, fresh);
+            const int i =
+                operKeys.IndexOfOrAdd(operSummary, OperAndReg, oper.OperName, oper.Region, fresh);
             Types::TNameCountCostClass &item = OperAndReg.Objects(i);
             item.count += 1;
             IncCurrency(item.cost, cost);
