@@ -48,8 +48,8 @@ void CheckResponse(const TSimpleJSON &request, const TSimpleJSON &response, cons
         throw TxException(status, {statusGuid});
 }
 
-// A fresh random GUID text (braces, upper case) for each call's request: a summary asks once
-// per row, and the system's generator would cost a system call each time.
+// A fresh random GUID text (braces, upper case) for each request: a summary asks once per row
+// and twice more per phone, and the system's generator would cost a system call each time.
 QString CallRequestId() {
     thread_local QRandomGenerator64 rng(QRandomGenerator::system()->generate64());
     quint64 hi = rng.generate();
@@ -801,7 +801,7 @@ void TPhoneSvod::CalcLimit_SetLimits() {
                 QStringLiteral("Не удалось распознать лимит типа \"%s\""), {Rtl::OutsideText(t)},
                 {QStringLiteral("{F0D97D72-EC80-42D6-85D8-CA2238ED0590}")});
         }
-        request.AddString(P::ID, CommonMethods::NewGuid());
+        request.AddString(P::ID, CallRequestId());
         request.AddString(P::NAME, P::CMD_SetLimits);
         TSimpleJSON response;
         Exchange(*FCalcLimit, request, response);
@@ -838,7 +838,7 @@ void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
     RequireCalcLimit();
     TSimpleJSON request;
     request.AddBool(P::UseTotalPlataFromDetail, FUseTotalPlataFromDetail);
-    request.AddString(P::ID, CommonMethods::NewGuid());
+    request.AddString(P::ID, CallRequestId());
     request.AddString(P::NAME, P::CMD_GetResult);
     TSimpleJSON response;
     Exchange(*FCalcLimit, request, response);
