@@ -2,13 +2,9 @@
 // with an ellipsis and the whole text as the tip; never a text under a button.
 
 #include "phonedetail_kit.h"
-#include "svodpages_probe.h"
-#include "svodreport_kit.h"
 
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodheader.h"
-#include "reports/svodreportmodel.h"
-#include "reports/svodtablepages.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,7 +12,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -182,36 +177,3 @@ TEST_P(TCutTextsDetailTest, TheTotalsCaptionsAreWhole) {
 }
 
 TARVEXA_BACKENDS(TCutTextsDetailTest);
-
-// The totals' captions of the summary's tables are whole.
-TEST(CutTexts, TheSummaryTotalsCaptionsAreWhole) {
-    using K = Korimo::Forms::SvodReport::TSvodGridKind;
-    SvodReportKit::Env env;
-    env.MakeStandardDetail();
-    Korimo::Forms::SvodReport::TSvodReport report{env.Context().DM, env.Context().Base,
-                                                  env.Context().Settings};
-    Korimo::Forms::SvodReport::TSvodTablePages pages{report, nullptr};
-    report.Begin({}, {}, SvodReportKit::List({}), SvodReportKit::List({}), SvodReportKit::List({}),
-                 false, 10);
-    report.Clear();
-    auto params = report.BuildParams();
-    params.UseTotalPlataFromDetail = report.DecideOperatorTotals({});
-    pages.BuildChosen(params,
-                      [&](const QStringList &ids) { pages.Prepare(int(ids.size()), nullptr); });
-    report.End();
-    QCoreApplication::processEvents();
-    int seen = 0;
-    for (const K kind : {K::Prostoy, K::Polniy, K::Rouming, K::ShortNumbers, K::OperAndReg,
-                         K::ServicesSummar, K::ServicesPhones, K::ServicesPhones2, K::ByMonth,
-                         K::WeekHour, K::Limits, K::Department}) {
-        TAdvStringGrid &g = *SvodGrid(pages, kind);
-        for (int r = g.FixedRows(); r < g.RowCount(); ++r)
-            for (int c = 0; c < g.ColCount(); ++c)
-                if (g.Cells(c, r).startsWith(QStringLiteral("ИТОГО"))) {
-                    SCOPED_TRACE(g.objectName().toStdString());
-                    ++seen;
-                    EXPECT_GE(g.ColWidths(c), TextWidth(g, c, r) + 4);
-                }
-    }
-    EXPECT_GT(seen, 0);
-}

@@ -265,9 +265,11 @@ void Run(TfrmMain *main) {
     }
     for (int n = 1; n <= 7; ++n)
         if (QAction *a = main->CustomSpravAction(n)) {
-            a->trigger();
-            Shot(QStringLiteral("window custom directory %1").arg(n));
-            CloseChildrenExcept(main, {load});
+            for (const QString &time : {QString(), QStringLiteral(" again")}) {
+                a->trigger();
+                Shot(QStringLiteral("window custom directory %1").arg(n) + time);
+                CloseChildrenExcept(main, {load});
+            }
             break;
         }
     for (QAction *a : main->menuBar()->actions())
