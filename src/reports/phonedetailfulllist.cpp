@@ -102,6 +102,12 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
             break;
         }
     auto indexOf = [&Rows](int phys) { return Rows.RecordOf(phys); };
+    // The lookup buttons of the counterpart column, when asked for.
+    const auto &settings = Classes::Common::TSettings::Current();
+    const int lookupCol = one ? 4 : 6;
+    std::shared_ptr<const Platform::TCellAdornment> lookUp;
+    if (settings.AddAbcdefButtons)
+        lookUp = std::make_shared<const Platform::TCellAdornment>(LookUpButton());
     Grid.SetCellSource(
         [indexOf, &B, &Rows](int col, int phys) {
             const int i = indexOf(phys);
@@ -114,6 +120,10 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         [indexOf, &B](int phys) {
             const int i = indexOf(phys);
             return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.RowLetter(i));
+        },
+        {},
+        [indexOf, lookUp, lookupCol](int col, int phys) -> const Platform::TCellAdornment * {
+            return lookUp && col == lookupCol && indexOf(phys) >= 0 ? lookUp.get() : nullptr;
         });
     // Dates of holidays in red; each day of a 14-digit date is looked up once.
     auto holidays = std::make_shared<QHash<qint64, bool>>();
@@ -142,12 +152,9 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         if (holiday)
             font = Qt::red;
     };
-    // The operator icons and lookup buttons are drawn for the shown rows only.
-    const auto &settings = Classes::Common::TSettings::Current();
+    // The operator icons are drawn for the shown rows only.
     const bool icons = settings.ShowOperIcons;
-    const bool buttons = settings.AddAbcdefButtons;
     const int operCol = one ? 8 : 10;
-    const int lookupCol = one ? 4 : 6;
     const TView view = FView;
     Grid.OnGetDisplText = [operCol, icons, &Grid, indexOf, &B, view](int col, int row,
                                                                      const QString &text) {
@@ -176,10 +183,6 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
             if (!icon.isNull())
                 p.drawPixmap(rect.left() + 2, rect.top() + (rect.height() - icon.height()) / 2,
                              icon);
-        }
-        if (buttons && col == lookupCol) {
-            const QRect b(rect.right() - 17, rect.top() + (rect.height() - 17) / 2, 17, 17);
-            p.drawPixmap(b.adjusted(1, 1, -1, -1), InfoGlyph());
         }
     };
 
@@ -318,18 +321,6 @@ void TPhoneDetailFullList::WireListGrid(Platform::TAdvStringGrid &Grid, TPhoneDe
     });
     QObject::connect(g, &Platform::TAdvStringGrid::ButtonClick, menu,
                      [=](int col, int row) { menu->LookUp(g->Cells(col, row)); });
-    // The lookup glyph drawn in the number column.
-    QObject::connect(g, &Platform::TAdvStringGrid::ClickCell, menu, [=](int col, int row) {
-        const TListRows *rows = Rows();
-        if (!rows || !g->IsDataRow(row) || !Classes::Common::TSettings::Current().AddAbcdefButtons)
-            return;
-        if (col != numberCol(*rows))
-            return;
-        const QRect cell = g->CellRect(col, row);
-        const QPoint at = g->viewport()->mapFromGlobal(QCursor::pos());
-        if (QRect(cell.right() - 17, cell.top(), 18, cell.height()).contains(at))
-            menu->LookUp(g->Cells(col, row));
-    });
 }
 
 void TPhoneDetailFullList::WireCommands(TPhoneDetailGridMenu &Menu) {

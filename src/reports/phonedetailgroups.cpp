@@ -437,12 +437,8 @@ void FillAbonents(const PD::TPhoneDetailGroups &Groups, TGrid &Grid, bool AddBut
     for (const quint32 icon : texts->Icon)
         if (icon != 0 && !adorn->Icons.count(icon))
             adorn->Icons.emplace(icon, IconAdornment(texts->Texts[icon]));
-    if (AddButtons) {
-        adorn->Button.Button = true;
-        adorn->Button.ButtonGlyph = InfoGlyph();
-        adorn->Button.ButtonSize = QSize(17, 17);
-        adorn->Button.ButtonAlign = Qt::AlignRight;
-    }
+    if (AddButtons)
+        adorn->Button = LookUpButton();
     FillGroup(
         Groups, PD::gkAbon, true, Grid, Values, Same, {},
         [texts](int Col, int Index, const TGroupRow &R) {
@@ -515,6 +511,15 @@ QPixmap InfoGlyph() {
         return p;
     }();
     return glyph;
+}
+
+Platform::TCellAdornment LookUpButton() {
+    Platform::TCellAdornment b;
+    b.Button = true;
+    b.ButtonGlyph = InfoGlyph();
+    b.ButtonSize = QSize(17, 17);
+    b.ButtonAlign = Qt::AlignRight;
+    return b;
 }
 
 QPixmap OperatorIcon(const QString &Name) {

@@ -11,7 +11,8 @@
 
 namespace Platform {
 class TAdvStringGrid;
-}
+struct TCellAdornment;
+} // namespace Platform
 
 namespace Korimo::Forms::PhoneDetail {
 
@@ -61,6 +62,8 @@ QString DayCaption(const QString &Key);
 
 // The glyph of the lookup buttons.
 QPixmap InfoGlyph();
+// The lookup button at the right of a counterpart's cell; the cell's text stays left of it.
+Platform::TCellAdornment LookUpButton();
 // An operator icon by its name; null when there is none.
 QPixmap OperatorIcon(const QString &Name);
 

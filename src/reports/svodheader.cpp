@@ -4,13 +4,53 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace Korimo::Forms::SvodReport {
+
+namespace {
+
+// A one-line label that may be narrower than its text: the text is cut on the right with an
+// ellipsis and shown whole as the label's tip.
+class TCutLabel : public QLabel {
+public:
+    explicit TCutLabel(QWidget *Parent) : QLabel(Parent) { setMinimumWidth(1); }
+
+    bool Cut() const { return width() < sizeHint().width(); }
+
+protected:
+    void paintEvent(QPaintEvent *Event) override {
+        if (!Cut()) {
+            QLabel::paintEvent(Event);
+            return;
+        }
+        QPainter p(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()),
+                              foregroundRole());
+    }
+    bool event(QEvent *Event) override {
+        if (Event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+            if (Cut())
+                QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), text(), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QLabel::event(Event);
+    }
+};
+
+} // namespace
 
 QColor FindMissColor() {
     return QColor(255, 187, 187);
@@ -35,18 +75,16 @@ TSvodHeader::TSvodHeader(const QList<QToolButton *> &Tools, QWidget *Parent) : Q
     auto *labels = new QWidget(header);
     auto *ll = new QHBoxLayout(labels);
     ll->setContentsMargins(0, 0, 0, 0);
-    lblNDS = new QLabel(labels);
+    lblNDS = new TCutLabel(labels);
     lblPhoneOrPodrazd = new QLabel(QStringLiteral("Телефон:"), labels);
-    lblPhoneNum = new QLabel(labels);
+    lblPhoneNum = new TCutLabel(labels);
     lblSotrud = new QLabel(QStringLiteral("Сотрудник:"), labels);
-    lblAlias = new QLabel(labels);
+    lblAlias = new TCutLabel(labels);
     lblNDS->setObjectName(QStringLiteral("lblNDS"));
     lblPhoneOrPodrazd->setObjectName(QStringLiteral("lblPhoneOrPodrazd"));
     lblSotrud->setObjectName(QStringLiteral("lblSotrud"));
     lblPhoneNum->setObjectName(QStringLiteral("lblPhoneNum"));
     lblAlias->setObjectName(QStringLiteral("lblAlias"));
-    for (QLabel *l : {lblNDS, lblPhoneNum, lblAlias})
-        l->setMinimumWidth(1);
     for (QLabel *l : {lblNDS, lblPhoneOrPodrazd, lblPhoneNum, lblSotrud, lblAlias})
         ll->addWidget(l);
     top->addWidget(labels);

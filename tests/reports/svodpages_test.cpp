@@ -137,6 +137,35 @@ TEST_F(SvodPagesTest, FigureColumnsFitTheirWidestTextOverAKeptWidth) {
     EXPECT_EQ(g.ColWidths(2), 45);
 }
 
+// The totals' captions of every table are whole, in the font they are painted with.
+TEST_F(SvodPagesTest, TheTotalsCaptionsAreWhole) {
+    Build();
+    QCoreApplication::processEvents();
+    int seen = 0;
+    for (const K kind : {K::Prostoy, K::Polniy, K::Rouming, K::ShortNumbers, K::OperAndReg,
+                         K::ServicesSummar, K::ServicesPhones, K::ServicesPhones2, K::ByMonth,
+                         K::WeekHour, K::Limits, K::Department}) {
+        const TAdvStringGrid &g = *SvodGrid(pages, kind);
+        for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+            for (int c = 0; c < g.ColCount(); ++c) {
+                if (!g.Cells(c, r).startsWith(QStringLiteral("ИТОГО")))
+                    continue;
+                SCOPED_TRACE(g.objectName().toStdString());
+                ++seen;
+                QFont f = g.font();
+                bool bold = g.IsBold(c, r);
+                if (g.OnGetCellColor) {
+                    QColor background, font;
+                    g.OnGetCellColor(c, r, background, font, bold);
+                }
+                f.setBold(bold);
+                EXPECT_GE(g.ColWidths(c),
+                          QFontMetrics(f).horizontalAdvance(g.DisplayText(c, r)) + 4);
+            }
+    }
+    EXPECT_GT(seen, 0);
+}
+
 TEST_F(SvodPagesTest, PeriodCountsMidnightOfItsFirstDayAndKeepsPhonesWithoutCalls) {
     Build(QStringLiteral("20260501"), QStringLiteral("20260531"));
     EXPECT_EQ(

@@ -204,38 +204,50 @@ void Run(TfrmMain *main) {
     load->bnOpenDetailClick();
     load->ShowDetailStatistics({QStringLiteral("Пробная детализация")});
     Shot(QStringLiteral("load with the sample"));
-    for (const auto &step : {&LoadDetails::TfrmLoadDetails::bnDepartmentClick,
-                             &LoadDetails::TfrmLoadDetails::bnPhonesClick,
-                             &LoadDetails::TfrmLoadDetails::bnServTypesClick})
-        (load->*step)();
+    // The pickers, each shot and cancelled twice as well.
+    for (int time = 0; time < 2; ++time)
+        for (const auto &step : {&LoadDetails::TfrmLoadDetails::bnDepartmentClick,
+                                 &LoadDetails::TfrmLoadDetails::bnPhonesClick,
+                                 &LoadDetails::TfrmLoadDetails::bnServTypesClick})
+            (load->*step)();
 
-    load->bnCreateSvodReportClick();
-    Pump(1000);
-    auto *svod = Child<SvodReport::TfrmSvodReport>(main);
-    if (!svod) {
-        Problems << QStringLiteral("the summary window did not open");
-    } else {
-        svod->parentWidget()->showMaximized();
-        Shot(QStringLiteral("summary"));
-        ShowPage(svod->Charts().PhonesSheet());
-        Shot(QStringLiteral("summary chart by phones"));
-        ShowPage(svod->Charts().DaysSheet());
-        Shot(QStringLiteral("summary chart by days"));
-        ShowPage(svod->tsTable());
+    // The summary and a call detail from it, twice: the second time where they remembered
+    // their places.
+    for (const QString &time : {QString(), QStringLiteral(" again")}) {
+        load->bnCreateSvodReportClick();
+        Pump(1000);
+        auto *svod = Child<SvodReport::TfrmSvodReport>(main);
+        if (!svod) {
+            Problems << QStringLiteral("the summary window did not open") + time;
+            break;
+        }
+        if (time.isEmpty())
+            svod->parentWidget()->showMaximized();
+        Shot(QStringLiteral("summary") + time);
+        if (time.isEmpty()) {
+            ShowPage(svod->Charts().PhonesSheet());
+            Shot(QStringLiteral("summary chart by phones"));
+            ShowPage(svod->Charts().DaysSheet());
+            Shot(QStringLiteral("summary chart by days"));
+            ShowPage(svod->tsTable());
+        }
         auto *prostoy = svod->findChild<Platform::TAdvStringGrid *>(QStringLiteral("ASG_PROSTOY"));
         prostoy->SetCurrentCell(1, prostoy->FixedRows());
         svod->Navigation()->ShowDetailForCurrentRow();
         Pump(1000);
         if (auto *detail = Child<PhoneDetail::TfrmPhoneDetail>(main)) {
-            detail->parentWidget()->showMaximized();
-            Shot(QStringLiteral("call detail"));
-            ShowPage(detail->tsByDaysGraph());
-            Shot(QStringLiteral("call detail chart by days"));
+            if (time.isEmpty())
+                detail->parentWidget()->showMaximized();
+            Shot(QStringLiteral("call detail") + time);
+            if (time.isEmpty()) {
+                ShowPage(detail->tsByDaysGraph());
+                Shot(QStringLiteral("call detail chart by days"));
+            }
         } else {
-            Problems << QStringLiteral("the call-detail window did not open");
+            Problems << QStringLiteral("the call-detail window did not open") + time;
         }
+        CloseChildrenExcept(main, {load});
     }
-    CloseChildrenExcept(main, {load});
 
     // Every window of the table a command opens (the update check goes to the network), twice:
     // the second time where it remembered its place.
@@ -253,9 +265,11 @@ void Run(TfrmMain *main) {
     }
     for (int n = 1; n <= 7; ++n)
         if (QAction *a = main->CustomSpravAction(n)) {
-            a->trigger();
-            Shot(QStringLiteral("window custom directory %1").arg(n));
-            CloseChildrenExcept(main, {load});
+            for (const QString &time : {QString(), QStringLiteral(" again")}) {
+                a->trigger();
+                Shot(QStringLiteral("window custom directory %1").arg(n) + time);
+                CloseChildrenExcept(main, {load});
+            }
             break;
         }
     for (QAction *a : main->menuBar()->actions())

@@ -1,18 +1,24 @@
 // The detail catalogue on a temporary base folder.
 
 #include "load_kit.h"
+#include "platform/grid/advstringgrid.h"
+#include "platform/ini/memini.h"
 #include "shell/detinfo.h"
 #include "shell/recordreceiver.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using Korimo::Forms::OpenDetail::TfrmOpenDetailDialog;
@@ -307,4 +313,45 @@ TEST_F(CatalogueFixture, OpensOnTheChosenDetailWithTheNumbersInSight) {
         EXPECT_EQ(dlg->ASG->Row(), RowOf(longName));
         EXPECT_EQ(dlg->ASG->horizontalScrollBar()->value(), 0);
     });
+}
+
+// A detail's name is whole in a catalogue opened the first time; in a name column kept narrow
+// from the last time it is cut on the right and whole in the tip.
+TEST_F(CatalogueFixture, NamesAreWholeOrCutOnTheRightWithTheWholeNameAsTheTip) {
+    const QString longName = QStringLiteral("Детализация МТС за июнь 2020 года, Москва");
+    env.CreateDetail(longName);
+    Platform::TMemIniFile ini;
+    auto context = env.Context();
+    context.IniFile = &ini;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept narrow" : "first time");
+        dlg.reset(); // keeps its widths
+        if (kept)
+            ini.WriteInteger(QStringLiteral("Open Detail Dialog"), QStringLiteral("Col1"), 60);
+        dlg = std::make_unique<TfrmOpenDetailDialog>(nullptr, context);
+        QStringList names;
+        Run(false, names, [&] {
+            dlg->resize(800, 400);
+            dlg->show();
+            QCoreApplication::processEvents();
+            Platform::TAdvStringGrid &g = *dlg->ASG;
+            const int row = RowOf(longName);
+            ASSERT_GE(row, 1);
+            const int text = QFontMetrics(g.font()).horizontalAdvance(longName);
+            if (kept)
+                EXPECT_EQ(g.ColWidths(1), 60);
+            else
+                EXPECT_GE(g.ColWidths(1), text + 4);
+            const QRect cell = g.CellRect(1, row);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel"))
+                    top->hide(); // a tip of the last time goes at once
+            QHelpEvent tip(QEvent::ToolTip, cell.center(),
+                           g.viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(g.viewport(), &tip);
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text(), longName);
+        });
+    }
+    dlg.reset(); // before the settings it writes to
 }
