@@ -7,6 +7,7 @@
 #include "platform/ini/memini.h"
 #include "reports/phonedetail.h"
 #include "reports/phonedetailexport.h"
+#include "reports/phonedetailregistration.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -199,10 +200,6 @@ void TfrmExportCheckedPhones::RunBatch() {
         const int n = int(FPhones.size());
         for (int i = 0; i < n; ++i) {
             CommonMethods::wait(unsigned(FPauseMs));
-            std::unique_ptr<TfrmPhoneDetail> window(
-                new TfrmPhoneDetail(FContext, nullptr, &FDetailWindow, FDetailServices));
-            window->setAttribute(Qt::WA_DeleteOnClose, false);
-            FDetailWindow = window.get();
             if (!FProcessRunning)
                 break;
             const TEntry &e = FPhones[i];
@@ -232,10 +229,24 @@ void TfrmExportCheckedPhones::RunBatch() {
             if (!e.Alias.isEmpty())
                 label += QStringLiteral(": ") + e.Alias;
             lblCurrentCount->setText(label);
-            if (FOnDetailWindow)
-                FOnDetailWindow(*window, i + 1);
-            const QString phone10 = CommonMethods::PhoneNumTo10(e.PhoneNum);
-            window->ShowDetailByOnePhone(phone10, phone10, FDateBegin, FDateEnd, FAddNDS, e.Svod);
+            PhoneDetail::TPhoneDetailRequest request;
+            request.Phone = CommonMethods::PhoneNumTo10(e.PhoneNum);
+            request.Title = request.Suffix = request.Phone;
+            request.DateBegin = FDateBegin;
+            request.DateEnd = FDateEnd;
+            request.AddNDS = FAddNDS;
+            request.Svod = e.Svod;
+            PhoneDetail::TPhoneDetailOpening opening;
+            opening.Shown = false;
+            opening.MySelf = &FDetailWindow;
+            opening.Services = FDetailServices;
+            opening.BeforeReport = [this, i](TfrmPhoneDetail &w) {
+                FDetailWindow = &w;
+                if (FOnDetailWindow)
+                    FOnDetailWindow(w, i + 1);
+            };
+            const std::unique_ptr<TfrmPhoneDetail> window(
+                PhoneDetail::OpenPhoneDetail(request, FContext, std::move(opening)).data());
             if (!FProcessRunning)
                 break;
             window->Export().ExportToExcel(path);

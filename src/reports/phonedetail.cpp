@@ -29,7 +29,6 @@
 #include "reports/phonedetailsheets.h"
 #include "reports/warningmessage.h"
 #include "storage/datbaseconnections.h"
-#include "storage/storagevalues.h"
 #include "storage/tbase.h"
 
 #include <QApplication>
@@ -203,7 +202,7 @@ TfrmPhoneDetail::MakeProgress(const Classes::Common::TProgressStart &Start) {
 void TfrmPhoneDetail::FormCreate() {
     Platform::TMemIniFile *ini = FContext.IniFile;
     FormMethods::LoadFormPosition(ini, this, Section, false);
-    setWindowTitle(QStringLiteral("Детализация: ") + Korimo::PhoneDetailCaptionSuffix);
+    SetCaptionSuffix(QString());
     FDayChart->SelectFirstMeasure();
     FFullList->LoadSettings(ini);
     FGroups->LoadSettings(ini);
@@ -232,6 +231,10 @@ void TfrmPhoneDetail::FormCreate() {
     if (Classes::Common::TSettings::Current().ClientNumber == 175)
         FCustomer175 = std::make_unique<TCustomer175Pages>(PageHost(), *FMenu);
     FExport->SetClient175(FCustomer175.get());
+}
+
+void TfrmPhoneDetail::SetCaptionSuffix(const QString &Suffix) {
+    setWindowTitle(QStringLiteral("Детализация: ") + Suffix);
 }
 
 void TfrmPhoneDetail::lbDetailsClick() {

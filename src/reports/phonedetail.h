@@ -70,6 +70,8 @@ public:
                                 const QString &DateBegin, const QString &DateEnd, bool AddNDS,
                                 Classes::CalcPhoneSvod::TPhoneSvod *PhoneSvod);
     bool ReportShown() const { return FReportShown; }
+    // The caption: "Детализация: " and the suffix.
+    void SetCaptionSuffix(const QString &Suffix);
 
     // The report the window shows.
     TPhoneDetailReport &Report() { return FReport; }
@@ -90,7 +92,7 @@ public:
     // The page whose grid the search and the drawing mode act on; null for none.
     TPhoneDetailGridPage *ActivePage() const { return FActivePage; }
 
-    // Components.
+    // Widgets.
     QTabWidget *PageControlMain() const { return FPageControlMain; }
     QListWidget *lbDetails() const { return FlbDetails; }
     QLabel *lblPhoneNum() const { return FlblPhoneNum; }

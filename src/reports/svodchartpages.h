@@ -49,7 +49,7 @@ private:
     // Asks the file through the dialog service and writes Chart as an image.
     void SaveChart(Platform::TBarChart *Chart);
 
-    // Under the component names as object names.
+    // Under their own names as object names.
     QToolButton *bnShowMarks;
     QToolButton *bnPhoneOrAlias;
     QToolButton *bnHideZeroByPhones;

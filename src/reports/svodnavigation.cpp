@@ -3,11 +3,10 @@
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svoddaycosts.h"
 #include "core/commonmethods.h"
-#include "core/settings.h"
 #include "core/txexception.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
-#include "reports/phonedetail.h"
+#include "reports/phonedetailregistration.h"
 #include "reports/svodchartpages.h"
 #include "reports/svodgrids.h"
 #include "reports/svodheader.h"
@@ -15,9 +14,7 @@
 #include "reports/svodreport.h"
 #include "reports/svodreportlist.h"
 #include "reports/svodtotals.h"
-#include "shell/loaddetails.h"
 #include "storage/datbaseconnections.h"
-#include "storage/storagevalues.h"
 #include "storage/svodnavigationlookups.h"
 #include "storage/tbase.h"
 
@@ -127,7 +124,7 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     ppmDepReport->addSeparator();
     nDepPhonesDetail =
         ppmDepReport->addAction(QStringLiteral("Детализация по телефонам подразделения"));
-    // The component names, for whoever looks the items up.
+    // The object names, for whoever looks the items up.
     const QList<QPair<QObject *, const char *>> names = {
         {nCopyMenu, "nCopyMenu"},
         {nCopyToClipboard, "nCopyToClipboard"},
@@ -399,21 +396,7 @@ void TSvodNavigation::OpenDetail(const TSvodDetailRequest &R) {
         FHooks.OpenDetail(R);
         return;
     }
-    Korimo::PhoneDetailCaptionSuffix = R.Suffix;
-    auto *detail = new PhoneDetail::TfrmPhoneDetail(W.Context(), nullptr);
-    const Classes::Common::TSettings &settings =
-        W.Context().Settings ? *W.Context().Settings : Classes::Common::TSettings::Current();
-    if (settings.MDI && LoadDetails::LoadDetailsHost().AddChildWindow) {
-        LoadDetails::LoadDetailsHost().AddChildWindow(detail, 3);
-    } else {
-        if (!settings.MDI)
-            detail->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        detail->show();
-    }
-    if (R.Many)
-        detail->ShowDetailByManyPhones(R.Title, R.Phones, R.DateBegin, R.DateEnd, R.AddNDS, R.Svod);
-    else
-        detail->ShowDetailByOnePhone(R.Title, R.Phone, R.DateBegin, R.DateEnd, R.AddNDS, R.Svod);
+    PhoneDetail::OpenPhoneDetail(R, W.Context());
 }
 
 void TSvodNavigation::ShowDetailForCurrentRow() {

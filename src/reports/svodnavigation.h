@@ -5,6 +5,7 @@
 // for a phone, for the listed or all phones and for a department, the context menus, sorting,
 // the two find panels.
 
+#include "reports/phonedetailrequest.h"
 #include "reports/svodtablepages.h"
 
 #include <QList>
@@ -36,17 +37,7 @@ namespace Korimo::Forms::SvodReport {
 
 class TfrmSvodReport;
 
-// What a call-detail window is opened with.
-struct TSvodDetailRequest {
-    QString Suffix; // the caption suffix of the new window
-    QString Title;
-    bool Many = false;  // ShowDetailByManyPhones with Phones, else ShowDetailByOnePhone
-    QString Phone;      // one phone (or "TOTAL")
-    QStringList Phones; // many phones
-    QString DateBegin, DateEnd;
-    bool AddNDS = false;
-    Classes::CalcPhoneSvod::TPhoneSvod *Svod = nullptr;
-};
+using TSvodDetailRequest = PhoneDetail::TPhoneDetailRequest;
 
 class TSvodNavigation : public QObject {
     Q_OBJECT

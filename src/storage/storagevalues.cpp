@@ -3,6 +3,5 @@
 namespace Korimo {
 
 QDateTime LastReestrBaseChanged;
-QString PhoneDetailCaptionSuffix;
 
 } // namespace Korimo

@@ -8,7 +8,5 @@ namespace Korimo {
 // When a command on the registry connection last inserted or updated rows (invalid until the
 // first such command); the report windows compare it with the time they were built.
 extern QDateTime LastReestrBaseChanged;
-// The text the next call-detail window adds to its caption.
-extern QString PhoneDetailCaptionSuffix;
 
 } // namespace Korimo

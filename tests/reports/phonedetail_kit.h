@@ -84,7 +84,6 @@ protected:
         SetUpBase(TLocalBase::BaseFiles);
         if (IsSkipped() || HasFatalFailure())
             return;
-        Korimo::PhoneDetailCaptionSuffix = QStringLiteral("тест");
         const char *insert = "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type, "
                              "limit_type, limit_money_Full, abon_plata_pay_org, "
                              "other_plata_pay_org, call_to_sotrud_pay_org, "
@@ -170,6 +169,7 @@ protected:
     NewWindow(Korimo::Forms::PhoneDetail::TPhoneDetailServices services = {}) {
         Window = std::make_unique<Korimo::Forms::PhoneDetail::TfrmPhoneDetail>(
             Context(), nullptr, nullptr, std::move(services));
+        Window->SetCaptionSuffix(QStringLiteral("тест"));
         return *Window;
     }
 

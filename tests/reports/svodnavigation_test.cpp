@@ -67,7 +67,7 @@ protected:
         w->CreateReport({}, {}, List(deps), List(phones), List(), false, 10);
     }
     void Tab(QWidget *sheet) { SvodTabs(w->Tables())->setCurrentWidget(sheet); }
-    // The window's menu items and menus by their component names.
+    // The window's menu items and menus by their object names.
     QAction *Item(const char *name) const { return SvodChild<QAction>(*w, name); }
     QMenu *Menu(const char *name) const { return SvodChild<QMenu>(*w, name); }
     QStringList Texts(const QMenu *m) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Test access to the grids, sheets and tab control of the summary report's table pages and to
-// the window's controls, found by their component names.
+// the window's widgets, found by their object names.
 
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodtablepages.h"
@@ -10,12 +10,12 @@
 
 namespace Korimo::Forms::SvodReport {
 
-// The child of Root named Name (a component name), null without one.
+// The child of Root with the object name Name, null without one.
 template <class T> T *SvodChild(const QObject &Root, const char *Name) {
     return Root.findChild<T *>(QString::fromLatin1(Name));
 }
 
-// The component names of a sheet and its grid.
+// The object names of a sheet and its grid.
 struct TSvodSheetNames {
     const char *Sheet;
     const char *Grid;

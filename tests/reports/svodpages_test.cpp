@@ -201,7 +201,7 @@ TEST_F(SvodPagesTest, ChosenPhoneWrittenWithSeparatorsIsSummed) {
 }
 
 TEST_F(SvodPagesTest, ActiveGridFollowsTheShownSheet) {
-    // Every sheet carries its grid under the component names; the custom sheet holds more
+    // Every sheet carries its grid under the object names; the custom sheet holds more
     // widgets than its grid.
     const struct {
         K Kind;
