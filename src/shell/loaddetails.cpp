@@ -61,7 +61,7 @@ using Loaders::TLoadersCollection;
 namespace {
 
 const QString Section = QStringLiteral("Load Details");
-// Delphi's day 0.
+// Day 0 of the stored date-times (OLE automation dates).
 const QDate DayZero(1899, 12, 30);
 const QString PluginPage = QStringLiteral("https://korimo.example/tarvexa/plugins");
 

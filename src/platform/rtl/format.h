@@ -57,7 +57,7 @@ private:
     QString FString;
 };
 
-// Delphi-style formatting: %[index:][-][width][.precision]type with the types
+// Pascal-style formatting: %[index:][-][width][.precision]type with the types
 // d u x e f g n m s and %%, "*" for width, precision or index taken from the arguments.
 // A missing or unfit argument or a bad specifier raises EConvertError.
 QString Format(const QString &fmt, const QList<TVarRec> &args);

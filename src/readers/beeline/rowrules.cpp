@@ -23,7 +23,7 @@ namespace {
 
 const QString DurationMessage = QStringLiteral("Направильный формат длительности звонка: %s");
 
-// Delphi's Copy: characters from the 1-based position, fewer at the end of the text.
+// Pascal's Copy: characters from the 1-based position, fewer at the end of the text.
 QString Copy(const QString &s, int from, int count) {
     return s.mid(from - 1, count);
 }
