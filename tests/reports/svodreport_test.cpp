@@ -97,7 +97,7 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
     Korimo::Forms::SvodReport::TSvodReportHooks h;
     h.OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
         if (done == 1)
-            r.StopBuild();
+            r.Report().Stop();
     };
     auto w = env.Window(std::move(h));
     Build(*w);
@@ -105,7 +105,7 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
               (QStringList{"", "+7 (916) 000-00-01", "", "", "ИТОГО: "}));
     EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 6),
               (QStringList{"1", "3", "", "", "4"}));
-    EXPECT_EQ(w->PhoneSvods().Count(), 3);
+    EXPECT_EQ(w->Report().PhoneSvods().Count(), 3);
 }
 
 TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
@@ -134,7 +134,7 @@ TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
         EXPECT_EQ(e.GUIDs()[e.GUIDs().size() - 2],
                   QStringLiteral("{5A0E2C7B-91D4-4E3F-B8A6-2C9F7E1D0B53}"));
     }
-    EXPECT_FALSE(w->SvodReportCreating());
+    EXPECT_FALSE(w->Report().Creating());
     EXPECT_TRUE(w->close());
 }
 
@@ -145,7 +145,7 @@ TEST_F(SvodReportTest, CloseIsRefusedWhileBuilding) {
         if (done == 0) {
             refused = !r.close() && r.isVisible();
         } else if (done == 1) {
-            r.StopBuild();
+            r.Report().Stop();
             // Stopped: the window goes, but only once the build has returned.
             allowedAfterStop = !r.close();
         }
@@ -320,7 +320,7 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
     }
     // The custom reports' program with its bar of commands.
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Custom));
-    w->CustomReportsPage()->bnShowHideScriptText->click();
+    SvodChild<QToolButton>(*w->CustomReportsPage(), "bnShowHideScriptText")->click();
     QCoreApplication::processEvents();
     EXPECT_LE(w->minimumSizeHint().width(), Room);
 }
@@ -333,8 +333,7 @@ TEST_F(SvodReportTest, PerPhoneListsFitTheirColumnsToWhatTheyFinallyHold) {
     w->show();
     Build(*w);
     QCoreApplication::processEvents();
-    for (const TSvodGridKind kind :
-         {TSvodGridKind::ServicesPhones2, TSvodGridKind::ShortNumbers}) {
+    for (const TSvodGridKind kind : {TSvodGridKind::ServicesPhones2, TSvodGridKind::ShortNumbers}) {
         SCOPED_TRACE(int(kind));
         TAdvStringGrid &g = *SvodGrid(w->Tables(), kind);
         ASSERT_TRUE(g.IsColAutoWidth(4));
