@@ -8,10 +8,12 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "forms/gridcells.h"
+#include "platform/chart/barchart.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "platform/ini/memini.h"
 #include "reports/registration.h"
+#include "reports/svodchartpages.h"
 #include "reports/svodcustom.h"
 #include "reports/svoddrawmodes.h"
 #include "reports/svodgrids.h"
@@ -189,6 +191,26 @@ TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
     delete second;
     delete load;
     Korimo::Forms::TWindowTable::Unregister(Korimo::Forms::SvodReport::SvodReportWindowId());
+}
+
+// The window shows its outer pages for its commands and tells the navigation of each change:
+// the phones chart is drawn when its sheet is shown and when the table page is left.
+TEST_F(SvodReportTest, OuterPagesAreShownForTheCommandsAndRedrawThePhonesChart) {
+    auto w = env.Window();
+    Build(*w);
+    auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
+    EXPECT_EQ(chart->Count(), 0);
+    w->ShowSheet(*w->Charts().PhonesSheet());
+    EXPECT_EQ(w->CurrentPage(), w->Charts().PhonesSheet());
+    EXPECT_EQ(chart->Count(), 4);
+    w->ShowTablePage();
+    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
+    TAdvStringGrid &prostoy = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
+    prostoy.HideRow(prostoy.FixedRows() + 1);
+    w->ShowSheet(*w->Charts().DaysSheet());
+    EXPECT_EQ(chart->Count(), 3);
 }
 
 TEST_F(SvodReportTest, ReportListAndSettings) {

@@ -109,7 +109,6 @@ const QWidget *TStand::CurrentPage() const {
 }
 
 void TStand::BeginWork() {
-    ++FWorkBegun;
     if (FWorkDepth++ == 0)
         FWorkStopped = false;
 }

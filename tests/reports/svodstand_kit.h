@@ -57,12 +57,6 @@ public:
     TSvodCheckedPhones *CheckedPhones() const { return FCheckedPhones; }
     TSvodColumnFilters *ColumnFilters() const { return FColumnFilters; }
     TSvodCustomReports *CustomReportsPage() const { return FCustomReports; }
-    // How often work began and ended.
-    int WorkBegun() const { return FWorkBegun; }
-    int WorkDepth() const { return FWorkDepth; }
-    // Asks the running work to stop, as a close of the window does.
-    void StopWork() { FWorkStopped = true; }
-
     // TSvodPageHost
     const Korimo::Forms::TWindowContext &Context() const override { return FContext; }
     QWidget &DialogParent() override { return *this; }
@@ -89,7 +83,6 @@ private:
     TSvodCheckedPhones *FCheckedPhones = nullptr;
     TSvodColumnFilters *FColumnFilters = nullptr;
     TSvodCustomReports *FCustomReports = nullptr;
-    int FWorkBegun = 0;
     int FWorkDepth = 0;
     bool FWorkStopped = false;
 };
