@@ -224,7 +224,7 @@ __attribute__((noinline)) TTimed RunWindow(const Korimo::Forms::TWindowContext &
                    1000000);
     t.Seconds = double(timer.nsecsElapsed()) / 1e9;
     t.Cpu = BenchKit::CpuSeconds() - cpu;
-    std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.PhoneSvods().Count(),
+    std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.Report().PhoneSvods().Count(),
                  w.Tables().RowCount(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy));
     return t;
 }

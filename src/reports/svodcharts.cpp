@@ -4,7 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "platform/chart/barchart.h"
-#include "reports/svodreport.h"
+#include "reports/svodreportmodel.h"
 
 #include <QDate>
 
@@ -104,7 +104,7 @@ void TSvodCharts::CreateChartByPhones(Platform::TBarChart &Chart, const QString 
                               {QStringLiteral("{4E8B2A17-C6D3-4F90-B15A-7D2E9C0F3A68}")});
         Chart.Clear();
         for (const QString &phone : Phones) {
-            const TPhoneSvod *s = Svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone));
+            const TPhoneSvod *s = Svods.GetSvodByID(TSvodReport::PhoneToSvodID(phone));
             if (!s)
                 continue;
             QString label = PhoneLabels ? s->PhoneNum.trimmed() : s->SotrudName().trimmed();

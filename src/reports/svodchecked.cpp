@@ -7,7 +7,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/checkedexport.h"
-#include "reports/svodreport.h"
+#include "reports/svodreportmodel.h"
 #include "shell/mainform.h"
 #include "storage/datbaseconnections.h"
 #include "storage/reestrphones.h"
@@ -44,7 +44,7 @@ TxException ActiveGridUnknown() {
 
 } // namespace
 
-void TSvodCheckedPhones::OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPhoneList &Phones,
+void TSvodCheckedPhones::OpenBatchExport(TSvodPageHost &Host, const TCheckedPhoneList &Phones,
                                          const QString &DateBegin, const QString &DateEnd,
                                          bool AddNDS) {
     using Helpers::ExportCheckedPhones::TfrmExportCheckedPhones;
@@ -57,13 +57,16 @@ void TSvodCheckedPhones::OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPh
         e.Svod = p.Svod;
         entries.append(e);
     }
-    auto *batch = new TfrmExportCheckedPhones(Owner.Context(), &Owner);
+    auto *batch = new TfrmExportCheckedPhones(Host.Context(), &Host.DialogParent());
     batch->setAttribute(Qt::WA_DeleteOnClose);
     batch->Execute(entries, DateBegin, DateEnd, AddNDS);
 }
 
-TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
-    : QObject(&Owner), FOwner(Owner), FHooks(std::move(Hooks)) {
+TSvodCheckedPhones::TSvodCheckedPhones(TSvodReport &Report, TSvodTablePages &Tables,
+                                       TSvodPageHost &Host, THooks Hooks)
+    : QObject(&Host.DialogParent()), FReport(Report), FTables(Tables), FHost(Host),
+      FHooks(std::move(Hooks)) {
+    QWidget *owner = &Host.DialogParent();
     if (!FHooks.ExportCheckedDetails)
         FHooks.ExportCheckedDetails = &TSvodCheckedPhones::OpenBatchExport;
     if (!FHooks.ShowSotrudCard)
@@ -72,14 +75,14 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
                 Main::frmMain->ShowSotrudPhones(phone);
         };
     bnCheckedInSotrud = new QPushButton(
-        QStringLiteral("Добавить отмеченные номера в справочник \"Сотрудники\""), &Owner);
+        QStringLiteral("Добавить отмеченные номера в справочник \"Сотрудники\""), owner);
     bnExportCheckedDetails = new QPushButton(
-        QStringLiteral("Экспорт детализаций по отмеченным телефонам в Excel"), &Owner);
+        QStringLiteral("Экспорт детализаций по отмеченным телефонам в Excel"), owner);
     bnCheckedInSotrud->setObjectName(QStringLiteral("bnCheckedInSotrud"));
     bnExportCheckedDetails->setObjectName(QStringLiteral("bnExportCheckedDetails"));
     bnCheckedInSotrud->setEnabled(false);
     bnExportCheckedDetails->setEnabled(false);
-    ppmCheckPhones = new QMenu(&Owner);
+    ppmCheckPhones = new QMenu(owner);
     ppmCheckPhones->setObjectName(QStringLiteral("ppmCheckPhones"));
     nCheckAll = ppmCheckPhones->addAction(QStringLiteral("Отметить все телефоны"));
     nCheckAll->setObjectName(QStringLiteral("nCheckAll"));
@@ -104,13 +107,13 @@ TSvodCheckedPhones::TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks)
     connect(bnCheckedInSotrud, &QPushButton::clicked, this, [this] { bnCheckedInSotrudClick(); });
     connect(bnExportCheckedDetails, &QPushButton::clicked, this,
             [this] { bnExportCheckedDetailsClick(); });
-    connect(&Owner.Tables(), &TSvodTablePages::CheckBoxClicked, this, [this](TSvodGridKind kind) {
+    connect(&FTables, &TSvodTablePages::CheckBoxClicked, this, [this](TSvodGridKind kind) {
         if (kind == TSvodGridKind::Prostoy || kind == TSvodGridKind::Polniy ||
             kind == TSvodGridKind::Rouming || kind == TSvodGridKind::WeekHour ||
             kind == TSvodGridKind::Limits)
             ASG_CurrentCheckBoxClick();
     });
-    connect(&Owner.Tables(), &TSvodTablePages::ActiveSheetChanged, this,
+    connect(&FTables, &TSvodTablePages::ActiveSheetChanged, this,
             [this] { ASG_CurrentCheckBoxClick(); });
 }
 
@@ -132,37 +135,36 @@ QMenu *TSvodCheckedPhones::CheckMenu() {
 
 void TSvodCheckedPhones::ASG_CurrentCheckBoxClick() {
     TSvodGridKind kind;
-    const bool any =
-        FOwner.Tables().ActiveKind(kind) && !FOwner.Tables().CheckedRows(kind).isEmpty();
+    const bool any = FTables.ActiveKind(kind) && !FTables.CheckedRows(kind).isEmpty();
     bnExportCheckedDetails->setEnabled(any);
     bnCheckedInSotrud->setEnabled(any);
 }
 
 void TSvodCheckedPhones::CheckBy(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule) {
-    FOwner.Tables().CheckRows(Kind, Rule);
+    FTables.CheckRows(Kind, Rule);
     ASG_CurrentCheckBoxClick();
 }
 
 void TSvodCheckedPhones::nCheckAllClick() {
     TSvodGridKind kind;
-    if (!FOwner.Tables().ActiveKind(kind))
+    if (!FTables.ActiveKind(kind))
         return;
     // Phone rows only: the boxes of the caption rows are never checked.
-    const TSvodTablePages &t = FOwner.Tables();
+    const TSvodTablePages &t = FTables;
     CheckBy(kind, [&t, kind](int r) { return !t.IsHiddenRow(kind, r); });
 }
 
 void TSvodCheckedPhones::nClearCheckAllClick() {
     TSvodGridKind kind;
-    if (!FOwner.Tables().ActiveKind(kind))
+    if (!FTables.ActiveKind(kind))
         return;
-    FOwner.Tables().ClearChecks(kind);
+    FTables.ClearChecks(kind);
     ASG_CurrentCheckBoxClick();
 }
 
 void TSvodCheckedPhones::nCheckOnlyPayedClick() {
     TSvodGridKind kind;
-    const bool active = FOwner.Tables().ActiveKind(kind);
+    const bool active = FTables.ActiveKind(kind);
     int first = -1, second = -1;
     if (active && kind == TSvodGridKind::Prostoy) {
         first = 15;
@@ -177,7 +179,7 @@ void TSvodCheckedPhones::nCheckOnlyPayedClick() {
     } else {
         throw ActiveGridUnknown();
     }
-    const TSvodTablePages &t = FOwner.Tables();
+    const TSvodTablePages &t = FTables;
     CheckBy(kind, [&t, kind, first, second](int r) {
         return HasText(t, kind, first, r) || HasText(t, kind, second, r);
     });
@@ -185,7 +187,7 @@ void TSvodCheckedPhones::nCheckOnlyPayedClick() {
 
 void TSvodCheckedPhones::nCheckOnlyOverLimitClick() {
     TSvodGridKind kind;
-    const bool active = FOwner.Tables().ActiveKind(kind);
+    const bool active = FTables.ActiveKind(kind);
     int col = -1;
     if (active && kind == TSvodGridKind::Prostoy)
         col = 20;
@@ -195,31 +197,31 @@ void TSvodCheckedPhones::nCheckOnlyOverLimitClick() {
         col = 18;
     else
         throw ActiveGridUnknown();
-    const TSvodTablePages &t = FOwner.Tables();
+    const TSvodTablePages &t = FTables;
     CheckBy(kind, [&t, kind, col](int r) { return HasText(t, kind, col, r); });
 }
 
 void TSvodCheckedPhones::bnCheckedInSotrudClick() {
     TSvodGridKind kind;
     QStringList phones;
-    if (FOwner.Tables().ActiveKind(kind))
-        for (int r : FOwner.Tables().CheckedRows(kind)) {
-            const QString phone = FOwner.Tables().CellAt(kind, 1, r).trimmed();
+    if (FTables.ActiveKind(kind))
+        for (int r : FTables.CheckedRows(kind)) {
+            const QString phone = FTables.CellAt(kind, 1, r).trimmed();
             if (!phone.isEmpty()) // the row of the calls without a number
                 phones << phone;
         }
     if (phones.isEmpty()) {
-        Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
+        Dialogs::Information(NoPhonesText, NoPhonesCaption, &FHost.DialogParent());
         return;
     }
     if (!Dialogs::Question(
             QStringLiteral("Добавить %1 телефонов в справочник \"Сотрудники\"").arg(phones.size()),
-            QStringLiteral("Добавить?"), &FOwner))
+            QStringLiteral("Добавить?"), &FHost.DialogParent()))
         return;
-    Platform::TADOConnection *reestr = FOwner.Context().DM->ADOConnectionReestr;
+    Platform::TADOConnection *reestr = FHost.Context().DM->ADOConnectionReestr;
     int added = 0;
     try {
-        Progress::TProgressForm progress(FOwner.Tables().ProgressParent(),
+        Progress::TProgressForm progress(FTables.ProgressParent(),
                                          QStringLiteral("Запись в справочник"),
                                          QStringLiteral("Запись в справочник"));
         Storage::TReestrPhones directory(reestr);
@@ -240,15 +242,15 @@ void TSvodCheckedPhones::bnCheckedInSotrudClick() {
     const int repeated = int(phones.size()) - added;
     if (repeated != 0)
         text += QStringLiteral("\r\n") + QStringLiteral("Повторных: %1").arg(repeated);
-    Dialogs::Information(text, QStringLiteral("Успешно"), &FOwner);
+    Dialogs::Information(text, QStringLiteral("Успешно"), &FHost.DialogParent());
 }
 
 void TSvodCheckedPhones::nAddOrGoToSotrudClick(int Mode) {
     TSvodGridKind kind;
-    if (!FOwner.Tables().ActiveKind(kind))
+    if (!FTables.ActiveKind(kind))
         return;
-    const int row = FOwner.Tables().CurrentRow(kind);
-    const QString phone = FOwner.Tables().CellAt(kind, 1, row).trimmed();
+    const int row = FTables.CurrentRow(kind);
+    const QString phone = FTables.CellAt(kind, 1, row).trimmed();
     if (phone.isEmpty())
         return;
     switch (Mode) {
@@ -257,10 +259,10 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick(int Mode) {
         if (!Editors::EditBox::TfrmEditBox::InputQueryStr(
                 QStringLiteral("Имя сотрудника"), QStringLiteral("Введите имя сотрудника"), name))
             return;
-        Storage::InsertReestrPhone(FOwner.Context().DM->ADOConnectionReestr,
+        Storage::InsertReestrPhone(FHost.Context().DM->ADOConnectionReestr,
                                    CommonMethods::PhoneNumTo10(phone), phone, QStringLiteral("S"),
                                    name);
-        FOwner.Tables().SetCell(kind, 2, row, name);
+        FTables.SetCell(kind, 2, row, name);
         break;
     }
     case 2:
@@ -274,10 +276,10 @@ void TSvodCheckedPhones::nAddOrGoToSotrudClick(int Mode) {
 
 void TSvodCheckedPhones::nDelCheckedPhonesClick() {
     TSvodGridKind kind;
-    const bool active = FOwner.Tables().ActiveKind(kind);
-    const QList<int> rows = active ? FOwner.Tables().CheckedRows(kind) : QList<int>();
+    const bool active = FTables.ActiveKind(kind);
+    const QList<int> rows = active ? FTables.CheckedRows(kind) : QList<int>();
     if (rows.isEmpty()) {
-        Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
+        Dialogs::Information(NoPhonesText, NoPhonesCaption, &FHost.DialogParent());
         return;
     }
     const QString caption = QStringLiteral("Удалить?");
@@ -285,32 +287,32 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
             QStringLiteral(
                 "Удалить все данные из загруженной детализации по отмеченным телефонам (%1)?")
                 .arg(rows.size()),
-            caption, &FOwner))
+            caption, &FHost.DialogParent()))
         return;
     if (!Dialogs::Question(
             QStringLiteral("Удаление необратимо. Восстановить данные можно будет только "
                            "повторной загрузкой исходной детализации!\r\nИ еще раз: Вы уверены "
                            "что надо удалить данные по %1 телефонам?")
                 .arg(rows.size()),
-            caption, &FOwner))
+            caption, &FHost.DialogParent()))
         return;
     // Each checked row stands for the calls its summary was built from: the detail's numbers
     // of the same summary ID, whatever the directory's spelling in column 1.
     QSet<QString> ids;
     for (int r : rows)
-        ids.insert(TfrmSvodReport::PhoneToSvodID(FOwner.Tables().CellAt(kind, 1, r).trimmed()));
+        ids.insert(TSvodReport::PhoneToSvodID(FTables.CellAt(kind, 1, r).trimmed()));
     QList<Storage::TDeletedDetailRows> deleted;
     try {
-        deleted = Storage::DeleteDetailPhones(
-            FOwner.Context().DM->ADOConnectionDetail, *FOwner.Context().Base,
-            [&ids](const QString &number) {
-                return ids.contains(TfrmSvodReport::PhoneToSvodID(number));
-            });
+        deleted =
+            Storage::DeleteDetailPhones(FHost.Context().DM->ADOConnectionDetail,
+                                        *FHost.Context().Base, [&ids](const QString &number) {
+                                            return ids.contains(TSvodReport::PhoneToSvodID(number));
+                                        });
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("nDelCheckedPhonesClick"),
                           {QStringLiteral("{F9B7C1B6-EEDB-47DE-A86A-6499B02AC3E5}")}, e);
     }
-    FOwner.Tables().RemoveRows(kind, rows);
+    FTables.RemoveRows(kind, rows);
     ASG_CurrentCheckBoxClick();
 
     int total = 0;
@@ -323,19 +325,19 @@ void TSvodCheckedPhones::nDelCheckedPhonesClick() {
     if (deleted.size() > 1)
         for (const Storage::TDeletedDetailRows &d : deleted)
             text += QStringLiteral("\r\n%1: %2").arg(d.DetailName).arg(d.Rows);
-    Dialogs::Information(text, QStringLiteral("Удалено"), &FOwner);
+    Dialogs::Information(text, QStringLiteral("Удалено"), &FHost.DialogParent());
 }
 
 TCheckedPhoneList TSvodCheckedPhones::CheckedPhoneList() const {
     TCheckedPhoneList list;
-    const TSvodTablePages &t = FOwner.Tables();
+    const TSvodTablePages &t = FTables;
     TSvodGridKind kind;
     if (!t.ActiveKind(kind))
         return list;
     for (int r : t.CheckedRows(kind)) {
         const QString phone = t.CellAt(kind, 1, r).trimmed();
         list.push_back({phone + QLatin1Char('=') + t.CellAt(kind, 2, r).trimmed(),
-                        FOwner.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone))});
+                        FReport.PhoneSvods().GetSvodByID(TSvodReport::PhoneToSvodID(phone))});
     }
     return list;
 }
@@ -344,11 +346,11 @@ void TSvodCheckedPhones::bnExportCheckedDetailsClick() {
     try {
         const TCheckedPhoneList list = CheckedPhoneList();
         if (list.empty()) {
-            Dialogs::Information(NoPhonesText, NoPhonesCaption, &FOwner);
+            Dialogs::Information(NoPhonesText, NoPhonesCaption, &FHost.DialogParent());
             return;
         }
-        FHooks.ExportCheckedDetails(FOwner, list, FOwner.DateBegin(), FOwner.DateEnd(),
-                                    FOwner.AddNDS());
+        FHooks.ExportCheckedDetails(FHost, list, FReport.DateBegin(), FReport.DateEnd(),
+                                    FReport.AddNDS());
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("ExportCheckedDetailsClick: ") + Rtl::ExceptionMessage(e),
                           {QStringLiteral("{61401B6F-5311-43B4-A5AF-85243291D929}")});

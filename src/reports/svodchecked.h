@@ -5,6 +5,7 @@
 // adding one phone or showing its card, deleting their calls from the loaded details, and
 // handing them to the batch export of call details.
 
+#include "reports/svodpagehost.h"
 #include "reports/svodtablepages.h"
 
 #include <QList>
@@ -26,7 +27,7 @@ class TPhoneSvod;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
+class TSvodReport;
 
 // One checked phone as the batch export takes it: "phone=name" and its summary (null when the
 // window has none).
@@ -42,7 +43,7 @@ public:
     // The batch export of call details: takes the list (copying what it keeps), the period
     // and the VAT flag.
     using TExportCheckedDetails =
-        std::function<void(TfrmSvodReport &, const TCheckedPhoneList &, const QString &DateBegin,
+        std::function<void(TSvodPageHost &, const TCheckedPhoneList &, const QString &DateBegin,
                            const QString &DateEnd, bool AddNDS)>;
     // Each empty one takes its default.
     struct THooks {
@@ -52,8 +53,9 @@ public:
         // Shows the employee card of a number; empty: the main window's.
         std::function<void(const QString &PhoneNum)> ShowSotrudCard;
     };
-    // Creates the buttons, the check menu and the menu items as children of the window.
-    TSvodCheckedPhones(TfrmSvodReport &Owner, THooks Hooks);
+    // Creates the buttons, the check menu and the menu items as children of the host's window.
+    TSvodCheckedPhones(TSvodReport &Report, TSvodTablePages &Tables, TSvodPageHost &Host,
+                       THooks Hooks);
     ~TSvodCheckedPhones() override;
 
     // The check menu, on the active grid.
@@ -75,7 +77,7 @@ public:
     // The entries bnExportCheckedDetailsClick hands on.
     TCheckedPhoneList CheckedPhoneList() const;
 
-    static void OpenBatchExport(TfrmSvodReport &Owner, const TCheckedPhoneList &Phones,
+    static void OpenBatchExport(TSvodPageHost &Host, const TCheckedPhoneList &Phones,
                                 const QString &DateBegin, const QString &DateEnd, bool AddNDS);
 
     // The two buttons, for the window to place.
@@ -100,7 +102,9 @@ private:
     // Checks every data row (hidden ones included) by a rule of its cells.
     void CheckBy(TSvodGridKind Kind, const std::function<bool(int Row)> &Rule);
 
-    TfrmSvodReport &FOwner;
+    TSvodReport &FReport;
+    TSvodTablePages &FTables;
+    TSvodPageHost &FHost;
     THooks FHooks;
 };
 

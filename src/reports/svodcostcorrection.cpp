@@ -7,8 +7,11 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
-#include "reports/svodreport.h"
+#include "reports/svodpagehost.h"
+#include "reports/svodreportmodel.h"
+#include "reports/svodtablepages.h"
 #include "reports/svodtotals.h"
+#include "shell/windowcontext.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodcommands.h"
 
@@ -48,15 +51,16 @@ void NullIfMinus(TAdvStringGrid &ASG, int col) {
 
 } // namespace
 
-void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
+void TSvodCostCorrection::ApplyClientCostCorrection(TSvodReport &Report, TSvodTablePages &Tables,
+                                                    TSvodPageHost &Host) {
     try {
         if (!Platform::Dialogs::Question(
                 QStringLiteral("Скорректировать распределение затрат (\"На сотрудника\", \"На "
                                "организацию\") по сумме \"К оплате\" из исходной детализации?"),
-                QStringLiteral("Продолжить"), &Owner))
+                QStringLiteral("Продолжить"), &Host.DialogParent()))
             return;
         using K = TSvodGridKind;
-        TSvodTablePages &tables = Owner.Tables();
+        TSvodTablePages &tables = Tables;
         const int col = tables.ColCount(K::Prostoy);
         tables.EditSheet(K::Prostoy, [col](TAdvStringGrid &prostoy) {
             prostoy.InsertCols(col, 1);
@@ -72,7 +76,7 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
         };
         qint64 limits = 0;
         Currency calculated;
-        const auto &svods = Owner.PhoneSvods();
+        const auto &svods = Report.PhoneSvods();
         for (int i = 0; i < svods.Count(); ++i) {
             const TPhoneSvod &s = *svods.Items(i);
             if (s.SvodID() == QLatin1String("TOTAL"))
@@ -83,13 +87,13 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
 
         std::optional<QString> dueText;
         try {
-            dueText = Storage::Customer213Value(Owner.Context().DM->ADOConnectionDetail,
+            dueText = Storage::Customer213Value(Host.Context().DM->ADOConnectionDetail,
                                                 QStringLiteral("К оплате"));
         } catch (const std::exception &) {
             Platform::Dialogs::Error(
                 QStringLiteral("В базе данных не найдена таблица Customer_213. "
                                "Dobrasta:Корректировка невозможна. Загрузите детализацию заново!"),
-                ErrorCaption, &Owner);
+                ErrorCaption, &Host.DialogParent());
             return;
         }
         if (!dueText) {
@@ -97,7 +101,7 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
                 QStringLiteral("В таблице Customer_213 не найден показатель \"К оплате\". "
                                "Возможно, изменился формат детализаций. "
                                "Dobrasta:Корректировка невозможна!"),
-                ErrorCaption, &Owner);
+                ErrorCaption, &Host.DialogParent());
             return;
         }
         Currency due = CommonMethods::MyStrToCurrDef(*dueText, Currency());
@@ -114,10 +118,10 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
                                            "невозможна!")
                           : QString();
         if (!failure.isEmpty()) {
-            Platform::Dialogs::Error(failure, ErrorCaption, &Owner);
+            Platform::Dialogs::Error(failure, ErrorCaption, &Host.DialogParent());
             return;
         }
-        if (Owner.AddNDS())
+        if (Report.AddNDS())
             due = due * Currency::FromRaw(11800);
         const Currency difference = due - calculated;
 
@@ -128,8 +132,7 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TfrmSvodReport &Owner) {
             QSet<const TPhoneSvod *> done;
             for (int r = prostoy.FixedRows(); r < prostoy.RowCount() - prostoy.FixedFooters();
                  ++r) {
-                TPhoneSvod *s =
-                    svods.GetSvodByID(TfrmSvodReport::PhoneToSvodID(prostoy.Cells(1, r)));
+                TPhoneSvod *s = svods.GetSvodByID(TSvodReport::PhoneToSvodID(prostoy.Cells(1, r)));
                 if (!s || done.contains(s))
                     continue;
                 done.insert(s);

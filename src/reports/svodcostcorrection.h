@@ -7,14 +7,17 @@
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
+class TSvodPageHost;
+class TSvodReport;
+class TSvodTablePages;
 
 class TSvodCostCorrection {
 public:
     TSvodCostCorrection() = delete;
 
     // Asks first; the expected failures end it with an error box (the added column stays).
-    static void ApplyClientCostCorrection(TfrmSvodReport &Owner);
+    static void ApplyClientCostCorrection(TSvodReport &Report, TSvodTablePages &Tables,
+                                          TSvodPageHost &Host);
 
     // The caption of the added column of the simple report.
     static const char *const ColumnCaption;

@@ -18,7 +18,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
-#include "reports/svodreport.h"
+#include "reports/svodpagehost.h"
+#include "reports/svodreportmodel.h"
 #include "reports/upsi_tromyadvstringgrid.h"
 #include "scripting/reportclasses.h"
 #include "scripting/scriptbinding.h"
@@ -135,9 +136,9 @@ int TCustomReportSource::EditorOffset(int CompiledOffset) const {
 
 // ---- page ----
 
-TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
+TSvodCustomReports::TSvodCustomReports(TSvodReport &Report, TSvodPageHost &Host, QWidget *Sheet,
                                        Platform::TAdvStringGrid *Grid)
-    : QWidget(Sheet), ASG_CUSTOM(Grid), FOwner(Owner), FContext(Owner.Context()),
+    : QWidget(Sheet), ASG_CUSTOM(Grid), FReport(Report), FHost(Host), FContext(Host.Context()),
       FPSScript(std::make_unique<Engine>()) {
     if (QLayout *l = Sheet->layout()) {
         l->removeWidget(Grid);
@@ -207,6 +208,26 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     Splitter->addWidget(Grid);
     Splitter->setHandleWidth(5);
     root->addWidget(Splitter, 1);
+    const QList<QPair<QObject *, const char *>> names = {
+        {lbScriptList, "lbScriptList"},
+        {bnCustomReport_CreateNew, "bnCustomReport_CreateNew"},
+        {bnCustomReport_ChangeName, "bnCustomReport_ChangeName"},
+        {bnCustomReport_Delete, "bnCustomReport_Delete"},
+        {bnCustomReport_Execute, "bnCustomReport_Execute"},
+        {bnExportCustom, "bnExportCustom"},
+        {bnShowHideScriptText, "bnShowHideScriptText"},
+        {lblHomePage, "lblHomePage"},
+        {Splitter, "Splitter"},
+        {gbScriptText, "gbScriptText"},
+        {bnScriptSave, "bnScriptSave"},
+        {bnScriptSaveAs, "bnScriptSaveAs"},
+        {bnScriptLoadFrom, "bnScriptLoadFrom"},
+        {bnScriptCompile, "bnScriptCompile"},
+        {bnScriptExecute, "bnScriptExecute"},
+        {ScriptEditor, "ScriptEditor"},
+        {lbCompilerErrors, "lbCompilerErrors"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
 
     Platform::TMemIniFile *ini = FContext.IniFile;
     FScriptEditorHeight =
@@ -270,7 +291,7 @@ TSvodCustomReports::TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet,
     PSScriptCompile();
     PSScriptExecImport();
     // The progress window's stop, or a close of the window during a run, ends the run.
-    FPSScript->setStopCheck([this] { return FScriptStopped || FOwner.WorkStopped(); });
+    FPSScript->setStopCheck([this] { return FScriptStopped || FHost.WorkStopped(); });
     FPSScript->setEventPump(&Plugins::PumpScriptEvents);
     // A report program is the user's own: it reads and writes files as the user may.
     FPSScript->setFileReading(true);
@@ -551,7 +572,7 @@ bool TSvodCustomReports::ExecuteScript() {
         }
         const RuntimeError &err = FPSScript->runtimeError();
         // A run stopped by a close of the window leaves no message: the window is going.
-        if (err.stopped && FOwner.WorkStopped())
+        if (err.stopped && FHost.WorkStopped())
             return false;
         QString where;
         if (err.offset > 0 || err.line > 0) {
@@ -580,7 +601,7 @@ void TSvodCustomReports::bnCustomReport_ExecuteClick() {
         return;
     // The program may process events: closing the window meanwhile stops it, and the window
     // goes once it returned.
-    const TfrmSvodReport::TWorkScope work(FOwner);
+    const TSvodWorkScope work(FHost);
     try {
         struct TCloseQueries {
             TSvodCustomReports *P;
@@ -641,11 +662,11 @@ void TSvodCustomReports::PSScriptCompile() {
     // Format is the engine's own routine: "function Format(const Format: string; const Args:
     // array of const): string;".
     e.registerFunction(QStringLiteral("function Setup_AddNDS: boolean;"),
-                       [this](CallArgs &) { return Value::Bool(FOwner.AddNDS()); });
+                       [this](CallArgs &) { return Value::Bool(FReport.AddNDS()); });
     e.registerFunction(QStringLiteral("function Setup_PeriodBegin: string;"),
-                       [this](CallArgs &) { return Value::Str(FOwner.DateBegin()); });
+                       [this](CallArgs &) { return Value::Str(FReport.DateBegin()); });
     e.registerFunction(QStringLiteral("function Setup_PeriodEnd: string;"),
-                       [this](CallArgs &) { return Value::Str(FOwner.DateEnd()); });
+                       [this](CallArgs &) { return Value::Str(FReport.DateEnd()); });
     e.registerVariable(QStringLiteral("Grid"), QStringLiteral("TROMyAdvStringGrid"));
     e.registerVariable(QStringLiteral("Query"), QStringLiteral("TROADOQuery"));
     for (int i = 1; i <= 5; ++i)
@@ -655,7 +676,8 @@ void TSvodCustomReports::PSScriptCompile() {
 void TSvodCustomReports::PSScriptExecute() {
     Engine &e = *FPSScript;
     e.setVariable(QStringLiteral("Application"), Plugins::uPSI_Application::ApplicationObject(e));
-    e.setVariable(QStringLiteral("Self"), Forms::ScriptForms::WindowObject(e, &FOwner));
+    e.setVariable(QStringLiteral("Self"),
+                  Forms::ScriptForms::WindowObject(e, &FHost.DialogParent()));
     e.setVariable(QStringLiteral("Grid"),
                   BorrowObject(e.findClass(QStringLiteral("TROMyAdvStringGrid")), ASG_CUSTOM));
     const HostClass *queryCls = e.findClass(QStringLiteral("TROADOQuery"));

@@ -35,7 +35,8 @@ class TROADOQuery;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
+class TSvodPageHost;
+class TSvodReport;
 
 // The program text the engine compiles: "<%DETAIL_TABLE%>" (any letter case) replaced by the
 // FROM expression, with the places of the replacements so that a position in the compiled text
@@ -65,8 +66,10 @@ public:
     static constexpr const char *ScriptFilter = "*.txpas|*.txpas|*.pas|*.pas|*.*|*.*";
     static constexpr const char *NewReportText = "begin\r\nend.";
 
-    // Builds the page into Sheet around the window's result grid and loads the report list.
-    TSvodCustomReports(TfrmSvodReport &Owner, QWidget *Sheet, Platform::TAdvStringGrid *Grid);
+    // Builds the page into Sheet around the report's result grid and loads the report list.
+    // Its controls carry their field names as object names.
+    TSvodCustomReports(TSvodReport &Report, TSvodPageHost &Host, QWidget *Sheet,
+                       Platform::TAdvStringGrid *Grid);
     // Stores the current program and writes the page's settings.
     ~TSvodCustomReports() override;
 
@@ -98,6 +101,10 @@ public:
         return *FQueries[size_t(Index)];
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     QListWidget *lbScriptList;
     QPushButton *bnCustomReport_CreateNew, *bnCustomReport_ChangeName, *bnCustomReport_Delete,
         *bnCustomReport_Execute, *bnExportCustom;
@@ -111,10 +118,6 @@ public:
     QListWidget *lbCompilerErrors;
     Platform::TAdvStringGrid *ASG_CUSTOM;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void PSScriptCompImport();
     void PSScriptExecImport();
     void PSScriptCompile();
@@ -125,7 +128,8 @@ private:
     void SetEditorText(const QString &text);
     void MoveCaretToCompiled(int compiledOffset, int line, int column);
 
-    TfrmSvodReport &FOwner;
+    TSvodReport &FReport;
+    TSvodPageHost &FHost;
     TWindowContext FContext;
     QString FCurrentCustomReportName;
     std::unique_ptr<Platform::Pascal::Engine> FPSScript;

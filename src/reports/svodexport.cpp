@@ -9,7 +9,10 @@
 #include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
 #include "reports/exportfiles.h"
-#include "reports/svodreport.h"
+#include "reports/svodpagehost.h"
+#include "reports/svodreportmodel.h"
+#include "reports/svodtablepages.h"
+#include "shell/windowcontext.h"
 #include "storage/tbase.h"
 
 #include <QElapsedTimer>
@@ -69,7 +72,7 @@ void TSvodExport::ExportGridToSheet(TAdvStringGrid &Grid, Platform::TWorkbook &B
     io.XLSExport(Book, SheetName, -1, 0, TInsertInSheet::InsertInSheet_Clear);
 }
 
-bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
+bool TSvodExport::WriteSvodWorkbook(TSvodTablePages &Tables, const QString &FileName,
                                     IProgress &Progress) {
     struct TStep {
         const char *Text;
@@ -100,8 +103,8 @@ bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
         for (int k = 1; k <= 12; ++k) {
             const TStep &s = steps[k - 1];
             Progress.Progress(k, 12, QString::fromUtf8(s.Text).arg(k).arg(12));
-            w.Tables().ExportSheet(s.Kind, book, QString::fromUtf8(s.Sheet), &Progress,
-                                   k == 8 ? 1 : -1);
+            Tables.ExportSheet(s.Kind, book, QString::fromUtf8(s.Sheet), &Progress,
+                               k == 8 ? 1 : -1);
             if (Progress.Stopped()) {
                 Platform::TWorkbook::Commit(FileName);
                 return false;
@@ -116,28 +119,30 @@ bool TSvodExport::WriteSvodWorkbook(TfrmSvodReport &w, const QString &FileName,
     return true;
 }
 
-void TSvodExport::bnExportSvodReportsClick(TfrmSvodReport &w) {
+void TSvodExport::bnExportSvodReportsClick(const TSvodReport &Report, TSvodTablePages &Tables,
+                                           TSvodPageHost &Host) {
+    QWidget *parent = &Host.DialogParent();
     const QString caption =
-        w.Context().Base ? w.Context().Base->CurrentDetailsCaption() : QString();
+        Host.Context().Base ? Host.Context().Base->CurrentDetailsCaption() : QString();
     const std::optional<QString> chosen = ExportFiles::AskSaveName(
-        &w, ExportFiles::ProposedName(caption + QStringLiteral(" - Сводный отчет"), w.AddNDS(),
-                                      QStringLiteral(".xlsx")));
-    if (!chosen || !ExportFiles::MayReplace(*chosen, &w))
+        parent, ExportFiles::ProposedName(caption + QStringLiteral(" - Сводный отчет"),
+                                          Report.AddNDS(), QStringLiteral(".xlsx")));
+    if (!chosen || !ExportFiles::MayReplace(*chosen, parent))
         return;
     // Closing the window during the export stops it; the window goes once it returned.
-    const TfrmSvodReport::TWorkScope work(w);
+    const TSvodWorkScope work(Host);
     bool done = false;
     {
-        Progress::TProgressForm progress(w.Tables().ProgressParent(),
-                                         QStringLiteral("Запись в Excel"),
-                                         QStringLiteral("Запись отчета в Excel"), w.WorkStopFlag(),
+        Progress::TProgressForm progress(Tables.ProgressParent(), QStringLiteral("Запись в Excel"),
+                                         QStringLiteral("Запись отчета в Excel"),
+                                         Host.WorkStopFlag(),
                                          QStringLiteral("Остановить формирование отчета?"));
-        done = WriteSvodWorkbook(w, *chosen, progress);
+        done = WriteSvodWorkbook(Tables, *chosen, progress);
     }
-    if (!done || w.WorkStopped())
+    if (!done || Host.WorkStopped())
         return;
     CommonMethods::wait(10);
-    ExportFiles::OfferToOpen(*chosen, &w);
+    ExportFiles::OfferToOpen(*chosen, parent);
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -15,7 +15,9 @@ class IProgress;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
+class TSvodPageHost;
+class TSvodReport;
+class TSvodTablePages;
 
 class TSvodExport {
 public:
@@ -23,10 +25,11 @@ public:
 
     // "Экспорт сводных отчетов в Excel": the proposed name, the save dialog, the replace
     // question, the workbook with its progress window, the offer to open it.
-    static void bnExportSvodReportsClick(TfrmSvodReport &Window);
+    static void bnExportSvodReportsClick(const TSvodReport &Report, TSvodTablePages &Tables,
+                                         TSvodPageHost &Host);
     // The twelve sheets in order into FileName, then the information sheet; a stop seen after
     // a sheet writes the sheets so far and nothing more. True when all were written.
-    static bool WriteSvodWorkbook(TfrmSvodReport &Window, const QString &FileName,
+    static bool WriteSvodWorkbook(TSvodTablePages &Tables, const QString &FileName,
                                   Classes::Common::IProgress &Progress);
     // One grid as a new sheet after the workbook's others: "Arial Cyr" 10, the last row
     // filled with colour index 2, durations "[h]:mm:ss", the caption rows, fixed columns and

@@ -16,7 +16,10 @@
 #include "platform/rtl/exception.h"
 #include "reports/exportfiles.h"
 #include "reports/svodexport.h"
-#include "reports/svodreport.h"
+#include "reports/svodpagehost.h"
+#include "reports/svodreportmodel.h"
+#include "reports/svodtablepages.h"
+#include "shell/windowcontext.h"
 #include "storage/datbaseconnections.h"
 #include "storage/fees.h"
 #include "storage/tbase.h"
@@ -38,16 +41,16 @@ using Storage::TFees;
 
 namespace {
 
-Platform::TADOConnection &Reestr(TfrmSvodReport &w) {
-    if (!w.Context().DM || !w.Context().Base)
+Platform::TADOConnection &Reestr(const TSvodPageHost &h) {
+    if (!h.Context().DM || !h.Context().Base)
         throw TxException(QStringLiteral("Нет базы для абонентской платы"),
                           {QStringLiteral("{7D3A9E14-B6C2-4F58-8E01-A4C9F2D76B35}")});
-    return *w.Context().DM->ADOConnectionReestr;
+    return *h.Context().DM->ADOConnectionReestr;
 }
 
 // The table of the one chosen detail, for the import and the export.
-QString SingleDetailTable(TfrmSvodReport &w) {
-    const Classes::TBase &base = *w.Context().Base;
+QString SingleDetailTable(const TSvodPageHost &h) {
+    const Classes::TBase &base = *h.Context().Base;
     if (base.CurrentDetailNames().size() != 1)
         throw TxException(QStringLiteral("Выберите одну детализацию"),
                           {QStringLiteral("{E6B14C09-3A7F-4D92-B5E8-0C2D9F61A7B3}")});
@@ -82,11 +85,12 @@ Currency ReadAmount(const QString &text) {
 
 } // namespace
 
-bool TSvodFees::IsFeeCell(const TfrmSvodReport &w, int Col, int Row) {
-    return (Col == AbonCol || Col == OtherCol) && w.Tables().IsDataRow(TSvodGridKind::Polniy, Row);
+bool TSvodFees::IsFeeCell(const TSvodTablePages &Tables, int Col, int Row) {
+    return (Col == AbonCol || Col == OtherCol) && Tables.IsDataRow(TSvodGridKind::Polniy, Row);
 }
 
-bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
+bool TSvodFees::EnterFee(TSvodReport &Report, TSvodTablePages &Tables, TSvodPageHost &Host, int Col,
+                         int Row) {
     constexpr TSvodGridKind Full = TSvodGridKind::Polniy;
     QString prompt;
     QString category;
@@ -101,34 +105,34 @@ bool TSvodFees::EnterFee(TfrmSvodReport &w, int Col, int Row) {
                           {QStringLiteral("{0F5B8C27-6D1E-4A93-B4C0-8E2A7D5F9163}")});
     }
     // The phone of the row's summary, as the detail writes it.
-    const QString shown = w.Tables().CellAt(Full, 1, Row);
+    const QString shown = Tables.CellAt(Full, 1, Row);
     const Classes::CalcPhoneSvod::TPhoneSvod *svod =
-        w.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(shown));
+        Report.PhoneSvods().GetSvodByID(TSvodReport::PhoneToSvodID(shown));
     if (!svod)
         throw TxException(QStringLiteral("Не найдены сводные данные для номера: %1").arg(shown),
                           {QStringLiteral("{9A4E1D63-C8B7-4F20-A5D9-3B6E0C7F2814}")});
     const QString phone = svod->PhoneNum;
-    QString cell = w.Tables().CellAt(Full, Col, Row).trimmed();
+    QString cell = Tables.CellAt(Full, Col, Row).trimmed();
     if (cell == QLatin1String("-"))
         cell.clear();
     double value = CommonMethods::MyStrToCurrDef(cell, Currency()).ToDouble();
     if (!Editors::EditBox::TfrmEditBox::InputQueryDbl(QStringLiteral("Редактор"), prompt, value))
         return false;
     const Currency amount = Currency::FromDouble(value);
-    Platform::TADOConnection &reestr = Reestr(w);
+    Platform::TADOConnection &reestr = Reestr(Host);
     try {
-        const QString table = TFees::TableForPhone(reestr, *w.Context().Base, phone);
+        const QString table = TFees::TableForPhone(reestr, *Host.Context().Base, phone);
         TFees::EnterFee(reestr, table, phone, category, amount);
     } catch (const std::exception &e) {
         throw TxException(QStringLiteral("Сумма не записана.\r\n") + Rtl::ExceptionMessage(e),
                           {QStringLiteral("{C18F5A02-7E3D-4B69-9A27-D4E0B8C3F561}")}, e);
     }
-    w.Tables().SetCell(Full, Col, Row, GridCells::FloatToCell(amount, Korimo::RoundCost));
+    Tables.SetCell(Full, Col, Row, GridCells::FloatToCell(amount, Korimo::RoundCost));
     return true;
 }
 
-int TSvodFees::ImportFees(TfrmSvodReport &w, const QString &FileName) {
-    Progress::TProgressForm progress(w.Tables().ProgressParent(), QStringLiteral("Импорт"),
+int TSvodFees::ImportFees(TSvodTablePages &Tables, TSvodPageHost &Host, const QString &FileName) {
+    Progress::TProgressForm progress(Tables.ProgressParent(), QStringLiteral("Импорт"),
                                      QStringLiteral("Импорт абон.платы и пр.платежей"), nullptr);
     const auto fail = [&](int row, const std::exception &e) {
         return TxException(QStringLiteral("Файл: %1\r\nСтрока: %2\r\n\r\nОшибка:\r\n%3")
@@ -153,7 +157,7 @@ int TSvodFees::ImportFees(TfrmSvodReport &w, const QString &FileName) {
     int pos = 0;
     int step = 1;
     const TFees::TImportFailure f =
-        TFees::TryImportFees(Reestr(w), SingleDetailTable(w), rows, [&](int) {
+        TFees::TryImportFees(Reestr(Host), SingleDetailTable(Host), rows, [&](int) {
             // The bar swings between 0 and 100.
             pos += step;
             if (pos > 99 || pos < 1)
@@ -165,25 +169,27 @@ int TSvodFees::ImportFees(TfrmSvodReport &w, const QString &FileName) {
     return int(rows.size());
 }
 
-void TSvodFees::bnImportAPClick(TfrmSvodReport &w) {
+void TSvodFees::bnImportAPClick(TSvodTablePages &Tables, TSvodPageHost &Host) {
     const QString file = Platform::Dialogs::OpenFile(
-        QString(), QStringLiteral("*.xlsx;*.xls|*.xlsx;*.xls"), QString(), &w);
+        QString(), QStringLiteral("*.xlsx;*.xls|*.xlsx;*.xls"), QString(), &Host.DialogParent());
     if (file.isEmpty())
         return;
-    const int n = ImportFees(w, file);
+    const int n = ImportFees(Tables, Host, file);
     CommonMethods::wait(300);
     CommonMethods::wait(100);
     Platform::Dialogs::Information(QStringLiteral("Импорт абонентской платы успешно завершен!\r\n"
                                                   "Телефонов: ") +
                                        QString::number(n) + QStringLiteral("\r\n\r\n") +
                                        QStringLiteral("Пересоздайте сводный отчет!"),
-                                   QStringLiteral("Импорт успешно завершен!"), &w);
+                                   QStringLiteral("Импорт успешно завершен!"),
+                                   &Host.DialogParent());
 }
 
-void TSvodFees::WriteFeeWorkbook(TfrmSvodReport &w, const QString &FileName) {
-    Progress::TProgressForm progress(w.Tables().ProgressParent(), QStringLiteral("Запись в Excel"),
+void TSvodFees::WriteFeeWorkbook(TSvodTablePages &Tables, TSvodPageHost &Host,
+                                 const QString &FileName) {
+    Progress::TProgressForm progress(Tables.ProgressParent(), QStringLiteral("Запись в Excel"),
                                      QStringLiteral("Запись платежей в Excel"), nullptr);
-    const QVector<TFeeRow> fees = TFees::ReadFees(Reestr(w), SingleDetailTable(w));
+    const QVector<TFeeRow> fees = TFees::ReadFees(Reestr(Host), SingleDetailTable(Host));
     Platform::TWorkbook book;
     Platform::TWorksheet &s = book.AddSheet(QStringLiteral("Лист1"));
     Platform::TCellFormat bold;
@@ -218,17 +224,22 @@ void TSvodFees::WriteFeeWorkbook(TfrmSvodReport &w, const QString &FileName) {
     book.SaveToFile(FileName);
 }
 
-void TSvodFees::bnExportAPClick(TfrmSvodReport &w) {
+void TSvodFees::bnExportAPClick(TSvodTablePages &Tables, TSvodPageHost &Host) {
+    QWidget *parent = &Host.DialogParent();
     const std::optional<QString> chosen =
-        ExportFiles::AskSaveName(&w, QStringLiteral("Абонентская плата и прочие платежи"));
-    if (!chosen || !ExportFiles::MayReplace(*chosen, &w))
+        ExportFiles::AskSaveName(parent, QStringLiteral("Абонентская плата и прочие платежи"));
+    if (!chosen || !ExportFiles::MayReplace(*chosen, parent))
         return;
-    WriteFeeWorkbook(w, *chosen);
-    ExportFiles::OfferToOpen(*chosen, &w);
+    WriteFeeWorkbook(Tables, Host, *chosen);
+    ExportFiles::OfferToOpen(*chosen, parent);
 }
 
-void TSvodFees::Install(TfrmSvodReport &w) {
-    TfrmSvodReport *win = &w;
+void TSvodFees::Install(TSvodReport &Report, TSvodTablePages &Tables, TSvodHeader &Header,
+                        TSvodNavigation &Navigation, TSvodPageHost &Host) {
+    TSvodReport *report = &Report;
+    TSvodTablePages *tables = &Tables;
+    TSvodPageHost *host = &Host;
+    QWidget *win = &Host.DialogParent();
     const auto guarded = [win](auto f) {
         return [win, f](auto &&...args) {
             try {
@@ -238,8 +249,9 @@ void TSvodFees::Install(TfrmSvodReport &w) {
             }
         };
     };
-    QObject::connect(&w.Header(), &TSvodHeader::ExportClicked, &w,
-                     guarded([win]() { TSvodExport::bnExportSvodReportsClick(*win); }));
+    QObject::connect(&Header, &TSvodHeader::ExportClicked, win, guarded([report, tables, host]() {
+        TSvodExport::bnExportSvodReportsClick(*report, *tables, *host);
+    }));
 
     auto *bar = new QWidget;
     auto *barLayout = new QHBoxLayout(bar);
@@ -253,58 +265,57 @@ void TSvodFees::Install(TfrmSvodReport &w) {
     barLayout->addWidget(bnImportAP);
     barLayout->addWidget(bnExportAP);
     barLayout->addStretch(1);
-    w.Tables().AddSheetBar(TSvodGridKind::Polniy, bar);
-    QObject::connect(bnImportAP, &QPushButton::clicked, &w,
-                     guarded([win](bool) { bnImportAPClick(*win); }));
-    QObject::connect(bnExportAP, &QPushButton::clicked, &w,
-                     guarded([win](bool) { bnExportAPClick(*win); }));
+    Tables.AddSheetBar(TSvodGridKind::Polniy, bar);
+    const auto importFees = guarded([tables, host](bool) { bnImportAPClick(*tables, *host); });
+    const auto exportFees = guarded([tables, host](bool) { bnExportAPClick(*tables, *host); });
+    QObject::connect(bnImportAP, &QPushButton::clicked, win, importFees);
+    QObject::connect(bnExportAP, &QPushButton::clicked, win, exportFees);
     // The buttons show on the full report's tab, usable with one chosen detail.
-    const auto showButtons = [win, bnImportAP, bnExportAP] {
+    const auto showButtons = [tables, host, bnImportAP, bnExportAP] {
         TSvodGridKind kind;
-        const bool full = win->Tables().ActiveKind(kind) && kind == TSvodGridKind::Polniy;
+        const bool full = tables->ActiveKind(kind) && kind == TSvodGridKind::Polniy;
         const bool oneDetail =
-            win->Context().Base && win->Context().Base->CurrentDetailNames().size() == 1;
+            host->Context().Base && host->Context().Base->CurrentDetailNames().size() == 1;
         for (QPushButton *b : {bnImportAP, bnExportAP}) {
             b->setVisible(full);
             b->setEnabled(oneDetail);
         }
     };
     showButtons();
-    QObject::connect(&w.Tables(), &TSvodTablePages::ActiveSheetChanged, &w, showButtons);
+    QObject::connect(&Tables, &TSvodTablePages::ActiveSheetChanged, win, showButtons);
     // The context menu's items run the buttons' commands; shown on the full report's tab.
-    TSvodNavigation &navigation = *w.Navigation();
-    QAction *imp = navigation.AddSheetCommand(QStringLiteral("Импорт абон.платы и прочих расходов"),
+    QAction *imp = Navigation.AddSheetCommand(QStringLiteral("Импорт абон.платы и прочих расходов"),
                                               QStringLiteral("nImportAP"), TSvodGridKind::Polniy);
     QAction *exp =
-        navigation.AddSheetCommand(QStringLiteral("Экспорт абон.платы и прочих расходов"),
+        Navigation.AddSheetCommand(QStringLiteral("Экспорт абон.платы и прочих расходов"),
                                    QStringLiteral("nExportAP"), TSvodGridKind::Polniy);
-    QObject::connect(imp, &QAction::triggered, &w, guarded([win](bool) { bnImportAPClick(*win); }));
-    QObject::connect(exp, &QAction::triggered, &w, guarded([win](bool) { bnExportAPClick(*win); }));
+    QObject::connect(imp, &QAction::triggered, win, importFees);
+    QObject::connect(exp, &QAction::triggered, win, exportFees);
 
-    TSvodTablePages &tables = w.Tables();
-    QObject::connect(&tables, &TSvodTablePages::CellButtonClicked, &w,
-                     guarded([win](TSvodGridKind kind, int col, int row) {
-                         if (kind == TSvodGridKind::Polniy && row > 0 && IsFeeCell(*win, col, row))
-                             EnterFee(*win, col, row);
+    const auto enterFee = [report, tables, host](int col, int row) {
+        if (IsFeeCell(*tables, col, row))
+            EnterFee(*report, *tables, *host, col, row);
+    };
+    QObject::connect(&Tables, &TSvodTablePages::CellButtonClicked, win,
+                     guarded([enterFee](TSvodGridKind kind, int col, int row) {
+                         if (kind == TSvodGridKind::Polniy && row > 0)
+                             enterFee(col, row);
                      }));
     // Double click and Enter on a fee cell come through the navigation, which opens no call
     // detail there.
-    QObject::connect(&navigation, &TSvodNavigation::FeeEntry, &w, guarded([win](int col, int row) {
-        if (IsFeeCell(*win, col, row))
-            EnterFee(*win, col, row);
-    }));
+    QObject::connect(&Navigation, &TSvodNavigation::FeeEntry, win, guarded(enterFee));
     // The key button follows the current cell in the fee columns.
     auto keyAt = std::make_shared<QPoint>(-1, -1);
-    QObject::connect(&tables, &TSvodTablePages::CurrentCellChanged, &w,
-                     [win, keyAt](TSvodGridKind kind, int col, int row) {
+    QObject::connect(&Tables, &TSvodTablePages::CurrentCellChanged, win,
+                     [tables, keyAt](TSvodGridKind kind, int col, int row) {
                          if (kind != TSvodGridKind::Polniy)
                              return;
-                         win->Tables().EditSheet(kind, [&](TAdvStringGrid &g) {
+                         tables->EditSheet(kind, [&](TAdvStringGrid &g) {
                              if (keyAt->y() > 0 && keyAt->y() < g.RowCount() &&
                                  g.HasButton(keyAt->x(), keyAt->y()))
                                  g.RemoveButton(keyAt->x(), keyAt->y());
                              *keyAt = QPoint(-1, -1);
-                             if (IsFeeCell(*win, col, row)) {
+                             if (IsFeeCell(*tables, col, row)) {
                                  g.AddBitmapButton(col, row, 20, 20, KeyGlyph(),
                                                    Qt::AlignRight | Qt::AlignVCenter);
                                  *keyAt = QPoint(col, row);

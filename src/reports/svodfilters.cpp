@@ -7,7 +7,8 @@
 #include "platform/grid/gridfilter.h"
 #include "platform/grid/stickymenu.h"
 #include "reports/svodgrids.h"
-#include "reports/svodreport.h"
+#include "reports/svodpagehost.h"
+#include "reports/svodreportmodel.h"
 
 #include <QApplication>
 #include <QHash>
@@ -187,15 +188,18 @@ const QList<TColumnFilterColumns> &TSvodColumnFilters::ColumnFilterTable() {
 
 // ---- The controller ---------------------------------------------------------------------
 
-TSvodColumnFilters::TSvodColumnFilters(TfrmSvodReport &Owner) : QObject(&Owner), FOwner(Owner) {
-    bnClearFilters = new QPushButton(QStringLiteral("Сбросить фильтры"), &Owner);
+TSvodColumnFilters::TSvodColumnFilters(TSvodReport &Report, TSvodTablePages &Tables,
+                                       TSvodPageHost &Host)
+    : QObject(&Host.DialogParent()), FReport(Report), FTables(Tables) {
+    QWidget *owner = &Host.DialogParent();
+    bnClearFilters = new QPushButton(QStringLiteral("Сбросить фильтры"), owner);
     bnClearFilters->setObjectName(QStringLiteral("bnClearFilters"));
     bnClearFilters->setVisible(false);
-    lblTableFiltered = new QLabel(QStringLiteral("Отчет отфильтрован"), &Owner);
+    lblTableFiltered = new QLabel(QStringLiteral("Отчет отфильтрован"), owner);
     lblTableFiltered->setObjectName(QStringLiteral("lblTableFiltered"));
     lblTableFiltered->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     lblTableFiltered->setVisible(false);
-    AdvFilterMenu = new Platform::TAdvStickyPopupMenu(&Owner);
+    AdvFilterMenu = new Platform::TAdvStickyPopupMenu(owner);
     AdvFilterMenu->setObjectName(QStringLiteral("AdvFilterMenu"));
     AdvFilterMenu->OnDrawItem = &TSvodColumnFilters::AdvFilterMenuDrawItem;
     AdvFilterMenu->OnMenuShow = [this](Platform::TAdvStickyPopupMenu &m) {
@@ -205,7 +209,7 @@ TSvodColumnFilters::TSvodColumnFilters(TfrmSvodReport &Owner) : QObject(&Owner),
         AdvFilterMenuMenuHide(m);
     };
     connect(bnClearFilters, &QPushButton::clicked, this, [this] { bnClearFiltersClick(); });
-    connect(&FOwner.Tables(), &TSvodTablePages::CellButtonClicked, this,
+    connect(&FTables, &TSvodTablePages::CellButtonClicked, this,
             [this](TSvodGridKind kind, int col, int row) {
                 if (row != 0)
                     return;
@@ -213,8 +217,7 @@ TSvodColumnFilters::TSvodColumnFilters(TfrmSvodReport &Owner) : QObject(&Owner),
                     if (t.Kind == kind)
                         ShowColumnFilterMenu(kind, col);
             });
-    connect(&FOwner.Tables(), &TSvodTablePages::ActiveSheetChanged, this,
-            [this] { ShowFilterState(); });
+    connect(&FTables, &TSvodTablePages::ActiveSheetChanged, this, [this] { ShowFilterState(); });
 }
 
 TSvodColumnFilters::~TSvodColumnFilters() = default;
@@ -225,7 +228,7 @@ QList<QWidget *> TSvodColumnFilters::Controls() const {
 
 void TSvodColumnFilters::BuildColumnFilters() {
     for (const TColumnFilterColumns &t : ColumnFilterTable())
-        FOwner.Tables().EditSheet(t.Kind, [&t](TAdvStringGrid &g) {
+        FTables.EditSheet(t.Kind, [&t](TAdvStringGrid &g) {
             // A filter of an earlier build goes with its lists.
             g.Filter().clear();
             g.SetFilterActive(false);
@@ -282,7 +285,7 @@ bool TSvodColumnFilters::IsTotalGrid(TSvodGridKind Kind) {
 
 void TSvodColumnFilters::ShowColumnFilterMenu(TSvodGridKind Kind, int ACol) {
     try {
-        FOwner.Tables().EditSheet(Kind, [&](TAdvStringGrid &ASG) {
+        FTables.EditSheet(Kind, [&](TAdvStringGrid &ASG) {
             const int ARow = 0;
             TMyFilterData *list = FilterList(ASG, ACol);
             if (!list)
@@ -317,7 +320,7 @@ void TSvodColumnFilters::ApplyColumnFilter(int Index, bool Checked) {
         return;
     try {
         const TSvodGridKind kind = FCurrentFilterKind;
-        FOwner.Tables().EditSheet(kind, [&](TAdvStringGrid &grid) {
+        FTables.EditSheet(kind, [&](TAdvStringGrid &grid) {
             TAdvStringGrid *g = &grid;
             TMyFilterData *list = FilterList(*g, FCurrentFilterCol);
             if (!list)
@@ -382,12 +385,12 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TSvodGridKind Kind, TAdvStringGr
         TPhoneSvod *svod = nullptr;
         if (phone.isEmpty()) {
             // The calls without a number: their one row, when the build made it.
-            svod = FOwner.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(QString()));
+            svod = FReport.PhoneSvods().GetSvodByID(TSvodReport::PhoneToSvodID(QString()));
             if (!svod || emptyAdded)
                 return;
             emptyAdded = true;
         } else {
-            svod = FOwner.PhoneSvods().GetSvodByID(TfrmSvodReport::PhoneToSvodID(phone));
+            svod = FReport.PhoneSvods().GetSvodByID(TSvodReport::PhoneToSvodID(phone));
             if (!svod)
                 throw TxException(QStringLiteral("4636: Ошибка, которой не должно быть!!!"),
                                   {QStringLiteral("{B142BAF6-8C12-4C36-AE32-0EC6817B4876}")});
@@ -397,8 +400,7 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TSvodGridKind Kind, TAdvStringGr
     if (Kind == TSvodGridKind::Prostoy) {
         TSvodGrids::FillProstoyRow(ASG, TOTAL_ROW, total);
     } else {
-        const TSettings &settings =
-            FOwner.Context().Settings ? *FOwner.Context().Settings : TSettings::Current();
+        const TSettings &settings = FReport.Settings();
         TSvodGrids::FillPolniyRow(ASG, TOTAL_ROW, total,
                                   settings.RoundMinutes == Classes::Common::TRoundMinutes::After60);
     }
@@ -406,8 +408,8 @@ void TSvodColumnFilters::RecalcFilteredTotalRow(TSvodGridKind Kind, TAdvStringGr
 
 void TSvodColumnFilters::bnClearFiltersClick() {
     TSvodGridKind kind;
-    if (FOwner.Tables().ActiveKind(kind))
-        FOwner.Tables().EditSheet(kind, [&](TAdvStringGrid &grid) {
+    if (FTables.ActiveKind(kind))
+        FTables.EditSheet(kind, [&](TAdvStringGrid &grid) {
             TAdvStringGrid *g = &grid;
             {
                 g->BeginUpdate();
@@ -426,7 +428,7 @@ void TSvodColumnFilters::bnClearFiltersClick() {
 
 void TSvodColumnFilters::ShowFilterState() {
     TSvodGridKind kind;
-    const bool filtered = FOwner.Tables().ActiveKind(kind) && FOwner.Tables().IsFiltered(kind);
+    const bool filtered = FTables.ActiveKind(kind) && FTables.IsFiltered(kind);
     bnClearFilters->setVisible(filtered);
     lblTableFiltered->setVisible(filtered);
 }

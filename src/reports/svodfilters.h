@@ -28,7 +28,8 @@ struct TStickyMenuDrawState;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
+class TSvodPageHost;
+class TSvodReport;
 
 // The entries of one column's filter, attached to the column's cell in the filter row (the
 // grid owns it). A list of texts (style ssAlphabetic) is sorted without regard to letter case
@@ -73,8 +74,8 @@ struct TColumnFilterColumns {
 class TSvodColumnFilters : public QObject {
     Q_OBJECT
 public:
-    // Creates the clear-filters button, the note and the menu as children of the window.
-    explicit TSvodColumnFilters(TfrmSvodReport &Owner);
+    // Creates the clear-filters button, the note and the menu as children of the host's window.
+    TSvodColumnFilters(TSvodReport &Report, TSvodTablePages &Tables, TSvodPageHost &Host);
     ~TSvodColumnFilters() override;
 
     // The grids whose columns get a filter after each build.
@@ -117,7 +118,8 @@ private:
     // The footer of the simple or full report over its visible rows.
     void RecalcFilteredTotalRow(TSvodGridKind Kind, Platform::TAdvStringGrid &ASG);
 
-    TfrmSvodReport &FOwner;
+    TSvodReport &FReport;
+    TSvodTablePages &FTables;
     QPushButton *bnClearFilters;
     QLabel *lblTableFiltered;
     Platform::TAdvStickyPopupMenu *AdvFilterMenu;

@@ -8,11 +8,12 @@
 #include "platform/grid/advstringgrid.h"
 #include "reports/phonedetailregistration.h"
 #include "reports/svodchartpages.h"
+#include "reports/svodchecked.h"
 #include "reports/svodgrids.h"
 #include "reports/svodheader.h"
 #include "reports/svodpresentation.h"
-#include "reports/svodreport.h"
 #include "reports/svodreportlist.h"
+#include "reports/svodreportmodel.h"
 #include "reports/svodtotals.h"
 #include "storage/datbaseconnections.h"
 #include "storage/svodnavigationlookups.h"
@@ -31,10 +32,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QToolButton>
 
 #include <memory>
@@ -70,8 +69,13 @@ template <class F> void Guard(QObject *sender, F &&f) {
 
 } // namespace
 
-TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
-    : QObject(&Window), W(Window), FHooks(std::move(Hooks)) {
+TSvodNavigation::TSvodNavigation(TSvodReport &Report, TSvodTablePages &Tables,
+                                 TSvodChartPages &Charts, TSvodHeader &Header,
+                                 TSvodReportList &ReportList, TSvodCheckedPhones &Checked,
+                                 TSvodPageHost &Host, THooks Hooks)
+    : QObject(&Host.DialogParent()), FReport(Report), FTables(Tables), FCharts(Charts),
+      FHeader(Header), FReportList(ReportList), FChecked(Checked), FHost(Host),
+      FHooks(std::move(Hooks)) {
     InitSvodBitmaps();
     setObjectName(QStringLiteral("SvodNavigation"));
     // The custom tab's own find panel.
@@ -86,10 +90,10 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     cl->addWidget(edFindCustom);
     cl->addWidget(bnFindCustom);
     cl->addStretch(1);
-    W.Tables().AddSheetBar(TSvodGridKind::Custom, customFind);
+    FTables.AddSheetBar(TSvodGridKind::Custom, customFind);
 
     // Menus.
-    ppmReports = new QMenu(&W);
+    ppmReports = new QMenu(&FHost.DialogParent());
     ppmReports->setObjectName(QStringLiteral("ppmReports"));
     nCopyMenu = new QMenu(QStringLiteral("Копировать в буфер обмена"), ppmReports);
     nCopyToClipboard = ppmReports->addMenu(nCopyMenu);
@@ -117,7 +121,7 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     nAddOrGoToSotrud->setObjectName(QStringLiteral("nAddOrGoToSotrud"));
     nImpExpAP = ppmReports->addSeparator();
     nImpExpAP->setObjectName(QStringLiteral("nImpExpAP"));
-    ppmDepReport = new QMenu(&W);
+    ppmDepReport = new QMenu(&FHost.DialogParent());
     ppmDepReport->setObjectName(QStringLiteral("ppmDepReport"));
     QAction *depDesc = ppmDepReport->addAction(QStringLiteral("Сортировка по убыванию"));
     QAction *depAsc = ppmDepReport->addAction(QStringLiteral("Сортировка по возростанию"));
@@ -158,35 +162,32 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
     connect(nDepPhonesDetail, &QAction::triggered, this,
             [this] { Guard(this, [&] { ShowDepartmentDetail(); }); });
     connect(nAddOrGoToSotrud, &QAction::triggered, this, [this] {
-        Guard(this, [&] {
-            if (W.CheckedPhones())
-                W.CheckedPhones()->nAddOrGoToSotrudClick(nAddOrGoToSotrud->data().toInt());
-        });
+        Guard(this, [&] { FChecked.nAddOrGoToSotrudClick(nAddOrGoToSotrud->data().toInt()); });
     });
-    connect(&W.Header(), &TSvodHeader::DetailOneClicked, this, [this] {
+    connect(&FHeader, &TSvodHeader::DetailOneClicked, this, [this] {
         Guard(this, [&] {
             TSvodGridKind kind;
-            if (W.Tables().ActiveKind(kind) && kind == TSvodGridKind::Department)
+            if (FTables.ActiveKind(kind) && kind == TSvodGridKind::Department)
                 ShowDepartmentDetail();
             else
                 ShowDetailForCurrentRow();
         });
     });
-    connect(&W.Header(), &TSvodHeader::DetailAllClicked, this,
+    connect(&FHeader, &TSvodHeader::DetailAllClicked, this,
             [this] { Guard(this, [&] { nDetailByAllClick(); }); });
 
-    connect(&W.Header(), &TSvodHeader::FindChanged, this,
-            [this] { W.Header().MarkFind(W.Tables().FindFirst(W.Header().FindText())); });
-    connect(&W.Header(), &TSvodHeader::FindNextClicked, this,
-            [this] { W.Header().MarkFind(W.Tables().FindNext(W.Header().FindText())); });
+    connect(&FHeader, &TSvodHeader::FindChanged, this,
+            [this] { FHeader.MarkFind(FTables.FindFirst(FHeader.FindText())); });
+    connect(&FHeader, &TSvodHeader::FindNextClicked, this,
+            [this] { FHeader.MarkFind(FTables.FindNext(FHeader.FindText())); });
     connect(edFindCustom, &QLineEdit::textChanged, this,
-            [this] { MarkFindBox(*edFindCustom, W.Tables().FindFirst(edFindCustom->text())); });
+            [this] { MarkFindBox(*edFindCustom, FTables.FindFirst(edFindCustom->text())); });
     connect(edFindCustom, &QLineEdit::returnPressed, this,
-            [this] { MarkFindBox(*edFindCustom, W.Tables().FindNext(edFindCustom->text())); });
+            [this] { MarkFindBox(*edFindCustom, FTables.FindNext(edFindCustom->text())); });
     connect(bnFindCustom, &QPushButton::clicked, this,
-            [this] { MarkFindBox(*edFindCustom, W.Tables().FindNext(edFindCustom->text())); });
+            [this] { MarkFindBox(*edFindCustom, FTables.FindNext(edFindCustom->text())); });
 
-    TSvodTablePages &tables = W.Tables();
+    TSvodTablePages &tables = FTables;
     connect(&tables, &TSvodTablePages::CurrentRowChanged, this,
             [this](int row) { ActiveASG_RowChanging(row); });
     connect(&tables, &TSvodTablePages::CellDblClicked, this,
@@ -218,13 +219,6 @@ TSvodNavigation::TSvodNavigation(TfrmSvodReport &Window, THooks Hooks)
             });
     connect(&tables, &TSvodTablePages::ActiveSheetChanged, this,
             [this] { Guard(this, [&] { PageControlTablesChange(); }); });
-    auto shownPage = std::make_shared<QPointer<QWidget>>(W.PageControlMain()->currentWidget());
-    connect(W.PageControlMain(), &QTabWidget::currentChanged, this, [this, shownPage] {
-        QWidget *left = *shownPage;
-        *shownPage = W.PageControlMain()->currentWidget();
-        Guard(this, [&] { PageControlMainChanging(left, W.PageControlMain()->currentWidget()); });
-    });
-
     // The first tab's commands and labels before any build.
     Guard(this, [&] { PageControlTablesChange(); });
 }
@@ -236,13 +230,13 @@ QAction *TSvodNavigation::AddSheetCommand(const QString &Text, const QString &Na
     QAction *a = ppmReports->addAction(Text);
     a->setObjectName(Name);
     TSvodGridKind active;
-    a->setVisible(W.Tables().ActiveKind(active) && active == Kind);
+    a->setVisible(FTables.ActiveKind(active) && active == Kind);
     FSheetCommands.append({a, Kind});
     return a;
 }
 
 void TSvodNavigation::ShowCheckMenu() {
-    Popup(W.CheckedPhones()->CheckMenu());
+    Popup(FChecked.CheckMenu());
 }
 
 void TSvodNavigation::GridDblClick(TSvodGridKind Kind, int Col, int Row) {
@@ -274,21 +268,21 @@ void TSvodNavigation::GridEnter(TSvodGridKind Kind, int Col, int Row) {
     } else if (Kind == TSvodGridKind::Polniy) {
         if (Col == 48 || Col == 49)
             emit FeeEntry(Col, Row);
-        else if (W.Tables().IsDataRow(TSvodGridKind::Polniy, Row))
+        else if (FTables.IsDataRow(TSvodGridKind::Polniy, Row))
             ShowDetailForCurrentRow();
     }
 }
 
 void TSvodNavigation::PageControlTablesChange() {
     using K = TSvodGridKind;
-    TSvodTablePages &tables = W.Tables();
+    TSvodTablePages &tables = FTables;
     K kind;
     if (!tables.ActiveKind(kind))
         throw TxException(
             QStringLiteral(
                 "Неопределенный тип сводного отчета. Теоретически, такого не может быть!!!"),
             {QStringLiteral("{7C2E5B90-13A4-4D8F-B6E0-9A1F4C3D2E57}")});
-    W.ReportList()->Select(tables, kind);
+    FReportList.Select(tables, kind);
     tables.MarkActiveTab();
     const QIcon gray(Bitmap(QStringLiteral("small_select_gray")));
     for (QAction *a : nGoToReport->actions())
@@ -307,40 +301,40 @@ void TSvodNavigation::PageControlTablesChange() {
         a->setVisible(k == kind);
     const bool detailButtons =
         kind != K::ServicesPhones && kind != K::ServicesSummar && kind != K::OperAndReg;
-    W.CheckedPhones()->ShowDetailCommands(detailButtons);
+    FChecked.ShowDetailCommands(detailButtons);
     using L = TSvodHeader::TRowLabels;
-    W.Header().ShowSheetCommands(kind == K::Department ? L::Department
-                                 : kind == K::Custom   ? L::None
-                                                       : L::Phone,
-                                 detailButtons, kind != K::Custom);
+    FHeader.ShowSheetCommands(kind == K::Department ? L::Department
+                              : kind == K::Custom   ? L::None
+                                                    : L::Phone,
+                              detailButtons, kind != K::Custom);
     ActiveASG_RowChanging(tables.CurrentRow(kind));
 }
 
 void TSvodNavigation::PageControlMainChanging(QWidget *Left, QWidget *Shown) {
-    if (Left == W.tsTable() || Shown == W.Charts().PhonesSheet())
-        W.Charts().CreateChartByPhones();
+    if (Left == &FHost.TablePage() || Shown == FCharts.PhonesSheet())
+        FCharts.CreateChartByPhones();
 }
 
 void TSvodNavigation::lbReportListClick() {
-    QWidget *sheet = W.ReportList()->CurrentSheet();
+    QWidget *sheet = FReportList.CurrentSheet();
     if (!sheet)
         return;
     if (sheet->objectName().toLower().contains(QLatin1String("graph"))) {
-        if (W.PageControlMain()->currentWidget() == sheet)
-            W.Charts().lbGraphicsChange();
+        if (FHost.CurrentPage() == sheet)
+            FCharts.lbGraphicsChange();
         else
-            W.PageControlMain()->setCurrentWidget(sheet); // the change draws the phones chart
+            FHost.ShowSheet(*sheet); // the change draws the phones chart
         return;
     }
     TSvodGridKind kind;
-    if (!W.Tables().KindOfSheet(sheet, kind))
+    if (!FTables.KindOfSheet(sheet, kind))
         return;
-    W.PageControlMain()->setCurrentWidget(W.tsTable());
+    FHost.ShowTablePage();
     TSvodGridKind active;
-    if (W.Tables().ActiveKind(active) && active == kind)
+    if (FTables.ActiveKind(active) && active == kind)
         PageControlTablesChange();
     else
-        W.Tables().ShowSheet(kind); // the change runs PageControlTablesChange
+        FTables.ShowSheet(kind); // the change runs PageControlTablesChange
 }
 
 void TSvodNavigation::nGoToReportClick(QAction *Item) {
@@ -360,34 +354,34 @@ void TSvodNavigation::nGoToReportClick(QAction *Item) {
     if (!known)
         throw TxException(QStringLiteral("Не удалось определить активный отчет"),
                           {QStringLiteral("{E3A81F46-5B2C-4097-8D1E-6F0C9B7A2D38}")});
-    TSvodTablePages &tables = W.Tables();
+    TSvodTablePages &tables = FTables;
     K from;
     const bool active = tables.ActiveKind(from);
     if (active && from == target)
         return;
     const QString text = active ? tables.CurrentCell(from, 1) : QString();
-    W.PageControlMain()->setCurrentWidget(W.tsTable());
+    FHost.ShowTablePage();
     ActiveASG_RowChanging(tables.GoToRow(target, text));
 }
 
 void TSvodNavigation::ActiveASG_RowChanging(int NewRow) {
-    const TSvodTablePages &tables = W.Tables();
+    const TSvodTablePages &tables = FTables;
     TSvodGridKind kind;
     if (!tables.ActiveKind(kind))
         return;
     QString phone, name;
     if (kind != TSvodGridKind::OperAndReg && kind != TSvodGridKind::ServicesSummar) {
-        phone = TfrmSvodReport::PhoneToSvodID(tables.CellAt(kind, 1, NewRow));
+        phone = TSvodReport::PhoneToSvodID(tables.CellAt(kind, 1, NewRow));
         if (phone == EmptySvodId())
             phone.clear();
         name = tables.CellAt(kind, 2, NewRow);
     }
     if (kind != TSvodGridKind::Department) {
-        W.Header().ShowPhoneRow(phone, name);
+        FHeader.ShowPhoneRow(phone, name);
         return;
     }
     const QString dep = tables.CellAt(kind, 1, NewRow);
-    W.Header().ShowDepartmentRow(dep, name);
+    FHeader.ShowDepartmentRow(dep, name);
     nDepPhonesDetail->setText(QStringLiteral("Детализация по подразделению: ") + dep);
 }
 
@@ -396,22 +390,22 @@ void TSvodNavigation::OpenDetail(const TSvodDetailRequest &R) {
         FHooks.OpenDetail(R);
         return;
     }
-    PhoneDetail::OpenPhoneDetail(R, W.Context());
+    PhoneDetail::OpenPhoneDetail(R, FHost.Context());
 }
 
 void TSvodNavigation::ShowDetailForCurrentRow() {
     TSvodGridKind kind;
-    if (W.SvodReportCreating() || !W.Tables().ActiveKind(kind))
+    if (FReport.Creating() || !FTables.ActiveKind(kind))
         return;
-    const QString phone = W.Tables().CurrentCell(kind, 1);
-    const QString name = W.Tables().CurrentCell(kind, 2).trimmed();
-    const QString id = TfrmSvodReport::PhoneToSvodID(phone);
-    TPhoneSvod *svod = W.PhoneSvods().GetSvodByID(id);
+    const QString phone = FTables.CurrentCell(kind, 1);
+    const QString name = FTables.CurrentCell(kind, 2).trimmed();
+    const QString id = TSvodReport::PhoneToSvodID(phone);
+    TPhoneSvod *svod = FReport.PhoneSvods().GetSvodByID(id);
     if (!svod) {
         Platform::Dialogs::Warning(
             QStringLiteral("Не удалось найти сводный отчет с идентификатором \"") + id +
                 QLatin1Char('"'),
-            QStringLiteral("Нешататная ситуация"), &W);
+            QStringLiteral("Нешататная ситуация"), &FHost.DialogParent());
         return;
     }
     TSvodDetailRequest r;
@@ -420,31 +414,31 @@ void TSvodNavigation::ShowDetailForCurrentRow() {
     if (!name.isEmpty())
         r.Title += QStringLiteral(" (") + name + QLatin1Char(')');
     r.Phone = CommonMethods::PhoneNumTo10(phone);
-    r.DateBegin = W.DateBegin();
-    r.DateEnd = W.DateEnd();
-    r.AddNDS = W.AddNDS();
+    r.DateBegin = FReport.DateBegin();
+    r.DateEnd = FReport.DateEnd();
+    r.AddNDS = FReport.AddNDS();
     r.Svod = svod;
     OpenDetail(r);
 }
 
 void TSvodNavigation::nDetailByAllClick() {
-    if (W.SvodReportCreating() || W.PhoneSvods().Count() == 0)
+    if (FReport.Creating() || FReport.PhoneSvods().Count() == 0)
         return;
-    TPhoneSvod *total = W.PhoneSvods().Items(W.PhoneSvods().Count() - 1);
+    TPhoneSvod *total = FReport.PhoneSvods().Items(FReport.PhoneSvods().Count() - 1);
     TSvodDetailRequest r;
     r.Suffix = QStringLiteral("По выбранным телефонам");
-    r.DateBegin = W.DateBegin();
-    r.DateEnd = W.DateEnd();
-    r.AddNDS = W.AddNDS();
+    r.DateBegin = FReport.DateBegin();
+    r.DateEnd = FReport.DateEnd();
+    r.AddNDS = FReport.AddNDS();
     r.Svod = total;
-    const bool noDeps = !W.Departments() || W.Departments()->isEmpty();
-    const bool noPhones = !W.ByPhones() || W.ByPhones()->isEmpty();
+    const bool noDeps = !FReport.Departments() || FReport.Departments()->isEmpty();
+    const bool noPhones = !FReport.ByPhones() || FReport.ByPhones()->isEmpty();
     if (noDeps && noPhones) {
         total->PhoneNum = QStringLiteral("Все телефоны");
         r.Title = QStringLiteral("По всем телефонам");
         r.Phone = QStringLiteral("TOTAL");
     } else {
-        for (const QString &phone : W.Tables().ShownCells(TSvodGridKind::Prostoy, 1))
+        for (const QString &phone : FTables.ShownCells(TSvodGridKind::Prostoy, 1))
             r.Phones << CommonMethods::PhoneNumTo10(phone.trimmed());
         total->PhoneNum = QStringLiteral("Выбранные телефоны");
         r.Title = QStringLiteral("По выбранным телефонам");
@@ -454,19 +448,19 @@ void TSvodNavigation::nDetailByAllClick() {
 }
 
 void TSvodNavigation::ShowDepartmentDetail() {
-    if (W.SvodReportCreating())
+    if (FReport.Creating())
         return;
-    const QString dep = W.Tables().CurrentCell(TSvodGridKind::Department, 1);
+    const QString dep = FTables.CurrentCell(TSvodGridKind::Department, 1);
     if (dep.trimmed().isEmpty() || dep == TSvodTotals::NoDepartment()) {
         Platform::Dialogs::Information(
             QStringLiteral("По телефонам не входящим ни в одно подразделение детализацию "
                            "построить (пока) нельзя"),
-            QStringLiteral("Детализация по подразделениям"), &W);
+            QStringLiteral("Детализация по подразделениям"), &FHost.DialogParent());
         return;
     }
     QStringList phones =
-        Storage::SvodDepartmentEmployeeKeys(W.Context().DM->ADOConnectionReestr, dep);
-    TPhoneSvod *svod = W.DepSvods().GetSvodByID(TSvodTotals::DepartmentToSvodID(dep));
+        Storage::SvodDepartmentEmployeeKeys(FHost.Context().DM->ADOConnectionReestr, dep);
+    TPhoneSvod *svod = FReport.DepSvods().GetSvodByID(TSvodTotals::DepartmentToSvodID(dep));
     // Without an employee phone the list would mean all phones: nothing opens.
     if (!svod || phones.isEmpty())
         return;
@@ -477,9 +471,9 @@ void TSvodNavigation::ShowDepartmentDetail() {
     r.Title = dep;
     r.Many = true;
     r.Phones = phones;
-    r.DateBegin = W.DateBegin();
-    r.DateEnd = W.DateEnd();
-    r.AddNDS = W.AddNDS();
+    r.DateBegin = FReport.DateBegin();
+    r.DateEnd = FReport.DateEnd();
+    r.AddNDS = FReport.AddNDS();
     r.Svod = svod;
     OpenDetail(r);
 }
@@ -499,7 +493,7 @@ void TSvodNavigation::ActiveASG_RightClickCell(TSvodGridKind Kind, int Col, int 
         ShowCheckMenu();
         return;
     }
-    const TSvodTablePages &tables = W.Tables();
+    const TSvodTablePages &tables = FTables;
     TSvodGridKind current;
     const QString phone =
         tables.CurrentCell(tables.ActiveKind(current) ? current : Kind, 1).trimmed();
@@ -529,7 +523,7 @@ void TSvodNavigation::ActiveASG_RightClickCell(TSvodGridKind Kind, int Col, int 
     nGoToReport->setTitle(QStringLiteral("Перейти на отчет по телефону ") + phone);
     if (!phone.isEmpty()) {
         nAddOrGoToSotrud->setVisible(true);
-        const int n = Storage::ReestrPhoneNumCount(W.Context().DM->ADOConnectionReestr, phone);
+        const int n = Storage::ReestrPhoneNumCount(FHost.Context().DM->ADOConnectionReestr, phone);
         if (n > 0) {
             nAddOrGoToSotrud->setData(2);
             nAddOrGoToSotrud->setIcon(QIcon(Bitmap(QStringLiteral("phone_bmp"))));
@@ -553,11 +547,11 @@ void TSvodNavigation::ASG_DEPARTMENTRightClickCell(int Col, int Row) {
 void TSvodNavigation::ToggleSortColumn(TSvodGridKind Kind, int Col, int Row) {
     if (Row != 0 || Col < 0)
         return;
-    W.Tables().ToggleSort(Kind, Col);
+    FTables.ToggleSort(Kind, Col);
 }
 
 void TSvodNavigation::SortActive(bool Descending) {
-    W.Tables().SortActive(Descending);
+    FTables.SortActive(Descending);
 }
 
 } // namespace Korimo::Forms::SvodReport

@@ -6,6 +6,7 @@
 // the two find panels.
 
 #include "reports/phonedetailrequest.h"
+#include "reports/svodpagehost.h"
 #include "reports/svodtablepages.h"
 
 #include <QList>
@@ -35,7 +36,11 @@ class TPhoneSvod;
 
 namespace Korimo::Forms::SvodReport {
 
-class TfrmSvodReport;
+class TSvodCheckedPhones;
+class TSvodChartPages;
+class TSvodHeader;
+class TSvodReport;
+class TSvodReportList;
 
 using TSvodDetailRequest = PhoneDetail::TPhoneDetailRequest;
 
@@ -49,7 +54,10 @@ public:
         // Shows a menu; empty: at the mouse.
         std::function<void(QMenu *)> Popup;
     };
-    TSvodNavigation(TfrmSvodReport &Window, THooks Hooks);
+    // The menus and the custom sheet's find panel are made as children of the host's window.
+    TSvodNavigation(TSvodReport &Report, TSvodTablePages &Tables, TSvodChartPages &Charts,
+                    TSvodHeader &Header, TSvodReportList &ReportList, TSvodCheckedPhones &Checked,
+                    TSvodPageHost &Host, THooks Hooks);
     ~TSvodNavigation() override;
 
     void PageControlTablesChange();
@@ -81,7 +89,13 @@ private:
     // The check menu, its delete item following the checked-phone commands.
     void ShowCheckMenu();
 
-    TfrmSvodReport &W;
+    TSvodReport &FReport;
+    TSvodTablePages &FTables;
+    TSvodChartPages &FCharts;
+    TSvodHeader &FHeader;
+    TSvodReportList &FReportList;
+    TSvodCheckedPhones &FChecked;
+    TSvodPageHost &FHost;
     THooks FHooks;
     QLineEdit *edFindCustom;
     QPushButton *bnFindCustom;

@@ -36,12 +36,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 namespace Korimo::Forms::SvodReport {
@@ -97,11 +99,11 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
             [this] { TimerViewChangesInReestrTimer(); });
 
     connect(FReportList, &QListWidget::itemClicked, this, [this] { lbReportListClick(); });
-    FCustomReportsPage =
-        new TSvodCustomReports(*this, FTables->Sheet(TSvodGridKind::Custom), FTables->CustomGrid());
+    FCustomReportsPage = new TSvodCustomReports(
+        FReport, *this, FTables->Sheet(TSvodGridKind::Custom), FTables->CustomGrid());
     // They show the state of the active grid.
-    FColumnFilters = new TSvodColumnFilters(*this);
-    FCheckedPhones = new TSvodCheckedPhones(*this, FHooks.Checked);
+    FColumnFilters = new TSvodColumnFilters(FReport, *FTables, *this);
+    FCheckedPhones = new TSvodCheckedPhones(FReport, *FTables, *this, FHooks.Checked);
     auto *commandBar = new QWidget(FtsTable);
     auto *commands = new Classes::Common::TFlowLayout(commandBar);
     for (QWidget *c : FColumnFilters->Controls() + FCheckedPhones->Buttons())
@@ -109,8 +111,20 @@ TfrmSvodReport::TfrmSvodReport(const TWindowContext &Context, QWidget *Owner, QW
     tl->addWidget(commandBar);
     FormCreate();
     FTables->BindPresentation(*FDrawModes);
-    FNavigation = new TSvodNavigation(*this, FHooks.Navigation);
-    TSvodFees::Install(*this);
+    FNavigation = new TSvodNavigation(FReport, *FTables, *FCharts, *FHeader, *FReportList,
+                                      *FCheckedPhones, *this, FHooks.Navigation);
+    // Leaving the table page or showing a chart sheet redraws the charts.
+    auto shownPage = std::make_shared<QPointer<QWidget>>(FPageControlMain->currentWidget());
+    connect(FPageControlMain, &QTabWidget::currentChanged, this, [this, shownPage] {
+        QWidget *left = *shownPage;
+        *shownPage = FPageControlMain->currentWidget();
+        try {
+            FNavigation->PageControlMainChanging(left, FPageControlMain->currentWidget());
+        } catch (const std::exception &e) {
+            TxException::ApplicationException(FNavigation, e);
+        }
+    });
+    TSvodFees::Install(FReport, *FTables, *FHeader, *FNavigation, *this);
 }
 
 void TfrmSvodReport::FormCreate() {
@@ -162,19 +176,31 @@ void TfrmSvodReport::FreeWhenIdle() {
     HostWindow()->hide();
 }
 
-TfrmSvodReport::TWorkScope::TWorkScope(TfrmSvodReport &Window) : W(Window) {
-    if (W.FWorkDepth++ == 0)
-        W.FWorkStopped = false;
+void TfrmSvodReport::BeginWork() {
+    if (FWorkDepth++ == 0)
+        FWorkStopped = false;
 }
 
-TfrmSvodReport::TWorkScope::~TWorkScope() {
-    if (--W.FWorkDepth == 0 && W.FCloseWhenIdle) {
-        W.FCloseWhenIdle = false;
+void TfrmSvodReport::EndWork() {
+    if (--FWorkDepth == 0 && FCloseWhenIdle) {
+        FCloseWhenIdle = false;
         try {
-            W.close();
+            close();
         } catch (...) {
         }
     }
+}
+
+void TfrmSvodReport::ShowTablePage() {
+    FPageControlMain->setCurrentWidget(FtsTable);
+}
+
+void TfrmSvodReport::ShowSheet(QWidget &Sheet) {
+    FPageControlMain->setCurrentWidget(&Sheet);
+}
+
+const QWidget *TfrmSvodReport::CurrentPage() const {
+    return FPageControlMain->currentWidget();
 }
 
 void TfrmSvodReport::closeEvent(QCloseEvent *event) {
@@ -246,7 +272,7 @@ void TfrmSvodReport::CreateReport(const QString &DateBegin, const QString &DateE
                                                               : QString());
     }
     if (Classes::Common::TSettings::Current().ClientNumber == 213)
-        TSvodCostCorrection::ApplyClientCostCorrection(*this);
+        TSvodCostCorrection::ApplyClientCostCorrection(FReport, *FTables, *this);
     // After each build: the day chart, then the tab's commands and labels.
     FCharts->CreateChartByDays();
     FNavigation->PageControlTablesChange();

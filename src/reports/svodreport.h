@@ -6,6 +6,7 @@
 #include "analysis/phonesvodcollection.h"
 #include "reports/svodchecked.h"
 #include "reports/svodnavigation.h"
+#include "reports/svodpagehost.h"
 #include "reports/svodreportmodel.h"
 #include "reports/svodtablepages.h"
 #include "shell/reportservices.h"
@@ -60,7 +61,7 @@ struct TSvodReportHooks {
     TSvodCheckedPhones::THooks Checked;
 };
 
-class TfrmSvodReport : public QWidget, public ISvodReport {
+class TfrmSvodReport : public QWidget, public ISvodReport, public TSvodPageHost {
     Q_OBJECT
 public:
     // MySelf: the opener's field that holds this window, cleared on destruction (may be null).
@@ -77,18 +78,12 @@ public:
 
     // Builds all reports over the phones the report chooses, which it returns.
     QStringList CreateAllReports(bool AddNDS);
-    // The summary ID of a number: cleaned of separators, its last 10 characters; "Empty ID"
-    // for the empty number.
-    static QString PhoneToSvodID(const QString &Phone) { return TSvodReport::PhoneToSvodID(Phone); }
-    // The number as written in the directory while a build runs, else the number itself.
-    QString GetPhoneNumAsInReestr(const QString &Phone) const {
-        return FReport.GetPhoneNumAsInReestr(Phone);
-    }
     void FillReportList();
     void lbReportListClick();
 
     // The report the window shows.
     TSvodReport &Report() { return FReport; }
+    const TSvodReport &Report() const { return FReport; }
     // The thirteen report sheets with their grids.
     TSvodTablePages &Tables() const { return *FTables; }
     // The two chart sheets with their buttons.
@@ -99,47 +94,24 @@ public:
     TSvodHeader &Header() const { return *FHeader; }
     // The list of the sheets at the left ("lbReportList").
     TSvodReportList *ReportList() const { return FReportList; }
-    const TSvodReport &Report() const { return FReport; }
-    const Classes::CalcPhoneSvod::TPhoneSvodCollection &PhoneSvods() const {
-        return FReport.PhoneSvods();
-    }
-    Classes::CalcPhoneSvod::TPhoneSvodCollection &DepSvods() { return FReport.DepSvods(); }
-    const TWindowContext &Context() const { return FContext; }
-    bool SvodReportCreating() const { return FReport.Creating(); }
-    bool CreatingReportsIsStopped() const { return FReport.Stopped(); }
-    // The stop the progress window's button gives.
-    void StopBuild() { FReport.Stop(); }
     Progress::TProgressForm *ProgressForm() const { return FProgressForm; }
-    const QString &DateBegin() const { return FReport.DateBegin(); }
-    const QString &DateEnd() const { return FReport.DateEnd(); }
-    bool AddNDS() const { return FReport.AddNDS(); }
-    QDateTime CreateReportDateTime() const { return FReport.CreateReportDateTime(); }
-    const TSharedStringList &Departments() const { return FReport.Departments(); }
-    const TSharedStringList &ByPhones() const { return FReport.ByPhones(); }
+
+    // TSvodPageHost
+    const TWindowContext &Context() const override { return FContext; }
+    QWidget &DialogParent() override { return *this; }
+    const QWidget &TablePage() const override { return *FtsTable; }
+    void ShowTablePage() override;
+    void ShowSheet(QWidget &Sheet) override;
+    const QWidget *CurrentPage() const override;
+    void BeginWork() override;
+    void EndWork() override;
+    bool WorkStopped() const override { return FWorkStopped; }
+    bool *WorkStopFlag() override { return &FWorkStopped; }
+    bool Working() const { return FWorkDepth > 0; }
 
     // The question dialog "Использовать данные из детализации или расчетные?".
     static bool OperatorTotalsQuestion(TfrmSvodReport &Window);
 
-    // Work besides the build that pumps events while the window is open (the export, a custom
-    // report's program): a close meanwhile stops it, and the window closes once it returned.
-    class TWorkScope {
-    public:
-        explicit TWorkScope(TfrmSvodReport &Window);
-        ~TWorkScope();
-        TWorkScope(const TWorkScope &) = delete;
-        TWorkScope &operator=(const TWorkScope &) = delete;
-
-    private:
-        TfrmSvodReport &W;
-    };
-    bool Working() const { return FWorkDepth > 0; }
-    // Set when a close asked the running work to stop; the stop flag of its progress window.
-    bool WorkStopped() const { return FWorkStopped; }
-    bool *WorkStopFlag() { return &FWorkStopped; }
-
-    // The tables sheet and the two chart sheets; the table sheet ("tsTable").
-    QTabWidget *PageControlMain() const { return FPageControlMain; }
-    QWidget *tsTable() const { return FtsTable; }
     // The watch for changes of the registry after a build.
     QTimer *TimerViewChangesInReestr() const { return FTimerViewChangesInReestr; }
     // The watch's tick: once the registry has been changed after the build, the notice shows

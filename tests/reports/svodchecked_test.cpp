@@ -4,6 +4,7 @@
 #include "svodcommands_kit.h"
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
+#include "svodstand_kit.h"
 
 #include "core/globals.h"
 #include "core/txexception.h"
@@ -28,10 +29,11 @@ using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodCommandsKit;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Forms::SvodReport::TCheckedPhoneList;
-using Korimo::Forms::SvodReport::TfrmSvodReport;
 using Korimo::Forms::SvodReport::TSvodCheckedPhones;
+using Korimo::Forms::SvodReport::TSvodPageHost;
 using Platform::MsgResult;
 using Platform::TAdvStringGrid;
+using SvodStandKit::TStand;
 
 const QString A = QStringLiteral("+7 (916) 000-00-01"); // the directory's spelling
 const QString B = QStringLiteral("+7 (916) 000-00-02");
@@ -56,8 +58,8 @@ int RowOf(const TAdvStringGrid &g, const QString &phone) {
 class CheckedPhonesTest : public ::testing::Test {
 protected:
     void TearDown() override { Korimo::UseOperatorTotals = false; }
-    void Build(Korimo::Forms::SvodReport::TSvodReportHooks Hooks = {}) {
-        w = env.Window(std::move(Hooks));
+    void Build(SvodStandKit::THooks Hooks = {}) {
+        w = std::make_unique<TStand>(env.Context(), std::move(Hooks));
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         false, 10);
         c = w->CheckedPhones();
@@ -76,7 +78,7 @@ protected:
     TInstalledHooks hooks;
     SvodReportKit::Env env;
     TestKit::ScriptedDialogs dialogs;
-    std::unique_ptr<TfrmSvodReport> w;
+    std::unique_ptr<TStand> w;
     TSvodCheckedPhones *c = nullptr;
 };
 
@@ -256,8 +258,8 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
 TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries) {
     env.MakeStandardDetail();
     TSvodCheckedPhones::TExportCheckedDetails exportTo;
-    Korimo::Forms::SvodReport::TSvodReportHooks h;
-    h.Checked.ExportCheckedDetails = [&](TfrmSvodReport &o, const TCheckedPhoneList &l,
+    SvodStandKit::THooks h;
+    h.Checked.ExportCheckedDetails = [&](TSvodPageHost &o, const TCheckedPhoneList &l,
                                          const QString &b, const QString &e,
                                          bool nds) { exportTo(o, l, b, e, nds); };
     Build(std::move(h));
@@ -265,7 +267,7 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Limits));
     TCheckedPhoneList handed;
     int calls = 0;
-    exportTo = [&](TfrmSvodReport &, const TCheckedPhoneList &l, const QString &, const QString &,
+    exportTo = [&](TSvodPageHost &, const TCheckedPhoneList &l, const QString &, const QString &,
                    bool) {
         ++calls;
         handed = l;
@@ -286,7 +288,7 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     EXPECT_EQ(handed[0].Svod->SvodID(), QString::fromLatin1(SvodReportKit::PhoneA));
     EXPECT_EQ(handed[1].Entry, X + QStringLiteral("="));
 
-    exportTo = [](TfrmSvodReport &, const TCheckedPhoneList &, const QString &, const QString &,
+    exportTo = [](TSvodPageHost &, const TCheckedPhoneList &, const QString &, const QString &,
                   bool) { throw std::runtime_error("занято"); };
     try {
         c->bnExportCheckedDetailsClick();
@@ -319,7 +321,7 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
 TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     env.MakeStandardDetail();
     QString shown;
-    Korimo::Forms::SvodReport::TSvodReportHooks h;
+    SvodStandKit::THooks h;
     h.Checked.ShowSotrudCard = [&](const QString &p) { shown = p; };
     Build(std::move(h));
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);

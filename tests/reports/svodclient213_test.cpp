@@ -157,7 +157,7 @@ public:
                   QString::fromLatin1(PhoneD));
     }
     TPhoneSvod &Svod(const char *id) {
-        return *w->PhoneSvods().GetSvodByID(QString::fromLatin1(id));
+        return *w->Report().PhoneSvods().GetSvodByID(QString::fromLatin1(id));
     }
     // Rows of A, B and D in the simple report and the limits (the full report: one lower).
     static constexpr int RowA = 3, RowB = 4, RowD = 5, Foot = 6;
@@ -182,7 +182,7 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
         Svod(SvodReportKit::PhoneA).TotalMoneyCalculated_with_abon_and_other();
     const Rtl::Currency workerA = Svod(SvodReportKit::PhoneA).na_sotrudnika_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
-    TSvodCostCorrection::ApplyClientCostCorrection(*w);
+    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log()[0].caption, QStringLiteral("Продолжить"));
 
@@ -225,7 +225,7 @@ TEST_F(SvodClient213Test, AmountDueCountsWithVat) {
     Customer(QStringLiteral("К оплате"), QStringLiteral("1000"));
     Build(true); // calculated 805 x 1.18 = 949.9
     dialogs.AnswerMessage(MsgResult::Yes);
-    TSvodCostCorrection::ApplyClientCostCorrection(*w);
+    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, Foot), Cell("230.1"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("57.525"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(17, Foot), Cell("1180"));
@@ -238,7 +238,7 @@ TEST_F(SvodClient213Test, NegativeEmployeeShareShowsEmptyAndLowersTheOrganisatio
     ASSERT_EQ(a.na_sotrudnika_with_abon_and_other(), Rtl::Currency()); // under its limit
     const Rtl::Currency org = a.na_organizaciyu_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
-    TSvodCostCorrection::ApplyClientCostCorrection(*w);
+    TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
     EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), Money("-50"));
     EXPECT_EQ(a.na_organizaciyu_with_abon_and_other(), org - Money("50"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, RowA), Cell("-50"));
@@ -290,7 +290,7 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
         const QStringList before = Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17);
         dialogs.Clear();
         dialogs.AnswerMessage(MsgResult::Yes);
-        TSvodCostCorrection::ApplyClientCostCorrection(*w);
+        TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
         ASSERT_EQ(dialogs.Log().size(), 2);
         EXPECT_EQ(dialogs.Log()[1].text, QString::fromUtf8(c.Text));
         EXPECT_EQ(dialogs.Log()[1].caption, QStringLiteral("Ошибка"));

@@ -2,6 +2,7 @@
 
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
+#include "svodstand_kit.h"
 
 #include "platform/codepage/codepage.h"
 #include "platform/db/query.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodCustomReports;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 
@@ -50,13 +52,14 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
     SvodReportKit::Env env;
     TestKit::ScriptedDialogs dialogs;
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     w->CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), SvodReportKit::List(),
                     SvodReportKit::List(), SvodReportKit::List(), false, 0);
     TSvodCustomReports &p = *w->CustomReportsPage();
     dialogs.AnswerInput(QStringLiteral("Внутренние звонки"));
     p.bnCustomReport_CreateNewClick();
-    p.ScriptEditor->SetText(CorpusReport("internalcalls.txpas"));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(CorpusReport("internalcalls.txpas"));
     const auto costs = [&] {
         Platform::TADOQuery q(env.DM->ADOConnectionReestr);
         q.SetSQL(QStringLiteral("select Cost from Detail where AbonentPrep = '9031234567' "
@@ -70,7 +73,9 @@ TEST(SvodCustomCorpus, InternalCallsReportLocatesFiltersAndEditsTheDetail) {
 
     dialogs.AnswerInput(QStringLiteral("9031234567"));
     p.bnCustomReport_ExecuteClick();
-    ASSERT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
+    ASSERT_EQ(SvodChild<QListWidget>(p, "lbCompilerErrors")
+                  ->item(SvodChild<QListWidget>(p, "lbCompilerErrors")->count() - 1)
+                  ->text(),
               QStringLiteral("Succesfully executed"));
     EXPECT_EQ(GridRows(*SvodGrid(w->Tables(), TSvodGridKind::Custom)),
               (QStringList{QStringLiteral("Телефон|Дата|Было|Стало"),

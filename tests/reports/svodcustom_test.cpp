@@ -1,8 +1,9 @@
-// The custom reports page of the summary window: the report store through the page's commands,
+// The custom reports page of the summary report: the report store through the page's commands,
 // compiling and running programs into the grid, program files and the grid export.
 
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
+#include "svodstand_kit.h"
 
 #include "core/iprogress.h"
 #include "forms/gridexcel.h"
@@ -30,6 +31,7 @@
 
 namespace {
 
+using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TCustomReportSource;
 using Korimo::Forms::SvodReport::TfrmSvodReport;
 using Korimo::Forms::SvodReport::TSvodCustomReports;
@@ -53,14 +55,14 @@ protected:
     }
     static QStringList ListItems(const TSvodCustomReports &p) {
         QStringList items;
-        for (int i = 0; i < p.lbScriptList->count(); ++i)
-            items << p.lbScriptList->item(i)->text();
+        for (int i = 0; i < SvodChild<QListWidget>(p, "lbScriptList")->count(); ++i)
+            items << SvodChild<QListWidget>(p, "lbScriptList")->item(i)->text();
         return items;
     }
     static QStringList Messages(const TSvodCustomReports &p) {
         QStringList items;
-        for (int i = 0; i < p.lbCompilerErrors->count(); ++i)
-            items << p.lbCompilerErrors->item(i)->text();
+        for (int i = 0; i < SvodChild<QListWidget>(p, "lbCompilerErrors")->count(); ++i)
+            items << SvodChild<QListWidget>(p, "lbCompilerErrors")->item(i)->text();
         return items;
     }
     // A page with one new report holding the program.
@@ -68,7 +70,7 @@ protected:
                           const QString &program) {
         d.AnswerInput(name);
         p.bnCustomReport_CreateNewClick();
-        p.ScriptEditor->SetText(program);
+        SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->SetText(program);
     }
     static QStringList GridRows(const Platform::TAdvStringGrid &g) {
         QStringList rows;
@@ -83,28 +85,29 @@ protected:
 };
 
 TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
-    EXPECT_EQ(p.lbScriptList->count(), 0);
-    EXPECT_TRUE(p.ScriptEditor->ReadOnly());
-    EXPECT_FALSE(p.bnScriptCompile->isEnabled());
+    EXPECT_EQ(SvodChild<QListWidget>(p, "lbScriptList")->count(), 0);
+    EXPECT_TRUE(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->ReadOnly());
+    EXPECT_FALSE(SvodChild<QPushButton>(p, "bnScriptCompile")->isEnabled());
 
     dialogs.AnswerInput(QStringLiteral("  Отчет Б  "));
     p.bnCustomReport_CreateNewClick();
     EXPECT_EQ(dialogs.Log().last().caption, QStringLiteral("Новый отчет"));
     EXPECT_EQ(dialogs.Log().last().text, QStringLiteral("Название отчета"));
     EXPECT_EQ(p.CurrentCustomReportName(), QStringLiteral("Отчет Б"));
-    EXPECT_EQ(p.ScriptEditor->Text(), QStringLiteral("begin\r\nend."));
-    EXPECT_TRUE(p.ScriptEditor->Modified());
-    EXPECT_FALSE(p.ScriptEditor->ReadOnly());
-    EXPECT_TRUE(p.bnScriptCompile->isEnabled());
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Text(),
+              QStringLiteral("begin\r\nend."));
+    EXPECT_TRUE(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Modified());
+    EXPECT_FALSE(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->ReadOnly());
+    EXPECT_TRUE(SvodChild<QPushButton>(p, "bnScriptCompile")->isEnabled());
     // The new report is stored by the next new report (an unedited one as three lines).
     dialogs.AnswerInput(QStringLiteral("Отчет А"));
     p.bnCustomReport_CreateNewClick();
     EXPECT_EQ(Stored(QStringLiteral("Отчет Б")),
               QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
     EXPECT_EQ(ListItems(p), (QStringList{QStringLiteral("Отчет Б"), QStringLiteral("Отчет А")}));
-    EXPECT_EQ(p.lbScriptList->currentRow(), 1);
+    EXPECT_EQ(SvodChild<QListWidget>(p, "lbScriptList")->currentRow(), 1);
 
     // A name taken is a warning and changes nothing.
     dialogs.AnswerInput(QStringLiteral("Отчет Б"));
@@ -135,29 +138,33 @@ TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
               QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
 
     // Reloaded by a new window, in name order.
-    p.ScriptEditor->SetText(QStringLiteral("begin\r\n  ShowMessage('Б');\r\nend."));
-    p.lbScriptList->setCurrentRow(0);
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(QStringLiteral("begin\r\n  ShowMessage('Б');\r\nend."));
+    SvodChild<QListWidget>(p, "lbScriptList")->setCurrentRow(0);
     EXPECT_EQ(Stored(QStringLiteral("Отчет В")),
               QStringLiteral("begin\r\n  ShowMessage('Б');\r\nend.\r\nCursorPos=0\r\n"));
     w.reset();
-    w = env.Window();
+    w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &q = *w->CustomReportsPage();
     EXPECT_EQ(ListItems(q), (QStringList{QStringLiteral("Отчет Б"), QStringLiteral("Отчет В")}));
     EXPECT_EQ(q.CurrentCustomReportName(), QStringLiteral("Отчет Б"));
-    EXPECT_EQ(q.ScriptEditor->Text(), QStringLiteral("begin\r\nend."));
-    EXPECT_FALSE(q.ScriptEditor->Modified());
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(q, "ScriptEditor")->Text(),
+              QStringLiteral("begin\r\nend."));
+    EXPECT_FALSE(SvodChild<Platform::TCodeEditor>(q, "ScriptEditor")->Modified());
 
     // Deleting the last report selects the new last one; deleting the only one leaves an empty,
     // read-only editor.
-    q.lbScriptList->setCurrentRow(1);
-    EXPECT_EQ(q.ScriptEditor->Lines().value(1), QStringLiteral("  ShowMessage('Б');"));
+    SvodChild<QListWidget>(q, "lbScriptList")->setCurrentRow(1);
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(q, "ScriptEditor")->Lines().value(1),
+              QStringLiteral("  ShowMessage('Б');"));
     dialogs.AnswerMessage(MsgResult::Yes);
     q.bnCustomReport_DeleteClick();
     EXPECT_EQ(dialogs.Log().last().text, QStringLiteral("Удалить отчет \"Отчет В\"?"));
     EXPECT_EQ(dialogs.Log().last().caption, QStringLiteral("Удалить отчет?"));
     EXPECT_EQ(ListItems(q), QStringList{QStringLiteral("Отчет Б")});
     EXPECT_EQ(q.CurrentCustomReportName(), QStringLiteral("Отчет Б"));
-    EXPECT_EQ(q.ScriptEditor->Text(), QStringLiteral("begin\r\nend."));
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(q, "ScriptEditor")->Text(),
+              QStringLiteral("begin\r\nend."));
     dialogs.AnswerMessage(MsgResult::No);
     q.bnCustomReport_DeleteClick();
     EXPECT_EQ(Names(), QStringList{QStringLiteral("Отчет Б")});
@@ -165,9 +172,9 @@ TEST_F(SvodCustomTest, NewRenameAndDeleteKeepListEditorAndRegistryInStep) {
     q.bnCustomReport_DeleteClick();
     EXPECT_EQ(Names(), QStringList());
     EXPECT_TRUE(q.CurrentCustomReportName().isEmpty());
-    EXPECT_TRUE(q.ScriptEditor->Text().isEmpty());
-    EXPECT_TRUE(q.ScriptEditor->ReadOnly());
-    EXPECT_FALSE(q.bnCustomReport_Delete->isEnabled());
+    EXPECT_TRUE(SvodChild<Platform::TCodeEditor>(q, "ScriptEditor")->Text().isEmpty());
+    EXPECT_TRUE(SvodChild<Platform::TCodeEditor>(q, "ScriptEditor")->ReadOnly());
+    EXPECT_FALSE(SvodChild<QPushButton>(q, "bnCustomReport_Delete")->isEnabled());
 }
 
 TEST_F(SvodCustomTest, AReportWithoutCursorLineKeepsItsLinesOverLoads) {
@@ -177,27 +184,29 @@ TEST_F(SvodCustomTest, AReportWithoutCursorLineKeepsItsLinesOverLoads) {
         QStringLiteral("insert into reestr_CustomReports (ReportName, ScriptText) values (?, ?)"),
         {QStringLiteral("Без курсора"), program});
     for (int load = 0; load < 2; ++load) {
-        auto w = env.Window();
+        auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
         TSvodCustomReports &p = *w->CustomReportsPage();
-        EXPECT_EQ(p.ScriptEditor->Text(), program) << load;
-        EXPECT_EQ(p.ScriptEditor->CaretOffset(), 0);
+        EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Text(), program) << load;
+        EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->CaretOffset(), 0);
     }
     // Stored back at destruction with its caret line.
     EXPECT_EQ(Stored(QStringLiteral("Без курсора")),
               program + QStringLiteral("\r\nCursorPos=0\r\n"));
     {
-        auto w = env.Window();
+        auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
         TSvodCustomReports &p = *w->CustomReportsPage();
-        p.ScriptEditor->SetCaretPos({2, 3});
+        SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->SetCaretPos({2, 3});
     }
-    auto w = env.Window();
-    EXPECT_EQ(w->CustomReportsPage()->ScriptEditor->Text(), program);
-    EXPECT_EQ(w->CustomReportsPage()->ScriptEditor->CaretPos(), (Platform::TCaretPos{2, 3}));
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(*w->CustomReportsPage(), "ScriptEditor")->Text(),
+              program);
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(*w->CustomReportsPage(), "ScriptEditor")->CaretPos(),
+              (Platform::TCaretPos{2, 3}));
 }
 
 TEST_F(SvodCustomTest, ErrorsPutTheCaretAtTheirLine) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     // The placeholder before the error changes the length of the compiled text.
     NewReport(dialogs, p, QStringLiteral("Ошибка"),
@@ -210,27 +219,29 @@ TEST_F(SvodCustomTest, ErrorsPutTheCaretAtTheirLine) {
     const QStringList m = Messages(p);
     ASSERT_FALSE(m.isEmpty());
     EXPECT_TRUE(m.last().startsWith(QStringLiteral("Compiler: "))) << m.last().toStdString();
-    EXPECT_EQ(p.ScriptEditor->CaretPos().Line, 3);
-    EXPECT_EQ(p.ScriptEditor->CaretPos().Column, 2);
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->CaretPos().Line, 3);
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->CaretPos().Column, 2);
 
     // A run-time error: the SQL error of the third line.
-    p.ScriptEditor->SetText(
-        QStringLiteral("begin\r\n"
-                       "  Query.SQL.Text := 'select NoSuchField from $Detail';\r\n"
-                       "  Query.Open;\r\n"
-                       "end."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(QStringLiteral("begin\r\n"
+                                 "  Query.SQL.Text := 'select NoSuchField from $Detail';\r\n"
+                                 "  Query.Open;\r\n"
+                                 "end."));
     EXPECT_FALSE(p.ExecuteScript());
     EXPECT_EQ(Messages(p).first(), QStringLiteral("Succesfully compiled"));
     EXPECT_TRUE(Messages(p).last().contains(QStringLiteral(" at 3:")))
         << Messages(p).last().toStdString();
-    EXPECT_EQ(p.ScriptEditor->CaretPos().Line, 2);
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->CaretPos().Line, 2);
 }
 
 TEST_F(SvodCustomTest, AProgramLoopsOverTheQueryIntoTheGrid) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     w->CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), SvodReportKit::List(),
                     SvodReportKit::List(), SvodReportKit::List(), true, 0);
+    // Self is the host's window.
+    w->setWindowTitle(QStringLiteral("Сводный отчет: Тест"));
     TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("По телефонам"), QStringLiteral(R"(var r: integer;
 begin
@@ -268,13 +279,13 @@ end.)"));
     // The queries are closed after the run and the modified program is stored.
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(p.ScriptQuery(i).Active()) << i;
-    EXPECT_FALSE(p.ScriptEditor->Modified());
+    EXPECT_FALSE(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Modified());
     EXPECT_TRUE(Stored(QStringLiteral("По телефонам")).contains(QStringLiteral("Query1.Open;")));
 }
 
 TEST_F(SvodCustomTest, GridClassLoadsQueriesAndReadsNumbers) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("Загрузка"), QStringLiteral(R"(begin
   Query.SQL.Text := 'select PhoneNum, Duration as " Dur ", Cost from $Detail ' +
@@ -291,7 +302,7 @@ end.)"));
     EXPECT_EQ(g.FixedRows(), 1);
     EXPECT_EQ(g.FixedCols(), 0);
 
-    p.ScriptEditor->SetText(QStringLiteral(R"(begin
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->SetText(QStringLiteral(R"(begin
   Grid.Cells[0, 1] := ' 12 ';
   Grid.Cells[1, 1] := '-';
   Grid.Cells[2, 1] := '';
@@ -302,10 +313,11 @@ end.)"));
 end.)"));
     EXPECT_FALSE(p.ExecuteScript());
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("12 2.5"));
-    EXPECT_EQ(p.ScriptEditor->CaretPos().Line, 7);
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->CaretPos().Line, 7);
 
     // A closed query is refused and the grid stays.
-    p.ScriptEditor->SetText(QStringLiteral("begin\r\n  Grid.LoadFromQuery(Query1);\r\nend."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(QStringLiteral("begin\r\n  Grid.LoadFromQuery(Query1);\r\nend."));
     EXPECT_FALSE(p.ExecuteScript());
     EXPECT_TRUE(Messages(p).last().contains(QStringLiteral("Query не содержит данных (закрыт)")))
         << Messages(p).last().toStdString();
@@ -315,22 +327,24 @@ end.)"));
 
 TEST_F(SvodCustomTest, ProgramsWriteNoFilesThroughTheirStatements) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     const QString target = env.Tmp.path() + QStringLiteral("/written.sqlite");
     NewReport(dialogs, p, QStringLiteral("Файл"), QString());
     for (const QString &statement :
          {QStringLiteral("attach database ''%1'' as x"), QStringLiteral("vacuum into ''%1''")}) {
-        p.ScriptEditor->SetText(QStringLiteral("begin\r\n  Query.SQL.Text := '%1';\r\n  "
-                                               "Query.Open;\r\nend.")
-                                    .arg(statement.arg(target)));
+        SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+            ->SetText(QStringLiteral("begin\r\n  Query.SQL.Text := '%1';\r\n  "
+                                     "Query.Open;\r\nend.")
+                          .arg(statement.arg(target)));
         EXPECT_FALSE(p.ExecuteScript()) << statement.toStdString();
         EXPECT_FALSE(QFile::exists(target));
     }
     // The statements of the program itself still reach the details, and the host's own
     // statements attach again after the run.
-    p.ScriptEditor->SetText(QStringLiteral(
-        "begin Query.SQL.Text := 'select count(*) from <%DETAIL_TABLE%>'; Query.Open; end."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(QStringLiteral(
+            "begin Query.SQL.Text := 'select count(*) from <%DETAIL_TABLE%>'; Query.Open; end."));
     EXPECT_TRUE(p.ExecuteScript());
     Reestr().Execute(QStringLiteral("attach database ? as x"), {target});
     Reestr().Execute(QStringLiteral("detach database x"));
@@ -341,7 +355,7 @@ TEST_F(SvodCustomTest, ProgramsWriteNoFilesThroughTheirStatements) {
 // it while the window stays responsive (a timer fires), its finally block runs and the grid
 // keeps what it wrote.
 TEST_F(SvodCustomTest, TheProgressStopEndsAnEndlessProgram) {
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     bool *stopFlag = nullptr;
     const Korimo::Classes::Common::TProgressFactory previous =
@@ -380,7 +394,7 @@ end.)"));
 }
 
 TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     const QString program = QStringLiteral("begin\r\n  ShowMessage('Привет');\r\nend.");
     NewReport(dialogs, p, QStringLiteral("Файлы"), program);
@@ -400,14 +414,14 @@ TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/prog.txt")));
 
     p.SaveCustomReportScript();
-    p.ScriptEditor->SetText(QStringLiteral("begin end."));
-    p.ScriptEditor->SetModified(false);
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->SetText(QStringLiteral("begin end."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->SetModified(false);
     dialogs.AnswerOpen({dir + QStringLiteral("/prog.txpas")});
     p.bnScriptLoadFromClick();
-    EXPECT_EQ(p.ScriptEditor->Lines(),
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Lines(),
               (QStringList{QStringLiteral("begin"), QStringLiteral("  ShowMessage('Привет');"),
                            QStringLiteral("end.")}));
-    EXPECT_TRUE(p.ScriptEditor->Modified());
+    EXPECT_TRUE(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Modified());
     // A file in the ANSI code page reads as well.
     QFile ansi(dir + QStringLiteral("/ansi.pas"));
     ASSERT_TRUE(ansi.open(QIODevice::WriteOnly));
@@ -415,12 +429,13 @@ TEST_F(SvodCustomTest, ProgramFilesTakeTheFiltersExtension) {
     ansi.close();
     dialogs.AnswerOpen({ansi.fileName()});
     p.bnScriptLoadFromClick();
-    EXPECT_EQ(p.ScriptEditor->Lines().value(1), QStringLiteral("  ShowMessage('Привет');"));
+    EXPECT_EQ(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Lines().value(1),
+              QStringLiteral("  ShowMessage('Привет');"));
 }
 
 TEST_F(SvodCustomTest, TheExportedGridReadsBack) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("Экспорт"), QStringLiteral(R"(begin
   Query.SQL.Text := 'select PhoneNum, count(*) as N from $Detail where PhoneNum <> '''' ' +
@@ -457,7 +472,7 @@ end.)"));
 }
 
 TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     NewReport(dialogs, p, QStringLiteral("Клавиши"),
               QStringLiteral("begin\r\n  Grid.ColCount := 4;\r\nend."));
@@ -474,26 +489,26 @@ TEST_F(SvodCustomTest, ShortcutsAndTheProgramPanel) {
         {Qt::Key_Return, Qt::NoModifier, false, ""},
     };
     for (const Case &c : cases) {
-        p.lbCompilerErrors->clear();
+        SvodChild<QListWidget>(p, "lbCompilerErrors")->clear();
         QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
         EXPECT_EQ(p.ScriptKeyDown(&e), c.consumed) << c.key;
         EXPECT_EQ(Messages(p).value(Messages(p).size() - 1), QLatin1String(c.lastMessage)) << c.key;
     }
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->ColCount(), 4);
     // Ctrl+S stores the program.
-    p.ScriptEditor->SetText(QStringLiteral("begin\r\nend."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->SetText(QStringLiteral("begin\r\nend."));
     QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(p.ScriptKeyDown(&save));
-    EXPECT_FALSE(p.ScriptEditor->Modified());
-    EXPECT_FALSE(p.bnScriptSave->isEnabled());
+    EXPECT_FALSE(SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")->Modified());
+    EXPECT_FALSE(SvodChild<QPushButton>(p, "bnScriptSave")->isEnabled());
     EXPECT_EQ(Stored(QStringLiteral("Клавиши")),
               QStringLiteral("begin\r\nend.\r\nCursorPos=0\r\n"));
 
-    EXPECT_TRUE(p.gbScriptText->isHidden());
-    p.bnShowHideScriptText->click();
-    EXPECT_FALSE(p.gbScriptText->isHidden());
-    p.bnShowHideScriptText->click();
-    EXPECT_TRUE(p.gbScriptText->isHidden());
+    EXPECT_TRUE(SvodChild<QGroupBox>(p, "gbScriptText")->isHidden());
+    SvodChild<QToolButton>(p, "bnShowHideScriptText")->click();
+    EXPECT_FALSE(SvodChild<QGroupBox>(p, "gbScriptText")->isHidden());
+    SvodChild<QToolButton>(p, "bnShowHideScriptText")->click();
+    EXPECT_TRUE(SvodChild<QGroupBox>(p, "gbScriptText")->isHidden());
 }
 
 // Names a new report "Окно" and answers the box a program shows by pressing the run and
@@ -524,15 +539,17 @@ private:
 TEST(SvodCustomReentry, ARunningProgramIsNeitherCompiledNorRunAgain) {
     SvodReportKit::Env env;
     TReenteringDialogs dialogs;
-    auto w = env.Window();
+    auto w = std::make_unique<SvodStandKit::TStand>(env.Context());
     TSvodCustomReports &p = *w->CustomReportsPage();
     dialogs.Page = &p;
     p.bnCustomReport_CreateNewClick();
-    p.ScriptEditor->SetText(
-        QStringLiteral("begin\r\n  ShowMessage('a');\r\n  Grid.ColCount := 2;\r\nend."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(QStringLiteral("begin\r\n  ShowMessage('a');\r\n  Grid.ColCount := 2;\r\nend."));
     p.bnCustomReport_ExecuteClick();
     EXPECT_EQ(dialogs.Seen, (QStringList{QStringLiteral("a"), QStringLiteral("refused")}));
-    EXPECT_EQ(p.lbCompilerErrors->item(p.lbCompilerErrors->count() - 1)->text(),
+    EXPECT_EQ(SvodChild<QListWidget>(p, "lbCompilerErrors")
+                  ->item(SvodChild<QListWidget>(p, "lbCompilerErrors")->count() - 1)
+                  ->text(),
               QStringLiteral("Succesfully executed"));
     EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Custom)->ColCount(), 2);
 }
@@ -549,8 +566,9 @@ TEST(SvodCustomClose, ClosingDuringARunStopsItAndClosesAfter) {
     TSvodCustomReports &p = *w->CustomReportsPage();
     dialogs.AnswerInput(QStringLiteral("Цикл"));
     p.bnCustomReport_CreateNewClick();
-    p.ScriptEditor->SetText(
-        QStringLiteral("begin\r\n  while True do\r\n    Application.ProcessMessages;\r\nend."));
+    SvodChild<Platform::TCodeEditor>(p, "ScriptEditor")
+        ->SetText(
+            QStringLiteral("begin\r\n  while True do\r\n    Application.ProcessMessages;\r\nend."));
     bool aliveInRun = false;
     QTimer::singleShot(0, w, [&] {
         w->close();

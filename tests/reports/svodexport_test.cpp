@@ -1,7 +1,8 @@
-// The summary window's workbook, fee entry, fee import and fee export.
+// The summary workbook, fee entry, fee import and fee export.
 
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
+#include "svodstand_kit.h"
 
 #include "core/globals.h"
 #include "core/iprogress.h"
@@ -40,6 +41,7 @@ using Korimo::Forms::SvodReport::TSvodExport;
 using Korimo::Forms::SvodReport::TSvodFees;
 using Platform::TAdvStringGrid;
 using Platform::TExcelReader;
+using SvodStandKit::TStand;
 
 // Stops the export when the step Step begins.
 class TStopAtStep : public Korimo::Classes::Common::IProgress {
@@ -82,7 +84,11 @@ int RowOf(const TAdvStringGrid &g, const QString &col1) {
 
 class SvodExportTest : public ::testing::Test {
 protected:
-    void Build(TfrmSvodReport &w) { w.CreateReport({}, {}, List(), List(), List(), false, 10); }
+    template <class T> void Build(T &w) {
+        w.CreateReport({}, {}, List(), List(), List(), false, 10);
+    }
+    // The report's pages and commands without the window.
+    std::unique_ptr<TStand> Stand() const { return std::make_unique<TStand>(env.Context()); }
     // "category:cost" of the charge rows of a phone in one detail file.
     QStringList Charges(const QString &detail, const QString &phone) {
         Platform::TADOConnection c(QStringLiteral("svodexport_read"));
@@ -108,7 +114,7 @@ protected:
 
 TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = Stand();
     Build(*w);
     int row =
         SvodGrid(w->Tables(), TSvodGridKind::Polniy)->FixedRows(); // grid row r is sheet row r
@@ -119,7 +125,7 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     ASSERT_FALSE(before.isEmpty());
     const QString file = Out.filePath(QStringLiteral("svod.xlsx"));
     TStopAtStep none(99);
-    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(w->Tables(), file, none));
     EXPECT_EQ(none.Messages.first(), QStringLiteral("1/12: Простой отчет"));
     EXPECT_EQ(none.Messages.last(), QStringLiteral("12/12: По подразделениям"));
     TExcelReader r(file);
@@ -139,7 +145,7 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
     // A stop in the second step keeps the two sheets and adds nothing.
     TStopAtStep stop(2);
     const QString stopped = Out.filePath(QStringLiteral("stopped.xlsx"));
-    EXPECT_FALSE(TSvodExport::WriteSvodWorkbook(*w, stopped, stop));
+    EXPECT_FALSE(TSvodExport::WriteSvodWorkbook(w->Tables(), stopped, stop));
     EXPECT_EQ(TExcelReader(stopped).SheetNames(),
               (QStringList{"Простой сводный отчет", "Полный сводный отчет"}));
 }
@@ -155,7 +161,7 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
          {PhoneC, "20260604100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
         QStringLiteral("Февраль"));
     env.Base->SetConnectionString({QStringLiteral("Январь"), QStringLiteral("Февраль")});
-    auto w = env.Window();
+    auto w = Stand();
     Build(*w);
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
     // The directory writes A with separators; the detail without.
@@ -165,7 +171,7 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     ASSERT_GT(row, 0);
     {
         TAmount amount(QStringLiteral("250.5"));
-        ASSERT_TRUE(TSvodFees::EnterFee(*w, TSvodFees::AbonCol, row));
+        ASSERT_TRUE(TSvodFees::EnterFee(w->Report(), w->Tables(), *w, TSvodFees::AbonCol, row));
     }
     EXPECT_EQ(g.Cells(TSvodFees::AbonCol, row), QStringLiteral("250.5000"));
     EXPECT_EQ(Charges(QStringLiteral("Январь"), QString::fromLatin1(PhoneA)),
@@ -181,7 +187,7 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     {
         TAmount amount(QStringLiteral("7"));
         try {
-            TSvodFees::EnterFee(*w, TSvodFees::OtherCol, rowC);
+            TSvodFees::EnterFee(w->Report(), w->Tables(), *w, TSvodFees::OtherCol, rowC);
             ADD_FAILURE() << "stored";
         } catch (const TxException &e) {
             EXPECT_TRUE(e.Message().contains(QStringLiteral("нескольких")))
@@ -191,11 +197,11 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     EXPECT_EQ(g.Cells(TSvodFees::OtherCol, rowC), keptC);
     {
         TAmount cancel(QStringLiteral("1"), false);
-        EXPECT_FALSE(TSvodFees::EnterFee(*w, TSvodFees::AbonCol, row));
+        EXPECT_FALSE(TSvodFees::EnterFee(w->Report(), w->Tables(), *w, TSvodFees::AbonCol, row));
     }
 
     // A new build shows the stored fee.
-    auto again = env.Window();
+    auto again = Stand();
     Build(*again);
     const int rebuilt = RowOf(*SvodGrid(again->Tables(), TSvodGridKind::Polniy), g.Cells(1, row));
     ASSERT_GT(rebuilt, 0);
@@ -206,7 +212,7 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
 // The key button sits in the current fee cell only; its click starts the entry there.
 TEST_F(SvodExportTest, TheKeyButtonFollowsTheCurrentFeeCellAndStartsTheEntry) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = Stand();
     Build(*w);
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
     const int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
@@ -234,7 +240,7 @@ TEST_F(SvodExportTest, TheKeyButtonFollowsTheCurrentFeeCellAndStartsTheEntry) {
 
 TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
     env.MakeStandardDetail();
-    auto w = env.Window();
+    auto w = Stand();
     const auto book = [&](const QString &name, const QList<QStringList> &rows) {
         Platform::TWorkbook b;
         Platform::TWorksheet &s = b.AddSheet(QStringLiteral("Лист1"));
@@ -250,7 +256,7 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
     const QString bad =
         book(QStringLiteral("bad.xlsx"), {{PhoneA, "1 234,50", ""}, {PhoneB, "сто", "1"}});
     try {
-        TSvodFees::ImportFees(*w, bad);
+        TSvodFees::ImportFees(w->Tables(), *w, bad);
         ADD_FAILURE() << "imported";
     } catch (const TxException &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Файл: ") + bad +
@@ -264,14 +270,14 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
     const QString good =
         book(QStringLiteral("good.xlsx"),
              {{PhoneA, " 1 234,50 ", ""}, {PhoneB, "", "1.5"}, {"", "9", "9"}, {PhoneC, "5", "5"}});
-    EXPECT_EQ(TSvodFees::ImportFees(*w, good), 2); // the empty A ends the list
+    EXPECT_EQ(TSvodFees::ImportFees(w->Tables(), *w, good), 2); // the empty A ends the list
     EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
               (QStringList{QStringLiteral("ABON_PLATA:1234.5"), QStringLiteral("OTHER_PLATA:0")}));
     EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneC)), QStringList());
 
     // The fee workbook lists what is not zero, captions bold, the caption row frozen.
     const QString fees = Out.filePath(QStringLiteral("fees.xlsx"));
-    TSvodFees::WriteFeeWorkbook(*w, fees);
+    TSvodFees::WriteFeeWorkbook(w->Tables(), *w, fees);
     const Platform::TSheetData s = TExcelReader(fees).ReadSheet(1);
     EXPECT_EQ(s.Value(1, 3).ToString(), QStringLiteral("Прочие платежи"));
     EXPECT_TRUE(s.Cell(1, 1).Bold);
@@ -318,7 +324,7 @@ TEST_F(SvodExportTest, SessionsOfTwoGigabytesBuildEveryTableAndAreWrittenWhole) 
         {PhoneA, "20260502110000", "", two32 - 1, "I", "Интернет", "INTERNET", "LOCAL", 10.00},
         {PhoneB, "20260503100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
     });
-    auto w = env.Window();
+    auto w = Stand();
     Build(*w);
     const qint64 bytesA = two31 + two32 - 1, all = bytesA + two31;
     TAdvStringGrid &prostoy = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
@@ -342,7 +348,7 @@ TEST_F(SvodExportTest, SessionsOfTwoGigabytesBuildEveryTableAndAreWrittenWhole) 
 
     const QString file = Out.filePath(QStringLiteral("big.xlsx"));
     TStopAtStep none(99);
-    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(w->Tables(), file, none));
     TExcelReader book(file);
     // Both grids are written from their row 1 and column 1.
     const Platform::TSheetData simple = book.ReadSheet(1);
@@ -362,11 +368,11 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
         {PhoneB, "20260504100000", "9161111111", 300, "O", "Исходящий", "CALL", "LOCAL", 4.00},
         {PhoneB, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100.00},
     });
-    auto w = env.Window();
+    auto w = Stand();
     Build(*w);
     const QString file = Out.filePath(QStringLiteral("numbers.xlsx"));
     TStopAtStep none(99);
-    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(*w, file, none));
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(w->Tables(), file, none));
     TExcelReader book(file);
 
     // A grid text that reads as a number (thousands grouped by blanks too) or a duration.

@@ -4,6 +4,7 @@
 #include "svodcommands_kit.h"
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
+#include "svodstand_kit.h"
 
 #include "core/commonmethods.h"
 #include "core/globals.h"
@@ -214,7 +215,7 @@ class ColumnFilterWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.MakeStandardDetail();
-        w = env.Window();
+        w = std::make_unique<SvodStandKit::TStand>(env.Context());
         w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
                         false, 10);
         f = w->ColumnFilters();
@@ -231,7 +232,7 @@ protected:
     }
     TInstalledHooks hooks;
     SvodReportKit::Env env;
-    std::unique_ptr<Korimo::Forms::SvodReport::TfrmSvodReport> w;
+    std::unique_ptr<SvodStandKit::TStand> w;
     TSvodColumnFilters *f = nullptr;
     Platform::TAdvStickyPopupMenu *menu = nullptr;
     QPushButton *clear = nullptr;

@@ -1,8 +1,9 @@
-// Moving about the summary report window built over a small base: the report list, the jump
+// Moving about the summary report built over a small base: the report list, the jump
 // between grids, the tab change, the call-detail openings, the context menu and find.
 
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
+#include "svodstand_kit.h"
 
 #include "analysis/phonesvodcollection.h"
 #include "forms/editbox.h"
@@ -39,10 +40,10 @@ namespace {
 using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using namespace SvodReportKit;
-using Korimo::Forms::SvodReport::TfrmSvodReport;
 using Korimo::Forms::SvodReport::TSvodDetailRequest;
 using Korimo::Forms::SvodReport::TSvodNavigation;
 using Platform::TAdvStringGrid;
+using SvodStandKit::TStand;
 
 // Rows of the simple report over the standard detail: the empty number, A, B, the April
 // phone, the footer.
@@ -52,15 +53,15 @@ class SvodNavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env.MakeStandardDetail();
-        Korimo::Forms::SvodReport::TSvodReportHooks h;
+        SvodStandKit::THooks h;
         h.Navigation.OpenDetail = [this](const TSvodDetailRequest &r) { opened.append(r); };
         h.Navigation.Popup = [this](QMenu *m) { popups.append(m); };
-        w = env.Window(std::move(h));
+        w = std::make_unique<TStand>(env.Context(), std::move(h));
         nav = w->Navigation();
     }
     // A window whose commands open real call-detail windows.
     void OpenRealDetails() {
-        w = env.Window();
+        w = std::make_unique<TStand>(env.Context());
         nav = w->Navigation();
     }
     void Build(const QStringList &deps = {}, const QStringList &phones = {}) {
@@ -78,7 +79,7 @@ protected:
     }
 
     Env env;
-    std::unique_ptr<TfrmSvodReport> w;
+    std::unique_ptr<TStand> w;
     TSvodNavigation *nav = nullptr;
     QList<TSvodDetailRequest> opened;
     QList<QMenu *> popups;
@@ -89,30 +90,30 @@ TEST_F(SvodNavigationTest, ReportListSkipsSeparatorsAndShowsChartPages) {
     QListWidget *list = w->ReportList();
     // Item 3 is a separator: the next report is shown.
     list->setCurrentRow(3);
-    w->lbReportListClick();
+    nav->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 4);
-    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->tsTable());
+    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
     EXPECT_EQ(SvodTabs(w->Tables())->currentWidget(),
               SvodSheet(w->Tables(), TSvodGridKind::ShortNumbers));
     EXPECT_EQ(SvodActiveGrid(w->Tables()), SvodGrid(w->Tables(), TSvodGridKind::ShortNumbers));
     // A chart page is a page of the outer control and gets its chart.
     list->setCurrentRow(17);
-    w->lbReportListClick();
+    nav->lbReportListClick();
     EXPECT_EQ(list->currentRow(), 18);
-    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->Charts().PhonesSheet());
+    EXPECT_EQ(w->CurrentPage(), w->Charts().PhonesSheet());
     auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->Title(), QStringLiteral("Расход: всего"));
     EXPECT_EQ(chart->Count(), 4);
     list->setCurrentRow(19);
-    w->lbReportListClick();
-    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->Charts().DaysSheet());
+    nav->lbReportListClick();
+    EXPECT_EQ(w->CurrentPage(), w->Charts().DaysSheet());
     // The last item is a separator and shows nothing.
     list->setCurrentRow(20);
-    w->lbReportListClick();
-    EXPECT_EQ(w->PageControlMain()->currentWidget(), w->Charts().DaysSheet());
+    nav->lbReportListClick();
+    EXPECT_EQ(w->CurrentPage(), w->Charts().DaysSheet());
     // Choosing a tab selects its report in the list.
-    w->PageControlMain()->setCurrentWidget(w->tsTable());
+    w->ShowTablePage();
     Tab(SvodSheet(w->Tables(), TSvodGridKind::Limits));
     EXPECT_EQ(list->currentRow(), 14);
 }
@@ -126,13 +127,13 @@ TEST_F(SvodNavigationTest, PhonesChartIsDrawnWhenItsPageIsShownByTheTab) {
     ASSERT_TRUE(measures && chart);
     ASSERT_EQ(measures->currentItem()->text(), QStringLiteral("Расход: всего"));
     EXPECT_EQ(chart->Count(), 0);
-    w->PageControlMain()->setCurrentWidget(w->Charts().PhonesSheet());
+    w->ShowSheet(*w->Charts().PhonesSheet());
     EXPECT_EQ(chart->Title(), QStringLiteral("Расход: всего"));
     EXPECT_EQ(chart->Count(), 4);
     // A row filtered out of the simple report while the table is shown.
-    w->PageControlMain()->setCurrentWidget(w->tsTable());
+    w->ShowTablePage();
     SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->HideRow(RowA);
-    w->PageControlMain()->setCurrentWidget(w->Charts().DaysSheet());
+    w->ShowSheet(*w->Charts().DaysSheet());
     EXPECT_EQ(chart->Count(), 3);
 }
 
@@ -275,7 +276,7 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
     EXPECT_EQ(r.Suffix, QStringLiteral("+7 (916) 000-00-01"));
     EXPECT_EQ(r.Title, QStringLiteral("+7 (916) 000-00-01 (Иванов И.И.)"));
     EXPECT_EQ(r.Phone, QStringLiteral("9160000001"));
-    EXPECT_EQ(r.Svod, w->PhoneSvods().GetSvodByID(QStringLiteral("9160000001")));
+    EXPECT_EQ(r.Svod, w->Report().PhoneSvods().GetSvodByID(QStringLiteral("9160000001")));
     // Enter on the full report's first data row.
     Tab(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
     const int first = SvodGrid(w->Tables(), TSvodGridKind::Polniy)->FixedRows();
@@ -283,7 +284,7 @@ TEST_F(SvodNavigationTest, OnePhoneDetailOpensWithTheRowsSummary) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(SvodGrid(w->Tables(), TSvodGridKind::Polniy), &enter);
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[1].Svod, w->PhoneSvods().GetSvodByID(QStringLiteral("Empty ID")));
+    EXPECT_EQ(opened[1].Svod, w->Report().PhoneSvods().GetSvodByID(QStringLiteral("Empty ID")));
     EXPECT_EQ(opened[1].Title, QString());
     // The fee columns do not open the detail: the fee entry starts (and is cancelled here).
     int fee = 0, feeForms = 0;
@@ -342,7 +343,7 @@ TEST_F(SvodNavigationTest, AllOrListedPhones) {
     EXPECT_EQ(opened[0].Phone, QStringLiteral("TOTAL"));
     EXPECT_EQ(opened[0].Suffix, QStringLiteral("По выбранным телефонам"));
     EXPECT_EQ(opened[0].Svod->PhoneNum, QStringLiteral("Все телефоны"));
-    EXPECT_EQ(opened[0].Svod, w->PhoneSvods().Items(w->PhoneSvods().Count() - 1));
+    EXPECT_EQ(opened[0].Svod, w->Report().PhoneSvods().Items(w->Report().PhoneSvods().Count() - 1));
 
     Build({QStringLiteral("Продажи"), QStringLiteral("Бухгалтерия")});
     // A filtered row is left out.
@@ -383,7 +384,7 @@ TEST_F(SvodNavigationTest, DepartmentDetail) {
     EXPECT_EQ(opened[0].Title, QStringLiteral("Бухгалтерия"));
     EXPECT_EQ(opened[0].Suffix, QStringLiteral("Бухгалтерия"));
     EXPECT_EQ(opened[0].Phones, (QStringList{PhoneB, QString()}));
-    EXPECT_EQ(opened[0].Svod, w->DepSvods().GetSvodByID(QStringLiteral("Бухгалтерия")));
+    EXPECT_EQ(opened[0].Svod, w->Report().DepSvods().GetSvodByID(QStringLiteral("Бухгалтерия")));
     // Every employee of the directory, also one without calls.
     g->SetCurrentCell(2, 4);
     g->DblClickCell(2, 4);

@@ -8,10 +8,12 @@
 #include "core/settings.h"
 #include "core/txexception.h"
 #include "forms/gridcells.h"
+#include "platform/chart/barchart.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "platform/ini/memini.h"
 #include "reports/registration.h"
+#include "reports/svodchartpages.h"
 #include "reports/svodcustom.h"
 #include "reports/svoddrawmodes.h"
 #include "reports/svodgrids.h"
@@ -97,7 +99,7 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
     Korimo::Forms::SvodReport::TSvodReportHooks h;
     h.OnPhoneBuilt = [](TfrmSvodReport &r, int done) {
         if (done == 1)
-            r.StopBuild();
+            r.Report().Stop();
     };
     auto w = env.Window(std::move(h));
     Build(*w);
@@ -105,7 +107,7 @@ TEST_F(SvodReportTest, StopAfterKPhonesKeepsTheRestEmpty) {
               (QStringList{"", "+7 (916) 000-00-01", "", "", "ИТОГО: "}));
     EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 6),
               (QStringList{"1", "3", "", "", "4"}));
-    EXPECT_EQ(w->PhoneSvods().Count(), 3);
+    EXPECT_EQ(w->Report().PhoneSvods().Count(), 3);
 }
 
 TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
@@ -134,7 +136,7 @@ TEST_F(SvodReportTest, DuplicateSummaryIdFailsTheBuildWithItsChain) {
         EXPECT_EQ(e.GUIDs()[e.GUIDs().size() - 2],
                   QStringLiteral("{5A0E2C7B-91D4-4E3F-B8A6-2C9F7E1D0B53}"));
     }
-    EXPECT_FALSE(w->SvodReportCreating());
+    EXPECT_FALSE(w->Report().Creating());
     EXPECT_TRUE(w->close());
 }
 
@@ -145,7 +147,7 @@ TEST_F(SvodReportTest, CloseIsRefusedWhileBuilding) {
         if (done == 0) {
             refused = !r.close() && r.isVisible();
         } else if (done == 1) {
-            r.StopBuild();
+            r.Report().Stop();
             // Stopped: the window goes, but only once the build has returned.
             allowedAfterStop = !r.close();
         }
@@ -189,6 +191,26 @@ TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
     delete second;
     delete load;
     Korimo::Forms::TWindowTable::Unregister(Korimo::Forms::SvodReport::SvodReportWindowId());
+}
+
+// The window shows its outer pages for its commands and tells the navigation of each change:
+// the phones chart is drawn when its sheet is shown and when the table page is left.
+TEST_F(SvodReportTest, OuterPagesAreShownForTheCommandsAndRedrawThePhonesChart) {
+    auto w = env.Window();
+    Build(*w);
+    auto *chart = SvodChild<Platform::TBarChart>(*w, "ChartByPhones");
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
+    EXPECT_EQ(chart->Count(), 0);
+    w->ShowSheet(*w->Charts().PhonesSheet());
+    EXPECT_EQ(w->CurrentPage(), w->Charts().PhonesSheet());
+    EXPECT_EQ(chart->Count(), 4);
+    w->ShowTablePage();
+    EXPECT_EQ(w->CurrentPage(), &w->TablePage());
+    TAdvStringGrid &prostoy = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
+    prostoy.HideRow(prostoy.FixedRows() + 1);
+    w->ShowSheet(*w->Charts().DaysSheet());
+    EXPECT_EQ(chart->Count(), 3);
 }
 
 TEST_F(SvodReportTest, ReportListAndSettings) {
@@ -320,7 +342,7 @@ TEST_F(SvodReportTest, WindowFitsA1024PixelScreenAlsoWithAPhoneChosen) {
     }
     // The custom reports' program with its bar of commands.
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Custom));
-    w->CustomReportsPage()->bnShowHideScriptText->click();
+    SvodChild<QToolButton>(*w->CustomReportsPage(), "bnShowHideScriptText")->click();
     QCoreApplication::processEvents();
     EXPECT_LE(w->minimumSizeHint().width(), Room);
 }
@@ -333,8 +355,7 @@ TEST_F(SvodReportTest, PerPhoneListsFitTheirColumnsToWhatTheyFinallyHold) {
     w->show();
     Build(*w);
     QCoreApplication::processEvents();
-    for (const TSvodGridKind kind :
-         {TSvodGridKind::ServicesPhones2, TSvodGridKind::ShortNumbers}) {
+    for (const TSvodGridKind kind : {TSvodGridKind::ServicesPhones2, TSvodGridKind::ShortNumbers}) {
         SCOPED_TRACE(int(kind));
         TAdvStringGrid &g = *SvodGrid(w->Tables(), kind);
         ASSERT_TRUE(g.IsColAutoWidth(4));

@@ -229,7 +229,7 @@ void Run(TfrmMain *main) {
             Shot(QStringLiteral("summary chart by phones"));
             ShowPage(svod->Charts().DaysSheet());
             Shot(QStringLiteral("summary chart by days"));
-            ShowPage(svod->tsTable());
+            svod->ShowTablePage();
         }
         auto *prostoy = svod->findChild<Platform::TAdvStringGrid *>(QStringLiteral("ASG_PROSTOY"));
         prostoy->SetCurrentCell(1, prostoy->FixedRows());
