@@ -114,6 +114,11 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         [indexOf, &B](int phys) {
             const int i = indexOf(phys);
             return i < 0 ? QColor() : TPhoneDetailBuild::SpravColor(B.RowLetter(i));
+        },
+        {}, {},
+        [indexOf, &B](int col, int phys) {
+            const int i = indexOf(phys);
+            return i < 0 ? Platform::TCellData() : TPhoneDetailReport::FullCellData(B, col, i);
         });
     // Dates of holidays in red; each day of a 14-digit date is looked up once.
     auto holidays = std::make_shared<QHash<qint64, bool>>();
