@@ -2,6 +2,7 @@
 
 // Grid cell texts, value objects behind cells and column routines of the report grids.
 
+#include "forms/celltexts.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/grid/cellvalue.h"
 #include "platform/rtl/currency.h"
@@ -15,23 +16,12 @@ class QPainter;
 
 namespace Korimo::Classes::Common {
 
-class GridCells {
+class GridCells : public CellTexts {
 public:
     GridCells() = delete;
     using TGrid = Platform::TAdvStringGrid;
 
-    // ---- Cell texts ----------------------------------------------------------------------
-    // "" for 0, else thousands separators and no decimals.
-    static QString IntToCell(qint64 Value);
-    // Digits -1: RoundCost; "" for 0; the process-wide decimal separator, no thousands.
-    static QString FloatToCell(Rtl::Currency Value, int Digits = -1);
-    // Bytes as kilobytes (bytes / 1024) to four decimals, the value that a kilobyte cell of
-    // 0 decimals rounds half away from zero.
-    static Rtl::Currency BytesToKb(qint64 Bytes);
-    // The kilobytes of Bytes with 0 decimals, as FloatToCell writes them ("" for 0).
-    static QString KbToCell(qint64 Bytes);
-    // "" for 0, else h:mm:ss (hours may exceed 23).
-    static QString SecToCell(quint64 Sec);
+    // ---- Cell texts (IntToCell, FloatToCell, SecToCell, ... of CellTexts) ---------------
     // The inverse of SecToCell; also "mm:ss" and "h:mm:ss" with one hour digit.
     static quint32 CellToSec(const QString &cell);
     static int IntCustomCompare(int value1, int value2);
@@ -44,9 +34,6 @@ public:
     static void SetSecValue(TGrid &ASG, int ACol, int ARow, qint64 Seconds);
     static void SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits = -1);
     static void FillPercentValues(TGrid &ASG, int ACol);
-    // A bar's length: Value x 100 / Max rounded to the nearest, 0 for a value or maximum of 0
-    // or below.
-    static int GraphPercentOf(Rtl::Currency Value, Rtl::Currency Max);
 
     // The colour of the in-cell bars (the settings' "GridGraphic"; set by the settings window).
     static QColor GraphColor();

@@ -134,6 +134,43 @@ const QString &NumberFormat(bool grouped, int decimals) {
     return table[grouped ? 1 : 0][qBound(0, decimals, 15)];
 }
 
+// The value of a cell whose source gives its typed value beside the non-empty text, with the
+// number format that shows it as the grid does.
+TExcelValue DataValue(const Platform::TCellData &data, const QString &text, QString &numFormat) {
+    using TKind = Platform::TCellData::TKind;
+    switch (data.Kind) {
+    case TKind::None:
+    case TKind::Text:
+        break;
+    case TKind::Count:
+        if (data.Int <= -1000 || data.Int >= 1000)
+            numFormat = NumberFormat(true, 0);
+        return TExcelValue::FromNumber(double(data.Int));
+    case TKind::Money: {
+        // Rounded half away from zero to the decimals shown, as the text is.
+        static constexpr qint64 Pow10[] = {1, 10, 100, 1000, 10000};
+        const int kept = qMin<int>(data.Decimals, 4);
+        const qint64 drop = Pow10[4 - kept];
+        const qint64 raw = data.Money.Raw();
+        qint64 units = raw / drop;
+        if ((raw % drop) * 2 >= drop)
+            ++units;
+        else if ((raw % drop) * 2 <= -drop)
+            --units;
+        if (data.Decimals > 0)
+            numFormat = NumberFormat(false, data.Decimals);
+        return TExcelValue::FromNumber(double(units) / double(Pow10[kept]));
+    }
+    case TKind::Seconds:
+        numFormat = QStringLiteral("h:mm:ss");
+        return TExcelValue::FromDateTime(double(data.Int) / 86400.0);
+    case TKind::DateTime:
+        numFormat = QStringLiteral("dd.mm.yyyy hh:mm:ss");
+        return TExcelValue::FromDateTime(data.Serial);
+    }
+    return TExcelValue::FromText(text);
+}
+
 } // namespace
 
 Platform::TAdvStringGrid &TAdvGridExcelIO::Grid() const {
@@ -263,6 +300,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
     const QString textFormat = QStringLiteral("@");
     const Qt::Alignment defaultAlign = Qt::AlignLeft | Qt::AlignVCenter;
 
+    const bool sourced = g.HasCellSource();
     const int total = int(rows.size());
     for (int i = 0; i < total; ++i) {
         const int r = rows[i];
@@ -273,17 +311,27 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             const int c = cols[j];
             const int xc = XlsStartCol + j;
             QString text = g.Cells(c, r);
+            Platform::TCellData data = sourced ? g.CellData(c, r) : Platform::TCellData();
             if (!Options.ExportHTMLTags && text.contains(QLatin1Char('<')))
                 text = StripTags(text);
-            if (OnGetCellText)
+            if (OnGetCellText) {
+                const QString before = text;
                 OnGetCellText(c, r, text);
+                // A number changed by the hook is read from its new text.
+                if (text != before && data.Kind != Platform::TCellData::TKind::Text)
+                    data = Platform::TCellData();
+            }
             bool asString = false;
             if (OnExportColumnFormat)
                 OnExportColumnFormat(c, r, text, asString);
             QString numFormat;
-            TExcelValue value = asString
-                                    ? (text.isEmpty() ? TExcelValue() : TExcelValue::FromText(text))
-                                    : CellValue(text, &numFormat);
+            TExcelValue value;
+            if (asString)
+                value = text.isEmpty() ? TExcelValue() : TExcelValue::FromText(text);
+            else if (!data.IsNone() && !text.isEmpty())
+                value = DataValue(data, text, numFormat);
+            else
+                value = CellValue(text, &numFormat);
             TCellFormat f;
             if (value.Kind == TExcelValue::vtDateTime) {
                 if (OnDateTimeFormat)

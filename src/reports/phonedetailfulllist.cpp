@@ -124,6 +124,10 @@ void TPhoneDetailFullList::Fill(Platform::TAdvStringGrid &Grid, TListRows &Rows)
         {},
         [indexOf, lookUp, lookupCol](int col, int phys) -> const Platform::TCellAdornment * {
             return lookUp && col == lookupCol && indexOf(phys) >= 0 ? lookUp.get() : nullptr;
+        },
+        [indexOf, &B](int col, int phys) {
+            const int i = indexOf(phys);
+            return i < 0 ? Platform::TCellData() : TPhoneDetailReport::FullCellData(B, col, i);
         });
     // Dates of holidays in red; each day of a 14-digit date is looked up once.
     auto holidays = std::make_shared<QHash<qint64, bool>>();

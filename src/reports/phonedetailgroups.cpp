@@ -125,6 +125,21 @@ QString ValueText(const TValueCol &V, const TGroupRow &R) {
     return QString();
 }
 
+// The typed value beside ValueText.
+Platform::TCellData ValueData(const TValueCol &V, const TGroupRow &R) {
+    switch (V.Kind) {
+    case TVal::Count:
+        return GridCells::IntToData(IntOf(R, V.Field));
+    case TVal::Seconds:
+        return GridCells::SecToData(IntOf(R, V.Field));
+    case TVal::KBytes:
+        return GridCells::KbToData(IntOf(R, V.Field));
+    case TVal::Money:
+        return GridCells::FloatToData(MoneyOf(R, V.Field), -1);
+    }
+    return {};
+}
+
 // The value cells of the total row, stored.
 void PutTotalValue(TGrid &Grid, int Row, const TValueCol &V, const TGroupRow &R) {
     switch (V.Kind) {
@@ -224,6 +239,13 @@ struct TGroupSource {
             return ValueText(Values[ValueOfCol[size_t(Col)]], r);
         return Text ? Text(Col, i, r) : QString();
     }
+    // The typed values of the value columns; the other columns are read from their texts.
+    Platform::TCellData CellData(int Col, int Phys) const {
+        const int i = IndexOf(Phys);
+        if (i < 0 || Col < 0 || Col >= int(ValueOfCol.size()) || ValueOfCol[size_t(Col)] < 0)
+            return {};
+        return ValueData(Values[ValueOfCol[size_t(Col)]], (*Rows)[size_t(i)]);
+    }
     const Platform::TCellAdornment *Adornment(int Col, int Phys) const {
         const int i = IndexOf(Phys);
         if (i < 0)
@@ -283,7 +305,8 @@ void FillGroup(const PD::TPhoneDetailGroups &Groups, PD::TGroupKind Kind, bool W
         Grid.SetCellSource([src](int col, int phys) { return src->CellText(col, phys); },
                            [src](int phys) { return src->RowColor(phys); },
                            [src](int col, int phys) { return src->Object(col, phys); },
-                           [src](int col, int phys) { return src->Adornment(col, phys); });
+                           [src](int col, int phys) { return src->Adornment(col, phys); },
+                           [src](int col, int phys) { return src->CellData(col, phys); });
         if (Extra)
             for (int i = 0; i < n; ++i)
                 Extra(fixed + i, i, rows[size_t(i)]);

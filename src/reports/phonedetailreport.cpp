@@ -5,7 +5,7 @@
 #include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/txexception.h"
-#include "forms/gridcells.h"
+#include "forms/celltexts.h"
 #include "platform/db/connection.h"
 #include "platform/db/forwardcursor.h"
 #include "platform/db/query.h"
@@ -14,13 +14,14 @@
 #include "storage/datbaseconnections.h"
 #include "storage/tbase.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 
 namespace Korimo::Forms::PhoneDetail {
 
+using Classes::Common::CellTexts;
 using Classes::Common::CommonMethods;
-using Classes::Common::GridCells;
 using Classes::PhoneDetail::TDetailRow;
 using Classes::PhoneDetail::TPhoneDetailBuild;
 using Classes::PhoneDetail::TRecordKind;
@@ -62,13 +63,27 @@ const TDrill Drills[TPhoneDetailReport::DrillDownCount] = {
     {TKey::Same, TTest::ShortNumber}};
 
 QString Money(Currency v) {
-    return GridCells::FloatToCell(v, -1);
+    return CellTexts::FloatToCell(v, -1);
 }
 
 // "0" for zero, else the amount with RoundCost decimals.
 QString RunningText(Currency v) {
     return v == Currency() ? QStringLiteral("0")
                            : Rtl::Fmt(QStringLiteral("%.*f"), Korimo::RoundCost, v);
+}
+
+// A moment yyyymmddhhnnss as a workbook keeps it; none for another number.
+Platform::TCellData MomentData(qint64 Stamp) {
+    if (Stamp < 10000000000000 || Stamp >= 100000000000000)
+        return {};
+    const int s = int(Stamp % 100), m = int(Stamp / 100 % 100), h = int(Stamp / 10000 % 100);
+    const QDate d(int(Stamp / 10000000000), int(Stamp / 100000000 % 100),
+                  int(Stamp / 1000000 % 100));
+    if (!d.isValid() || h > 23 || m > 59 || s > 59)
+        return {};
+    static const qint64 dayZero = QDate(1899, 12, 30).toJulianDay();
+    return Platform::TCellData::DateTime(double(d.toJulianDay() - dayZero) +
+                                         (h * 3600.0 + m * 60 + s) / 86400.0);
 }
 
 } // namespace
@@ -328,7 +343,7 @@ int TPhoneDetailReport::BarPercent(const TPhoneDetailListRows &Rows, int Col, in
     Currency v;
     if (!BarValue(*Rows.Build, Col, i, v))
         return -1;
-    return GridCells::GraphPercentOf(v, Rows.BarMax[size_t(Col)]);
+    return CellTexts::GraphPercentOf(v, Rows.BarMax[size_t(Col)]);
 }
 
 QString TPhoneDetailReport::FullCellText(const TBuild &Build, int Col, int Index) {
@@ -377,10 +392,10 @@ QString TPhoneDetailReport::FullCellText(const TBuild &Build, int Col, int Index
         return Build.Text(r.Service);
     case 14:
         if (r.Kind == TRecordKind::Internet)
-            return GridCells::KbToCell(r.Duration) + QStringLiteral(" Кб");
-        return GridCells::SecToCell(quint64(qMax<qint64>(0, r.Duration)));
+            return CellTexts::KbToCell(r.Duration) + QStringLiteral(" Кб");
+        return CellTexts::SecToCell(quint64(qMax<qint64>(0, r.Duration)));
     case 15:
-        return GridCells::SecToCell(quint64(r.RoundSeconds));
+        return CellTexts::SecToCell(quint64(r.RoundSeconds));
     case 16:
         return Money(r.Cost);
     default:
@@ -402,6 +417,42 @@ QString TPhoneDetailReport::FullCellText(const TBuild &Build, int Col, int Index
         return Build.Text(s.Reason);
     default:
         return QString();
+    }
+}
+
+Platform::TCellData TPhoneDetailReport::FullCellData(const TBuild &Build, int Col, int Index) {
+    using Platform::TCellData;
+    const TDetailRow &r = Build.Row(Index);
+    const bool one = Build.OnePhone();
+    int c = Col;
+    if (one && c >= 3)
+        c += 2;
+    switch (c) {
+    case 0:
+        return {};
+    case 1:
+        return MomentData(r.DateTime);
+    case 14:
+        if (r.Kind == TRecordKind::Internet)
+            return TCellData::Text();
+        return CellTexts::SecToData(r.Duration);
+    case 15:
+        return r.RoundSeconds < 0 ? TCellData() : CellTexts::SecToData(r.RoundSeconds);
+    case 16:
+        return CellTexts::FloatToData(r.Cost, -1);
+    default:
+        break;
+    }
+    if (c < 16 || !one)
+        return TCellData::Text();
+    const PD::TDetailShares &s = Build.Shares(Index);
+    switch (c) {
+    case 17:
+        return CellTexts::FloatToData(s.PayWorker, -1);
+    case 18:
+        return CellTexts::FloatToData(s.PayEmployer, -1);
+    default:
+        return TCellData::Text();
     }
 }
 

@@ -6,6 +6,7 @@
 // builds. The call-detail window shows it; tests drive it directly.
 
 #include "analysis/phonedetailbuild.h"
+#include "platform/grid/celldata.h"
 #include "platform/rtl/currency.h"
 
 #include <QString>
@@ -144,6 +145,9 @@ public:
     // The text of a full-list cell of a build's record Index (the one-phone list without
     // columns 3 and 4).
     static QString FullCellText(const TBuild &Build, int Col, int Index);
+    // The typed value beside that text: the moment, durations and amounts as such, the
+    // other columns text.
+    static Platform::TCellData FullCellData(const TBuild &Build, int Col, int Index);
     // The value behind a bar of the full list (duration, billed seconds, cost and, for one
     // phone, the two shares), false for a cell without one.
     static bool BarValue(const TBuild &Build, int Col, int Index, Rtl::Currency &Value);

@@ -391,3 +391,85 @@ TEST(GridExcel, StylesChangingDownAColumnKeepEachCellsFormat) {
                 << r << "," << c;
         }
 }
+
+// Cells drawn from a source are written by the typed value the source gives beside the text:
+// a text stays text however it looks, amounts, counts, durations and moments are numbers that
+// equal the value behind the text, whatever the text's separators. Cells without a typed value,
+// and stored cells over the source, are read from their texts as before.
+TEST(GridExcel, SourcedCellsAreWrittenByTheirTypedValues) {
+    using Platform::TCellData;
+    using Rtl::Currency;
+    const Rtl::TFormatSettings saved = Rtl::FormatSettings();
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+    const struct {
+        const char *Text;
+        TCellData Data;
+        TExcelValue Value;
+        const char *NumFormat;
+    } cases[] = {
+        // Texts that read as numbers.
+        {"100", TCellData::Text(), TExcelValue::FromText(QStringLiteral("100")), ""},
+        {"9161234567", TCellData::Text(), TExcelValue::FromText(QStringLiteral("9161234567")), ""},
+        {"0123", TCellData::Text(), TExcelValue::FromText(QStringLiteral("0123")), ""},
+        {"1e5", TCellData::Text(), TExcelValue::FromText(QStringLiteral("1e5")), ""},
+        {"10.07.2014", TCellData::Text(), TExcelValue::FromText(QStringLiteral("10.07.2014")), ""},
+        // Amounts: grouped by blanks with a comma, past 15 digits, rounded as shown.
+        {"1 234,50", TCellData::Amount(Currency::FromRaw(12345000), 2),
+         TExcelValue::FromNumber(1234.5), "0.00"},
+        {"123456789012.3456", TCellData::Amount(Currency::FromRaw(1234567890123456), 4),
+         TExcelValue::FromNumber(123456789012.3456), "0.0000"},
+        {"12.35", TCellData::Amount(Currency::FromRaw(123450), 2), TExcelValue::FromNumber(12.35),
+         "0.00"},
+        {"-1.24", TCellData::Amount(Currency::FromRaw(-12350), 2), TExcelValue::FromNumber(-1.24),
+         "0.00"},
+        {"3", TCellData::Amount(Currency::FromRaw(25000), 0), TExcelValue::FromNumber(3), ""},
+        // Counts: a point as the thousands separator is no decimal point.
+        {"1.234", TCellData::Count(1234), TExcelValue::FromNumber(1234), "#,##0"},
+        {"999", TCellData::Count(999), TExcelValue::FromNumber(999), ""},
+        // Durations and moments.
+        {"27:15:00", TCellData::Seconds(98100), TExcelValue::FromDateTime(98100 / 86400.0),
+         "h:mm:ss"},
+        {"10.07.2014 13:05:00", TCellData::DateTime(41830 + 47100 / 86400.0),
+         TExcelValue::FromDateTime(41830 + 47100 / 86400.0), "dd.mm.yyyy hh:mm:ss"},
+        // An empty text stays an empty cell; no typed value: the text is read.
+        {"", TCellData::Amount(Currency(), 2), TExcelValue(), ""},
+        {"42", TCellData(), TExcelValue::FromNumber(42), ""},
+        {"Москва", TCellData(), TExcelValue::FromText(QStringLiteral("Москва")), ""},
+    };
+    const int n = int(std::size(cases));
+    TAdvStringGrid g;
+    g.SetColCount(n);
+    g.SetRowCount(3);
+    g.SetFixedRows(0);
+    g.SetFixedCols(0);
+    g.SetCellSource([&](int col, int) { return QString::fromUtf8(cases[col].Text); }, {}, {}, {},
+                    [&](int col, int) { return cases[col].Data; });
+    // Row 2: stored texts over the source are read as texts are.
+    g.SetCells(0, 2, QStringLiteral("7"));
+    g.SetCells(11, 2, QStringLiteral("1.234"));
+    TAdvGridExcelIO io(&g);
+    io.GridStartRow = 0;
+    io.GridStartCol = 0;
+    TWorkbook wb;
+    io.XLSExport(wb, QStringLiteral("Лист"));
+    const Platform::TWorksheet &sheet = wb.Sheet(1);
+    for (int c = 0; c < n; ++c)
+        for (int r : {1, 2, 3}) {
+            if (r == 3 && (c == 0 || c == 11))
+                continue;
+            EXPECT_EQ(sheet.Value(r, c + 1), cases[c].Value) << cases[c].Text;
+            EXPECT_EQ(sheet.Format(r, c + 1).NumFormat, QString::fromUtf8(cases[c].NumFormat))
+                << cases[c].Text;
+        }
+    EXPECT_EQ(sheet.Value(3, 1), TExcelValue::FromNumber(7));
+    EXPECT_EQ(sheet.Value(3, 12), TExcelValue::FromNumber(1.234));
+    // A hook that changes a number's text has it read from the new text.
+    io.OnGetCellText = [](int col, int, QString &text) {
+        if (col == 11)
+            text = QStringLiteral("5");
+    };
+    io.XLSExport(wb, QStringLiteral("Лист"));
+    EXPECT_EQ(wb.Sheet(1).Value(1, 12), TExcelValue::FromNumber(5));
+    EXPECT_EQ(wb.Sheet(1).Value(1, 1), TExcelValue::FromText(QStringLiteral("100")));
+    Rtl::FormatSettings() = saved;
+}

@@ -9,6 +9,7 @@
 #include "reports/phonedetailreport.h"
 #include "testkit/dialoganswerer.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -205,6 +206,34 @@ TEST_P(TPhoneDetailExportTest, OnePhoneWorkbookHasItsSheetsAndKeepsNumbersAndDur
         EXPECT_EQ(phone.Value.ToString(), QString::fromLatin1(PhoneA));
         EXPECT_EQ(phone.NumFormat, QStringLiteral("@"));
     }
+}
+
+// The full list is written from the report's values: a zone that reads as a number stays the
+// text the list shows, the moment and the amount are the call's own.
+TEST_P(TPhoneDetailExportTest, FullListWritesTheCallsValuesNotItsTextsReadBack) {
+    MakeDetail(
+        {{PhoneA, "20260504101500", "0123456789", 61, "O", "Исходящий", "CALL", "495", 1234.5}});
+    BuildSvods();
+    TfrmPhoneDetail &w = NewWindow();
+    w.ShowDetailByOnePhone(QStringLiteral("Иванов"), QString::fromLatin1(PhoneA), QString(),
+                           QString(), false, SvodOf(QString::fromLatin1(PhoneA)));
+    QString file = Path(QStringLiteral("values.xlsx"));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
+    const TSheetData full = TExcelReader(file).ReadSheet(QStringLiteral("Полная детализация"));
+    const int row = FindRow(full, 4, QStringLiteral("0123456789"));
+    ASSERT_GT(row, 1);
+    const Platform::TAdvStringGrid &grid = *w.FullList().ASG_FULL();
+    ASSERT_EQ(grid.Cells(9, row), QStringLiteral("495"));
+    EXPECT_EQ(full.Value(row, 9), TExcelValue::FromText(QStringLiteral("495")));
+    const qint64 day = QDate(2026, 5, 4).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    EXPECT_EQ(full.Value(row, 1).Kind, TExcelValue::vtDateTime);
+    EXPECT_NEAR(full.Value(row, 1).Number, double(day) + 36900 / 86400.0, 1e-9);
+    EXPECT_EQ(full.Cell(row, 1).NumFormat, QStringLiteral("dd.mm.yyyy hh:mm:ss"));
+    const Rtl::Currency cost = w.Report().Build().Row(0).Cost;
+    ASSERT_NE(cost, Rtl::Currency());
+    EXPECT_EQ(full.Value(row, 14), TExcelValue::FromNumber(double(cost.Raw()) / 10000));
+    EXPECT_EQ(full.Value(row, 12).Kind, TExcelValue::vtDateTime);
+    EXPECT_NEAR(full.Value(row, 12).Number * 86400, 61, 1e-6);
 }
 
 TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {

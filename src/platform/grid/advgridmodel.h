@@ -293,6 +293,7 @@ public:
     std::function<QColor(int phys)> SourceRowColor;
     std::function<TCellObject *(int col, int phys)> SourceObject;
     std::function<const TCellAdornment *(int col, int phys)> SourceAdornment;
+    std::function<TCellData(int col, int phys)> SourceData;
     // Shown rows: empty with Identity true when every row is shown.
     bool Identity = true;
     QVector<int> View;    // view row -> logical row

@@ -456,17 +456,28 @@ QString TAdvStringGrid::Cells(int col, int row) const {
 void TAdvStringGrid::SetCellSource(
     std::function<QString(int col, int physRow)> text, std::function<QColor(int physRow)> rowColor,
     std::function<TCellObject *(int col, int physRow)> object,
-    std::function<const TCellAdornment *(int col, int physRow)> adornment) {
+    std::function<const TCellAdornment *(int col, int physRow)> adornment,
+    std::function<TCellData(int col, int physRow)> data) {
     BeginUpdate();
     m_model->SourceText = std::move(text);
     m_model->SourceRowColor = std::move(rowColor);
     m_model->SourceObject = std::move(object);
     m_model->SourceAdornment = std::move(adornment);
+    m_model->SourceData = std::move(data);
     EndUpdate();
 }
 
 bool TAdvStringGrid::HasCellSource() const {
     return bool(m_model->SourceText);
+}
+
+TCellData TAdvStringGrid::CellData(int col, int row) const {
+    if (!m_model->SourceData || !m_model->Valid(col, row))
+        return TCellData();
+    const int phys = m_model->Phys(row);
+    if (!std::as_const(m_model->Columns[col]->Cells)[phys].isNull())
+        return TCellData();
+    return m_model->SourceData(col, phys);
 }
 
 int TAdvStringGrid::PhysRow(int row) const {

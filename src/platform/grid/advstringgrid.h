@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/grid/celldata.h"
 #include "platform/grid/cellobject.h"
 #include "platform/rtl/exception.h"
 
@@ -126,13 +127,17 @@ public:
     // row without a colour of its own takes the source's, and a cell without an object of its
     // own the source's object (null for none; sorting, bars and value readers take it as the
     // cell's), and a cell without a check box, button or bitmap of its own the source's
-    // adornment (the grid keeps the states of the source's check boxes); fixed and stored
-    // cells work as always. The grid stores nothing per source cell.
+    // adornment (the grid keeps the states of the source's check boxes), and the typed value
+    // behind the text the source's data; fixed and stored cells work as always. The grid
+    // stores nothing per source cell.
     void SetCellSource(std::function<QString(int col, int physRow)> text,
                        std::function<QColor(int physRow)> rowColor = {},
                        std::function<TCellObject *(int col, int physRow)> object = {},
-                       std::function<const TCellAdornment *(int col, int physRow)> adornment = {});
+                       std::function<const TCellAdornment *(int col, int physRow)> adornment = {},
+                       std::function<TCellData(int col, int physRow)> data = {});
     bool HasCellSource() const;
+    // The typed value of a cell that reads its text from the source; none for the others.
+    TCellData CellData(int col, int row) const;
     // The physical row of a row, -1 outside the grid.
     int PhysRow(int row) const;
     // Text shown: the cell text passed through OnGetDisplText when set.

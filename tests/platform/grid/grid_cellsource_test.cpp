@@ -73,6 +73,35 @@ TEST(GridCellSource, SourceCellsReadSortAndKeepTheirRowsWhileStoredCellsWin) {
     EXPECT_EQ(g.Cells(2, 2), QStringLiteral("2:10"));
 }
 
+// The typed value beside a source text moves with its row and is none where the grid holds a
+// text of its own or has no source data.
+TEST(GridCellSource, SourceDataFollowsItsRowAndGivesWayToStoredTexts) {
+    TSourcedGrid s({30, 10, 20});
+    TAdvStringGrid &g = s.Grid;
+    EXPECT_TRUE(g.CellData(1, 1).IsNone()); // no data given yet
+    g.SetCellSource(
+        [&s](int col, int phys) {
+            const int k = phys < s.PhysToValue.size() ? s.PhysToValue[phys] : -1;
+            return k < 0 ? QString() : QStringLiteral("%1:%2").arg(col).arg(s.Values[k]);
+        },
+        {}, {}, {},
+        [&s](int, int phys) {
+            const int k = phys < s.PhysToValue.size() ? s.PhysToValue[phys] : -1;
+            return k < 0 ? Platform::TCellData() : Platform::TCellData::Count(s.Values[k]);
+        });
+    EXPECT_EQ(g.CellData(1, 1).Int, 30);
+    EXPECT_EQ(g.CellData(1, 1).Kind, Platform::TCellData::TKind::Count);
+    g.SetCells(2, 2, QStringLiteral("own"));
+    g.SetSortStyle(1, Platform::ssAlphabetic);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    EXPECT_EQ(g.CellData(1, 1).Int, 10);
+    EXPECT_TRUE(g.CellData(2, 1).IsNone()); // the stored "own" moved up with its row
+    EXPECT_EQ(g.CellData(2, 3).Int, 30);
+    EXPECT_TRUE(g.CellData(1, 0).IsNone()); // the caption
+    EXPECT_TRUE(g.CellData(1, 4).IsNone()); // the total
+    EXPECT_TRUE(g.CellData(9, 1).IsNone()); // outside the grid
+}
+
 TEST(GridCellSource, FilterAndFindSeeSourceTexts) {
     TSourcedGrid s({5, 6, 7, 8});
     TAdvStringGrid &g = s.Grid;
