@@ -375,13 +375,19 @@ begin
     Grid.Cells[1, 1] := 'partial';
   end;
 end.)"));
+    // The stop button of the progress window, answered Yes, once the script has let a few
+    // timer events through (however slowly the machine runs); a last stop after 20 s so that a
+    // script that lets none through ends the test instead of hanging it.
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 5 && stopFlag)
+            *stopFlag = true;
+    });
     ticker.start(10);
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(20000, [&] {
         if (stopFlag)
-            *stopFlag = true; // the stop button of the progress window, answered Yes
+            *stopFlag = true;
     });
     EXPECT_FALSE(p.ExecuteScript());
     Korimo::Classes::Common::SetProgressFactory(previous);
