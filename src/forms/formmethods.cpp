@@ -407,6 +407,11 @@ void FormMethods::SetEnabledToChild(QWidget *Control, bool Enabled) {
         w->setEnabled(Enabled);
 }
 
+void FormMethods::SetObjectNames(std::initializer_list<TNamedControl> Controls) {
+    for (const TNamedControl &c : Controls)
+        c.Control->setObjectName(QLatin1String(c.Name));
+}
+
 void FormMethods::AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor) {
     if (!RE)
         return;

@@ -9,10 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QObject;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -54,6 +56,12 @@ public:
     static void SetEnabledByTagID(int TagID, bool IsEnabled, QWidget *ParentControl);
     static void SetVisibleByTagID(int TagID, bool IsVisible, QWidget *ParentControl);
     static void SetEnabledToChild(QWidget *Control, bool Enabled);
+    // Gives each control its object name, by which a test finds it in its window.
+    struct TNamedControl {
+        QObject *Control;
+        const char *Name;
+    };
+    static void SetObjectNames(std::initializer_list<TNamedControl> Controls);
     static void AddRichText(QTextEdit *RE, const QString &Text, const QColor &TxtColor);
     // Widens a fixed-width list so that its longest item shows whole, up to MaxWidth; a list
     // wide enough already keeps its width.

@@ -49,32 +49,6 @@ int QColorToTColor(const QColor &c) {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-// The colour panels and the settings they edit.
-std::vector<std::pair<TColorPanel *, int TSettings::*>> ColorPanels(const TfrmSetup &f) {
-    return {{f.plSotrud, &TSettings::ColorSotrud},
-            {f.plPartner, &TSettings::ColorPartner},
-            {f.plKnown, &TSettings::ColorKnown},
-            {f.plAllOther, &TSettings::ColorAllOther},
-            {f.plGridGraph, &TSettings::ColorGridGraphic}};
-}
-
-// The plain check boxes and the settings they edit (the calendar apart).
-std::vector<std::pair<QCheckBox *, bool TSettings::*>> CheckBoxes(const TfrmSetup &f) {
-    return {{f.cbIfOnePhoneThenAutoDetail, &TSettings::IfOnePhoneThenAutoDetail},
-            {f.cbMtsHtml_UseCorrectTable, &TSettings::MtsHtml_UseCorrectTable},
-            {f.cbCorrectCost, &TSettings::CorrectCost},
-            {f.cb_IgnoreEmptyAbonentAndNullCost, &TSettings::IgnoreEmptyAbonentAndNullCost},
-            {f.cb_OpenMainWindowAfterStart, &TSettings::OpenMainWindowAfterStart},
-            {f.cb_ShowAdminTools, &TSettings::ShowAdminTools},
-            {f.cb_ShowOperIcons, &TSettings::ShowOperIcons},
-            {f.cb_ShowInDetailPlates, &TSettings::ShowInDetailPlates},
-            {f.cbSmsIfOneSec, &TSettings::SmsIfOneSec},
-            {f.cbMDI, &TSettings::MDI},
-            {f.cbAddNdsToFileNames, &TSettings::AddNdsToFileNames},
-            {f.cbAddAbcdefButtons, &TSettings::AddAbcdefButtons},
-            {f.cbFixPhoneSotrud, &TSettings::FixPhoneSotrud}};
-}
-
 // The constant's text as a number; 1 when unreadable.
 double ConstantValue(const QString &text) {
     double v = 1;
@@ -92,6 +66,32 @@ int WhatCostIndex(TWhatCostUseWithLimits v) {
 }
 
 } // namespace
+
+// The colour panels and the settings they edit.
+std::vector<std::pair<TColorPanel *, int TSettings::*>> TfrmSetup::ColorPanels() const {
+    return {{plSotrud, &TSettings::ColorSotrud},
+            {plPartner, &TSettings::ColorPartner},
+            {plKnown, &TSettings::ColorKnown},
+            {plAllOther, &TSettings::ColorAllOther},
+            {plGridGraph, &TSettings::ColorGridGraphic}};
+}
+
+// The plain check boxes and the settings they edit (the calendar apart).
+std::vector<std::pair<QCheckBox *, bool TSettings::*>> TfrmSetup::CheckBoxes() const {
+    return {{cbIfOnePhoneThenAutoDetail, &TSettings::IfOnePhoneThenAutoDetail},
+            {cbMtsHtml_UseCorrectTable, &TSettings::MtsHtml_UseCorrectTable},
+            {cbCorrectCost, &TSettings::CorrectCost},
+            {cb_IgnoreEmptyAbonentAndNullCost, &TSettings::IgnoreEmptyAbonentAndNullCost},
+            {cb_OpenMainWindowAfterStart, &TSettings::OpenMainWindowAfterStart},
+            {cb_ShowAdminTools, &TSettings::ShowAdminTools},
+            {cb_ShowOperIcons, &TSettings::ShowOperIcons},
+            {cb_ShowInDetailPlates, &TSettings::ShowInDetailPlates},
+            {cbSmsIfOneSec, &TSettings::SmsIfOneSec},
+            {cbMDI, &TSettings::MDI},
+            {cbAddNdsToFileNames, &TSettings::AddNdsToFileNames},
+            {cbAddAbcdefButtons, &TSettings::AddAbcdefButtons},
+            {cbFixPhoneSotrud, &TSettings::FixPhoneSotrud}};
+}
 
 TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent) {
     SetChooser({});
@@ -157,6 +157,48 @@ TfrmSetup::TfrmSetup(TSettings &settings, Platform::TMemIniFile &ini, QWidget *p
     // The storage mode is changed only in the settings file.
     PageControl->setCurrentIndex(0);
     PageControl->setTabVisible(PageControl->indexOf(tsBase), false);
+    Classes::Common::FormMethods::SetObjectNames({
+        {rbLocal, "rbLocal"},
+        {rbMSSQL, "rbMSSQL"},
+        {edMSSQL_ConnStr, "edMSSQL_ConnStr"},
+        {edLOCAL_Catalog, "edLOCAL_Catalog"},
+        {bnLOCAL_SelectDir, "bnLOCAL_SelectDir"},
+        {bnLOCAL_Check, "bnLOCAL_Check"},
+        {lblMSSQL_ConnStr, "lblMSSQL_ConnStr"},
+        {bnMSSQL_CreateConnStr, "bnMSSQL_CreateConnStr"},
+        {bnMSSQL_CheckAndCreate, "bnMSSQL_CheckAndCreate"},
+        {plSotrud, "plSotrud"},
+        {plPartner, "plPartner"},
+        {plKnown, "plKnown"},
+        {plAllOther, "plAllOther"},
+        {plGridGraph, "plGridGraph"},
+        {cbIfOnePhoneThenAutoDetail, "cbIfOnePhoneThenAutoDetail"},
+        {cbMtsHtml_UseCorrectTable, "cbMtsHtml_UseCorrectTable"},
+        {cbCorrectCost, "cbCorrectCost"},
+        {cbCorrectCostOperation, "cbCorrectCostOperation"},
+        {lblCorrectCostConstant, "lblCorrectCostConstant"},
+        {edCorrectCostConstant, "edCorrectCostConstant"},
+        {cb_IgnoreEmptyAbonentAndNullCost, "cb_IgnoreEmptyAbonentAndNullCost"},
+        {cb_OpenMainWindowAfterStart, "cb_OpenMainWindowAfterStart"},
+        {cb_ShowAdminTools, "cb_ShowAdminTools"},
+        {cb_ShowOperIcons, "cb_ShowOperIcons"},
+        {cb_ShowInDetailPlates, "cb_ShowInDetailPlates"},
+        {cbSmsIfOneSec, "cbSmsIfOneSec"},
+        {lblSmsIfOneSec, "lblSmsIfOneSec"},
+        {cbMDI, "cbMDI"},
+        {cbAddNdsToFileNames, "cbAddNdsToFileNames"},
+        {cbAddAbcdefButtons, "cbAddAbcdefButtons"},
+        {cbFixPhoneSotrud, "cbFixPhoneSotrud"},
+        {cbUseTotalPlataQuestion, "cbUseTotalPlataQuestion"},
+        {edCompareDigits, "edCompareDigits"},
+        {cbRoundCost, "cbRoundCost"},
+        {rbMinRound_After60, "rbMinRound_After60"},
+        {rbMinRound_Minutes, "rbMinRound_Minutes"},
+        {PageControl, "PageControl"},
+        {tsBase, "tsBase"},
+        {bnOK, "bnOK"},
+        {bnCancel, "bnCancel"},
+    });
     LoadSettings();
 }
 
@@ -319,6 +361,7 @@ void TfrmSetup::BuildWorkTimePage() {
     const char *const names[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
     for (int d = 0; d < 7; ++d) {
         cbDay[d] = new QCheckBox(QString::fromUtf8(names[d]), days);
+        cbDay[d]->setObjectName(QStringLiteral("cbDay_%1").arg(d + 1, 2, 10, QLatin1Char('0')));
         dl->addWidget(cbDay[d]);
     }
     v->addWidget(days);
@@ -329,6 +372,7 @@ void TfrmSetup::BuildWorkTimePage() {
                                       .arg(h, 2, 10, QLatin1Char('0'))
                                       .arg((h + 1) % 24, 2, 10, QLatin1Char('0')),
                                   hours);
+        cbHour[h]->setObjectName(QStringLiteral("cbHour_%1").arg(h, 2, 10, QLatin1Char('0')));
         const int column = h < 9 ? 0 : (h < 18 ? 1 : 2);
         const int row = h < 9 ? h : (h < 18 ? h - 9 : h - 18);
         hl->addWidget(cbHour[h], row, column);
@@ -442,9 +486,9 @@ void TfrmSetup::WriteControls() {
     edMSSQL_ConnStr->setText(
         Platform::ConnectionStringWithoutPassword(v.MSSQL_ConnectionString, &FServerPassword));
     edLOCAL_Catalog->setText(v.LOCAL_Catalog);
-    for (const auto &[panel, member] : ColorPanels(*this))
+    for (const auto &[panel, member] : ColorPanels())
         panel->SetColor(CommonMethods::IntToColor(v.*member));
-    for (const auto &[box, member] : CheckBoxes(*this))
+    for (const auto &[box, member] : CheckBoxes())
         box->setChecked(v.*member);
     for (int d = 0; d < 7; ++d)
         cbDay[d]->setChecked(v.WorkDays[d]);
@@ -466,9 +510,9 @@ void TfrmSetup::ReadControls() {
     v.ServerBase = rbMSSQL->isChecked();
     v.MSSQL_ConnectionString = ServerConnectionString();
     v.LOCAL_Catalog = edLOCAL_Catalog->text();
-    for (const auto &[panel, member] : ColorPanels(*this))
+    for (const auto &[panel, member] : ColorPanels())
         v.*member = QColorToTColor(panel->Color());
-    for (const auto &[box, member] : CheckBoxes(*this))
+    for (const auto &[box, member] : CheckBoxes())
         v.*member = box->isChecked();
     for (int d = 0; d < 7; ++d)
         v.WorkDays[d] = cbDay[d]->isChecked();

@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -85,6 +87,10 @@ public:
     using TServerCheck = std::function<QString(const QString &connectionString)>;
     void SetServerCheck(TServerCheck check) { FCheckServer = std::move(check); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     // Storage page (hidden).
     QRadioButton *rbLocal;
     QRadioButton *rbMSSQL;
@@ -132,10 +138,6 @@ public:
     QPushButton *bnOK;
     QPushButton *bnCancel;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     TServerCheck FCheckServer;
     void BuildGeneralPage();
     void BuildExtraPage();
@@ -146,6 +148,12 @@ private:
     void bnOKClick();
     void bnCancelClick();
 
+    // The colour panels and the plain check boxes (the calendar apart) with the settings
+    // they edit.
+    std::vector<std::pair<TColorPanel *, int Korimo::Classes::Common::TSettings::*>>
+    ColorPanels() const;
+    std::vector<std::pair<QCheckBox *, bool Korimo::Classes::Common::TSettings::*>>
+    CheckBoxes() const;
     // Controls to settings and back.
     void ReadControls();
     void WriteControls();

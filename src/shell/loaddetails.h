@@ -96,6 +96,13 @@ public:
     // Runs a handler; its error goes to the error box.
     void Guard(const std::function<void()> &step);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Esc during a load presses the stop button (it asks first).
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
     QWidget *plMain;
     QGroupBox *gbLoadDetails;
     QListWidget *lbOperator;
@@ -143,13 +150,6 @@ public:
 
     QTimer *WorkTimer;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    // Esc during a load presses the stop button (it asks first).
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
     std::function<qint64()> FClock;
     qint64 TickCount() const { return FClock(); }
     void BuildControls();

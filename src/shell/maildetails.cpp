@@ -294,6 +294,36 @@ void TfrmMailDetails::CreateControls() {
     });
     bottom->addWidget(bnClose);
     root->addLayout(bottom);
+    FormMethods::SetObjectNames({
+        {gbSmtpSetup, "gbSmtpSetup"},
+        {plSmtpSetup, "plSmtpSetup"},
+        {stSMTP, "stSMTP"},
+        {stLogin, "stLogin"},
+        {stPassword, "stPassword"},
+        {stFromMail, "stFromMail"},
+        {stFromName, "stFromName"},
+        {stSubject, "stSubject"},
+        {cbPort, "cbPort"},
+        {cbImplicitTls, "cbImplicitTls"},
+        {cbPlainTransport, "cbPlainTransport"},
+        {rbCode_Win1251, "rbCode_Win1251"},
+        {rbCode_KOI8, "rbCode_KOI8"},
+        {rbCode_UTF8, "rbCode_UTF8"},
+        {bnShowHideSmtpSetup, "bnShowHideSmtpSetup"},
+        {lblSmtpSetup, "lblSmtpSetup"},
+        {memBody, "memBody"},
+        {cbZipBeforeSend, "cbZipBeforeSend"},
+        {bnTestMail, "bnTestMail"},
+        {edPath, "edPath"},
+        {bnChooseDir, "bnChooseDir"},
+        {bnChectDetAndMail, "bnChectDetAndMail"},
+        {bnSendDetails, "bnSendDetails"},
+        {lblProgress, "lblProgress"},
+        {lblCurrentMail, "lblCurrentMail"},
+        {cbShowOnlyErrors, "cbShowOnlyErrors"},
+        {lbStatus, "lbStatus"},
+        {bnClose, "bnClose"},
+    });
 }
 
 void TfrmMailDetails::SetSendButton(bool running) {

@@ -80,8 +80,17 @@ public:
     static QString ServerErrorMessage(const Platform::ESmtpServerError &e);
 
     // The pause between two mails (CommonMethods::wait); tests replace it.
+    void SetWait(std::function<void(unsigned)> wait) { Wait = std::move(wait); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // The pause between two mails.
     std::function<void(unsigned)> Wait;
-    // Sends one message (TSmtpClient::Send); tests may replace it.
+    // Sends one message (TSmtpClient::Send).
     std::function<void(const Platform::TSmtpSettings &, const Platform::TMailMessage &)> Send;
 
     // Controls.
@@ -107,12 +116,6 @@ public:
     QListWidget *lbStatus;
     QPushButton *bnClose;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void CreateControls();
     QLabel *AddField(QGridLayout *grid, int row, const QString &caption, const QString &field);
     void SetSendButton(bool running);

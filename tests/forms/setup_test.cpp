@@ -6,6 +6,7 @@
 #include "forms/setup.h"
 #include "platform/db/connection.h"
 #include "platform/ini/memini.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -21,6 +22,7 @@
 using Korimo::Classes::Common::TSettings;
 using Korimo::Forms::Setup::TColorPanel;
 using Korimo::Forms::Setup::TfrmSetup;
+using TestKit::Child;
 
 namespace {
 
@@ -96,14 +98,15 @@ TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey) {
     EXPECT_EQ(Korimo::RoundCost, 4);
     EXPECT_EQ(Korimo::CompareDigits, 10);
     EXPECT_EQ(Korimo::CorrectCostCode, -1);
-    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
-    EXPECT_TRUE(f.rbMinRound_After60->isChecked());
-    EXPECT_TRUE(f.rbLocal->isChecked());
-    EXPECT_EQ(f.edLOCAL_Catalog->text(), Korimo::WorkDir + QStringLiteral("Base/"));
-    EXPECT_EQ(f.plGridGraph->Color(), QColor(0xFF, 0x80, 0x00));
+    EXPECT_EQ(Child<QComboBox>(f, "cbRoundCost")->currentText(), QStringLiteral("4"));
+    EXPECT_TRUE(Child<QRadioButton>(f, "rbMinRound_After60")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(f, "rbLocal")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(f, "edLOCAL_Catalog")->text(),
+              Korimo::WorkDir + QStringLiteral("Base/"));
+    EXPECT_EQ(Child<TColorPanel>(f, "plGridGraph")->Color(), QColor(0xFF, 0x80, 0x00));
     EXPECT_EQ(Korimo::Classes::Common::GridCells::GraphColor(), QColor(0xFF, 0x80, 0x00));
-    EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1"));
-    EXPECT_FALSE(f.edCorrectCostConstant->isEnabled());
+    EXPECT_EQ(Child<QLineEdit>(f, "edCorrectCostConstant")->text(), QStringLiteral("1"));
+    EXPECT_FALSE(Child<QLineEdit>(f, "edCorrectCostConstant")->isEnabled());
     EXPECT_EQ(f.MailPasswordKey(), 47193);
     // The calendar and colours reach the common routines.
     EXPECT_TRUE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(1, 9));
@@ -111,8 +114,9 @@ TEST(Setup, EmptyFileGivesTheDefaultsAndSavingWritesEveryKey) {
     EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekHour(1, 18));
     EXPECT_EQ(settings.DirectoryColor(QLatin1Char('S')), QColor(0xEA, 0xFF, 0xEA));
     // The storage page is hidden.
-    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.tsBase)));
-    EXPECT_EQ(f.PageControl->currentIndex(), 0);
+    const QTabWidget *pages = Child<QTabWidget>(f, "PageControl");
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Child<QWidget>(f, "tsBase"))));
+    EXPECT_EQ(pages->currentIndex(), 0);
 
     f.SaveSettings();
     for (const Expected &e : DefaultFile()) {
@@ -134,18 +138,18 @@ TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile) {
         Platform::TMemIniFile ini(path);
         TSettings settings;
         TfrmSetup f(settings, ini);
-        f.cbMDI->setChecked(false);
-        f.cbDay[5]->setChecked(true);
-        f.cbHour[3]->setChecked(true);
-        f.cbCorrectCost->setChecked(true);
-        f.cbCorrectCostOperation->setCurrentIndex(1);
-        f.edCorrectCostConstant->setText(QStringLiteral("1.18"));
-        f.cbUseTotalPlataQuestion->setCurrentIndex(2);
-        f.edCompareDigits->setText(QStringLiteral("7"));
-        f.cbRoundCost->setCurrentIndex(2); // "0"
-        f.rbMinRound_Minutes->setChecked(true);
-        f.plKnown->SetColor(QColor(1, 2, 3));
-        f.bnOK->click();
+        Child<QCheckBox>(f, "cbMDI")->setChecked(false);
+        Child<QCheckBox>(f, "cbDay_06")->setChecked(true);
+        Child<QCheckBox>(f, "cbHour_03")->setChecked(true);
+        Child<QCheckBox>(f, "cbCorrectCost")->setChecked(true);
+        Child<QComboBox>(f, "cbCorrectCostOperation")->setCurrentIndex(1);
+        Child<QLineEdit>(f, "edCorrectCostConstant")->setText(QStringLiteral("1.18"));
+        Child<QComboBox>(f, "cbUseTotalPlataQuestion")->setCurrentIndex(2);
+        Child<QLineEdit>(f, "edCompareDigits")->setText(QStringLiteral("7"));
+        Child<QComboBox>(f, "cbRoundCost")->setCurrentIndex(2); // "0"
+        Child<QRadioButton>(f, "rbMinRound_Minutes")->setChecked(true);
+        Child<TColorPanel>(f, "plKnown")->SetColor(QColor(1, 2, 3));
+        Child<QPushButton>(f, "bnOK")->click();
         EXPECT_EQ(f.result(), QDialog::Accepted);
         ASSERT_TRUE(ini.UpdateFile());
     }
@@ -158,20 +162,21 @@ TEST(Setup, ChangedValuesSurviveSaveAndReloadThroughTheFile) {
               1 | (2 << 8) | (3 << 16));
     TSettings settings;
     TfrmSetup f(settings, ini);
-    EXPECT_FALSE(f.cbMDI->isChecked());
-    EXPECT_TRUE(f.cbDay[5]->isChecked());
-    EXPECT_TRUE(f.cbHour[3]->isChecked());
-    EXPECT_TRUE(f.cbCorrectCost->isChecked());
-    EXPECT_EQ(f.cbCorrectCostOperation->currentText(), QStringLiteral("Делить"));
-    EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1.18"));
+    EXPECT_FALSE(Child<QCheckBox>(f, "cbMDI")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(f, "cbDay_06")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(f, "cbHour_03")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(f, "cbCorrectCost")->isChecked());
+    EXPECT_EQ(Child<QComboBox>(f, "cbCorrectCostOperation")->currentText(),
+              QStringLiteral("Делить"));
+    EXPECT_EQ(Child<QLineEdit>(f, "edCorrectCostConstant")->text(), QStringLiteral("1.18"));
     EXPECT_EQ(Korimo::CorrectCostCode, 1);
     EXPECT_EQ(Korimo::CorrectCostFactor, Rtl::Currency::FromRaw(11800));
-    EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 2);
+    EXPECT_EQ(Child<QComboBox>(f, "cbUseTotalPlataQuestion")->currentIndex(), 2);
     EXPECT_EQ(Korimo::CompareDigits, 7);
     EXPECT_EQ(Korimo::RoundCost, 0);
-    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("0"));
-    EXPECT_TRUE(f.rbMinRound_Minutes->isChecked());
-    EXPECT_EQ(f.plKnown->Color(), QColor(1, 2, 3));
+    EXPECT_EQ(Child<QComboBox>(f, "cbRoundCost")->currentText(), QStringLiteral("0"));
+    EXPECT_TRUE(Child<QRadioButton>(f, "rbMinRound_Minutes")->isChecked());
+    EXPECT_EQ(Child<TColorPanel>(f, "plKnown")->Color(), QColor(1, 2, 3));
 }
 
 TEST(Setup, OddStoredValues) {
@@ -190,22 +195,23 @@ TEST(Setup, OddStoredValues) {
     ini.WriteString(QStringLiteral("Base"), QStringLiteral("Type"), QStringLiteral("MSSQL"));
     TSettings settings;
     TfrmSetup f(settings, ini);
-    EXPECT_EQ(f.edCorrectCostConstant->text(), QStringLiteral("1"));
+    EXPECT_EQ(Child<QLineEdit>(f, "edCorrectCostConstant")->text(), QStringLiteral("1"));
     EXPECT_EQ(Korimo::CorrectCostFactor, Rtl::Currency(1));
-    EXPECT_EQ(f.cbCorrectCostOperation->currentText(), QStringLiteral("Умножать"));
+    EXPECT_EQ(Child<QComboBox>(f, "cbCorrectCostOperation")->currentText(),
+              QStringLiteral("Умножать"));
     EXPECT_EQ(Korimo::CorrectCostCode, 0);
-    EXPECT_TRUE(f.rbMinRound_After60->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(f, "rbMinRound_After60")->isChecked());
     EXPECT_EQ(Korimo::RoundCost, 3); // the program keeps what was read
-    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
-    EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 1);
-    EXPECT_TRUE(f.rbMSSQL->isChecked());
-    EXPECT_TRUE(f.edMSSQL_ConnStr->isEnabled());
-    EXPECT_FALSE(f.edLOCAL_Catalog->isEnabled());
+    EXPECT_EQ(Child<QComboBox>(f, "cbRoundCost")->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(Child<QComboBox>(f, "cbUseTotalPlataQuestion")->currentIndex(), 1);
+    EXPECT_TRUE(Child<QRadioButton>(f, "rbMSSQL")->isChecked());
+    EXPECT_TRUE(Child<QLineEdit>(f, "edMSSQL_ConnStr")->isEnabled());
+    EXPECT_FALSE(Child<QLineEdit>(f, "edLOCAL_Catalog")->isEnabled());
     // Another window writes the totals answer; the dialog follows.
     ini.WriteString(QStringLiteral("SvodReport"), QStringLiteral("WhatCostUseWithLimits"),
                     QString());
     f.SetUseTotalPlataQuestionValue();
-    EXPECT_EQ(f.cbUseTotalPlataQuestion->currentIndex(), 0);
+    EXPECT_EQ(Child<QComboBox>(f, "cbUseTotalPlataQuestion")->currentIndex(), 0);
 }
 
 TEST(Setup, CancelRevertsEveryControlIncludingColours) {
@@ -213,22 +219,23 @@ TEST(Setup, CancelRevertsEveryControlIncludingColours) {
     Platform::TMemIniFile ini;
     TSettings settings;
     TfrmSetup f(settings, ini);
-    f.plSotrud->SetChooser(
-        [](const QColor &, QWidget *) { return std::optional<QColor>(QColor(9, 9, 9)); });
+    Child<TColorPanel>(f, "plSotrud")->SetChooser([](const QColor &, QWidget *) {
+        return std::optional<QColor>(QColor(9, 9, 9));
+    });
     f.show();
-    f.plSotrud->Click();
-    EXPECT_EQ(f.plSotrud->Color(), QColor(9, 9, 9));
-    f.cbFixPhoneSotrud->setChecked(true);
-    f.cbHour[0]->setChecked(true);
-    f.edCompareDigits->setText(QStringLiteral("5"));
-    f.cbRoundCost->setCurrentIndex(1);
-    f.bnCancel->click();
+    Child<TColorPanel>(f, "plSotrud")->Click();
+    EXPECT_EQ(Child<TColorPanel>(f, "plSotrud")->Color(), QColor(9, 9, 9));
+    Child<QCheckBox>(f, "cbFixPhoneSotrud")->setChecked(true);
+    Child<QCheckBox>(f, "cbHour_00")->setChecked(true);
+    Child<QLineEdit>(f, "edCompareDigits")->setText(QStringLiteral("5"));
+    Child<QComboBox>(f, "cbRoundCost")->setCurrentIndex(1);
+    Child<QPushButton>(f, "bnCancel")->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
-    EXPECT_EQ(f.plSotrud->Color(), QColor(0xEA, 0xFF, 0xEA));
-    EXPECT_FALSE(f.cbFixPhoneSotrud->isChecked());
-    EXPECT_FALSE(f.cbHour[0]->isChecked());
-    EXPECT_EQ(f.edCompareDigits->text(), QStringLiteral("10"));
-    EXPECT_EQ(f.cbRoundCost->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(Child<TColorPanel>(f, "plSotrud")->Color(), QColor(0xEA, 0xFF, 0xEA));
+    EXPECT_FALSE(Child<QCheckBox>(f, "cbFixPhoneSotrud")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(f, "cbHour_00")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(f, "edCompareDigits")->text(), QStringLiteral("10"));
+    EXPECT_EQ(Child<QComboBox>(f, "cbRoundCost")->currentText(), QStringLiteral("4"));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Setup"), QStringLiteral("FixPhoneSotrud")));
 }
 
@@ -239,15 +246,15 @@ TEST(Setup, ExecuteSavesOnlyWhenConfirmed) {
     TfrmSetup f(settings, ini);
     TestKit::FormAnswerer forms;
     forms.On<TfrmSetup>([&](QDialog &) {
-        f.cb_ShowAdminTools->setChecked(true);
-        f.bnCancel->click();
+        Child<QCheckBox>(f, "cb_ShowAdminTools")->setChecked(true);
+        Child<QPushButton>(f, "bnCancel")->click();
         return f.result();
     });
     EXPECT_FALSE(f.Execute());
-    EXPECT_FALSE(f.cb_ShowAdminTools->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(f, "cb_ShowAdminTools")->isChecked());
     forms.On<TfrmSetup>([&](QDialog &) {
-        f.cb_ShowAdminTools->setChecked(true);
-        f.bnOK->click();
+        Child<QCheckBox>(f, "cb_ShowAdminTools")->setChecked(true);
+        Child<QPushButton>(f, "bnOK")->click();
         return f.result();
     });
     EXPECT_TRUE(f.Execute());
@@ -262,10 +269,10 @@ TEST(Setup, TheProgramSeesTheSettingsOnlyOnceSaved) {
     settings.LoadClientNumber(ini);
     TfrmSetup f(settings, ini);
     EXPECT_EQ(&TSettings::Current(), &settings);
-    f.cbMDI->setChecked(false);
-    f.cb_IgnoreEmptyAbonentAndNullCost->setChecked(true);
-    f.cbDay[6]->setChecked(true);
-    f.edCompareDigits->setText(QStringLiteral("6"));
+    Child<QCheckBox>(f, "cbMDI")->setChecked(false);
+    Child<QCheckBox>(f, "cb_IgnoreEmptyAbonentAndNullCost")->setChecked(true);
+    Child<QCheckBox>(f, "cbDay_07")->setChecked(true);
+    Child<QLineEdit>(f, "edCompareDigits")->setText(QStringLiteral("6"));
     EXPECT_TRUE(settings.MDI);
     EXPECT_FALSE(settings.IgnoreEmptyAbonentAndNullCost);
     EXPECT_FALSE(Korimo::Classes::Common::CommonMethods::IsWorkWeekDay(7));
@@ -292,9 +299,9 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
     settings.Save(ini);
     TfrmSetup f(settings, ini);
     // The password is kept apart: the edit never shows it.
-    EXPECT_EQ(f.edMSSQL_ConnStr->text(),
+    EXPECT_EQ(Child<QLineEdit>(f, "edMSSQL_ConnStr")->text(),
               QStringLiteral("host=db port=5432 dbname=reestr user=ivan sslmode=require"));
-    EXPECT_TRUE(f.bnMSSQL_CreateConnStr->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(f, "bnMSSQL_CreateConnStr")->isEnabled());
 
     // The editor: its fields from the string, the password masked; other keys kept.
     TestKit::FormAnswerer forms;
@@ -311,19 +318,23 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
         e.edPassword->setText(QStringLiteral("new pass'"));
         return int(QDialog::Accepted);
     });
-    f.bnMSSQL_CreateConnStr->click();
-    EXPECT_EQ(f.edMSSQL_ConnStr->text(), QStringLiteral("host=server.local port=5432 "
-                                                        "dbname='Реестр 2026' user=ivan "
-                                                        "sslmode=require"));
+    Child<QPushButton>(f, "bnMSSQL_CreateConnStr")->click();
+    EXPECT_EQ(Child<QLineEdit>(f, "edMSSQL_ConnStr")->text(),
+              QStringLiteral("host=server.local port=5432 "
+                             "dbname='Реестр 2026' user=ivan "
+                             "sslmode=require"));
     // Cancel changes nothing.
     forms.On<TfrmConnectionString>([](QDialog &d) {
         static_cast<TfrmConnectionString &>(d).edHost->setText(QStringLiteral("other"));
         return int(QDialog::Rejected);
     });
-    f.bnMSSQL_CreateConnStr->click();
-    EXPECT_TRUE(f.edMSSQL_ConnStr->text().startsWith(QStringLiteral("host=server.local ")));
+    Child<QPushButton>(f, "bnMSSQL_CreateConnStr")->click();
+    EXPECT_TRUE(Child<QLineEdit>(f, "edMSSQL_ConnStr")
+                    ->text()
+                    .startsWith(QStringLiteral("host=server.local ")));
     const QString full = f.ServerConnectionString();
-    EXPECT_EQ(Platform::ConnectionStringWithPassword(full, {}), f.edMSSQL_ConnStr->text());
+    EXPECT_EQ(Platform::ConnectionStringWithPassword(full, {}),
+              Child<QLineEdit>(f, "edMSSQL_ConnStr")->text());
     QString password;
     Platform::ConnectionStringWithoutPassword(full, &password);
     EXPECT_EQ(password, QStringLiteral("new pass'"));
@@ -337,7 +348,7 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
     });
     {
         TestKit::ScriptedDialogs dialogs;
-        f.bnMSSQL_CheckAndCreate->click();
+        Child<QPushButton>(f, "bnMSSQL_CheckAndCreate")->click();
         EXPECT_EQ(checked, QStringList{full});
         EXPECT_EQ(dialogs.MessageTexts(),
                   (QStringList{QStringLiteral("тип символов C"),
@@ -353,7 +364,7 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
     });
     {
         TestKit::ScriptedDialogs dialogs;
-        f.bnMSSQL_CheckAndCreate->click();
+        Child<QPushButton>(f, "bnMSSQL_CheckAndCreate")->click();
         ASSERT_EQ(dialogs.Log().size(), 1);
         EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
         EXPECT_TRUE(dialogs.Log().at(0).text.contains(
@@ -365,7 +376,7 @@ TEST(Setup, ServerStringIsEditedWithoutShowingItsPasswordAndCheckedOnItsOwnConne
     f.SaveSettings();
     const QString stored =
         ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_ConnectionString"), QString());
-    EXPECT_EQ(stored, f.edMSSQL_ConnStr->text());
+    EXPECT_EQ(stored, Child<QLineEdit>(f, "edMSSQL_ConnStr")->text());
     EXPECT_FALSE(ini.ReadString(QStringLiteral("Base"), QStringLiteral("MSSQL_Password"), {})
                      .contains(QStringLiteral("new pass")));
     EXPECT_EQ(f.Settings().MSSQL_ConnectionString, full);

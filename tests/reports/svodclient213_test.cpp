@@ -13,6 +13,7 @@
 #include "platform/ini/memini.h"
 #include "reports/svodcostcorrection.h"
 #include "storage/customertables.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -25,6 +26,7 @@
 namespace {
 
 using Korimo::Forms::SvodReport::TSvodGridKind;
+using TestKit::Child;
 using namespace SvodCommandsKit;
 using Korimo::Classes::CalcPhoneSvod::TPhoneSvod;
 using Korimo::Classes::Common::GridCells;
@@ -62,7 +64,7 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
         TSettings settings;
         Korimo::Forms::Setup::TfrmSetup setup(settings, ini);
         Korimo::Forms::Setup::frmSetup = &setup;
-        EXPECT_EQ(setup.cbUseTotalPlataQuestion->currentIndex(), 0);
+        EXPECT_EQ(Child<QComboBox>(setup, "cbUseTotalPlataQuestion")->currentIndex(), 0);
         int asked = 0;
         TestKit::FormAnswerer forms;
         forms.On<TfrmUseTotalPlataQuestion>([&](QDialog &d) {
@@ -90,7 +92,7 @@ TEST(OperatorTotalsQuestion, RememberedChoiceIsWrittenAndNotAskedAgain) {
         EXPECT_EQ(ini.ReadString(QStringLiteral("SvodReport"),
                                  QStringLiteral("WhatCostUseWithLimits"), QString()),
                   QString::fromLatin1(c.Stored));
-        EXPECT_EQ(setup.cbUseTotalPlataQuestion->currentIndex(), c.ComboItem);
+        EXPECT_EQ(Child<QComboBox>(setup, "cbUseTotalPlataQuestion")->currentIndex(), c.ComboItem);
         Korimo::Forms::Setup::frmSetup = nullptr;
         Korimo::UseOperatorTotals = false;
     }

@@ -24,6 +24,7 @@
 #include "shell/windowtable.h"
 #include "storage/datbaseconnections.h"
 #include "storage/storagevalues.h"
+#include "testkit/children.h"
 #include "testkit/formanswerer.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ namespace {
 
 using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodGridKind;
+using TestKit::Child;
 using namespace SvodReportKit;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Classes::Exceptions::TxException;
@@ -173,14 +175,14 @@ TEST_F(SvodReportTest, SecondReportFromTheLoadWindowDuringABuild) {
     Korimo::Forms::LoadDetails::TfrmLoadDetails *self = nullptr;
     auto *load = new Korimo::Forms::LoadDetails::TfrmLoadDetails(nullptr, env.Context(), &self);
     load->ShowDetailStatistics({QStringLiteral("Тест")});
-    ASSERT_TRUE(load->bnCreateSvodReport->isEnabled());
+    ASSERT_TRUE(Child<QPushButton>(load, "bnCreateSvodReport")->isEnabled());
     QPointer<QWidget> first;
     // While the first build runs (it processes events), the button is pressed again.
     QTimer::singleShot(0, load, [&] {
         first = load->SvodReportForm();
-        load->bnCreateSvodReport->click();
+        Child<QPushButton>(load, "bnCreateSvodReport")->click();
     });
-    load->bnCreateSvodReport->click();
+    Child<QPushButton>(load, "bnCreateSvodReport")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     auto *second = qobject_cast<TfrmSvodReport *>(load->SvodReportForm());

@@ -12,6 +12,7 @@
 #include "shell/program.h"
 #include "shell/resourceicons.h"
 #include "storage/datbaseconnections.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@ using Korimo::Forms::Main::TfrmMain;
 using Korimo::Forms::SimplePhones::TfrmSimplePhonesEditor;
 using Korimo::Forms::SotrudPhones::TfrmSotrudPhonesEditor;
 using Korimo::Program::TProgram;
+using TestKit::Child;
 
 TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
     QTemporaryDir work, config;
@@ -53,14 +55,14 @@ TEST(DirectoryCommands, OpenTheDirectoriesOnceAndShareTheExtraWindow) {
         auto *editor =
             qobject_cast<TfrmSotrudPhonesEditor *>(main->WindowOf(Dir::SotrudPhonesWindowId()));
         ASSERT_NE(editor, nullptr);
-        const int rows = editor->ASG->RowCount();
+        const int rows = Child<Platform::TAdvStringGrid>(editor, "ASG")->RowCount();
         EXPECT_GT(rows, 1);
         p.DM()->ADOConnectionReestr->Execute(
             QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, phone_type) values "
                            "('9169999999', '9169999999', 'S')"));
         sotrud->trigger();
         EXPECT_EQ(main->WindowOf(Dir::SotrudPhonesWindowId()), editor);
-        EXPECT_EQ(editor->ASG->RowCount(), rows + 1);
+        EXPECT_EQ(Child<Platform::TAdvStringGrid>(editor, "ASG")->RowCount(), rows + 1);
         // The report windows' entry moves to a number.
         main->ShowSotrudPhones(QStringLiteral("9999999"));
         EXPECT_EQ(editor->CurrentPhone(), QStringLiteral("9169999999"));

@@ -14,6 +14,7 @@
 #include "storage/serverdetails.h"
 #include "storage/svodcommands.h"
 #include "testkit/basebackend.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 #include "testkit/readerkit.h"
@@ -36,6 +37,7 @@ using Korimo::Storage::TDetailStatistics;
 using Korimo::Storage::TSchema;
 using LoadKit::Rec;
 using Platform::MsgResult;
+using TestKit::Child;
 
 namespace {
 
@@ -384,7 +386,7 @@ void LoadIntoNewDetail(TfrmLoadDetails *w, TestKit::ScriptedDialogs &dialogs,
         dlg.bnSelectClick();
         return dlg.result();
     });
-    w->bnChooseAndLoad->click();
+    Child<QPushButton>(w, "bnChooseAndLoad")->click();
 }
 
 } // namespace
@@ -517,7 +519,7 @@ TEST_P(LoadBackendTest, XmlReaderErrorEndsTheLoadKeepingTheStoredRows) {
             o.bnSelectClick();
             return o.result();
         });
-        w->bnChooseAndLoad->click();
+        Child<QPushButton>(w, "bnChooseAndLoad")->click();
 
         EXPECT_EQ(loader->Calls, QStringList{first}) << c.name;
         ASSERT_FALSE(dialogs.Log().isEmpty()) << c.name;
@@ -905,6 +907,6 @@ TEST_P(LoadBackendTest, FileThatDeliversNothingIsSaidOnce) {
               QStringLiteral("В файле \"empty.html\" по формату \"Мегафон: Дальний Восток\" не "
                              "найдено ни одного вызова или начисления: возможно, выбран не тот "
                              "формат."));
-    EXPECT_EQ(w->lblBaseCallsCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("1"));
     delete w;
 }

@@ -6,6 +6,7 @@
 #include "shell/loaddetails.h"
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -20,6 +21,7 @@ using Korimo::Forms::Lists::DepartmentsList::TfrmDepList;
 using Korimo::Forms::Lists::PhonesInDetail::TfrmPhonesInDetail;
 using Korimo::Forms::Lists::ServicesList::TfrmServTypesList;
 using Korimo::Forms::LoadDetails::TfrmLoadDetails;
+using TestKit::Child;
 namespace SR = Korimo::Forms::SvodReport;
 
 namespace {
@@ -187,7 +189,7 @@ TEST_F(PickerFixture, ServiceCostsPastTheMoneyRangeAreSaidInThePickersOwnBox) {
         shown = true;
         return int(QDialog::Rejected);
     });
-    w->bnServTypes->click();
+    Child<QPushButton>(w, "bnServTypes")->click();
     EXPECT_FALSE(shown);
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).text,
@@ -195,7 +197,8 @@ TEST_F(PickerFixture, ServiceCostsPastTheMoneyRangeAreSaidInThePickersOwnBox) {
                              "сумм: список типов вызовов не может быть показан."));
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Типы вызовов в детализации"));
     EXPECT_EQ(dialogs.Log().at(0).icon, Platform::MsgIcon::Error);
-    EXPECT_EQ(w->stServTypes->text(), QStringLiteral("По всем типам вызовов"));
+    EXPECT_EQ(Child<QPushButton>(w, "stServTypes")->text(),
+              QStringLiteral("По всем типам вызовов"));
     EXPECT_TRUE(w->SvodByServTypes()->isEmpty());
     delete self;
 }
@@ -207,7 +210,7 @@ TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
                                   {{QStringLiteral("МТС"), [loader] { return loader; }}});
     Korimo::Forms::TWindowTable::Unregister(SR::SvodReportWindowId());
     w->ShowDetailStatistics({QStringLiteral("a")});
-    EXPECT_FALSE(w->bnCreateSvodReport->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(w, "bnCreateSvodReport")->isEnabled());
 
     Korimo::Forms::TWindowKind report;
     report.Id = SR::SvodReportWindowId();
@@ -219,7 +222,7 @@ TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
     Korimo::Forms::TWindowTable::Register(report);
     StubReport::Created.clear();
     w->ShowDetailStatistics({QStringLiteral("a")});
-    EXPECT_TRUE(w->bnCreateSvodReport->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(w, "bnCreateSvodReport")->isEnabled());
 
     {
         PickerScript s([](TfrmGridPicker &p) {
@@ -228,20 +231,21 @@ TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
             p.bnSelectClick();
             return p.result();
         });
-        w->bnDepartment->click();
+        Child<QPushButton>(w, "bnDepartment")->click();
     }
-    EXPECT_EQ(w->stDepartmentsOrPhones->text(), QStringLiteral("Выбрано подразделений: 2"));
+    EXPECT_EQ(Child<QPushButton>(w, "stDepartmentsOrPhones")->text(),
+              QStringLiteral("Выбрано подразделений: 2"));
     {
         PickerScript s([](TfrmGridPicker &p) {
             p.CheckName(QStringLiteral("Звонки"));
             p.bnSelectClick();
             return p.result();
         });
-        w->bnServTypes->click();
+        Child<QPushButton>(w, "bnServTypes")->click();
     }
-    EXPECT_EQ(w->stServTypes->text(), QStringLiteral("Звонки"));
-    w->rbChoosePeriod->click();
-    w->bnCreateSvodReport->click();
+    EXPECT_EQ(Child<QPushButton>(w, "stServTypes")->text(), QStringLiteral("Звонки"));
+    Child<QRadioButton>(w, "rbChoosePeriod")->click();
+    Child<QPushButton>(w, "bnCreateSvodReport")->click();
     ASSERT_EQ(StubReport::Created.size(), 1);
     StubReport *first = StubReport::Created[0];
     EXPECT_EQ(first->Begin, QStringLiteral("20200101"));
@@ -259,14 +263,14 @@ TEST_F(PickerFixture, LoadWindowHandsChosenFiltersToReport) {
             p.bnSelectClick();
             return p.result();
         });
-        w->bnPhones->click();
+        Child<QPushButton>(w, "bnPhones")->click();
     }
-    EXPECT_EQ(w->stDepartmentsOrPhones->text(), QStringLiteral("9160000007"));
+    EXPECT_EQ(Child<QPushButton>(w, "stDepartmentsOrPhones")->text(), QStringLiteral("9160000007"));
     EXPECT_TRUE(first->Departments->isEmpty());
 
     // A second press replaces the first window; the lists outlive the load window.
-    w->rbAllPeriod->click();
-    w->bnCreateSvodReport->click();
+    Child<QRadioButton>(w, "rbAllPeriod")->click();
+    Child<QPushButton>(w, "bnCreateSvodReport")->click();
     ASSERT_EQ(StubReport::Created.size(), 2);
     EXPECT_TRUE(StubReport::Created[0].isNull());
     StubReport *second = StubReport::Created[1];

@@ -4,6 +4,7 @@
 #include "scripting/pascalplugin.h"
 #include "shell/detinfo.h"
 #include "shell/loaddetails.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -21,6 +22,7 @@ using Korimo::Forms::LoadDetails::TfrmLoadDetails;
 using Korimo::Forms::OpenDetail::TfrmOpenDetailDialog;
 using LoadKit::Rec;
 using Platform::MsgResult;
+using TestKit::Child;
 
 namespace {
 
@@ -50,6 +52,9 @@ struct WindowFixture : ::testing::Test {
         env.DM->ADOConnectionDetail->Close();
         env.DM->ADOConnectionReestr->Close();
     }
+    // The load button (a stop button during a load) and the list of the operator groups.
+    QPushButton *LoadButton() const { return Child<QPushButton>(w, "bnChooseAndLoad"); }
+    QListWidget *Operators() const { return Child<QListWidget>(w, "lbOperator"); }
     QStringList Detail(const QString &name, const QString &cols) {
         env.DM->ADOConnectionDetail->Close();
         return LoadKit::Env::Rows(env.DetailFile(name),
@@ -81,7 +86,7 @@ TEST_F(WindowFixture, EscapeDuringALoadAsksAndStops) {
             QCoreApplication::sendEvent(w, &esc);
         }
     };
-    w->bnChooseAndLoad->click();
+    LoadButton()->click();
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Остановить загрузку детализаций?")});
     EXPECT_EQ(Detail(QStringLiteral("Осень"), QStringLiteral("PhoneNum")).size(), 1);
@@ -118,11 +123,11 @@ TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
     fake->OnRecord = [&](int file, int record) {
         if (file == 1 && record == 1) {
             closeRefused = !w->close();
-            barAtStop = w->pbLoadProgress->value();
-            w->bnChooseAndLoad->click();
+            barAtStop = Child<QProgressBar>(w, "pbLoadProgress")->value();
+            LoadButton()->click();
         }
     };
-    w->bnChooseAndLoad->click();
+    LoadButton()->click();
 
     EXPECT_TRUE(closeRefused);
     EXPECT_EQ(dialogs.Pending(), 0);
@@ -135,18 +140,18 @@ TEST_F(WindowFixture, StopDuringSecondFileKeepsWhatWasDelivered) {
         (QStringList{QStringLiteral("9160000001|50|CALL"),
                      QStringLiteral("9160000001|0|ABON_PLATA"), QStringLiteral("9160000002|0|SMS"),
                      QStringLiteral("9160000003|0|CALL"), QStringLiteral("9160000003|0|CALL")}));
-    EXPECT_EQ(w->pbLoadProgress->value(), barAtStop);
-    EXPECT_NE(w->pbLoadProgress->value(), 100);
+    EXPECT_EQ(Child<QProgressBar>(w, "pbLoadProgress")->value(), barAtStop);
+    EXPECT_NE(Child<QProgressBar>(w, "pbLoadProgress")->value(), 100);
     EXPECT_FALSE(w->Processing());
-    EXPECT_EQ(w->bnChooseAndLoad->text(), QStringLiteral("Выбрать файлы детализаций и загрузить"));
-    EXPECT_EQ(w->lblCallsCount->text(), QStringLiteral("4"));
-    EXPECT_EQ(w->lblBasePhonesCount->text(), QStringLiteral("3"));
-    EXPECT_EQ(w->lblBaseCallsCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(LoadButton()->text(), QStringLiteral("Выбрать файлы детализаций и загрузить"));
+    EXPECT_EQ(Child<QLabel>(w, "lblCallsCount")->text(), QStringLiteral("4"));
+    EXPECT_EQ(Child<QLabel>(w, "lblBasePhonesCount")->text(), QStringLiteral("3"));
+    EXPECT_EQ(Child<QLabel>(w, "lblBaseCallsCount")->text(), QStringLiteral("4"));
     EXPECT_EQ(w->BaseCallsCount(), 4);
-    EXPECT_EQ(w->lblFirstCall->text(), QStringLiteral("01-06-2020 10:00:00"));
-    EXPECT_EQ(w->lblLastCall->text(), QStringLiteral("02-07-2020 10:00:00"));
-    EXPECT_TRUE(w->gbOpenDetail->isEnabled());
-    EXPECT_TRUE(w->gbSvodReport->isEnabled());
+    EXPECT_EQ(Child<QLabel>(w, "lblFirstCall")->text(), QStringLiteral("01-06-2020 10:00:00"));
+    EXPECT_EQ(Child<QLabel>(w, "lblLastCall")->text(), QStringLiteral("02-07-2020 10:00:00"));
+    EXPECT_TRUE(Child<QGroupBox>(w, "gbOpenDetail")->isEnabled());
+    EXPECT_TRUE(Child<QGroupBox>(w, "gbSvodReport")->isEnabled());
     EXPECT_EQ(env.Catalogue(), QStringList{QStringLiteral("Лето|20200601|20200702|3|4|")});
 
     // After the load the window closes and clears the opener's field.
@@ -173,7 +178,7 @@ TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
         d.bnSelectClick();
         return d.result();
     });
-    w->bnChooseAndLoad->click();
+    LoadButton()->click();
 
     ASSERT_EQ(dialogs.Log().size(), 3);
     EXPECT_EQ(dialogs.Log()[1].text,
@@ -184,14 +189,16 @@ TEST_F(WindowFixture, ReaderErrorKeepsRowsAddedToExistingDetail) {
               (QStringList{QStringLiteral("20200101000000"), QStringLiteral("20200201000000"),
                            QStringLiteral("20200202000000")}));
     EXPECT_FALSE(w->Processing());
-    EXPECT_TRUE(w->gbOpenDetail->isEnabled());
+    EXPECT_TRUE(Child<QGroupBox>(w, "gbOpenDetail")->isEnabled());
 }
 
 TEST_F(WindowFixture, CancelledFileDialogChangesNothing) {
     dialogs.AnswerOpen({});
-    w->bnChooseAndLoad->click();
-    EXPECT_EQ(w->reChoosedDetails->text(), QStringLiteral("Детализации для анализа не выбраны."));
-    EXPECT_FALSE(w->gbOpenDetail->isEnabled() && w->plDetailInfo->isEnabled());
+    LoadButton()->click();
+    EXPECT_EQ(Child<QLabel>(w, "reChoosedDetails")->text(),
+              QStringLiteral("Детализации для анализа не выбраны."));
+    EXPECT_FALSE(Child<QGroupBox>(w, "gbOpenDetail")->isEnabled() &&
+                 Child<QWidget>(w, "plDetailInfo")->isEnabled());
     EXPECT_TRUE(fake->Calls.isEmpty());
 }
 
@@ -213,9 +220,9 @@ TEST_F(WindowFixture, ChosenFilesTextAndFileDialogRequest) {
         QStringList chosen;
         ASSERT_TRUE(w->ChooseDetailFiles(chosen));
         EXPECT_EQ(chosen, files);
-        EXPECT_EQ(w->reChoosedDetails->text(), c.text);
-        EXPECT_EQ(w->reChoosedDetails->toolTip(), files.join('\n'));
-        EXPECT_EQ(w->lblDetailsCount->text(), QStringLiteral("0/%1").arg(c.files));
+        EXPECT_EQ(Child<QLabel>(w, "reChoosedDetails")->text(), c.text);
+        EXPECT_EQ(Child<QLabel>(w, "reChoosedDetails")->toolTip(), files.join('\n'));
+        EXPECT_EQ(Child<QLabel>(w, "lblDetailsCount")->text(), QStringLiteral("0/%1").arg(c.files));
     }
     EXPECT_EQ(dialogs.Log().first().caption, QStringLiteral("Выбор детализации"));
     EXPECT_EQ(dialogs.Log().first().filter, QStringLiteral("*.tst|*.tst|*.*|*.*"));
@@ -223,24 +230,24 @@ TEST_F(WindowFixture, ChosenFilesTextAndFileDialogRequest) {
 }
 
 TEST_F(WindowFixture, LoaderListsAndSelectionByName) {
-    EXPECT_EQ(w->lbOperator->count(), 9);
-    EXPECT_EQ(w->lbOperator->currentRow(), 0);
+    EXPECT_EQ(Operators()->count(), 9);
+    EXPECT_EQ(Operators()->currentRow(), 0);
     ASSERT_TRUE(w->SelectedLoader());
     EXPECT_EQ(w->SelectedLoader()->GetLoaderName(), QStringLiteral("Тестовый формат"));
     w->SelectLoaderByName(QStringLiteral("Нет такого"));
-    EXPECT_EQ(w->lbOperator->currentRow(), 0);
-    EXPECT_EQ(w->lbDetType->currentRow(), 0);
-    EXPECT_TRUE(w->stUniversal1->isHidden());
+    EXPECT_EQ(Operators()->currentRow(), 0);
+    EXPECT_EQ(Child<QListWidget>(w, "lbDetType")->currentRow(), 0);
+    EXPECT_TRUE(Child<QLabel>(w, "stUniversal1")->isHidden());
 
     // A group without readers lists none and cannot start a load; its own group can again.
-    EXPECT_TRUE(w->bnChooseAndLoad->isEnabled());
-    w->lbOperator->setCurrentRow(1);
-    EXPECT_EQ(w->lbDetType->count(), 0);
-    EXPECT_FALSE(w->bnChooseAndLoad->isEnabled());
-    w->bnChooseAndLoad->click();
+    EXPECT_TRUE(LoadButton()->isEnabled());
+    Operators()->setCurrentRow(1);
+    EXPECT_EQ(Child<QListWidget>(w, "lbDetType")->count(), 0);
+    EXPECT_FALSE(LoadButton()->isEnabled());
+    LoadButton()->click();
     EXPECT_TRUE(dialogs.Log().isEmpty());
-    w->lbOperator->setCurrentRow(0);
-    EXPECT_TRUE(w->bnChooseAndLoad->isEnabled());
+    Operators()->setCurrentRow(0);
+    EXPECT_TRUE(LoadButton()->isEnabled());
 }
 
 TEST(LoadWindowTime, MillisecondsLabel) {
@@ -275,10 +282,10 @@ TEST_F(WindowFixture, RemainingTimeMovesAtMostEveryTwoSeconds) {
     };
     for (const Step &s : steps) {
         now = s.tick;
-        w->pbLoadProgress->setValue(s.position);
+        Child<QProgressBar>(w, "pbLoadProgress")->setValue(s.position);
         w->UpdateTimeLabels();
-        EXPECT_EQ(w->lblTimerSpend->text(), s.spent) << s.tick;
-        EXPECT_EQ(w->lblTimerLeft->text(), s.left) << s.tick;
+        EXPECT_EQ(Child<QLabel>(w, "lblTimerSpend")->text(), s.spent) << s.tick;
+        EXPECT_EQ(Child<QLabel>(w, "lblTimerLeft")->text(), s.left) << s.tick;
     }
     w->SetClock({});
 }
@@ -288,15 +295,15 @@ TEST_F(WindowFixture, RemainingTimeMovesAtMostEveryTwoSeconds) {
 TEST_F(WindowFixture, ListsStayPutWhenThePluginGroupIsChosen) {
     w->resize(1200, 760);
     QCoreApplication::processEvents();
-    const QPoint operators = w->lbOperator->mapTo(w, QPoint());
-    const QPoint readers = w->lbDetType->mapTo(w, QPoint());
-    ASSERT_TRUE(w->stUniversal1->isHidden());
-    w->lbOperator->setCurrentRow(w->lbOperator->count() - 1);
-    ASSERT_FALSE(w->stUniversal1->isHidden());
+    const QPoint operators = Operators()->mapTo(w, QPoint());
+    const QPoint readers = Child<QListWidget>(w, "lbDetType")->mapTo(w, QPoint());
+    ASSERT_TRUE(Child<QLabel>(w, "stUniversal1")->isHidden());
+    Operators()->setCurrentRow(Operators()->count() - 1);
+    ASSERT_FALSE(Child<QLabel>(w, "stUniversal1")->isHidden());
     QCoreApplication::processEvents();
     w->layout()->activate();
-    EXPECT_EQ(w->lbOperator->mapTo(w, QPoint()), operators);
-    EXPECT_EQ(w->lbDetType->mapTo(w, QPoint()), readers);
+    EXPECT_EQ(Operators()->mapTo(w, QPoint()), operators);
+    EXPECT_EQ(Child<QListWidget>(w, "lbDetType")->mapTo(w, QPoint()), readers);
 }
 
 // A stop ends the load with nothing remaining: "Осталось" no longer shows the estimate.
@@ -322,15 +329,15 @@ TEST_F(WindowFixture, StopClearsTheRemainingTime) {
         now += 3000;
         w->UpdateTimeLabels();
         if (record == 2) {
-            leftBeforeStop = w->lblTimerLeft->text();
-            w->bnChooseAndLoad->click();
+            leftBeforeStop = Child<QLabel>(w, "lblTimerLeft")->text();
+            LoadButton()->click();
         }
     };
-    w->bnChooseAndLoad->click();
+    LoadButton()->click();
     w->SetClock({});
     EXPECT_NE(leftBeforeStop, QStringLiteral("00:00"));
     EXPECT_FALSE(w->Processing());
-    EXPECT_EQ(w->lblTimerLeft->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(Child<QLabel>(w, "lblTimerLeft")->text(), QStringLiteral("00:00"));
     EXPECT_EQ(Detail(QStringLiteral("Долгая"), QStringLiteral("PhoneNum")).size(), 3);
 }
 
@@ -355,14 +362,15 @@ TEST(LoadWindowPlugin, CancelledPluginDialogStopsTheLoad) {
         d.bnSelectClick();
         return d.result();
     });
-    w->bnChooseAndLoad->click();
+    Child<QPushButton>(w, "bnChooseAndLoad")->click();
     EXPECT_EQ(dialogs.Pending(), 0);
     ASSERT_EQ(dialogs.Log().size(), 3);
     EXPECT_EQ(dialogs.Log().at(2).caption, QStringLiteral("Выбор плагина"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
-    EXPECT_EQ(w->pbLoadProgress->value(), 0);
+    EXPECT_EQ(Child<QProgressBar>(w, "pbLoadProgress")->value(), 0);
     EXPECT_FALSE(w->Processing());
-    EXPECT_EQ(w->bnChooseAndLoad->text(), QStringLiteral("Выбрать файлы детализаций и загрузить"));
+    EXPECT_EQ(Child<QPushButton>(w, "bnChooseAndLoad")->text(),
+              QStringLiteral("Выбрать файлы детализаций и загрузить"));
     delete self;
     env.DM->ADOConnectionDetail->Close();
     env.DM->ADOConnectionReestr->Close();

@@ -12,10 +12,11 @@
 #include "platform/excel/workbook.h"
 #include "platform/ini/memini.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
-#include "testkit/formanswerer.h"
 #include "platform/zip/zip.h"
 #include "shell/maildetails.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/formanswerer.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include <memory>
 
 using Korimo::Forms::MailDetails::TfrmMailDetails;
+using TestKit::Child;
 namespace EditBox = Korimo::Forms::Editors::EditBox;
 
 namespace {
@@ -93,11 +95,11 @@ struct MailFixture : ::testing::Test {
         c.IniFile = ini.get();
         c.Settings = &settings;
         w = new TfrmMailDetails(nullptr, c);
-        w->Wait = [this](unsigned ms) {
+        w->SetWait([this](unsigned ms) {
             waits << ms;
             if (onWait)
                 onWait(int(waits.size()));
-        };
+        });
         w->show();
     }
     // A prepared workbook whose info sheet's B6 is the text.
@@ -119,22 +121,23 @@ struct MailFixture : ::testing::Test {
     // The mailing of the listed workbooks and the test message each end at the box, the first
     // message not sent and the second not tried.
     void ExpectMailingAndTestStopAt(const QString &box) {
-        w->bnChectDetAndMail->click();
+        Child<QPushButton>(w, "bnChectDetAndMail")->click();
         dialogs.Clear();
-        w->bnSendDetails->click();
+        Child<QPushButton>(w, "bnSendDetails")->click();
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
         EXPECT_EQ(waits.size(), 0) << "the second message is not tried";
         EXPECT_EQ(Lines(), QStringList{box});
         dialogs.Clear();
         dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
-        w->bnTestMail->click();
+        Child<QPushButton>(w, "bnTestMail")->click();
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{box});
         EXPECT_TRUE(sink->Messages().isEmpty());
     }
     QStringList Lines() const {
         QStringList out;
-        for (int i = 0; i < w->lbStatus->count(); ++i)
-            out << w->lbStatus->item(i)->text();
+        const QListWidget *status = Child<QListWidget>(w, "lbStatus");
+        for (int i = 0; i < status->count(); ++i)
+            out << status->item(i)->text();
         return out;
     }
     static QByteArray FileBytes(const QString &path) {
@@ -169,8 +172,8 @@ TEST_F(MailFixture, CheckListsOneMessagePerAddressAndReportsEveryBadCell) {
     other.close();
     ASSERT_NO_FATAL_FAILURE(Open());
 
-    EXPECT_FALSE(w->bnSendDetails->isEnabled());
-    w->bnChectDetAndMail->click();
+    EXPECT_FALSE(Child<QPushButton>(w, "bnSendDetails")->isEnabled());
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
 
     EXPECT_EQ(w->MailList(), QStringList({QStringLiteral("ivanov@korimo.example=") + ivanov,
                                           QStringLiteral("petrov@korimo.example=") + ivanov,
@@ -186,30 +189,32 @@ TEST_F(MailFixture, CheckListsOneMessagePerAddressAndReportsEveryBadCell) {
                                           "spy@evil.example"),
                            unreadable, unreadable,
                            QStringLiteral("Для отправки подготовлено писем: 5")}));
-    EXPECT_EQ(w->lbStatus->item(0)->data(Qt::UserRole).toInt(), TfrmMailDetails::msError);
-    EXPECT_EQ(w->lbStatus->item(0)->foreground().color(), QColor(Qt::red));
-    EXPECT_EQ(w->lbStatus->item(5)->data(Qt::UserRole).toInt(), TfrmMailDetails::msInfo);
+    EXPECT_EQ(Child<QListWidget>(w, "lbStatus")->item(0)->data(Qt::UserRole).toInt(),
+              TfrmMailDetails::msError);
+    EXPECT_EQ(Child<QListWidget>(w, "lbStatus")->item(0)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(Child<QListWidget>(w, "lbStatus")->item(5)->data(Qt::UserRole).toInt(),
+              TfrmMailDetails::msInfo);
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).text,
               QStringLiteral("Найдены ошибки!\r\nПодробности смотри в окне сообщений"));
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Найдены ошибки"));
-    EXPECT_EQ(w->lblProgress->text(), QStringLiteral("0/5"));
-    EXPECT_TRUE(w->bnSendDetails->isEnabled());
+    EXPECT_EQ(Child<QLabel>(w, "lblProgress")->text(), QStringLiteral("0/5"));
+    EXPECT_TRUE(Child<QPushButton>(w, "bnSendDetails")->isEnabled());
 
     // A new folder asks for a new check.
-    w->edPath->setText(tmp.path());
+    Child<QLineEdit>(w, "edPath")->setText(tmp.path());
     EXPECT_FALSE(w->DetAndMailChecked());
-    EXPECT_FALSE(w->bnSendDetails->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(w, "bnSendDetails")->isEnabled());
 }
 
 TEST_F(MailFixture, AFolderWithoutWorkbooksLeavesNothingToSend) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    w->bnChectDetAndMail->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
     EXPECT_EQ(Lines(), QStringList{QStringLiteral("Не найдено ни одной детализации для отсылки "
                                                   "(не заполнены e-mail адреса)")});
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Найдены ошибки"));
-    EXPECT_FALSE(w->bnSendDetails->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(w, "bnSendDetails")->isEnabled());
 }
 
 TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
@@ -222,13 +227,13 @@ TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
     const QString sidorov =
         Book(QStringLiteral("Сидоров - 9161234568.xlsx"), QStringLiteral("sidorov@korimo.example"));
     ASSERT_NO_FATAL_FAILURE(Open());
-    w->bnChectDetAndMail->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
     ASSERT_EQ(dialogs.Log().size(), 1);
     EXPECT_EQ(dialogs.Log().at(0).text,
               QStringLiteral("Детализации и E-mail адреса успешно проверены."));
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Ошибок нет"));
 
-    w->bnSendDetails->click();
+    Child<QPushButton>(w, "bnSendDetails")->click();
 
     const QList<QJsonObject> got = sink->Messages();
     ASSERT_EQ(got.size(), 3);
@@ -257,9 +262,10 @@ TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
                                     QStringLiteral("Детализация \"Сидоров - 9161234568.xlsx\" "
                                                    "отправлена на: sidorov@korimo.example"),
                                     QStringLiteral("Рассылка детализаций по e-mail окончена")}));
-    EXPECT_EQ(w->lblProgress->text(), QStringLiteral("3/3"));
-    EXPECT_EQ(w->lblCurrentMail->text(), QStringLiteral("sidorov@korimo.example"));
-    EXPECT_EQ(w->bnSendDetails->text(), QStringLiteral("Отправить детализации абонентам"));
+    EXPECT_EQ(Child<QLabel>(w, "lblProgress")->text(), QStringLiteral("3/3"));
+    EXPECT_EQ(Child<QLabel>(w, "lblCurrentMail")->text(), QStringLiteral("sidorov@korimo.example"));
+    EXPECT_EQ(Child<QPushButton>(w, "bnSendDetails")->text(),
+              QStringLiteral("Отправить детализации абонентам"));
     EXPECT_FALSE(w->Running());
     // The list stays for another mailing.
     EXPECT_EQ(w->MailList().size(), 3);
@@ -271,8 +277,8 @@ TEST_F(MailFixture, ZippedWorkbookTravelsAsItsOwnArchive) {
     const QString book =
         Book(QStringLiteral("Петров - 9161234569.xlsx"), QStringLiteral("petrov@korimo.example"));
     ASSERT_NO_FATAL_FAILURE(Open());
-    w->bnChectDetAndMail->click();
-    w->bnSendDetails->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
+    Child<QPushButton>(w, "bnSendDetails")->click();
     const QList<QJsonObject> got = sink->Messages();
     ASSERT_EQ(got.size(), 1);
     const QJsonObject a = Attachment(got.at(0));
@@ -292,15 +298,16 @@ TEST_F(MailFixture, StopDuringThePauseEndsAfterTheMessageThenUnderWay) {
     for (int i = 1; i <= 5; ++i)
         Book(QStringLiteral("%1.xlsx").arg(i), QStringLiteral("user%1@korimo.example").arg(i));
     ASSERT_NO_FATAL_FAILURE(Open());
-    w->bnChectDetAndMail->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
     // The pause before the fourth message.
     onWait = [this](int pause) {
         if (pause == 3) {
-            EXPECT_EQ(w->bnSendDetails->text(), QStringLiteral("Остановить!"));
-            w->bnSendDetails->click();
+            EXPECT_EQ(Child<QPushButton>(w, "bnSendDetails")->text(),
+                      QStringLiteral("Остановить!"));
+            Child<QPushButton>(w, "bnSendDetails")->click();
         }
     };
-    w->bnSendDetails->click();
+    Child<QPushButton>(w, "bnSendDetails")->click();
     const QList<QJsonObject> got = sink->Messages();
     ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(Recipient(got.at(3)), QStringLiteral("<user4@korimo.example>"));
@@ -309,7 +316,8 @@ TEST_F(MailFixture, StopDuringThePauseEndsAfterTheMessageThenUnderWay) {
     EXPECT_EQ(lines.last(), QStringLiteral("Рассылка прервана пользователем"));
     EXPECT_FALSE(lines.contains(QStringLiteral("Рассылка детализаций по e-mail окончена")));
     EXPECT_FALSE(w->Running());
-    EXPECT_EQ(w->bnSendDetails->text(), QStringLiteral("Отправить детализации абонентам"));
+    EXPECT_EQ(Child<QPushButton>(w, "bnSendDetails")->text(),
+              QStringLiteral("Отправить детализации абонентам"));
 }
 
 TEST_F(MailFixture, OnlyErrorsShownAndAFailedSendDoesNotStopTheMailing) {
@@ -318,10 +326,10 @@ TEST_F(MailFixture, OnlyErrorsShownAndAFailedSendDoesNotStopTheMailing) {
     Book(QStringLiteral("2.xlsx"), QStringLiteral("nobody@korimo.example"));
     Book(QStringLiteral("3.xlsx"), QStringLiteral("third@korimo.example"));
     ASSERT_NO_FATAL_FAILURE(Open({QStringLiteral("--reject-rcpt"), QStringLiteral("nobody")}));
-    w->bnChectDetAndMail->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
     // Only the information line of the check, which is dropped.
     EXPECT_TRUE(Lines().isEmpty());
-    w->bnSendDetails->click();
+    Child<QPushButton>(w, "bnSendDetails")->click();
     const QStringList lines = Lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.at(0).contains(QStringLiteral("550"))) << lines.at(0).toStdString();
@@ -332,8 +340,8 @@ TEST_F(MailFixture, OnlyErrorsShownAndAFailedSendDoesNotStopTheMailing) {
 
     // All good: nothing at all in the list.
     QFile::remove(QDir(folder).filePath(QStringLiteral("2.xlsx")));
-    w->bnChectDetAndMail->click();
-    w->bnSendDetails->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
+    Child<QPushButton>(w, "bnSendDetails")->click();
     EXPECT_TRUE(Lines().isEmpty());
     EXPECT_EQ(sink->Messages().size(), 4);
 }
@@ -343,7 +351,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
     ini->WriteString(kSection, QStringLiteral("Body"),
                      QStringLiteral("CFF0E8E2E5F20D0AECE8F00D0A")); // "Привет\r\nмир\r\n"
     ASSERT_NO_FATAL_FAILURE(Open());
-    EXPECT_EQ(w->memBody->toPlainText(), QStringLiteral("Привет\nмир"));
+    EXPECT_EQ(Child<QPlainTextEdit>(w, "memBody")->toPlainText(), QStringLiteral("Привет\nмир"));
     w->SetPassword(QStringLiteral("Пароль"));
     w->SaveMailSettings();
     const QString stored = ini->ReadString(kSection, QStringLiteral("Password"), QString());
@@ -356,7 +364,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
               QStringLiteral("CFF0E8E2E5F20D0AECE8F00D0A"));
     EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("Code"), QString()),
               QStringLiteral("Win1251"));
-    EXPECT_EQ(w->stPassword->text(), QStringLiteral("******"));
+    EXPECT_EQ(Child<QLabel>(w, "stPassword")->text(), QStringLiteral("******"));
     // An empty login sends without authentication, whatever password is stored.
     EXPECT_TRUE(w->SmtpSettings().UserName.isEmpty());
     EXPECT_TRUE(w->SmtpSettings().Password.isEmpty());
@@ -365,12 +373,12 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
     // The window of the next run reads what this one wrote; "Code" by its exact spelling.
     const struct {
         const char *code;
-        QRadioButton *TfrmMailDetails::*radio;
-    } codes[] = {{"KOI8", &TfrmMailDetails::rbCode_KOI8},
-                 {"koi8", &TfrmMailDetails::rbCode_Win1251},
-                 {"UTF8", &TfrmMailDetails::rbCode_UTF8},
-                 {"Utf8", &TfrmMailDetails::rbCode_Win1251},
-                 {"", &TfrmMailDetails::rbCode_Win1251}};
+        const char *radio;
+    } codes[] = {{"KOI8", "rbCode_KOI8"},
+                 {"koi8", "rbCode_Win1251"},
+                 {"UTF8", "rbCode_UTF8"},
+                 {"Utf8", "rbCode_Win1251"},
+                 {"", "rbCode_Win1251"}};
     for (const auto &c : codes) {
         SCOPED_TRACE(c.code);
         ini->WriteString(kSection, QStringLiteral("Code"), QString::fromLatin1(c.code));
@@ -379,7 +387,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
         ctx.Settings = &settings;
         TfrmMailDetails again(nullptr, ctx);
         EXPECT_EQ(again.Password(), QStringLiteral("Пароль"));
-        EXPECT_TRUE((again.*c.radio)->isChecked());
+        EXPECT_TRUE(Child<QRadioButton>(again, c.radio)->isChecked());
         EXPECT_EQ(again.SmtpSettings().Port, sink->Port());
     }
 }
@@ -387,7 +395,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
 TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
     ASSERT_NO_FATAL_FAILURE(Open());
     dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
-    w->bnTestMail->click();
+    Child<QPushButton>(w, "bnTestMail")->click();
     const QList<QJsonObject> got = sink->Messages();
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(Recipient(got.at(0)), QStringLiteral("<tester@korimo.example>"));
@@ -413,7 +421,7 @@ TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
     // The next test starts from the last address; a bad one is refused before any send.
     dialogs.Clear();
     dialogs.AnswerInput(QStringLiteral("tester@korimo.example\r\nBcc: spy@evil.example"));
-    w->bnTestMail->click();
+    Child<QPushButton>(w, "bnTestMail")->click();
     ASSERT_EQ(dialogs.Log().size(), 2);
     EXPECT_EQ(dialogs.Log().at(0).value, QStringLiteral("tester@korimo.example"));
     EXPECT_EQ(dialogs.Log().at(1).text,
@@ -436,7 +444,7 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
                                   QStringLiteral("mailer"), QStringLiteral("--password"),
                                   QStringLiteral("s3cret")}));
     w->SetPassword(QStringLiteral("s3cret"));
-    EXPECT_FALSE(w->cbPlainTransport->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(w, "cbPlainTransport")->isChecked());
     const QString box =
         TfrmMailDetails::NoEncryptionMessage(QStringLiteral("127.0.0.1"), sink->Port());
     EXPECT_TRUE(box.startsWith(QStringLiteral("SMTP-сервер \"127.0.0.1:%1\" не предлагает "
@@ -449,19 +457,19 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
             << c.toStdString();
 
     // Chosen for this server, plain transport sends and logs in.
-    w->cbPlainTransport->setChecked(true);
+    Child<QCheckBox>(w, "cbPlainTransport")->setChecked(true);
     EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()),
               QStringLiteral("127.0.0.1"));
     dialogs.Clear();
     dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
-    w->bnTestMail->click();
+    Child<QPushButton>(w, "bnTestMail")->click();
     ASSERT_EQ(sink->Messages().size(), 1);
     EXPECT_EQ(sink->Messages().at(0)["auth"].toString(), QStringLiteral("mailer"));
 
     // Another server name drops the choice.
     dialogs.AnswerInput(QStringLiteral("smtp.korimo.example"));
     w->EditMailField(QStringLiteral("SMTP"));
-    EXPECT_FALSE(w->cbPlainTransport->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(w, "cbPlainTransport")->isChecked());
     EXPECT_EQ(w->SmtpSettings().Security, Platform::TSmtpSecurity::StartTls);
     EXPECT_TRUE(
         ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()).isEmpty());
@@ -499,18 +507,15 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
     ASSERT_NO_FATAL_FAILURE(Open());
     const struct {
         const char *field, *caption, *prompt, *value;
-        QLabel *TfrmMailDetails::*label;
+        const char *label;
         const char *key;
     } cases[] = {
-        {"SMTP", "SMTP-сервер", "Адрес SMTP-сервера", "smtp.korimo.example",
-         &TfrmMailDetails::stSMTP, "SMTP"},
-        {"Login", "Лоигин", "Логин для SMTP-сервера", "mailer", &TfrmMailDetails::stLogin, "Login"},
-        {"FromMail", "От кого (e-mail)", "E-Mail \"От кого\"", "boss@korimo.example",
-         &TfrmMailDetails::stFromMail, "FromMail"},
-        {"FromName", "От кого (Имя)", "Имя \"От кого\"", "Бухгалтерия",
-         &TfrmMailDetails::stFromName, "FromName"},
-        {"Subject", "Subject", "Заголовок письма (Subject)", "Счета", &TfrmMailDetails::stSubject,
-         "Subject"},
+        {"SMTP", "SMTP-сервер", "Адрес SMTP-сервера", "smtp.korimo.example", "stSMTP", "SMTP"},
+        {"Login", "Лоигин", "Логин для SMTP-сервера", "mailer", "stLogin", "Login"},
+        {"FromMail", "От кого (e-mail)", "E-Mail \"От кого\"", "boss@korimo.example", "stFromMail",
+         "FromMail"},
+        {"FromName", "От кого (Имя)", "Имя \"От кого\"", "Бухгалтерия", "stFromName", "FromName"},
+        {"Subject", "Subject", "Заголовок письма (Subject)", "Счета", "stSubject", "Subject"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
@@ -520,7 +525,7 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
         ASSERT_EQ(dialogs.Log().size(), 1);
         EXPECT_EQ(dialogs.Log().at(0).caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(dialogs.Log().at(0).text, QString::fromUtf8(c.prompt));
-        EXPECT_EQ((w.data()->*c.label)->text(), QString::fromUtf8(c.value));
+        EXPECT_EQ(Child<QLabel>(w, c.label)->text(), QString::fromUtf8(c.value));
         EXPECT_EQ(ini->ReadString(kSection, QString::fromLatin1(c.key), QString()),
                   QString::fromUtf8(c.value));
     }
@@ -529,7 +534,7 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
     dialogs.AnswerInput(QStringLiteral("tайна"));
     w->EditMailField(QStringLiteral("Password"));
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Пароль"));
-    EXPECT_EQ(w->stPassword->text(), QStringLiteral("*****"));
+    EXPECT_EQ(Child<QLabel>(w, "stPassword")->text(), QStringLiteral("*****"));
     EXPECT_EQ(w->SmtpSettings().Password, QStringLiteral("tайна"));
     EXPECT_FALSE(ini->ReadString(kSection, QStringLiteral("Password"), QString())
                      .contains(QStringLiteral("tайна")));
@@ -537,19 +542,19 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
     dialogs.Clear();
     dialogs.AnswerInput(std::nullopt);
     w->EditMailField(QStringLiteral("SMTP"));
-    EXPECT_EQ(w->stSMTP->text(), QStringLiteral("smtp.korimo.example"));
+    EXPECT_EQ(Child<QLabel>(w, "stSMTP")->text(), QStringLiteral("smtp.korimo.example"));
 }
 
 TEST_F(MailFixture, ClosingDuringAMailingStopsItAndThenCloses) {
     for (int i = 1; i <= 3; ++i)
         Book(QStringLiteral("%1.xlsx").arg(i), QStringLiteral("user%1@korimo.example").arg(i));
     ASSERT_NO_FATAL_FAILURE(Open());
-    w->bnChectDetAndMail->click();
+    Child<QPushButton>(w, "bnChectDetAndMail")->click();
     onWait = [this](int) {
         EXPECT_FALSE(w->close());
         EXPECT_TRUE(w->isVisible());
     };
-    w->bnSendDetails->click();
+    Child<QPushButton>(w, "bnSendDetails")->click();
     EXPECT_EQ(sink->Messages().size(), 2);
     EXPECT_TRUE(WaitFor([this] { return w.isNull(); }));
 }
@@ -563,12 +568,14 @@ TEST_F(MailFixture, FitsASmallScreenAndStaysInFrontAfterAnEditor) {
     EXPECT_LE(w->minimumSizeHint().height() + frame.top() + frame.bottom(), 768 - panel);
     EXPECT_LE(w->height() + frame.top() + frame.bottom(),
               w->screen()->availableGeometry().height());
-    EXPECT_TRUE(w->bnClose->isVisible());
-    const QRect toggle(w->bnShowHideSmtpSetup->mapTo(w, QPoint(0, 0)),
-                       w->bnShowHideSmtpSetup->size());
-    const QRect caption(w->lblSmtpSetup->mapTo(w, QPoint(0, 0)), w->lblSmtpSetup->size());
+    EXPECT_TRUE(Child<QPushButton>(w, "bnClose")->isVisible());
+    const QWidget *toggleBox = Child<QToolButton>(w, "bnShowHideSmtpSetup");
+    const QWidget *captionLabel = Child<QLabel>(w, "lblSmtpSetup");
+    const QRect toggle(toggleBox->mapTo(w, QPoint(0, 0)), toggleBox->size());
+    const QRect caption(captionLabel->mapTo(w, QPoint(0, 0)), captionLabel->size());
     EXPECT_FALSE(toggle.intersects(caption));
-    EXPECT_EQ(w->lblSmtpSetup->text(), QStringLiteral("Настройки почтового сервера"));
+    EXPECT_EQ(Child<QLabel>(w, "lblSmtpSetup")->text(),
+              QStringLiteral("Настройки почтового сервера"));
 
     // Over a main window, as the program opens it.
     QMainWindow main;

@@ -8,6 +8,7 @@
 #include "shell/directories/phoneworkbooks.h"
 #include "shell/directories/simplephones.h"
 #include "shell/directories/sotrudphones.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 
 #include <QFile>
@@ -19,6 +20,7 @@ using Korimo::Classes::Exceptions::TxException;
 using Korimo::Forms::SimplePhones::TfrmSimplePhonesEditor;
 using Korimo::Forms::SotrudPhones::TfrmSotrudPhonesEditor;
 using Platform::MsgResult;
+using TestKit::Child;
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_P(Workbooks, EmployeeExportThenImportReproducesTheDirectory) {
     EXPECT_EQ(dialogs.MessageTexts().last(),
               QStringLiteral("Импорт успешно завершен!\r\nТелефонов: 2"));
     EXPECT_EQ(Rows(kAllEmployees), before);
-    EXPECT_EQ(Ed->ASG->RowCount(), 3);
+    EXPECT_EQ(Child<Platform::TAdvStringGrid>(*Ed, "ASG")->RowCount(), 3);
     // The other directories are untouched.
     EXPECT_EQ(Rows("select PhoneNum from reestr_Phones where phone_type<>'S' order by PhoneNum"),
               (QStringList{"4950000001", "4950000002"}));

@@ -6,6 +6,7 @@
 #include "shell/directories/assigneddocumentsform.h"
 #include "shell/directories/limiteditor.h"
 #include "shell/directories/sotrudphones.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/formanswerer.h"
 
@@ -23,7 +24,9 @@
 using Korimo::Forms::AssignedDocuments::TFormAssignedDocuments;
 using Korimo::Forms::Editors::LimitEditor::TfrmLimitEditor;
 using Korimo::Forms::SotrudPhones::TfrmSotrudPhonesEditor;
+using Korimo::Forms::SotrudPhones::TStaticText;
 using Platform::MsgResult;
+using TestKit::Child;
 
 namespace {
 
@@ -58,6 +61,7 @@ protected:
         Ed.reset();
         DirectoryTest::TearDown();
     }
+    Platform::TAdvStringGrid *Grid() const { return Child<Platform::TAdvStringGrid>(*Ed, "ASG"); }
     std::unique_ptr<TfrmSotrudPhonesEditor> Ed;
 };
 
@@ -65,8 +69,8 @@ protected:
 
 TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     TestKit::ScriptedDialogs dialogs;
-    EXPECT_EQ(Column(Ed->ASG, 1), (QStringList{"9160000001", "9160000002"}));
-    EXPECT_EQ(Ed->stAlias->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(Column(Grid(), 1), (QStringList{"9160000001", "9160000002"}));
+    EXPECT_EQ(Child<TStaticText>(*Ed, "stAlias")->text(), QStringLiteral("Иванов"));
 
     // A trimmed number with its key; the same key again names the directory.
     dialogs.AnswerInput(QStringLiteral("  8 (916) 123-45-67 "));
@@ -75,7 +79,7 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
                    "PhoneNum10='9161234567'"),
               (QStringList{"8 (916) 123-45-67|9161234567|S"}));
     EXPECT_EQ(Ed->CurrentPhone(), QStringLiteral("8 (916) 123-45-67"));
-    EXPECT_EQ(Ed->ASG->Cells(0, 3), QStringLiteral("3"));
+    EXPECT_EQ(Grid()->Cells(0, 3), QStringLiteral("3"));
     dialogs.AnswerInput(QStringLiteral("+7 916 123-45-67"));
     dialogs.AnswerInput(QStringLiteral("4950000001"));
     dialogs.AnswerInput(QStringLiteral("   "));
@@ -85,7 +89,7 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     EXPECT_EQ(dialogs.MessageTexts(),
               (QStringList{"Такой телефон уже существует в справочнике \"Сотрудники\"!",
                            "Такой телефон уже существует в справочнике \"Партнеры\"!"}));
-    EXPECT_EQ(Ed->ASG->RowCount(), 4);
+    EXPECT_EQ(Grid()->RowCount(), 4);
     dialogs.Clear();
 
     // Card fields are stored as typed; the name goes into the grid too.
@@ -95,7 +99,7 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     Ed->bnPositionClick();
     EXPECT_EQ(Rows("select Alias, Posit from reestr_Phones where PhoneNum10='9161234567'"),
               (QStringList{"Сидоров Иван |Менеджер"}));
-    EXPECT_EQ(Ed->ASG->Cells(2, 3), QStringLiteral("Сидоров Иван "));
+    EXPECT_EQ(Grid()->Cells(2, 3), QStringLiteral("Сидоров Иван "));
     // An emptied field holds an empty text, not NULL.
     dialogs.AnswerInput(QString());
     Ed->bnPositionClick();
@@ -115,28 +119,29 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     EXPECT_EQ(Rows("select PhoneNum10 from reestr_Phones where PhoneNum='8 (916) 765-43-21'"),
               (QStringList{"9167654321"}));
     dialogs.Clear();
-    Ed->ASG->SetCurrentCell(1, 1);
+    Grid()->SetCurrentCell(1, 1);
     dialogs.AnswerInput(QStringLiteral("9160000002"));
     Ed->ASGButtonClick(1, 1);
     EXPECT_EQ(dialogs.MessageTexts(), (QStringList{"Такой телефон уже существует в базе данных!"}));
-    EXPECT_EQ(Column(Ed->ASG, 1), (QStringList{"9160000001", "9160000002", "8 (916) 765-43-21"}));
+    EXPECT_EQ(Column(Grid(), 1), (QStringList{"9160000001", "9160000002", "8 (916) 765-43-21"}));
     EXPECT_EQ(Rows("select count(*) from reestr_Phones where phone_type='S'"), QStringList{"3"});
 
     // Search: the first hit, on from it, around again; nothing found turns the box red.
-    Ed->edFind->setText(QStringLiteral("иван"));
-    EXPECT_EQ(Ed->ASG->Row(), 1);
+    Child<QLineEdit>(*Ed, "edFind")->setText(QStringLiteral("иван"));
+    EXPECT_EQ(Grid()->Row(), 1);
     Ed->bnFindClick();
-    EXPECT_EQ(Ed->ASG->Row(), 3);
+    EXPECT_EQ(Grid()->Row(), 3);
     Ed->bnFindClick();
-    EXPECT_EQ(Ed->ASG->Row(), 1);
-    const QColor normal = Ed->edFind->palette().color(QPalette::Base);
-    Ed->edFind->setText(QStringLiteral("нет такого"));
-    EXPECT_EQ(Ed->edFind->palette().color(QPalette::Base), QColor(0xFF, 0xBB, 0xBB));
-    Ed->edFind->clear();
-    EXPECT_EQ(Ed->edFind->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(Grid()->Row(), 1);
+    const QColor normal = Child<QLineEdit>(*Ed, "edFind")->palette().color(QPalette::Base);
+    Child<QLineEdit>(*Ed, "edFind")->setText(QStringLiteral("нет такого"));
+    EXPECT_EQ(Child<QLineEdit>(*Ed, "edFind")->palette().color(QPalette::Base),
+              QColor(0xFF, 0xBB, 0xBB));
+    Child<QLineEdit>(*Ed, "edFind")->clear();
+    EXPECT_EQ(Child<QLineEdit>(*Ed, "edFind")->palette().color(QPalette::Base), normal);
 
     // Deleting asks first, keeps the documents and renumbers.
-    Ed->ASG->SetCurrentCell(1, 3);
+    Grid()->SetCurrentCell(1, 3);
     QBuffer doc;
     doc.setData("scan");
     doc.open(QIODevice::ReadOnly);
@@ -144,21 +149,21 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     dialogs.Clear();
     dialogs.AnswerMessage(MsgResult::No);
     Ed->bnDelClick();
-    EXPECT_EQ(Ed->ASG->RowCount(), 4);
+    EXPECT_EQ(Grid()->RowCount(), 4);
     dialogs.AnswerMessage(MsgResult::Yes);
     Ed->bnDelClick();
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Удалить телефон 8 (916) 765-43-21?"));
-    EXPECT_EQ(Column(Ed->ASG, 0), (QStringList{"1", "2"}));
-    EXPECT_EQ(Ed->ASG->Row(), 2);
-    EXPECT_EQ(Ed->stPhoneNum->text(), QStringLiteral("9160000002"));
+    EXPECT_EQ(Column(Grid(), 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(Grid()->Row(), 2);
+    EXPECT_EQ(Child<TStaticText>(*Ed, "stPhoneNum")->text(), QStringLiteral("9160000002"));
     EXPECT_EQ(Rows("select count(*) from reestr_Phones where phone_type='S'"), QStringList{"2"});
     EXPECT_TRUE(QFile::exists(BaseDir + QStringLiteral("Documents/Phones/9167654321/scan.pdf")));
 
     // A number elsewhere in the grid is found by its digits.
     Ed->ShowPhone(QStringLiteral("0000001"));
-    EXPECT_EQ(Ed->ASG->Row(), 1);
+    EXPECT_EQ(Grid()->Row(), 1);
     Ed->ShowPhone(QStringLiteral("777"));
-    EXPECT_EQ(Ed->ASG->Row(), 1);
+    EXPECT_EQ(Grid()->Row(), 1);
 }
 
 TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
@@ -177,7 +182,7 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
     EXPECT_EQ(shown, QStringLiteral("Без лимита"));
     EXPECT_EQ(Rows("select limit_money_Total from reestr_Phones where PhoneNum='9160000001'"),
               QStringList{"NULL"});
-    EXPECT_EQ(Ed->Limits[total].Text->text(), QStringLiteral("Б/Л"));
+    EXPECT_EQ(Ed->LimitText(total), QStringLiteral("Б/Л"));
 
     // Only digits are typed; Enter stores the number, leading zeros dropped.
     {
@@ -213,21 +218,22 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
 
     // Visibility of the who-pays rows per type.
     const auto visible = [&] {
-        return QList<bool>{Ed->rb_abon_plata_pay_org->isVisibleTo(Ed.get()),
-                           Ed->rb_other_plata_pay_org->isVisibleTo(Ed.get()),
-                           Ed->rb_call_to_sotrud_pay_org->isVisibleTo(Ed.get()),
-                           Ed->rb_call_to_partner_pay_org->isVisibleTo(Ed.get())};
+        return QList<bool>{
+            Child<QRadioButton>(*Ed, "rb_abon_plata_pay_org")->isVisibleTo(Ed.get()),
+            Child<QRadioButton>(*Ed, "rb_other_plata_pay_org")->isVisibleTo(Ed.get()),
+            Child<QRadioButton>(*Ed, "rb_call_to_sotrud_pay_org")->isVisibleTo(Ed.get()),
+            Child<QRadioButton>(*Ed, "rb_call_to_partner_pay_org")->isVisibleTo(Ed.get())};
     };
     const struct {
         QRadioButton *rb;
         const char *letter;
         QList<bool> rows;
-    } types[] = {{Ed->rb_limit_all, "A", {true, true, true, true}},
-                 {Ed->rb_limit_None, "N", {true, true, false, false}},
-                 {Ed->rb_limit_full, "F", {false, false, false, false}},
-                 {Ed->rb_limit_total, "T", {true, true, false, false}},
-                 {Ed->rb_limit_money, "M", {true, true, true, true}},
-                 {Ed->rb_limit_volume, "V", {true, true, true, true}}};
+    } types[] = {{Child<QRadioButton>(*Ed, "rb_limit_all"), "A", {true, true, true, true}},
+                 {Child<QRadioButton>(*Ed, "rb_limit_None"), "N", {true, true, false, false}},
+                 {Child<QRadioButton>(*Ed, "rb_limit_full"), "F", {false, false, false, false}},
+                 {Child<QRadioButton>(*Ed, "rb_limit_total"), "T", {true, true, false, false}},
+                 {Child<QRadioButton>(*Ed, "rb_limit_money"), "M", {true, true, true, true}},
+                 {Child<QRadioButton>(*Ed, "rb_limit_volume"), "V", {true, true, true, true}}};
     for (const auto &t : types) {
         t.rb->click();
         EXPECT_EQ(Rows("select limit_type from reestr_Phones where PhoneNum='9160000001'"),
@@ -235,13 +241,13 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
         EXPECT_EQ(visible(), t.rows) << t.letter;
     }
     // "M" enables the money limits only.
-    Ed->rb_limit_money->click();
-    EXPECT_TRUE(Ed->Limits[moneyLocal].Button->isEnabled());
-    EXPECT_FALSE(Ed->Limits[total].Button->isEnabled());
-    EXPECT_FALSE(Ed->Limits[full].Button->isEnabled());
-    EXPECT_FALSE(Ed->Limits[7].Button->isEnabled());
+    Child<QRadioButton>(*Ed, "rb_limit_money")->click();
+    EXPECT_TRUE(Ed->LimitEditable(moneyLocal));
+    EXPECT_FALSE(Ed->LimitEditable(total));
+    EXPECT_FALSE(Ed->LimitEditable(full));
+    EXPECT_FALSE(Ed->LimitEditable(7));
     // "T" with a total limit shows the rows of calls again.
-    Ed->rb_limit_total->click();
+    Child<QRadioButton>(*Ed, "rb_limit_total")->click();
     {
         LimitScript s([&](TfrmLimitEditor &d) {
             d.edStr->setText(QStringLiteral("1500"));
@@ -253,17 +259,17 @@ TEST_P(SotrudEditor, LimitsAreEditedAndThePanelFollowsTheType) {
     EXPECT_EQ(visible(), (QList<bool>{true, true, true, true}));
 
     // Who pays: "Организация" stores Y, "Сотрудник" N.
-    Ed->rb_abon_plata_pay_org->click();
+    Child<QRadioButton>(*Ed, "rb_abon_plata_pay_org")->click();
     EXPECT_EQ(Rows("select abon_plata_pay_org from reestr_Phones where PhoneNum='9160000001'"),
               QStringList{"Y"});
-    Ed->rb_abon_plata_pay_sotr->click();
+    Child<QRadioButton>(*Ed, "rb_abon_plata_pay_sotr")->click();
     EXPECT_EQ(Rows("select abon_plata_pay_org from reestr_Phones where PhoneNum='9160000001'"),
               QStringList{"N"});
 
     // Loading a card with an unknown type selects "A" and writes nothing.
     Exec(QStringLiteral("update reestr_Phones set limit_type='Q' where PhoneNum='9160000002'"));
-    Ed->ASG->SetCurrentCell(1, 2);
-    EXPECT_TRUE(Ed->rb_limit_all->isChecked());
+    Grid()->SetCurrentCell(1, 2);
+    EXPECT_TRUE(Child<QRadioButton>(*Ed, "rb_limit_all")->isChecked());
     EXPECT_EQ(Rows("select limit_type from reestr_Phones where PhoneNum='9160000002'"),
               QStringList{"Q"});
 }
@@ -303,16 +309,16 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     Ed->bnPhoneNumDocsClick();
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"Документ с названием Scan.PDF уже существует. Заменить?"});
-    EXPECT_EQ(Ed->lblPhoneNumDocsCount->text(), QStringLiteral("1 шт."));
+    EXPECT_EQ(Child<QLabel>(*Ed, "lblPhoneNumDocsCount")->text(), QStringLiteral("1 шт."));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(viewed, QStringLiteral("PDF DATA"));
     EXPECT_FALSE(opened[0].toLocalFile().startsWith(BaseDir));
 
     // The personnel number's store: disabled without a number, cleaned with separators.
-    EXPECT_FALSE(Ed->bnTabNumDocs->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(*Ed, "bnTabNumDocs")->isEnabled());
     dialogs.AnswerInput(QStringLiteral("12/34"));
     Ed->bnTabelNumClick();
-    EXPECT_TRUE(Ed->bnTabNumDocs->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(*Ed, "bnTabNumDocs")->isEnabled());
     QString shownTabNum;
     forms.On<TFormAssignedDocuments>([&](TFormAssignedDocuments &w) {
         shownTabNum = w.lblPhoneNum->text();
@@ -360,7 +366,7 @@ TEST_P(SotrudEditor, DocumentsAreSavedListedOpenedAndDeleted) {
     dialogs.Clear();
     Ed->bnPhoneNumDocsClick();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить документ \"Scan.PDF\"?"});
-    EXPECT_EQ(Ed->lblPhoneNumDocsCount->text(), QStringLiteral("0 шт."));
+    EXPECT_EQ(Child<QLabel>(*Ed, "lblPhoneNumDocsCount")->text(), QStringLiteral("0 шт."));
     EXPECT_FALSE(QFileInfo::exists(BaseDir + QStringLiteral("Documents/Phones/9160000001")));
     Platform::TShellOpen::SetHandler(previous);
 }
@@ -375,14 +381,14 @@ TEST_P(SotrudEditor, AddedPhoneLooksAsAfterARefill) {
     const QString phone = QStringLiteral("8 (916) 123-45-67");
     const auto look = [this, &phone] {
         int row = -1;
-        for (int r = 1; r < Ed->ASG->RowCount(); ++r)
-            if (Ed->ASG->Cells(1, r) == phone)
+        for (int r = 1; r < Grid()->RowCount(); ++r)
+            if (Grid()->Cells(1, r) == phone)
                 row = r;
         QVariantList parts;
         if (row < 0)
             return parts;
-        QAbstractItemModel *m = Ed->ASG->model();
-        parts << Ed->ASG->rowHeight(row);
+        QAbstractItemModel *m = Grid()->model();
+        parts << Grid()->rowHeight(row);
         for (int c = 1; c < m->columnCount(); ++c)
             for (int role : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::ForegroundRole),
                              int(Qt::BackgroundRole), int(Qt::TextAlignmentRole)})

@@ -26,6 +26,7 @@
 #include "storage/storagevalues.h"
 #include "storage/tbase.h"
 #include "testkit/backends.h"
+#include "testkit/children.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/queryrows.h"
 
@@ -65,6 +66,7 @@
 
 using Korimo::Forms::Main::TfrmMain;
 using Korimo::Program::TProgram;
+using TestKit::Child;
 
 namespace {
 
@@ -862,7 +864,7 @@ TEST_F(Startup, StartSpeaksRussianShowsIconsAndKeepsDisabledTextReadable) {
     auto *load =
         qobject_cast<Korimo::Forms::LoadDetails::TfrmLoadDetails *>(main->LoadDetailsForm());
     ASSERT_NE(load, nullptr);
-    EXPECT_FALSE(load->bnChooseAndLoad->icon().isNull());
+    EXPECT_FALSE(Child<QPushButton>(load, "bnChooseAndLoad")->icon().isNull());
     auto *detail = new QWidget;
     detail->setWindowTitle(QStringLiteral("Детализация звонков"));
     main->AddMdiChild(detail, TfrmMain::tiPhoneDetail)->show();

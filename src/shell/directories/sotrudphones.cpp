@@ -289,6 +289,38 @@ void TfrmSotrudPhonesEditor::CreateControls() {
         connect(ASG->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
             Guarded([this] { CurrentCellChanged(FLastCol, FLastRow, ASG->Col(), ASG->Row()); });
         });
+    FormMethods::SetObjectNames({
+        {ASG, "ASG"},
+        {bnAdd, "bnAdd"},
+        {bnDel, "bnDel"},
+        {bnFind, "bnFind"},
+        {bnExport, "bnExport"},
+        {bnImport, "bnImport"},
+        {edFind, "edFind"},
+        {stPhoneNum, "stPhoneNum"},
+        {stTabelNum, "stTabelNum"},
+        {stAlias, "stAlias"},
+        {stDepartment, "stDepartment"},
+        {stPosition, "stPosition"},
+        {stEMail, "stEMail"},
+        {stSvodComment, "stSvodComment"},
+        {bnPhoneNum, "bnPhoneNum"},
+        {bnTabelNum, "bnTabelNum"},
+        {bnAlias, "bnAlias"},
+        {bnDepartment, "bnDepartment"},
+        {bnPosition, "bnPosition"},
+        {bnEMail, "bnEMail"},
+        {bnSvodComment, "bnSvodComment"},
+        {bnComments, "bnComments"},
+        {memComments, "memComments"},
+        {bnPhoneNumDocs, "bnPhoneNumDocs"},
+        {bnTabNumDocs, "bnTabNumDocs"},
+        {lblPhoneNumDocsCount, "lblPhoneNumDocsCount"},
+        {lblTabNumDocsCount, "lblTabNumDocsCount"},
+        {grpLimits, "grpLimits"},
+        {grpPayOrg, "grpPayOrg"},
+        {plExInfo, "plExInfo"},
+    });
 }
 
 QWidget *TfrmSotrudPhonesEditor::CreateCard() {
@@ -569,6 +601,14 @@ QWidget *TfrmSotrudPhonesEditor::CreatePayOrg() {
 void TfrmSotrudPhonesEditor::Renumber() {
     for (int r = 1; r < ASG->RowCount(); ++r)
         ASG->SetCells(colNN, r, QString::number(r));
+}
+
+QString TfrmSotrudPhonesEditor::LimitText(int index) const {
+    return Limits[index].Text->text();
+}
+
+bool TfrmSotrudPhonesEditor::LimitEditable(int index) const {
+    return Limits[index].Button->isEnabled();
 }
 
 QString TfrmSotrudPhonesEditor::CurrentPhone() const {

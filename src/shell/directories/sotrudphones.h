@@ -97,13 +97,11 @@ public:
     void bnExportClick();
     void bnImportClick();
 
-    // The department picker (value in and out, add and rename shown; DepNamesChanged out):
-    // the departments list unless the window's creator gives another.
-    std::function<bool(const TWindowContext &, QString &Value, bool &DepNamesChanged)>
-        QueryDepartment;
-
     // The number of the current data row ("" when none).
     QString CurrentPhone() const;
+    // The shown text of a limit and whether its button edits it (index: EditLimitField's).
+    QString LimitText(int index) const;
+    bool LimitEditable(int index) const;
     Storage::TReestrPhones &Phones() { return FPhones; }
     const Classes::CalcPhoneSvod::TLimits &CurrentLimits() const { return *FCurrentPhoneLimits; }
     std::shared_ptr<Classes::AssignedDocuments::IAssignedDocuments> PhoneDocuments() const {
@@ -112,6 +110,17 @@ public:
     std::shared_ptr<Classes::AssignedDocuments::IAssignedDocuments> TabelNumDocuments() const {
         return FTabelNumDocuments;
     }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The department picker (value in and out, add and rename shown; DepNamesChanged out):
+    // the departments list.
+    std::function<bool(const TWindowContext &, QString &Value, bool &DepNamesChanged)>
+        QueryDepartment;
 
     struct TLimitControl {
         TStaticText *Text = nullptr;
@@ -141,12 +150,6 @@ public:
         *rb_call_to_partner_pay_org, *rb_call_to_partner_pay_sotr;
     QWidget *plExInfo;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void CreateControls();
     QWidget *CreateCard();
     QWidget *CreateLimits();
