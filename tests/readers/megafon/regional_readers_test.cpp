@@ -47,7 +47,7 @@ QString Fixed(const QList<std::pair<int, QString>> &fields) {
     return line;
 }
 
-struct ReaderCase {
+struct RegionalReadersReaderCase {
     const char *name;
     std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
     QString ext;
@@ -57,8 +57,8 @@ struct ReaderCase {
     std::function<QString(const QString &)> call;
 };
 
-const QList<ReaderCase> &Readers() {
-    static const QList<ReaderCase> readers = {
+const QList<RegionalReadersReaderCase> &RegionalReaders() {
+    static const QList<RegionalReadersReaderCase> readers = {
         {"piter_html_var_1", [] { return std::make_unique<Megafon::Piter_HTML_var_1::TLoader>(); },
          ".html", TextEncoding::Windows1251,
          QStringLiteral("<p>Телефон 9211234567 </p><p>Дата 01.08.2014</p>"),
@@ -151,7 +151,7 @@ const QList<ReaderCase> &Readers() {
     return readers;
 }
 
-QString ThreeCalls(const ReaderCase &r) {
+QString ThreeCalls(const RegionalReadersReaderCase &r) {
     QStringList lines{QStringLiteral("<html>"), r.heading};
     for (const char *t : {"10:00:00", "11:00:00", "12:00:00"})
         lines << r.call(QString::fromLatin1(t));
@@ -178,7 +178,7 @@ TestKit::ReaderRun LoadWith(Korimo::Loaders::ILoader &loader, const QString &pat
 
 // A stop between two lines keeps the records before it and shows nothing.
 TEST(MegafonRegionalReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
-    for (const ReaderCase &r : Readers()) {
+    for (const RegionalReadersReaderCase &r : RegionalReaders()) {
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
         const QString path =
@@ -202,8 +202,8 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
                        "<p>ВЕДОМОСТЬ ПЕРИОДИЧЕСКИХ И ФИКСИРОВАННЫХ НАЧИСЛЕНИЙ</p>\r\n"
                        "<tr><td>9211234567</td><td>x</td><td>10</td><td>1</td><td>2</td>"
                        "<td>3</td><td></td></tr>\r\n") +
-            Readers()[0].call(QStringLiteral("10:00:00")) + QStringLiteral("\r\n") +
-            Readers()[0].call(QStringLiteral("11:00:00")),
+            RegionalReaders()[0].call(QStringLiteral("10:00:00")) + QStringLiteral("\r\n") +
+            RegionalReaders()[0].call(QStringLiteral("11:00:00")),
         TextEncoding::Windows1251);
     Megafon::Piter_HTML_var_1::TLoader loader;
     QList<int> percents;
@@ -244,7 +244,7 @@ TEST(MegafonRegionalReaders, PiterOneCountsThePreparedLinesAsItCutsThem) {
         QStringLiteral(" \t "),
         QStringLiteral("0123456789abcdef<tr>0123456789abcdef<TR>Телефон"),
     };
-    const auto call = Readers()[0].call;
+    const auto call = RegionalReaders()[0].call;
     const auto load = [&](const QString &nearMiss, const QString &first, const QString &last) {
         TestKit::FixtureDir dir;
         const QStringList lines = {first,
@@ -349,9 +349,9 @@ TEST(MegafonRegionalReaders, PiterOneSecondsCells) {
                          QString::fromLatin1(c.letter), QStringLiteral("1"), c.seconds,
                          QStringLiteral("0"), QStringLiteral("1.00")});
         TestKit::FixtureDir dir;
-        const QString path = dir.WriteText(QStringLiteral("seconds.html"),
-                                           Readers()[0].heading + QStringLiteral("\r\n") + row,
-                                           TextEncoding::Windows1251);
+        const QString path = dir.WriteText(
+            QStringLiteral("seconds.html"),
+            RegionalReaders()[0].heading + QStringLiteral("\r\n") + row, TextEncoding::Windows1251);
         Megafon::Piter_HTML_var_1::TLoader loader;
         const TestKit::ReaderRun run = LoadWith(loader, path, 0);
         if (c.duration >= 0) {
@@ -375,7 +375,8 @@ TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
         QStringList lines;
         QList<int> percents;
     };
-    const ReaderCase &p2 = Readers()[1], &v3 = Readers()[2], &sb = Readers()[3], &ur = Readers()[4];
+    const RegionalReadersReaderCase &p2 = RegionalReaders()[1], &v3 = RegionalReaders()[2],
+                                    &sb = RegionalReaders()[3], &ur = RegionalReaders()[4];
     const QList<Case> cases = {
         {1,
          {QStringLiteral("<html>"),
@@ -395,7 +396,7 @@ TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
          {2, 2}},
     };
     for (const Case &c : cases) {
-        const ReaderCase &r = Readers()[c.reader];
+        const RegionalReadersReaderCase &r = RegionalReaders()[c.reader];
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
         const QString path = dir.WriteText(QStringLiteral("p") + r.ext,
@@ -623,8 +624,8 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reader);
-        const ReaderCase *r = nullptr;
-        for (const ReaderCase &rc : Readers())
+        const RegionalReadersReaderCase *r = nullptr;
+        for (const RegionalReadersReaderCase &rc : RegionalReaders())
             if (QLatin1String(rc.name) == QLatin1String(c.reader))
                 r = &rc;
         ASSERT_NE(r, nullptr);
@@ -673,8 +674,8 @@ TEST(MegafonRegionalReaders, PovolzheTwoCellsAreCutAtTheirOwnJoins) {
          "<td>2</td>",
          "!9 полей"},
     };
-    const ReaderCase *r = nullptr;
-    for (const ReaderCase &rc : Readers())
+    const RegionalReadersReaderCase *r = nullptr;
+    for (const RegionalReadersReaderCase &rc : RegionalReaders())
         if (QLatin1String(rc.name) == QLatin1String("povolzhe_html_var_2"))
             r = &rc;
     ASSERT_NE(r, nullptr);

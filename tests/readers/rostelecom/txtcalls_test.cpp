@@ -16,14 +16,14 @@ using Korimo::Loaders::Rostelecom::TLinePattern;
 
 namespace {
 
-constexpr std::array<TCallLayout, 2> Layouts = {TCallLayout::Short, TCallLayout::Long};
+constexpr std::array<TCallLayout, 2> TxtcallsLayouts = {TCallLayout::Short, TCallLayout::Long};
 
 int GroupsOf(TCallLayout layout) {
     return layout == TCallLayout::Short ? 4 : 5;
 }
 
-// Lines as bills hold them, and lines close to them.
-const char16_t *const Lines[] = {
+// TxtcallsLines as bills hold them, and lines close to them.
+const char16_t *const TxtcallsLines[] = {
     u"8121000000 01.01 00:00 0:00 0.00",
     u"4951000001 02.02 1:01 1.01   4952000001 02.02 0:01 1.00",
     u"12345678901 01.01 1:01 1.01",
@@ -42,7 +42,7 @@ const char16_t *const Lines[] = {
 };
 
 // Characters that begin, end or split the parts of the layouts.
-const QStringView Marks = u" .:0x\t9";
+const QStringView TxtcallsMarks = u" .:0x\t9";
 
 // Every match in turn as "position:length" of each group.
 QStringList OwnMatches(TCallLayout layout, const QString &line) {
@@ -76,7 +76,7 @@ QStringList ExpressionMatches(TLinePattern &expression, const QString &line) {
 
 TEST(RostelecomTxtCalls, MatchesAreTheExpressionsOnLinesAndNearMisses) {
     int found = 0, lines = 0;
-    for (const TCallLayout layout : Layouts) {
+    for (const TCallLayout layout : TxtcallsLayouts) {
         TLinePattern expression(CallExpression(layout));
         ASSERT_EQ(expression.GroupCount(), GroupsOf(layout));
         const auto expectSame = [&](const QString &line) {
@@ -86,10 +86,10 @@ TEST(RostelecomTxtCalls, MatchesAreTheExpressionsOnLinesAndNearMisses) {
             found += !own.isEmpty();
             ++lines;
         };
-        for (const char16_t *text : Lines) {
+        for (const char16_t *text : TxtcallsLines) {
             const QString line = QString::fromUtf16(text);
             expectSame(line);
-            TestKit::ForEachOneChange(line, Marks, expectSame);
+            TestKit::ForEachOneChange(line, TxtcallsMarks, expectSame);
         }
     }
     // Many changed lines still match, which keeps the comparison from being empty.
