@@ -27,7 +27,7 @@ using Platform::TextEncoding;
 
 namespace {
 
-QString Cells(const QString &open, const QStringList &cells) {
+QString RegionalCells(const QString &open, const QStringList &cells) {
     QString row = QStringLiteral("<tr>");
     for (const QString &c : cells)
         row += open + c + QStringLiteral("</td>");
@@ -63,50 +63,53 @@ const QList<RegionalReadersReaderCase> &RegionalReaders() {
          ".html", TextEncoding::Windows1251,
          QStringLiteral("<p>Телефон 9211234567 </p><p>Дата 01.08.2014</p>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"), {QStringLiteral("07/15 ") + t.left(5),
-                                                   QStringLiteral("8495"),
-                                                   {},
-                                                   QStringLiteral("1"),
-                                                   QStringLiteral("60"),
-                                                   QStringLiteral("0"),
-                                                   QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td>"), {QStringLiteral("07/15 ") + t.left(5),
+                                                           QStringLiteral("8495"),
+                                                           {},
+                                                           QStringLiteral("1"),
+                                                           QStringLiteral("60"),
+                                                           QStringLiteral("0"),
+                                                           QStringLiteral("1.00")});
          }},
         {"piter_html_var_2", [] { return std::make_unique<Megafon::Piter_HTML_var_2::TLoader>(); },
          ".html", TextEncoding::Utf8,
          QStringLiteral("<td>Детализация оказанных услуг по Абонентскому номеру 9211234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td class=\"c\">"),
-                          {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("сек"), QStringLiteral("Звонок"),
-                           QStringLiteral("СПб"), QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                                  {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("сек"),
+                                   QStringLiteral("Звонок"), QStringLiteral("СПб"),
+                                   QStringLiteral("1.00")});
          }},
         {"povolzhe_html_var_3",
          [] { return std::make_unique<Megafon::Povolzhe_HTML_var_3::TLoader>(); }, ".html",
          TextEncoding::Utf8, QStringLiteral("<td>АБОНЕНТ: 9271234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td class=\"c\">"),
-                          {QStringLiteral("05.03.2018 ") + t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("сек"), QStringLiteral("Исх"),
-                           QStringLiteral("Самара"), QStringLiteral("Звонок"),
-                           QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                                  {QStringLiteral("05.03.2018 ") + t, QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("сек"),
+                                   QStringLiteral("Исх"), QStringLiteral("Самара"),
+                                   QStringLiteral("Звонок"), QStringLiteral("1.00")});
          }},
         {"sibir_html", [] { return std::make_unique<Megafon::Sibir_HTML::TLoader>(); }, ".html",
          TextEncoding::Utf8,
          QStringLiteral("<td>Детализация услуг по Абонентскому номеру +79131234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"),
-                          {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("Секунды"), QStringLiteral("Исх."),
-                           QStringLiteral("Томск"), QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td>"),
+                                  {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("Секунды"),
+                                   QStringLiteral("Исх."), QStringLiteral("Томск"),
+                                   QStringLiteral("1.00")});
          }},
         {"ural_html", [] { return std::make_unique<Megafon::Ural_HTML::TLoader>(); }, ".html",
          TextEncoding::Utf8,
          QStringLiteral("<td>Детализация услуг по абонентскому номеру 79221234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"),
-                          {QStringLiteral("05.03.2018 ") + t, QStringLiteral("Звонок"),
-                           QStringLiteral("Пермь"), QStringLiteral("8495"), QStringLiteral("10"),
-                           QStringLiteral("1.00"), QStringLiteral("-")});
+             return RegionalCells(QStringLiteral("<td>"),
+                                  {QStringLiteral("05.03.2018 ") + t, QStringLiteral("Звонок"),
+                                   QStringLiteral("Пермь"), QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("1.00"),
+                                   QStringLiteral("-")});
          }},
         {"povolzhe_html_var_1",
          [] { return std::make_unique<Megafon::Povolzhe_HTML_var_1::TLoader>(); }, ".html",
@@ -151,7 +154,7 @@ const QList<RegionalReadersReaderCase> &RegionalReaders() {
     return readers;
 }
 
-QString ThreeCalls(const RegionalReadersReaderCase &r) {
+QString RegionalThreeCalls(const RegionalReadersReaderCase &r) {
     QStringList lines{QStringLiteral("<html>"), r.heading};
     for (const char *t : {"10:00:00", "11:00:00", "12:00:00"})
         lines << r.call(QString::fromLatin1(t));
@@ -182,7 +185,7 @@ TEST(MegafonRegionalReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
         const QString path =
-            dir.WriteText(QStringLiteral("stop") + r.ext, ThreeCalls(r), r.encoding);
+            dir.WriteText(QStringLiteral("stop") + r.ext, RegionalThreeCalls(r), r.encoding);
         const auto loader = r.make();
         const TestKit::ReaderRun run = LoadWith(*loader, path, 1);
         ASSERT_EQ(run.records.size(), 1);
@@ -344,10 +347,10 @@ TEST(MegafonRegionalReaders, PiterOneSecondsCells) {
                                  "</td><td align=\"right\">%1</td><td align=\"center\">x</td>"
                                  "<td align=\"right\">1.00</td></tr>")
                       .arg(c.seconds)
-                : Cells(QStringLiteral("<td>"),
-                        {QStringLiteral("07/15 09:30"), QStringLiteral("8495"),
-                         QString::fromLatin1(c.letter), QStringLiteral("1"), c.seconds,
-                         QStringLiteral("0"), QStringLiteral("1.00")});
+                : RegionalCells(QStringLiteral("<td>"),
+                                {QStringLiteral("07/15 09:30"), QStringLiteral("8495"),
+                                 QString::fromLatin1(c.letter), QStringLiteral("1"), c.seconds,
+                                 QStringLiteral("0"), QStringLiteral("1.00")});
         TestKit::FixtureDir dir;
         const QString path = dir.WriteText(
             QStringLiteral("seconds.html"),
@@ -559,16 +562,16 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
 // service, category, zones and quantity of its own cells.
 TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
     const auto sibir = [](const QStringList &c) {
-        return Cells(QStringLiteral("<td>"),
-                     QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00"),
-                                 QStringLiteral("8495")} +
-                         c + QStringList{QStringLiteral("1.00")});
+        return RegionalCells(QStringLiteral("<td>"),
+                             QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00"),
+                                         QStringLiteral("8495")} +
+                                 c + QStringList{QStringLiteral("1.00")});
     };
     const auto ural = [](const QStringList &c) {
-        return Cells(QStringLiteral("<td>"),
-                     QStringList{QStringLiteral("05.03.2018 10:00:00"), c[0], c[1],
-                                 QStringLiteral("8495"), c[2], QStringLiteral("1.00"),
-                                 QStringLiteral("-")});
+        return RegionalCells(QStringLiteral("<td>"),
+                             QStringList{QStringLiteral("05.03.2018 10:00:00"), c[0], c[1],
+                                         QStringLiteral("8495"), c[2], QStringLiteral("1.00"),
+                                         QStringLiteral("-")});
     };
     const auto volga = [](const QStringList &c) {
         return QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>"

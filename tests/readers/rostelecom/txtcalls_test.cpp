@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::array<TCallLayout, 2> TxtcallsLayouts = {TCallLayout::Short, TCallLayout::Long};
 
-int GroupsOf(TCallLayout layout) {
+int TxtcallsGroupsOf(TCallLayout layout) {
     return layout == TCallLayout::Short ? 4 : 5;
 }
 
@@ -50,7 +50,7 @@ QStringList OwnMatches(TCallLayout layout, const QString &line) {
     TCallGroups g;
     for (qsizetype from = 0; FindCall(layout, line, from, g); from = g.End) {
         QStringList groups;
-        for (int k = 1; k <= GroupsOf(layout); ++k)
+        for (int k = 1; k <= TxtcallsGroupsOf(layout); ++k)
             groups << QStringLiteral("%1:%2")
                           .arg(g.Group[k].data() - line.constData() + 1)
                           .arg(g.Group[k].size());
@@ -78,11 +78,11 @@ TEST(RostelecomTxtCalls, MatchesAreTheExpressionsOnLinesAndNearMisses) {
     int found = 0, lines = 0;
     for (const TCallLayout layout : TxtcallsLayouts) {
         TLinePattern expression(CallExpression(layout));
-        ASSERT_EQ(expression.GroupCount(), GroupsOf(layout));
+        ASSERT_EQ(expression.GroupCount(), TxtcallsGroupsOf(layout));
         const auto expectSame = [&](const QString &line) {
             const QStringList own = OwnMatches(layout, line);
             EXPECT_EQ(own, ExpressionMatches(expression, line))
-                << GroupsOf(layout) << " groups: " << line.toStdString();
+                << TxtcallsGroupsOf(layout) << " groups: " << line.toStdString();
             found += !own.isEmpty();
             ++lines;
         };
