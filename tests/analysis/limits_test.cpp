@@ -18,8 +18,7 @@ using Rtl::Currency;
 
 namespace {
 
-Currency Money(const char *text)
-{
+Currency LimitsMoney(const char *text) {
     Currency c;
     EXPECT_TRUE(Currency::TryParse(QString::fromLatin1(text), c)) << text;
     return c;
@@ -68,7 +67,7 @@ public:
             TCallInfo info;
             info.ServicePrep = QString::fromLatin1(c.ServicePrep);
             info.local_MG_roum = QString::fromLatin1(c.Zone);
-            info.Cost = Money(c.Cost);
+            info.Cost = LimitsMoney(c.Cost);
             info.Duration = c.Duration;
             info.Abonent_IsWorker = c.Worker;
             info.Abonent_IsPartner = c.Partner;
@@ -77,8 +76,8 @@ public:
             const TSimpleJSON r = Send(QStringLiteral("ProcessCall"), request);
             SCOPED_TRACE(c.Reason);
             EXPECT_EQ(r.AsString(QStringLiteral("PayReason")), QString::fromUtf8(c.Reason));
-            EXPECT_EQ(r.AsCurrency(QStringLiteral("PayWorker")), Money(c.PayWorker));
-            EXPECT_EQ(r.AsCurrency(QStringLiteral("PayEmployer")), Money(c.PayEmployer));
+            EXPECT_EQ(r.AsCurrency(QStringLiteral("PayWorker")), LimitsMoney(c.PayWorker));
+            EXPECT_EQ(r.AsCurrency(QStringLiteral("PayEmployer")), LimitsMoney(c.PayEmployer));
         }
     }
 
@@ -92,8 +91,8 @@ public:
     void ExpectResult(bool useTotalFromDetail, const char *worker, const char *employer)
     {
         const TSimpleJSON r = Result(useTotalFromDetail);
-        EXPECT_EQ(r.AsCurrency(QStringLiteral("PayWorker")), Money(worker));
-        EXPECT_EQ(r.AsCurrency(QStringLiteral("PayEmployer")), Money(employer));
+        EXPECT_EQ(r.AsCurrency(QStringLiteral("PayWorker")), LimitsMoney(worker));
+        EXPECT_EQ(r.AsCurrency(QStringLiteral("PayEmployer")), LimitsMoney(employer));
     }
 
     std::unique_ptr<TCalcLimit> FCalc;
@@ -140,13 +139,13 @@ TEST(LimitArithmetic, MoneySplitStatuses)
         {100, "10", "-4", 2, "0", "-4", "6"},
     };
     for (const Case &c : cases) {
-        Currency spent = Money(c.Spent), worker, employer;
+        Currency spent = LimitsMoney(c.Spent), worker, employer;
         int status = 0;
-        SplitByMoneyLimit(c.Limit, spent, worker, Money(c.Cost), employer, status);
+        SplitByMoneyLimit(c.Limit, spent, worker, LimitsMoney(c.Cost), employer, status);
         EXPECT_EQ(status, c.Status) << c.Limit << " " << c.Spent << " " << c.Cost;
-        EXPECT_EQ(worker, Money(c.Worker));
-        EXPECT_EQ(employer, Money(c.Employer));
-        EXPECT_EQ(spent, Money(c.SpentAfter));
+        EXPECT_EQ(worker, LimitsMoney(c.Worker));
+        EXPECT_EQ(employer, LimitsMoney(c.Employer));
+        EXPECT_EQ(spent, LimitsMoney(c.SpentAfter));
     }
 }
 
@@ -161,14 +160,14 @@ TEST(LimitArithmetic, ClosingSteps)
                           {"-5.0001", "3", "-5.0001", "3"},
                           {"2", "4.0001", "2.0001", "4"}};
     for (const Case &c : cases) {
-        Currency w = Money(c.W), e = Money(c.E);
+        Currency w = LimitsMoney(c.W), e = LimitsMoney(c.E);
         FixSplitRounding(w, e);
-        EXPECT_EQ(w, Money(c.W2)) << c.W;
-        EXPECT_EQ(e, Money(c.E2)) << c.E;
+        EXPECT_EQ(w, LimitsMoney(c.W2)) << c.W;
+        EXPECT_EQ(e, LimitsMoney(c.E2)) << c.E;
     }
-    EXPECT_EQ(ChooseTotal(true, Money("5"), Currency()), Money("5"));
-    EXPECT_EQ(ChooseTotal(true, Money("5"), Money("6")), Money("6"));
-    EXPECT_EQ(ChooseTotal(false, Money("5"), Money("6")), Money("5"));
+    EXPECT_EQ(ChooseTotal(true, LimitsMoney("5"), Currency()), LimitsMoney("5"));
+    EXPECT_EQ(ChooseTotal(true, LimitsMoney("5"), LimitsMoney("6")), LimitsMoney("6"));
+    EXPECT_EQ(ChooseTotal(false, LimitsMoney("5"), LimitsMoney("6")), LimitsMoney("5"));
 
     for (const char *counted : {"CALL", "sms", "abon_plata", "Other_Plata", "PLATA", "OTHER"})
         EXPECT_TRUE(IsCountedPayment(QString::fromLatin1(counted))) << counted;
@@ -176,11 +175,11 @@ TEST(LimitArithmetic, ClosingSteps)
         EXPECT_FALSE(IsCountedPayment(QString::fromLatin1(not_counted))) << not_counted;
 
     Currency fromDetail, calculated;
-    AccumulateTotals(fromDetail, calculated, QStringLiteral("total_plata"), Money("3"));
-    AccumulateTotals(fromDetail, calculated, QStringLiteral("NDS_PLATA"), Money("9"));
-    AccumulateTotals(fromDetail, calculated, QStringLiteral("CALL"), Money("2"));
-    EXPECT_EQ(fromDetail, Money("3"));
-    EXPECT_EQ(calculated, Money("2"));
+    AccumulateTotals(fromDetail, calculated, QStringLiteral("total_plata"), LimitsMoney("3"));
+    AccumulateTotals(fromDetail, calculated, QStringLiteral("NDS_PLATA"), LimitsMoney("9"));
+    AccumulateTotals(fromDetail, calculated, QStringLiteral("CALL"), LimitsMoney("2"));
+    EXPECT_EQ(fromDetail, LimitsMoney("3"));
+    EXPECT_EQ(calculated, LimitsMoney("2"));
 }
 
 TEST(LimitCalculators, AllExpenses)
@@ -374,7 +373,7 @@ TEST(LimitProtocol, ClearedCallInfo)
 {
     TCallInfo info;
     info.ServicePrep = QStringLiteral("CALL");
-    info.Cost = Money("5");
+    info.Cost = LimitsMoney("5");
     info.Clear();
     TSimpleJSON m;
     info.ToJSON(m);

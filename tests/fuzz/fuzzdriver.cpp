@@ -1,18 +1,30 @@
-// main() of a fuzz target built without libFuzzer: runs the target once on every file named
-// on the command line, or on every file of a named folder, and exits 0 when none crashed.
+// main() of the fuzz targets built without libFuzzer: fuzz_replay <target> <files or folders>
+// runs the named target once on every file named, or on every file of a named folder, and
+// exits 0 when none crashed.
+#include "fuzzdriver.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdint>
 #include <cstdio>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+#include <cstring>
 
 int main(int argc, char **argv) {
+    const FuzzDriver::TTarget *target = nullptr;
+    for (const auto &t : FuzzDriver::Targets())
+        if (argc > 1 && std::strcmp(argv[1], t.Name) == 0)
+            target = &t;
+    if (!target) {
+        std::fprintf(stderr, "usage: %s <target> <files or folders>...\ntargets:", argv[0]);
+        for (const auto &t : FuzzDriver::Targets())
+            std::fprintf(stderr, " %s", t.Name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     int runs = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const QString arg = QFile::decodeName(argv[i]);
         QStringList files;
         if (QFileInfo(arg).isDir()) {
@@ -31,8 +43,7 @@ int main(int argc, char **argv) {
             }
             const QByteArray bytes = f.readAll();
             std::fprintf(stderr, "running %s\n", qPrintable(file));
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                   size_t(bytes.size()));
+            target->Run(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
             ++runs;
         }
     }

@@ -16,7 +16,7 @@ using Korimo::Loaders::TLoadersCollection;
 
 namespace {
 
-const QString Readers = QStringLiteral(TARVEXA_FIXTURES "/readers/");
+const QString HugefieldsReaders = QStringLiteral(TARVEXA_FIXTURES "/readers/");
 const QByteArray Filler(1 << 20, 'x');
 
 QByteArray Bytes(const QString &path) {
@@ -25,7 +25,8 @@ QByteArray Bytes(const QString &path) {
 }
 
 QString ReaderName(const QString &folder) {
-    return QString::fromUtf8(Bytes(Readers + folder + QStringLiteral("/reader.txt"))).trimmed();
+    return QString::fromUtf8(Bytes(HugefieldsReaders + folder + QStringLiteral("/reader.txt")))
+        .trimmed();
 }
 
 // A workbook in the XML form of Excel with the rows given, every cell a string.
@@ -112,7 +113,7 @@ TEST(HugeFields, BoxesAndRaisedMessagesStayShort) {
         QByteArray bytes = c.bytes;
         QString ext = c.ext;
         if (!c.input.isEmpty()) {
-            bytes = Bytes(Readers + c.folder + QLatin1Char('/') + c.input);
+            bytes = Bytes(HugefieldsReaders + c.folder + QLatin1Char('/') + c.input);
             ASSERT_EQ(bytes.count(c.token), 1) << "the token names one place of the fixture";
             QByteArray inflated = c.inflated;
             bytes.replace(c.token, inflated.replace("%", Filler));

@@ -79,7 +79,7 @@ void PrintTo(const FixtureCase &c, std::ostream *os) {
     *os << QDir(FixturesRoot()).relativeFilePath(c.expected).toStdString();
 }
 
-QString ReadUtf8(const QString &path, bool *ok = nullptr) {
+QString ReaderfixturesReadUtf8(const QString &path, bool *ok = nullptr) {
     QFile f(path);
     const bool opened = f.open(QIODevice::ReadOnly);
     if (ok)
@@ -110,7 +110,8 @@ std::string TestName(const QString &text) {
 // The files a case's <case>.plugin names, as absolute paths.
 QStringList OpenFilesOfCase(const QString &readerDir, const QString &caseName) {
     QStringList files;
-    const QString list = ReadUtf8(readerDir + QLatin1Char('/') + caseName + OpenFilesSuffix);
+    const QString list =
+        ReaderfixturesReadUtf8(readerDir + QLatin1Char('/') + caseName + OpenFilesSuffix);
     for (const QString &line : list.split(QLatin1Char('\n'))) {
         const QString name = line.trimmed();
         if (!name.isEmpty())
@@ -136,7 +137,7 @@ std::vector<FixtureCase> FindCases() {
         for (const QFileInfo &reader : Entries(group.filePath(), QDir::Dirs)) {
             const QString folder = group.fileName() + QLatin1Char('/') + reader.fileName();
             const QString readerName =
-                ReadUtf8(reader.filePath() + QLatin1Char('/') + ReaderFile).trimmed();
+                ReaderfixturesReadUtf8(reader.filePath() + QLatin1Char('/') + ReaderFile).trimmed();
             const QSet<QString> answers = OpenFileAnswers(reader.filePath());
             for (const QFileInfo &entry : Entries(reader.filePath(), QDir::Files | QDir::Dirs)) {
                 if (entry.fileName() == ReaderFile || entry.fileName().endsWith(ExpectedSuffix) ||
@@ -202,7 +203,8 @@ public:
     explicit CaseToday(const QString &fileName) {
         if (fileName.isEmpty())
             return;
-        FDate = QDate::fromString(ReadUtf8(fileName).trimmed(), QStringLiteral("yyyyMMdd"));
+        FDate = QDate::fromString(ReaderfixturesReadUtf8(fileName).trimmed(),
+                                  QStringLiteral("yyyyMMdd"));
         Korimo::Core::SetTodayForTests(FDate);
     }
     ~CaseToday() { Korimo::Core::SetTodayForTests(QDate()); }
@@ -243,7 +245,7 @@ TEST_P(ReaderFixtures, LoadGivesTheExpectedText) {
         return;
     }
     bool found = false;
-    const QString expected = ReadUtf8(c.expected, &found);
+    const QString expected = ReaderfixturesReadUtf8(c.expected, &found);
     ASSERT_TRUE(found) << "missing " << c.expected.toStdString()
                        << "; TARVEXA_WRITE_EXPECTED=1 writes it from the actual output";
     EXPECT_TRUE(expected == actual) << c.expected.toStdString() << " differs:\n"

@@ -44,7 +44,7 @@ std::vector<TCall> Calls() {
     };
 }
 
-QStringList Column(const TAdvStringGrid &g, int col) {
+QStringList Client175pagesColumn(const TAdvStringGrid &g, int col) {
     QStringList out;
     for (int r = g.FixedRows(); r < g.RowCount(); ++r)
         out << g.Cells(col, r);
@@ -120,7 +120,7 @@ TEST_P(TClient175PagesTest, CounterpartsCountByLetterAndSortByTalkTime) {
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("Иванов\r\nв период с 01.05.2026 по 09.05.2026"));
     EXPECT_EQ(g.CellSpan(0, 1), QPoint(19, 1));
     // Largest talk time first; the internet record and the fee add a row of nothing.
-    EXPECT_EQ(Column(g, 2), (QStringList{Partner, "9164444444", ""}));
+    EXPECT_EQ(Client175pagesColumn(g, 2), (QStringList{Partner, "9164444444", ""}));
     const QStringList partner = {"Партнеры", "Партнер", Partner, "3", "2",        "1",       "1",
                                  "0:01:30",  "69.2308", "2",     "2", "100.0000", "0:01:30", "1",
                                  "",         "",        "",      "",  "1",        "1",       ""};
@@ -136,9 +136,9 @@ TEST_P(TClient175PagesTest, CounterpartsCountByLetterAndSortByTalkTime) {
 
     // The column titles sort: talk time ascending, then descending again; blanks stay last.
     Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам()->ClickCell(7, 2);
-    EXPECT_EQ(Column(g, 2), (QStringList{"9164444444", Partner, ""}));
+    EXPECT_EQ(Client175pagesColumn(g, 2), (QStringList{"9164444444", Partner, ""}));
     Q_EMIT w.Customer_175()->ASG_Customer_175_1_По_Абонентам()->ClickCell(7, 2);
-    EXPECT_EQ(Column(g, 2), (QStringList{Partner, "9164444444", ""}));
+    EXPECT_EQ(Client175pagesColumn(g, 2), (QStringList{Partner, "9164444444", ""}));
 }
 
 TEST_P(TClient175PagesTest, SevenDayBlocksWithRomanNumbersAndTheTotalInItsColour) {

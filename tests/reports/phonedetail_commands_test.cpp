@@ -51,7 +51,7 @@ std::vector<TCall> DrillCalls() {
     };
 }
 
-int RowOf(const Platform::TAdvStringGrid &g, int col, const QString &text) {
+int PhonedetailCommandsRowOf(const Platform::TAdvStringGrid &g, int col, const QString &text) {
     for (int r = 0; r < g.RowCount(); ++r)
         if (g.Cells(col, r) == text)
             return r;
@@ -111,7 +111,7 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     ASSERT_TRUE(sub.Panel->isHidden());
 
     // The partner's row: its two calls in the order of the detail, the full-list layout.
-    const int partner = RowOf(abon, 1, QString::fromUtf8(Partner));
+    const int partner = PhonedetailCommandsRowOf(abon, 1, QString::fromUtf8(Partner));
     ASSERT_GT(partner, 0);
     Check(w, abon, partner, true);
     EXPECT_FALSE(sub.Panel->isHidden());
@@ -122,7 +122,7 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     EXPECT_EQ(sub.Grid->Cells(3, 2), QString::fromUtf8(PhoneB));
     EXPECT_EQ(sub.Grid->Cells(1, sub.Grid->RowCount() - 1), QStringLiteral("ИТОГО: "));
     // Two checked rows list both keys together; the group grid keeps its rows.
-    Check(w, abon, RowOf(abon, 1, QString::fromUtf8(NumTwo)), true);
+    Check(w, abon, PhonedetailCommandsRowOf(abon, 1, QString::fromUtf8(NumTwo)), true);
     EXPECT_EQ(Counterparts(*sub.Grid), (QStringList{Partner, NumTwo, Partner, NumTwo}));
     EXPECT_EQ(abon.RowCount(), 6);
 
@@ -135,14 +135,14 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
     EXPECT_TRUE(sub.Panel->isHidden());
     EXPECT_EQ(sub.Grid->RowCount(), 1);
     w.SetHideZero(true);
-    ASSERT_TRUE(abon.IsHiddenRow(RowOf(abon, 1, QString::fromUtf8(NumZero))));
+    ASSERT_TRUE(abon.IsHiddenRow(PhonedetailCommandsRowOf(abon, 1, QString::fromUtf8(NumZero))));
     Check(w, abon, partner, true);
     EXPECT_EQ(Counterparts(*sub.Grid), (QStringList{Partner, Partner}));
 
     // The weekday key is the day the row stands for, not the number column 0 shows.
     Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
-    const int tuesday = RowOf(wd, 1, QStringLiteral("Вторник"));
-    ASSERT_TRUE(wd.IsHiddenRow(RowOf(wd, 1, QStringLiteral("Понедельник"))));
+    const int tuesday = PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Вторник"));
+    ASSERT_TRUE(wd.IsHiddenRow(PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Понедельник"))));
     EXPECT_EQ(wd.Cells(0, tuesday), QStringLiteral("1"));
     Check(w, wd, tuesday, true);
     EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("2")});
@@ -152,16 +152,16 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
 
     // A service key differing only in letter case still selects the call; days as yyyymmdd.
     Platform::TAdvStringGrid &svc = *w.GroupPages().ASG_ByService();
-    Check(w, svc, RowOf(svc, 1, QStringLiteral("Исходящий")), true);
+    Check(w, svc, PhonedetailCommandsRowOf(svc, 1, QStringLiteral("Исходящий")), true);
     EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(7).Grid),
               (QStringList{Partner, NumTwo, Partner, NumTwo}));
     Platform::TAdvStringGrid &days = *w.GroupPages().ASG_ByDays();
-    Check(w, days, RowOf(days, 1, QStringLiteral("09.05.2026")), true);
+    Check(w, days, PhonedetailCommandsRowOf(days, 1, QStringLiteral("09.05.2026")), true);
     EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("20260509")});
     EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(8).Grid), QStringList{Partner});
     // Operator and zone keys pass through the same texts as the groups.
     Platform::TAdvStringGrid &zone = *w.GroupPages().ASG_ByZonePC();
-    Check(w, zone, RowOf(zone, 1, QStringLiteral("Зона 2")), true);
+    Check(w, zone, PhonedetailCommandsRowOf(zone, 1, QStringLiteral("Зона 2")), true);
     EXPECT_EQ(Counterparts(*w.GroupPages().SubDetail(5).Grid), (QStringList{Partner, NumTwo}));
     Platform::TAdvStringGrid &oper = *w.GroupPages().ASG_ByOperator();
     Check(w, oper, oper.FixedRows(), true);
@@ -172,7 +172,7 @@ TEST_P(TPhoneDetailCommandsTest, ACheckedRowListsExactlyItsCallsAlsoWithHiddenRo
 TEST_P(TPhoneDetailCommandsTest, OnePhoneDrillDownSplitsOnlyItsCalls) {
     TfrmPhoneDetail &w = OpenOne(DrillCalls(), PhoneA);
     Platform::TAdvStringGrid &h = *w.GroupPages().ASG_ByHours();
-    Check(w, h, RowOf(h, 1, QStringLiteral("14:00 - 14:59")), true);
+    Check(w, h, PhonedetailCommandsRowOf(h, 1, QStringLiteral("14:00 - 14:59")), true);
     const auto &sub = w.GroupPages().SubDetail(11);
     EXPECT_EQ(w.Report().NeedRecords(), QStringList{QStringLiteral("14")});
     EXPECT_EQ(Counterparts(*sub.Grid, 4), QStringList{NumTwo});
@@ -417,7 +417,7 @@ TEST_P(TPhoneDetailCommandsTest, MenusSortAndShortDurations) {
 
     // A duration beginning with "0" is shown without its hours; the cell keeps it.
     Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
-    const int tuesday = RowOf(wd, 1, QStringLiteral("Вторник"));
+    const int tuesday = PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Вторник"));
     EXPECT_EQ(wd.Cells(3, tuesday), QStringLiteral("0:02:00"));
     EXPECT_EQ(wd.DisplayText(3, tuesday), QStringLiteral("02:00"));
     QString exported;
@@ -598,11 +598,11 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
     Platform::TAdvStringGrid &full = *w.FullList().ASG_FULL_ALL();
     Platform::TAdvStringGrid &abon = *w.GroupPages().ASG_ByAbonents();
     // A drill-down over the number, open while the directory changes.
-    Check(w, abon, RowOf(abon, 1, QString::fromUtf8(NumTwo)), true);
+    Check(w, abon, PhonedetailCommandsRowOf(abon, 1, QString::fromUtf8(NumTwo)), true);
     Platform::TAdvStringGrid &drill = *w.GroupPages().SubDetail(0).Grid;
     ASSERT_EQ(Counterparts(drill), (QStringList{NumTwo, NumTwo}));
 
-    const int row = RowOf(full, 6, QString::fromUtf8(NumTwo));
+    const int row = PhonedetailCommandsRowOf(full, 6, QString::fromUtf8(NumTwo));
     Q_EMIT full.RightClickCell(6, row);
     w.GridMenu().PPM_FULL()->hide();
     TAnswerDialog answer(AddAsPartner(QStringLiteral("Новый партнер")));
@@ -621,14 +621,16 @@ TEST_P(TPhoneDetailCommandsTest, ADirectoryChangeReachesEveryRowOfTheNumberInEve
         }
     }
     EXPECT_EQ(seen, 4);
-    const int a = RowOf(abon, 1, QString::fromUtf8(NumTwo));
+    const int a = PhonedetailCommandsRowOf(abon, 1, QString::fromUtf8(NumTwo));
     EXPECT_EQ(abon.Cells(2, a), QStringLiteral("Новый партнер"));
     EXPECT_EQ(abon.Cells(3, a), QStringLiteral("Партнеры"));
     EXPECT_EQ(abon.RowColor(a), partner);
     Platform::TAdvStringGrid &dir = *w.GroupPages().ASG_ByAbonentsAndDirect();
-    EXPECT_EQ(dir.Cells(3, RowOf(dir, 1, QString::fromUtf8(NumTwo))), QStringLiteral("Партнеры"));
+    EXPECT_EQ(dir.Cells(3, PhonedetailCommandsRowOf(dir, 1, QString::fromUtf8(NumTwo))),
+              QStringLiteral("Партнеры"));
     // Other numbers keep theirs; a later drill-down reads the new directory too.
-    EXPECT_EQ(full.Cells(8, RowOf(full, 6, QString::fromUtf8(NumZero))), QString());
+    EXPECT_EQ(full.Cells(8, PhonedetailCommandsRowOf(full, 6, QString::fromUtf8(NumZero))),
+              QString());
     w.lbDetails()->setCurrentRow(4);
     w.GroupPages().nUnCheckAllClick();
     Check(w, abon, a, true);
@@ -687,10 +689,12 @@ TEST_P(TPhoneDetailCommandsTest, PagesSetTheToolsAndGridsKeepTheirColoursAndWidt
     Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     QColor bg, font;
     bool bold = false;
-    wd.OnGetCellColor(1, RowOf(wd, 1, QStringLiteral("Суббота")), bg, font, bold);
+    wd.OnGetCellColor(1, PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Суббота")), bg, font,
+                      bold);
     EXPECT_EQ(font, QColor(Qt::red));
     font = QColor();
-    wd.OnGetCellColor(1, RowOf(wd, 1, QStringLiteral("Пятница")), bg, font, bold);
+    wd.OnGetCellColor(1, PhonedetailCommandsRowOf(wd, 1, QStringLiteral("Пятница")), bg, font,
+                      bold);
     EXPECT_FALSE(font.isValid());
     Platform::TAdvStringGrid &dir = *w.GroupPages().ASG_ByDaysAndDirect();
     bg = QColor();

@@ -62,7 +62,7 @@ std::vector<TCall> KbCalls() {
 }
 
 // The row of a grid whose column 1 reads text, -1 for none.
-int RowOf(const TAdvStringGrid &g, const QString &text) {
+int FiguresRowOf(const TAdvStringGrid &g, const QString &text) {
     for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
         if (g.Cells(1, r) == text)
             return r;
@@ -97,7 +97,7 @@ TEST_P(TPhoneDetailFiguresTest, KilobytesOfEveryTableFromTheirByteSums) {
                         .endsWith(QStringLiteral(" / ") + nearest + QStringLiteral(" Кб")))
             << full.Cells(12, full.RowCount() - 1).toStdString();
         const TAdvStringGrid &zones = *w.GroupPages().ASG_ByZonePC();
-        const int zone = RowOf(zones, QStringLiteral("Зона 2"));
+        const int zone = FiguresRowOf(zones, QStringLiteral("Зона 2"));
         ASSERT_GT(zone, 0);
         EXPECT_EQ(zones.Cells(4, zone), nearest);
         EXPECT_EQ(zones.Cells(4, zones.RowCount() - 1), nearest);
@@ -142,13 +142,13 @@ TEST_P(TPhoneDetailFiguresTest, SessionsOfTwoGigabytesAndMoreAreListedGroupedAnd
     EXPECT_EQ(w.Report().Build().Totals().InternetBytes, bytes);
 
     const TAdvStringGrid &zones = *w.GroupPages().ASG_ByZonePC();
-    const int zone = RowOf(zones, QStringLiteral("Зона 2"));
+    const int zone = FiguresRowOf(zones, QStringLiteral("Зона 2"));
     ASSERT_GT(zone, 0);
     EXPECT_EQ(zones.Cells(2, zone), QStringLiteral("3"));
     EXPECT_EQ(zones.Cells(4, zone), QStringLiteral("11174268"));
     EXPECT_EQ(zones.Cells(4, zones.RowCount() - 1), QStringLiteral("11174268"));
     const TAdvStringGrid &days = *w.GroupPages().ASG_ByDaysAndDirect();
-    const int day = RowOf(days, QStringLiteral("10.05.2026"));
+    const int day = FiguresRowOf(days, QStringLiteral("10.05.2026"));
     ASSERT_GT(day, 0);
     // Kilobytes out, in and in all.
     EXPECT_EQ(days.Cells(10, day), QStringLiteral("9077116"));

@@ -28,7 +28,7 @@ QStringList Row(const Platform::TAdvStringGrid &g, int row, int from, int count)
 }
 
 // Column 0 of the shown data rows of a list.
-QStringList ShownNumbers(const Platform::TAdvStringGrid &g) {
+QStringList PhonedetailPagesShownNumbers(const Platform::TAdvStringGrid &g) {
     QStringList out;
     for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
         if (!g.IsHiddenRow(r))
@@ -153,9 +153,9 @@ TEST_P(TPhoneDetailPagesTest, HiddenZeroCostsNumberTheShownListAnew) {
                                      nullptr);
         const Platform::TAdvStringGrid &g = w.FullList().Grid();
         w.SetHideZero(true);
-        EXPECT_EQ(ShownNumbers(g), c.Hidden);
+        EXPECT_EQ(PhonedetailPagesShownNumbers(g), c.Hidden);
         w.SetHideZero(false);
-        EXPECT_EQ(ShownNumbers(g), c.Shown);
+        EXPECT_EQ(PhonedetailPagesShownNumbers(g), c.Shown);
     }
 }
 

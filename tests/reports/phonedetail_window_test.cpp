@@ -64,7 +64,7 @@ private:
     std::function<void()> FAct;
 };
 
-QStringList Row(const Platform::TAdvStringGrid &g, int row) {
+QStringList WindowRow(const Platform::TAdvStringGrid &g, int row) {
     QStringList out;
     for (int c = 0; c < g.ColCount(); ++c)
         out << g.Cells(c, row);
@@ -104,9 +104,9 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     const Platform::TAdvStringGrid &g = *w.FullList().ASG_FULL_ALL();
     ASSERT_EQ(g.RowCount(), 11);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("Дата/время"));
-    EXPECT_EQ(Row(g, 2).mid(0, 9), (QStringList{"1", "04.05.2026 10:10:00", "пн", PhoneB, "",
-                                                "исх.", "84951234567", "", ""}));
-    const QStringList a = Row(g, 3);
+    EXPECT_EQ(WindowRow(g, 2).mid(0, 9), (QStringList{"1", "04.05.2026 10:10:00", "пн", PhoneB, "",
+                                                      "исх.", "84951234567", "", ""}));
+    const QStringList a = WindowRow(g, 3);
     EXPECT_EQ(a.mid(0, 9), (QStringList{"2", "04.05.2026 10:15:00", "пн", PhoneA, "Иванов", "исх.",
                                         Partner, "Партнер", "Партнеры"}));
     EXPECT_EQ(a.mid(11, 6),
@@ -121,7 +121,7 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     EXPECT_EQ(g.Cells(15, 2), QString());
     EXPECT_EQ(g.Cells(15, 5), QStringLiteral("0:01:00"));
 
-    const QStringList t = Row(g, 10);
+    const QStringList t = WindowRow(g, 10);
     EXPECT_EQ(t[1], QStringLiteral("ИТОГО: "));
     EXPECT_EQ(t[5], QStringLiteral("5/3"));
     EXPECT_EQ(t[14], QStringLiteral("0:03:49 / 2 Кб"));
@@ -182,10 +182,10 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
     // Seven weekdays and 24 hours, whatever was called.
     const Platform::TAdvStringGrid &wd = *w.GroupPages().ASG_ByWeekDays();
     ASSERT_EQ(wd.RowCount(), 10);
-    EXPECT_EQ(Row(wd, 2).mid(1, 2), (QStringList{"Понедельник", "3"}));
-    EXPECT_EQ(Row(wd, 6).mid(1, 2), (QStringList{"Пятница", ""}));
-    EXPECT_EQ(Row(wd, 8).mid(1, 2), (QStringList{"Воскресенье", "1"}));
-    EXPECT_EQ(Row(wd, 9).mid(1, 2), (QStringList{"ИТОГО: ", "8"}));
+    EXPECT_EQ(WindowRow(wd, 2).mid(1, 2), (QStringList{"Понедельник", "3"}));
+    EXPECT_EQ(WindowRow(wd, 6).mid(1, 2), (QStringList{"Пятница", ""}));
+    EXPECT_EQ(WindowRow(wd, 8).mid(1, 2), (QStringList{"Воскресенье", "1"}));
+    EXPECT_EQ(WindowRow(wd, 9).mid(1, 2), (QStringList{"ИТОГО: ", "8"}));
     const Platform::TAdvStringGrid &h = *w.GroupPages().ASG_ByHours();
     ASSERT_EQ(h.RowCount(), 27);
     EXPECT_EQ(h.Cells(1, 2), QStringLiteral("00:00 - 00:59"));
@@ -194,7 +194,7 @@ TEST_P(TPhoneDetailTest, TotalListsEveryCallWithItsTotalsAndTheGroups) {
 
     // The days grid: the date, the weekday in red on a weekend.
     const Platform::TAdvStringGrid &d = *w.GroupPages().ASG_ByDays();
-    EXPECT_EQ(Row(d, 2).mid(1, 3), (QStringList{"04.05.2026", "пн", "3"}));
+    EXPECT_EQ(WindowRow(d, 2).mid(1, 3), (QStringList{"04.05.2026", "пн", "3"}));
     const int sat = 2 + w.Report().Groups().Table(PD::gkDays).IndexOf(QStringLiteral("20260509"));
     EXPECT_EQ(d.Cells(2, sat), QStringLiteral("сб"));
     EXPECT_EQ(d.FontColor(1, sat), QColor(Qt::red));
@@ -290,7 +290,7 @@ TEST_P(TPhoneDetailTest, OnePhoneSplitsEveryRecordAndListsChargesWhenAsked) {
     EXPECT_EQ(b.Totals().PayWorker, worker);
     EXPECT_EQ(b.Totals().PayEmployer, employer);
     EXPECT_NE(worker, Rtl::Currency()); // the limit of 2 is passed
-    const QStringList t = Row(g, 8);
+    const QStringList t = WindowRow(g, 8);
     EXPECT_EQ(t[1], QStringLiteral("ИТОГО: "));
     EXPECT_EQ(t[3], QStringLiteral("3/3"));
     EXPECT_EQ(t[14], QStringLiteral("127.4400"));

@@ -20,7 +20,7 @@ using TGrid = Platform::TAdvStringGrid;
 
 namespace {
 
-int RowOf(const TGrid &g, const QString &text) {
+int PhonedetailgrouppagesRowOf(const TGrid &g, const QString &text) {
     for (int r = g.FixedRows(); r < g.RowCount(); ++r)
         if (g.Cells(1, r) == text)
             return r;
@@ -91,7 +91,7 @@ TEST_P(TPhoneDetailGroupPagesTest, ACheckedRowListsTheCallsOfItsKeyInItsPagesPan
         EXPECT_EQ(p.SubDetailOf(c.Grid), c.SubDetail);
         EXPECT_TRUE(sub.Panel->isHidden());
         Listed.clear();
-        const int row = RowOf(*c.Grid, c.RowText);
+        const int row = PhonedetailgrouppagesRowOf(*c.Grid, c.RowText);
         ASSERT_GT(row, 0);
         Check(*c.Grid, row, true);
         EXPECT_EQ(Report->NeedRecords(), QStringList{c.Key});
@@ -123,30 +123,31 @@ TEST_P(TPhoneDetailGroupPagesTest, UncheckAllAndThePanelsButtonsServeTheShownPag
     TPhoneDetailGroupPages &p = Open();
     TGrid &abon = *p.ASG_ByAbonents();
     TGrid &hours = *p.ASG_ByHours();
-    Check(abon, RowOf(abon, Partner), true);
-    Check(hours, RowOf(hours, QStringLiteral("10:00 - 10:59")), true);
+    Check(abon, PhonedetailgrouppagesRowOf(abon, Partner), true);
+    Check(hours, PhonedetailgrouppagesRowOf(hours, QStringLiteral("10:00 - 10:59")), true);
 
     Tabs.setCurrentWidget(p.tsByHours());
     p.nUnCheckAll()->trigger();
     EXPECT_TRUE(p.SubDetail(11).Panel->isHidden());
-    EXPECT_FALSE(hours.GetCheckBoxState(0, RowOf(hours, QStringLiteral("10:00 - 10:59"))));
+    EXPECT_FALSE(hours.GetCheckBoxState(
+        0, PhonedetailgrouppagesRowOf(hours, QStringLiteral("10:00 - 10:59"))));
     EXPECT_FALSE(p.SubDetail(0).Panel->isHidden());
-    EXPECT_TRUE(abon.GetCheckBoxState(0, RowOf(abon, Partner)));
+    EXPECT_TRUE(abon.GetCheckBoxState(0, PhonedetailgrouppagesRowOf(abon, Partner)));
 
     p.SubDetail(0).Export->click();
     EXPECT_EQ(Exported, p.SubDetail(0).Grid);
     Tabs.setCurrentWidget(p.tsByAbonents());
     p.SubDetail(0).Close->click();
     EXPECT_TRUE(p.SubDetail(0).Panel->isHidden());
-    EXPECT_FALSE(abon.GetCheckBoxState(0, RowOf(abon, Partner)));
+    EXPECT_FALSE(abon.GetCheckBoxState(0, PhonedetailgrouppagesRowOf(abon, Partner)));
 }
 
 // Zero-cost rows hide and the shown rows are numbered anew; the total row stays.
 TEST_P(TPhoneDetailGroupPagesTest, HideZeroHidesZeroCostRowsOfEveryGrid) {
     TPhoneDetailGroupPages &p = Open();
     TGrid &wd = *p.ASG_ByWeekDays();
-    const int friday = RowOf(wd, QStringLiteral("Пятница"));
-    const int saturday = RowOf(wd, QStringLiteral("Суббота"));
+    const int friday = PhonedetailgrouppagesRowOf(wd, QStringLiteral("Пятница"));
+    const int saturday = PhonedetailgrouppagesRowOf(wd, QStringLiteral("Суббота"));
     p.SetHideZero(true);
     EXPECT_TRUE(wd.IsHiddenRow(friday));
     EXPECT_FALSE(wd.IsHiddenRow(saturday));

@@ -25,8 +25,8 @@ using Rtl::Currency;
 
 namespace {
 
-PD::TGroupRow Row(const char *key, qint64 callsIn, qint64 callsOut, qint64 secondsOut, qint64 round,
-                  const char *cost, char letter = '-', const char *alias = "") {
+PD::TGroupRow GroupsRow(const char *key, qint64 callsIn, qint64 callsOut, qint64 secondsOut,
+                        qint64 round, const char *cost, char letter = '-', const char *alias = "") {
     PD::TGroupRow r;
     r.Key = QString::fromUtf8(key);
     r.Calls[0] = callsIn;
@@ -46,22 +46,23 @@ PD::TGroupRow Row(const char *key, qint64 callsIn, qint64 callsOut, qint64 secon
 // Four counterparts (one of them with equal sums to another), five days, the weekdays and
 // hours as seeded, and the total.
 void FillTables(PD::TPhoneDetailGroups &g) {
-    g.SetRows(PD::gkAbon, {Row("4951234567", 2, 0, 0, 0, "0"),
-                           Row("9161111111", 1, 3, 200, 240, "32500", 'S', "Иванов"),
-                           Row("9163333333", 0, 2, 71, 121, "12500", 'P', "Партнер"),
-                           Row("9165555555", 1, 3, 200, 240, "32500")});
+    g.SetRows(PD::gkAbon, {GroupsRow("4951234567", 2, 0, 0, 0, "0"),
+                           GroupsRow("9161111111", 1, 3, 200, 240, "32500", 'S', "Иванов"),
+                           GroupsRow("9163333333", 0, 2, 71, 121, "12500", 'P', "Партнер"),
+                           GroupsRow("9165555555", 1, 3, 200, 240, "32500")});
     g.SetRows(PD::gkDays,
-              {Row("20260504", 1, 2, 61, 61, "25000"), Row("20260505", 0, 1, 10, 60, "1000"),
-               Row("20260509", 2, 0, 0, 0, "0"), Row("20260510", 1, 1, 5, 60, "0"),
-               Row("20260512", 0, 4, 400, 420, "99999")});
-    g.SetRows(PD::gkService,
-              {Row("Исходящий", 0, 8, 471, 601, "77500"), Row("Входящий", 4, 0, 0, 0, "0")});
+              {GroupsRow("20260504", 1, 2, 61, 61, "25000"),
+               GroupsRow("20260505", 0, 1, 10, 60, "1000"), GroupsRow("20260509", 2, 0, 0, 0, "0"),
+               GroupsRow("20260510", 1, 1, 5, 60, "0"),
+               GroupsRow("20260512", 0, 4, 400, 420, "99999")});
+    g.SetRows(PD::gkService, {GroupsRow("Исходящий", 0, 8, 471, 601, "77500"),
+                              GroupsRow("Входящий", 4, 0, 0, 0, "0")});
     // One operator with its icon.
-    PD::TGroupRow icon = Row("Оператор А", 0, 8, 471, 601, "77500");
+    PD::TGroupRow icon = GroupsRow("Оператор А", 0, 8, 471, 601, "77500");
     icon.HasIcon = true;
     icon.Icon = QStringLiteral("small_key");
-    g.SetRows(PD::gkOperator, {icon, Row("Оператор Б", 4, 0, 0, 0, "0")});
-    g.SetRows(PD::gkSumm, {Row("summ", 4, 8, 471, 601, "77500")});
+    g.SetRows(PD::gkOperator, {icon, GroupsRow("Оператор Б", 4, 0, 0, 0, "0")});
+    g.SetRows(PD::gkSumm, {GroupsRow("summ", 4, 8, 471, 601, "77500")});
 }
 
 using TFiller = std::function<void(const PD::TPhoneDetailGroups &, TAdvStringGrid &)>;

@@ -48,7 +48,7 @@ QStringList CheckedPhones(const Korimo::Forms::SvodReport::TSvodTablePages &t,
     return l;
 }
 
-int RowOf(const TAdvStringGrid &g, const QString &phone) {
+int SvodcheckedRowOf(const TAdvStringGrid &g, const QString &phone) {
     for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
         if (g.Cells(1, r) == phone)
             return r;
@@ -85,21 +85,21 @@ protected:
 TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDetail) {
     using R = SvodReportKit::TRow;
     env.MakeDetail(
-        {R{SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
+        {R{SvodReportKit::SvodPhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий", "CALL",
            "LOCAL", 1},
-         R{SvodReportKit::PhoneA, "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL",
+         R{SvodReportKit::SvodPhoneA, "20260504110000", "9031234567", 60, "O", "Исходящий", "CALL",
            "LOCAL", 2},
-         R{SvodReportKit::PhoneB, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL",
+         R{SvodReportKit::SvodPhoneB, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL",
            "LOCAL", 3},
          R{"9160000009", "20260504130000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 4}},
         QStringLiteral("Д1"));
     env.MakeDetail(
-        {R{SvodReportKit::PhoneB, "20260505100000", "9031234567", 60, "O", "Исходящий", "CALL",
+        {R{SvodReportKit::SvodPhoneB, "20260505100000", "9031234567", 60, "O", "Исходящий", "CALL",
            "LOCAL", 5},
-         R{SvodReportKit::PhoneA, "20260505110000", "9031234567", 60, "O", "Исходящий", "CALL",
+         R{SvodReportKit::SvodPhoneA, "20260505110000", "9031234567", 60, "O", "Исходящий", "CALL",
            "LOCAL", 6},
          R{"9160000009", "20260505120000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 7},
-         R{SvodReportKit::PhoneB, "20260505130000", "9031234567", 60, "O", "Исходящий", "CALL",
+         R{SvodReportKit::SvodPhoneB, "20260505130000", "9031234567", 60, "O", "Исходящий", "CALL",
            "LOCAL", 8}},
         QStringLiteral("Д2"));
     env.Base->SetConnectionString({QStringLiteral("Д1"), QStringLiteral("Д2")});
@@ -112,7 +112,7 @@ TEST_F(CheckedPhonesTest, DeleteRemovesExactlyTheCheckedPhonesFromEveryChosenDet
     c->nCheckAllClick();
     EXPECT_EQ(CheckedPhones(w->Tables()), (QStringList{A, B, X}));
     EXPECT_FALSE(g.GetCheckBoxState(0, 2)); // the caption row's box
-    g.SetCheckBoxState(0, RowOf(g, B), false);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, B), false);
     // A caption row checked by hand is no phone either.
     g.SetCheckBoxState(0, 2, true);
     dialogs.AnswerMessage(MsgResult::Yes);
@@ -146,8 +146,8 @@ TEST_F(CheckedPhonesTest, DeleteAsksTwiceAndKeepsHiddenRows) {
     Build();
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     const QStringList before = Rows(QStringLiteral("Тест"));
-    g.SetCheckBoxState(0, RowOf(g, A), true);
-    g.SetCheckBoxState(0, RowOf(g, X), true);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, A), true);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, X), true);
     // No on the second question: nothing changes.
     dialogs.AnswerMessage(MsgResult::Yes);
     dialogs.AnswerMessage(MsgResult::No);
@@ -155,18 +155,18 @@ TEST_F(CheckedPhonesTest, DeleteAsksTwiceAndKeepsHiddenRows) {
     EXPECT_EQ(Rows(QStringLiteral("Тест")), before);
     EXPECT_EQ(ShownPhones(g).size(), 4);
 
-    g.HideRow(RowOf(g, X));
+    g.HideRow(SvodcheckedRowOf(g, X));
     dialogs.Clear();
     dialogs.AnswerMessage(MsgResult::Yes);
     dialogs.AnswerMessage(MsgResult::Yes);
     c->nDelCheckedPhonesClick();
     EXPECT_TRUE(dialogs.Log()[0].text.endsWith(QStringLiteral("(1)?")));
     for (const QString &row : Rows(QStringLiteral("Тест")))
-        EXPECT_FALSE(row.startsWith(QLatin1String(SvodReportKit::PhoneA))) << row.toStdString();
+        EXPECT_FALSE(row.startsWith(QLatin1String(SvodReportKit::SvodPhoneA))) << row.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("Тест")).size(), before.size() - 5);
-    EXPECT_EQ(RowOf(g, A), -1);
-    EXPECT_NE(RowOf(g, X), -1); // hidden, stepped over
-    EXPECT_TRUE(g.GetCheckBoxState(0, RowOf(g, X)));
+    EXPECT_EQ(SvodcheckedRowOf(g, A), -1);
+    EXPECT_NE(SvodcheckedRowOf(g, X), -1); // hidden, stepped over
+    EXPECT_TRUE(g.GetCheckBoxState(0, SvodcheckedRowOf(g, X)));
 }
 
 TEST_F(CheckedPhonesTest, CheckedPhonesGoIntoTheEmployeesOnceAndRepeatsAreCounted) {
@@ -222,7 +222,7 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     g.SetFilterActive(true);
     c->nCheckAllClick();
     EXPECT_EQ(CheckedPhones(w->Tables()), (QStringList{A, B}));
-    EXPECT_FALSE(g.GetCheckBoxState(0, RowOf(g, X)));
+    EXPECT_FALSE(g.GetCheckBoxState(0, SvodcheckedRowOf(g, X)));
     g.SetFilterActive(false);
 
     // Over the limit: exactly the rows with an employee share, hidden ones included.
@@ -238,8 +238,8 @@ TEST_F(CheckedPhonesTest, CheckRulesFollowTheActiveGrid) {
     // With costs on the full report: columns 50 or 51.
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
     TAdvStringGrid &full = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
-    full.SetCells(50, RowOf(full, X), QString());
-    full.SetCells(51, RowOf(full, X), QString());
+    full.SetCells(50, SvodcheckedRowOf(full, X), QString());
+    full.SetCells(51, SvodcheckedRowOf(full, X), QString());
     c->nCheckOnlyPayedClick();
     EXPECT_EQ(CheckedPhones(w->Tables(), TSvodGridKind::Polniy), (QStringList{QString(), A, B}));
     EXPECT_TRUE(SvodChild<QPushButton>(*w, "bnExportCheckedDetails")->isEnabled());
@@ -276,16 +276,16 @@ TEST_F(CheckedPhonesTest, BatchExportGetsTheShownCheckedPhonesWithTheirSummaries
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет выбранных телефонов")});
 
-    g.SetCheckBoxState(0, RowOf(g, A), true);
-    g.SetCheckBoxState(0, RowOf(g, X), true);
-    g.SetCheckBoxState(0, RowOf(g, B), true);
-    g.HideRow(RowOf(g, B));
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, A), true);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, X), true);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, B), true);
+    g.HideRow(SvodcheckedRowOf(g, B));
     c->bnExportCheckedDetailsClick();
     ASSERT_EQ(calls, 1);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[0].Entry, A + QStringLiteral("=Иванов И.И."));
     ASSERT_NE(handed[0].Svod, nullptr);
-    EXPECT_EQ(handed[0].Svod->SvodID(), QString::fromLatin1(SvodReportKit::PhoneA));
+    EXPECT_EQ(handed[0].Svod->SvodID(), QString::fromLatin1(SvodReportKit::SvodPhoneA));
     EXPECT_EQ(handed[1].Entry, X + QStringLiteral("="));
 
     exportTo = [](TSvodPageHost &, const TCheckedPhoneList &, const QString &, const QString &,
@@ -306,8 +306,8 @@ TEST_F(CheckedPhonesTest, TheInstalledBatchExportOpensWithTheCheckedPhones) {
     Build();
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Limits);
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Limits));
-    g.SetCheckBoxState(0, RowOf(g, A), true);
-    g.SetCheckBoxState(0, RowOf(g, B), true);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, A), true);
+    g.SetCheckBoxState(0, SvodcheckedRowOf(g, B), true);
     c->bnExportCheckedDetailsClick();
     TfrmExportCheckedPhones *batch = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -325,7 +325,7 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     h.Checked.ShowSotrudCard = [&](const QString &p) { shown = p; };
     Build(std::move(h));
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
-    g.SetCurrentCell(1, RowOf(g, X));
+    g.SetCurrentCell(1, SvodcheckedRowOf(g, X));
     using Korimo::Forms::Editors::EditBox::TfrmEditBox;
     TestKit::FormAnswerer forms;
     forms.On<TfrmEditBox>([](QDialog &d) {
@@ -337,10 +337,10 @@ TEST_F(CheckedPhonesTest, OnePhoneIsAddedToTheEmployeesOrShowsItsCard) {
     ASSERT_NE(item, nullptr);
     item->setData(1);
     item->trigger();
-    EXPECT_EQ(g.Cells(2, RowOf(g, X)), QStringLiteral("Новиков Н.Н."));
+    EXPECT_EQ(g.Cells(2, SvodcheckedRowOf(g, X)), QStringLiteral("Новиков Н.Н."));
     EXPECT_TRUE(Directory().contains(QStringLiteral("9160000009|9160000009|S|Новиков Н.Н.")));
 
-    g.SetCurrentCell(1, RowOf(g, A));
+    g.SetCurrentCell(1, SvodcheckedRowOf(g, A));
     item->setData(2);
     item->trigger();
     EXPECT_EQ(shown, A);

@@ -42,7 +42,7 @@ QString Cell(const char *money) {
     return GridCells::FloatToCell(Money(money));
 }
 
-QStringList Column(const TAdvStringGrid &g, int col) {
+QStringList Svodclient213Column(const TAdvStringGrid &g, int col) {
     QStringList l;
     for (int r = 0; r < g.RowCount(); ++r)
         l << g.Cells(col, r);
@@ -123,7 +123,7 @@ public:
         auto *r = env.DM->ADOConnectionReestr;
         r->Execute(QStringLiteral("update reestr_Phones set limit_money_Full=1000 where "
                                   "PhoneNum10=?"),
-                   {QString::fromLatin1(SvodReportKit::PhoneA)});
+                   {QString::fromLatin1(SvodReportKit::SvodPhoneA)});
         r->Execute(
             QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, "
                            "phone_type, limit_type, limit_money_Full) values (?, ?, ?, "
@@ -136,9 +136,9 @@ public:
         FDetail = QStringLiteral("Тест %1").arg(++FDetails);
         env.MakeDetail(
             {
-                {SvodReportKit::PhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий",
+                {SvodReportKit::SvodPhoneA, "20260504100000", "9031234567", 60, "O", "Исходящий",
                  "CALL", "LOCAL", a},
-                {SvodReportKit::PhoneB, "20260504110000", "9031234567", 60, "O", "Исходящий",
+                {SvodReportKit::SvodPhoneB, "20260504110000", "9031234567", 60, "O", "Исходящий",
                  "CALL", "LOCAL", b},
                 {PhoneD, "20260504120000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", d},
             },
@@ -181,8 +181,9 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
         return l;
     }();
     const Rtl::Currency totalA =
-        Svod(SvodReportKit::PhoneA).TotalMoneyCalculated_with_abon_and_other();
-    const Rtl::Currency workerA = Svod(SvodReportKit::PhoneA).na_sotrudnika_with_abon_and_other();
+        Svod(SvodReportKit::SvodPhoneA).TotalMoneyCalculated_with_abon_and_other();
+    const Rtl::Currency workerA =
+        Svod(SvodReportKit::SvodPhoneA).na_sotrudnika_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
     TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
     ASSERT_EQ(dialogs.Log().size(), 1);
@@ -193,12 +194,13 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     EXPECT_EQ(p.Cells(22, 0), QStringLiteral("Dobrasta: Корректировка"));
     EXPECT_EQ(p.CellSpan(22, 0), QPoint(1, 3));
     // 400 over the limits 1000 and 3000; the unlimited phone takes no share.
-    EXPECT_EQ(Column(p, 22).mid(RowA), (QStringList{Cell("100"), "", Cell("300"), Cell("400")}));
-    EXPECT_EQ(Svod(SvodReportKit::PhoneB).other_plata(), Rtl::Currency());
+    EXPECT_EQ(Svodclient213Column(p, 22).mid(RowA),
+              (QStringList{Cell("100"), "", Cell("300"), Cell("400")}));
+    EXPECT_EQ(Svod(SvodReportKit::SvodPhoneB).other_plata(), Rtl::Currency());
     for (int c = 0; c < 22; ++c)
         EXPECT_EQ(p.Cells(c, RowB), bRow[c]) << c;
 
-    TPhoneSvod &a = Svod(SvodReportKit::PhoneA);
+    TPhoneSvod &a = Svod(SvodReportKit::SvodPhoneA);
     EXPECT_EQ(a.other_plata(), Money("100"));
     EXPECT_EQ(a.TotalMoneyCalculated_with_abon_and_other(), totalA + Money("100"));
     EXPECT_EQ(a.na_sotrudnika_with_abon_and_other(), workerA + Money("100"));
@@ -236,7 +238,7 @@ TEST_F(SvodClient213Test, AmountDueCountsWithVat) {
 TEST_F(SvodClient213Test, NegativeEmployeeShareShowsEmptyAndLowersTheOrganisation) {
     Customer(QStringLiteral("К оплате"), QStringLiteral("605")); // 200 less than calculated
     Build();
-    TPhoneSvod &a = Svod(SvodReportKit::PhoneA);
+    TPhoneSvod &a = Svod(SvodReportKit::SvodPhoneA);
     ASSERT_EQ(a.na_sotrudnika_with_abon_and_other(), Rtl::Currency()); // under its limit
     const Rtl::Currency org = a.na_organizaciyu_with_abon_and_other();
     dialogs.AnswerMessage(MsgResult::Yes);
@@ -289,7 +291,8 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
         MakeDetail(300, 500, 5);
         c.Prepare(*this);
         Build();
-        const QStringList before = Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17);
+        const QStringList before =
+            Svodclient213Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17);
         dialogs.Clear();
         dialogs.AnswerMessage(MsgResult::Yes);
         TSvodCostCorrection::ApplyClientCostCorrection(w->Report(), w->Tables(), *w);
@@ -300,12 +303,12 @@ TEST_F(SvodClient213Test, ExpectedFailuresShowTheirBoxAndChangeNothingElse) {
         ASSERT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->ColCount(), 23);
         EXPECT_EQ(SvodGrid(w->Tables(), TSvodGridKind::Prostoy)->Cells(22, 0),
                   QStringLiteral("Dobrasta: Корректировка"));
-        EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 22).mid(RowA),
+        EXPECT_EQ(Svodclient213Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 22).mid(RowA),
                   (QStringList{"", "", "", ""}));
-        EXPECT_EQ(Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17), before);
+        EXPECT_EQ(Svodclient213Column(*SvodGrid(w->Tables(), TSvodGridKind::Prostoy), 17), before);
         env.DM->ADOConnectionReestr->Execute(
             QStringLiteral("update reestr_Phones set limit_money_Full=1000 where PhoneNum10=?"),
-            {QString::fromLatin1(SvodReportKit::PhoneA)});
+            {QString::fromLatin1(SvodReportKit::SvodPhoneA)});
         env.DM->ADOConnectionReestr->Execute(
             QStringLiteral("update reestr_Phones set limit_money_Full=3000 where PhoneNum10=?"),
             {QString::fromLatin1(PhoneD)});

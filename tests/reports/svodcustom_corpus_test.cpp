@@ -10,6 +10,7 @@
 #include "platform/grid/advstringgrid.h"
 #include "reports/svodcustom.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/printers.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -22,9 +23,6 @@ using Korimo::Forms::SvodReport::SvodChild;
 using Korimo::Forms::SvodReport::TSvodCustomReports;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QStringList &l, std::ostream *os) {
     *os << '[' << l.join(QStringLiteral("] [")).toStdString() << ']';
 }

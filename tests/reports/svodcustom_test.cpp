@@ -16,6 +16,7 @@
 #include "storage/customreports.h"
 #include "storage/storagevalues.h"
 #include "testkit/dialoganswerer.h"
+#include "testkit/printers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,10 +38,6 @@ using Korimo::Forms::SvodReport::TfrmSvodReport;
 using Korimo::Forms::SvodReport::TSvodCustomReports;
 using Korimo::Forms::SvodReport::TSvodGridKind;
 using Platform::MsgResult;
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 class SvodCustomTest : public ::testing::Test {
 protected:

@@ -75,7 +75,7 @@ struct TAmount {
     TestKit::FormAnswerer FForms;
 };
 
-int RowOf(const TAdvStringGrid &g, const QString &col1) {
+int SvodexportRowOf(const TAdvStringGrid &g, const QString &col1) {
     for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
         if (g.Cells(1, r) == col1)
             return r;
@@ -152,12 +152,12 @@ TEST_F(SvodExportTest, SummaryWorkbookHasTheTwelveSheetsThenTheInformationSheet)
 
 TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwnNumber) {
     env.MakeDetail(
-        {{PhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL", "LOCAL", 2.50},
-         {PhoneA, "", "", 0, "", "Итого", "TOTAL_PLATA", "", 9},
+        {{SvodPhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL", "LOCAL", 2.50},
+         {SvodPhoneA, "", "", 0, "", "Итого", "TOTAL_PLATA", "", 9},
          {PhoneC, "20260504100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
         QStringLiteral("Январь"));
     env.MakeDetail(
-        {{PhoneB, "20260604100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.00},
+        {{SvodPhoneB, "20260604100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.00},
          {PhoneC, "20260604100000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1}},
         QStringLiteral("Февраль"));
     env.Base->SetConnectionString({QStringLiteral("Январь"), QStringLiteral("Февраль")});
@@ -165,23 +165,23 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     Build(*w);
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
     // The directory writes A with separators; the detail without.
-    int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
+    int row = SvodexportRowOf(g, QStringLiteral("+7 (916) 000-00-01"));
     if (row < 0)
-        row = RowOf(g, QString::fromLatin1(PhoneA));
+        row = SvodexportRowOf(g, QString::fromLatin1(SvodPhoneA));
     ASSERT_GT(row, 0);
     {
         TAmount amount(QStringLiteral("250.5"));
         ASSERT_TRUE(TSvodFees::EnterFee(w->Report(), w->Tables(), *w, TSvodFees::AbonCol, row));
     }
     EXPECT_EQ(g.Cells(TSvodFees::AbonCol, row), QStringLiteral("250.5000"));
-    EXPECT_EQ(Charges(QStringLiteral("Январь"), QString::fromLatin1(PhoneA)),
+    EXPECT_EQ(Charges(QStringLiteral("Январь"), QString::fromLatin1(SvodPhoneA)),
               QStringList{QStringLiteral("ABON_PLATA:250.5")});
     EXPECT_EQ(Charges(QStringLiteral("Январь"), QStringLiteral("+7 (916) 000-00-01")),
               QStringList());
-    EXPECT_EQ(Charges(QStringLiteral("Февраль"), QString::fromLatin1(PhoneA)), QStringList());
+    EXPECT_EQ(Charges(QStringLiteral("Февраль"), QString::fromLatin1(SvodPhoneA)), QStringList());
 
     // C is in both details: refused with the reason, the cell keeps its amount.
-    const int rowC = RowOf(g, QString::fromLatin1(PhoneC));
+    const int rowC = SvodexportRowOf(g, QString::fromLatin1(PhoneC));
     ASSERT_GT(rowC, 0);
     const QString keptC = g.Cells(TSvodFees::OtherCol, rowC);
     {
@@ -203,7 +203,8 @@ TEST_F(SvodExportTest, AFeeEnteredWithTwoDetailsGoesToThePhonesDetailUnderItsOwn
     // A new build shows the stored fee.
     auto again = Stand();
     Build(*again);
-    const int rebuilt = RowOf(*SvodGrid(again->Tables(), TSvodGridKind::Polniy), g.Cells(1, row));
+    const int rebuilt =
+        SvodexportRowOf(*SvodGrid(again->Tables(), TSvodGridKind::Polniy), g.Cells(1, row));
     ASSERT_GT(rebuilt, 0);
     EXPECT_EQ(SvodGrid(again->Tables(), TSvodGridKind::Polniy)->Cells(TSvodFees::AbonCol, rebuilt),
               QStringLiteral("250.5000"));
@@ -215,7 +216,7 @@ TEST_F(SvodExportTest, TheKeyButtonFollowsTheCurrentFeeCellAndStartsTheEntry) {
     auto w = Stand();
     Build(*w);
     TAdvStringGrid &g = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
-    const int row = RowOf(g, QStringLiteral("+7 (916) 000-00-01"));
+    const int row = SvodexportRowOf(g, QStringLiteral("+7 (916) 000-00-01"));
     ASSERT_GT(row, 0);
     g.SetCurrentCell(TSvodFees::AbonCol, row);
     EXPECT_TRUE(g.HasButton(TSvodFees::AbonCol, row));
@@ -234,7 +235,7 @@ TEST_F(SvodExportTest, TheKeyButtonFollowsTheCurrentFeeCellAndStartsTheEntry) {
         emit g.ButtonClick(TSvodFees::AbonCol, row);
     }
     EXPECT_EQ(g.Cells(TSvodFees::AbonCol, row), QStringLiteral("12.0000"));
-    EXPECT_TRUE(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA))
+    EXPECT_TRUE(Charges(QStringLiteral("Тест"), QString::fromLatin1(SvodPhoneA))
                     .contains(QStringLiteral("ABON_PLATA:12")));
 }
 
@@ -254,7 +255,7 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
         return file;
     };
     const QString bad =
-        book(QStringLiteral("bad.xlsx"), {{PhoneA, "1 234,50", ""}, {PhoneB, "сто", "1"}});
+        book(QStringLiteral("bad.xlsx"), {{SvodPhoneA, "1 234,50", ""}, {SvodPhoneB, "сто", "1"}});
     try {
         TSvodFees::ImportFees(w->Tables(), *w, bad);
         ADD_FAILURE() << "imported";
@@ -264,14 +265,14 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
             << e.Message().toStdString();
     }
     EXPECT_EQ(
-        Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
+        Charges(QStringLiteral("Тест"), QString::fromLatin1(SvodPhoneA)),
         (QStringList{QStringLiteral("ABON_PLATA:100"), QStringLiteral("TOTAL_PLATA:206.004")}));
 
     const QString good =
         book(QStringLiteral("good.xlsx"),
-             {{PhoneA, " 1 234,50 ", ""}, {PhoneB, "", "1.5"}, {"", "9", "9"}, {PhoneC, "5", "5"}});
+             {{SvodPhoneA, " 1 234,50 ", ""}, {SvodPhoneB, "", "1.5"}, {"", "9", "9"}, {PhoneC, "5", "5"}});
     EXPECT_EQ(TSvodFees::ImportFees(w->Tables(), *w, good), 2); // the empty A ends the list
-    EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneA)),
+    EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(SvodPhoneA)),
               (QStringList{QStringLiteral("ABON_PLATA:1234.5"), QStringLiteral("OTHER_PLATA:0")}));
     EXPECT_EQ(Charges(QStringLiteral("Тест"), QString::fromLatin1(PhoneC)), QStringList());
 
@@ -283,7 +284,7 @@ TEST_F(SvodExportTest, FeeImportStoresAllRowsOrNamesTheBadOne) {
     EXPECT_TRUE(s.Cell(1, 1).Bold);
     EXPECT_EQ(s.FrozenRows, 1);
     EXPECT_EQ(s.LastRow, 3);
-    const int a = s.Value(2, 1).ToString() == QLatin1String(PhoneA) ? 2 : 3;
+    const int a = s.Value(2, 1).ToString() == QLatin1String(SvodPhoneA) ? 2 : 3;
     EXPECT_EQ(s.Value(a, 1).Kind, Platform::TExcelValue::vtText);
     EXPECT_EQ(s.Value(a, 2), Platform::TExcelValue::FromNumber(1234.5));
     EXPECT_TRUE(s.Value(a, 3).IsEmpty());
@@ -320,20 +321,20 @@ TEST_F(SvodExportTest, ClosingDuringTheExportStopsItAndClosesAfter) {
 TEST_F(SvodExportTest, SessionsOfTwoGigabytesBuildEveryTableAndAreWrittenWhole) {
     const qint64 two31 = qint64(1) << 31, two32 = qint64(1) << 32;
     env.MakeDetail({
-        {PhoneA, "20260502100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 10.00},
-        {PhoneA, "20260502110000", "", two32 - 1, "I", "Интернет", "INTERNET", "LOCAL", 10.00},
-        {PhoneB, "20260503100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
+        {SvodPhoneA, "20260502100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 10.00},
+        {SvodPhoneA, "20260502110000", "", two32 - 1, "I", "Интернет", "INTERNET", "LOCAL", 10.00},
+        {SvodPhoneB, "20260503100000", "", two31, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
     });
     auto w = Stand();
     Build(*w);
     const qint64 bytesA = two31 + two32 - 1, all = bytesA + two31;
     TAdvStringGrid &prostoy = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
-    const int a = RowOf(prostoy, QStringLiteral("+7 (916) 000-00-01"));
+    const int a = SvodexportRowOf(prostoy, QStringLiteral("+7 (916) 000-00-01"));
     ASSERT_GT(a, 0);
     EXPECT_EQ(prostoy.Cells(9, a), GridCells::IntToCell(bytesA / 1024));
     EXPECT_EQ(prostoy.Cells(9, prostoy.RowCount() - 1), GridCells::IntToCell(all / 1024));
     TAdvStringGrid &polniy = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
-    const int pa = RowOf(polniy, QStringLiteral("+7 (916) 000-00-01"));
+    const int pa = SvodexportRowOf(polniy, QStringLiteral("+7 (916) 000-00-01"));
     ASSERT_GT(pa, 0);
     EXPECT_EQ(polniy.Cells(40, pa), GridCells::IntToCell(two31 / 1024));
     EXPECT_EQ(polniy.Cells(42, pa), GridCells::IntToCell((two32 - 1) / 1024));
@@ -362,11 +363,12 @@ TEST_F(SvodExportTest, SessionsOfTwoGigabytesBuildEveryTableAndAreWrittenWhole) 
 
 TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
     env.MakeDetail({
-        {PhoneA, "20260501100000", "9031234567", 3600, "O", "Исходящий", "CALL", "LOCAL", 1234.50},
-        {PhoneA, "20260502100000", "", 5000000, "O", "Интернет", "INTERNET", "LOCAL", 10.00},
-        {PhoneB, "20260503100000", "", 2600000, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
-        {PhoneB, "20260504100000", "9161111111", 300, "O", "Исходящий", "CALL", "LOCAL", 4.00},
-        {PhoneB, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100.00},
+        {SvodPhoneA, "20260501100000", "9031234567", 3600, "O", "Исходящий", "CALL", "LOCAL",
+         1234.50},
+        {SvodPhoneA, "20260502100000", "", 5000000, "O", "Интернет", "INTERNET", "LOCAL", 10.00},
+        {SvodPhoneB, "20260503100000", "", 2600000, "O", "Интернет", "INTERNET", "LOCAL", 7.25},
+        {SvodPhoneB, "20260504100000", "9161111111", 300, "O", "Исходящий", "CALL", "LOCAL", 4.00},
+        {SvodPhoneB, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100.00},
     });
     auto w = Stand();
     Build(*w);

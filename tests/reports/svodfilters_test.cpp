@@ -72,15 +72,16 @@ bool Glyph(const TAdvStringGrid &g, int col, const char *name) {
 
 TEST(ColumnFilterLists, TextsMergeLetterCaseAndCountEmptyCells) {
     TAdvStringGrid g;
-    Fill(g, {QStringLiteral("A"), QStringLiteral("A"), QString(), QStringLiteral("B")});
+    Fill(g, {QStringLiteral("SvodfiltersA"), QStringLiteral("SvodfiltersA"), QString(),
+             QStringLiteral("SvodfiltersB")});
     TSvodColumnFilters::BuildColumnFilter(g, 1, Platform::ssAlphabetic);
     EXPECT_EQ(Entries(g, 1), (std::vector<TEntry>{{"<не пусто>", "(>\"\")", 3},
                                                   {"<пусто>", "(=\"\")", 1},
-                                                  {"A", "(=\"A\")", 2},
-                                                  {"B", "(=\"B\")", 1}}));
+                                                  {"SvodfiltersA", "(=\"SvodfiltersA\")", 2},
+                                                  {"SvodfiltersB", "(=\"SvodfiltersB\")", 1}}));
     EXPECT_TRUE(g.HasButton(1, 0));
     EXPECT_TRUE(Glyph(g, 1, "filter_not_active"));
-    EXPECT_EQ(TSvodColumnFilters::CountCellsEqual(QStringLiteral("A"), g, 1), 2);
+    EXPECT_EQ(TSvodColumnFilters::CountCellsEqual(QStringLiteral("SvodfiltersA"), g, 1), 2);
     EXPECT_EQ(TSvodColumnFilters::CountCellsEqual(QStringLiteral("a"), g, 1), 0);
 
     // Letter-case variants share the first one's entry; a quote survives the condition.
@@ -239,9 +240,9 @@ protected:
     QLabel *note = nullptr;
 };
 
-const QString A = QStringLiteral("+7 (916) 000-00-01");
-const QString B = QStringLiteral("+7 (916) 000-00-02");
-const QString X = QStringLiteral("9160000009");
+const QString SvodfiltersA = QStringLiteral("+7 (916) 000-00-01");
+const QString SvodfiltersB = QStringLiteral("+7 (916) 000-00-02");
+const QString SvodfiltersX = QStringLiteral("9160000009");
 
 TEST_F(ColumnFilterWindowTest, EveryBuildGivesTheColumnsOfTheTable) {
     TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
@@ -275,7 +276,7 @@ TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShow
     EXPECT_EQ(menu->Item(2).Tag, 1);
     menu->ClickItem(2);
     menu->ClickItem(3);
-    EXPECT_EQ(ShownPhones(p), (QStringList{A, B}));
+    EXPECT_EQ(ShownPhones(p), (QStringList{SvodfiltersA, SvodfiltersB}));
     EXPECT_TRUE(p.FilterActive());
     EXPECT_EQ(p.Filter().size(), 1);
     EXPECT_EQ(p.Filter()[0].Condition, QStringLiteral("(=\"Бухгалтерия\") ^ (=\"Продажи\")"));
@@ -288,7 +289,7 @@ TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShow
 
     // An entry of another column moves the filter there and unchecks the first column.
     Click(p, 4, 1); // "<пусто>"
-    EXPECT_EQ(ShownPhones(p), (QStringList{QString(), B, X}));
+    EXPECT_EQ(ShownPhones(p), (QStringList{QString(), SvodfiltersB, SvodfiltersX}));
     EXPECT_EQ(p.Filter().size(), 1);
     EXPECT_TRUE(Glyph(p, 4, "filter_active"));
     EXPECT_TRUE(Glyph(p, 5, "filter_not_active"));
@@ -298,10 +299,10 @@ TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShow
     // The calls without a number count in the footer too: 1 + 3 + 1.
     EXPECT_EQ(Footer(p, 6), QStringLiteral("5"));
 
-    // A second click on the only checked entry shows the grid whole again.
+    // SvodfiltersA second click on the only checked entry shows the grid whole again.
     menu->ClickItem(1);
     EXPECT_FALSE(p.FilterActive());
-    EXPECT_EQ(ShownPhones(p), (QStringList{QString(), A, B, X}));
+    EXPECT_EQ(ShownPhones(p), (QStringList{QString(), SvodfiltersA, SvodfiltersB, SvodfiltersX}));
     EXPECT_TRUE(Glyph(p, 4, "filter_not_active"));
     EXPECT_TRUE(clear->isHidden());
     EXPECT_EQ(Footer(p, 6), QStringLiteral("8"));
@@ -310,8 +311,8 @@ TEST_F(ColumnFilterWindowTest, OneColumnFiltersAtATimeAndTheFooterFollowsTheShow
 TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
     TAdvStringGrid &p = *SvodGrid(w->Tables(), TSvodGridKind::Prostoy);
     const QString total17 = Footer(p, 17);
-    Click(p, 6, 2); // calls in (2, 4]: A and B
-    EXPECT_EQ(ShownPhones(p), (QStringList{A, B}));
+    Click(p, 6, 2); // calls in (2, 4]: SvodfiltersA and SvodfiltersB
+    EXPECT_EQ(ShownPhones(p), (QStringList{SvodfiltersA, SvodfiltersB}));
     EXPECT_NE(Footer(p, 17), total17);
     // The tab of another grid shows its own, unfiltered state.
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
@@ -329,7 +330,7 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
     for (int i = 0; i < calls->Count(); ++i)
         EXPECT_FALSE(calls->GetParam(i).Checked);
 
-    // A new build of the window drops a filter left on.
+    // SvodfiltersA new build of the window drops a filter left on.
     Click(p, 6, 2);
     ASSERT_TRUE(p.FilterActive());
     w->CreateReport({}, {}, SvodReportKit::List(), SvodReportKit::List(), SvodReportKit::List(),
@@ -344,9 +345,9 @@ TEST_F(ColumnFilterWindowTest, ClearFiltersRestoresTheWholeGridAndItsTotals) {
     // The full report's footer follows its filter too.
     TAdvStringGrid &full = *SvodGrid(w->Tables(), TSvodGridKind::Polniy);
     SvodTabs(w->Tables())->setCurrentWidget(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
-    Click(full, 5, 3); // "Продажи": A only
-    EXPECT_EQ(ShownPhones(full), QStringList{A});
-    ASSERT_EQ(full.Cells(1, 5), A);
+    Click(full, 5, 3); // "Продажи": SvodfiltersA only
+    EXPECT_EQ(ShownPhones(full), QStringList{SvodfiltersA});
+    ASSERT_EQ(full.Cells(1, 5), SvodfiltersA);
     for (int c : {7, 11, 50})
         EXPECT_EQ(Footer(full, c), full.Cells(c, 5)) << c;
 }

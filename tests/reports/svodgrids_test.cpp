@@ -15,7 +15,7 @@ using Korimo::Forms::SvodReport::TOTAL_ROW;
 using Korimo::Forms::SvodReport::TSvodGrids;
 using Platform::TAdvStringGrid;
 
-Rtl::Currency Money(const char *text) {
+Rtl::Currency SvodgridsMoney(const char *text) {
     Rtl::Currency c;
     EXPECT_TRUE(Rtl::Currency::TryParse(QString::fromLatin1(text), c)) << text;
     return c;
@@ -132,14 +132,14 @@ TEST(SvodGrids, DifferenceBelowOneCentIsEmpty) {
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Plata);
         TPhoneSvod s(QStringLiteral("1"));
-        s.total_plata_Ref() = Money(c.Plata);
-        s.TotalMoneyCalculated_with_abon_and_other_Ref() = Money(c.Calculated);
+        s.total_plata_Ref() = SvodgridsMoney(c.Plata);
+        s.TotalMoneyCalculated_with_abon_and_other_Ref() = SvodgridsMoney(c.Calculated);
         TAdvStringGrid p, f;
         TSvodGrids::PrepareProstoyGrid(p, 1);
         TSvodGrids::PreparePolniyGrid(f, 1);
         TSvodGrids::FillProstoyRow(p, 0, s);
         TSvodGrids::FillPolniyRow(f, 0, s, true);
-        const QString shown = GridCells::FloatToCell(Money(c.Shown[0] ? c.Shown : "0"));
+        const QString shown = GridCells::FloatToCell(SvodgridsMoney(c.Shown[0] ? c.Shown : "0"));
         EXPECT_EQ(p.Cells(19, 3), shown);
         EXPECT_EQ(f.Cells(52, 4), shown);
     }
@@ -154,12 +154,12 @@ TEST(SvodGrids, RowsAndFooter) {
     a.Total_Out_Sec_Ref() = 3601;
     a.Internet_Inp_Bytes_Ref() = 1023;
     a.Internet_Out_Bytes_Ref() = 2048;
-    a.abon_plata_Ref() = Money("10");
-    a.other_plata_Ref() = Money("2.5");
+    a.abon_plata_Ref() = SvodgridsMoney("10");
+    a.other_plata_Ref() = SvodgridsMoney("2.5");
     a.Total_Out_Sec_RoundBySecAfter60_Ref() = 120;
     a.Total_Out_Sec_RoundByMinutes_Ref() = 180;
-    a.WeekDays_Cost[7] = Money("3");
-    a.Hours_Cost[23] = Money("4");
+    a.WeekDays_Cost[7] = SvodgridsMoney("3");
+    a.Hours_Cost[23] = SvodgridsMoney("4");
     TPhoneSvod total(QStringLiteral("TOTAL"));
     total.TotalCallsCount_Ref() = 1234;
 
@@ -172,7 +172,7 @@ TEST(SvodGrids, RowsAndFooter) {
     EXPECT_EQ(p.Cells(6, 4), GridCells::IntToCell(1234));
     EXPECT_EQ(p.Cells(7, 4), QStringLiteral("1:01:01"));
     EXPECT_EQ(p.Cells(9, 4), QStringLiteral("2")); // (1023 + 2048) / 1024, rounded down
-    EXPECT_EQ(p.Cells(16, 4), GridCells::FloatToCell(Money("12.5")));
+    EXPECT_EQ(p.Cells(16, 4), GridCells::FloatToCell(SvodgridsMoney("12.5")));
     EXPECT_EQ(p.Cells(1, 3), QString()); // the first phone row stays as prepared
     EXPECT_EQ(p.Cells(1, 5), QStringLiteral("ИТОГО: "));
     EXPECT_EQ(p.Cells(0, 5), QString());
@@ -188,8 +188,8 @@ TEST(SvodGrids, RowsAndFooter) {
     TAdvStringGrid w;
     TSvodGrids::PrepareWeekHourGrid(w, 1);
     TSvodGrids::FillWeekHourRow(w, 0, a);
-    EXPECT_EQ(w.Cells(9, 3), GridCells::FloatToCell(Money("3")));
-    EXPECT_EQ(w.Cells(33, 3), GridCells::FloatToCell(Money("4")));
+    EXPECT_EQ(w.Cells(9, 3), GridCells::FloatToCell(SvodgridsMoney("3")));
+    EXPECT_EQ(w.Cells(33, 3), GridCells::FloatToCell(SvodgridsMoney("4")));
     EXPECT_EQ(w.Cells(3, 3), QString());
 }
 
@@ -230,7 +230,7 @@ TEST(SvodGrids, LimitsByType) {
         L.limit_volume_Internet = 50;
         L.call_to_sotrud_pay_org = true;
         L.abon_plata_pay_org = true;
-        s.na_sotrudnika_with_abon_and_other_Ref() = Money("1.5");
+        s.na_sotrudnika_with_abon_and_other_Ref() = SvodgridsMoney("1.5");
         TAdvStringGrid g;
         TSvodGrids::PrepareLimitsGrid(g, 1);
         TSvodGrids::FillLimitsRow(g, 0, s);
@@ -240,26 +240,26 @@ TEST(SvodGrids, LimitsByType) {
         QString expected = QString::fromUtf8(c.Cells);
         expected.replace(QStringLiteral("-1 total"), QStringLiteral("Б/Л"));
         EXPECT_EQ(cells.join(QLatin1Char('|')), expected);
-        EXPECT_EQ(g.Cells(18, 3), GridCells::FloatToCell(Money("1.5")));
+        EXPECT_EQ(g.Cells(18, 3), GridCells::FloatToCell(SvodgridsMoney("1.5")));
         EXPECT_EQ(g.Objects(18, 3), nullptr); // plain texts
     }
     TPhoneSvod total(QStringLiteral("TOTAL"));
     total.InReestr = false;
-    total.TotalMoneyCalculated_with_abon_and_other_Ref() = Money("7");
+    total.TotalMoneyCalculated_with_abon_and_other_Ref() = SvodgridsMoney("7");
     TAdvStringGrid g;
     TSvodGrids::PrepareLimitsGrid(g, 0);
     TSvodGrids::FillLimitsRow(g, TOTAL_ROW, total);
     EXPECT_EQ(g.Cells(1, 3), QStringLiteral("ИТОГО: "));
     EXPECT_EQ(g.Cells(7, 3), QString());
-    EXPECT_EQ(g.Cells(20, 3), GridCells::FloatToCell(Money("7")));
+    EXPECT_EQ(g.Cells(20, 3), GridCells::FloatToCell(SvodgridsMoney("7")));
 }
 
 TEST(SvodGrids, MonthColumnsOrderedAndCaptioned) {
     TPhoneSvod a(QStringLiteral("1")), b(QStringLiteral("2")), total(QStringLiteral("TOTAL"));
-    a.Monthes.Add(QStringLiteral("201801"), {1, {}, Money("5")});
-    a.Monthes.Add(QStringLiteral(""), {1, {}, Money("7")});
-    b.Monthes.Add(QStringLiteral("201712"), {1, {}, Money("2")});
-    b.Monthes.Add(QStringLiteral("2018xx"), {1, {}, Money("1")});
+    a.Monthes.Add(QStringLiteral("201801"), {1, {}, SvodgridsMoney("5")});
+    a.Monthes.Add(QStringLiteral(""), {1, {}, SvodgridsMoney("7")});
+    b.Monthes.Add(QStringLiteral("201712"), {1, {}, SvodgridsMoney("2")});
+    b.Monthes.Add(QStringLiteral("2018xx"), {1, {}, SvodgridsMoney("1")});
     for (const TPhoneSvod *s : {&a, &b})
         total.IncPhoneSvod(*s);
     TAdvStringGrid g;
@@ -275,10 +275,10 @@ TEST(SvodGrids, MonthColumnsOrderedAndCaptioned) {
     EXPECT_EQ(g.ColWidths(4), 120);
     EXPECT_EQ(g.ColWidths(5), 100);
     // The cells moved with their columns.
-    EXPECT_EQ(g.Cells(4, 2), GridCells::FloatToCell(Money("7")));
-    EXPECT_EQ(g.Cells(6, 2), GridCells::FloatToCell(Money("5")));
-    EXPECT_EQ(g.Cells(5, 3), GridCells::FloatToCell(Money("2")));
-    EXPECT_EQ(g.Cells(6, 4), GridCells::FloatToCell(Money("5")));
+    EXPECT_EQ(g.Cells(4, 2), GridCells::FloatToCell(SvodgridsMoney("7")));
+    EXPECT_EQ(g.Cells(6, 2), GridCells::FloatToCell(SvodgridsMoney("5")));
+    EXPECT_EQ(g.Cells(5, 3), GridCells::FloatToCell(SvodgridsMoney("2")));
+    EXPECT_EQ(g.Cells(6, 4), GridCells::FloatToCell(SvodgridsMoney("5")));
     EXPECT_EQ(g.Cells(1, 4), QStringLiteral("ИТОГО: "));
 
     EXPECT_EQ(TSvodGrids::MonthKeyToCaption(QStringLiteral("abcd01")),
@@ -288,12 +288,12 @@ TEST(SvodGrids, MonthColumnsOrderedAndCaptioned) {
 
 TEST(SvodGrids, ServiceColumnsMatchCaptionsWithoutCase) {
     TPhoneSvod a(QStringLiteral("1")), b(QStringLiteral("2"));
-    a.Services.Add(QStringLiteral("Исходящий"), {Money("1")});
-    a.Services.Add(QStringLiteral("ИСХОДЯЩИЙ"), {Money("2")});
-    a.Services.Add(QStringLiteral("ABON_PLATA"), {Money("100")});
-    a.Services.Add(QStringLiteral("Исходящий"), {Money("0.5")});
-    b.Services.Add(QStringLiteral("исходящий"), {Money("4")});
-    b.Services.Add(QStringLiteral("SMS"), {Money("1.1")});
+    a.Services.Add(QStringLiteral("Исходящий"), {SvodgridsMoney("1")});
+    a.Services.Add(QStringLiteral("ИСХОДЯЩИЙ"), {SvodgridsMoney("2")});
+    a.Services.Add(QStringLiteral("ABON_PLATA"), {SvodgridsMoney("100")});
+    a.Services.Add(QStringLiteral("Исходящий"), {SvodgridsMoney("0.5")});
+    b.Services.Add(QStringLiteral("исходящий"), {SvodgridsMoney("4")});
+    b.Services.Add(QStringLiteral("SMS"), {SvodgridsMoney("1.1")});
     TAdvStringGrid g;
     TSvodGrids::PrepareServicesByPhoneGrid(g, 2);
     TSvodGrids::FillServicesByPhoneRow(g, 0, a);
@@ -303,13 +303,13 @@ TEST(SvodGrids, ServiceColumnsMatchCaptionsWithoutCase) {
     EXPECT_EQ(g.Cells(4, 1), QStringLiteral("Исходящий"));
     EXPECT_EQ(g.Cells(5, 1), QStringLiteral("Абон.плата"));
     EXPECT_EQ(g.Cells(6, 1), QStringLiteral("SMS"));
-    EXPECT_EQ(g.Cells(4, 2), GridCells::FloatToCell(Money("3.5")));
-    EXPECT_EQ(g.Cells(4, 3), GridCells::FloatToCell(Money("4")));
+    EXPECT_EQ(g.Cells(4, 2), GridCells::FloatToCell(SvodgridsMoney("3.5")));
+    EXPECT_EQ(g.Cells(4, 3), GridCells::FloatToCell(SvodgridsMoney("4")));
     EXPECT_EQ(g.Cells(1, 4), QStringLiteral("ИТОГО: "));
     // The total summary has no services: the footer sums the phones.
-    EXPECT_EQ(g.Cells(4, 4), GridCells::FloatToCell(Money("7.5")));
-    EXPECT_EQ(g.Cells(5, 4), GridCells::FloatToCell(Money("100")));
-    EXPECT_EQ(g.Cells(6, 4), GridCells::FloatToCell(Money("1.1")));
+    EXPECT_EQ(g.Cells(4, 4), GridCells::FloatToCell(SvodgridsMoney("7.5")));
+    EXPECT_EQ(g.Cells(5, 4), GridCells::FloatToCell(SvodgridsMoney("100")));
+    EXPECT_EQ(g.Cells(6, 4), GridCells::FloatToCell(SvodgridsMoney("1.1")));
 }
 
 } // namespace

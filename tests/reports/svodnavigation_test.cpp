@@ -227,7 +227,7 @@ TEST_F(SvodNavigationTest, TabChangeSetsCommandsAndLabels) {
               QStringLiteral("Детализация по телефону 9160000001 (Иванов И.И.)"));
     // With two details the fee buttons are disabled.
     env.MakeDetail(
-        {{PhoneA, "20260501100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.0}},
+        {{SvodPhoneA, "20260501100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 1.0}},
         QStringLiteral("Второй"));
     env.Base->SetConnectionString({QStringLiteral("Тест"), QStringLiteral("Второй")});
     Tab(SvodSheet(w->Tables(), TSvodGridKind::Polniy));
@@ -383,13 +383,13 @@ TEST_F(SvodNavigationTest, DepartmentDetail) {
     EXPECT_TRUE(opened[0].Many);
     EXPECT_EQ(opened[0].Title, QStringLiteral("Бухгалтерия"));
     EXPECT_EQ(opened[0].Suffix, QStringLiteral("Бухгалтерия"));
-    EXPECT_EQ(opened[0].Phones, (QStringList{PhoneB, QString()}));
+    EXPECT_EQ(opened[0].Phones, (QStringList{SvodPhoneB, QString()}));
     EXPECT_EQ(opened[0].Svod, w->Report().DepSvods().GetSvodByID(QStringLiteral("Бухгалтерия")));
     // Every employee of the directory, also one without calls.
     g->SetCurrentCell(2, 4);
     g->DblClickCell(2, 4);
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[1].Phones, (QStringList{PhoneA, PhoneC}));
+    EXPECT_EQ(opened[1].Phones, (QStringList{SvodPhoneA, PhoneC}));
     // The phones without a department: a notice.
     g->SetCurrentCell(2, 3);
     nav->ShowDepartmentDetail();
@@ -414,7 +414,7 @@ TEST_F(SvodNavigationTest, RealCallDetailWindowOpens) {
             found = d;
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->windowTitle(), QStringLiteral("Детализация: +7 (916) 000-00-02"));
-    EXPECT_EQ(found->Report().OnePhoneNum(), QString::fromLatin1(PhoneB));
+    EXPECT_EQ(found->Report().OnePhoneNum(), QString::fromLatin1(SvodPhoneB));
     EXPECT_TRUE(found->Report().IsOnePhoneReport());
     delete found;
 }

@@ -113,12 +113,12 @@ TEST_F(SvodPagesTest, EveryPhoneOfTheDetailGetsARowInByteOrder) {
 // Minutes of more than a hundred thousand hours, in a column kept narrow from the last time:
 // the column fits every figure, the total included, and shows none of them cut.
 TEST_F(SvodPagesTest, FigureColumnsFitTheirWidestTextOverAKeptWidth) {
-    env.MakeDetail({{PhoneA, "20260501000000", "9031234567", 190000000, "O", "Исходящий", "CALL",
-                     "LOCAL", 2.00},
-                    {PhoneA, "20260502000000", "9031234567", 191027000, "O", "Исходящий", "CALL",
-                     "LOCAL", 2.00},
-                    {PhoneB, "20260503000000", "9031234567", 1524708000, "O", "Исходящий", "CALL",
-                     "LOCAL", 2.00}},
+    env.MakeDetail({{SvodPhoneA, "20260501000000", "9031234567", 190000000, "O", "Исходящий",
+                     "CALL", "LOCAL", 2.00},
+                    {SvodPhoneA, "20260502000000", "9031234567", 191027000, "O", "Исходящий",
+                     "CALL", "LOCAL", 2.00},
+                    {SvodPhoneB, "20260503000000", "9031234567", 1524708000, "O", "Исходящий",
+                     "CALL", "LOCAL", 2.00}},
                    QStringLiteral("Долгие"));
     Platform::TMemIniFile ini;
     for (int c = 0; c < 22; ++c)

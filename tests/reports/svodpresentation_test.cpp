@@ -187,7 +187,7 @@ TEST_F(SvodPresentationTest, SortStyleRules) {
     EXPECT_EQ(g.Cells(4, 2), QStringLiteral("9:59:59"));
 }
 
-TAdvStringGrid &List(TAdvStringGrid &g, const QStringList &phones) {
+TAdvStringGrid &PresentationList(TAdvStringGrid &g, const QStringList &phones) {
     g.SetColCount(8);
     g.SetRowCount(2 + int(phones.size()) + 1);
     g.SetFixedRows(2);
@@ -201,8 +201,8 @@ TAdvStringGrid &List(TAdvStringGrid &g, const QStringList &phones) {
 
 TEST_F(SvodPresentationTest, GroupShadingFollowsTheSortedColumn) {
     TAdvStringGrid g;
-    List(g, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-             QStringLiteral("3")});
+    PresentationList(g, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+                         QStringLiteral("3"), QStringLiteral("3")});
     P::ShadeGroupRows(g, 1);
     const QColor y = P::GroupYellow(), w = Qt::white;
     const QList<QColor> want = {y, y, w, y, y};

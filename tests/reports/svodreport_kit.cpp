@@ -12,8 +12,8 @@ namespace SvodReportKit {
 
 using Korimo::Classes::AbcDefDecoder::TAbcDefDecoder;
 
-const char *const PhoneA = "9160000001";
-const char *const PhoneB = "9160000002";
+const char *const SvodPhoneA = "9160000001";
+const char *const SvodPhoneB = "9160000002";
 const char *const PhoneC = "9160000003";
 
 Env::Env() {
@@ -23,10 +23,10 @@ Env::Env() {
         "other_plata_pay_org, call_to_sotrud_pay_org, call_to_partner_pay_org) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const QVariantList rows[] = {
-        {PhoneA, "+7 (916) 000-00-01", "Иванов И.И.", "S", "Продажи", "Менеджер", "101",
+        {SvodPhoneA, "+7 (916) 000-00-01", "Иванов И.И.", "S", "Продажи", "Менеджер", "101",
          "сверх 100 руб.", "F", 100, "N", "N", "N", "N"},
-        {PhoneB, "+7 (916) 000-00-02", "Петрова А.С.", "S", "Бухгалтерия", "Бухгалтер", "102", "",
-         "N", QVariant(), "Y", "Y", "N", "N"},
+        {SvodPhoneB, "+7 (916) 000-00-02", "Петрова А.С.", "S", "Бухгалтерия", "Бухгалтер", "102",
+         "", "N", QVariant(), "Y", "Y", "N", "N"},
         {PhoneC, "9160000003", "Сидоров П.П.", "S", "Продажи", "Водитель", "103", "", "A",
          QVariant(), "N", "N", "N", "N"},
     };
@@ -75,14 +75,14 @@ void Env::MakeDetail(const std::vector<TRow> &rows, const QString &name) {
 
 void Env::MakeStandardDetail() {
     MakeDetail({
-        {PhoneA, "20260501000000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 2.00},
-        {PhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL", "LOCAL", 2.50},
-        {PhoneA, "20260509110000", "9161234567", 1, "O", "SMS", "SMS", "LOCAL", 1.50},
-        {PhoneA, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100.00},
-        {PhoneA, "20260531000003", "", 0, "", "Итого", "TOTAL_PLATA", "", 206.004},
-        {PhoneB, "20260507110000", "4950000201", 45, "O", "Исходящий", "CALL", "LOCAL", 0.90},
-        {PhoneB, "20260508180000", "9161111111", 300, "O", "ИСХОДЯЩИЙ", "CALL", "LOCAL", 4.00},
-        {PhoneB, "20260508181000", "4991234567", 1, "O", "SMS", "SMS", "LOCAL", 1.10},
+        {SvodPhoneA, "20260501000000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 2.00},
+        {SvodPhoneA, "20260504100000", "9031234567", 125, "O", "Исходящий", "CALL", "LOCAL", 2.50},
+        {SvodPhoneA, "20260509110000", "9161234567", 1, "O", "SMS", "SMS", "LOCAL", 1.50},
+        {SvodPhoneA, "20260531000001", "", 0, "", "Абонентская плата", "ABON_PLATA", "", 100.00},
+        {SvodPhoneA, "20260531000003", "", 0, "", "Итого", "TOTAL_PLATA", "", 206.004},
+        {SvodPhoneB, "20260507110000", "4950000201", 45, "O", "Исходящий", "CALL", "LOCAL", 0.90},
+        {SvodPhoneB, "20260508180000", "9161111111", 300, "O", "ИСХОДЯЩИЙ", "CALL", "LOCAL", 4.00},
+        {SvodPhoneB, "20260508181000", "4991234567", 1, "O", "SMS", "SMS", "LOCAL", 1.10},
         {"9160000009", "20260415100000", "9031234567", 60, "O", "Исходящий", "CALL", "LOCAL", 3.00},
         {"", "20260515120000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 0.30},
     });

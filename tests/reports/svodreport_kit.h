@@ -20,8 +20,8 @@ namespace SvodReportKit {
 // Employee A (department "Продажи", limit "F" 100, written with separators in the
 // directory), employee B ("Бухгалтерия", limit "N"), employee C ("Продажи", never in the
 // detail).
-extern const char *const PhoneA;
-extern const char *const PhoneB;
+extern const char *const SvodPhoneA;
+extern const char *const SvodPhoneB;
 extern const char *const PhoneC;
 
 struct TRow {

@@ -4,16 +4,13 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/pascal/engine.h"
 #include "scripting/scriptbinding.h"
+#include "testkit/printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 using namespace Platform::Pascal;
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

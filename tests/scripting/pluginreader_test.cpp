@@ -3,6 +3,7 @@
 #include "scripting/pascalplugin.h"
 #include "testkit/dialoganswerer.h"
 #include "testkit/dialogrecorder.h"
+#include "testkit/printers.h"
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,6 @@
 #include <cmath>
 
 using Korimo::Loaders::Universal::PascalPlugin::TLoader;
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "storage/schema.h"
 #include "storage/tbase.h"
 #include "testkit/backends.h"
+#include "testkit/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,6 @@ using Korimo::Classes::TBase;
 using Korimo::Classes::Plugins::TROADOQuery::TROADOQuery;
 using Korimo::DataModules::DatBaseConnections::TfrmDM;
 using Korimo::Storage::TSchema;
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

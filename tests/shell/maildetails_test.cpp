@@ -46,9 +46,9 @@ namespace EditBox = Korimo::Forms::Editors::EditBox;
 
 namespace {
 
-const QString kSection = QStringLiteral("Mail Deails");
+const QString kMaildetailsSection = QStringLiteral("Mail Deails");
 
-template <typename F> bool WaitFor(F done, int ms = 5000) {
+template <typename F> bool MaildetailsWaitFor(F done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) {
@@ -73,15 +73,16 @@ struct MailFixture : ::testing::Test {
         folder = tmp.filePath(QStringLiteral("prepared"));
         QDir().mkpath(folder);
         ini = std::make_unique<Platform::TMemIniFile>(tmp.filePath(QStringLiteral("t.ini")));
-        ini->WriteString(kSection, QStringLiteral("SMTP"), QStringLiteral("127.0.0.1"));
-        ini->WriteString(kSection, QStringLiteral("FromMail"),
+        ini->WriteString(kMaildetailsSection, QStringLiteral("SMTP"), QStringLiteral("127.0.0.1"));
+        ini->WriteString(kMaildetailsSection, QStringLiteral("FromMail"),
                          QStringLiteral("billing@korimo.example"));
-        ini->WriteString(kSection, QStringLiteral("FromName"), QStringLiteral("Отдел связи"));
-        ini->WriteString(kSection, QStringLiteral("Subject"),
+        ini->WriteString(kMaildetailsSection, QStringLiteral("FromName"),
+                         QStringLiteral("Отдел связи"));
+        ini->WriteString(kMaildetailsSection, QStringLiteral("Subject"),
                          QStringLiteral("Детализация за июнь"));
-        ini->WriteString(kSection, QStringLiteral("Path"), folder);
+        ini->WriteString(kMaildetailsSection, QStringLiteral("Path"), folder);
         // The sink offers no encryption: plain transport is chosen for it.
-        ini->WriteString(kSection, QStringLiteral("PlainTransportServer"),
+        ini->WriteString(kMaildetailsSection, QStringLiteral("PlainTransportServer"),
                          QStringLiteral("127.0.0.1"));
     }
     void TearDown() override { delete w.data(); }
@@ -90,7 +91,7 @@ struct MailFixture : ::testing::Test {
     void Open(const QStringList &sinkArgs = {}) {
         sink = std::make_unique<MailKit::TSmtpSink>(sinkArgs);
         ASSERT_GT(sink->Port(), 0);
-        ini->WriteInteger(kSection, QStringLiteral("Port"), sink->Port());
+        ini->WriteInteger(kMaildetailsSection, QStringLiteral("Port"), sink->Port());
         Korimo::Forms::TWindowContext c;
         c.IniFile = ini.get();
         c.Settings = &settings;
@@ -219,8 +220,8 @@ TEST_F(MailFixture, AFolderWithoutWorkbooksLeavesNothingToSend) {
 
 TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
     const QString body = QStringLiteral("Здравствуйте!\r\nДетализация во вложении.\r\n");
-    ini->WriteString(kSection, QStringLiteral("Code"), QStringLiteral("KOI8"));
-    ini->WriteString(kSection, QStringLiteral("Body"),
+    ini->WriteString(kMaildetailsSection, QStringLiteral("Code"), QStringLiteral("KOI8"));
+    ini->WriteString(kMaildetailsSection, QStringLiteral("Body"),
                      QString::fromLatin1(Platform::CodePage::EncodeAnsi(body).toHex().toUpper()));
     const QString ivanov = Book(QStringLiteral("Иванов Иван - 9161234567.xlsx"),
                                 QStringLiteral("ivanov@korimo.example;petrov@korimo.example"));
@@ -272,8 +273,8 @@ TEST_F(MailFixture, SendsEachWorkbookToEachOfItsAddresses) {
 }
 
 TEST_F(MailFixture, ZippedWorkbookTravelsAsItsOwnArchive) {
-    ini->WriteBool(kSection, QStringLiteral("ZipBeforeSend"), true);
-    ini->WriteString(kSection, QStringLiteral("Code"), QStringLiteral("UTF8"));
+    ini->WriteBool(kMaildetailsSection, QStringLiteral("ZipBeforeSend"), true);
+    ini->WriteString(kMaildetailsSection, QStringLiteral("Code"), QStringLiteral("UTF8"));
     const QString book =
         Book(QStringLiteral("Петров - 9161234569.xlsx"), QStringLiteral("petrov@korimo.example"));
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -321,7 +322,7 @@ TEST_F(MailFixture, StopDuringThePauseEndsAfterTheMessageThenUnderWay) {
 }
 
 TEST_F(MailFixture, OnlyErrorsShownAndAFailedSendDoesNotStopTheMailing) {
-    ini->WriteBool(kSection, QStringLiteral("ShowInLogOnlyErrors"), true);
+    ini->WriteBool(kMaildetailsSection, QStringLiteral("ShowInLogOnlyErrors"), true);
     Book(QStringLiteral("1.xlsx"), QStringLiteral("first@korimo.example"));
     Book(QStringLiteral("2.xlsx"), QStringLiteral("nobody@korimo.example"));
     Book(QStringLiteral("3.xlsx"), QStringLiteral("third@korimo.example"));
@@ -348,21 +349,22 @@ TEST_F(MailFixture, OnlyErrorsShownAndAFailedSendDoesNotStopTheMailing) {
 
 TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
     settings.MailPasswordKey = 1234;
-    ini->WriteString(kSection, QStringLiteral("Body"),
+    ini->WriteString(kMaildetailsSection, QStringLiteral("Body"),
                      QStringLiteral("CFF0E8E2E5F20D0AECE8F00D0A")); // "Привет\r\nмир\r\n"
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(Child<QPlainTextEdit>(w, "memBody")->toPlainText(), QStringLiteral("Привет\nмир"));
     w->SetPassword(QStringLiteral("Пароль"));
     w->SaveMailSettings();
-    const QString stored = ini->ReadString(kSection, QStringLiteral("Password"), QString());
+    const QString stored =
+        ini->ReadString(kMaildetailsSection, QStringLiteral("Password"), QString());
     EXPECT_NE(stored, QStringLiteral("Пароль"));
     EXPECT_EQ(Korimo::EncodeDecode::DecodeString(stored, 1234),
               Platform::CodePage::EncodeAnsi(QStringLiteral("Пароль")));
     EXPECT_NE(Korimo::EncodeDecode::DecodeString(stored),
               Korimo::EncodeDecode::DecodeString(stored, 1234));
-    EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("Body"), QString()),
+    EXPECT_EQ(ini->ReadString(kMaildetailsSection, QStringLiteral("Body"), QString()),
               QStringLiteral("CFF0E8E2E5F20D0AECE8F00D0A"));
-    EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("Code"), QString()),
+    EXPECT_EQ(ini->ReadString(kMaildetailsSection, QStringLiteral("Code"), QString()),
               QStringLiteral("Win1251"));
     EXPECT_EQ(Child<QLabel>(w, "stPassword")->text(), QStringLiteral("******"));
     // An empty login sends without authentication, whatever password is stored.
@@ -381,7 +383,7 @@ TEST_F(MailFixture, SettingsKeepTheirStoredForms) {
                  {"", "rbCode_Win1251"}};
     for (const auto &c : codes) {
         SCOPED_TRACE(c.code);
-        ini->WriteString(kSection, QStringLiteral("Code"), QString::fromLatin1(c.code));
+        ini->WriteString(kMaildetailsSection, QStringLiteral("Code"), QString::fromLatin1(c.code));
         Korimo::Forms::TWindowContext ctx;
         ctx.IniFile = ini.get();
         ctx.Settings = &settings;
@@ -415,7 +417,7 @@ TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
     EXPECT_EQ(dialogs.Log().at(0).text, QStringLiteral("E-Mail для тестового письма"));
     EXPECT_EQ(dialogs.Log().at(1).text, QStringLiteral("Тестовое письмо успешно отправлено!"));
     EXPECT_EQ(dialogs.Log().at(1).caption, QStringLiteral("Проверка настроек E-Mail"));
-    EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("TestMail"), QString()),
+    EXPECT_EQ(ini->ReadString(kMaildetailsSection, QStringLiteral("TestMail"), QString()),
               QStringLiteral("tester@korimo.example"));
 
     // The next test starts from the last address; a bad one is refused before any send.
@@ -435,9 +437,9 @@ TEST_F(MailFixture, TestMessageCarriesTheBuiltInWorkbook) {
 // message stop at a box naming the server, before the login; the choice made for one server
 // does not hold for another.
 TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt) {
-    ini->WriteString(kSection, QStringLiteral("PlainTransportServer"),
+    ini->WriteString(kMaildetailsSection, QStringLiteral("PlainTransportServer"),
                      QStringLiteral("mail.korimo.example"));
-    ini->WriteString(kSection, QStringLiteral("Login"), QStringLiteral("mailer"));
+    ini->WriteString(kMaildetailsSection, QStringLiteral("Login"), QStringLiteral("mailer"));
     Book(QStringLiteral("Иванов - 9161234567.xlsx"), QStringLiteral("ivanov@korimo.example"));
     Book(QStringLiteral("Петров - 9161234568.xlsx"), QStringLiteral("petrov@korimo.example"));
     ASSERT_NO_FATAL_FAILURE(Open({QStringLiteral("--auth"), QStringLiteral("--user"),
@@ -458,7 +460,7 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
 
     // Chosen for this server, plain transport sends and logs in.
     Child<QCheckBox>(w, "cbPlainTransport")->setChecked(true);
-    EXPECT_EQ(ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()),
+    EXPECT_EQ(ini->ReadString(kMaildetailsSection, QStringLiteral("PlainTransportServer"), QString()),
               QStringLiteral("127.0.0.1"));
     dialogs.Clear();
     dialogs.AnswerInput(QStringLiteral("tester@korimo.example"));
@@ -472,7 +474,8 @@ TEST_F(MailFixture, AServerWithoutEncryptionGetsNothingUnlessPlainIsChosenForIt)
     EXPECT_FALSE(Child<QCheckBox>(w, "cbPlainTransport")->isChecked());
     EXPECT_EQ(w->SmtpSettings().Security, Platform::TSmtpSecurity::StartTls);
     EXPECT_TRUE(
-        ini->ReadString(kSection, QStringLiteral("PlainTransportServer"), QString()).isEmpty());
+        ini->ReadString(kMaildetailsSection, QStringLiteral("PlainTransportServer"), QString())
+            .isEmpty());
 }
 
 // A STARTTLS server with a self-signed certificate: the check stays on, the mailing and the
@@ -481,8 +484,8 @@ TEST_F(MailFixture, AServerWithAnUntrustedCertificateGetsABoxNamingIt) {
     QTemporaryDir certs;
     if (MailKit::SelfSignedCertificate(certs).isEmpty())
         GTEST_SKIP() << "openssl is not available";
-    ini->WriteString(kSection, QStringLiteral("PlainTransportServer"), QString());
-    ini->WriteString(kSection, QStringLiteral("Login"), QStringLiteral("mailer"));
+    ini->WriteString(kMaildetailsSection, QStringLiteral("PlainTransportServer"), QString());
+    ini->WriteString(kMaildetailsSection, QStringLiteral("Login"), QStringLiteral("mailer"));
     Book(QStringLiteral("Иванов - 9161234567.xlsx"), QStringLiteral("ivanov@korimo.example"));
     Book(QStringLiteral("Петров - 9161234568.xlsx"), QStringLiteral("petrov@korimo.example"));
     ASSERT_NO_FATAL_FAILURE(
@@ -526,7 +529,7 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
         EXPECT_EQ(dialogs.Log().at(0).caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(dialogs.Log().at(0).text, QString::fromUtf8(c.prompt));
         EXPECT_EQ(Child<QLabel>(w, c.label)->text(), QString::fromUtf8(c.value));
-        EXPECT_EQ(ini->ReadString(kSection, QString::fromLatin1(c.key), QString()),
+        EXPECT_EQ(ini->ReadString(kMaildetailsSection, QString::fromLatin1(c.key), QString()),
                   QString::fromUtf8(c.value));
     }
     // The password editor edits the password itself; the window shows asterisks only.
@@ -536,7 +539,7 @@ TEST_F(MailFixture, EditorsChangeTheirFieldAndSaveAtOnce) {
     EXPECT_EQ(dialogs.Log().at(0).caption, QStringLiteral("Пароль"));
     EXPECT_EQ(Child<QLabel>(w, "stPassword")->text(), QStringLiteral("*****"));
     EXPECT_EQ(w->SmtpSettings().Password, QStringLiteral("tайна"));
-    EXPECT_FALSE(ini->ReadString(kSection, QStringLiteral("Password"), QString())
+    EXPECT_FALSE(ini->ReadString(kMaildetailsSection, QStringLiteral("Password"), QString())
                      .contains(QStringLiteral("tайна")));
     // A cancelled editor changes nothing.
     dialogs.Clear();
@@ -556,7 +559,7 @@ TEST_F(MailFixture, ClosingDuringAMailingStopsItAndThenCloses) {
     };
     Child<QPushButton>(w, "bnSendDetails")->click();
     EXPECT_EQ(sink->Messages().size(), 2);
-    EXPECT_TRUE(WaitFor([this] { return w.isNull(); }));
+    EXPECT_TRUE(MaildetailsWaitFor([this] { return w.isNull(); }));
 }
 
 // The window fits a 1366×768 desktop with its panel, its caption stands clear of the toggle
@@ -598,6 +601,6 @@ TEST_F(MailFixture, FitsASmallScreenAndStaysInFrontAfterAnEditor) {
     Platform::WidgetDialogs::SetInputImplementation({});
     Platform::Dialogs::SetHandler(scripted);
     EXPECT_EQ(editorParent, w.data());
-    EXPECT_TRUE(WaitFor([this] { return w->isActiveWindow(); }));
+    EXPECT_TRUE(MaildetailsWaitFor([this] { return w->isActiveWindow(); }));
     w->setParent(nullptr, w->windowFlags());
 }

@@ -21,7 +21,7 @@ using Platform::MsgResult;
 
 namespace {
 
-QByteArray ReadBytes(const QString &file) {
+QByteArray RawexportReadBytes(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -86,8 +86,8 @@ TEST_F(RawExportFixture, WindowWritesTheFilteredMaskedFileByteForByte) {
     EXPECT_EQ(dialogs.Log().at(0).filter, "*.txt|*.txt");
     EXPECT_EQ(dialogs.Log().at(1).text, "Отчет успешно сформирован. Открыть?");
     EXPECT_FALSE(QFile::exists(chosen));
-    EXPECT_EQ(ReadBytes(env.Tmp.filePath("support.txt")),
-              ReadBytes(TARVEXA_FIXTURES "/shell/rawexport/filtered_masked.txt"));
+    EXPECT_EQ(RawexportReadBytes(env.Tmp.filePath("support.txt")),
+              RawexportReadBytes(TARVEXA_FIXTURES "/shell/rawexport/filtered_masked.txt"));
 
     // An existing file is replaced only on Yes.
     dialogs.AnswerSave(chosen);
@@ -95,8 +95,8 @@ TEST_F(RawExportFixture, WindowWritesTheFilteredMaskedFileByteForByte) {
     w.edSotrud->clear();
     w.bnExportClick();
     EXPECT_EQ(dialogs.Log().last().text, "Файл существует. Заменить?");
-    EXPECT_EQ(ReadBytes(env.Tmp.filePath("support.txt")),
-              ReadBytes(TARVEXA_FIXTURES "/shell/rawexport/filtered_masked.txt"));
+    EXPECT_EQ(RawexportReadBytes(env.Tmp.filePath("support.txt")),
+              RawexportReadBytes(TARVEXA_FIXTURES "/shell/rawexport/filtered_masked.txt"));
 }
 
 // "Открыть?" answered Yes hands the file to the desktop; a desktop that cannot open it is told

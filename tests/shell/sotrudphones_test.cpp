@@ -30,7 +30,7 @@ using TestKit::Child;
 
 namespace {
 
-QStringList Column(const Platform::TAdvStringGrid *g, int col) {
+QStringList SotrudphonesColumn(const Platform::TAdvStringGrid *g, int col) {
     QStringList t;
     for (int r = 1; r < g->RowCount(); ++r)
         t << g->Cells(col, r);
@@ -69,7 +69,7 @@ protected:
 
 TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     TestKit::ScriptedDialogs dialogs;
-    EXPECT_EQ(Column(Grid(), 1), (QStringList{"9160000001", "9160000002"}));
+    EXPECT_EQ(SotrudphonesColumn(Grid(), 1), (QStringList{"9160000001", "9160000002"}));
     EXPECT_EQ(Child<TStaticText>(*Ed, "stAlias")->text(), QStringLiteral("Иванов"));
 
     // A trimmed number with its key; the same key again names the directory.
@@ -123,7 +123,7 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     dialogs.AnswerInput(QStringLiteral("9160000002"));
     Ed->ASGButtonClick(1, 1);
     EXPECT_EQ(dialogs.MessageTexts(), (QStringList{"Такой телефон уже существует в базе данных!"}));
-    EXPECT_EQ(Column(Grid(), 1), (QStringList{"9160000001", "9160000002", "8 (916) 765-43-21"}));
+    EXPECT_EQ(SotrudphonesColumn(Grid(), 1), (QStringList{"9160000001", "9160000002", "8 (916) 765-43-21"}));
     EXPECT_EQ(Rows("select count(*) from reestr_Phones where phone_type='S'"), QStringList{"3"});
 
     // Search: the first hit, on from it, around again; nothing found turns the box red.
@@ -153,7 +153,7 @@ TEST_P(SotrudEditor, AddsEditsSearchesAndDeletesEmployees) {
     dialogs.AnswerMessage(MsgResult::Yes);
     Ed->bnDelClick();
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Удалить телефон 8 (916) 765-43-21?"));
-    EXPECT_EQ(Column(Grid(), 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(SotrudphonesColumn(Grid(), 0), (QStringList{"1", "2"}));
     EXPECT_EQ(Grid()->Row(), 2);
     EXPECT_EQ(Child<TStaticText>(*Ed, "stPhoneNum")->text(), QStringLiteral("9160000002"));
     EXPECT_EQ(Rows("select count(*) from reestr_Phones where phone_type='S'"), QStringList{"2"});

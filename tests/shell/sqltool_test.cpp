@@ -29,7 +29,7 @@ using Platform::MsgResult;
 
 namespace {
 
-QByteArray ReadBytes(const QString &file) {
+QByteArray SqltoolReadBytes(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -138,7 +138,7 @@ TEST_F(Console, SaveAllAndOpenAllKeepTheTabs) {
     dialogs.AnswerSave(file);
     w->bnSaveAllClick();
     // ".sql" is appended to a name without extension.
-    EXPECT_EQ(ReadBytes(file + ".sql"),
+    EXPECT_EQ(SqltoolReadBytes(file + ".sql"),
               QByteArray("-- 2:\r\nselect 2\r\n-- 5:\r\nselect 5\r\n-- 3 is the next one\r\n"));
     EXPECT_EQ(w->PageControl()->tabText(1), "2: select 2");
 
@@ -159,11 +159,11 @@ TEST_F(Console, SaveAllAndOpenAllKeepTheTabs) {
     dialogs.AnswerMessage(MsgResult::No);
     w->bnSaveAllClick();
     EXPECT_EQ(dialogs.Log().last().text, "Файл существует. Заменить?");
-    EXPECT_FALSE(ReadBytes(file + ".sql").startsWith("-- 1:"));
+    EXPECT_FALSE(SqltoolReadBytes(file + ".sql").startsWith("-- 1:"));
     dialogs.AnswerSave(file + ".sql");
     dialogs.AnswerMessage(MsgResult::Yes);
     w->bnSaveAllClick();
-    EXPECT_TRUE(ReadBytes(file + ".sql").startsWith("-- 1:\r\nselect 1\r\n"));
+    EXPECT_TRUE(SqltoolReadBytes(file + ".sql").startsWith("-- 1:\r\nselect 1\r\n"));
 }
 
 TEST_F(Console, SelectOverTwoDetailsAndTheRegistryShowsRows) {
@@ -287,7 +287,7 @@ TEST_F(Console, TextExportWritesTitlesAndRowsSeparatedByTabs) {
     dialogs.AnswerMessage(MsgResult::No);
     w->bnExportToTextClick();
     EXPECT_EQ(dialogs.Log().last().text, "Экспорт успешно завершен. Открыть файл?");
-    EXPECT_EQ(ReadBytes(file + ".txt"),
+    EXPECT_EQ(SqltoolReadBytes(file + ".txt"),
               Platform::CodePage::EncodeAnsi(u"PhoneNum\tServicePrep\r\n9161112233\tИсх\r\n"
                                              u"9164445566\tИсх\r\n9161112233\tSMS\r\n"));
 }

@@ -70,7 +70,8 @@ using TestKit::Child;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Tarvexa разговоров сотовых операторов 18.05 [07.09.2018]");
+const QString kStartupCaption =
+    QStringLiteral("Tarvexa разговоров сотовых операторов 18.05 [07.09.2018]");
 
 // A child window that may refuse to close.
 class TRefusingForm : public QWidget {
@@ -174,15 +175,15 @@ TEST_F(Startup, FirstStartCreatesTheBaseAndWritesTheSettingsAtExit) {
         EXPECT_TRUE(QFileInfo(Work(QStringLiteral("Base"))).isDir());
         EXPECT_TRUE(QFileInfo::exists(Reestr()));
         EXPECT_TRUE(QFileInfo::exists(Work(QStringLiteral("Base/Пробная детализация.sqlite"))));
-        EXPECT_EQ(main->windowTitle(), kCaption);
-        EXPECT_EQ(main->BaseCaption, kCaption);
-        EXPECT_EQ(Platform::Dialogs::ApplicationTitle(), kCaption);
+        EXPECT_EQ(main->windowTitle(), kStartupCaption);
+        EXPECT_EQ(main->BaseCaption, kStartupCaption);
+        EXPECT_EQ(Platform::Dialogs::ApplicationTitle(), kStartupCaption);
         // No display name for the desktop to append to each title: the name shows once.
         EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         ASSERT_TRUE(Korimo::Forms::LoadDetails::LoadDetailsHost().SetDetailsCaption);
         Korimo::Forms::LoadDetails::LoadDetailsHost().SetDetailsCaption(QStringLiteral("Март"));
-        EXPECT_EQ(main->windowTitle(), kCaption + QStringLiteral(" - Март"));
-        main->setWindowTitle(kCaption);
+        EXPECT_EQ(main->windowTitle(), kStartupCaption + QStringLiteral(" - Март"));
+        main->setWindowTitle(kStartupCaption);
         EXPECT_TRUE(main->isVisible());
         EXPECT_TRUE(main->isMaximized());
         EXPECT_EQ(Korimo::WorkDir, QDir(FWork.path()).absolutePath() + QStringLiteral("/"));

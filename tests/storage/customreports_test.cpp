@@ -5,16 +5,13 @@
 #include "storage/customreports.h"
 #include "storage/schema.h"
 #include "testkit/backends.h"
+#include "testkit/printers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Korimo::Storage;
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 class CustomReportsTest : public TestKit::TBackendTest {
 protected:

@@ -7,14 +7,11 @@
 #include "platform/db/query.h"
 #include "platform/rtl/exception.h"
 #include "testkit/backends.h"
+#include "testkit/printers.h"
 
 #include <gtest/gtest.h>
 
 using namespace Platform;
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

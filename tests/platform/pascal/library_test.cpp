@@ -9,13 +9,13 @@ using namespace Platform::Pascal;
 using PascalTest::ScriptHost;
 
 namespace {
-struct Case {
+struct LibraryCase {
     const char *name;
     const char *body; // statements between begin and end.
     const char *expected;
 };
 
-const Case kLibrary[] = {
+const LibraryCase kLibrary[] = {
     {"Copy",
      "WriteLn(Copy('abcdef', 2, 3) + '|' + Copy('abc', 0, 2) + '|' + Copy('abc', 5, 1) + '|' + "
      "Copy('abc', 2, 100));",
@@ -71,7 +71,7 @@ const Case kLibrary[] = {
 } // namespace
 
 TEST(PascalLibrary, RuntimeRoutines) {
-    for (const Case &c : kLibrary) {
+    for (const LibraryCase &c : kLibrary) {
         ScriptHost h;
         QString src = QStringLiteral("var s: string; c: Currency;\nbegin\n") +
                       QString::fromUtf8(c.body) + QStringLiteral("\nend.");

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "platform/pascal/engine.h"
+#include "testkit/printers.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace PascalTest {
 

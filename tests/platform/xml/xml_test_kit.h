@@ -3,16 +3,13 @@
 // Recording handlers and hostile documents shared by the XML tests.
 
 #include "platform/xml/saxreader.h"
+#include "testkit/printers.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <functional>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace XmlTestKit {
 

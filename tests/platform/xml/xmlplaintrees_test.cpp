@@ -49,7 +49,7 @@ template <class TNode> void Dump(const TNode &n, int indent, QStringList &out) {
 
 // The reader's events: the elements above the depth with their attributes, and each node at
 // the depth dumped.
-class Recorder : public TXmlPlainReader::IHandler {
+class PlainRecorder : public TXmlPlainReader::IHandler {
 public:
     QStringList Events;
     bool Build = true;
@@ -133,7 +133,7 @@ TEST_F(XmlPlainTrees, NodesReadAsTheLoadedDocumentsNodes) {
     };
     for (const QByteArray &xml : documents) {
         for (const int depth : {1, 2, 3}) {
-            Recorder plain;
+            PlainRecorder plain;
             EXPECT_EQ(TXmlPlainReader(depth).ReadFile(Write(xml), plain),
                       TXmlPlainReader::TRead::Whole);
             EXPECT_EQ(plain.Events, FromDocument(xml, depth))
@@ -145,7 +145,7 @@ TEST_F(XmlPlainTrees, NodesReadAsTheLoadedDocumentsNodes) {
 // Not built, a node at the depth comes as the shallow subtree reader hands it over.
 TEST_F(XmlPlainTrees, NodesNotBuiltComeWithoutChildren) {
     const QByteArray xml = "<r><b>t<s a=\"1\">x<y>z</y></s>  <s/></b></r>";
-    Recorder plain;
+    PlainRecorder plain;
     plain.Build = false;
     ASSERT_EQ(TXmlPlainReader(2).ReadFile(Write(xml), plain), TXmlPlainReader::TRead::Whole);
     QStringList nodes;
@@ -173,7 +173,7 @@ TEST_F(XmlPlainTrees, StopsAtWhatAPlainDocumentDoesNotHold) {
         "<r><b>&undefined;</b></r>",
     };
     for (const QByteArray &xml : notPlain) {
-        Recorder plain;
+        PlainRecorder plain;
         EXPECT_EQ(TXmlPlainReader(2).ReadFile(Write(xml), plain), TXmlPlainReader::TRead::NotPlain)
             << xml.toStdString();
     }
@@ -193,7 +193,7 @@ TEST_F(XmlPlainTrees, StopsAtWhatAPlainDocumentDoesNotHold) {
             expected = e.what();
         }
         ASSERT_FALSE(expected.empty()) << xml.toStdString();
-        Recorder plain;
+        PlainRecorder plain;
         try {
             TXmlPlainReader(2).ReadFile(path, plain);
             ADD_FAILURE() << xml.toStdString();
@@ -206,14 +206,14 @@ TEST_F(XmlPlainTrees, StopsAtWhatAPlainDocumentDoesNotHold) {
 TEST_F(XmlPlainTrees, TheHandlerStopsTheReadOrRaises) {
     const QString path = Write("<r><b><s>1</s><s>2</s></b><b><s>3</s></b></r>");
     int nodes = 0;
-    Recorder stopping;
+    PlainRecorder stopping;
     stopping.OnNode = [&] { return ++nodes < 2; };
     EXPECT_EQ(TXmlPlainReader(2).ReadFile(path, stopping), TXmlPlainReader::TRead::Stopped);
     EXPECT_EQ(nodes, 2);
     EXPECT_FALSE(stopping.Events.contains(QStringLiteral("E1")));
 
     nodes = 0;
-    Recorder raising;
+    PlainRecorder raising;
     raising.OnNode = [&]() -> bool {
         if (++nodes == 3)
             throw std::runtime_error("handler");
@@ -340,7 +340,7 @@ TEST_F(XmlPlainTrees, ReadsAsTheLoadedDocumentOrNotAtAll) {
             for (const bool build : {true, false}) {
                 const std::string where = std::string(c.name) + " at depth " +
                                           std::to_string(depth) + (build ? "" : ", not built");
-                Recorder plain;
+                PlainRecorder plain;
                 plain.Build = build;
                 plain.Dumps = !large;
                 std::optional<TRead> read;

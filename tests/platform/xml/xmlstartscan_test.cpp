@@ -20,7 +20,7 @@ namespace {
 
 // Each element with its depth, qualified name and attributes as read by name and by index,
 // each element end and each named content node.
-class Recorder : public TXmlStartScan::IHandler {
+class StartScanRecorder : public TXmlStartScan::IHandler {
 public:
     QStringList Events;
     std::function<bool()> OnStart;
@@ -54,7 +54,7 @@ public:
 };
 
 // The same from a loaded document.
-void Walk(const TXmlNode &n, int depth, QStringList &events) {
+void StartScanWalk(const TXmlNode &n, int depth, QStringList &events) {
     switch (n.NodeType()) {
     case TXmlNodeType::Element: {
         QString e = QStringLiteral("S%1 %2").arg(depth).arg(n.NodeName());
@@ -62,7 +62,7 @@ void Walk(const TXmlNode &n, int depth, QStringList &events) {
             e += QStringLiteral(" %1=%2").arg(a.Name, n.Attribute(a.Name));
         events << e;
         for (TXmlNode c = n.FirstChild(); !c.IsNull(); c = c.NextSibling())
-            Walk(c, depth + 1, events);
+            StartScanWalk(c, depth + 1, events);
         events << QStringLiteral("E%1").arg(depth);
         break;
     }
@@ -75,11 +75,11 @@ void Walk(const TXmlNode &n, int depth, QStringList &events) {
     }
 }
 
-QStringList FromDocument(const QByteArray &xml) {
+QStringList StartScanFromDocument(const QByteArray &xml) {
     TXmlDocument doc;
     doc.LoadFromBytes(xml);
     QStringList events;
-    Walk(doc.DocumentElement(), 0, events);
+    StartScanWalk(doc.DocumentElement(), 0, events);
     return events;
 }
 
@@ -99,20 +99,20 @@ TEST_F(XmlStartScan, SeesWhatTheLoadedDocumentHolds) {
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r \xc0=\"\xc1\xc2\"><s>\xc0</s></r>",
     };
     for (const QByteArray &xml : documents) {
-        Recorder scan;
+        StartScanRecorder scan;
         EXPECT_TRUE(TXmlStartScan().ReadFile(Write(xml), scan));
-        EXPECT_EQ(scan.Events, FromDocument(xml)) << xml.toStdString();
+        EXPECT_EQ(scan.Events, StartScanFromDocument(xml)) << xml.toStdString();
     }
 }
 
 TEST_F(XmlStartScan, StopsErrorsAndRaisesLikeTheDocument) {
     const QString doc = Write("<r><s/><s/><s/></r>");
-    Recorder stop;
+    StartScanRecorder stop;
     stop.OnStart = [&] { return stop.Events.size() < 2; };
     EXPECT_FALSE(TXmlStartScan().ReadFile(doc, stop));
     EXPECT_EQ(stop.Events.size(), 2);
 
-    Recorder raise;
+    StartScanRecorder raise;
     raise.OnStart = []() -> bool { throw std::runtime_error("from the handler"); };
     EXPECT_THROW(TXmlStartScan().ReadFile(doc, raise), std::runtime_error);
 
@@ -135,7 +135,7 @@ TEST_F(XmlStartScan, StopsErrorsAndRaisesLikeTheDocument) {
         } catch (const Platform::EXmlError &e) {
             expected = e.Message();
         }
-        Recorder any;
+        StartScanRecorder any;
         try {
             TXmlStartScan().ReadFile(Write(xml), any);
             EXPECT_TRUE(expected.isEmpty()) << xml.left(80).toStdString();

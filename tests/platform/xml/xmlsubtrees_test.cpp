@@ -19,7 +19,7 @@ namespace {
 
 // Records what the reader hands over: each node at the depth as XML with its parent's name,
 // and each ended element.
-class Recorder : public TXmlSubtreeReader::IHandler {
+class SubtreeRecorder : public TXmlSubtreeReader::IHandler {
 public:
     QStringList Events;
     std::function<bool(const TXmlNode &)> OnNode;
@@ -35,7 +35,7 @@ public:
 };
 
 // The same from a loaded document: the children of every element at depth - 1, in order.
-QStringList FromDocument(const QByteArray &xml) {
+QStringList SubtreesFromDocument(const QByteArray &xml) {
     TXmlDocument doc;
     doc.LoadFromBytes(xml);
     QStringList events;
@@ -73,12 +73,12 @@ TEST_F(XmlSubtrees, HandsOverWhatTheLoadedDocumentHolds) {
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><b><s>\xc0\xc1\xc2</s></b></r>",
     };
     for (const QByteArray &xml : documents) {
-        Recorder full;
+        SubtreeRecorder full;
         EXPECT_TRUE(TXmlSubtreeReader(2, false).ReadFile(Write(xml), full));
-        EXPECT_EQ(full.Events, FromDocument(xml)) << xml.toStdString();
+        EXPECT_EQ(full.Events, SubtreesFromDocument(xml)) << xml.toStdString();
 
         // Shallow: the same nodes at the depth, without what lies below them.
-        Recorder shallow;
+        SubtreeRecorder shallow;
         int childless = 0;
         shallow.OnNode = [&](const TXmlNode &n) {
             childless += n.HasChildNodes() ? 0 : 1;
@@ -95,12 +95,12 @@ TEST_F(XmlSubtrees, HandsOverWhatTheLoadedDocumentHolds) {
 
 TEST_F(XmlSubtrees, StopsErrorsAndRaisesLikeTheDocument) {
     const QString doc = Write("<r><b><s>1</s><s>2</s><s>3</s></b></r>");
-    Recorder stop;
+    SubtreeRecorder stop;
     stop.OnNode = [&](const TXmlNode &) { return stop.Events.size() < 2; };
     EXPECT_FALSE(TXmlSubtreeReader(2, false).ReadFile(doc, stop));
     EXPECT_EQ(stop.Events.size(), 2);
 
-    Recorder raise;
+    SubtreeRecorder raise;
     raise.OnNode = [](const TXmlNode &) -> bool { throw std::runtime_error("from the handler"); };
     EXPECT_THROW(TXmlSubtreeReader(2, false).ReadFile(doc, raise), std::runtime_error);
 
@@ -113,7 +113,7 @@ TEST_F(XmlSubtrees, StopsErrorsAndRaisesLikeTheDocument) {
         expected = e.Message();
     }
     ASSERT_FALSE(expected.isEmpty());
-    Recorder any;
+    SubtreeRecorder any;
     try {
         TXmlSubtreeReader(2, true).ReadFile(Write(bad), any);
         ADD_FAILURE() << "no error";

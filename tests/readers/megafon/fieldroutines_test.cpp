@@ -57,7 +57,7 @@ const QMap<QString, Form> &Forms() {
     return forms;
 }
 
-struct Case {
+struct FieldroutinesCase {
     const char *form;
     QStringList args;
     // The result, or "!" and a part of the error message.
@@ -69,7 +69,7 @@ const QString DurationError = QStringLiteral("неправильное знач�
 } // namespace
 
 TEST(MegafonFieldRoutines, EveryFormGivesItsResultOrItsError) {
-    const QList<Case> cases = {
+    const QList<FieldroutinesCase> cases = {
         {"date two-year", {"05.03.18 14:07:09"}, "20180305140709"},
         {"date two-year", {"05.03.2018 14:07:09"}, "20180305140709"},
         {"date two-year", {"05.03.018 14:07:09"}, "!05.03.018 14:07:09 неверная дата и время"},
@@ -190,7 +190,7 @@ TEST(MegafonFieldRoutines, EveryFormGivesItsResultOrItsError) {
         {"c2 prep", {"Секунда"}, "CALL"},
         {"c2 prep", {"Штуки"}, "CALL"},
     };
-    for (const Case &c : cases) {
+    for (const FieldroutinesCase &c : cases) {
         SCOPED_TRACE(std::string(c.form) + " " + c.args.join(QStringLiteral(" | ")).toStdString());
         const Form form = Forms().value(QString::fromUtf8(c.form));
         ASSERT_TRUE(form) << "unknown form";

@@ -228,7 +228,7 @@ struct ReaderCase {
     std::function<QString(int)> page; // a page of n calls, or n subscribers of a call each
 };
 
-template <class T> std::unique_ptr<Korimo::Loaders::ILoader> Make() {
+template <class T> std::unique_ptr<Korimo::Loaders::ILoader> MegafonMoscowMake() {
     return std::make_unique<T>();
 }
 
@@ -238,17 +238,18 @@ QString Joined(const QStringList &lines) {
 
 const QList<ReaderCase> &Readers() {
     static const QList<ReaderCase> readers = {
-        {"moscow_html_var1", Make<Megafon::Moscow_HTML_var1::TLoader>, ".html",
+        {"moscow_html_var1", MegafonMoscowMake<Megafon::Moscow_HTML_var1::TLoader>, ".html",
          [](int n) { return Joined(MoscowOnePage(n)); }},
-        {"moscow_html_var2", Make<Megafon::Moscow_HTML_var2::TLoader>, ".html",
+        {"moscow_html_var2", MegafonMoscowMake<Megafon::Moscow_HTML_var2::TLoader>, ".html",
          [](int n) { return Joined(MoscowTwoPage(n)); }},
-        {"moscow_html_var3", Make<Megafon::Moscow_HTML_var3::TLoader>, ".html",
+        {"moscow_html_var3", MegafonMoscowMake<Megafon::Moscow_HTML_var3::TLoader>, ".html",
          [](int n) { return Joined(MoscowRowPage(n)); }},
-        {"moscow_html_var4", Make<Megafon::Moscow_HTML_var4::TLoader>, ".html",
+        {"moscow_html_var4", MegafonMoscowMake<Megafon::Moscow_HTML_var4::TLoader>, ".html",
          [](int n) { return Joined(MoscowRowPage(n)); }},
-        {"moscow_html_var5", Make<Megafon::Moscow_HTML_var5::TLoader>, ".html",
+        {"moscow_html_var5", MegafonMoscowMake<Megafon::Moscow_HTML_var5::TLoader>, ".html",
          [](int n) { return Joined(MoscowRowPage(n)); }},
-        {"moscow_piter_xml", Make<Megafon::Moscow_Piter_XML::TLoader>, ".xml", XmlBill},
+        {"moscow_piter_xml", MegafonMoscowMake<Megafon::Moscow_Piter_XML::TLoader>, ".xml",
+         XmlBill},
     };
     return readers;
 }

@@ -63,15 +63,15 @@ const QString KavkazHeader =
     QStringLiteral("<td>Детализация оказанных услуг по Абонентскому номеру 79281234567</td>");
 const QString FederalHeader = QStringLiteral("9161234567\t\t\t\t\t\t");
 
-struct ReaderCase {
+struct MegafonReadersReaderCase {
     const char *name;
     std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
     QString ext;
     TextEncoding encoding;
 };
 
-const QList<ReaderCase> &Readers() {
-    static const QList<ReaderCase> readers = {
+const QList<MegafonReadersReaderCase> &MegafonReaders() {
+    static const QList<MegafonReadersReaderCase> readers = {
         {"center_html_var_1",
          [] { return std::make_unique<Megafon::Center_HTML_var_1::TLoader>(); }, ".html",
          TextEncoding::Utf8},
@@ -117,7 +117,7 @@ QStringList ThreeCalls(const QString &reader) {
 // readers do not raise. Nothing follows the stop (the Caucasus charge of a phone without
 // calls included).
 TEST(MegafonReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
-    for (const ReaderCase &r : Readers()) {
+    for (const MegafonReadersReaderCase &r : MegafonReaders()) {
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
         const QString path = dir.WriteText(
@@ -171,8 +171,8 @@ TEST(MegafonReaders, PercentagesFollowTheLineIndex) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reader);
-        const ReaderCase *r = nullptr;
-        for (const ReaderCase &rc : Readers())
+        const MegafonReadersReaderCase *r = nullptr;
+        for (const MegafonReadersReaderCase &rc : MegafonReaders())
             if (QLatin1String(rc.name) == QLatin1String(c.reader))
                 r = &rc;
         ASSERT_NE(r, nullptr);

@@ -27,7 +27,7 @@ using Platform::TextEncoding;
 
 namespace {
 
-QString Cells(const QString &open, const QStringList &cells) {
+QString RegionalCells(const QString &open, const QStringList &cells) {
     QString row = QStringLiteral("<tr>");
     for (const QString &c : cells)
         row += open + c + QStringLiteral("</td>");
@@ -47,7 +47,7 @@ QString Fixed(const QList<std::pair<int, QString>> &fields) {
     return line;
 }
 
-struct ReaderCase {
+struct RegionalReadersReaderCase {
     const char *name;
     std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
     QString ext;
@@ -57,56 +57,59 @@ struct ReaderCase {
     std::function<QString(const QString &)> call;
 };
 
-const QList<ReaderCase> &Readers() {
-    static const QList<ReaderCase> readers = {
+const QList<RegionalReadersReaderCase> &RegionalReaders() {
+    static const QList<RegionalReadersReaderCase> readers = {
         {"piter_html_var_1", [] { return std::make_unique<Megafon::Piter_HTML_var_1::TLoader>(); },
          ".html", TextEncoding::Windows1251,
          QStringLiteral("<p>Телефон 9211234567 </p><p>Дата 01.08.2014</p>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"), {QStringLiteral("07/15 ") + t.left(5),
-                                                   QStringLiteral("8495"),
-                                                   {},
-                                                   QStringLiteral("1"),
-                                                   QStringLiteral("60"),
-                                                   QStringLiteral("0"),
-                                                   QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td>"), {QStringLiteral("07/15 ") + t.left(5),
+                                                           QStringLiteral("8495"),
+                                                           {},
+                                                           QStringLiteral("1"),
+                                                           QStringLiteral("60"),
+                                                           QStringLiteral("0"),
+                                                           QStringLiteral("1.00")});
          }},
         {"piter_html_var_2", [] { return std::make_unique<Megafon::Piter_HTML_var_2::TLoader>(); },
          ".html", TextEncoding::Utf8,
          QStringLiteral("<td>Детализация оказанных услуг по Абонентскому номеру 9211234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td class=\"c\">"),
-                          {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("сек"), QStringLiteral("Звонок"),
-                           QStringLiteral("СПб"), QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                                  {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("сек"),
+                                   QStringLiteral("Звонок"), QStringLiteral("СПб"),
+                                   QStringLiteral("1.00")});
          }},
         {"povolzhe_html_var_3",
          [] { return std::make_unique<Megafon::Povolzhe_HTML_var_3::TLoader>(); }, ".html",
          TextEncoding::Utf8, QStringLiteral("<td>АБОНЕНТ: 9271234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td class=\"c\">"),
-                          {QStringLiteral("05.03.2018 ") + t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("сек"), QStringLiteral("Исх"),
-                           QStringLiteral("Самара"), QStringLiteral("Звонок"),
-                           QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                                  {QStringLiteral("05.03.2018 ") + t, QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("сек"),
+                                   QStringLiteral("Исх"), QStringLiteral("Самара"),
+                                   QStringLiteral("Звонок"), QStringLiteral("1.00")});
          }},
         {"sibir_html", [] { return std::make_unique<Megafon::Sibir_HTML::TLoader>(); }, ".html",
          TextEncoding::Utf8,
          QStringLiteral("<td>Детализация услуг по Абонентскому номеру +79131234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"),
-                          {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
-                           QStringLiteral("10"), QStringLiteral("Секунды"), QStringLiteral("Исх."),
-                           QStringLiteral("Томск"), QStringLiteral("1.00")});
+             return RegionalCells(QStringLiteral("<td>"),
+                                  {QStringLiteral("05.03.18"), t, QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("Секунды"),
+                                   QStringLiteral("Исх."), QStringLiteral("Томск"),
+                                   QStringLiteral("1.00")});
          }},
         {"ural_html", [] { return std::make_unique<Megafon::Ural_HTML::TLoader>(); }, ".html",
          TextEncoding::Utf8,
          QStringLiteral("<td>Детализация услуг по абонентскому номеру 79221234567</td>"),
          [](const QString &t) {
-             return Cells(QStringLiteral("<td>"),
-                          {QStringLiteral("05.03.2018 ") + t, QStringLiteral("Звонок"),
-                           QStringLiteral("Пермь"), QStringLiteral("8495"), QStringLiteral("10"),
-                           QStringLiteral("1.00"), QStringLiteral("-")});
+             return RegionalCells(QStringLiteral("<td>"),
+                                  {QStringLiteral("05.03.2018 ") + t, QStringLiteral("Звонок"),
+                                   QStringLiteral("Пермь"), QStringLiteral("8495"),
+                                   QStringLiteral("10"), QStringLiteral("1.00"),
+                                   QStringLiteral("-")});
          }},
         {"povolzhe_html_var_1",
          [] { return std::make_unique<Megafon::Povolzhe_HTML_var_1::TLoader>(); }, ".html",
@@ -151,7 +154,7 @@ const QList<ReaderCase> &Readers() {
     return readers;
 }
 
-QString ThreeCalls(const ReaderCase &r) {
+QString RegionalThreeCalls(const RegionalReadersReaderCase &r) {
     QStringList lines{QStringLiteral("<html>"), r.heading};
     for (const char *t : {"10:00:00", "11:00:00", "12:00:00"})
         lines << r.call(QString::fromLatin1(t));
@@ -178,11 +181,11 @@ TestKit::ReaderRun LoadWith(Korimo::Loaders::ILoader &loader, const QString &pat
 
 // A stop between two lines keeps the records before it and shows nothing.
 TEST(MegafonRegionalReaders, StopBetweenTwoLinesKeepsTheRecordsBefore) {
-    for (const ReaderCase &r : Readers()) {
+    for (const RegionalReadersReaderCase &r : RegionalReaders()) {
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
         const QString path =
-            dir.WriteText(QStringLiteral("stop") + r.ext, ThreeCalls(r), r.encoding);
+            dir.WriteText(QStringLiteral("stop") + r.ext, RegionalThreeCalls(r), r.encoding);
         const auto loader = r.make();
         const TestKit::ReaderRun run = LoadWith(*loader, path, 1);
         ASSERT_EQ(run.records.size(), 1);
@@ -202,8 +205,8 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
                        "<p>ВЕДОМОСТЬ ПЕРИОДИЧЕСКИХ И ФИКСИРОВАННЫХ НАЧИСЛЕНИЙ</p>\r\n"
                        "<tr><td>9211234567</td><td>x</td><td>10</td><td>1</td><td>2</td>"
                        "<td>3</td><td></td></tr>\r\n") +
-            Readers()[0].call(QStringLiteral("10:00:00")) + QStringLiteral("\r\n") +
-            Readers()[0].call(QStringLiteral("11:00:00")),
+            RegionalReaders()[0].call(QStringLiteral("10:00:00")) + QStringLiteral("\r\n") +
+            RegionalReaders()[0].call(QStringLiteral("11:00:00")),
         TextEncoding::Windows1251);
     Megafon::Piter_HTML_var_1::TLoader loader;
     QList<int> percents;
@@ -244,7 +247,7 @@ TEST(MegafonRegionalReaders, PiterOneCountsThePreparedLinesAsItCutsThem) {
         QStringLiteral(" \t "),
         QStringLiteral("0123456789abcdef<tr>0123456789abcdef<TR>Телефон"),
     };
-    const auto call = Readers()[0].call;
+    const auto call = RegionalReaders()[0].call;
     const auto load = [&](const QString &nearMiss, const QString &first, const QString &last) {
         TestKit::FixtureDir dir;
         const QStringList lines = {first,
@@ -344,14 +347,14 @@ TEST(MegafonRegionalReaders, PiterOneSecondsCells) {
                                  "</td><td align=\"right\">%1</td><td align=\"center\">x</td>"
                                  "<td align=\"right\">1.00</td></tr>")
                       .arg(c.seconds)
-                : Cells(QStringLiteral("<td>"),
-                        {QStringLiteral("07/15 09:30"), QStringLiteral("8495"),
-                         QString::fromLatin1(c.letter), QStringLiteral("1"), c.seconds,
-                         QStringLiteral("0"), QStringLiteral("1.00")});
+                : RegionalCells(QStringLiteral("<td>"),
+                                {QStringLiteral("07/15 09:30"), QStringLiteral("8495"),
+                                 QString::fromLatin1(c.letter), QStringLiteral("1"), c.seconds,
+                                 QStringLiteral("0"), QStringLiteral("1.00")});
         TestKit::FixtureDir dir;
-        const QString path = dir.WriteText(QStringLiteral("seconds.html"),
-                                           Readers()[0].heading + QStringLiteral("\r\n") + row,
-                                           TextEncoding::Windows1251);
+        const QString path = dir.WriteText(
+            QStringLiteral("seconds.html"),
+            RegionalReaders()[0].heading + QStringLiteral("\r\n") + row, TextEncoding::Windows1251);
         Megafon::Piter_HTML_var_1::TLoader loader;
         const TestKit::ReaderRun run = LoadWith(loader, path, 0);
         if (c.duration >= 0) {
@@ -375,7 +378,8 @@ TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
         QStringList lines;
         QList<int> percents;
     };
-    const ReaderCase &p2 = Readers()[1], &v3 = Readers()[2], &sb = Readers()[3], &ur = Readers()[4];
+    const RegionalReadersReaderCase &p2 = RegionalReaders()[1], &v3 = RegionalReaders()[2],
+                                    &sb = RegionalReaders()[3], &ur = RegionalReaders()[4];
     const QList<Case> cases = {
         {1,
          {QStringLiteral("<html>"),
@@ -395,7 +399,7 @@ TEST(MegafonRegionalReaders, PercentagesFollowTheLineIndex) {
          {2, 2}},
     };
     for (const Case &c : cases) {
-        const ReaderCase &r = Readers()[c.reader];
+        const RegionalReadersReaderCase &r = RegionalReaders()[c.reader];
         SCOPED_TRACE(r.name);
         TestKit::FixtureDir dir;
         const QString path = dir.WriteText(QStringLiteral("p") + r.ext,
@@ -558,16 +562,16 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
 // service, category, zones and quantity of its own cells.
 TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
     const auto sibir = [](const QStringList &c) {
-        return Cells(QStringLiteral("<td>"),
-                     QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00"),
-                                 QStringLiteral("8495")} +
-                         c + QStringList{QStringLiteral("1.00")});
+        return RegionalCells(QStringLiteral("<td>"),
+                             QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00"),
+                                         QStringLiteral("8495")} +
+                                 c + QStringList{QStringLiteral("1.00")});
     };
     const auto ural = [](const QStringList &c) {
-        return Cells(QStringLiteral("<td>"),
-                     QStringList{QStringLiteral("05.03.2018 10:00:00"), c[0], c[1],
-                                 QStringLiteral("8495"), c[2], QStringLiteral("1.00"),
-                                 QStringLiteral("-")});
+        return RegionalCells(QStringLiteral("<td>"),
+                             QStringList{QStringLiteral("05.03.2018 10:00:00"), c[0], c[1],
+                                         QStringLiteral("8495"), c[2], QStringLiteral("1.00"),
+                                         QStringLiteral("-")});
     };
     const auto volga = [](const QStringList &c) {
         return QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>"
@@ -623,8 +627,8 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reader);
-        const ReaderCase *r = nullptr;
-        for (const ReaderCase &rc : Readers())
+        const RegionalReadersReaderCase *r = nullptr;
+        for (const RegionalReadersReaderCase &rc : RegionalReaders())
             if (QLatin1String(rc.name) == QLatin1String(c.reader))
                 r = &rc;
         ASSERT_NE(r, nullptr);
@@ -673,8 +677,8 @@ TEST(MegafonRegionalReaders, PovolzheTwoCellsAreCutAtTheirOwnJoins) {
          "<td>2</td>",
          "!9 полей"},
     };
-    const ReaderCase *r = nullptr;
-    for (const ReaderCase &rc : Readers())
+    const RegionalReadersReaderCase *r = nullptr;
+    for (const RegionalReadersReaderCase &rc : RegionalReaders())
         if (QLatin1String(rc.name) == QLatin1String("povolzhe_html_var_2"))
             r = &rc;
     ASSERT_NE(r, nullptr);

@@ -24,7 +24,7 @@ using Korimo::Loaders::MTS::HtmlCommon::TMtsHtmlLoader;
 namespace V1 = Korimo::Loaders::MTS::HTML_var_1;
 namespace V2 = Korimo::Loaders::MTS::HTML_var_2;
 
-QString Fixture(const char *relative) {
+QString HtmlReadersFixture(const char *relative) {
     return QStringLiteral(TARVEXA_FIXTURES "/readers/mts/") + QString::fromUtf8(relative);
 }
 
@@ -252,7 +252,7 @@ protected:
 
 TEST_F(MtsHtmlLargePage, PageAboveTheThresholdIsReadThroughATemporaryFileThatIsRemoved) {
     ASSERT_EQ(TMtsHtmlLoader::TempFileThreshold(), 157286400);
-    const QString page = Fixture("html_var_1/calls_utf8.html");
+    const QString page = HtmlReadersFixture("html_var_1/calls_utf8.html");
     V1::TLoader inMemory;
     const TestKit::ReaderRun direct = TestKit::RunReader(inMemory, page);
     ASSERT_GT(direct.records.size(), 20);
@@ -296,7 +296,7 @@ TEST_F(MtsHtmlLargePage, TemporaryFileThatCannotBeCreatedFailsTheFile) {
 }
 
 TEST(MtsHtmlReaders, StopEndsTheLoadQuietlyAndKeepsWhatCame) {
-    const QString page = Fixture("html_var_1/calls_utf8.html");
+    const QString page = HtmlReadersFixture("html_var_1/calls_utf8.html");
     for (int stopAfter : {0, 12}) {
         V1::TLoader loader;
         bool processing = stopAfter > 0;
@@ -509,7 +509,7 @@ TEST(MtsHtmlReaders, StreamedNearMissesRiseWithTheirLines) {
     TestKit::DialogRecorder dialogs;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
-    loader.LoadDetail(Fixture("html_var_1/streamed_near_misses.html"));
+    loader.LoadDetail(HtmlReadersFixture("html_var_1/streamed_near_misses.html"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     EXPECT_EQ(rx.Percents(), (QList<int>{12, 14, 17, 25, 27, 30, 32, 35, 38, 40, 43, 45, 48, 50}));
 }

@@ -11,7 +11,7 @@ using Korimo::Loaders::MTS::XLS::TLoader;
 
 namespace {
 
-QString Fixture(const QString &name) {
+QString XlsFixture(const QString &name) {
     return QStringLiteral(TARVEXA_FIXTURES "/readers/mts/xls/") + name;
 }
 
@@ -119,7 +119,7 @@ TEST(MtsXlsReader, AStopDuringTheSummaryStillAppliesItsDiscounts) {
     rx.Attach(loader);
     rx.StopAfter(1);
     TestKit::DialogRecorder dialogs;
-    loader.LoadDetail(Fixture("workbook_utf8.xls"));
+    loader.LoadDetail(XlsFixture("workbook_utf8.xls"));
     // The block that was being delivered, then the two discount records; no calls.
     EXPECT_EQ(rx.RecordTexts(), (QStringList{
                                     "9161234567||||0||||TOTAL_PLATA|||||100",
@@ -138,7 +138,7 @@ TEST(MtsXlsReader, AFailedFileShowsTheBoxWithTheFileNameAndKeepsWhatCameBefore) 
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     TestKit::DialogRecorder dialogs;
-    const QString file = Fixture("bad_time.xls");
+    const QString file = XlsFixture("bad_time.xls");
     loader.LoadDetail(file);
     EXPECT_EQ(rx.Records().size(), 6);
     ASSERT_EQ(dialogs.Boxes().size(), 1);
@@ -158,7 +158,7 @@ TEST_P(MtsXlsClientTables, Clients151And152ReadTheBillSheet) {
         rx.Attach(loader);
         loader.SetClientTables(Tables.get());
         TestKit::DialogRecorder dialogs;
-        loader.LoadDetail(Fixture("workbook_utf8.xls"));
+        loader.LoadDetail(XlsFixture("workbook_utf8.xls"));
         EXPECT_TRUE(dialogs.Boxes().isEmpty());
     }
     EXPECT_EQ(Rows("select id, FieldName, FieldValue from Customer_151_152 order by id"),
@@ -172,7 +172,7 @@ TEST_P(MtsXlsClientTables, OtherClientsDoNotReadTheBillSheet) {
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     loader.SetClientTables(Tables.get());
-    loader.LoadDetail(Fixture("workbook_utf8.xls"));
+    loader.LoadDetail(XlsFixture("workbook_utf8.xls"));
     EXPECT_EQ(rx.Records().size(), 25);
     EXPECT_FALSE(HasTable("Customer_151_152"));
 }
@@ -187,7 +187,7 @@ TEST_P(MtsXlsClientTables, AFailingClientTableOnlyLeavesTheRowsOut) {
     rx.Attach(loader);
     loader.SetClientTables(Tables.get());
     TestKit::DialogRecorder dialogs;
-    loader.LoadDetail(Fixture("workbook_utf8.xls"));
+    loader.LoadDetail(XlsFixture("workbook_utf8.xls"));
     EXPECT_EQ(rx.Records().size(), 25);
     EXPECT_TRUE(dialogs.Boxes().isEmpty());
 }

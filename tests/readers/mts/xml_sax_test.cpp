@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
-using Korimo::Loaders::MTS::XML_SAX::TLoader;
+using TSaxLoader = Korimo::Loaders::MTS::XML_SAX::TLoader;
 
 namespace {
 
-QString Fixture(const QString &name) {
+QString XmlSaxFixture(const QString &name) {
     return QStringLiteral(TARVEXA_FIXTURES "/readers/mts/xml_sax/") + name;
 }
 
@@ -39,17 +39,17 @@ TEST(MtsXmlFields, CallDateTimeFromDateAndTime) {
         {"01.08.2014 09:05:07", "", "20140801090507"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TLoader::ParseCallDateTime(QString::fromUtf8(c.d), QString::fromUtf8(c.t)),
+        EXPECT_EQ(TSaxLoader::ParseCallDateTime(QString::fromUtf8(c.d), QString::fromUtf8(c.t)),
                   QString::fromUtf8(c.expected))
             << c.d << " " << c.t;
 
-    EXPECT_EQ(Failure([] { TLoader::ParseCallDateTime("01.08.2014", ""); }),
+    EXPECT_EQ(Failure([] { TSaxLoader::ParseCallDateTime("01.08.2014", ""); }),
               QStringLiteral("{1DA4B2F2-28FF-49CB-9865-6E88AA0E168F}\r\n"
                              "01.08.2014 неверная дата и время"));
-    EXPECT_EQ(Failure([] { TLoader::ParseCallDateTime("01.08.2014", "9:05"); }),
+    EXPECT_EQ(Failure([] { TSaxLoader::ParseCallDateTime("01.08.2014", "9:05"); }),
               QStringLiteral("{1DA4B2F2-28FF-49CB-9865-6E88AA0E168F}\r\n"
                              "01.08.2014 9:05 неверная дата и время"));
-    EXPECT_EQ(Failure([] { TLoader::ParseCallDateTime("01.08.20x4", "09:05:07"); }),
+    EXPECT_EQ(Failure([] { TSaxLoader::ParseCallDateTime("01.08.20x4", "09:05:07"); }),
               QStringLiteral("{A24F9301-38F7-44CB-ADC1-29470B541D99}\r\n"
                              "01.08.20x4 09:05:07 неверная дата и время"));
 }
@@ -63,14 +63,14 @@ TEST(MtsXmlFields, DurationsInSeconds) {
         {" 45 ", 45},  {"2:5", 125}, {"0: 01", 1},     {"0:01", 1},       {"23:59:59", 86399},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TLoader::ParseDuration(QString::fromUtf8(c.du)), c.seconds) << c.du;
+        EXPECT_EQ(TSaxLoader::ParseDuration(QString::fromUtf8(c.du)), c.seconds) << c.du;
 
     for (const char *bad : {"", "x", "1:75:00", "1:2:3:4", "24:00:00", "-5", "1,5"})
         EXPECT_TRUE(Failure([&] {
-                        TLoader::ParseDuration(QString::fromUtf8(bad));
+                        TSaxLoader::ParseDuration(QString::fromUtf8(bad));
                     }).startsWith(QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n")))
             << bad;
-    EXPECT_EQ(Failure([] { TLoader::ParseDuration(" abc "); }),
+    EXPECT_EQ(Failure([] { TSaxLoader::ParseDuration(" abc "); }),
               QStringLiteral("{BFAECB06-7596-4F97-BC0C-461A28BD74F0}\r\n"
                              "abc - неправильное значение \"Продолжительность звонка\""));
 }
@@ -83,18 +83,18 @@ TEST(MtsXmlFields, VolumesInBytes) {
         {"1,5 кб", 1536}, {"1.5 KB", 1536}, {"2 Кб", 2048}, {"0,001kb", 1}, {"10", 10240},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TLoader::ParseTrafficVolume(QString::fromUtf8(c.du)), c.bytes) << c.du;
-    EXPECT_EQ(Failure([] { TLoader::ParseTrafficVolume("1,5 мб"); }),
+        EXPECT_EQ(TSaxLoader::ParseTrafficVolume(QString::fromUtf8(c.du)), c.bytes) << c.du;
+    EXPECT_EQ(Failure([] { TSaxLoader::ParseTrafficVolume("1,5 мб"); }),
               QStringLiteral("{77CA3BE2-8283-4CD3-8D91-43A3B02529C7}\r\n"
                              "1.5 мб - неправильное значение \"Килобайт\""));
 }
 
 TEST(MtsXmlFields, ServicesAndZones) {
-    EXPECT_EQ(TLoader::ServiceToServicePrep("Телеф."), "CALL");
-    EXPECT_EQ(TLoader::ServiceToServicePrep("ТЕЛЕФОНИЯ"), "CALL");
-    EXPECT_EQ(TLoader::ServiceToServicePrep("SMS исх."), "SMS");
-    EXPECT_EQ(TLoader::ServiceToServicePrep("GPRS"), "INTERNET");
-    EXPECT_EQ(TLoader::ServiceToServicePrep("MMS"), "OTHER");
+    EXPECT_EQ(TSaxLoader::ServiceToServicePrep("Телеф."), "CALL");
+    EXPECT_EQ(TSaxLoader::ServiceToServicePrep("ТЕЛЕФОНИЯ"), "CALL");
+    EXPECT_EQ(TSaxLoader::ServiceToServicePrep("SMS исх."), "SMS");
+    EXPECT_EQ(TSaxLoader::ServiceToServicePrep("GPRS"), "INTERNET");
+    EXPECT_EQ(TSaxLoader::ServiceToServicePrep("MMS"), "OTHER");
 
     struct Case {
         const char *zp, *zv, *s, *zone;
@@ -113,26 +113,26 @@ TEST(MtsXmlFields, ServicesAndZones) {
         {"", "Москва", "телеф.", "OTHER"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TLoader::ServiceToZone(QString::fromUtf8(c.zp), QString::fromUtf8(c.zv),
-                                         QString::fromUtf8(c.s)),
+        EXPECT_EQ(TSaxLoader::ServiceToZone(QString::fromUtf8(c.zp), QString::fromUtf8(c.zv),
+                                            QString::fromUtf8(c.s)),
                   QString::fromUtf8(c.zone))
             << c.zp << "|" << c.zv << "|" << c.s;
 }
 
 TEST(MtsXmlFields, AttributesAreFoundWithoutRegardToCase) {
     const QStringList attrs{"d=01.08.2014", "DU=2:05", "n=a=b", "nn=x"};
-    EXPECT_EQ(TLoader::AttributeValue(attrs, "du"), "2:05");
-    EXPECT_EQ(TLoader::AttributeValue(attrs, "n"), "a=b");
-    EXPECT_EQ(TLoader::AttributeValue(attrs, "zp"), "");
+    EXPECT_EQ(TSaxLoader::AttributeValue(attrs, "du"), "2:05");
+    EXPECT_EQ(TSaxLoader::AttributeValue(attrs, "n"), "a=b");
+    EXPECT_EQ(TSaxLoader::AttributeValue(attrs, "zp"), "");
 }
 
 TEST(MtsXmlReader, AStopEndsTheParseQuietly) {
-    TLoader loader;
+    TSaxLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     rx.StopAfter(3);
     TestKit::DialogRecorder dialogs;
-    loader.LoadDetail(Fixture("bill_utf8.xml"));
+    loader.LoadDetail(XmlSaxFixture("bill_utf8.xml"));
     EXPECT_EQ(rx.Records().size(), 3);
     EXPECT_TRUE(dialogs.Boxes().isEmpty());
 }
@@ -148,7 +148,7 @@ TEST(MtsXmlReader, ReportsProgressAtEveryEventFromTheStreamPosition) {
     TestKit::FixtureDir dir;
     const QString path = dir.WriteBytes(QStringLiteral("big.xml"), xml);
 
-    TLoader loader;
+    TSaxLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     TestKit::DialogRecorder dialogs;
@@ -168,12 +168,12 @@ TEST(MtsXmlReader, ReportsProgressAtEveryEventFromTheStreamPosition) {
 }
 
 TEST(MtsXmlReader, APlainXmlErrorAfterAFailedFileShowsTheStandardBox) {
-    TLoader loader;
+    TSaxLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     TestKit::DialogRecorder dialogs;
-    loader.LoadDetail(Fixture("bad_duration.xml"));
-    loader.LoadDetail(Fixture("truncated.xml"));
+    loader.LoadDetail(XmlSaxFixture("bad_duration.xml"));
+    loader.LoadDetail(XmlSaxFixture("truncated.xml"));
     ASSERT_EQ(dialogs.Boxes().size(), 2);
     for (const auto &box : dialogs.Boxes()) {
         EXPECT_EQ(box.caption, QStringLiteral("Ошибка парсинга"));
@@ -186,10 +186,10 @@ TEST(MtsXmlReader, APlainXmlErrorAfterAFailedFileShowsTheStandardBox) {
 }
 
 TEST(MtsXmlReader, AFileThatCannotBeOpenedLeavesLoadDetail) {
-    TLoader loader;
+    TSaxLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
-    EXPECT_THROW(loader.LoadDetail(Fixture("no_such_file.xml")), std::exception);
+    EXPECT_THROW(loader.LoadDetail(XmlSaxFixture("no_such_file.xml")), std::exception);
 }
 
 class MtsXmlClientTables : public MtsTest::DetailTest {};
@@ -198,12 +198,12 @@ TARVEXA_BACKENDS(MtsXmlClientTables);
 TEST_P(MtsXmlClientTables, Clients151And152StoreTheBillNumberAndDate) {
     for (const int client : {151, 152}) {
         const MtsTest::ClientSettings settings(client);
-        TLoader loader;
+        TSaxLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
         loader.SetClientTables(Tables.get());
         TestKit::DialogRecorder dialogs;
-        loader.LoadDetail(Fixture("bill_utf8.xml"));
+        loader.LoadDetail(XmlSaxFixture("bill_utf8.xml"));
         EXPECT_TRUE(dialogs.Boxes().isEmpty());
         EXPECT_EQ(rx.Records().size(), 23);
     }
@@ -216,19 +216,19 @@ TEST_P(MtsXmlClientTables, Clients151And152StoreTheBillNumberAndDate) {
 TEST_P(MtsXmlClientTables, OtherClientsAndBillsWithoutTheElementStoreNothing) {
     {
         const MtsTest::ClientSettings settings(100);
-        TLoader loader;
+        TSaxLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
         loader.SetClientTables(Tables.get());
-        loader.LoadDetail(Fixture("bill_utf8.xml"));
+        loader.LoadDetail(XmlSaxFixture("bill_utf8.xml"));
     }
     {
         const MtsTest::ClientSettings settings(151);
-        TLoader loader;
+        TSaxLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
         loader.SetClientTables(Tables.get());
-        loader.LoadDetail(Fixture("chain_full_depth.xml"));
+        loader.LoadDetail(XmlSaxFixture("chain_full_depth.xml"));
         EXPECT_EQ(rx.Records().size(), 1);
     }
     EXPECT_FALSE(HasTable("Customer_151_152"));
@@ -270,7 +270,7 @@ TEST(MtsXmlReader, ValuesWithReferencesReadAsPlainOnes) {
     TestKit::FixtureDir dir;
     const QString path = dir.WriteBytes(QStringLiteral("forms.xml"), xml.toUtf8());
 
-    TLoader loader;
+    TSaxLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     TestKit::DialogRecorder dialogs;
@@ -330,7 +330,7 @@ TEST(MtsXmlReader, EachCallReadsAsItWouldAlone) {
     for (int k = 0; k < calls; ++k) {
         first += call(k, false);
         second += call(k, true);
-        TLoader loader;
+        TSaxLoader loader;
         TestKit::RecordingReceiver rx;
         rx.Attach(loader);
         loader.LoadDetail(dir.WriteBytes(QStringLiteral("alone.xml"), bill(call(k, false))));
@@ -340,7 +340,7 @@ TEST(MtsXmlReader, EachCallReadsAsItWouldAlone) {
     const QString firstPath = dir.WriteBytes(QStringLiteral("first.xml"), bill(first));
     const QString secondPath = dir.WriteBytes(QStringLiteral("second.xml"), bill(second));
 
-    TLoader loader;
+    TSaxLoader loader;
     TestKit::RecordingReceiver rx;
     rx.Attach(loader);
     TestKit::DialogRecorder dialogs;

@@ -23,35 +23,43 @@ namespace {
 
 const QString Fixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/other/");
 
-struct ReaderCase {
+struct CallreadersReaderCase {
     const char *file; // under the fixtures of the group
     std::function<std::unique_ptr<ILoader>()> make;
     QList<int> percents; // of a whole load
 };
 
-template <class T> std::function<std::unique_ptr<ILoader>()> Make() {
+template <class T> std::function<std::unique_ptr<ILoader>()> CallreadersMake() {
     return [] { return std::make_unique<T>(); };
 }
 
 } // namespace
 
 TEST(OtherCallReaders, PercentagesAndAStopBetweenTwoLinesOrRows) {
-    const ReaderCase cases[] = {
+    const CallreadersReaderCase cases[] = {
         // 5 lines, calls at 1..3: the whole part of i / 5 * 100, plus 1.
-        {"comstar_txt/three_layouts.txt", Make<Other::Comstar_TXT::TLoader>(), {21, 41, 61}},
-        {"mtt800_txt_var_1/calls.txt", Make<Other::MTT800_TXT_var_1::TLoader>(), {26, 51}},
-        {"mtt800_txt_var_2/calls.txt", Make<Other::MTT800_TXT_var_2::TLoader>(), {26, 51}},
+        {"comstar_txt/three_layouts.txt",
+         CallreadersMake<Other::Comstar_TXT::TLoader>(),
+         {21, 41, 61}},
+        {"mtt800_txt_var_1/calls.txt",
+         CallreadersMake<Other::MTT800_TXT_var_1::TLoader>(),
+         {26, 51}},
+        {"mtt800_txt_var_2/calls.txt",
+         CallreadersMake<Other::MTT800_TXT_var_2::TLoader>(),
+         {26, 51}},
         {"skype_csv/durations_costs_and_services.csv",
-         Make<Other::Skype_CSV::TLoader>(),
+         CallreadersMake<Other::Skype_CSV::TLoader>(),
          {13, 26, 38, 51, 63, 76}},
         // 7 worksheet rows, calls at rows 3..6.
         {"goodline_xls/services_and_date_cells.xls",
-         Make<Other::Goodline_XLS::TLoader>(),
+         CallreadersMake<Other::Goodline_XLS::TLoader>(),
          {43, 58, 72, 86}},
         // 5 worksheet rows are grid rows 1..5 of 6; calls at grid rows 2 and 4.
-        {"istline_xls/seven_character_numbers.xls", Make<Other::IstLine_XLS::TLoader>(), {34, 67}},
+        {"istline_xls/seven_character_numbers.xls",
+         CallreadersMake<Other::IstLine_XLS::TLoader>(),
+         {34, 67}},
     };
-    for (const ReaderCase &c : cases) {
+    for (const CallreadersReaderCase &c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = Fixtures + QLatin1String(c.file);
         {

@@ -17,7 +17,7 @@ using Korimo::Loaders::ILoader;
 
 namespace {
 
-const QString Fixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/other/");
+const QString DbfreadersFixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/other/");
 
 std::unique_ptr<ILoader> MakeReader(const QString &folder) {
     if (folder == QLatin1String("orange_dbf"))
@@ -60,7 +60,7 @@ TEST(DbfReaders, StopsPercentagesAndTheTableClosedOnEveryPath) {
     for (const RunCase &c : cases) {
         const QString what = QStringLiteral("%1/%2 stop %3").arg(c.folder, c.file).arg(c.stopAfter);
         const QString path =
-            Fixtures + QLatin1String(c.folder) + QLatin1Char('/') + QLatin1String(c.file);
+            DbfreadersFixtures + QLatin1String(c.folder) + QLatin1Char('/') + QLatin1String(c.file);
         ASSERT_TRUE(QFileInfo::exists(path)) << what.toStdString();
         const std::unique_ptr<ILoader> reader = MakeReader(QLatin1String(c.folder));
         TestKit::RecordingReceiver rx;

@@ -24,7 +24,7 @@ const QByteArray Call = QByteArrayLiteral(
     "Talkdate=\"01.02.2013 10:20:30\" Realdlit=\"3\" Zname=\"z\" Townname=\"t\" Summ=\"1.5\"/>");
 
 // A bill of exactly size bytes: calls calls, padded with a comment.
-QByteArray Bill(qint64 size, int calls = 1, bool wellFormed = true) {
+QByteArray OpenxmlBill(qint64 size, int calls = 1, bool wellFormed = true) {
     QByteArray head =
         QByteArrayLiteral("<?xml version=\"1.0\"?><BILL><MDLBILL_ID><USER_ID><VENDORS>");
     head += Call.repeated(calls);
@@ -80,7 +80,7 @@ TEST(RostelecomOpenXml, FilesAboveOneMebibyteLoadOnTheWorkerWithTheMemoryProgres
     for (const Case &c :
          {Case{XML::DirectLoadLimit, false}, Case{XML::DirectLoadLimit + 1, true}}) {
         TestKit::FixtureDir dir;
-        const QString file = dir.WriteBytes(QStringLiteral("bill.xml"), Bill(c.size, 2));
+        const QString file = dir.WriteBytes(QStringLiteral("bill.xml"), OpenxmlBill(c.size, 2));
         ASSERT_EQ(QFileInfo(file).size(), c.size);
         ProgressScope progress;
         XML::TLoader loader;
@@ -114,7 +114,7 @@ TEST(RostelecomOpenXml, WindowTimersRunWhileALargeFileLoads) {
     TestKit::FixtureDir dir;
     const int calls = 30000; // about 4 MB
     const QString file =
-        dir.WriteBytes(QStringLiteral("big.xml"), Bill(calls * Call.size() + 200, calls));
+        dir.WriteBytes(QStringLiteral("big.xml"), OpenxmlBill(calls * Call.size() + 200, calls));
     int ticks = 0;
     QTimer timer;
     timer.setInterval(0);
@@ -137,7 +137,7 @@ TEST(RostelecomOpenXml, WindowTimersRunWhileALargeFileLoads) {
 TEST(RostelecomOpenXml, AMalformedFileRaisesTheParserErrorOnEitherPath) {
     for (const qint64 size : {qint64(4096), XML::DirectLoadLimit + 100000}) {
         TestKit::FixtureDir dir;
-        const QString file = dir.WriteBytes(QStringLiteral("bad.xml"), Bill(size, 3, false));
+        const QString file = dir.WriteBytes(QStringLiteral("bad.xml"), OpenxmlBill(size, 3, false));
         ProgressScope progress;
         XML::TLoader loader;
         TestKit::RecordingReceiver rx;

@@ -13,7 +13,7 @@ namespace Common = Korimo::Loaders::Rostelecom::Common;
 
 namespace {
 
-const QString Fixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/rostelecom/");
+const QString RostelecomFixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/rostelecom/");
 
 } // namespace
 
@@ -43,7 +43,7 @@ TEST(RostelecomReaders, AStopBetweenTwoRecordsEndsTheFile) {
         TestKit::RecordingReceiver rx;
         rx.Attach(*info->Loader);
         rx.StopAfter(1);
-        info->Loader->LoadDetail(Fixtures + QLatin1String(k.file));
+        info->Loader->LoadDetail(RostelecomFixtures + QLatin1String(k.file));
         EXPECT_EQ(rx.Records().size(), k.records) << k.file;
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << k.file;
     }
@@ -56,7 +56,8 @@ TEST(RostelecomReaders, XmlWithTheFlagAlreadyFalseDeliversNothingAndRaisesNothin
     TestKit::RecordingReceiver rx;
     rx.Attach(*info->Loader);
     rx.Processing = false;
-    EXPECT_NO_THROW(info->Loader->LoadDetail(Fixtures + QStringLiteral("xml/missing_vendors.xml")));
+    EXPECT_NO_THROW(
+        info->Loader->LoadDetail(RostelecomFixtures + QStringLiteral("xml/missing_vendors.xml")));
     EXPECT_TRUE(rx.Deliveries().isEmpty());
 }
 

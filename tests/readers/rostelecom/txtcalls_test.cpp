@@ -16,14 +16,14 @@ using Korimo::Loaders::Rostelecom::TLinePattern;
 
 namespace {
 
-constexpr std::array<TCallLayout, 2> Layouts = {TCallLayout::Short, TCallLayout::Long};
+constexpr std::array<TCallLayout, 2> TxtcallsLayouts = {TCallLayout::Short, TCallLayout::Long};
 
-int GroupsOf(TCallLayout layout) {
+int TxtcallsGroupsOf(TCallLayout layout) {
     return layout == TCallLayout::Short ? 4 : 5;
 }
 
-// Lines as bills hold them, and lines close to them.
-const char16_t *const Lines[] = {
+// TxtcallsLines as bills hold them, and lines close to them.
+const char16_t *const TxtcallsLines[] = {
     u"8121000000 01.01 00:00 0:00 0.00",
     u"4951000001 02.02 1:01 1.01   4952000001 02.02 0:01 1.00",
     u"12345678901 01.01 1:01 1.01",
@@ -42,7 +42,7 @@ const char16_t *const Lines[] = {
 };
 
 // Characters that begin, end or split the parts of the layouts.
-const QStringView Marks = u" .:0x\t9";
+const QStringView TxtcallsMarks = u" .:0x\t9";
 
 // Every match in turn as "position:length" of each group.
 QStringList OwnMatches(TCallLayout layout, const QString &line) {
@@ -50,7 +50,7 @@ QStringList OwnMatches(TCallLayout layout, const QString &line) {
     TCallGroups g;
     for (qsizetype from = 0; FindCall(layout, line, from, g); from = g.End) {
         QStringList groups;
-        for (int k = 1; k <= GroupsOf(layout); ++k)
+        for (int k = 1; k <= TxtcallsGroupsOf(layout); ++k)
             groups << QStringLiteral("%1:%2")
                           .arg(g.Group[k].data() - line.constData() + 1)
                           .arg(g.Group[k].size());
@@ -76,20 +76,20 @@ QStringList ExpressionMatches(TLinePattern &expression, const QString &line) {
 
 TEST(RostelecomTxtCalls, MatchesAreTheExpressionsOnLinesAndNearMisses) {
     int found = 0, lines = 0;
-    for (const TCallLayout layout : Layouts) {
+    for (const TCallLayout layout : TxtcallsLayouts) {
         TLinePattern expression(CallExpression(layout));
-        ASSERT_EQ(expression.GroupCount(), GroupsOf(layout));
+        ASSERT_EQ(expression.GroupCount(), TxtcallsGroupsOf(layout));
         const auto expectSame = [&](const QString &line) {
             const QStringList own = OwnMatches(layout, line);
             EXPECT_EQ(own, ExpressionMatches(expression, line))
-                << GroupsOf(layout) << " groups: " << line.toStdString();
+                << TxtcallsGroupsOf(layout) << " groups: " << line.toStdString();
             found += !own.isEmpty();
             ++lines;
         };
-        for (const char16_t *text : Lines) {
+        for (const char16_t *text : TxtcallsLines) {
             const QString line = QString::fromUtf16(text);
             expectSame(line);
-            TestKit::ForEachOneChange(line, Marks, expectSame);
+            TestKit::ForEachOneChange(line, TxtcallsMarks, expectSame);
         }
     }
     // Many changed lines still match, which keeps the comparison from being empty.

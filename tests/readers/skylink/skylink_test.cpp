@@ -14,25 +14,25 @@
 
 namespace Skylink = Korimo::Loaders::Skylink;
 using Korimo::Loaders::ILoader;
-namespace Common = Korimo::Classes::Common;
+namespace SkylinkCommon = Korimo::Classes::Common;
 
 namespace {
 
-const QString Fixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/skylink/");
+const QString SkylinkFixtures = QStringLiteral(TARVEXA_FIXTURES "/readers/skylink/");
 
-struct ReaderCase {
+struct SkylinkReaderCase {
     const char *file;
     std::function<std::unique_ptr<ILoader>()> make;
     QList<int> percents; // of a whole load
     int afterStop;       // records delivered when the flag turns false at the first
 };
 
-template <class T> std::function<std::unique_ptr<ILoader>()> Make() {
+template <class T> std::function<std::unique_ptr<ILoader>()> SkylinkMake() {
     return [] { return std::make_unique<T>(); };
 }
 
 // Records what the reader shows of its progress.
-class RecordingProgress final : public Common::IProgress {
+class RecordingProgress final : public SkylinkCommon::IProgress {
 public:
     explicit RecordingProgress(QStringList &log) : FLog(log) {}
     void Progress(int Pos, int Max, const QString &, const QString &) override {
@@ -49,26 +49,26 @@ private:
 } // namespace
 
 TEST(SkylinkReaders, PercentagesAndAStopBetweenTwoLines) {
-    const ReaderCase cases[] = {
+    const SkylinkReaderCase cases[] = {
         // 38 lines, totals at 8, 17 and 26; the first and the last phone pay above the fee.
         {"moscow_svod_html/fees_and_totals.html",
-         Make<Skylink::Moscow_SVOD_HTML::TLoader>(),
+         SkylinkMake<Skylink::Moscow_SVOD_HTML::TLoader>(),
          {22, 22, 45, 69, 69},
          2},
         // 26 lines and the 100 added, totals at 13 and 23: five charges each, no added 1.
         {"ural_html/charges_per_phone.html",
-         Make<Skylink::Ural_HTML::TLoader>(),
+         SkylinkMake<Skylink::Ural_HTML::TLoader>(),
          {10, 10, 10, 10, 10, 18, 18, 18, 18, 18},
          5},
         // 6 lines, calls at 1..5, no added 1; the last line is read.
         {"ural_txt/quantities_and_the_last_line.txt",
-         Make<Skylink::Ural_TXT::TLoader>(),
+         SkylinkMake<Skylink::Ural_TXT::TLoader>(),
          {16, 33, 50, 66, 83},
          1},
     };
-    for (const ReaderCase &c : cases) {
+    for (const SkylinkReaderCase &c : cases) {
         SCOPED_TRACE(c.file);
-        const QString path = Fixtures + QLatin1String(c.file);
+        const QString path = SkylinkFixtures + QLatin1String(c.file);
         {
             const std::unique_ptr<ILoader> reader = c.make();
             TestKit::RecordingReceiver rx;
@@ -108,8 +108,8 @@ TEST(SkylinkReaders, TheHtmlBillShowsItsRecodingWithoutAStopButton) {
         const QString path =
             dir.WriteText(QStringLiteral("bill.html"), lines.join(QLatin1Char('\n')));
         QStringList log, captions;
-        const Common::TProgressFactory old =
-            Common::SetProgressFactory([&](const Common::TProgressStart &start) {
+        const SkylinkCommon::TProgressFactory old =
+            SkylinkCommon::SetProgressFactory([&](const SkylinkCommon::TProgressStart &start) {
                 captions << start.Caption << start.Message << start.StopMessage;
                 EXPECT_EQ(start.VarStop, nullptr);
                 return std::make_unique<RecordingProgress>(log);
@@ -118,7 +118,7 @@ TEST(SkylinkReaders, TheHtmlBillShowsItsRecodingWithoutAStopButton) {
         TestKit::RecordingReceiver rx;
         rx.Attach(reader);
         reader.LoadDetail(path);
-        Common::SetProgressFactory(old);
+        SkylinkCommon::SetProgressFactory(old);
         EXPECT_EQ(captions,
                   (QStringList{QStringLiteral("Перекодировка"), QStringLiteral("Перекодировка"),
                                QStringLiteral("Остановить формирование отчета?")}));

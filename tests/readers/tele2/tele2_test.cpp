@@ -35,7 +35,7 @@ std::optional<QString> Raised(const std::function<void()> &f) {
     return std::nullopt;
 }
 
-QString ReadUtf8(const QString &path) {
+QString Tele2ReadUtf8(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
@@ -153,7 +153,7 @@ TEST(Tele2Corporate, NumberIsNotCarriedIntoTheNextFile) {
     ASSERT_FALSE(first.records.isEmpty());
     const QString next = folder + QStringLiteral("next.xml");
     const TestKit::ReaderRun second = TestKit::RunReader(loader, next);
-    const QString expected = ReadUtf8(folder + QStringLiteral("next.expected"));
+    const QString expected = Tele2ReadUtf8(folder + QStringLiteral("next.expected"));
     EXPECT_EQ(TestKit::ReaderRunText(second, next), expected)
         << TestKit::LineDiff(expected, TestKit::ReaderRunText(second, next)).toStdString();
 }

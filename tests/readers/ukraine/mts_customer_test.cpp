@@ -22,7 +22,7 @@ using Korimo::Classes::Common::TSettings;
 using Korimo::DataModules::DatBaseConnections::TfrmDM;
 namespace Ukraine = Korimo::Loaders::Ukraine;
 
-QString Fixture(const char *relative) {
+QString MtsCustomerFixture(const char *relative) {
     return QStringLiteral(TARVEXA_FIXTURES "/readers/ukraine/") + QString::fromUtf8(relative);
 }
 
@@ -79,7 +79,7 @@ TARVEXA_BACKENDS(UkraineMtsCustomerTable);
 // either reader, appends.
 TEST_P(UkraineMtsCustomerTable, EachAmountToPayLineAppendsARow) {
     Ukraine::MTS_CSV::TLoader full;
-    const TestKit::ReaderRun first = Load(full, Fixture("mts_csv/bill.csv"), 213);
+    const TestKit::ReaderRun first = Load(full, MtsCustomerFixture("mts_csv/bill.csv"), 213);
     ExpectClean(first);
     EXPECT_EQ(first.records.size(), 19);
     EXPECT_EQ(Rows(),
@@ -104,9 +104,9 @@ TEST_P(UkraineMtsCustomerTable, EachAmountToPayLineAppendsARow) {
 TEST_P(UkraineMtsCustomerTable, OtherClientNumbersCreateNoTable) {
     for (int client : {-1, 212, 214}) {
         Ukraine::MTS_CSV::TLoader full;
-        ExpectClean(Load(full, Fixture("mts_csv/bill.csv"), client));
+        ExpectClean(Load(full, MtsCustomerFixture("mts_csv/bill.csv"), client));
         Ukraine::MTS_SVOD_CSV::TLoader summary;
-        ExpectClean(Load(summary, Fixture("mts_svod_csv/bill.csv"), client));
+        ExpectClean(Load(summary, MtsCustomerFixture("mts_svod_csv/bill.csv"), client));
     }
     EXPECT_TRUE(FDM->ADOConnectionDetail->TableNames().isEmpty())
         << FDM->ADOConnectionDetail->TableNames().join(QLatin1Char(',')).toStdString();
@@ -134,7 +134,7 @@ TEST_P(UkraineMtsCustomerTable, TableThatCannotBeWrittenEndsTheFile) {
     FDM->ADOConnectionDetail->ExecuteScript(
         QStringLiteral("create view Customer_213 as select 1 as FieldName, 2 as FieldValue"));
     Ukraine::MTS_CSV::TLoader full;
-    const QString file = Fixture("mts_csv/bill.csv");
+    const QString file = MtsCustomerFixture("mts_csv/bill.csv");
     const TestKit::ReaderRun run = Load(full, file, 213);
     EXPECT_EQ(run.records.size(), 13); // those before the first "ЗАГАЛОМ:" line
     ASSERT_EQ(run.boxes.size(), 1);

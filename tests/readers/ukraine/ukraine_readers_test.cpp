@@ -22,7 +22,7 @@ namespace R = Ukraine::Routines;
 
 namespace {
 
-QString Fixture(const char *relative) {
+QString UkraineReadersFixture(const char *relative) {
     return QStringLiteral(TARVEXA_FIXTURES "/readers/ukraine/") + QString::fromUtf8(relative);
 }
 
@@ -49,7 +49,8 @@ QStringList NoMatch() {
 }
 
 // Every group of the expression's first match as the scan gives it, or "no match".
-QStringList ExpressionGroups(const QString &pattern, const QString &line, int groups) {
+QStringList UkraineReadersExpressionGroups(const QString &pattern, const QString &line,
+                                           int groups) {
     Platform::TRegExpr re(pattern);
     if (!re.Exec(line))
         return NoMatch();
@@ -93,18 +94,18 @@ TEST(UkraineScans, FindWhatTheirExpressionsFind) {
         SCOPED_TRACE(line.toStdString());
         std::array<QStringView, 11> csv;
         EXPECT_EQ(R::MatchKievstarCsvLine(line, csv) ? Texts(csv) : NoMatch(),
-                  ExpressionGroups(fields, line, 11));
+                  UkraineReadersExpressionGroups(fields, line, 11));
         std::array<QStringView, 7> txt;
         EXPECT_EQ(R::MatchKievstarTxtCall(line, txt) ? Texts(txt) : NoMatch(),
-                  ExpressionGroups(call, line, 7));
+                  UkraineReadersExpressionGroups(call, line, 7));
         EXPECT_EQ(R::MatchKievstarTxtCall(line, txt, true) ? Texts(txt) : NoMatch(),
-                  ExpressionGroups(call, line + QLatin1Char(';'), 7));
+                  UkraineReadersExpressionGroups(call, line + QLatin1Char(';'), 7));
         QStringView found;
         EXPECT_EQ(R::MatchKievstarTxtTotal(line, found) ? QStringList{found.toString()} : NoMatch(),
-                  ExpressionGroups(total, line, 1));
+                  UkraineReadersExpressionGroups(total, line, 1));
         EXPECT_EQ(R::MatchDigitsAfter(line, u"Тел./", found) ? QStringList{found.toString()}
                                                              : NoMatch(),
-                  ExpressionGroups(header, line, 1));
+                  UkraineReadersExpressionGroups(header, line, 1));
         EXPECT_EQ(R::ContainsCallDateTime(line), Platform::TRegExpr(dateTime).Exec(line));
     }
 }
@@ -252,7 +253,7 @@ TEST(UkraineRoutines, LifeDurations) {
     EXPECT_THROW(R::LifeParseDuration(QStringLiteral("1|5 Кб")), std::exception);
 }
 
-struct ReaderCase {
+struct UkraineReadersReaderCase {
     const char *name;
     std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
     const char *fixture;
@@ -261,7 +262,7 @@ struct ReaderCase {
 
 // A stop once the first record has arrived keeps it and shows nothing.
 TEST(UkraineReaders, StopAfterTheFirstRecordKeepsIt) {
-    const ReaderCase readers[] = {
+    const UkraineReadersReaderCase readers[] = {
         {"mts_csv", [] { return std::make_unique<Ukraine::MTS_CSV::TLoader>(); },
          "mts_csv/bill.csv", QStringLiteral("20140701100000")},
         {"mts_svod_csv", [] { return std::make_unique<Ukraine::MTS_SVOD_CSV::TLoader>(); },
@@ -273,14 +274,14 @@ TEST(UkraineReaders, StopAfterTheFirstRecordKeepsIt) {
         {"life_xls", [] { return std::make_unique<Ukraine::Life_XLS::TLoader>(); },
          "life_xls/bill.xls", QStringLiteral("20140701100000")},
     };
-    for (const ReaderCase &r : readers) {
+    for (const UkraineReadersReaderCase &r : readers) {
         SCOPED_TRACE(r.name);
         const auto loader = r.make();
         TestKit::DialogRecorder dialogs;
         TestKit::RecordingReceiver rx;
         rx.Attach(*loader);
         rx.StopAfter(1);
-        EXPECT_NO_THROW(loader->LoadDetail(Fixture(r.fixture)));
+        EXPECT_NO_THROW(loader->LoadDetail(UkraineReadersFixture(r.fixture)));
         ASSERT_EQ(rx.Records().size(), 1);
         EXPECT_EQ(rx.Records()[0].CallDateTime, r.firstCallTime);
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
@@ -288,7 +289,7 @@ TEST(UkraineReaders, StopAfterTheFirstRecordKeepsIt) {
         rx.Clear();
         rx.StopAfter(-1);
         rx.Processing = true;
-        loader->LoadDetail(Fixture(r.fixture));
+        loader->LoadDetail(UkraineReadersFixture(r.fixture));
         EXPECT_GT(rx.Records().size(), 1);
     }
 }
@@ -322,9 +323,9 @@ TEST(UkraineReaders, Percentages) {
     Ukraine::Life_XLS::TLoader life;
     TestKit::RecordingReceiver rx3;
     rx3.Attach(life);
-    life.LoadDetail(Fixture("life_xls/narrow_sheet.xls"));
+    life.LoadDetail(UkraineReadersFixture("life_xls/narrow_sheet.xls"));
     EXPECT_TRUE(rx3.Percents().isEmpty());
-    life.LoadDetail(Fixture("life_xls/date_time_of_wrong_length.xls"));
+    life.LoadDetail(UkraineReadersFixture("life_xls/date_time_of_wrong_length.xls"));
     EXPECT_EQ(rx3.Percents(), (QList<int>{51}));
 }
 
