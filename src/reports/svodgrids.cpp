@@ -433,7 +433,8 @@ void WriteCell(TGrid &ASG, int col, int row, const TColumn &c, const TPhoneSvod 
         GridCells::SetFloatValue(ASG, col, row, c.Money(s));
         break;
     case TKind::Plain:
-        ASG.SetCells(col, row, GridCells::FloatToCell(c.Money(s)));
+        ASG.SetCells(col, row, GridCells::FloatToCell(c.Money(s)),
+                     GridCells::FloatToData(c.Money(s)));
         break;
     }
 }
@@ -594,7 +595,7 @@ void TSvodGrids::FillLimitsRow(TGrid &ASG, int I, const TSvod &Svod) {
             ASG.SetCells(0, row, QString::number(I + 1));
         const TColumns &cols = LimitsColumns();
         for (int c = 1; c <= 6; ++c)
-            ASG.SetCells(c, row, cols[size_t(c)].Text(Svod));
+            GridCells::SetStrValue(ASG, c, row, cols[size_t(c)].Text(Svod));
         for (int c = 8; c <= 17; ++c)
             ASG.SetCells(c, row, QString());
         const auto &L = Svod.Limits();

@@ -128,14 +128,15 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
         const bool total = i == Svods.Count() - 1;
         for (const TKeySums &k : keys) {
             ASG.SetCells(0, next, QString::number(number++));
-            ASG.SetCells(1, next,
-                         total ? QStringLiteral("По всем номерам") : s.PhoneNumAsInReestr());
-            ASG.SetCells(2, next, total ? QStringLiteral("Суммарные данные") : s.SotrudName());
-            ASG.SetCells(3, next, total ? QString() : s.TabelNum());
-            ASG.SetCells(4, next, keyText(k.Key));
-            ASG.SetCells(5, next, GridCells::IntToCell(k.Count));
-            ASG.SetCells(6, next, GridCells::IntToCell(k.Payed));
-            ASG.SetCells(7, next, GridCells::FloatToCell(k.Cost));
+            GridCells::SetStrValue(
+                ASG, 1, next, total ? QStringLiteral("По всем номерам") : s.PhoneNumAsInReestr());
+            GridCells::SetStrValue(ASG, 2, next,
+                                   total ? QStringLiteral("Суммарные данные") : s.SotrudName());
+            GridCells::SetStrValue(ASG, 3, next, total ? QString() : s.TabelNum());
+            GridCells::SetStrValue(ASG, 4, next, keyText(k.Key));
+            ASG.SetCells(5, next, GridCells::IntToCell(k.Count), GridCells::IntToData(k.Count));
+            ASG.SetCells(6, next, GridCells::IntToCell(k.Payed), GridCells::IntToData(k.Payed));
+            ASG.SetCells(7, next, GridCells::FloatToCell(k.Cost), GridCells::FloatToData(k.Cost));
             ++next;
         }
     }
@@ -270,7 +271,7 @@ void TSvodTotals::FillOperAndRegTable(TGrid &ASG, int I, const TSvod &Total) {
         for (int c = 0; c < ASG.ColCount(); ++c)
             ASG.SetCells(c, footer, QString());
         ASG.SetCells(1, footer, QStringLiteral("ИТОГО: "));
-        ASG.SetCells(3, footer, GridCells::FloatToCell(sum));
+        ASG.SetCells(3, footer, GridCells::FloatToCell(sum), GridCells::FloatToData(sum));
         SortByCost(ASG);
         FillGraphColumn(ASG, 0, 3, 4, true, true);
     });
@@ -400,7 +401,8 @@ void TSvodTotals::FillGraphColumn(TGrid &ASG, int CheckCol, int ValueCol, int Ba
             ASG.SetCells(BarCol, r, QString::number(bar));
         }
         if (WriteTotal && ASG.RowCount() > 0)
-            ASG.SetCells(ValueCol, ASG.RowCount() - 1, GridCells::FloatToCell(sum));
+            ASG.SetCells(ValueCol, ASG.RowCount() - 1, GridCells::FloatToCell(sum),
+                         GridCells::FloatToData(sum));
     });
 }
 
