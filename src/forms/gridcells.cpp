@@ -79,7 +79,7 @@ int GridCells::TimeCustomCompare(const QString &str1, const QString &str2) {
 }
 
 void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value) {
-    ASG.SetCells(ACol, ARow, Value, Platform::TCellData::Text());
+    ASG.SetCells(ACol, ARow, Value);
 }
 
 void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, qint64 Value) {

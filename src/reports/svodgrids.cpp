@@ -595,7 +595,7 @@ void TSvodGrids::FillLimitsRow(TGrid &ASG, int I, const TSvod &Svod) {
             ASG.SetCells(0, row, QString::number(I + 1));
         const TColumns &cols = LimitsColumns();
         for (int c = 1; c <= 6; ++c)
-            GridCells::SetStrValue(ASG, c, row, cols[size_t(c)].Text(Svod));
+            ASG.SetCells(c, row, cols[size_t(c)].Text(Svod));
         for (int c = 8; c <= 17; ++c)
             ASG.SetCells(c, row, QString());
         const auto &L = Svod.Limits();

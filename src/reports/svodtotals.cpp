@@ -128,12 +128,11 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
         const bool total = i == Svods.Count() - 1;
         for (const TKeySums &k : keys) {
             ASG.SetCells(0, next, QString::number(number++));
-            GridCells::SetStrValue(
-                ASG, 1, next, total ? QStringLiteral("По всем номерам") : s.PhoneNumAsInReestr());
-            GridCells::SetStrValue(ASG, 2, next,
-                                   total ? QStringLiteral("Суммарные данные") : s.SotrudName());
-            GridCells::SetStrValue(ASG, 3, next, total ? QString() : s.TabelNum());
-            GridCells::SetStrValue(ASG, 4, next, keyText(k.Key));
+            ASG.SetCells(1, next,
+                         total ? QStringLiteral("По всем номерам") : s.PhoneNumAsInReestr());
+            ASG.SetCells(2, next, total ? QStringLiteral("Суммарные данные") : s.SotrudName());
+            ASG.SetCells(3, next, total ? QString() : s.TabelNum());
+            ASG.SetCells(4, next, keyText(k.Key));
             ASG.SetCells(5, next, GridCells::IntToCell(k.Count), GridCells::IntToData(k.Count));
             ASG.SetCells(6, next, GridCells::IntToCell(k.Payed), GridCells::IntToData(k.Payed));
             ASG.SetCells(7, next, GridCells::FloatToCell(k.Cost), GridCells::FloatToData(k.Cost));

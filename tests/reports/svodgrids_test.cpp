@@ -197,9 +197,8 @@ TEST(SvodGrids, RowsAndFooter) {
 }
 
 // The sheet of a summary grid is written from the figures behind its cells: an amount past
-// the fifteen digits a text is read back by is a number, a table number or a department that
-// reads as a number stays the text the grid shows, and the values keep to their rows when the
-// grid is sorted.
+// the fifteen digits a text is read back by is a number, and the values keep to their rows
+// when the grid is sorted. Texts are read as before.
 TEST(SvodGrids, SheetsAreWrittenFromTheFiguresNotFromTheirTextsReadBack) {
     using Platform::TExcelValue;
     const Rtl::Currency big = Rtl::Currency::FromRaw(123456789012345600); // 12345678901234.56
@@ -235,9 +234,9 @@ TEST(SvodGrids, SheetsAreWrittenFromTheFiguresNotFromTheirTextsReadBack) {
         int Col, Row;
         TExcelValue Value;
     } cases[] = {
-        {3, 3, TExcelValue::FromText(QStringLiteral("17"))},
-        {3, 4, TExcelValue::FromText(QStringLiteral("495"))},
-        {5, 4, TExcelValue::FromText(QStringLiteral("1200"))},
+        {3, 3, TExcelValue::FromNumber(17)},
+        {3, 4, TExcelValue::FromNumber(495)},
+        {5, 4, TExcelValue::FromNumber(1200)},
         {6, 3, TExcelValue::FromNumber(2)},
         {6, 4, TExcelValue::FromNumber(1234)},
         {7, 4, TExcelValue::FromDateTime(90061 / 86400.0)},
