@@ -83,17 +83,17 @@ void GridCells::SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value
 }
 
 void GridCells::SetIntValue(TGrid &ASG, int ACol, int ARow, qint64 Value) {
-    ASG.SetCells(ACol, ARow, IntToCell(Value));
+    ASG.SetCells(ACol, ARow, IntToCell(Value), IntToData(Value));
     ASG.IntValueAt(ACol, ARow).Value = Value;
 }
 
 void GridCells::SetSecValue(TGrid &ASG, int ACol, int ARow, qint64 Seconds) {
-    ASG.SetCells(ACol, ARow, SecToCell(quint64(qMax<qint64>(0, Seconds))));
+    ASG.SetCells(ACol, ARow, SecToCell(quint64(qMax<qint64>(0, Seconds))), SecToData(Seconds));
     ASG.IntValueAt(ACol, ARow).Value = Seconds;
 }
 
 void GridCells::SetFloatValue(TGrid &ASG, int ACol, int ARow, Rtl::Currency Value, int Digits) {
-    ASG.SetCells(ACol, ARow, FloatToCell(Value, Digits));
+    ASG.SetCells(ACol, ARow, FloatToCell(Value, Digits), FloatToData(Value, Digits));
     ASG.FloatValueAt(ACol, ARow).Value = Value;
 }
 
@@ -199,7 +199,7 @@ void GridCells::SetNullIfMinusToAsgColumn(TGrid &ASG, int ACol) {
         Rtl::Currency v = CommonMethods::MyStrToCurrDef(ASG.Cells(ACol, r), Rtl::Currency());
         if (v < Rtl::Currency())
             v = Rtl::Currency();
-        ASG.SetCells(ACol, r, FloatToCell(v, -1));
+        ASG.SetCells(ACol, r, FloatToCell(v, -1), FloatToData(v, -1));
     }
 }
 
@@ -208,7 +208,7 @@ void GridCells::SetSummToAsgColumn(TGrid &ASG, int ACol) {
     for (int r = FirstDataRow(ASG); r < EndDataRow(ASG); ++r)
         sum += CommonMethods::MyStrToCurrDef(ASG.Cells(ACol, r), Rtl::Currency());
     if (ASG.RowCount() > 0)
-        ASG.SetCells(ACol, ASG.RowCount() - 1, FloatToCell(sum, -1));
+        ASG.SetCells(ACol, ASG.RowCount() - 1, FloatToCell(sum, -1), FloatToData(sum, -1));
 }
 
 void GridCells::AppendTextBefore(TGrid &ASG, int ACol, const QString &Text) {

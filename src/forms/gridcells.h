@@ -28,6 +28,7 @@ public:
     static int TimeCustomCompare(const QString &str1, const QString &str2);
 
     // ---- Cells with value objects --------------------------------------------------------
+    // The number cells keep the typed value of their text beside it.
     static void SetStrValue(TGrid &ASG, int ACol, int ARow, const QString &Value);
     static void SetIntValue(TGrid &ASG, int ACol, int ARow, qint64 Value);
     // A negative number of seconds shows as 0 (an empty cell); its value object keeps it.

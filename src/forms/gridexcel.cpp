@@ -134,7 +134,7 @@ const QString &NumberFormat(bool grouped, int decimals) {
     return table[grouped ? 1 : 0][qBound(0, decimals, 15)];
 }
 
-// The value of a cell whose source gives its typed value beside the non-empty text, with the
+// The value of a cell that has a typed value beside its non-empty text, with the
 // number format that shows it as the grid does.
 TExcelValue DataValue(const Platform::TCellData &data, const QString &text, QString &numFormat) {
     using TKind = Platform::TCellData::TKind;
@@ -300,7 +300,6 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
     const QString textFormat = QStringLiteral("@");
     const Qt::Alignment defaultAlign = Qt::AlignLeft | Qt::AlignVCenter;
 
-    const bool sourced = g.HasCellSource();
     const int total = int(rows.size());
     for (int i = 0; i < total; ++i) {
         const int r = rows[i];
@@ -311,7 +310,7 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             const int c = cols[j];
             const int xc = XlsStartCol + j;
             QString text = g.Cells(c, r);
-            Platform::TCellData data = sourced ? g.CellData(c, r) : Platform::TCellData();
+            Platform::TCellData data = g.CellData(c, r);
             if (!Options.ExportHTMLTags && text.contains(QLatin1Char('<')))
                 text = StripTags(text);
             if (OnGetCellText) {

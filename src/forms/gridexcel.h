@@ -70,8 +70,8 @@ public:
     // Row r (from 1) of the t rows written or read.
     std::function<void(int row, int total)> OnProgress;
 
-    // A cell read from the grid's source is written by the typed value the source gives beside
-    // its text (Platform::TCellData), any other cell by CellValue of its text; a text the
+    // A cell with a typed value beside its text (Platform::TCellData: its own or the grid
+    // source's) is written by that value, any other cell by CellValue of its text; a text the
     // events change or force to text is written as before.
     // SheetPos: -1 appends, else the 0-based place of a new sheet. SelectSheet: the sheet
     // number (from 1) selected on opening, 0 leaves it. An empty name means "Лист1".

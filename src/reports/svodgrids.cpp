@@ -433,7 +433,8 @@ void WriteCell(TGrid &ASG, int col, int row, const TColumn &c, const TPhoneSvod 
         GridCells::SetFloatValue(ASG, col, row, c.Money(s));
         break;
     case TKind::Plain:
-        ASG.SetCells(col, row, GridCells::FloatToCell(c.Money(s)));
+        ASG.SetCells(col, row, GridCells::FloatToCell(c.Money(s)),
+                     GridCells::FloatToData(c.Money(s)));
         break;
     }
 }

@@ -133,9 +133,9 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
             ASG.SetCells(2, next, total ? QStringLiteral("Суммарные данные") : s.SotrudName());
             ASG.SetCells(3, next, total ? QString() : s.TabelNum());
             ASG.SetCells(4, next, keyText(k.Key));
-            ASG.SetCells(5, next, GridCells::IntToCell(k.Count));
-            ASG.SetCells(6, next, GridCells::IntToCell(k.Payed));
-            ASG.SetCells(7, next, GridCells::FloatToCell(k.Cost));
+            ASG.SetCells(5, next, GridCells::IntToCell(k.Count), GridCells::IntToData(k.Count));
+            ASG.SetCells(6, next, GridCells::IntToCell(k.Payed), GridCells::IntToData(k.Payed));
+            ASG.SetCells(7, next, GridCells::FloatToCell(k.Cost), GridCells::FloatToData(k.Cost));
             ++next;
         }
     }
@@ -270,7 +270,7 @@ void TSvodTotals::FillOperAndRegTable(TGrid &ASG, int I, const TSvod &Total) {
         for (int c = 0; c < ASG.ColCount(); ++c)
             ASG.SetCells(c, footer, QString());
         ASG.SetCells(1, footer, QStringLiteral("ИТОГО: "));
-        ASG.SetCells(3, footer, GridCells::FloatToCell(sum));
+        ASG.SetCells(3, footer, GridCells::FloatToCell(sum), GridCells::FloatToData(sum));
         SortByCost(ASG);
         FillGraphColumn(ASG, 0, 3, 4, true, true);
     });
@@ -400,7 +400,8 @@ void TSvodTotals::FillGraphColumn(TGrid &ASG, int CheckCol, int ValueCol, int Ba
             ASG.SetCells(BarCol, r, QString::number(bar));
         }
         if (WriteTotal && ASG.RowCount() > 0)
-            ASG.SetCells(ValueCol, ASG.RowCount() - 1, GridCells::FloatToCell(sum));
+            ASG.SetCells(ValueCol, ASG.RowCount() - 1, GridCells::FloatToCell(sum),
+                         GridCells::FloatToData(sum));
     });
 }
 

@@ -2,7 +2,9 @@
 
 #include "analysis/phonesvod.h"
 #include "forms/gridcells.h"
+#include "platform/excel/workbook.h"
 #include "platform/grid/advstringgrid.h"
+#include "reports/svodexport.h"
 #include "reports/svodgrids.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ namespace {
 using Korimo::Classes::CalcPhoneSvod::TPhoneSvod;
 using Korimo::Classes::Common::GridCells;
 using Korimo::Forms::SvodReport::TOTAL_ROW;
+using Korimo::Forms::SvodReport::TSvodExport;
 using Korimo::Forms::SvodReport::TSvodGrids;
 using Platform::TAdvStringGrid;
 
@@ -191,6 +194,59 @@ TEST(SvodGrids, RowsAndFooter) {
     EXPECT_EQ(w.Cells(9, 3), GridCells::FloatToCell(SvodgridsMoney("3")));
     EXPECT_EQ(w.Cells(33, 3), GridCells::FloatToCell(SvodgridsMoney("4")));
     EXPECT_EQ(w.Cells(3, 3), QString());
+}
+
+// The sheet of a summary grid is written from the figures behind its cells: an amount past
+// the fifteen digits a text is read back by is a number, and the values keep to their rows
+// when the grid is sorted. Texts are read as before.
+TEST(SvodGrids, SheetsAreWrittenFromTheFiguresNotFromTheirTextsReadBack) {
+    using Platform::TExcelValue;
+    const Rtl::Currency big = Rtl::Currency::FromRaw(123456789012345600); // 12345678901234.56
+    TPhoneSvod a(QStringLiteral("9160000001")), b(QStringLiteral("9160000002"));
+    a.SetTabelNum(QStringLiteral("495"));
+    a.SetDepartment(QStringLiteral("1200"));
+    a.Sotrud_Total_Money_Ref() = big;
+    a.TotalCallsCount_Ref() = 1234;
+    a.Total_Out_Sec_Ref() = 90061;
+    b.SetTabelNum(QStringLiteral("17"));
+    b.Sotrud_Total_Money_Ref() = Money("1.5");
+    b.TotalCallsCount_Ref() = 2;
+    TPhoneSvod total(QStringLiteral("TOTAL"));
+    total.Sotrud_Total_Money_Ref() = big + Money("1.5");
+
+    TAdvStringGrid g;
+    TSvodGrids::PrepareProstoyGrid(g, 2);
+    TSvodGrids::FillProstoyRow(g, 0, a);
+    TSvodGrids::FillProstoyRow(g, 1, b);
+    TSvodGrids::FillProstoyRow(g, TOTAL_ROW, total);
+    // b's row first: the cells' values go with their rows.
+    g.SetSortStyle(6, Platform::ssFinancial);
+    g.SortByColumn(6, Platform::TSortDirection::sdAscending);
+    ASSERT_EQ(g.Cells(3, 3), QStringLiteral("17"));
+    ASSERT_EQ(g.Cells(3, 4), QStringLiteral("495"));
+    ASSERT_EQ(g.Cells(11, 4), GridCells::FloatToCell(big));
+
+    Platform::TWorkbook book;
+    TSvodExport::ExportGridToSheet(g, book, QStringLiteral("Простой"));
+    const Platform::TWorksheet &sheet = book.Sheet(1);
+    // Grid row r, column c is sheet row r, column c.
+    const struct {
+        int Col, Row;
+        TExcelValue Value;
+    } cases[] = {
+        {3, 3, TExcelValue::FromNumber(17)},
+        {3, 4, TExcelValue::FromNumber(495)},
+        {5, 4, TExcelValue::FromNumber(1200)},
+        {6, 3, TExcelValue::FromNumber(2)},
+        {6, 4, TExcelValue::FromNumber(1234)},
+        {7, 4, TExcelValue::FromDateTime(90061 / 86400.0)},
+        {11, 3, TExcelValue::FromNumber(1.5)},
+        {11, 4, TExcelValue::FromNumber(12345678901234.56)},
+        {11, 5, TExcelValue::FromNumber(12345678901236.06)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sheet.Value(c.Row, c.Col), c.Value)
+            << c.Col << "," << c.Row << " \"" << g.Cells(c.Col, c.Row).toStdString() << "\"";
 }
 
 TEST(SvodGrids, LimitsByType) {

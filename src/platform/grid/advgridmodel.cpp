@@ -207,6 +207,7 @@ void TAdvGridModel::ClearPhys(int phys) {
         c->Cells.Erase(phys);
         c->Attrs.Erase(phys);
         c->Values.Erase(phys);
+        c->Data.Erase(phys);
         if (size_t(phys) < c->SourceChecked.size())
             c->SourceChecked[size_t(phys)] = false;
     }
@@ -256,6 +257,7 @@ void TAdvGridModel::RemoveRows(int row, int count) {
             c->Cells = TCellTexts();
             c->Attrs.Clear();
             c->Values.Clear();
+            c->Data.Clear();
             c->SourceChecked.clear();
         }
         RowAttrs.Clear();

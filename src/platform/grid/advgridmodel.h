@@ -155,6 +155,12 @@ struct TValueSlot {
     }
 };
 
+// The typed value kept beside a stored text.
+struct TDataSlot {
+    TCellData D;
+    bool IsEmpty() const { return D.IsNone(); }
+};
+
 // The texts of one column by physical row. Texts are kept for the rows written so far from
 // the top and, beyond those, only for the cells written: a grid of a million rows whose data
 // rows come from a cell source holds no string per row.
@@ -216,6 +222,7 @@ struct TGridColumn {
     std::vector<bool> SourceChecked; // the states of the source's check boxes by physical row
     TPhysStore<TCellAttr> Attrs;
     TPhysStore<TValueSlot> Values;
+    TPhysStore<TDataSlot> Data; // typed values of stored texts; empty until one is set
     Qt::Alignment Align = Qt::AlignLeft | Qt::AlignVCenter;
     bool HasAlign = false;
     TSortStyle Style = ssAutomatic;

@@ -472,12 +472,15 @@ bool TAdvStringGrid::HasCellSource() const {
 }
 
 TCellData TAdvStringGrid::CellData(int col, int row) const {
-    if (!m_model->SourceData || !m_model->Valid(col, row))
+    if (!m_model->Valid(col, row))
         return TCellData();
     const int phys = m_model->Phys(row);
-    if (!std::as_const(m_model->Columns[col]->Cells)[phys].isNull())
-        return TCellData();
-    return m_model->SourceData(col, phys);
+    const TGridColumn &c = *m_model->Columns[col];
+    if (!std::as_const(c.Cells)[phys].isNull()) {
+        const TDataSlot *d = c.Data.Find(phys);
+        return d ? d->D : TCellData();
+    }
+    return m_model->SourceData ? m_model->SourceData(col, phys) : TCellData();
 }
 
 int TAdvStringGrid::PhysRow(int row) const {
@@ -487,8 +490,18 @@ int TAdvStringGrid::PhysRow(int row) const {
 void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
     if (!m_model->Valid(col, row))
         return;
-    m_model->Columns[col]->Cells[m_model->Phys(row)] = text;
+    const int phys = m_model->Phys(row);
+    TGridColumn &c = *m_model->Columns[col];
+    c.Cells[phys] = text;
+    if (!c.Data.empty())
+        c.Data.Erase(phys);
     CellChanged(col, row);
+}
+
+void TAdvStringGrid::SetCells(int col, int row, const QString &text, const TCellData &data) {
+    SetCells(col, row, text);
+    if (!data.IsNone() && m_model->Valid(col, row))
+        m_model->Columns[col]->Data.Ref(m_model->Phys(row)).D = data;
 }
 
 QString TAdvStringGrid::DisplayText(int col, int row) const {
@@ -1291,6 +1304,7 @@ void TAdvStringGrid::ClearNormalCells() {
         for (int c = FixedCols(); c < ColCount(); ++c) {
             m_model->Columns[c]->Cells.Erase(m_model->Phys(r));
             m_model->Columns[c]->Values.Erase(m_model->Phys(r));
+            m_model->Columns[c]->Data.Erase(m_model->Phys(r));
             if (m_model->Attr(c, r)) {
                 m_model->AttrRef(c, r).Object.reset();
                 m_model->DropIfEmpty(c, r);
@@ -1317,6 +1331,7 @@ void TAdvStringGrid::AutoNumberCol(int col) {
             continue;
         const int phys = m_model->Phys(r);
         QString number = QString::number(n++);
+        m_model->Columns[col]->Data.Erase(phys);
         // A source cell that shows its number already keeps no text of its own.
         if (m_model->SourceText && m_model->SourceText(col, phys) == number)
             cells.Erase(phys);

@@ -121,7 +121,10 @@ public:
 
     // Texts.
     QString Cells(int col, int row) const;
+    // Setting a text drops the typed value the cell's stored text had.
     void SetCells(int col, int row, const QString &text);
+    // The text and the typed value behind it, kept together until the text is set again.
+    void SetCells(int col, int row, const QString &text, const TCellData &data);
     // Virtual cells: a cell whose text was never set (or was cleared) reads its text from the
     // source, asked by the physical row (which sorting and row inserts keep with its data), a
     // row without a colour of its own takes the source's, and a cell without an object of its
@@ -136,7 +139,8 @@ public:
                        std::function<const TCellAdornment *(int col, int physRow)> adornment = {},
                        std::function<TCellData(int col, int physRow)> data = {});
     bool HasCellSource() const;
-    // The typed value of a cell that reads its text from the source; none for the others.
+    // The typed value behind the cell's text: a stored text's own, else the source's for a
+    // cell that reads its text from the source; none for the others.
     TCellData CellData(int col, int row) const;
     // The physical row of a row, -1 outside the grid.
     int PhysRow(int row) const;

@@ -102,6 +102,88 @@ TEST(GridCellSource, SourceDataFollowsItsRowAndGivesWayToStoredTexts) {
     EXPECT_TRUE(g.CellData(9, 1).IsNone()); // outside the grid
 }
 
+// A stored text keeps the typed value set with it while it stays: sorting, swapping and
+// moving rows carry it along; setting the text again, clearing or removing the row drops it,
+// and a row reusing the place of a removed one starts without.
+TEST(GridCellSource, StoredTextsKeepTheirTypedValueWhileTheTextStays) {
+    using Platform::TCellData;
+    TAdvStringGrid g;
+    g.SetColCount(3);
+    g.SetFixedRows(1);
+    g.SetFixedFooters(1);
+    g.SetRowCount(5);
+    const qint64 values[] = {30, 10, 20};
+    for (int k = 0; k < 3; ++k) {
+        g.SetCells(1, k + 1, QString::number(values[k]), TCellData::Count(values[k]));
+        g.SetCells(2, k + 1, QStringLiteral("0%1").arg(values[k]), TCellData::Text());
+    }
+    EXPECT_EQ(g.CellData(1, 1).Kind, TCellData::TKind::Count);
+    EXPECT_EQ(g.CellData(1, 1).Int, 30);
+    EXPECT_EQ(g.CellData(2, 1).Kind, TCellData::TKind::Text);
+    EXPECT_TRUE(g.CellData(0, 1).IsNone()); // a text set without one
+    EXPECT_TRUE(g.CellData(1, 4).IsNone());
+
+    const auto column = [&g](int col) {
+        QList<qint64> out;
+        for (int r = 1; r < 4; ++r)
+            out << (g.CellData(col, r).IsNone() ? -1 : g.CellData(col, r).Int);
+        return out;
+    };
+    g.SetSortStyle(1, Platform::ssNumeric);
+    g.SortByColumn(1, TSortDirection::sdAscending);
+    EXPECT_EQ(g.Cells(1, 1), QStringLiteral("10"));
+    EXPECT_EQ(column(1), (QList<qint64>{10, 20, 30}));
+    EXPECT_EQ(g.Cells(2, 1), QStringLiteral("010"));
+    EXPECT_EQ(g.CellData(2, 1).Kind, TCellData::TKind::Text);
+    g.SwapRows(1, 3);
+    EXPECT_EQ(column(1), (QList<qint64>{30, 20, 10}));
+    g.SwapColumns(1, 2);
+    EXPECT_EQ(column(2), (QList<qint64>{30, 20, 10}));
+    EXPECT_EQ(g.CellData(1, 1).Kind, TCellData::TKind::Text);
+    g.SwapColumns(1, 2);
+    g.InsertRows(1, 1); // the others move down with their values
+    EXPECT_TRUE(g.CellData(1, 1).IsNone());
+    EXPECT_EQ(g.CellData(1, 2).Int, 30);
+
+    // The text set again, with and without a value of its own.
+    g.SetCells(1, 2, QStringLiteral("31"));
+    EXPECT_TRUE(g.CellData(1, 2).IsNone());
+    g.SetCells(1, 3, QStringLiteral("21"), TCellData::Count(21));
+    EXPECT_EQ(g.CellData(1, 3).Int, 21);
+    g.SetCells(1, 3, QStringLiteral("21"), TCellData());
+    EXPECT_TRUE(g.CellData(1, 3).IsNone());
+
+    // A removed row's value does not come back in the row that takes its place.
+    ASSERT_EQ(g.CellData(1, 4).Int, 10);
+    g.RemoveRows(4, 1);
+    g.InsertRows(4, 1);
+    EXPECT_EQ(g.Cells(1, 4), QString());
+    EXPECT_TRUE(g.CellData(1, 4).IsNone());
+    EXPECT_TRUE(g.CellData(2, 4).IsNone());
+
+    g.SetCells(1, 4, QStringLiteral("5"), TCellData::Count(5));
+    g.ClearRows(4, 1);
+    EXPECT_TRUE(g.CellData(1, 4).IsNone());
+    g.SetCells(1, 4, QStringLiteral("5"), TCellData::Count(5));
+    g.ClearNormalCells();
+    EXPECT_TRUE(g.CellData(1, 4).IsNone());
+    EXPECT_TRUE(g.CellData(2, 2).IsNone());
+}
+
+// A text stored over a source cell gives its own typed value, not the source's.
+TEST(GridCellSource, AStoredTextOverASourceCellGivesItsOwnTypedValue) {
+    using Platform::TCellData;
+    TSourcedGrid s({7, 8});
+    TAdvStringGrid &g = s.Grid;
+    g.SetCellSource([](int, int) { return QStringLiteral("src"); }, {}, {}, {},
+                    [](int, int) { return TCellData::Count(1); });
+    g.SetCells(1, 1, QStringLiteral("0495"), TCellData::Text());
+    EXPECT_EQ(g.CellData(1, 1).Kind, TCellData::TKind::Text);
+    EXPECT_EQ(g.CellData(1, 2).Kind, TCellData::TKind::Count);
+    g.SetCells(1, 1, QString()); // back to the source's text and value
+    EXPECT_EQ(g.CellData(1, 1).Kind, TCellData::TKind::Count);
+}
+
 TEST(GridCellSource, FilterAndFindSeeSourceTexts) {
     TSourcedGrid s({5, 6, 7, 8});
     TAdvStringGrid &g = s.Grid;
