@@ -8,17 +8,21 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/grid/advstringgrid.h"
 #include "platform/widgetdialogs/widgetdialogs.h"
+#include "reports/checkedexport.h"
 #include "reports/phonedetail.h"
 #include "reports/registration.h"
 #include "reports/svodchartpages.h"
 #include "reports/svodnavigation.h"
 #include "reports/svodreport.h"
+#include "shell/directories/assigneddocumentsform.h"
 #include "shell/directories/directorywindows.h"
+#include "shell/directories/limiteditor.h"
 #include "shell/helpwindows.h"
 #include "shell/loaddetails.h"
 #include "shell/mainform.h"
 #include "shell/program.h"
 #include "shell/windowtable.h"
+#include "storage/assigneddocuments.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -272,6 +276,28 @@ void Run(TfrmMain *main) {
             }
             break;
         }
+    // The windows the employees' phones and the summary open, twice each: the limit editor
+    // and a phone's documents (modal: shot and cancelled by the watch), the checked phones'
+    // export.
+    for (const QString &time : {QString(), QStringLiteral(" again")}) {
+        Editors::LimitEditor::TfrmLimitEditor limits(main);
+        QString limit = QStringLiteral("500");
+        limits.EditLimit(limit, QStringLiteral("Лимит"), QStringLiteral("Лимит, руб."));
+        QTemporaryDir docs;
+        AssignedDocuments::TFormAssignedDocuments documents(
+            main,
+            std::make_shared<Korimo::Classes::AssignedDocuments::TFileBasedAssignedDocumentsModel>(
+                docs.path() + QLatin1Char('/'), QStringLiteral("9160000001")),
+            QStringLiteral("Телефон"));
+        documents.Execute(QStringLiteral("+7 (916) 000-00-01"), QStringLiteral("9160000001"),
+                          QStringLiteral("Иванов"));
+        auto *checked =
+            new Helpers::ExportCheckedPhones::TfrmExportCheckedPhones(main->Context(), main);
+        checked->Execute({}, QString(), QString(), false);
+        Shot(QStringLiteral("export of checked phones") + time);
+        checked->close();
+        delete checked;
+    }
     for (QAction *a : main->menuBar()->actions())
         if (a->text() == QStringLiteral("Настройка программы"))
             a->trigger(); // the settings dialog, shot and cancelled
