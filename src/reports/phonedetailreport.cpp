@@ -306,11 +306,16 @@ void TPhoneDetailReport::SetAbonentDirectory(const QString &PhoneNum10, char Let
         d.Build->SetAbonentDirectory(PhoneNum10, Letter, Alias);
 }
 
+// The column of the several phones' list a full-list column shows: the one-phone list has
+// no columns 3 and 4.
+static int FullListColumn(bool OnePhone, int Col) {
+    return OnePhone && Col >= 3 ? Col + 2 : Col;
+}
+
 bool TPhoneDetailReport::BarValue(const TBuild &B, int Col, int Index, Currency &V) {
     const TDetailRow &r = B.Row(Index);
     const bool one = B.OnePhone();
-    // The columns of several phones, the one-phone list without columns 3 and 4.
-    const int c = one && Col >= 3 ? Col + 2 : Col;
+    const int c = FullListColumn(one, Col);
     switch (c) {
     case 14:
         if (r.Kind == TRecordKind::Internet)
@@ -349,10 +354,7 @@ int TPhoneDetailReport::BarPercent(const TPhoneDetailListRows &Rows, int Col, in
 QString TPhoneDetailReport::FullCellText(const TBuild &Build, int Col, int Index) {
     const TDetailRow &r = Build.Row(Index);
     const bool one = Build.OnePhone();
-    // The columns of several phones, the one-phone list without columns 3 and 4.
-    int c = Col;
-    if (one && c >= 3)
-        c += 2;
+    const int c = FullListColumn(one, Col);
     switch (c) {
     case 0:
         return QString::number(Index + 1);
@@ -424,9 +426,7 @@ Platform::TCellData TPhoneDetailReport::FullCellData(const TBuild &Build, int Co
     using Platform::TCellData;
     const TDetailRow &r = Build.Row(Index);
     const bool one = Build.OnePhone();
-    int c = Col;
-    if (one && c >= 3)
-        c += 2;
+    const int c = FullListColumn(one, Col);
     switch (c) {
     case 0:
         return {};
