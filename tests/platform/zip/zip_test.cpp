@@ -121,7 +121,7 @@ TEST(Zip, DeclaredSizeIsNotTrustedForTheAllocation) {
         bytes[central + 24 + i] = char((declared >> (8 * i)) & 0xff);
     const QByteArray out = Zip::ExtractFirstEntryFromBytes(bytes);
     EXPECT_EQ(out, Sample());
-    EXPECT_LE(out.capacity(), qsizetype(64) * 1024 * 1024);
+    EXPECT_LE(out.capacity(), qsizetype(16) * 1024 * 1024);
 }
 
 // A named entry is read and replaced by a file's bytes; a missing entry or file raises and
