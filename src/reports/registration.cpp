@@ -2,6 +2,7 @@
 
 #include "reports/phonedetailregistration.h"
 #include "reports/svodreport.h"
+#include "shell/mainform.h"
 #include "shell/reportservices.h"
 #include "shell/windowtable.h"
 
@@ -19,7 +20,7 @@ void RegisterReportWindows() {
     svod.Id = SvodReport::SvodReportWindowId();
     svod.MenuPlace = TMenuPlace::None; // the load window opens it
     svod.MenuCaption = QStringLiteral("Сводный отчет");
-    svod.TabImage = 2;
+    svod.TabImage = Main::TfrmMain::tiSvodReport;
     svod.Single = false;
     svod.Factory = [](const TWindowContext &Context, QWidget *Owner) -> QWidget * {
         SvodReport::TSvodReportHooks hooks;

@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -46,9 +47,12 @@ QByteArray ReadEntry(zip_t *za, zip_uint64_t index, const QString &what, const Q
     if (!zf)
         throw EZipError(
             QStringLiteral("Archive \"%1\": %2").arg(what, ErrorText(zip_get_error(za))));
+    // The declared size is the archive's word, not a fact: reserve no more than a bounded
+    // share of it up front and let the array grow with what is really read.
+    constexpr quint64 maxReserve = 1024 * 1024;
     QByteArray out;
     if (st.valid & ZIP_STAT_SIZE)
-        out.reserve(qsizetype(st.size));
+        out.reserve(qsizetype(std::min<quint64>(st.size, maxReserve)));
     char buf[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buf, sizeof buf);

@@ -104,6 +104,26 @@ TEST(Zip, DamagedEmptyOrOversizedArchivesRaise) {
     EXPECT_EQ(Zip::ExtractFirstEntry(arc), Sample()); // a failed write keeps the old archive
 }
 
+// The sizes an archive declares are outside input: a few hundred bytes can claim an entry of
+// almost 2 GB. Only what the entry really holds is allocated for it.
+TEST(Zip, DeclaredSizeIsNotTrustedForTheAllocation) {
+    QTemporaryDir dir;
+    const QString arc = dir.filePath(QStringLiteral("a.zip"));
+    Zip::ZipBytes(Sample(), QStringLiteral("a.txt"), arc);
+    QFile f(arc);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    const quint32 declared = 0x78000000; // below the 2 GB limit
+    for (int i = 0; i < 4; ++i)
+        bytes[central + 24 + i] = char((declared >> (8 * i)) & 0xff);
+    const QByteArray out = Zip::ExtractFirstEntryFromBytes(bytes);
+    EXPECT_EQ(out, Sample());
+    EXPECT_LE(out.capacity(), qsizetype(16) * 1024 * 1024);
+}
+
 // A named entry is read and replaced by a file's bytes; a missing entry or file raises and
 // leaves the archive as it was.
 TEST(Zip, NamedEntriesAreReadAndReplaced) {
