@@ -26,6 +26,10 @@ QString &TCellTexts::operator[](int phys) {
         return FDense[size_t(phys)];
     // Rows written from the top stay contiguous; a far-off cell is kept on its own.
     if (size_t(phys) <= dense * 2 + 64) {
+        // A column filled from the top takes room for all its rows at once rather than moving
+        // its texts at every doubling; rows added one by one still double.
+        if (size_t(phys) >= FDense.capacity() && phys >= 4096 && phys < FSize)
+            FDense.reserve(std::max(size_t(FSize), FDense.capacity() * 2));
         GrowDense(FDense, FSparse, size_t(phys));
         return FDense[size_t(phys)];
     }
