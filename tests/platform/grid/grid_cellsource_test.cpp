@@ -274,6 +274,22 @@ TEST(GridCellSource, LongColumnsKeepEveryTextHoweverTheyAreFilled) {
     }
 }
 
+TEST(GridCellSource, ATextSetFromAVariableStaysWithTheCaller) {
+    TAdvStringGrid g;
+    g.SetColCount(1);
+    g.SetRowCount(2);
+    const QString kept = QStringLiteral("kept");
+    QString own = QStringLiteral("own");
+    g.SetCells(0, 0, kept);
+    g.SetCells(0, 1, own);
+    EXPECT_EQ(kept, QStringLiteral("kept"));
+    EXPECT_EQ(own, QStringLiteral("own"));
+    EXPECT_EQ(g.Cells(0, 0), kept);
+    EXPECT_EQ(g.Cells(0, 1), own);
+    own = QStringLiteral("changed");
+    EXPECT_EQ(g.Cells(0, 1), QStringLiteral("own"));
+}
+
 TEST(GridCellSource, SourceObjectsSortAndBarAsTheCellsOwnUntilACellHasItsOwn) {
     // Column 1 shows a rounded text of a finer value the source keeps as the cell's object.
     std::vector<Korimo::Types::TFloatCellValue> values(4);
