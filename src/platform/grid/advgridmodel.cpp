@@ -1,8 +1,54 @@
 #include "platform/grid/advgridmodel.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 namespace Platform {
+
+namespace {
+
+constexpr size_t HugePage = size_t(2) << 20;
+constexpr size_t Page = 4096;
+
+size_t BigBlockSize(size_t bytes) {
+    return (bytes + Page - 1) & ~(Page - 1);
+}
+
+} // namespace
+
+void *BigBlockAllocate(size_t bytes) {
+    if (bytes < HugePage)
+        return ::operator new(bytes);
+    const size_t size = BigBlockSize(bytes);
+    // One huge page more than needed, so that an aligned block fits; the rest is given back.
+    void *raw =
+        mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = uintptr_t(raw);
+    const uintptr_t aligned = (start + HugePage - 1) & ~uintptr_t(HugePage - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    if (const size_t tail = start + size + HugePage - (aligned + size))
+        munmap(reinterpret_cast<void *>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+    // The part past the last whole huge page keeps small pages: nothing unused is made resident.
+    madvise(reinterpret_cast<void *>(aligned), bytes & ~(HugePage - 1), MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+
+void BigBlockFree(void *p, size_t bytes) {
+    if (!p)
+        return;
+    if (bytes < HugePage)
+        ::operator delete(p);
+    else
+        munmap(p, BigBlockSize(bytes));
+}
 
 const QString &TCellTexts::Empty() {
     static const QString empty;
@@ -26,6 +72,10 @@ QString &TCellTexts::operator[](int phys) {
         return FDense[size_t(phys)];
     // Rows written from the top stay contiguous; a far-off cell is kept on its own.
     if (size_t(phys) <= dense * 2 + 64) {
+        // A column filled from the top takes room for all its rows at once rather than moving
+        // its texts at every doubling; rows added one by one still double.
+        if (size_t(phys) >= FDense.capacity() && phys >= 4096 && phys < FSize)
+            FDense.reserve(std::max(size_t(FSize), FDense.capacity() * 2));
         GrowDense(FDense, FSparse, size_t(phys));
         return FDense[size_t(phys)];
     }
@@ -51,7 +101,7 @@ void TRowMap::insert(int pos, int count, int value) {
     }
     if (FData.size() + n > FData.capacity()) {
         constexpr size_t room = 16;
-        std::vector<int> grown;
+        decltype(FData) grown;
         const size_t rows = size_t(size());
         grown.reserve(room + std::max(rows + n, rows * 3 / 2));
         grown.assign(room, 0);

@@ -161,6 +161,21 @@ struct TDataSlot {
     bool IsEmpty() const { return D.IsNone(); }
 };
 
+// Blocks of 2 MB and more come straight from the kernel on 2 MB boundaries with huge pages
+// asked for, smaller ones from operator new: a column of a million texts is then written with a
+// few dozen page faults instead of thousands.
+void *BigBlockAllocate(size_t bytes);
+void BigBlockFree(void *p, size_t bytes);
+
+template <typename T> struct TBigBlockAllocator {
+    using value_type = T;
+    TBigBlockAllocator() = default;
+    template <typename U> TBigBlockAllocator(const TBigBlockAllocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(BigBlockAllocate(n * sizeof(T))); }
+    void deallocate(T *p, size_t n) { BigBlockFree(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const TBigBlockAllocator<U> &) const { return true; }
+};
+
 // The texts of one column by physical row. Texts are kept for the rows written so far from
 // the top and, beyond those, only for the cells written: a grid of a million rows whose data
 // rows come from a cell source holds no string per row.
@@ -190,7 +205,7 @@ public:
 
 private:
     static const QString &Empty();
-    std::vector<QString> FDense;
+    std::vector<QString, TBigBlockAllocator<QString>> FDense;
     std::unordered_map<int, QString> FSparse;
     int FSize = 0;
 };
@@ -213,7 +228,7 @@ public:
     void remove(int pos, int count);
 
 private:
-    std::vector<int> FData;
+    std::vector<int, TBigBlockAllocator<int>> FData;
     size_t FFront = 0; // unused entries at the front
 };
 

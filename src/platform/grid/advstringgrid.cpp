@@ -488,11 +488,15 @@ int TAdvStringGrid::PhysRow(int row) const {
 }
 
 void TAdvStringGrid::SetCells(int col, int row, const QString &text) {
+    SetCells(col, row, QString(text));
+}
+
+void TAdvStringGrid::SetCells(int col, int row, QString &&text) {
     if (!m_model->Valid(col, row))
         return;
     const int phys = m_model->Phys(row);
     TGridColumn &c = *m_model->Columns[col];
-    c.Cells[phys] = text;
+    c.Cells[phys] = std::move(text);
     if (!c.Data.empty())
         c.Data.Erase(phys);
     CellChanged(col, row);

@@ -123,6 +123,7 @@ public:
     QString Cells(int col, int row) const;
     // Setting a text drops the typed value the cell's stored text had.
     void SetCells(int col, int row, const QString &text);
+    void SetCells(int col, int row, QString &&text);
     // The text and the typed value behind it, kept together until the text is set again.
     void SetCells(int col, int row, const QString &text, const TCellData &data);
     // Virtual cells: a cell whose text was never set (or was cleared) reads its text from the

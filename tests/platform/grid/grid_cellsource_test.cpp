@@ -229,6 +229,67 @@ TEST(GridCellSource, PlainGridsKeepTheirTextsWithoutASource) {
     EXPECT_EQ(g.Cells(1, 2), QStringLiteral("3"));
 }
 
+TEST(GridCellSource, LongColumnsKeepEveryTextHoweverTheyAreFilled) {
+    // Columns of some hundred thousand rows: written from the top after the row count is set,
+    // grown a row at a time, with a far-off cell written before the fill reaches it, and
+    // shrunk and grown again.
+    const int n = 300000;
+    auto text = [](int r) { return QStringLiteral("r%1").arg(r); };
+    struct TCase {
+        const char *Name;
+        bool RowByRow;
+        int FarRow; // written first; -1 for none
+    };
+    const TCase cases[] = {
+        {"count set first", false, -1},
+        {"row by row", true, -1},
+        {"far-off cell first", false, n / 2 + 7},
+    };
+    for (const TCase &t : cases) {
+        SCOPED_TRACE(t.Name);
+        TAdvStringGrid g;
+        g.SetColCount(2);
+        g.SetRowCount(t.RowByRow ? 1 : n);
+        if (t.FarRow >= 0)
+            g.SetCells(1, t.FarRow, QStringLiteral("far"));
+        g.BeginUpdate();
+        for (int r = 0; r < n; ++r) {
+            if (t.RowByRow && r >= g.RowCount())
+                g.SetRowCount(r + 1);
+            if (r != t.FarRow)
+                g.SetCells(1, r, text(r));
+        }
+        g.EndUpdate();
+        ASSERT_EQ(g.RowCount(), n);
+        int wrong = 0;
+        for (int r = 0; r < n; ++r)
+            wrong += g.Cells(1, r) != (r == t.FarRow ? QStringLiteral("far") : text(r));
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(g.Cells(0, n - 1), QString());
+        g.SetRowCount(1000);
+        g.SetRowCount(n);
+        EXPECT_EQ(g.Cells(1, 999), text(999));
+        EXPECT_EQ(g.Cells(1, 1000), QString());
+        EXPECT_EQ(g.Cells(1, n - 1), QString());
+    }
+}
+
+TEST(GridCellSource, ATextSetFromAVariableStaysWithTheCaller) {
+    TAdvStringGrid g;
+    g.SetColCount(1);
+    g.SetRowCount(2);
+    const QString kept = QStringLiteral("kept");
+    QString own = QStringLiteral("own");
+    g.SetCells(0, 0, kept);
+    g.SetCells(0, 1, own);
+    EXPECT_EQ(kept, QStringLiteral("kept"));
+    EXPECT_EQ(own, QStringLiteral("own"));
+    EXPECT_EQ(g.Cells(0, 0), kept);
+    EXPECT_EQ(g.Cells(0, 1), own);
+    own = QStringLiteral("changed");
+    EXPECT_EQ(g.Cells(0, 1), QStringLiteral("own"));
+}
+
 TEST(GridCellSource, SourceObjectsSortAndBarAsTheCellsOwnUntilACellHasItsOwn) {
     // Column 1 shows a rounded text of a finer value the source keeps as the cell's object.
     std::vector<Korimo::Types::TFloatCellValue> values(4);
