@@ -360,8 +360,10 @@ void TAdvGridExcelIO::XLSExport(Platform::TWorkbook &Workbook, const QString &Sh
             TExcelValue value;
             if (asString)
                 value = text.isEmpty() ? TExcelValue() : TExcelValue::FromText(text);
+            else if (!data.IsNone() && !text.isEmpty())
+                value = DataValue(data, text, numFormat);
             else
-                value = CellValue(text, data, &numFormat);
+                value = CellValue(text, &numFormat);
             TCellFormat f;
             if (value.Kind == TExcelValue::vtDateTime) {
                 if (OnDateTimeFormat)
