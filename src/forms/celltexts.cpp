@@ -114,6 +114,12 @@ int CellTexts::GraphPercentOf(Rtl::Currency Value, Rtl::Currency Max) {
     return int(qBound<long double>(0, std::nearbyint(pct), 100));
 }
 
+Platform::TCellData CellTexts::DateToData(const QDate &Day) {
+    static const qint64 dayZero = QDate(1899, 12, 30).toJulianDay();
+    return Day.isValid() ? Platform::TCellData::Date(Day.toJulianDay() - dayZero)
+                         : Platform::TCellData();
+}
+
 Platform::TCellData CellTexts::FloatToData(Rtl::Currency Value, int Digits) {
     return Platform::TCellData::Amount(Value, ShownDecimals(Digits));
 }

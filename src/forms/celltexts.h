@@ -6,6 +6,7 @@
 #include "platform/grid/celldata.h"
 #include "platform/rtl/currency.h"
 
+#include <QDate>
 #include <QString>
 
 namespace Korimo::Classes::Common {
@@ -37,6 +38,8 @@ public:
     static Platform::TCellData SecToData(qint64 Sec) {
         return Platform::TCellData::Seconds(qMax<qint64>(0, Sec));
     }
+    // A day as a workbook keeps it; none for an invalid date.
+    static Platform::TCellData DateToData(const QDate &Day);
 };
 
 } // namespace Korimo::Classes::Common

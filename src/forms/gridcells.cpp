@@ -234,10 +234,15 @@ int GridCells::CheckedCount(const TGrid &ASG, int ACol) {
 }
 
 void GridCells::FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue) {
+    FillASGCell(ASG, CellName, CellValue, Platform::TCellData());
+}
+
+void GridCells::FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue,
+                            const Platform::TCellData &Data) {
     for (int r = 0; r < ASG.RowCount(); ++r) {
         for (int c = 0; c < ASG.ColCount(); ++c) {
             if (ASG.Cells(c, r) == CellName) {
-                ASG.SetCells(c, r, CellValue);
+                ASG.SetCells(c, r, CellValue, Data);
                 break;
             }
         }

@@ -62,6 +62,9 @@ public:
     static void DeleteTextBefore(TGrid &ASG, int ACol, int Count);
     static int CheckedCount(const TGrid &ASG, int ACol);
     static void FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue);
+    // The same with the typed value behind CellValue.
+    static void FillASGCell(TGrid &ASG, const QString &CellName, const QString &CellValue,
+                            const Platform::TCellData &Data);
     // Every row as one ";"-separated line in the ANSI code page.
     static void ExportAsgToCsv(const TGrid &ASG, const QString &FileName);
     static QByteArray AsgToCsv(const TGrid &ASG);

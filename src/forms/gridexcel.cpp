@@ -134,6 +134,24 @@ const QString &NumberFormat(bool grouped, int decimals) {
     return table[grouped ? 1 : 0][qBound(0, decimals, 15)];
 }
 
+// Units of 10^-Decimals as the nearest double: one correctly rounded division while the units
+// are exact in a double, else from their decimal digits, so that large amounts keep theirs.
+double UnitsToDouble(qint64 units, int decimals) {
+    static constexpr qint64 Pow10[] = {1, 10, 100, 1000, 10000};
+    constexpr qint64 Exact = qint64(1) << 53;
+    if (units > -Exact && units < Exact)
+        return double(units) / double(Pow10[decimals]);
+    char buf[32];
+    char *end = std::to_chars(buf, buf + sizeof buf, units).ptr;
+    // The exponent places the point: units of 10^-d are the digits times 10^-d.
+    *end++ = 'e';
+    *end++ = '-';
+    *end++ = char('0' + decimals);
+    double d = 0;
+    std::from_chars(buf, end, d);
+    return d;
+}
+
 // The value of a cell that has a typed value beside its non-empty text, with the
 // number format that shows it as the grid does.
 TExcelValue DataValue(const Platform::TCellData &data, const QString &text, QString &numFormat) {
@@ -145,6 +163,8 @@ TExcelValue DataValue(const Platform::TCellData &data, const QString &text, QStr
     case TKind::Count:
         if (data.Int <= -1000 || data.Int >= 1000)
             numFormat = NumberFormat(true, 0);
+        return TExcelValue::FromNumber(double(data.Int));
+    case TKind::Integer:
         return TExcelValue::FromNumber(double(data.Int));
     case TKind::Money: {
         // Rounded half away from zero to the decimals shown, as the text is.
@@ -159,13 +179,16 @@ TExcelValue DataValue(const Platform::TCellData &data, const QString &text, QStr
             --units;
         if (data.Decimals > 0)
             numFormat = NumberFormat(false, data.Decimals);
-        return TExcelValue::FromNumber(double(units) / double(Pow10[kept]));
+        return TExcelValue::FromNumber(UnitsToDouble(units, kept));
     }
     case TKind::Seconds:
         numFormat = QStringLiteral("h:mm:ss");
         return TExcelValue::FromDateTime(double(data.Int) / 86400.0);
     case TKind::DateTime:
         numFormat = QStringLiteral("dd.mm.yyyy hh:mm:ss");
+        return TExcelValue::FromDateTime(data.Serial);
+    case TKind::Date:
+        numFormat = QStringLiteral("dd.mm.yyyy");
         return TExcelValue::FromDateTime(data.Serial);
     }
     return TExcelValue::FromText(text);
@@ -255,6 +278,16 @@ TExcelValue TAdvGridExcelIO::CellValue(const QString &text, QString *numFormat) 
         }
     }
     return TExcelValue::FromText(text);
+}
+
+TExcelValue TAdvGridExcelIO::CellValue(const QString &text, const Platform::TCellData &data,
+                                       QString *numFormat) {
+    if (data.IsNone() || text.isEmpty())
+        return CellValue(text, numFormat);
+    if (numFormat)
+        return DataValue(data, text, *numFormat);
+    QString unused;
+    return DataValue(data, text, unused);
 }
 
 void TAdvGridExcelIO::XLSExport(const QString &FileName, const QString &SheetName, int SheetPos,

@@ -92,6 +92,10 @@ public:
     // ("h:mm", "h:mm:ss", hours may pass 24), a date ("dd.mm.yyyy" with an optional time) or
     // else text.
     static Platform::TExcelValue CellValue(const QString &text, QString *numFormat = nullptr);
+    // How a grid text with the typed value behind it is written when not forced to text: by
+    // that value (numFormat then shows it as the text does), else as CellValue reads the text.
+    static Platform::TExcelValue CellValue(const QString &text, const Platform::TCellData &data,
+                                           QString *numFormat = nullptr);
 
 private:
     void ImportSheet(const Platform::TSheetData &sheet);

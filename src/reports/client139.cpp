@@ -101,7 +101,8 @@ void FillClient139Grid(Platform::TAdvStringGrid &Grid, const TClient139Values &V
         GridCells::FillASGCell(Grid, QLatin1String(key), value);
     };
     auto money = [&](const char *key, Currency value) {
-        text(key, GridCells::FloatToCell(value, -1));
+        GridCells::FillASGCell(Grid, QLatin1String(key), GridCells::FloatToCell(value, -1),
+                               GridCells::FloatToData(value, -1));
     };
     if (Values.HasSvod) {
         text("DepName", Values.DepName);
@@ -208,7 +209,7 @@ void TClient139Page::ExportToExcel(Platform::TWorkbook &Book,
                 const bool amount = r < layout.RowCount() && c < layout.ColCount() &&
                                     IsAmountKey(layout.Cells(c, r));
                 sheet->SetValue(r + 1, c + 1,
-                                amount           ? TAdvGridExcelIO::CellValue(text)
+                                amount ? TAdvGridExcelIO::CellValue(text, grid->CellData(c, r))
                                 : text.isEmpty() ? Platform::TExcelValue()
                                                  : Platform::TExcelValue::FromText(text));
             }

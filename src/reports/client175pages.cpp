@@ -14,9 +14,12 @@
 #include "reports/phonedetailmenu.h"
 
 #include <QCursor>
+#include <QDate>
 #include <QHash>
 #include <QIcon>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 // Outside any namespace, as the resource macro needs.
 static void InitClient175Resources() {
@@ -199,6 +202,29 @@ QString TCustomer175Pages::FullCellText(int Col, int Index) const {
     }
 }
 
+Platform::TCellData TCustomer175Pages::FullCellData(int Col, int Index) const {
+    const TFullRow &r = FFull[size_t(Index)];
+    const QString t = r.DateTime ? QString::number(r.DateTime) : QString();
+    switch (Col) {
+    case 0:
+        return t.size() == 14
+                   ? GridCells::DateToData(QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd")))
+                   : Platform::TCellData();
+    case 1: {
+        if (t.size() != 14)
+            return {};
+        const qint64 hms = r.DateTime % 1000000;
+        const int h = int(hms / 10000), m = int(hms / 100 % 100), s = int(hms % 100);
+        return m < 60 && s < 60 ? Platform::TCellData::Seconds(h * 3600 + m * 60 + s)
+                                : Platform::TCellData();
+    }
+    case 6:
+        return r.Kind == 'C' ? GridCells::SecToData(r.Duration) : Platform::TCellData::Text();
+    default:
+        return {};
+    }
+}
+
 void TCustomer175Pages::AfterCreateReports() {
     // Also a report without records gets its (empty) page, so that it can be exported.
     if (!FGrids[FullDetail])
@@ -225,6 +251,11 @@ void TCustomer175Pages::AfterCreateReports() {
         [this, index](int phys) {
             const int i = index(phys);
             return i < 0 ? QColor() : FFull[size_t(i)].Color;
+        },
+        {}, {},
+        [this, index](int col, int phys) {
+            const int i = index(phys);
+            return i < 0 ? Platform::TCellData() : FullCellData(col, i);
         });
     // Every row fitted to its text; a row fits on one line unless a text is wider than its
     // column, which is tested once per distinct text.
@@ -270,15 +301,18 @@ void TCustomer175Pages::FillASG_По_Абонентам(const Classes::CalcPhone
         g.SetRowColor(r, a.Color);
         for (int k = 0; k < letters.size(); ++k) {
             const char l = letters[k].toLatin1();
-            const double v = a.Value(l);
-            QString text;
-            if (l == 'f' || l == 'k' || l == 'o')
-                text = GridCells::SecToCell(quint64(qMax(0.0, v)));
-            else if (l == 'g' || l == 'j' || l == 'n')
-                text = GridCells::FloatToCell(Rtl::Currency::FromDouble(v), -1);
-            else
-                text = GridCells::IntToCell(qint64(v));
-            g.SetCells(3 + k, r, text);
+            const double v = a.V[size_t(k)]; // the letters in column order
+            if (l == 'f' || l == 'k' || l == 'o') {
+                const qint64 sec = qint64(qMax(0.0, v));
+                g.SetCells(3 + k, r, GridCells::SecToCell(quint64(sec)), GridCells::SecToData(sec));
+            } else if (l == 'g' || l == 'j' || l == 'n') {
+                const Rtl::Currency share = Rtl::Currency::FromDouble(v);
+                g.SetCells(3 + k, r, GridCells::FloatToCell(share, -1),
+                           GridCells::FloatToData(share, -1));
+            } else {
+                g.SetCells(3 + k, r, GridCells::IntToCell(qint64(v)),
+                           GridCells::IntToData(qint64(v)));
+            }
         }
     }
     // The fitting measures the grid's font; the large title keeps at least its layout height.
@@ -320,9 +354,12 @@ void TCustomer175Pages::AddSevenDayBlock(const TCustomer175::TBlock &Block, bool
     for (const TCustomer175::TBlockRow &b : Block.Rows) {
         const int r = g.RowCount();
         g.SetRowCount(r + 1);
-        g.SetCells(0, r, QString::number(b.Pos));
+        g.SetCells(0, r, QString::number(b.Pos), Platform::TCellData::Integer(b.Pos));
         g.SetCells(1, r, b.Name);
-        g.SetCells(2, r, Rtl::Fmt(QStringLiteral("%.2f"), b.Share));
+        // The share in whole hundredths, for its text and its value alike.
+        const qint64 hundredths = qint64(std::nearbyint(b.Share * 100));
+        g.SetCells(2, r, Rtl::Fmt(QStringLiteral("%.2f"), double(hundredths) / 100),
+                   Platform::TCellData::Amount(Rtl::Currency::FromRaw(hundredths * 100), 2));
         g.SetAlignment(2, r, Qt::AlignRight | Qt::AlignVCenter);
         g.SetFontStyle(2, r, true);
         if (Block.Total)

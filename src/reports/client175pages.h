@@ -4,6 +4,7 @@
 // "По 7 дней" in front of the window's pages, fed by the window's main build, kept in step
 // with directory changes, and written from the same grids into the front of its workbook.
 
+#include "platform/grid/celldata.h"
 #include "reports/client175.h"
 #include "reports/phonedetailpage.h"
 #include "reports/phonedetailpagehost.h"
@@ -86,6 +87,8 @@ private:
     void CreateSevenDaysPage();
     void AddSevenDayBlock(const TCustomer175::TBlock &Block, bool FirstBlock);
     QString FullCellText(int Col, int Index) const;
+    // The typed value behind FullCellText.
+    Platform::TCellData FullCellData(int Col, int Index) const;
     // The number menu for the text of NumberCol in a data row.
     void RightClick(Platform::TAdvStringGrid &Grid, int Col, int Row, int NumberCol);
     // A click on the column titles sorts by that column, a second one the other way round.

@@ -40,6 +40,16 @@ QString LimitText(int Limit) {
 
 namespace {
 
+// A figure's text with the typed value behind it.
+struct TFigure {
+    QString Text;
+    Platform::TCellData Data;
+};
+
+void FillFigure(Platform::TAdvStringGrid &Grid, const char *Key, const TFigure &Value) {
+    GridCells::FillASGCell(Grid, QLatin1String(Key), Value.Text, Value.Data);
+}
+
 QString DateText(const QString &yyyymmdd) {
     return yyyymmdd.mid(6, 2) + QLatin1Char('.') + yyyymmdd.mid(4, 2) + QLatin1Char('.') +
            yyyymmdd.left(4);
@@ -63,32 +73,37 @@ void FillPhoneInfoGrid(Platform::TAdvStringGrid &Grid, const TPhoneSvod &PhoneSv
         fill("Department", PhoneSvod.Department());
         fill("Posit", PhoneSvod.Posit());
         fill("Email", PhoneSvod.Email());
+        // A limit's text and, but for no limit, its number.
+        auto limit = [](int v) {
+            return TFigure{LimitText(v),
+                           v < 0 ? Platform::TCellData() : Platform::TCellData::Integer(v)};
+        };
         fill("limit_type", L.limit_type_descript);
         const QString &t = L.limit_type;
-        QString total, local, mg, roum, sms, inet;
+        TFigure total, local, mg, roum, sms, inet;
         if (t == QLatin1String("T")) {
-            total = LimitText(L.limit_money_Total);
+            total = limit(L.limit_money_Total);
         } else if (t == QLatin1String("F")) {
-            total = LimitText(L.limit_money_Full);
+            total = limit(L.limit_money_Full);
         } else if (t == QLatin1String("M")) {
-            local = LimitText(L.limit_money_Local);
-            mg = LimitText(L.limit_money_MG);
-            roum = LimitText(L.limit_money_rouming);
-            sms = LimitText(L.limit_money_SMS);
-            inet = LimitText(L.limit_money_Internet);
+            local = limit(L.limit_money_Local);
+            mg = limit(L.limit_money_MG);
+            roum = limit(L.limit_money_rouming);
+            sms = limit(L.limit_money_SMS);
+            inet = limit(L.limit_money_Internet);
         } else if (t == QLatin1String("V")) {
-            local = LimitText(L.limit_volume_Local);
-            mg = LimitText(L.limit_volume_MG);
-            roum = LimitText(L.limit_volume_rouming);
-            sms = LimitText(L.limit_volume_SMS);
-            inet = LimitText(L.limit_volume_Internet);
+            local = limit(L.limit_volume_Local);
+            mg = limit(L.limit_volume_MG);
+            roum = limit(L.limit_volume_rouming);
+            sms = limit(L.limit_volume_SMS);
+            inet = limit(L.limit_volume_Internet);
         }
-        fill("limit_money_Total", total);
-        fill("limit_local", local);
-        fill("limit_MG", mg);
-        fill("limit_rouming", roum);
-        fill("limit_SMS", sms);
-        fill("limit_Internet", inet);
+        FillFigure(Grid, "limit_money_Total", total);
+        FillFigure(Grid, "limit_local", local);
+        FillFigure(Grid, "limit_MG", mg);
+        FillFigure(Grid, "limit_rouming", roum);
+        FillFigure(Grid, "limit_SMS", sms);
+        FillFigure(Grid, "limit_Internet", inet);
         QString sotrud, partner, abon, other;
         if (PhoneSvod.PhoneNum != QStringLiteral("Все телефоны") && t != QLatin1String("F")) {
             if (t != QLatin1String("N")) {
@@ -110,16 +125,25 @@ void FillPhoneInfoGrid(Platform::TAdvStringGrid &Grid, const TPhoneSvod &PhoneSv
 
 void FillSvodGrid(Platform::TAdvStringGrid &Grid, TPhoneSvod &S, int ClientNumber) {
     try {
-        auto fill = [&](const char *key, const QString &value) {
-            GridCells::FillASGCell(Grid, QLatin1String(key), value);
+        auto fill = [&](const char *key, const TFigure &value) { FillFigure(Grid, key, value); };
+        auto text = [](const QString &v) { return TFigure{v, {}}; };
+        auto money = [](Currency v) {
+            return TFigure{GridCells::FloatToCell(v, -1), GridCells::FloatToData(v, -1)};
         };
-        auto money = [](Currency v) { return GridCells::FloatToCell(v, -1); };
-        auto sec = [](quint64 v) { return GridCells::SecToCell(v); };
-        auto cnt = [](qint64 v) { return GridCells::IntToCell(v); };
+        auto sec = [](quint64 v) {
+            return TFigure{GridCells::SecToCell(v), GridCells::SecToData(qint64(v))};
+        };
+        auto cnt = [](qint64 v) {
+            return TFigure{GridCells::IntToCell(v), GridCells::IntToData(v)};
+        };
+        auto number = [](quint64 v) {
+            return TFigure{QString::number(v), Platform::TCellData::Integer(qint64(v))};
+        };
+        const TFigure none;
 
-        fill("DetailPeriod", DetailPeriodText(S.DateBegin, S.DateEnd));
-        fill("PhoneNumber", S.PhoneNum);
-        fill("SotrudName", S.SotrudName());
+        fill("DetailPeriod", text(DetailPeriodText(S.DateBegin, S.DateEnd)));
+        fill("PhoneNumber", text(S.PhoneNum));
+        fill("SotrudName", text(S.SotrudName()));
         fill("CallsCount", cnt(S.TotalCallsCount()));
         fill("TotalMin", sec(S.Total_Inp_Sec() + S.Total_Out_Sec()));
         fill("TotalSMS", cnt(qint64(S.SMS_Inp_Count()) + S.SMS_Out_Count()));
@@ -133,19 +157,19 @@ void FillSvodGrid(Platform::TAdvStringGrid &Grid, TPhoneSvod &S, int ClientNumbe
         const quint64 secCount = quint64(S.Total_Inp_Sec_Count()) + S.Total_Out_Sec_Count();
         const quint64 payedCount =
             quint64(S.Total_Inp_Sec_Count_Payed()) + S.Total_Out_Sec_Count_Payed();
-        fill("TotalSecCount", QString::number(secCount));
-        fill("TotalSecPayedCount", QString::number(payedCount));
+        fill("TotalSecCount", number(secCount));
+        fill("TotalSecPayedCount", number(payedCount));
         fill("AvgTotalMin",
-             secCount == 0 ? QString() : sec((S.Total_Inp_Sec() + S.Total_Out_Sec()) / secCount));
+             secCount == 0 ? none : sec((S.Total_Inp_Sec() + S.Total_Out_Sec()) / secCount));
         fill("AvgTotalInpMin", S.Total_Inp_Sec_Count() == 0
-                                   ? QString()
+                                   ? none
                                    : sec(S.Total_Inp_Sec() / S.Total_Inp_Sec_Count()));
         fill("AvgTotalOutMin", S.Total_Out_Sec_Count() == 0
-                                   ? QString()
+                                   ? none
                                    : sec(S.Total_Out_Sec() / S.Total_Out_Sec_Count()));
         fill("AvgTotalCallMoney",
              payedCount == 0
-                 ? QString()
+                 ? none
                  : money(Currency::FromDouble(
                              (S.Total_Inp_Sec_Money() + S.Total_Out_Sec_Money()).ToDouble() /
                              double(payedCount))

@@ -41,7 +41,7 @@ void SetMoney(TAdvStringGrid &ASG, int col, int row, Currency value) {
         return;
     if (auto *v = dynamic_cast<Types::TFloatCellValue *>(ASG.Objects(col, row)))
         v->Value = value;
-    ASG.SetCells(col, row, GridCells::FloatToCell(value));
+    ASG.SetCells(col, row, GridCells::FloatToCell(value), GridCells::FloatToData(value));
 }
 
 void NullIfMinus(TAdvStringGrid &ASG, int col) {
@@ -127,7 +127,7 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TSvodReport &Report, TSvodTa
 
         // The simple report's rows first; the full report and the limits follow its rows.
         QList<QPair<int, const TPhoneSvod *>> corrected;
-        QHash<int, QString> footer;
+        QHash<int, QPair<QString, Platform::TCellData>> footer;
         tables.EditSheet(K::Prostoy, [&](TAdvStringGrid &prostoy) {
             QSet<const TPhoneSvod *> done;
             for (int r = prostoy.FixedRows(); r < prostoy.RowCount() - prostoy.FixedFooters();
@@ -153,15 +153,19 @@ void TSvodCostCorrection::ApplyClientCostCorrection(TSvodReport &Report, TSvodTa
                 SetMoney(prostoy, 21, r, s->na_organizaciyu_with_abon_and_other());
                 corrected.append({r, s});
             }
-            prostoy.SetCells(col, prostoy.RowCount() - 1, GridCells::FloatToCell(difference));
+            prostoy.SetCells(col, prostoy.RowCount() - 1, GridCells::FloatToCell(difference),
+                             GridCells::FloatToData(difference));
             for (int c : {16, 17, 20, 21})
                 GridCells::SetSummToAsgColumn(prostoy, c);
             for (int c : {17, 20, 21})
-                footer[c] = prostoy.Cells(c, prostoy.RowCount() - 1);
+                footer[c] = {prostoy.Cells(c, prostoy.RowCount() - 1),
+                             prostoy.CellData(c, prostoy.RowCount() - 1)};
         });
         const auto copyFooter = [&footer](TAdvStringGrid &to, int toCol, int fromCol) {
-            if (toCol < to.ColCount() && to.RowCount() > 0)
-                to.SetCells(toCol, to.RowCount() - 1, footer.value(fromCol));
+            if (toCol < to.ColCount() && to.RowCount() > 0) {
+                const auto cell = footer.value(fromCol);
+                to.SetCells(toCol, to.RowCount() - 1, cell.first, cell.second);
+            }
         };
         tables.EditSheet(K::Polniy, [&](TAdvStringGrid &polniy) {
             for (const auto &[r, s] : corrected) {

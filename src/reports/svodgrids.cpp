@@ -449,6 +449,12 @@ int FillRow(TGrid &ASG, int I, const TPhoneSvod &s, const TColumns &cols) {
     return row;
 }
 
+// A limit's text and, but for no limit, its number.
+void SetLimit(TGrid &ASG, int col, int row, int Limit) {
+    ASG.SetCells(col, row, TSvodGrids::LimitToText(Limit),
+                 Limit < 0 ? Platform::TCellData() : Platform::TCellData::Integer(Limit));
+}
+
 void Total(TGrid &ASG, int I, int row) {
     if (I == TOTAL_ROW)
         ASG.SetCells(1, row, QStringLiteral("ИТОГО: "));
@@ -610,21 +616,21 @@ void TSvodGrids::FillLimitsRow(TGrid &ASG, int I, const TSvod &Svod) {
                 ASG.SetCells(14, row, QString());
                 ASG.SetCells(15, row, QString());
             } else if (t == QLatin1String("T")) {
-                ASG.SetCells(8, row, LimitToText(L.limit_money_Total));
+                SetLimit(ASG, 8, row, L.limit_money_Total);
             } else if (t == QLatin1String("F")) {
-                ASG.SetCells(8, row, LimitToText(L.limit_money_Full));
+                SetLimit(ASG, 8, row, L.limit_money_Full);
                 for (int c = 14; c <= 17; ++c)
                     ASG.SetCells(c, row, QString());
             } else if (t == QLatin1String("M")) {
                 const int v[] = {L.limit_money_Local, L.limit_money_MG, L.limit_money_rouming,
                                  L.limit_money_SMS, L.limit_money_Internet};
                 for (int k = 0; k < 5; ++k)
-                    ASG.SetCells(9 + k, row, LimitToText(v[k]));
+                    SetLimit(ASG, 9 + k, row, v[k]);
             } else if (t == QLatin1String("V")) {
                 const int v[] = {L.limit_volume_Local, L.limit_volume_MG, L.limit_volume_rouming,
                                  L.limit_volume_SMS, L.limit_volume_Internet};
                 for (int k = 0; k < 5; ++k)
-                    ASG.SetCells(9 + k, row, LimitToText(v[k]));
+                    SetLimit(ASG, 9 + k, row, v[k]);
             }
         } else {
             ASG.SetCells(7, row, QStringLiteral("Нет в справочнике \"Сотрудники\""));

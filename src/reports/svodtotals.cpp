@@ -397,7 +397,7 @@ void TSvodTotals::FillGraphColumn(TGrid &ASG, int CheckCol, int ValueCol, int Ba
                     bar = int(v.Raw() * 100 / sum.Raw());
                 }
             }
-            ASG.SetCells(BarCol, r, QString::number(bar));
+            ASG.SetCells(BarCol, r, QString::number(bar), Platform::TCellData::Integer(bar));
         }
         if (WriteTotal && ASG.RowCount() > 0)
             ASG.SetCells(ValueCol, ASG.RowCount() - 1, GridCells::FloatToCell(sum),

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -472,4 +474,50 @@ TEST(GridExcel, SourcedCellsAreWrittenByTheirTypedValues) {
     EXPECT_EQ(wb.Sheet(1).Value(1, 12), TExcelValue::FromNumber(5));
     EXPECT_EQ(wb.Sheet(1).Value(1, 1), TExcelValue::FromText(QStringLiteral("100")));
     Rtl::FormatSettings() = saved;
+}
+
+// An amount is written as the double nearest to the decimal it shows, also where its units
+// pass the 53 bits a double holds exactly; plain integers and days keep their formats.
+TEST(GridExcel, TypedAmountsKeepTheirDigitsAndPlainNumbersAndDaysTheirFormats) {
+    using Platform::TCellData;
+    using Rtl::Currency;
+    const struct {
+        qint64 Raw;
+        int Decimals;
+        const char *Shown; // the decimal the cell shows
+    } amounts[] = {
+        {12345000, 2, "1234.50"},
+        {-12350, 2, "-1.24"},
+        {10000000000000003, 4, "1000000000000.0003"},
+        {123456789012345673, 4, "12345678901234.5673"},
+        {-27021597764222978, 4, "-2702159776422.2978"},
+        {9223372036854775625, 4, "922337203685477.5625"},
+        {9223372036854775807, 2, "922337203685477.58"},
+        {-9223372036854775807, 0, "-922337203685478"},
+    };
+    const int n = int(std::size(amounts));
+    TAdvStringGrid g;
+    g.SetColCount(n + 2);
+    g.SetRowCount(1);
+    g.SetFixedRows(0);
+    g.SetFixedCols(0);
+    for (int c = 0; c < n; ++c)
+        g.SetCells(c, 0, QString::fromLatin1(amounts[c].Shown),
+                   TCellData::Amount(Currency::FromRaw(amounts[c].Raw), amounts[c].Decimals));
+    g.SetCells(n, 0, QStringLiteral("12345"), TCellData::Integer(12345));
+    g.SetCells(n + 1, 0, QStringLiteral("09.05.2026"), TCellData::Date(46151));
+    TAdvGridExcelIO io(&g);
+    io.GridStartRow = 0;
+    io.GridStartCol = 0;
+    TWorkbook wb;
+    io.XLSExport(wb, QStringLiteral("Лист"));
+    const Platform::TWorksheet &sheet = wb.Sheet(1);
+    for (int c = 0; c < n; ++c)
+        EXPECT_EQ(sheet.Value(1, c + 1),
+                  TExcelValue::FromNumber(std::strtod(amounts[c].Shown, nullptr)))
+            << amounts[c].Shown;
+    EXPECT_EQ(sheet.Value(1, n + 1), TExcelValue::FromNumber(12345));
+    EXPECT_EQ(sheet.Format(1, n + 1).NumFormat, QString());
+    EXPECT_EQ(sheet.Value(1, n + 2), TExcelValue::FromDateTime(46151));
+    EXPECT_EQ(sheet.Format(1, n + 2).NumFormat, QStringLiteral("dd.mm.yyyy"));
 }

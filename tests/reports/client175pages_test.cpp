@@ -1,4 +1,5 @@
 #include "phonedetail_kit.h"
+#include "readback_probe.h"
 
 #include "core/commonmethods.h"
 #include "core/settings.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -253,6 +255,59 @@ TEST_P(TClient175PagesTest, ADirectoryChangeRewritesTwoPagesAndTheirSheets) {
     EXPECT_TRUE(byAbon.Cell(1, 1).Bold);
     EXPECT_EQ(sheet.Cell(f, 4).NumFormat, QStringLiteral("@"));
     EXPECT_EQ(byAbon.Value(a, 2).ToString(), QStringLiteral("Новый партнер"));
+}
+
+// The three sheets write dates, times, durations, counts and shares from the values behind
+// the pages' texts; the number column stays text, kilobytes and SMS keep the texts they show.
+TEST_P(TClient175PagesTest, TheSheetsWriteTheirFiguresFromTheirValues) {
+    TfrmPhoneDetail &w = Open();
+    auto &c = *w.Customer_175();
+    QTemporaryDir out;
+    QString file = out.filePath(QStringLiteral("typed.xlsx"));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
+    Platform::TExcelReader r(file);
+    const struct {
+        const char *Sheet;
+        const TAdvStringGrid *Grid;
+        int TextCol;
+    } sheets[] = {{"ДАТА и ВРЕМЯ", c.ASG_Customer_175_2_Полная_детализация(), 3},
+                  {"По абонентам 2", c.ASG_Customer_175_1_По_Абонентам(), 2},
+                  {"По 7 дней", c.ASG_Customer_175_3_По_7_дней(), 1}};
+    for (const auto &s : sheets)
+        EXPECT_EQ(ReadBackProbe::ReadBackCells(*s.Grid, r.ReadSheet(QString::fromUtf8(s.Sheet)), 1,
+                                               0, true, {s.TextCol}),
+                  QStringList())
+            << s.Sheet;
+
+    const TAdvStringGrid &full = *c.ASG_Customer_175_2_Полная_детализация();
+    const Platform::TSheetData sheet = r.ReadSheet(QStringLiteral("ДАТА и ВРЕМЯ"));
+    const int f = RowOf(full, 3, QStringLiteral("79164444444"));
+    ASSERT_GT(f, 0);
+    const qint64 day = QDate(2026, 5, 9).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    EXPECT_EQ(sheet.Value(f, 1), Platform::TExcelValue::FromDateTime(double(day)));
+    EXPECT_EQ(sheet.Cell(f, 1).NumFormat, QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(sheet.Value(f, 2), Platform::TExcelValue::FromDateTime(0.5));
+    EXPECT_EQ(sheet.Cell(f, 2).NumFormat, QStringLiteral("h:mm:ss"));
+    EXPECT_EQ(sheet.Value(f, 7), Platform::TExcelValue::FromDateTime(40 / 86400.0));
+    EXPECT_EQ(sheet.Cell(f, 7).NumFormat, QStringLiteral("[h]:mm:ss"));
+    const int kb = RowOf(full, 6, QStringLiteral("3 Кб"));
+    ASSERT_GT(kb, 0);
+    EXPECT_EQ(sheet.Value(kb, 7), Platform::TExcelValue::FromText(QStringLiteral("3 Кб")));
+
+    // A share shows two decimals and is the number it shows.
+    const TAdvStringGrid &days = *c.ASG_Customer_175_3_По_7_дней();
+    const Platform::TSheetData daySheet = r.ReadSheet(QStringLiteral("По 7 дней"));
+    int shares = 0;
+    for (int row = days.FixedRows(); row < days.RowCount(); ++row) {
+        const QString text = days.Cells(2, row);
+        if (text.isEmpty())
+            continue;
+        ++shares;
+        EXPECT_EQ(daySheet.Value(row, 3), Platform::TExcelValue::FromNumber(text.toDouble()))
+            << text.toStdString();
+        EXPECT_EQ(daySheet.Cell(row, 3).NumFormat, QStringLiteral("0.00"));
+    }
+    EXPECT_GT(shares, 0);
 }
 
 TEST_P(TClient175PagesTest, TheExportButtonProposesTheNameTheWorkbookGets) {

@@ -1,4 +1,5 @@
 #include "phonedetail_kit.h"
+#include "readback_probe.h"
 
 #include "core/settings.h"
 #include "platform/excel/excelreader.h"
@@ -234,6 +235,30 @@ TEST_P(TPhoneDetailExportTest, FullListWritesTheCallsValuesNotItsTextsReadBack) 
     EXPECT_EQ(full.Value(row, 14), TExcelValue::FromNumber(double(cost.Raw()) / 10000));
     EXPECT_EQ(full.Value(row, 12).Kind, TExcelValue::vtDateTime);
     EXPECT_NEAR(full.Value(row, 12).Number * 86400, 61, 1e-6);
+}
+
+// The information and summary sheets write their limits, counts, durations and amounts from
+// the values behind their texts: none is read back from its text.
+TEST_P(TPhoneDetailExportTest, InformationAndSummaryFiguresAreWrittenFromTheirValues) {
+    TfrmPhoneDetail &w = OnePhoneWindow();
+    QString file = Path(QStringLiteral("figures.xlsx"));
+    ASSERT_TRUE(w.Export().ExportToExcel(file));
+    TExcelReader r(file);
+    const TSheetData info = r.ReadSheet(1);
+    const TSheetData svod = r.ReadSheet(2);
+    EXPECT_EQ(ReadBackProbe::ReadBackCells(*w.PhoneSheets().ASG_PhoneInfo(), info, 0, 0, false),
+              QStringList());
+    EXPECT_EQ(ReadBackProbe::ReadBackCells(*w.PhoneSheets().ASG_Svod(), svod, 0, 0, false),
+              QStringList());
+    // The limit of 2 and the talk time of the three calls, as values.
+    const auto has = [](const TSheetData &s, const TExcelValue &v) {
+        for (const Platform::TSheetCell &c : s.Cells)
+            if (c.Value.Kind == v.Kind && qAbs(c.Value.Number - v.Number) < 1e-9)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(info, TExcelValue::FromNumber(2)));
+    EXPECT_TRUE(has(svod, TExcelValue::FromDateTime((61 + 98100 + 5) / 86400.0)));
 }
 
 TEST_P(TPhoneDetailExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {

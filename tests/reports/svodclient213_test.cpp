@@ -223,6 +223,24 @@ TEST_F(SvodClient213Test, DifferenceGoesToTheLimitedPhonesByTheirLimits) {
     EXPECT_EQ(lim.Cells(20, Foot), p.Cells(17, Foot));
     EXPECT_EQ(lim.Cells(18, Foot), p.Cells(20, Foot));
     EXPECT_EQ(lim.Cells(19, Foot), p.Cells(21, Foot));
+    // The rewritten cells keep the amounts behind their new texts, for the workbook.
+    const struct {
+        const TAdvStringGrid *Grid;
+        int Col, Row;
+        Rtl::Currency Amount;
+    } typed[] = {{&p, 22, RowA, Money("100")},
+                 {&p, 22, Foot, Money("400")},
+                 {&p, 17, RowA, totalA + Money("100")},
+                 {&p, 17, Foot, Money("1205")},
+                 {&full, 50, RowA + 1, totalA + Money("100")},
+                 {&full, 50, full.RowCount() - 1, Money("1205")},
+                 {&lim, 20, RowA, totalA + Money("100")},
+                 {&lim, 20, Foot, Money("1205")}};
+    for (const auto &t : typed) {
+        const Platform::TCellData d = t.Grid->CellData(t.Col, t.Row);
+        EXPECT_EQ(d.Kind, Platform::TCellData::TKind::Money) << t.Col << "," << t.Row;
+        EXPECT_EQ(d.Money, t.Amount) << t.Col << "," << t.Row;
+    }
 }
 
 TEST_F(SvodClient213Test, AmountDueCountsWithVat) {

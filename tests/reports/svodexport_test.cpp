@@ -1,5 +1,6 @@
 // The summary workbook, fee entry, fee import and fee export.
 
+#include "readback_probe.h"
 #include "svodpages_probe.h"
 #include "svodreport_kit.h"
 #include "svodstand_kit.h"
@@ -451,4 +452,44 @@ TEST_F(SvodExportTest, NumberCellsAreNumbersTotalsAreFilledAndNamesTrimmed) {
         EXPECT_EQ(name, name.trimmed());
     }
     EXPECT_GT(names, 0);
+}
+
+// Every figure of the summary workbook is written from the value behind its text; only the
+// employees' own texts (a personnel number of digits, say) are read from their texts.
+TEST_F(SvodExportTest, FiguresAreWrittenFromTheirValuesNotReadBackFromTheirTexts) {
+    env.MakeStandardDetail();
+    auto w = Stand();
+    Build(*w);
+    const QString file = Out.filePath(QStringLiteral("typed.xlsx"));
+    TStopAtStep none(99);
+    ASSERT_TRUE(TSvodExport::WriteSvodWorkbook(w->Tables(), file, none));
+    TExcelReader book(file);
+    const QStringList texts = {"Сотрудник",   "Таб. номер",    "Табельный номер",
+                               "Комментарий", "Подразделение", "Должность"};
+    const TSvodGridKind kinds[] = {
+        TSvodGridKind::Prostoy,         TSvodGridKind::Polniy,
+        TSvodGridKind::Rouming,         TSvodGridKind::ShortNumbers,
+        TSvodGridKind::ServicesSummar,  TSvodGridKind::ServicesPhones,
+        TSvodGridKind::ServicesPhones2, TSvodGridKind::OperAndReg,
+        TSvodGridKind::ByMonth,         TSvodGridKind::WeekHour,
+        TSvodGridKind::Limits,          TSvodGridKind::Department,
+    };
+    bool limit = false;
+    for (int k = 0; k < int(std::size(kinds)); ++k) {
+        const TAdvStringGrid &g = *SvodGrid(w->Tables(), kinds[k]);
+        const Platform::TSheetData sheet = book.ReadSheet(k + 1);
+        QSet<int> employee;
+        for (int c = 0; c < g.ColCount(); ++c)
+            for (int r = 0; r < g.FixedRows(); ++r)
+                if (texts.contains(g.Cells(c, r)))
+                    employee.insert(c);
+        const int off = g.RowHeights(0) == 19 ? 1 : 0;
+        EXPECT_EQ(ReadBackProbe::ReadBackCells(g, sheet, off, off, false, employee), QStringList())
+            << sheet.Name.toStdString();
+        if (kinds[k] == TSvodGridKind::Limits)
+            for (const Platform::TSheetCell &c : sheet.Cells)
+                limit = limit ||
+                        (c.Col == 8 - off + 1 && c.Value == Platform::TExcelValue::FromNumber(100));
+    }
+    EXPECT_TRUE(limit) << "the limit of 100 of phone A is a number";
 }

@@ -103,6 +103,7 @@ TEST_P(Workbooks, EmployeeExportThenImportReproducesTheDirectory) {
     EXPECT_EQ(s.Value(3, 1).ToString(), QStringLiteral("9031112233"));
     EXPECT_EQ(s.Value(4, 5).ToString(), QStringLiteral("007"));
     EXPECT_EQ(s.Value(4, 10).ToString(), QStringLiteral("1500"));
+    EXPECT_EQ(s.Value(4, 10), Platform::TExcelValue::FromNumber(1500)); // the limits are numbers
     EXPECT_TRUE(s.Value(4, 11).ToString().isEmpty());
     EXPECT_EQ(wb.Sheet(2).Value(4, 1).ToString(), QStringLiteral("\"Кварнис\""));
 

@@ -15,9 +15,11 @@ struct TCellData {
         None,     // unknown: the writer reads the text
         Text,     // a text, also one that looks like a number
         Count,    // Int, thousands grouped from 1000 on
+        Integer,  // Int, plain digits
         Money,    // Money shown with Decimals decimals, rounded half away from zero
         Seconds,  // Int seconds as h:mm:ss
         DateTime, // Serial, shown as dd.mm.yyyy hh:mm:ss
+        Date,     // Serial of whole days, shown as dd.mm.yyyy
     };
 
     TKind Kind = TKind::None;
@@ -30,6 +32,7 @@ struct TCellData {
 
     static TCellData Text() { return Of(TKind::Text); }
     static TCellData Count(qint64 v) { return Of(TKind::Count, v); }
+    static TCellData Integer(qint64 v) { return Of(TKind::Integer, v); }
     static TCellData Seconds(qint64 v) { return Of(TKind::Seconds, v); }
     static TCellData Amount(Rtl::Currency v, int decimals) {
         TCellData d = Of(TKind::Money);
@@ -40,6 +43,11 @@ struct TCellData {
     static TCellData DateTime(double serial) {
         TCellData d = Of(TKind::DateTime);
         d.Serial = serial;
+        return d;
+    }
+    static TCellData Date(qint64 serialDay) {
+        TCellData d = Of(TKind::Date);
+        d.Serial = double(serialDay);
         return d;
     }
 

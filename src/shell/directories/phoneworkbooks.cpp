@@ -192,6 +192,19 @@ QVariant LimitValue(const QString &cell) {
     return v;
 }
 
+// A value the database gives as an integer (a limit), written as the number it is.
+bool IsInteger(const QVariant &Value) {
+    switch (Value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return !Value.isNull();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString EmployeeTemplateFileName() {
@@ -280,6 +293,9 @@ void ExportEmployees(QWidget *Owner, Storage::TReestrPhones &Phones, TProgressFo
                     grid.SetCells(c, r, PickAllowedValue(text, types, QStringLiteral("A")));
                 else if (c >= 21)
                     grid.SetCells(c, r, PickAllowedValue(text, flags, QStringLiteral("N")));
+                else if (c >= 9 && IsInteger(row.value(c)))
+                    grid.SetCells(c, r, text,
+                                  Platform::TCellData::Integer(row.value(c).toLongLong()));
                 else
                     grid.SetCells(c, r, text);
             }
