@@ -11,6 +11,8 @@
 #include "storage/reestrphonetype.h"
 #include "storage/tbase.h"
 
+#include <QThread>
+
 namespace Korimo::Classes::CalcPhoneSvod {
 
 QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
@@ -47,6 +49,11 @@ QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QStri
                           "Service, ServicePrep, local_MG_roum, Cost from %1 where %2 "
                           "order by PhoneNum%3, CallDateTime%3, NN")
         .arg(Base.OneOrManyDetailTablesForSelect(), where, binary);
+}
+
+// The helper threads SQLite may start to sort the stream: one per spare core, a few at most.
+int SortThreads() {
+    return qBound(0, QThread::idealThreadCount() - 1, 4);
 }
 
 // The rows of a forward cursor as a row source.
@@ -167,6 +174,9 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
                                              const QString &DateEnd, TSvodDaySums *DaySums) {
     QVariantList values;
     const QString sql = SvodDetailSql(DetailConnection->Driver(), Base, DateBegin, DateEnd, values);
+    // The ordering is most of the stream's cost: SQLite may sort with helper threads.
+    if (DetailConnection->Driver() == Platform::TDbDriver::SQLite)
+        DetailConnection->Execute(QStringLiteral("pragma threads=%1").arg(SortThreads()));
     auto cursor = std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values);
     if (DaySums)
         return std::make_unique<TDaySumSvodRows>(std::move(cursor), *DaySums);
