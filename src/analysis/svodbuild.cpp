@@ -42,12 +42,13 @@ QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QStri
                       const QString &DateEnd, QVariantList &values) {
     const QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
     // Sorted bytewise (the columns' own collation costs a call per comparison): identical
-    // numbers still follow one another, and date texts are digits.
+    // numbers still follow one another, and date texts are digits. The sort keys are the
+    // columns read, by position, so that the sort keeps each value once.
     const QString binary = driver == Platform::TDbDriver::SQLite ? QStringLiteral(" collate binary")
                                                                  : QStringLiteral(" collate \"C\"");
-    return QStringLiteral("select PhoneNum, CallDateTime, AbonentPrep, Duration, Direction, "
-                          "Service, ServicePrep, local_MG_roum, Cost from %1 where %2 "
-                          "order by PhoneNum%3, CallDateTime%3, NN")
+    return QStringLiteral("select PhoneNum%3 as PhoneNum, CallDateTime%3 as CallDateTime, "
+                          "AbonentPrep, Duration, Direction, Service, ServicePrep, local_MG_roum, "
+                          "Cost from %1 where %2 order by 1, 2, NN")
         .arg(Base.OneOrManyDetailTablesForSelect(), where, binary);
 }
 
