@@ -117,10 +117,12 @@ public:
         FObjects = nullptr;
         FCount = FCapacity = 0;
     }
-    // Gives back the room kept for more items.
+    // Gives back the room kept for more items and the search aid (made again when needed).
     void Squeeze() {
         if (FCount < FCapacity)
             Reserve(FCount);
+        if (HasSearchSlot(FCapacity))
+            delete std::exchange(SearchSlot(FObjects), nullptr);
     }
 
     class TItems {
