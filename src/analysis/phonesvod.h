@@ -117,10 +117,12 @@ public:
         FObjects = nullptr;
         FCount = FCapacity = 0;
     }
-    // Gives back the room kept for more items.
+    // Gives back the room kept for more items and the search aid (made again when needed).
     void Squeeze() {
         if (FCount < FCapacity)
             Reserve(FCount);
+        if (HasSearchSlot(FCapacity))
+            delete std::exchange(SearchSlot(FObjects), nullptr);
     }
 
     class TItems {
@@ -221,7 +223,23 @@ private:
     }
     static bool Matches(quint32 number, const QString &text) {
         const QString &t = TSvodTexts::Text(number);
-        return t == text || t.compare(text, Qt::CaseInsensitive) == 0;
+        if (t.isSharedWith(text))
+            return true;
+        // Texts of a list often share a long start (the operator texts their markup): the
+        // units equal as they are are passed over, and only the rest is compared without
+        // regard to case, from a whole character on.
+        const qsizetype n = std::min(t.size(), text.size());
+        const QChar *a = t.constData();
+        const QChar *b = text.constData();
+        qsizetype same = 0;
+        while (same < n && a[same] == b[same])
+            ++same;
+        if (same == t.size() && same == text.size())
+            return true;
+        if (same > 0 && a[same - 1].isHighSurrogate())
+            --same;
+        return QStringView(a + same, t.size() - same)
+                   .compare(QStringView(b + same, text.size() - same), Qt::CaseInsensitive) == 0;
     }
     TSearch &Search() const {
         // Only a list longer than LinearLimit is searched, and its block has the room.

@@ -11,6 +11,8 @@
 #include "storage/reestrphonetype.h"
 #include "storage/tbase.h"
 
+#include <QThread>
+
 namespace Korimo::Classes::CalcPhoneSvod {
 
 QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
@@ -40,13 +42,19 @@ QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QStri
                       const QString &DateEnd, QVariantList &values) {
     const QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
     // Sorted bytewise (the columns' own collation costs a call per comparison): identical
-    // numbers still follow one another, and date texts are digits.
+    // numbers still follow one another, and date texts are digits. The sort keys are the
+    // columns read, by position, so that the sort keeps each value once.
     const QString binary = driver == Platform::TDbDriver::SQLite ? QStringLiteral(" collate binary")
                                                                  : QStringLiteral(" collate \"C\"");
-    return QStringLiteral("select PhoneNum, CallDateTime, AbonentPrep, Duration, Direction, "
-                          "Service, ServicePrep, local_MG_roum, Cost from %1 where %2 "
-                          "order by PhoneNum%3, CallDateTime%3, NN")
+    return QStringLiteral("select PhoneNum%3 as PhoneNum, CallDateTime%3 as CallDateTime, "
+                          "AbonentPrep, Duration, Direction, Service, ServicePrep, local_MG_roum, "
+                          "Cost from %1 where %2 order by 1, 2, NN")
         .arg(Base.OneOrManyDetailTablesForSelect(), where, binary);
+}
+
+// The helper threads SQLite may start to sort the stream: one per spare core, a few at most.
+int SortThreads() {
+    return qBound(0, QThread::idealThreadCount() - 1, 4);
 }
 
 // The rows of a forward cursor as a row source.
@@ -167,6 +175,9 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
                                              const QString &DateEnd, TSvodDaySums *DaySums) {
     QVariantList values;
     const QString sql = SvodDetailSql(DetailConnection->Driver(), Base, DateBegin, DateEnd, values);
+    // The ordering is most of the stream's cost: SQLite may sort with helper threads.
+    if (DetailConnection->Driver() == Platform::TDbDriver::SQLite)
+        DetailConnection->Execute(QStringLiteral("pragma threads=%1").arg(SortThreads()));
     auto cursor = std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values);
     if (DaySums)
         return std::make_unique<TDaySumSvodRows>(std::move(cursor), *DaySums);

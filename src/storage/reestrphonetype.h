@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QHash>
 #include <QString>
+#include <QStringView>
+
+#include <vector>
 
 namespace Platform {
 class TADOQuery;
@@ -28,12 +31,22 @@ public:
     int FirstRecNo(const QString &Key) const;
 
 private:
-    // The first row of each PhoneNum10: its type and record number.
+    // The first row of each PhoneNum10: its key, type and record number.
     struct TFirst {
+        QString Key;
         QChar Type;
         int RecNo = 0;
     };
-    QHash<QString, TFirst> FTypes;
+    // The rows by the hash of their key, open addressing over a power of two of slots at most
+    // half used: a number the registry does not hold (most of a bill's counterparts) costs a
+    // probe of the slots and no copy of its text.
+    struct TSlot {
+        quint32 Hash = 0; // the high half of the key's hash
+        int Entry = -1;
+    };
+    const TFirst *Find(QStringView Key) const;
+    std::vector<TFirst> FEntries;
+    std::vector<TSlot> FSlots;
 };
 
 } // namespace Korimo::Classes::Common

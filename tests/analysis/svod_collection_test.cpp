@@ -253,6 +253,9 @@ TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreThei
     list.Squeeze();
     EXPECT_EQ(list.Strings(30), QLatin1String("Item 5"));
     EXPECT_EQ(list.Objects(30).count, 30);
+    // The search aid given back is made again by the next search.
+    EXPECT_EQ(list.IndexOf(QStringLiteral("item 3")), 3);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("ITEM 25")), 40);
 
     TSvodList<TNameCountCostClass> copy = list;
     copy.Objects(3).count = 100;
