@@ -108,13 +108,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             Common::FromDos(raw, lines.Encoding(), false, text);
             const QStringView line = text;
+            // Whether the engine takes the line, found once for the three expressions.
+            const bool engine = TLinePattern::NeedsEngine(line);
             const int p = Common::Percent(i, count);
             int state = 0;
-            if (header.Exec(line)) {
+            if (header.Exec(line, engine)) {
                 phone = header.Match(1);
                 state = 2;
             }
-            if (fee.Exec(line)) {
+            if (fee.Exec(line, engine)) {
                 state = 1;
                 const Rtl::Currency amount =
                     CommonMethods::MyStrToCurrDef(fee.Match(1), Rtl::Currency());
@@ -127,7 +129,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     LoadCallBack(&rec, 101 - p);
                 }
             }
-            if (state != 0 || !call.Exec(line))
+            if (state != 0 || !call.Exec(line, engine))
                 continue;
             do {
                 rec.Clear();
