@@ -44,13 +44,13 @@ const char16_t *const TxtcallsLines[] = {
 // Characters that begin, end or split the parts of the layouts.
 const QStringView TxtcallsMarks = u" .:0x\t9";
 
-// Every match in turn as "position:length" of each group.
-QStringList OwnMatches(TCallLayout layout, const QString &line) {
+// Every match of a search (from, groups) in turn as "position:length" of each group.
+template <class Find> QStringList MatchesOf(const QString &line, int groupCount, Find find) {
     QStringList out;
     TCallGroups g;
-    for (qsizetype from = 0; FindCall(layout, line, from, g); from = g.End) {
+    for (qsizetype from = 0; find(from, g); from = g.End) {
         QStringList groups;
-        for (int k = 1; k <= TxtcallsGroupsOf(layout); ++k)
+        for (int k = 1; k <= groupCount; ++k)
             groups << QStringLiteral("%1:%2")
                           .arg(g.Group[k].data() - line.constData() + 1)
                           .arg(g.Group[k].size());
@@ -60,6 +60,12 @@ QStringList OwnMatches(TCallLayout layout, const QString &line) {
             break;
     }
     return out;
+}
+
+QStringList OwnMatches(TCallLayout layout, const QString &line) {
+    return MatchesOf(line, TxtcallsGroupsOf(layout), [&](qsizetype from, TCallGroups &g) {
+        return FindCall(layout, line, from, g);
+    });
 }
 
 QStringList ExpressionMatches(TLinePattern &expression, const QString &line) {
@@ -124,21 +130,9 @@ const char16_t *const Txt3Lines[] = {
 };
 
 QStringList Own3Matches(const QString &line) {
-    QStringList out;
-    TCallGroups g;
-    for (qsizetype from = 0; Korimo::Loaders::Rostelecom::TXT_var_3::FindCall(line, from, g);
-         from = g.End) {
-        QStringList groups;
-        for (int k = 1; k <= 5; ++k)
-            groups << QStringLiteral("%1:%2")
-                          .arg(g.Group[k].data() - line.constData() + 1)
-                          .arg(g.Group[k].size());
-        out << groups.join(u' ');
-        EXPECT_GT(g.End, from) << line.toStdString();
-        if (g.End <= from)
-            break;
-    }
-    return out;
+    return MatchesOf(line, 5, [&](qsizetype from, TCallGroups &g) {
+        return Korimo::Loaders::Rostelecom::TXT_var_3::FindCall(line, from, g);
+    });
 }
 
 TEST(RostelecomTxtCalls, Variant3MatchesAreTheExpressionsOnLinesAndNearMisses) {
