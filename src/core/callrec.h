@@ -3,7 +3,11 @@
 #include "platform/rtl/currency.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
+
+#include <cstring>
+#include <type_traits>
 
 // The fields of a call record, in the record's order: X(C++ type, name, script type). The
 // record, its script-side copy, their copying, clearing and the script declaration are all
@@ -40,10 +44,47 @@ public:
 #undef TARVEXA_CALLREC_MEMBER
 
     void Clear();
+    // Clear but for the texts Kept (pointers to members), which the caller sets again at once
+    // (SetText): those keep the room they hold.
+    template <auto... Kept> void ClearBut() {
+#define TARVEXA_CALLREC_CLEAR_BUT(type, name, script)                                              \
+    if constexpr (!(Same<&TCallRec::name, Kept>() || ...))                                         \
+        name = type();
+        TARVEXA_CALLREC_FIELDS(TARVEXA_CALLREC_CLEAR_BUT)
+#undef TARVEXA_CALLREC_CLEAR_BUT
+    }
 
     TPluginCallRec ToPluginCallRec() const;
     void AssignPluginCallRec(const TPluginCallRec &rec);
+
+private:
+    template <auto A, auto B> static constexpr bool Same() {
+        if constexpr (std::is_same_v<decltype(A), decltype(B)>)
+            return A == B;
+        else
+            return false;
+    }
 };
+
+// Field = Text.toString(), written into the room Field holds when no copy shares it: a reader
+// that fills its one record call after call then neither allocates nor frees the text.
+inline void SetText(QString &Field, QStringView Text) {
+    if (Text.isNull() || !Field.isDetached() || Field.capacity() < Text.size()) {
+        Field = Text.toString();
+        return;
+    }
+    if (Field.size() != Text.size())
+        Field.resize(Text.size());
+    if (!Text.isEmpty())
+        std::memmove(Field.data(), Text.data(), size_t(Text.size()) * sizeof(QChar));
+}
+// Field = Text, but nothing is done when Field already is Text (the same characters in the
+// same room, both null or neither).
+inline void SetText(QString &Field, const QString &Text) {
+    if (Field.constData() != Text.constData() || Field.size() != Text.size() ||
+        Field.isNull() != Text.isNull())
+        Field = Text;
+}
 
 // The script-side declaration of the record, registered under the type name "TCallRec".
 extern const QString TCallRecScriptDeclaration;

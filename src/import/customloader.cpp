@@ -98,10 +98,12 @@ void TCustomLoader::LoadPlataRecord(const QString &PhoneNum, const QString &Serv
                                     const QString &Service, Rtl::Currency Cost, int LoadPercent) {
     if (PhoneNum.isEmpty())
         return;
-    FCallRec.Clear();
-    FCallRec.PhoneNum = PhoneNum;
-    FCallRec.ServicePrep = ServicePrep;
-    FCallRec.Service = Service;
+    // Charge after charge: the texts set again keep their room, the number is copied into it.
+    using Korimo::Types::TCallRec;
+    FCallRec.ClearBut<&TCallRec::PhoneNum, &TCallRec::ServicePrep, &TCallRec::Service>();
+    Korimo::Types::SetText(FCallRec.PhoneNum, QStringView(PhoneNum));
+    Korimo::Types::SetText(FCallRec.ServicePrep, ServicePrep);
+    Korimo::Types::SetText(FCallRec.Service, Service);
     FCallRec.Cost = Cost;
     LoadCallBack(&FCallRec, LoadPercent);
 }

@@ -343,6 +343,15 @@ void TSimpleExpr::Prepare() {
                 o.toEnd = true;
         }
     }
+    qsizetype skip = 0;
+    for (const Need &r : FRequired) {
+        if (r.text) {
+            FLiterals.push_back({r.text, r.length, skip});
+            skip = 0;
+        } else {
+            skip += r.run->min;
+        }
+    }
     for (const Op &o : FOps) {
         if (o.kind == Kind::Open)
             continue;
@@ -364,19 +373,22 @@ bool TSimpleExpr::NeedsEngine(QStringView text) {
 bool TSimpleExpr::MayMatch(qsizetype from) const {
     const qsizetype n = FText.size();
     const QChar *s = FText.data();
+    const auto find = [this](const char16_t *text, qsizetype length, qsizetype at) {
+        return length == 1 ? FindChar(FText, text[0], at) : Find(FText, text, length, at);
+    };
+    // Each literal lies after the one before and the least the runs between take.
     qsizetype p = from;
+    for (const LiteralNeed &l : FLiterals) {
+        p = find(l.text, l.length, p + l.skip);
+        if (p < 0)
+            return false;
+        p += l.length;
+    }
+    p = from;
     for (const Need &r : FRequired) {
         if (r.text) {
-            if (r.length == 1) {
-                const QChar c(r.text[0]);
-                while (p < n && s[p] != c)
-                    ++p;
-            } else {
-                p = Find(FText, r.text, r.length, p);
-                if (p < 0)
-                    return false;
-            }
-            if (p >= n)
+            p = find(r.text, r.length, p);
+            if (p < 0)
                 return false;
             p += r.length;
             continue;
@@ -546,16 +558,20 @@ bool TSimpleExpr::Search(qsizetype from) {
 
 bool TSimpleExpr::Exec(const QString &text) {
     FInput = text;
-    return Start(QStringView(FInput), true);
+    return Start(QStringView(FInput), true, NeedsEngine(text));
 }
 
 bool TSimpleExpr::Exec(QStringView text) {
-    return Start(text, false);
+    return Start(text, false, NeedsEngine(text));
 }
 
-bool TSimpleExpr::Start(QStringView text, bool kept) {
+bool TSimpleExpr::Exec(QStringView text, bool needsEngine) {
+    return Start(text, false, needsEngine);
+}
+
+bool TSimpleExpr::Start(QStringView text, bool kept, bool byEngine) {
     FSearched = true;
-    FByEngine = NeedsEngine(text);
+    FByEngine = byEngine;
     if (FByEngine) {
         // The engine holds a text of its own.
         if (!kept)

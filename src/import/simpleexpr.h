@@ -48,6 +48,9 @@ public:
     bool Exec(const QString &text);
     // The same over text that the caller keeps unchanged until the next search (no copy).
     bool Exec(QStringView text);
+    // The same, where the caller has found NeedsEngine(text) once for all the expressions it
+    // tries on the text.
+    bool Exec(QStringView text, bool needsEngine);
     // The next match, from where the last one ended (one further after an empty one); false
     // after a failed search.
     bool ExecNext();
@@ -102,6 +105,13 @@ private:
         qsizetype length = 0;
         const Op *run = nullptr;
     };
+    // The literals of FRequired alone, each after the characters the runs before it need at
+    // least (skip): found a whole literal at a time, they turn most texts away quickly.
+    struct LiteralNeed {
+        const char16_t *text = nullptr;
+        qsizetype length = 0;
+        qsizetype skip = 0;
+    };
     static bool SameCharacters(const Op &a, const Op &b) {
         return a.wider == b.wider && a.wide == b.wide &&
                std::equal(a.ascii, a.ascii + 128, b.ascii);
@@ -115,7 +125,7 @@ private:
     bool MayMatch(qsizetype from) const;
     bool Search(qsizetype from);
     // A new search over text; Kept: text is FInput.
-    bool Start(QStringView text, bool kept);
+    bool Start(QStringView text, bool kept, bool byEngine);
     bool At(int op, qsizetype pos);
 
     QString FExpression;
@@ -123,8 +133,9 @@ private:
     bool FAnchored = false;
     int FGroups = 0;
     std::vector<Need> FRequired;
-    const QString *FFirst = nullptr;   // the literal every match begins with
-    const Op *FLead = nullptr;         // or the class of its first character
+    std::vector<LiteralNeed> FLiterals;
+    const QString *FFirst = nullptr; // the literal every match begins with
+    const Op *FLead = nullptr;       // or the class of its first character
     // A run that may give characters back makes a failed place dear: look first.
     bool FCheckFirst = false;
     bool FChoice = false; // some run may take one of several lengths

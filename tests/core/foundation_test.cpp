@@ -45,6 +45,54 @@ TEST(CallRec, ClearEmptiesEveryField) {
     EXPECT_EQ(r.Cost.Raw(), 12345);
 }
 
+// A record refilled in place: the kept texts keep their room unless a copy shares it (a
+// receiver's copy never changes), the rest is cleared, and null and empty stay apart.
+TEST(CallRec, TextsSetInPlaceLeaveCopiesAsTheyWere) {
+    TCallRec r;
+    r.Abonent = QString("4951234567"); // a text of its own room
+    r.Service = "s";
+    r.Duration = 5;
+    r.Cost = Rtl::Currency::FromRaw(7);
+    const QChar *room = r.Abonent.constData();
+    r.ClearBut<&TCallRec::Abonent>();
+    EXPECT_TRUE(r.Service.isNull());
+    EXPECT_EQ(r.Duration, 0u);
+    EXPECT_EQ(r.Cost, Rtl::Currency());
+    EXPECT_EQ(r.Abonent, "4951234567");
+
+    Types::SetText(r.Abonent, u"8123");
+    EXPECT_EQ(r.Abonent, "8123");
+    EXPECT_EQ(r.Abonent.constData(), room); // no new text for a shorter one
+    const QString kept = r.Abonent;         // what a receiver keeps
+    Types::SetText(r.Abonent, u"9161112233");
+    EXPECT_EQ(kept, "8123");
+    EXPECT_EQ(r.Abonent, "9161112233");
+
+    struct Case {
+        QStringView text;
+        bool null;
+    } cases[] = {{QStringView(), true}, {QStringView(u""), false}, {u"x", false}};
+    for (const Case &c : cases)
+        for (const bool owned : {false, true}) {
+            QString field = owned ? QString("longer text") : QString();
+            Types::SetText(field, c.text);
+            EXPECT_EQ(field.isNull(), c.null) << c.text.toString().toStdString() << owned;
+            EXPECT_EQ(field, c.text.toString());
+        }
+
+    const QString phone("4950000000");
+    Types::SetText(r.PhoneNum, phone);
+    EXPECT_TRUE(r.PhoneNum.isSharedWith(phone));
+    Types::SetText(r.PhoneNum, QString("x"));
+    EXPECT_EQ(r.PhoneNum, "x");
+    // An empty text and a null one may hold the same place, but stay what they are.
+    QString none;
+    Types::SetText(none, QString(""));
+    EXPECT_FALSE(none.isNull());
+    Types::SetText(none, QString());
+    EXPECT_TRUE(none.isNull());
+}
+
 TEST(CallRec, ScriptDeclarationListsTheFieldsInOrder) {
     const QString &d = Types::TCallRecScriptDeclaration;
     EXPECT_TRUE(d.startsWith("  record     PhoneNum: string;"));

@@ -190,6 +190,51 @@ TEST(SimpleExprForms, EveryReaderExpressionMatchesAsTheEngineInEachFormItFits) {
     }
 }
 
+// A text is turned away when the literals every match holds are not there in order, each
+// after the least the runs before it take: lines whose literals stand at exactly those
+// distances, optional leads, letters of any script and repeated literals still match.
+TEST(SimpleExprForms, TheLiteralLookAheadTurnsAwayNoMatchingLine) {
+    struct Case {
+        const char16_t *expression;
+        Form form;
+        const char16_t *line;
+        bool matches;
+    } cases[] = {
+        {u"(\\d{3})-(\\d{2})", Form::Ascii, u"123-45", true},
+        {u"(\\d{3})-(\\d{2})", Form::Ascii, u"12-345", false},
+        {u"(\\d{3})-(\\d{2})", Form::Ascii, u"x123-45y678-90", true},
+        {u"(.{2,}?)(;)(\\d)", Form::Ascii, u";;;1", true},
+        {u"(.{2,}?)(;)(\\d)", Form::Ascii, u"a;1", false},
+        {u"x\\d+x\\d+x", Form::Ascii, u"x1x2x", true},
+        {u"x\\d+x\\d+x", Form::Ascii, u"x1xx2x", false},
+        {u"^a?:\\d{2}", Form::Ascii, u":12", true},
+        {u"a?б(\\d{2,})в", Form::Text, u"бб12в", true},
+        {u"a?б(\\d{2,})в", Form::Text, u"аб12в", true},
+        {u"a?б(\\d{2,})в", Form::Text, u"б1в", false},
+        {u"Итого(\\s+)по(\\d+)", Form::Text, u"Итого по1 Итого  по23", true},
+        {u"Переговоры по телефону\\s*(\\d+)", Form::Text, u"│ Переговоры по телефону4951 │", true},
+        // Letters differ in case: no match, as the engine has it.
+        {u"Переговоры по телефону\\s*(\\d+)", Form::Text, u"переговоры по телефону 4951", false},
+        {u"Ёлка\\s(\\d)", Form::Text, u"ёлка 1 Ёлка 2", true},
+        {u"\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)", Form::Text,
+         u"1x2x3:004.005.00", true},
+        {u"\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)", Form::Text,
+         u"│ 4952000000  01.01.14 00:00 0:00 0.00 │", false},
+        {u"\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)", Form::Text,
+         u"│ 01 Абонентская плата      1   30:00   250.00   250.00 │", true},
+    };
+    for (const Case &c : cases) {
+        const QString line = QString::fromUtf16(c.line);
+        TSimpleExpr own(QString::fromUtf16(c.expression), c.form);
+        EXPECT_EQ(TSimpleExpr(own.Expression(), c.form).Exec(line), c.matches)
+            << own.Expression().toStdString() << "\n  on: " << line.toStdString();
+        ExpectAsEngine(own, line);
+        // The same line after a longer one, and again: no mark of an earlier text counts.
+        ExpectAsEngine(own, line + line);
+        ExpectAsEngine(own, line);
+    }
+}
+
 TEST(SimpleExprForms, EachFormRefusesWhatItDoesNotHold) {
     struct Case {
         const char16_t *expression;

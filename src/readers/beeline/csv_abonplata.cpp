@@ -70,6 +70,8 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         lines.Rewind();
         const qsizetype count = lines.Count();
         QString line;
+        // The number of a line, in one room for the whole file.
+        QString phone;
         lines.Next(line); // the header
         int totalField = -1;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
@@ -89,7 +91,7 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                     {QStringLiteral("{FD235529-12D5-4073-8BE0-05C1AD5FA7F4}")});
             if (f[0] == QLatin1String("00000000000") || f[0] == QLatin1String("-"))
                 continue;
-            const QString phone = f[0].toString();
+            Korimo::Types::SetText(phone, f[0]);
             if (phone.isEmpty() && i == count - 1)
                 break;
             const int percent = int(i * 100 / count);

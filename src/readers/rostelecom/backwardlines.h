@@ -34,6 +34,8 @@ public:
     qsizetype Count() const { return FCount; }
     Platform::TextEncoding Encoding() const { return FEncoding; }
     QString Decode(QByteArrayView Bytes) const;
+    // The same into Out, in the room it holds when no copy shares it.
+    void Decode(QByteArrayView Bytes, QString &Out) const;
 
     // The line above the one given last (the last line first), valid until the next call;
     // Index is then its index. False above line 0.

@@ -1,5 +1,6 @@
 #include "readers/rostelecom/common.h"
 
+#include "core/callrec.h"
 #include "core/clock.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -13,9 +14,14 @@
 
 #include <QDate>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace Korimo::Loaders::Rostelecom::Common {
@@ -80,6 +86,8 @@ namespace {
 // translation changes nothing).
 struct TDosTables {
     std::array<char16_t, 256> Before{}, After{};
+    // Whether both tables keep the bytes 1 .. 127 as they are.
+    bool AsciiSame = true;
     TDosTables() {
         using Platform::CodePage;
         for (int b = 0; b < 256; ++b) {
@@ -88,6 +96,8 @@ struct TDosTables {
             Before[size_t(b)] =
                 CodePage::DecodeAnsi(Korimo::Loaders::TranslateCodePage(ansi, 1, 0))[0].unicode();
             After[size_t(b)] = CodePage::DecodeAnsi(ansi)[0].unicode();
+            if (b > 0 && b < 128)
+                AsciiSame = AsciiSame && Before[size_t(b)] == b && After[size_t(b)] == b;
         }
     }
 };
@@ -120,15 +130,42 @@ void FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed, 
         while (e > b && static_cast<unsigned char>(Raw[e - 1]) <= 0x20)
             --e;
     }
-    Out.resize(e - b);
+    if (Out.size() != e - b)
+        Out.resize(e - b);
     char16_t *to = reinterpret_cast<char16_t *>(Out.data());
     const std::array<char16_t, 256> *table = &tables.Before;
-    for (qsizetype i = b; i < e; ++i) {
-        const auto c = static_cast<unsigned char>(Raw[i]);
-        if (c == 0)
-            table = &tables.After;
-        *to++ = (*table)[c];
+    const auto bytes = [&](qsizetype from, qsizetype to_) {
+        for (qsizetype k = from; k < to_; ++k) {
+            const auto c = static_cast<unsigned char>(Raw[k]);
+            if (c == 0)
+                table = &tables.After;
+            *to++ = (*table)[c];
+        }
+    };
+    qsizetype i = b;
+#ifdef __SSE2__
+    // Sixteen bytes at a time where they are ASCII other than zero, the same characters; else
+    // the bytes up to the first other one through the table.
+    if (tables.AsciiSame) {
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= e) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Raw.data() + i));
+            const unsigned other =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))));
+            if (other != 0) {
+                const qsizetype upTo = i + __builtin_ctz(other) + 1;
+                bytes(i, upTo);
+                i = upTo;
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            to += 16;
+        }
     }
+#endif
+    bytes(i, e);
 }
 
 QString JoinDigits(std::initializer_list<QStringView> Parts) {
@@ -144,6 +181,27 @@ QString JoinDigits(std::initializer_list<QStringView> Parts) {
             *to++ = c;
         }
     return out;
+}
+
+bool JoinDigits(std::initializer_list<QStringView> Parts, QString &Out) {
+    char16_t room[32];
+    qsizetype size = 0;
+    for (const QStringView part : Parts) {
+        if (size + part.size() > qsizetype(std::size(room))) {
+            const QString joined = JoinDigits(Parts);
+            if (joined.isNull())
+                return false;
+            Out = joined;
+            return true;
+        }
+        for (const QChar c : part) {
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return false;
+            room[size++] = c.unicode();
+        }
+    }
+    Korimo::Types::SetText(Out, QStringView(room, size));
+    return true;
 }
 
 bool MayHoldShortCall(QStringView Line) {

@@ -41,6 +41,9 @@ void FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed, 
 // The parts joined when each is made of the ASCII digits alone, else a null text: a call time
 // built this way needs none of the checks of a text cut into pieces.
 QString JoinDigits(std::initializer_list<QStringView> Parts);
+// The same written into Out in the room it holds (Types::SetText); false, Out unchanged, when
+// a part holds anything but digits.
+bool JoinDigits(std::initializer_list<QStringView> Parts, QString &Out);
 
 // Whether the line's bytes hold the word's bytes anywhere (a short line: a plain scan).
 bool HasBytes(QByteArrayView Line, QByteArrayView Word);

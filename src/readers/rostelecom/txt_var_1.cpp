@@ -1,5 +1,6 @@
 #include "readers/rostelecom/txt_var_1.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -10,16 +11,21 @@
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace Korimo::Loaders::Rostelecom::TXT_var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
 
-// dd.mm hh:nn of the given year (none: the latest year not after today).
-QString ParseCallDateTime(QStringView Text, const QString &Year) {
+// dd.mm hh:nn of the given year (none: the latest year not after today) into Out.
+void SetCallTime(QString &Out, QStringView Text, const QString &Year) {
     QString year = Year;
     if (year.isEmpty()) {
         int day = 0, month = 0;
@@ -29,19 +35,22 @@ QString ParseCallDateTime(QStringView Text, const QString &Year) {
                                   : Common::YearNotAfterToday(1, 1));
     }
     // Pieces of digits alone make a whole number at once.
-    const QString t = Common::JoinDigits(
-        {year, Text.mid(3, 2), Text.mid(0, 2), Text.mid(6, 2), Text.mid(9, 2), u"00"});
-    if (!t.isNull() && t.size() <= 18)
-        return t;
+    const std::initializer_list<QStringView> parts = {
+        year, Text.mid(3, 2), Text.mid(0, 2), Text.mid(6, 2), Text.mid(9, 2), u"00"};
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size();
+    if (size <= 18 && Common::JoinDigits(parts, Out))
+        return;
     const QString text = Text.toString();
-    return Common::CheckedCallTime(year + text.mid(3, 2) + text.mid(0, 2) + text.mid(6, 2) +
-                                       text.mid(9, 2) + QStringLiteral("00"),
-                                   text, QStringLiteral("{4C71A9E3-28B5-4F0D-A6C2-9E5B3D17F068}"));
+    Out = Common::CheckedCallTime(year + text.mid(3, 2) + text.mid(0, 2) + text.mid(6, 2) +
+                                      text.mid(9, 2) + QStringLiteral("00"),
+                                  text, QStringLiteral("{4C71A9E3-28B5-4F0D-A6C2-9E5B3D17F068}"));
 }
 
 // The trimmed column of the line (1-based From), a view into it.
-QStringView Column(const QString &Line, int From, int Length) {
-    return TrimView(QStringView(Line).mid(From - 1, Length));
+QStringView Column(QStringView Line, int From, int Length) {
+    return TrimView(Line.mid(From - 1, Length));
 }
 
 } // namespace
@@ -78,33 +87,41 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern number(QStringLiteral("Итого по\\s*?(\\d{10})\\D*?:"));
         TLinePattern call(QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d"));
         QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
+        // One line's room for the whole file; the expressions search it in place.
+        QString text;
         for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
-            const QString line = Common::FromDos(raw, lines.Encoding(), true);
-            if (number.Exec(line))
+            Common::FromDos(raw, lines.Encoding(), true, text);
+            const QStringView line = text;
+            const bool engine = TLinePattern::NeedsEngine(line);
+            if (number.Exec(line, engine))
                 phone = number.Match(1);
-            if (!call.Exec(line))
+            if (!call.Exec(line, engine))
                 continue;
-            rec.Clear();
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
+                         &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
             if (line.size() < 70)
                 throw TxException(QStringLiteral("Не удалось импортировать информацию о вызове"),
                                   {QStringLiteral("{E07B3D5A-9C14-4A82-B6F1-3A5C8E2D9B47}")});
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(Column(line, 1, 11), year);
+            SetText(rec.PhoneNum, phone);
+            SetCallTime(rec.CallDateTime, Column(line, 1, 11), year);
             const QStringView code = Column(line, 15, 7), number = Column(line, 51, 8);
             // The code column is seven wide: its last ten characters are all of it.
-            QString abonent;
-            abonent.reserve(code.size() + number.size());
-            rec.Abonent = abonent.append(code).append(number);
-            rec.AbonentPrep = rec.Abonent;
-            rec.Direction = CC::DIR_OUT;
-            rec.ZoneVTK = Column(line, 22, 25).toString();
-            rec.ServicePrep = CC::SP_CALL;
+            char16_t abonent[15];
+            std::copy(code.utf16(), code.utf16() + code.size(), abonent);
+            std::copy(number.utf16(), number.utf16() + number.size(), abonent + code.size());
+            SetText(rec.Abonent, QStringView(abonent, code.size() + number.size()));
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            SetText(rec.Direction, CC::DIR_OUT);
+            SetText(rec.ZoneVTK, Column(line, 22, 25));
+            SetText(rec.ServicePrep, CC::SP_CALL);
             rec.Duration = Common::MinutesToSeconds(
                 Column(line, 60, 3), QStringLiteral("{1B9E4F63-D2A8-4C57-8E30-6F4A1C9B2D75}"));
             rec.Cost = Common::FloatToMoney(Column(line, 65, 8));
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             LoadCallBack(&rec, 101 - Common::Percent(i, count));
         }
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "readers/rostelecom/txt_var_2.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -18,6 +19,8 @@ namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -64,35 +67,42 @@ quint32 ParseDuration(QStringView Text, TLinePattern &re) {
     return quint32(minutes * 60 + seconds);
 }
 
-// The year of a call on dd.mm: the bill's billing year, else the latest not after today.
-QString CallYear(const QString &BillingYear, QStringView DayMonth) {
+// The year of a call on dd.mm: the bill's billing year, else the latest not after today (made
+// in Room).
+const QString &CallYear(const QString &BillingYear, QStringView DayMonth, QString &Room) {
     if (!BillingYear.isEmpty())
         return BillingYear;
     int day = 1, month = 1;
     Rtl::TryStrToInt(DayMonth.mid(0, 2).toString(), day);
     Rtl::TryStrToInt(DayMonth.mid(3, 2).toString(), month);
-    return QString::number(Common::YearNotAfterToday(month, day));
+    return Room = QString::number(Common::YearNotAfterToday(month, day));
 }
 
 // The call time of dd.mm in the year at the time of day hh:nn (layout 2; a one-digit hour gets
-// its leading zero) or at midnight (layout 1, no time): what ParseCallDateTime gives for
-// "dd.mm.yyyy hh:nn:00".
-QString CallTime(QStringView Date, const QString &Year, QStringView Time, bool Midnight) {
+// its leading zero) or at midnight (layout 1, no time) into Out: what ParseCallDateTime gives
+// for "dd.mm.yyyy hh:nn:00".
+void SetCallTime(QString &Out, QStringView Date, const QString &Year, QStringView Time,
+                 bool Midnight) {
+    // The usual "h:mm" padded in place, any longer time as a text.
+    const bool pad = !Midnight && Time.size() > 1 && Time[1] == u':' && Time[0] != u':';
+    char16_t room[5] = {u'0'};
     QString padded;
     QStringView hm = Midnight ? QStringView(u"00:00") : Time;
-    if (!Midnight && Time.size() > 1 && Time[1] == u':' && Time[0] != u':') {
+    if (pad && Time.size() == 4) {
+        for (qsizetype k = 0; k < 4; ++k)
+            room[k + 1] = Time[k].unicode();
+        hm = QStringView(room, 5);
+    } else if (pad) {
         padded = QLatin1Char('0') + Time.toString();
         hm = padded;
     }
     if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
-        hm[2] == u':') {
-        const QString t = Common::JoinDigits(
-            {Year, Date.mid(3, 2), Date.left(2), hm.left(2), hm.mid(3, 2), u"00"});
-        if (!t.isNull())
-            return t;
-    }
-    return ParseCallDateTime(Date.toString() + QLatin1Char('.') + Year + QLatin1Char(' ') +
-                             hm.toString() + QStringLiteral(":00"));
+        hm[2] == u':' &&
+        Common::JoinDigits({Year, Date.mid(3, 2), Date.left(2), hm.left(2), hm.mid(3, 2), u"00"},
+                           Out))
+        return;
+    Out = ParseCallDateTime(Date.toString() + QLatin1Char('.') + Year + QLatin1Char(' ') +
+                            hm.toString() + QStringLiteral(":00"));
 }
 
 } // namespace
@@ -141,28 +151,31 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QByteArray wordsBytes = lines.Encoding() == Platform::TextEncoding::Utf8
                                           ? words.toUtf8()
                                           : Platform::CodePage::EncodeAnsi(words);
-        QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        QString phone, yearRoom;
+        TCallRec &rec = CallRec();
         TCallGroups call;
         QByteArrayView raw;
+        // One line's room for the whole file; the expressions search it in place.
+        QString text;
         for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
-            const QString line = lines.Decode(raw);
+            lines.Decode(raw, text);
+            const QStringView line = text;
             const int percent = 101 - Common::Percent(i, count);
+            const bool engine = TLinePattern::NeedsEngine(line);
             // The copy with "#" is made only for a line with the words.
             const bool named = Common::HasBytes(raw, wordsBytes);
-            if (named && number.Exec(line))
+            if (named && number.Exec(line, engine))
                 phone = number.Match(1);
-            if (named && total.Exec(line + QLatin1Char('#'))) {
+            if (named && total.Exec(text + QLatin1Char('#'))) {
                 phone = total.Match(1);
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(2)), percent);
             }
-            const bool engine = TLinePattern::NeedsEngine(line);
             const auto find = [&](TCallLayout layout, bool next) {
                 if (!engine)
                     return FindCall(layout, line, next ? call.End : 0, call);
                 TLinePattern &re = layout == TCallLayout::Short ? layout1 : layout2;
-                if (!(next ? re.ExecNext() : re.Exec(line)))
+                if (!(next ? re.ExecNext() : re.Exec(line, engine)))
                     return false;
                 for (int g = 1; g <= re.GroupCount(); ++g)
                     call.Group[g] = re.MatchView(g);
@@ -173,20 +186,24 @@ void TLoader::LoadDetail(const QString &FileName) {
                 const TCallLayout layout = first ? TCallLayout::Short : TCallLayout::Long;
                 do {
                     const QStringView date = call.Group[2];
-                    rec.Clear();
-                    rec.PhoneNum = phone;
-                    rec.CallDateTime = CallTime(date, CallYear(year, date),
-                                                first ? QStringView() : call.Group[3], first);
-                    rec.Abonent = Common::Last10(call.Group[1].toString());
-                    rec.AbonentPrep = rec.Abonent;
-                    rec.Direction = CC::DIR_OUT;
-                    rec.ServicePrep = CC::SP_CALL;
+                    // The texts set for every call keep their room from call to call.
+                    rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                                 &TCallRec::AbonentPrep, &TCallRec::Direction,
+                                 &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+                    SetText(rec.PhoneNum, phone);
+                    SetCallTime(rec.CallDateTime, date, CallYear(year, date, yearRoom),
+                                first ? QStringView() : call.Group[3], first);
+                    // The last 10 characters, as Common::Last10.
+                    SetText(rec.Abonent, call.Group[1].right(10));
+                    SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+                    SetText(rec.Direction, CC::DIR_OUT);
+                    SetText(rec.ServicePrep, CC::SP_CALL);
                     rec.Duration = ParseDuration(call.Group[first ? 3 : 4], duration);
                     rec.Cost = Common::FloatToMoney(call.Group[first ? 4 : 5]);
-                    rec.local_MG_roum = CC::ZONE_LOCAL;
+                    SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                     LoadCallBack(&rec, percent);
                 } while (find(layout, true));
-            } else if (fee.Exec(line)) {
+            } else if (fee.Exec(line, engine)) {
                 rec.Clear();
                 rec.PhoneNum = phone;
                 rec.Service = QStringLiteral("Абон.плата");

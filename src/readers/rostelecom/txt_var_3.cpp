@@ -1,5 +1,6 @@
 #include "readers/rostelecom/txt_var_3.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -8,6 +9,7 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
+#include "readers/rostelecom/txtcalls.h"
 
 #include <limits>
 
@@ -15,6 +17,8 @@ namespace Korimo::Loaders::Rostelecom::TXT_var_3 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -33,18 +37,17 @@ QString ParseCallDateTime(const QString &Text) {
     return Common::CheckedCallTime(t, Text, guid);
 }
 
-// The call time of a call's date (dd.mm.yy) and time (hh:nn), as ParseCallDateTime gives it
-// for "dd.mm.yy hh:nn:00".
-QString CallTime(QStringView Date, QStringView Time) {
+// The call time of a call's date (dd.mm.yy) and time (hh:nn) into Out, as ParseCallDateTime
+// gives it for "dd.mm.yy hh:nn:00".
+void SetCallTime(QString &Out, QStringView Date, QStringView Time) {
     if (Date.size() == 8 && Time.size() == 5 && Date[2] == u'.' && Date[5] == u'.' &&
-        Time[2] == u':') {
-        const QString t = Common::JoinDigits({u"20", Date.mid(6, 2), Date.mid(3, 2), Date.mid(0, 2),
-                                              Time.mid(0, 2), Time.mid(3, 2), u"00"});
-        if (!t.isNull())
-            return t;
-    }
-    return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString() +
-                             QStringLiteral(":00"));
+        Time[2] == u':' &&
+        Common::JoinDigits({u"20", Date.mid(6, 2), Date.mid(3, 2), Date.mid(0, 2), Time.mid(0, 2),
+                            Time.mid(3, 2), u"00"},
+                           Out))
+        return;
+    Out = ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString() +
+                            QStringLiteral(":00"));
 }
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
@@ -95,10 +98,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
         TLinePattern fee(
             QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
-        TLinePattern call(QStringLiteral("(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*"
-                                         "(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*(\\d+\\.\\d\\d)"));
-        // Call lines make most of the bill: a line is tried at once.
-        call.SetLookAhead(false);
+        // Calls: their own search, the expression for lines the engine takes.
+        TLinePattern callExpression(CallExpression());
+        TCallGroups call;
         TLinePattern duration(QStringLiteral("(\\d+):(\\d{2})"));
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
@@ -108,13 +110,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             Common::FromDos(raw, lines.Encoding(), false, text);
             const QStringView line = text;
+            // Whether the engine takes the line, found once for the three expressions.
+            const bool engine = TLinePattern::NeedsEngine(line);
             const int p = Common::Percent(i, count);
             int state = 0;
-            if (header.Exec(line)) {
+            if (header.Exec(line, engine)) {
                 phone = header.Match(1);
                 state = 2;
             }
-            if (fee.Exec(line)) {
+            if (fee.Exec(line, engine)) {
                 state = 1;
                 const Rtl::Currency amount =
                     CommonMethods::MyStrToCurrDef(fee.Match(1), Rtl::Currency());
@@ -127,21 +131,33 @@ void TLoader::LoadDetail(const QString &FileName) {
                     LoadCallBack(&rec, 101 - p);
                 }
             }
-            if (state != 0 || !call.Exec(line))
+            const auto find = [&](bool next) {
+                if (!engine)
+                    return FindCall(line, next ? call.End : 0, call);
+                if (!(next ? callExpression.ExecNext() : callExpression.Exec(line, engine)))
+                    return false;
+                for (int g = 1; g <= callExpression.GroupCount(); ++g)
+                    call.Group[g] = callExpression.MatchView(g);
+                return true;
+            };
+            if (state != 0 || !find(false))
                 continue;
             do {
-                rec.Clear();
-                rec.PhoneNum = phone;
-                rec.CallDateTime = CallTime(call.MatchView(2), call.MatchView(3));
-                rec.Abonent = call.Match(1);
-                rec.AbonentPrep = rec.Abonent;
-                rec.Direction = CC::DIR_OUT;
-                rec.ServicePrep = CC::SP_CALL;
-                rec.Duration = ParseDuration(call.MatchView(4), duration);
-                rec.Cost = Common::FloatToMoney(call.MatchView(5));
-                rec.local_MG_roum = CC::ZONE_LOCAL;
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ServicePrep,
+                             &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, phone);
+                SetCallTime(rec.CallDateTime, call.Group[2], call.Group[3]);
+                SetText(rec.Abonent, call.Group[1]);
+                SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+                SetText(rec.Direction, CC::DIR_OUT);
+                SetText(rec.ServicePrep, CC::SP_CALL);
+                rec.Duration = ParseDuration(call.Group[4], duration);
+                rec.Cost = Common::FloatToMoney(call.Group[5]);
+                SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                 LoadCallBack(&rec, p + 1);
-            } while (call.ExecNext());
+            } while (find(true));
         }
     } catch (const std::exception &e) {
         ShowLoadError(FileName, int(i + 1), e);

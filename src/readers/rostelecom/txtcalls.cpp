@@ -107,7 +107,8 @@ bool LongAt(QStringView t, qsizetype p, TCallGroups &g) {
 
 QString CallExpression(TCallLayout Layout) {
     if (Layout == TCallLayout::Short)
-        return QStringLiteral("(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})");
+        return QStringLiteral(
+            "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d{1,2}:\\d{2}) *?(\\d+\\.\\d{2})");
     return QStringLiteral(
         "(\\d{10}) *?(\\d{2}\\.\\d{2}) *?(\\d+:\\d+) *?(\\d+:\\d+) *?(\\d+\\.\\d+)");
 }
@@ -128,3 +129,78 @@ bool FindCall(TCallLayout Layout, QStringView Line, qsizetype From, TCallGroups 
 }
 
 } // namespace Korimo::Loaders::Rostelecom::TXT_var_2
+
+namespace Korimo::Loaders::Rostelecom::TXT_var_3 {
+
+namespace {
+
+bool Digits2(QStringView t, qsizetype p) {
+    return p + 1 < t.size() && IsAsciiDigit(t[p]) && IsAsciiDigit(t[p + 1]);
+}
+
+bool Is(QStringView t, qsizetype p, char16_t c) {
+    return p < t.size() && t[p] == c;
+}
+
+// "\s*" at p: where it ends (blank, tab, LF, VT, FF, CR).
+qsizetype Spaces(QStringView t, qsizetype p) {
+    while (p < t.size() && (t[p] == u' ' || (t[p] >= u'\t' && t[p] <= u'\r')))
+        ++p;
+    return p;
+}
+
+// "\s*(\d\d\.\d\d\.\d\d)\s*(\d\d:\d\d)\s*(\d+:\d\d)\s*(\d+\.\d\d)" at q: each run meets a
+// character it cannot take, so there is one way through.
+bool RestAt(QStringView t, qsizetype q, TCallGroups &g) {
+    const qsizetype d = Spaces(t, q);
+    if (!(Digits2(t, d) && Is(t, d + 2, u'.') && Digits2(t, d + 3) && Is(t, d + 5, u'.') &&
+          Digits2(t, d + 6)))
+        return false;
+    const qsizetype h = Spaces(t, d + 8);
+    if (!(Digits2(t, h) && Is(t, h + 2, u':') && Digits2(t, h + 3)))
+        return false;
+    const qsizetype m = Spaces(t, h + 5);
+    const qsizetype colon = DigitsEnd(t, m);
+    if (colon == m || !Is(t, colon, u':') || !Digits2(t, colon + 1))
+        return false;
+    const qsizetype c = Spaces(t, colon + 3);
+    const qsizetype dot = DigitsEnd(t, c);
+    if (dot == c || !Is(t, dot, u'.') || !Digits2(t, dot + 1))
+        return false;
+    g.Group[2] = t.sliced(d, 8);
+    g.Group[3] = t.sliced(h, 5);
+    g.Group[4] = t.sliced(m, colon + 3 - m);
+    g.Group[5] = t.sliced(c, dot + 3 - c);
+    g.End = dot + 3;
+    return true;
+}
+
+} // namespace
+
+QString CallExpression() {
+    return QStringLiteral(
+        "(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*"
+        "(\\d+\\.\\d\\d)");
+}
+
+bool FindCall(QStringView Line, qsizetype From, TCallGroups &Groups) {
+    const qsizetype n = Line.size();
+    for (qsizetype p = From; p < n; ++p) {
+        if (!IsAsciiDigit(Line[p]))
+            continue;
+        // The first group takes the whole run, else all of it but the date's first two digits
+        // (a run of at least three); a later start in the run meets the same rest.
+        const qsizetype e = DigitsEnd(Line, p);
+        const qsizetype end = RestAt(Line, e, Groups)                    ? e
+                              : e - 2 > p && RestAt(Line, e - 2, Groups) ? e - 2
+                                                                         : -1;
+        if (end >= 0) {
+            Groups.Group[1] = Line.sliced(p, end - p);
+            return true;
+        }
+        p = e;
+    }
+    return false;
+}
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_3

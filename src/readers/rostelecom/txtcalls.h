@@ -25,3 +25,18 @@ struct TCallGroups {
 bool FindCall(TCallLayout Layout, QStringView Line, qsizetype From, TCallGroups &Groups);
 
 } // namespace Korimo::Loaders::Rostelecom::TXT_var_2
+
+namespace Korimo::Loaders::Rostelecom::TXT_var_3 {
+
+using TXT_var_2::TCallGroups;
+
+// The call expression of the printed bill, variant 3.
+QString CallExpression();
+
+// The call expression searched in Line from From: the leftmost match and its groups 1 .. 5, as
+// the expression finds them. Only the first group may give characters back, and only the two
+// digits that begin the date, so each run of digits is tried once. For lines the expression
+// leaves to the engine (TSimpleExpr::NeedsEngine) the caller uses the expression.
+bool FindCall(QStringView Line, qsizetype From, TCallGroups &Groups);
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_3

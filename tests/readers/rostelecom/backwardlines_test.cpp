@@ -114,14 +114,22 @@ TEST(RostelecomBackwardLines, ALineBeyondTheBoundIsRefusedBeforeItIsHeld) {
                  Rtl::EFOpenError);
 }
 
-// The byte-table reading of DOS lines gives what the code page translation gives.
+// The byte-table reading of DOS lines gives what the code page translation gives: on lines of
+// any bytes, and on long runs of ASCII with other bytes and zeros here and there, into a new
+// text and into one kept from line to line.
 TEST(RostelecomBackwardLines, DosLinesReadThroughTheTableAsThroughTheTranslation) {
     using Platform::CodePage;
     std::mt19937 random(1251);
-    for (int k = 0; k < 2000; ++k) {
+    QString kept;
+    for (int k = 0; k < 4000; ++k) {
         QByteArray raw;
-        for (int n = int(random() % 30); n > 0; --n)
-            raw += char(random() % 7 == 0 ? random() % 0x21 : random() % 256);
+        if (k % 2 == 0) {
+            for (int n = int(random() % 30); n > 0; --n)
+                raw += char(random() % 7 == 0 ? random() % 0x21 : random() % 256);
+        } else {
+            for (int n = int(random() % 80); n > 0; --n)
+                raw += char(random() % 23 == 0 ? random() % 256 : 0x20 + random() % 0x5F);
+        }
         for (const bool trimmed : {false, true}) {
             QString text = CodePage::DecodeAnsi(raw);
             if (trimmed)
@@ -132,6 +140,39 @@ TEST(RostelecomBackwardLines, DosLinesReadThroughTheTableAsThroughTheTranslation
                           raw, Platform::TextEncoding::Windows1251, trimmed),
                       expected)
                 << raw.toHex().toStdString();
+            Korimo::Loaders::Rostelecom::Common::FromDos(raw, Platform::TextEncoding::Windows1251,
+                                                         trimmed, kept);
+            ASSERT_EQ(kept, expected) << raw.toHex().toStdString();
         }
+    }
+}
+
+// A line decoded into a text kept from line to line reads as one decoded anew, in either
+// encoding, ASCII runs and other bytes mixed.
+TEST(RostelecomBackwardLines, LinesDecodedIntoAKeptTextReadAsNewOnes) {
+    TestKit::FixtureDir dir;
+    std::mt19937 random(866);
+    for (const bool utf8 : {false, true}) {
+        QByteArray bytes = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        for (int k = 0; k < 300; ++k) {
+            for (int n = int(random() % 70); n > 0; --n)
+                bytes += random() % 19 == 0 ? (utf8 ? QByteArray("\xD0\xAF")
+                                                    : QByteArray(1, char(0x80 + random() % 128)))
+                                            : QByteArray(1, char(0x20 + random() % 0x5F));
+            bytes += "\r\n";
+        }
+        const QString file =
+            dir.WriteBytes(utf8 ? QStringLiteral("u.txt") : QStringLiteral("a.txt"), bytes);
+        TBackwardLines lines;
+        lines.LoadFromFile(file);
+        QString kept;
+        QByteArrayView line;
+        int count = 0;
+        while (lines.Previous(line)) {
+            lines.Decode(line, kept);
+            ASSERT_EQ(kept, lines.Decode(line)) << line.toByteArray().toHex().toStdString();
+            ++count;
+        }
+        EXPECT_EQ(count, 300);
     }
 }

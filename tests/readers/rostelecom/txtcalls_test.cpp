@@ -44,13 +44,13 @@ const char16_t *const TxtcallsLines[] = {
 // Characters that begin, end or split the parts of the layouts.
 const QStringView TxtcallsMarks = u" .:0x\t9";
 
-// Every match in turn as "position:length" of each group.
-QStringList OwnMatches(TCallLayout layout, const QString &line) {
+// Every match of a search (from, groups) in turn as "position:length" of each group.
+template <class Find> QStringList MatchesOf(const QString &line, int groupCount, Find find) {
     QStringList out;
     TCallGroups g;
-    for (qsizetype from = 0; FindCall(layout, line, from, g); from = g.End) {
+    for (qsizetype from = 0; find(from, g); from = g.End) {
         QStringList groups;
-        for (int k = 1; k <= TxtcallsGroupsOf(layout); ++k)
+        for (int k = 1; k <= groupCount; ++k)
             groups << QStringLiteral("%1:%2")
                           .arg(g.Group[k].data() - line.constData() + 1)
                           .arg(g.Group[k].size());
@@ -62,13 +62,19 @@ QStringList OwnMatches(TCallLayout layout, const QString &line) {
     return out;
 }
 
+QStringList OwnMatches(TCallLayout layout, const QString &line) {
+    return MatchesOf(line, TxtcallsGroupsOf(layout), [&](qsizetype from, TCallGroups &g) {
+        return FindCall(layout, line, from, g);
+    });
+}
+
 QStringList ExpressionMatches(TLinePattern &expression, const QString &line) {
     QStringList out;
     for (bool found = expression.Exec(line); found; found = expression.ExecNext()) {
         QStringList groups;
         for (int k = 1; k <= expression.GroupCount(); ++k)
-            groups << QStringLiteral("%1:%2").arg(expression.MatchPos(k)).arg(
-                          expression.MatchLen(k));
+            groups
+                << QStringLiteral("%1:%2").arg(expression.MatchPos(k)).arg(expression.MatchLen(k));
         out << groups.join(u' ');
     }
     return out;
@@ -105,6 +111,46 @@ TEST(RostelecomTxtCalls, SearchStartsWhereItIsTold) {
     EXPECT_EQ(g.Group[4], QStringView(u"1.00"));
     EXPECT_EQ(g.End, line.size());
     EXPECT_FALSE(FindCall(TCallLayout::Short, line, g.End, g));
+}
+
+// Variant 3: the call expression against its own search, the same way.
+const char16_t *const Txt3Lines[] = {
+    u"│ 4951112233  01.01.14 08:00 1:00 0.50 │",
+    u"│ 4951112233  05.01.14 09:30 2:05 1.50  4951112244 06.01.14 10:00 10:00 0.05 │",
+    u"89161234567 31.12.14 23:59 0:07 12.00",
+    u"12301.01.14 08:00 1:00 0.50",
+    u"101.01.14 08:00 1:00 0.50",
+    u"01.01.14 08:00 1:00 0.50",
+    u"5 01.01.14\t08:00\v1:000.50\r",
+    u"1 01.01.14 08:00 1:00 0.5012 02.02.14 09:00 2:00 1.00",
+    u"1 01.01.1408:0012:0034.5678",
+    u"│ Переговоры по телефону 8123",
+    u"│ 01 Абонентская плата      1   30:00   250.00   250.00 │",
+    u"",
+};
+
+QStringList Own3Matches(const QString &line) {
+    return MatchesOf(line, 5, [&](qsizetype from, TCallGroups &g) {
+        return Korimo::Loaders::Rostelecom::TXT_var_3::FindCall(line, from, g);
+    });
+}
+
+TEST(RostelecomTxtCalls, Variant3MatchesAreTheExpressionsOnLinesAndNearMisses) {
+    TLinePattern expression(Korimo::Loaders::Rostelecom::TXT_var_3::CallExpression());
+    ASSERT_EQ(expression.GroupCount(), 5);
+    int found = 0, lines = 0;
+    const auto expectSame = [&](const QString &line) {
+        const QStringList own = Own3Matches(line);
+        EXPECT_EQ(own, ExpressionMatches(expression, line)) << line.toStdString();
+        found += !own.isEmpty();
+        ++lines;
+    };
+    for (const char16_t *text : Txt3Lines) {
+        const QString line = QString::fromUtf16(text);
+        expectSame(line);
+        TestKit::ForEachOneChange(line, u" .:0x\t9\r", expectSame);
+    }
+    EXPECT_GT(found, lines / 10) << found << " of " << lines;
 }
 
 } // namespace
