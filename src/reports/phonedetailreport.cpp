@@ -424,35 +424,29 @@ QString TPhoneDetailReport::FullCellText(const TBuild &Build, int Col, int Index
 
 Platform::TCellData TPhoneDetailReport::FullCellData(const TBuild &Build, int Col, int Index) {
     using Platform::TCellData;
-    const TDetailRow &r = Build.Row(Index);
     const bool one = Build.OnePhone();
     const int c = FullListColumn(one, Col);
-    switch (c) {
-    case 0:
+    if (c == 0)
         return {};
-    case 1:
-        return MomentData(r.DateTime);
+    if (c == 1)
+        return MomentData(Build.RowDateTime(Index));
+    if (one && (c == 17 || c == 18)) {
+        const PD::TDetailShares &s = Build.Shares(Index);
+        return CellTexts::FloatToData(c == 17 ? s.PayWorker : s.PayEmployer, -1);
+    }
+    if (c < 14 || c > 16)
+        return TCellData::Text();
+    // Only the figure columns unpack the row.
+    const TDetailRow r = Build.Row(Index);
+    switch (c) {
     case 14:
         if (r.Kind == TRecordKind::Internet)
             return TCellData::Text();
         return CellTexts::SecToData(r.Duration);
     case 15:
         return r.RoundSeconds < 0 ? TCellData() : CellTexts::SecToData(r.RoundSeconds);
-    case 16:
+    default:
         return CellTexts::FloatToData(r.Cost, -1);
-    default:
-        break;
-    }
-    if (c < 16 || !one)
-        return TCellData::Text();
-    const PD::TDetailShares &s = Build.Shares(Index);
-    switch (c) {
-    case 17:
-        return CellTexts::FloatToData(s.PayWorker, -1);
-    case 18:
-        return CellTexts::FloatToData(s.PayEmployer, -1);
-    default:
-        return TCellData::Text();
     }
 }
 
