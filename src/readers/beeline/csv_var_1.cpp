@@ -10,6 +10,7 @@
 #include "readers/plainfields.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace Korimo::Loaders::BeeLine::CSV::var_1 {
@@ -122,8 +123,13 @@ quint32 ParseDuration(QStringView View) {
         if (!re.Exec(Text))
             throw TxException(TimeNotRecognised + Rtl::OutsideText(Text),
                               {QStringLiteral("{330B6078-25E6-40D9-B4CA-1D9B87ACADAB}")});
-        return quint32(Rtl::StrToInt(re.Match(1)) * 3600 + Rtl::StrToInt(re.Match(2)) * 60 +
-                       Rtl::StrToInt(re.Match(3)));
+        // Each part fits an int; their sum in seconds may not fit the stored 32 bits.
+        const qint64 seconds = qint64(Rtl::StrToInt(re.Match(1))) * 3600 +
+                               qint64(Rtl::StrToInt(re.Match(2))) * 60 + Rtl::StrToInt(re.Match(3));
+        if (seconds > qint64(std::numeric_limits<quint32>::max()))
+            throw TxException(TimeNotRecognised + Rtl::OutsideText(Text),
+                              {QStringLiteral("{330B6078-25E6-40D9-B4CA-1D9B87ACADAB}")});
+        return quint32(seconds);
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(
             QStringLiteral("Неправильное значение длительности звонка: %s"),
