@@ -24,6 +24,14 @@ void WriteFile(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// Zips Sample() as "a.txt" into the archive and gives back the archive's bytes.
+QByteArray ZipSample(const QString &arc) {
+    Zip::ZipBytes(Sample(), QStringLiteral("a.txt"), arc);
+    QFile f(arc);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
 // An archive without entries: only the end-of-central-directory record.
 const QByteArray EmptyArchive = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
 
@@ -73,11 +81,7 @@ TEST(Zip, RecognisesArchivesBySignature) {
 TEST(Zip, DamagedEmptyOrOversizedArchivesRaise) {
     QTemporaryDir dir;
     const QString arc = dir.filePath(QStringLiteral("a.zip"));
-    Zip::ZipBytes(Sample(), QStringLiteral("a.txt"), arc);
-    QFile f(arc);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray good = f.readAll();
-    f.close();
+    const QByteArray good = ZipSample(arc);
 
     const QString text = dir.filePath(QStringLiteral("t.zip"));
     WriteFile(text, "PhoneNum\tCost\r\n");
@@ -108,12 +112,7 @@ TEST(Zip, DamagedEmptyOrOversizedArchivesRaise) {
 // almost 2 GB. Only what the entry really holds is allocated for it.
 TEST(Zip, DeclaredSizeIsNotTrustedForTheAllocation) {
     QTemporaryDir dir;
-    const QString arc = dir.filePath(QStringLiteral("a.zip"));
-    Zip::ZipBytes(Sample(), QStringLiteral("a.txt"), arc);
-    QFile f(arc);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    f.close();
+    QByteArray bytes = ZipSample(dir.filePath(QStringLiteral("a.zip")));
     const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
     ASSERT_GT(central, 0);
     const quint32 declared = 0x78000000; // below the 2 GB limit
