@@ -4,6 +4,7 @@
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "platform/regexpr/regexpr.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
@@ -264,7 +265,12 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
             } else {
                 QString volume = f[14].toString();
                 volume.replace(QLatin1Char(','), QLatin1Char('.'));
-                rec.Duration = quint32(qint64(Rtl::StrToFloat(volume) * 1024 * 1024));
+                // Megabytes to bytes; a volume past the 32 bits a record stores is refused.
+                const double bytes = Rtl::StrToFloat(volume) * 1024 * 1024;
+                if (!(bytes < 4294967296.0 && bytes > -9223372036854775808.0))
+                    throw Rtl::EConvertError(QStringLiteral("Неправильное значение объёма трафика: ") +
+                                             Rtl::OutsideText(f[14].toString()));
+                rec.Duration = quint32(qint64(bytes));
             }
             LoadCallBack(&rec, LinePercent(i, count));
         }
