@@ -268,8 +268,9 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                 // Megabytes to bytes; a volume past the 32 bits a record stores is refused.
                 const double bytes = Rtl::StrToFloat(volume) * 1024 * 1024;
                 if (!(bytes < 4294967296.0 && bytes > -9223372036854775808.0))
-                    throw Rtl::EConvertError(QStringLiteral("Неправильное значение объёма трафика: ") +
-                                             Rtl::OutsideText(f[14].toString()));
+                    throw Rtl::EConvertError(
+                        QStringLiteral("Неправильное значение объёма трафика: ") +
+                        Rtl::OutsideText(f[14].toString()));
                 rec.Duration = quint32(qint64(bytes));
             }
             LoadCallBack(&rec, LinePercent(i, count));
