@@ -137,7 +137,8 @@ TEST(GridCellTexts, KeepEveryTextThroughOverwritesShrinkingAndFarRows) {
         TTextsCheck t;
         t.Resize(c.Size);
         c.Run(t);
-        EXPECT_EQ(t.Wrong().mid(0, 10).join(u'\n'), QString());
+        const QStringList wrong = t.Wrong();
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.mid(0, 10).join(u'\n').toStdString();
     }
 }
 
