@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace Platform {
@@ -15,6 +16,15 @@ constexpr size_t Page = 4096;
 
 size_t BigBlockSize(size_t bytes) {
     return (bytes + Page - 1) & ~(Page - 1);
+}
+
+// n items or more, so that a block of 2 MB and more ends on a huge page's end: its last part
+// is then written with one page fault too.
+template <typename T> size_t WholeHugePages(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < HugePage)
+        return n;
+    return ((bytes + HugePage - 1) & ~(HugePage - 1)) / sizeof(T);
 }
 
 } // namespace
@@ -50,15 +60,15 @@ void BigBlockFree(void *p, size_t bytes) {
         munmap(p, BigBlockSize(bytes));
 }
 
-const QString &TCellTexts::Empty() {
-    static const QString empty;
-    return empty;
-}
-
 void TCellTexts::resize(int n) {
     n = qMax(0, n);
-    if (n < int(FDense.size()))
+    if (n < int(FDense.size())) {
+        for (size_t k = size_t(n); k < FDense.size(); ++k)
+            if (FDense[k].Size1 > 1)
+                FLive -= FDense[k].Size1 - 1;
         FDense.resize(size_t(n));
+        CompactIfSparse();
+    }
     if (n < FSize && !FSparse.empty()) {
         for (auto it = FSparse.begin(); it != FSparse.end();)
             it = it->first >= n ? FSparse.erase(it) : std::next(it);
@@ -66,20 +76,98 @@ void TCellTexts::resize(int n) {
     FSize = n;
 }
 
-QString &TCellTexts::operator[](int phys) {
-    const size_t dense = FDense.size();
-    if (size_t(phys) < dense)
-        return FDense[size_t(phys)];
-    // Rows written from the top stay contiguous; a far-off cell is kept on its own.
-    if (size_t(phys) <= dense * 2 + 64) {
-        // A column filled from the top takes room for all its rows at once rather than moving
-        // its texts at every doubling; rows added one by one still double.
-        if (size_t(phys) >= FDense.capacity() && phys >= 4096 && phys < FSize)
-            FDense.reserve(std::max(size_t(FSize), FDense.capacity() * 2));
-        GrowDense(FDense, FSparse, size_t(phys));
-        return FDense[size_t(phys)];
+void TCellTexts::Set(int phys, const QString &text) {
+    if (text.isNull()) {
+        Erase(phys);
+        return;
     }
-    return FSparse[phys];
+    if (size_t(phys) >= FDense.size()) {
+        // Rows written from the top stay contiguous; a far-off cell is kept on its own.
+        if (size_t(phys) > FDense.size() * 2 + 64) {
+            FSparse[phys] = text;
+            return;
+        }
+        GrowTo(size_t(phys));
+    }
+    const size_t len = size_t(text.size());
+    TEntry &e = FDense[size_t(phys)];
+    const size_t old = e.Size1 > 1 ? e.Size1 - 1 : 0;
+    if (len > old)
+        e.Offset = Append(text);
+    else if (len > 0)
+        std::copy_n(text.utf16(), len, FChars.data() + e.Offset);
+    e.Size1 = quint32(len + 1);
+    FLive = FLive - old + len;
+    if (old > 0 && len != old)
+        CompactIfSparse();
+}
+
+void TCellTexts::Erase(int phys) {
+    if (size_t(phys) < FDense.size()) {
+        TEntry &e = FDense[size_t(phys)];
+        const size_t old = e.Size1 > 1 ? e.Size1 - 1 : 0;
+        e = TEntry();
+        if (old > 0) {
+            FLive -= old;
+            CompactIfSparse();
+        }
+    } else if (!FSparse.empty()) {
+        FSparse.erase(phys);
+    }
+}
+
+quint32 TCellTexts::Append(QStringView text) {
+    const size_t len = size_t(text.size());
+    const size_t limit = std::numeric_limits<quint32>::max();
+    if (len >= limit)
+        throw std::bad_alloc();
+    if (FChars.size() + len > limit) {
+        Compact();
+        if (FChars.size() + len > limit)
+            throw std::bad_alloc();
+    }
+    const size_t at = FChars.size();
+    FChars.insert(FChars.end(), text.utf16(), text.utf16() + len);
+    return quint32(at);
+}
+
+void TCellTexts::GrowTo(size_t phys) {
+    // A column filled from the top takes room for all its rows at once rather than moving
+    // its entries at every doubling; rows added one by one still double.
+    if (phys >= FDense.capacity() && phys >= 4096 && phys < size_t(FSize)) {
+        FDense.reserve(WholeHugePages<TEntry>(std::max(size_t(FSize), FDense.capacity() * 2)));
+        // Its texts so far tell how much room the rest will take, with an eighth to spare.
+        const size_t chars = FChars.size() * size_t(FSize) / phys * 9 / 8;
+        FChars.reserve(
+            WholeHugePages<char16_t>(std::min(chars, size_t(std::numeric_limits<quint32>::max()))));
+    }
+    const size_t from = FDense.size();
+    FDense.resize(phys + 1);
+    for (size_t k = from; k <= phys && !FSparse.empty(); ++k) {
+        const auto it = FSparse.find(int(k));
+        if (it == FSparse.end())
+            continue;
+        const QString &text = it->second;
+        if (!text.isNull()) {
+            FDense[k].Offset = Append(text);
+            FDense[k].Size1 = quint32(text.size() + 1);
+            FLive += size_t(text.size());
+        }
+        FSparse.erase(it);
+    }
+}
+
+void TCellTexts::Compact() {
+    decltype(FChars) chars;
+    chars.reserve(FLive);
+    for (TEntry &e : FDense) {
+        if (e.Size1 <= 1)
+            continue;
+        const auto from = FChars.begin() + std::ptrdiff_t(e.Offset);
+        e.Offset = quint32(chars.size());
+        chars.insert(chars.end(), from, from + std::ptrdiff_t(e.Size1 - 1));
+    }
+    FChars.swap(chars);
 }
 
 int TRowMap::indexOf(int phys) const {

@@ -4,6 +4,7 @@
 #include "platform/grid/cellvalue.h"
 
 #include <QAbstractTableModel>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -178,34 +179,58 @@ template <typename T> struct TBigBlockAllocator {
 
 // The texts of one column by physical row. Texts are kept for the rows written so far from
 // the top and, beyond those, only for the cells written: a grid of a million rows whose data
-// rows come from a cell source holds no string per row.
+// rows come from a cell source holds no string per row. The texts of the rows from the top are
+// copied one after another into one block of UTF-16 code units, each row holding where its text
+// begins and how long it is; the room of texts overwritten, cut or dropped is reclaimed once it
+// makes up half the block. A view handed out lasts until the column is next changed.
 class TCellTexts {
 public:
     int size() const { return FSize; }
     void resize(int n);
-    const QString &operator[](int phys) const {
-        if (phys < int(FDense.size()))
-            return FDense[size_t(phys)];
+    // The cell's text; a null view when it has none (an empty text is not null).
+    QStringView operator[](int phys) const {
+        if (size_t(phys) < FDense.size())
+            return View(FDense[size_t(phys)]);
         if (!FSparse.empty()) {
             const auto it = FSparse.find(phys);
             if (it != FSparse.end())
                 return it->second;
         }
-        return Empty();
+        return {};
     }
-    // The cell's text, stored from now on.
-    QString &operator[](int phys);
+    bool IsNull(int phys) const { return operator[](phys).isNull(); }
+    // Stores a copy of the text; a null text drops the cell's text.
+    void Set(int phys, const QString &text);
     // Drops the cell's text without storing anything.
-    void Erase(int phys) {
-        if (phys < int(FDense.size()))
-            FDense[size_t(phys)] = QString();
-        else if (!FSparse.empty())
-            FSparse.erase(phys);
-    }
+    void Erase(int phys);
 
 private:
-    static const QString &Empty();
-    std::vector<QString, TBigBlockAllocator<QString>> FDense;
+    struct TEntry {
+        quint32 Offset = 0;
+        quint32 Size1 = 0; // the length plus one; 0 for no text
+    };
+    QStringView View(const TEntry &e) const {
+        if (e.Size1 == 0)
+            return {};
+        static const char16_t empty = 0;
+        return e.Size1 == 1 ? QStringView(&empty, 0)
+                            : QStringView(FChars.data() + e.Offset, qsizetype(e.Size1 - 1));
+    }
+    // Copies the text to the block's end; returns where it begins.
+    quint32 Append(QStringView text);
+    // Makes rows up to phys part of the block, taking in their texts kept on their own.
+    void GrowTo(size_t phys);
+    // Copies the texts still referred to into a block of their own size.
+    void Compact();
+    void CompactIfSparse() {
+        const size_t unused = FChars.size() - FLive;
+        if (unused >= 4096 && unused > FChars.size() / 2)
+            Compact();
+    }
+
+    std::vector<TEntry, TBigBlockAllocator<TEntry>> FDense;
+    std::vector<char16_t, TBigBlockAllocator<char16_t>> FChars;
+    size_t FLive = 0; // code units of FChars that rows still refer to
     std::unordered_map<int, QString> FSparse;
     int FSize = 0;
 };

@@ -447,9 +447,21 @@ QString TAdvStringGrid::Cells(int col, int row) const {
         return QString();
     const int phys = m_model->Phys(row);
     const TGridColumn &c = *m_model->Columns[col];
-    const QString &stored = std::as_const(c.Cells)[phys];
+    const QStringView stored = c.Cells[phys];
     if (stored.isNull() && m_model->SourceText)
         return m_model->SourceText(col, phys);
+    return stored.toString();
+}
+
+QStringView TAdvStringGrid::CellView(int col, int row, QString &kept) const {
+    if (!m_model->Valid(col, row))
+        return {};
+    const int phys = m_model->Phys(row);
+    const QStringView stored = m_model->Columns[col]->Cells[phys];
+    if (stored.isNull() && m_model->SourceText) {
+        kept = m_model->SourceText(col, phys);
+        return kept;
+    }
     return stored;
 }
 
@@ -476,7 +488,7 @@ TCellData TAdvStringGrid::CellData(int col, int row) const {
         return TCellData();
     const int phys = m_model->Phys(row);
     const TGridColumn &c = *m_model->Columns[col];
-    if (!std::as_const(c.Cells)[phys].isNull()) {
+    if (!c.Cells.IsNull(phys)) {
         const TDataSlot *d = c.Data.Find(phys);
         return d ? d->D : TCellData();
     }
@@ -496,7 +508,7 @@ void TAdvStringGrid::SetCells(int col, int row, QString &&text) {
         return;
     const int phys = m_model->Phys(row);
     TGridColumn &c = *m_model->Columns[col];
-    c.Cells[phys] = std::move(text);
+    c.Cells.Set(phys, text);
     if (!c.Data.empty())
         c.Data.Erase(phys);
     CellChanged(col, row);
@@ -949,10 +961,8 @@ int TAdvStringGrid::FittedWidth(int col, int minWidth, int maxWidth) const {
         if (spans && CellSpan(col, r).x() > 1)
             continue;
         const TCellAttr *a = m_model->Attr(col, r);
-        QString shownText;
-        if (!own || r < 0)
-            shownText = DisplayText(col, r);
-        const QString &text = own && r >= 0 ? std::as_const(cells)[m_model->Phys(r)] : shownText;
+        const QString text =
+            own && r >= 0 ? cells[m_model->Phys(r)].toString() : DisplayText(col, r);
         int tw = 0;
         if (!text.isEmpty()) {
             bool bold = a && a->Bold > 0;
@@ -1340,7 +1350,7 @@ void TAdvStringGrid::AutoNumberCol(int col) {
         if (m_model->SourceText && m_model->SourceText(col, phys) == number)
             cells.Erase(phys);
         else
-            cells[phys] = std::move(number);
+            cells.Set(phys, number);
     }
     if (m_updateCount == 0)
         viewport()->update();
@@ -1415,39 +1425,41 @@ template <typename T> int Sign(const T &a, const T &b) {
 
 int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
     const TGridColumn &c = *m_model->Columns[col];
-    const QString a = Cells(col, row1);
-    const QString b = Cells(col, row2);
+    QString keptA, keptB;
+    const QStringView a = CellView(col, row1, keptA);
+    const QStringView b = CellView(col, row2, keptB);
     switch (c.Style) {
     case ssAlphaCase:
-        return Sign(QString::compare(a, b, Qt::CaseSensitive), 0);
+        return Sign(a.compare(b, Qt::CaseSensitive), 0);
     case ssAlphabetic:
-        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     case ssCustom:
         if (c.Custom)
-            return c.Custom(a, b);
-        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+            return c.Custom(a.toString(), b.toString());
+        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     case ssRaw:
         if (c.Raw)
-            return c.Raw(TCellRef{a, Objects(col, row1)}, TCellRef{b, Objects(col, row2)});
-        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+            return c.Raw(TCellRef{a.toString(), Objects(col, row1)},
+                         TCellRef{b.toString(), Objects(col, row2)});
+        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     case ssCheckBox:
         return Sign(int(GetCheckBoxState(col, row1)), int(GetCheckBoxState(col, row2)));
     case ssTime: {
         long double x = 0, y = 0;
-        const bool okA = a.trimmed().isEmpty() || ReadTime(a, x);
-        const bool okB = b.trimmed().isEmpty() || ReadTime(b, y);
+        const bool okA = a.trimmed().isEmpty() || ReadTime(a.toString(), x);
+        const bool okB = b.trimmed().isEmpty() || ReadTime(b.toString(), y);
         if (okA && okB)
             return Sign(x, y);
-        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     }
     case ssDate: {
         long double x = 0, y = 0;
-        const bool okA = ReadDate(a, x), okB = ReadDate(b, y);
+        const bool okA = ReadDate(a.toString(), x), okB = ReadDate(b.toString(), y);
         if (okA && okB)
             return Sign(x, y);
         if (okA != okB)
             return okA ? 1 : -1;
-        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     }
     case ssNumeric:
     case ssFinancial:
@@ -1467,7 +1479,7 @@ int TAdvStringGrid::CompareCells(int col, int row1, int row2) const {
             return Sign(x, y);
         if (c.Style != ssAutomatic && okA != okB)
             return okA ? 1 : -1; // texts after numbers
-        return Sign(QString::compare(a, b, Qt::CaseInsensitive), 0);
+        return Sign(a.compare(b, Qt::CaseInsensitive), 0);
     }
     }
     return 0;
@@ -1486,8 +1498,9 @@ void TAdvStringGrid::SortRange(const QList<TSortIndex> &keys) {
             if (k.Column < 0 || k.Column >= ColCount())
                 continue;
             if (m_blanksLast) {
-                const bool e1 = Cells(k.Column, r1).trimmed().isEmpty();
-                const bool e2 = Cells(k.Column, r2).trimmed().isEmpty();
+                QString kept1, kept2;
+                const bool e1 = CellView(k.Column, r1, kept1).trimmed().isEmpty();
+                const bool e2 = CellView(k.Column, r2, kept2).trimmed().isEmpty();
                 if (e1 != e2)
                     return e2;
                 if (e1)

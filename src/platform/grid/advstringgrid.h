@@ -264,6 +264,9 @@ public:
     void ToggleSortIndex(int Col);
     void SortByColumn(int col, TSortDirection dir);
     int CompareCells(int col, int row1, int row2) const; // by the column's style, ascending
+    // The cell's text as Cells gives it, read in place when the grid stores it; a source's text
+    // is kept in kept. Lasts until the column is changed.
+    QStringView CellView(int col, int row, QString &kept) const;
 
     // Filter: one condition per column; rows failing any entry are hidden while active.
     QList<TFilterData> &Filter() { return m_filter; }

@@ -161,7 +161,7 @@ namespace {
 
 // A plain decimal ("-12", "3.50" once blanks are dropped and "," is "."), read straight from
 // its digits: the nearest double, as toDouble gives it. False for any other text.
-bool ReadPlainDecimal(const QString &text, long double &value) {
+bool ReadPlainDecimal(QStringView text, long double &value) {
     char buf[64];
     int n = 0, digits = 0, point = -1;
     for (const QChar ch : text) {
@@ -194,7 +194,7 @@ bool ReadPlainDecimal(const QString &text, long double &value) {
 
 } // namespace
 
-bool TGridCondition::ReadNumber(const QString &text, long double &value) {
+bool TGridCondition::ReadNumber(QStringView text, long double &value) {
     if (ReadPlainDecimal(text, value))
         return true;
     QString t;

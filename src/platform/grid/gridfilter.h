@@ -24,7 +24,7 @@ public:
     bool Matches(const QString &cellText, bool caseSensitive = false) const;
 
     // A cell text read as a number: blanks and no-break spaces ignored, "," or "." decimal.
-    static bool ReadNumber(const QString &text, long double &value);
+    static bool ReadNumber(QStringView text, long double &value);
 
 private:
     struct Impl;

@@ -109,8 +109,8 @@ void TAdvStringGrid::LoadFromJson(const QByteArray &json) {
         if (!m_model->Valid(col, row))
             continue;
         if (c.contains(QLatin1String("text")))
-            m_model->Columns[col]->Cells[m_model->Phys(row)] =
-                c.value(QLatin1String("text")).toString();
+            m_model->Columns[col]->Cells.Set(m_model->Phys(row),
+                                             c.value(QLatin1String("text")).toString());
         const QJsonArray span = c.value(QLatin1String("span")).toArray();
         if (span.size() == 2)
             MergeCells(col, row, span[0].toInt(1), span[1].toInt(1));

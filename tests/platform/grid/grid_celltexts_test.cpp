@@ -1,0 +1,172 @@
+#include "platform/grid/advgridmodel.h"
+#include "platform/grid/advstringgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using Platform::TAdvStringGrid;
+using Platform::TCellTexts;
+
+namespace {
+
+// Applies the same changes to a column's texts and to a plain map of what it should hold.
+struct TTextsCheck {
+    TCellTexts Texts;
+    std::map<int, QString> Want;
+    int Size = 0;
+
+    void Resize(int n) {
+        Texts.resize(n);
+        Size = n;
+        Want.erase(Want.lower_bound(n), Want.end());
+    }
+    void Set(int phys, const QString &text) {
+        Texts.Set(phys, text);
+        if (text.isNull())
+            Want.erase(phys);
+        else
+            Want[phys] = text;
+    }
+    void Erase(int phys) {
+        Texts.Erase(phys);
+        Want.erase(phys);
+    }
+    // The rows that differ, each as "row: got / wanted".
+    QStringList Wrong() const {
+        QStringList wrong;
+        const auto show = [](QStringView v) {
+            return v.isNull() ? QStringLiteral("(null)") : QStringLiteral("\"%1\"").arg(v);
+        };
+        for (int phys = 0; phys < Size; ++phys) {
+            const QStringView got = Texts[phys];
+            const auto it = Want.find(phys);
+            const QStringView want = it == Want.end() ? QStringView() : QStringView(it->second);
+            if (got.isNull() != want.isNull() || got != want || Texts.IsNull(phys) != want.isNull())
+                wrong << QStringLiteral("%1: %2 / %3").arg(phys).arg(show(got), show(want));
+        }
+        return wrong;
+    }
+};
+
+} // namespace
+
+TEST(GridCellTexts, KeepEveryTextThroughOverwritesShrinkingAndFarRows) {
+    const QString cyrillic = QStringLiteral("Ёлка зелёная, ЁЖИК");
+    const QString astral = QStringLiteral("\U0001F4DE звонок \U0001D11E");
+    struct TCase {
+        const char *Name;
+        int Size;
+        std::function<void(TTextsCheck &)> Run;
+    };
+    const TCase cases[] = {
+        {"null and empty texts stay apart", 8,
+         [](TTextsCheck &t) {
+             t.Set(0, QStringLiteral(""));
+             t.Set(1, QString());
+             t.Set(2, QStringLiteral("abc"));
+             t.Set(2, QStringLiteral(""));
+             t.Set(3, QStringLiteral("abc"));
+             t.Set(3, QString());
+             t.Set(4, QStringLiteral(""));
+             t.Erase(4);
+         }},
+        {"overwritten by shorter and longer texts", 6,
+         [](TTextsCheck &t) {
+             for (int r = 0; r < 6; ++r)
+                 t.Set(r, QStringLiteral("text %1").arg(r));
+             t.Set(1, QStringLiteral("t"));
+             t.Set(2, QStringLiteral("a much longer text than before"));
+             t.Set(1, QStringLiteral("text 1 again"));
+             t.Set(4, QStringLiteral("text 4"));
+             t.Set(5, QStringLiteral(""));
+             t.Set(5, QStringLiteral("back"));
+         }},
+        {"many overwrites of a few rows", 50,
+         [](TTextsCheck &t) {
+             for (int round = 0; round < 400; ++round)
+                 for (int r = 0; r < 50; ++r)
+                     t.Set(r, QString(1 + (round * 7 + r) % 40, QChar(u'а' + r % 32)));
+         }},
+        {"rows emptied one by one", 20000,
+         [](TTextsCheck &t) {
+             for (int r = 0; r < 20000; ++r)
+                 t.Set(r, QStringLiteral("row %1").arg(r));
+             for (int r = 0; r < 20000; r += 3)
+                 t.Erase(r);
+             for (int r = 1; r < 20000; r += 3)
+                 t.Set(r, QString());
+             t.Set(7, QStringLiteral("seven"));
+         }},
+        {"rows beyond the written top", 1000001,
+         [](TTextsCheck &t) {
+             t.Set(1000000, QStringLiteral("total"));
+             t.Set(300, QStringLiteral("far"));
+             t.Set(301, QStringLiteral(""));
+             for (int r = 0; r < 1000; ++r)
+                 if (r != 300 && r != 301)
+                     t.Set(r, QString::number(r));
+             t.Set(300, QStringLiteral("far, longer now"));
+             t.Erase(1000000);
+             t.Set(999999, QStringLiteral("last"));
+         }},
+        {"shrunk and grown again", 10000,
+         [](TTextsCheck &t) {
+             for (int r = 0; r < 10000; ++r)
+                 t.Set(r, QStringLiteral("r%1").arg(r));
+             t.Resize(100);
+             t.Resize(10000);
+             t.Set(5000, QStringLiteral("new"));
+             t.Set(50, QStringLiteral("r50 changed"));
+             t.Resize(0);
+             t.Resize(10);
+             t.Set(3, QStringLiteral("three"));
+         }},
+        {"Cyrillic and characters beyond the first plane", 5,
+         [&](TTextsCheck &t) {
+             t.Set(0, cyrillic);
+             t.Set(1, astral);
+             t.Set(2, astral + cyrillic);
+             t.Set(0, astral.left(2));
+             t.Set(1, cyrillic.toLower());
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTextsCheck t;
+        t.Resize(c.Size);
+        c.Run(t);
+        const QStringList wrong = t.Wrong();
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.mid(0, 10).join(u'\n').toStdString();
+    }
+}
+
+TEST(GridCellTexts, RowsRemovedAndInsertedKeepTheTextsOfTheOthers) {
+    // Removed rows give their physical rows back; rows inserted later take them empty.
+    const int n = 6000;
+    TAdvStringGrid g;
+    g.SetColCount(2);
+    g.SetRowCount(n);
+    for (int r = 0; r < n; ++r)
+        g.SetCells(1, r, QStringLiteral("row %1").arg(r));
+    g.SetCells(0, 2, QStringLiteral(""));
+    g.RemoveRows(10, 4000);
+    ASSERT_EQ(g.RowCount(), n - 4000);
+    EXPECT_EQ(g.Cells(1, 9), QStringLiteral("row 9"));
+    EXPECT_EQ(g.Cells(1, 10), QStringLiteral("row 4010"));
+    g.InsertRows(10, 4000);
+    int wrong = 0;
+    for (int r = 10; r < 4010; ++r)
+        wrong += !g.Cells(1, r).isNull();
+    EXPECT_EQ(wrong, 0);
+    for (int r = 10; r < 4010; ++r)
+        g.SetCells(1, r, QStringLiteral("new %1").arg(r));
+    for (int r = 0; r < n; ++r)
+        wrong += g.Cells(1, r) != (r >= 10 && r < 4010 ? QStringLiteral("new %1").arg(r)
+                                                       : QStringLiteral("row %1").arg(r));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(g.Cells(0, 2).isEmpty());
+    EXPECT_FALSE(g.Cells(0, 2).isNull());
+    EXPECT_TRUE(g.Cells(0, 3).isNull());
+}
