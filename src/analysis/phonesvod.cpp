@@ -337,6 +337,65 @@ void TSvodSums::Pack() {
     FUsed[1] = used[1] | (hasWide ? WideBit : 0);
 }
 
+namespace {
+
+// The places of TSvodSums that hold money.
+constexpr std::array<bool, SvodSum::SlotCount> MoneyPlaces = [] {
+    std::array<bool, SvodSum::SlotCount> money{};
+#define TARVEXA_PHONESVOD_MONEY(type, name) money[SvodSum::name] = std::is_same_v<type, Currency>;
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_MONEY)
+#undef TARVEXA_PHONESVOD_MONEY
+    for (int i = SvodSum::WeekDayCosts; i < SvodSum::SlotCount; ++i)
+        money[size_t(i)] = true;
+    return money;
+}();
+
+} // namespace
+
+void TSvodSums::Add(const TSvodSums &other) {
+    if (!Dense())
+        Unpack();
+    const auto add = [this](int index, quint64 raw) {
+        if (index == SvodSum::WeekDayCosts)
+            return;
+        if (MoneyPlaces[size_t(index)])
+            Ref<Currency>(index) += Currency::FromRaw(qint64(raw));
+        else
+            Ref<quint64>(index) += raw;
+    };
+    if (other.Dense()) {
+        for (int i = 0; i < Size; ++i)
+            if (const quint64 raw = other.Raw(i))
+                add(i, raw);
+        return;
+    }
+    // The packed values follow one another in the order of their places.
+    const unsigned char *data = other.FBlock;
+    quint64 wide[2] = {0, 0};
+    if (other.FUsed[1] & WideBit) {
+        std::memcpy(wide, data, sizeof wide);
+        data += sizeof wide;
+    }
+    for (int word = 0; word < 2; ++word) {
+        quint64 bits = other.FUsed[word] & (word == 1 ? ~(DenseBit | WideBit) : ~quint64(0));
+        while (bits) {
+            const int bit = std::countr_zero(bits);
+            bits &= bits - 1;
+            quint64 raw;
+            if (wide[word] & (quint64(1) << bit)) {
+                std::memcpy(&raw, data, sizeof raw);
+                data += sizeof raw;
+            } else {
+                qint32 narrow;
+                std::memcpy(&narrow, data, sizeof narrow);
+                data += sizeof narrow;
+                raw = quint64(qint64(narrow));
+            }
+            add(word * 64 + bit, raw);
+        }
+    }
+}
+
 void TSvodSums::Unpack() {
     auto *dense = new unsigned char[sizeof(quint64) * Size]();
     for (int i = 0; i < Size; ++i) {
@@ -851,24 +910,23 @@ void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
 }
 
 void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
-#define TARVEXA_PHONESVOD_ADD(type, name) name##_Ref() += PhoneSvod.name();
-    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_ADD)
-#undef TARVEXA_PHONESVOD_ADD
-    for (size_t d = 1; d < WeekDays_Cost.size(); ++d)
-        WeekDays_Cost[d] += PhoneSvod.WeekDays_Cost[d];
-    for (size_t h = 0; h < Hours_Cost.size(); ++h)
-        Hours_Cost[h] += PhoneSvod.Hours_Cost[h];
+    // Every sum, the money by weekday and by hour with them.
+    FSums.Add(PhoneSvod.FSums);
 
-    for (const auto &other : PhoneSvod.OperAndReg.Items()) {
-        Types::TNameCountCostClass &item = OperAndReg.Objects(OperAndReg.IndexOfOrAdd(other.Text));
-        item.count += other.Object.count;
-        item.cost += other.Object.cost;
-        item.icon = other.Object.icon;
+    for (int i = 0; i < PhoneSvod.OperAndReg.Count(); ++i) {
+        const Types::TNameCountCostClass &other = PhoneSvod.OperAndReg.Objects(i);
+        Types::TNameCountCostClass &item =
+            OperAndReg.Objects(OperAndReg.IndexOfOrAddFrom(PhoneSvod.OperAndReg, i));
+        item.count += other.count;
+        item.cost += other.cost;
+        item.icon = other.icon;
     }
-    for (const auto &other : PhoneSvod.Monthes.Items()) {
-        Types::TNameCountCostClass &item = Monthes.Objects(Monthes.IndexOfOrAdd(other.Text));
-        item.count += other.Object.count;
-        item.cost += other.Object.cost;
+    for (int i = 0; i < PhoneSvod.Monthes.Count(); ++i) {
+        const Types::TNameCountCostClass &other = PhoneSvod.Monthes.Objects(i);
+        Types::TNameCountCostClass &item =
+            Monthes.Objects(Monthes.IndexOfOrAddFrom(PhoneSvod.Monthes, i));
+        item.count += other.count;
+        item.cost += other.cost;
     }
 }
 
