@@ -488,6 +488,8 @@ private:
 
     // The sum's eight bytes as stored (zero when not kept).
     quint64 Raw(int index) const;
+    // Calls f(index, raw) for each sum kept that is not zero, in the order of the places.
+    template <class F> void ForEachKept(F f) const;
     void Unpack();
 
     quint64 FUsed[2] = {0, 0};
