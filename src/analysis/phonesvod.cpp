@@ -911,21 +911,20 @@ void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
     // Every sum, the money by weekday and by hour with them.
     FSums.Add(PhoneSvod.FSums);
 
-    for (int i = 0; i < PhoneSvod.OperAndReg.Count(); ++i) {
-        const Types::TNameCountCostClass &other = PhoneSvod.OperAndReg.Objects(i);
-        Types::TNameCountCostClass &item =
-            OperAndReg.Objects(OperAndReg.IndexOfOrAddFrom(PhoneSvod.OperAndReg, i));
-        item.count += other.count;
-        item.cost += other.cost;
-        item.icon = other.icon;
-    }
-    for (int i = 0; i < PhoneSvod.Monthes.Count(); ++i) {
-        const Types::TNameCountCostClass &other = PhoneSvod.Monthes.Objects(i);
-        Types::TNameCountCostClass &item =
-            Monthes.Objects(Monthes.IndexOfOrAddFrom(PhoneSvod.Monthes, i));
-        item.count += other.count;
-        item.cost += other.cost;
-    }
+    // Items merged by text; the months keep no icon.
+    const auto merge = [](TSvodList<Types::TNameCountCostClass> &into,
+                          const TSvodList<Types::TNameCountCostClass> &from, bool icon) {
+        for (int i = 0; i < from.Count(); ++i) {
+            const Types::TNameCountCostClass &other = from.Objects(i);
+            Types::TNameCountCostClass &item = into.Objects(into.IndexOfOrAddFrom(from, i));
+            item.count += other.count;
+            item.cost += other.cost;
+            if (icon)
+                item.icon = other.icon;
+        }
+    };
+    merge(OperAndReg, PhoneSvod.OperAndReg, true);
+    merge(Monthes, PhoneSvod.Monthes, false);
 }
 
 } // namespace Korimo::Classes::CalcPhoneSvod
