@@ -10,6 +10,7 @@
 # window opened over the same detail (every grid filled) against the build alone in the same
 # process (warmed up once, then the fastest of five of each, alternated), the median of three
 # processes, by the wall clock (svod_window_ratio) and by CPU time (svod_window_cpu_ratio).
+# The builds run in an engine-only binary (no window library loaded), the window in its own.
 # $1: the benchmark build folder.
 set -euo pipefail
 if [ $# -ne 1 ] || [ ! -d "$1/bench" ]; then
@@ -18,6 +19,7 @@ if [ $# -ne 1 ] || [ ! -d "$1/bench" ]; then
 fi
 build=$1
 bin="$build/bench/bench_summary_build"
+window_bin="$build/bench/bench_summary_window"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,7 +61,7 @@ awk -v o="$ours_e2e_s" -v s="$sqlite_s" 'BEGIN { printf "summary_e2e_ratio: %.2f
 window_runs=()
 window_cpu_runs=()
 for round in 1 2 3; do
-  out=$("$bin" window "$work" 2>/dev/null)
+  out=$("$window_bin" window "$work" 2>/dev/null)
   window_runs+=("$(echo "$out" | awk '/^svod_window_ratio:/ { print $2 }')")
   window_cpu_runs+=("$(echo "$out" | awk '/^svod_window_cpu_ratio:/ { print $2 }')")
 done

@@ -5,29 +5,19 @@
 //                                          "distinct" every call its own counterpart over the
 //                                          numbering plan's mobile codes)
 //   bench_summary_build build <folder>     builds every phone's summary and the total once
-//   bench_summary_build window <folder>    the summary report window opened over the same
-//                                          period (every grid filled) against the build
-//                                          alone: after one untimed window, five of each
-//                                          alternated, the fastest of each compared
-// bench/summary.sh runs both and compares with the sqlite3 shell.
-#include "analysis/abcdefdecoder.h"
-#include "analysis/abcdefoperatornames.h"
-#include "analysis/phonesvodcollection.h"
-#include "analysis/svodbuild.h"
+// The engine alone (no window library is linked), so the peak is the build's own; the window
+// over the same folder is bench_summary_window. bench/summary.sh runs both and compares with
+// the sqlite3 shell.
 #include "benchbase.h"
 #include "benchkit.h"
 #include "platform/db/appender.h"
 #include "platform/db/connection.h"
-#include "platform/db/query.h"
-#include "platform/grid/advstringgrid.h"
-#include "reports/svodreport.h"
-#include "storage/datbaseconnections.h"
 #include "storage/schema.h"
 #include "storage/tbase.h"
+#include "summarybench.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -41,7 +31,7 @@ using Korimo::Storage::TSchema;
 
 namespace {
 
-const QString DetailName = QStringLiteral("bench");
+const QString &DetailName = BenchKit::SummaryDetailName;
 
 QString PhoneOf(int i) {
     return QStringLiteral("916%1").arg(1000000 + i * 37, 7, 10, QLatin1Char('0'));
@@ -186,102 +176,29 @@ void Generate(const QString &dir, int Calls, int Phones, bool Distinct) {
     a.Finish();
 }
 
-// The wall and CPU seconds of one timed piece.
-struct TTimed {
-    double Seconds = 0;
-    double Cpu = 0;
-};
-
-// One build of every phone's summary and the total into Svods, timed.
-__attribute__((noinline)) TTimed RunBuild(Korimo::DataModules::DatBaseConnections::TfrmDM &dm,
-                                          TBase &tbase, TPhoneSvodCollection &svods) {
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = BenchKit::CpuSeconds();
-    {
-        Platform::TADOQuery reestr(dm.ADOConnectionReestr);
-        OpenSvodReestr(reestr, 10);
-        auto detail = OpenSvodRows(dm.ADOConnectionDetail, tbase, QStringLiteral("20260501"),
-                                   QStringLiteral("20260531"));
-        TSvodBuildParams params;
-        params.NDS_FACTOR = Rtl::Currency::FromRaw(11800);
-        BuildPhoneSvods(svods, reestr, *detail, params);
-    }
-    return {double(timer.nsecsElapsed()) / 1e9, BenchKit::CpuSeconds() - cpu};
-}
-
-// The window over the same rows opened once: the build, every grid filled, in one timing.
-__attribute__((noinline)) TTimed RunWindow(const Korimo::Forms::TWindowContext &context) {
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = BenchKit::CpuSeconds();
-    TTimed t;
-    Korimo::Forms::SvodReport::TfrmSvodReport w(context, nullptr);
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.show();
-    const auto none = std::make_shared<QStringList>();
-    w.CreateReport(QStringLiteral("20260501"), QStringLiteral("20260531"), none, none, none, true,
-                   1000000);
-    t.Seconds = double(timer.nsecsElapsed()) / 1e9;
-    t.Cpu = BenchKit::CpuSeconds() - cpu;
-    std::fprintf(stderr, "(window: %d summaries, %d rows)\n", w.Report().PhoneSvods().Count(),
-                 w.Tables().RowCount(Korimo::Forms::SvodReport::TSvodGridKind::Prostoy));
-    return t;
-}
-
-int Build(const QString &dir, bool window) {
+int Build(const QString &dir) {
     const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
     BenchKit::TBenchBase opened(base, DetailName);
-    auto &dm = opened.DM;
-    auto &tbase = opened.Base;
-
     TPhoneSvodCollection svods;
-    if (!window) {
-        const TTimed t = RunBuild(dm, tbase, svods);
-        const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
-        std::printf("summary_ours_s: %.3f s\n", t.Seconds);
-        std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
-        std::fprintf(stderr, "(%d summaries, %lld usage rows, total %s)\n", svods.Count(),
-                     total ? static_cast<long long>(total->TotalCallsCount()) : 0LL,
-                     total ? qPrintable(total->TotalMoney_only_calls().ToString()) : "-");
-    } else {
-        // Both sides on warm state (the detail file, SQLite's cache, the decoder's tables, the
-        // window's first showing): one window untimed, then build and window alternated, the
-        // fastest of each kept.
-        Korimo::Forms::TWindowContext context;
-        context.Base = &tbase;
-        context.DM = &dm;
-        RunWindow(context);
-        TTimed build{1e9, 1e9}, shown{1e9, 1e9};
-        for (int round = 1; round <= 5; ++round) {
-            svods.Clear();
-            const TTimed b = RunBuild(dm, tbase, svods);
-            svods.Clear();
-            const TTimed w = RunWindow(context);
-            std::fprintf(stderr,
-                         "(round %d: build %.3f s, cpu %.3f s; window %.3f s, cpu %.3f s)\n", round,
-                         b.Seconds, b.Cpu, w.Seconds, w.Cpu);
-            build = {qMin(build.Seconds, b.Seconds), qMin(build.Cpu, b.Cpu)};
-            shown = {qMin(shown.Seconds, w.Seconds), qMin(shown.Cpu, w.Cpu)};
-        }
-        std::printf("svod_build_s: %.3f s\n", build.Seconds);
-        std::printf("svod_window_s: %.3f s\n", shown.Seconds);
-        std::printf("svod_window_ratio: %.2f x\n", shown.Seconds / build.Seconds);
-        std::printf("svod_window_cpu_ratio: %.2f x\n", shown.Cpu / build.Cpu);
-    }
+    const BenchKit::TTimed t = BenchKit::RunSummaryBuild(opened.DM, opened.Base, svods);
+    const TPhoneSvod *total = svods.GetSvodByID(QStringLiteral("TOTAL"));
+    std::printf("summary_ours_s: %.3f s\n", t.Seconds);
+    std::printf("summary_peak_mb: %.1f MB\n", BenchKit::PeakMb());
+    std::fprintf(stderr, "(%d summaries, %lld usage rows, total %s)\n", svods.Count(),
+                 total ? static_cast<long long>(total->TotalCallsCount()) : 0LL,
+                 total ? qPrintable(total->TotalMoney_only_calls().ToString()) : "-");
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool generate = args.size() >= 3 && args[1] == QLatin1String("generate");
     const bool distinct = generate && args.size() == 6 && args[5] == QLatin1String("distinct");
     if ((args.size() != 3 && !(generate && (args.size() == 5 || distinct))) ||
-        (!generate && args[1] != QLatin1String("build") && args[1] != QLatin1String("window"))) {
+        (!generate && args[1] != QLatin1String("build"))) {
         // bench/run calls every bench main without arguments; this one runs from summary.sh.
         std::fprintf(stderr, "bench_summary_build: run through bench/summary.sh\n");
         return 0;
@@ -292,7 +209,7 @@ int main(int argc, char **argv) {
                      args.size() >= 5 ? args[4].toInt() : 1000, distinct);
             return 0;
         }
-        return Build(args[2], args[1] == QLatin1String("window"));
+        return Build(args[2]);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_summary_build: %s\n", e.what());
         return 1;

@@ -290,16 +290,50 @@ quint64 TSvodSums::Raw(int index) const {
     return quint64(qint64(narrow));
 }
 
+template <class F> void TSvodSums::ForEachKept(F f) const {
+    if (Dense()) {
+        for (int i = 0; i < Size; ++i) {
+            quint64 raw;
+            std::memcpy(&raw, FBlock + sizeof raw * size_t(i), sizeof raw);
+            if (raw)
+                f(i, raw);
+        }
+        return;
+    }
+    // The packed values follow one another in the order of their places.
+    const unsigned char *data = FBlock;
+    quint64 wide[2] = {0, 0};
+    if (FUsed[1] & WideBit) {
+        std::memcpy(wide, data, sizeof wide);
+        data += sizeof wide;
+    }
+    for (int word = 0; word < 2; ++word) {
+        quint64 bits = FUsed[word] & (word == 1 ? ~(DenseBit | WideBit) : ~quint64(0));
+        while (bits) {
+            const int bit = std::countr_zero(bits);
+            bits &= bits - 1;
+            quint64 raw;
+            if (wide[word] & (quint64(1) << bit)) {
+                std::memcpy(&raw, data, sizeof raw);
+                data += sizeof raw;
+            } else {
+                qint32 narrow;
+                std::memcpy(&narrow, data, sizeof narrow);
+                data += sizeof narrow;
+                raw = quint64(qint64(narrow));
+            }
+            f(word * 64 + bit, raw);
+        }
+    }
+}
+
 void TSvodSums::Pack() {
     if (!Dense())
         return;
     quint64 used[2] = {0, 0};
     quint64 wide[2] = {0, 0};
     size_t units = 0;
-    for (int i = 0; i < Size; ++i) {
-        const quint64 raw = Raw(i);
-        if (raw == 0)
-            continue;
+    ForEachKept([&](int i, quint64 raw) {
         const quint64 bit = quint64(1) << (i & 63);
         used[i >> 6] |= bit;
         if (qint64(raw) != qint64(qint32(qint64(raw)))) {
@@ -308,7 +342,7 @@ void TSvodSums::Pack() {
         } else {
             units += 1;
         }
-    }
+    });
     const bool hasWide = (wide[0] | wide[1]) != 0;
     const size_t size = (hasWide ? sizeof wide : 0) + 4 * units;
     unsigned char *block = size > 0 ? new unsigned char[size] : nullptr;
@@ -317,12 +351,8 @@ void TSvodSums::Pack() {
         std::memcpy(p, wide, sizeof wide);
         p += sizeof wide;
     }
-    for (int i = 0; i < Size; ++i) {
-        const quint64 bit = quint64(1) << (i & 63);
-        if (!(used[i >> 6] & bit))
-            continue;
-        const quint64 raw = Raw(i);
-        if (wide[i >> 6] & bit) {
+    ForEachKept([&](int i, quint64 raw) {
+        if (wide[i >> 6] & (quint64(1) << (i & 63))) {
             std::memcpy(p, &raw, sizeof raw);
             p += sizeof raw;
         } else {
@@ -330,19 +360,46 @@ void TSvodSums::Pack() {
             std::memcpy(p, &narrow, sizeof narrow);
             p += sizeof narrow;
         }
-    }
+    });
     delete[] FBlock;
     FBlock = block;
     FUsed[0] = used[0];
     FUsed[1] = used[1] | (hasWide ? WideBit : 0);
 }
 
+namespace {
+
+// The places of TSvodSums that hold money.
+constexpr std::array<bool, SvodSum::SlotCount> MoneyPlaces = [] {
+    std::array<bool, SvodSum::SlotCount> money{};
+#define TARVEXA_PHONESVOD_MONEY(type, name) money[SvodSum::name] = std::is_same_v<type, Currency>;
+    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_MONEY)
+#undef TARVEXA_PHONESVOD_MONEY
+    for (int i = SvodSum::WeekDayCosts; i < SvodSum::SlotCount; ++i)
+        money[size_t(i)] = true;
+    return money;
+}();
+
+} // namespace
+
+void TSvodSums::Add(const TSvodSums &other) {
+    if (!Dense())
+        Unpack();
+    other.ForEachKept([this](int index, quint64 raw) {
+        if (index == SvodSum::WeekDayCosts)
+            return;
+        if (MoneyPlaces[size_t(index)])
+            Ref<Currency>(index) += Currency::FromRaw(qint64(raw));
+        else
+            Ref<quint64>(index) += raw;
+    });
+}
+
 void TSvodSums::Unpack() {
     auto *dense = new unsigned char[sizeof(quint64) * Size]();
-    for (int i = 0; i < Size; ++i) {
-        const quint64 raw = Raw(i);
+    ForEachKept([dense](int i, quint64 raw) {
         std::memcpy(dense + sizeof raw * size_t(i), &raw, sizeof raw);
-    }
+    });
     delete[] FBlock;
     FBlock = dense;
     FUsed[0] = 0;
@@ -851,25 +908,23 @@ void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
 }
 
 void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
-#define TARVEXA_PHONESVOD_ADD(type, name) name##_Ref() += PhoneSvod.name();
-    TARVEXA_PHONESVOD_SUMS(TARVEXA_PHONESVOD_ADD)
-#undef TARVEXA_PHONESVOD_ADD
-    for (size_t d = 1; d < WeekDays_Cost.size(); ++d)
-        WeekDays_Cost[d] += PhoneSvod.WeekDays_Cost[d];
-    for (size_t h = 0; h < Hours_Cost.size(); ++h)
-        Hours_Cost[h] += PhoneSvod.Hours_Cost[h];
+    // Every sum, the money by weekday and by hour with them.
+    FSums.Add(PhoneSvod.FSums);
 
-    for (const auto &other : PhoneSvod.OperAndReg.Items()) {
-        Types::TNameCountCostClass &item = OperAndReg.Objects(OperAndReg.IndexOfOrAdd(other.Text));
-        item.count += other.Object.count;
-        item.cost += other.Object.cost;
-        item.icon = other.Object.icon;
-    }
-    for (const auto &other : PhoneSvod.Monthes.Items()) {
-        Types::TNameCountCostClass &item = Monthes.Objects(Monthes.IndexOfOrAdd(other.Text));
-        item.count += other.Object.count;
-        item.cost += other.Object.cost;
-    }
+    // Items merged by text; the months keep no icon.
+    const auto merge = [](TSvodList<Types::TNameCountCostClass> &into,
+                          const TSvodList<Types::TNameCountCostClass> &from, bool icon) {
+        for (int i = 0; i < from.Count(); ++i) {
+            const Types::TNameCountCostClass &other = from.Objects(i);
+            Types::TNameCountCostClass &item = into.Objects(into.IndexOfOrAddFrom(from, i));
+            item.count += other.count;
+            item.cost += other.cost;
+            if (icon)
+                item.icon = other.icon;
+        }
+    };
+    merge(OperAndReg, PhoneSvod.OperAndReg, true);
+    merge(Monthes, PhoneSvod.Monthes, false);
 }
 
 } // namespace Korimo::Classes::CalcPhoneSvod

@@ -111,6 +111,25 @@ public:
         const int i = IndexOf(text);
         return i < 0 ? Add(text, object) : i;
     }
+    // IndexOfOrAdd of the text of other's item index (a list added into this one, again and
+    // again with the same texts): a long list finds a text it was asked for before by the
+    // text's number, without folding it.
+    int IndexOfOrAddFrom(const TSvodList &other, int index, const T &object = T()) {
+        const quint32 number = other.Texts()[index];
+        const QString &text = TSvodTexts::Text(number);
+        if (FCount <= LinearLimit)
+            return IndexOfOrAdd(text, object);
+        TSearch &search = Search();
+        const auto known = search.ByNumber.constFind(number);
+        if (known != search.ByNumber.cend())
+            return *known;
+        int i = search.Find(*this, text, FoldedHash(text));
+        if (i < 0)
+            i = Add(text, object);
+        // The first item of the text stays the first: items are only appended.
+        search.ByNumber.insert(number, i);
+        return i;
+    }
     void Clear() {
         std::destroy_n(FObjects, FCount);
         Free(FObjects, FCapacity);
@@ -161,6 +180,8 @@ private:
     struct TSearch {
         std::vector<int> Slots; // item numbers, -1 for a free slot; a power of two long
         size_t Used = 0;
+        // The answers of IndexOfOrAddFrom by the number of the text asked for.
+        QHash<quint32, int> ByNumber;
 
         int Find(const TSvodList &list, const QString &text, size_t hash) const {
             const size_t mask = Slots.size() - 1;
@@ -228,7 +249,10 @@ private:
         // Texts of a list often share a long start (the operator texts their markup): the
         // units equal as they are are passed over, and only the rest is compared without
         // regard to case, from a whole character on.
-        const qsizetype n = std::min(t.size(), text.size());
+        // Letter case is folded unit by unit, so texts of other lengths never match.
+        if (t.size() != text.size())
+            return false;
+        const qsizetype n = t.size();
         const QChar *a = t.constData();
         const QChar *b = text.constData();
         qsizetype same = 0;
@@ -449,6 +473,10 @@ public:
     }
     // Keeps the sums that are not zero only.
     void Pack();
+    // Adds each sum of other that is not zero into this one, place by place in order: the
+    // money places as Rtl::Currency adds (raising on overflow), the others as 64-bit integers;
+    // the unused weekday 0 is left out.
+    void Add(const TSvodSums &other);
     bool Dense() const { return (FUsed[1] & DenseBit) != 0; }
 
 private:
@@ -460,6 +488,8 @@ private:
 
     // The sum's eight bytes as stored (zero when not kept).
     quint64 Raw(int index) const;
+    // Calls f(index, raw) for each sum kept that is not zero, in the order of the places.
+    template <class F> void ForEachKept(F f) const;
     void Unpack();
 
     quint64 FUsed[2] = {0, 0};

@@ -13,6 +13,10 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Korimo::Classes::CalcPhoneSvod {
 
 QString SvodPeriodCondition(const QString &DateBegin, const QString &DateEnd,
@@ -66,7 +70,14 @@ public:
     bool Eof() const override { return FCursor->Eof(); }
     void Next() override { FCursor->Next(); }
     int ColumnIndex(const QString &Name, bool Required) const override {
-        const int i = FCursor->ColumnIndex(Name);
+        // Each phone's summary asks for its columns again: the answers are kept.
+        auto known = std::find_if(FColumns.cbegin(), FColumns.cend(),
+                                  [&](const auto &c) { return c.first == Name; });
+        if (known == FColumns.cend()) {
+            FColumns.emplace_back(Name, FCursor->ColumnIndex(Name));
+            known = FColumns.cend() - 1;
+        }
+        const int i = known->second;
         if (i < 0 && Required)
             Platform::RaiseDbError(QStringLiteral("Field '%1' not found").arg(Name));
         return i;
@@ -80,6 +91,9 @@ public:
 
 protected:
     std::unique_ptr<Platform::TForwardCursor> FCursor;
+
+private:
+    mutable std::vector<std::pair<QString, int>> FColumns;
 };
 
 // The cursor's rows, the stored cost of each row it leaves added to its day. The date and

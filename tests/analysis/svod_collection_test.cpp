@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 using namespace Korimo::Classes::CalcPhoneSvod;
 using Korimo::Classes::Exceptions::TxException;
@@ -87,6 +88,60 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     EXPECT_EQ(total.Monthes.Objects(0).count, 5);
     EXPECT_EQ(total.Monthes.Objects(0).cost, Currency(50));
     EXPECT_TRUE(total.Monthes.Objects(0).icon.isEmpty());
+}
+
+TEST(PhoneSvodRollUp, PackedSummariesAndLongListsRollUpAsWritten) {
+    // Sums of every width and sign, every other summary packed; more operator texts than a
+    // short list holds, later ones met again in upper case, some of those twice.
+    TPhoneSvod total(QStringLiteral("TOTAL"));
+    qint64 out = 0, abon = 0, other = 0, hour = 0;
+    Currency last, sunday;
+    std::vector<int> count(20, 0);
+    std::vector<Currency> cost(20);
+    for (int i = 0; i < 32; ++i) {
+        TPhoneSvod s(QString::number(i));
+        s.OutCallsCount_Ref() = -i;
+        s.abon_plata_Ref() = Currency::FromRaw(-1000 * i);
+        s.other_plata_Ref() = Currency::FromRaw((qint64(1) << 40) + i);
+        s.Total_Inp_Sec_Ref() = quint64(1) << 33;
+        s.na_organizaciyu_with_abon_and_other_Ref() = Currency(i);
+        s.WeekDays_Cost[7] = Currency(i);
+        s.Hours_Cost[0] = Currency::FromRaw(i);
+        out -= i;
+        abon -= 1000 * i;
+        other += (qint64(1) << 40) + i;
+        hour += i;
+        last += Currency(i);
+        sunday += Currency(i);
+        const int k = i < 20 ? i : i < 26 ? i - 20 : i - 26;
+        const QString text = QStringLiteral("Оператор %1: Регион").arg(k);
+        s.OperAndReg.Add(i < 20 ? text : text.toUpper(), Item(1, Currency(i), "oper_mts"));
+        count[size_t(k)] += 1;
+        cost[size_t(k)] += Currency(i);
+        s.Monthes.Add(QStringLiteral("2026%1").arg(1 + i % 12, 2, 10, QLatin1Char('0')),
+                      Item(1, Currency(1), ""));
+        if (i % 2)
+            s.PackSums();
+        total.IncPhoneSvod(s);
+    }
+    EXPECT_EQ(total.OutCallsCount(), out);
+    EXPECT_EQ(total.abon_plata(), Currency::FromRaw(abon));
+    EXPECT_EQ(total.other_plata(), Currency::FromRaw(other));
+    EXPECT_EQ(total.Total_Inp_Sec(), quint64(32) << 33);
+    EXPECT_EQ(total.na_organizaciyu_with_abon_and_other(), last);
+    EXPECT_EQ(total.WeekDays_Cost[7], sunday);
+    EXPECT_EQ(total.Hours_Cost[0], Currency::FromRaw(hour));
+    EXPECT_EQ(total.TotalCallsCount(), 0);
+    EXPECT_EQ(total.WeekDays_Cost[1], Currency());
+    ASSERT_EQ(total.OperAndReg.Count(), 20);
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_EQ(total.OperAndReg.Strings(k), QStringLiteral("Оператор %1: Регион").arg(k));
+        EXPECT_EQ(total.OperAndReg.Objects(k).count, count[size_t(k)]) << k;
+        EXPECT_EQ(total.OperAndReg.Objects(k).cost, cost[size_t(k)]) << k;
+    }
+    ASSERT_EQ(total.Monthes.Count(), 12);
+    EXPECT_EQ(total.Monthes.Strings(0), QLatin1String("202601"));
+    EXPECT_EQ(total.Monthes.Objects(0).count, 3);
 }
 
 TEST(PhoneSvodCollection, IdentifiersAreUniqueAndExact) {

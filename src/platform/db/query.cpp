@@ -205,6 +205,19 @@ void TADOQuery::Open() {
             FValues.append(std::move(v));
             return quint32(FValues.size() - 1);
         };
+        // A text equal to the one of the column before in the same row (a key read twice, a
+        // number and its copy) shares that value.
+        auto appendText = [&](QVariant &&v, int column) {
+            if (column > 0 && v.metaType().id() == QMetaType::QString) {
+                const quint32 before = FCells.back();
+                const QVariant &b = FValues.at(before);
+                if (b.metaType() == v.metaType() && !b.isNull() &&
+                    *static_cast<const QString *>(b.constData()) ==
+                        *static_cast<const QString *>(v.constData()))
+                    return before;
+            }
+            return append(std::move(v));
+        };
         while (q->next()) {
             for (int i = 0; i < n; ++i) {
                 QVariant v = q->value(i);
@@ -232,7 +245,7 @@ void TADOQuery::Open() {
                     } else if (!text && numberHit != pool.Numbers.constEnd()) {
                         cell = *numberHit;
                     } else {
-                        cell = append(std::move(v));
+                        cell = appendText(std::move(v), i);
                         if (pool.Texts.size() + pool.Numbers.size() >= PoolLimit) {
                             pool.Pooled = false;
                             pool.Texts = {};
@@ -244,7 +257,7 @@ void TADOQuery::Open() {
                         }
                     }
                 } else {
-                    cell = append(std::move(v));
+                    cell = appendText(std::move(v), i);
                 }
                 FCells.push_back(cell);
             }

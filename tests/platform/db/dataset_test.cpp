@@ -75,6 +75,23 @@ protected:
 };
 TARVEXA_BACKENDS(DataSetTest);
 
+TEST_P(DataSetTest, ColumnsOfEqualTextsReadTheirOwnValues) {
+    // Side by side: a text read twice, its upper case, an empty text and a null one.
+    Open(QStringLiteral("select name as copy, name, upper(name) as big, '' as empty, "
+                        "cast(null as varchar(5)) as absent, n from t order by id"));
+    QStringList rows;
+    for (; !Q->Eof(); Q->Next())
+        rows << QStringList{F("copy").AsString(),
+                            F("name").AsString(),
+                            F("big").AsString(),
+                            F("empty").IsNull() ? QStringLiteral("null") : F("empty").AsString(),
+                            F("absent").IsNull() ? QStringLiteral("null") : QStringLiteral("?"),
+                            F("n").AsString()}
+                    .join(QLatin1Char(':'));
+    EXPECT_EQ(rows.join(QLatin1Char(',')),
+              QStringLiteral("a:a:A::null:1,b:b:B::null:2,c:c:C::null:2"));
+}
+
 TEST_P(DataSetTest, EditInsertAppendAndDeleteWriteTheRowsBack) {
     Open(QStringLiteral("select id, name, cost from t order by id"));
     EXPECT_EQ(Q->State(), TDataSetState::dsBrowse);
