@@ -102,6 +102,7 @@ TEST(Recoding, BytesRecodeAsTheWholeLineCheckAnswers) {
     for (int lead = 0x80; lead <= 0xFF; ++lead)
         for (const char next : {'\x7F', '\x80', '\xBF', '\xC0'})
             pieces << (QByteArray(1, char(lead)) + next);
+    QString kept;
     for (const QByteArray &piece : pieces)
         for (int before = 0; before <= 17; ++before)
             for (const QByteArray &after : {QByteArray(), QByteArray("x"),
@@ -110,5 +111,19 @@ TEST(Recoding, BytesRecodeAsTheWholeLineCheckAnswers) {
                 const QByteArray line = QByteArray(before, 'a') + piece + after;
                 EXPECT_EQ(Recoding::FromUtf8(line, TextEncoding::Windows1251), expected(line))
                     << line.toHex().constData();
+                // The form that writes into a kept text, whatever the line before left in it.
+                Recoding::FromUtf8(line, TextEncoding::Windows1251, kept);
+                EXPECT_EQ(kept, expected(line)) << line.toHex().constData();
             }
+}
+
+// The kept text's room is written only when no other text shares it.
+TEST(Recoding, KeptTextSharedWithAnotherIsLeftToIt) {
+    QString kept = QStringLiteral("before, a longer text than the line");
+    const QString other = kept;
+    Recoding::FromUtf8(QByteArray("\xD0\x98x"), TextEncoding::Windows1251, kept);
+    EXPECT_EQ(kept, QStringLiteral("Иx"));
+    EXPECT_EQ(other, QStringLiteral("before, a longer text than the line"));
+    Recoding::FromUtf8(QByteArray(), TextEncoding::Windows1251, kept);
+    EXPECT_TRUE(kept.isEmpty());
 }
