@@ -11,6 +11,10 @@
 
 #include <QStringMatcher>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <array>
 
 namespace Korimo::Loaders::Ukraine::MtsCommon {
@@ -18,6 +22,8 @@ namespace Korimo::Loaders::Ukraine::MtsCommon {
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace R = Routines;
 
@@ -46,19 +52,47 @@ struct TMarkers {
     QStringMatcher ExtraServices{QStringLiteral("ЗАМОВЛЕНІ ДОДАТКОВІ ПОСЛУГИ ЗА МЕЖАМИ ПАКЕТА:")};
 };
 
-// Every marker holds one of the capitals К, З, Щ, С, П: a line without them holds none.
-bool MayHoldMarker(const QString &line) {
-    for (const QChar c : line)
-        switch (c.unicode()) {
-        case 0x041A:
-        case 0x0417:
-        case 0x0429:
-        case 0x0421:
-        case 0x041F:
-            return true;
+// Every marker a line is first tested for begins with one of the pairs "Ко", "За", "ЗА", "ЩО",
+// "СП", "Пл": a line without them holds none.
+bool MayHoldMarker(QStringView line) {
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
+    const auto pairAt = [&](qsizetype i) {
+        if (i + 1 >= n)
+            return false;
+        const char16_t next = p[i + 1];
+        switch (p[i]) {
+        case u'К':
+            return next == u'о';
+        case u'З':
+            return next == u'а' || next == u'А';
+        case u'Щ':
+            return next == u'О';
+        case u'С':
+            return next == u'П';
+        case u'П':
+            return next == u'л';
         default:
-            break;
+            return false;
         }
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time skipped while none lies in З .. Щ, which holds the five capitals.
+    const __m128i below = _mm_set1_epi16(short(u'З' - 1)), above = _mm_set1_epi16(short(u'Щ' + 1));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above))) == 0)
+            continue;
+        for (qsizetype k = i; k < i + 8; ++k)
+            if (pairAt(k))
+                return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (pairAt(i))
+            return true;
     return false;
 }
 
@@ -131,13 +165,15 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     FServices.Clear();
     FZone.clear();
     QByteArrayView raw;
+    // One line's room for the whole file.
+    QString line;
     text.Next(raw); // line 0 is never read
     for (i = 1; i < count; ++i) {
         if (!IsProcessing())
             break;
         if (!text.Next(raw))
             break;
-        const QString line = text.Decode(raw);
+        text.Decode(raw, line);
         const int percent = LinePercent(i, count);
         const bool isCall = FVariant.ReadsCharges && line.startsWith(QLatin1String(",,"));
         if (!MayHoldMarker(line)) {
@@ -206,29 +242,32 @@ void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone
     if (R::SplitCallLine(Line, raw) != 10)
         throw TxException(QStringLiteral("Каждая строка вызова должна содержать 11 полей!"),
                           {QStringLiteral("{48F30436-A475-4337-8CCF-0EBFF5494D81}")});
-    const auto item = [&raw](int k) { return R::CallItem(raw[std::size_t(k)]); };
-    Korimo::Types::TCallRec &rec = CallRec();
-    rec.Clear();
-    rec.PhoneNum = Phone;
+    TCallRec &rec = CallRec();
+    // The texts set for every call keep their room from call to call.
+    rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                 &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::ServicePrep,
+                 &TCallRec::Direction, &TCallRec::ZoneVTK, &TCallRec::local_MG_roum>();
+    SetText(rec.PhoneNum, Phone);
     QString dateHolder, timeHolder;
-    rec.CallDateTime = R::ParseCallDateTime(R::CallItemView(raw[5], dateHolder),
-                                            R::CallItemView(raw[6], timeHolder), DateTimeSites);
-    rec.Abonent = item(4);
-    rec.AbonentPrep = R::Last10(rec.Abonent);
+    R::ParseCallDateTime(R::CallItemView(raw[5], dateHolder), R::CallItemView(raw[6], timeHolder),
+                         DateTimeSites, rec.CallDateTime);
+    QString abonentHolder;
+    SetText(rec.Abonent, R::CallItemView(raw[4], abonentHolder));
+    SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
     QString serviceHolder, zoneHolder, costHolder;
     QString quantityHolder;
     const QStringView quantity = R::CallItemView(raw[7], quantityHolder);
     const R::TMtsService &kind =
         FServices.Get(R::CallItemView(raw[2], serviceHolder), rec.Service, R::MtsService);
-    rec.ServicePrep = R::MtsServicePrep(kind, quantity);
-    rec.Direction = kind.Direction;
+    SetText(rec.ServicePrep, R::MtsServicePrep(kind, quantity));
+    SetText(rec.Direction, kind.Direction);
     // Zones repeat: the last one is kept and shared.
     const QStringView zone = R::CallItemView(raw[3], zoneHolder);
     if (FZone != zone || FZone.isNull())
         FZone = zone.toString();
-    rec.ZoneVTK = FZone;
+    SetText(rec.ZoneVTK, FZone);
     rec.Cost = PlainFields::Cost(R::CallItemView(raw[9], costHolder));
-    rec.local_MG_roum = CC::ZONE_LOCAL;
+    SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
     if (rec.ServicePrep == CC::SP_INTERNET)
         rec.Duration = R::MtsParseTrafficVolume(quantity.toString());
     else if (rec.ServicePrep == CC::SP_CALL)

@@ -1,5 +1,6 @@
 #include "readers/ukraine/routines.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -152,25 +153,31 @@ QString CallItem(QStringView Item) {
 namespace {
 
 // The 14 characters of the call time from the characters of Text at the 0-based positions
-// given; whether they read as a 64-bit integer.
-bool CutCallTime(const QChar *const (&from)[6], QString &result) {
-    result = QString(14, Qt::Uninitialized);
-    QChar *to = result.data();
+// given, into result; whether they read as a 64-bit integer.
+bool CutCallTime(const QChar *const (&from)[6], char16_t (&result)[14]) {
+    char16_t *to = result;
     const int lengths[6] = {4, 2, 2, 2, 2, 2};
     bool digits = true;
     for (int part = 0; part < 6; ++part)
         for (int k = 0; k < lengths[part]; ++k) {
-            *to = from[part][k];
+            *to = from[part][k].unicode();
             digits = digits && IsAsciiDigit(*to);
             ++to;
         }
     qint64 value = 0;
-    return digits || Rtl::TryStrToInt64(result, value);
+    return digits || Rtl::TryStrToInt64(QStringView(result, 14).toString(), value);
 }
 
 } // namespace
 
 QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
+    QString result;
+    ParseCallDateTime(Date, Time, Sites, result);
+    return result;
+}
+
+void ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
+                       QString &Out) {
     if (Date.size() != 10)
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"),
                                      {Rtl::OutsideText(Date)}, {Sites.DateGuid});
@@ -178,13 +185,13 @@ QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSit
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверное время"),
                                      {Rtl::OutsideText(Time)}, {Sites.TimeGuid});
     const QChar *d = Date.data(), *t = Time.data();
-    QString result;
+    char16_t result[14];
     if (!CutCallTime({d + 6, d + 3, d, t, t + 3, t + 6}, result))
         throw TxException::CreateFmt(
             QStringLiteral("\"%s\" неверная дата и время"),
             {Rtl::OutsideText(Date.toString() + QLatin1Char(' ') + Time.toString())},
             {Sites.NumberGuid});
-    return result;
+    Korimo::Types::SetText(Out, QStringView(result, 14));
 }
 
 namespace {
@@ -470,10 +477,10 @@ QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites) {
     if (Text.size() != 19)
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.LengthGuid});
     const QChar *c = Text.data();
-    QString result;
+    char16_t result[14];
     if (!CutCallTime({c + 6, c + 3, c, c + 11, c + 14, c + 17}, result))
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.NumberGuid});
-    return result;
+    return QStringView(result, 14).toString();
 }
 
 // ---- Life ---------------------------------------------------------------------------------

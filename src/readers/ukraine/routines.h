@@ -46,7 +46,7 @@ public:
                                         const QString key = View.toString();
                                         return TEntry{key, Derive(key)};
                                     });
-        Service = e.Key;
+        PlainFields::Share(Service, e.Key);
         return e.Value;
     }
     void Clear() { FMemo.Clear(); }
@@ -117,6 +117,9 @@ struct TDateTimeSites {
 // must read as a 64-bit integer: "\"%s\" неверная дата", "\"%s\" неверное время" or
 // "\"%s\" неверная дата и время".
 QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites);
+// The same written into Out, in the room it holds (Types::SetText).
+void ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
+                       QString &Out);
 
 // The service's kind and direction for the Kievstar readers.
 struct TServiceKind {

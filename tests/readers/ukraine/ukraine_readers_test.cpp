@@ -329,4 +329,52 @@ TEST(UkraineReaders, Percentages) {
     EXPECT_EQ(rx3.Percents(), (QList<int>{51}));
 }
 
+// Header, fee and total lines are found with their markers at every place of the first
+// sixteen characters, after letters the markers begin with and others near them; lines of
+// those letters and no marker give nothing.
+TEST(UkraineReaders, MtsMarkersFoundAtEveryPlace) {
+    const struct {
+        QString marker;
+        QString servicePrep;
+    } markers[] = {
+        {QStringLiteral("ЩОМІСЯЧНА ПЛАТА:"), QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("ЩОМІСЯЧНА АБОНПЛАТА:"), QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("СПЕЦІАЛЬНІ ПОСЛУГИ"), QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("Плата за з`єднання для безлімітних пакетів"),
+         QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("ЗАМОВЛЕНІ ДОДАТКОВІ ПОСЛУГИ ЗА МЕЖАМИ ПАКЕТА:"),
+         QStringLiteral("OTHER_PLATA")},
+        {QStringLiteral("Загалом за контрактом:"), QStringLiteral("TOTAL_PLATA")},
+        {QStringLiteral("ЗАГАЛОМ ЗА КОНТРАКТОМ (БЕЗ ПДВ ТА ПФ):"), QStringLiteral("TOTAL_PLATA")},
+    };
+    const QStringList fillers = {QStringLiteral("x"), QStringLiteral("У"), QStringLiteral("С"),
+                                 QStringLiteral("З"), QStringLiteral("Щ")};
+    QStringList lines{QStringLiteral("Рахунок")};
+    QStringList expected;
+    int phone = 0;
+    for (const QString &filler : fillers)
+        for (int place = 0; place <= 17; ++place) {
+            const QString before = filler.repeated(place);
+            const QString number = QStringLiteral("05012%1").arg(++phone, 5, 10, QLatin1Char('0'));
+            lines << before + QStringLiteral("Контракт № 1,Номер телефону: ") + number;
+            for (const auto &m : markers) {
+                lines << before + m.marker + QStringLiteral(",,,,1.00");
+                expected << number + QLatin1Char('|') + m.servicePrep;
+            }
+            lines << before + QStringLiteral("Сервіс,Контр,ЗАГАЛ,Щомісячна,ПЛАТА 2.00");
+        }
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("m.csv"), lines.join(QStringLiteral("\r\n")));
+    Ukraine::MTS_CSV::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : rx.Records())
+        got << rec.PhoneNum + QLatin1Char('|') + rec.ServicePrep;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
 } // namespace
