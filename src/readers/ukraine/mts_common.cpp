@@ -5,6 +5,7 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "readers/plainfields.h"
 #include "readers/ukraine/routines.h"
@@ -78,15 +79,20 @@ bool MayHoldMarker(QStringView line) {
     };
     qsizetype i = 0;
 #ifdef __SSE2__
-    // Eight characters at a time skipped while none lies in З .. Щ, which holds the five capitals.
-    const __m128i below = _mm_set1_epi16(short(u'З' - 1)), above = _mm_set1_epi16(short(u'Щ' + 1));
+    // Eight characters at a time skipped while none is one of the five capitals.
+    const auto capital = [](char16_t c) { return _mm_set1_epi16(short(c)); };
+    const __m128i k = capital(u'К'), z = capital(u'З'), shch = capital(u'Щ'), s = capital(u'С'),
+                  pe = capital(u'П');
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above))) == 0)
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, k), _mm_cmpeq_epi16(v, z)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, shch), _mm_cmpeq_epi16(v, s)),
+                                      _mm_cmpeq_epi16(v, pe)));
+        if (_mm_movemask_epi8(any) == 0)
             continue;
-        for (qsizetype k = i; k < i + 8; ++k)
-            if (pairAt(k))
+        for (qsizetype c = i; c < i + 8; ++c)
+            if (pairAt(c))
                 return true;
     }
 #endif
@@ -239,9 +245,15 @@ void TMtsCorporateLoader::StoreTotalToPay(const QString &Line) {
 
 void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone, int Percent) {
     std::array<QStringView, 10> raw;
-    if (R::SplitCallLine(Line, raw) != 10)
+    // Without a double quote in the line its items need no more than trimming.
+    const bool quoted = FindChar(Line, u'"') >= 0;
+    if ((quoted ? R::SplitCallLine(Line, raw) : R::SplitPlainLine(Line, raw)) != 10)
         throw TxException(QStringLiteral("Каждая строка вызова должна содержать 11 полей!"),
                           {QStringLiteral("{48F30436-A475-4337-8CCF-0EBFF5494D81}")});
+    const auto item = [&](int k, QString &holder) {
+        const QStringView v = raw[std::size_t(k)];
+        return quoted ? R::CallItemView(v, holder) : TrimView(v);
+    };
     TCallRec &rec = CallRec();
     // The texts set for every call keep their room from call to call.
     rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
@@ -249,24 +261,22 @@ void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone
                  &TCallRec::Direction, &TCallRec::ZoneVTK, &TCallRec::local_MG_roum>();
     SetText(rec.PhoneNum, Phone);
     QString dateHolder, timeHolder;
-    R::ParseCallDateTime(R::CallItemView(raw[5], dateHolder), R::CallItemView(raw[6], timeHolder),
-                         DateTimeSites, rec.CallDateTime);
+    R::ParseCallDateTime(item(5, dateHolder), item(6, timeHolder), DateTimeSites, rec.CallDateTime);
     QString abonentHolder;
-    SetText(rec.Abonent, R::CallItemView(raw[4], abonentHolder));
+    SetText(rec.Abonent, item(4, abonentHolder));
     SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
     QString serviceHolder, zoneHolder, costHolder;
     QString quantityHolder;
-    const QStringView quantity = R::CallItemView(raw[7], quantityHolder);
-    const R::TMtsService &kind =
-        FServices.Get(R::CallItemView(raw[2], serviceHolder), rec.Service, R::MtsService);
+    const QStringView quantity = item(7, quantityHolder);
+    const R::TMtsService &kind = FServices.Get(item(2, serviceHolder), rec.Service, R::MtsService);
     SetText(rec.ServicePrep, R::MtsServicePrep(kind, quantity));
     SetText(rec.Direction, kind.Direction);
     // Zones repeat: the last one is kept and shared.
-    const QStringView zone = R::CallItemView(raw[3], zoneHolder);
+    const QStringView zone = item(3, zoneHolder);
     if (FZone != zone || FZone.isNull())
         FZone = zone.toString();
     SetText(rec.ZoneVTK, FZone);
-    rec.Cost = PlainFields::Cost(R::CallItemView(raw[9], costHolder));
+    rec.Cost = PlainFields::Cost(item(9, costHolder));
     SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
     if (rec.ServicePrep == CC::SP_INTERNET)
         rec.Duration = R::MtsParseTrafficVolume(quantity.toString());

@@ -101,6 +101,39 @@ template <std::size_t N> int SplitCallLine(QStringView Line, std::array<QStringV
         from = comma + 1;
     }
 }
+// The same for a line without double quotes, its commas found eight characters at a time.
+template <std::size_t N> int SplitPlainLine(QStringView Line, std::array<QStringView, N> &Items) {
+    int count = 0;
+    qsizetype from = 0;
+    const auto add = [&](qsizetype end) {
+        if (std::size_t(count) < N)
+            Items[std::size_t(count)] = Line.sliced(from, end - from);
+        ++count;
+        from = end + 1;
+    };
+    const char16_t *p = Line.utf16();
+    const qsizetype n = Line.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi16(short(u','));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Two bits for each comma.
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, comma))); m != 0;) {
+            const int bit = __builtin_ctz(m);
+            add(i + bit / 2);
+            m &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u',')
+            add(i);
+    // A final empty field is no item.
+    if (from < n)
+        add(n);
+    return count;
+}
 // An item of the call line: its double quotes removed, trimmed.
 QString CallItem(QStringView Item);
 // The same as a view into the line, or into Holder when quotes had to be removed.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -161,6 +162,22 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
     EXPECT_EQ(R::CallItem(items[1]), QStringLiteral("2,,z"));
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,,"), items), 3);
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
+}
+
+// A line without quotes splits into the items the quote-aware split gives, commas at every
+// place of the first and second eight characters included.
+TEST(UkraineRoutines, PlainCallLineSplitAsTheQuotedOne) {
+    QStringList lines = RandomLines(QStringLiteral(",, a1У"), {QStringLiteral(",,,")}, 3000);
+    for (int n = 0; n <= 20; ++n)
+        for (int at = 0; at <= n; ++at)
+            lines << QString(n, u'x').insert(at, u',');
+    for (const QString &line : lines) {
+        std::array<QStringView, 10> quoted, plain;
+        const int count = R::SplitCallLine(line, quoted);
+        ASSERT_EQ(R::SplitPlainLine(line, plain), count) << line.toStdString();
+        for (int k = 0; k < std::min(count, 10); ++k)
+            EXPECT_EQ(plain[std::size_t(k)], quoted[std::size_t(k)]) << line.toStdString();
+    }
 }
 
 TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
