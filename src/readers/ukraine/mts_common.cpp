@@ -279,7 +279,7 @@ void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone
     rec.Cost = PlainFields::Cost(item(9, costHolder));
     SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
     if (rec.ServicePrep == CC::SP_INTERNET)
-        rec.Duration = R::MtsParseTrafficVolume(quantity.toString());
+        rec.Duration = R::MtsParseTrafficVolume(quantity);
     else if (rec.ServicePrep == CC::SP_CALL)
         rec.Duration = R::MtsParseDuration(quantity);
     else

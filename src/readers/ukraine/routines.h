@@ -183,7 +183,7 @@ quint32 MtsParseDuration(QStringView Text);
 // (case-sensitive) decides the factor and is removed in any letter case, the rest is a number
 // cut to whole bytes; 0 without a unit. A volume outside the unsigned 32 bits raises
 // TxException naming the text.
-quint32 MtsParseTrafficVolume(const QString &Text);
+quint32 MtsParseTrafficVolume(QStringView Text);
 
 // ---- Kievstar -----------------------------------------------------------------------------
 

@@ -189,6 +189,11 @@ TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
         {"2 mb Mb", 2097152}, {"Mb2mB", 2097152}, {"0,5 Gb", 536870912}, {"1.5 KB", 0},
         {"10 bB", 10},        {"3 mM", 3145728},  {"4 Kbkb", 4096},      {"1 Gbit", -1},
         {"1,5 MB", -1},       {"1 \u041Cb", -1},  {"5 Kb\u212Ab", 5120}, {"7 Kb \u00E9", -1},
+        // Plain volumes of one unit, and their near misses.
+        {"12.34 Mb", 12939427}, {" 7 Kb ", 7168}, {"1.5Mb", 1572864}, {"3 Gb", 3221225472},
+        {"0,25 Kb", 256}, {"1  Mb  ", 1048576}, {"0.1 Kb", 102}, {"3.999999999 Gb", 4294967294},
+        {"4 Gb", -1}, {"12. Mb", 12582912}, {".5 Mb", 524288}, {"1e3 Kb", 1024000}, {"1\tMb", -1},
+        {"1.2.3 Mb", -1}, {"1 Mb 2", -1}, {"-1 Kb", -1}, {"+1 Kb", 1024}, {"1.5 Mb Mb", 1572864},
     };
     for (const Case &c : cases) {
         // Non-ASCII letters: Cyrillic Em, the Kelvin sign (k in any case), e acute.
