@@ -7,7 +7,6 @@
 #include "import/loaderrors.h"
 #include "import/recoding.h"
 #include "import/separators.h"
-#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
@@ -127,23 +126,6 @@ quint32 RowDuration(const QString &servicePrep, const QString &amount) {
         1048576, amount);
 }
 
-// What a client call row takes from its service cell alone.
-struct TServiceFacts {
-    QString Cell;
-    QString Service; // trimmed, entities replaced
-    QString Direction, ServicePrep, Zone;
-};
-
-TServiceFacts ServiceFacts(QStringView Cell) {
-    TServiceFacts f;
-    f.Cell = Cell.toString();
-    f.Service = FR::HtmlText(f.Cell, true);
-    f.Direction = FR::ServiceToDirectionPrefix(f.Service);
-    f.ServicePrep = FR::ServiceToServicePrepA(f.Service);
-    f.Zone = FR::ServiceToZonePlain(f.Service);
-    return f;
-}
-
 // The row's dd.mm.yy and hh:nn:ss as 20yymmddhhnnss, into Out: the row's shape has digits
 // there, so the text needs none of the checks of ParseCallDateTimeTwoYear.
 void SetRowTime(QString &Out, QStringView Date, QStringView Time) {
@@ -155,14 +137,6 @@ void SetRowTime(QString &Out, QStringView Date, QStringView Time) {
         t[3 + 2 * k] = part[at[k] + 1].unicode();
     }
     SetText(Out, QStringView(t, 14));
-}
-
-// A cell as FieldRoutines::HtmlText reads it, into Field.
-void SetHtmlText(QString &Field, QStringView Cell, bool TrimAfter) {
-    if (FindChar(Cell, u'&') >= 0)
-        Field = FR::HtmlText(Cell.toString(), TrimAfter);
-    else
-        SetText(Field, TrimAfter ? TrimView(Cell) : Cell);
 }
 
 int ChargePercent(qsizetype i, qsizetype count) {
@@ -238,7 +212,7 @@ void TLoader::LoadClientCallReport(TTextLines &Text) {
         bool callSeen = false;
         bool stopped = false;
         TCallRec &rec = CallRec();
-        PlainFields::TMemo<TServiceFacts> services;
+        PlainFields::TMemo<FR::TServiceCell> services;
         QByteArrayView raw;
         QStringView g[8];
         // One line's room for the whole file.
@@ -261,13 +235,13 @@ void TLoader::LoadClientCallReport(TTextLines &Text) {
                              &TCallRec::ServicePrep, &TCallRec::ZonePC, &TCallRec::local_MG_roum>();
                 SetText(rec.PhoneNum, phone);
                 SetRowTime(rec.CallDateTime, g[0], g[1]);
-                SetHtmlText(rec.Abonent, g[2], false);
+                FR::SetHtmlText(rec.Abonent, g[2], false);
                 SetText(rec.AbonentPrep, QStringView(rec.Abonent));
-                SetHtmlText(rec.ZonePC, g[6], true);
+                FR::SetHtmlText(rec.ZonePC, g[6], true);
                 const QStringView cell = g[5];
-                const TServiceFacts &facts =
-                    services.Get([&](const TServiceFacts &f) { return f.Cell == cell; },
-                                 [&] { return ServiceFacts(cell); });
+                const FR::TServiceCell &facts =
+                    services.Get([&](const FR::TServiceCell &f) { return f.Cell == cell; },
+                                 [&] { return FR::ServiceCellA(cell, true); });
                 SetText(rec.Service, facts.Service);
                 SetText(rec.Direction, facts.Direction);
                 SetText(rec.ServicePrep, facts.ServicePrep);

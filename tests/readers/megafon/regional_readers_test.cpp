@@ -712,24 +712,19 @@ TEST(MegafonRegionalReaders, VolgaFixedColumnNumbers) {
         QString code, duration, cost;
         QString expected; // Direction|Service|Duration|Cost, or "!" and a part of the box
     };
+    const QString html = QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567");
     const struct {
         const char *reader;
         std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
         QString ext, heading;
-        std::function<QString(const Case &)> line;
+        int at[5]; // where the date, the number, the code, the duration and the cost start
         QList<Case> cases;
     } readers[] = {
         {"povolzhe_mht",
          [] { return std::make_unique<Megafon::Povolzhe_MHT::TLoader>(); },
          ".mht",
-         QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
-         [](const Case &c) {
-             return Fixed({{1, QStringLiteral("05.03.2018 14:07:09")},
-                           {22, QStringLiteral("88462000001")},
-                           {38, c.code},
-                           {44, c.duration},
-                           {79, c.cost}});
-         },
+         html,
+         {1, 22, 38, 44, 79},
          {{"1", "60", "1.00", "O|Телеф.|60|1"},
           {"8", "7", "0.5", "O|SMS|7|0.5"},
           {"35", " 12", "12", "I|GPRS|12|12"},
@@ -745,13 +740,7 @@ TEST(MegafonRegionalReaders, VolgaFixedColumnNumbers) {
          [] { return std::make_unique<Megafon::Povolzhe_TXT::TLoader>(); },
          ".txt",
          QStringLiteral("Ведомость разговоров. Телефон +7/9271234567"),
-         [](const Case &c) {
-             return Fixed({{5, QStringLiteral("05.03.2018 14:07:09")},
-                           {25, QStringLiteral("88462000001")},
-                           {45, c.code},
-                           {51, c.duration},
-                           {91, c.cost}});
-         },
+         {5, 25, 45, 51, 91},
          {{"1", "60", "1.00", "O|Телеф.|60|1"},
           {"8", "0007", "2", "O|SMS|7|2"},
           {"12345", "1", "2", "I|Телеф.|1|2"},
@@ -762,14 +751,8 @@ TEST(MegafonRegionalReaders, VolgaFixedColumnNumbers) {
         {"povolzhe_html_var_1",
          [] { return std::make_unique<Megafon::Povolzhe_HTML_var_1::TLoader>(); },
          ".html",
-         QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567"),
-         [](const Case &c) {
-             return Fixed({{1, QStringLiteral("05.03.2018 14:07:09")},
-                           {22, QStringLiteral("88462000001")},
-                           {38, c.code},
-                           {42, c.duration},
-                           {79, c.cost}});
-         },
+         html,
+         {1, 22, 38, 42, 79},
          {{"x", "60", "1", "O|Телеф.|60|1"},
           {"", "1.9", "1", "O|Телеф.|1|1"},
           {"8", "", "1", "O|SMS|0|1"},
@@ -781,8 +764,13 @@ TEST(MegafonRegionalReaders, VolgaFixedColumnNumbers) {
             SCOPED_TRACE(
                 (c.code + QLatin1Char('|') + c.duration + QLatin1Char('|') + c.cost).toStdString());
             TestKit::FixtureDir dir;
+            const QString line = Fixed({{r.at[0], QStringLiteral("05.03.2018 14:07:09")},
+                                        {r.at[1], QStringLiteral("88462000001")},
+                                        {r.at[2], c.code},
+                                        {r.at[3], c.duration},
+                                        {r.at[4], c.cost}});
             const QString path = dir.WriteText(QStringLiteral("v") + r.ext,
-                                               r.heading + QStringLiteral("\r\n") + r.line(c));
+                                               r.heading + QStringLiteral("\r\n") + line);
             const auto loader = r.make();
             const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
             if (c.expected.startsWith(u'!')) {
