@@ -10,6 +10,7 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -216,6 +217,18 @@ void ParseCallDateTimeTwoYear(QStringView Text, QString &Out) {
         }
     }
     Out = ParseCallDateTimeTwoYear(Text.toString());
+}
+
+void ParseCallDateTimeTwoYear(QStringView Date, QStringView Time, QString &Out) {
+    char16_t joined[19];
+    if (Date.size() + 1 + Time.size() != 19) {
+        Out = ParseCallDateTimeTwoYear(Date.toString() + QLatin1Char(' ') + Time.toString());
+        return;
+    }
+    std::copy(Date.utf16(), Date.utf16() + Date.size(), joined);
+    joined[Date.size()] = u' ';
+    std::copy(Time.utf16(), Time.utf16() + Time.size(), joined + Date.size() + 1);
+    ParseCallDateTimeTwoYear(QStringView(joined, 19), Out);
 }
 
 QString ParseCallDateTimeShort(const QString &Text) {

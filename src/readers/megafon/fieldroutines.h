@@ -16,6 +16,8 @@ namespace Korimo::Loaders::Megafon::FieldRoutines {
 QString ParseCallDateTimeTwoYear(const QString &Text);
 // The same written into Out, in the room it holds when the picked characters are digits.
 void ParseCallDateTimeTwoYear(QStringView Text, QString &Out);
+// The same of Date, a blank and Time.
+void ParseCallDateTimeTwoYear(QStringView Date, QStringView Time, QString &Out);
 // dd.mm.yy hh:nn:ss only.
 QString ParseCallDateTimeShort(const QString &Text);
 

@@ -262,6 +262,18 @@ TEST(MegafonFieldRoutines, KeptTextFormsGiveWhatTheTextFormsGive) {
          {"05.03.18 14:07:09", "05.03.2018 14:07:09", "31.12.99 23:59:59", "05.03.018 14:07:09",
           "05.03.18 14:07:0x", "0x.03.2018 14:07:09", "05.03.18 14:07:0\u0663", "",
           "05.03.2018 14:07:09 "}},
+        {"date and time",
+         [](const QString &t, QString &) {
+             return FR::ParseCallDateTimeTwoYear(QString(t).replace(u'|', u' '));
+         },
+         [](const QString &t, QString &out) {
+             const qsizetype bar = t.indexOf(u'|');
+             FR::ParseCallDateTimeTwoYear(QStringView(t).first(bar), QStringView(t).sliced(bar + 1),
+                                          out);
+             return out;
+         },
+         {"05.03.18|14:07:09", "05.03.2018|14:07:09", "05x03y2018|14:07:09", "|14:07:09",
+          "05.03.2018|", "05.03.20181|4:07:09", "05.03.2018|14:07:0x", "05.03.2018 14:07:09|"}},
         {"c1 date",
          [](const QString &t, QString &) { return C1::ParseCallDateTime(t); },
          [](const QString &t, QString &out) {
