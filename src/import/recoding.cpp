@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <vector>
+
 namespace Korimo::Loaders::Recoding {
 
 using Platform::CodePage;
@@ -23,13 +25,21 @@ bool IsAscii(QStringView line) {
 QString FromUtf8(const QString &line) {
     if (IsAscii(line))
         return line;
-    QByteArray bytes;
-    bytes.reserve(line.size());
+    // The Windows-1251 byte of every character (CodePage::ByteOf); 0 where it has none.
+    static const std::vector<unsigned char> bytesOf = [] {
+        std::vector<unsigned char> t(0x10000, 0);
+        for (int b = 1; b < 256; ++b)
+            t[CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode()] =
+                static_cast<unsigned char>(b);
+        return t;
+    }();
+    QByteArray bytes(line.size(), Qt::Uninitialized);
+    char *to = bytes.data();
     for (const QChar c : line) {
-        unsigned char b = 0;
-        if (!CodePage::ByteOf(TextEncoding::Windows1251, c, b))
+        const unsigned char b = bytesOf[c.unicode()];
+        if (b == 0 && c.unicode() != 0)
             return line;
-        bytes.append(char(b));
+        *to++ = char(b);
     }
     if (!CodePage::IsValidUtf8(bytes))
         return line;

@@ -127,3 +127,26 @@ TEST(Recoding, KeptTextSharedWithAnotherIsLeftToIt) {
     Recoding::FromUtf8(QByteArray(), TextEncoding::Windows1251, kept);
     EXPECT_TRUE(kept.isEmpty());
 }
+
+// A line is recoded as its characters' Windows-1251 bytes read as UTF-8 say: every BMP
+// character alone among ASCII, and the readings of UTF-8 words.
+TEST(Recoding, EveryCharacterGoesBackToItsByte) {
+    const auto expected = [](const QString &line) {
+        QByteArray bytes;
+        for (const QChar c : line) {
+            unsigned char b = 0;
+            if (!CodePage::ByteOf(TextEncoding::Windows1251, c, b))
+                return line;
+            bytes.append(char(b));
+        }
+        return CodePage::IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : line;
+    };
+    QStringList lines;
+    for (int c = 0; c < 0x10000; ++c)
+        lines << QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
+    for (const char *word : {"Жизнь", "ёЁ №5 €", "\xF0\x9F\x98\x80", "Р"})
+        lines << AsRead(QByteArray(word)) << AsRead(QByteArray(word)) + QChar(0x0416);
+    for (const QString &line : lines)
+        ASSERT_EQ(Recoding::FromUtf8(line), expected(line))
+            << QString::number(line[1].unicode(), 16).toStdString();
+}

@@ -1,6 +1,7 @@
 #include "readers/megafon/moscow_common.h"
 
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/recoding.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/plainfields.h"
@@ -95,8 +96,7 @@ bool ShapeAt(QStringView t, qsizetype p, const char *shape, qsizetype length) {
 }
 
 bool FirstShape(QStringView t, const char *shape, qsizetype length, QString &group) {
-    for (qsizetype p = t.indexOf(QLatin1Char('>')); p >= 0;
-         p = t.indexOf(QLatin1Char('>'), p + 1)) {
+    for (qsizetype p = FindChar(t, u'>'); p >= 0; p = FindChar(t, u'>', p + 1)) {
         if (ShapeAt(t, p, shape, length)) {
             SetText(group, t.mid(p + 1, length));
             return true;
@@ -118,8 +118,7 @@ bool AmountAt(QStringView t, qsizetype p, bool allowEmpty, QString &group) {
 
 // The first amount cell after a ">" from position from on.
 bool AmountFrom(QStringView t, qsizetype from, bool allowEmpty, QString &group) {
-    for (qsizetype p = t.indexOf(QLatin1Char('>'), from); p >= 0;
-         p = t.indexOf(QLatin1Char('>'), p + 1))
+    for (qsizetype p = FindChar(t, u'>', from); p >= 0; p = FindChar(t, u'>', p + 1))
         if (AmountAt(t, p, allowEmpty, group))
             return true;
     return false;
@@ -129,7 +128,7 @@ bool AmountFrom(QStringView t, qsizetype from, bool allowEmpty, QString &group) 
 bool CellAt(QStringView t, qsizetype p, QString &group) {
     if (p < 0)
         return false;
-    const qsizetype q = t.indexOf(QLatin1Char('<'), p + 1);
+    const qsizetype q = FindChar(t, u'<', p + 1);
     if (q < 0)
         return false;
     SetText(group, t.mid(p + 1, q - p - 1));
@@ -153,12 +152,12 @@ bool Time(QStringView Line, QString &Group) {
 // A lazy step only goes on to the next "<" or ">": when the nearest one fails, so does every
 // later one, and a later start of the match.
 bool FirstCell(QStringView Line, QString &Group) {
-    return CellAt(Line, Line.indexOf(QLatin1Char('>')), Group);
+    return CellAt(Line, FindChar(Line, u'>'), Group);
 }
 
 bool SecondCell(QStringView Line, QString &Group) {
-    const qsizetype first = Line.indexOf(QLatin1Char('>'));
-    return first >= 0 && CellAt(Line, Line.indexOf(QLatin1Char('>'), first + 1), Group);
+    const qsizetype first = FindChar(Line, u'>');
+    return first >= 0 && CellAt(Line, FindChar(Line, u'>', first + 1), Group);
 }
 
 bool Amount(QStringView Line, QString &Group) {
@@ -170,7 +169,7 @@ bool AmountOrEmpty(QStringView Line, QString &Group) {
 }
 
 bool SecondAmount(QStringView Line, QString &Group) {
-    const qsizetype first = Line.indexOf(QLatin1Char('>'));
+    const qsizetype first = FindChar(Line, u'>');
     return first >= 0 && AmountFrom(Line, first + 1, false, Group);
 }
 
