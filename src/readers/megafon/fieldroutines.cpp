@@ -407,8 +407,8 @@ quint32 IntegerDuration(const QString &Text) {
 }
 
 quint32 IntegerDuration(QStringView Text) {
-    qint64 v = 0;
-    return Digits(Text, v) ? quint32(v) : IntegerDuration(Text.toString());
+    quint32 v = 0;
+    return SmallCount(Text, v) ? v : IntegerDuration(Text.toString());
 }
 
 quint32 ScaledDuration(Rtl::Currency Amount, qint64 Factor, const QString &Text) {

@@ -46,24 +46,12 @@ QStringView Cut(QStringView line, TCut c) {
     return TrimView(line.mid(c.Start - 1, c.Length));
 }
 
-// Up to nine ASCII digits as their number; false for any other text.
-bool SmallNumber(QStringView text, int &value) {
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    return true;
-}
-
 // The code as an integer; lenient: a code that is no number counts as 1.
 int CodeValue(QStringView code, bool lenient) {
+    quint32 small = 0;
+    if (SmallCount(code, small))
+        return int(small);
     int v = 0;
-    if (SmallNumber(code, v))
-        return v;
     if (!lenient)
         return Rtl::StrToInt(code.toString());
     return Rtl::TryStrToInt(code.toString(), v) ? v : 1;
@@ -209,9 +197,9 @@ void TFixedColumnsLoader::LoadDetail(const QString &FileName) {
             SetText(rec.Service, ServiceToServiceText(letter, code));
             SetText(rec.ServicePrep, ServiceToServicePrep(rec.Service));
             const QStringView duration = Cut(line, c.Duration);
-            int seconds = 0;
-            if (SmallNumber(duration, seconds))
-                rec.Duration = quint32(seconds);
+            quint32 seconds = 0;
+            if (SmallCount(duration, seconds))
+                rec.Duration = seconds;
             else if (l.DecimalDuration) {
                 const QString d = duration.isEmpty() ? QStringLiteral("0") : duration.toString();
                 rec.Duration =
