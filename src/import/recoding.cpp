@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <vector>
+
 namespace Korimo::Loaders::Recoding {
 
 using Platform::CodePage;
@@ -23,13 +25,21 @@ bool IsAscii(QStringView line) {
 QString FromUtf8(const QString &line) {
     if (IsAscii(line))
         return line;
-    QByteArray bytes;
-    bytes.reserve(line.size());
+    // The Windows-1251 byte of every character (CodePage::ByteOf); 0 where it has none.
+    static const std::vector<unsigned char> bytesOf = [] {
+        std::vector<unsigned char> t(0x10000, 0);
+        for (int b = 1; b < 256; ++b)
+            t[CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode()] =
+                static_cast<unsigned char>(b);
+        return t;
+    }();
+    QByteArray bytes(line.size(), Qt::Uninitialized);
+    char *to = bytes.data();
     for (const QChar c : line) {
-        unsigned char b = 0;
-        if (!CodePage::ByteOf(TextEncoding::Windows1251, c, b))
+        const unsigned char b = bytesOf[c.unicode()];
+        if (b == 0 && c.unicode() != 0)
             return line;
-        bytes.append(char(b));
+        *to++ = char(b);
     }
     if (!CodePage::IsValidUtf8(bytes))
         return line;
@@ -37,15 +47,22 @@ QString FromUtf8(const QString &line) {
 }
 
 QString FromUtf8(QByteArrayView bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Windows1251 && bytes.isEmpty())
+        return QString::fromLatin1(bytes.data(), 0);
+    QString out;
+    FromUtf8(bytes, encoding, out);
+    return out;
+}
+
+void FromUtf8(QByteArrayView bytes, TextEncoding encoding, QString &Out) {
     if (encoding == TextEncoding::Windows1251) {
         // ASCII and two-byte sequences are decoded in the pass that checks them; at any other
         // lead byte the check of the rest decides, as the bytes before are whole sequences.
         const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
         const qsizetype n = bytes.size();
-        if (n == 0)
-            return QString::fromLatin1(bytes.data(), 0);
-        QString out(n, Qt::Uninitialized);
-        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        if (Out.size() != n)
+            Out.resize(n);
+        char16_t *d = reinterpret_cast<char16_t *>(Out.data());
         char16_t *const start = d;
         qsizetype i = 0;
         while (i < n) {
@@ -85,14 +102,16 @@ QString FromUtf8(QByteArrayView bytes, TextEncoding encoding) {
                 break;
         }
         if (i == n) {
-            out.truncate(d - start);
-            return out;
+            Out.truncate(d - start);
+            return;
         }
         if (CodePage::IsValidUtf8(bytes.sliced(i)))
-            return QString::fromUtf8(bytes.data(), bytes.size());
-        return CodePage::DecodeAnsi(bytes);
+            Out = QString::fromUtf8(bytes.data(), bytes.size());
+        else
+            Out = CodePage::DecodeAnsi(bytes);
+        return;
     }
-    return FromUtf8(CodePage::Decode(bytes, encoding));
+    Out = FromUtf8(CodePage::Decode(bytes, encoding));
 }
 
 bool HoldsUtf8Cyrillic(QStringView line) {

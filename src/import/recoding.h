@@ -19,6 +19,8 @@ QString FromUtf8(const QString &line);
 // One line given as its bytes in the encoding they were read in: the same result as
 // FromUtf8 of the decoded line, without the round trip for Windows-1251 bytes.
 QString FromUtf8(QByteArrayView bytes, Platform::TextEncoding encoding);
+// The same written into Out, which keeps its room from one line to the next.
+void FromUtf8(QByteArrayView bytes, Platform::TextEncoding encoding, QString &Out);
 
 // True when the line holds "Р" or "С", the Windows-1251 readings of the lead bytes of most
 // Cyrillic letters in UTF-8.

@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -283,6 +288,44 @@ QString TTextLines::Decode(QByteArrayView bytes) const {
     if (FEncoding == TextEncoding::Utf8)
         return QString::fromUtf8(bytes);
     return CodePage::DecodeAnsi(bytes);
+}
+
+void DecodeLine(QByteArrayView bytes, TextEncoding encoding, QString &Out) {
+    if (encoding == TextEncoding::Utf8) {
+        Out = QString::fromUtf8(bytes);
+        return;
+    }
+    static const std::array<char16_t, 256> ansi = [] {
+        std::array<char16_t, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[size_t(b)] = CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
+        return table;
+    }();
+    if (Out.size() != bytes.size())
+        Out.resize(bytes.size());
+    char16_t *to = reinterpret_cast<char16_t *>(Out.data());
+    const char *from = bytes.data(), *const end = from + bytes.size();
+#ifdef __SSE2__
+    // Sixteen bytes at a time: widened when all are ASCII (the same characters), else each
+    // through the table.
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - from >= 16; from += 16, to += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        if (_mm_movemask_epi8(v) != 0) {
+            for (int k = 0; k < 16; ++k)
+                to[k] = ansi[static_cast<unsigned char>(from[k])];
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; from < end; ++from)
+        *to++ = ansi[static_cast<unsigned char>(*from)];
+}
+
+void TTextLines::Decode(QByteArrayView bytes, QString &Out) const {
+    DecodeLine(bytes, FEncoding, Out);
 }
 
 QStringList TTextLines::ToStringList() {

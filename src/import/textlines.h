@@ -13,6 +13,10 @@ class QFile;
 
 namespace Korimo::Loaders {
 
+// A line's bytes in Windows-1251 or UTF-8 decoded into Out, which keeps its room from one
+// line to the next.
+void DecodeLine(QByteArrayView bytes, Platform::TextEncoding encoding, QString &Out);
+
 // The lines of a detail text, walked in order without a list of every line.
 // A byte-order mark selects UTF-8 or UTF-16, else the text is Windows-1251; CR LF, LF and a
 // lone CR each end a line, and a break at the very end adds no empty line. UTF-16 text is
@@ -55,6 +59,8 @@ public:
 
     Platform::TextEncoding Encoding() const { return FEncoding; }
     QString Decode(QByteArrayView bytes) const;
+    // The same written into Out (DecodeLine).
+    void Decode(QByteArrayView bytes, QString &Out) const;
 
     // Every line, decoded.
     QStringList ToStringList();

@@ -102,6 +102,7 @@ TEST(Recoding, BytesRecodeAsTheWholeLineCheckAnswers) {
     for (int lead = 0x80; lead <= 0xFF; ++lead)
         for (const char next : {'\x7F', '\x80', '\xBF', '\xC0'})
             pieces << (QByteArray(1, char(lead)) + next);
+    QString kept;
     for (const QByteArray &piece : pieces)
         for (int before = 0; before <= 17; ++before)
             for (const QByteArray &after : {QByteArray(), QByteArray("x"),
@@ -110,5 +111,42 @@ TEST(Recoding, BytesRecodeAsTheWholeLineCheckAnswers) {
                 const QByteArray line = QByteArray(before, 'a') + piece + after;
                 EXPECT_EQ(Recoding::FromUtf8(line, TextEncoding::Windows1251), expected(line))
                     << line.toHex().constData();
+                // The form that writes into a kept text, whatever the line before left in it.
+                Recoding::FromUtf8(line, TextEncoding::Windows1251, kept);
+                EXPECT_EQ(kept, expected(line)) << line.toHex().constData();
             }
+}
+
+// The kept text's room is written only when no other text shares it.
+TEST(Recoding, KeptTextSharedWithAnotherIsLeftToIt) {
+    QString kept = QStringLiteral("before, a longer text than the line");
+    const QString other = kept;
+    Recoding::FromUtf8(QByteArray("\xD0\x98x"), TextEncoding::Windows1251, kept);
+    EXPECT_EQ(kept, QStringLiteral("Иx"));
+    EXPECT_EQ(other, QStringLiteral("before, a longer text than the line"));
+    Recoding::FromUtf8(QByteArray(), TextEncoding::Windows1251, kept);
+    EXPECT_TRUE(kept.isEmpty());
+}
+
+// A line is recoded as its characters' Windows-1251 bytes read as UTF-8 say: every BMP
+// character alone among ASCII, and the readings of UTF-8 words.
+TEST(Recoding, EveryCharacterGoesBackToItsByte) {
+    const auto expected = [](const QString &line) {
+        QByteArray bytes;
+        for (const QChar c : line) {
+            unsigned char b = 0;
+            if (!CodePage::ByteOf(TextEncoding::Windows1251, c, b))
+                return line;
+            bytes.append(char(b));
+        }
+        return CodePage::IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : line;
+    };
+    QStringList lines;
+    for (int c = 0; c < 0x10000; ++c)
+        lines << QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
+    for (const char *word : {"Жизнь", "ёЁ №5 €", "\xF0\x9F\x98\x80", "Р"})
+        lines << AsRead(QByteArray(word)) << AsRead(QByteArray(word)) + QChar(0x0416);
+    for (const QString &line : lines)
+        ASSERT_EQ(Recoding::FromUtf8(line), expected(line))
+            << QString::number(line[1].unicode(), 16).toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include "import/prepared_txt.h"
 #include "import/textlines.h"
+#include "platform/codepage/codepage.h"
 #include "platform/rtl/exception.h"
 #include "testkit/readercase.h"
 #include "testkit/readerkit.h"
@@ -98,3 +99,31 @@ TEST_F(LineBound, ReaderShowsTheRefusalInItsBox) {
 }
 
 } // namespace
+
+// A line decoded into a kept text is the line decoded afresh: every byte value at each place
+// of lines around the sixteen bytes taken together, each after a line of another length.
+TEST(LineDecoding, IntoAKeptTextAsAfresh) {
+    using Platform::CodePage;
+    using Platform::TextEncoding;
+    QString kept;
+    for (qsizetype length = 0; length <= 34; ++length)
+        for (qsizetype p = 0; p <= length; ++p)
+            for (int b = 0; b < 256; b += (p % 2 == 0 ? 1 : 7)) {
+                QByteArray bytes(length, 'a');
+                bytes.insert(p, char(b));
+                Korimo::Loaders::DecodeLine(bytes, TextEncoding::Windows1251, kept);
+                ASSERT_EQ(kept, CodePage::DecodeAnsi(bytes))
+                    << length << " at " << p << ": " << bytes.toHex().toStdString();
+            }
+    for (const QByteArray &utf8 : {QByteArray("\xD0\x98\xD1\x8F abc"), QByteArray(40, 'z'),
+                                   QByteArray("\xFF\xD0"), QByteArray()}) {
+        Korimo::Loaders::DecodeLine(utf8, TextEncoding::Utf8, kept);
+        EXPECT_EQ(kept, QString::fromUtf8(utf8)) << utf8.toHex().toStdString();
+    }
+    // Room another text shares is left to it.
+    kept = QStringLiteral("a text longer than the line, shared");
+    const QString other = kept;
+    Korimo::Loaders::DecodeLine(QByteArray("\xC0z"), TextEncoding::Windows1251, kept);
+    EXPECT_EQ(kept, CodePage::DecodeAnsi(QByteArray("\xC0z")));
+    EXPECT_EQ(other, QStringLiteral("a text longer than the line, shared"));
+}

@@ -1,5 +1,6 @@
 #include "readers/megafon/center_html_var_1.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -114,6 +115,12 @@ void AppendCells(QStringView row, TCells &cells) {
 } // namespace
 
 QString ParseCallDateTime(QStringView Text) {
+    QString out;
+    ParseCallDateTime(Text, out);
+    return out;
+}
+
+void ParseCallDateTime(QStringView Text, QString &Out) {
     const auto fail = [&Text](const char *guid) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                       {Rtl::OutsideText(Text.toString())},
@@ -128,18 +135,17 @@ QString ParseCallDateTime(QStringView Text) {
     };
     // Characters 7-10, 4-5, 1-2, 12-13, 15-16 and 18-19 of the 19.
     static const qsizetype picks[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
-    QString digits(14, Qt::Uninitialized);
-    QChar *d = digits.data();
-    for (const qsizetype i : picks)
-        *d++ = at(i);
+    char16_t digits[14];
+    for (int k = 0; k < 14; ++k)
+        digits[k] = at(picks[k]).unicode();
     // Fourteen ASCII digits are always a 64-bit integer.
     bool plain = true;
-    for (const QChar c : std::as_const(digits))
+    for (const char16_t c : digits)
         plain = plain && c >= u'0' && c <= u'9';
     qint64 value = 0;
-    if (!plain && !Rtl::TryStrToInt64(digits, value))
+    if (!plain && !Rtl::TryStrToInt64(QStringView(digits, 14).toString(), value))
         throw fail("{C69AEED9-1D0F-431E-80A1-FF78E876261D}");
-    return digits;
+    Korimo::Types::SetText(Out, QStringView(digits, 14));
 }
 
 QString ServiceToDirection(QStringView Code) {

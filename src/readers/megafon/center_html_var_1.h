@@ -15,6 +15,8 @@ public:
 // The private routines of the layout.
 // dd.mm.yyyy h:nn:ss or dd.mm.yyyy hh:nn:ss as yyyymmddhhnnss.
 QString ParseCallDateTime(QStringView Text);
+// The same written into Out, in the room it holds (Types::SetText).
+void ParseCallDateTime(QStringView Text, QString &Out);
 // "O" for the codes "1", "01", "5" and "05", else "I".
 QString ServiceToDirection(QStringView Code);
 // The category from the numeric code, the letter code and the unit.

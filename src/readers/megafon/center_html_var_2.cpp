@@ -15,6 +15,8 @@
 namespace Korimo::Loaders::Megafon::Center_HTML_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 QString ServiceToDirection(QStringView Code) {
@@ -111,7 +113,7 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher headerNeeds(QStringLiteral(">Тел"));
         const QStringMatcher totalNeeds(QStringLiteral(">Всего по абоненту:<"));
         QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         SetLoadPercent(0);
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
@@ -124,19 +126,21 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
                                 CommonMethods::MyStrToCurr(total.Match(1)), LoadPercent());
             if (!MatchCallRow(line, group))
                 continue;
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = Center_HTML_var_1::ParseCallDateTime(group[1]);
-            rec.Abonent = FieldRoutines::HtmlText(group[6].toString(), true);
-            rec.AbonentPrep = rec.Abonent;
-            rec.Direction = ServiceToDirection(group[2]);
-            rec.ZoneVTK = html(zones, group[4]);
-            const QString &service = html(services, group[10]);
-            rec.Service = service;
-            rec.ServicePrep = ServiceToServicePrep(group[10]);
-            rec.Duration = FieldRoutines::IntegerDuration(group[8].toString());
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
+                         &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, phone);
+            Center_HTML_var_1::ParseCallDateTime(group[1], rec.CallDateTime);
+            FieldRoutines::SetHtmlText(rec.Abonent, group[6], true);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            SetText(rec.Direction, ServiceToDirection(group[2]));
+            SetText(rec.ZoneVTK, html(zones, group[4]));
+            SetText(rec.Service, html(services, group[10]));
+            SetText(rec.ServicePrep, ServiceToServicePrep(group[10]));
+            rec.Duration = FieldRoutines::IntegerDuration(group[8]);
             rec.Cost = PlainFields::Cost(group[12]);
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

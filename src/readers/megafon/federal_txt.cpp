@@ -1,5 +1,6 @@
 #include "readers/megafon/federal_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/charscan.h"
@@ -13,6 +14,8 @@
 namespace Korimo::Loaders::Megafon::Federal_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
 
@@ -95,7 +98,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             bool roaming = false;
         };
         PlainFields::TMemo<ByService> byService;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
         QString line;
         for (i = 0; i < count; ++i) {
@@ -103,7 +106,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 break;
             if (!text.Next(raw))
                 break;
-            line = text.Decode(raw);
+            text.Decode(raw, line);
             if (!SplitRow(line, cols))
                 continue;
             const QStringView first = cols[0];
@@ -122,9 +125,13 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             if (!StartsWithCallDate(first))
                 continue;
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = FR::ParseCallDateTimeTwoYear(first.toString());
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
+                         &TCallRec::ServicePrep, &TCallRec::local_MG_roum, &TCallRec::ZonePC,
+                         &TCallRec::ZoneVTK>();
+            SetText(rec.PhoneNum, phone);
+            FR::ParseCallDateTimeTwoYear(first, rec.CallDateTime);
             const ByService &known = byService.Get(
                 [&](const ByService &b) { return b.roaming == inRoaming && b.service == cols[1]; },
                 [&] {
@@ -136,35 +143,37 @@ void TLoader::LoadDetail(const QString &FileName) {
                     b.prep = FR::ServiceToServicePrepFederal(QString(), b.service);
                     return b;
                 });
-            rec.Service = known.service;
-            rec.Direction = known.direction;
-            rec.Abonent = cols[3].toString();
-            rec.AbonentPrep = rec.Abonent;
+            SetText(rec.Service, known.service);
+            SetText(rec.Direction, known.direction);
+            SetText(rec.Abonent, cols[3]);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             // Only a number holding a letter of its words can change the service's category.
-            rec.ServicePrep = FR::FederalNumberMayDecide(cols[3])
-                                  ? FR::ServiceToServicePrepFederal(rec.Abonent, known.service)
-                                  : known.prep;
-            rec.local_MG_roum = known.zone;
-            if (inRoaming)
-                rec.ZonePC = cols[2].toString();
-            else
-                rec.ZoneVTK = cols[2].toString();
+            SetText(rec.ServicePrep,
+                    FR::FederalNumberMayDecide(cols[3])
+                        ? FR::ServiceToServicePrepFederal(rec.Abonent, known.service)
+                        : known.prep);
+            SetText(rec.local_MG_roum, known.zone);
+            SetText(rec.ZonePC, inRoaming ? cols[2] : QStringView());
+            SetText(rec.ZoneVTK, inRoaming ? QStringView() : cols[2]);
             rec.Cost = PlainFields::Cost(cols[6]);
-            const QString amount = cols[4].toString();
-            const QString unit = UnitWord(cols[5]);
+            const QStringView amount = cols[4];
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (FindChar(amount, u':') >= 0)
-                    rec.Duration = FR::ParseDuration(amount);
-                else if (unit == QStringLiteral("минута"))
-                    rec.Duration = FR::ScaledDuration(PlainFields::Cost(amount), 60, amount);
+                    rec.Duration = FR::ParseDuration(amount.toString());
+                else if (UnitWord(cols[5]) == QStringLiteral("минута"))
+                    rec.Duration =
+                        FR::ScaledDuration(PlainFields::Cost(amount), 60, amount.toString());
                 else
                     rec.Duration = FR::IntegerDuration(amount);
             } else {
-                const QString volume = QString(amount).replace(QLatin1Char(':'), QLatin1Char('.'));
+                const QString unit = UnitWord(cols[5]);
+                const QString volume =
+                    amount.toString().replace(QLatin1Char(':'), QLatin1Char('.'));
                 const qint64 factor = unit == QStringLiteral("байт")       ? 1
                                       : unit == QStringLiteral("килобайт") ? 1024
                                                                            : 1048576;
-                rec.Duration = FR::ScaledDuration(PlainFields::Cost(volume), factor, amount);
+                rec.Duration =
+                    FR::ScaledDuration(PlainFields::Cost(volume), factor, amount.toString());
             }
             LoadCallBack(&rec, LinePercent(i, count));
         }

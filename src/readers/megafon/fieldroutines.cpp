@@ -1,13 +1,16 @@
 #include "readers/megafon/fieldroutines.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
 #include "import/charscan.h"
 #include "import/lowertext.h"
+#include "import/simpleexpr.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -194,6 +197,40 @@ QString ParseCallDateTimeTwoYear(const QString &Text) {
     RaiseDateTime(Text, "{715AD2EB-6863-412B-B7C7-41D02489F590}");
 }
 
+void ParseCallDateTimeTwoYear(QStringView Text, QString &Out) {
+    static const qsizetype seventeen[12] = {6, 7, 3, 4, 0, 1, 9, 10, 12, 13, 15, 16};
+    static const qsizetype nineteen[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+    const bool shortYear = Text.size() == 17;
+    if (shortYear || Text.size() == 19) {
+        char16_t digits[14] = {u'2', u'0'};
+        const qsizetype *picks = shortYear ? seventeen : nineteen;
+        char16_t *to = shortYear ? digits + 2 : digits;
+        bool plain = true;
+        for (int k = 0; k < (shortYear ? 12 : 14); ++k) {
+            const char16_t c = Text[picks[k]].unicode();
+            plain = plain && c >= u'0' && c <= u'9';
+            *to++ = c;
+        }
+        if (plain) {
+            Korimo::Types::SetText(Out, QStringView(digits, 14));
+            return;
+        }
+    }
+    Out = ParseCallDateTimeTwoYear(Text.toString());
+}
+
+void ParseCallDateTimeTwoYear(QStringView Date, QStringView Time, QString &Out) {
+    char16_t joined[19];
+    if (Date.size() + 1 + Time.size() != 19) {
+        Out = ParseCallDateTimeTwoYear(Date.toString() + QLatin1Char(' ') + Time.toString());
+        return;
+    }
+    std::copy(Date.utf16(), Date.utf16() + Date.size(), joined);
+    joined[Date.size()] = u' ';
+    std::copy(Time.utf16(), Time.utf16() + Time.size(), joined + Date.size() + 1);
+    ParseCallDateTimeTwoYear(QStringView(joined, 19), Out);
+}
+
 QString ParseCallDateTimeShort(const QString &Text) {
     if (Text.size() != 17)
         RaiseDateTime(Text, "{17A2E1FB-FB9C-4889-A6CA-7C8BBDB5B6A4}");
@@ -342,14 +379,36 @@ quint32 ParseQuantityKilobytes(const QString &Text) {
     return 0;
 }
 
+TServiceCell ServiceCellA(QStringView Cell, bool TrimAfter) {
+    TServiceCell c;
+    c.Cell = Cell.toString();
+    c.Service = HtmlText(c.Cell, TrimAfter);
+    c.Direction = ServiceToDirectionPrefix(c.Service);
+    c.ServicePrep = ServiceToServicePrepA(c.Service);
+    c.Zone = ServiceToZonePlain(c.Service);
+    return c;
+}
+
 QString HtmlText(const QString &Text, bool TrimAfter) {
     if (!Text.contains(QLatin1Char('&')))
         return TrimAfter ? CommonMethods::Trim(Text) : Text;
     return CommonMethods::HtmlToStr(Text, TrimAfter);
 }
 
+void SetHtmlText(QString &Field, QStringView Cell, bool TrimAfter) {
+    if (FindChar(Cell, u'&') >= 0)
+        Field = HtmlText(Cell.toString(), TrimAfter);
+    else
+        Korimo::Types::SetText(Field, TrimAfter ? TrimView(Cell) : Cell);
+}
+
 quint32 IntegerDuration(const QString &Text) {
     return InRange(Rtl::StrToInt64(Text), Text, "{5D4FBFF4-1EA9-4C5F-B971-01A8D7657084}");
+}
+
+quint32 IntegerDuration(QStringView Text) {
+    quint32 v = 0;
+    return SmallCount(Text, v) ? v : IntegerDuration(Text.toString());
 }
 
 quint32 ScaledDuration(Rtl::Currency Amount, qint64 Factor, const QString &Text) {

@@ -14,6 +14,10 @@ namespace Korimo::Loaders::Megafon::FieldRoutines {
 // ---- Call date and time: the 14-digit text yyyymmddhhnnss ------------------------------
 // dd.mm.yy hh:nn:ss (17 characters, the year taken as 20yy) or dd.mm.yyyy hh:nn:ss (19).
 QString ParseCallDateTimeTwoYear(const QString &Text);
+// The same written into Out, in the room it holds when the picked characters are digits.
+void ParseCallDateTimeTwoYear(QStringView Text, QString &Out);
+// The same of Date, a blank and Time.
+void ParseCallDateTimeTwoYear(QStringView Date, QStringView Time, QString &Out);
 // dd.mm.yy hh:nn:ss only.
 QString ParseCallDateTimeShort(const QString &Text);
 
@@ -52,11 +56,22 @@ quint32 ParseQuantityMixed(const QString &Text);
 quint32 ParseQuantityKilobytes(const QString &Text);
 
 // ---- Helpers of the Megafon readers ----------------------------------------------------
+// What a call row takes from its service cell alone: the cell, its text (HtmlText) and that
+// text's direction (ServiceToDirectionPrefix), category (ServiceToServicePrepA) and zone
+// (ServiceToZonePlain). Rows mostly repeat a few services, so a reader keeps these.
+struct TServiceCell {
+    QString Cell, Service, Direction, ServicePrep, Zone;
+};
+TServiceCell ServiceCellA(QStringView Cell, bool TrimAfter);
 // CommonMethods::HtmlToStr, without its work for a text that holds no entity.
 QString HtmlText(const QString &Text, bool TrimAfter);
+// HtmlText of a cell written into Field, in the room it holds when the cell holds no entity.
+void SetHtmlText(QString &Field, QStringView Cell, bool TrimAfter);
 // The 64-bit integer of a text as a Duration; a value outside 0 .. 4294967295 raises the
 // duration error naming the text.
 quint32 IntegerDuration(const QString &Text);
+// The same, up to nine ASCII digits read in place.
+quint32 IntegerDuration(QStringView Text);
 // The integer part of Amount * Factor as a Duration; outside the range, the duration error
 // naming Text (a product beyond the money range raises the money overflow).
 quint32 ScaledDuration(Rtl::Currency Amount, qint64 Factor, const QString &Text);

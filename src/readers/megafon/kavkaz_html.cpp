@@ -84,11 +84,6 @@ bool FindCallRow(QStringView t, qsizetype (&at)[8], qsizetype (&len)[8]) {
     return true;
 }
 
-// What a call's service cell gives; calls repeat a handful of them.
-struct TServiceKind {
-    QString Cell, Service, Direction, ServicePrep, Zone;
-};
-
 // A zone cell and its text.
 struct TZoneText {
     QString Cell, Text;
@@ -118,7 +113,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         Korimo::Types::TCallRec &rec = CallRec();
         qsizetype at[8], len[8];
         QString line, stamp;
-        PlainFields::TMemo<TServiceKind> services;
+        PlainFields::TMemo<FR::TServiceCell> services;
         PlainFields::TMemo<TZoneText> zones;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // Each search only where the line holds the text its expression cannot match
@@ -142,17 +137,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Abonent = FR::HtmlText(group(3), false);
                 rec.AbonentPrep = rec.Abonent;
                 const QStringView serviceCell = view(6);
-                const TServiceKind &kind =
-                    services.Get([&](const TServiceKind &k) { return k.Cell == serviceCell; },
-                                 [&] {
-                                     TServiceKind k;
-                                     k.Cell = serviceCell.toString();
-                                     k.Service = FR::HtmlText(k.Cell, false);
-                                     k.Direction = FR::ServiceToDirectionPrefix(k.Service);
-                                     k.ServicePrep = FR::ServiceToServicePrepA(k.Service);
-                                     k.Zone = FR::ServiceToZonePlain(k.Service);
-                                     return k;
-                                 });
+                const FR::TServiceCell &kind =
+                    services.Get([&](const FR::TServiceCell &k) { return k.Cell == serviceCell; },
+                                 [&] { return FR::ServiceCellA(serviceCell, false); });
                 rec.Service = kind.Service;
                 rec.Direction = kind.Direction;
                 rec.ServicePrep = kind.ServicePrep;

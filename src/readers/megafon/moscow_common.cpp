@@ -1,14 +1,17 @@
 #include "readers/megafon/moscow_common.h"
 
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/recoding.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/plainfields.h"
 
 #include <QByteArrayView>
 
 namespace Korimo::Loaders::Megafon::Moscow {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
 using Platform::TextEncoding;
 
 TLineWindow::TLineWindow(TTextLines &Text, qsizetype Appended, TRecoding Recoding)
@@ -18,17 +21,19 @@ const QString &TLineWindow::Line(qsizetype Index) {
     if (Index < 0 || Index >= FCount)
         return FEmpty;
     while (FNext <= Index) {
-        FLines[FNext % Span] = ReadNext();
+        ReadNext(FLines[FNext % Span]);
         ++FNext;
     }
     Q_ASSERT(Index > FNext - 1 - Span);
     return FLines[Index % Span];
 }
 
-QString TLineWindow::ReadNext() {
+void TLineWindow::ReadNext(QString &Line) {
     QByteArrayView raw;
-    if (!FText.Next(raw))
-        return QString();
+    if (!FText.Next(raw)) {
+        Line = QString();
+        return;
+    }
     const TextEncoding encoding = FText.Encoding();
     // In a Windows-1251 reading "Р" is the byte D0 and "С" the byte D1.
     const auto holds = [&raw](char a, char b) {
@@ -37,20 +42,27 @@ QString TLineWindow::ReadNext() {
                 return true;
         return false;
     };
+    // Lines are written into the room of the line they replace.
     switch (FRecoding) {
     case TRecoding::EachLine:
-        return Recoding::FromUtf8(raw, encoding);
+        Recoding::FromUtf8(raw, encoding, Line);
+        return;
     case TRecoding::CyrillicLines:
-        if (encoding == TextEncoding::Windows1251)
-            return holds('\xD0', '\xD1') ? Recoding::FromUtf8(raw, encoding) : FText.Decode(raw);
-        else {
-            const QString line = FText.Decode(raw);
-            return Recoding::HoldsUtf8Cyrillic(line) ? Recoding::FromUtf8(line) : line;
+        if (encoding == TextEncoding::Windows1251) {
+            if (holds('\xD0', '\xD1'))
+                Recoding::FromUtf8(raw, encoding, Line);
+            else
+                FText.Decode(raw, Line);
+        } else {
+            FText.Decode(raw, Line);
+            if (Recoding::HoldsUtf8Cyrillic(Line))
+                Line = Recoding::FromUtf8(Line);
         }
+        return;
     case TRecoding::None:
         break;
     }
-    return FText.Decode(raw);
+    FText.Decode(raw, Line);
 }
 
 QString FromUtf8IfCyrillic(const QString &Text) {
@@ -84,10 +96,9 @@ bool ShapeAt(QStringView t, qsizetype p, const char *shape, qsizetype length) {
 }
 
 bool FirstShape(QStringView t, const char *shape, qsizetype length, QString &group) {
-    for (qsizetype p = t.indexOf(QLatin1Char('>')); p >= 0;
-         p = t.indexOf(QLatin1Char('>'), p + 1)) {
+    for (qsizetype p = FindChar(t, u'>'); p >= 0; p = FindChar(t, u'>', p + 1)) {
         if (ShapeAt(t, p, shape, length)) {
-            group = t.mid(p + 1, length).toString();
+            SetText(group, t.mid(p + 1, length));
             return true;
         }
     }
@@ -101,14 +112,13 @@ bool AmountAt(QStringView t, qsizetype p, bool allowEmpty, QString &group) {
         ++k;
     if (k >= t.size() || t[k] != QLatin1Char('<') || (!allowEmpty && k == p + 1))
         return false;
-    group = t.mid(p + 1, k - p - 1).toString();
+    SetText(group, t.mid(p + 1, k - p - 1));
     return true;
 }
 
 // The first amount cell after a ">" from position from on.
 bool AmountFrom(QStringView t, qsizetype from, bool allowEmpty, QString &group) {
-    for (qsizetype p = t.indexOf(QLatin1Char('>'), from); p >= 0;
-         p = t.indexOf(QLatin1Char('>'), p + 1))
+    for (qsizetype p = FindChar(t, u'>', from); p >= 0; p = FindChar(t, u'>', p + 1))
         if (AmountAt(t, p, allowEmpty, group))
             return true;
     return false;
@@ -118,10 +128,10 @@ bool AmountFrom(QStringView t, qsizetype from, bool allowEmpty, QString &group) 
 bool CellAt(QStringView t, qsizetype p, QString &group) {
     if (p < 0)
         return false;
-    const qsizetype q = t.indexOf(QLatin1Char('<'), p + 1);
+    const qsizetype q = FindChar(t, u'<', p + 1);
     if (q < 0)
         return false;
-    group = t.mid(p + 1, q - p - 1).toString();
+    SetText(group, t.mid(p + 1, q - p - 1));
     return true;
 }
 
@@ -142,12 +152,12 @@ bool Time(QStringView Line, QString &Group) {
 // A lazy step only goes on to the next "<" or ">": when the nearest one fails, so does every
 // later one, and a later start of the match.
 bool FirstCell(QStringView Line, QString &Group) {
-    return CellAt(Line, Line.indexOf(QLatin1Char('>')), Group);
+    return CellAt(Line, FindChar(Line, u'>'), Group);
 }
 
 bool SecondCell(QStringView Line, QString &Group) {
-    const qsizetype first = Line.indexOf(QLatin1Char('>'));
-    return first >= 0 && CellAt(Line, Line.indexOf(QLatin1Char('>'), first + 1), Group);
+    const qsizetype first = FindChar(Line, u'>');
+    return first >= 0 && CellAt(Line, FindChar(Line, u'>', first + 1), Group);
 }
 
 bool Amount(QStringView Line, QString &Group) {
@@ -159,7 +169,7 @@ bool AmountOrEmpty(QStringView Line, QString &Group) {
 }
 
 bool SecondAmount(QStringView Line, QString &Group) {
-    const qsizetype first = Line.indexOf(QLatin1Char('>'));
+    const qsizetype first = FindChar(Line, u'>');
     return first >= 0 && AmountFrom(Line, first + 1, false, Group);
 }
 
@@ -188,19 +198,24 @@ bool PositionedAmount(QStringView Line, QStringView Marker, QString &Group) {
 
 void FillDatedRow(Korimo::Types::TCallRec &Rec, const QString &Phone, const TRowTexts &Row) {
     namespace FR = FieldRoutines;
-    Rec.Clear();
-    Rec.PhoneNum = Phone;
-    Rec.CallDateTime = FR::ParseCallDateTimeTwoYear(Row.Date + QLatin1Char(' ') + Row.Time);
-    Rec.Abonent = FR::HtmlText(Row.Number, false);
-    Rec.AbonentPrep = Rec.Abonent;
-    Rec.Direction = FR::ServiceToDirectionEntityPrefix(Row.Service);
-    Rec.ZonePC = FR::HtmlText(Row.ZonePC, true);
-    Rec.ZoneVTK = FR::HtmlText(Row.ZoneVTK, true);
-    Rec.Service = FR::HtmlText(Row.Service, true);
+    using Korimo::Types::TCallRec;
+    // The texts set for every call keep their room from call to call.
+    Rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                 &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                 &TCallRec::ZoneVTK, &TCallRec::Service, &TCallRec::ServicePrep,
+                 &TCallRec::local_MG_roum>();
+    SetText(Rec.PhoneNum, Phone);
+    FR::ParseCallDateTimeTwoYear(Row.Date, Row.Time, Rec.CallDateTime);
+    FR::SetHtmlText(Rec.Abonent, Row.Number, false);
+    SetText(Rec.AbonentPrep, QStringView(Rec.Abonent));
+    SetText(Rec.Direction, FR::ServiceToDirectionEntityPrefix(Row.Service));
+    FR::SetHtmlText(Rec.ZonePC, Row.ZonePC, true);
+    FR::SetHtmlText(Rec.ZoneVTK, Row.ZoneVTK, true);
+    FR::SetHtmlText(Rec.Service, Row.Service, true);
     // The unit word decides: pieces are messages, kilobytes internet, anything else a call.
-    Rec.ServicePrep = FR::ServiceToServicePrepB(Row.Quantity);
-    Rec.Cost = CommonMethods::MyStrToCurr(Row.Cost);
-    Rec.local_MG_roum = FR::ServiceToZonePlain(Row.Service);
+    SetText(Rec.ServicePrep, FR::ServiceToServicePrepB(Row.Quantity));
+    Rec.Cost = PlainFields::Cost(Row.Cost);
+    SetText(Rec.local_MG_roum, FR::ServiceToZonePlain(Row.Service));
     Rec.Duration = FR::ParseQuantityKilobytes(Row.Quantity);
 }
 

@@ -31,7 +31,7 @@ public:
     const QString &Line(qsizetype Index);
 
 private:
-    QString ReadNext();
+    void ReadNext(QString &Line);
 
     TTextLines &FText;
     TRecoding FRecoding;

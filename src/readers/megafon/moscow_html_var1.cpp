@@ -1,19 +1,24 @@
 #include "readers/megafon/moscow_html_var1.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
 #include "import/recoding.h"
 #include "import/separators.h"
 #include "import/textlines.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
 namespace Korimo::Loaders::Megafon::Moscow_HTML_var1 {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
 
@@ -35,8 +40,7 @@ bool ShapeAt(QStringView t, qsizetype i, const char *shape, qsizetype length) {
 
 // The first ">" followed by shape; -1 when none.
 qsizetype FirstAfterGt(QStringView t, qsizetype from, const char *shape, qsizetype length) {
-    for (qsizetype p = t.indexOf(QLatin1Char('>'), from); p >= 0;
-         p = t.indexOf(QLatin1Char('>'), p + 1))
+    for (qsizetype p = FindChar(t, u'>', from); p >= 0; p = FindChar(t, u'>', p + 1))
         if (ShapeAt(t, p + 1, shape, length))
             return p;
     return -1;
@@ -48,11 +52,11 @@ qsizetype FirstAfterGt(QStringView t, qsizetype from, const char *shape, qsizety
 bool QuotedCells(QStringView t, qsizetype pos, int count, QStringView *cells) {
     const QStringView quoteGt(u"\">");
     for (int g = 0; g < count; ++g) {
-        pos = t.indexOf(quoteGt, pos);
+        pos = FindText(t, quoteGt, pos);
         if (pos < 0)
             return false;
         const qsizetype from = pos + 2;
-        const qsizetype end = t.indexOf(QLatin1Char('<'), from);
+        const qsizetype end = FindChar(t, u'<', from);
         if (end < 0)
             return false;
         cells[g] = t.mid(from, end - from);
@@ -70,7 +74,7 @@ bool ClientCallRow(QStringView t, QStringView (&g)[8]) {
     g[0] = t.mid(p + 1, 8);
     qsizetype q = p + 9;
     for (;; ++q) {
-        q = t.indexOf(QStringView(u"\">"), q);
+        q = FindText(t, u"\">", q);
         if (q < 0)
             return false;
         if (ShapeAt(t, q + 2, "dd:dd:dd", 8))
@@ -120,6 +124,19 @@ quint32 RowDuration(const QString &servicePrep, const QString &amount) {
     return FR::ScaledDuration(
         CommonMethods::MyStrToCurr(QString(amount).replace(QLatin1Char(':'), QLatin1Char('.'))),
         1048576, amount);
+}
+
+// The row's dd.mm.yy and hh:nn:ss as 20yymmddhhnnss, into Out: the row's shape has digits
+// there, so the text needs none of the checks of ParseCallDateTimeTwoYear.
+void SetRowTime(QString &Out, QStringView Date, QStringView Time) {
+    char16_t t[14] = {u'2', u'0'};
+    const qsizetype at[6] = {6, 3, 0, 0, 3, 6};
+    for (int k = 0; k < 6; ++k) {
+        const QStringView part = k < 3 ? Date : Time;
+        t[2 + 2 * k] = part[at[k]].unicode();
+        t[3 + 2 * k] = part[at[k] + 1].unicode();
+    }
+    SetText(Out, QStringView(t, 14));
 }
 
 int ChargePercent(qsizetype i, qsizetype count) {
@@ -194,9 +211,12 @@ void TLoader::LoadClientCallReport(TTextLines &Text) {
         QString phone;
         bool callSeen = false;
         bool stopped = false;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        PlainFields::TMemo<FR::TServiceCell> services;
         QByteArrayView raw;
         QStringView g[8];
+        // One line's room for the whole file.
+        QString line;
         Text.Next(raw); // line 0 is not examined
         for (i = 1; i < count; ++i) {
             if (!IsProcessing()) {
@@ -205,28 +225,32 @@ void TLoader::LoadClientCallReport(TTextLines &Text) {
             }
             if (!Text.Next(raw))
                 break;
-            const QString line = Recoding::FromUtf8(raw, Text.Encoding());
+            Recoding::FromUtf8(raw, Text.Encoding(), line);
             if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1).left(10);
             if (ClientCallRow(line, g)) {
-                rec.Clear();
-                rec.PhoneNum = phone;
-                rec.CallDateTime = FR::ParseCallDateTimeTwoYear(g[0].toString() + QLatin1Char(' ') +
-                                                                g[1].toString());
-                rec.Abonent = FR::HtmlText(g[2].toString(), false);
-                rec.AbonentPrep = rec.Abonent;
-                const QString service = FR::HtmlText(g[5].toString(), true);
-                rec.Service = service;
-                rec.Direction = FR::ServiceToDirectionPrefix(service);
-                rec.ServicePrep = FR::ServiceToServicePrepA(service);
-                const QString zone = FR::HtmlText(g[6].toString(), true);
-                rec.ZonePC = zone;
-                rec.local_MG_roum = FR::ServiceToZoneRoaming(service, zone);
-                rec.Cost = CommonMethods::MyStrToCurr(g[7].toString());
-                const QString amount = g[3].toString();
-                if (amount.contains(QLatin1Char('.')))
-                    rec.ServicePrep = CC::SP_INTERNET;
-                rec.Duration = RowDuration(rec.ServicePrep, amount);
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
+                             &TCallRec::ServicePrep, &TCallRec::ZonePC, &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, phone);
+                SetRowTime(rec.CallDateTime, g[0], g[1]);
+                FR::SetHtmlText(rec.Abonent, g[2], false);
+                SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+                FR::SetHtmlText(rec.ZonePC, g[6], true);
+                const QStringView cell = g[5];
+                const FR::TServiceCell &facts =
+                    services.Get([&](const FR::TServiceCell &f) { return f.Cell == cell; },
+                                 [&] { return FR::ServiceCellA(cell, true); });
+                SetText(rec.Service, facts.Service);
+                SetText(rec.Direction, facts.Direction);
+                SetText(rec.ServicePrep, facts.ServicePrep);
+                SetText(rec.local_MG_roum, rec.ZonePC.isEmpty() ? facts.Zone : CC::ZONE_ROUM);
+                rec.Cost = PlainFields::Cost(g[7]);
+                const QStringView amount = g[3];
+                if (FindChar(amount, u'.') >= 0)
+                    SetText(rec.ServicePrep, CC::SP_INTERNET);
+                rec.Duration = RowDuration(rec.ServicePrep, amount.toString());
                 SetLoadPercent(LinePercent(i, count));
                 LoadCallBack(&rec, LoadPercent());
                 callSeen = true;

@@ -1,5 +1,6 @@
 #include "readers/megafon/moscow_html_var4.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
@@ -7,10 +8,13 @@
 #include "import/textlines.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/moscow_common.h"
+#include "readers/plainfields.h"
 
 namespace Korimo::Loaders::Megafon::Moscow_HTML_var4 {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using Moscow::TLineWindow;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
@@ -20,6 +24,16 @@ namespace {
 
 bool StrictDate(QStringView line, QString &group) {
     return Scan::Date(line, true, group);
+}
+
+// What a row takes from its service cell alone, kept for the few services rows repeat.
+struct TKind {
+    QString Cell, Service, Direction, ServicePrep, Zone;
+};
+
+TKind Kind(const QString &cell) {
+    return {cell, FR::HtmlText(cell, false), FR::ServiceToDirectionPrefix(cell),
+            FR::ServiceToServicePrepB(cell), FR::ServiceToZonePlain(cell)};
 }
 
 } // namespace
@@ -42,7 +56,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = lines.Count();
         const QString totalWord = QStringLiteral("Итого");
         const QString nbsp = QStringLiteral("&nbsp;");
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        PlainFields::TMemo<TKind> services;
         QString phone, group, amount;
         QString date, time, service, zoneVTK, number, zonePC, quantity, cost;
         bool callDelivered = false;
@@ -77,20 +92,28 @@ void TLoader::LoadDetail(const QString &FileName) {
                 !Scan::SecondCell(lines.Line(i + 7), quantity) ||
                 !Scan::SecondCell(lines.Line(i + 9), cost))
                 continue;
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = FR::ParseCallDateTimeTwoYear(date + QLatin1Char(' ') + time);
-            rec.Abonent = FR::HtmlText(number, false);
-            rec.AbonentPrep =
-                number.contains(QLatin1Char('&')) ? QString(number).remove(nbsp) : number;
-            rec.Direction = FR::ServiceToDirectionPrefix(service);
-            rec.Service = FR::HtmlText(service, false);
-            rec.ServicePrep = FR::ServiceToServicePrepB(service);
-            rec.ZonePC = FR::HtmlText(zonePC, true);
-            rec.ZoneVTK = FR::HtmlText(zoneVTK, true);
-            rec.local_MG_roum = FR::ServiceToZonePlain(service);
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                         &TCallRec::ServicePrep, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
+                         &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, phone);
+            FR::ParseCallDateTimeTwoYear(date, time, rec.CallDateTime);
+            FR::SetHtmlText(rec.Abonent, number, false);
+            if (number.contains(QLatin1Char('&')))
+                rec.AbonentPrep = QString(number).remove(nbsp);
+            else
+                SetText(rec.AbonentPrep, QStringView(number));
+            const TKind &kind = services.Get([&](const TKind &k) { return k.Cell == service; },
+                                             [&] { return Kind(service); });
+            SetText(rec.Direction, kind.Direction);
+            SetText(rec.Service, kind.Service);
+            SetText(rec.ServicePrep, kind.ServicePrep);
+            FR::SetHtmlText(rec.ZonePC, zonePC, true);
+            FR::SetHtmlText(rec.ZoneVTK, zoneVTK, true);
+            SetText(rec.local_MG_roum, kind.Zone);
             rec.Duration = FR::ParseQuantityMixed(quantity);
-            rec.Cost = CommonMethods::MyStrToCurr(cost);
+            rec.Cost = PlainFields::Cost(cost);
             // The row's last line gives the progress.
             SetLoadPercent(LinePercent(i + 9, count));
             LoadCallBack(&rec, LoadPercent());

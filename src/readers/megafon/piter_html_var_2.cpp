@@ -1,5 +1,6 @@
 #include "readers/megafon/piter_html_var_2.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/charscan.h"
@@ -9,6 +10,7 @@
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
@@ -17,6 +19,8 @@
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using RowScan::TGroups;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
@@ -115,31 +119,44 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher headingNeeds(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру"));
         QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        // What a row takes from its service cell alone, for the few services rows repeat.
+        struct TKind {
+            QString Cell, Service, Direction, Zone;
+        };
+        PlainFields::TMemo<TKind> kinds;
         TGroups g;
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (FindCallRow(line, g)) {
-                rec.Clear();
-                rec.PhoneNum = phone.left(10);
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
+                             &TCallRec::ZonePC, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, QStringView(phone).left(10));
                 // "dd.mm.yy hh:nn:ss" of the two cells.
-                QString when(17, Qt::Uninitialized);
-                const QStringView date = g.View(line, 1), time = g.View(line, 2);
-                std::copy(date.begin(), date.end(), when.begin());
-                when[8] = QLatin1Char(' ');
-                std::copy(time.begin(), time.end(), when.begin() + 9);
-                rec.CallDateTime = FR::ParseCallDateTimeShort(when);
-                rec.Abonent = FR::HtmlText(g.Get(line, 3), false);
-                rec.AbonentPrep = rec.Abonent;
-                const QString service = FR::HtmlText(g.Get(line, 6), false);
-                rec.Service = service;
-                rec.Direction = FR::ServiceToDirectionAnywhere(service);
-                rec.ZonePC = FR::HtmlText(g.Get(line, 7), false);
-                rec.ServicePrep = ServiceToServicePrep(rec.Abonent, service);
-                rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 8));
-                rec.local_MG_roum = FR::ServiceToZonePlain(service);
+                FR::ParseCallDateTimeTwoYear(g.View(line, 1), g.View(line, 2), rec.CallDateTime);
+                FR::SetHtmlText(rec.Abonent, g.View(line, 3), false);
+                SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+                const QStringView cell = g.View(line, 6);
+                const TKind &kind = kinds.Get([&](const TKind &k) { return k.Cell == cell; },
+                                              [&] {
+                                                  TKind k;
+                                                  k.Cell = cell.toString();
+                                                  k.Service = FR::HtmlText(k.Cell, false);
+                                                  k.Direction =
+                                                      FR::ServiceToDirectionAnywhere(k.Service);
+                                                  k.Zone = FR::ServiceToZonePlain(k.Service);
+                                                  return k;
+                                              });
+                SetText(rec.Service, kind.Service);
+                SetText(rec.Direction, kind.Direction);
+                FR::SetHtmlText(rec.ZonePC, g.View(line, 7), false);
+                SetText(rec.ServicePrep, ServiceToServicePrep(rec.Abonent, kind.Service));
+                rec.Cost = PlainFields::Cost(g.View(line, 8));
+                SetText(rec.local_MG_roum, kind.Zone);
                 const QString q = g.Get(line, 4);
                 const QString unit = LowerText(g.Get(line, 5));
                 if (rec.ServicePrep != CC::SP_INTERNET) {

@@ -5,15 +5,19 @@
 #include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/rowscan.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
 namespace Korimo::Loaders::Megafon::Povolzhe_Fixed {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -35,22 +39,33 @@ QList<THeading> HtmlHeadings() {
 const TSectionColumns HtmlOther = {{1, 19}, {21, 12}, {34, 3},  {40, 3},
                                    {46, 8}, {58, 6},  {64, 100}};
 
-QString Cut(const QString &line, TCut c) {
+QStringView Cut(QStringView line, TCut c) {
     if (c.Length == 0)
-        return QString();
-    // Trimmed in place: one string made, null where the line ends before the column.
-    return TrimView(QStringView(line).mid(c.Start - 1, c.Length)).toString();
+        return QStringView();
+    // Trimmed in place; null where the line ends before the column.
+    return TrimView(line.mid(c.Start - 1, c.Length));
 }
 
 // The code as an integer; lenient: a code that is no number counts as 1.
-int CodeValue(const QString &code, bool lenient) {
-    if (!lenient)
-        return Rtl::StrToInt(code);
+int CodeValue(QStringView code, bool lenient) {
+    quint32 small = 0;
+    if (SmallCount(code, small))
+        return int(small);
     int v = 0;
-    return Rtl::TryStrToInt(code, v) ? v : 1;
+    if (!lenient)
+        return Rtl::StrToInt(code.toString());
+    return Rtl::TryStrToInt(code.toString(), v) ? v : 1;
 }
 
-QString ServiceToServiceText(const QString &Letter, int Code) {
+// Rtl::StrToCurr of the text; plain money read in place while "." is the decimal point.
+Rtl::Currency CostValue(QStringView text, bool point) {
+    Rtl::Currency value;
+    if (point && !text.contains(QLatin1Char(',')) && PlainFields::Money(text, value))
+        return value;
+    return Rtl::StrToCurr(text.toString());
+}
+
+QString ServiceToServiceText(QStringView Letter, int Code) {
     if (Letter == QLatin1String("S"))
         return QStringLiteral("SMS");
     if (Code == 8 || Code == 9)
@@ -138,14 +153,17 @@ void TFixedColumnsLoader::LoadDetail(const QString &FileName) {
         const QString indent(l.DateIndent, QLatin1Char(' '));
         QString phone;
         QString kind = l.InitialKind;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        const bool point = Rtl::FormatSettings().DecimalSeparator == QLatin1Char('.');
+        // One line's room for the whole file.
+        QString line;
         QByteArrayView raw;
         for (i = 0; i < count; ++i) {
             if (!IsProcessing())
                 break;
             if (!text.Next(raw))
                 break;
-            const QString line = text.Decode(raw);
+            text.Decode(raw, line);
             if (headingNeeds.indexIn(line) >= 0) {
                 for (const THeading &h : l.Headings) {
                     const qsizetype at = line.indexOf(h.Text);
@@ -162,33 +180,39 @@ void TFixedColumnsLoader::LoadDetail(const QString &FileName) {
                 continue;
             const bool local = kind == Local;
             const TSectionColumns &c = local ? l.Local : l.Other;
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = RowScan::ParseCallDateTimeLong(
-                Cut(line, c.Date), "{0D6E3A92-4B17-4C85-A9F2-5E8B1C7D3A60}",
-                "{93C1F7B4-2A6D-4E08-8B35-C4D9E1A7F256}");
-            rec.Abonent = Cut(line, c.Party);
-            rec.AbonentPrep = rec.Abonent;
-            const QString letter = Cut(line, c.Letter);
-            const QString code = Cut(line, c.Code);
-            const int direction = CodeValue(code, l.LenientCode);
-            rec.Direction = direction == 1 || direction == 8 ? CC::DIR_OUT : CC::DIR_IN;
-            rec.ZonePC = Cut(line, c.Zone);
-            rec.Service = ServiceToServiceText(letter, CodeValue(code, l.LenientCode));
-            rec.ServicePrep = ServiceToServicePrep(rec.Service);
-            const QString duration = Cut(line, c.Duration);
-            if (l.DecimalDuration) {
-                const QString d = duration.isEmpty() ? QStringLiteral("0") : duration;
-                rec.Duration = RowScan::DurationInRange(Rtl::StrToCurr(d).Trunc(), duration,
-                                                        "{6A2F0C85-D3B9-4E71-9C46-1B8E5F2A7D03}");
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                         &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, phone);
+            RowScan::ParseCallDateTimeLong(Cut(line, c.Date), rec.CallDateTime,
+                                           "{0D6E3A92-4B17-4C85-A9F2-5E8B1C7D3A60}",
+                                           "{93C1F7B4-2A6D-4E08-8B35-C4D9E1A7F256}");
+            SetText(rec.Abonent, Cut(line, c.Party));
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            const QStringView letter = Cut(line, c.Letter);
+            const int code = CodeValue(Cut(line, c.Code), l.LenientCode);
+            SetText(rec.Direction, code == 1 || code == 8 ? CC::DIR_OUT : CC::DIR_IN);
+            SetText(rec.ZonePC, Cut(line, c.Zone));
+            SetText(rec.Service, ServiceToServiceText(letter, code));
+            SetText(rec.ServicePrep, ServiceToServicePrep(rec.Service));
+            const QStringView duration = Cut(line, c.Duration);
+            quint32 seconds = 0;
+            if (SmallCount(duration, seconds))
+                rec.Duration = seconds;
+            else if (l.DecimalDuration) {
+                const QString d = duration.isEmpty() ? QStringLiteral("0") : duration.toString();
+                rec.Duration =
+                    RowScan::DurationInRange(Rtl::StrToCurr(d).Trunc(), duration.toString(),
+                                             "{6A2F0C85-D3B9-4E71-9C46-1B8E5F2A7D03}");
             } else
-                rec.Duration = FieldRoutines::IntegerDuration(duration);
-            rec.Cost = Rtl::StrToCurr(Cut(line, c.Cost));
+                rec.Duration = FieldRoutines::IntegerDuration(duration.toString());
+            rec.Cost = CostValue(Cut(line, c.Cost), point);
             // A long-distance call of the local section; the section stays local.
-            rec.local_MG_roum =
-                local && (letter == QLatin1String("m") || letter == QLatin1String("M"))
-                    ? CC::ZONE_MG
-                    : kind;
+            SetText(rec.local_MG_roum,
+                    local && (letter == QLatin1String("m") || letter == QLatin1String("M"))
+                        ? CC::ZONE_MG
+                        : kind);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

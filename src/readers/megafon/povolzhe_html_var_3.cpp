@@ -1,19 +1,25 @@
 #include "readers/megafon/povolzhe_html_var_3.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
 #include "import/lowertext.h"
 #include "import/separators.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/megafon/rowscan.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
 namespace Korimo::Loaders::Megafon::Povolzhe_HTML_var_3 {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using RowScan::TGroups;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
@@ -70,7 +76,12 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QStringMatcher totalNeeds(QStringLiteral("Итого (по абоненту):"));
         QString phone;
         bool callDelivered = false;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        // The direction of the few direction cells rows repeat.
+        struct TKind {
+            QString Cell, Direction;
+        };
+        PlainFields::TMemo<TKind> kinds;
         TGroups g;
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
@@ -80,30 +91,41 @@ void TLoader::LoadDetail(const QString &FileName) {
                         phone = h.Match(1);
             if (FindCallRow(line, g)) {
                 phone = phone.left(10);
-                rec.Clear();
-                rec.PhoneNum = phone;
-                rec.CallDateTime = RowScan::ParseCallDateTimeLong(
-                    g.Get(line, 1), "{3E9B27D4-5A1C-4F86-B0D3-8C2E6A4F1B57}",
-                    "{A4C81F39-7E2B-4D05-9A6C-1B3F5D7E9C28}");
-                rec.Abonent = FR::HtmlText(g.Get(line, 2), false);
-                rec.AbonentPrep = rec.Abonent;
-                rec.Direction = FR::ServiceToDirectionPrefix(g.Get(line, 5));
-                rec.ZoneVTK = FR::HtmlText(g.Get(line, 6), false);
-                const QString service = FR::HtmlText(g.Get(line, 7), false);
-                rec.Service = service;
-                const QString q = g.Get(line, 3);
-                rec.ServicePrep = ServiceToServicePrep(service, g.Get(line, 4));
-                if (q.contains(QLatin1Char('.')))
-                    rec.ServicePrep = CC::SP_INTERNET;
-                rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 8));
-                rec.local_MG_roum = FR::ServiceToZonePlain(service);
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
+                             &TCallRec::Service, &TCallRec::ServicePrep,
+                             &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, phone);
+                RowScan::ParseCallDateTimeLong(g.View(line, 1), rec.CallDateTime,
+                                               "{3E9B27D4-5A1C-4F86-B0D3-8C2E6A4F1B57}",
+                                               "{A4C81F39-7E2B-4D05-9A6C-1B3F5D7E9C28}");
+                FR::SetHtmlText(rec.Abonent, g.View(line, 2), false);
+                SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+                const QStringView direction = g.View(line, 5);
+                const TKind &kind =
+                    kinds.Get([&](const TKind &k) { return k.Cell == direction; },
+                              [&] {
+                                  const QString cell = direction.toString();
+                                  return TKind{cell, FR::ServiceToDirectionPrefix(cell)};
+                              });
+                SetText(rec.Direction, kind.Direction);
+                FR::SetHtmlText(rec.ZoneVTK, g.View(line, 6), false);
+                FR::SetHtmlText(rec.Service, g.View(line, 7), false);
+                const QStringView q = g.View(line, 3);
+                SetText(rec.ServicePrep, FindChar(q, u'.') >= 0
+                                             ? CC::SP_INTERNET
+                                             : ServiceToServicePrep(rec.Service, g.Get(line, 4)));
+                rec.Cost = PlainFields::Cost(g.View(line, 8));
+                SetText(rec.local_MG_roum, FR::ServiceToZonePlain(rec.Service));
                 if (rec.ServicePrep != CC::SP_INTERNET)
-                    rec.Duration = q.contains(QLatin1Char(':')) ? FR::ParseDuration(q)
-                                                                : FR::IntegerDuration(q);
+                    rec.Duration = FindChar(q, u':') >= 0 ? FR::ParseDuration(q.toString())
+                                                          : FR::IntegerDuration(q);
                 else
-                    rec.Duration = FR::ScaledDuration(CommonMethods::MyStrToCurr(QString(q).replace(
-                                                          QLatin1Char(':'), QLatin1Char('.'))),
-                                                      1024, q);
+                    rec.Duration =
+                        FR::ScaledDuration(CommonMethods::MyStrToCurr(q.toString().replace(
+                                               QLatin1Char(':'), QLatin1Char('.'))),
+                                           1024, q.toString());
                 SetLoadPercent(LinePercent(i, count));
                 LoadCallBack(&rec, LoadPercent());
                 callDelivered = true;

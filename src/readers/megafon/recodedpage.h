@@ -28,8 +28,12 @@ public:
             ++i;
             if (!Processing())
                 return false;
+            // Written into the room of the line before.
             QByteArrayView raw;
-            line = FText.Next(raw) ? Recoding::FromUtf8(raw, FText.Encoding()) : QString();
+            if (FText.Next(raw))
+                Recoding::FromUtf8(raw, FText.Encoding(), line);
+            else
+                line.resize(0);
             if (!line.isEmpty())
                 return true;
         }
@@ -68,7 +72,7 @@ public:
         QByteArrayView raw;
         if (!FText.Next(raw))
             return false;
-        line = Recoding::FromUtf8(raw, FText.Encoding());
+        Recoding::FromUtf8(raw, FText.Encoding(), line);
         return true;
     }
 

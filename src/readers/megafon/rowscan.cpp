@@ -1,5 +1,6 @@
 #include "readers/megafon/rowscan.h"
 
+#include "core/callrec.h"
 #include "core/txexception.h"
 #include "import/charscan.h"
 #include "platform/rtl/outsidetext.h"
@@ -58,6 +59,13 @@ QString ReplaceNbsp(const QString &s, const QString &by) {
 }
 
 QString ParseCallDateTimeLong(const QString &Text, const char *lengthGuid, const char *numberGuid) {
+    QString out;
+    ParseCallDateTimeLong(QStringView(Text), out, lengthGuid, numberGuid);
+    return out;
+}
+
+void ParseCallDateTimeLong(QStringView Text, QString &Out, const char *lengthGuid,
+                           const char *numberGuid) {
     const auto fail = [&Text](const char *guid) {
         return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                       {Rtl::OutsideText(Text)}, {QString::fromLatin1(guid)});
@@ -65,17 +73,18 @@ QString ParseCallDateTimeLong(const QString &Text, const char *lengthGuid, const
     if (Text.size() != 19)
         throw fail(lengthGuid);
     static const qsizetype picks[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
-    QString digits(14, Qt::Uninitialized);
-    QChar *d = digits.data();
+    char16_t digits[14];
     bool plain = true;
-    for (const qsizetype i : picks) {
-        plain = plain && IsDigit(Text[i]);
-        *d++ = Text[i];
+    for (int k = 0; k < 14; ++k) {
+        const QChar c = Text[picks[k]];
+        plain = plain && IsDigit(c);
+        digits[k] = c.unicode();
     }
+    const QStringView result(digits, 14);
     qint64 value = 0;
-    if (!plain && !Rtl::TryStrToInt64(digits, value))
+    if (!plain && !Rtl::TryStrToInt64(result.toString(), value))
         throw fail(numberGuid);
-    return digits;
+    Korimo::Types::SetText(Out, result);
 }
 
 void RaiseDuration(const QString &Text, const char *guid) {

@@ -63,6 +63,9 @@ QString ReplaceNbsp(const QString &s, const QString &by);
 // dd.mm.yyyy hh:nn:ss (19 characters only) as yyyymmddhhnnss; other lengths, and a result
 // that is no 64-bit integer, raise "%s неверная дата и время" from the site guid names.
 QString ParseCallDateTimeLong(const QString &Text, const char *lengthGuid, const char *numberGuid);
+// The same written into Out, in the room it holds (Types::SetText).
+void ParseCallDateTimeLong(QStringView Text, QString &Out, const char *lengthGuid,
+                           const char *numberGuid);
 
 // "%s - неправильное значение \"Продолжительность звонка\"" naming Text.
 [[noreturn]] void RaiseDuration(const QString &Text, const char *guid);

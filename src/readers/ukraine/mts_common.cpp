@@ -5,11 +5,16 @@
 #include "core/commonmethods.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "readers/plainfields.h"
 #include "readers/ukraine/routines.h"
 
 #include <QStringMatcher>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <array>
 
@@ -18,6 +23,8 @@ namespace Korimo::Loaders::Ukraine::MtsCommon {
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace R = Routines;
 
@@ -46,19 +53,52 @@ struct TMarkers {
     QStringMatcher ExtraServices{QStringLiteral("ЗАМОВЛЕНІ ДОДАТКОВІ ПОСЛУГИ ЗА МЕЖАМИ ПАКЕТА:")};
 };
 
-// Every marker holds one of the capitals К, З, Щ, С, П: a line without them holds none.
-bool MayHoldMarker(const QString &line) {
-    for (const QChar c : line)
-        switch (c.unicode()) {
-        case 0x041A:
-        case 0x0417:
-        case 0x0429:
-        case 0x0421:
-        case 0x041F:
-            return true;
+// Every marker a line is first tested for begins with one of the pairs "Ко", "За", "ЗА", "ЩО",
+// "СП", "Пл": a line without them holds none.
+bool MayHoldMarker(QStringView line) {
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
+    const auto pairAt = [&](qsizetype i) {
+        if (i + 1 >= n)
+            return false;
+        const char16_t next = p[i + 1];
+        switch (p[i]) {
+        case u'К':
+            return next == u'о';
+        case u'З':
+            return next == u'а' || next == u'А';
+        case u'Щ':
+            return next == u'О';
+        case u'С':
+            return next == u'П';
+        case u'П':
+            return next == u'л';
         default:
-            break;
+            return false;
         }
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time skipped while none is one of the five capitals.
+    const auto capital = [](char16_t c) { return _mm_set1_epi16(short(c)); };
+    const __m128i k = capital(u'К'), z = capital(u'З'), shch = capital(u'Щ'), s = capital(u'С'),
+                  pe = capital(u'П');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, k), _mm_cmpeq_epi16(v, z)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, shch), _mm_cmpeq_epi16(v, s)),
+                                      _mm_cmpeq_epi16(v, pe)));
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        for (qsizetype c = i; c < i + 8; ++c)
+            if (pairAt(c))
+                return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (pairAt(i))
+            return true;
     return false;
 }
 
@@ -131,13 +171,15 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     FServices.Clear();
     FZone.clear();
     QByteArrayView raw;
+    // One line's room for the whole file.
+    QString line;
     text.Next(raw); // line 0 is never read
     for (i = 1; i < count; ++i) {
         if (!IsProcessing())
             break;
         if (!text.Next(raw))
             break;
-        const QString line = text.Decode(raw);
+        text.Decode(raw, line);
         const int percent = LinePercent(i, count);
         const bool isCall = FVariant.ReadsCharges && line.startsWith(QLatin1String(",,"));
         if (!MayHoldMarker(line)) {
@@ -203,34 +245,41 @@ void TMtsCorporateLoader::StoreTotalToPay(const QString &Line) {
 
 void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone, int Percent) {
     std::array<QStringView, 10> raw;
-    if (R::SplitCallLine(Line, raw) != 10)
+    // Without a double quote in the line its items need no more than trimming.
+    const bool quoted = FindChar(Line, u'"') >= 0;
+    if ((quoted ? R::SplitCallLine(Line, raw) : R::SplitPlainLine(Line, raw)) != 10)
         throw TxException(QStringLiteral("Каждая строка вызова должна содержать 11 полей!"),
                           {QStringLiteral("{48F30436-A475-4337-8CCF-0EBFF5494D81}")});
-    const auto item = [&raw](int k) { return R::CallItem(raw[std::size_t(k)]); };
-    Korimo::Types::TCallRec &rec = CallRec();
-    rec.Clear();
-    rec.PhoneNum = Phone;
+    const auto item = [&](int k, QString &holder) {
+        const QStringView v = raw[std::size_t(k)];
+        return quoted ? R::CallItemView(v, holder) : TrimView(v);
+    };
+    TCallRec &rec = CallRec();
+    // The texts set for every call keep their room from call to call.
+    rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                 &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::ServicePrep,
+                 &TCallRec::Direction, &TCallRec::ZoneVTK, &TCallRec::local_MG_roum>();
+    SetText(rec.PhoneNum, Phone);
     QString dateHolder, timeHolder;
-    rec.CallDateTime = R::ParseCallDateTime(R::CallItemView(raw[5], dateHolder),
-                                            R::CallItemView(raw[6], timeHolder), DateTimeSites);
-    rec.Abonent = item(4);
-    rec.AbonentPrep = R::Last10(rec.Abonent);
+    R::ParseCallDateTime(item(5, dateHolder), item(6, timeHolder), DateTimeSites, rec.CallDateTime);
+    QString abonentHolder;
+    SetText(rec.Abonent, item(4, abonentHolder));
+    SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
     QString serviceHolder, zoneHolder, costHolder;
     QString quantityHolder;
-    const QStringView quantity = R::CallItemView(raw[7], quantityHolder);
-    const R::TMtsService &kind =
-        FServices.Get(R::CallItemView(raw[2], serviceHolder), rec.Service, R::MtsService);
-    rec.ServicePrep = R::MtsServicePrep(kind, quantity);
-    rec.Direction = kind.Direction;
+    const QStringView quantity = item(7, quantityHolder);
+    const R::TMtsService &kind = FServices.Get(item(2, serviceHolder), rec.Service, R::MtsService);
+    SetText(rec.ServicePrep, R::MtsServicePrep(kind, quantity));
+    SetText(rec.Direction, kind.Direction);
     // Zones repeat: the last one is kept and shared.
-    const QStringView zone = R::CallItemView(raw[3], zoneHolder);
+    const QStringView zone = item(3, zoneHolder);
     if (FZone != zone || FZone.isNull())
         FZone = zone.toString();
-    rec.ZoneVTK = FZone;
-    rec.Cost = PlainFields::Cost(R::CallItemView(raw[9], costHolder));
-    rec.local_MG_roum = CC::ZONE_LOCAL;
+    SetText(rec.ZoneVTK, FZone);
+    rec.Cost = PlainFields::Cost(item(9, costHolder));
+    SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
     if (rec.ServicePrep == CC::SP_INTERNET)
-        rec.Duration = R::MtsParseTrafficVolume(quantity.toString());
+        rec.Duration = R::MtsParseTrafficVolume(quantity);
     else if (rec.ServicePrep == CC::SP_CALL)
         rec.Duration = R::MtsParseDuration(quantity);
     else

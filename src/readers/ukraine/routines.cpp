@@ -1,5 +1,6 @@
 #include "readers/ukraine/routines.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -13,6 +14,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <charconv>
 
 #include <cmath>
 #include <limits>
@@ -152,25 +154,32 @@ QString CallItem(QStringView Item) {
 namespace {
 
 // The 14 characters of the call time from the characters of Text at the 0-based positions
-// given; whether they read as a 64-bit integer.
-bool CutCallTime(const QChar *const (&from)[6], QString &result) {
-    result = QString(14, Qt::Uninitialized);
-    QChar *to = result.data();
-    const int lengths[6] = {4, 2, 2, 2, 2, 2};
+// given, into result; whether they read as a 64-bit integer.
+bool CutCallTime(const QChar *const (&from)[6], char16_t (&result)[14]) {
+    char16_t *to = result;
+    for (int k = 0; k < 4; ++k)
+        *to++ = from[0][k].unicode();
+    for (int part = 1; part < 6; ++part) {
+        *to++ = from[part][0].unicode();
+        *to++ = from[part][1].unicode();
+    }
     bool digits = true;
-    for (int part = 0; part < 6; ++part)
-        for (int k = 0; k < lengths[part]; ++k) {
-            *to = from[part][k];
-            digits = digits && IsAsciiDigit(*to);
-            ++to;
-        }
+    for (const char16_t c : result)
+        digits = digits && unsigned(c - u'0') <= 9;
     qint64 value = 0;
-    return digits || Rtl::TryStrToInt64(result, value);
+    return digits || Rtl::TryStrToInt64(QStringView(result, 14).toString(), value);
 }
 
 } // namespace
 
 QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
+    QString result;
+    ParseCallDateTime(Date, Time, Sites, result);
+    return result;
+}
+
+void ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
+                       QString &Out) {
     if (Date.size() != 10)
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"),
                                      {Rtl::OutsideText(Date)}, {Sites.DateGuid});
@@ -178,13 +187,13 @@ QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSit
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверное время"),
                                      {Rtl::OutsideText(Time)}, {Sites.TimeGuid});
     const QChar *d = Date.data(), *t = Time.data();
-    QString result;
+    char16_t result[14];
     if (!CutCallTime({d + 6, d + 3, d, t, t + 3, t + 6}, result))
         throw TxException::CreateFmt(
             QStringLiteral("\"%s\" неверная дата и время"),
             {Rtl::OutsideText(Date.toString() + QLatin1Char(' ') + Time.toString())},
             {Sites.NumberGuid});
-    return result;
+    Korimo::Types::SetText(Out, QStringView(result, 14));
 }
 
 namespace {
@@ -264,7 +273,66 @@ quint32 MtsParseDuration(QStringView Text) {
     }
 }
 
-quint32 MtsParseTrafficVolume(const QString &Text) {
+namespace {
+
+// A volume of blanks, digits with at most one "." or "," and digits after it, blanks, one of
+// the units "Gb", "Mb", "Kb" as written and blanks: the bytes the reading below gives, read at
+// once; false for any other text and for a volume outside the unsigned 32 bits.
+bool PlainVolume(QStringView t, quint32 &bytes) {
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto blanks = [&] {
+        while (i < n && t[i] == u' ')
+            ++i;
+    };
+    char number[40];
+    int d = 0;
+    const auto digits = [&] {
+        const int first = d;
+        while (i < n && IsAsciiDigit(t[i]) && d < 32)
+            number[d++] = char(t[i++].unicode());
+        return d > first && d < 32;
+    };
+    blanks();
+    if (!digits())
+        return false;
+    if (i < n && (t[i] == u'.' || t[i] == u',')) {
+        number[d++] = '.';
+        ++i;
+        if (!digits())
+            return false;
+    }
+    blanks();
+    if (i + 2 > n || t[i + 1] != u'b')
+        return false;
+    double factor = 0;
+    switch (t[i].unicode()) {
+    case u'G':
+        factor = 1024.0 * 1024.0 * 1024.0;
+        break;
+    case u'M':
+        factor = 1024.0 * 1024.0;
+        break;
+    case u'K':
+        factor = 1024.0;
+        break;
+    default:
+        return false;
+    }
+    i += 2;
+    blanks();
+    double value = 0;
+    const auto read = std::from_chars(number, number + d, value);
+    if (i != n || read.ec != std::errc() || read.ptr != number + d)
+        return false;
+    const double b = std::trunc(value * factor);
+    if (!(b >= 0 && b <= MaxDuration))
+        return false;
+    bytes = quint32(b);
+    return true;
+}
+
+quint32 UnitVolume(const QString &Text) {
     struct TUnit {
         QStringView Name;
         double Factor;
@@ -325,6 +393,13 @@ quint32 MtsParseTrafficVolume(const QString &Text) {
         return quint32(bytes);
     }
     return 0;
+}
+
+} // namespace
+
+quint32 MtsParseTrafficVolume(QStringView Text) {
+    quint32 plain = 0;
+    return PlainVolume(Text, plain) ? plain : UnitVolume(Text.toString());
 }
 
 // ---- Kievstar -----------------------------------------------------------------------------
@@ -470,10 +545,10 @@ QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites) {
     if (Text.size() != 19)
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.LengthGuid});
     const QChar *c = Text.data();
-    QString result;
+    char16_t result[14];
     if (!CutCallTime({c + 6, c + 3, c, c + 11, c + 14, c + 17}, result))
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.NumberGuid});
-    return result;
+    return QStringView(result, 14).toString();
 }
 
 // ---- Life ---------------------------------------------------------------------------------

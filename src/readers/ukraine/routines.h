@@ -46,7 +46,7 @@ public:
                                         const QString key = View.toString();
                                         return TEntry{key, Derive(key)};
                                     });
-        Service = e.Key;
+        PlainFields::Share(Service, e.Key);
         return e.Value;
     }
     void Clear() { FMemo.Clear(); }
@@ -101,6 +101,39 @@ template <std::size_t N> int SplitCallLine(QStringView Line, std::array<QStringV
         from = comma + 1;
     }
 }
+// The same for a line without double quotes, its commas found eight characters at a time.
+template <std::size_t N> int SplitPlainLine(QStringView Line, std::array<QStringView, N> &Items) {
+    int count = 0;
+    qsizetype from = 0;
+    const auto add = [&](qsizetype end) {
+        if (std::size_t(count) < N)
+            Items[std::size_t(count)] = Line.sliced(from, end - from);
+        ++count;
+        from = end + 1;
+    };
+    const char16_t *p = Line.utf16();
+    const qsizetype n = Line.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi16(short(u','));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Two bits for each comma.
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, comma))); m != 0;) {
+            const int bit = __builtin_ctz(m);
+            add(i + bit / 2);
+            m &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u',')
+            add(i);
+    // A final empty field is no item.
+    if (from < n)
+        add(n);
+    return count;
+}
 // An item of the call line: its double quotes removed, trimmed.
 QString CallItem(QStringView Item);
 // The same as a view into the line, or into Holder when quotes had to be removed.
@@ -117,6 +150,9 @@ struct TDateTimeSites {
 // must read as a 64-bit integer: "\"%s\" неверная дата", "\"%s\" неверное время" or
 // "\"%s\" неверная дата и время".
 QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites);
+// The same written into Out, in the room it holds (Types::SetText).
+void ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
+                       QString &Out);
 
 // The service's kind and direction for the Kievstar readers.
 struct TServiceKind {
@@ -147,7 +183,7 @@ quint32 MtsParseDuration(QStringView Text);
 // (case-sensitive) decides the factor and is removed in any letter case, the rest is a number
 // cut to whole bytes; 0 without a unit. A volume outside the unsigned 32 bits raises
 // TxException naming the text.
-quint32 MtsParseTrafficVolume(const QString &Text);
+quint32 MtsParseTrafficVolume(QStringView Text);
 
 // ---- Kievstar -----------------------------------------------------------------------------
 

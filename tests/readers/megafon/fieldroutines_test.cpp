@@ -236,3 +236,79 @@ TEST(MegafonFieldRoutines, FederalNumberPassedOverNeverDecides) {
                 << s.toStdString();
     }
 }
+
+// The forms that write into a kept text, or read a view, give what their text forms give:
+// the same result or the same error, whatever the text held before.
+TEST(MegafonFieldRoutines, KeptTextFormsGiveWhatTheTextFormsGive) {
+    using Run = std::function<QString(const QString &, QString &)>;
+    const auto outcome = [](const std::function<QString()> &f) {
+        try {
+            return f();
+        } catch (const std::exception &e) {
+            return QStringLiteral("!") + Rtl::ExceptionMessage(e);
+        }
+    };
+    const struct {
+        const char *form;
+        Run text, kept;
+        QStringList inputs;
+    } forms[] = {
+        {"date two-year",
+         [](const QString &t, QString &) { return FR::ParseCallDateTimeTwoYear(t); },
+         [](const QString &t, QString &out) {
+             FR::ParseCallDateTimeTwoYear(QStringView(t), out);
+             return out;
+         },
+         {"05.03.18 14:07:09", "05.03.2018 14:07:09", "31.12.99 23:59:59", "05.03.018 14:07:09",
+          "05.03.18 14:07:0x", "0x.03.2018 14:07:09", "05.03.18 14:07:0\u0663", "",
+          "05.03.2018 14:07:09 "}},
+        {"date and time",
+         [](const QString &t, QString &) {
+             return FR::ParseCallDateTimeTwoYear(QString(t).replace(u'|', u' '));
+         },
+         [](const QString &t, QString &out) {
+             const qsizetype bar = t.indexOf(u'|');
+             FR::ParseCallDateTimeTwoYear(QStringView(t).first(bar), QStringView(t).sliced(bar + 1),
+                                          out);
+             return out;
+         },
+         {"05.03.18|14:07:09", "05.03.2018|14:07:09", "05x03y2018|14:07:09", "|14:07:09",
+          "05.03.2018|", "05.03.20181|4:07:09", "05.03.2018|14:07:0x", "05.03.2018 14:07:09|"}},
+        {"c1 date",
+         [](const QString &t, QString &) { return C1::ParseCallDateTime(t); },
+         [](const QString &t, QString &out) {
+             C1::ParseCallDateTime(t, out);
+             return out;
+         },
+         {"05.03.2018 14:07:09", "05.03.2018 4:07:09", "05.03.2018 14:07", "05.03.2018 14:0x:09",
+          "-5.03.2018 14:07:09"}},
+        {"integer",
+         [](const QString &t, QString &) { return N(FR::IntegerDuration(t)); },
+         [](const QString &t, QString &) { return N(FR::IntegerDuration(QStringView(t))); },
+         {"0", "007", "123456789", "1234567890", "4294967295", "4294967296", "", " 5", "+5", "-1",
+          "5 ", "x", "\u0665"}},
+        {"html",
+         [](const QString &t, QString &) { return FR::HtmlText(t, false); },
+         [](const QString &t, QString &out) {
+             FR::SetHtmlText(out, t, false);
+             return out;
+         },
+         {"a&amp;b", " a ", "&nbsp;x", "", "x"}},
+        {"html trimmed",
+         [](const QString &t, QString &) { return FR::HtmlText(t, true); },
+         [](const QString &t, QString &out) {
+             FR::SetHtmlText(out, t, true);
+             return out;
+         },
+         {"a&amp;b", " a ", " &nbsp;x ", "", "\tx\n"}},
+    };
+    for (const auto &f : forms) {
+        QString kept = QStringLiteral("a text longer than any of the inputs");
+        for (const QString &input : f.inputs) {
+            SCOPED_TRACE(std::string(f.form) + " " + input.toStdString());
+            QString unused;
+            EXPECT_EQ(outcome([&] { return f.kept(input, kept); }),
+                      outcome([&] { return f.text(input, unused); }));
+        }
+    }
+}

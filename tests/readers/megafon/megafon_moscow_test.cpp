@@ -531,3 +531,55 @@ TEST(MegafonMoscowReaders, XmlSubscribersKeepTheirOwnRecords) {
             << dialogs.MessageTexts().join('\n').toStdString();
     }
 }
+
+// The client call report's rows in turn, services coming back with other cells: each record
+// keeps the fields of its own row (entities replaced, zones trimmed, the zone deciding
+// roaming).
+TEST(MegafonMoscowReaders, VariantOneClientRowsKeepTheirOwnFields) {
+    const auto row = [](const char *date, const char *time, const char *party, const char *qty,
+                        const char *service, const char *zone, const char *cost) {
+        return QStringLiteral(
+                   "<tr><td class=\"d\">%1</td><td class=\"t\">%2</td>"
+                   "<td class=\"p\">%3</td><td class=\"q\">%4</td><td class=\"u\">-</td>"
+                   "<td class=\"s\">%5</td><td class=\"z\">%6</td><td class=\"c\">%7</td>"
+                   "</tr>")
+            .arg(QString::fromUtf8(date), QString::fromUtf8(time), QString::fromUtf8(party),
+                 QString::fromUtf8(qty), QString::fromUtf8(service), QString::fromUtf8(zone),
+                 QString::fromUtf8(cost));
+    };
+    QStringList lines{QStringLiteral("<html><head><title>Отчет о вызовах клиента</title></head>"),
+                      QStringLiteral("<td>Детализация оказанных услуг по Абонентскому номеру "
+                                     "79161234567</td>")};
+    lines << row("05.03.18", "14:07:09", "84951234567", "1:05", "Исходящий", "", "1.50")
+          << row("06.03.18", "00:00:01", "84957654321", "0:30", "Входящий", " Анталья ", "0")
+          << row("07.03.18", "23:59:59", "A&amp;B", "1:00", "SMS &lt;1&gt;", "", "2,5")
+          << row("31.12.99", "10:00:00", "8495", "2:00", "Исходящий", "Москва", "3")
+          << row("01.01.00", "10:00:00", "internet", "2.5", "GPRS", "", "0.10")
+          << row("02.01.00", "10:00:00", "8812", "10:00", "Исх. междугородный", "", "7")
+          << row("03.01.00", "10:00:00", "8495", "0:01", "  Входящий  ", "", "1");
+    while (lines.size() < 40)
+        lines << QString();
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("v1.html"),
+                                       lines.join(QStringLiteral("\r\n")), TextEncoding::Utf8);
+    Megafon::Moscow_HTML_var1::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    EXPECT_EQ(rx.RecordTexts(),
+              (QStringList{
+                  "9161234567|20180305140709|84951234567|84951234567|65|O||Исходящий|CALL|||"
+                  "|LOCAL|1.5",
+                  "9161234567|20180306000001|84957654321|84957654321|30|I||Входящий|CALL||Анталья|"
+                  "|ROUM|0",
+                  "9161234567|20180307235959|A&B|A&B|60|I||SMS <1>|SMS||||LOCAL|2.5",
+                  "9161234567|20991231100000|8495|8495|120|O||Исходящий|CALL||Москва||ROUM|3",
+                  "9161234567|20000101100000|internet|internet|2621440|I||GPRS|INTERNET||||LOCAL|"
+                  "0.1",
+                  "9161234567|20000102100000|8812|8812|600|O||Исх. междугородный|CALL||||MG|7",
+                  "9161234567|20000103100000|8495|8495|1|I||Входящий|CALL||||LOCAL|1",
+              }));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+        << dialogs.MessageTexts().join('\n').toStdString();
+}

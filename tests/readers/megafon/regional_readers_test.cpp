@@ -704,3 +704,87 @@ TEST(MegafonRegionalReaders, PovolzheTwoCellsAreCutAtTheirOwnJoins) {
                   c.expected);
     }
 }
+
+// The Volga fixed columns' code, duration and cost read as their conversions read them: plain
+// digits and amounts, and texts those conversions refuse or read otherwise.
+TEST(MegafonRegionalReaders, VolgaFixedColumnNumbers) {
+    struct Case {
+        QString code, duration, cost;
+        QString expected; // Direction|Service|Duration|Cost, or "!" and a part of the box
+    };
+    const QString html = QStringLiteral("Ведомость разговоров.  Телефон: +7/9271234567");
+    const struct {
+        const char *reader;
+        std::function<std::unique_ptr<Korimo::Loaders::ILoader>()> make;
+        QString ext, heading;
+        int at[5]; // where the date, the number, the code, the duration and the cost start
+        QList<Case> cases;
+    } readers[] = {
+        {"povolzhe_mht",
+         [] { return std::make_unique<Megafon::Povolzhe_MHT::TLoader>(); },
+         ".mht",
+         html,
+         {1, 22, 38, 44, 79},
+         {{"1", "60", "1.00", "O|Телеф.|60|1"},
+          {"8", "7", "0.5", "O|SMS|7|0.5"},
+          {"35", " 12", "12", "I|GPRS|12|12"},
+          {"2", "12.7", "3.25", "I|Телеф.|12|3.25"},
+          {"2", "", "0", "I|Телеф.|0|0"},
+          {"2", "00042", "1.0000", "I|Телеф.|42|1"},
+          {"2", "99999999", "-1.5", "I|Телеф.|99999999|-1.5"},
+          {"9", "1", "0.12345", "I|SMS|1|0.1234"},
+          {"x", "1", "1.00", "!'x' is not a valid integer value"},
+          {"1", "1", "1,50", "!'1,50' is not a valid floating point value"},
+          {"1", "1", "", "!'' is not a valid floating point value"}}},
+        {"povolzhe_txt",
+         [] { return std::make_unique<Megafon::Povolzhe_TXT::TLoader>(); },
+         ".txt",
+         QStringLiteral("Ведомость разговоров. Телефон +7/9271234567"),
+         {5, 25, 45, 51, 91},
+         {{"1", "60", "1.00", "O|Телеф.|60|1"},
+          {"8", "0007", "2", "O|SMS|7|2"},
+          {"12345", "1", "2", "I|Телеф.|1|2"},
+          {"x", "1", "2", "!'x' is not a valid integer value"},
+          {"", "1", "2", "!'' is not a valid integer value"},
+          {"2", "12.7", "1", "!'12.7' is not a valid integer value"},
+          {"2", "", "1", "!'' is not a valid integer value"}}},
+        {"povolzhe_html_var_1",
+         [] { return std::make_unique<Megafon::Povolzhe_HTML_var_1::TLoader>(); },
+         ".html",
+         html,
+         {1, 22, 38, 42, 79},
+         {{"x", "60", "1", "O|Телеф.|60|1"},
+          {"", "1.9", "1", "O|Телеф.|1|1"},
+          {"8", "", "1", "O|SMS|0|1"},
+          {"35", "2", "1", "I|GPRS|2|1"}}},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.reader);
+        for (const Case &c : r.cases) {
+            SCOPED_TRACE(
+                (c.code + QLatin1Char('|') + c.duration + QLatin1Char('|') + c.cost).toStdString());
+            TestKit::FixtureDir dir;
+            const QString line = Fixed({{r.at[0], QStringLiteral("05.03.2018 14:07:09")},
+                                        {r.at[1], QStringLiteral("88462000001")},
+                                        {r.at[2], c.code},
+                                        {r.at[3], c.duration},
+                                        {r.at[4], c.cost}});
+            const QString path = dir.WriteText(QStringLiteral("v") + r.ext,
+                                               r.heading + QStringLiteral("\r\n") + line);
+            const auto loader = r.make();
+            const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+            if (c.expected.startsWith(u'!')) {
+                EXPECT_TRUE(run.records.isEmpty());
+                ASSERT_EQ(run.boxes.size(), 1);
+                EXPECT_TRUE(run.boxes[0].contains(c.expected.mid(1))) << run.boxes[0].toStdString();
+                continue;
+            }
+            ASSERT_EQ(run.records.size(), 1) << run.boxes.join('\n').toStdString();
+            const Korimo::Types::TCallRec &rec = run.records[0];
+            EXPECT_EQ(QStringList({rec.Direction, rec.Service, QString::number(rec.Duration),
+                                   rec.Cost.ToString()})
+                          .join(u'|'),
+                      c.expected);
+        }
+    }
+}

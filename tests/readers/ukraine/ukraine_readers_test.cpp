@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -163,6 +164,22 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
     EXPECT_EQ(R::SplitCallLine(QStringLiteral(",,1,2,3,4,5,6,7,8,9"), items), 11);
 }
 
+// A line without quotes splits into the items the quote-aware split gives, commas at every
+// place of the first and second eight characters included.
+TEST(UkraineRoutines, PlainCallLineSplitAsTheQuotedOne) {
+    QStringList lines = RandomLines(QStringLiteral(",, a1У"), {QStringLiteral(",,,")}, 3000);
+    for (int n = 0; n <= 20; ++n)
+        for (int at = 0; at <= n; ++at)
+            lines << QString(n, u'x').insert(at, u',');
+    for (const QString &line : lines) {
+        std::array<QStringView, 10> quoted, plain;
+        const int count = R::SplitCallLine(line, quoted);
+        ASSERT_EQ(R::SplitPlainLine(line, plain), count) << line.toStdString();
+        for (int k = 0; k < std::min(count, 10); ++k)
+            EXPECT_EQ(plain[std::size_t(k)], quoted[std::size_t(k)]) << line.toStdString();
+    }
+}
+
 TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
     struct Case {
         const char *Text;
@@ -172,6 +189,11 @@ TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
         {"2 mb Mb", 2097152}, {"Mb2mB", 2097152}, {"0,5 Gb", 536870912}, {"1.5 KB", 0},
         {"10 bB", 10},        {"3 mM", 3145728},  {"4 Kbkb", 4096},      {"1 Gbit", -1},
         {"1,5 MB", -1},       {"1 \u041Cb", -1},  {"5 Kb\u212Ab", 5120}, {"7 Kb \u00E9", -1},
+        // Plain volumes of one unit, and their near misses.
+        {"12.34 Mb", 12939427}, {" 7 Kb ", 7168}, {"1.5Mb", 1572864}, {"3 Gb", 3221225472},
+        {"0,25 Kb", 256}, {"1  Mb  ", 1048576}, {"0.1 Kb", 102}, {"3.999999999 Gb", 4294967294},
+        {"4 Gb", -1}, {"12. Mb", 12582912}, {".5 Mb", 524288}, {"1e3 Kb", 1024000}, {"1\tMb", -1},
+        {"1.2.3 Mb", -1}, {"1 Mb 2", -1}, {"-1 Kb", -1}, {"+1 Kb", 1024}, {"1.5 Mb Mb", 1572864},
     };
     for (const Case &c : cases) {
         // Non-ASCII letters: Cyrillic Em, the Kelvin sign (k in any case), e acute.
@@ -327,6 +349,54 @@ TEST(UkraineReaders, Percentages) {
     EXPECT_TRUE(rx3.Percents().isEmpty());
     life.LoadDetail(UkraineReadersFixture("life_xls/date_time_of_wrong_length.xls"));
     EXPECT_EQ(rx3.Percents(), (QList<int>{51}));
+}
+
+// Header, fee and total lines are found with their markers at every place of the first
+// sixteen characters, after letters the markers begin with and others near them; lines of
+// those letters and no marker give nothing.
+TEST(UkraineReaders, MtsMarkersFoundAtEveryPlace) {
+    const struct {
+        QString marker;
+        QString servicePrep;
+    } markers[] = {
+        {QStringLiteral("ЩОМІСЯЧНА ПЛАТА:"), QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("ЩОМІСЯЧНА АБОНПЛАТА:"), QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("СПЕЦІАЛЬНІ ПОСЛУГИ"), QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("Плата за з`єднання для безлімітних пакетів"),
+         QStringLiteral("ABON_PLATA")},
+        {QStringLiteral("ЗАМОВЛЕНІ ДОДАТКОВІ ПОСЛУГИ ЗА МЕЖАМИ ПАКЕТА:"),
+         QStringLiteral("OTHER_PLATA")},
+        {QStringLiteral("Загалом за контрактом:"), QStringLiteral("TOTAL_PLATA")},
+        {QStringLiteral("ЗАГАЛОМ ЗА КОНТРАКТОМ (БЕЗ ПДВ ТА ПФ):"), QStringLiteral("TOTAL_PLATA")},
+    };
+    const QStringList fillers = {QStringLiteral("x"), QStringLiteral("У"), QStringLiteral("С"),
+                                 QStringLiteral("З"), QStringLiteral("Щ")};
+    QStringList lines{QStringLiteral("Рахунок")};
+    QStringList expected;
+    int phone = 0;
+    for (const QString &filler : fillers)
+        for (int place = 0; place <= 17; ++place) {
+            const QString before = filler.repeated(place);
+            const QString number = QStringLiteral("05012%1").arg(++phone, 5, 10, QLatin1Char('0'));
+            lines << before + QStringLiteral("Контракт № 1,Номер телефону: ") + number;
+            for (const auto &m : markers) {
+                lines << before + m.marker + QStringLiteral(",,,,1.00");
+                expected << number + QLatin1Char('|') + m.servicePrep;
+            }
+            lines << before + QStringLiteral("Сервіс,Контр,ЗАГАЛ,Щомісячна,ПЛАТА 2.00");
+        }
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("m.csv"), lines.join(QStringLiteral("\r\n")));
+    Ukraine::MTS_CSV::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : rx.Records())
+        got << rec.PhoneNum + QLatin1Char('|') + rec.ServicePrep;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
 } // namespace
