@@ -6,7 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -29,14 +34,29 @@ qsizetype CountBreaks(const char *p, qsizetype n, bool &pendingCr) {
     if (pendingCr && p[0] != '\n')
         ++count;
     pendingCr = false;
-    count += std::count(p, p + n, '\n');
-    const char *end = p + n;
-    for (const char *q = p;
-         (q = static_cast<const char *>(std::memchr(q, '\r', size_t(end - q)))) != nullptr;) {
-        ++q;
-        if (q == end)
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while the byte after them is there to tell a CR's fate.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 < n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned l = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const unsigned c = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if ((l | c) == 0)
+            continue;
+        count += __builtin_popcount(l);
+        if (c != 0) {
+            const unsigned lfAfter = (l >> 1) | (unsigned(p[i + 16] == '\n') << 15);
+            count += __builtin_popcount(c & ~lfAfter);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n')
+            ++count;
+        else if (p[i] == '\r' && i + 1 == n)
             pendingCr = true;
-        else if (*q != '\n')
+        else if (p[i] == '\r' && p[i + 1] != '\n')
             ++count;
     }
     return count;
@@ -283,6 +303,47 @@ QString TTextLines::Decode(QByteArrayView bytes) const {
     if (FEncoding == TextEncoding::Utf8)
         return QString::fromUtf8(bytes);
     return CodePage::DecodeAnsi(bytes);
+}
+
+void TTextLines::Decode(TextEncoding Encoding, QByteArrayView Bytes, QString &Out) {
+    if (Encoding == TextEncoding::Utf8) {
+        Out = QString::fromUtf8(Bytes);
+        return;
+    }
+    static const std::array<char16_t, 256> ansi = [] {
+        std::array<char16_t, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[size_t(b)] = CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
+        return table;
+    }();
+    static const bool asciiSame = [] {
+        for (char16_t b = 0; b < 128; ++b)
+            if (ansi[b] != b)
+                return false;
+        return true;
+    }();
+    if (Out.size() != Bytes.size())
+        Out.resize(Bytes.size());
+    char16_t *to = reinterpret_cast<char16_t *>(Out.data());
+    const char *from = Bytes.data(), *end = from + Bytes.size();
+#ifdef __SSE2__
+    // Sixteen ASCII bytes at a time, the same characters.
+    if (asciiSame) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; end - from >= 16; from += 16, to += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            if (_mm_movemask_epi8(v) != 0) {
+                for (int k = 0; k < 16; ++k)
+                    to[k] = ansi[static_cast<unsigned char>(from[k])];
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(v, zero));
+        }
+    }
+#endif
+    for (; from < end; ++from)
+        *to++ = ansi[static_cast<unsigned char>(*from)];
 }
 
 QStringList TTextLines::ToStringList() {

@@ -55,6 +55,9 @@ public:
 
     Platform::TextEncoding Encoding() const { return FEncoding; }
     QString Decode(QByteArrayView bytes) const;
+    // The same into Out, in the room it holds when no copy shares it.
+    void Decode(QByteArrayView bytes, QString &Out) const { Decode(FEncoding, bytes, Out); }
+    static void Decode(Platform::TextEncoding Encoding, QByteArrayView Bytes, QString &Out);
 
     // Every line, decoded.
     QStringList ToStringList();

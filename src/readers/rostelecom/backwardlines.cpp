@@ -5,12 +5,7 @@
 
 #include <QFile>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -85,44 +80,7 @@ QString TBackwardLines::Decode(QByteArrayView Bytes) const {
 }
 
 void TBackwardLines::Decode(QByteArrayView Bytes, QString &Out) const {
-    if (FEncoding == TextEncoding::Utf8) {
-        Out = QString::fromUtf8(Bytes);
-        return;
-    }
-    static const std::array<char16_t, 256> ansi = [] {
-        std::array<char16_t, 256> table{};
-        for (int b = 0; b < 256; ++b)
-            table[size_t(b)] = CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
-        return table;
-    }();
-    static const bool asciiSame = [] {
-        for (char16_t b = 0; b < 128; ++b)
-            if (ansi[b] != b)
-                return false;
-        return true;
-    }();
-    if (Out.size() != Bytes.size())
-        Out.resize(Bytes.size());
-    char16_t *to = reinterpret_cast<char16_t *>(Out.data());
-    const char *from = Bytes.data(), *end = from + Bytes.size();
-#ifdef __SSE2__
-    // Sixteen ASCII bytes at a time, the same characters.
-    if (asciiSame) {
-        const __m128i zero = _mm_setzero_si128();
-        for (; end - from >= 16; from += 16, to += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-            if (_mm_movemask_epi8(v) != 0) {
-                for (int k = 0; k < 16; ++k)
-                    to[k] = ansi[static_cast<unsigned char>(from[k])];
-                continue;
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(v, zero));
-        }
-    }
-#endif
-    for (; from < end; ++from)
-        *to++ = ansi[static_cast<unsigned char>(*from)];
+    TTextLines::Decode(FEncoding, Bytes, Out);
 }
 
 bool TBackwardLines::ReadBlock() {
