@@ -1,5 +1,6 @@
 #include "readers/skylink/ural_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -15,6 +16,8 @@ namespace Korimo::Loaders::Skylink::Ural_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -85,7 +88,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         TSimpleExpr re(CallLine);
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
         PlainFields::TMemo<QString> services, zones, zones2;
         const auto kept = [](PlainFields::TMemo<QString> &memo, QStringView text) {
@@ -93,29 +96,36 @@ void TLoader::LoadDetail(const QString &FileName) {
                 [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
                 [text] { return text.toString(); });
         };
+        // One line's room for the whole file; the expression searches it in place.
+        QString line;
         // Every line is read, the last one too.
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
             SetLoadPercent(int(i * 100 / count));
-            if (!re.Exec(text.Decode(raw)))
+            text.Decode(raw, line);
+            if (!re.Exec(QStringView(line)))
                 continue;
             const QStringView quantity = re.View(3);
-            rec.Clear();
-            rec.PhoneNum = re.Match(1);
+            // The texts set for every call keep their room or their shared text.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Service,
+                         &TCallRec::ServicePrep, &TCallRec::Abonent, &TCallRec::AbonentPrep,
+                         &TCallRec::Direction, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
+                         &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, re.View(1));
             rec.CallDateTime = PlainFields::CallTimeAt(
                 re.View(2), CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
                 QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
-            rec.Service = kept(services, re.View(8));
+            SetText(rec.Service, kept(services, re.View(8)));
             QString lower;
-            rec.ServicePrep = ServiceToServicePrep(quantity, lower);
-            rec.Abonent = re.Match(4);
-            rec.AbonentPrep = rec.Abonent;
-            rec.Direction = StrToDirection(re.View(5));
-            rec.ZonePC = kept(zones, re.View(6));
-            rec.ZoneVTK = kept(zones2, re.View(7));
+            SetText(rec.ServicePrep, ServiceToServicePrep(quantity, lower));
+            SetText(rec.Abonent, re.View(4));
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            SetText(rec.Direction, StrToDirection(re.View(5)));
+            SetText(rec.ZonePC, kept(zones, re.View(6)));
+            SetText(rec.ZoneVTK, kept(zones2, re.View(7)));
             rec.Cost = PlainFields::Cost(re.View(9));
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             if (rec.ServicePrep == CC::SP_INTERNET)
                 rec.Duration = ParseTrafficVolume(quantity, lower);
             else
