@@ -1,5 +1,6 @@
 #include "readers/other/comstar_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -17,6 +18,8 @@ namespace Korimo::Loaders::Other::Comstar_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -104,15 +107,24 @@ bool MatchLayout(QStringView line, int layout, QStringView (&groups)[12]) {
     return matched;
 }
 
-namespace {
-// Layout 1, else 2, else 3 of a line without surrogates; 0 for none.
+// The columns layouts 2 and 3 share are matched once for both.
 int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
-    for (int layout = 1; layout <= 3; ++layout)
-        if (MatchLayout(line, layout, groups))
+    if (MatchLayout(line, 1, groups))
+        return 1;
+    qsizetype shared = 0;
+    if (!MatchColumns(line, shared, Shared, groups, 1))
+        return 0;
+    for (int layout = 2; layout <= 3; ++layout) {
+        qsizetype at = shared;
+        if (MatchColumns(line, at, layout == 2 ? TwoRest : ThreeRest, groups, 7)) {
+            groups[0] = line.first(at);
             return layout;
+        }
+    }
     return 0;
 }
 
+namespace {
 // dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss].
 QString ParseCallDateTime(QStringView Text) {
     QString t;
@@ -171,13 +183,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         TSimpleExpr layout1(Layout1), layout2(Layout2), layout3(Layout3);
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
         QStringView groups[12];
+        // One line's room for the whole file; the layouts are matched on it in place.
+        QString line;
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
-            const QString line = text.Decode(raw);
+            text.Decode(raw, line);
             // Groups of date, own number, other party, zone second and first part, minutes,
             // cost and service.
             static const int one[8] = {1, 2, 3, 4, 5, 6, 8, 9};
@@ -189,7 +203,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             } else {
                 TSimpleExpr *layouts[3] = {&layout1, &layout2, &layout3};
                 for (int k = 0; k < 3 && layout == 0; ++k)
-                    if (layouts[k]->Exec(line)) {
+                    if (layouts[k]->Exec(QStringView(line))) {
                         layout = k + 1;
                         for (int n = 0; n <= layouts[k]->GroupCount() && n < 12; ++n)
                             groups[n] = layouts[k]->View(n);
@@ -199,17 +213,20 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             const int *g = layout == 1 ? one : other;
             const auto group = [&groups](int n) { return TrimView(groups[n]); };
-            rec.Clear();
-            rec.PhoneNum = group(g[1]).right(10).toString();
+            // The texts set for every call keep their room or their shared text.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
+                         &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, group(g[1]).right(10));
             rec.CallDateTime = ParseCallDateTime(group(g[0]));
-            rec.Abonent = group(g[2]).toString();
-            rec.AbonentPrep = rec.Abonent.right(10);
-            rec.Direction = CC::DIR_OUT;
-            rec.ZoneVTK = group(g[4]).toString();
+            SetText(rec.Abonent, group(g[2]));
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
+            SetText(rec.Direction, CC::DIR_OUT);
+            SetText(rec.ZoneVTK, group(g[4]));
             rec.ZoneVTK.append(QLatin1String(", ")).append(group(g[3]));
-            rec.Service = group(g[7]).toString();
-            rec.ServicePrep = CC::SP_CALL;
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.Service, group(g[7]));
+            SetText(rec.ServicePrep, CC::SP_CALL);
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             rec.Duration = MinutesToSeconds(group(g[5]).toString(), layout != 1);
             rec.Cost = PlainFields::Cost(group(g[6]));
             LoadCallBack(&rec, LinePercent(i, count));

@@ -195,6 +195,19 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
                                QStringLiteral(" ")};
     for (const QString &line : lines) {
         SCOPED_TRACE(line.toStdString());
+        // The first layout whose expression finds the line, with that expression's groups.
+        int first = 0;
+        std::unique_ptr<Korimo::Loaders::TSimpleExpr> firstExpr;
+        for (int layout = 1; layout <= 3 && first == 0; ++layout) {
+            firstExpr = std::make_unique<Korimo::Loaders::TSimpleExpr>(
+                Other::Comstar_TXT::LayoutExpression(layout));
+            if (firstExpr->Exec(line))
+                first = layout;
+        }
+        QStringView anyGroups[12];
+        ASSERT_EQ(Other::Comstar_TXT::MatchAnyLayout(line, anyGroups), first);
+        for (int n = 0; first != 0 && n <= firstExpr->GroupCount(); ++n)
+            EXPECT_EQ(anyGroups[n].toString(), firstExpr->Match(n)) << n;
         for (int layout = 1; layout <= 3; ++layout) {
             SCOPED_TRACE(layout);
             Korimo::Loaders::TSimpleExpr expr(Other::Comstar_TXT::LayoutExpression(layout));
