@@ -482,6 +482,16 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
                 ok = true;
                 break;
             }
+    } else if (o.lazy && o.any && o.max == Unbounded && !o.nextAny) {
+        // "." takes every character, so only the places the rest may begin at are tried.
+        for (p += o.min; p <= n; ++p) {
+            while (p < n && !o.RestMay(s, p, n))
+                ++p;
+            if (o.RestMay(s, p, n) && At(index + 1, p)) {
+                ok = true;
+                break;
+            }
+        }
     } else if (o.lazy) {
         for (;;) {
             if (count >= o.min && o.RestMay(s, p, n) && At(index + 1, p)) {

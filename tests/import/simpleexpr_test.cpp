@@ -62,6 +62,11 @@ const std::vector<PatternCase> &Cases() {
         {"(.+)(\\d*)", {"abc12", "7"}},
         {"x(.*?)\\t*$", {"xab\t\t", "x", "xa\tb"}},
         {"(\\d*?)\\s?(\\d+)\\s", {"123 45 ", "1 2", "12 34 5 "}},
+        // Lazy "." runs before a class: only the places the class allows are tried, from the
+        // run's least length on, at the end of the text too.
+        {"(.*?)\\s\\s+(.*?)\\s\\s", {"Ёлки ёж  Моск. обл.  ", "С.-Петербург   ё  ", "a b c"}},
+        {"(.{2,}?)[\\d,](.*?)\\s*$", {"ab1 ", "a1b2", "Ёё,x  ", "1,", "ab"}},
+        {"x(.+?)\\d\\s", {"x1 x2 3 ", "xЁ7 ", "x 1", "x1"}},
     };
     return cases;
 }
