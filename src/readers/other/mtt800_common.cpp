@@ -1,5 +1,6 @@
 #include "readers/other/mtt800_common.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -14,6 +15,8 @@ namespace Korimo::Loaders::Other::MTT800_Common {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -50,28 +53,34 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
         };
         const bool *processing = Loader.GetProcessing();
         QByteArrayView raw;
+        // One line's room for the whole file; the expression searches it in place.
+        QString line;
         for (i = 0; i < count && *processing; ++i) {
             if (!text.Next(raw))
                 break;
-            if (!re.Exec(text.Decode(raw)))
+            text.Decode(raw, line);
+            if (!re.Exec(QStringView(line)))
                 continue;
             const auto group = [&re](int n) { return TrimView(re.View(n)); };
             const QStringView first = group(7).right(10), second = group(8).right(10);
-            Rec.Clear();
-            Rec.PhoneNum = (Incoming ? second : first).toString();
+            // The texts set for every call keep their room or their shared text.
+            Rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                         &TCallRec::ZoneVTK, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            SetText(Rec.PhoneNum, Incoming ? second : first);
             Rec.CallDateTime = PlainFields::CallTimeAt(
                 group(1), CallTime, QStringLiteral("{E61B9D42-3A7C-4F08-B5D1-92C4A8E37F16}"),
                 QStringLiteral("{7D2E4B19-C85A-4A63-9F07-1E6B3D84C5A2}"));
-            Rec.Abonent = (Incoming ? first : second).toString();
-            Rec.AbonentPrep = Rec.Abonent;
-            Rec.Direction = Incoming ? CC::DIR_IN : CC::DIR_OUT;
-            Rec.ZonePC = kept(zones, group(9));
-            Rec.ZoneVTK = kept(zones2, group(10));
-            Rec.ServicePrep = CC::SP_CALL;
+            SetText(Rec.Abonent, Incoming ? first : second);
+            SetText(Rec.AbonentPrep, QStringView(Rec.Abonent));
+            SetText(Rec.Direction, Incoming ? CC::DIR_IN : CC::DIR_OUT);
+            SetText(Rec.ZonePC, kept(zones, group(9)));
+            SetText(Rec.ZoneVTK, kept(zones2, group(10)));
+            SetText(Rec.ServicePrep, CC::SP_CALL);
             Rec.Duration = PlainFields::WholeSeconds(
                 group(2), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
             Rec.Cost = PlainFields::Cost(group(5));
-            Rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(Rec.local_MG_roum, CC::ZONE_LOCAL);
             Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));
         }
     } catch (const std::exception &e) {
