@@ -44,11 +44,12 @@ qsizetype CountBreaks(const char *p, qsizetype n, bool &pendingCr) {
         const unsigned c = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
         if ((l | c) == 0)
             continue;
-        count += __builtin_popcount(l);
-        if (c != 0) {
-            const unsigned lfAfter = (l >> 1) | (unsigned(p[i + 16] == '\n') << 15);
-            count += __builtin_popcount(c & ~lfAfter);
-        }
+        // A bill's block holds a break or two: bits cleared one by one.
+        for (unsigned b = l; b != 0; b &= b - 1)
+            ++count;
+        const unsigned lfAfter = (l >> 1) | (unsigned(p[i + 16] == '\n') << 15);
+        for (unsigned b = c & ~lfAfter; b != 0; b &= b - 1)
+            ++count;
     }
 #endif
     for (; i < n; ++i) {
