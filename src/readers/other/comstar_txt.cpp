@@ -12,6 +12,7 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/plainfields.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Korimo::Loaders::Other::Comstar_TXT {
@@ -125,10 +126,9 @@ int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
 }
 
 namespace {
-// dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss].
-QString ParseCallDateTime(QStringView Text) {
-    QString t;
-    t.reserve(14);
+// dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss], into the room of t.
+void ParseCallDateTime(QStringView Text, QString &t) {
+    t.resize(0);
     if (Text.size() == 17)
         t.append(QLatin1String("20"))
             .append(Text.mid(6, 2))
@@ -144,12 +144,15 @@ QString ParseCallDateTime(QStringView Text) {
             .append(Text.mid(11, 2))
             .append(Text.mid(14, 2))
             .append(Text.size() < 18 ? QStringView(u"00") : Text.mid(17, 2));
+    // Fourteen digits are always a 64-bit integer.
+    const bool digits = t.size() == 14 && std::all_of(t.cbegin(), t.cend(), [](QChar c) {
+                            return c >= u'0' && c <= u'9';
+                        });
     qint64 value = 0;
-    if (!Rtl::TryStrToInt64(t, value))
+    if (!digits && !Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{3C8E51A7-6B2D-4F94-8E1A-C7D05B92E4F3}")});
-    return t;
 }
 
 // Whole minutes as seconds: layout 1 an integer, layouts 2 and 3 a decimal number truncated.
@@ -218,7 +221,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                          &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
                          &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
             SetText(rec.PhoneNum, group(g[1]).right(10));
-            rec.CallDateTime = ParseCallDateTime(group(g[0]));
+            ParseCallDateTime(group(g[0]), rec.CallDateTime);
             SetText(rec.Abonent, group(g[2]));
             SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
             SetText(rec.Direction, CC::DIR_OUT);
