@@ -4,6 +4,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
@@ -76,6 +77,24 @@ quint32 ParseTrafficVolume(QStringView Text, const QString &Lower) {
 
 } // namespace
 
+const QString &CallLineExpression() {
+    return CallLine;
+}
+
+bool SplitCallLine(QStringView line, QStringView (&groups)[10]) {
+    qsizetype from = 0;
+    for (int k = 1; k <= 8; ++k) {
+        const qsizetype tab = FindChar(line, u'\t', from);
+        if (tab < 0)
+            return false;
+        groups[k] = line.sliced(from, tab - from);
+        from = tab + 1;
+    }
+    groups[9] = line.sliced(from);
+    groups[0] = line;
+    return true;
+}
+
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Скайлинк: Екатеринбург: TXT"), QStringLiteral("11.07.2014"),
                   QString(), QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
@@ -96,35 +115,44 @@ void TLoader::LoadDetail(const QString &FileName) {
                 [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
                 [text] { return text.toString(); });
         };
-        // One line's room for the whole file; the expression searches it in place.
+        // One line's room for the whole file; the groups are views of it.
         QString line;
+        QStringView groups[10];
         // Every line is read, the last one too.
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
             SetLoadPercent(int(i * 100 / count));
             text.Decode(raw, line);
-            if (!re.Exec(QStringView(line)))
-                continue;
-            const QStringView quantity = re.View(3);
+            // Lines the engine takes keep the expression.
+            if (!TSimpleExpr::NeedsEngine(line)) {
+                if (!SplitCallLine(line, groups))
+                    continue;
+            } else {
+                if (!re.Exec(QStringView(line)))
+                    continue;
+                for (int n = 0; n < 10; ++n)
+                    groups[n] = re.View(n);
+            }
+            const QStringView quantity = groups[3];
             // The texts set for every call keep their room or their shared text.
             rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Service,
                          &TCallRec::ServicePrep, &TCallRec::Abonent, &TCallRec::AbonentPrep,
                          &TCallRec::Direction, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
                          &TCallRec::local_MG_roum>();
-            SetText(rec.PhoneNum, re.View(1));
+            SetText(rec.PhoneNum, groups[1]);
             rec.CallDateTime = PlainFields::CallTimeAt(
-                re.View(2), CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
+                groups[2], CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
                 QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
-            SetText(rec.Service, kept(services, re.View(8)));
+            SetText(rec.Service, kept(services, groups[8]));
             QString lower;
             SetText(rec.ServicePrep, ServiceToServicePrep(quantity, lower));
-            SetText(rec.Abonent, re.View(4));
+            SetText(rec.Abonent, groups[4]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent));
-            SetText(rec.Direction, StrToDirection(re.View(5)));
-            SetText(rec.ZonePC, kept(zones, re.View(6)));
-            SetText(rec.ZoneVTK, kept(zones2, re.View(7)));
-            rec.Cost = PlainFields::Cost(re.View(9));
+            SetText(rec.Direction, StrToDirection(groups[5]));
+            SetText(rec.ZonePC, kept(zones, groups[6]));
+            SetText(rec.ZoneVTK, kept(zones2, groups[7]));
+            rec.Cost = PlainFields::Cost(groups[9]);
             SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             if (rec.ServicePrep == CC::SP_INTERNET)
                 rec.Duration = ParseTrafficVolume(quantity, lower);
