@@ -29,7 +29,84 @@ const QString CallLine = QStringLiteral(
 const PlainFields::TCallTimeLayout CallTime{19, 0,  5,  8,
                                             11, 14, 17, QStringLiteral("%s неверная дата и время")};
 
+bool IsSpace(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+// [\d|\-|:| ]
+bool IsTimeChar(char16_t c) {
+    return IsDigit(c) || c == u'|' || c == u'-' || c == u':' || c == u' ';
+}
+// [\d|\.]
+bool IsAmountChar(char16_t c) {
+    return IsDigit(c) || c == u'|' || c == u'.';
+}
+
 } // namespace
+
+const QString &CallLineExpression() {
+    return CallLine;
+}
+
+bool MatchCallLineInPlace(QStringView line, QStringView (&groups)[11]) {
+    const char16_t *s = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype p = 0;
+    const auto run = [&](bool (*in)(char16_t)) {
+        const qsizetype from = p;
+        while (p < n && in(s[p]))
+            ++p;
+        return p - from;
+    };
+    const auto group = [&](int g, qsizetype from) { groups[g] = line.sliced(from, p - from); };
+    if (n < 19)
+        return false;
+    for (; p < 19; ++p)
+        if (!IsTimeChar(s[p]))
+            return false;
+    group(1, 0);
+    // Up to group 6 no run can give a character back to what follows it.
+    static constexpr bool (*const counts[5])(char16_t) = {IsDigit, IsDigit, IsDigit, IsAmountChar,
+                                                          IsAmountChar};
+    for (int g = 2; g <= 6; ++g) {
+        if (run(IsSpace) == 0)
+            return false;
+        const qsizetype from = p;
+        if (run(counts[g - 2]) == 0)
+            return false;
+        group(g, from);
+    }
+    // The two optional numbers, each after blanks taken whole, then blanks taken whole.
+    for (int g = 7; g <= 8; ++g) {
+        if (run(IsSpace) == 0)
+            return false;
+        const qsizetype from = p;
+        run(IsDigit);
+        group(g, from);
+    }
+    if (run(IsSpace) == 0)
+        return false;
+    // Group 9 ends at the first two blanks; the blanks after them are taken whole and group 10
+    // ends at the next two blanks.
+    const qsizetype nine = p;
+    while (p + 1 < n && !(IsSpace(s[p]) && IsSpace(s[p + 1])))
+        ++p;
+    if (p + 1 >= n)
+        return false;
+    group(9, nine);
+    p += 1;
+    run(IsSpace);
+    const qsizetype ten = p;
+    while (p + 1 < n && !(IsSpace(s[p]) && IsSpace(s[p + 1])))
+        ++p;
+    if (p + 1 >= n)
+        return false;
+    group(10, ten);
+    groups[0] = line.first(p + 2);
+    return true;
+}
 
 void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QString &FileName,
                 bool Incoming) {
@@ -53,15 +130,21 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
         };
         const bool *processing = Loader.GetProcessing();
         QByteArrayView raw;
-        // One line's room for the whole file; the expression searches it in place.
+        // One line's room for the whole file; the groups are views of it.
         QString line;
+        QStringView groups[11];
         for (i = 0; i < count && *processing; ++i) {
             if (!text.Next(raw))
                 break;
             text.Decode(raw, line);
-            if (!re.Exec(QStringView(line)))
-                continue;
-            const auto group = [&re](int n) { return TrimView(re.View(n)); };
+            // Lines the way in place leaves are the expression's.
+            if (TSimpleExpr::NeedsEngine(line) || !MatchCallLineInPlace(line, groups)) {
+                if (!re.Exec(QStringView(line)))
+                    continue;
+                for (int n = 0; n < 11; ++n)
+                    groups[n] = re.View(n);
+            }
+            const auto group = [&groups](int n) { return TrimView(groups[n]); };
             const QStringView first = group(7).right(10), second = group(8).right(10);
             // The texts set for every call keep their room or their shared text.
             Rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,

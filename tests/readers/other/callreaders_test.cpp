@@ -4,6 +4,7 @@
 #include "readers/other/comstar_txt.h"
 #include "readers/other/goodline_xls.h"
 #include "readers/other/istline_xls.h"
+#include "readers/other/mtt800_common.h"
 #include "readers/other/mtt800_txt_var_1.h"
 #include "readers/other/mtt800_txt_var_2.h"
 #include "readers/other/skype_csv.h"
@@ -225,4 +226,70 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(one, 1, groups));
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(two, 2, groups));
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(three, 3, groups));
+}
+
+// A call line found in place is found so by its expression, with the same groups: call lines
+// (those are found in place) and their near misses, cut, widened and mixed at random.
+TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
+    namespace Mtt = Other::MTT800_Common;
+    const QStringList calls = {
+        QStringLiteral("2014-01-02 10:15:30   60   1   2   1.50   1.50   84951234567   "
+                       "88001234567   Москва   Моск. обл.  "),
+        QStringLiteral("2014-01-02 10:15:30\t7\t1\t2\t1|5\t.\t12\t34\tС.-Петербург\t\tЁлки  ё  "),
+        QStringLiteral("2014-01-02 10:15:30 0 0 0 0 0 1 2 x  y  z  "),
+    };
+    // Lines the first choices miss, some of them matched by a later choice.
+    const QStringList misses = {
+        QStringLiteral("2014-01-02 10:15:30\t7 1 2 1|5 .\t\t\t  С.-Петербург  Ёлки  ё  "),
+        QStringLiteral("2014-01-02 10:15:30 0 0 0 0 0   x  y  "),
+        QString(),
+        QStringLiteral("2014-01-02 10:15:30"),
+        QStringLiteral("x2014-01-02 10:15:30 1 2 3 4 5 6 7 x  y  "),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 a 7 x  y  "),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5     x y z"),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x     y "),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x  y"),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x    "),
+    };
+    Korimo::Loaders::TSimpleExpr expr(Mtt::CallLineExpression());
+    const auto expectSame = [&expr](const QString &line, bool inPlace) {
+        SCOPED_TRACE(line.toStdString());
+        QStringView groups[11];
+        const bool found = Mtt::MatchCallLineInPlace(line, groups);
+        if (inPlace) {
+            EXPECT_TRUE(found);
+        }
+        if (!found)
+            return;
+        ASSERT_TRUE(expr.Exec(line));
+        for (int n = 0; n <= expr.GroupCount(); ++n) {
+            EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
+            EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
+        }
+    };
+    std::mt19937 random(69);
+    const QString alphabet = QStringLiteral("0123456789   \t\t|.:-xЁё\v");
+    for (const QStringList *list : {&calls, &misses})
+        for (const QString &line : *list) {
+            expectSame(line, list == &calls);
+            for (int k = 0; k < 400; ++k) {
+                QString t = line;
+                for (int e = 1 + int(random() % 3); e > 0; --e) {
+                    const qsizetype at = t.isEmpty() ? 0 : qsizetype(random() % t.size());
+                    const QChar ch = alphabet[qsizetype(random() % alphabet.size())];
+                    switch (random() % 3) {
+                    case 0:
+                        t.remove(at, 1);
+                        break;
+                    case 1:
+                        t.insert(at, ch);
+                        break;
+                    default:
+                        if (!t.isEmpty())
+                            t[at] = ch;
+                    }
+                }
+                expectSame(t, false);
+            }
+        }
 }
