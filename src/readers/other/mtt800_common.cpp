@@ -123,7 +123,8 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
         // Call lines make the file: a line is tried at once.
         re.SetLookAhead(false);
         PlainFields::TMemo<QString> zones, zones2;
-        const auto kept = [](PlainFields::TMemo<QString> &memo, QStringView text) {
+        const auto kept = [](PlainFields::TMemo<QString> &memo,
+                             QStringView text) -> const QString & {
             return memo.Get(
                 [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
                 [text] { return text.toString(); });

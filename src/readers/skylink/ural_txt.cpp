@@ -42,7 +42,7 @@ qsizetype VolumeUnitAt(QStringView Lower) {
 }
 
 // Lower is set to the lowered quantity when it is looked at for a unit.
-QString ServiceToServicePrep(QStringView Quantity, QString &Lower) {
+const QString &ServiceToServicePrep(QStringView Quantity, QString &Lower) {
     // Only a text holding a "б"/"Б" or "b"/"B" can name a unit; most are plain numbers.
     bool letter = false;
     for (const QChar c : Quantity)
@@ -52,7 +52,7 @@ QString ServiceToServicePrep(QStringView Quantity, QString &Lower) {
     return Quantity == u"1" ? CC::SP_SMS : CC::SP_CALL;
 }
 
-QString StrToDirection(QStringView Text) {
+const QString &StrToDirection(QStringView Text) {
     if (Text == u"I")
         return CC::DIR_IN;
     if (Text == u"O")
@@ -110,7 +110,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         TCallRec &rec = CallRec();
         QByteArrayView raw;
         PlainFields::TMemo<QString> services, zones, zones2;
-        const auto kept = [](PlainFields::TMemo<QString> &memo, QStringView text) {
+        const auto kept = [](PlainFields::TMemo<QString> &memo,
+                             QStringView text) -> const QString & {
             return memo.Get(
                 [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
                 [text] { return text.toString(); });
