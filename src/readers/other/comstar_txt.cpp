@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Other::Comstar_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -35,25 +39,57 @@ const QString Layout3 = QStringLiteral(
     "^([\\d ]{10}) ([\\d\\/\\ \\:]{19}) ([\\d ]{16}) ([\\d ]{20}) ([\\d ]{20}) (.{30}) (.{40}) "
     "([\\d\\. ]{7}) ([\\d\\. ]{7}) ([\\d\\. ]{10}) ([\\d\\. ]{7})");
 
-// One fixed-width column: its width and the ASCII characters it takes as bits (the digits and
-// Others), or any character but a line break.
+// One fixed-width column: its width and the ASCII characters it takes besides the digits
+// (at most three), or any character at all (".", which takes line breaks too).
 struct Column {
     int width;
     bool any;
-    quint64 bits[2];
+    int others;
+    char16_t other[3];
 };
 
 constexpr Column Of(int width, const char *others) {
-    Column c{width, false, {0, 0}};
-    for (char d = '0'; d <= '9'; ++d)
-        c.bits[d / 64] |= quint64(1) << (d % 64);
+    Column c{width, false, 0, {0, 0, 0}};
     for (const char *o = others; *o; ++o)
-        c.bits[*o / 64] |= quint64(1) << (*o % 64);
+        c.other[c.others++] = char16_t(*o);
     return c;
 }
 
 constexpr Column Any(int width) {
-    return Column{width, true, {0, 0}};
+    return Column{width, true, 0, {0, 0, 0}};
+}
+
+bool Takes(const Column &c, char16_t ch) {
+    if (ch >= u'0' && ch <= u'9')
+        return true;
+    for (int k = 0; k < c.others; ++k)
+        if (ch == c.other[k])
+            return true;
+    return false;
+}
+
+// Whether the column takes all of p[0 .. width).
+bool TakesAll(const Column &c, const char16_t *p) {
+    if (c.any)
+        return true;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= c.width; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Below '0' wraps round to far above 9.
+        const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(short(u'0')));
+        __m128i in = _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(9)), zero);
+        for (int k = 0; k < c.others; ++k)
+            in = _mm_or_si128(in, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c.other[k]))));
+        if (_mm_movemask_epi8(in) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < c.width; ++i)
+        if (!Takes(c, p[i]))
+            return false;
+    return true;
 }
 
 // The columns of each layout, one blank between two; layout 1 ends the line. Layouts 2 and 3
@@ -78,13 +114,8 @@ bool MatchColumns(QStringView line, qsizetype &at, const Column (&cols)[N], QStr
             ++at;
         }
         const Column &c = cols[k];
-        if (at + c.width > line.size())
+        if (at + c.width > line.size() || !TakesAll(c, p + at))
             return false;
-        for (qsizetype i = at; i < at + c.width; ++i) {
-            const char16_t ch = p[i];
-            if (c.any ? ch == u'\n' : ch >= 128 || !(c.bits[ch / 64] >> (ch % 64) & 1))
-                return false;
-        }
         groups[group++] = line.sliced(at, c.width);
         at += c.width;
     }

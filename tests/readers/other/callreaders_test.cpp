@@ -192,6 +192,9 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
                                with(three, 190, ","),
                                with(three, 130, "\t"),
                                with(three, 2, "\u0661"),
+                               with(one, 75, "\n"),
+                               with(two, 95, "\n"),
+                               with(three, 160, "\n"),
                                QString(),
                                QStringLiteral(" ")};
     for (const QString &line : lines) {
