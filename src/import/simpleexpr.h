@@ -38,6 +38,10 @@ public:
     static constexpr qsizetype MaxOwnLength = 4096;
     // True when Exec leaves the text to the engine.
     static bool NeedsEngine(QStringView text);
+    // The same for a text decoded from the ANSI code page (Ansi), which holds no surrogates.
+    static bool NeedsEngine(QStringView text, bool Ansi) {
+        return Ansi ? text.size() > MaxOwnLength : NeedsEngine(text);
+    }
 
     // Off: a search tries its places at once, without first looking for what every match
     // needs (for texts that mostly match). On by default.

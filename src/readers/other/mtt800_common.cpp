@@ -134,12 +134,13 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
         // One line's room for the whole file; the groups are views of it.
         QString line;
         QStringView groups[11];
+        const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
         for (i = 0; i < count && *processing; ++i) {
             if (!text.Next(raw))
                 break;
             text.Decode(raw, line);
             // Lines the way in place leaves are the expression's.
-            if (TSimpleExpr::NeedsEngine(line) || !MatchCallLineInPlace(line, groups)) {
+            if (TSimpleExpr::NeedsEngine(line, ansi) || !MatchCallLineInPlace(line, groups)) {
                 if (!re.Exec(QStringView(line)))
                     continue;
                 for (int n = 0; n < 11; ++n)

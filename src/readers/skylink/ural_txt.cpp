@@ -4,7 +4,6 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
-#include "import/charscan.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
@@ -12,6 +11,10 @@
 #include "readers/plainfields.h"
 
 #include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::Skylink::Ural_TXT {
 
@@ -82,14 +85,29 @@ const QString &CallLineExpression() {
 }
 
 bool SplitCallLine(QStringView line, QStringView (&groups)[10]) {
-    qsizetype from = 0;
-    for (int k = 1; k <= 8; ++k) {
-        const qsizetype tab = FindChar(line, u'\t', from);
-        if (tab < 0)
-            return false;
-        groups[k] = line.sliced(from, tab - from);
-        from = tab + 1;
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype from = 0, i = 0;
+    int k = 1;
+    const auto tabAt = [&](qsizetype at) {
+        groups[k++] = line.sliced(from, at - from);
+        from = at + 1;
+    };
+#ifdef __SSE2__
+    // The tabs of eight characters at a time, two bits each.
+    const __m128i tab = _mm_set1_epi16(short(u'\t'));
+    for (; i + 8 <= n && k <= 8; i += 8) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), tab)));
+        for (; mask != 0 && k <= 8; mask &= mask - 1, mask &= mask - 1)
+            tabAt(i + __builtin_ctz(mask) / 2);
     }
+#endif
+    for (; i < n && k <= 8; ++i)
+        if (p[i] == u'\t')
+            tabAt(i);
+    if (k <= 8)
+        return false;
     groups[9] = line.sliced(from);
     groups[0] = line;
     return true;
@@ -119,6 +137,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         // One line's room for the whole file; the groups are views of it.
         QString line;
         QStringView groups[10];
+        const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
         // Every line is read, the last one too.
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
@@ -126,7 +145,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetLoadPercent(int(i * 100 / count));
             text.Decode(raw, line);
             // Lines the engine takes keep the expression.
-            if (!TSimpleExpr::NeedsEngine(line)) {
+            if (!TSimpleExpr::NeedsEngine(line, ansi)) {
                 if (!SplitCallLine(line, groups))
                     continue;
             } else {

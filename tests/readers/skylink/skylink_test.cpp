@@ -139,6 +139,8 @@ TEST(SkylinkReaders, UralCallLineFieldsAreThoseOfItsExpression) {
         QStringLiteral("a\tb\tc\td\te\tf\tg\th\ti\tj\t"),
         QStringLiteral("\t\t\t\t\t\t\t\t"),
         QStringLiteral("\t\t\t\t\t\t\t"),
+        QStringLiteral("\t\t\t\t\t\t\t\t\t\tx"),
+        QStringLiteral("1234567\t1234567\t1234567\t1234567\t1234567\t1234567\t1234567\t"),
         QStringLiteral(" \t \t \t \t \t \t \t \t "),
         QStringLiteral("ЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁ\tё\t\t\t\t\t\t\tЁ\t"),
         QString(),
