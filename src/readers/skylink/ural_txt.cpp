@@ -34,6 +34,29 @@ const QString CallLine =
 const PlainFields::TCallTimeLayout CallTime{
     19, 6, 3, 0, 11, 14, 17, QStringLiteral("\"%s\" неверная дата и время")};
 
+// The call time into the room of Out: pieces of digits in place at once, anything else as
+// PlainFields::CallTimeAt answers or refuses it.
+void CallTimeInto(QStringView Text, QString &Out) {
+    if (Text.size() == CallTime.Length) {
+        const qsizetype at[6] = {CallTime.Year, CallTime.Month,  CallTime.Day,
+                                 CallTime.Hour, CallTime.Minute, CallTime.Second};
+        char16_t t[14];
+        bool digits = true;
+        for (int k = 0, o = 0; k < 6; ++k)
+            for (qsizetype j = 0; j < (k == 0 ? 4 : 2); ++j, ++o) {
+                t[o] = Text[at[k] + j].unicode();
+                digits = digits && t[o] >= u'0' && t[o] <= u'9';
+            }
+        if (digits) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
+    }
+    Out = PlainFields::CallTimeAt(Text, CallTime,
+                                  QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
+                                  QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
+}
+
 // Where the volume unit begins in the lowered quantity text, -1 when it names none.
 qsizetype VolumeUnitAt(QStringView Lower) {
     for (qsizetype k = 0; k + 1 < Lower.size(); ++k) {
@@ -161,9 +184,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                          &TCallRec::Direction, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
                          &TCallRec::local_MG_roum>();
             SetText(rec.PhoneNum, groups[1]);
-            rec.CallDateTime = PlainFields::CallTimeAt(
-                groups[2], CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
-                QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
+            CallTimeInto(groups[2], rec.CallDateTime);
             SetText(rec.Service, kept(services, groups[8]));
             QString lower;
             SetText(rec.ServicePrep, ServiceToServicePrep(quantity, lower));
