@@ -90,20 +90,18 @@ bool MatchCallLineInPlace(QStringView line, QStringView (&groups)[11]) {
         return false;
     // Group 9 ends at the first two blanks; the blanks after them are taken whole and group 10
     // ends at the next two blanks.
-    const qsizetype nine = p;
-    while (p + 1 < n && !(IsSpace(s[p]) && IsSpace(s[p + 1])))
-        ++p;
-    if (p + 1 >= n)
-        return false;
-    group(9, nine);
-    p += 1;
-    run(IsSpace);
-    const qsizetype ten = p;
-    while (p + 1 < n && !(IsSpace(s[p]) && IsSpace(s[p + 1])))
-        ++p;
-    if (p + 1 >= n)
-        return false;
-    group(10, ten);
+    for (int g = 9; g <= 10; ++g) {
+        const qsizetype from = p;
+        while (p + 1 < n && !(IsSpace(s[p]) && IsSpace(s[p + 1])))
+            ++p;
+        if (p + 1 >= n)
+            return false;
+        group(g, from);
+        if (g == 9) {
+            ++p;
+            run(IsSpace);
+        }
+    }
     groups[0] = line.first(p + 2);
     return true;
 }

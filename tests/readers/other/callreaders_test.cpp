@@ -9,6 +9,7 @@
 #include "readers/other/mtt800_txt_var_2.h"
 #include "readers/other/skype_csv.h"
 #include "testkit/dialogrecorder.h"
+#include "testkit/nearmisses.h"
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
 }
 
 // A call line found in place is found so by its expression, with the same groups: call lines
-// (those are found in place) and their near misses, cut, widened and mixed at random.
+// (those are found in place) and every line one change away from them.
 TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
     namespace Mtt = Other::MTT800_Common;
     const QStringList calls = {
@@ -270,29 +271,10 @@ TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
             EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
         }
     };
-    std::mt19937 random(69);
-    const QString alphabet = QStringLiteral("0123456789   \t\t|.:-xЁё\v");
+    const QString marks = QStringLiteral("0 \t|.:-xЁё\v");
     for (const QStringList *list : {&calls, &misses})
         for (const QString &line : *list) {
             expectSame(line, list == &calls);
-            for (int k = 0; k < 400; ++k) {
-                QString t = line;
-                for (int e = 1 + int(random() % 3); e > 0; --e) {
-                    const qsizetype at = t.isEmpty() ? 0 : qsizetype(random() % t.size());
-                    const QChar ch = alphabet[qsizetype(random() % alphabet.size())];
-                    switch (random() % 3) {
-                    case 0:
-                        t.remove(at, 1);
-                        break;
-                    case 1:
-                        t.insert(at, ch);
-                        break;
-                    default:
-                        if (!t.isEmpty())
-                            t[at] = ch;
-                    }
-                }
-                expectSame(t, false);
-            }
+            TestKit::ForEachOneChange(line, marks, [&](const QString &t) { expectSame(t, false); });
         }
 }
