@@ -159,6 +159,39 @@ int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
 namespace {
 // dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss], into the room of t.
 void ParseCallDateTime(QStringView Text, QString &t) {
+    const qsizetype n = Text.size();
+    // Every piece within the text: its digits at once.
+    if (n == 16 || n == 17 || n >= 19) {
+        char16_t d[14];
+        const auto put = [&d, Text](int to, qsizetype at, int length) {
+            for (int k = 0; k < length; ++k)
+                d[to + k] = Text[at + k].unicode();
+        };
+        if (n == 17) {
+            d[0] = u'2';
+            d[1] = u'0';
+            put(2, 6, 2);
+            put(4, 3, 2);
+            put(6, 0, 2);
+            put(8, 9, 2);
+            put(10, 12, 2);
+            put(12, 15, 2);
+        } else {
+            put(0, 6, 4);
+            put(4, 3, 2);
+            put(6, 0, 2);
+            put(8, 11, 2);
+            put(10, 14, 2);
+            if (n < 18)
+                d[12] = d[13] = u'0';
+            else
+                put(12, 17, 2);
+        }
+        if (std::all_of(d, d + 14, [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+            SetText(t, QStringView(d, 14));
+            return;
+        }
+    }
     t.resize(0);
     if (Text.size() == 17)
         t.append(QLatin1String("20"))
@@ -175,12 +208,8 @@ void ParseCallDateTime(QStringView Text, QString &t) {
             .append(Text.mid(11, 2))
             .append(Text.mid(14, 2))
             .append(Text.size() < 18 ? QStringView(u"00") : Text.mid(17, 2));
-    // Fourteen digits are always a 64-bit integer.
-    const bool digits = t.size() == 14 && std::all_of(t.cbegin(), t.cend(), [](QChar c) {
-                            return c >= u'0' && c <= u'9';
-                        });
     qint64 value = 0;
-    if (!digits && !Rtl::TryStrToInt64(t, value))
+    if (!Rtl::TryStrToInt64(t, value))
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{3C8E51A7-6B2D-4F94-8E1A-C7D05B92E4F3}")});
@@ -220,6 +249,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         TCallRec &rec = CallRec();
         QByteArrayView raw;
         QStringView groups[12];
+        // Lines decoded from the ANSI code page hold no surrogates.
+        const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
         // One line's room for the whole file; the layouts are matched on it in place.
         QString line;
         for (i = 0; i < count && IsProcessing(); ++i) {
@@ -232,7 +263,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             static const int other[8] = {2, 4, 5, 6, 7, 8, 10, 11};
             // Lines with surrogates go to the expressions, where "." takes a whole pair.
             int layout = 0;
-            if (!HasSurrogate(line)) {
+            if (ansi || !HasSurrogate(line)) {
                 layout = MatchAnyLayout(line, groups);
             } else {
                 TSimpleExpr *layouts[3] = {&layout1, &layout2, &layout3};
