@@ -40,9 +40,8 @@ bool DigitPair(QStringView t, qsizetype i) {
 }
 
 // dd.mm.yyyy hh:nn
-QString ParseCallDateTime(QStringView Text) {
-    QString t;
-    t.reserve(14);
+void ParseCallDateTime(QStringView Text, QString &t) {
+    t.resize(0);
     t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
     t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(QLatin1String("00"));
     qint64 value = 0;
@@ -50,7 +49,6 @@ QString ParseCallDateTime(QStringView Text) {
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{2A7C9E15-B4D3-4F62-8C01-E5A96B3D7F48}")});
-    return t;
 }
 
 // A run of digits (as the expressions give them) as a number; false beyond 18 digits.
@@ -227,7 +225,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                          &TCallRec::ZoneVTK, &TCallRec::Service, &TCallRec::ServicePrep,
                          &TCallRec::local_MG_roum>();
             SetText(rec.PhoneNum, skype);
-            rec.CallDateTime = ParseCallDateTime(g[0]);
+            ParseCallDateTime(g[0], rec.CallDateTime);
             SetText(rec.Abonent, g[1]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
             SetText(rec.Direction, CC::DIR_OUT);
