@@ -321,6 +321,22 @@ void TSimpleExpr::Prepare() {
         }
         if (o.kind != Kind::Repeat)
             continue;
+        if (!o.wider && o.wide == 0) {
+            int ranges = 0;
+            for (int c = 0; c < 128 && ranges <= 4; ++c) {
+                if (!o.ascii[c] || (c > 0 && o.ascii[c - 1]))
+                    continue;
+                int last = c;
+                while (last + 1 < 128 && o.ascii[last + 1])
+                    ++last;
+                if (ranges < 4) {
+                    o.lo[ranges] = char16_t(c);
+                    o.span[ranges] = char16_t(last - c);
+                }
+                ++ranges;
+            }
+            o.ranges = ranges <= 4 ? ranges : 0;
+        }
         if (o.min >= 1)
             FRequired.push_back({nullptr, 0, &o});
         Follow(o, i + 1);
@@ -412,6 +428,36 @@ bool TSimpleExpr::MayMatch(qsizetype from) const {
     return true;
 }
 
+qsizetype TSimpleExpr::RunEnd(const Op &o, const QChar *s, qsizetype p, qsizetype stop,
+                              qsizetype n) {
+    if (o.any)
+        return stop;
+#ifdef __SSE2__
+    if (o.ranges > 0) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; p < stop && n - p >= 8; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p));
+            __m128i in = zero;
+            for (int r = 0; r < o.ranges; ++r) {
+                // Below lo wraps round to far above the span.
+                const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(short(o.lo[r])));
+                in = _mm_or_si128(
+                    in, _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(short(o.span[r]))), zero));
+            }
+            // Two bits a character.
+            const unsigned out = ~unsigned(_mm_movemask_epi8(in)) & 0xFFFFu;
+            if (out != 0)
+                return std::min(stop, p + __builtin_ctz(out) / 2);
+        }
+        if (p >= stop)
+            return stop;
+    }
+#endif
+    while (p < stop && o.Has(s[p].unicode()))
+        ++p;
+    return p;
+}
+
 bool TSimpleExpr::At(int index, qsizetype pos) {
     const qsizetype n = FText.size();
     const QChar *s = FText.data();
@@ -455,8 +501,7 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
             if (o.min != o.max && !o.possessive)
                 break;
             const qsizetype from = pos, stop = n - pos > o.max ? pos + o.max : n;
-            while (pos < stop && o.Has(s[pos].unicode()))
-                ++pos;
+            pos = RunEnd(o, s, pos, stop, n);
             if (pos - from < o.min)
                 return false;
             ++index;
@@ -482,6 +527,16 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
                 ok = true;
                 break;
             }
+    } else if (o.lazy && o.any && o.max == Unbounded && !o.nextAny) {
+        // "." takes every character, so only the places the rest may begin at are tried.
+        for (p += o.min; p <= n; ++p) {
+            while (p < n && !o.RestMay(s, p, n))
+                ++p;
+            if (o.RestMay(s, p, n) && At(index + 1, p)) {
+                ok = true;
+                break;
+            }
+        }
     } else if (o.lazy) {
         for (;;) {
             if (count >= o.min && o.RestMay(s, p, n) && At(index + 1, p)) {
@@ -494,10 +549,8 @@ bool TSimpleExpr::At(int index, qsizetype pos) {
             ++count;
         }
     } else {
-        while (count < o.max && p < n && o.Has(s[p].unicode())) {
-            ++p;
-            ++count;
-        }
+        p = RunEnd(o, s, p, n - p > o.max ? p + o.max : n, n);
+        count = int(p - pos);
         while (count >= o.min) {
             if (o.RestMay(s, p, n) && At(index + 1, p)) {
                 ok = true;

@@ -38,6 +38,10 @@ public:
     static constexpr qsizetype MaxOwnLength = 4096;
     // True when Exec leaves the text to the engine.
     static bool NeedsEngine(QStringView text);
+    // The same for a text decoded from the ANSI code page (Ansi), which holds no surrogates.
+    static bool NeedsEngine(QStringView text, bool Ansi) {
+        return Ansi ? text.size() > MaxOwnLength : NeedsEngine(text);
+    }
 
     // Off: a search tries its places at once, without first looking for what every match
     // needs (for texts that mostly match). On by default.
@@ -77,6 +81,10 @@ private:
         bool wider = false;
         char16_t wide = 0;
         bool any = false; // "."
+        // The ASCII characters as at most four ranges lo .. lo + span, for a scan eight
+        // characters at a time; none when other characters belong too.
+        int ranges = 0;
+        char16_t lo[4] = {}, span[4] = {};
         // What follows can never begin with a character of this run, so only the whole run can
         // help, greedy or lazy. Lazy ".*?": the literal that follows, searched for directly.
         bool possessive = false;
@@ -123,6 +131,10 @@ private:
     bool EndsExpression(size_t rest) const;
     void Follow(Op &run, size_t rest) const;
     bool MayMatch(qsizetype from) const;
+    // The first place from p up to stop (at most n, the text's length) whose character is
+    // not the run's, or stop.
+    static qsizetype RunEnd(const Op &run, const QChar *s, qsizetype p, qsizetype stop,
+                            qsizetype n);
     bool Search(qsizetype from);
     // A new search over text; Kept: text is FInput.
     bool Start(QStringView text, bool kept, bool byEngine);

@@ -34,14 +34,30 @@ qsizetype CountBreaks(const char *p, qsizetype n, bool &pendingCr) {
     if (pendingCr && p[0] != '\n')
         ++count;
     pendingCr = false;
-    count += std::count(p, p + n, '\n');
-    const char *end = p + n;
-    for (const char *q = p;
-         (q = static_cast<const char *>(std::memchr(q, '\r', size_t(end - q)))) != nullptr;) {
-        ++q;
-        if (q == end)
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while the byte after them is there to tell a CR's fate.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 < n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned l = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const unsigned c = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if ((l | c) == 0)
+            continue;
+        // A bill's block holds a break or two: bits cleared one by one.
+        for (unsigned b = l; b != 0; b &= b - 1)
+            ++count;
+        const unsigned lfAfter = (l >> 1) | (unsigned(p[i + 16] == '\n') << 15);
+        for (unsigned b = c & ~lfAfter; b != 0; b &= b - 1)
+            ++count;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n')
+            ++count;
+        else if (p[i] == '\r' && i + 1 == n)
             pendingCr = true;
-        else if (*q != '\n')
+        else if (p[i] == '\r' && p[i + 1] != '\n')
             ++count;
     }
     return count;
@@ -301,23 +317,30 @@ void DecodeLine(QByteArrayView bytes, TextEncoding encoding, QString &Out) {
             table[size_t(b)] = CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
         return table;
     }();
+    static const bool asciiSame = [] {
+        for (char16_t b = 0; b < 128; ++b)
+            if (ansi[b] != b)
+                return false;
+        return true;
+    }();
     if (Out.size() != bytes.size())
         Out.resize(bytes.size());
     char16_t *to = reinterpret_cast<char16_t *>(Out.data());
-    const char *from = bytes.data(), *const end = from + bytes.size();
+    const char *from = bytes.data(), *end = from + bytes.size();
 #ifdef __SSE2__
-    // Sixteen bytes at a time: widened when all are ASCII (the same characters), else each
-    // through the table.
-    const __m128i zero = _mm_setzero_si128();
-    for (; end - from >= 16; from += 16, to += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        if (_mm_movemask_epi8(v) != 0) {
-            for (int k = 0; k < 16; ++k)
-                to[k] = ansi[static_cast<unsigned char>(from[k])];
-            continue;
+    // Sixteen ASCII bytes at a time, the same characters.
+    if (asciiSame) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; end - from >= 16; from += 16, to += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            if (_mm_movemask_epi8(v) != 0) {
+                for (int k = 0; k < 16; ++k)
+                    to[k] = ansi[static_cast<unsigned char>(from[k])];
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(v, zero));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(v, zero));
     }
 #endif
     for (; from < end; ++from)

@@ -62,6 +62,16 @@ const std::vector<PatternCase> &Cases() {
         {"(.+)(\\d*)", {"abc12", "7"}},
         {"x(.*?)\\t*$", {"xab\t\t", "x", "xa\tb"}},
         {"(\\d*?)\\s?(\\d+)\\s", {"123 45 ", "1 2", "12 34 5 "}},
+        // Lazy "." runs before a class: only the places the class allows are tried, from the
+        // run's least length on, at the end of the text too.
+        {"(.*?)\\s\\s+(.*?)\\s\\s", {"Ёлки ёж  Моск. обл.  ", "С.-Петербург   ё  ", "a b c"}},
+        {"(.{2,}?)[\\d,](.*?)\\s*$", {"ab1 ", "a1b2", "Ёё,x  ", "1,", "ab"}},
+        {"x(.+?)\\d\\s", {"x1 x2 3 ", "xЁ7 ", "x 1", "x1"}},
+        // Runs ending before, at and past eight characters, cut by their most, and a class of
+        // more ranges than a scan of eight at a time takes.
+        {"(\\d{3,9})(\\d*)x", {"123456789012345678x", "12345678x", "1234567x", "12Ё3456789x"}},
+        {"([\\d\\s]+)(x?)", {"1 2\t3\v4 5 6 7 8 9 0 1 2 3 4 5 6xabc", "\r\n\f 9Ё", "ёx"}},
+        {"^([\\d|\\.,;:_ ]+)$", {"1.2,3;4:5_6 7|8 9.0,1;2:3", "1.2,3;4:5_6 7|8 9.0,1;2:3щ"}},
     };
     return cases;
 }

@@ -127,3 +127,32 @@ TEST(LineDecoding, IntoAKeptTextAsAfresh) {
     EXPECT_EQ(kept, CodePage::DecodeAnsi(QByteArray("\xC0z")));
     EXPECT_EQ(other, QStringLiteral("a text longer than the line, shared"));
 }
+
+// The count taken before the read agrees with the lines the read gives, wherever the breaks
+// fall against the blocks the count takes at a time: CR LF split between two blocks, lone CRs
+// at a block's end, a CR ending the text.
+TEST(LineCount, CountIsTheNumberOfLinesReadWhereverTheBreaksFall) {
+    const std::vector<QByteArray> breaks = {"\r\n", "\r", "\n", "\r\r", "\n\r", "\r\r\n", "\n\n"};
+    TestKit::FixtureDir dir;
+    for (const QByteArray &brk : breaks) {
+        for (int at = 0; at <= 40; ++at) {
+            for (const bool endsWithBreak : {false, true}) {
+                QByteArray bytes = QByteArray(at, 'x') + brk + "y" + brk +
+                                   QByteArray(17 - at % 17, 'z') + "\r\n\r" + brk;
+                bytes += endsWithBreak ? brk : QByteArray("w");
+                SCOPED_TRACE(bytes.toPercentEncoding().toStdString());
+                const QString path = dir.WriteBytes(QStringLiteral("c.txt"), bytes);
+                TTextLines fromFile, fromBytes;
+                fromFile.LoadFromFile(path, false);
+                fromBytes.LoadFromBytes(bytes);
+                for (TTextLines *text : {&fromFile, &fromBytes}) {
+                    qsizetype read = 0;
+                    QByteArrayView line;
+                    while (text->Next(line))
+                        ++read;
+                    EXPECT_EQ(text->Count(), read);
+                }
+            }
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "readers/other/comstar_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -11,12 +12,19 @@
 #include "platform/rtl/sysutils.h"
 #include "readers/plainfields.h"
 
+#include <algorithm>
 #include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::Other::Comstar_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -31,25 +39,57 @@ const QString Layout3 = QStringLiteral(
     "^([\\d ]{10}) ([\\d\\/\\ \\:]{19}) ([\\d ]{16}) ([\\d ]{20}) ([\\d ]{20}) (.{30}) (.{40}) "
     "([\\d\\. ]{7}) ([\\d\\. ]{7}) ([\\d\\. ]{10}) ([\\d\\. ]{7})");
 
-// One fixed-width column: its width and the ASCII characters it takes as bits (the digits and
-// Others), or any character but a line break.
+// One fixed-width column: its width and the ASCII characters it takes besides the digits
+// (at most three), or any character at all (".", which takes line breaks too).
 struct Column {
     int width;
     bool any;
-    quint64 bits[2];
+    int others;
+    char16_t other[3];
 };
 
 constexpr Column Of(int width, const char *others) {
-    Column c{width, false, {0, 0}};
-    for (char d = '0'; d <= '9'; ++d)
-        c.bits[d / 64] |= quint64(1) << (d % 64);
+    Column c{width, false, 0, {0, 0, 0}};
     for (const char *o = others; *o; ++o)
-        c.bits[*o / 64] |= quint64(1) << (*o % 64);
+        c.other[c.others++] = char16_t(*o);
     return c;
 }
 
 constexpr Column Any(int width) {
-    return Column{width, true, {0, 0}};
+    return Column{width, true, 0, {0, 0, 0}};
+}
+
+bool Takes(const Column &c, char16_t ch) {
+    if (ch >= u'0' && ch <= u'9')
+        return true;
+    for (int k = 0; k < c.others; ++k)
+        if (ch == c.other[k])
+            return true;
+    return false;
+}
+
+// Whether the column takes all of p[0 .. width).
+bool TakesAll(const Column &c, const char16_t *p) {
+    if (c.any)
+        return true;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= c.width; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // Below '0' wraps round to far above 9.
+        const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(short(u'0')));
+        __m128i in = _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(9)), zero);
+        for (int k = 0; k < c.others; ++k)
+            in = _mm_or_si128(in, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c.other[k]))));
+        if (_mm_movemask_epi8(in) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < c.width; ++i)
+        if (!Takes(c, p[i]))
+            return false;
+    return true;
 }
 
 // The columns of each layout, one blank between two; layout 1 ends the line. Layouts 2 and 3
@@ -74,13 +114,8 @@ bool MatchColumns(QStringView line, qsizetype &at, const Column (&cols)[N], QStr
             ++at;
         }
         const Column &c = cols[k];
-        if (at + c.width > line.size())
+        if (at + c.width > line.size() || !TakesAll(c, p + at))
             return false;
-        for (qsizetype i = at; i < at + c.width; ++i) {
-            const char16_t ch = p[i];
-            if (c.any ? ch == u'\n' : ch >= 128 || !(c.bits[ch / 64] >> (ch % 64) & 1))
-                return false;
-        }
         groups[group++] = line.sliced(at, c.width);
         at += c.width;
     }
@@ -104,19 +139,60 @@ bool MatchLayout(QStringView line, int layout, QStringView (&groups)[12]) {
     return matched;
 }
 
-namespace {
-// Layout 1, else 2, else 3 of a line without surrogates; 0 for none.
+// The columns layouts 2 and 3 share are matched once for both.
 int MatchAnyLayout(QStringView line, QStringView (&groups)[12]) {
-    for (int layout = 1; layout <= 3; ++layout)
-        if (MatchLayout(line, layout, groups))
+    if (MatchLayout(line, 1, groups))
+        return 1;
+    qsizetype shared = 0;
+    if (!MatchColumns(line, shared, Shared, groups, 1))
+        return 0;
+    for (int layout = 2; layout <= 3; ++layout) {
+        qsizetype at = shared;
+        if (MatchColumns(line, at, layout == 2 ? TwoRest : ThreeRest, groups, 7)) {
+            groups[0] = line.first(at);
             return layout;
+        }
+    }
     return 0;
 }
 
-// dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss].
-QString ParseCallDateTime(QStringView Text) {
-    QString t;
-    t.reserve(14);
+namespace {
+// dd/mm/yy?hh:nn:ss (17 characters), else dd/mm/yyyy hh:nn[:ss], into the room of t.
+void ParseCallDateTime(QStringView Text, QString &t) {
+    const qsizetype n = Text.size();
+    // Every piece within the text: its digits at once.
+    if (n == 16 || n == 17 || n >= 19) {
+        char16_t d[14];
+        const auto put = [&d, Text](int to, qsizetype at, int length) {
+            for (int k = 0; k < length; ++k)
+                d[to + k] = Text[at + k].unicode();
+        };
+        if (n == 17) {
+            d[0] = u'2';
+            d[1] = u'0';
+            put(2, 6, 2);
+            put(4, 3, 2);
+            put(6, 0, 2);
+            put(8, 9, 2);
+            put(10, 12, 2);
+            put(12, 15, 2);
+        } else {
+            put(0, 6, 4);
+            put(4, 3, 2);
+            put(6, 0, 2);
+            put(8, 11, 2);
+            put(10, 14, 2);
+            if (n < 18)
+                d[12] = d[13] = u'0';
+            else
+                put(12, 17, 2);
+        }
+        if (std::all_of(d, d + 14, [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+            SetText(t, QStringView(d, 14));
+            return;
+        }
+    }
+    t.resize(0);
     if (Text.size() == 17)
         t.append(QLatin1String("20"))
             .append(Text.mid(6, 2))
@@ -137,7 +213,6 @@ QString ParseCallDateTime(QStringView Text) {
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{3C8E51A7-6B2D-4F94-8E1A-C7D05B92E4F3}")});
-    return t;
 }
 
 // Whole minutes as seconds: layout 1 an integer, layouts 2 and 3 a decimal number truncated.
@@ -171,25 +246,29 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         TSimpleExpr layout1(Layout1), layout2(Layout2), layout3(Layout3);
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
         QStringView groups[12];
+        // Lines decoded from the ANSI code page hold no surrogates.
+        const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
+        // One line's room for the whole file; the layouts are matched on it in place.
+        QString line;
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
-            const QString line = text.Decode(raw);
+            text.Decode(raw, line);
             // Groups of date, own number, other party, zone second and first part, minutes,
             // cost and service.
             static const int one[8] = {1, 2, 3, 4, 5, 6, 8, 9};
             static const int other[8] = {2, 4, 5, 6, 7, 8, 10, 11};
             // Lines with surrogates go to the expressions, where "." takes a whole pair.
             int layout = 0;
-            if (!HasSurrogate(line)) {
+            if (ansi || !HasSurrogate(line)) {
                 layout = MatchAnyLayout(line, groups);
             } else {
                 TSimpleExpr *layouts[3] = {&layout1, &layout2, &layout3};
                 for (int k = 0; k < 3 && layout == 0; ++k)
-                    if (layouts[k]->Exec(line)) {
+                    if (layouts[k]->Exec(QStringView(line))) {
                         layout = k + 1;
                         for (int n = 0; n <= layouts[k]->GroupCount() && n < 12; ++n)
                             groups[n] = layouts[k]->View(n);
@@ -199,17 +278,20 @@ void TLoader::LoadDetail(const QString &FileName) {
                 continue;
             const int *g = layout == 1 ? one : other;
             const auto group = [&groups](int n) { return TrimView(groups[n]); };
-            rec.Clear();
-            rec.PhoneNum = group(g[1]).right(10).toString();
-            rec.CallDateTime = ParseCallDateTime(group(g[0]));
-            rec.Abonent = group(g[2]).toString();
-            rec.AbonentPrep = rec.Abonent.right(10);
-            rec.Direction = CC::DIR_OUT;
-            rec.ZoneVTK = group(g[4]).toString();
+            // The texts set for every call keep their room or their shared text.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
+                         &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, group(g[1]).right(10));
+            ParseCallDateTime(group(g[0]), rec.CallDateTime);
+            SetText(rec.Abonent, group(g[2]));
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
+            SetText(rec.Direction, CC::DIR_OUT);
+            SetText(rec.ZoneVTK, group(g[4]));
             rec.ZoneVTK.append(QLatin1String(", ")).append(group(g[3]));
-            rec.Service = group(g[7]).toString();
-            rec.ServicePrep = CC::SP_CALL;
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.Service, group(g[7]));
+            SetText(rec.ServicePrep, CC::SP_CALL);
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             rec.Duration = MinutesToSeconds(group(g[5]).toString(), layout != 1);
             rec.Cost = PlainFields::Cost(group(g[6]));
             LoadCallBack(&rec, LinePercent(i, count));

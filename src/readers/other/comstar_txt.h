@@ -17,5 +17,7 @@ const QString &LayoutExpression(int layout);
 // Whether a line without surrogates is of the layout, as its expression finds; groups 0 ..
 // get the expression's groups.
 bool MatchLayout(QStringView line, int layout, QStringView (&groups)[12]);
+// The first layout of the three the line is of (0 for none), with its groups.
+int MatchAnyLayout(QStringView line, QStringView (&groups)[12]);
 
 } // namespace Korimo::Loaders::Other::Comstar_TXT

@@ -10,4 +10,11 @@ namespace Korimo::Loaders::Other::MTT800_Common {
 void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QString &FileName,
                 bool Incoming);
 
+// The expression of a call line.
+const QString &CallLineExpression();
+// Groups 0 .. 10 of a call line without surrogates found in place along the expression's
+// first choices: true when that way matches, which is then the expression's match; false
+// leaves the line to the expression.
+bool MatchCallLineInPlace(QStringView line, QStringView (&groups)[11]);
+
 } // namespace Korimo::Loaders::Other::MTT800_Common

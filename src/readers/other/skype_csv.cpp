@@ -1,5 +1,6 @@
 #include "readers/other/skype_csv.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -17,6 +18,8 @@ namespace Korimo::Loaders::Other::Skype_CSV {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -37,9 +40,8 @@ bool DigitPair(QStringView t, qsizetype i) {
 }
 
 // dd.mm.yyyy hh:nn
-QString ParseCallDateTime(QStringView Text) {
-    QString t;
-    t.reserve(14);
+void ParseCallDateTime(QStringView Text, QString &t) {
+    t.resize(0);
     t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
     t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(QLatin1String("00"));
     qint64 value = 0;
@@ -47,7 +49,6 @@ QString ParseCallDateTime(QStringView Text) {
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{2A7C9E15-B4D3-4F62-8C01-E5A96B3D7F48}")});
-    return t;
 }
 
 // A run of digits (as the expressions give them) as a number; false beyond 18 digits.
@@ -195,49 +196,57 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = text.Count();
         TSimpleExpr re(CallLine);
         TFieldExprs fields;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
+        // One line's room for the whole file; the groups are views of it.
+        QString line;
+        const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
+        static const QString skype = QStringLiteral("Skype");
         std::array<QStringView, 7> g;
         QString tariff, zonePC, zoneVTK, service, servicePrep;
         text.Next(raw); // the header line is never matched
         for (i = 1; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
-            const QString line = text.Decode(raw);
+            text.Decode(raw, line);
             // A line the matcher leaves to the engine is read through the expressions.
-            TFieldExprs *engine = TSimpleExpr::NeedsEngine(line) ? &fields : nullptr;
+            TFieldExprs *engine = TSimpleExpr::NeedsEngine(line, ansi) ? &fields : nullptr;
             if (engine) {
-                if (!re.Exec(line))
+                if (!re.Exec(QStringView(line)))
                     continue;
                 for (int k = 0; k < 7; ++k)
                     g[std::size_t(k)] = re.View(k + 1);
             } else if (!MatchCallLine(line, g)) {
                 continue;
             }
-            rec.Clear();
-            rec.PhoneNum = QStringLiteral("Skype");
-            rec.CallDateTime = ParseCallDateTime(g[0]);
-            rec.Abonent = g[1].toString();
-            rec.AbonentPrep = rec.Abonent.right(10);
-            rec.Direction = CC::DIR_OUT;
+            // The texts set for every call keep their room or their shared text.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                         &TCallRec::ZoneVTK, &TCallRec::Service, &TCallRec::ServicePrep,
+                         &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, skype);
+            ParseCallDateTime(g[0], rec.CallDateTime);
+            SetText(rec.Abonent, g[1]);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
+            SetText(rec.Direction, CC::DIR_OUT);
             // Tariffs, directions and services repeat: their texts are kept and shared.
             if (tariff != g[4] || zonePC.isNull()) {
                 tariff = g[4].toString();
                 zonePC = QStringLiteral("Тариф: ") + tariff;
             }
-            rec.ZonePC = zonePC;
+            SetText(rec.ZonePC, zonePC);
             if (zoneVTK != g[2] || zoneVTK.isNull())
                 zoneVTK = g[2].toString();
-            rec.ZoneVTK = zoneVTK;
+            SetText(rec.ZoneVTK, zoneVTK);
             if (service != g[3] || service.isNull()) {
                 service = g[3].toString();
                 servicePrep = ServiceToServicePrep(service);
             }
-            rec.Service = service;
-            rec.ServicePrep = servicePrep;
+            SetText(rec.Service, service);
+            SetText(rec.ServicePrep, servicePrep);
             rec.Duration = ParseDuration(g[5], engine);
             rec.Cost = ParseCost(g[6], engine);
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

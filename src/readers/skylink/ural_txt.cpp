@@ -1,5 +1,6 @@
 #include "readers/skylink/ural_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -11,10 +12,16 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Skylink::Ural_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -27,6 +34,29 @@ const QString CallLine =
 const PlainFields::TCallTimeLayout CallTime{
     19, 6, 3, 0, 11, 14, 17, QStringLiteral("\"%s\" неверная дата и время")};
 
+// The call time into the room of Out: pieces of digits in place at once, anything else as
+// PlainFields::CallTimeAt answers or refuses it.
+void CallTimeInto(QStringView Text, QString &Out) {
+    if (Text.size() == CallTime.Length) {
+        const qsizetype at[6] = {CallTime.Year, CallTime.Month,  CallTime.Day,
+                                 CallTime.Hour, CallTime.Minute, CallTime.Second};
+        char16_t t[14];
+        bool digits = true;
+        for (int k = 0, o = 0; k < 6; ++k)
+            for (qsizetype j = 0; j < (k == 0 ? 4 : 2); ++j, ++o) {
+                t[o] = Text[at[k] + j].unicode();
+                digits = digits && t[o] >= u'0' && t[o] <= u'9';
+            }
+        if (digits) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
+    }
+    Out = PlainFields::CallTimeAt(Text, CallTime,
+                                  QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
+                                  QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
+}
+
 // Where the volume unit begins in the lowered quantity text, -1 when it names none.
 qsizetype VolumeUnitAt(QStringView Lower) {
     for (qsizetype k = 0; k + 1 < Lower.size(); ++k) {
@@ -38,7 +68,7 @@ qsizetype VolumeUnitAt(QStringView Lower) {
 }
 
 // Lower is set to the lowered quantity when it is looked at for a unit.
-QString ServiceToServicePrep(QStringView Quantity, QString &Lower) {
+const QString &ServiceToServicePrep(QStringView Quantity, QString &Lower) {
     // Only a text holding a "б"/"Б" or "b"/"B" can name a unit; most are plain numbers.
     bool letter = false;
     for (const QChar c : Quantity)
@@ -48,7 +78,7 @@ QString ServiceToServicePrep(QStringView Quantity, QString &Lower) {
     return Quantity == u"1" ? CC::SP_SMS : CC::SP_CALL;
 }
 
-QString StrToDirection(QStringView Text) {
+const QString &StrToDirection(QStringView Text) {
     if (Text == u"I")
         return CC::DIR_IN;
     if (Text == u"O")
@@ -73,6 +103,39 @@ quint32 ParseTrafficVolume(QStringView Text, const QString &Lower) {
 
 } // namespace
 
+const QString &CallLineExpression() {
+    return CallLine;
+}
+
+bool SplitCallLine(QStringView line, QStringView (&groups)[10]) {
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype from = 0, i = 0;
+    int k = 1;
+    const auto tabAt = [&](qsizetype at) {
+        groups[k++] = line.sliced(from, at - from);
+        from = at + 1;
+    };
+#ifdef __SSE2__
+    // The tabs of eight characters at a time, two bits each.
+    const __m128i tab = _mm_set1_epi16(short(u'\t'));
+    for (; i + 8 <= n && k <= 8; i += 8) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), tab)));
+        for (; mask != 0 && k <= 8; mask &= mask - 1, mask &= mask - 1)
+            tabAt(i + __builtin_ctz(mask) / 2);
+    }
+#endif
+    for (; i < n && k <= 8; ++i)
+        if (p[i] == u'\t')
+            tabAt(i);
+    if (k <= 8)
+        return false;
+    groups[9] = line.sliced(from);
+    groups[0] = line;
+    return true;
+}
+
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Скайлинк: Екатеринбург: TXT"), QStringLiteral("11.07.2014"),
                   QString(), QStringLiteral("*.txt"), QStringLiteral("*.txt|*.txt|*.*|*.*"));
@@ -85,37 +148,53 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         TSimpleExpr re(CallLine);
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         QByteArrayView raw;
         PlainFields::TMemo<QString> services, zones, zones2;
-        const auto kept = [](PlainFields::TMemo<QString> &memo, QStringView text) {
+        const auto kept = [](PlainFields::TMemo<QString> &memo,
+                             QStringView text) -> const QString & {
             return memo.Get(
                 [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
                 [text] { return text.toString(); });
         };
+        // One line's room for the whole file; the groups are views of it.
+        QString line;
+        QStringView groups[10];
+        const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
         // Every line is read, the last one too.
         for (i = 0; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
             SetLoadPercent(int(i * 100 / count));
-            if (!re.Exec(text.Decode(raw)))
-                continue;
-            const QStringView quantity = re.View(3);
-            rec.Clear();
-            rec.PhoneNum = re.Match(1);
-            rec.CallDateTime = PlainFields::CallTimeAt(
-                re.View(2), CallTime, QStringLiteral("{2E9C7A14-5B3D-4F80-9D6A-B1E48C3F7025}"),
-                QStringLiteral("{9F4B2D68-E1A7-4C35-8B92-0D6C5E3A1F74}"));
-            rec.Service = kept(services, re.View(8));
+            text.Decode(raw, line);
+            // Lines the engine takes keep the expression.
+            if (!TSimpleExpr::NeedsEngine(line, ansi)) {
+                if (!SplitCallLine(line, groups))
+                    continue;
+            } else {
+                if (!re.Exec(QStringView(line)))
+                    continue;
+                for (int n = 0; n < 10; ++n)
+                    groups[n] = re.View(n);
+            }
+            const QStringView quantity = groups[3];
+            // The texts set for every call keep their room or their shared text.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Service,
+                         &TCallRec::ServicePrep, &TCallRec::Abonent, &TCallRec::AbonentPrep,
+                         &TCallRec::Direction, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
+                         &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, groups[1]);
+            CallTimeInto(groups[2], rec.CallDateTime);
+            SetText(rec.Service, kept(services, groups[8]));
             QString lower;
-            rec.ServicePrep = ServiceToServicePrep(quantity, lower);
-            rec.Abonent = re.Match(4);
-            rec.AbonentPrep = rec.Abonent;
-            rec.Direction = StrToDirection(re.View(5));
-            rec.ZonePC = kept(zones, re.View(6));
-            rec.ZoneVTK = kept(zones2, re.View(7));
-            rec.Cost = PlainFields::Cost(re.View(9));
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.ServicePrep, ServiceToServicePrep(quantity, lower));
+            SetText(rec.Abonent, groups[4]);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            SetText(rec.Direction, StrToDirection(groups[5]));
+            SetText(rec.ZonePC, kept(zones, groups[6]));
+            SetText(rec.ZoneVTK, kept(zones2, groups[7]));
+            rec.Cost = PlainFields::Cost(groups[9]);
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             if (rec.ServicePrep == CC::SP_INTERNET)
                 rec.Duration = ParseTrafficVolume(quantity, lower);
             else

@@ -12,4 +12,11 @@ public:
     void LoadDetail(const QString &FileName) override;
 };
 
+// The expression of a call line.
+const QString &CallLineExpression();
+// The groups 0 .. 9 of a call line as its expression finds them in a line without
+// surrogates: the texts before each of the first eight tabs and the rest after them; false
+// for a line of fewer tabs.
+bool SplitCallLine(QStringView line, QStringView (&groups)[10]);
+
 } // namespace Korimo::Loaders::Skylink::Ural_TXT

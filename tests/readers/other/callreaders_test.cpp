@@ -4,10 +4,12 @@
 #include "readers/other/comstar_txt.h"
 #include "readers/other/goodline_xls.h"
 #include "readers/other/istline_xls.h"
+#include "readers/other/mtt800_common.h"
 #include "readers/other/mtt800_txt_var_1.h"
 #include "readers/other/mtt800_txt_var_2.h"
 #include "readers/other/skype_csv.h"
 #include "testkit/dialogrecorder.h"
+#include "testkit/nearmisses.h"
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
@@ -191,10 +193,26 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
                                with(three, 190, ","),
                                with(three, 130, "\t"),
                                with(three, 2, "\u0661"),
+                               with(one, 75, "\n"),
+                               with(two, 95, "\n"),
+                               with(three, 160, "\n"),
                                QString(),
                                QStringLiteral(" ")};
     for (const QString &line : lines) {
         SCOPED_TRACE(line.toStdString());
+        // The first layout whose expression finds the line, with that expression's groups.
+        int first = 0;
+        std::unique_ptr<Korimo::Loaders::TSimpleExpr> firstExpr;
+        for (int layout = 1; layout <= 3 && first == 0; ++layout) {
+            firstExpr = std::make_unique<Korimo::Loaders::TSimpleExpr>(
+                Other::Comstar_TXT::LayoutExpression(layout));
+            if (firstExpr->Exec(line))
+                first = layout;
+        }
+        QStringView anyGroups[12];
+        ASSERT_EQ(Other::Comstar_TXT::MatchAnyLayout(line, anyGroups), first);
+        for (int n = 0; first != 0 && n <= firstExpr->GroupCount(); ++n)
+            EXPECT_EQ(anyGroups[n].toString(), firstExpr->Match(n)) << n;
         for (int layout = 1; layout <= 3; ++layout) {
             SCOPED_TRACE(layout);
             Korimo::Loaders::TSimpleExpr expr(Other::Comstar_TXT::LayoutExpression(layout));
@@ -212,4 +230,51 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(one, 1, groups));
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(two, 2, groups));
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(three, 3, groups));
+}
+
+// A call line found in place is found so by its expression, with the same groups: call lines
+// (those are found in place) and every line one change away from them.
+TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
+    namespace Mtt = Other::MTT800_Common;
+    const QStringList calls = {
+        QStringLiteral("2014-01-02 10:15:30   60   1   2   1.50   1.50   84951234567   "
+                       "88001234567   Москва   Моск. обл.  "),
+        QStringLiteral("2014-01-02 10:15:30\t7\t1\t2\t1|5\t.\t12\t34\tС.-Петербург\t\tЁлки  ё  "),
+        QStringLiteral("2014-01-02 10:15:30 0 0 0 0 0 1 2 x  y  z  "),
+    };
+    // Lines the first choices miss, some of them matched by a later choice.
+    const QStringList misses = {
+        QStringLiteral("2014-01-02 10:15:30\t7 1 2 1|5 .\t\t\t  С.-Петербург  Ёлки  ё  "),
+        QStringLiteral("2014-01-02 10:15:30 0 0 0 0 0   x  y  "),
+        QString(),
+        QStringLiteral("2014-01-02 10:15:30"),
+        QStringLiteral("x2014-01-02 10:15:30 1 2 3 4 5 6 7 x  y  "),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 a 7 x  y  "),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5     x y z"),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x     y "),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x  y"),
+        QStringLiteral("2014-01-02 10:15:30 1 2 3 4 5 6 7 x    "),
+    };
+    Korimo::Loaders::TSimpleExpr expr(Mtt::CallLineExpression());
+    const auto expectSame = [&expr](const QString &line, bool inPlace) {
+        SCOPED_TRACE(line.toStdString());
+        QStringView groups[11];
+        const bool found = Mtt::MatchCallLineInPlace(line, groups);
+        if (inPlace) {
+            EXPECT_TRUE(found);
+        }
+        if (!found)
+            return;
+        ASSERT_TRUE(expr.Exec(line));
+        for (int n = 0; n <= expr.GroupCount(); ++n) {
+            EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
+            EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
+        }
+    };
+    const QString marks = QStringLiteral("0 \t|.:-xЁё\v");
+    for (const QStringList *list : {&calls, &misses})
+        for (const QString &line : *list) {
+            expectSame(line, list == &calls);
+            TestKit::ForEachOneChange(line, marks, [&](const QString &t) { expectSame(t, false); });
+        }
 }

@@ -1,6 +1,7 @@
 // The Skylink readers beyond their file cases: the percentages, a stop between two lines (the
 // records of the line reached stay whole), and the recoding progress of the HTML bill.
 #include "core/iprogress.h"
+#include "import/simpleexpr.h"
 #include "readers/skylink/moscow_svod_html.h"
 #include "readers/skylink/ural_html.h"
 #include "readers/skylink/ural_txt.h"
@@ -123,5 +124,37 @@ TEST(SkylinkReaders, TheHtmlBillShowsItsRecodingWithoutAStopButton) {
                   (QStringList{QStringLiteral("Перекодировка"), QStringLiteral("Перекодировка"),
                                QStringLiteral("Остановить формирование отчета?")}));
         EXPECT_EQ(log, c.positions + QStringList{QStringLiteral("end")});
+    }
+}
+
+// The call line's fields found in place are those its expression finds, with the same groups:
+// lines of nine fields, of fewer and of more tabs, empty fields, Cyrillic texts.
+TEST(SkylinkReaders, UralCallLineFieldsAreThoseOfItsExpression) {
+    const QStringList lines = {
+        QStringLiteral("9221000000\t01.02.2014 10:15:30\t60\t3432000000\tO\tЕкатеринбург\t"
+                       "Россия\tЗвонок\t1.50"),
+        QStringLiteral("9221000000\t01.02.2014 10:15:30\t1,5кб\t343\tI\tЁлки\tёж\tGPRS\t0"),
+        QStringLiteral("a\tb\tc\td\te\tf\tg\th"),
+        QStringLiteral("a\tb\tc\td\te\tf\tg\th\t"),
+        QStringLiteral("a\tb\tc\td\te\tf\tg\th\ti\tj\t"),
+        QStringLiteral("\t\t\t\t\t\t\t\t"),
+        QStringLiteral("\t\t\t\t\t\t\t"),
+        QStringLiteral("\t\t\t\t\t\t\t\t\t\tx"),
+        QStringLiteral("1234567\t1234567\t1234567\t1234567\t1234567\t1234567\t1234567\t"),
+        QStringLiteral(" \t \t \t \t \t \t \t \t "),
+        QStringLiteral("ЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁЁ\tё\t\t\t\t\t\t\tЁ\t"),
+        QString(),
+        QStringLiteral("no tabs at all"),
+    };
+    Korimo::Loaders::TSimpleExpr expr(Skylink::Ural_TXT::CallLineExpression());
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        QStringView groups[10];
+        const bool found = Skylink::Ural_TXT::SplitCallLine(line, groups);
+        ASSERT_EQ(found, expr.Exec(line));
+        for (int n = 0; found && n <= expr.GroupCount(); ++n) {
+            EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
+            EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
+        }
     }
 }
