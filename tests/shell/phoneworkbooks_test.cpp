@@ -59,7 +59,7 @@ protected:
             "call_to_sotrud_pay_org, call_to_partner_pay_org, abon_plata_pay_org, "
             "other_plata_pay_org) values (?, ?, 'S', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?)");
-        const QVariant null(QMetaType(QMetaType::Int));
+        const QVariant null{QMetaType(QMetaType::Int)};
         Exec(insert, {"9161234567", "8 (916) 123-45-67", "Иванов Иван", "Продажи", "Менеджер",
                       "007", "ivanov@example.com", "свод", "строка 1\nстрока 2", "M", 1500, null,
                       300, 60, null, "Y", "N", "Y", "N"});
