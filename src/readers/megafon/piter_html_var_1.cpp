@@ -437,21 +437,6 @@ quint32 ScaledInteger(QStringView Text, qint64 Factor) {
     return RowScan::DurationInRange(product, text, "{B7D05E3A-9C21-4A6F-8E14-3D2C5B7A0F98}");
 }
 
-// Windows-1251 bytes decoded into text, which keeps its room from one line to the next.
-void DecodeAnsiInto(QByteArrayView bytes, QString &text) {
-    static const std::array<char16_t, 256> chars = [] {
-        std::array<char16_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[std::size_t(b)] = CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
-        return t;
-    }();
-    text.resize(bytes.size());
-    char16_t *d = reinterpret_cast<char16_t *>(text.data());
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (qsizetype k = 0; k < bytes.size(); ++k)
-        d[k] = chars[b[k]];
-}
-
 // The per-phone sums in the order the phones were first met.
 class TPhoneSums {
 public:
@@ -710,7 +695,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         const auto scan = [&](QByteArrayView bytes) {
             if (i >= count || !IsProcessing())
                 return false;
-            DecodeAnsiInto(bytes, decoded);
+            DecodeLine(bytes, Platform::TextEncoding::Windows1251, decoded);
             const QString &line = decoded;
 
             // 1. The amount to pay of client 213.
