@@ -13,12 +13,20 @@
 #include "readers/plainfields.h"
 
 #include <QStringMatcher>
-#include <QVarLengthArray>
+
+#include <cstring>
+#include <limits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -50,8 +58,8 @@ bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// ">(\d{2}\.\d{2}\.\d{4}\ \d{1,2}:\d{2}:\d{2})<" somewhere in the line.
-bool HoldsCallRow(const QString &t) {
+// ">dd.dd.dddd " then h or hh, ":mm:ss<", the ">" at p.
+bool CallTimeAt(QStringView t, qsizetype p) {
     const auto digits = [&t](qsizetype i, qsizetype n) {
         for (qsizetype k = i; k < i + n; ++k)
             if (!IsDigit(t[k]))
@@ -59,25 +67,99 @@ bool HoldsCallRow(const QString &t) {
         return true;
     };
     const auto is = [&t](qsizetype i, char c) { return t[i] == QLatin1Char(c); };
-    for (qsizetype p = FindChar(t, u'>'); p >= 0; p = FindChar(t, u'>', p + 1)) {
-        // ">dd.dd.dddd " then h or hh, ":mm:ss<".
-        if (p + 20 > t.size() || !digits(p + 1, 2) || !is(p + 3, '.') || !digits(p + 4, 2) ||
-            !is(p + 6, '.') || !digits(p + 7, 4) || !is(p + 11, ' ') || !digits(p + 12, 1))
-            continue;
-        for (const qsizetype h : {p + 13, p + 14}) { // where the hour ends
-            if (h == p + 14 && !digits(p + 13, 1))
-                break;
-            if (h + 7 <= t.size() && is(h, ':') && digits(h + 1, 2) && is(h + 3, ':') &&
-                digits(h + 4, 2) && is(h + 6, '<'))
-                return true;
-        }
+    if (p + 20 > t.size() || !digits(p + 1, 2) || !is(p + 3, '.') || !digits(p + 4, 2) ||
+        !is(p + 6, '.') || !digits(p + 7, 4) || !is(p + 11, ' ') || !digits(p + 12, 1))
+        return false;
+    for (const qsizetype h : {p + 13, p + 14}) { // where the hour ends
+        if (h == p + 14 && !digits(p + 13, 1))
+            break;
+        if (h + 7 <= t.size() && is(h, ':') && digits(h + 1, 2) && is(h + 3, ':') &&
+            digits(h + 4, 2) && is(h + 6, '<'))
+            return true;
     }
     return false;
 }
 
-// 18 and 16 cells keep every second cell (and, of 18, the last); 10 ending in "&nbsp;" lose it.
-using TCells = QVarLengthArray<QStringView, 24>;
+// ">(\d{2}\.\d{2}\.\d{4}\ \d{1,2}:\d{2}:\d{2})<" somewhere in the line.
+bool HoldsCallRow(QStringView t) {
+    for (qsizetype p = FindChar(t, u'>'); p >= 0; p = FindChar(t, u'>', p + 1))
+        if (CallTimeAt(t, p))
+            return true;
+    return false;
+}
 
+// "<br>" in any letter case at p.
+bool BreakAt(QStringView t, qsizetype p) {
+    const auto is = [&t](qsizetype i, char lower) {
+        return t[i].unicode() == char16_t(lower) || t[i].unicode() == char16_t(lower - 32);
+    };
+    return p + 3 < t.size() && is(p + 1, 'b') && is(p + 2, 'r') && t[p + 3] == QLatin1Char('>');
+}
+
+// Where "<" and ">" stand in a line of up to Most characters, one bit a character, and
+// whether it holds a "b" or "B" (which any "<br>" needs): one pass, sixteen at a time.
+struct TMarks {
+    static constexpr qsizetype Most = 1024;
+    quint64 Lt[Most / 64], Gt[Most / 64];
+    qsizetype Words = 0;
+    bool B = false;
+
+    // False for a longer line.
+    bool Find(QStringView t) {
+        const char16_t *p = t.utf16();
+        const qsizetype n = t.size();
+        if (n > Most)
+            return false;
+        Words = (n + 63) / 64;
+        std::memset(Lt, 0, sizeof(quint64) * size_t(Words));
+        std::memset(Gt, 0, sizeof(quint64) * size_t(Words));
+        qsizetype i = 0;
+        unsigned b = 0;
+#ifdef __SSE2__
+        const __m128i lt = _mm_set1_epi16(short(u'<')), gt = _mm_set1_epi16(short(u'>'));
+        const __m128i bl = _mm_set1_epi16(short(u'b')), bu = _mm_set1_epi16(short(u'B'));
+        const auto bits = [](__m128i x, __m128i y) {
+            return quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(x, y))));
+        };
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+            Lt[i >> 6] |= bits(_mm_cmpeq_epi16(x, lt), _mm_cmpeq_epi16(y, lt)) << (i & 63);
+            Gt[i >> 6] |= bits(_mm_cmpeq_epi16(x, gt), _mm_cmpeq_epi16(y, gt)) << (i & 63);
+            b |= unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, bl), _mm_cmpeq_epi16(x, bu)),
+                             _mm_or_si128(_mm_cmpeq_epi16(y, bl), _mm_cmpeq_epi16(y, bu)))));
+        }
+#endif
+        for (; i < n; ++i) {
+            const quint64 bit = quint64(1) << (i & 63);
+            if (p[i] == u'<')
+                Lt[i >> 6] |= bit;
+            else if (p[i] == u'>')
+                Gt[i >> 6] |= bit;
+            else if (p[i] == u'b' || p[i] == u'B')
+                b = 1;
+        }
+        B = b != 0;
+        return true;
+    }
+
+    // The first place from x on whose bit is set, -1 when none.
+    qsizetype Next(const quint64 *bits, qsizetype x) const {
+        qsizetype w = x >> 6;
+        if (w >= Words)
+            return -1;
+        quint64 m = bits[w] & (~quint64(0) << (x & 63));
+        while (m == 0) {
+            if (++w >= Words)
+                return -1;
+            m = bits[w];
+        }
+        return (w << 6) + __builtin_ctzll(m);
+    }
+};
+
+// 18 and 16 cells keep every second cell (and, of 18, the last); 10 ending in "&nbsp;" lose it.
 void NormaliseCells(TCells &cells) {
     if (cells.size() == 18 || cells.size() == 16) {
         TCells kept{cells[0]};
@@ -112,7 +194,67 @@ void AppendCells(QStringView row, TCells &cells) {
     }
 }
 
+// Minutes (any unit but "Секунда") of plain money, read in place; false where ParseDuration
+// must read the text itself (and may raise).
+bool PlainMinutes(QStringView Value, QStringView Unit, quint32 &Seconds) {
+    Rtl::Currency amount;
+    if (Unit == QStringLiteral("Секунда") || !PlainFields::Money(Value, amount))
+        return false;
+    const qint64 v = (amount * Rtl::Currency::FromUnits(60)).Trunc();
+    if (v < 0 || v > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    Seconds = quint32(v);
+    return true;
+}
+
 } // namespace
+
+bool CallRowCellsPlain(QStringView Line, QString &Row, TCells &Cells) {
+    Cells.clear();
+    if (!HoldsCallRow(Line))
+        return false;
+    Row = Line.toString();
+    ReplaceBreaks(Row);
+    AppendCells(Row, Cells);
+    return true;
+}
+
+bool CallRowCells(QStringView Line, QString &Row, TCells &Cells) {
+    TMarks marks;
+    if (!marks.Find(Line))
+        return CallRowCellsPlain(Line, Row, Cells);
+    Cells.clear();
+    qsizetype p = marks.Next(marks.Gt, 0);
+    while (p >= 0 && !CallTimeAt(Line, p))
+        p = marks.Next(marks.Gt, p + 1);
+    if (p < 0)
+        return false;
+    if (marks.B)
+        for (p = marks.Next(marks.Lt, 0); p >= 0; p = marks.Next(marks.Lt, p + 1))
+            if (BreakAt(Line, p))
+                return CallRowCellsPlain(Line, Row, Cells);
+    // Each cell from a ">" to the first "<" after it; the next ">" is looked for after that.
+    // The marks are taken in order, one word of bits at a time.
+    bool open = false;
+    qsizetype from = 0;
+    for (qsizetype w = 0; w < marks.Words; ++w) {
+        const quint64 gt = marks.Gt[w];
+        for (quint64 m = marks.Lt[w] | gt; m != 0; m &= m - 1) {
+            const int b = __builtin_ctzll(m);
+            const qsizetype at = (w << 6) + b;
+            const bool isGt = (gt >> b) & 1;
+            if (!open) {
+                open = isGt;
+                from = at + 1;
+            } else if (!isGt) {
+                if (at > from)
+                    Cells << Line.sliced(from, at - from);
+                open = false;
+            }
+        }
+    }
+    return true;
+}
 
 QString ParseCallDateTime(QStringView Text) {
     QString out;
@@ -237,7 +379,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             QString direction, service, prep;
         };
         PlainFields::TMemo<ByKind> kinds;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        QString row;
         SetLoadPercent(0);
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
@@ -245,25 +388,25 @@ void TLoader::LoadDetail(const QString &FileName) {
             const bool may = HoldsAnyChar(line, u"ВЕА(ПИ");
             if (may && headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
-            phone = phone.left(10);
+            if (phone.size() > 10)
+                phone.truncate(10);
             for (Charge &c : charges) {
                 if (may && c.needs.indexIn(line) >= 0 && c.re.Exec(line))
                     LoadPlataRecord(phone, c.code, QString(),
                                     CommonMethods::MyStrToCurr(c.re.Match(1)), LoadPercent());
             }
-            if (!HoldsCallRow(line))
+            if (!CallRowCells(line, row, cells))
                 continue;
-            rec.Clear();
-            cells.clear();
-            QString row = line;
-            ReplaceBreaks(row);
-            AppendCells(row, cells);
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                         &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
             NormaliseCells(cells);
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(cells[0]);
-            rec.Abonent = cells[1].toString();
-            rec.AbonentPrep = rec.Abonent;
-            if (rec.Abonent.contains(QLatin1Char('&')))
+            SetText(rec.PhoneNum, phone);
+            ParseCallDateTime(cells[0], rec.CallDateTime);
+            SetText(rec.Abonent, cells[1]);
+            SetText(rec.AbonentPrep, cells[1]);
+            if (FindChar(cells[1], u'&') >= 0)
                 rec.Abonent.replace(Nbsp, QStringLiteral(" "), Qt::CaseInsensitive);
             // What the code, letter and unit cells give, for the few kinds rows repeat.
             const ByKind &kind = kinds.Get(
@@ -284,23 +427,24 @@ void TLoader::LoadDetail(const QString &FileName) {
                     k.prep = ServiceToServicePrep(cells[3], cells[2], cells[5]);
                     return k;
                 });
-            rec.Direction = kind.direction;
-            rec.Service = kind.service;
-            rec.ServicePrep = kind.prep;
-            const QString amount = cells[4].toString();
-            if (rec.ServicePrep == CC::SP_CALL)
-                rec.Duration = ParseDuration(amount, cells[5]);
-            else if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = ParseTrafficVolume(amount, cells[5]);
-            else
-                rec.Duration = FieldRoutines::IntegerDuration(amount);
+            SetText(rec.Direction, kind.direction);
+            SetText(rec.Service, kind.service);
+            SetText(rec.ServicePrep, kind.prep);
+            if (rec.ServicePrep == CC::SP_CALL) {
+                if (!PlainMinutes(cells[4], cells[5], rec.Duration))
+                    rec.Duration = ParseDuration(cells[4].toString(), cells[5]);
+            } else if (rec.ServicePrep == CC::SP_INTERNET) {
+                rec.Duration = ParseTrafficVolume(cells[4].toString(), cells[5]);
+            } else {
+                rec.Duration = FieldRoutines::IntegerDuration(cells[4]);
+            }
             if (cells.size() == 9) {
                 rec.Cost = PlainFields::Cost(cells[8]);
-                rec.local_MG_roum = CC::ZONE_LOCAL;
+                SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             } else {
                 rec.Cost = PlainFields::Cost(cells[6]);
                 rec.ZonePC = cells[7].toString();
-                rec.local_MG_roum = CC::ZONE_ROUM;
+                SetText(rec.local_MG_roum, CC::ZONE_ROUM);
             }
             LoadCallBack(&rec, LinePercent(i, count));
         }

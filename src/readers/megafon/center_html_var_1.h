@@ -2,6 +2,8 @@
 
 #include "import/customloader.h"
 
+#include <QVarLengthArray>
+
 namespace Korimo::Loaders::Megafon::Center_HTML_var_1 {
 
 // The Centre branch's HTML call-detail pages, one call row per line; UTF-8 pages without a
@@ -25,5 +27,14 @@ QString ServiceToServicePrep(QStringView Code, QStringView Letter, QStringView U
 quint32 ParseDuration(const QString &Value, QStringView Unit);
 // Bytes of "Мегабайт" or "Килобайт".
 quint32 ParseTrafficVolume(const QString &Value, QStringView Unit);
+
+// The cells of a line, as ">(.*?)<" gives them (the empty ones left out) after every "<br>"
+// in any letter case becomes a blank.
+using TCells = QVarLengthArray<QStringView, 24>;
+// False when the line holds no call time ">dd.mm.yyyy h:nn:ss<" (or hh). Otherwise the cells
+// view Line, or Row where the line holds breaks (Row then keeps it with them replaced).
+bool CallRowCells(QStringView Line, QString &Row, TCells &Cells);
+// The same found the plain way, one search after another.
+bool CallRowCellsPlain(QStringView Line, QString &Row, TCells &Cells);
 
 } // namespace Korimo::Loaders::Megafon::Center_HTML_var_1

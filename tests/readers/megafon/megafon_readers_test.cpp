@@ -2,6 +2,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/iloader.h"
+#include "platform/regexpr/regexpr.h"
 #include "readers/megafon/center_html_var_1.h"
 #include "readers/megafon/center_html_var_2.h"
 #include "readers/megafon/dv_html.h"
@@ -399,4 +400,70 @@ TEST(MegafonReaders, KavkazRowsGetWhatTheRoutinesGiveTheirCells) {
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
         << dialogs.MessageTexts().join('\n').toStdString();
+}
+
+// The Centre (variant 1) cells found from the marks of one pass and one search after another
+// are both what the call-time expression and ">(.*?)<" give after the breaks become blanks,
+// on rows with breaks, empty cells, Cyrillic, marks at the ends of the sixteen-character
+// blocks and lines too long for the marks.
+TEST(MegafonReaders, CentreOneCallCellsMatchTheirExpressions) {
+    using Megafon::Center_HTML_var_1::TCells;
+    const auto expected = [](const QString &line) {
+        Platform::TRegExpr time(
+            QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4}\\ \\d{1,2}:\\d{2}:\\d{2})<"));
+        if (!time.Exec(line))
+            return QStringLiteral("-");
+        QString row = line;
+        row.replace(QStringLiteral("<br>"), QStringLiteral(" "), Qt::CaseInsensitive);
+        QStringList cells;
+        Platform::TRegExpr cell(QStringLiteral(">(.*?)<"));
+        for (bool found = cell.Exec(row); found; found = cell.ExecNext())
+            if (!cell.Match(1).isEmpty())
+                cells << cell.Match(1);
+        return cells.join(u'|');
+    };
+    const auto text = [](bool found, const TCells &cells) {
+        if (!found)
+            return QStringLiteral("-");
+        QStringList parts;
+        for (const QStringView c : cells)
+            parts << c.toString();
+        return parts.join(u'|');
+    };
+    const QString time = QStringLiteral("<td>02.07.2014 9:05:01</td>");
+    const QStringList lines = {
+        CentreOneCall(QStringLiteral("10:00:00")),
+        time + QStringLiteral("<td>Ёлка ёж</td><td></td><td>Минута</td><td>&nbsp;</td>"),
+        time + QStringLiteral("<td>a<br>b</td><td>c<BR>d</td><td>e<bR>f</td>"),
+        time + QStringLiteral("<td>abc</td><td>B</td><td><b>x</b></td><td>br</td><td><br</td>"),
+        QStringLiteral("<td>x</td><td>02.07.2014 10:00:00</td><td>y</td>"),
+        QStringLiteral("<td>02.07.2014 10:00</td><td>02.07.14 10:00:00</td><td>y</td>"),
+        QStringLiteral("<td>02.07.2014 123:00:00</td><td>y</td>"),
+        QStringLiteral(">02.07.2014 1:00:00<"),
+        QStringLiteral(">>02.07.2014 1:00:00<<>a<b>c<"),
+        QStringLiteral("x>02.07.2014 1:00:00<td>") + QStringLiteral("ж").repeated(7) +
+            QStringLiteral("<>"),
+        time + QStringLiteral("<td>") + QStringLiteral("ё").repeated(1024) +
+            QStringLiteral("</td><td>1</td>"),
+        QString(),
+        QStringLiteral("<td>Итого :</td><td>1.00</td>"),
+    };
+    QStringList all = lines;
+    // Marks on each side of the ends of the blocks of sixteen and the words of 64, and lines of
+    // the most characters the marks hold and one more.
+    for (const int pad : {0, 1, 7, 8, 9, 15, 16, 17, 40, 41, 42, 43, 63, 64, 65})
+        all << QString(pad, u'x') + time + QStringLiteral("<td>q</td>") + QString(pad, u'>');
+    for (const int size : {1024, 1025}) {
+        const QString head = time + QStringLiteral("<td>");
+        all << head + QString(size - head.size() - 1, u'ё') + u'<';
+    }
+    for (const QString &line : all) {
+        SCOPED_TRACE(line.left(120).toStdString());
+        QString row, plainRow;
+        TCells cells, plain;
+        const bool found = Megafon::Center_HTML_var_1::CallRowCells(line, row, cells);
+        const bool plainFound = Megafon::Center_HTML_var_1::CallRowCellsPlain(line, plainRow, plain);
+        EXPECT_EQ(text(found, cells), expected(line));
+        EXPECT_EQ(text(plainFound, plain), expected(line));
+    }
 }
