@@ -19,6 +19,8 @@ namespace Korimo::Loaders::Megafon::Ural_HTML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using RowScan::TGroups;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
@@ -60,6 +62,29 @@ QString ParseCallDateTime(const QString &Text) {
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{7D3B91E6-2C5F-4A08-B7E1-9F4C6A2D8B35}")});
     }
+}
+
+// The same written into Out, in the room it holds when the picked characters are digits.
+void ParseCallDateTime(QStringView Text, QString &Out) {
+    const bool pad = Text.size() == 18;
+    if (pad || Text.size() == 19) {
+        // Characters 7-10, 4-5, 1-2, 12-13, 15-16 and 18-19 of the 19 ("0" the 12th of 18).
+        static const qsizetype picks[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
+        char16_t digits[14];
+        bool plain = true;
+        for (int k = 0; k < 14; ++k) {
+            const qsizetype i = picks[k];
+            const char16_t c =
+                !pad || i < 11 ? Text[i].unicode() : (i == 11 ? u'0' : Text[i - 1].unicode());
+            plain = plain && c >= u'0' && c <= u'9';
+            digits[k] = c;
+        }
+        if (plain) {
+            SetText(Out, QStringView(digits, 14));
+            return;
+        }
+    }
+    Out = ParseCallDateTime(Text.toString());
 }
 
 } // namespace
@@ -122,7 +147,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             QStringLiteral(">Итого по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
         const QStringMatcher totalNeeds(QStringLiteral(">Итого по абоненту:<"));
         QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         TGroups g;
         // What the service gives, and the zone texts, for the few kinds rows repeat.
         struct ByService {
@@ -149,17 +174,24 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             if (!FindCallRow(line, g))
                 continue;
-            rec.Clear();
-            phone = phone.left(10);
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(g.Get(line, 1));
-            const QString party = g.Get(line, 4);
-            rec.Abonent = RowScan::ReplaceNbsp(party, QStringLiteral(" "));
-            rec.AbonentPrep = party;
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZoneVTK,
+                         &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            if (phone.size() > 10)
+                phone.truncate(10);
+            SetText(rec.PhoneNum, phone);
             const QStringView view(line);
             const auto at = [&view, &g](int group) {
                 return view.sliced(g.At[group - 1], g.Len[group - 1]);
             };
+            ParseCallDateTime(at(1), rec.CallDateTime);
+            const QStringView party = at(4);
+            if (FindChar(party, u'&') < 0)
+                SetText(rec.Abonent, party);
+            else
+                rec.Abonent = RowScan::ReplaceNbsp(party.toString(), QStringLiteral(" "));
+            SetText(rec.AbonentPrep, party);
             const ByService &known =
                 byService.Get([&at](const ByService &k) { return k.service == at(2); },
                               [&at] {
@@ -169,21 +201,22 @@ void TLoader::LoadDetail(const QString &FileName) {
                                   k.prep = ServiceToServicePrep(k.service);
                                   return k;
                               });
-            rec.Direction = known.direction;
-            rec.ZoneVTK = zones
-                              .Get([&at](const Kept &k) { return k.raw == at(3); },
-                                   [&at] {
-                                       Kept k;
-                                       k.raw = at(3).toString();
-                                       k.text = RowScan::ReplaceNbsp(k.raw, QStringLiteral(" "));
-                                       return k;
-                                   })
-                              .text;
-            rec.Service = known.service;
-            rec.ServicePrep = known.prep;
-            rec.Duration = FR::IntegerDuration(g.Get(line, 5));
+            SetText(rec.Direction, known.direction);
+            SetText(rec.ZoneVTK,
+                    zones
+                        .Get([&at](const Kept &k) { return k.raw == at(3); },
+                             [&at] {
+                                 Kept k;
+                                 k.raw = at(3).toString();
+                                 k.text = RowScan::ReplaceNbsp(k.raw, QStringLiteral(" "));
+                                 return k;
+                             })
+                        .text);
+            SetText(rec.Service, known.service);
+            SetText(rec.ServicePrep, known.prep);
+            rec.Duration = FR::IntegerDuration(at(5));
             rec.Cost = PlainFields::Cost(at(6));
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             SetLoadPercent(LinePercent(i, count));
             LoadCallBack(&rec, LoadPercent());
         }
