@@ -14,10 +14,14 @@
 
 #include <QStringMatcher>
 
+#include <limits>
+
 namespace Korimo::Loaders::Megafon::Sibir_HTML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using RowScan::TGroups;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
@@ -80,6 +84,39 @@ quint32 ParseTrafficVolume(const QString &Value, const QString &Unit) {
                                  {QStringLiteral("{C8F2A5D1-6E3B-4A97-B014-2D9E7F3C5A86}")});
 }
 
+// Minutes (a unit other than "Секунды") or bytes (Factor 60, 1048576 or 1024) of plain money,
+// read in place; false where the text must go to the routines above (which may raise).
+bool PlainScaled(QStringView Value, qint64 Factor, quint32 &Result) {
+    Rtl::Currency amount;
+    // A larger amount is out of range whatever its decimals (and might not fit the money).
+    if (!PlainFields::Money(Value, amount) ||
+        amount.Trunc() > qint64(std::numeric_limits<quint32>::max()) / Factor)
+        return false;
+    const qint64 v = (amount * Rtl::Currency::FromUnits(Factor)).Trunc();
+    if (v < 0 || v > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    Result = quint32(v);
+    return true;
+}
+
+// ParseCallDateTimeShort of Date, a blank and Time written into Out, in the room it holds,
+// when the text has its 17 characters and the picked ones are digits; false otherwise.
+bool PlainCallDateTime(QStringView Date, QStringView Time, QString &Out) {
+    if (Date.size() != 8 || Time.size() != 8)
+        return false;
+    // dd.mm.yy hh:nn:ss as 20yymmddhhnnss.
+    const char16_t digits[14] = {u'2',     u'0',     Date[6].unicode(), Date[7].unicode(),
+                                 Date[3].unicode(), Date[4].unicode(), Date[0].unicode(),
+                                 Date[1].unicode(), Time[0].unicode(), Time[1].unicode(),
+                                 Time[3].unicode(), Time[4].unicode(), Time[6].unicode(),
+                                 Time[7].unicode()};
+    for (const char16_t c : digits)
+        if (c < u'0' || c > u'9')
+            return false;
+    Korimo::Types::SetText(Out, QStringView(digits, 14));
+    return true;
+}
+
 } // namespace
 
 // "<.*?>(\d\d\.\d\d\.\d\d)<" and seven ".*?>.*?>(.+?)<".
@@ -130,13 +167,14 @@ void TLoader::LoadDetail(const QString &FileName) {
         Platform::TRegExpr heading(QStringLiteral("услуг по Абонентскому номеру.*?\\+7(\\d+?)<"));
         const QStringMatcher headingNeeds(QStringLiteral("услуг по Абонентскому номеру"));
         QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         TGroups g;
         QString line;
         QString stamp;
         // What the service and unit give, and the zone texts, for the few kinds rows repeat.
         struct ByKind {
             QString service, unit, direction, prep, zone;
+            qint64 factor = 0;
         };
         struct Kept {
             QString raw, text;
@@ -148,20 +186,29 @@ void TLoader::LoadDetail(const QString &FileName) {
                 phone = heading.Match(1);
             if (!FindCallRow(line, g))
                 continue;
-            rec.Clear();
-            phone = phone.left(10);
-            rec.PhoneNum = phone;
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                         &TCallRec::Service, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            if (phone.size() > 10)
+                phone.truncate(10);
+            SetText(rec.PhoneNum, phone);
             const QStringView view(line);
             const auto at = [&view, &g](int group) {
                 return view.sliced(g.At[group - 1], g.Len[group - 1]);
             };
-            stamp.resize(0);
-            stamp.append(at(1)).append(QLatin1Char(' ')).append(at(2));
-            rec.CallDateTime = FR::ParseCallDateTimeShort(stamp);
-            const QString party = g.Get(line, 3);
-            rec.Abonent = RowScan::ReplaceNbsp(party, QStringLiteral(" "));
-            rec.AbonentPrep = party;
-            const QString q = g.Get(line, 4);
+            if (!PlainCallDateTime(at(1), at(2), rec.CallDateTime)) {
+                stamp.resize(0);
+                stamp.append(at(1)).append(QLatin1Char(' ')).append(at(2));
+                rec.CallDateTime = FR::ParseCallDateTimeShort(stamp);
+            }
+            const QStringView party = at(3);
+            if (FindChar(party, u'&') < 0)
+                SetText(rec.Abonent, party);
+            else
+                rec.Abonent = RowScan::ReplaceNbsp(party.toString(), QStringLiteral(" "));
+            SetText(rec.AbonentPrep, party);
+            const QStringView q = at(4);
             const ByKind &kind =
                 kinds.Get([&at](const ByKind &k) { return k.service == at(6) && k.unit == at(5); },
                           [&at] {
@@ -171,28 +218,42 @@ void TLoader::LoadDetail(const QString &FileName) {
                               k.direction = ServiceToDirection(k.service);
                               k.prep = ServiceToServicePrep(k.service, k.unit);
                               k.zone = ServiceToZone(k.service);
+                              // What ParseDuration and ParseTrafficVolume scale a plain
+                              // amount by, 1 where they read a count; 0 where they raise.
+                              const QString u = LowerText(k.unit);
+                              if (k.prep == CC::SP_CALL)
+                                  k.factor = k.unit == QStringLiteral("Секунды") ? 1 : 60;
+                              else if (k.prep == CC::SP_INTERNET)
+                                  k.factor = Has(u, u"мегаб")   ? 1048576
+                                             : Has(u, u"килоб") ? 1024
+                                                                : 0;
                               return k;
                           });
-            rec.Direction = kind.direction;
-            rec.ZonePC = zones
-                             .Get([&at](const Kept &k) { return k.raw == at(7); },
-                                  [&at] {
-                                      Kept k;
-                                      k.raw = at(7).toString();
-                                      k.text = FR::HtmlText(k.raw, false);
-                                      return k;
-                                  })
-                             .text;
-            rec.Service = kind.service;
-            rec.ServicePrep = kind.prep;
+            SetText(rec.Direction, kind.direction);
+            SetText(rec.ZonePC, zones
+                                    .Get([&at](const Kept &k) { return k.raw == at(7); },
+                                         [&at] {
+                                             Kept k;
+                                             k.raw = at(7).toString();
+                                             k.text = FR::HtmlText(k.raw, false);
+                                             return k;
+                                         })
+                                    .text);
+            SetText(rec.Service, kind.service);
+            SetText(rec.ServicePrep, kind.prep);
             rec.Cost = PlainFields::Cost(at(8));
-            rec.local_MG_roum = kind.zone;
-            if (rec.ServicePrep == CC::SP_CALL)
-                rec.Duration = ParseDuration(q, kind.unit);
-            else if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = ParseTrafficVolume(q, kind.unit);
-            else
+            SetText(rec.local_MG_roum, kind.zone);
+            const bool plain = kind.factor == 1 ? SmallCount(q, rec.Duration)
+                                                : kind.factor != 0 &&
+                                                      PlainScaled(q, kind.factor, rec.Duration);
+            if (plain) {
+            } else if (rec.ServicePrep == CC::SP_CALL) {
+                rec.Duration = ParseDuration(q.toString(), kind.unit);
+            } else if (rec.ServicePrep == CC::SP_INTERNET) {
+                rec.Duration = ParseTrafficVolume(q.toString(), kind.unit);
+            } else {
                 rec.Duration = FR::IntegerDuration(q);
+            }
             SetLoadPercent(LinePercent(i, count));
             LoadCallBack(&rec, LoadPercent());
         }

@@ -788,3 +788,75 @@ TEST(MegafonRegionalReaders, VolgaFixedColumnNumbers) {
         }
     }
 }
+
+// The Siberia and Urals cells read in place give what their routines give, and the cells
+// those refuse raise as before: one row a file, its time, party and quantity, or the box.
+TEST(MegafonRegionalReaders, CellsReadInPlaceAreThoseOfTheirRoutines) {
+    struct Case {
+        const char *reader;
+        QStringList cells; // Siberia: time, party, quantity, unit, service; Urals: time, party,
+                           // seconds
+        QString expected;  // CallDateTime|Abonent|AbonentPrep|Duration, or a part of the box
+    };
+    const QList<Case> cases = {
+        {"sibir_html", {"10:00:00", "8495", "2,5", "Минуты", "Исх."}, "20180305100000|8495|8495|150"},
+        {"sibir_html", {"10:00:00", "a&nbsp;b", "2.5", "Минуты", "Исх."}, "20180305100000|a b|a&nbsp;b|150"},
+        {"sibir_html", {"23:59:59", "Ёлка", "0,0001", "Минуты", "Исх."}, "20180305235959|Ёлка|Ёлка|0"},
+        {"sibir_html", {"10:00:00", "ё", "71582788", "Минуты", "Исх."}, "20180305100000|ё|ё|4294967280"},
+        {"sibir_html", {"10:00:00", "8495", "71582789", "Минуты", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html", {"10:00:00", "8495", "1234567890123", "Минуты", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html", {"10:00:00", "8495", "2,5x", "Минуты", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html", {"10:00:00", "8495", "45", "Секунды", "Исх."}, "20180305100000|8495|8495|45"},
+        {"sibir_html", {"10:00:00", "8495", "4294967295", "Секунды", "Исх."}, "20180305100000|8495|8495|4294967295"},
+        {"sibir_html", {"10:00:00", "8495", "4294967296", "Секунды", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html", {"10:00:00", "8495", "1,5", "Секунды", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html", {"10:00:00", "8495", "1.5", "Мегабайт", "GPRS"}, "20180305100000|8495|8495|1572864"},
+        {"sibir_html", {"10:00:00", "8495", "4095,9999", "Мегабайт", "GPRS"}, "20180305100000|8495|8495|4294967191"},
+        {"sibir_html", {"10:00:00", "8495", "4096", "Мегабайт", "GPRS"}, "неправильное значение \"Мегабайт\""},
+        {"sibir_html", {"10:00:00", "8495", "999999999999", "Мегабайт", "GPRS"}, "неправильное значение \"Мегабайт\""},
+        {"sibir_html", {"10:00:00", "8495", "3", "Килобайт", "GPRS"}, "20180305100000|8495|8495|3072"},
+        {"sibir_html", {"10:00:00", "8495", "1", "факт", "SMS"}, "20180305100000|8495|8495|1"},
+        {"sibir_html", {"1:00:00", "8495", "1", "факт", "SMS"}, "неверная дата и время"},
+        {"sibir_html", {"10:0a:00", "8495", "1", "факт", "SMS"}, "неверная дата и время"},
+        {"ural_html", {"05.03.2018 9:07:09", "a&NBSP;b", "10"}, "20180305090709|a b|a&NBSP;b|10"},
+        {"ural_html", {"05.03.2018 19:07:09", "Ёж", "4294967295"}, "20180305190709|Ёж|Ёж|4294967295"},
+        {"ural_html", {"05.03.2018 19:07:09", "8495", "4294967296"}, "неправильное значение \"Продолжительность звонка\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cells.join(u' ').toStdString());
+        const bool sibir = QLatin1String(c.reader) == QLatin1String("sibir_html");
+        const QString row =
+            sibir ? RegionalCells(QStringLiteral("<td>"),
+                                  {QStringLiteral("05.03.18"), c.cells[0], c.cells[1], c.cells[2],
+                                   c.cells[3], c.cells[4], QStringLiteral("Томск"),
+                                   QStringLiteral("1.00")})
+                  : RegionalCells(QStringLiteral("<td>"),
+                                  {c.cells[0], QStringLiteral("Звонок"), QStringLiteral("Пермь"),
+                                   c.cells[1], c.cells[2], QStringLiteral("1.00"),
+                                   QStringLiteral("-")});
+        const RegionalReadersReaderCase *r = nullptr;
+        for (const RegionalReadersReaderCase &rc : RegionalReaders())
+            if (QLatin1String(rc.name) == QLatin1String(c.reader))
+                r = &rc;
+        ASSERT_NE(r, nullptr);
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("q") + r->ext,
+                          QStringList{QStringLiteral("<html>"), r->heading, row}.join(u'\n'),
+                          r->encoding);
+        const auto loader = r->make();
+        const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+        if (run.records.isEmpty()) {
+            ASSERT_EQ(run.boxes.size(), 1);
+            EXPECT_TRUE(run.boxes[0].contains(c.expected)) << run.boxes[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(run.records.size(), 1);
+        const Korimo::Types::TCallRec &rec = run.records[0];
+        EXPECT_EQ(QStringList({rec.CallDateTime, rec.Abonent, rec.AbonentPrep,
+                               QString::number(rec.Duration)})
+                      .join(u'|'),
+                  c.expected);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+    }
+}
