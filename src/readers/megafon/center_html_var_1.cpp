@@ -96,69 +96,6 @@ bool BreakAt(QStringView t, qsizetype p) {
     return p + 3 < t.size() && is(p + 1, 'b') && is(p + 2, 'r') && t[p + 3] == QLatin1Char('>');
 }
 
-// Where "<" and ">" stand in a line of up to Most characters, one bit a character, and
-// whether it holds a "b" or "B" (which any "<br>" needs): one pass, sixteen at a time.
-struct TMarks {
-    static constexpr qsizetype Most = 1024;
-    quint64 Lt[Most / 64], Gt[Most / 64];
-    qsizetype Words = 0;
-    bool B = false;
-
-    // False for a longer line.
-    bool Find(QStringView t) {
-        const char16_t *p = t.utf16();
-        const qsizetype n = t.size();
-        if (n > Most)
-            return false;
-        Words = (n + 63) / 64;
-        std::memset(Lt, 0, sizeof(quint64) * size_t(Words));
-        std::memset(Gt, 0, sizeof(quint64) * size_t(Words));
-        qsizetype i = 0;
-        unsigned b = 0;
-#ifdef __SSE2__
-        const __m128i lt = _mm_set1_epi16(short(u'<')), gt = _mm_set1_epi16(short(u'>'));
-        const __m128i bl = _mm_set1_epi16(short(u'b')), bu = _mm_set1_epi16(short(u'B'));
-        const auto bits = [](__m128i x, __m128i y) {
-            return quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(x, y))));
-        };
-        for (; i + 16 <= n; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
-            Lt[i >> 6] |= bits(_mm_cmpeq_epi16(x, lt), _mm_cmpeq_epi16(y, lt)) << (i & 63);
-            Gt[i >> 6] |= bits(_mm_cmpeq_epi16(x, gt), _mm_cmpeq_epi16(y, gt)) << (i & 63);
-            b |= unsigned(_mm_movemask_epi8(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, bl), _mm_cmpeq_epi16(x, bu)),
-                             _mm_or_si128(_mm_cmpeq_epi16(y, bl), _mm_cmpeq_epi16(y, bu)))));
-        }
-#endif
-        for (; i < n; ++i) {
-            const quint64 bit = quint64(1) << (i & 63);
-            if (p[i] == u'<')
-                Lt[i >> 6] |= bit;
-            else if (p[i] == u'>')
-                Gt[i >> 6] |= bit;
-            else if (p[i] == u'b' || p[i] == u'B')
-                b = 1;
-        }
-        B = b != 0;
-        return true;
-    }
-
-    // The first place from x on whose bit is set, -1 when none.
-    qsizetype Next(const quint64 *bits, qsizetype x) const {
-        qsizetype w = x >> 6;
-        if (w >= Words)
-            return -1;
-        quint64 m = bits[w] & (~quint64(0) << (x & 63));
-        while (m == 0) {
-            if (++w >= Words)
-                return -1;
-            m = bits[w];
-        }
-        return (w << 6) + __builtin_ctzll(m);
-    }
-};
-
 // 18 and 16 cells keep every second cell (and, of 18, the last); 10 ending in "&nbsp;" lose it.
 void NormaliseCells(TCells &cells) {
     if (cells.size() == 18 || cells.size() == 16) {
@@ -208,6 +145,45 @@ bool PlainMinutes(QStringView Value, QStringView Unit, quint32 &Seconds) {
 }
 
 } // namespace
+
+bool TMarks::Find(QStringView t) {
+    const char16_t *p = t.utf16();
+    const qsizetype n = t.size();
+    if (n > Most)
+        return false;
+    Words = (n + 63) / 64;
+    std::memset(Lt, 0, sizeof(quint64) * size_t(Words));
+    std::memset(Gt, 0, sizeof(quint64) * size_t(Words));
+    qsizetype i = 0;
+    unsigned b = 0;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi16(short(u'<')), gt = _mm_set1_epi16(short(u'>'));
+    const __m128i bl = _mm_set1_epi16(short(u'b')), bu = _mm_set1_epi16(short(u'B'));
+    const auto bits = [](__m128i x, __m128i y) {
+        return quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(x, y))));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+        Lt[i >> 6] |= bits(_mm_cmpeq_epi16(x, lt), _mm_cmpeq_epi16(y, lt)) << (i & 63);
+        Gt[i >> 6] |= bits(_mm_cmpeq_epi16(x, gt), _mm_cmpeq_epi16(y, gt)) << (i & 63);
+        b |= unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, bl), _mm_cmpeq_epi16(x, bu)),
+                         _mm_or_si128(_mm_cmpeq_epi16(y, bl), _mm_cmpeq_epi16(y, bu)))));
+    }
+#endif
+    for (; i < n; ++i) {
+        const quint64 bit = quint64(1) << (i & 63);
+        if (p[i] == u'<')
+            Lt[i >> 6] |= bit;
+        else if (p[i] == u'>')
+            Gt[i >> 6] |= bit;
+        else if (p[i] == u'b' || p[i] == u'B')
+            b = 1;
+    }
+    B = b != 0;
+    return true;
+}
 
 bool CallRowCellsPlain(QStringView Line, QString &Row, TCells &Cells) {
     Cells.clear();

@@ -39,21 +39,31 @@ bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The groups of the call-row expression
-//   ">(\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2})<.*?>.*?>(.*?)<" and eleven times ".*?>(.*?)<"
-// found without the engine. Every lazy step after the date only goes on to the next ">" or
-// "<", so the nearest one at each step gives the match when there is one, and when that fails
-// no later choice (nor a later date) can succeed. Groups 1 to 13 go to g[1] .. g[13].
-bool MatchCallRow(QStringView t, QStringView (&g)[14]) {
+// False when a call time cannot start at p or later: too near the end.
+bool RoomForDate(QStringView t, qsizetype p) {
+    return p + 21 <= t.size();
+}
+
+// ">dd.dd.dddd dd:dd:dd<" at p, which RoomForDate allows.
+bool DateAt(QStringView t, qsizetype p) {
     static const char shape[] = "dd.dd.dddd dd:dd:dd";
+    bool ok = t[p + 20] == QLatin1Char('<');
+    for (qsizetype k = 0; ok && k < 19; ++k)
+        ok = shape[k] == 'd' ? IsDigit(t[p + 1 + k]) : t[p + 1 + k] == QLatin1Char(shape[k]);
+    return ok;
+}
+
+} // namespace
+
+// Every lazy step after the date only goes on to the next ">" or "<", so the nearest one at
+// each step gives the match when there is one, and when that fails no later choice (nor a
+// later date) can succeed.
+bool MatchCallRowPlain(QStringView t, QStringView (&g)[14]) {
     qsizetype p = FindChar(t, u'>');
     for (; p >= 0; p = FindChar(t, u'>', p + 1)) {
-        if (p + 21 > t.size())
+        if (!RoomForDate(t, p))
             return false;
-        bool ok = t[p + 20] == QLatin1Char('<');
-        for (qsizetype k = 0; ok && k < 19; ++k)
-            ok = shape[k] == 'd' ? IsDigit(t[p + 1 + k]) : t[p + 1 + k] == QLatin1Char(shape[k]);
-        if (ok)
+        if (DateAt(t, p))
             break;
     }
     if (p < 0)
@@ -78,7 +88,50 @@ bool MatchCallRow(QStringView t, QStringView (&g)[14]) {
     return true;
 }
 
-} // namespace
+bool MatchCallRow(QStringView t, QStringView (&g)[14]) {
+    Center_HTML_var_1::TMarks marks;
+    if (!marks.Find(t))
+        return MatchCallRowPlain(t, g);
+    qsizetype p = marks.Next(marks.Gt, 0);
+    for (; p >= 0; p = marks.Next(marks.Gt, p + 1)) {
+        if (!RoomForDate(t, p))
+            return false;
+        if (DateAt(t, p))
+            break;
+    }
+    if (p < 0)
+        return false;
+    g[1] = t.sliced(p + 1, 19);
+    // From the "<" after the date on: one ">" passed over, then each group from a ">" to the
+    // first "<" after it, the marks taken in order one word of bits at a time.
+    const qsizetype start = p + 21;
+    bool passed = false, open = false;
+    int n = 2;
+    qsizetype from = 0;
+    for (qsizetype w = start >> 6; w < marks.Words; ++w) {
+        const quint64 gt = marks.Gt[w];
+        quint64 m = marks.Lt[w] | gt;
+        if (w == start >> 6)
+            m &= ~quint64(0) << (start & 63);
+        for (; m != 0; m &= m - 1) {
+            const int b = __builtin_ctzll(m);
+            const qsizetype at = (w << 6) + b;
+            const bool isGt = (gt >> b) & 1;
+            if (!passed) {
+                passed = isGt;
+            } else if (!open) {
+                open = isGt;
+                from = at + 1;
+            } else if (!isGt) {
+                g[n] = t.sliced(from, at - from);
+                if (++n == 14)
+                    return true;
+                open = false;
+            }
+        }
+    }
+    return false;
+}
 
 TLoader::TLoader() : TLayoutLoader(QStringLiteral("{C22F29D2-F419-46D9-983A-A499577326D6}")) {
     SetLoaderInfo(QStringLiteral("Мегафон: Центр (вариант 2)"), QStringLiteral("03.07.2014"),
@@ -118,10 +171,11 @@ void TLayoutLoader::LoadDetail(const QString &FileName) {
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // Each search only where the line holds the text its expression cannot match
-            // without.
-            if (headerNeeds.indexIn(line) >= 0 && header.Exec(line))
+            // without, and so the capital letter that text starts its word with.
+            const bool may = HoldsAnyChar(line, u"ТВ");
+            if (may && headerNeeds.indexIn(line) >= 0 && header.Exec(line))
                 phone = header.Match(1);
-            if (totalNeeds.indexIn(line) >= 0 && total.Exec(line))
+            if (may && totalNeeds.indexIn(line) >= 0 && total.Exec(line))
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)), LoadPercent());
             if (!MatchCallRow(line, group))

@@ -29,4 +29,11 @@ QString ServiceToDirection(QStringView Code);
 // "Секунда" a call, "Байт" internet, "Штука" a message; anything else a call.
 QString ServiceToServicePrep(QStringView Unit);
 
+// The groups of the call-row expression
+//   ">(\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2})<.*?>.*?>(.*?)<" and eleven times ".*?>(.*?)<"
+// found without the engine: groups 1 to 13 in G[1] .. G[13]; false when it does not match.
+bool MatchCallRow(QStringView Line, QStringView (&G)[14]);
+// The same found one search after another.
+bool MatchCallRowPlain(QStringView Line, QStringView (&G)[14]);
+
 } // namespace Korimo::Loaders::Megafon::Center_HTML_var_2

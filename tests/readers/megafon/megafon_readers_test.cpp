@@ -467,3 +467,60 @@ TEST(MegafonReaders, CentreOneCallCellsMatchTheirExpressions) {
         EXPECT_EQ(text(plainFound, plain), expected(line));
     }
 }
+
+// The Centre (variant 2) call row found from the marks of one pass and one search after
+// another are both what its expression finds, on rows with empty cells, Cyrillic, look-alike
+// times, too few cells, marks at the ends of the blocks and lines too long for the marks.
+TEST(MegafonReaders, CentreTwoCallRowsMatchTheirExpression) {
+    const QString pattern =
+        QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2})<.*?>.*?>(.*?)<") +
+        QStringLiteral(".*?>(.*?)<").repeated(11);
+    const auto expected = [&pattern](const QString &line) {
+        Platform::TRegExpr re(pattern);
+        if (!re.Exec(line))
+            return QStringLiteral("-");
+        QStringList parts;
+        for (int k = 1; k <= 13; ++k)
+            parts << re.Match(k);
+        return parts.join(u'|');
+    };
+    const auto text = [](bool found, const QStringView (&g)[14]) {
+        if (!found)
+            return QStringLiteral("-");
+        QStringList parts;
+        for (int k = 1; k <= 13; ++k)
+            parts << g[k].toString();
+        return parts.join(u'|');
+    };
+    const QString time = QStringLiteral("<td>02.07.2014 09:05:01</td>");
+    const QString cells = QStringLiteral("<td>v</td>").repeated(6);
+    QStringList lines = {
+        CentreTwoCall(QStringLiteral("10:00:00")),
+        time + QStringLiteral("<td></td><td>Ёлка</td><td>ё</td><td></td><td>Секунда</td>"
+                              "<td>1.00</td>"),
+        time + QStringLiteral("<td>a<b</td><td>c>d</td>") + cells,
+        time + cells.left(cells.size() - 5),
+        QStringLiteral("<td>02.07.2014 9:05:01</td><td>02.07.2014 09:05:01</td>") + cells,
+        QStringLiteral("<td>02.07.2014 09:05:0</td><td>x</td>") + time + cells,
+        QStringLiteral(">02.07.2014 09:05:01<"),
+        QStringLiteral(">02.07.2014 09:05:01<") + QStringLiteral("><").repeated(13),
+        QStringLiteral(">02.07.2014 09:05:01<") + QStringLiteral("<>").repeated(13),
+        time + QStringLiteral("<td>") + QStringLiteral("ё").repeated(1024) + QStringLiteral("</td>") +
+            cells,
+        QString(),
+        QStringLiteral("<td>Тел. 9161234567</td>"),
+    };
+    for (const int pad : {0, 1, 7, 8, 9, 15, 16, 17, 40, 41, 42, 43, 63, 64, 65})
+        lines << QString(pad, u'x') + time + QString(pad, u'y') + cells + QString(pad, u'>');
+    for (const int size : {1024, 1025}) {
+        const QString head = time + cells.left(cells.size() - 5) + QStringLiteral("<td>");
+        lines << head + QString(size - head.size() - 1, u'ё') + u'<';
+    }
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.left(120).toStdString());
+        QStringView g[14], plain[14];
+        EXPECT_EQ(text(Megafon::Center_HTML_var_2::MatchCallRow(line, g), g), expected(line));
+        EXPECT_EQ(text(Megafon::Center_HTML_var_2::MatchCallRowPlain(line, plain), plain),
+                  expected(line));
+    }
+}
