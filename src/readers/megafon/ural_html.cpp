@@ -13,7 +13,6 @@
 #include "readers/megafon/recodedpage.h"
 #include "readers/plainfields.h"
 
-#include <QStringMatcher>
 
 namespace Korimo::Loaders::Megafon::Ural_HTML {
 
@@ -87,6 +86,30 @@ void ParseCallDateTime(QStringView Text, QString &Out) {
     Out = ParseCallDateTime(Text.toString());
 }
 
+// Whether word, a ">" and then a capital letter few lines hold, stands in t: the letter found
+// first.
+bool HoldsTag(QStringView t, QStringView word) {
+    const char16_t letter = word[1].unicode();
+    for (qsizetype q = FindChar(t, letter, 1); q >= 0 && q - 1 + word.size() <= t.size();
+         q = FindChar(t, letter, q + 1))
+        if (t[q - 1] == QLatin1Char('>') && SameChars(t.utf16() + q + 1, word.utf16() + 2,
+                                                      word.size() - 2))
+            return true;
+    return false;
+}
+
+// Where "</td>" (Last) or "</td><" first stands in t from the place given, -1 when nowhere.
+qsizetype FindClose(QStringView t, qsizetype from, bool last) {
+    const qsizetype n = t.size(), size = last ? 5 : 6;
+    for (qsizetype q = FindChar(t, u'<', from); q >= 0 && q + size <= n;
+         q = FindChar(t, u'<', q + 1))
+        if (t[q + 1] == QLatin1Char('/') && t[q + 2] == QLatin1Char('t') &&
+            t[q + 3] == QLatin1Char('d') && t[q + 4] == QLatin1Char('>') &&
+            (last || t[q + 5] == QLatin1Char('<')))
+            return q;
+    return -1;
+}
+
 } // namespace
 
 // ">(\d{2}\.\d{2}\.\d{4} \d{1,2}:\d{2}:\d{2})</td>", ".*?>(.*?)</td><" five times and
@@ -118,12 +141,12 @@ bool FindCallRow(QStringView t, TGroups &g) {
         if (p < 0)
             return false;
         const qsizetype start = p + 1;
-        const QStringView close = group < 7 ? QStringView(u"</td><") : QStringView(u"</td>");
-        const qsizetype end = FindText(t, close, start);
+        const bool last = group == 7;
+        const qsizetype end = FindClose(t, start, last);
         if (end < 0)
             return false;
         g.Set(group, start, end - start);
-        p = end + close.size();
+        p = end + (last ? 5 : 6);
     }
     return true;
 }
@@ -141,11 +164,10 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = page.Count();
         Platform::TRegExpr heading(
             QStringLiteral(">Детализация услуг по абонентскому номеру.*?(\\d{10})<"));
-        const QStringMatcher headingNeeds(
-            QStringLiteral(">Детализация услуг по абонентскому номеру"));
+        const QString headingNeeds = QStringLiteral(">Детализация услуг по абонентскому номеру");
         Platform::TRegExpr total(
             QStringLiteral(">Итого по абоненту:<.*?>Стоимость:</td><.*?>(.*?)<"));
-        const QStringMatcher totalNeeds(QStringLiteral(">Итого по абоненту:<"));
+        const QString totalNeeds = QStringLiteral(">Итого по абоненту:<");
         QString phone;
         TCallRec &rec = CallRec();
         TGroups g;
@@ -161,9 +183,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         SetLoadPercent(0);
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
-            if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
+            if (HoldsTag(line, headingNeeds) && heading.Exec(line))
                 phone = heading.Match(1);
-            if (totalNeeds.indexIn(line) >= 0 && total.Exec(line)) {
+            if (HoldsTag(line, totalNeeds) && total.Exec(line)) {
                 rec.Clear();
                 phone = phone.left(10);
                 rec.PhoneNum = phone;

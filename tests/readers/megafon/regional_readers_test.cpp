@@ -545,7 +545,13 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
           QStringLiteral("<td>05.03.2018 123:07:09</td><td>05.03.2018 12:07:09</td>"
                          "<td><b>s</b></td><td></td><td>p</td><td>5</td><td>1</td><td>x</td>"),
           QStringLiteral("<td>05.03.2018 12:07:09</td>") +
-              QStringLiteral("<td>v</td>").repeated(5)}},
+              QStringLiteral("<td>v</td>").repeated(5),
+          QStringLiteral("<td>05.03.2018 12:07:09</td><td>a</td ><td>b<</td><td>Ё</tdx<</td><") +
+              QStringLiteral("<td>v</td>").repeated(4) + QStringLiteral("<td>ё</td"),
+          QStringLiteral("<td>05.03.2018 12:07:09</td>") +
+              QStringLiteral("<td>v</td>").repeated(5) + QStringLiteral("<td>ё</td>"),
+          QStringLiteral("<td>05.03.2018 12:07:09</td>") +
+              QStringLiteral("<td>v</td").repeated(6) + QStringLiteral("<td>ё</td><")}},
     };
     for (const ScanCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -857,6 +863,57 @@ TEST(MegafonRegionalReaders, CellsReadInPlaceAreThoseOfTheirRoutines) {
                                QString::number(rec.Duration)})
                       .join(u'|'),
                   c.expected);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+    }
+}
+
+// The Urals heading and total are read only where their texts stand after a ">", wherever
+// that is in the line; texts without it, or cut, give nothing.
+TEST(MegafonRegionalReaders, UralsHeadingAndTotalOnlyAfterTheirMark) {
+    struct Case {
+        QString line;
+        bool total;  // a total line after a heading, else a heading line before a call
+        bool counts; // whether the heading sets the phone, or the total is delivered
+    };
+    const QString heading =
+        QStringLiteral("<td>Детализация услуг по абонентскому номеру 79221234567</td>");
+    const QString total =
+        QStringLiteral(">Итого по абоненту:</td><td>Стоимость:</td><td>12.50</td>");
+    const QList<Case> cases = {
+        {heading, false, true},
+        {QStringLiteral("x>И>Д<>Детализация услуг по абонентскому номеру 79221234567<"), false,
+         true},
+        {heading.mid(4), false, false},
+        {QStringLiteral("<td> ") + heading.mid(4), false, false},
+        {heading.left(30), false, false},
+        {QStringLiteral("<td>") + total, true, true},
+        {QStringLiteral("И>И<Д") + total, true, true},
+        {total.mid(1), true, false},
+        {total.left(19), true, false},
+    };
+    const QString call = RegionalCells(
+        QStringLiteral("<td>"), {QStringLiteral("05.03.2018 10:00:00"), QStringLiteral("Звонок"),
+                                 QStringLiteral("Пермь"), QStringLiteral("8495"),
+                                 QStringLiteral("10"), QStringLiteral("1.00"),
+                                 QStringLiteral("-")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QStringList lines = c.total
+                                      ? QStringList{QStringLiteral("<html>"), heading, c.line}
+                                      : QStringList{QStringLiteral("<html>"), c.line, call};
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(QStringLiteral("u.html"), lines.join(u'\n'),
+                                           TextEncoding::Utf8);
+        Megafon::Ural_HTML::TLoader loader;
+        const TestKit::ReaderRun run = LoadWith(loader, path, 0);
+        QStringList got;
+        for (const Korimo::Types::TCallRec &r : run.records)
+            got << r.PhoneNum + QLatin1Char('|') + r.ServicePrep + QLatin1Char('|') +
+                       r.Cost.ToString();
+        const QString phone = c.counts ? QStringLiteral("9221234567") : QString();
+        EXPECT_EQ(got, c.total ? (c.counts ? QStringList{phone + QStringLiteral("|TOTAL_PLATA|12.5")}
+                                           : QStringList())
+                               : QStringList{phone + QStringLiteral("|CALL|1")});
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
     }
 }
