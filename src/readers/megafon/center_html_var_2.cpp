@@ -8,6 +8,7 @@
 #include "readers/megafon/center_html_var_1.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/recodedpage.h"
+#include "readers/megafon/tagmarks.h"
 #include "readers/plainfields.h"
 
 #include <QStringMatcher>
@@ -89,7 +90,7 @@ bool MatchCallRowPlain(QStringView t, QStringView (&g)[14]) {
 }
 
 bool MatchCallRow(QStringView t, QStringView (&g)[14]) {
-    Center_HTML_var_1::TMarks marks;
+    TMarks marks;
     if (!marks.Find(t))
         return MatchCallRowPlain(t, g);
     qsizetype p = marks.Next(marks.Gt, 0);
