@@ -182,7 +182,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         PlainFields::TMemo<ByKind> kinds;
         PlainFields::TMemo<Kept> zones;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
-            if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
+            // The heading's text holds a capital "А" few other lines hold.
+            if (HoldsAnyChar(line, u"А") && headingNeeds.indexIn(line) >= 0 &&
+                heading.Exec(line))
                 phone = heading.Match(1);
             if (!FindCallRow(line, g))
                 continue;

@@ -535,7 +535,19 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
                          "<td><b>u</b></td><td>s</td><td>z</td><td>1.00</td></tr>"),
           QStringLiteral("x>05.03.18<<td>05.03.18x</td><td>05.03.18</td>") +
               QStringLiteral("<td>v</td>").repeated(7),
-          QStringLiteral("<td>05.03.18</td>") + QStringLiteral("<td>v</td>").repeated(5)}},
+          QStringLiteral("<td>05.03.18</td>") + QStringLiteral("<td>v</td>").repeated(5),
+          QStringLiteral("<td>05.03.18</td><td><</td><td>>a<b</td><td>x<y<</td>") +
+              QStringLiteral("<td>ё</td>").repeated(4),
+          QStringLiteral("<td>05.03.18</td>") + QStringLiteral("<td>Ё</td>").repeated(6) +
+              QStringLiteral("<td>v<"),
+          QStringLiteral("<td>05.03.18</td>") + QStringLiteral("<td>Ё</td>").repeated(6) +
+              QStringLiteral("<td>v"),
+          QStringLiteral("<") + QString(40, u'x') + QStringLiteral(">05.03.18<") +
+              QString(17, u'y') + QStringLiteral("<td>v</td>").repeated(7),
+          QStringLiteral("<td>05.03.18</td><td>") + QStringLiteral("ё").repeated(1024) +
+              QStringLiteral("</td>") + QStringLiteral("<td>v</td>").repeated(6),
+          QString(),
+          QStringLiteral(">05.03.18<")}},
         {"ural call",
          QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}:\\d{2})</td>") +
              QStringLiteral(".*?>(.*?)</td><").repeated(5) + QStringLiteral(".*?>(.*?)</td>"),
