@@ -524,3 +524,57 @@ TEST(MegafonReaders, CentreTwoCallRowsMatchTheirExpression) {
                   expected(line));
     }
 }
+
+// The Centre (variant 1) quantities read in place give what the duration routines give, and
+// those they refuse raise as before: one row a file, its duration or its box.
+TEST(MegafonReaders, CentreOneQuantitiesReadInPlaceAreThoseOfTheRoutines) {
+    struct Case {
+        const char *quantity, *letter, *unit;
+        QString expected; // the duration, or a part of the box
+    };
+    const QString badDuration = QStringLiteral("неправильное значение \"Продолжительность звонка\"");
+    const QList<Case> cases = {
+        {"1,5", "V", "Минута", QStringLiteral("90")},
+        {"2.25", "V", "Минуты", QStringLiteral("135")},
+        {"0,0001", "V", "Минута", QStringLiteral("0")},
+        {"0,00001", "V", "Минута", QStringLiteral("0")},
+        {"71582788", "V", "Минута", QStringLiteral("4294967280")},
+        {"71582789", "V", "Минута", badDuration},
+        {"1234567890123", "V", "Минута", badDuration},
+        {"1,5x", "V", "Минута", badDuration},
+        {"5", "V", "Секунда", QStringLiteral("5")},
+        {"4294967295", "V", "Секунда", QStringLiteral("4294967295")},
+        {"4294967296", "V", "Секунда", badDuration},
+        {"1,5", "V", "Секунда", badDuration},
+        {"1.5", "G", "Мегабайт", QStringLiteral("1572864")},
+        {"2", "S", "Штуки", QStringLiteral("2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        const QString row = Tr({QStringLiteral("02.07.2014 10:00:00"), QStringLiteral("8495"),
+                                QString::fromUtf8(c.letter), QStringLiteral("1"),
+                                QString::fromUtf8(c.quantity), QString::fromUtf8(c.unit),
+                                QStringLiteral("x"), QStringLiteral("y"),
+                                QStringLiteral("1.00")});
+        TestKit::FixtureDir dir;
+        const QString path = dir.WriteText(
+            QStringLiteral("d.html"),
+            QStringList{QStringLiteral("<html>"), CentreOneHeader, row}.join(u'\n'),
+            TextEncoding::Utf8);
+        Megafon::Center_HTML_var_1::TLoader loader;
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(path);
+        const QList<Korimo::Types::TCallRec> records = rx.Records();
+        if (records.isEmpty()) {
+            ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+            EXPECT_TRUE(dialogs.MessageTexts()[0].contains(c.expected))
+                << dialogs.MessageTexts()[0].toStdString();
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(QString::number(records[0].Duration), c.expected);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
+}
