@@ -105,14 +105,15 @@ bool PlainCallDateTime(QStringView Date, QStringView Time, QString &Out) {
     if (Date.size() != 8 || Time.size() != 8)
         return false;
     // dd.mm.yy hh:nn:ss as 20yymmddhhnnss.
-    const char16_t digits[14] = {u'2',     u'0',     Date[6].unicode(), Date[7].unicode(),
-                                 Date[3].unicode(), Date[4].unicode(), Date[0].unicode(),
-                                 Date[1].unicode(), Time[0].unicode(), Time[1].unicode(),
-                                 Time[3].unicode(), Time[4].unicode(), Time[6].unicode(),
-                                 Time[7].unicode()};
-    for (const char16_t c : digits)
+    const QChar picked[12] = {Date[6], Date[7], Date[3], Date[4], Date[0], Date[1],
+                              Time[0], Time[1], Time[3], Time[4], Time[6], Time[7]};
+    char16_t digits[14] = {u'2', u'0'};
+    for (int k = 0; k < 12; ++k) {
+        const char16_t c = picked[k].unicode();
         if (c < u'0' || c > u'9')
             return false;
+        digits[k + 2] = c;
+    }
     Korimo::Types::SetText(Out, QStringView(digits, 14));
     return true;
 }
@@ -183,8 +184,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         PlainFields::TMemo<Kept> zones;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             // The heading's text holds a capital "А" few other lines hold.
-            if (HoldsAnyChar(line, u"А") && headingNeeds.indexIn(line) >= 0 &&
-                heading.Exec(line))
+            if (HoldsAnyChar(line, u"А") && headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (!FindCallRow(line, g))
                 continue;
@@ -211,26 +211,24 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Abonent = RowScan::ReplaceNbsp(party.toString(), QStringLiteral(" "));
             SetText(rec.AbonentPrep, party);
             const QStringView q = at(4);
-            const ByKind &kind =
-                kinds.Get([&at](const ByKind &k) { return k.service == at(6) && k.unit == at(5); },
-                          [&at] {
-                              ByKind k;
-                              k.service = at(6).toString();
-                              k.unit = at(5).toString();
-                              k.direction = ServiceToDirection(k.service);
-                              k.prep = ServiceToServicePrep(k.service, k.unit);
-                              k.zone = ServiceToZone(k.service);
-                              // What ParseDuration and ParseTrafficVolume scale a plain
-                              // amount by, 1 where they read a count; 0 where they raise.
-                              const QString u = LowerText(k.unit);
-                              if (k.prep == CC::SP_CALL)
-                                  k.factor = k.unit == QStringLiteral("Секунды") ? 1 : 60;
-                              else if (k.prep == CC::SP_INTERNET)
-                                  k.factor = Has(u, u"мегаб")   ? 1048576
-                                             : Has(u, u"килоб") ? 1024
-                                                                : 0;
-                              return k;
-                          });
+            const ByKind &kind = kinds.Get(
+                [&at](const ByKind &k) { return k.service == at(6) && k.unit == at(5); },
+                [&at] {
+                    ByKind k;
+                    k.service = at(6).toString();
+                    k.unit = at(5).toString();
+                    k.direction = ServiceToDirection(k.service);
+                    k.prep = ServiceToServicePrep(k.service, k.unit);
+                    k.zone = ServiceToZone(k.service);
+                    // What ParseDuration and ParseTrafficVolume scale a plain
+                    // amount by, 1 where they read a count; 0 where they raise.
+                    const QString u = LowerText(k.unit);
+                    if (k.prep == CC::SP_CALL)
+                        k.factor = k.unit == QStringLiteral("Секунды") ? 1 : 60;
+                    else if (k.prep == CC::SP_INTERNET)
+                        k.factor = Has(u, u"мегаб") ? 1048576 : Has(u, u"килоб") ? 1024 : 0;
+                    return k;
+                });
             SetText(rec.Direction, kind.direction);
             SetText(rec.ZonePC, zones
                                     .Get([&at](const Kept &k) { return k.raw == at(7); },
@@ -245,9 +243,9 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.ServicePrep, kind.prep);
             rec.Cost = PlainFields::Cost(at(8));
             SetText(rec.local_MG_roum, kind.zone);
-            const bool plain = kind.factor == 1 ? SmallCount(q, rec.Duration)
-                                                : kind.factor != 0 &&
-                                                      PlainScaled(q, kind.factor, rec.Duration);
+            const bool plain = kind.factor == 1
+                                   ? SmallCount(q, rec.Duration)
+                                   : kind.factor != 0 && PlainScaled(q, kind.factor, rec.Duration);
             if (plain) {
             } else if (rec.ServicePrep == CC::SP_CALL) {
                 rec.Duration = ParseDuration(q.toString(), kind.unit);

@@ -13,7 +13,6 @@
 #include "readers/megafon/recodedpage.h"
 #include "readers/plainfields.h"
 
-
 namespace Korimo::Loaders::Megafon::Ural_HTML {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -92,8 +91,8 @@ bool HoldsTag(QStringView t, QStringView word) {
     const char16_t letter = word[1].unicode();
     for (qsizetype q = FindChar(t, letter, 1); q >= 0 && q - 1 + word.size() <= t.size();
          q = FindChar(t, letter, q + 1))
-        if (t[q - 1] == QLatin1Char('>') && SameChars(t.utf16() + q + 1, word.utf16() + 2,
-                                                      word.size() - 2))
+        if (t[q - 1] == QLatin1Char('>') &&
+            SameChars(t.utf16() + q + 1, word.utf16() + 2, word.size() - 2))
             return true;
     return false;
 }
@@ -224,16 +223,16 @@ void TLoader::LoadDetail(const QString &FileName) {
                                   return k;
                               });
             SetText(rec.Direction, known.direction);
-            SetText(rec.ZoneVTK,
-                    zones
-                        .Get([&at](const Kept &k) { return k.raw == at(3); },
-                             [&at] {
-                                 Kept k;
-                                 k.raw = at(3).toString();
-                                 k.text = RowScan::ReplaceNbsp(k.raw, QStringLiteral(" "));
-                                 return k;
-                             })
-                        .text);
+            SetText(rec.ZoneVTK, zones
+                                     .Get([&at](const Kept &k) { return k.raw == at(3); },
+                                          [&at] {
+                                              Kept k;
+                                              k.raw = at(3).toString();
+                                              k.text =
+                                                  RowScan::ReplaceNbsp(k.raw, QStringLiteral(" "));
+                                              return k;
+                                          })
+                                     .text);
             SetText(rec.Service, known.service);
             SetText(rec.ServicePrep, known.prep);
             rec.Duration = FR::IntegerDuration(at(5));

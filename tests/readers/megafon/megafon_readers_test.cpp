@@ -462,7 +462,8 @@ TEST(MegafonReaders, CentreOneCallCellsMatchTheirExpressions) {
         QString row, plainRow;
         TCells cells, plain;
         const bool found = Megafon::Center_HTML_var_1::CallRowCells(line, row, cells);
-        const bool plainFound = Megafon::Center_HTML_var_1::CallRowCellsPlain(line, plainRow, plain);
+        const bool plainFound =
+            Megafon::Center_HTML_var_1::CallRowCellsPlain(line, plainRow, plain);
         EXPECT_EQ(text(found, cells), expected(line));
         EXPECT_EQ(text(plainFound, plain), expected(line));
     }
@@ -484,7 +485,7 @@ TEST(MegafonReaders, CentreTwoCallRowsMatchTheirExpression) {
             parts << re.Match(k);
         return parts.join(u'|');
     };
-    const auto text = [](bool found, const QStringView (&g)[14]) {
+    const auto text = [](bool found, const QStringView(&g)[14]) {
         if (!found)
             return QStringLiteral("-");
         QStringList parts;
@@ -505,8 +506,8 @@ TEST(MegafonReaders, CentreTwoCallRowsMatchTheirExpression) {
         QStringLiteral(">02.07.2014 09:05:01<"),
         QStringLiteral(">02.07.2014 09:05:01<") + QStringLiteral("><").repeated(13),
         QStringLiteral(">02.07.2014 09:05:01<") + QStringLiteral("<>").repeated(13),
-        time + QStringLiteral("<td>") + QStringLiteral("ё").repeated(1024) + QStringLiteral("</td>") +
-            cells,
+        time + QStringLiteral("<td>") + QStringLiteral("ё").repeated(1024) +
+            QStringLiteral("</td>") + cells,
         QString(),
         QStringLiteral("<td>Тел. 9161234567</td>"),
     };
@@ -532,7 +533,8 @@ TEST(MegafonReaders, CentreOneQuantitiesReadInPlaceAreThoseOfTheRoutines) {
         const char *quantity, *letter, *unit;
         QString expected; // the duration, or a part of the box
     };
-    const QString badDuration = QStringLiteral("неправильное значение \"Продолжительность звонка\"");
+    const QString badDuration =
+        QStringLiteral("неправильное значение \"Продолжительность звонка\"");
     const QList<Case> cases = {
         {"1,5", "V", "Минута", QStringLiteral("90")},
         {"2.25", "V", "Минуты", QStringLiteral("135")},
@@ -554,13 +556,12 @@ TEST(MegafonReaders, CentreOneQuantitiesReadInPlaceAreThoseOfTheRoutines) {
         const QString row = Tr({QStringLiteral("02.07.2014 10:00:00"), QStringLiteral("8495"),
                                 QString::fromUtf8(c.letter), QStringLiteral("1"),
                                 QString::fromUtf8(c.quantity), QString::fromUtf8(c.unit),
-                                QStringLiteral("x"), QStringLiteral("y"),
-                                QStringLiteral("1.00")});
+                                QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("1.00")});
         TestKit::FixtureDir dir;
-        const QString path = dir.WriteText(
-            QStringLiteral("d.html"),
-            QStringList{QStringLiteral("<html>"), CentreOneHeader, row}.join(u'\n'),
-            TextEncoding::Utf8);
+        const QString path =
+            dir.WriteText(QStringLiteral("d.html"),
+                          QStringList{QStringLiteral("<html>"), CentreOneHeader, row}.join(u'\n'),
+                          TextEncoding::Utf8);
         Megafon::Center_HTML_var_1::TLoader loader;
         TestKit::DialogRecorder dialogs;
         TestKit::RecordingReceiver rx;

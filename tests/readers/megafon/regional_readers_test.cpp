@@ -546,8 +546,7 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
               QString(17, u'y') + QStringLiteral("<td>v</td>").repeated(7),
           QStringLiteral("<td>05.03.18</td><td>") + QStringLiteral("ё").repeated(1024) +
               QStringLiteral("</td>") + QStringLiteral("<td>v</td>").repeated(6),
-          QString(),
-          QStringLiteral(">05.03.18<")}},
+          QString(), QStringLiteral(">05.03.18<")}},
         {"ural call",
          QStringLiteral(">(\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}:\\d{2})</td>") +
              QStringLiteral(".*?>(.*?)</td><").repeated(5) + QStringLiteral(".*?>(.*?)</td>"),
@@ -556,14 +555,13 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
          {QStringLiteral("<td>05.03.2018 9:07:09</td>") + QStringLiteral("<td>v</td>").repeated(6),
           QStringLiteral("<td>05.03.2018 123:07:09</td><td>05.03.2018 12:07:09</td>"
                          "<td><b>s</b></td><td></td><td>p</td><td>5</td><td>1</td><td>x</td>"),
-          QStringLiteral("<td>05.03.2018 12:07:09</td>") +
-              QStringLiteral("<td>v</td>").repeated(5),
+          QStringLiteral("<td>05.03.2018 12:07:09</td>") + QStringLiteral("<td>v</td>").repeated(5),
           QStringLiteral("<td>05.03.2018 12:07:09</td><td>a</td ><td>b<</td><td>Ё</tdx<</td><") +
               QStringLiteral("<td>v</td>").repeated(4) + QStringLiteral("<td>ё</td"),
           QStringLiteral("<td>05.03.2018 12:07:09</td>") +
               QStringLiteral("<td>v</td>").repeated(5) + QStringLiteral("<td>ё</td>"),
-          QStringLiteral("<td>05.03.2018 12:07:09</td>") +
-              QStringLiteral("<td>v</td").repeated(6) + QStringLiteral("<td>ё</td><")}},
+          QStringLiteral("<td>05.03.2018 12:07:09</td>") + QStringLiteral("<td>v</td").repeated(6) +
+              QStringLiteral("<td>ё</td><")}},
     };
     for (const ScanCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -817,51 +815,85 @@ TEST(MegafonRegionalReaders, CellsReadInPlaceAreThoseOfTheirRoutines) {
         QString expected;  // CallDateTime|Abonent|AbonentPrep|Duration, or a part of the box
     };
     const QList<Case> cases = {
-        {"sibir_html", {"10:00:00", "8495", "2,5", "Минуты", "Исх."}, "20180305100000|8495|8495|150"},
-        {"sibir_html", {"10:00:00", "a&nbsp;b", "2.5", "Минуты", "Исх."}, "20180305100000|a b|a&nbsp;b|150"},
-        {"sibir_html", {"23:59:59", "Ёлка", "0,0001", "Минуты", "Исх."}, "20180305235959|Ёлка|Ёлка|0"},
-        {"sibir_html", {"10:00:00", "ё", "71582788", "Минуты", "Исх."}, "20180305100000|ё|ё|4294967280"},
-        {"sibir_html", {"10:00:00", "8495", "71582789", "Минуты", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
-        {"sibir_html", {"10:00:00", "8495", "1234567890123", "Минуты", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
-        {"sibir_html", {"10:00:00", "8495", "2,5x", "Минуты", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
-        {"sibir_html", {"10:00:00", "8495", "45", "Секунды", "Исх."}, "20180305100000|8495|8495|45"},
-        {"sibir_html", {"10:00:00", "8495", "4294967295", "Секунды", "Исх."}, "20180305100000|8495|8495|4294967295"},
-        {"sibir_html", {"10:00:00", "8495", "4294967296", "Секунды", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
-        {"sibir_html", {"10:00:00", "8495", "1,5", "Секунды", "Исх."}, "неправильное значение \"Продолжительность звонка\""},
-        {"sibir_html", {"10:00:00", "8495", "1.5", "Мегабайт", "GPRS"}, "20180305100000|8495|8495|1572864"},
-        {"sibir_html", {"10:00:00", "8495", "4095,9999", "Мегабайт", "GPRS"}, "20180305100000|8495|8495|4294967191"},
-        {"sibir_html", {"10:00:00", "8495", "4096", "Мегабайт", "GPRS"}, "неправильное значение \"Мегабайт\""},
-        {"sibir_html", {"10:00:00", "8495", "999999999999", "Мегабайт", "GPRS"}, "неправильное значение \"Мегабайт\""},
-        {"sibir_html", {"10:00:00", "8495", "3", "Килобайт", "GPRS"}, "20180305100000|8495|8495|3072"},
+        {"sibir_html",
+         {"10:00:00", "8495", "2,5", "Минуты", "Исх."},
+         "20180305100000|8495|8495|150"},
+        {"sibir_html",
+         {"10:00:00", "a&nbsp;b", "2.5", "Минуты", "Исх."},
+         "20180305100000|a b|a&nbsp;b|150"},
+        {"sibir_html",
+         {"23:59:59", "Ёлка", "0,0001", "Минуты", "Исх."},
+         "20180305235959|Ёлка|Ёлка|0"},
+        {"sibir_html",
+         {"10:00:00", "ё", "71582788", "Минуты", "Исх."},
+         "20180305100000|ё|ё|4294967280"},
+        {"sibir_html",
+         {"10:00:00", "8495", "71582789", "Минуты", "Исх."},
+         "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "1234567890123", "Минуты", "Исх."},
+         "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "2,5x", "Минуты", "Исх."},
+         "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "45", "Секунды", "Исх."},
+         "20180305100000|8495|8495|45"},
+        {"sibir_html",
+         {"10:00:00", "8495", "4294967295", "Секунды", "Исх."},
+         "20180305100000|8495|8495|4294967295"},
+        {"sibir_html",
+         {"10:00:00", "8495", "4294967296", "Секунды", "Исх."},
+         "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "1,5", "Секунды", "Исх."},
+         "неправильное значение \"Продолжительность звонка\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "1.5", "Мегабайт", "GPRS"},
+         "20180305100000|8495|8495|1572864"},
+        {"sibir_html",
+         {"10:00:00", "8495", "4095,9999", "Мегабайт", "GPRS"},
+         "20180305100000|8495|8495|4294967191"},
+        {"sibir_html",
+         {"10:00:00", "8495", "4096", "Мегабайт", "GPRS"},
+         "неправильное значение \"Мегабайт\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "999999999999", "Мегабайт", "GPRS"},
+         "неправильное значение \"Мегабайт\""},
+        {"sibir_html",
+         {"10:00:00", "8495", "3", "Килобайт", "GPRS"},
+         "20180305100000|8495|8495|3072"},
         {"sibir_html", {"10:00:00", "8495", "1", "факт", "SMS"}, "20180305100000|8495|8495|1"},
         {"sibir_html", {"1:00:00", "8495", "1", "факт", "SMS"}, "неверная дата и время"},
         {"sibir_html", {"10:0a:00", "8495", "1", "факт", "SMS"}, "неверная дата и время"},
         {"ural_html", {"05.03.2018 9:07:09", "a&NBSP;b", "10"}, "20180305090709|a b|a&NBSP;b|10"},
-        {"ural_html", {"05.03.2018 19:07:09", "Ёж", "4294967295"}, "20180305190709|Ёж|Ёж|4294967295"},
-        {"ural_html", {"05.03.2018 19:07:09", "8495", "4294967296"}, "неправильное значение \"Продолжительность звонка\""},
+        {"ural_html",
+         {"05.03.2018 19:07:09", "Ёж", "4294967295"},
+         "20180305190709|Ёж|Ёж|4294967295"},
+        {"ural_html",
+         {"05.03.2018 19:07:09", "8495", "4294967296"},
+         "неправильное значение \"Продолжительность звонка\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cells.join(u' ').toStdString());
         const bool sibir = QLatin1String(c.reader) == QLatin1String("sibir_html");
-        const QString row =
-            sibir ? RegionalCells(QStringLiteral("<td>"),
-                                  {QStringLiteral("05.03.18"), c.cells[0], c.cells[1], c.cells[2],
-                                   c.cells[3], c.cells[4], QStringLiteral("Томск"),
-                                   QStringLiteral("1.00")})
-                  : RegionalCells(QStringLiteral("<td>"),
-                                  {c.cells[0], QStringLiteral("Звонок"), QStringLiteral("Пермь"),
-                                   c.cells[1], c.cells[2], QStringLiteral("1.00"),
-                                   QStringLiteral("-")});
+        const QString row = sibir ? RegionalCells(QStringLiteral("<td>"),
+                                                  {QStringLiteral("05.03.18"), c.cells[0],
+                                                   c.cells[1], c.cells[2], c.cells[3], c.cells[4],
+                                                   QStringLiteral("Томск"), QStringLiteral("1.00")})
+                                  : RegionalCells(QStringLiteral("<td>"),
+                                                  {c.cells[0], QStringLiteral("Звонок"),
+                                                   QStringLiteral("Пермь"), c.cells[1], c.cells[2],
+                                                   QStringLiteral("1.00"), QStringLiteral("-")});
         const RegionalReadersReaderCase *r = nullptr;
         for (const RegionalReadersReaderCase &rc : RegionalReaders())
             if (QLatin1String(rc.name) == QLatin1String(c.reader))
                 r = &rc;
         ASSERT_NE(r, nullptr);
         TestKit::FixtureDir dir;
-        const QString path =
-            dir.WriteText(QStringLiteral("q") + r->ext,
-                          QStringList{QStringLiteral("<html>"), r->heading, row}.join(u'\n'),
-                          r->encoding);
+        const QString path = dir.WriteText(
+            QStringLiteral("q") + r->ext,
+            QStringList{QStringLiteral("<html>"), r->heading, row}.join(u'\n'), r->encoding);
         const auto loader = r->make();
         const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
         if (run.records.isEmpty()) {
@@ -903,19 +935,18 @@ TEST(MegafonRegionalReaders, UralsHeadingAndTotalOnlyAfterTheirMark) {
         {total.mid(1), true, false},
         {total.left(19), true, false},
     };
-    const QString call = RegionalCells(
-        QStringLiteral("<td>"), {QStringLiteral("05.03.2018 10:00:00"), QStringLiteral("Звонок"),
-                                 QStringLiteral("Пермь"), QStringLiteral("8495"),
-                                 QStringLiteral("10"), QStringLiteral("1.00"),
-                                 QStringLiteral("-")});
+    const QString call =
+        RegionalCells(QStringLiteral("<td>"),
+                      {QStringLiteral("05.03.2018 10:00:00"), QStringLiteral("Звонок"),
+                       QStringLiteral("Пермь"), QStringLiteral("8495"), QStringLiteral("10"),
+                       QStringLiteral("1.00"), QStringLiteral("-")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        const QStringList lines = c.total
-                                      ? QStringList{QStringLiteral("<html>"), heading, c.line}
-                                      : QStringList{QStringLiteral("<html>"), c.line, call};
+        const QStringList lines = c.total ? QStringList{QStringLiteral("<html>"), heading, c.line}
+                                          : QStringList{QStringLiteral("<html>"), c.line, call};
         TestKit::FixtureDir dir;
-        const QString path = dir.WriteText(QStringLiteral("u.html"), lines.join(u'\n'),
-                                           TextEncoding::Utf8);
+        const QString path =
+            dir.WriteText(QStringLiteral("u.html"), lines.join(u'\n'), TextEncoding::Utf8);
         Megafon::Ural_HTML::TLoader loader;
         const TestKit::ReaderRun run = LoadWith(loader, path, 0);
         QStringList got;
@@ -923,9 +954,10 @@ TEST(MegafonRegionalReaders, UralsHeadingAndTotalOnlyAfterTheirMark) {
             got << r.PhoneNum + QLatin1Char('|') + r.ServicePrep + QLatin1Char('|') +
                        r.Cost.ToString();
         const QString phone = c.counts ? QStringLiteral("9221234567") : QString();
-        EXPECT_EQ(got, c.total ? (c.counts ? QStringList{phone + QStringLiteral("|TOTAL_PLATA|12.5")}
-                                           : QStringList())
-                               : QStringList{phone + QStringLiteral("|CALL|1")});
+        EXPECT_EQ(got, c.total
+                           ? (c.counts ? QStringList{phone + QStringLiteral("|TOTAL_PLATA|12.5")}
+                                       : QStringList())
+                           : QStringList{phone + QStringLiteral("|CALL|1")});
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
     }
 }
