@@ -14,10 +14,16 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Universal::Prepared_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -46,24 +52,36 @@ constexpr std::array<const char *, FieldCount> FieldNames = {
 
 // Calls take(index, value) for every value of a line and returns their number: every tab
 // ends a value; the text after the last tab is a value only when it is not empty. Nothing is
-// kept per value, so a line of many values needs no memory of its own.
+// kept per value, so a line of many values needs no memory of its own. The tabs are found
+// sixteen bytes at a time.
 template <typename Take> qsizetype ForEachValue(QByteArrayView line, Take &&take) {
     const char *p = line.data();
-    const char *end = p + line.size();
+    const char *const end = p + line.size();
+    const char *start = p;
     qsizetype index = 0;
-    while (p < end) {
-        const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
-        if (!tab) {
-            take(index++, QByteArrayView(p, end - p));
-            break;
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; end - p >= 16; p += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), tab)));
+        for (; mask != 0; mask &= mask - 1) {
+            const char *t = p + __builtin_ctz(mask);
+            take(index++, QByteArrayView(start, t - start));
+            start = t + 1;
         }
-        take(index++, QByteArrayView(p, tab - p));
-        p = tab + 1;
     }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\t') {
+            take(index++, QByteArrayView(start, p - start));
+            start = p + 1;
+        }
+    if (start < end)
+        take(index++, QByteArrayView(start, end - start));
     return index;
 }
 
-QByteArrayView TrimBlanks(QByteArrayView v) {
+inline QByteArrayView TrimBlanks(QByteArrayView v) {
     qsizetype b = 0, e = v.size();
     while (b < e && uchar(v[b]) <= ' ')
         ++b;
@@ -140,7 +158,7 @@ QString Shared(QByteArrayView v, const TTextLines &lines) {
     if (v.size() <= 8) {
         for (const QString &code : codes)
             if (code.size() == v.size() &&
-                std::equal(v.begin(), v.end(), code.utf16(),
+                std::equal(v.begin(), v.end(), reinterpret_cast<const char16_t *>(code.constData()),
                            [](char a, char16_t b) { return uchar(a) == b; }))
                 return code;
     }
@@ -167,12 +185,22 @@ private:
     QString FText;
 };
 
-// The last ten characters of the decoded field: of an ASCII field only its last ten bytes are
-// decoded.
-QString Last10(QByteArrayView v, const TTextLines &lines) {
-    if (v.size() > 10 && std::all_of(v.begin(), v.end(), [](char c) { return uchar(c) < 0x80; }))
-        return lines.Decode(v.last(10));
-    return lines.Decode(v).right(10);
+// The last ten characters of the decoded field, written into To's room: of an ASCII field
+// only its last ten bytes are decoded.
+void Last10(QByteArrayView v, const TTextLines &lines, QString &To) {
+    if (v.size() > 10 && std::all_of(v.begin(), v.end(), [](char c) { return uchar(c) < 0x80; })) {
+        lines.Decode(v.last(10), To);
+        return;
+    }
+    To = lines.Decode(v).right(10);
+}
+
+// CleanFieldValue, inline for the values of every line.
+inline QByteArrayView Cleaned(QByteArrayView Value) {
+    Value = TrimBlanks(Value);
+    if (!Value.isEmpty() && Value[0] == '\'')
+        Value = Value.sliced(1);
+    return Value;
 }
 
 TxException EmptyDetail() {
@@ -194,13 +222,13 @@ TLoader::TLoader() {
 }
 
 QByteArrayView TLoader::CleanFieldValue(QByteArrayView Value) {
-    Value = TrimBlanks(Value);
-    if (!Value.isEmpty() && Value[0] == '\'')
-        Value = Value.sliced(1);
-    return Value;
+    return Cleaned(Value);
 }
 
-QString TLoader::NormalizeDateTime(const QString &Value) {
+namespace {
+
+// NormalizeDateTime written into Out's room.
+void NormalizeDateTimeInto(QStringView Value, QString &Out) {
     // Blanks and control characters only, as the cleaning trims (a no-break space stays).
     qsizetype b = 0, e = Value.size();
     while (b < e && Value[b] <= u' ')
@@ -221,7 +249,8 @@ QString TLoader::NormalizeDateTime(const QString &Value) {
         return s.size() > i && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9');
     };
     const auto part = [&](int from, int len) { return s.mid(from - 1, len); };
-    QString result;
+    char16_t digits[14];
+    QStringView result;
     if (s.size() == 19 || s.size() == 16 || s.size() == 10) {
         QStringView y, m, d;
         if (digit(2)) {
@@ -231,8 +260,7 @@ QString TLoader::NormalizeDateTime(const QString &Value) {
         }
         if (!y.isNull()) {
             // Every piece lies whole inside the text of these lengths: 14 characters.
-            result = QString(14, Qt::Uninitialized);
-            char16_t *to = reinterpret_cast<char16_t *>(result.data());
+            char16_t *to = digits;
             const auto put = [&to](QStringView piece) {
                 to = std::copy(piece.utf16(), piece.utf16() + piece.size(), to);
             };
@@ -246,12 +274,21 @@ QString TLoader::NormalizeDateTime(const QString &Value) {
                 put(part(15, 2));
                 put(s.size() == 19 ? part(18, 2) : QStringView(u"00"));
             }
+            result = QStringView(digits, 14);
         }
     }
     if (!IsWholeNumber(result))
         throw TxException(QStringLiteral("Не удалось распознать формат даты/времени: ") +
                               Rtl::OutsideText(s),
                           {QStringLiteral("{2C9A4BF5-DDC1-49E3-A794-66BE7969CCD5}")});
+    SetText(Out, result);
+}
+
+} // namespace
+
+QString TLoader::NormalizeDateTime(const QString &Value) {
+    QString result;
+    NormalizeDateTimeInto(Value, result);
     return result;
 }
 
@@ -322,49 +359,73 @@ void TLoader::LoadDetail(const QString &FileName) {
                     {lineReached, int(valueCount), int(headerCount)},
                     {QStringLiteral("{E51FD6C7-E1C2-4A02-8EEF-0E98199DE6F9}")});
 
-            rec.Clear();
-            const auto value = [&](Field f) { return CleanFieldValue(fieldValue[f]); };
+            // The texts of the columns read keep their room or their shared text; a text that
+            // is not empty is decoded into the room its field holds.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                         &TCallRec::ZoneVTK, &TCallRec::Service, &TCallRec::ServicePrep,
+                         &TCallRec::local_MG_roum>();
+            const auto value = [&](Field f) { return Cleaned(fieldValue[f]); };
+            const auto decodeInto = [&](Field f, QString &to) {
+                if (column[f] < 0) {
+                    to = QString();
+                    return;
+                }
+                const QByteArrayView v = value(f);
+                if (v.isEmpty())
+                    to = lines.Decode(v);
+                else
+                    lines.Decode(v, to);
+            };
             const auto decoded = [&](Field f) { return lines.Decode(value(f)); };
             if (column[fPhoneNum] >= 0)
-                rec.PhoneNum = Last10(value(fPhoneNum), lines);
-            if (column[fCallDateTime] >= 0)
-                rec.CallDateTime = decoded(fCallDateTime);
-            if (column[fAbonent] >= 0)
-                rec.Abonent = decoded(fAbonent);
-            if (column[fAbonentPrep] >= 0)
-                rec.AbonentPrep = decoded(fAbonentPrep);
+                Last10(value(fPhoneNum), lines, rec.PhoneNum);
+            else
+                rec.PhoneNum = QString();
+            decodeInto(fCallDateTime, rec.CallDateTime);
+            decodeInto(fAbonent, rec.Abonent);
+            // Without its column the field keeps its room until the defaults below.
+            const bool prepRead = column[fAbonentPrep] >= 0;
+            if (prepRead)
+                decodeInto(fAbonentPrep, rec.AbonentPrep);
             if (column[fDuration] >= 0)
                 rec.Duration = ParseDuration(value(fDuration));
-            if (column[fDirection] >= 0)
-                rec.Direction = Shared(value(fDirection), lines);
-            if (column[fZonePC] >= 0)
-                rec.ZonePC = zonePC.Text(value(fZonePC), lines);
-            if (column[fZoneVTK] >= 0)
-                rec.ZoneVTK = zoneVTK.Text(value(fZoneVTK), lines);
-            if (column[fService] >= 0)
-                rec.Service = service.Text(value(fService), lines);
-            if (column[fServicePrep] >= 0)
-                rec.ServicePrep = Shared(value(fServicePrep), lines);
+            SetText(rec.Direction,
+                    column[fDirection] >= 0 ? Shared(value(fDirection), lines) : QString());
+            SetText(rec.ZonePC,
+                    column[fZonePC] >= 0 ? zonePC.Text(value(fZonePC), lines) : QString());
+            SetText(rec.ZoneVTK,
+                    column[fZoneVTK] >= 0 ? zoneVTK.Text(value(fZoneVTK), lines) : QString());
+            SetText(rec.Service,
+                    column[fService] >= 0 ? service.Text(value(fService), lines) : QString());
+            SetText(rec.ServicePrep,
+                    column[fServicePrep] >= 0 ? Shared(value(fServicePrep), lines) : QString());
             if (column[fCost] >= 0 && !PlainAmount(value(fCost), rec.Cost))
                 rec.Cost = CommonMethods::MyStrToFloat(decoded(fCost));
-            if (column[fLocalMgRoum] >= 0)
-                rec.local_MG_roum = Shared(value(fLocalMgRoum), lines);
+            SetText(rec.local_MG_roum,
+                    column[fLocalMgRoum] >= 0 ? Shared(value(fLocalMgRoum), lines) : QString());
 
             if (rec.ServicePrep.isEmpty())
                 rec.ServicePrep = CC::SP_CALL;
             if (rec.ServicePrep == CC::SP_CALL || rec.ServicePrep == CC::SP_SMS ||
                 rec.ServicePrep == CC::SP_INTERNET) {
-                if (rec.AbonentPrep.isEmpty())
-                    rec.AbonentPrep = rec.Abonent.right(10);
+                if (!prepRead || rec.AbonentPrep.isEmpty()) {
+                    if (!rec.Abonent.isEmpty())
+                        SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
+                    else
+                        rec.AbonentPrep = rec.Abonent;
+                }
                 if (rec.Direction.isEmpty())
                     rec.Direction = CC::DIR_OUT;
                 if (rec.local_MG_roum.isEmpty())
                     rec.local_MG_roum = CC::ZONE_LOCAL;
                 if (rec.CallDateTime.isEmpty())
                     rec.CallDateTime = QStringLiteral("20000101010101");
+            } else if (!prepRead) {
+                rec.AbonentPrep = QString();
             }
             if (!rec.CallDateTime.isEmpty() && !IsWholeNumber(rec.CallDateTime))
-                rec.CallDateTime = NormalizeDateTime(rec.CallDateTime);
+                NormalizeDateTimeInto(rec.CallDateTime, rec.CallDateTime);
 
             LoadCallBack(&rec, LinePercent(index, count));
             ++delivered;

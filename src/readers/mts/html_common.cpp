@@ -36,6 +36,7 @@ using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
 using Korimo::Types::IClientTableWriter;
+using Korimo::Types::SetText;
 using TCustomerTable = Korimo::Types::TClientTable;
 using Platform::CodePage;
 namespace CC = Korimo::CommonConst;
@@ -115,7 +116,7 @@ bool HasDateText(QStringView s) {
 // HtmlToStr of a text whose every "&" begins "&lt;": each becomes "<" and no "&" is left for
 // the later entities. False for any other text.
 bool LessThanEntitiesOnly(QStringView text, QString &decoded) {
-    decoded.clear();
+    decoded.resize(0);
     decoded.reserve(text.size());
     qsizetype from = 0;
     for (qsizetype p = FindChar(text, u'&'); p >= 0; p = FindChar(text, u'&', from)) {
@@ -305,8 +306,20 @@ struct TMtsHtmlLoader::TExpressions {
     PlainFields::TMemo<TLowered, 4> LoweredServices;
 };
 
+// Texts a call row is cut into, kept from row to row so that they keep their room.
+struct TMtsHtmlLoader::TCellRooms {
+    static constexpr qsizetype Kept = 32;
+    std::array<QString, Kept> Cells;
+    QString Date;
+    QString Time;
+    QString Decoded;
+    QString CallDateTime;
+    QString AbonentPrep;
+};
+
 TMtsHtmlLoader::TMtsHtmlLoader(const TVariant &variant)
-    : FVariant(variant), FExpr(std::make_unique<TExpressions>(variant.NumberWord)) {
+    : FVariant(variant), FExpr(std::make_unique<TExpressions>(variant.NumberWord)),
+      FRooms(std::make_unique<TCellRooms>()) {
     SetLoaderInfo(FVariant.Name, FVariant.ReleaseDate, QString(), QStringLiteral("*.html"),
                   QStringLiteral("*.HTM;*.HTML|*.HTM;*.HTML|*.*|*.*"));
 }
@@ -361,9 +374,18 @@ QString TMtsHtmlLoader::ExtractText(const QString &text, const QString &startMar
 
 // The text outside the tags, up to a ">" that stands outside them, as RemoveTags leaves it.
 QString TMtsHtmlLoader::PlainText(const QString &line) {
+    QString out;
+    PlainTextInto(line, out);
+    return out;
+}
+
+// PlainText written into out's room.
+void TMtsHtmlLoader::PlainTextInto(const QString &line, QString &out) {
     const QStringView s(line);
-    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0)
-        return Trim(CommonMethods::RemoveTags(line));
+    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0) {
+        out = Trim(CommonMethods::RemoveTags(line));
+        return;
+    }
     // The texts between the tags; a string is made once a second one comes.
     QStringView first;
     QString kept;
@@ -388,14 +410,18 @@ QString TMtsHtmlLoader::PlainText(const QString &line) {
         pos = close + 1;
     }
     const QStringView rest = s.sliced(pos);
-    if (kept.isEmpty() && first.isEmpty())
-        return TrimView(rest).toString();
-    if (kept.isEmpty() && rest.isEmpty())
-        return TrimView(first).toString(); // what Trim gives a text of its own
+    if (kept.isEmpty() && first.isEmpty()) {
+        SetText(out, TrimView(rest));
+        return;
+    }
+    if (kept.isEmpty() && rest.isEmpty()) {
+        SetText(out, TrimView(first)); // what Trim gives a text of its own
+        return;
+    }
     if (kept.isEmpty())
         kept = first.toString();
     kept += rest;
-    return Trim(kept);
+    out = Trim(kept);
 }
 
 quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {
@@ -483,6 +509,13 @@ qint64 TMtsHtmlLoader::ParseTrafficVolume(const QString &text) const {
 }
 
 QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &time) const {
+    QString result;
+    CallDateTimeInto(date, time, result);
+    return result;
+}
+
+void TMtsHtmlLoader::CallDateTimeInto(const QString &date, const QString &time,
+                                      QString &result) const {
     QString d = date, t = time;
     if (t.size() == 7)
         t.prepend(QLatin1Char('0'));
@@ -492,7 +525,6 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(d + QLatin1Char(' ') + t)},
                                      {FVariant.GuidDateLength});
-    QString result;
     bool digits = d.size() == 10 && t.size() == 8;
     if (digits) {
         // Written in place; fourteen ASCII digits are always a 64-bit integer.
@@ -513,7 +545,6 @@ QString TMtsHtmlLoader::ParseCallDateTime(const QString &date, const QString &ti
         throw TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
                                      {Rtl::OutsideText(d + QLatin1Char(' ') + t)},
                                      {FVariant.GuidDateNumber});
-    return result;
 }
 
 QString TMtsHtmlLoader::AmountWithoutVat(Rtl::Currency amount) {
@@ -777,6 +808,12 @@ const QString &TMtsHtmlLoader::Line(qsizetype i) const {
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {
+    QString out;
+    CellInto(i, out);
+    return out;
+}
+
+void TMtsHtmlLoader::CellInto(qsizetype i, QString &out) const {
     // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
     const QString &line = Line(i);
     QStringView v(line);
@@ -787,17 +824,19 @@ QString TMtsHtmlLoader::Cell(qsizetype i) const {
     if (close >= 0)
         v.truncate(close);
     if (FindChar(v, u'&') >= 0) {
-        QString decoded;
+        QString &decoded = FRooms->Decoded;
         if (LessThanEntitiesOnly(v, decoded))
-            return TrimView(decoded).toString();
-        return Trim(CommonMethods::HtmlToStr(v.toString(), false));
+            SetText(out, TrimView(decoded));
+        else
+            out = Trim(CommonMethods::HtmlToStr(v.toString(), false));
+        return;
     }
     qsizetype b = 0, e = v.size();
     while (b < e && v[b].unicode() <= 0x20)
         ++b;
     while (e > b && v[e - 1].unicode() <= 0x20)
         --e;
-    return v.mid(b, e - b).toString();
+    SetText(out, v.mid(b, e - b));
 }
 
 void TMtsHtmlLoader::LoadLines(const QString &FileName) {
@@ -1054,11 +1093,11 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     FRecognised = true;
     Korimo::Types::TCallRec &rec = FCallRec;
 
-    const auto plain = [&](qsizetype i) { return PlainText(Line(i)); };
-    // The rules read some cells more than once: each is made once.
-    constexpr qsizetype Kept = 32;
+    // The rules read some cells more than once: each is made once, in a room kept from row
+    // to row.
+    constexpr qsizetype Kept = TCellRooms::Kept;
     const qsizetype first = s - 1;
-    QString kept[Kept];
+    QString *const kept = FRooms->Cells.data();
     bool made[Kept] = {};
     const auto cell = [&](qsizetype k) -> const QString & {
         const qsizetype at = k - first;
@@ -1068,15 +1107,21 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
             return other;
         }
         if (!made[at]) {
-            kept[at] = Cell(k);
+            CellInto(k, kept[at]);
             made[at] = true;
         }
         return kept[at];
     };
+    const auto dateTime = [&](qsizetype d, qsizetype t) {
+        PlainTextInto(Line(d), FRooms->Date);
+        PlainTextInto(Line(t), FRooms->Time);
+        CallDateTimeInto(FRooms->Date, FRooms->Time, FRooms->CallDateTime);
+        return FRooms->CallDateTime;
+    };
     try {
-        rec.CallDateTime = ParseCallDateTime(plain(s + 1), plain(s + 2));
+        rec.CallDateTime = dateTime(s + 1, s + 2);
     } catch (const std::exception &) {
-        rec.CallDateTime = ParseCallDateTime(plain(s + 2), plain(s + 5));
+        rec.CallDateTime = dateTime(s + 2, s + 5);
         s += 4;
     }
 
@@ -1102,7 +1147,12 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
             rec.Abonent.remove(p, 4);
     }
     const bool incoming = rec.Abonent.startsWith(QLatin1String("<--"));
-    rec.AbonentPrep = incoming ? rec.Abonent.mid(3) : rec.Abonent;
+    if (incoming) {
+        SetText(FRooms->AbonentPrep, QStringView(rec.Abonent).mid(3));
+        rec.AbonentPrep = FRooms->AbonentPrep;
+    } else {
+        rec.AbonentPrep = rec.Abonent;
+    }
     rec.Direction = incoming ? CC::DIR_IN : CC::DIR_OUT;
 
     rec.ZonePC = cell(i + 1);

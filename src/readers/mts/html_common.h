@@ -79,17 +79,24 @@ public:
     // "dd.mm.yyyy" (or "d.mm.yyyy") and "hh:mm:ss" (or "h:mm:ss") as yyyymmddhhnnss.
     QString ParseCallDateTime(const QString &date, const QString &time) const;
 
+    // ParseCallDateTime written into result's room.
+    void CallDateTimeInto(const QString &date, const QString &time, QString &result) const;
+
     // The amount due without the 18 % tax, as the client table stores it.
     static QString AmountWithoutVat(Rtl::Currency amount);
 
 private:
     struct TCustomerTables;
     struct TExpressions;
+    struct TCellRooms;
     class TPage;
 
     // Line i, valid while the scan stays on its line.
     const QString &Line(qsizetype i) const;
     QString Cell(qsizetype i) const;
+    // Cell(i) written into out's room.
+    void CellInto(qsizetype i, QString &out) const;
+    static void PlainTextInto(const QString &line, QString &out);
 
     void LoadLines(const QString &FileName);
     // The page held whole: pages of fewer than 100 lines and UTF-16 pages.
@@ -116,6 +123,7 @@ private:
     bool FRecognised = false;
     std::unique_ptr<TCustomerTables> FADOCustomer;
     std::unique_ptr<TExpressions> FExpr;
+    std::unique_ptr<TCellRooms> FRooms;
 };
 
 } // namespace Korimo::Loaders::MTS::HtmlCommon

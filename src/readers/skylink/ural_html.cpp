@@ -11,6 +11,11 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::Skylink::Ural_HTML {
 
@@ -19,14 +24,38 @@ namespace CC = Korimo::CommonConst;
 
 namespace {
 
+// The ASCII capitals of d[0..n) lowered, eight characters at a time.
+void LowerAsciiCapitals(QChar *c, qsizetype n) {
+    qsizetype k = 0;
+#ifdef __SSE2__
+    char16_t *d = reinterpret_cast<char16_t *>(c);
+    // Characters from U+8000 on compare as negative, below 'A'.
+    const __m128i below = _mm_set1_epi16(short('A' - 1)), above = _mm_set1_epi16(short('Z' + 1)),
+                  step = _mm_set1_epi16(32);
+    for (; k + 8 <= n; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + k));
+        const __m128i capital = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmpgt_epi16(above, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + k),
+                         _mm_add_epi16(v, _mm_and_si128(capital, step)));
+    }
+#endif
+    for (; k < n; ++k)
+        if (c[k] >= QLatin1Char('A') && c[k] <= QLatin1Char('Z'))
+            c[k] = QChar(c[k].unicode() + 32);
+}
+
 // The character references decoded, and the ASCII capitals lowered (other letters keep their
 // case), into Out's own buffer.
 void Recode(QStringView Line, QString &Out) {
-    CommonMethods::Decode_WideHtml(Line, Out);
-    QChar *c = Out.data();
-    for (qsizetype k = 0, n = Out.size(); k < n; ++k)
-        if (c[k] >= QLatin1Char('A') && c[k] <= QLatin1Char('Z'))
-            c[k] = QChar(c[k].unicode() + 32);
+    if (FindChar(Line, u'&') < 0) { // nothing to decode: the line as it is
+        Out.resize(Line.size());
+        if (!Line.isEmpty())
+            std::memcpy(static_cast<void *>(Out.data()), Line.data(),
+                        size_t(Line.size()) * sizeof(QChar));
+    } else {
+        CommonMethods::Decode_WideHtml(Line, Out);
+    }
+    LowerAsciiCapitals(Out.data(), Out.size());
 }
 
 // Every marker is ">" and one of the letters Т, п, т, Н, И: a line without such a pair holds
@@ -86,7 +115,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (read < count && text.Next(raw)) {
                 if (read % step == 0)
                     progress->Progress(int(read), int(count));
-                decoded = text.Decode(raw);
+                text.Decode(raw, decoded);
                 Recode(decoded, to);
                 ++read;
             } else {

@@ -158,3 +158,44 @@ TEST(SkylinkReaders, UralCallLineFieldsAreThoseOfItsExpression) {
         }
     }
 }
+
+// The HTML bill's lines are matched after their references are decoded and their ASCII
+// capitals lowered: capitals at every place of a line, and capitals a reference makes, give
+// what the same page written plainly gives.
+TEST(SkylinkReaders, UralHtmlCapitalsAndReferencesReadAsThePlainPage) {
+    const auto page = [](bool plain) {
+        QString text = QStringLiteral("<html><body><table>\r\n");
+        for (int pad = 0; pad < 18; ++pad) {
+            const QString x(pad, plain ? QLatin1Char('x') : QLatin1Char('X'));
+            const QString td = plain ? QStringLiteral("</td>") : QStringLiteral("</TD>");
+            text +=
+                QStringLiteral("<tr>") + x + QStringLiteral("<td class=x>Телефон номер") + td +
+                QStringLiteral("\r\n<td>3431%1</td></tr>\r\n").arg(pad, 6, 10, QLatin1Char('0'));
+            text += x + QStringLiteral("<tr><td>периодические услуги") + td +
+                    QStringLiteral("\r\n<td>600.00</td></tr>\r\n");
+            text += QStringLiteral("<tr><td>телефонные услуги") + td + x +
+                    QStringLiteral("\r\n<td>%1.50</td></tr>\r\n").arg(pad);
+            // "&#0916;" is "D" once decoded.
+            text += QStringLiteral("<tr><td>&#1053;&#1044;&#1057;") +
+                    (plain ? QStringLiteral("</td>") : QStringLiteral("</T&#0916;>")) +
+                    QStringLiteral("\r\n<td>180.00</td></tr>\r\n");
+            text += QStringLiteral("<tr><td>Итого по телефону") + td +
+                    QStringLiteral("\r\n<td>%1.00</td></tr>\r\n").arg(1180 + pad);
+        }
+        return text + QStringLiteral("</table></body></html>\r\n");
+    };
+    TestKit::FixtureDir dir;
+    QList<QStringList> runs;
+    for (const bool plain : {true, false}) {
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        Skylink::Ural_HTML::TLoader loader;
+        rx.Attach(loader);
+        loader.LoadDetail(dir.WriteText(
+            plain ? QStringLiteral("plain.html") : QStringLiteral("capitals.html"), page(plain)));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        runs << rx.RecordTexts();
+    }
+    EXPECT_EQ(runs[0].size(), 18 * 5);
+    EXPECT_EQ(runs[1], runs[0]);
+}

@@ -1,5 +1,7 @@
 #include "core/commonconst.h"
+#include "core/commonmethods.h"
 #include "import/utf16text.h"
+#include "platform/regexpr/regexpr.h"
 #include "platform/rtl/exception.h"
 #include "readers/tele2/corporate_xml.h"
 #include "readers/tele2/onephone_html.h"
@@ -488,5 +490,234 @@ TEST(Tele2Corporate, NearMissFormsReadAsBefore) {
             EXPECT_EQ(text.toStdString(), expected.toStdString())
                 << name << (plain ? "" : " (trees)");
         }
+    }
+}
+
+namespace {
+
+// ---- One-phone pages read chunk by chunk against the expressions over the whole text
+
+struct OnePhoneRun {
+    QStringList records;
+    QList<int> percents;
+    QStringList boxes;
+};
+
+// What a page gives when the expressions run over its whole text, row after row.
+OnePhoneRun ReadByExpressions(const QString &path) {
+    OnePhoneRun run;
+    try {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return run;
+        const QString text = Korimo::Loaders::Utf16TextFromBytes(f.readAll());
+        Platform::TRegExpr own(OnePhone::TLoader::OwnNumberExpression);
+        const QString number = own.Exec(text) ? own.Match(1) : QString();
+        Platform::TRegExpr marker(OnePhone::TLoader::TableMarker);
+        if (!marker.Exec(text)) {
+            run.boxes << QStringLiteral("Список вызовов не найден!");
+            return run;
+        }
+        Platform::TRegExpr row(OnePhone::TLoader::CallRowExpression);
+        row.SetInputString(text);
+        for (bool found = row.ExecPos(marker.MatchPos(0)); found; found = row.ExecNext()) {
+            Korimo::Types::TCallRec rec;
+            rec.PhoneNum = number;
+            rec.CallDateTime = OnePhone::TLoader::ParseCallDateTime(row.Match(1));
+            rec.Abonent = row.Match(2);
+            rec.AbonentPrep = rec.Abonent;
+            rec.Direction = OnePhone::TLoader::ServiceToDirection(row.Match(3));
+            rec.Service = row.Match(3);
+            rec.ServicePrep = OnePhone::TLoader::ServiceToServicePrep(row.Match(3));
+            rec.Duration = OnePhone::TLoader::ParseDuration(row.Match(4));
+            rec.Cost = Korimo::Classes::Common::CommonMethods::MyStrToCurr(row.Match(5));
+            rec.local_MG_roum = CC::ZONE_LOCAL;
+            run.records << TestKit::RecordText(rec);
+            run.percents << int(qint64(row.MatchPos(0)) * 100 / text.size()) + 1;
+        }
+    } catch (const std::exception &e) {
+        run.boxes << QStringLiteral("Ошибка во время загрузки файла \"") + path +
+                         QStringLiteral("\"\r\n") + Rtl::ExceptionMessage(e);
+    }
+    return run;
+}
+
+OnePhoneRun ReadByLoader(const QString &path) {
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    OnePhone::TLoader loader;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    return {rx.RecordTexts(), rx.Percents(), dialogs.MessageTexts()};
+}
+
+QString OnePhoneRow(const QString &date, const QString &number, const QString &type,
+                    const QString &duration, const QString &cost) {
+    return QStringLiteral("<tr class=\"r\"><td>") + date + QStringLiteral("</td><td>") + number +
+           QStringLiteral("</td><td>") + type + QStringLiteral("</td><td>") + duration +
+           QStringLiteral("</td><td>") + cost + QStringLiteral("</td></tr>\r\n");
+}
+
+QString OnePhoneRows(int count, int from = 0) {
+    static const char *const types[] = {"Исходящий вызов",           "ВХОДЯЩИЙ вызов", "Входящий",
+                                        "Исходящий на п.адр. номер", "ЁЛКА входящий",  "ёж"};
+    QString out;
+    for (int k = from; k < from + count; ++k)
+        out += OnePhoneRow(QStringLiteral("%1.06.2014 %2:%3:00")
+                               .arg(k % 28 + 1, 2, 10, QLatin1Char('0'))
+                               .arg(k % 24, 2, 10, QLatin1Char('0'))
+                               .arg(k % 60, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("7926%1").arg(k, 7, 10, QLatin1Char('0')),
+                           QString::fromUtf8(types[k % 6]),
+                           QStringLiteral("%1:%2").arg(k % 90).arg(k % 60, 2, 10, QLatin1Char('0')),
+                           k % 3 ? QStringLiteral("3,50") : QStringLiteral("1.20"));
+    return out;
+}
+
+const QString OnePhoneHead = QStringLiteral(
+    "<html><body><p>Номер: <b>+79161234567</b></p>\r\n<h2>Вызовы  за период</h2><table>\r\n"
+    "<tr><th>Дата</th><th>Номер</th><th>Тип</th><th>Длит.</th><th>Сумма</th></tr>\r\n");
+const QString OnePhoneTail = QStringLiteral("</table></body></html>\r\n");
+
+QByteArray Utf16Bytes(const QString &text) {
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+// Pages whose rows the quick search takes, pages whose rows it leaves to the expression and
+// pages whose words lie across the chunks the file is read in give what the expressions
+// give over the whole text.
+TEST(Tele2OnePhone, PagesReadAsTheExpressionsReadThem) {
+    const QString row =
+        OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"), QStringLiteral("79262223344"),
+                    QStringLiteral("Исходящий"), QStringLiteral("1:00"), QStringLiteral("1.00"));
+    const auto padded = [](qsizetype at, const QString &word) {
+        // word starts at the text index at; rows follow.
+        QString t = QStringLiteral("<html>");
+        t += QString(at - t.size(), QLatin1Char('x'));
+        return t + word;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    QList<Case> cases;
+    const auto page = [&](const char *name, const QString &text) {
+        cases.append({name, Utf16Bytes(text)});
+    };
+    page("usual", OnePhoneHead + OnePhoneRows(40) + OnePhoneTail);
+    page("empty cells", OnePhoneHead +
+                            OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"), QString(), QString(),
+                                        QStringLiteral("0:00"), QString()) +
+                            OnePhoneRows(2) + OnePhoneTail);
+    page("empty date", OnePhoneHead + OnePhoneRows(2) +
+                           OnePhoneRow(QString(), QStringLiteral("1"), QStringLiteral("a"),
+                                       QStringLiteral("0:00"), QStringLiteral("1")) +
+                           OnePhoneTail);
+    page("cell closed inside",
+         OnePhoneHead + OnePhoneRows(1) +
+             OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"), QStringLiteral("7926</td> 1"),
+                         QStringLiteral("Исх</td>\r\nвызов"), QStringLiteral("1:00"),
+                         QStringLiteral("1.00")) +
+             OnePhoneRows(1) + OnePhoneTail);
+    page("duration with a letter",
+         OnePhoneHead + OnePhoneRows(1) +
+             OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"), QStringLiteral("1"),
+                         QStringLiteral("Исх"), QStringLiteral("1:0a"), QStringLiteral("1")) +
+             OnePhoneRows(2, 1) + OnePhoneTail);
+    page("cost with a letter",
+         OnePhoneHead + OnePhoneRows(1) +
+             OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"), QStringLiteral("1"),
+                         QStringLiteral("Исх"), QStringLiteral("1:00"), QStringLiteral("1р")) +
+             OnePhoneRows(2, 1) + OnePhoneTail);
+    page("cell with attributes",
+         OnePhoneHead + OnePhoneRows(1) +
+             QStringLiteral("<tr><td class=\"d\">01.06.2014 10:15:00</td><td>1</td><td>Исх</td>"
+                            "<td>1:00</td><td>1</td><td>2:00</td><td>2.00</td></tr>\r\n") +
+             OnePhoneRows(1, 1) + OnePhoneTail);
+    page("rows never closed",
+         OnePhoneHead + QString(row).replace(QStringLiteral("</tr>"), QString()).repeated(30) +
+             OnePhoneTail);
+    page("last row unclosed", OnePhoneHead + OnePhoneRows(3) +
+                                  QString(row).replace(QStringLiteral("</tr>"), QString()) +
+                                  OnePhoneTail);
+    page("no rows after the table",
+         OnePhoneHead + OnePhoneRows(2) + OnePhoneTail + QString(300000, QLatin1Char('y')));
+    page("a row far after the table",
+         OnePhoneHead + OnePhoneRows(2) + OnePhoneTail + QString(300000, QLatin1Char('y')) + row);
+    page("rows before the marker", OnePhoneRows(3) + OnePhoneHead + OnePhoneRows(2) + OnePhoneTail);
+    page("no marker", QString(OnePhoneHead).replace(QStringLiteral("  за"), QStringLiteral(" за")) +
+                          OnePhoneRows(2));
+    page("no own number",
+         QString(OnePhoneHead).replace(QStringLiteral("+7"), QStringLiteral("+8")) +
+             OnePhoneRows(2));
+    page("number of nine digits first",
+         QStringLiteral("Номер: +7916123456 x +79035554433") + OnePhoneHead + OnePhoneRows(2));
+    page("number before its word",
+         QStringLiteral("+79035554433 Номер:") +
+             QString(OnePhoneHead).replace(QStringLiteral("Номер:"), QString()) + OnePhoneRows(2));
+    page("short date",
+         OnePhoneHead + OnePhoneRows(2) +
+             OnePhoneRow(QStringLiteral("1.06.2014 10:15:00"), QStringLiteral("1"),
+                         QStringLiteral("a"), QStringLiteral("0:00"), QStringLiteral("1")) +
+             OnePhoneTail);
+    page("overlong duration",
+         OnePhoneHead + OnePhoneRows(2) +
+             OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"), QStringLiteral("1"),
+                         QStringLiteral("a"), QStringLiteral("71582788:16"), QStringLiteral("1")) +
+             OnePhoneTail);
+    // Rows whose cells run to about the length a quick search looks through, and beyond.
+    for (const qsizetype n : {16200, 16300, 16310, 16320, 16330, 16340, 16350, 16360, 16370, 16380,
+                              16390, 16400, 33000})
+        cases.append(
+            {"long cell", Utf16Bytes(OnePhoneHead + OnePhoneRows(1) +
+                                     OnePhoneRow(QStringLiteral("01.06.2014 10:15:00"),
+                                                 QString(n, QChar(0x0416)), QStringLiteral("Исх"),
+                                                 QStringLiteral("1:00"), QStringLiteral("1")) +
+                                     OnePhoneRows(2) + OnePhoneTail)});
+    // The words and rows across the places a file is read in chunks.
+    for (qsizetype at = (qsizetype(1) << 18) - 20; at <= (qsizetype(1) << 18) + 2; ++at) {
+        cases.append({"own number across chunks",
+                      Utf16Bytes(padded(at, QStringLiteral("+79161234567 "))
+                                     .replace(0, 6, QStringLiteral("Номер:")) +
+                                 QString(OnePhoneHead)
+                                     .replace(QStringLiteral("Номер: <b>+79161234567"), QString()) +
+                                 OnePhoneRows(2))});
+        cases.append(
+            {"own word across chunks",
+             Utf16Bytes(padded(at, QStringLiteral("Номер: +79161234567 ")) +
+                        QString(OnePhoneHead).replace(QStringLiteral("Номер:"), QString()) +
+                        OnePhoneRows(2))});
+        cases.append({"marker across chunks",
+                      Utf16Bytes(padded(at, OnePhoneHead.mid(
+                                                OnePhoneHead.indexOf(QStringLiteral("Вызовы")))) +
+                                 OnePhoneRows(2))});
+    }
+    page("rows across chunks", OnePhoneHead + OnePhoneRows(7000) + OnePhoneTail);
+    // Bytes around the text: a mark, a NUL and what follows it, an odd last byte, nothing.
+    cases.append({"mark", QByteArray("\xFF\xFE", 2) + Utf16Bytes(OnePhoneHead + OnePhoneRows(3))});
+    cases.append({"mark only", QByteArray("\xFF\xFE", 2)});
+    cases.append({"empty", QByteArray()});
+    cases.append({"NUL", Utf16Bytes(OnePhoneHead + OnePhoneRows(3)) + QByteArray(2, '\0') +
+                             Utf16Bytes(OnePhoneRows(3, 3))});
+    cases.append({"NUL in a row", Utf16Bytes(OnePhoneHead + OnePhoneRows(3)).chopped(20) +
+                                      QByteArray(2, '\0') + Utf16Bytes(OnePhoneRows(3, 3))});
+    cases.append({"odd byte", Utf16Bytes(OnePhoneHead + OnePhoneRows(3)) + "<"});
+
+    TestKit::FixtureDir dir;
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = dir.WriteBytes(QStringLiteral("page%1.html").arg(n++), c.bytes);
+        const OnePhoneRun expected = ReadByExpressions(path);
+        const OnePhoneRun got = ReadByLoader(path);
+        if (QByteArray(c.name).startsWith("own")) {
+            EXPECT_TRUE(!expected.records.isEmpty() &&
+                        expected.records[0].startsWith(QStringLiteral("9161234567")))
+                << c.name;
+        }
+        EXPECT_EQ(got.records, expected.records) << c.name;
+        EXPECT_EQ(got.percents, expected.percents) << c.name;
+        EXPECT_EQ(got.boxes, expected.boxes) << c.name;
     }
 }
