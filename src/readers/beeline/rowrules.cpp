@@ -13,6 +13,10 @@
 
 #include <QFileInfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::BeeLine::RowRules {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -76,19 +80,37 @@ QStringList SplitFields(const QString &Line) {
 }
 
 qsizetype SplitFieldViews(QStringView Line, QStringView *f, qsizetype most) {
-    for (qsizetype k = 0; k < most; ++k)
-        f[k] = QStringView();
+    const char16_t *p = Line.utf16();
     const qsizetype n = Line.size();
     qsizetype count = 0, from = 0;
-    while (from < n) { // a final ";" gives no field, an empty line none
-        qsizetype at = FindChar(Line, u';', from);
-        if (at < 0)
-            at = n;
+    // A field ends at each ";"; a present field, empty or not, views the line.
+    const auto cut = [&](qsizetype at) {
         if (count < most)
-            f[count] = Line.mid(from, at - from);
+            f[count] = QStringView(p + from, at - from);
         ++count;
         from = at + 1;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // The ";" of eight characters at a time, in one pass over the line.
+    const __m128i semicolon = _mm_set1_epi16(short(u';'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, semicolon)));
+        while (mask != 0) {
+            cut(i + qsizetype(__builtin_ctz(mask)) / 2);
+            mask &= mask - 1; // the two bits of one character
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u';')
+            cut(i);
+    if (from < n) // a final ";" gives no field, an empty line none
+        cut(n);
+    for (qsizetype k = count; k < most; ++k)
+        f[k] = QStringView();
     return count;
 }
 

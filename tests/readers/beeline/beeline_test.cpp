@@ -77,6 +77,48 @@ TEST(BeeLineRowRules, FieldSplitting) {
     EXPECT_EQ(RowRules::Unquote(QString()), QString());
 }
 
+// The views cut the fields the field list gives, also where a ";" stands at either side of an
+// eight-character step and when fewer views are asked for than the line holds.
+TEST(BeeLineRowRules, FieldViewsAreTheFieldList) {
+    const QStringList lines = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral(";"),
+        QStringLiteral(";;"),
+        QStringLiteral("a"),
+        QStringLiteral("a;b;"),
+        QStringLiteral("a;;b"),
+        QStringLiteral("1234567;"),
+        QStringLiteral("12345678;"),
+        QStringLiteral("1234567;9"),
+        QStringLiteral("12345678;abcdefg;"),
+        QStringLiteral(";;;;;;;;;;;;;;;;;"),
+        QStringLiteral(";;;;;;;;;;;;;;;;x"),
+        QStringLiteral("Ёлка;ёж;Звонок по России;;9161234567;02.07.2014;9:05:07;0,50"),
+        QStringLiteral("Колонка0;Колонка1;Колонка2;Колонка3;Колонка4;Колонка5;Колонка6;"),
+        QStringLiteral("\"a;b\";c;\"\";\""),
+        QStringLiteral("x;y;z") + QString(40, u'ё') + QStringLiteral(";end"),
+    };
+    for (const QString &line : lines) {
+        const QStringList fields = RowRules::SplitFields(line);
+        for (qsizetype most : {qsizetype(0), qsizetype(1), qsizetype(fields.size()) - 1,
+                               qsizetype(fields.size()), qsizetype(fields.size()) + 3}) {
+            if (most < 0)
+                continue;
+            std::vector<QStringView> f(size_t(most) + 1, QStringView(u"stale"));
+            EXPECT_EQ(RowRules::SplitFieldViews(line, f.data(), most), fields.size())
+                << line.toStdString();
+            for (qsizetype k = 0; k < most; ++k) {
+                const bool present = k < fields.size();
+                EXPECT_EQ(f[size_t(k)].isNull(), !present) << line.toStdString() << " " << k;
+                if (present)
+                    EXPECT_EQ(f[size_t(k)], fields[k]) << line.toStdString() << " " << k;
+            }
+            EXPECT_EQ(f[size_t(most)], QStringView(u"stale")); // nothing past most is written
+        }
+    }
+}
+
 TEST(BeeLineRowRules, ServiceDirectionAndZoneTables) {
     struct Case {
         const char16_t *service;
