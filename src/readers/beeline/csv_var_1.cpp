@@ -1,5 +1,6 @@
 #include "readers/beeline/csv_var_1.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -18,6 +19,8 @@ namespace Korimo::Loaders::BeeLine::CSV::var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -110,6 +113,37 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
                                      {Rtl::OutsideText(DateText + QLatin1Char(' ') + TimeText)},
                                      {QStringLiteral("{098053B1-A253-4E56-A48A-D45154BC4BDC}")});
     return result;
+}
+
+// The call time of ParseCallDateTime written into Into: a 10-character date and a short
+// clock of digits in place, any other text as ParseCallDateTime gives it.
+void CallDateTime(QStringView DateView, QStringView TimeView, QString &Into) {
+    int v[3];
+    char16_t two[6];
+    if (DateView.size() == 10 && ShortClock(TimeView, v, two)) {
+        const char16_t c[14] = {DateView[6].unicode(),
+                                DateView[7].unicode(),
+                                DateView[8].unicode(),
+                                DateView[9].unicode(),
+                                DateView[3].unicode(),
+                                DateView[4].unicode(),
+                                DateView[0].unicode(),
+                                DateView[1].unicode(),
+                                two[0],
+                                two[1],
+                                two[2],
+                                two[3],
+                                two[4],
+                                two[5]};
+        bool digits = true;
+        for (int k = 0; k < 8; ++k)
+            digits = digits && c[k] >= u'0' && c[k] <= u'9';
+        if (digits) {
+            SetText(Into, QStringView(c, 14));
+            return;
+        }
+    }
+    Into = ParseCallDateTime(DateView, TimeView);
 }
 
 // h:m:s in seconds.
@@ -214,7 +248,7 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         const qsizetype count = lines.Count();
         QString line;
         lines.Next(line); // the header
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         // Calls mostly repeat their phone, services, kinds and regions: each is made once.
         QString phone;
         PlainFields::TMemo<TService> services;
@@ -228,13 +262,16 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                 throw TxException(
                     QStringLiteral("Каждая строка вызова должна содержать 15 или 28 или 29 полей!"),
                     {QStringLiteral("{6B31B876-7085-4F52-A254-D68B296D50AB}")});
-            rec.Clear();
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
+                         &TCallRec::ZonePC, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
             if (phone.isEmpty() || phone != f[2])
                 phone = f[2].toString();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(f[3], f[4]);
-            rec.Abonent = f[9] != rec.PhoneNum ? f[9].toString() : f[8].toString();
-            rec.AbonentPrep = rec.Abonent;
+            SetText(rec.PhoneNum, phone);
+            CallDateTime(f[3], f[4], rec.CallDateTime);
+            SetText(rec.Abonent, f[9] != phone ? f[9] : f[8]);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             const TService &service = services.Get(
                 [&](const TService &s) { return s.Service == f[11] && s.DirectionText == f[10]; },
                 [&] {
@@ -244,11 +281,12 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                     s.Direction = WordDirection(f[10], s.Service);
                     return s;
                 });
-            rec.Service = service.Service;
-            rec.Direction = service.Direction ? *service.Direction : CostDirection(f[7]);
-            rec.ZonePC = zones.Get(
+            SetText(rec.Service, service.Service);
+            SetText(rec.Direction, service.Direction ? *service.Direction : CostDirection(f[7]));
+            const QString &zone = zones.Get(
                 [&](const QString &z) { return z == f[15] && z.isNull() == f[15].isNull(); },
                 [&] { return f[15].toString(); });
+            SetText(rec.ZonePC, zone);
             const TKind &kind = kinds.Get([&](const TKind &k) { return k.Text == f[12]; },
                                           [&] {
                                               TKind k;
@@ -257,9 +295,9 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                                               k.Zone = Zone(k.Text);
                                               return k;
                                           });
-            rec.ServicePrep = kind.ServicePrep;
+            SetText(rec.ServicePrep, kind.ServicePrep);
             rec.Cost = PlainFields::Cost(f[7]);
-            rec.local_MG_roum = kind.Zone;
+            SetText(rec.local_MG_roum, kind.Zone);
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 rec.Duration = ParseDuration(f[5]);
             } else {
