@@ -82,7 +82,11 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                                   {QStringLiteral("{CA2D512A-11F9-4391-994F-3CBC69479D32}")});
             for (QStringView &field : f)
                 field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
-            rec.Clear();
+            // The texts every call sets keep their room from call to call.
+            using Korimo::Types::TCallRec;
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::ServicePrep,
+                         &TCallRec::Direction, &TCallRec::local_MG_roum>();
             RowRules::FillTenFieldCall(rec, own, f.data(), DateTimeSites, DurationSites, services);
             LoadCallBack(&rec, LinePercent(i, count));
         }

@@ -198,9 +198,11 @@ QString IpOrLast10(const QString &Abonent) {
 
 namespace {
 
-// Date and time as the 19-character text "dd.mm.yyyy hh:mm:ss" would give them: all digits
-// where the 14 are taken read at once; any other text goes through ParseCallDateTime19.
-QString TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
+// Date and time as the 19-character text "dd.mm.yyyy hh:mm:ss" would give them, written into
+// Into: all digits where the 14 are taken read at once; any other text goes through
+// ParseCallDateTime19.
+void TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
+                      QString &Into) {
     if (Date.size() + 1 + Time.size() == 19) {
         char16_t t[19];
         for (qsizetype k = 0; k < Date.size(); ++k)
@@ -215,13 +217,20 @@ QString TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSite
             r[k] = t[From[k]];
             digits = digits && IsDigit(QChar(r[k]));
         }
-        if (digits)
-            return QString(reinterpret_cast<const QChar *>(r), 14);
+        if (digits) {
+            Korimo::Types::SetText(Into, QStringView(r, 14));
+            return;
+        }
     }
     QString text;
     text.reserve(Date.size() + 1 + Time.size());
     text.append(Date).append(QLatin1Char(' ')).append(Time);
-    return ParseCallDateTime19(text, Sites);
+    Into = ParseCallDateTime19(text, Sites);
+}
+
+// IpOrLast10 as a view of Abonent.
+QStringView IpOrLast10View(QStringView Abonent) {
+    return Abonent.count(u'.') == 3 ? Abonent : Abonent.right(10);
 }
 
 // The common duration hh:mm:ss of digits read at once; any other text goes through
@@ -248,10 +257,11 @@ quint32 TenFieldDuration(QStringView Duration, QStringView Volume, const QString
 void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
                       const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites,
                       TTenFieldServices &Services) {
-    Rec.PhoneNum = Own;
-    Rec.Abonent = (f[3] != Own ? f[3] : f[2]).toString();
-    Rec.AbonentPrep = IpOrLast10(Rec.Abonent);
-    Rec.CallDateTime = TenFieldDateTime(f[0], f[1], DateTimeSites);
+    using Korimo::Types::SetText;
+    SetText(Rec.PhoneNum, Own);
+    SetText(Rec.Abonent, f[3] != Own ? f[3] : f[2]);
+    SetText(Rec.AbonentPrep, IpOrLast10View(Rec.Abonent));
+    TenFieldDateTime(f[0], f[1], DateTimeSites, Rec.CallDateTime);
     const QStringView name = f[5], description = f[4];
     const TTenFieldService &kind = Services.Get(
         [&](const TTenFieldService &k) {
@@ -275,12 +285,12 @@ void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QS
                               : name.toString().toLower().contains(Intercity);
             return k;
         });
-    Rec.Service = kind.Service;
-    Rec.ServicePrep = kind.ServicePrep;
-    Rec.Direction = kind.Direction;
+    SetText(Rec.Service, kind.Service);
+    SetText(Rec.ServicePrep, kind.ServicePrep);
+    SetText(Rec.Direction, kind.Direction);
     Rec.Duration = TenFieldDuration(f[7], f[8], Rec.ServicePrep, DurationSites);
     Rec.Cost = PlainFields::Cost(f[6]);
-    Rec.local_MG_roum = kind.Intercity ? CC::ZONE_MG : CC::ZONE_LOCAL;
+    SetText(Rec.local_MG_roum, kind.Intercity ? CC::ZONE_MG : CC::ZONE_LOCAL);
 }
 
 void TOwnNumberCounter::Add(const QString &Candidate) {
