@@ -542,13 +542,19 @@ quint32 WholeDuration(QStringView Text, const QString &Guid) {
 }
 
 QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites) {
+    QString result;
+    ParseCallDateTime19(Text, Sites, result);
+    return result;
+}
+
+void ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites, QString &Out) {
     if (Text.size() != 19)
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.LengthGuid});
     const QChar *c = Text.data();
     char16_t result[14];
     if (!CutCallTime({c + 6, c + 3, c, c + 11, c + 14, c + 17}, result))
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.NumberGuid});
-    return QStringView(result, 14).toString();
+    Korimo::Types::SetText(Out, QStringView(result, 14));
 }
 
 // ---- Life ---------------------------------------------------------------------------------

@@ -224,6 +224,8 @@ struct TDateTime19Sites {
 // Characters 7-10, 4-5, 1-2, 12-13, 15-16, 18-19 of a 19-character text, which must read as a
 // 64-bit integer.
 QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites);
+// The same written into Out, in the room it holds (Types::SetText).
+void ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites, QString &Out);
 
 // ---- Life ---------------------------------------------------------------------------------
 
