@@ -338,7 +338,7 @@ bool TFileLines::Next(QString &Line) {
         Line = FText->Decode(bytes);
         return true;
     }
-    PlainFields::AssignAnsi(Line, bytes); // into the buffer the last line left
+    FText->Decode(bytes, Line); // into the buffer the last line left
     return true;
 }
 
