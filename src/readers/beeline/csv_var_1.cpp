@@ -4,14 +4,17 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
 #include "readers/plainfields.h"
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -203,6 +206,13 @@ const QString &CostDirection(QStringView CostText) {
     return CC::DIR_OUT;
 }
 
+// The megabytes of a volume, "," read as ".".
+double RoughMegabytes(QStringView Volume) {
+    QString volume = Volume.toString();
+    volume.replace(QLatin1Char(','), QLatin1Char('.'));
+    return Rtl::StrToFloat(volume);
+}
+
 QString Zone(const QString &Text) {
     if (Text.contains(QStringLiteral("Междугородн")) ||
         Text.contains(QStringLiteral("Международн")))
@@ -210,6 +220,35 @@ QString Zone(const QString &Text) {
     if (Text.contains(QStringLiteral("Роуминг")))
         return CC::ZONE_ROUM;
     return CC::ZONE_LOCAL;
+}
+
+// Text == View, compared in place.
+bool Same(const QString &Text, QStringView View) {
+    return Text.size() == View.size() &&
+           SameChars(reinterpret_cast<const char16_t *>(Text.utf16()), View.utf16(), View.size());
+}
+
+// The megabytes of a volume: digits with one "," or "." among them or none read at once as
+// the text with "," put as "." reads with the decimal point "."; any other text that way.
+double Megabytes(QStringView Volume) {
+    char c[64];
+    qsizetype n = 0;
+    bool digits = false, point = false;
+    for (const QChar ch : Volume) {
+        const char16_t u = ch.unicode();
+        const bool separator = u == u',' || u == u'.';
+        if (n == qsizetype(sizeof c) || ((u < u'0' || u > u'9') && (point || !separator)))
+            return RoughMegabytes(Volume);
+        digits = digits || !separator;
+        point = point || separator;
+        c[n++] = u == u',' ? '.' : char(u);
+    }
+    double value = 0;
+    const auto read = std::from_chars(c, c + n, value);
+    if (!digits || Rtl::FormatSettings().DecimalSeparator != QLatin1Char('.') ||
+        read.ec != std::errc() || read.ptr != c + n)
+        return RoughMegabytes(Volume);
+    return value;
 }
 
 // What a direction text and a service text give: the service and the direction of its words.
@@ -266,14 +305,16 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
             rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
                          &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
                          &TCallRec::ZonePC, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
-            if (phone.isEmpty() || phone != f[2])
+            if (phone.isEmpty() || !Same(phone, f[2]))
                 phone = f[2].toString();
             SetText(rec.PhoneNum, phone);
             CallDateTime(f[3], f[4], rec.CallDateTime);
-            SetText(rec.Abonent, f[9] != phone ? f[9] : f[8]);
+            SetText(rec.Abonent, !Same(phone, f[9]) ? f[9] : f[8]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             const TService &service = services.Get(
-                [&](const TService &s) { return s.Service == f[11] && s.DirectionText == f[10]; },
+                [&](const TService &s) {
+                    return Same(s.Service, f[11]) && Same(s.DirectionText, f[10]);
+                },
                 [&] {
                     TService s;
                     s.DirectionText = f[10].toString();
@@ -284,10 +325,10 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
             SetText(rec.Service, service.Service);
             SetText(rec.Direction, service.Direction ? *service.Direction : CostDirection(f[7]));
             const QString &zone = zones.Get(
-                [&](const QString &z) { return z == f[15] && z.isNull() == f[15].isNull(); },
+                [&](const QString &z) { return Same(z, f[15]) && z.isNull() == f[15].isNull(); },
                 [&] { return f[15].toString(); });
             SetText(rec.ZonePC, zone);
-            const TKind &kind = kinds.Get([&](const TKind &k) { return k.Text == f[12]; },
+            const TKind &kind = kinds.Get([&](const TKind &k) { return Same(k.Text, f[12]); },
                                           [&] {
                                               TKind k;
                                               k.Text = f[12].toString();
@@ -301,10 +342,8 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 rec.Duration = ParseDuration(f[5]);
             } else {
-                QString volume = f[14].toString();
-                volume.replace(QLatin1Char(','), QLatin1Char('.'));
                 // Megabytes to bytes; a volume past the 32 bits a record stores is refused.
-                const double bytes = Rtl::StrToFloat(volume) * 1024 * 1024;
+                const double bytes = Megabytes(f[14]) * 1024 * 1024;
                 if (!(bytes < 4294967296.0 && bytes > -9223372036854775808.0))
                     throw Rtl::EConvertError(
                         QStringLiteral("Неправильное значение объёма трафика: ") +

@@ -111,8 +111,9 @@ TEST(BeeLineRowRules, FieldViewsAreTheFieldList) {
             for (qsizetype k = 0; k < most; ++k) {
                 const bool present = k < fields.size();
                 EXPECT_EQ(f[size_t(k)].isNull(), !present) << line.toStdString() << " " << k;
-                if (present)
+                if (present) {
                     EXPECT_EQ(f[size_t(k)], fields[k]) << line.toStdString() << " " << k;
+                }
             }
             EXPECT_EQ(f[size_t(most)], QStringView(u"stale")); // nothing past most is written
         }
@@ -501,6 +502,58 @@ TEST(BeeLineCsvVar1, DirectionKindZoneAndPhoneOfNeighbouringLines) {
                  .join(';');
     records << "9161234567|20140702090507|905|905|65|I||Звонок|CALL||||LOCAL|1";
     EXPECT_EQ(CsvRecordsShowingNoBox(QStringLiteral("calls.csv"), lines), records);
+}
+
+// Internet volumes in megabytes, plain and near the plain form: the bytes recorded, or the
+// box that ends the file.
+TEST(BeeLineCsvVar1, InternetVolumes) {
+    struct Case {
+        QString volume;
+        qint64 bytes; // -1: the file ends with the box
+    };
+    const std::vector<Case> cases = {
+        {"1,5", 1572864},
+        {"1.5", 1572864},
+        {"2", 2097152},
+        {",5", 524288},
+        {"1,", 1048576},
+        {"0,0001", 104},
+        {" 1,5 ", 1572864},
+        {"1e3", 1048576000},
+        {"4095,9999", 4294967191},
+        {"0", 0},
+        {"00012,50", 13107200},
+        {"1,5,5", -1},
+        {"", -1},
+        {"абв", -1},
+        {"4096", -1},
+        {QString(67, u'9'), -1},
+    };
+    const QString me = QStringLiteral("9161234567");
+    const auto line = [&](const QString &volume) {
+        return QStringList{"1",    "Счет",  me, "02.07.2014", "9:05:07",   "0:01:05",       "",
+                           "0",    "903",   me, "",           "GPRS (up)", "GPRS-Интернет", "",
+                           volume, "Москва"}
+            .join(';');
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.volume.toStdString());
+        TestKit::FixtureDir dir;
+        BeeLine::CSV::Main::TLoader loader;
+        TestKit::RecordingReceiver rx;
+        TestKit::DialogRecorder dialogs;
+        rx.Attach(loader);
+        loader.LoadDetail(dir.WriteText(QStringLiteral("v.csv"),
+                                        QStringList{Fields(16), line(c.volume)}.join('\n')));
+        if (c.bytes == -1) {
+            EXPECT_TRUE(rx.Records().isEmpty());
+            EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+            continue;
+        }
+        ASSERT_EQ(rx.Records().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        EXPECT_EQ(qint64(rx.Records()[0].Duration), c.bytes);
+    }
 }
 
 // Charge lines: amounts in the plain form and near it, the phones that are no phone.
