@@ -78,8 +78,9 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         // service and amount of each charge.
         TCallRec &rec = CallRec();
         int totalField = -1;
+        // The fields of a line; each split sets all of them.
+        std::array<QStringView, 29> f;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
-            std::array<QStringView, 29> f;
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 29);
             if (fields != 28 && fields != 29)
                 throw TxException(

@@ -293,9 +293,10 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         PlainFields::TMemo<TService> services;
         PlainFields::TMemo<TKind> kinds;
         PlainFields::TMemo<QString> zones;
+        // The fields of a line; each split sets all of them.
+        std::array<QStringView, 16> f;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             // The fields as SplitFields cuts them, viewed in the line; a missing 16th is empty.
-            std::array<QStringView, 16> f;
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 16);
             if (fields < 15 || fields > 16)
                 throw TxException(

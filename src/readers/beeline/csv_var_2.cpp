@@ -71,9 +71,10 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         RowRules::TTenFieldServices services;
         lines.Rewind();
         lines.Next(line); // the header
+        // The fields of a line; each split sets all of them.
+        std::array<QStringView, 10> f;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             // The fields as SplitFields cuts them, viewed in the line and unquoted.
-            std::array<QStringView, 10> f;
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 10);
             if (fields <= 3)
                 continue;
