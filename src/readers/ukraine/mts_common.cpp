@@ -54,29 +54,32 @@ struct TMarkers {
 };
 
 // Every marker a line is first tested for begins with one of the pairs "Ко", "За", "ЗА", "ЩО",
-// "СП", "Пл": a line without them holds none.
+// "СП", "Пл": whether one of them starts at i.
+bool MarkerPairAt(const char16_t *p, qsizetype n, qsizetype i) {
+    if (i + 1 >= n)
+        return false;
+    const char16_t next = p[i + 1];
+    switch (p[i]) {
+    case u'К':
+        return next == u'о';
+    case u'З':
+        return next == u'а' || next == u'А';
+    case u'Щ':
+        return next == u'О';
+    case u'С':
+        return next == u'П';
+    case u'П':
+        return next == u'л';
+    default:
+        return false;
+    }
+}
+
+// A line without those pairs holds no marker.
 bool MayHoldMarker(QStringView line) {
     const char16_t *p = line.utf16();
     const qsizetype n = line.size();
-    const auto pairAt = [&](qsizetype i) {
-        if (i + 1 >= n)
-            return false;
-        const char16_t next = p[i + 1];
-        switch (p[i]) {
-        case u'К':
-            return next == u'о';
-        case u'З':
-            return next == u'а' || next == u'А';
-        case u'Щ':
-            return next == u'О';
-        case u'С':
-            return next == u'П';
-        case u'П':
-            return next == u'л';
-        default:
-            return false;
-        }
-    };
+    const auto pairAt = [&](qsizetype i) { return MarkerPairAt(p, n, i); };
     qsizetype i = 0;
 #ifdef __SSE2__
     // Eight characters at a time skipped while none is one of the five capitals.
@@ -103,8 +106,8 @@ bool MayHoldMarker(QStringView line) {
 }
 
 // The items of a call line as SplitPlainLine cuts them, in the same pass that makes sure the
-// line holds neither a double quote nor any of the five capitals MayHoldMarker looks for; -1
-// when it holds one (the line then takes the road of a line that may hold a marker).
+// line holds no double quote and MayHoldMarker would find no pair in it; -1 when it holds
+// one (the line then takes the road of a line with quotes or one that may hold a marker).
 int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
     const char16_t *p = line.utf16();
     const qsizetype n = line.size();
@@ -116,9 +119,8 @@ int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
         ++count;
         from = end + 1;
     };
-    const auto stop = [](char16_t c) {
-        return c == u'"' || c == u'К' || c == u'З' || c == u'Щ' || c == u'С' || c == u'П';
-    };
+    // A quote, or a capital that begins a marker's pair.
+    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c); };
     qsizetype i = 0;
 #ifdef __SSE2__
     const auto all = [](char16_t c) { return _mm_set1_epi16(short(c)); };
@@ -126,12 +128,14 @@ int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
                   shch = all(u'Щ'), s = all(u'С'), pe = all(u'П');
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i stops = _mm_or_si128(
+        const __m128i near = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, k)),
                          _mm_or_si128(_mm_cmpeq_epi16(v, z), _mm_cmpeq_epi16(v, shch))),
             _mm_or_si128(_mm_cmpeq_epi16(v, s), _mm_cmpeq_epi16(v, pe)));
-        if (_mm_movemask_epi8(stops) != 0)
-            return -1;
+        if (_mm_movemask_epi8(near) != 0)
+            for (qsizetype c = i; c < i + 8; ++c)
+                if (stops(c))
+                    return -1;
         // Two bits for each comma.
         for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, comma))); m != 0;) {
             const int bit = __builtin_ctz(m);
@@ -141,7 +145,7 @@ int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
     }
 #endif
     for (; i < n; ++i) {
-        if (stop(p[i]))
+        if (stops(i))
             return -1;
         if (p[i] == u',')
             add(i);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <tuple>
 
 namespace Ukraine = Korimo::Loaders::Ukraine;
 namespace R = Ukraine::Routines;
@@ -351,10 +352,11 @@ TEST(UkraineReaders, Percentages) {
     EXPECT_EQ(rx3.Percents(), (QList<int>{51}));
 }
 
-// Call lines without quotes or capitals, whose items the reader cuts while it checks for
-// them, give the calls of the same lines with a quoted item (read the way of lines with
-// quotes) and of lines with a capital (read the way of lines that may hold a marker): commas
-// at every place of the first eight characters and after, Cyrillic, a final comma.
+// Call lines without quotes or the pairs markers begin with, whose items the reader cuts
+// while it checks for them, give the calls of the same lines with a quoted item (read the way
+// of lines with quotes) and of lines with such a pair (read the way of lines that may hold a
+// marker): commas at every place of the first eight characters and after, Cyrillic, a
+// capital without its pair, a final comma.
 TEST(UkraineReaders, MtsPlainCallLinesReadAsQuotedOnes) {
     const auto call = [](const QString &service, const QString &zone, const QString &tail) {
         return QStringLiteral(",,%1,%2,0671234567,01.07.2014,10:00:00,%3").arg(service, zone, tail);
@@ -374,14 +376,15 @@ TEST(UkraineReaders, MtsPlainCallLinesReadAsQuotedOnes) {
     };
     QStringList plain{QStringLiteral("Рахунок"),
                       QStringLiteral("Контракт № 1,Номер телефону: 0501234567")};
-    QStringList quoted = plain, capital = plain;
+    QStringList quoted = plain, pair = plain, capital = plain;
     for (const Case &c : cases)
         for (int pad = 0; pad <= 9; ++pad) {
             const QString service = QString(pad, u' ') + c.service;
             plain << call(service, c.zone, c.tail);
             quoted << call(service, QLatin1Char('"') + c.zone + QLatin1Char('"'), c.tail);
-            // A capital at the service's end sends the line the other way; its record
-            // differs only there.
+            // A pair at the service's end sends the line the other way, a capital alone does
+            // not; their records differ only there.
+            pair << call(service + QStringLiteral(" Пл"), c.zone, c.tail);
             capital << call(service + QStringLiteral(" П"), c.zone, c.tail);
         }
     TestKit::FixtureDir dir;
@@ -397,10 +400,13 @@ TEST(UkraineReaders, MtsPlainCallLinesReadAsQuotedOnes) {
     const QStringList got = records(QStringLiteral("plain.csv"), plain);
     ASSERT_EQ(got.size(), qsizetype(cases.size() * 10));
     EXPECT_EQ(got, records(QStringLiteral("quoted.csv"), quoted));
-    QStringList withCapital = records(QStringLiteral("capital.csv"), capital);
-    for (QString &r : withCapital)
-        r.replace(QStringLiteral(" П|"), QStringLiteral("|"));
-    EXPECT_EQ(got, withCapital);
+    for (const auto &[name, lines, tail] :
+         {std::tuple{"pair.csv", pair, " Пл|"}, std::tuple{"capital.csv", capital, " П|"}}) {
+        QStringList other = records(QString::fromUtf8(name), lines);
+        for (QString &r : other)
+            r.replace(QString::fromUtf8(tail), QStringLiteral("|"));
+        EXPECT_EQ(got, other) << name;
+    }
     EXPECT_EQ(got.first(), QStringLiteral("0501234567|20140701100000|0671234567|0671234567|65|O||"
                                           "Вихідні дзвінки|CALL|||Україна|LOCAL|1.5"));
 
