@@ -342,7 +342,7 @@ void TMtsCorporateLoader::ReadCallItems(const std::array<QStringView, 10> &Items
     SetText(rec.Direction, kind.Direction);
     // Zones repeat: the last one is kept and shared.
     const QStringView zone = item(3, zoneHolder);
-    if (FZone != zone || FZone.isNull())
+    if (!R::SameText(FZone, zone) || FZone.isNull())
         FZone = zone.toString();
     SetText(rec.ZoneVTK, FZone);
     rec.Cost = PlainFields::Cost(item(9, costHolder));

@@ -232,9 +232,15 @@ TMtsService MtsService(const QString &Service) {
 QString MtsServicePrep(const TMtsService &Service, QStringView Quantity) {
     if (Service.Gprs)
         return CC::SP_INTERNET;
-    if (ContainsLower(Quantity, u"msg"))
+    // A quantity of ASCII characters other than letters (a duration) holds neither word.
+    bool letters = false;
+    for (const QChar c : Quantity) {
+        const char16_t u = c.unicode();
+        letters = letters || u >= 0x80 || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    }
+    if (letters && ContainsLower(Quantity, u"msg"))
         return CC::SP_SMS;
-    if (Service.Servis || ContainsLower(Quantity, u"ev"))
+    if (Service.Servis || (letters && ContainsLower(Quantity, u"ev")))
         return CC::SP_OTHER;
     return CC::SP_CALL;
 }

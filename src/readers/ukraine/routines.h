@@ -26,6 +26,12 @@ inline QString Last10(const QString &Text) {
     return Text.right(10);
 }
 
+// Text == View, compared in place.
+inline bool SameText(const QString &Text, QStringView View) {
+    return Text.size() == View.size() &&
+           SameChars(reinterpret_cast<const char16_t *>(Text.utf16()), View.utf16(), View.size());
+}
+
 // What a reader derives from a call's service alone, kept for the last few services (calls
 // mostly repeat a handful of them).
 template <typename T> class TServiceMemo {
@@ -41,7 +47,7 @@ public:
     // The same for a service seen as a view; Service is set to the kept text (shared, so a
     // service met again allocates nothing).
     template <typename F> const T &Get(QStringView View, QString &Service, F Derive) {
-        const TEntry &e = FMemo.Get([&](const TEntry &k) { return k.Key == View; },
+        const TEntry &e = FMemo.Get([&](const TEntry &k) { return SameText(k.Key, View); },
                                     [&] {
                                         const QString key = View.toString();
                                         return TEntry{key, Derive(key)};

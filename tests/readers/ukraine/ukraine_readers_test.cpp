@@ -150,6 +150,18 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
               QStringLiteral("OTHER"));
     EXPECT_EQ(R::MtsServiceToServicePrep(QStringLiteral("Дзвінок"), QStringLiteral("1 EV")),
               QStringLiteral("OTHER"));
+    // The words of the quantity in any letter case, among digits, other letters and none.
+    const std::pair<const char *, const char *> quantities[] = {
+        {"00:01:05", "CALL"}, {"", "CALL"},      {"1.5", "CALL"},   {"1 msg", "SMS"},
+        {"1 MSG", "SMS"},     {"2mSg", "SMS"},   {"ёmsg", "SMS"},   {"мсг", "CALL"},
+        {"1 ev", "OTHER"},    {"EV", "OTHER"},   {"e v", "CALL"},   {"ms g", "CALL"},
+        {"ЁeV", "OTHER"},     {"1 pcs", "CALL"}, {"12345", "CALL"}, {"00:0ev5", "OTHER"},
+    };
+    for (const auto &[quantity, kind] : quantities)
+        EXPECT_EQ(
+            R::MtsServiceToServicePrep(QStringLiteral("Дзвінок"), QString::fromUtf8(quantity)),
+            QString::fromUtf8(kind))
+            << quantity;
     EXPECT_EQ(R::MtsServiceToDirection(QStringLiteral("вхідні")), QStringLiteral("O"));
     EXPECT_EQ(R::TextBetween(QStringLiteral("a: 1 $ b$"), QStringLiteral(":"), QStringLiteral("$")),
               QStringLiteral(" 1 "));
