@@ -342,12 +342,31 @@ TEST(BeeLineCsvDispatcher, RoutesByTheFieldCountOfTheFirstLine) {
         ASSERT_NO_THROW(loader.LoadDetail(path)) << c.name.toStdString();
         EXPECT_EQ(rx.RecordTexts(), c.records) << c.name.toStdString();
         EXPECT_EQ(rx.Percents(), c.percents) << c.name.toStdString();
+        // The dispatcher keeps the percentage of the last record, as its own records do.
+        EXPECT_EQ(loader.LoadPercent(), c.percents.last()) << c.name.toStdString();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << c.name.toStdString();
         const Rtl::TFormatSettings &fs = Rtl::FormatSettings();
         EXPECT_EQ(fs.DateSeparator, QLatin1Char('-'));
         EXPECT_EQ(fs.TimeSeparator, QLatin1Char('.'));
         EXPECT_EQ(fs.DecimalSeparator, QLatin1Char('.'));
     }
+}
+
+// Without a receiver the first record of the inner reader ends the file with its box.
+TEST(BeeLineCsvDispatcher, WithoutAReceiverTheFileEndsWithTheBox) {
+    TestKit::FixtureDir dir;
+    const QString v1 = QStringLiteral("1;2;9161234567;02.07.2014;9:05:07;0:00:10;;1;;903;"
+                                      "Исходящие;Звонок;Местные звонки;;;Москва");
+    BeeLine::CSV::Main::TLoader loader;
+    const bool processing = true;
+    loader.SetInitProperies(&processing, {});
+    TestKit::DialogRecorder dialogs;
+    EXPECT_NO_THROW(loader.LoadDetail(
+        dir.WriteText(QStringLiteral("calls.csv"), Fields(16) + "\n" + v1 + "\n" + v1)));
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].contains(QStringLiteral("Не установлен загрузчик вызовов")))
+        << dialogs.MessageTexts()[0].toStdString();
 }
 
 TEST(BeeLineCsvDispatcher, OtherFieldCountsAndUnreadableFilesRaiseTheWrappedError) {
