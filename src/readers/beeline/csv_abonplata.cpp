@@ -1,5 +1,6 @@
 #include "readers/beeline/csv_abonplata.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -13,6 +14,8 @@ namespace Korimo::Loaders::BeeLine::CSV::AbonPlata {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -70,12 +73,14 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         lines.Rewind();
         const qsizetype count = lines.Count();
         QString line;
-        // The number of a line, in one room for the whole file.
-        QString phone;
         lines.Next(line); // the header
+        // A line's charges are one record refilled: the number set once per line, then the
+        // service and amount of each charge.
+        TCallRec &rec = CallRec();
         int totalField = -1;
+        // The fields of a line; each split sets all of them.
+        std::array<QStringView, 29> f;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
-            std::array<QStringView, 29> f;
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 29);
             if (fields != 28 && fields != 29)
                 throw TxException(
@@ -91,16 +96,28 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                     {QStringLiteral("{FD235529-12D5-4073-8BE0-05C1AD5FA7F4}")});
             if (f[0] == QLatin1String("00000000000") || f[0] == QLatin1String("-"))
                 continue;
-            Korimo::Types::SetText(phone, f[0]);
-            if (phone.isEmpty() && i == count - 1)
-                break;
+            // A charge without a number is no charge; one on the last line ends the file.
+            if (f[0].isEmpty()) {
+                if (i == count - 1)
+                    break;
+                continue;
+            }
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::ServicePrep, &TCallRec::Service>();
+            SetText(rec.PhoneNum, f[0]);
             const int percent = int(i * 100 / count);
+            const auto charge = [&](const QString &servicePrep, const QString &service,
+                                    Rtl::Currency amount) {
+                SetText(rec.ServicePrep, servicePrep);
+                SetText(rec.Service, service);
+                rec.Cost = amount;
+                LoadCallBack(&rec, percent);
+            };
             for (const Charge &c : Charges) {
                 const Rtl::Currency amount = Amount(f[c.Field]);
                 if (amount != Rtl::Currency())
-                    LoadPlataRecord(phone, c.ServicePrep, c.Service, amount, percent);
+                    charge(c.ServicePrep, c.Service, amount);
             }
-            LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, LineTotal, Amount(f[totalField]), percent);
+            charge(CC::SP_TOTAL_PLATA, LineTotal, Amount(f[totalField]));
         }
     } catch (const std::exception &e) {
         ShowLoadError(FileName, int(i + 1), e);

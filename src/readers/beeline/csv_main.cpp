@@ -31,7 +31,14 @@ void TLoader::LoadDetail(const QString &FileName) {
         const auto run = [&](auto inner) {
             inner->SetInitProperies(
                 GetProcessing(), [this](const Korimo::Types::TCallRec *CallRec, int LoadPercent) {
-                    LoadCallBack(CallRec, LoadPercent);
+                    // Straight to the receiver, the percentage kept as LoadCallBack keeps it;
+                    // without a receiver LoadCallBack raises its error.
+                    if (!FLoadCallBack) {
+                        LoadCallBack(CallRec, LoadPercent);
+                        return;
+                    }
+                    SetLoadPercent(LoadPercent);
+                    FLoadCallBack(CallRec, LoadPercent);
                 });
             inner->SetClientTables(ClientTables());
             inner->LoadLines(FileName, lines);

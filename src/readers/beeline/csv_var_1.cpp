@@ -1,16 +1,20 @@
 #include "readers/beeline/csv_var_1.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "platform/regexpr/regexpr.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/beeline/rowrules.h"
 #include "readers/plainfields.h"
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -18,6 +22,8 @@ namespace Korimo::Loaders::BeeLine::CSV::var_1 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -112,6 +118,37 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
     return result;
 }
 
+// The call time of ParseCallDateTime written into Into: a 10-character date and a short
+// clock of digits in place, any other text as ParseCallDateTime gives it.
+void CallDateTime(QStringView DateView, QStringView TimeView, QString &Into) {
+    int v[3];
+    char16_t two[6];
+    if (DateView.size() == 10 && ShortClock(TimeView, v, two)) {
+        const char16_t c[14] = {DateView[6].unicode(),
+                                DateView[7].unicode(),
+                                DateView[8].unicode(),
+                                DateView[9].unicode(),
+                                DateView[3].unicode(),
+                                DateView[4].unicode(),
+                                DateView[0].unicode(),
+                                DateView[1].unicode(),
+                                two[0],
+                                two[1],
+                                two[2],
+                                two[3],
+                                two[4],
+                                two[5]};
+        bool digits = true;
+        for (int k = 0; k < 8; ++k)
+            digits = digits && c[k] >= u'0' && c[k] <= u'9';
+        if (digits) {
+            SetText(Into, QStringView(c, 14));
+            return;
+        }
+    }
+    Into = ParseCallDateTime(DateView, TimeView);
+}
+
 // h:m:s in seconds.
 quint32 ParseDuration(QStringView View) {
     int v[3];
@@ -169,6 +206,13 @@ const QString &CostDirection(QStringView CostText) {
     return CC::DIR_OUT;
 }
 
+// The megabytes of a volume, "," read as ".".
+double RoughMegabytes(QStringView Volume) {
+    QString volume = Volume.toString();
+    volume.replace(QLatin1Char(','), QLatin1Char('.'));
+    return Rtl::StrToFloat(volume);
+}
+
 QString Zone(const QString &Text) {
     if (Text.contains(QStringLiteral("Междугородн")) ||
         Text.contains(QStringLiteral("Международн")))
@@ -176,6 +220,35 @@ QString Zone(const QString &Text) {
     if (Text.contains(QStringLiteral("Роуминг")))
         return CC::ZONE_ROUM;
     return CC::ZONE_LOCAL;
+}
+
+// Text == View, compared in place.
+bool Same(const QString &Text, QStringView View) {
+    return Text.size() == View.size() &&
+           SameChars(reinterpret_cast<const char16_t *>(Text.utf16()), View.utf16(), View.size());
+}
+
+// The megabytes of a volume: digits with one "," or "." among them or none read at once as
+// the text with "," put as "." reads with the decimal point "."; any other text that way.
+double Megabytes(QStringView Volume) {
+    char c[64];
+    qsizetype n = 0;
+    bool digits = false, point = false;
+    for (const QChar ch : Volume) {
+        const char16_t u = ch.unicode();
+        const bool separator = u == u',' || u == u'.';
+        if (n == qsizetype(sizeof c) || ((u < u'0' || u > u'9') && (point || !separator)))
+            return RoughMegabytes(Volume);
+        digits = digits || !separator;
+        point = point || separator;
+        c[n++] = u == u',' ? '.' : char(u);
+    }
+    double value = 0;
+    const auto read = std::from_chars(c, c + n, value);
+    if (!digits || Rtl::FormatSettings().DecimalSeparator != QLatin1Char('.') ||
+        read.ec != std::errc() || read.ptr != c + n)
+        return RoughMegabytes(Volume);
+    return value;
 }
 
 // What a direction text and a service text give: the service and the direction of its words.
@@ -214,29 +287,35 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         const qsizetype count = lines.Count();
         QString line;
         lines.Next(line); // the header
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         // Calls mostly repeat their phone, services, kinds and regions: each is made once.
         QString phone;
         PlainFields::TMemo<TService> services;
         PlainFields::TMemo<TKind> kinds;
         PlainFields::TMemo<QString> zones;
+        // The fields of a line; each split sets all of them.
+        std::array<QStringView, 16> f;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             // The fields as SplitFields cuts them, viewed in the line; a missing 16th is empty.
-            std::array<QStringView, 16> f;
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 16);
             if (fields < 15 || fields > 16)
                 throw TxException(
                     QStringLiteral("Каждая строка вызова должна содержать 15 или 28 или 29 полей!"),
                     {QStringLiteral("{6B31B876-7085-4F52-A254-D68B296D50AB}")});
-            rec.Clear();
-            if (phone.isEmpty() || phone != f[2])
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
+                         &TCallRec::ZonePC, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+            if (phone.isEmpty() || !Same(phone, f[2]))
                 phone = f[2].toString();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = ParseCallDateTime(f[3], f[4]);
-            rec.Abonent = f[9] != rec.PhoneNum ? f[9].toString() : f[8].toString();
-            rec.AbonentPrep = rec.Abonent;
+            SetText(rec.PhoneNum, phone);
+            CallDateTime(f[3], f[4], rec.CallDateTime);
+            SetText(rec.Abonent, !Same(phone, f[9]) ? f[9] : f[8]);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             const TService &service = services.Get(
-                [&](const TService &s) { return s.Service == f[11] && s.DirectionText == f[10]; },
+                [&](const TService &s) {
+                    return Same(s.Service, f[11]) && Same(s.DirectionText, f[10]);
+                },
                 [&] {
                     TService s;
                     s.DirectionText = f[10].toString();
@@ -244,12 +323,13 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                     s.Direction = WordDirection(f[10], s.Service);
                     return s;
                 });
-            rec.Service = service.Service;
-            rec.Direction = service.Direction ? *service.Direction : CostDirection(f[7]);
-            rec.ZonePC = zones.Get(
-                [&](const QString &z) { return z == f[15] && z.isNull() == f[15].isNull(); },
+            SetText(rec.Service, service.Service);
+            SetText(rec.Direction, service.Direction ? *service.Direction : CostDirection(f[7]));
+            const QString &zone = zones.Get(
+                [&](const QString &z) { return Same(z, f[15]) && z.isNull() == f[15].isNull(); },
                 [&] { return f[15].toString(); });
-            const TKind &kind = kinds.Get([&](const TKind &k) { return k.Text == f[12]; },
+            SetText(rec.ZonePC, zone);
+            const TKind &kind = kinds.Get([&](const TKind &k) { return Same(k.Text, f[12]); },
                                           [&] {
                                               TKind k;
                                               k.Text = f[12].toString();
@@ -257,16 +337,14 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                                               k.Zone = Zone(k.Text);
                                               return k;
                                           });
-            rec.ServicePrep = kind.ServicePrep;
+            SetText(rec.ServicePrep, kind.ServicePrep);
             rec.Cost = PlainFields::Cost(f[7]);
-            rec.local_MG_roum = kind.Zone;
+            SetText(rec.local_MG_roum, kind.Zone);
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 rec.Duration = ParseDuration(f[5]);
             } else {
-                QString volume = f[14].toString();
-                volume.replace(QLatin1Char(','), QLatin1Char('.'));
                 // Megabytes to bytes; a volume past the 32 bits a record stores is refused.
-                const double bytes = Rtl::StrToFloat(volume) * 1024 * 1024;
+                const double bytes = Megabytes(f[14]) * 1024 * 1024;
                 if (!(bytes < 4294967296.0 && bytes > -9223372036854775808.0))
                     throw Rtl::EConvertError(
                         QStringLiteral("Неправильное значение объёма трафика: ") +

@@ -71,9 +71,10 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         RowRules::TTenFieldServices services;
         lines.Rewind();
         lines.Next(line); // the header
+        // The fields of a line; each split sets all of them.
+        std::array<QStringView, 10> f;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             // The fields as SplitFields cuts them, viewed in the line and unquoted.
-            std::array<QStringView, 10> f;
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 10);
             if (fields <= 3)
                 continue;
@@ -82,7 +83,11 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                                   {QStringLiteral("{CA2D512A-11F9-4391-994F-3CBC69479D32}")});
             for (QStringView &field : f)
                 field = field.size() < 2 ? QStringView() : field.mid(1, field.size() - 2);
-            rec.Clear();
+            // The texts every call sets keep their room from call to call.
+            using Korimo::Types::TCallRec;
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::ServicePrep,
+                         &TCallRec::Direction, &TCallRec::local_MG_roum>();
             RowRules::FillTenFieldCall(rec, own, f.data(), DateTimeSites, DurationSites, services);
             LoadCallBack(&rec, LinePercent(i, count));
         }

@@ -1,5 +1,6 @@
 #include "readers/beeline/landline_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -16,6 +17,8 @@ namespace Korimo::Loaders::BeeLine::LandLine_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -85,9 +88,9 @@ qsizetype FindCall(QStringView s) {
     return -1;
 }
 
-// The 19 characters dd/mm/yyyy hh:nn:ss of digits read at once; any other text goes through
-// the shared date-time form.
-QString CallDateTime(QStringView Text) {
+// The 19 characters dd/mm/yyyy hh:nn:ss of digits read at once, written into Into; any
+// other text goes through the shared date-time form.
+void CallDateTime(QStringView Text, QString &Into) {
     static constexpr int From[14] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15, 17, 18};
     if (Text.size() == 19) {
         char16_t r[14];
@@ -96,11 +99,15 @@ QString CallDateTime(QStringView Text) {
             r[k] = Text[From[k]].unicode();
             digits = digits && Digit(QChar(r[k]));
         }
-        if (digits)
-            return QString(reinterpret_cast<const QChar *>(r), 14);
+        if (digits) {
+            SetText(Into, QStringView(r, 14));
+            return;
+        }
     }
-    return RowRules::ParseCallDateTime19(Text.toString(), DateTimeSites);
+    Into = RowRules::ParseCallDateTime19(Text.toString(), DateTimeSites);
 }
+
+const QString CallService = QStringLiteral("Тел.вызов");
 
 // A text kept as it was last met, with what it gives.
 struct TKeptText {
@@ -139,7 +146,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         Platform::TRegExpr re(
             QStringLiteral("(\\d\\d\\/\\d\\d\\/\\d\\d\\d\\d \\d\\d:\\d\\d:\\d\\d) "
                            "(.{11}) (.{8}) (.{9}) (.{11}) (.{12}) (.{11})"));
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         // Phones, regions and zones repeat from call to call: each is made once.
         PlainFields::TMemo<TKeptText> regions, zones;
         PlainFields::TMemo<TKeptText, 1> phones; // bills list a phone's calls together
@@ -157,21 +164,25 @@ void TLoader::LoadDetail(const QString &FileName) {
                                                                GroupLength[n - 1]))
                                : QStringView(matched[n]);
             };
-            rec.Clear();
-            rec.CallDateTime = CallDateTime(group(1));
-            rec.PhoneNum = Kept(phones, group(2), same);
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::CallDateTime, &TCallRec::PhoneNum, &TCallRec::ZonePC,
+                         &TCallRec::Abonent, &TCallRec::AbonentPrep, &TCallRec::ZoneVTK,
+                         &TCallRec::Direction, &TCallRec::Service, &TCallRec::ServicePrep,
+                         &TCallRec::local_MG_roum>();
+            CallDateTime(group(1), rec.CallDateTime);
+            SetText(rec.PhoneNum, Kept(phones, group(2), same));
             rec.Duration = ParseDuration(group(3));
             rec.Cost = PlainFields::Cost(group(4));
-            rec.ZonePC = Kept(regions, group(5), [](const QString &t) {
-                return TranslateCodePage(QStringView(t), 1, 0);
-            });
-            rec.Abonent = group(6).toString();
-            rec.AbonentPrep = rec.Abonent.right(10);
-            rec.ZoneVTK = Kept(zones, group(7), same);
-            rec.Direction = CC::DIR_OUT;
-            rec.Service = QStringLiteral("Тел.вызов");
-            rec.ServicePrep = CC::SP_CALL;
-            rec.local_MG_roum = CC::ZONE_LOCAL;
+            SetText(rec.ZonePC, Kept(regions, group(5), [](const QString &t) {
+                        return TranslateCodePage(QStringView(t), 1, 0);
+                    }));
+            SetText(rec.Abonent, group(6));
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent).right(10));
+            SetText(rec.ZoneVTK, Kept(zones, group(7), same));
+            SetText(rec.Direction, CC::DIR_OUT);
+            SetText(rec.Service, CallService);
+            SetText(rec.ServicePrep, CC::SP_CALL);
+            SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
             LoadCallBack(&rec, LinePercent(i, count));
         }
     } catch (const std::exception &e) {

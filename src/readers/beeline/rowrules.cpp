@@ -13,6 +13,10 @@
 
 #include <QFileInfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::BeeLine::RowRules {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -76,19 +80,37 @@ QStringList SplitFields(const QString &Line) {
 }
 
 qsizetype SplitFieldViews(QStringView Line, QStringView *f, qsizetype most) {
-    for (qsizetype k = 0; k < most; ++k)
-        f[k] = QStringView();
+    const char16_t *p = Line.utf16();
     const qsizetype n = Line.size();
     qsizetype count = 0, from = 0;
-    while (from < n) { // a final ";" gives no field, an empty line none
-        qsizetype at = FindChar(Line, u';', from);
-        if (at < 0)
-            at = n;
+    // A field ends at each ";"; a present field, empty or not, views the line.
+    const auto cut = [&](qsizetype at) {
         if (count < most)
-            f[count] = Line.mid(from, at - from);
+            f[count] = QStringView(p + from, at - from);
         ++count;
         from = at + 1;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // The ";" of eight characters at a time, in one pass over the line.
+    const __m128i semicolon = _mm_set1_epi16(short(u';'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, semicolon)));
+        while (mask != 0) {
+            cut(i + qsizetype(__builtin_ctz(mask)) / 2);
+            mask &= mask - 1; // the two bits of one character
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u';')
+            cut(i);
+    if (from < n) // a final ";" gives no field, an empty line none
+        cut(n);
+    for (qsizetype k = count; k < most; ++k)
+        f[k] = QStringView();
     return count;
 }
 
@@ -176,9 +198,11 @@ QString IpOrLast10(const QString &Abonent) {
 
 namespace {
 
-// Date and time as the 19-character text "dd.mm.yyyy hh:mm:ss" would give them: all digits
-// where the 14 are taken read at once; any other text goes through ParseCallDateTime19.
-QString TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites) {
+// Date and time as the 19-character text "dd.mm.yyyy hh:mm:ss" would give them, written into
+// Into: all digits where the 14 are taken read at once; any other text goes through
+// ParseCallDateTime19.
+void TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
+                      QString &Into) {
     if (Date.size() + 1 + Time.size() == 19) {
         char16_t t[19];
         for (qsizetype k = 0; k < Date.size(); ++k)
@@ -193,13 +217,20 @@ QString TenFieldDateTime(QStringView Date, QStringView Time, const TDateTimeSite
             r[k] = t[From[k]];
             digits = digits && IsDigit(QChar(r[k]));
         }
-        if (digits)
-            return QString(reinterpret_cast<const QChar *>(r), 14);
+        if (digits) {
+            Korimo::Types::SetText(Into, QStringView(r, 14));
+            return;
+        }
     }
     QString text;
     text.reserve(Date.size() + 1 + Time.size());
     text.append(Date).append(QLatin1Char(' ')).append(Time);
-    return ParseCallDateTime19(text, Sites);
+    Into = ParseCallDateTime19(text, Sites);
+}
+
+// IpOrLast10 as a view of Abonent.
+QStringView IpOrLast10View(QStringView Abonent) {
+    return Abonent.count(u'.') == 3 ? Abonent : Abonent.right(10);
 }
 
 // The common duration hh:mm:ss of digits read at once; any other text goes through
@@ -226,10 +257,11 @@ quint32 TenFieldDuration(QStringView Duration, QStringView Volume, const QString
 void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QStringView *f,
                       const TDateTimeSites &DateTimeSites, const TDurationSites &DurationSites,
                       TTenFieldServices &Services) {
-    Rec.PhoneNum = Own;
-    Rec.Abonent = (f[3] != Own ? f[3] : f[2]).toString();
-    Rec.AbonentPrep = IpOrLast10(Rec.Abonent);
-    Rec.CallDateTime = TenFieldDateTime(f[0], f[1], DateTimeSites);
+    using Korimo::Types::SetText;
+    SetText(Rec.PhoneNum, Own);
+    SetText(Rec.Abonent, f[3] != Own ? f[3] : f[2]);
+    SetText(Rec.AbonentPrep, IpOrLast10View(Rec.Abonent));
+    TenFieldDateTime(f[0], f[1], DateTimeSites, Rec.CallDateTime);
     const QStringView name = f[5], description = f[4];
     const TTenFieldService &kind = Services.Get(
         [&](const TTenFieldService &k) {
@@ -253,12 +285,12 @@ void FillTenFieldCall(Korimo::Types::TCallRec &Rec, const QString &Own, const QS
                               : name.toString().toLower().contains(Intercity);
             return k;
         });
-    Rec.Service = kind.Service;
-    Rec.ServicePrep = kind.ServicePrep;
-    Rec.Direction = kind.Direction;
+    SetText(Rec.Service, kind.Service);
+    SetText(Rec.ServicePrep, kind.ServicePrep);
+    SetText(Rec.Direction, kind.Direction);
     Rec.Duration = TenFieldDuration(f[7], f[8], Rec.ServicePrep, DurationSites);
     Rec.Cost = PlainFields::Cost(f[6]);
-    Rec.local_MG_roum = kind.Intercity ? CC::ZONE_MG : CC::ZONE_LOCAL;
+    SetText(Rec.local_MG_roum, kind.Intercity ? CC::ZONE_MG : CC::ZONE_LOCAL);
 }
 
 void TOwnNumberCounter::Add(const QString &Candidate) {
@@ -306,7 +338,7 @@ bool TFileLines::Next(QString &Line) {
         Line = FText->Decode(bytes);
         return true;
     }
-    PlainFields::AssignAnsi(Line, bytes); // into the buffer the last line left
+    FText->Decode(bytes, Line); // into the buffer the last line left
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "readers/ukraine/kievstar_txt.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/textlines.h"
@@ -8,6 +9,8 @@
 namespace Korimo::Loaders::Ukraine::Kievstar_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace R = Routines;
 
@@ -31,7 +34,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         TTextLines text;
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         R::TServiceMemo<R::TServiceKind> services;
         const QString header = QStringLiteral("Тел./");
         QString phone, zone;
@@ -45,28 +48,32 @@ void TLoader::LoadDetail(const QString &FileName) {
                 break;
             if (!text.Next(raw))
                 break;
-            line = text.Decode(raw);
+            text.Decode(raw, line);
             if (R::MatchDigitsAfter(line, header, found)) {
                 phone = found.toString();
                 continue;
             }
             // The call expression wants the line's last field closed by ";".
             if (R::MatchKievstarTxtCall(line, g, true)) {
-                rec.Clear();
-                rec.PhoneNum = phone;
-                rec.CallDateTime = R::ParseCallDateTime19(g[0], DateTimeSites);
-                rec.Abonent = g[3].toString();
-                rec.AbonentPrep = rec.Abonent;
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Service, &TCallRec::Direction,
+                             &TCallRec::ZoneVTK, &TCallRec::ServicePrep,
+                             &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, phone);
+                R::ParseCallDateTime19(g[0], DateTimeSites, rec.CallDateTime);
+                SetText(rec.Abonent, g[3]);
+                SetText(rec.AbonentPrep, QStringView(rec.Abonent));
                 const R::TServiceKind &kind =
                     services.Get(g[1], rec.Service, R::KievstarServiceKind);
-                rec.Direction = kind.Direction;
+                SetText(rec.Direction, kind.Direction);
                 // Zones repeat: the last one is kept and shared.
                 if (zone != g[2] || zone.isNull())
                     zone = g[2].toString();
-                rec.ZoneVTK = zone;
-                rec.ServicePrep = kind.ServicePrep;
+                SetText(rec.ZoneVTK, zone);
+                SetText(rec.ServicePrep, kind.ServicePrep);
                 rec.Cost = R::KievstarParseCost(g[5]);
-                rec.local_MG_roum = CC::ZONE_LOCAL;
+                SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                 rec.Duration = R::WholeDuration(
                     g[4], QStringLiteral("{A0A27B87-F591-418E-9F68-C77981311A33}"));
                 LoadCallBack(&rec, LinePercent(i, count));

@@ -54,29 +54,32 @@ struct TMarkers {
 };
 
 // Every marker a line is first tested for begins with one of the pairs "Ко", "За", "ЗА", "ЩО",
-// "СП", "Пл": a line without them holds none.
+// "СП", "Пл": whether one of them starts at i.
+bool MarkerPairAt(const char16_t *p, qsizetype n, qsizetype i) {
+    if (i + 1 >= n)
+        return false;
+    const char16_t next = p[i + 1];
+    switch (p[i]) {
+    case u'К':
+        return next == u'о';
+    case u'З':
+        return next == u'а' || next == u'А';
+    case u'Щ':
+        return next == u'О';
+    case u'С':
+        return next == u'П';
+    case u'П':
+        return next == u'л';
+    default:
+        return false;
+    }
+}
+
+// A line without those pairs holds no marker.
 bool MayHoldMarker(QStringView line) {
     const char16_t *p = line.utf16();
     const qsizetype n = line.size();
-    const auto pairAt = [&](qsizetype i) {
-        if (i + 1 >= n)
-            return false;
-        const char16_t next = p[i + 1];
-        switch (p[i]) {
-        case u'К':
-            return next == u'о';
-        case u'З':
-            return next == u'а' || next == u'А';
-        case u'Щ':
-            return next == u'О';
-        case u'С':
-            return next == u'П';
-        case u'П':
-            return next == u'л';
-        default:
-            return false;
-        }
-    };
+    const auto pairAt = [&](qsizetype i) { return MarkerPairAt(p, n, i); };
     qsizetype i = 0;
 #ifdef __SSE2__
     // Eight characters at a time skipped while none is one of the five capitals.
@@ -100,6 +103,57 @@ bool MayHoldMarker(QStringView line) {
         if (pairAt(i))
             return true;
     return false;
+}
+
+// The items of a call line as SplitPlainLine cuts them, in the same pass that makes sure the
+// line holds no double quote and MayHoldMarker would find no pair in it; -1 when it holds
+// one (the line then takes the road of a line with quotes or one that may hold a marker).
+int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
+    int count = 0;
+    qsizetype from = 0;
+    const auto add = [&](qsizetype end) {
+        if (count < 10)
+            items[std::size_t(count)] = QStringView(p + from, end - from);
+        ++count;
+        from = end + 1;
+    };
+    // A quote, or a capital that begins a marker's pair.
+    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c); };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const auto all = [](char16_t c) { return _mm_set1_epi16(short(c)); };
+    const __m128i comma = all(u','), quote = all(u'"'), k = all(u'К'), z = all(u'З'),
+                  shch = all(u'Щ'), s = all(u'С'), pe = all(u'П');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i near = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, k)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, z), _mm_cmpeq_epi16(v, shch))),
+            _mm_or_si128(_mm_cmpeq_epi16(v, s), _mm_cmpeq_epi16(v, pe)));
+        if (_mm_movemask_epi8(near) != 0)
+            for (qsizetype c = i; c < i + 8; ++c)
+                if (stops(c))
+                    return -1;
+        // Two bits for each comma.
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, comma))); m != 0;) {
+            const int bit = __builtin_ctz(m);
+            add(i + bit / 2);
+            m &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (stops(i))
+            return -1;
+        if (p[i] == u',')
+            add(i);
+    }
+    // A final empty field is no item.
+    if (from < n)
+        add(n);
+    return count;
 }
 
 bool Has(const QStringMatcher &m, const QString &line) {
@@ -173,6 +227,8 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     QByteArrayView raw;
     // One line's room for the whole file.
     QString line;
+    // The items of a call line; a line of ten items sets each of them.
+    std::array<QStringView, 10> items;
     text.Next(raw); // line 0 is never read
     for (i = 1; i < count; ++i) {
         if (!IsProcessing())
@@ -182,6 +238,13 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
         text.Decode(raw, line);
         const int percent = LinePercent(i, count);
         const bool isCall = FVariant.ReadsCharges && line.startsWith(QLatin1String(",,"));
+        if (isCall) {
+            const int n = SplitPlainCallLine(line, items);
+            if (n >= 0) {
+                ReadCallItems(items, n, false, phone, percent);
+                continue;
+            }
+        }
         if (!MayHoldMarker(line)) {
             if (isCall)
                 ReadCallLine(line, phone, percent);
@@ -247,12 +310,18 @@ void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone
     std::array<QStringView, 10> raw;
     // Without a double quote in the line its items need no more than trimming.
     const bool quoted = FindChar(Line, u'"') >= 0;
-    if ((quoted ? R::SplitCallLine(Line, raw) : R::SplitPlainLine(Line, raw)) != 10)
+    const int count = quoted ? R::SplitCallLine(Line, raw) : R::SplitPlainLine(Line, raw);
+    ReadCallItems(raw, count, quoted, Phone, Percent);
+}
+
+void TMtsCorporateLoader::ReadCallItems(const std::array<QStringView, 10> &Items, int Count,
+                                        bool Quoted, const QString &Phone, int Percent) {
+    if (Count != 10)
         throw TxException(QStringLiteral("Каждая строка вызова должна содержать 11 полей!"),
                           {QStringLiteral("{48F30436-A475-4337-8CCF-0EBFF5494D81}")});
     const auto item = [&](int k, QString &holder) {
-        const QStringView v = raw[std::size_t(k)];
-        return quoted ? R::CallItemView(v, holder) : TrimView(v);
+        const QStringView v = Items[std::size_t(k)];
+        return Quoted ? R::CallItemView(v, holder) : TrimView(v);
     };
     TCallRec &rec = CallRec();
     // The texts set for every call keep their room from call to call.
@@ -273,7 +342,7 @@ void TMtsCorporateLoader::ReadCallLine(const QString &Line, const QString &Phone
     SetText(rec.Direction, kind.Direction);
     // Zones repeat: the last one is kept and shared.
     const QStringView zone = item(3, zoneHolder);
-    if (FZone != zone || FZone.isNull())
+    if (!R::SameText(FZone, zone) || FZone.isNull())
         FZone = zone.toString();
     SetText(rec.ZoneVTK, FZone);
     rec.Cost = PlainFields::Cost(item(9, costHolder));

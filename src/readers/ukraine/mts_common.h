@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace Korimo::Types {
@@ -39,6 +40,10 @@ private:
     void Scan(const QString &FileName, qsizetype &i);
     void StoreTotalToPay(const QString &Line);
     void ReadCallLine(const QString &Line, const QString &Phone, int Percent);
+    // The call of a line cut into Count items (the first ten in Items), Quoted when the line
+    // holds a double quote.
+    void ReadCallItems(const std::array<QStringView, 10> &Items, int Count, bool Quoted,
+                       const QString &Phone, int Percent);
 
     TVariant FVariant;
     // What depends on a call's service alone.

@@ -232,9 +232,15 @@ TMtsService MtsService(const QString &Service) {
 QString MtsServicePrep(const TMtsService &Service, QStringView Quantity) {
     if (Service.Gprs)
         return CC::SP_INTERNET;
-    if (ContainsLower(Quantity, u"msg"))
+    // A quantity of ASCII characters other than letters (a duration) holds neither word.
+    bool letters = false;
+    for (const QChar c : Quantity) {
+        const char16_t u = c.unicode();
+        letters = letters || u >= 0x80 || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    }
+    if (letters && ContainsLower(Quantity, u"msg"))
         return CC::SP_SMS;
-    if (Service.Servis || ContainsLower(Quantity, u"ev"))
+    if (Service.Servis || (letters && ContainsLower(Quantity, u"ev")))
         return CC::SP_OTHER;
     return CC::SP_CALL;
 }
@@ -542,13 +548,19 @@ quint32 WholeDuration(QStringView Text, const QString &Guid) {
 }
 
 QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites) {
+    QString result;
+    ParseCallDateTime19(Text, Sites, result);
+    return result;
+}
+
+void ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites, QString &Out) {
     if (Text.size() != 19)
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.LengthGuid});
     const QChar *c = Text.data();
     char16_t result[14];
     if (!CutCallTime({c + 6, c + 3, c, c + 11, c + 14, c + 17}, result))
         throw TxException::CreateFmt(Sites.Message, {Rtl::OutsideText(Text)}, {Sites.NumberGuid});
-    return QStringView(result, 14).toString();
+    Korimo::Types::SetText(Out, QStringView(result, 14));
 }
 
 // ---- Life ---------------------------------------------------------------------------------

@@ -26,6 +26,12 @@ inline QString Last10(const QString &Text) {
     return Text.right(10);
 }
 
+// Text == View, compared in place.
+inline bool SameText(const QString &Text, QStringView View) {
+    return Text.size() == View.size() &&
+           SameChars(reinterpret_cast<const char16_t *>(Text.utf16()), View.utf16(), View.size());
+}
+
 // What a reader derives from a call's service alone, kept for the last few services (calls
 // mostly repeat a handful of them).
 template <typename T> class TServiceMemo {
@@ -41,7 +47,7 @@ public:
     // The same for a service seen as a view; Service is set to the kept text (shared, so a
     // service met again allocates nothing).
     template <typename F> const T &Get(QStringView View, QString &Service, F Derive) {
-        const TEntry &e = FMemo.Get([&](const TEntry &k) { return k.Key == View; },
+        const TEntry &e = FMemo.Get([&](const TEntry &k) { return SameText(k.Key, View); },
                                     [&] {
                                         const QString key = View.toString();
                                         return TEntry{key, Derive(key)};
@@ -224,6 +230,8 @@ struct TDateTime19Sites {
 // Characters 7-10, 4-5, 1-2, 12-13, 15-16, 18-19 of a 19-character text, which must read as a
 // 64-bit integer.
 QString ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites);
+// The same written into Out, in the room it holds (Types::SetText).
+void ParseCallDateTime19(QStringView Text, const TDateTime19Sites &Sites, QString &Out);
 
 // ---- Life ---------------------------------------------------------------------------------
 

@@ -77,6 +77,49 @@ TEST(BeeLineRowRules, FieldSplitting) {
     EXPECT_EQ(RowRules::Unquote(QString()), QString());
 }
 
+// The views cut the fields the field list gives, also where a ";" stands at either side of an
+// eight-character step and when fewer views are asked for than the line holds.
+TEST(BeeLineRowRules, FieldViewsAreTheFieldList) {
+    const QStringList lines = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral(";"),
+        QStringLiteral(";;"),
+        QStringLiteral("a"),
+        QStringLiteral("a;b;"),
+        QStringLiteral("a;;b"),
+        QStringLiteral("1234567;"),
+        QStringLiteral("12345678;"),
+        QStringLiteral("1234567;9"),
+        QStringLiteral("12345678;abcdefg;"),
+        QStringLiteral(";;;;;;;;;;;;;;;;;"),
+        QStringLiteral(";;;;;;;;;;;;;;;;x"),
+        QStringLiteral("Ёлка;ёж;Звонок по России;;9161234567;02.07.2014;9:05:07;0,50"),
+        QStringLiteral("Колонка0;Колонка1;Колонка2;Колонка3;Колонка4;Колонка5;Колонка6;"),
+        QStringLiteral("\"a;b\";c;\"\";\""),
+        QStringLiteral("x;y;z") + QString(40, u'ё') + QStringLiteral(";end"),
+    };
+    for (const QString &line : lines) {
+        const QStringList fields = RowRules::SplitFields(line);
+        for (qsizetype most : {qsizetype(0), qsizetype(1), qsizetype(fields.size()) - 1,
+                               qsizetype(fields.size()), qsizetype(fields.size()) + 3}) {
+            if (most < 0)
+                continue;
+            std::vector<QStringView> f(size_t(most) + 1, QStringView(u"stale"));
+            EXPECT_EQ(RowRules::SplitFieldViews(line, f.data(), most), fields.size())
+                << line.toStdString();
+            for (qsizetype k = 0; k < most; ++k) {
+                const bool present = k < fields.size();
+                EXPECT_EQ(f[size_t(k)].isNull(), !present) << line.toStdString() << " " << k;
+                if (present) {
+                    EXPECT_EQ(f[size_t(k)], fields[k]) << line.toStdString() << " " << k;
+                }
+            }
+            EXPECT_EQ(f[size_t(most)], QStringView(u"stale")); // nothing past most is written
+        }
+    }
+}
+
 TEST(BeeLineRowRules, ServiceDirectionAndZoneTables) {
     struct Case {
         const char16_t *service;
@@ -299,12 +342,31 @@ TEST(BeeLineCsvDispatcher, RoutesByTheFieldCountOfTheFirstLine) {
         ASSERT_NO_THROW(loader.LoadDetail(path)) << c.name.toStdString();
         EXPECT_EQ(rx.RecordTexts(), c.records) << c.name.toStdString();
         EXPECT_EQ(rx.Percents(), c.percents) << c.name.toStdString();
+        // The dispatcher keeps the percentage of the last record, as its own records do.
+        EXPECT_EQ(loader.LoadPercent(), c.percents.last()) << c.name.toStdString();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << c.name.toStdString();
         const Rtl::TFormatSettings &fs = Rtl::FormatSettings();
         EXPECT_EQ(fs.DateSeparator, QLatin1Char('-'));
         EXPECT_EQ(fs.TimeSeparator, QLatin1Char('.'));
         EXPECT_EQ(fs.DecimalSeparator, QLatin1Char('.'));
     }
+}
+
+// Without a receiver the first record of the inner reader ends the file with its box.
+TEST(BeeLineCsvDispatcher, WithoutAReceiverTheFileEndsWithTheBox) {
+    TestKit::FixtureDir dir;
+    const QString v1 = QStringLiteral("1;2;9161234567;02.07.2014;9:05:07;0:00:10;;1;;903;"
+                                      "Исходящие;Звонок;Местные звонки;;;Москва");
+    BeeLine::CSV::Main::TLoader loader;
+    const bool processing = true;
+    loader.SetInitProperies(&processing, {});
+    TestKit::DialogRecorder dialogs;
+    EXPECT_NO_THROW(loader.LoadDetail(
+        dir.WriteText(QStringLiteral("calls.csv"), Fields(16) + "\n" + v1 + "\n" + v1)));
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].contains(QStringLiteral("Не установлен загрузчик вызовов")))
+        << dialogs.MessageTexts()[0].toStdString();
 }
 
 TEST(BeeLineCsvDispatcher, OtherFieldCountsAndUnreadableFilesRaiseTheWrappedError) {
@@ -459,6 +521,58 @@ TEST(BeeLineCsvVar1, DirectionKindZoneAndPhoneOfNeighbouringLines) {
                  .join(';');
     records << "9161234567|20140702090507|905|905|65|I||Звонок|CALL||||LOCAL|1";
     EXPECT_EQ(CsvRecordsShowingNoBox(QStringLiteral("calls.csv"), lines), records);
+}
+
+// Internet volumes in megabytes, plain and near the plain form: the bytes recorded, or the
+// box that ends the file.
+TEST(BeeLineCsvVar1, InternetVolumes) {
+    struct Case {
+        QString volume;
+        qint64 bytes; // -1: the file ends with the box
+    };
+    const std::vector<Case> cases = {
+        {"1,5", 1572864},
+        {"1.5", 1572864},
+        {"2", 2097152},
+        {",5", 524288},
+        {"1,", 1048576},
+        {"0,0001", 104},
+        {" 1,5 ", 1572864},
+        {"1e3", 1048576000},
+        {"4095,9999", 4294967191},
+        {"0", 0},
+        {"00012,50", 13107200},
+        {"1,5,5", -1},
+        {"", -1},
+        {"абв", -1},
+        {"4096", -1},
+        {QString(67, u'9'), -1},
+    };
+    const QString me = QStringLiteral("9161234567");
+    const auto line = [&](const QString &volume) {
+        return QStringList{"1",    "Счет",  me, "02.07.2014", "9:05:07",   "0:01:05",       "",
+                           "0",    "903",   me, "",           "GPRS (up)", "GPRS-Интернет", "",
+                           volume, "Москва"}
+            .join(';');
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.volume.toStdString());
+        TestKit::FixtureDir dir;
+        BeeLine::CSV::Main::TLoader loader;
+        TestKit::RecordingReceiver rx;
+        TestKit::DialogRecorder dialogs;
+        rx.Attach(loader);
+        loader.LoadDetail(dir.WriteText(QStringLiteral("v.csv"),
+                                        QStringList{Fields(16), line(c.volume)}.join('\n')));
+        if (c.bytes == -1) {
+            EXPECT_TRUE(rx.Records().isEmpty());
+            EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+            continue;
+        }
+        ASSERT_EQ(rx.Records().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        EXPECT_EQ(qint64(rx.Records()[0].Duration), c.bytes);
+    }
 }
 
 // Charge lines: amounts in the plain form and near it, the phones that are no phone.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <tuple>
 
 namespace Ukraine = Korimo::Loaders::Ukraine;
 namespace R = Ukraine::Routines;
@@ -149,6 +150,18 @@ TEST(UkraineRoutines, MtsQuantitiesAndKinds) {
               QStringLiteral("OTHER"));
     EXPECT_EQ(R::MtsServiceToServicePrep(QStringLiteral("Дзвінок"), QStringLiteral("1 EV")),
               QStringLiteral("OTHER"));
+    // The words of the quantity in any letter case, among digits, other letters and none.
+    const std::pair<const char *, const char *> quantities[] = {
+        {"00:01:05", "CALL"}, {"", "CALL"},      {"1.5", "CALL"},   {"1 msg", "SMS"},
+        {"1 MSG", "SMS"},     {"2mSg", "SMS"},   {"ёmsg", "SMS"},   {"мсг", "CALL"},
+        {"1 ev", "OTHER"},    {"EV", "OTHER"},   {"e v", "CALL"},   {"ms g", "CALL"},
+        {"ЁeV", "OTHER"},     {"1 pcs", "CALL"}, {"12345", "CALL"}, {"00:0ev5", "OTHER"},
+    };
+    for (const auto &[quantity, kind] : quantities)
+        EXPECT_EQ(
+            R::MtsServiceToServicePrep(QStringLiteral("Дзвінок"), QString::fromUtf8(quantity)),
+            QString::fromUtf8(kind))
+            << quantity;
     EXPECT_EQ(R::MtsServiceToDirection(QStringLiteral("вхідні")), QStringLiteral("O"));
     EXPECT_EQ(R::TextBetween(QStringLiteral("a: 1 $ b$"), QStringLiteral(":"), QStringLiteral("$")),
               QStringLiteral(" 1 "));
@@ -349,6 +362,81 @@ TEST(UkraineReaders, Percentages) {
     EXPECT_TRUE(rx3.Percents().isEmpty());
     life.LoadDetail(UkraineReadersFixture("life_xls/date_time_of_wrong_length.xls"));
     EXPECT_EQ(rx3.Percents(), (QList<int>{51}));
+}
+
+// Call lines without quotes or the pairs markers begin with, whose items the reader cuts
+// while it checks for them, give the calls of the same lines with a quoted item (read the way
+// of lines with quotes) and of lines with such a pair (read the way of lines that may hold a
+// marker): commas at every place of the first eight characters and after, Cyrillic, a
+// capital without its pair, a final comma.
+TEST(UkraineReaders, MtsPlainCallLinesReadAsQuotedOnes) {
+    const auto call = [](const QString &service, const QString &zone, const QString &tail) {
+        return QStringLiteral(",,%1,%2,0671234567,01.07.2014,10:00:00,%3").arg(service, zone, tail);
+    };
+    struct Case {
+        QString service, zone, tail;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Вихідні дзвінки"), QStringLiteral("Україна"),
+         QStringLiteral("00:01:05,,1.50")},
+        {QStringLiteral("Вхідні дзвінки"), QStringLiteral("Київ"), QStringLiteral("00:00:07,,0")},
+        {QStringLiteral("GPRS Internet"), QStringLiteral("Україна"),
+         QStringLiteral("2.02 Mb,,2.02")},
+        {QStringLiteral("SMS"), QStringLiteral("ёжик"), QStringLiteral("1 msg,,3.03,")},
+        {QStringLiteral("Інформаційний"), QStringLiteral("x"), QStringLiteral("1 ev,,6.24")},
+        {QStringLiteral("a"), QString(), QStringLiteral("00:00:01,,1")},
+    };
+    QStringList plain{QStringLiteral("Рахунок"),
+                      QStringLiteral("Контракт № 1,Номер телефону: 0501234567")};
+    QStringList quoted = plain, pair = plain, capital = plain;
+    for (const Case &c : cases)
+        for (int pad = 0; pad <= 9; ++pad) {
+            const QString service = QString(pad, u' ') + c.service;
+            plain << call(service, c.zone, c.tail);
+            quoted << call(service, QLatin1Char('"') + c.zone + QLatin1Char('"'), c.tail);
+            // A pair at the service's end sends the line the other way, a capital alone does
+            // not; their records differ only there.
+            pair << call(service + QStringLiteral(" Пл"), c.zone, c.tail);
+            capital << call(service + QStringLiteral(" П"), c.zone, c.tail);
+        }
+    TestKit::FixtureDir dir;
+    const auto records = [&](const QString &name, const QStringList &lines) {
+        Ukraine::MTS_CSV::TLoader loader;
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(dir.WriteText(name, lines.join(QStringLiteral("\r\n"))));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << name.toStdString();
+        return rx.RecordTexts();
+    };
+    const QStringList got = records(QStringLiteral("plain.csv"), plain);
+    ASSERT_EQ(got.size(), qsizetype(cases.size() * 10));
+    EXPECT_EQ(got, records(QStringLiteral("quoted.csv"), quoted));
+    for (const auto &[name, lines, tail] :
+         {std::tuple{"pair.csv", pair, " Пл|"}, std::tuple{"capital.csv", capital, " П|"}}) {
+        QStringList other = records(QString::fromUtf8(name), lines);
+        for (QString &r : other)
+            r.replace(QString::fromUtf8(tail), QStringLiteral("|"));
+        EXPECT_EQ(got, other) << name;
+    }
+    EXPECT_EQ(got.first(), QStringLiteral("0501234567|20140701100000|0671234567|0671234567|65|O||"
+                                          "Вихідні дзвінки|CALL|||Україна|LOCAL|1.5"));
+
+    // A call line of eleven items ends the file with the box, on either road.
+    for (const QString &zone : {QStringLiteral("Україна"), QStringLiteral("\"Україна\"")}) {
+        Ukraine::MTS_CSV::TLoader loader;
+        TestKit::DialogRecorder dialogs;
+        TestKit::RecordingReceiver rx;
+        rx.Attach(loader);
+        loader.LoadDetail(dir.WriteText(
+            QStringLiteral("eleven.csv"),
+            (QStringList{plain[0], plain[1],
+                         call(QStringLiteral("SMS"), zone, QStringLiteral("1 msg,,1,x"))})
+                .join(QStringLiteral("\r\n"))));
+        EXPECT_TRUE(rx.Records().isEmpty());
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("11 полей")));
+    }
 }
 
 // Header, fee and total lines are found with their markers at every place of the first
