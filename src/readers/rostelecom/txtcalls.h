@@ -33,6 +33,15 @@ using TXT_var_2::TCallGroups;
 // The call expression of the printed bill, variant 3.
 QString CallExpression();
 
+// The fee expression of the printed bill, variant 3.
+QString FeeExpression();
+
+// False when the line cannot match the fee expression: it holds no "d:dd" (ASCII digits)
+// followed by a "d.dd" whose point stands four places or more after the colon and a second
+// "d.dd" whose point stands four or more after the first's. A line of one call of the bill
+// ("... hh:nn m:ss c.cc") holds one "d.dd" after its colons.
+bool MayHoldFee(QStringView Line);
+
 // The call expression searched in Line from From: the leftmost match and its groups 1 .. 5, as
 // the expression finds them. Only the first group may give characters back, and only the two
 // digits that begin the date, so each run of digits is tried once. For lines the expression
