@@ -2,6 +2,28 @@
 
 #include "import/charscan.h"
 
+namespace Korimo::Loaders::Rostelecom::TXT_var_1 {
+
+QString CallExpression() {
+    return QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d");
+}
+
+bool HoldsCallStamp(QStringView Line) {
+    const qsizetype n = Line.size();
+    const auto digits = [&](qsizetype k) {
+        return IsAsciiDigit(Line[k]) && IsAsciiDigit(Line[k + 1]);
+    };
+    // Each point with room for two digits before it and the rest after it.
+    for (qsizetype k = FindChar(Line, u'.', 2); k >= 0 && k + 9 <= n;
+         k = FindChar(Line, u'.', k + 1))
+        if (digits(k - 2) && digits(k + 1) && Line[k + 3] == u' ' && digits(k + 4) &&
+            Line[k + 6] == u':' && digits(k + 7))
+            return true;
+    return false;
+}
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_1
+
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
 
 namespace {

@@ -3,6 +3,17 @@
 #include <QString>
 #include <QStringView>
 
+namespace Korimo::Loaders::Rostelecom::TXT_var_1 {
+
+// The call expression of the printed bill, variant 1: a day, month and time of day.
+QString CallExpression();
+
+// Whether the line holds "dd.dd dd:dd" (ASCII digits, one blank): where the call expression
+// matches.
+bool HoldsCallStamp(QStringView Line);
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_1
+
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
 
 // The call layouts of the printed bill: Short, number, day, duration and cost; Long, number,

@@ -192,3 +192,31 @@ TEST(RostelecomTxtCalls, Variant3FeeTestKeepsEveryFeeLine) {
     EXPECT_FALSE(MayHoldFee(u"│ 4951112233  01.01.14 08:00 1:00 0.50 │"));
 }
 
+// Variant 1: the call test holds where the call expression matches, on the bill's lines and
+// near misses.
+TEST(RostelecomTxtCalls, Variant1CallTestIsTheExpressions) {
+    using namespace Korimo::Loaders::Rostelecom::TXT_var_1;
+    TLinePattern expression(CallExpression());
+    int found = 0, lines = 0;
+    const auto expectSame = [&](const QString &line) {
+        const bool own = HoldsCallStamp(line);
+        EXPECT_EQ(own, expression.Exec(line)) << line.toStdString();
+        found += own;
+        ++lines;
+    };
+    const char16_t *const txt1Lines[] = {
+        u"  01.01 00:00   8495   Москва                       1000000    0      0.00",
+        u"  02.02 01:01   8495   Тула │ межгород              1000001    1      1.01",
+        u"01.01 00:00",
+        u"1.01 00:00 12.34 56:78",
+        u"ё1.01 00:0 12.3456:78 9.10 11:12Ё",
+        u"│ Итого по 4951000099 (Офис):           99.00 │",
+        u"",
+    };
+    for (const char16_t *text : txt1Lines) {
+        const QString line = QString::fromUtf16(text);
+        expectSame(line);
+        TestKit::ForEachOneChange(line, u" .:0x", expectSame);
+    }
+    EXPECT_GT(found, lines / 10) << found << " of " << lines;
+}
