@@ -4,6 +4,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtl/outsidetext.h"
@@ -13,6 +14,7 @@
 #include "readers/rostelecom/linepattern.h"
 #include "readers/rostelecom/txtcalls.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
@@ -97,10 +99,21 @@ void SetCallTime(QString &Out, QStringView Date, const QString &Year, QStringVie
         hm = padded;
     }
     if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
-        hm[2] == u':' &&
-        Common::JoinDigits({Year, Date.mid(3, 2), Date.left(2), hm.left(2), hm.mid(3, 2), u"00"},
-                           Out))
-        return;
+        hm[2] == u':') {
+        // yyyy mm dd hh nn 00 of digits alone, written at once.
+        const char16_t *d = Date.utf16(), *h = hm.utf16();
+        const char16_t rest[] = {d[3], d[4], d[0], d[1], h[0], h[1], h[3], h[4], u'0', u'0'};
+        char16_t t[14];
+        std::copy_n(Year.utf16(), 4, t);
+        std::copy_n(rest, 10, t + 4);
+        unsigned other = 0;
+        for (const char16_t c : t)
+            other |= unsigned(c - u'0') > 9u;
+        if (other == 0) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
+    }
     Out = ParseCallDateTime(Date.toString() + QLatin1Char('.') + Year + QLatin1Char(' ') +
                             hm.toString() + QStringLiteral(":00"));
 }
@@ -151,6 +164,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QByteArray wordsBytes = lines.Encoding() == Platform::TextEncoding::Utf8
                                           ? words.toUtf8()
                                           : Platform::CodePage::EncodeAnsi(words);
+        // A line decoded from ANSI holds no surrogates.
+        const bool ansi = lines.Encoding() == Platform::TextEncoding::Windows1251;
         QString phone, yearRoom;
         TCallRec &rec = CallRec();
         TCallGroups call;
@@ -161,7 +176,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             lines.Decode(raw, text);
             const QStringView line = text;
             const int percent = 101 - Common::Percent(i, count);
-            const bool engine = TLinePattern::NeedsEngine(line);
+            const bool engine = TLinePattern::NeedsEngine(line, ansi);
             // The copy with "#" is made only for a line with the words.
             const bool named = Common::HasBytes(raw, wordsBytes);
             if (named && number.Exec(line, engine))
@@ -181,7 +196,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                     call.Group[g] = re.MatchView(g);
                 return true;
             };
-            const bool first = Common::MayHoldShortCall(line) && find(TCallLayout::Short, false);
+            // The engine is asked only about a line that may hold a short call.
+            const bool first =
+                (!engine || Common::MayHoldShortCall(line)) && find(TCallLayout::Short, false);
             if (first || find(TCallLayout::Long, false)) {
                 const TCallLayout layout = first ? TCallLayout::Short : TCallLayout::Long;
                 do {
