@@ -14,7 +14,6 @@
 #include "readers/rostelecom/linepattern.h"
 #include "readers/rostelecom/txtcalls.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
@@ -101,15 +100,14 @@ void SetCallTime(QString &Out, QStringView Date, const QString &Year, QStringVie
     if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
         hm[2] == u':') {
         // yyyy mm dd hh nn 00 of digits alone, written at once.
-        const char16_t *d = Date.utf16(), *h = hm.utf16();
-        const char16_t rest[] = {d[3], d[4], d[0], d[1], h[0], h[1], h[3], h[4], u'0', u'0'};
-        char16_t t[14];
-        std::copy_n(Year.utf16(), 4, t);
-        std::copy_n(rest, 10, t + 4);
-        unsigned other = 0;
-        for (const char16_t c : t)
-            other |= unsigned(c - u'0') > 9u;
-        if (other == 0) {
+        const char16_t *y = QStringView(Year).utf16(), *d = Date.utf16(), *h = hm.utf16();
+        const char16_t t[14] = {y[0], y[1], y[2], y[3], d[3], d[4], d[0],
+                                d[1], h[0], h[1], h[3], h[4], u'0', u'0'};
+        // Tested on the characters themselves, not on the room just written.
+        const auto other = [](char16_t c) { return unsigned(c - u'0') > 9u; };
+        if (!(other(y[0]) || other(y[1]) || other(y[2]) || other(y[3]) || other(d[3]) ||
+              other(d[4]) || other(d[0]) || other(d[1]) || other(h[0]) || other(h[1]) ||
+              other(h[3]) || other(h[4]))) {
             SetText(Out, QStringView(t, 14));
             return;
         }
@@ -196,9 +194,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     call.Group[g] = re.MatchView(g);
                 return true;
             };
-            // The engine is asked only about a line that may hold a short call.
-            const bool first =
-                (!engine || Common::MayHoldShortCall(line)) && find(TCallLayout::Short, false);
+            const bool first = Common::MayHoldShortCall(line) && find(TCallLayout::Short, false);
             if (first || find(TCallLayout::Long, false)) {
                 const TCallLayout layout = first ? TCallLayout::Short : TCallLayout::Long;
                 do {
