@@ -9,10 +9,8 @@
 #include "readers/dbf/dbftable.h"
 #include "readers/other/dbfloading.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 
 namespace Korimo::Loaders::Other::Sovintel_DBF {
 
@@ -129,26 +127,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qint64 count = t.RecordsCount();
         TCallRec &rec = CallRec();
         // The fields of the types the layout holds are read in place, the others as texts.
-        const auto is = [&](int field, std::initializer_list<DbfTable::TDbfFieldType> types) {
-            return std::find(types.begin(), types.end(), FieldType(t, field)) != types.end();
+        const auto is = [&](int field, DbfTable::TDbfFieldType type) {
+            return FieldType(t, field) == type;
         };
-        const bool character[14] = {false,
-                                    false,
-                                    false,
-                                    is(3, {DbfTable::dftCharacter}),
-                                    is(4, {DbfTable::dftCharacter}),
-                                    false,
-                                    is(6, {DbfTable::dftCharacter}),
-                                    is(7, {DbfTable::dftCharacter}),
-                                    false,
-                                    false,
-                                    is(10, {DbfTable::dftCharacter}),
-                                    false,
-                                    false,
-                                    is(13, {DbfTable::dftCharacter})};
-        const bool date = is(1, {DbfTable::dftDate});
-        const bool minutes = is(8, {DbfTable::dftNumeric, DbfTable::dftFloat});
-        const bool cost = is(5, {DbfTable::dftNumeric, DbfTable::dftFloat});
+        bool character[14] = {};
+        for (const int field : {3, 4, 6, 7, 10, 13})
+            character[field] = is(field, DbfTable::dftCharacter);
+        const bool date = is(1, DbfTable::dftDate);
+        const bool minutes = is(8, DbfTable::dftNumeric) || is(8, DbfTable::dftFloat);
+        const bool cost = is(5, DbfTable::dftNumeric) || is(5, DbfTable::dftFloat);
         const auto text = [&](int field, bool dos, QString &out) {
             if (character[field])
                 CharacterInto(t, r, field, dos, out);
