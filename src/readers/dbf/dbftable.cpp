@@ -481,6 +481,27 @@ QString TDbfTable::ReadCharacter(qint64 RecordNumber, int FieldNumber) {
 }
 
 QString TDbfTable::ReadAsString(qint64 RecordNumber, int FieldNumber) {
+    {
+        // A number of plain decimal digits reads as its digits, without the value (which
+        // always converts then).
+        const QByteArrayView raw = FieldBytes(RecordNumber, FieldNumber);
+        const TDbfFieldType type = fFieldsList[size_t(FieldNumber - 1)].dfFieldType;
+        QString text;
+        if ((type == dftNumeric || type == dftFloat) &&
+            PlainDecimalText(raw, Rtl::FormatSettings().DecimalSeparator, text))
+            return text;
+        // A date of digits that is a day of the calendar: its digits in the order of the text.
+        if (type == dftDate && fDateFormat == dfYYYYMMDD && raw.size() == 8) {
+            int d = 0, m = 0, y = 0;
+            Rtl::TDateTime date = 0;
+            if (ReadNumber(raw.sliced(6, 2), d) && ReadNumber(raw.sliced(4, 2), m) &&
+                ReadNumber(raw.sliced(0, 4), y) && Rtl::TryEncodeDate(y, m, d, date)) {
+                const char t[10] = {raw[6], raw[7], '.',    raw[4], raw[5],
+                                    '.',    raw[0], raw[1], raw[2], raw[3]};
+                return QString::fromLatin1(t, 10);
+            }
+        }
+    }
     const TDbfVariant v = GetField(RecordNumber, FieldNumber);
     if (v.IsNull)
         return QString();

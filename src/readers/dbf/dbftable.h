@@ -88,6 +88,12 @@ public:
     // as DD.MM.YYYY, logical values by the table's TLogicalType.
     QString ReadAsString(qint64 RecordNumber, int FieldNumber);
 
+    // The field's bytes as the record holds them, valid until the next read; the checks and
+    // errors of GetField's reading, no conversion.
+    QByteArrayView FieldView(qint64 RecordNumber, int FieldNumber) {
+        return FieldBytes(RecordNumber, FieldNumber);
+    }
+
     quint16 RecordSize() const { return fRecordSize; }
     quint32 RecordsCount() const { return fRecordsCount; }
     Rtl::TDateTime LastUpdated() const { return fLastUpdated; }

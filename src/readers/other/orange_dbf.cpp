@@ -1,5 +1,6 @@
 #include "readers/other/orange_dbf.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -12,6 +13,8 @@ namespace Korimo::Loaders::Other::Orange_DBF {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 using namespace DbfLoading;
 
@@ -38,6 +41,35 @@ QString ParseCallDateTime(const QString &Text) {
                                      {Rtl::OutsideText(Text)},
                                      {QStringLiteral("{5E0C1B57-2D4F-4B0E-9C1A-7F3D61A2E8B4}")});
     return result;
+}
+
+// The call time of a date "dd.mm.yyyy" and a time "hh:nn" into Out, in the room it holds:
+// what ParseCallDateTime gives for both joined by a blank.
+void SetCallTime(QString &Out, const QString &Date, const QString &Time) {
+    if (Date.size() == 10 && Time.size() == 5) {
+        const char16_t t[14] = {Date[6].unicode(),
+                                Date[7].unicode(),
+                                Date[8].unicode(),
+                                Date[9].unicode(),
+                                Date[3].unicode(),
+                                Date[4].unicode(),
+                                Date[0].unicode(),
+                                Date[1].unicode(),
+                                Time[0].unicode(),
+                                Time[1].unicode(),
+                                Time[3].unicode(),
+                                Time[4].unicode(),
+                                u'0',
+                                u'0'};
+        bool digits = true;
+        for (const char16_t c : t)
+            digits = digits && c >= u'0' && c <= u'9';
+        if (digits) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
+    }
+    Out = ParseCallDateTime(Date + QLatin1Char(' ') + Time);
 }
 
 // Characters from..from+1 as an integer; a text that is no integer raises the conversion error.
@@ -88,41 +120,66 @@ void TLoader::LoadDetail(const QString &FileName) {
         const std::unique_ptr<DbfTable::TDbfTable> table = OpenTable(FileName, DbfTable::dcpPoint);
         DbfTable::TDbfTable &t = *table;
         const qint64 count = t.RecordsCount();
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
+        // The fields of the types the layout holds are read in place, the others as texts.
+        const auto is = [&](int field, DbfTable::TDbfFieldType type) {
+            return FieldType(t, field) == type;
+        };
+        bool character[15] = {};
+        for (const int field : {1, 3, 5, 6, 7, 10, 11})
+            character[field] = is(field, DbfTable::dftCharacter);
+        const bool date = is(9, DbfTable::dftDate);
+        const bool cost = is(14, DbfTable::dftNumeric) || is(14, DbfTable::dftFloat);
+        const auto text = [&](int field, bool dos, QString &out) {
+            if (character[field])
+                CharacterInto(t, r, field, dos, out);
+            else
+                out = dos ? CyrillicField(t, r, field) : PlainField(t, r, field);
+        };
+        QString phone, dateText, time, duration, costText;
         for (r = 1; r <= count; ++r) {
             if (!IsProcessing())
                 break;
-            rec.Clear();
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ZonePC,
+                         &TCallRec::ZoneVTK, &TCallRec::Service, &TCallRec::ServicePrep,
+                         &TCallRec::local_MG_roum>();
             // Every field is read in order, the unused ones too, so that a table that lacks
             // one or holds a bad value fails here (their text would change nothing).
-            const QString zone = CyrillicField(t, r, 1);
+            text(1, true, rec.ZonePC);
             ReadUnused(t, r, 2);
-            const QString phone = PlainField(t, r, 3);
+            text(3, false, phone);
             ReadUnused(t, r, 4);
-            const QString service = CyrillicField(t, r, 5);
-            const QString abonent = CyrillicField(t, r, 6);
+            text(5, true, rec.Service);
+            text(6, true, rec.Abonent);
             ReadUnused(t, r, 7);
-            const QString zoneVtk = FromDos(CommonMethods::Trim(t.ReadCharacter(r, 7)));
+            if (character[7])
+                CharacterInto(t, r, 7, true, rec.ZoneVTK);
+            else
+                rec.ZoneVTK = FromDos(CommonMethods::Trim(t.ReadCharacter(r, 7)));
             ReadUnused(t, r, 8);
-            const QString date = PlainField(t, r, 9);
-            const QString time = PlainField(t, r, 10);
-            const QString duration = PlainField(t, r, 11);
+            if (date)
+                DateInto(t, r, 9, dateText);
+            else
+                dateText = PlainField(t, r, 9);
+            text(10, false, time);
+            text(11, false, duration);
             ReadUnused(t, r, 12);
             ReadUnused(t, r, 13);
-            const QString cost = PlainField(t, r, 14);
+            Rtl::Currency amount;
+            const bool plainCost = cost && PlainMoney(t.FieldView(r, 14), amount);
+            if (!plainCost)
+                costText = PlainField(t, r, 14);
 
-            rec.PhoneNum = phone.right(10);
-            rec.CallDateTime = ParseCallDateTime(date + QLatin1Char(' ') + time);
-            rec.Abonent = abonent;
-            rec.AbonentPrep = abonent;
-            rec.Direction = CC::DIR_OUT;
-            rec.ZonePC = zone;
-            rec.ZoneVTK = zoneVtk;
-            rec.Service = service;
-            rec.ServicePrep = ServiceToServicePrep(service);
+            SetText(rec.PhoneNum, QStringView(phone).right(10));
+            SetCallTime(rec.CallDateTime, dateText, time);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            SetText(rec.Direction, CC::DIR_OUT);
+            SetText(rec.ServicePrep, ServiceToServicePrep(rec.Service));
             rec.Duration = ParseDuration(duration);
-            rec.Cost = CommonMethods::MyStrToFloat(cost);
-            rec.local_MG_roum = ServiceToZone(rec.Service);
+            rec.Cost = plainCost ? amount : CommonMethods::MyStrToFloat(costText);
+            SetText(rec.local_MG_roum, ServiceToZone(rec.Service));
             LoadCallBack(&rec, RecordPercent(r, count));
         }
     } catch (const std::exception &e) {

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Other::Skype_CSV {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -41,6 +45,19 @@ bool DigitPair(QStringView t, qsizetype i) {
 
 // dd.mm.yyyy hh:nn
 void ParseCallDateTime(QStringView Text, QString &t) {
+    if (Text.size() == 16) {
+        // Digits where the pieces are taken from: written at once.
+        const char16_t *d = Text.utf16();
+        const char16_t joined[14] = {d[6], d[7],  d[8],  d[9],  d[3],  d[4], d[0],
+                                     d[1], d[11], d[12], d[14], d[15], u'0', u'0'};
+        unsigned other = 0;
+        for (const char16_t c : joined)
+            other |= unsigned(c - u'0') > 9u;
+        if (other == 0) {
+            SetText(t, QStringView(joined, 14));
+            return;
+        }
+    }
     t.resize(0);
     t.append(Text.mid(6, 4)).append(Text.mid(3, 2)).append(Text.mid(0, 2));
     t.append(Text.mid(11, 2)).append(Text.mid(14, 2)).append(QLatin1String("00"));
@@ -136,6 +153,47 @@ bool MatchCallLine(QStringView Line, std::array<QStringView, 7> &Groups) {
     return false;
 }
 
+bool DecodeUtf8Line(QByteArrayView Bytes, QString &Out) {
+    const auto *s = reinterpret_cast<const unsigned char *>(Bytes.data());
+    const auto *e = s + Bytes.size();
+    if (Out.size() != Bytes.size())
+        Out.resize(Bytes.size());
+    char16_t *const begin = reinterpret_cast<char16_t *>(Out.data());
+    char16_t *o = begin;
+    while (s < e) {
+#ifdef __SSE2__
+        // Sixteen ASCII bytes at a time, the same characters.
+        if (e - s >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            if (high == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+                s += 16;
+                o += 16;
+                continue;
+            }
+            for (const auto *to = s + __builtin_ctz(high); s < to;)
+                *o++ = *s++;
+        }
+#endif
+        const unsigned char c = *s;
+        if (c < 0x80) {
+            *o++ = c;
+            ++s;
+        } else if (c >= 0xC2 && c <= 0xDF && e - s >= 2 && (s[1] & 0xC0) == 0x80) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else {
+            Out = QString::fromUtf8(Bytes);
+            return false;
+        }
+    }
+    Out.resize(o - begin);
+    return true;
+}
+
 bool MatchColonParts(QStringView Text, int Count, std::array<QStringView, 3> &Groups) {
     // A match starts at the first digit of a run (a later digit of the run ends it at the same
     // place): the whole run, then ":" and two digits, once or twice.
@@ -208,9 +266,14 @@ void TLoader::LoadDetail(const QString &FileName) {
         for (i = 1; i < count && IsProcessing(); ++i) {
             if (!text.Next(raw))
                 break;
-            text.Decode(raw, line);
+            // A line decoded here holds no surrogates.
+            bool plain = true;
+            if (ansi)
+                text.Decode(raw, line);
+            else
+                plain = DecodeUtf8Line(raw, line);
             // A line the matcher leaves to the engine is read through the expressions.
-            TFieldExprs *engine = TSimpleExpr::NeedsEngine(line, ansi) ? &fields : nullptr;
+            TFieldExprs *engine = TSimpleExpr::NeedsEngine(line, plain) ? &fields : nullptr;
             if (engine) {
                 if (!re.Exec(QStringView(line)))
                     continue;

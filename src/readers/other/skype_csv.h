@@ -2,6 +2,8 @@
 
 #include "import/customloader.h"
 
+#include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -23,6 +25,10 @@ public:
 bool MatchCallLine(QStringView Line, std::array<QStringView, 7> &Groups);
 // "(\d+):(\d{2}):(\d{2})" when Count is 3, "(\d+):(\d{2})" when it is 2: the groups.
 bool MatchColonParts(QStringView Text, int Count, std::array<QStringView, 3> &Groups);
+// A UTF-8 line into Out, in the room it holds, as QString::fromUtf8 decodes it: ASCII and
+// two-byte sequences decoded here (the text then holds no surrogates), any other line by the
+// library. True when decoded here.
+bool DecodeUtf8Line(QByteArrayView Bytes, QString &Out);
 // "(\d+)": group 1.
 bool MatchDigits(QStringView Text, QStringView &Digits);
 // "\s* ([\d|\.]*?)$": group 1.

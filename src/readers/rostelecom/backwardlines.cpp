@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -18,6 +22,28 @@ namespace {
 
 constexpr qsizetype DefaultBlock = qsizetype(1) << 20;
 std::atomic<qsizetype> gBlock{DefaultBlock};
+
+// Where the last CR or LF byte stands in [begin, end), none when none: sixteen bytes at a
+// time from the end.
+const char *LastLineBreak(const char *begin, const char *end) {
+    const char *p = end;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; p - begin >= 16; p -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 16));
+        const unsigned m =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (m != 0)
+            return p - 16 + (31 - __builtin_clz(m));
+    }
+#endif
+    while (p > begin) {
+        --p;
+        if (*p == '\r' || *p == '\n')
+            return p;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -151,10 +177,8 @@ bool TBackwardLines::Previous(QByteArrayView &Line) {
         const qint64 from = std::max(FLow, FTop);
         const char *base = FBuffer.constData() + (from - FLow);
         const size_t n = size_t(searched - from);
-        const char *lf = static_cast<const char *>(memrchr(base, '\n', n));
-        const char *after = lf ? lf + 1 : base;
-        const char *cr = static_cast<const char *>(memrchr(after, '\r', size_t(base + n - after)));
-        const char *at = cr ? cr : lf;
+        // The last LF, or a CR after it.
+        const char *at = LastLineBreak(base, base + n);
         if (at) {
             brk = from + (at - base);
             break;

@@ -144,18 +144,25 @@ void FromDos(QByteArrayView Raw, Platform::TextEncoding Encoding, bool Trimmed, 
     };
     qsizetype i = b;
 #ifdef __SSE2__
-    // Sixteen bytes at a time where they are ASCII other than zero, the same characters; else
-    // the bytes up to the first other one through the table.
+    // Sixteen bytes at a time: ASCII other than zero, the same characters; without a zero,
+    // each through the table; else the bytes up to the first zero through the table.
     if (tables.AsciiSame) {
         const __m128i zero = _mm_setzero_si128();
         while (i + 16 <= e) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Raw.data() + i));
-            const unsigned other =
-                unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))));
-            if (other != 0) {
-                const qsizetype upTo = i + __builtin_ctz(other) + 1;
+            const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+            if (zeros != 0) {
+                const qsizetype upTo = i + __builtin_ctz(zeros) + 1;
                 bytes(i, upTo);
                 i = upTo;
+                continue;
+            }
+            if (_mm_movemask_epi8(v) != 0) {
+                // No zero among them: all sixteen through the same table.
+                for (int k = 0; k < 16; ++k)
+                    to[k] = (*table)[static_cast<unsigned char>(Raw[i + k])];
+                i += 16;
+                to += 16;
                 continue;
             }
             _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(v, zero));

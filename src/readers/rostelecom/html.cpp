@@ -1,5 +1,6 @@
 #include "readers/rostelecom/html.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -16,10 +17,14 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+
 namespace Korimo::Loaders::Rostelecom::HTML {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
@@ -42,16 +47,16 @@ QString ParseCallDateTime(const QString &Text) {
                                    QStringLiteral("{A5C2E7F1-4B38-4D0A-9F6E-1D83B7C4E290}"));
 }
 
-// The call time of a date "dd.mm.yyyy" and a time "hh:nn:ss": what ParseCallDateTime gives for
-// both joined by a blank.
-QString CallDateTime(QStringView Date, QStringView Time) {
+// The call time of a date "dd.mm.yyyy" and a time "hh:nn:ss" into Out, in the room it holds:
+// what ParseCallDateTime gives for both joined by a blank.
+void SetCallDateTime(QString &Out, QStringView Date, QStringView Time) {
     if (Date.size() == 10 && Time.size() == 8 && Date[2] == u'.' && Date[5] == u'.' &&
         Time[2] == u':' && Time[5] == u':') {
         // Common::JoinDigits of yyyy mm dd hh nn ss, written at once.
         static constexpr qsizetype FromDate[] = {6, 7, 8, 9, 3, 4, 0, 1};
         static constexpr qsizetype FromTime[] = {0, 1, 3, 4, 6, 7};
-        QString t(14, Qt::Uninitialized);
-        char16_t *to = reinterpret_cast<char16_t *>(t.data());
+        char16_t t[14];
+        char16_t *to = t;
         bool digits = true;
         const auto put = [&](QChar c) {
             *to++ = c.unicode();
@@ -61,10 +66,12 @@ QString CallDateTime(QStringView Date, QStringView Time) {
             put(Date[k]);
         for (const qsizetype k : FromTime)
             put(Time[k]);
-        if (digits)
-            return t;
+        if (digits) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
     }
-    return ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString());
+    Out = ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString());
 }
 
 // Both take the service text in lower case. The direction its words give; none (the amount
@@ -176,39 +183,34 @@ void TLoader::LoadDetail(const QString &FileName) {
         for (TLinePattern *layout : {&layoutA, &layoutB, &layoutC})
             layout->SetLookAhead(false);
         QString phone;
-        Korimo::Types::TCallRec &rec = CallRec();
+        TCallRec &rec = CallRec();
         PlainFields::TMemo<TServiceKind> services;
         // A layout's groups: found along the first choices when they match so (as the
         // expression would find them), else by the layout's expression.
         TRowGroups row;
-        TLinePattern *matched = nullptr;
+        // One line's room for the whole file; the expressions search it in place.
         QString line;
+        // The service of the last internet row.
+        QString internet;
+        bool engine = false;
         const auto Row = [&](TRowLayout layout, TLinePattern &re) {
-            matched = nullptr;
             // The lines the expression searches itself.
-            if (!TLinePattern::NeedsEngine(line) && FirstChoiceRow(layout, line, row))
+            if (!engine && FirstChoiceRow(layout, line, row))
                 return true;
-            if (!re.Exec(line))
+            if (!re.Exec(QStringView(line), engine))
                 return false;
-            matched = &re;
             for (int k = 1; k <= re.GroupCount(); ++k)
                 row.Group[k] = re.MatchView(k);
             return true;
         };
-        const auto match = [&](int k) {
-            return matched ? matched->Match(k) : row.Group[k].toString();
-        };
         QByteArrayView raw;
         const bool ansi = lines.Encoding() == Platform::TextEncoding::Windows1251;
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
-            // Decode, into the line's room when nothing else holds it.
-            if (ansi)
-                PlainFields::AssignAnsi(line, raw);
-            else
-                line = lines.Decode(raw);
-            if (FindText(line, headerWords) >= 0 && header.Exec(line)) {
+            lines.Decode(raw, line);
+            engine = TLinePattern::NeedsEngine(line, ansi);
+            if (FindText(line, headerWords) >= 0 && header.Exec(QStringView(line), engine)) {
                 phone = header.Match(1);
-            } else if (FindText(line, totalWords) >= 0 && total.Exec(line)) {
+            } else if (FindText(line, totalWords) >= 0 && total.Exec(QStringView(line), engine)) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(1)),
                                 101 - Common::Percent(i, count));
@@ -218,12 +220,15 @@ void TLoader::LoadDetail(const QString &FileName) {
                        a || (may.B && Row(TRowLayout::B, layoutB))) {
                 const QStringView service = row.Group[a ? 4 : 3];
                 const QStringView cost = row.Group[7];
-                rec.Clear();
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                             &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
                 const Rtl::Currency amount = PlainFields::Cost(cost);
-                rec.PhoneNum = phone;
-                rec.CallDateTime = CallDateTime(row.Group[1], row.Group[2]);
-                rec.Abonent = match(5);
-                rec.AbonentPrep = rec.Abonent;
+                SetText(rec.PhoneNum, phone);
+                SetCallDateTime(rec.CallDateTime, row.Group[1], row.Group[2]);
+                SetText(rec.Abonent, row.Group[5]);
+                SetText(rec.AbonentPrep, QStringView(rec.Abonent));
                 const TServiceKind &kind = services.Get(
                     [&](const TServiceKind &k) {
                         return k.Service.isNull() == service.isNull() && k.Service == service;
@@ -237,37 +242,51 @@ void TLoader::LoadDetail(const QString &FileName) {
                         return k;
                     });
                 if (!kind.Direction.isNull())
-                    rec.Direction = kind.Direction;
+                    SetText(rec.Direction, kind.Direction);
                 else
-                    rec.Direction = amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN;
-                rec.Service = kind.Service;
-                rec.ServicePrep = kind.ServicePrep;
+                    SetText(rec.Direction, amount > Rtl::Currency() ? CC::DIR_OUT : CC::DIR_IN);
+                SetText(rec.Service, kind.Service);
+                SetText(rec.ServicePrep, kind.ServicePrep);
                 rec.Duration = ParseSeconds(row.Group[6]);
                 rec.Cost = Common::FloatToMoney(cost);
-                rec.local_MG_roum = CC::ZONE_LOCAL;
+                SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
             } else if (may.C && Row(TRowLayout::C, layoutC)) {
+                // A one-digit hour gets its leading zero.
                 QStringView time = row.Group[4];
-                QString padded;
+                char16_t padded[8] = {u'0'};
                 if (time.size() == 7) {
-                    padded = QLatin1Char('0') + time.toString();
-                    time = padded;
+                    std::copy(time.utf16(), time.utf16() + 7, padded + 1);
+                    time = QStringView(padded, 8);
                 }
-                const QString other = match(2);
-                rec.Clear();
-                rec.PhoneNum = phone;
-                rec.CallDateTime = CallDateTime(row.Group[3], time);
-                rec.Abonent = other;
-                rec.AbonentPrep = Common::Last10(other);
-                rec.Direction = CC::DIR_IN;
-                const QStringView kind = row.Group[1];
-                QString service;
-                service.reserve(kind.size() + other.size() + 3);
-                rec.Service = service.append(kind).append(u" [").append(other).append(u']');
-                rec.ServicePrep = CC::SP_INTERNET;
+                const QStringView other = row.Group[2], kind = row.Group[1];
+                // The service is let go first, so that its kept text has the room to itself.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::ServicePrep,
+                             &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, phone);
+                SetCallDateTime(rec.CallDateTime, row.Group[3], time);
+                SetText(rec.Abonent, other);
+                // The last 10 characters, as Common::Last10.
+                SetText(rec.AbonentPrep, other.right(10));
+                SetText(rec.Direction, CC::DIR_IN);
+                // "<kind> [<other>]", written into the kept text's room.
+                const qsizetype size = kind.size() + other.size() + 3;
+                if (!internet.isDetached() || internet.capacity() < size)
+                    internet = QString(size, Qt::Uninitialized);
+                else
+                    internet.resize(size);
+                char16_t *to = reinterpret_cast<char16_t *>(internet.data());
+                to = std::copy(kind.utf16(), kind.utf16() + kind.size(), to);
+                *to++ = u' ';
+                *to++ = u'[';
+                to = std::copy(other.utf16(), other.utf16() + other.size(), to);
+                *to = u']';
+                rec.Service = internet;
+                SetText(rec.ServicePrep, CC::SP_INTERNET);
                 rec.Duration = PlainFields::WholeSeconds(row.Group[5], DurationGuid);
                 rec.Cost = PlainFields::Cost(row.Group[6]);
-                rec.local_MG_roum = CC::ZONE_LOCAL;
+                SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                 LoadCallBack(&rec, Common::Percent(i, count) + 1);
             }
         }

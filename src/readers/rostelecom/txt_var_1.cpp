@@ -4,12 +4,14 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/rostelecom/backwardlines.h"
 #include "readers/rostelecom/common.h"
 #include "readers/rostelecom/linepattern.h"
+#include "readers/rostelecom/txtcalls.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -33,6 +35,26 @@ void SetCallTime(QString &Out, QStringView Text, const QString &Year) {
                         Rtl::TryStrToInt(Text.mid(3, 2).toString(), month);
         year = QString::number(ok ? Common::YearNotAfterToday(month, day)
                                   : Common::YearNotAfterToday(1, 1));
+    }
+    // "dd.mm hh:nn" in a year of four digits: the digits written at once.
+    if (Text.size() == 11 && year.size() == 4) {
+        static constexpr qsizetype From[] = {3, 4, 0, 1, 6, 7, 9, 10};
+        char16_t t[14] = {};
+        bool digits = true;
+        qsizetype k = 0;
+        const auto put = [&](QChar c) {
+            t[k++] = c.unicode();
+            digits = digits && IsAsciiDigit(c);
+        };
+        for (const QChar c : QStringView(year))
+            put(c);
+        for (const qsizetype f : From)
+            put(Text[f]);
+        t[12] = t[13] = u'0';
+        if (digits) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
     }
     // Pieces of digits alone make a whole number at once.
     const std::initializer_list<QStringView> parts = {
@@ -85,7 +107,10 @@ void TLoader::LoadDetail(const QString &FileName) {
         lines.LoadFromFile(FileName, &source);
         const qsizetype count = lines.Count();
         TLinePattern number(QStringLiteral("Итого по\\s*?(\\d{10})\\D*?:"));
-        TLinePattern call(QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d"));
+        // Only a line with the words can match the number.
+        const QString numberWords = QStringLiteral("Итого по");
+        // Calls: their own test, the expression for lines the engine takes.
+        TLinePattern call(CallExpression());
         QString phone;
         TCallRec &rec = CallRec();
         QByteArrayView raw;
@@ -94,10 +119,11 @@ void TLoader::LoadDetail(const QString &FileName) {
         for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
             Common::FromDos(raw, lines.Encoding(), true, text);
             const QStringView line = text;
-            const bool engine = TLinePattern::NeedsEngine(line);
-            if (number.Exec(line, engine))
+            // A line read back through the ANSI code page holds no surrogates.
+            const bool engine = TLinePattern::NeedsEngine(line, true);
+            if (FindText(line, numberWords) >= 0 && number.Exec(line, engine))
                 phone = number.Match(1);
-            if (!call.Exec(line, engine))
+            if (!(engine ? call.Exec(line, engine) : HoldsCallStamp(line)))
                 continue;
             // The texts set for every call keep their room from call to call.
             rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,

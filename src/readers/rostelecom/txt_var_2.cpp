@@ -4,6 +4,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtl/outsidetext.h"
@@ -97,10 +98,20 @@ void SetCallTime(QString &Out, QStringView Date, const QString &Year, QStringVie
         hm = padded;
     }
     if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
-        hm[2] == u':' &&
-        Common::JoinDigits({Year, Date.mid(3, 2), Date.left(2), hm.left(2), hm.mid(3, 2), u"00"},
-                           Out))
-        return;
+        hm[2] == u':') {
+        // yyyy mm dd hh nn 00 of digits alone, written at once.
+        const char16_t *y = QStringView(Year).utf16(), *d = Date.utf16(), *h = hm.utf16();
+        const char16_t t[14] = {y[0], y[1], y[2], y[3], d[3], d[4], d[0],
+                                d[1], h[0], h[1], h[3], h[4], u'0', u'0'};
+        // Tested on the characters themselves, not on the room just written.
+        const auto other = [](char16_t c) { return unsigned(c - u'0') > 9u; };
+        if (!(other(y[0]) || other(y[1]) || other(y[2]) || other(y[3]) || other(d[3]) ||
+              other(d[4]) || other(d[0]) || other(d[1]) || other(h[0]) || other(h[1]) ||
+              other(h[3]) || other(h[4]))) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
+    }
     Out = ParseCallDateTime(Date.toString() + QLatin1Char('.') + Year + QLatin1Char(' ') +
                             hm.toString() + QStringLiteral(":00"));
 }
@@ -151,6 +162,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         const QByteArray wordsBytes = lines.Encoding() == Platform::TextEncoding::Utf8
                                           ? words.toUtf8()
                                           : Platform::CodePage::EncodeAnsi(words);
+        // A line decoded from ANSI holds no surrogates.
+        const bool ansi = lines.Encoding() == Platform::TextEncoding::Windows1251;
         QString phone, yearRoom;
         TCallRec &rec = CallRec();
         TCallGroups call;
@@ -161,7 +174,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             lines.Decode(raw, text);
             const QStringView line = text;
             const int percent = 101 - Common::Percent(i, count);
-            const bool engine = TLinePattern::NeedsEngine(line);
+            const bool engine = TLinePattern::NeedsEngine(line, ansi);
             // The copy with "#" is made only for a line with the words.
             const bool named = Common::HasBytes(raw, wordsBytes);
             if (named && number.Exec(line, engine))

@@ -4,6 +4,7 @@
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
+#include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
@@ -37,15 +38,32 @@ QString ParseCallDateTime(const QString &Text) {
     return Common::CheckedCallTime(t, Text, guid);
 }
 
-// The call time of a call's date (dd.mm.yy) and time (hh:nn) into Out, as ParseCallDateTime
-// gives it for "dd.mm.yy hh:nn:00".
+// The call time of a call's date (dd.mm.yy) and time (hh:nn) into Out, in the room it holds,
+// as ParseCallDateTime gives it for "dd.mm.yy hh:nn:00".
 void SetCallTime(QString &Out, QStringView Date, QStringView Time) {
     if (Date.size() == 8 && Time.size() == 5 && Date[2] == u'.' && Date[5] == u'.' &&
-        Time[2] == u':' &&
-        Common::JoinDigits({u"20", Date.mid(6, 2), Date.mid(3, 2), Date.mid(0, 2), Time.mid(0, 2),
-                            Time.mid(3, 2), u"00"},
-                           Out))
-        return;
+        Time[2] == u':') {
+        // 20 yy mm dd hh nn 00 of digits alone, written at once.
+        static constexpr qsizetype FromDate[] = {6, 7, 3, 4, 0, 1};
+        char16_t t[14] = {u'2', u'0'};
+        bool digits = true;
+        qsizetype k = 2;
+        const auto put = [&](QChar c) {
+            t[k++] = c.unicode();
+            digits = digits && IsAsciiDigit(c);
+        };
+        for (const qsizetype d : FromDate)
+            put(Date[d]);
+        put(Time[0]);
+        put(Time[1]);
+        put(Time[3]);
+        put(Time[4]);
+        t[12] = t[13] = u'0';
+        if (digits) {
+            SetText(Out, QStringView(t, 14));
+            return;
+        }
+    }
     Out = ParseCallDateTime(Date.toString() + QLatin1Char(' ') + Time.toString() +
                             QStringLiteral(":00"));
 }
@@ -96,8 +114,9 @@ void TLoader::LoadDetail(const QString &FileName) {
         lines.LoadFromFile(FileName, false);
         const qsizetype count = lines.Count();
         TLinePattern header(QStringLiteral("Переговоры по телефону\\s*(\\d+)"));
-        TLinePattern fee(
-            QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)"));
+        TLinePattern fee(FeeExpression());
+        // Only a line with the words can match the header.
+        const QString headerWords = QStringLiteral("Переговоры по телефону");
         // Calls: their own search, the expression for lines the engine takes.
         TLinePattern callExpression(CallExpression());
         TCallGroups call;
@@ -110,15 +129,16 @@ void TLoader::LoadDetail(const QString &FileName) {
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             Common::FromDos(raw, lines.Encoding(), false, text);
             const QStringView line = text;
-            // Whether the engine takes the line, found once for the three expressions.
-            const bool engine = TLinePattern::NeedsEngine(line);
+            // Whether the engine takes the line, found once for the three expressions; a line
+            // read back through the ANSI code page holds no surrogates.
+            const bool engine = TLinePattern::NeedsEngine(line, true);
             const int p = Common::Percent(i, count);
             int state = 0;
-            if (header.Exec(line, engine)) {
+            if (FindText(line, headerWords) >= 0 && header.Exec(line, engine)) {
                 phone = header.Match(1);
                 state = 2;
             }
-            if (fee.Exec(line, engine)) {
+            if (MayHoldFee(line) && fee.Exec(line, engine)) {
                 state = 1;
                 const Rtl::Currency amount =
                     CommonMethods::MyStrToCurrDef(fee.Match(1), Rtl::Currency());

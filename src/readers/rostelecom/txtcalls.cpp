@@ -2,6 +2,28 @@
 
 #include "import/charscan.h"
 
+namespace Korimo::Loaders::Rostelecom::TXT_var_1 {
+
+QString CallExpression() {
+    return QStringLiteral("\\d\\d\\.\\d\\d \\d\\d:\\d\\d");
+}
+
+bool HoldsCallStamp(QStringView Line) {
+    const qsizetype n = Line.size();
+    const auto digits = [&](qsizetype k) {
+        return IsAsciiDigit(Line[k]) && IsAsciiDigit(Line[k + 1]);
+    };
+    // Each point with room for two digits before it and the rest after it.
+    for (qsizetype k = FindChar(Line, u'.', 2); k >= 0 && k + 9 <= n;
+         k = FindChar(Line, u'.', k + 1))
+        if (digits(k - 2) && digits(k + 1) && Line[k + 3] == u' ' && digits(k + 4) &&
+            Line[k + 6] == u':' && digits(k + 7))
+            return true;
+    return false;
+}
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_1
+
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
 
 namespace {
@@ -181,6 +203,30 @@ QString CallExpression() {
     return QStringLiteral(
         "(\\d+)\\s*(\\d\\d\\.\\d\\d\\.\\d\\d)\\s*(\\d\\d:\\d\\d)\\s*(\\d+:\\d\\d)\\s*"
         "(\\d+\\.\\d\\d)");
+}
+
+QString FeeExpression() {
+    return QStringLiteral("\\d{1,2}\\D*\\d+\\D*\\d+:\\d\\d\\D*\\d+\\.\\d\\d\\D*(\\d+\\.\\d\\d)");
+}
+
+bool MayHoldFee(QStringView Line) {
+    const qsizetype n = Line.size();
+    const auto digit = [&](qsizetype k) { return k >= 0 && k < n && IsAsciiDigit(Line[k]); };
+    // The place of the first c at least or later with a digit before it and two after, -1
+    // when none.
+    const auto mark = [&](char16_t c, qsizetype least) {
+        for (qsizetype k = FindChar(Line, c, least); k >= 0; k = FindChar(Line, c, k + 1))
+            if (digit(k - 1) && digit(k + 1) && digit(k + 2))
+                return k;
+        return qsizetype(-1);
+    };
+    // The fee's "\d+:\d\d" stands at the first colon of this kind or later, its first amount's
+    // point at least four further, the second's at least four after that.
+    const qsizetype colon = mark(u':', 1);
+    if (colon < 0)
+        return false;
+    const qsizetype first = mark(u'.', colon + 4);
+    return first >= 0 && mark(u'.', first + 4) >= 0;
 }
 
 bool FindCall(QStringView Line, qsizetype From, TCallGroups &Groups) {

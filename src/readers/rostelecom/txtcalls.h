@@ -3,6 +3,17 @@
 #include <QString>
 #include <QStringView>
 
+namespace Korimo::Loaders::Rostelecom::TXT_var_1 {
+
+// The call expression of the printed bill, variant 1: a day, month and time of day.
+QString CallExpression();
+
+// Whether the line holds "dd.dd dd:dd" (ASCII digits, one blank): where the call expression
+// matches.
+bool HoldsCallStamp(QStringView Line);
+
+} // namespace Korimo::Loaders::Rostelecom::TXT_var_1
+
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
 
 // The call layouts of the printed bill: Short, number, day, duration and cost; Long, number,
@@ -32,6 +43,15 @@ using TXT_var_2::TCallGroups;
 
 // The call expression of the printed bill, variant 3.
 QString CallExpression();
+
+// The fee expression of the printed bill, variant 3.
+QString FeeExpression();
+
+// False when the line cannot match the fee expression: it holds no "d:dd" (ASCII digits)
+// followed by a "d.dd" whose point stands four places or more after the colon and a second
+// "d.dd" whose point stands four or more after the first's. A line of one call of the bill
+// ("... hh:nn m:ss c.cc") holds one "d.dd" after its colons.
+bool MayHoldFee(QStringView Line);
 
 // The call expression searched in Line from From: the leftmost match and its groups 1 .. 5, as
 // the expression finds them. Only the first group may give characters back, and only the two

@@ -1,5 +1,8 @@
+#include "core/commonmethods.h"
 #include "platform/rtl/formatsettings.h"
 #include "readers/dbf/dbftable.h"
+#include "readers/other/dbfloading.h"
+#include "readers/other/sovintel_dbf.h"
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -433,5 +437,110 @@ TEST(DbfTable, NumberTextsEqualTheGeneralTextOfTheirValue) {
                 << texts[size_t(r - 1)] << " under " << separator;
         }
         Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+    }
+}
+
+// The readings in place of the call tables give what the text routines give: Character fields
+// as plain and DOS Cyrillic texts (null or empty, trimmed, Cyrillic, "Ё"/"ё", zero and control
+// bytes inside), dates, and plain amounts as money; what they refuse goes to the routines.
+TEST(DbfTable, InPlaceReadingsAreTheTextRoutines) {
+    namespace L = Korimo::Loaders::Other::DbfLoading;
+    struct Row {
+        std::string text, date, amount;
+    };
+    const std::vector<Row> rows = {
+        {"", "20140710", "      12.34"},
+        {"   ", "20140229", "       0.00"},
+        {"\x9F\xAB\xA0\xAD", "20120229", "          .5"},
+        {" \xF0\xF1 \xB3x ", "00000000", "          5."},
+        {std::string("a\0\xA0\xF1", 4), "2014071 ", "       -1.50"},
+        {"\t\x01q\x98\x7F\x1F", "        ", "  1.23456"},
+        {"\xFF\xFE\x80\x81", "99991231", "12345678901.2345"},
+        {"x", "00010101", "123456789012.345"},
+        {std::string(12, 'z'), "2014x710", "  1,5"},
+        {"\xF0\xE0\xEF\xF1", "20141301", "0.0001"},
+    };
+    TableBytes table;
+    table.fields = {{"T", 'C', 12}, {"D", 'D', 8}, {"N", 'N', 16, 4}};
+    for (const Row &r : rows)
+        table.records.push_back(r.text + std::string(12 - r.text.size(), ' ') + r.date +
+                                std::string(16 - r.amount.size(), ' ') + r.amount);
+    const TestKit::FixtureDir dir;
+    const QString path = dir.WriteBytes(QStringLiteral("calls.dbf"), table.Build());
+    TDbfTable t(path, dcpPoint, ltTrueFalse, dfYYYYMMDD);
+    QString kept = QStringLiteral("room of an earlier field");
+    int plain = 0;
+    for (qint64 r = 1; r <= qint64(rows.size()); ++r) {
+        for (const bool dos : {false, true}) {
+            // A kept text that another holds too gets a room of its own.
+            const QString other = r % 2 ? kept : QString();
+            L::CharacterInto(t, r, 1, dos, kept);
+            const QString expected = dos ? L::CyrillicField(t, r, 1) : L::PlainField(t, r, 1);
+            EXPECT_EQ(kept, expected) << r << " " << dos;
+            EXPECT_EQ(kept.isNull(), expected.isNull()) << r << " " << dos;
+        }
+        const QString date = Outcome([&] { return L::PlainField(t, r, 2); }, path);
+        EXPECT_EQ(Outcome(
+                      [&] {
+                          L::DateInto(t, r, 2, kept);
+                          return kept;
+                      },
+                      path),
+                  date)
+            << r;
+        Rtl::Currency money;
+        if (L::PlainMoney(t.FieldView(r, 3), money)) {
+            ++plain;
+            EXPECT_EQ(money,
+                      Korimo::Classes::Common::CommonMethods::MyStrToFloat(L::PlainField(t, r, 3)))
+                << r;
+        }
+    }
+    EXPECT_GE(plain, 4);
+}
+
+// The Sovintel reader's minutes, amounts and call times read in place are those of the field
+// texts: seconds truncated from the minutes read as a number, money as the text reads.
+TEST(DbfTable, SovintelFieldsReadInPlaceAreThoseOfTheTexts) {
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"0.05", "0.05"},  {"0.10", "1234567.89"}, {"0.15", "0.00"},    {"1.15", ".5"},
+        {"2.35", "5."},    {"0.01", "00012.30"},   {"123.45", "0.10"},  {"0.99", "7"},
+        {"99999.99", "1"}, {"00012.30", "9.99"},   {"1.5", "0.01"},     {"7", "12.3"},
+        {".25", "99.9"},   {"3.", "0.07"},         {"00000.00", "0.70"}};
+    TableBytes table;
+    table.fields = {{"CDATE", 'D', 8},    {"ID", 'N', 6},         {"PHONE", 'C', 14},
+                    {"ABONENT", 'C', 15}, {"COST", 'N', 10, 2},   {"ZONE", 'C', 20},
+                    {"CTIME", 'C', 6},    {"MINUTES", 'N', 8, 2}, {"KIND", 'C', 5},
+                    {"COUNTRY", 'C', 15}, {"TARIFF", 'N', 5, 1},  {"CODE", 'C', 5},
+                    {"CITY", 'C', 15}};
+    const auto right = [](const std::string &v, size_t n) {
+        return std::string(n - v.size(), ' ') + v;
+    };
+    const auto left = [](const std::string &v, size_t n) {
+        return v + std::string(n - v.size(), ' ');
+    };
+    for (const auto &[minutes, cost] : values)
+        table.records.push_back("20140710" + right("1", 6) + left("4951234567", 14) +
+                                left("74951112233", 15) + right(cost, 10) + left("Z", 20) +
+                                "101112" + right(minutes, 8) + left("x", 5) + left("RUSSIA", 15) +
+                                right("1.5", 5) + left("c", 5) + left("MOSCOW", 15));
+    const TestKit::FixtureDir dir;
+    const QString path = dir.WriteBytes(QStringLiteral("sovintel.dbf"), table.Build());
+    Korimo::Loaders::Other::Sovintel_DBF::TLoader reader;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(reader);
+    reader.LoadDetail(path);
+    const QList<Korimo::Types::TCallRec> records = rx.Records();
+    ASSERT_EQ(records.size(), qsizetype(values.size()));
+    Rtl::FormatSettings().DecimalSeparator = QLatin1Char('.');
+    for (qsizetype k = 0; k < records.size(); ++k) {
+        const auto &[minutes, cost] = values[size_t(k)];
+        const double seconds = Rtl::StrToFloat(QString::fromStdString(minutes)) * 60;
+        EXPECT_EQ(records[k].Duration, quint32(std::trunc(seconds))) << minutes;
+        EXPECT_EQ(records[k].Cost, Korimo::Classes::Common::CommonMethods::MyStrToFloat(
+                                       QString::fromStdString(cost).trimmed()))
+            << cost;
+        EXPECT_EQ(records[k].CallDateTime, QStringLiteral("20140710101112"));
+        EXPECT_EQ(records[k].ZoneVTK, QStringLiteral("RUSSIA-MOSCOW"));
     }
 }

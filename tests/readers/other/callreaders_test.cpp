@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -277,4 +278,54 @@ TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
             expectSame(line, list == &calls);
             TestKit::ForEachOneChange(line, marks, [&](const QString &t) { expectSame(t, false); });
         }
+}
+
+// Skype lines decoded into a kept text read as QString::fromUtf8 reads them: ASCII and
+// Cyrillic around the sixteen-byte steps, "Ё"/"ё", NUL, empty lines, and the sequences left to
+// the library (three and four bytes, overlong, cut or lone bytes); a line decoded here holds
+// no surrogates.
+TEST(CallReaders, SkypeLinesDecodeAsTheLibraryDecodes) {
+    QList<QByteArray> lines = {
+        "",
+        "\"01.01.2014 00:00\";+79161000000;",
+        QStringLiteral("\"02.02.2014 01:01\";+7916;Россия;Звонок;Базовый;01:01:01;USD 1.0001;")
+            .toUtf8(),
+        QStringLiteral("ЁёЁё").toUtf8(),
+        QByteArray(15, 'a') + QStringLiteral("ж").toUtf8(),
+        QByteArray(16, 'b') + QStringLiteral("жж").toUtf8() + QByteArray(17, 'c'),
+        QByteArray("nul\0inside", 10),
+        "\xEF\xBB\xBF"
+        "bom",
+        "\xF0\x9F\x98\x80 smile",
+        "\xED\xA0\x80 half",
+        "\xC0\x80 overlong",
+        "\xC1\xBF overlong",
+        QByteArray(20, 'd') + "\xD0",
+        "\xD0"
+        "A lone lead",
+        "\x80 lone tail",
+        "\xE2\x82\xAC euro",
+    };
+    std::mt19937 random(8);
+    for (int k = 0; k < 500; ++k) {
+        QByteArray line;
+        for (int n = int(random() % 40); n > 0; --n) {
+            const unsigned r = random() % 8;
+            line += r < 4   ? QByteArray(1, char('a' + r))
+                    : r < 7 ? QStringLiteral("Ёжя").toUtf8().mid(int(random() % 3) * 2, 2)
+                            : QByteArray(1, char(random() % 256));
+        }
+        lines << line;
+    }
+    QString kept = QStringLiteral("an earlier, longer line of the file");
+    for (const QByteArray &line : lines) {
+        const bool here = Other::Skype_CSV::DecodeUtf8Line(line, kept);
+        const QString expected = QString::fromUtf8(line);
+        EXPECT_EQ(kept, expected) << line.toHex().toStdString();
+        if (here) {
+            EXPECT_FALSE(std::any_of(kept.cbegin(), kept.cend(), [](QChar c) {
+                return c.isSurrogate();
+            })) << line.toHex().toStdString();
+        }
+    }
 }

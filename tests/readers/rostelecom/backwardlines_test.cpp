@@ -89,6 +89,15 @@ TEST(RostelecomBackwardLines, GiveTheLineSourceLinesInReverseWhateverTheBlocks) 
         const QString file = dir.WriteBytes(QStringLiteral("r.txt"), text);
         ASSERT_EQ(Backward(file), Forward(file)) << text.toHex().toStdString();
     }
+    // Longer lines in one block, their breaks searched sixteen bytes at a time.
+    BlockScope whole(1 << 20);
+    for (int k = 0; k < 300; ++k) {
+        QByteArray text;
+        for (int n = int(random() % 120); n > 0; --n)
+            text += random() % 9 == 0 ? pieces[random() % 2] : pieces[2 + random() % 3];
+        const QString file = dir.WriteBytes(QStringLiteral("w.txt"), text);
+        ASSERT_EQ(Backward(file), Forward(file)) << text.toHex().toStdString();
+    }
 }
 
 TEST(RostelecomBackwardLines, ALineBeyondTheBoundIsRefusedBeforeItIsHeld) {

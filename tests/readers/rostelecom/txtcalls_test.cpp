@@ -154,3 +154,69 @@ TEST(RostelecomTxtCalls, Variant3MatchesAreTheExpressionsOnLinesAndNearMisses) {
 }
 
 } // namespace
+
+// Variant 3: a line the fee test turns away never matches the fee expression, and the test
+// turns away a line of one call.
+TEST(RostelecomTxtCalls, Variant3FeeTestKeepsEveryFeeLine) {
+    using Korimo::Loaders::Rostelecom::TXT_var_3::FeeExpression;
+    using Korimo::Loaders::Rostelecom::TXT_var_3::MayHoldFee;
+    TLinePattern expression(FeeExpression());
+    int matched = 0, refused = 0;
+    const auto expectKept = [&](const QString &line) {
+        const bool may = MayHoldFee(line);
+        if (expression.Exec(line)) {
+            ++matched;
+            EXPECT_TRUE(may) << line.toStdString();
+        }
+        refused += !may;
+    };
+    const char16_t *const feeLines[] = {
+        u"│ 01 Абонентская плата      1   30:00   250.00   250.00 │",
+        u"1 1:001.001.00",
+        u"12:00 1.00 2.00",
+        u"1x2y3:45z6.78w9.01",
+        u"123:45 6.787.89",
+        u"ё1 2 3:4 5.67 8.90Ё",
+    };
+    const auto each = [&](const char16_t *text) {
+        const QString line = QString::fromUtf16(text);
+        expectKept(line);
+        TestKit::ForEachOneChange(line, u" .:0x9", expectKept);
+    };
+    for (const char16_t *text : Txt3Lines)
+        each(text);
+    for (const char16_t *text : feeLines)
+        each(text);
+    EXPECT_GT(matched, 20);
+    EXPECT_GT(refused, 20);
+    EXPECT_FALSE(MayHoldFee(u"│ 4951112233  01.01.14 08:00 1:00 0.50 │"));
+}
+
+// Variant 1: the call test holds where the call expression matches, on the bill's lines and
+// near misses.
+TEST(RostelecomTxtCalls, Variant1CallTestIsTheExpressions) {
+    using namespace Korimo::Loaders::Rostelecom::TXT_var_1;
+    TLinePattern expression(CallExpression());
+    int found = 0, lines = 0;
+    const auto expectSame = [&](const QString &line) {
+        const bool own = HoldsCallStamp(line);
+        EXPECT_EQ(own, expression.Exec(line)) << line.toStdString();
+        found += own;
+        ++lines;
+    };
+    const char16_t *const txt1Lines[] = {
+        u"  01.01 00:00   8495   Москва                       1000000    0      0.00",
+        u"  02.02 01:01   8495   Тула │ межгород              1000001    1      1.01",
+        u"01.01 00:00",
+        u"1.01 00:00 12.34 56:78",
+        u"ё1.01 00:0 12.3456:78 9.10 11:12Ё",
+        u"│ Итого по 4951000099 (Офис):           99.00 │",
+        u"",
+    };
+    for (const char16_t *text : txt1Lines) {
+        const QString line = QString::fromUtf16(text);
+        expectSame(line);
+        TestKit::ForEachOneChange(line, u" .:0x", expectSame);
+    }
+    EXPECT_GT(found, lines / 10) << found << " of " << lines;
+}
