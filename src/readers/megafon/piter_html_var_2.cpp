@@ -198,7 +198,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                         .Unit;
                 if (rec.ServicePrep != CC::SP_INTERNET) {
                     if (FindChar(q, u':') >= 0)
-                        rec.Duration = FR::ParseDuration(q.toString());
+                        rec.Duration = FR::ParseDurationView(q);
                     else if (unit == TUnit::Minute) {
                         const QString text = q.toString();
                         rec.Duration =

@@ -15,6 +15,8 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
+
 namespace Korimo::Loaders::Megafon::Povolzhe_HTML_var_3 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -101,7 +103,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         };
         PlainFields::TMemo<TUnit> units;
         TGroups g;
-        QString line;
+        QString line, volume;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
             if (HoldsHeading(line))
                 for (Platform::TRegExpr &h : headings)
@@ -157,13 +159,15 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Cost = PlainFields::Cost(g.View(line, 8));
                 SetText(rec.local_MG_roum, service.Zone);
                 if (rec.ServicePrep != CC::SP_INTERNET)
-                    rec.Duration = FindChar(q, u':') >= 0 ? FR::ParseDuration(q.toString())
+                    rec.Duration = FindChar(q, u':') >= 0 ? FR::ParseDurationView(q)
                                                           : FR::IntegerDuration(q);
-                else
-                    rec.Duration =
-                        FR::ScaledDuration(CommonMethods::MyStrToCurr(q.toString().replace(
-                                               QLatin1Char(':'), QLatin1Char('.'))),
-                                           1024, q.toString());
+                else {
+                    // The volume with ":" read as ".", written beside the line.
+                    volume.resize(q.size());
+                    std::replace_copy(q.begin(), q.end(), volume.begin(), QLatin1Char(':'),
+                                      QLatin1Char('.'));
+                    rec.Duration = FR::ScaledDurationView(PlainFields::Cost(volume), 1024, q);
+                }
                 SetLoadPercent(LinePercent(i, count));
                 LoadCallBack(&rec, LoadPercent());
                 callDelivered = true;
