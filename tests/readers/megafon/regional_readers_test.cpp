@@ -558,6 +558,96 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
     }
 }
 
+// The open and close scan of the rows finds what ".*?\">(.*?)<" repeated finds, from where it
+// starts to where the match ends: cells across every place of the row's sixteen-character
+// pieces and 64-character words, Cyrillic, "Ё"/"ё", surrogates, empty cells, look-alikes, cut
+// rows, and rows longer than the one pass takes.
+TEST(MegafonRegionalReaders, RowOpenCloseMatchesItsExpression) {
+    using Megafon::RowScan::OpenClose;
+    const QString cell = QStringLiteral("<td class=\"a\">%1</td>");
+    const QStringList texts = {QStringLiteral("v"),      QString(),
+                               QStringLiteral("Ёлка ё"), QStringLiteral("x\">y"),
+                               QStringLiteral("\"\""),   QString::fromUtf16(u"\U0001F600")};
+    QStringList lines;
+    for (int pad : {0, 1, 6, 7, 8, 9, 14, 15, 16, 17, 30, 31, 32, 33, 46, 47, 48, 49, 62, 63, 64,
+                    65, 126, 127, 128, 129, 1000, 1017, 1018, 1019, 1020}) {
+        QString row = QString(pad, QLatin1Char('x'));
+        for (int k = 0; k < 7; ++k)
+            row += cell.arg(texts[(pad + k) % texts.size()]);
+        lines << row;
+        lines << row.left(row.size() - 5); // the last cell without its close
+        lines << row.left(row.size() - 6);
+    }
+    lines << QString() << QStringLiteral("\">") << QStringLiteral("\"><") << QStringLiteral("\"")
+          << QStringLiteral("a\">b<\">c<\">d<\">e<\">f<\">g<\">h<")
+          << QStringLiteral("\"\">><<\">\">\"><\">Ё<\">ё<\">\"<\">><<")
+          << QString(2000, QLatin1Char('"')) + QStringLiteral("\">a<").repeated(7);
+    for (int count : {1, 6, 7}) {
+        const QString pattern = QStringLiteral(".*?\\\">(.*?)<").repeated(count);
+        for (const QString &line : lines) {
+            for (qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(17), line.size()}) {
+                if (from > line.size())
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 from %2: %3")
+                                 .arg(count)
+                                 .arg(from)
+                                 .arg(line.left(80))
+                                 .toStdString());
+                TGroups g;
+                qsizetype at = from;
+                const bool found = OpenClose(line, at, u"\">", u"<", count, g, 1);
+                const QString rest = line.mid(from);
+                Platform::TRegExpr re(pattern);
+                const bool matched = re.Exec(rest);
+                ASSERT_EQ(found, matched);
+                if (!found)
+                    continue;
+                for (int k = 1; k <= count; ++k)
+                    EXPECT_EQ(g.Get(line, k), re.Match(k)) << k;
+                EXPECT_EQ(at, from + re.MatchPos(0) - 1 + re.MatchLen(0));
+            }
+        }
+    }
+}
+
+// The Volga (3) headings, whatever stands before them, each give the phone of the calls after
+// them; texts that only resemble one leave the phone as it was.
+TEST(MegafonRegionalReaders, PovolzheThreeHeadingsGiveThePhone) {
+    const RegionalReadersReaderCase &v3 = RegionalReaders()[2];
+    const struct {
+        QString heading;
+        QString phone;
+    } cases[] = {
+        {QStringLiteral("<td>АБОНЕНТ: 9271234567</td>"), QStringLiteral("9271234567")},
+        {QStringLiteral("<td>Абонент: +7/9271234568</td>"), QStringLiteral("9271234568")},
+        {QStringLiteral("<td>Абонент: 9271234569</td>"), QStringLiteral("9271234569")},
+        {QStringLiteral("<td>ААБОНЕНТ: 9271234560</td>"), QStringLiteral("9271234560")},
+        {QStringLiteral("<td>А Абонент: 9271234561</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>АБОНЕНТ 9271234562</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>абонент: 9271234563</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>АБОНЕНТ: 92712345</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>Ёж АБОНЕНТ: 9271234564 Абонент: +7/9271234565</td>"),
+         QStringLiteral("9271234565")},
+        {QStringLiteral("<td>АбонентА: 9271234566 Абонент: 9271234567</td>"),
+         QStringLiteral("9271234567")},
+    };
+    QStringList lines{QStringLiteral("<html>")};
+    QStringList expected;
+    for (const auto &c : cases) {
+        lines << c.heading << v3.call(QStringLiteral("10:00:00"));
+        expected << c.phone;
+    }
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("h.html"), lines.join(u'\n'), v3.encoding);
+    const auto loader = v3.make();
+    const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : run.records)
+        got << rec.PhoneNum;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+}
+
 // Rows of several kinds in turn, each kind coming back: every row keeps the direction,
 // service, category, zones and quantity of its own cells.
 TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
@@ -578,6 +668,16 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
                               "05.03.2018 10:00:00</nobr></td><td>8495</td><td>%1</td><td>%2</td>"
                               "<td>%3</td><td>x</td><td>y</td><td>z</td><td>1.00</td>\n</tr>")
             .arg(c[0], c[1], c[2]);
+    };
+    const auto piter2 = [](const QStringList &c) {
+        return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                             QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00")} +
+                                 c + QStringList{QStringLiteral("СПб"), QStringLiteral("1.00")});
+    };
+    const auto volga3 = [](const QStringList &c) {
+        return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                             {QStringLiteral("05.03.2018 10:00:00"), QStringLiteral("8495"), c[0],
+                              c[1], c[2], QStringLiteral("Самара"), c[3], QStringLiteral("1.00")});
     };
     struct Case {
         const char *reader;
@@ -610,6 +710,39 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
          {"O|Звонок|CALL||Пермь|LOCAL|10", "I|Входящий звонок|CALL||Пермь край|LOCAL|20",
           "O|SMS|SMS||Пермь|LOCAL|1", "O|GPRS internet|INTERNET||Пермь|LOCAL|300",
           "O|Звонок|CALL||Пермь край|LOCAL|7", "I|Входящий звонок|CALL||Пермь|LOCAL|20"}},
+        // party, quantity, unit, service
+        {"piter_html_var_2",
+         piter2,
+         {{"8495", "10", "сек", "Исходящий"},
+          {"internet.mts", "2,5", "Мегабайт", "Исходящий"},
+          {"8495", "3", "МИНУТА", "Входящий"},
+          {"WAP", "1", "шт", "SMS"},
+          {"Mama", "1", "шт", "SMS"},
+          {"8495", "03:15", "мин", "Исходящий"},
+          {"8495", "1:05", "мин", "Междугородный исходящий"},
+          {"8495", "1,5", "килобайт", "Интернет"},
+          {"8495", "10", "сек", "Исходящий"},
+          {"internet.mts", "3", "минута", "Звонок"}},
+         {"O|Исходящий|CALL|СПб||LOCAL|10", "O|Исходящий|INTERNET|СПб||LOCAL|2621440",
+          "I|Входящий|CALL|СПб||LOCAL|180", "I|SMS|INTERNET|СПб||LOCAL|1",
+          "I|SMS|SMS|СПб||LOCAL|1", "O|Исходящий|CALL|СПб||LOCAL|195",
+          "O|Междугородный исходящий|CALL|СПб||MG|65", "I|Интернет|INTERNET|СПб||LOCAL|1536",
+          "O|Исходящий|CALL|СПб||LOCAL|10", "I|Звонок|INTERNET|СПб||LOCAL|3"}},
+        // quantity, unit, direction, service
+        {"povolzhe_html_var_3",
+         volga3,
+         {{"10", "сек", "Исходящий", "Звонок"},
+          {"1", "шт.", "на номер", "SMS"},
+          {"1.5", "Килобайт", "Входящий", "GPRS"},
+          {"03:15", "мин", "Исх.", "Междугородный"},
+          {"2", "Байт", "Входящий", "Роуминг"},
+          {"1:5", "мин", "Исходящий", "Звонок"},
+          {"75:30", "мин", "Исходящий", "Звонок"},
+          {"10", "сек", "Исходящий", "Звонок"}},
+         {"O|Звонок|CALL||Самара|LOCAL|10", "O|SMS|SMS||Самара|LOCAL|1",
+          "I|GPRS|INTERNET||Самара|LOCAL|1536", "O|Междугородный|CALL||Самара|MG|195",
+          "I|Роуминг|INTERNET||Самара|ROUM|2048", "O|Звонок|CALL||Самара|LOCAL|65",
+          "O|Звонок|CALL||Самара|LOCAL|4530", "O|Звонок|CALL||Самара|LOCAL|10"}},
         // type, direction, quantity
         {"povolzhe_html_var_2",
          volga,
