@@ -788,6 +788,56 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
     }
 }
 
+// Volga (2) rows spread over any number of lines, short and long ones in turn, with and
+// without their end: each row takes its own lines, its party decoded, and the lines after a
+// row without its end are read as lines of their own.
+TEST(MegafonRegionalReaders, PovolzheTwoRowsOverManyLines) {
+    const RegionalReadersReaderCase *r = nullptr;
+    for (const RegionalReadersReaderCase &rc : RegionalReaders())
+        if (QLatin1String(rc.name) == QLatin1String("povolzhe_html_var_2"))
+            r = &rc;
+    ASSERT_NE(r, nullptr);
+    const QString start =
+        QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>05.03.2018 "
+                       "10:00:%1</nobr></td>");
+    // The row of second s: its time cell, then its other cells cut into pieces of `piece`
+    // characters, one a line.
+    const auto row = [&](int s, const QString &party, int piece, bool end) {
+        const QString text = QStringLiteral("<td>%1</td><td></td><td>1</td><td>%2</td><td>x</td>"
+                                            "<td>y</td><td>z</td><td>%2.00</td>")
+                                 .arg(party)
+                                 .arg(s);
+        QStringList lines{start.arg(s, 2, 10, QLatin1Char('0'))};
+        for (qsizetype k = 0; k < text.size(); k += piece)
+            lines << text.mid(k, piece);
+        if (end)
+            lines << QStringLiteral("</tr>");
+        return lines;
+    };
+    const QString moscow = QStringLiteral("&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;");
+    QStringList lines{QStringLiteral("<html>"), r->heading};
+    lines << row(1, QStringLiteral("8495"), 1000, true) << row(2, moscow, 7, true)
+          << row(3, QStringLiteral("8812"), 60, false) << row(4, moscow, 3, true)
+          << row(5, QStringLiteral("8495"), 1000, true) << row(6, QStringLiteral(" "), 20, false)
+          << row(7, QStringLiteral("8495"), 1000, true);
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("m.html"), lines.join(u'\n'), r->encoding);
+    const auto loader = r->make();
+    const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : run.records)
+        got << QStringList({rec.CallDateTime, rec.Abonent, rec.AbonentPrep,
+                            QString::number(rec.Duration), rec.Cost.ToString()})
+                   .join(u'|');
+    const QStringList expected = {
+        "20180305100001|8495|8495|1|1",         "20180305100002|Москва|Москва|2|2",
+        "20180305100003|8812|8812|3|3",         "20180305100004|Москва|Москва|4|4",
+        "20180305100005|8495|8495|5|5",         "20180305100006|||6|6",
+        "20180305100007|8495|8495|7|7"};
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+}
+
 // The Volga (2) row is cut only after a "/td>" that "<td" follows at once; a row of any other
 // count of cells is refused.
 TEST(MegafonRegionalReaders, PovolzheTwoCellsAreCutAtTheirOwnJoins) {
