@@ -610,6 +610,68 @@ TEST(MegafonRegionalReaders, RowOpenCloseMatchesItsExpression) {
     }
 }
 
+// St Petersburg (1) cells as the calls take them: the last cell money (the call local) or a
+// place (roaming, the cost from the cell before), parties with "&nbsp;" and of seven digits,
+// in numbered rows and plain ones.
+TEST(MegafonRegionalReaders, PiterOneCellsOfTheCalls) {
+    const RegionalReadersReaderCase &p1 = RegionalReaders()[0];
+    const auto plain = [](const QString &party, const QString &cost, const QString &last) {
+        return RegionalCells(QStringLiteral("<td>"),
+                             {QStringLiteral("07/15 10:00"), party, {}, QStringLiteral("1"),
+                              QStringLiteral("60"), cost, last});
+    };
+    const auto numbered = [](const QString &party, const QString &cost) {
+        return QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>%1</td>"
+                              "<td align=\"center\"></td><td align=\"center\">1</td>"
+                              "<td align=\"right\">60</td><td align=\"center\">x</td>"
+                              "<td align=\"right\">%2</td></tr>")
+            .arg(party, cost);
+    };
+    const struct {
+        QString row;
+        QString expected; // Abonent|AbonentPrep|Cost|ZonePC|local_MG_roum|CallDateTime
+    } cases[] = {
+        {plain("8495", "0", "1.50"), "8495|8495|1.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "Санкт-Петербург"), "8495|8495|2.25|Санкт-Петербург|ROUM|20140715100000"},
+        {plain("8495", "2.25", "86,25"), "8495|8495|2.25|86,25|ROUM|20140715100000"},
+        {plain("8495", "2.25", "1."), "8495|8495|1||LOCAL|20140715100000"},
+        {plain("8495", "2.25", ".5"), "8495|8495|0.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "0001.0000"), "8495|8495|1||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "1.23456"), "8495|8495|1.2346||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "123456789012.5"), "8495|8495|123456789012.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "1234567890123"), "8495|8495|1234567890123||LOCAL|20140715100000"},
+        {plain("8495", "2.25", " 1.5 "), "8495|8495|1.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "-1.5"), "8495|8495|-1.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", ""), "8495|8495|2.25||ROUM|20140715100000"},
+        {plain("8495", "2.25", "Ёлки"), "8495|8495|2.25|Ёлки|ROUM|20140715100000"},
+        {plain("1234567", "0", "1.00"), "1234567|9211234567|1||LOCAL|20140715100000"},
+        {plain("84&nbsp;95", "0", "1.00"), "84&nbsp;95|84&nbsp;95|1||LOCAL|20140715100000"},
+        {plain("", "0", "1.00"), "||1||LOCAL|20140715100000"},
+        {numbered("1234567", "1.5"), "1234567|9211234567|1.5|||20140715093000"},
+        {numbered("84&NBSP;95&nbsp;", "1,5"), "8495|8495|1.5|||20140715093000"},
+        {numbered("&nbsp;", "0"), "||0|||20140715093000"},
+        {numbered("Ёж", "2"), "Ёж|Ёж|2|||20140715093000"},
+        {numbered("", "2"), "||2|||20140715093000"},
+    };
+    QStringList lines{QStringLiteral("<html>"), p1.heading};
+    QStringList expected;
+    for (const auto &c : cases) {
+        lines << c.row;
+        expected << c.expected;
+    }
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("c.html"), lines.join(u'\n'), p1.encoding);
+    const auto loader = p1.make();
+    const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : run.records)
+        got << QStringList({rec.Abonent, rec.AbonentPrep, rec.Cost.ToString(), rec.ZonePC,
+                            rec.local_MG_roum, rec.CallDateTime})
+                   .join(u'|');
+    EXPECT_EQ(got, expected) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+}
+
 // The Volga (3) headings, whatever stands before them, each give the phone of the calls after
 // them; texts that only resemble one leave the phone as it was.
 TEST(MegafonRegionalReaders, PovolzheThreeHeadingsGiveThePhone) {
