@@ -186,13 +186,12 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.ZoneVTK, inRoaming ? QStringView() : cols[2]);
             rec.Cost = PlainFields::Cost(cols[6]);
             const QStringView amount = cols[4];
-            const QString &unit =
-                byUnit
-                    .Get([&](const ByUnit &b) { return b.unit == cols[5]; },
-                         [&] {
-                             return ByUnit{cols[5].toString(), UnitWord(cols[5])};
-                         })
-                    .word;
+            const QString &unit = byUnit
+                                      .Get([&](const ByUnit &b) { return b.unit == cols[5]; },
+                                           [&] {
+                                               return ByUnit{cols[5].toString(), UnitWord(cols[5])};
+                                           })
+                                      .word;
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (FindChar(amount, u':') >= 0)
                     rec.Duration = FR::ParseDurationView(amount);

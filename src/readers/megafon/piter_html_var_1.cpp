@@ -37,10 +37,10 @@ namespace Korimo::Loaders::Megafon::Piter_HTML_var_1 {
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
-using Platform::CodePage;
-using RowScan::Digits;
 using Korimo::Types::SetText;
 using Korimo::Types::TCallRec;
+using Platform::CodePage;
+using RowScan::Digits;
 using RowScan::TGroups;
 namespace CC = Korimo::CommonConst;
 
@@ -456,8 +456,8 @@ bool IsMoney(const QString &Text, Rtl::Currency &Value) {
 // IsMoney of a cell: whole digits with up to four decimals after the decimal separator "."
 // read in place, any other text through the conversion.
 bool IsMoney(QStringView Text, Rtl::Currency &Value) {
-    if (Rtl::FormatSettings().DecimalSeparator == QLatin1Char('.') &&
-        FindChar(Text, u',') < 0 && PlainFields::Money(Text, Value))
+    if (Rtl::FormatSettings().DecimalSeparator == QLatin1Char('.') && FindChar(Text, u',') < 0 &&
+        PlainFields::Money(Text, Value))
         return true;
     return IsMoney(Text.toString(), Value);
 }

@@ -12,7 +12,6 @@
 #include "readers/megafon/recodedpage.h"
 #include "readers/plainfields.h"
 
-
 #include <algorithm>
 
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_2 {
@@ -188,14 +187,13 @@ void TLoader::LoadDetail(const QString &FileName) {
                 SetText(rec.local_MG_roum, kind.Zone);
                 const QStringView q = g.View(line, 4);
                 const QStringView unitCell = g.View(line, 5);
-                const TUnit unit =
-                    units
-                        .Get([&](const TUnitCell &u) { return u.Cell == unitCell; },
-                             [&] {
-                                 const QString cell = unitCell.toString();
-                                 return TUnitCell{cell, UnitOf(cell)};
-                             })
-                        .Unit;
+                const TUnit unit = units
+                                       .Get([&](const TUnitCell &u) { return u.Cell == unitCell; },
+                                            [&] {
+                                                const QString cell = unitCell.toString();
+                                                return TUnitCell{cell, UnitOf(cell)};
+                                            })
+                                       .Unit;
                 if (rec.ServicePrep != CC::SP_INTERNET) {
                     if (FindChar(q, u':') >= 0)
                         rec.Duration = FR::ParseDurationView(q);

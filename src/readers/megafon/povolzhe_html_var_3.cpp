@@ -159,8 +159,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Cost = PlainFields::Cost(g.View(line, 8));
                 SetText(rec.local_MG_roum, service.Zone);
                 if (rec.ServicePrep != CC::SP_INTERNET)
-                    rec.Duration = FindChar(q, u':') >= 0 ? FR::ParseDurationView(q)
-                                                          : FR::IntegerDuration(q);
+                    rec.Duration =
+                        FindChar(q, u':') >= 0 ? FR::ParseDurationView(q) : FR::IntegerDuration(q);
                 else {
                     // The volume with ":" read as ".", written beside the line.
                     volume.resize(q.size());

@@ -74,8 +74,8 @@ struct TMarks {
                     const __m128i w0 = load(at + 1), w1 = load(at + 9);
                     const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b)),
                                   vc = _mm_set1_epi16(short(c));
-                    const quint64 o = quint64(unsigned(
-                        _mm_movemask_epi8(_mm_and_si128(eq(v0, v1, va), eq(w0, w1, vb)))));
+                    const quint64 o = quint64(
+                        unsigned(_mm_movemask_epi8(_mm_and_si128(eq(v0, v1, va), eq(w0, w1, vb)))));
                     const quint64 e = quint64(unsigned(_mm_movemask_epi8(eq(v0, v1, vc))));
                     open |= o << j;
                     close |= e << j;

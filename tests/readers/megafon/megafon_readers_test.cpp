@@ -234,7 +234,7 @@ TEST(MegafonReaders, FederalRowsOfKindsInTurnKeepTheirOwnFields) {
     QStringList got;
     for (const Korimo::Types::TCallRec &rec : rx.Records())
         got << QStringList{rec.ServicePrep, QString::number(rec.Duration), rec.local_MG_roum}.join(
-                   u'|');
+            u'|');
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
         << dialogs.MessageTexts().join('\n').toStdString();

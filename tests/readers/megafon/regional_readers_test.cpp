@@ -569,8 +569,8 @@ TEST(MegafonRegionalReaders, RowOpenCloseMatchesItsExpression) {
                                QStringLiteral("Ёлка ё"), QStringLiteral("x\">y"),
                                QStringLiteral("\"\""),   QString::fromUtf16(u"\U0001F600")};
     QStringList lines;
-    for (int pad : {0, 1, 6, 7, 8, 9, 14, 15, 16, 17, 30, 31, 32, 33, 46, 47, 48, 49, 62, 63, 64,
-                    65, 126, 127, 128, 129, 1000, 1017, 1018, 1019, 1020}) {
+    for (int pad : {0,  1,  6,  7,  8,  9,  14,  15,  16,  17,  30,   31,   32,   33,   46,  47,
+                    48, 49, 62, 63, 64, 65, 126, 127, 128, 129, 1000, 1017, 1018, 1019, 1020}) {
         QString row = QString(pad, QLatin1Char('x'));
         for (int k = 0; k < 7; ++k)
             row += cell.arg(texts[(pad + k) % texts.size()]);
@@ -616,9 +616,13 @@ TEST(MegafonRegionalReaders, RowOpenCloseMatchesItsExpression) {
 TEST(MegafonRegionalReaders, PiterOneCellsOfTheCalls) {
     const RegionalReadersReaderCase &p1 = RegionalReaders()[0];
     const auto plain = [](const QString &party, const QString &cost, const QString &last) {
-        return RegionalCells(QStringLiteral("<td>"),
-                             {QStringLiteral("07/15 10:00"), party, {}, QStringLiteral("1"),
-                              QStringLiteral("60"), cost, last});
+        return RegionalCells(QStringLiteral("<td>"), {QStringLiteral("07/15 10:00"),
+                                                      party,
+                                                      {},
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("60"),
+                                                      cost,
+                                                      last});
     };
     const auto numbered = [](const QString &party, const QString &cost) {
         return QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>%1</td>"
@@ -632,7 +636,8 @@ TEST(MegafonRegionalReaders, PiterOneCellsOfTheCalls) {
         QString expected; // Abonent|AbonentPrep|Cost|ZonePC|local_MG_roum|CallDateTime
     } cases[] = {
         {plain("8495", "0", "1.50"), "8495|8495|1.5||LOCAL|20140715100000"},
-        {plain("8495", "2.25", "Санкт-Петербург"), "8495|8495|2.25|Санкт-Петербург|ROUM|20140715100000"},
+        {plain("8495", "2.25", "Санкт-Петербург"),
+         "8495|8495|2.25|Санкт-Петербург|ROUM|20140715100000"},
         {plain("8495", "2.25", "86,25"), "8495|8495|2.25|86,25|ROUM|20140715100000"},
         {plain("8495", "2.25", "1."), "8495|8495|1||LOCAL|20140715100000"},
         {plain("8495", "2.25", ".5"), "8495|8495|0.5||LOCAL|20140715100000"},
@@ -786,10 +791,10 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
           {"8495", "10", "сек", "Исходящий"},
           {"internet.mts", "3", "минута", "Звонок"}},
          {"O|Исходящий|CALL|СПб||LOCAL|10", "O|Исходящий|INTERNET|СПб||LOCAL|2621440",
-          "I|Входящий|CALL|СПб||LOCAL|180", "I|SMS|INTERNET|СПб||LOCAL|1",
-          "I|SMS|SMS|СПб||LOCAL|1", "O|Исходящий|CALL|СПб||LOCAL|195",
-          "O|Междугородный исходящий|CALL|СПб||MG|65", "I|Интернет|INTERNET|СПб||LOCAL|1536",
-          "O|Исходящий|CALL|СПб||LOCAL|10", "I|Звонок|INTERNET|СПб||LOCAL|3"}},
+          "I|Входящий|CALL|СПб||LOCAL|180", "I|SMS|INTERNET|СПб||LOCAL|1", "I|SMS|SMS|СПб||LOCAL|1",
+          "O|Исходящий|CALL|СПб||LOCAL|195", "O|Междугородный исходящий|CALL|СПб||MG|65",
+          "I|Интернет|INTERNET|СПб||LOCAL|1536", "O|Исходящий|CALL|СПб||LOCAL|10",
+          "I|Звонок|INTERNET|СПб||LOCAL|3"}},
         // quantity, unit, direction, service
         {"povolzhe_html_var_3",
          volga3,
@@ -892,9 +897,9 @@ TEST(MegafonRegionalReaders, PovolzheTwoRowsOverManyLines) {
                             QString::number(rec.Duration), rec.Cost.ToString()})
                    .join(u'|');
     const QStringList expected = {
-        "20180305100001|8495|8495|1|1",         "20180305100002|Москва|Москва|2|2",
-        "20180305100003|8812|8812|3|3",         "20180305100004|Москва|Москва|4|4",
-        "20180305100005|8495|8495|5|5",         "20180305100006|||6|6",
+        "20180305100001|8495|8495|1|1", "20180305100002|Москва|Москва|2|2",
+        "20180305100003|8812|8812|3|3", "20180305100004|Москва|Москва|4|4",
+        "20180305100005|8495|8495|5|5", "20180305100006|||6|6",
         "20180305100007|8495|8495|7|7"};
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
