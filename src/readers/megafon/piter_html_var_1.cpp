@@ -440,11 +440,13 @@ bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
 enum class RowStart { None, Numbered, Plain, Spaced };
 
 RowStart StartOf(QStringView line) {
-    if (HoldsAt(line, 0, u"<tr><td>"))
+    static constexpr QStringView plain = u"<tr><td>", spaced = u"<tr> <TD>",
+                                 numbered = u"<tr><td align=\"center\">";
+    if (HoldsAt(line, 0, plain))
         return RowStart::Plain;
-    if (HoldsAt(line, 0, u"<tr> <TD>"))
+    if (HoldsAt(line, 0, spaced))
         return RowStart::Spaced;
-    if (HoldsAt(line, 0, u"<tr><td align=\"center\">"))
+    if (HoldsAt(line, 0, numbered))
         return RowStart::Numbered;
     return RowStart::None;
 }
@@ -784,7 +786,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);
             }
-            const bool row = HoldsAt(line, 0, u"<tr>");
+            static constexpr QStringView rowTag = u"<tr>";
+            const bool row = HoldsAt(line, 0, rowTag);
             // The layouts whose start the row has: the numbered row, rows 2 and 4, or row 3
             // (no row starts two of them).
             const RowStart start = row ? StartOf(line) : RowStart::None;
@@ -861,7 +864,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                 } else {
                     // A call in roaming: the last cell holds the place.
                     rec.local_MG_roum = CC::ZONE_ROUM;
-                    rec.Cost = Rtl::StrToCurr(g.Get(line, 6));
+                    const QStringView before = g.View(line, 6);
+                    if (!IsMoney(before, rec.Cost))
+                        rec.Cost = Rtl::StrToCurr(before.toString());
                     rec.ZonePC = last.toString();
                 }
                 rec.Duration =
