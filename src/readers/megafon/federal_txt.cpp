@@ -88,6 +88,17 @@ QString NumberServicePrep(QStringView Number, const QString &Service, const QStr
     return ServicePrep;
 }
 
+// FR::FederalNumberMayDecide of a number cell, one test a character: short cells need no
+// wide search.
+bool NumberMayDecide(QStringView Number) {
+    for (const QChar ch : Number) {
+        const char16_t c = ch.unicode() | 0x20;
+        if (c == u'i' || c == u'w' || c == u'm' || ch.unicode() == 0x0130)
+            return true;
+    }
+    return false;
+}
+
 bool HasTenDigits(QStringView text) {
     int run = 0;
     for (const QChar c : text) {
@@ -178,7 +189,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.Abonent, cols[3]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             // Only a number holding a letter of its words can change the service's category.
-            SetText(rec.ServicePrep, FR::FederalNumberMayDecide(cols[3])
+            SetText(rec.ServicePrep, NumberMayDecide(cols[3])
                                          ? NumberServicePrep(cols[3], known.service, known.prep)
                                          : known.prep);
             SetText(rec.local_MG_roum, known.zone);
