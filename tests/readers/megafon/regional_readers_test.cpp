@@ -560,7 +560,7 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
 
 // The open and close scan of the rows finds what ".*?\">(.*?)<" repeated finds, from where it
 // starts to where the match ends: cells across every place of the row's sixteen-character
-// pieces and 64-character words, Cyrillic, "Ё"/"ё", surrogates, empty cells, look-alikes, cut
+// blocks and 64-character words, Cyrillic, "Ё"/"ё", surrogates, empty cells, look-alikes, cut
 // rows, and rows longer than the one pass takes.
 TEST(MegafonRegionalReaders, RowOpenCloseMatchesItsExpression) {
     using Megafon::RowScan::OpenClose;
@@ -867,16 +867,16 @@ TEST(MegafonRegionalReaders, PovolzheTwoRowsOverManyLines) {
     const QString start =
         QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>05.03.2018 "
                        "10:00:%1</nobr></td>");
-    // The row of second s: its time cell, then its other cells cut into pieces of `piece`
-    // characters, one a line.
-    const auto row = [&](int s, const QString &party, int piece, bool end) {
+    // The row of second s: its time cell, then its other cells cut every `width` characters,
+    // one cut a line.
+    const auto row = [&](int s, const QString &party, int width, bool end) {
         const QString text = QStringLiteral("<td>%1</td><td></td><td>1</td><td>%2</td><td>x</td>"
                                             "<td>y</td><td>z</td><td>%2.00</td>")
                                  .arg(party)
                                  .arg(s);
         QStringList lines{start.arg(s, 2, 10, QLatin1Char('0'))};
-        for (qsizetype k = 0; k < text.size(); k += piece)
-            lines << text.mid(k, piece);
+        for (qsizetype k = 0; k < text.size(); k += width)
+            lines << text.mid(k, width);
         if (end)
             lines << QStringLiteral("</tr>");
         return lines;
