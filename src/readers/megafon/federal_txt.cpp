@@ -11,6 +11,9 @@
 #include "readers/megafon/fieldroutines.h"
 #include "readers/plainfields.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace Korimo::Loaders::Megafon::Federal_TXT {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -63,6 +66,39 @@ QString UnitWord(QStringView unit) {
     return n == 4 || n == 6 || n == 8 ? LowerText(unit.toString()) : QString();
 }
 
+// FR::ServiceToServicePrepFederal of the number and a service whose own category is
+// ServicePrep: an ASCII number of up to 64 characters lowered in place, any other through
+// the routine.
+QString NumberServicePrep(QStringView Number, const QString &Service, const QString &ServicePrep) {
+    char16_t lowered[64];
+    const qsizetype n = Number.size();
+    bool ascii = n <= 64;
+    for (qsizetype k = 0; ascii && k < n; ++k) {
+        const char16_t c = Number[k].unicode();
+        ascii = c < 0x80;
+        lowered[k] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    }
+    if (!ascii)
+        return FR::ServiceToServicePrepFederal(Number.toString(), Service);
+    const std::u16string_view t(lowered, std::size_t(n));
+    if (t.find(u"internet") != t.npos || t.find(u"wap") != t.npos)
+        return CC::SP_INTERNET;
+    if (t.find(u"mms") != t.npos)
+        return CC::SP_SMS;
+    return ServicePrep;
+}
+
+// FR::FederalNumberMayDecide of a number cell, one test a character: short cells need no
+// wide search.
+bool NumberMayDecide(QStringView Number) {
+    for (const QChar ch : Number) {
+        const char16_t c = ch.unicode() | 0x20;
+        if (c == u'i' || c == u'w' || c == u'm' || ch.unicode() == 0x0130)
+            return true;
+    }
+    return false;
+}
+
 bool HasTenDigits(QStringView text) {
     int run = 0;
     for (const QChar c : text) {
@@ -98,9 +134,14 @@ void TLoader::LoadDetail(const QString &FileName) {
             bool roaming = false;
         };
         PlainFields::TMemo<ByService> byService;
+        // The unit column's word (UnitWord) for the few unit texts rows repeat.
+        struct ByUnit {
+            QString unit, word;
+        };
+        PlainFields::TMemo<ByUnit> byUnit;
         TCallRec &rec = CallRec();
         QByteArrayView raw;
-        QString line;
+        QString line, volume;
         for (i = 0; i < count; ++i) {
             if (!IsProcessing())
                 break;
@@ -148,32 +189,36 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.Abonent, cols[3]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             // Only a number holding a letter of its words can change the service's category.
-            SetText(rec.ServicePrep,
-                    FR::FederalNumberMayDecide(cols[3])
-                        ? FR::ServiceToServicePrepFederal(rec.Abonent, known.service)
-                        : known.prep);
+            SetText(rec.ServicePrep, NumberMayDecide(cols[3])
+                                         ? NumberServicePrep(cols[3], known.service, known.prep)
+                                         : known.prep);
             SetText(rec.local_MG_roum, known.zone);
             SetText(rec.ZonePC, inRoaming ? cols[2] : QStringView());
             SetText(rec.ZoneVTK, inRoaming ? QStringView() : cols[2]);
             rec.Cost = PlainFields::Cost(cols[6]);
             const QStringView amount = cols[4];
+            const QString &unit = byUnit
+                                      .Get([&](const ByUnit &b) { return b.unit == cols[5]; },
+                                           [&] {
+                                               return ByUnit{cols[5].toString(), UnitWord(cols[5])};
+                                           })
+                                      .word;
             if (rec.ServicePrep != CC::SP_INTERNET) {
                 if (FindChar(amount, u':') >= 0)
-                    rec.Duration = FR::ParseDuration(amount.toString());
-                else if (UnitWord(cols[5]) == QStringLiteral("минута"))
-                    rec.Duration =
-                        FR::ScaledDuration(PlainFields::Cost(amount), 60, amount.toString());
+                    rec.Duration = FR::ParseDurationView(amount);
+                else if (unit == QStringLiteral("минута"))
+                    rec.Duration = FR::ScaledDurationView(PlainFields::Cost(amount), 60, amount);
                 else
                     rec.Duration = FR::IntegerDuration(amount);
             } else {
-                const QString unit = UnitWord(cols[5]);
-                const QString volume =
-                    amount.toString().replace(QLatin1Char(':'), QLatin1Char('.'));
+                // The volume with ":" read as ".", written beside the line.
+                volume.resize(amount.size());
+                std::replace_copy(amount.begin(), amount.end(), volume.begin(), QLatin1Char(':'),
+                                  QLatin1Char('.'));
                 const qint64 factor = unit == QStringLiteral("байт")       ? 1
                                       : unit == QStringLiteral("килобайт") ? 1024
                                                                            : 1048576;
-                rec.Duration =
-                    FR::ScaledDuration(PlainFields::Cost(volume), factor, amount.toString());
+                rec.Duration = FR::ScaledDurationView(PlainFields::Cost(volume), factor, amount);
             }
             LoadCallBack(&rec, LinePercent(i, count));
         }

@@ -253,6 +253,23 @@ quint32 ParseDuration(const QString &Text) {
     return seconds;
 }
 
+quint32 ParseDurationView(QStringView Text) {
+    // "m:ss" goes through "00:m:ss", whose seconds must stay below 60; "mm:ss" is the first
+    // minutes and seconds as they stand.
+    const qsizetype n = Text.size();
+    const auto digit = [&Text](qsizetype i) { return unsigned(Text[i].unicode()) - u'0'; };
+    if ((n == 4 || n == 5) && Text[n - 3] == QLatin1Char(':')) {
+        bool plain = true;
+        for (qsizetype i = 0; i < n; ++i)
+            plain = plain && (i == n - 3 || digit(i) <= 9);
+        const unsigned minutes = n == 4 ? digit(0) : digit(0) * 10 + digit(1);
+        const unsigned seconds = digit(n - 2) * 10 + digit(n - 1);
+        if (plain && (n == 5 || seconds <= 59))
+            return quint32(minutes * 60 + seconds);
+    }
+    return ParseDuration(Text.toString());
+}
+
 QString ServiceToServicePrepA(const QString &Service) {
     const QString s = Lower(Service);
     if (Contains(s, u"sms") || Contains(s, u" sm"))
@@ -414,6 +431,13 @@ quint32 IntegerDuration(QStringView Text) {
 quint32 ScaledDuration(Rtl::Currency Amount, qint64 Factor, const QString &Text) {
     const Rtl::Currency product = Amount * Rtl::Currency::FromUnits(Factor);
     return InRange(product.Trunc(), Text, "{7EC4F1C4-589D-4108-B426-A586CF0A49B0}");
+}
+
+quint32 ScaledDurationView(Rtl::Currency Amount, qint64 Factor, QStringView Text) {
+    const qint64 units = (Amount * Rtl::Currency::FromUnits(Factor)).Trunc();
+    if (units >= 0 && units <= qint64(std::numeric_limits<quint32>::max()))
+        return quint32(units);
+    return ScaledDuration(Amount, Factor, Text.toString());
 }
 
 } // namespace Korimo::Loaders::Megafon::FieldRoutines

@@ -25,6 +25,9 @@ QString ParseCallDateTimeShort(const QString &Text);
 // "&nbsp;" 0; h:mm:ss or hh:mm:ss; else the first mm:ss; else a time of day h[:m[:s]]
 // ("60" minutes first becoming one hour, "m:s" read as minutes and seconds).
 quint32 ParseDuration(const QString &Text);
+// The same of a view: "m:ss" and "mm:ss" of ASCII digits read in place, any other text
+// through ParseDuration.
+quint32 ParseDurationView(QStringView Text);
 
 // ---- Usage category: "CALL", "SMS" or "INTERNET" ----------------------------------------
 QString ServiceToServicePrepA(const QString &Service);
@@ -75,5 +78,7 @@ quint32 IntegerDuration(QStringView Text);
 // The integer part of Amount * Factor as a Duration; outside the range, the duration error
 // naming Text (a product beyond the money range raises the money overflow).
 quint32 ScaledDuration(Rtl::Currency Amount, qint64 Factor, const QString &Text);
+// The same naming a view, made a text only for the error.
+quint32 ScaledDurationView(Rtl::Currency Amount, qint64 Factor, QStringView Text);
 
 } // namespace Korimo::Loaders::Megafon::FieldRoutines

@@ -15,6 +15,7 @@
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/megafon/fieldroutines.h"
+#include "readers/plainfields.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -36,6 +37,8 @@ namespace Korimo::Loaders::Megafon::Piter_HTML_var_1 {
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Common::TSettings;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using Platform::CodePage;
 using RowScan::Digits;
 using RowScan::TGroups;
@@ -388,6 +391,42 @@ QString ParseCallDateTime(QStringView Text, const QString &BillYear) {
     return digits;
 }
 
+// The same written into Out, in the room it holds when the picked characters are digits and
+// the year is known.
+void ParseCallDateTime(QStringView Text, const QString &BillYear, QString &Out) {
+    char16_t digits[14];
+    char16_t *d = digits;
+    const auto copy = [&](qsizetype at, qsizetype n) {
+        for (qsizetype k = at; k < at + n; ++k)
+            *d++ = Text[k].unicode();
+    };
+    if (Text.size() == 11 && BillYear.size() == 4) {
+        for (const QChar c : BillYear)
+            *d++ = c.unicode();
+        copy(0, 2);
+        copy(3, 2);
+        copy(6, 2);
+        copy(9, 2);
+    } else if (Text.size() == 16) {
+        copy(0, 4);
+        copy(5, 2);
+        copy(8, 2);
+        copy(11, 2);
+        copy(14, 2);
+    } else {
+        Out = ParseCallDateTime(Text, BillYear);
+        return;
+    }
+    digits[12] = u'0';
+    digits[13] = u'0';
+    for (int k = 0; k < 12; ++k)
+        if (digits[k] < u'0' || digits[k] > u'9') {
+            Out = ParseCallDateTime(Text, BillYear);
+            return;
+        }
+    Korimo::Types::SetText(Out, QStringView(digits, 14));
+}
+
 QString ServiceToDirection(QStringView Code) {
     return Code == u"1" ? CC::DIR_OUT : CC::DIR_IN;
 }
@@ -401,17 +440,40 @@ bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
 enum class RowStart { None, Numbered, Plain, Spaced };
 
 RowStart StartOf(QStringView line) {
-    if (HoldsAt(line, 0, u"<tr><td>"))
+    static constexpr QStringView plain = u"<tr><td>", spaced = u"<tr> <TD>",
+                                 numbered = u"<tr><td align=\"center\">";
+    if (HoldsAt(line, 0, plain))
         return RowStart::Plain;
-    if (HoldsAt(line, 0, u"<tr> <TD>"))
+    if (HoldsAt(line, 0, spaced))
         return RowStart::Spaced;
-    if (HoldsAt(line, 0, u"<tr><td align=\"center\">"))
+    if (HoldsAt(line, 0, numbered))
         return RowStart::Numbered;
     return RowStart::None;
 }
 
 bool IsMoney(const QString &Text, Rtl::Currency &Value) {
     return Rtl::TryStrToCurr(Text, Value);
+}
+
+// IsMoney of a cell: whole digits with up to four decimals after the decimal separator "."
+// read in place, any other text through the conversion.
+bool IsMoney(QStringView Text, Rtl::Currency &Value) {
+    if (Rtl::FormatSettings().DecimalSeparator == QLatin1Char('.') && FindChar(Text, u',') < 0 &&
+        PlainFields::Money(Text, Value))
+        return true;
+    return IsMoney(Text.toString(), Value);
+}
+
+// Abonent into the record's room, and AbonentPrep from it.
+void SetAbonent(Korimo::Types::TCallRec &Rec, QStringView Cell) {
+    if (FindChar(Cell, u'&') >= 0)
+        Rec.Abonent = WithoutNbsp(Cell.toString());
+    else
+        Korimo::Types::SetText(Rec.Abonent, Cell);
+    if (Rec.Abonent.size() == 7)
+        Rec.AbonentPrep = ExpandSevenDigitNumber(Rec.Abonent);
+    else
+        Korimo::Types::SetText(Rec.AbonentPrep, QStringView(Rec.Abonent));
 }
 
 // A money cell of the charge rows: "," read as ".".
@@ -724,7 +786,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);
             }
-            const bool row = HoldsAt(line, 0, u"<tr>");
+            static constexpr QStringView rowTag = u"<tr>";
+            const bool row = HoldsAt(line, 0, rowTag);
             // The layouts whose start the row has: the numbered row, rows 2 and 4, or row 3
             // (no row starts two of them).
             const RowStart start = row ? StartOf(line) : RowStart::None;
@@ -737,16 +800,18 @@ void TLoader::LoadDetail(const QString &FileName) {
                     if (phoneFallback->Exec(lineOne))
                         phone = phoneFallback->Match(1);
                 }
-                rec.Clear();
-                rec.PhoneNum = phone.left(10);
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                             &TCallRec::ServicePrep>();
+                SetText(rec.PhoneNum, QStringView(phone).left(10));
                 // The date without one of its two blanks.
                 const QStringView date = g.View(line, 1);
                 char16_t when[11];
                 std::copy(date.utf16(), date.utf16() + 5, when);
                 std::copy(date.utf16() + 6, date.utf16() + 12, when + 5);
-                rec.CallDateTime = ParseCallDateTime(QStringView(when, 11), billYear);
-                rec.Abonent = WithoutNbsp(g.Get(line, 2));
-                rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
+                ParseCallDateTime(QStringView(when, 11), billYear, rec.CallDateTime);
+                SetAbonent(rec, g.View(line, 2));
                 rec.Direction = ServiceToDirection(g.View(line, 4));
                 const QStringView letter = g.View(line, 3);
                 if (OneLetter(letter))
@@ -757,7 +822,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.Service = ServiceToServiceText(l);
                 }
                 rec.Duration = ScaledInteger(g.View(line, 5), 1);
-                rec.Cost = CommonMethods::MyStrToCurr(g.Get(line, 7));
+                rec.Cost = PlainFields::Cost(g.View(line, 7));
                 LoadCallBack(&rec, LinePercent(i, count));
                 ++i;
                 return true;
@@ -768,11 +833,20 @@ void TLoader::LoadDetail(const QString &FileName) {
                               : start == RowStart::Spaced ? FindCallRow(2, line, g, true)
                                                           : false;
             if (call) {
-                rec.Clear();
-                rec.PhoneNum = phone.left(10);
-                rec.CallDateTime = ParseCallDateTime(g.View(line, 1), billYear);
-                rec.Abonent = g.Get(line, 2);
-                rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                             &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+                SetText(rec.PhoneNum, QStringView(phone).left(10));
+                ParseCallDateTime(g.View(line, 1), billYear, rec.CallDateTime);
+                {
+                    // Written as it stands, "&nbsp;" too.
+                    const QStringView abonent = g.View(line, 2);
+                    SetText(rec.Abonent, abonent);
+                    if (abonent.size() == 7)
+                        rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
+                    else
+                        SetText(rec.AbonentPrep, abonent);
+                }
                 rec.Direction = ServiceToDirection(g.View(line, 4));
                 const QStringView letter = g.View(line, 3);
                 if (OneLetter(letter))
@@ -782,7 +856,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.ServicePrep = ServiceToServicePrep(l);
                     rec.Service = ServiceToServiceText(l);
                 }
-                const QString last = g.Get(line, 7);
+                const QStringView last = g.View(line, 7);
                 Rtl::Currency cost;
                 if (IsMoney(last, cost)) {
                     rec.Cost = cost;
@@ -790,8 +864,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 } else {
                     // A call in roaming: the last cell holds the place.
                     rec.local_MG_roum = CC::ZONE_ROUM;
-                    rec.Cost = Rtl::StrToCurr(g.Get(line, 6));
-                    rec.ZonePC = last;
+                    const QStringView before = g.View(line, 6);
+                    if (!IsMoney(before, rec.Cost))
+                        rec.Cost = Rtl::StrToCurr(before.toString());
+                    rec.ZonePC = last.toString();
                 }
                 rec.Duration =
                     ScaledInteger(g.View(line, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);

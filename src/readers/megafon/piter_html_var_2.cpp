@@ -12,8 +12,6 @@
 #include "readers/megafon/recodedpage.h"
 #include "readers/plainfields.h"
 
-#include <QStringMatcher>
-
 #include <algorithm>
 
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_2 {
@@ -42,6 +40,17 @@ QString ServiceToServicePrep(const QString &Abonent, const QString &Service) {
     if (Has(s, u"gprs") || Has(s, u"интернет"))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
+}
+
+// The unit words the quantity is read by.
+enum class TUnit { Other, Minute, Megabyte, Kilobyte };
+
+TUnit UnitOf(const QString &Cell) {
+    const QString unit = LowerText(Cell);
+    return unit == QStringLiteral("минута")     ? TUnit::Minute
+           : unit == QStringLiteral("мегабайт") ? TUnit::Megabyte
+           : unit == QStringLiteral("килобайт") ? TUnit::Kilobyte
+                                                : TUnit::Other;
 }
 
 } // namespace
@@ -116,19 +125,26 @@ void TLoader::LoadDetail(const QString &FileName) {
         const qsizetype count = page.Count();
         Platform::TRegExpr heading(
             QStringLiteral("Детализация оказанных услуг по Абонентскому номеру.*?(\\d{10})<"));
-        const QStringMatcher headingNeeds(
-            QStringLiteral("Детализация оказанных услуг по Абонентскому номеру"));
+        // Found by its first letter: lines are short for the matcher's set-up.
+        const QString headingNeeds =
+            QStringLiteral("Детализация оказанных услуг по Абонентскому номеру");
         QString phone;
         TCallRec &rec = CallRec();
         // What a row takes from its service cell alone, for the few services rows repeat.
         struct TKind {
             QString Cell, Service, Direction, Zone;
+            QString Prep; // the category of a call whose other party cannot decide it
         };
         PlainFields::TMemo<TKind> kinds;
+        struct TUnitCell {
+            QString Cell;
+            TUnit Unit;
+        };
+        PlainFields::TMemo<TUnitCell> units;
         TGroups g;
         QString line;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
-            if (headingNeeds.indexIn(line) >= 0 && heading.Exec(line))
+            if (FindText(line, headingNeeds) >= 0 && heading.Exec(line))
                 phone = heading.Match(1);
             if (FindCallRow(line, g)) {
                 // The texts set for every call keep their room from call to call.
@@ -137,7 +153,14 @@ void TLoader::LoadDetail(const QString &FileName) {
                              &TCallRec::ZonePC, &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
                 // "dd.mm.yy hh:nn:ss" of the two cells.
-                FR::ParseCallDateTimeTwoYear(g.View(line, 1), g.View(line, 2), rec.CallDateTime);
+                {
+                    // The two cells are eight characters each: joined in place.
+                    char16_t joined[17];
+                    std::copy_n(g.View(line, 1).utf16(), 8, joined);
+                    joined[8] = u' ';
+                    std::copy_n(g.View(line, 2).utf16(), 8, joined + 9);
+                    FR::ParseCallDateTimeTwoYear(QStringView(joined, 17), rec.CallDateTime);
+                }
                 FR::SetHtmlText(rec.Abonent, g.View(line, 3), false);
                 SetText(rec.AbonentPrep, QStringView(rec.Abonent));
                 const QStringView cell = g.View(line, 6);
@@ -149,30 +172,45 @@ void TLoader::LoadDetail(const QString &FileName) {
                                                   k.Direction =
                                                       FR::ServiceToDirectionAnywhere(k.Service);
                                                   k.Zone = FR::ServiceToZonePlain(k.Service);
+                                                  k.Prep =
+                                                      ServiceToServicePrep(QString(), k.Service);
                                                   return k;
                                               });
                 SetText(rec.Service, kind.Service);
                 SetText(rec.Direction, kind.Direction);
                 FR::SetHtmlText(rec.ZonePC, g.View(line, 7), false);
-                SetText(rec.ServicePrep, ServiceToServicePrep(rec.Abonent, kind.Service));
+                // Only an other party holding a letter of its words can change the category.
+                SetText(rec.ServicePrep, FR::FederalNumberMayDecide(rec.Abonent)
+                                             ? ServiceToServicePrep(rec.Abonent, kind.Service)
+                                             : kind.Prep);
                 rec.Cost = PlainFields::Cost(g.View(line, 8));
                 SetText(rec.local_MG_roum, kind.Zone);
-                const QString q = g.Get(line, 4);
-                const QString unit = LowerText(g.Get(line, 5));
+                const QStringView q = g.View(line, 4);
+                const QStringView unitCell = g.View(line, 5);
+                const TUnit unit = units
+                                       .Get([&](const TUnitCell &u) { return u.Cell == unitCell; },
+                                            [&] {
+                                                const QString cell = unitCell.toString();
+                                                return TUnitCell{cell, UnitOf(cell)};
+                                            })
+                                       .Unit;
                 if (rec.ServicePrep != CC::SP_INTERNET) {
-                    if (q.contains(QLatin1Char(':')))
-                        rec.Duration = FR::ParseDuration(q);
-                    else if (unit == QStringLiteral("минута"))
-                        rec.Duration = FR::ScaledDuration(CommonMethods::MyStrToFloat(q), 60, q);
-                    else
+                    if (FindChar(q, u':') >= 0)
+                        rec.Duration = FR::ParseDurationView(q);
+                    else if (unit == TUnit::Minute) {
+                        const QString text = q.toString();
+                        rec.Duration =
+                            FR::ScaledDuration(CommonMethods::MyStrToFloat(text), 60, text);
+                    } else
                         rec.Duration = FR::IntegerDuration(q);
                 } else {
+                    const QString text = q.toString();
                     const Rtl::Currency v = CommonMethods::MyStrToCurr(
-                        QString(q).replace(QLatin1Char(':'), QLatin1Char('.')));
-                    const qint64 factor = unit == QStringLiteral("мегабайт")   ? 1048576
-                                          : unit == QStringLiteral("килобайт") ? 1024
-                                                                               : 1;
-                    rec.Duration = FR::ScaledDuration(v, factor, q);
+                        QString(text).replace(QLatin1Char(':'), QLatin1Char('.')));
+                    const qint64 factor = unit == TUnit::Megabyte   ? 1048576
+                                          : unit == TUnit::Kilobyte ? 1024
+                                                                    : 1;
+                    rec.Duration = FR::ScaledDuration(v, factor, text);
                 }
                 SetLoadPercent(LinePercent(i, count));
                 LoadCallBack(&rec, LoadPercent());

@@ -1,5 +1,6 @@
 #include "readers/megafon/povolzhe_html_var_2.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "core/txexception.h"
@@ -12,15 +13,17 @@
 #include "readers/megafon/rowscan.h"
 #include "readers/plainfields.h"
 
-#include <QStringMatcher>
 #include <QVarLengthArray>
 
-#include <deque>
+#include <algorithm>
+#include <vector>
 
 namespace Korimo::Loaders::Megafon::Povolzhe_HTML_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
 using Korimo::Classes::Exceptions::TxException;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
 
@@ -29,15 +32,13 @@ namespace {
 const QString PhoneWord =
     QStringLiteral("&#1058;&#1077;&#1083;&#1077;&#1092;&#1086;&#1085;"); // Телефон
 
-QString ServiceToDirection(const QString &Text) {
-    return Text == QLatin1String("1") || Text == QLatin1String("8") || Text == QLatin1String("51")
-               ? CC::DIR_OUT
-               : CC::DIR_IN;
+QString ServiceToDirection(QStringView Text) {
+    return Text == u"1" || Text == u"8" || Text == u"51" ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 // An empty type a call, "S" a message; the region texts of that cell are calls too.
-QString ServiceToServicePrep(const QString &Type) {
-    if (Type == QLatin1String("S"))
+QString ServiceToServicePrep(QStringView Type) {
+    if (Type == u"S")
         return CC::SP_SMS;
     return CC::SP_CALL;
 }
@@ -86,43 +87,60 @@ void SplitCells(QStringView row, TCells &cells) {
 }
 
 // CommonMethods::GetStringParam of a view: the trimmed text after the first Open up to the
-// first Close that begins at least one character later; the null string without them.
-QString StringParam(QStringView src, QStringView open, QStringView close) {
+// first Close that begins at least one character later, as a view of src; a null view
+// without them.
+QStringView StringParam(QStringView src, QStringView open, QStringView close) {
     const qsizetype b = FindText(src, open);
     if (b < 0)
-        return QString();
+        return QStringView();
     const qsizetype start = b + open.size();
     const qsizetype end = FindText(src, close, start + 1);
     if (end < 0)
-        return QString();
-    return CommonMethods::Trim(src.sliced(start, end - start).toString());
+        return QStringView();
+    qsizetype from = start, to = end;
+    while (from < to && src[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && src[to - 1].unicode() <= 0x20)
+        --to;
+    return src.sliced(from, to - from);
 }
 
-// The lines of the file with a look-ahead for the rows spread over several of them.
+// The lines of the file with a look-ahead for the rows spread over several of them: a ring
+// of decoded lines, each keeping its room from line to line.
 class TLineQueue {
 public:
     explicit TLineQueue(TTextLines &text) : FText(text) {}
-    // Line `ahead` lines after the current one (0: the next line to take); false past the end.
-    bool Peek(std::size_t ahead, QString &line) {
-        while (FAhead.size() <= ahead) {
+    // Line `ahead` lines after the current one (0: the next line to take), valid until the
+    // next call; null past the end.
+    const QString *Peek(std::size_t ahead) {
+        while (FCount <= ahead) {
             QByteArrayView raw;
             if (!FText.Next(raw))
-                return false;
-            FAhead.push_back(FText.Decode(raw));
+                return nullptr;
+            if (FCount == FRing.size()) {
+                std::rotate(FRing.begin(), FRing.begin() + std::ptrdiff_t(FHead), FRing.end());
+                FHead = 0;
+                FRing.resize(std::max<std::size_t>(8, 2 * FRing.size()));
+            }
+            FText.Decode(raw, FRing[(FHead + FCount) % FRing.size()]);
+            ++FCount;
         }
-        line = FAhead[ahead];
-        return true;
+        return &FRing[(FHead + ahead) % FRing.size()];
     }
+    // The next line into line, whose room goes back to the ring.
     bool Take(QString &line) {
-        if (!Peek(0, line))
+        if (!Peek(0))
             return false;
-        FAhead.pop_front();
+        line.swap(FRing[FHead]);
+        FHead = (FHead + 1) % FRing.size();
+        --FCount;
         return true;
     }
 
 private:
     TTextLines &FText;
-    std::deque<QString> FAhead;
+    std::vector<QString> FRing;
+    std::size_t FHead = 0, FCount = 0;
 };
 
 } // namespace
@@ -141,7 +159,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         text.LoadFromFile(FileName, false);
         const qsizetype count = text.Count();
         TLineQueue lines(text);
-        const QStringMatcher phoneNeeds(PhoneWord);
+
         QString phone;
         Korimo::Types::TCallRec &rec = CallRec();
         QString line, row;
@@ -156,61 +174,71 @@ void TLoader::LoadDetail(const QString &FileName) {
                 break;
             if (!lines.Take(line))
                 break;
-            if (phoneNeeds.indexIn(line) >= 0)
+            if (FindText(line, PhoneWord) >= 0)
                 phone = CommonMethods::GetStringParam(line, PhoneWord, QStringLiteral("</td>"));
             if (!IsRowStart(line))
                 continue;
-            rec.Clear();
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                         &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
             // The row's lines up to its end, or up to the next row's start when its end is
             // missing; they stay to be read as lines of their own.
             row.resize(0);
             row.append(line);
-            QString next;
-            for (std::size_t k = 0; lines.Peek(k, next) && !IsRowEnd(next) && !IsRowStart(next);
-                 ++k)
-                row.append(next);
+            for (std::size_t k = 0;; ++k) {
+                const QString *next = lines.Peek(k);
+                if (!next || IsRowEnd(*next) || IsRowStart(*next))
+                    break;
+                row.append(*next);
+            }
             SplitCells(row, cells);
             if (cells.size() != 9)
                 throw TxException(
                     QStringLiteral("Неправильный формат: Строка вызова должна содержать 9 полей!"),
                     {QStringLiteral("{8F4B2D61-C3A7-4E95-B018-6D2E9A5C7F34}")});
             const auto cell = [&cells](int k) { return StringParam(cells[k], u">", u"<"); };
-            const QString when = StringParam(cells[0], u"<nobr>", u"</nobr>");
-            const QString party = CommonMethods::Decode_WideHtml(cell(1));
-            const QString type = cell(2);
-            const QString direction = cell(3);
-            QString quantity = cell(4);
+            const QStringView when = StringParam(cells[0], u"<nobr>", u"</nobr>");
+            const QStringView party = cell(1);
+            const QStringView type = cell(2);
+            const QStringView direction = cell(3);
+            QStringView quantity = cell(4);
             if (quantity.isEmpty())
-                quantity = QStringLiteral("0");
-            QString cost = cell(8);
+                quantity = u"0";
+            QStringView cost = cell(8);
             if (cost.isEmpty())
-                cost = QStringLiteral("0.00");
+                cost = u"0.00";
             phone = phone.left(10);
-            rec.PhoneNum = phone;
-            rec.CallDateTime =
-                RowScan::ParseCallDateTimeLong(when, "{2C7E9A14-5B3F-4D80-A6E2-9F1D4B8C3A75}",
-                                               "{D5A38F07-1E6C-4B29-8D74-3A9C2F6E1B58}");
-            rec.Abonent = party;
-            rec.AbonentPrep = party;
-            rec.Direction = ServiceToDirection(direction);
-            rec.Service = type;
-            rec.ServicePrep = ServiceToServicePrep(type);
-            rec.Cost = Rtl::StrToCurr(cost);
-            rec.local_MG_roum =
-                zones
-                    .Get(
-                        [&](const KeptZone &z) {
-                            return z.type == type && z.direction == direction;
-                        },
-                        [&] {
-                            return KeptZone{type, direction, ServiceToZone(type, direction)};
-                        })
-                    .zone;
-            if (quantity.contains(QLatin1Char('.')))
-                rec.ServicePrep = CC::SP_INTERNET;
-            if (rec.ServicePrep == CC::SP_INTERNET)
-                rec.Duration = FR::ScaledDuration(Rtl::StrToCurr(quantity), 1048576, quantity);
+            SetText(rec.PhoneNum, phone);
+            RowScan::ParseCallDateTimeLong(when, rec.CallDateTime,
+                                           "{2C7E9A14-5B3F-4D80-A6E2-9F1D4B8C3A75}",
+                                           "{D5A38F07-1E6C-4B29-8D74-3A9C2F6E1B58}");
+            if (party.isEmpty()) // the decoding's own empty text
+                rec.Abonent = CommonMethods::Decode_WideHtml(party.toString());
             else
+                CommonMethods::Decode_WideHtml(party, rec.Abonent);
+            SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+            SetText(rec.Direction, ServiceToDirection(direction));
+            SetText(rec.Service, type);
+            SetText(rec.ServicePrep, ServiceToServicePrep(type));
+            rec.Cost = Rtl::StrToCurr(cost.toString());
+            SetText(rec.local_MG_roum,
+                    zones
+                        .Get(
+                            [&](const KeptZone &z) {
+                                return z.type == type && z.direction == direction;
+                            },
+                            [&] {
+                                const QString t = type.toString(), d = direction.toString();
+                                return KeptZone{t, d, ServiceToZone(t, d)};
+                            })
+                        .zone);
+            if (FindChar(quantity, u'.') >= 0)
+                SetText(rec.ServicePrep, CC::SP_INTERNET);
+            if (rec.ServicePrep == CC::SP_INTERNET) {
+                const QString q = quantity.toString();
+                rec.Duration = FR::ScaledDuration(Rtl::StrToCurr(q), 1048576, q);
+            } else
                 rec.Duration = FR::IntegerDuration(quantity);
             LoadCallBack(&rec, LinePercent(i, count));
         }

@@ -15,6 +15,8 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
+
 namespace Korimo::Loaders::Megafon::Povolzhe_HTML_var_3 {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -34,6 +36,16 @@ QString ServiceToServicePrep(const QString &, const QString &Unit) {
     if (u.contains(QStringLiteral("байт")))
         return CC::SP_INTERNET;
     return CC::SP_CALL;
+}
+
+// Whether the line holds "АБОНЕНТ: " or "Абонент: ": both found by their first letter.
+bool HoldsHeading(QStringView line) {
+    for (qsizetype p = FindChar(line, u'А'); p >= 0; p = FindChar(line, u'А', p + 1)) {
+        const QStringView rest = line.sliced(p + 1);
+        if (rest.startsWith(u"БОНЕНТ: ") || rest.startsWith(u"бонент: "))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -70,8 +82,6 @@ void TLoader::LoadDetail(const QString &FileName) {
             Platform::TRegExpr(QStringLiteral("Абонент: \\+7/(\\d{10})")),
             Platform::TRegExpr(QStringLiteral("Абонент: (\\d{10})")),
         };
-        const QStringMatcher upperNeeds(QStringLiteral("АБОНЕНТ: "));
-        const QStringMatcher lowerNeeds(QStringLiteral("Абонент: "));
         Platform::TRegExpr total(QStringLiteral("Итого \\(по абоненту\\):.*?>.*?>(\\d+,\\d+)"));
         const QStringMatcher totalNeeds(QStringLiteral("Итого (по абоненту):"));
         QString phone;
@@ -82,10 +92,20 @@ void TLoader::LoadDetail(const QString &FileName) {
             QString Cell, Direction;
         };
         PlainFields::TMemo<TKind> kinds;
+        // The text and zone of the few service cells, and the category of the few unit
+        // cells, rows repeat.
+        struct TService {
+            QString Cell, Service, Zone;
+        };
+        PlainFields::TMemo<TService> services;
+        struct TUnit {
+            QString Cell, Prep;
+        };
+        PlainFields::TMemo<TUnit> units;
         TGroups g;
-        QString line;
+        QString line, volume;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
-            if (upperNeeds.indexIn(line) >= 0 || lowerNeeds.indexIn(line) >= 0)
+            if (HoldsHeading(line))
                 for (Platform::TRegExpr &h : headings)
                     if (h.Exec(line))
                         phone = h.Match(1);
@@ -111,21 +131,43 @@ void TLoader::LoadDetail(const QString &FileName) {
                               });
                 SetText(rec.Direction, kind.Direction);
                 FR::SetHtmlText(rec.ZoneVTK, g.View(line, 6), false);
-                FR::SetHtmlText(rec.Service, g.View(line, 7), false);
+                const QStringView serviceCell = g.View(line, 7);
+                const TService &service =
+                    services.Get([&](const TService &k) { return k.Cell == serviceCell; },
+                                 [&] {
+                                     TService k;
+                                     k.Cell = serviceCell.toString();
+                                     k.Service = FR::HtmlText(k.Cell, false);
+                                     k.Zone = FR::ServiceToZonePlain(k.Service);
+                                     return k;
+                                 });
+                SetText(rec.Service, service.Service);
                 const QStringView q = g.View(line, 3);
-                SetText(rec.ServicePrep, FindChar(q, u'.') >= 0
-                                             ? CC::SP_INTERNET
-                                             : ServiceToServicePrep(rec.Service, g.Get(line, 4)));
+                if (FindChar(q, u'.') >= 0)
+                    SetText(rec.ServicePrep, CC::SP_INTERNET);
+                else {
+                    const QStringView unitCell = g.View(line, 4);
+                    SetText(rec.ServicePrep,
+                            units
+                                .Get([&](const TUnit &k) { return k.Cell == unitCell; },
+                                     [&] {
+                                         const QString cell = unitCell.toString();
+                                         return TUnit{cell, ServiceToServicePrep(QString(), cell)};
+                                     })
+                                .Prep);
+                }
                 rec.Cost = PlainFields::Cost(g.View(line, 8));
-                SetText(rec.local_MG_roum, FR::ServiceToZonePlain(rec.Service));
+                SetText(rec.local_MG_roum, service.Zone);
                 if (rec.ServicePrep != CC::SP_INTERNET)
-                    rec.Duration = FindChar(q, u':') >= 0 ? FR::ParseDuration(q.toString())
-                                                          : FR::IntegerDuration(q);
-                else
                     rec.Duration =
-                        FR::ScaledDuration(CommonMethods::MyStrToCurr(q.toString().replace(
-                                               QLatin1Char(':'), QLatin1Char('.'))),
-                                           1024, q.toString());
+                        FindChar(q, u':') >= 0 ? FR::ParseDurationView(q) : FR::IntegerDuration(q);
+                else {
+                    // The volume with ":" read as ".", written beside the line.
+                    volume.resize(q.size());
+                    std::replace_copy(q.begin(), q.end(), volume.begin(), QLatin1Char(':'),
+                                      QLatin1Char('.'));
+                    rec.Duration = FR::ScaledDurationView(PlainFields::Cost(volume), 1024, q);
+                }
                 SetLoadPercent(LinePercent(i, count));
                 LoadCallBack(&rec, LoadPercent());
                 callDelivered = true;

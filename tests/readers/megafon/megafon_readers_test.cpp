@@ -191,6 +191,58 @@ TEST(MegafonReaders, PercentagesFollowTheLineIndex) {
     }
 }
 
+// Federal rows of several kinds in turn, each kind coming back: the number's letters and the
+// unit word decide the category and the duration of every row by its own cells, in the home
+// block and in roaming.
+TEST(MegafonReaders, FederalRowsOfKindsInTurnKeepTheirOwnFields) {
+    const struct {
+        const char *service, *number, *amount, *unit;
+        const char *expected; // ServicePrep|Duration|local_MG_roum
+    } rows[] = {
+        {"Исходящий звонок", "84951234567", "4:04", "мин", "CALL|244"},
+        {"GPRS-Интернет", "internet5", "0:07", "Килобайт", "INTERNET|71"},
+        {"Исходящий звонок", "WAP.Mts", "1", "шт", "INTERNET|1048576"},
+        {"SMS исходящее", "Mama", "1", "шт", "SMS|1"},
+        {"Исходящий звонок", "MMS-центр", "1", "шт", "SMS|1"},
+        {"Исходящий звонок", "Мама", "1", "шт", "CALL|1"},
+        {"Исходящий звонок", "\u0130nternet", "1", "шт", "CALL|1"},
+        {"Исходящий звонок", "\uFF2D\uFF2D\uFF33", "1", "шт", "CALL|1"},
+        {"Входящий звонок", "84951234567", "3", "Минута", "CALL|180"},
+        {"Входящий звонок", "84951234567", "2,5", "МИНУТА", "CALL|150"},
+        {"Интернет", "8495", "1:30", "Байт", "INTERNET|1"},
+        {"Исходящий звонок", "84951234567", "12:34", "мин", "CALL|754"},
+        {"Исходящий звонок", "84951234567", "1:5", "мин", "CALL|65"},
+        {"Исходящий звонок", "84951234567", "4:04", "мин", "CALL|244"},
+    };
+    QStringList lines;
+    QStringList expected;
+    for (const char *heading : {"9161234567\t\t\t\t\t\t", "+79161234567\t\t\t\t\t\t"}) {
+        lines << QString::fromUtf8(heading);
+        const QString zone = heading[0] == '+' ? QStringLiteral("ROUM") : QStringLiteral("LOCAL");
+        for (const auto &r : rows) {
+            lines << QStringLiteral("02.07.14 10:00:00\t%1\tМосква\t%2\t%3\t%4\t1.00")
+                         .arg(QString::fromUtf8(r.service), QString::fromUtf8(r.number),
+                              QString::fromUtf8(r.amount), QString::fromUtf8(r.unit));
+            expected << QString::fromUtf8(r.expected) + u'|' + zone;
+        }
+    }
+    TestKit::FixtureDir dir;
+    const QString path =
+        dir.WriteText(QStringLiteral("k.txt"), lines.join(u'\n'), TextEncoding::Windows1251);
+    Megafon::Federal_TXT::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : rx.Records())
+        got << QStringList{rec.ServicePrep, QString::number(rec.Duration), rec.local_MG_roum}.join(
+            u'|');
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
+        << dialogs.MessageTexts().join('\n').toStdString();
+}
+
 // Each charge text reaches its expression wherever it stands in the line; lines that only
 // resemble one give nothing.
 TEST(MegafonReaders, CentreOneChargeLinesAndNearMisses) {

@@ -574,6 +574,163 @@ TEST(MegafonRegionalReaders, RowScansMatchTheirExpressions) {
     }
 }
 
+// The open and close scan of the rows finds what ".*?\">(.*?)<" repeated finds, from where it
+// starts to where the match ends: cells across every place of the row's sixteen-character
+// blocks and 64-character words, Cyrillic, "Ё"/"ё", surrogates, empty cells, look-alikes, cut
+// rows, and rows longer than the one pass takes.
+TEST(MegafonRegionalReaders, RowOpenCloseMatchesItsExpression) {
+    using Megafon::RowScan::OpenClose;
+    const QString cell = QStringLiteral("<td class=\"a\">%1</td>");
+    const QStringList texts = {QStringLiteral("v"),      QString(),
+                               QStringLiteral("Ёлка ё"), QStringLiteral("x\">y"),
+                               QStringLiteral("\"\""),   QString::fromUtf16(u"\U0001F600")};
+    QStringList lines;
+    for (int pad : {0,  1,  6,  7,  8,  9,  14,  15,  16,  17,  30,   31,   32,   33,   46,  47,
+                    48, 49, 62, 63, 64, 65, 126, 127, 128, 129, 1000, 1017, 1018, 1019, 1020}) {
+        QString row = QString(pad, QLatin1Char('x'));
+        for (int k = 0; k < 7; ++k)
+            row += cell.arg(texts[(pad + k) % texts.size()]);
+        lines << row;
+        lines << row.left(row.size() - 5); // the last cell without its close
+        lines << row.left(row.size() - 6);
+    }
+    lines << QString() << QStringLiteral("\">") << QStringLiteral("\"><") << QStringLiteral("\"")
+          << QStringLiteral("a\">b<\">c<\">d<\">e<\">f<\">g<\">h<")
+          << QStringLiteral("\"\">><<\">\">\"><\">Ё<\">ё<\">\"<\">><<")
+          << QString(2000, QLatin1Char('"')) + QStringLiteral("\">a<").repeated(7);
+    for (int count : {1, 6, 7}) {
+        const QString pattern = QStringLiteral(".*?\\\">(.*?)<").repeated(count);
+        for (const QString &line : lines) {
+            for (qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(17), line.size()}) {
+                if (from > line.size())
+                    continue;
+                SCOPED_TRACE(QStringLiteral("%1 from %2: %3")
+                                 .arg(count)
+                                 .arg(from)
+                                 .arg(line.left(80))
+                                 .toStdString());
+                TGroups g;
+                qsizetype at = from;
+                const bool found = OpenClose(line, at, u"\">", u"<", count, g, 1);
+                const QString rest = line.mid(from);
+                Platform::TRegExpr re(pattern);
+                const bool matched = re.Exec(rest);
+                ASSERT_EQ(found, matched);
+                if (!found)
+                    continue;
+                for (int k = 1; k <= count; ++k)
+                    EXPECT_EQ(g.Get(line, k), re.Match(k)) << k;
+                EXPECT_EQ(at, from + re.MatchPos(0) - 1 + re.MatchLen(0));
+            }
+        }
+    }
+}
+
+// St Petersburg (1) cells as the calls take them: the last cell money (the call local) or a
+// place (roaming, the cost from the cell before), parties with "&nbsp;" and of seven digits,
+// in numbered rows and plain ones.
+TEST(MegafonRegionalReaders, PiterOneCellsOfTheCalls) {
+    const RegionalReadersReaderCase &p1 = RegionalReaders()[0];
+    const auto plain = [](const QString &party, const QString &cost, const QString &last) {
+        return RegionalCells(QStringLiteral("<td>"), {QStringLiteral("07/15 10:00"),
+                                                      party,
+                                                      {},
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("60"),
+                                                      cost,
+                                                      last});
+    };
+    const auto numbered = [](const QString &party, const QString &cost) {
+        return QStringLiteral("<tr><td align=\"center\">1</td><td>07/15  09:30</td><td>%1</td>"
+                              "<td align=\"center\"></td><td align=\"center\">1</td>"
+                              "<td align=\"right\">60</td><td align=\"center\">x</td>"
+                              "<td align=\"right\">%2</td></tr>")
+            .arg(party, cost);
+    };
+    const struct {
+        QString row;
+        QString expected; // Abonent|AbonentPrep|Cost|ZonePC|local_MG_roum|CallDateTime
+    } cases[] = {
+        {plain("8495", "0", "1.50"), "8495|8495|1.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "Санкт-Петербург"),
+         "8495|8495|2.25|Санкт-Петербург|ROUM|20140715100000"},
+        {plain("8495", "2.25", "86,25"), "8495|8495|2.25|86,25|ROUM|20140715100000"},
+        {plain("8495", "2.25", "1."), "8495|8495|1||LOCAL|20140715100000"},
+        {plain("8495", "2.25", ".5"), "8495|8495|0.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "0001.0000"), "8495|8495|1||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "1.23456"), "8495|8495|1.2346||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "123456789012.5"), "8495|8495|123456789012.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "1234567890123"), "8495|8495|1234567890123||LOCAL|20140715100000"},
+        {plain("8495", "2.25", " 1.5 "), "8495|8495|1.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", "-1.5"), "8495|8495|-1.5||LOCAL|20140715100000"},
+        {plain("8495", "2.25", ""), "8495|8495|2.25||ROUM|20140715100000"},
+        {plain("8495", "2.25", "Ёлки"), "8495|8495|2.25|Ёлки|ROUM|20140715100000"},
+        {plain("1234567", "0", "1.00"), "1234567|9211234567|1||LOCAL|20140715100000"},
+        {plain("84&nbsp;95", "0", "1.00"), "84&nbsp;95|84&nbsp;95|1||LOCAL|20140715100000"},
+        {plain("", "0", "1.00"), "||1||LOCAL|20140715100000"},
+        {numbered("1234567", "1.5"), "1234567|9211234567|1.5|||20140715093000"},
+        {numbered("84&NBSP;95&nbsp;", "1,5"), "8495|8495|1.5|||20140715093000"},
+        {numbered("&nbsp;", "0"), "||0|||20140715093000"},
+        {numbered("Ёж", "2"), "Ёж|Ёж|2|||20140715093000"},
+        {numbered("", "2"), "||2|||20140715093000"},
+    };
+    QStringList lines{QStringLiteral("<html>"), p1.heading};
+    QStringList expected;
+    for (const auto &c : cases) {
+        lines << c.row;
+        expected << c.expected;
+    }
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("c.html"), lines.join(u'\n'), p1.encoding);
+    const auto loader = p1.make();
+    const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : run.records)
+        got << QStringList({rec.Abonent, rec.AbonentPrep, rec.Cost.ToString(), rec.ZonePC,
+                            rec.local_MG_roum, rec.CallDateTime})
+                   .join(u'|');
+    EXPECT_EQ(got, expected) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+}
+
+// The Volga (3) headings, whatever stands before them, each give the phone of the calls after
+// them; texts that only resemble one leave the phone as it was.
+TEST(MegafonRegionalReaders, PovolzheThreeHeadingsGiveThePhone) {
+    const RegionalReadersReaderCase &v3 = RegionalReaders()[2];
+    const struct {
+        QString heading;
+        QString phone;
+    } cases[] = {
+        {QStringLiteral("<td>АБОНЕНТ: 9271234567</td>"), QStringLiteral("9271234567")},
+        {QStringLiteral("<td>Абонент: +7/9271234568</td>"), QStringLiteral("9271234568")},
+        {QStringLiteral("<td>Абонент: 9271234569</td>"), QStringLiteral("9271234569")},
+        {QStringLiteral("<td>ААБОНЕНТ: 9271234560</td>"), QStringLiteral("9271234560")},
+        {QStringLiteral("<td>А Абонент: 9271234561</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>АБОНЕНТ 9271234562</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>абонент: 9271234563</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>АБОНЕНТ: 92712345</td>"), QStringLiteral("9271234561")},
+        {QStringLiteral("<td>Ёж АБОНЕНТ: 9271234564 Абонент: +7/9271234565</td>"),
+         QStringLiteral("9271234565")},
+        {QStringLiteral("<td>АбонентА: 9271234566 Абонент: 9271234567</td>"),
+         QStringLiteral("9271234567")},
+    };
+    QStringList lines{QStringLiteral("<html>")};
+    QStringList expected;
+    for (const auto &c : cases) {
+        lines << c.heading << v3.call(QStringLiteral("10:00:00"));
+        expected << c.phone;
+    }
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("h.html"), lines.join(u'\n'), v3.encoding);
+    const auto loader = v3.make();
+    const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : run.records)
+        got << rec.PhoneNum;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+}
+
 // Rows of several kinds in turn, each kind coming back: every row keeps the direction,
 // service, category, zones and quantity of its own cells.
 TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
@@ -594,6 +751,16 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
                               "05.03.2018 10:00:00</nobr></td><td>8495</td><td>%1</td><td>%2</td>"
                               "<td>%3</td><td>x</td><td>y</td><td>z</td><td>1.00</td>\n</tr>")
             .arg(c[0], c[1], c[2]);
+    };
+    const auto piter2 = [](const QStringList &c) {
+        return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                             QStringList{QStringLiteral("05.03.18"), QStringLiteral("10:00:00")} +
+                                 c + QStringList{QStringLiteral("СПб"), QStringLiteral("1.00")});
+    };
+    const auto volga3 = [](const QStringList &c) {
+        return RegionalCells(QStringLiteral("<td class=\"c\">"),
+                             {QStringLiteral("05.03.2018 10:00:00"), QStringLiteral("8495"), c[0],
+                              c[1], c[2], QStringLiteral("Самара"), c[3], QStringLiteral("1.00")});
     };
     struct Case {
         const char *reader;
@@ -626,6 +793,39 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
          {"O|Звонок|CALL||Пермь|LOCAL|10", "I|Входящий звонок|CALL||Пермь край|LOCAL|20",
           "O|SMS|SMS||Пермь|LOCAL|1", "O|GPRS internet|INTERNET||Пермь|LOCAL|300",
           "O|Звонок|CALL||Пермь край|LOCAL|7", "I|Входящий звонок|CALL||Пермь|LOCAL|20"}},
+        // party, quantity, unit, service
+        {"piter_html_var_2",
+         piter2,
+         {{"8495", "10", "сек", "Исходящий"},
+          {"internet.mts", "2,5", "Мегабайт", "Исходящий"},
+          {"8495", "3", "МИНУТА", "Входящий"},
+          {"WAP", "1", "шт", "SMS"},
+          {"Mama", "1", "шт", "SMS"},
+          {"8495", "03:15", "мин", "Исходящий"},
+          {"8495", "1:05", "мин", "Междугородный исходящий"},
+          {"8495", "1,5", "килобайт", "Интернет"},
+          {"8495", "10", "сек", "Исходящий"},
+          {"internet.mts", "3", "минута", "Звонок"}},
+         {"O|Исходящий|CALL|СПб||LOCAL|10", "O|Исходящий|INTERNET|СПб||LOCAL|2621440",
+          "I|Входящий|CALL|СПб||LOCAL|180", "I|SMS|INTERNET|СПб||LOCAL|1", "I|SMS|SMS|СПб||LOCAL|1",
+          "O|Исходящий|CALL|СПб||LOCAL|195", "O|Междугородный исходящий|CALL|СПб||MG|65",
+          "I|Интернет|INTERNET|СПб||LOCAL|1536", "O|Исходящий|CALL|СПб||LOCAL|10",
+          "I|Звонок|INTERNET|СПб||LOCAL|3"}},
+        // quantity, unit, direction, service
+        {"povolzhe_html_var_3",
+         volga3,
+         {{"10", "сек", "Исходящий", "Звонок"},
+          {"1", "шт.", "на номер", "SMS"},
+          {"1.5", "Килобайт", "Входящий", "GPRS"},
+          {"03:15", "мин", "Исх.", "Междугородный"},
+          {"2", "Байт", "Входящий", "Роуминг"},
+          {"1:5", "мин", "Исходящий", "Звонок"},
+          {"75:30", "мин", "Исходящий", "Звонок"},
+          {"10", "сек", "Исходящий", "Звонок"}},
+         {"O|Звонок|CALL||Самара|LOCAL|10", "O|SMS|SMS||Самара|LOCAL|1",
+          "I|GPRS|INTERNET||Самара|LOCAL|1536", "O|Междугородный|CALL||Самара|MG|195",
+          "I|Роуминг|INTERNET||Самара|ROUM|2048", "O|Звонок|CALL||Самара|LOCAL|65",
+          "O|Звонок|CALL||Самара|LOCAL|4530", "O|Звонок|CALL||Самара|LOCAL|10"}},
         // type, direction, quantity
         {"povolzhe_html_var_2",
          volga,
@@ -669,6 +869,56 @@ TEST(MegafonRegionalReaders, RowsOfKindsInTurnKeepTheirOwnFields) {
         EXPECT_EQ(got, c.expected);
         EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
     }
+}
+
+// Volga (2) rows spread over any number of lines, short and long ones in turn, with and
+// without their end: each row takes its own lines, its party decoded, and the lines after a
+// row without its end are read as lines of their own.
+TEST(MegafonRegionalReaders, PovolzheTwoRowsOverManyLines) {
+    const RegionalReadersReaderCase *r = nullptr;
+    for (const RegionalReadersReaderCase &rc : RegionalReaders())
+        if (QLatin1String(rc.name) == QLatin1String("povolzhe_html_var_2"))
+            r = &rc;
+    ASSERT_NE(r, nullptr);
+    const QString start =
+        QStringLiteral("<td width=\"105px\" valign=\"top\" align=\"left\"><nobr>05.03.2018 "
+                       "10:00:%1</nobr></td>");
+    // The row of second s: its time cell, then its other cells cut every `width` characters,
+    // one cut a line.
+    const auto row = [&](int s, const QString &party, int width, bool end) {
+        const QString text = QStringLiteral("<td>%1</td><td></td><td>1</td><td>%2</td><td>x</td>"
+                                            "<td>y</td><td>z</td><td>%2.00</td>")
+                                 .arg(party)
+                                 .arg(s);
+        QStringList lines{start.arg(s, 2, 10, QLatin1Char('0'))};
+        for (qsizetype k = 0; k < text.size(); k += width)
+            lines << text.mid(k, width);
+        if (end)
+            lines << QStringLiteral("</tr>");
+        return lines;
+    };
+    const QString moscow = QStringLiteral("&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;");
+    QStringList lines{QStringLiteral("<html>"), r->heading};
+    lines << row(1, QStringLiteral("8495"), 1000, true) << row(2, moscow, 7, true)
+          << row(3, QStringLiteral("8812"), 60, false) << row(4, moscow, 3, true)
+          << row(5, QStringLiteral("8495"), 1000, true) << row(6, QStringLiteral(" "), 20, false)
+          << row(7, QStringLiteral("8495"), 1000, true);
+    TestKit::FixtureDir dir;
+    const QString path = dir.WriteText(QStringLiteral("m.html"), lines.join(u'\n'), r->encoding);
+    const auto loader = r->make();
+    const TestKit::ReaderRun run = LoadWith(*loader, path, 0);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : run.records)
+        got << QStringList({rec.CallDateTime, rec.Abonent, rec.AbonentPrep,
+                            QString::number(rec.Duration), rec.Cost.ToString()})
+                   .join(u'|');
+    const QStringList expected = {
+        "20180305100001|8495|8495|1|1", "20180305100002|Москва|Москва|2|2",
+        "20180305100003|8812|8812|3|3", "20180305100004|Москва|Москва|4|4",
+        "20180305100005|8495|8495|5|5", "20180305100006|||6|6",
+        "20180305100007|8495|8495|7|7"};
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
 }
 
 // The Volga (2) row is cut only after a "/td>" that "<td" follows at once; a row of any other

@@ -113,8 +113,8 @@ QStringList SkypeLines() {
 
 template <std::size_t N> QStringList Texts(const std::array<QStringView, N> &groups, int count) {
     QStringList out;
-    for (int k = 0; k < count; ++k)
-        out << groups[std::size_t(k)].toString();
+    for (std::size_t k = 0; k < std::size_t(count) && k < N; ++k)
+        out << groups[k].toString();
     return out;
 }
 
