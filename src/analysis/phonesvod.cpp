@@ -426,8 +426,8 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
 void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReestr *Reestr) {
     const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
     TLimits limits = std::as_const(*this).Limits();
-    if (!(Reestr ? Reestr->Locate(ADOReestr, key)
-                 : ADOReestr.Locate(QStringLiteral("PhoneNum10"), key))) {
+    const int row = Reestr ? Reestr->Find(key) : -1;
+    if (!(Reestr ? row >= 0 : ADOReestr.Locate(QStringLiteral("PhoneNum10"), key))) {
         InReestr = false;
         limits.limit_type = QStringLiteral("A");
         limits.limit_type_descript = TLimits::GetDescriptLimitType(limits.limit_type);
@@ -440,7 +440,7 @@ void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReest
     }
     InReestr = true;
     auto text = [&](TSvodReestr::TText column, const char *name) {
-        return Reestr ? Reestr->Text(ADOReestr, column)
+        return Reestr ? Reestr->Text(row, column)
                       : ADOReestr.FieldByName(QString::fromLatin1(name)).AsString();
     };
     SetPhoneAliasFromAnySprav(text(TSvodReestr::Alias, "Alias"));
@@ -452,7 +452,7 @@ void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReest
     SetSvodComment(text(TSvodReestr::SvodComment, "SvodComment"));
     SetComments(text(TSvodReestr::Comments, "Comments"));
     if (Reestr)
-        limits.SetByDataBase(ADOReestr, Reestr->LimitColumns());
+        limits = Reestr->Limits(row);
     else
         limits.SetByDataBase(ADOReestr);
     SetLimits(limits);
@@ -551,9 +551,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
-        call.phone_type = Aids.ReestrPhoneTypes
-                              ? Aids.ReestrPhoneTypes->TypeOf(call.AbonentPrep)
-                              : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
+        call.phone_type = Aids.Reestr ? Aids.Reestr->TypeOf(call.AbonentPrep)
+                                      : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
         call.Direction = ADODetail.Text(col.Direction);
         call.ServicePrep = ADODetail.Text(col.ServicePrep);
         call.Service = pool.Get(ADODetail.Text(col.Service));

@@ -34,10 +34,6 @@ class IProgress;
 class TSettings;
 } // namespace Korimo::Classes::Common
 
-namespace Korimo::Classes::Common {
-class TReestrPhoneTypes;
-}
-
 namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
@@ -571,11 +567,8 @@ private:
 struct TSvodRowAids {
     // The progress whose second bar follows the rows.
     Common::IProgress *Progress = nullptr;
-    // The directory's types of numbers read once for many summaries; without it each row
-    // looks its number up in the registry query.
-    const Common::TReestrPhoneTypes *ReestrPhoneTypes = nullptr;
-    // The registry read once for many summaries; without it each summary looks its phone up
-    // in the registry query.
+    // The registry read once for many summaries; without it each summary looks its phone,
+    // and each row its number, up in the registry query (which is not read with it).
     const TSvodReestr *Reestr = nullptr;
     // When the rows last pumped events, shared by the summaries of one build so that a build
     // of many short phones pumps as often as one long phone; without it (or while it is not
