@@ -442,8 +442,9 @@ enum TIndex : int {
 
 // The sums of a summary (SvodSum, with its money by weekday and hour). A summary being
 // written keeps all of them in one block of eight bytes each; Pack keeps only those that are not
-// zero (a summary of a phone with few calls touches under half of them), in four bytes where the
-// value fits, and the next write through Ref unpacks. A reference from Ref stays valid until Pack.
+// zero (a summary of a phone with few calls touches under half of them), each in the one, two,
+// three or eight bytes it needs, and the next write through Ref unpacks. A reference from Ref
+// stays valid until Pack.
 class TSvodSums {
 public:
     static constexpr int Size = SvodSum::SlotCount;
@@ -476,14 +477,16 @@ public:
     bool Dense() const { return (FUsed[1] & DenseBit) != 0; }
 
 private:
-    // Marks of the second word (no sum has these places): the block holds every sum; the
-    // packed block starts with the marks of the values kept in eight bytes.
+    // Mark of the second word (no sum has this place): the block holds every sum. A packed
+    // block starts with the two-bit width codes of the values kept, 32 to a word, the values
+    // after them.
     static constexpr quint64 DenseBit = quint64(1) << 63;
-    static constexpr quint64 WideBit = quint64(1) << 62;
-    static_assert(Size <= 64 + 62);
+    static_assert(Size <= 64 + 63);
 
     // The sum's eight bytes as stored (zero when not kept).
     quint64 Raw(int index) const;
+    // The number of values a packed block keeps.
+    int KeptCount() const;
     // Calls f(index, raw) for each sum kept that is not zero, in the order of the places.
     template <class F> void ForEachKept(F f) const;
     void Unpack();

@@ -106,6 +106,9 @@ std::unique_ptr<TSvodReestr> TSvodReestr::Read(Platform::TADOConnection *Connect
         return nullptr;
     std::unique_ptr<TSvodReestr> reestr(new TSvodReestr);
     reestr->ReadRows(rows);
+    // The pages read stay in the connection's cache for nothing: the build reads no more.
+    if (Connection->Driver() == Platform::TDbDriver::SQLite)
+        Connection->Execute(QStringLiteral("pragma shrink_memory"));
     return reestr;
 }
 
