@@ -44,7 +44,18 @@ namespace {
 // The detail stream's statement and its bound values.
 QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QString &DateBegin,
                       const QString &DateEnd, QVariantList &values) {
-    const QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
+    QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
+    // Against bounds of digits alone the column's case-insensitive order and the bytes' order
+    // agree (no character folds to or from a digit), and the bytes cost no call per row.
+    const auto digits = [](const QVariant &v) {
+        const QString t = v.toString();
+        return std::all_of(t.cbegin(), t.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    if (driver == Platform::TDbDriver::SQLite && !values.isEmpty() &&
+        std::all_of(values.cbegin(), values.cend(), digits))
+        where =
+            QStringLiteral("(CallDateTime collate binary>=? and CallDateTime collate binary<?)");
     // Sorted bytewise (the columns' own collation costs a call per comparison): identical
     // numbers still follow one another, and date texts are digits. The sort keys are the
     // columns read, by position, so that the sort keeps each value once.

@@ -10,6 +10,7 @@
 #include "core/iprogress.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "platform/db/forwardcursor.h"
 #include "platform/ini/memini.h"
 #include "storage/reestrphonetype.h"
 
@@ -484,6 +485,57 @@ TEST_P(SvodFixture, TheRegistryTableGivesWhatTheQueryLookupsGive) {
     // Every phone found raises; the others are read as before.
     EXPECT_EQ(raising.size(), IsServer() ? 6 : 7);
     Korimo::CompareDigits = digits;
+}
+
+// The stream's period keeps the rows that the period condition under the column's own
+// collation keeps, whatever the stored date texts hold (letters of either case, Cyrillic,
+// "Ё"/"ё", full-width digits, other lengths, signs, blanks), for bounds of digits and others.
+TEST_P(SvodFixture, TheStreamsPeriodKeepsWhatThePeriodConditionKeeps) {
+    const char *const dates[] = {"20260501000000",
+                                 "2026050100000",
+                                 "20260430999999",
+                                 "2026050A",
+                                 "2026050a",
+                                 "20260510120000",
+                                 "2026051Ё",
+                                 "2026051ё",
+                                 "２０２６０５１０",
+                                 "20260531999999",
+                                 "2026053199999A",
+                                 "2026053199999z",
+                                 "2026053199999 ",
+                                 "2026053199999",
+                                 "2026-05-10",
+                                 " 20260510",
+                                 "",
+                                 "20260601000000",
+                                 "2026053:",
+                                 "2026053/"};
+    std::vector<TRow> rows;
+    for (const char *d : dates)
+        rows.push_back({PhoneA, d, "9161111111", 10, "O", "Исходящий", "CALL", "LOCAL", 1.00});
+    MakeDetail(rows);
+    const std::pair<const char *, const char *> periods[] = {{"20260501", "20260531"},
+                                                             {"20260510", "20260510"},
+                                                             {"2026050a", "20260531"},
+                                                             {"20260501", "2026053Z"}};
+    for (const auto &[from, to] : periods) {
+        SCOPED_TRACE(std::string(from) + " " + to);
+        QVariantList values;
+        const QString where =
+            SvodPeriodCondition(QString::fromUtf8(from), QString::fromUtf8(to), values);
+        Platform::TForwardCursor count(DM.ADOConnectionDetail,
+                                       QStringLiteral("select count(*) from %1 where %2")
+                                           .arg(Base.OneOrManyDetailTablesForSelect(), where),
+                                       values);
+        auto stream = OpenSvodRows(DM.ADOConnectionDetail, Base, QString::fromUtf8(from),
+                                   QString::fromUtf8(to));
+        qint64 n = 0;
+        for (; !stream->Eof(); stream->Next())
+            ++n;
+        EXPECT_EQ(n, count.Int64(0));
+        EXPECT_GT(n, 0);
+    }
 }
 
 TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {
