@@ -81,17 +81,7 @@ public:
     const T &Objects(int index) const { return FObjects[index]; }
     TItems Items() const { return TItems(*this); }
 
-    int Add(const QString &text, const T &object = T()) {
-        const quint32 number = TextNumber(text);
-        if (FCount == FCapacity)
-            Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
-        new (FObjects + FCount) T(object);
-        Texts()[FCount] = number;
-        const int index = int(FCount++);
-        if (TSearch *search = MadeSearch())
-            search->Note(*this, index);
-        return index;
-    }
+    int Add(const QString &text, const T &object = T()) { return Add(text, object, NoHash); }
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
         if (FCount <= LinearLimit) {
@@ -104,8 +94,14 @@ public:
     }
     // IndexOf, appending text with object when absent.
     int IndexOfOrAdd(const QString &text, const T &object = T()) {
-        const int i = IndexOf(text);
-        return i < 0 ? Add(text, object) : i;
+        if (FCount <= LinearLimit) {
+            const int i = IndexOf(text);
+            return i < 0 ? Add(text, object) : i;
+        }
+        // The text's hash serves the search and the append.
+        const size_t hash = FoldedHash(text);
+        const int i = Search().Find(*this, text, hash);
+        return i < 0 ? Add(text, object, hash) : i;
     }
     // IndexOfOrAdd of the text of other's item index (a list added into this one, again and
     // again with the same texts): a long list finds a text it was asked for before by the
@@ -119,9 +115,10 @@ public:
         const auto known = search.ByNumber.constFind(number);
         if (known != search.ByNumber.cend())
             return *known;
-        int i = search.Find(*this, text, FoldedHash(text));
+        const size_t hash = FoldedHash(text);
+        int i = search.Find(*this, text, hash);
         if (i < 0)
-            i = Add(text, object);
+            i = Add(text, object, hash);
         // The first item of the text stays the first: items are only appended.
         search.ByNumber.insert(number, i);
         return i;
@@ -170,12 +167,27 @@ public:
 private:
     // Few items are searched one by one (a hash would cost more room than they do).
     static constexpr size_t LinearLimit = 16;
+    // No hash given (FoldedHash never answers it).
+    static constexpr size_t NoHash = ~size_t(0);
+    int Add(const QString &text, const T &object, size_t hash) {
+        const quint32 number = TextNumber(text);
+        if (FCount == FCapacity)
+            Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
+        new (FObjects + FCount) T(object);
+        Texts()[FCount] = number;
+        const int index = int(FCount++);
+        if (TSearch *search = MadeSearch())
+            search->Note(*this, index, hash);
+        return index;
+    }
     // The search aid of a list with many items, made at its first search: the first item of
     // each text without regard to case, in a table of open addressing by the hash of the
     // case-folded text (items are only appended, so a first item stays the first).
     struct TSearch {
         std::vector<int> Slots; // item numbers, -1 for a free slot; a power of two long
         size_t Used = 0;
+        // The hash of each item noted (kept for growing), by item number.
+        std::vector<size_t> Hashes;
         // The answers of IndexOfOrAddFrom by the number of the text asked for.
         QHash<quint32, int> ByNumber;
 
@@ -187,13 +199,19 @@ private:
                     return i;
             }
         }
-        // Item index of list becomes the first of its text when none before has that text.
-        void Note(const TSvodList &list, int index) {
-            if ((Used + 1) * 2 > Slots.size())
-                Grow(list);
+        // Item index of list becomes the first of its text when none before has that text;
+        // hash is the text's FoldedHash, or NoHash when not known.
+        void Note(const TSvodList &list, int index, size_t hash) {
             const QString &text = TSvodTexts::Text(list.Texts()[index]);
+            if (hash == NoHash)
+                hash = FoldedHash(text);
+            if (Hashes.size() <= size_t(index))
+                Hashes.resize(size_t(index) + 1, NoHash);
+            Hashes[size_t(index)] = hash;
+            if ((Used + 1) * 2 > Slots.size())
+                Grow();
             const size_t mask = Slots.size() - 1;
-            for (size_t k = FoldedHash(text) & mask;; k = (k + 1) & mask) {
+            for (size_t k = hash & mask;; k = (k + 1) & mask) {
                 const int i = Slots[k];
                 if (i < 0) {
                     Slots[k] = index;
@@ -204,14 +222,14 @@ private:
                     return;
             }
         }
-        void Grow(const TSvodList &list) {
+        void Grow() {
             std::vector<int> old(std::max<size_t>(64, Slots.size() * 2), -1);
             old.swap(Slots);
             const size_t mask = Slots.size() - 1;
             for (const int i : old) {
                 if (i < 0)
                     continue;
-                size_t k = FoldedHash(TSvodTexts::Text(list.Texts()[i])) & mask;
+                size_t k = Hashes[size_t(i)] & mask;
                 while (Slots[k] >= 0)
                     k = (k + 1) & mask;
                 Slots[k] = i;
@@ -236,7 +254,8 @@ private:
             last = c;
             h = (h ^ folded) * 0x100000001b3u;
         }
-        return h ^ (h >> 29);
+        h ^= h >> 29;
+        return h == NoHash ? 0 : h;
     }
     static bool Matches(quint32 number, const QString &text) {
         const QString &t = TSvodTexts::Text(number);
@@ -268,7 +287,7 @@ private:
         if (!search) {
             search = new TSearch;
             for (size_t i = 0; i < FCount; ++i)
-                search->Note(*this, int(i));
+                search->Note(*this, int(i), NoHash);
         }
         return *search;
     }
