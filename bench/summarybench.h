@@ -4,6 +4,7 @@
 
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
+#include "analysis/svodreestr.h"
 #include "benchkit.h"
 #include "platform/db/query.h"
 #include "storage/datbaseconnections.h"
@@ -32,12 +33,16 @@ RunSummaryBuild(Korimo::DataModules::DatBaseConnections::TfrmDM &dm, Korimo::Cla
     timer.start();
     const double cpu = CpuSeconds();
     {
+        // The registry as the report reads it: once, into its table.
         Platform::TADOQuery reestr(dm.ADOConnectionReestr);
-        OpenSvodReestr(reestr, 10);
+        const auto table = TSvodReestr::Read(dm.ADOConnectionReestr, 10);
+        if (!table)
+            OpenSvodReestr(reestr, 10);
         auto detail = OpenSvodRows(dm.ADOConnectionDetail, tbase, QStringLiteral("20260501"),
                                    QStringLiteral("20260531"));
         TSvodBuildParams params;
         params.NDS_FACTOR = Rtl::Currency::FromRaw(11800);
+        params.Reestr = table.get();
         BuildPhoneSvods(svods, reestr, *detail, params);
     }
     return {double(timer.nsecsElapsed()) / 1e9, CpuSeconds() - cpu};

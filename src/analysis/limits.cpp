@@ -9,65 +9,26 @@ namespace Korimo::Classes::CalcPhoneSvod {
 
 using Exceptions::TxException;
 
-namespace {
-
-// The columns of a limit row in the order TLimits::TColumns keeps them: the type, the limits,
-// the flags.
-constexpr std::array<const char *, 17> LimitColumns = {"limit_type",
-                                                       "limit_money_Total",
-                                                       "limit_money_Full",
-                                                       "limit_money_Local",
-                                                       "limit_money_MG",
-                                                       "limit_money_rouming",
-                                                       "limit_money_SMS",
-                                                       "limit_money_Internet",
-                                                       "limit_volume_Local",
-                                                       "limit_volume_MG",
-                                                       "limit_volume_rouming",
-                                                       "limit_volume_SMS",
-                                                       "limit_volume_Internet",
-                                                       "call_to_sotrud_pay_org",
-                                                       "call_to_partner_pay_org",
-                                                       "abon_plata_pay_org",
-                                                       "other_plata_pay_org"};
-
-// Reads a row through Field(k), the field of LimitColumns[k].
-template <class F> void ReadLimits(TLimits &l, F &&Field) {
-    l.limit_type = Field(0).AsString();
-    if (l.limit_type.isEmpty() || !QStringLiteral("AFMNTV").contains(l.limit_type.at(0)))
-        l.limit_type = QStringLiteral("A");
-    l.limit_type_descript = TLimits::GetDescriptLimitType(l.limit_type);
-
-    int k = 1;
-    auto readLimit = [&] {
-        const Platform::TField f = Field(k++);
-        return f.IsNull() ? -1 : f.AsInteger();
-    };
-    l.limit_money_Total = readLimit();
-    l.limit_money_Full = readLimit();
-    l.limit_money_Local = readLimit();
-    l.limit_money_MG = readLimit();
-    l.limit_money_rouming = readLimit();
-    l.limit_money_SMS = readLimit();
-    l.limit_money_Internet = readLimit();
-    l.limit_volume_Local = readLimit();
-    l.limit_volume_MG = readLimit();
-    l.limit_volume_rouming = readLimit();
-    l.limit_volume_SMS = readLimit();
-    l.limit_volume_Internet = readLimit();
-
-    auto readFlag = [&] { return Field(k++).AsString() == QLatin1String("Y"); };
-    l.call_to_sotrud_pay_org = readFlag();
-    l.call_to_partner_pay_org = readFlag();
-    l.abon_plata_pay_org = readFlag();
-    l.other_plata_pay_org = readFlag();
-}
-
-} // namespace
+const std::array<const char *, 17> TLimits::LimitColumns = {"limit_type",
+                                                            "limit_money_Total",
+                                                            "limit_money_Full",
+                                                            "limit_money_Local",
+                                                            "limit_money_MG",
+                                                            "limit_money_rouming",
+                                                            "limit_money_SMS",
+                                                            "limit_money_Internet",
+                                                            "limit_volume_Local",
+                                                            "limit_volume_MG",
+                                                            "limit_volume_rouming",
+                                                            "limit_volume_SMS",
+                                                            "limit_volume_Internet",
+                                                            "call_to_sotrud_pay_org",
+                                                            "call_to_partner_pay_org",
+                                                            "abon_plata_pay_org",
+                                                            "other_plata_pay_org"};
 
 void TLimits::SetByDataBase(const Platform::TADOQuery &ADOReestr) {
-    ReadLimits(*this,
-               [&](int k) { return ADOReestr.FieldByName(QString::fromLatin1(LimitColumns[k])); });
+    SetByFields([&](int k) { return ADOReestr.FieldByName(QString::fromLatin1(LimitColumns[k])); });
 }
 
 TLimits::TColumns::TColumns(const Platform::TADOQuery &ADOReestr) {
@@ -76,7 +37,7 @@ TLimits::TColumns::TColumns(const Platform::TADOQuery &ADOReestr) {
 }
 
 void TLimits::SetByDataBase(const Platform::TADOQuery &ADOReestr, const TColumns &Columns) {
-    ReadLimits(*this, [&](int k) {
+    SetByFields([&](int k) {
         const int i = Columns.Index[size_t(k)];
         return i >= 0 ? ADOReestr.Fields(i)
                       : ADOReestr.FieldByName(QString::fromLatin1(LimitColumns[size_t(k)]));

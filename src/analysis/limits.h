@@ -49,10 +49,47 @@ public:
     };
     // The same as SetByDataBase through columns found before on the same query.
     void SetByDataBase(const Platform::TADOQuery &ADOReestr, const TColumns &Columns);
+    // The columns of a limit row in the order TColumns keeps them: the type, the limits, the
+    // flags.
+    static const std::array<const char *, 17> LimitColumns;
+    // Reads a row through Field(k), the field of LimitColumns[k] (IsNull, AsInteger and
+    // AsString as a query's field reads them).
+    template <class F> void SetByFields(F &&Field);
     static QString GetDescriptLimitType(const QString &limit_type);
     static bool IsUnlimited(int limit) { return limit < 0; }
     // A new calculator of the type; the caller owns it.
     static std::unique_ptr<CalcLimits::TCalcLimit> CreateClassCalcLimit(const QString &limit_type);
 };
+
+template <class F> void TLimits::SetByFields(F &&Field) {
+    limit_type = Field(0).AsString();
+    if (limit_type.isEmpty() || !QStringLiteral("AFMNTV").contains(limit_type.at(0)))
+        limit_type = QStringLiteral("A");
+    limit_type_descript = GetDescriptLimitType(limit_type);
+
+    int k = 1;
+    auto readLimit = [&] {
+        const auto f = Field(k++);
+        return f.IsNull() ? -1 : f.AsInteger();
+    };
+    limit_money_Total = readLimit();
+    limit_money_Full = readLimit();
+    limit_money_Local = readLimit();
+    limit_money_MG = readLimit();
+    limit_money_rouming = readLimit();
+    limit_money_SMS = readLimit();
+    limit_money_Internet = readLimit();
+    limit_volume_Local = readLimit();
+    limit_volume_MG = readLimit();
+    limit_volume_rouming = readLimit();
+    limit_volume_SMS = readLimit();
+    limit_volume_Internet = readLimit();
+
+    auto readFlag = [&] { return Field(k++).AsString() == QLatin1String("Y"); };
+    call_to_sotrud_pay_org = readFlag();
+    call_to_partner_pay_org = readFlag();
+    abon_plata_pay_org = readFlag();
+    other_plata_pay_org = readFlag();
+}
 
 } // namespace Korimo::Classes::CalcPhoneSvod

@@ -256,6 +256,42 @@ QSharedDataPointer<TPhoneSvod::TSharedLimits> TPhoneSvod::SharedLimits(const TLi
     return shared;
 }
 
+namespace {
+
+// A packed value takes 1, 2, 3 or 8 bytes: the two bits of its width code.
+constexpr quint64 LowBits = 0x5555555555555555u;
+
+int CodeOf(quint64 raw) {
+    const qint64 v = qint64(raw);
+    if (v >= -0x80 && v < 0x80)
+        return 0;
+    if (v >= -0x8000 && v < 0x8000)
+        return 1;
+    if (v >= -0x800000 && v < 0x800000)
+        return 2;
+    return 3;
+}
+
+int WidthOf(int code) {
+    return code == 3 ? 8 : code + 1;
+}
+
+// The value of width bytes at p, sign-extended.
+quint64 ReadPacked(const unsigned char *p, int width) {
+    quint64 raw = 0;
+    std::memcpy(&raw, p, size_t(width)); // little-endian: the low bytes
+    if (width == 8)
+        return raw;
+    const int shift = 64 - 8 * width;
+    return quint64(qint64(raw << shift) >> shift);
+}
+
+} // namespace
+
+int TSvodSums::KeptCount() const {
+    return std::popcount(FUsed[0]) + std::popcount(FUsed[1] & ~DenseBit);
+}
+
 quint64 TSvodSums::Raw(int index) const {
     quint64 raw = 0;
     if (Dense()) {
@@ -266,28 +302,27 @@ quint64 TSvodSums::Raw(int index) const {
     const quint64 bit = quint64(1) << (index & 63);
     if (!(FUsed[word] & bit))
         return 0;
-    // Values before this one, in four-byte units.
-    auto below = [&](const quint64(&marks)[2]) {
-        return word == 0 ? std::popcount(marks[0] & (bit - 1))
-                         : std::popcount(marks[0]) + std::popcount(marks[1] & (bit - 1));
-    };
-    int units = below(FUsed);
-    const unsigned char *data = FBlock;
-    bool wide = false;
-    if (FUsed[1] & WideBit) {
-        quint64 wideMarks[2];
-        std::memcpy(wideMarks, FBlock, sizeof wideMarks);
-        data += sizeof wideMarks;
-        units += below(wideMarks);
-        wide = (wideMarks[word] & bit) != 0;
+    // The value's number among those kept, and the bytes of the values before it: one byte
+    // each, and one, two or seven more by the two bits of their codes.
+    const int number = word == 0 ? std::popcount(FUsed[0] & (bit - 1))
+                                 : std::popcount(FUsed[0]) + std::popcount(FUsed[1] & (bit - 1));
+    const int words = (KeptCount() + 31) / 32;
+    int offset = number;
+    int left = number;
+    for (int w = 0; left > 0; ++w) {
+        quint64 codes;
+        std::memcpy(&codes, FBlock + sizeof codes * size_t(w), sizeof codes);
+        const int take = std::min(left, 32);
+        if (take < 32)
+            codes &= (quint64(1) << (2 * take)) - 1;
+        const quint64 low = codes & LowBits, high = (codes >> 1) & LowBits;
+        offset += std::popcount(low) + 2 * std::popcount(high) + 4 * std::popcount(low & high);
+        left -= take;
     }
-    if (wide) {
-        std::memcpy(&raw, data + 4 * units, sizeof raw);
-        return raw;
-    }
-    qint32 narrow;
-    std::memcpy(&narrow, data + 4 * units, sizeof narrow);
-    return quint64(qint64(narrow));
+    quint64 codes;
+    std::memcpy(&codes, FBlock + sizeof codes * size_t(number / 32), sizeof codes);
+    const int code = int((codes >> (2 * (number % 32))) & 3);
+    return ReadPacked(FBlock + sizeof codes * size_t(words) + offset, WidthOf(code));
 }
 
 template <class F> void TSvodSums::ForEachKept(F f) const {
@@ -300,29 +335,21 @@ template <class F> void TSvodSums::ForEachKept(F f) const {
         }
         return;
     }
-    // The packed values follow one another in the order of their places.
-    const unsigned char *data = FBlock;
-    quint64 wide[2] = {0, 0};
-    if (FUsed[1] & WideBit) {
-        std::memcpy(wide, data, sizeof wide);
-        data += sizeof wide;
-    }
+    // The packed values follow the codes, one after another in the order of their places.
+    const int words = (KeptCount() + 31) / 32;
+    const unsigned char *data = FBlock + sizeof(quint64) * size_t(words);
+    int number = 0;
     for (int word = 0; word < 2; ++word) {
-        quint64 bits = FUsed[word] & (word == 1 ? ~(DenseBit | WideBit) : ~quint64(0));
+        quint64 bits = FUsed[word] & (word == 1 ? ~DenseBit : ~quint64(0));
         while (bits) {
             const int bit = std::countr_zero(bits);
             bits &= bits - 1;
-            quint64 raw;
-            if (wide[word] & (quint64(1) << bit)) {
-                std::memcpy(&raw, data, sizeof raw);
-                data += sizeof raw;
-            } else {
-                qint32 narrow;
-                std::memcpy(&narrow, data, sizeof narrow);
-                data += sizeof narrow;
-                raw = quint64(qint64(narrow));
-            }
-            f(word * 64 + bit, raw);
+            quint64 codes;
+            std::memcpy(&codes, FBlock + sizeof codes * size_t(number / 32), sizeof codes);
+            const int width = WidthOf(int((codes >> (2 * (number % 32))) & 3));
+            f(word * 64 + bit, ReadPacked(data, width));
+            data += width;
+            ++number;
         }
     }
 }
@@ -331,40 +358,32 @@ void TSvodSums::Pack() {
     if (!Dense())
         return;
     quint64 used[2] = {0, 0};
-    quint64 wide[2] = {0, 0};
-    size_t units = 0;
+    int count = 0;
+    size_t bytes = 0;
     ForEachKept([&](int i, quint64 raw) {
-        const quint64 bit = quint64(1) << (i & 63);
-        used[i >> 6] |= bit;
-        if (qint64(raw) != qint64(qint32(qint64(raw)))) {
-            wide[i >> 6] |= bit;
-            units += 2;
-        } else {
-            units += 1;
-        }
+        used[i >> 6] |= quint64(1) << (i & 63);
+        bytes += size_t(WidthOf(CodeOf(raw)));
+        ++count;
     });
-    const bool hasWide = (wide[0] | wide[1]) != 0;
-    const size_t size = (hasWide ? sizeof wide : 0) + 4 * units;
-    unsigned char *block = size > 0 ? new unsigned char[size] : nullptr;
-    unsigned char *p = block;
-    if (hasWide) {
-        std::memcpy(p, wide, sizeof wide);
-        p += sizeof wide;
-    }
-    ForEachKept([&](int i, quint64 raw) {
-        if (wide[i >> 6] & (quint64(1) << (i & 63))) {
-            std::memcpy(p, &raw, sizeof raw);
-            p += sizeof raw;
-        } else {
-            const qint32 narrow = qint32(qint64(raw));
-            std::memcpy(p, &narrow, sizeof narrow);
-            p += sizeof narrow;
-        }
+    const size_t words = size_t(count + 31) / 32;
+    const size_t size = sizeof(quint64) * words + bytes;
+    unsigned char *block = size > 0 ? new unsigned char[size]() : nullptr;
+    unsigned char *p = block + sizeof(quint64) * words;
+    int number = 0;
+    ForEachKept([&](int, quint64 raw) {
+        const int code = CodeOf(raw);
+        quint64 codes;
+        std::memcpy(&codes, block + sizeof codes * size_t(number / 32), sizeof codes);
+        codes |= quint64(code) << (2 * (number % 32));
+        std::memcpy(block + sizeof codes * size_t(number / 32), &codes, sizeof codes);
+        std::memcpy(p, &raw, size_t(WidthOf(code))); // little-endian: the low bytes
+        p += WidthOf(code);
+        ++number;
     });
     delete[] FBlock;
     FBlock = block;
     FUsed[0] = used[0];
-    FUsed[1] = used[1] | (hasWide ? WideBit : 0);
+    FUsed[1] = used[1];
 }
 
 namespace {
@@ -426,8 +445,8 @@ void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
 void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReestr *Reestr) {
     const QString key = PhoneNum.right(qMax(0, Korimo::CompareDigits));
     TLimits limits = std::as_const(*this).Limits();
-    if (!(Reestr ? Reestr->Locate(ADOReestr, key)
-                 : ADOReestr.Locate(QStringLiteral("PhoneNum10"), key))) {
+    const int row = Reestr ? Reestr->Find(key) : -1;
+    if (!(Reestr ? row >= 0 : ADOReestr.Locate(QStringLiteral("PhoneNum10"), key))) {
         InReestr = false;
         limits.limit_type = QStringLiteral("A");
         limits.limit_type_descript = TLimits::GetDescriptLimitType(limits.limit_type);
@@ -440,7 +459,7 @@ void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReest
     }
     InReestr = true;
     auto text = [&](TSvodReestr::TText column, const char *name) {
-        return Reestr ? Reestr->Text(ADOReestr, column)
+        return Reestr ? Reestr->Text(row, column)
                       : ADOReestr.FieldByName(QString::fromLatin1(name)).AsString();
     };
     SetPhoneAliasFromAnySprav(text(TSvodReestr::Alias, "Alias"));
@@ -452,7 +471,7 @@ void TPhoneSvod::ReadSotrudInfo(Platform::TADOQuery &ADOReestr, const TSvodReest
     SetSvodComment(text(TSvodReestr::SvodComment, "SvodComment"));
     SetComments(text(TSvodReestr::Comments, "Comments"));
     if (Reestr)
-        limits.SetByDataBase(ADOReestr, Reestr->LimitColumns());
+        limits = Reestr->Limits(row);
     else
         limits.SetByDataBase(ADOReestr);
     SetLimits(limits);
@@ -551,9 +570,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         }
 
         call.AbonentPrep = ADODetail.Text(col.AbonentPrep);
-        call.phone_type = Aids.ReestrPhoneTypes
-                              ? Aids.ReestrPhoneTypes->TypeOf(call.AbonentPrep)
-                              : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
+        call.phone_type = Aids.Reestr ? Aids.Reestr->TypeOf(call.AbonentPrep)
+                                      : Common::ReestrPhoneType(ADOReestr, call.AbonentPrep, alias);
         call.Direction = ADODetail.Text(col.Direction);
         call.ServicePrep = ADODetail.Text(col.ServicePrep);
         call.Service = pool.Get(ADODetail.Text(col.Service));

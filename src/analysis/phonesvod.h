@@ -34,10 +34,6 @@ class IProgress;
 class TSettings;
 } // namespace Korimo::Classes::Common
 
-namespace Korimo::Classes::Common {
-class TReestrPhoneTypes;
-}
-
 namespace Korimo::Classes::CalcPhoneSvod {
 
 class TCallInfo;
@@ -85,17 +81,7 @@ public:
     const T &Objects(int index) const { return FObjects[index]; }
     TItems Items() const { return TItems(*this); }
 
-    int Add(const QString &text, const T &object = T()) {
-        const quint32 number = TextNumber(text);
-        if (FCount == FCapacity)
-            Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
-        new (FObjects + FCount) T(object);
-        Texts()[FCount] = number;
-        const int index = int(FCount++);
-        if (TSearch *search = MadeSearch())
-            search->Note(*this, index);
-        return index;
-    }
+    int Add(const QString &text, const T &object = T()) { return Add(text, object, NoHash); }
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
         if (FCount <= LinearLimit) {
@@ -108,8 +94,14 @@ public:
     }
     // IndexOf, appending text with object when absent.
     int IndexOfOrAdd(const QString &text, const T &object = T()) {
-        const int i = IndexOf(text);
-        return i < 0 ? Add(text, object) : i;
+        if (FCount <= LinearLimit) {
+            const int i = IndexOf(text);
+            return i < 0 ? Add(text, object) : i;
+        }
+        // The text's hash serves the search and the append.
+        const size_t hash = FoldedHash(text);
+        const int i = Search().Find(*this, text, hash);
+        return i < 0 ? Add(text, object, hash) : i;
     }
     // IndexOfOrAdd of the text of other's item index (a list added into this one, again and
     // again with the same texts): a long list finds a text it was asked for before by the
@@ -123,9 +115,10 @@ public:
         const auto known = search.ByNumber.constFind(number);
         if (known != search.ByNumber.cend())
             return *known;
-        int i = search.Find(*this, text, FoldedHash(text));
+        const size_t hash = FoldedHash(text);
+        int i = search.Find(*this, text, hash);
         if (i < 0)
-            i = Add(text, object);
+            i = Add(text, object, hash);
         // The first item of the text stays the first: items are only appended.
         search.ByNumber.insert(number, i);
         return i;
@@ -174,12 +167,27 @@ public:
 private:
     // Few items are searched one by one (a hash would cost more room than they do).
     static constexpr size_t LinearLimit = 16;
+    // No hash given (FoldedHash never answers it).
+    static constexpr size_t NoHash = ~size_t(0);
+    int Add(const QString &text, const T &object, size_t hash) {
+        const quint32 number = TextNumber(text);
+        if (FCount == FCapacity)
+            Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
+        new (FObjects + FCount) T(object);
+        Texts()[FCount] = number;
+        const int index = int(FCount++);
+        if (TSearch *search = MadeSearch())
+            search->Note(*this, index, hash);
+        return index;
+    }
     // The search aid of a list with many items, made at its first search: the first item of
     // each text without regard to case, in a table of open addressing by the hash of the
     // case-folded text (items are only appended, so a first item stays the first).
     struct TSearch {
         std::vector<int> Slots; // item numbers, -1 for a free slot; a power of two long
         size_t Used = 0;
+        // The hash of each item noted (kept for growing), by item number.
+        std::vector<size_t> Hashes;
         // The answers of IndexOfOrAddFrom by the number of the text asked for.
         QHash<quint32, int> ByNumber;
 
@@ -191,13 +199,19 @@ private:
                     return i;
             }
         }
-        // Item index of list becomes the first of its text when none before has that text.
-        void Note(const TSvodList &list, int index) {
-            if ((Used + 1) * 2 > Slots.size())
-                Grow(list);
+        // Item index of list becomes the first of its text when none before has that text;
+        // hash is the text's FoldedHash, or NoHash when not known.
+        void Note(const TSvodList &list, int index, size_t hash) {
             const QString &text = TSvodTexts::Text(list.Texts()[index]);
+            if (hash == NoHash)
+                hash = FoldedHash(text);
+            if (Hashes.size() <= size_t(index))
+                Hashes.resize(size_t(index) + 1, NoHash);
+            Hashes[size_t(index)] = hash;
+            if ((Used + 1) * 2 > Slots.size())
+                Grow();
             const size_t mask = Slots.size() - 1;
-            for (size_t k = FoldedHash(text) & mask;; k = (k + 1) & mask) {
+            for (size_t k = hash & mask;; k = (k + 1) & mask) {
                 const int i = Slots[k];
                 if (i < 0) {
                     Slots[k] = index;
@@ -208,14 +222,14 @@ private:
                     return;
             }
         }
-        void Grow(const TSvodList &list) {
+        void Grow() {
             std::vector<int> old(std::max<size_t>(64, Slots.size() * 2), -1);
             old.swap(Slots);
             const size_t mask = Slots.size() - 1;
             for (const int i : old) {
                 if (i < 0)
                     continue;
-                size_t k = FoldedHash(TSvodTexts::Text(list.Texts()[i])) & mask;
+                size_t k = Hashes[size_t(i)] & mask;
                 while (Slots[k] >= 0)
                     k = (k + 1) & mask;
                 Slots[k] = i;
@@ -240,7 +254,8 @@ private:
             last = c;
             h = (h ^ folded) * 0x100000001b3u;
         }
-        return h ^ (h >> 29);
+        h ^= h >> 29;
+        return h == NoHash ? 0 : h;
     }
     static bool Matches(quint32 number, const QString &text) {
         const QString &t = TSvodTexts::Text(number);
@@ -272,7 +287,7 @@ private:
         if (!search) {
             search = new TSearch;
             for (size_t i = 0; i < FCount; ++i)
-                search->Note(*this, int(i));
+                search->Note(*this, int(i), NoHash);
         }
         return *search;
     }
@@ -446,8 +461,9 @@ enum TIndex : int {
 
 // The sums of a summary (SvodSum, with its money by weekday and hour). A summary being
 // written keeps all of them in one block of eight bytes each; Pack keeps only those that are not
-// zero (a summary of a phone with few calls touches under half of them), in four bytes where the
-// value fits, and the next write through Ref unpacks. A reference from Ref stays valid until Pack.
+// zero (a summary of a phone with few calls touches under half of them), each in the one, two,
+// three or eight bytes it needs, and the next write through Ref unpacks. A reference from Ref
+// stays valid until Pack.
 class TSvodSums {
 public:
     static constexpr int Size = SvodSum::SlotCount;
@@ -480,14 +496,16 @@ public:
     bool Dense() const { return (FUsed[1] & DenseBit) != 0; }
 
 private:
-    // Marks of the second word (no sum has these places): the block holds every sum; the
-    // packed block starts with the marks of the values kept in eight bytes.
+    // Mark of the second word (no sum has this place): the block holds every sum. A packed
+    // block starts with the two-bit width codes of the values kept, 32 to a word, the values
+    // after them.
     static constexpr quint64 DenseBit = quint64(1) << 63;
-    static constexpr quint64 WideBit = quint64(1) << 62;
-    static_assert(Size <= 64 + 62);
+    static_assert(Size <= 64 + 63);
 
     // The sum's eight bytes as stored (zero when not kept).
     quint64 Raw(int index) const;
+    // The number of values a packed block keeps.
+    int KeptCount() const;
     // Calls f(index, raw) for each sum kept that is not zero, in the order of the places.
     template <class F> void ForEachKept(F f) const;
     void Unpack();
@@ -571,11 +589,8 @@ private:
 struct TSvodRowAids {
     // The progress whose second bar follows the rows.
     Common::IProgress *Progress = nullptr;
-    // The directory's types of numbers read once for many summaries; without it each row
-    // looks its number up in the registry query.
-    const Common::TReestrPhoneTypes *ReestrPhoneTypes = nullptr;
-    // The registry read once for many summaries; without it each summary looks its phone up
-    // in the registry query.
+    // The registry read once for many summaries; without it each summary looks its phone,
+    // and each row its number, up in the registry query (which is not read with it).
     const TSvodReestr *Reestr = nullptr;
     // When the rows last pumped events, shared by the summaries of one build so that a build
     // of many short phones pumps as often as one long phone; without it (or while it is not

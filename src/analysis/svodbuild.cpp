@@ -44,7 +44,18 @@ namespace {
 // The detail stream's statement and its bound values.
 QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QString &DateBegin,
                       const QString &DateEnd, QVariantList &values) {
-    const QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
+    QString where = SvodPeriodCondition(DateBegin, DateEnd, values);
+    // Against bounds of digits alone the column's case-insensitive order and the bytes' order
+    // agree (no character folds to or from a digit), and the bytes cost no call per row.
+    const auto digits = [](const QVariant &v) {
+        const QString t = v.toString();
+        return std::all_of(t.cbegin(), t.cend(),
+                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    };
+    if (driver == Platform::TDbDriver::SQLite && !values.isEmpty() &&
+        std::all_of(values.cbegin(), values.cend(), digits))
+        where =
+            QStringLiteral("(CallDateTime collate binary>=? and CallDateTime collate binary<?)");
     // Sorted bytewise (the columns' own collation costs a call per comparison): identical
     // numbers still follow one another, and date texts are digits. The sort keys are the
     // columns read, by position, so that the sort keeps each value once.
@@ -60,6 +71,10 @@ QString SvodDetailSql(Platform::TDbDriver driver, const TBase &Base, const QStri
 int SortThreads() {
     return qBound(0, QThread::idealThreadCount() - 1, 4);
 }
+
+// The page cache (KiB, as a negative cache_size) while SQLite sorts the stream: its sorter's
+// runs are the larger of that and 250 pages.
+constexpr int SortCacheKb = -1000;
 
 // The rows of a forward cursor as a row source.
 class TCursorSvodRows : public TSvodRowSource {
@@ -190,9 +205,27 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
     QVariantList values;
     const QString sql = SvodDetailSql(DetailConnection->Driver(), Base, DateBegin, DateEnd, values);
     // The ordering is most of the stream's cost: SQLite may sort with helper threads.
-    if (DetailConnection->Driver() == Platform::TDbDriver::SQLite)
+    // Its sorter keeps runs of the connection's cache size in memory: runs of the smallest
+    // size sort as fast and take less room; the cache size is set back once the rows are
+    // sorted (the first row read).
+    const bool sqlite = DetailConnection->Driver() == Platform::TDbDriver::SQLite;
+    qint64 cacheSize = 0;
+    if (sqlite) {
         DetailConnection->Execute(QStringLiteral("pragma threads=%1").arg(SortThreads()));
-    auto cursor = std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values);
+        cacheSize = Platform::TForwardCursor(DetailConnection, QStringLiteral("pragma cache_size"))
+                        .Int64(0);
+        DetailConnection->Execute(QStringLiteral("pragma cache_size=%1").arg(SortCacheKb));
+    }
+    std::unique_ptr<Platform::TForwardCursor> cursor;
+    try {
+        cursor = std::make_unique<Platform::TForwardCursor>(DetailConnection, sql, values);
+    } catch (...) {
+        if (sqlite)
+            DetailConnection->Execute(QStringLiteral("pragma cache_size=%1").arg(cacheSize));
+        throw;
+    }
+    if (sqlite)
+        DetailConnection->Execute(QStringLiteral("pragma cache_size=%1").arg(cacheSize));
     if (DaySums)
         return std::make_unique<TDaySumSvodRows>(std::move(cursor), *DaySums);
     return std::make_unique<TCursorSvodRows>(std::move(cursor));
@@ -216,7 +249,7 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
     // cannot be read so is left to the lookups of each summary and row (which report it as
     // before).
     std::unique_ptr<TSvodReestr> reestr;
-    if (!ADODetail.Eof() || !AlsoPhones.isEmpty()) {
+    if (!Params.Reestr && (!ADODetail.Eof() || !AlsoPhones.isEmpty())) {
         try {
             reestr = std::make_unique<TSvodReestr>(ADOReestr);
         } catch (const std::exception &) {
@@ -225,8 +258,7 @@ void BuildPhoneSvods(TPhoneSvodCollection &Svods, Platform::TADOQuery &ADOReestr
     }
     TSvodRowAids aids;
     aids.Progress = Params.Progress;
-    aids.ReestrPhoneTypes = reestr ? &reestr->Types() : nullptr;
-    aids.Reestr = reestr.get();
+    aids.Reestr = Params.Reestr ? Params.Reestr : reestr.get();
     aids.Pump = &pump;
     const auto add = [&](const QString &phone, const QString &id, TSvodRowSource &rows) {
         auto svod = std::make_unique<TPhoneSvod>(id);

@@ -22,6 +22,7 @@ class TBase;
 namespace Korimo::Classes::CalcPhoneSvod {
 
 class TPhoneSvodCollection;
+class TSvodReestr;
 
 // What one summary build reads.
 struct TSvodBuildParams {
@@ -36,6 +37,8 @@ struct TSvodBuildParams {
     TSvodSettings Settings = TSvodSettings::Current();
     // The progress whose second bar follows each phone's rows; none when null.
     Common::IProgress *Progress = nullptr;
+    // The registry read before (TSvodReestr::Read); the build then does not read ADOReestr.
+    const TSvodReestr *Reestr = nullptr;
 };
 
 // "(CallDateTime>=? and CallDateTime<?)" (a call at 00:00:00 of the first day counts) with
@@ -71,7 +74,8 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
                                              TSvodDaySums *DaySums = nullptr);
 
 // Builds one summary per phone of the open stream (OpenSvodRows or OpenSvodDetail), in the
-// order of the stream, into Svods, and the total summary "TOTAL" last. SvodIdOf names a
+// order of the stream, into Svods, and the total summary "TOTAL" last. The registry is
+// Params.Reestr, else ADOReestr as OpenSvodReestr opens it. SvodIdOf names a
 // phone's summary (default: the number, EmptySvodId() for an empty one). OnPhone is called
 // after each phone's summary; it returns false to stop before the next phone. With Wanted,
 // the rows of a phone whose summary ID it refuses are passed over. Each of AlsoPhones whose

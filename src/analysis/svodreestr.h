@@ -1,42 +1,92 @@
 #pragma once
 
 #include "analysis/limits.h"
-#include "storage/reestrphonetype.h"
 
+#include <QChar>
 #include <QString>
+#include <QStringView>
 
 #include <array>
+#include <exception>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace Platform {
+class TADOConnection;
 class TADOQuery;
-}
+} // namespace Platform
 
 namespace Korimo::Classes::CalcPhoneSvod {
 
-// The registry of a build over many phones, read once: the first row of each compared key
-// (with the directory types of the counterparts) and the columns a summary reads from the row
-// of its phone, so that a phone costs one look-up in memory instead of a search by name.
+// The registry of a build over many phones, read once into a compact table: the first row of
+// each compared key (PhoneNum10) with its directory type, the texts a summary and the report
+// read of it and its limits, so that a phone or a counterpart costs one look-up in memory.
+// Reading a value behaves as reading it from the row through a query would: an absent column
+// or a value that is no number raises when that value is asked for, not before.
 class TSvodReestr {
 public:
-    // The text columns of a phone's row.
-    enum TText { Alias, Department, Posit, EMail, TabelNum, SvodComment, Comments, TextCount };
+    // The text columns of a row.
+    enum TText {
+        Alias,
+        Department,
+        Posit,
+        EMail,
+        TabelNum,
+        SvodComment,
+        Comments,
+        PhoneNum,
+        TextCount
+    };
 
-    // ADOReestr as OpenSvodReestr opens it, left open by the caller; raises when it cannot be
-    // read so (no PhoneNum10 or phone_type).
+    // ADOReestr as OpenSvodReestr opens it, left open by the caller on its current row;
+    // raises when it cannot be read so (no PhoneNum10 or phone_type).
     explicit TSvodReestr(Platform::TADOQuery &ADOReestr);
+    // Reads reestr_Phones on the connection through a forward cursor, the key being the last
+    // LastDigits characters of PhoneNum10, as OpenSvodReestr keys it; null when it cannot be
+    // read so (no phone_type), and the build is then left to the query.
+    static std::unique_ptr<TSvodReestr> Read(Platform::TADOConnection *Connection, int LastDigits);
 
-    const Common::TReestrPhoneTypes &Types() const { return FTypes; }
-    // Makes the first row whose PhoneNum10 equals Key exactly the current row, as Locate on
-    // the column does; false when there is none.
-    bool Locate(Platform::TADOQuery &ADOReestr, const QString &Key) const;
-    // A text column of the current row; an absent column raises as FieldByName does.
-    QString Text(const Platform::TADOQuery &ADOReestr, TText Column) const;
-    const TLimits::TColumns &LimitColumns() const { return FLimits; }
+    ~TSvodReestr();
+    TSvodReestr(const TSvodReestr &) = delete;
+    TSvodReestr &operator=(const TSvodReestr &) = delete;
+
+    int Count() const { return int(FTypes.size()); }
+    // The first row whose key equals Key exactly; -1 when none.
+    int Find(QStringView Key) const;
+    // The directory type of a number as ReestrPhoneType gives it ("-" when none).
+    QChar TypeOf(const QString &PhoneNum) const;
+    // A text column of a row; an absent column raises as FieldByName does.
+    QString Text(int Row, TText Column) const;
+    // The row's limits as TLimits::SetByDataBase reads them (raising what that raises).
+    const TLimits &Limits(int Row) const;
 
 private:
-    Common::TReestrPhoneTypes FTypes;
-    std::array<int, TextCount> FTexts{};
-    TLimits::TColumns FLimits;
+    TSvodReestr() = default;
+    template <class TRows> void ReadRows(TRows &Rows);
+    void AddSlot(size_t Hash, int Entry);
+
+    struct TSlot {
+        quint32 Hash = 0; // the high half of the key's hash
+        int Entry = -1;
+    };
+    // Keys one after another: entry e spans [FKeyEnds[e - 1], FKeyEnds[e]).
+    std::vector<char16_t> FKeys;
+    std::vector<quint32> FKeyEnds;
+    std::vector<char16_t> FTypes;
+    // The texts of entry e one after another: text t ends at FTextEnds[e * TextCount + t] and
+    // starts where the one before ends.
+    std::vector<char16_t> FTextChars;
+    std::vector<quint32> FTextEnds;
+    // An absent text column has no place.
+    std::array<bool, TextCount> FHasText{};
+    // The distinct limits and each entry's; an entry whose limits failed to read has
+    // NoLimits and its error in FLimitErrors.
+    static constexpr quint32 NoLimits = ~quint32(0);
+    std::vector<TLimits> FLimitSets;
+    std::vector<quint32> FLimitOf;
+    std::map<int, std::exception_ptr> FLimitErrors;
+    std::vector<TSlot> FSlots;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

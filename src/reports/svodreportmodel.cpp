@@ -83,6 +83,10 @@ QString TSvodReport::PhoneToSvodID(const QString &Phone) {
 QString TSvodReport::GetPhoneNumAsInReestr(const QString &Phone) const {
     if (!FReestrOpen)
         return Phone;
+    if (FReestr) {
+        const int row = FReestr->Find(Phone.right(Korimo::CompareDigits));
+        return row < 0 ? Phone : FReestr->Text(row, Classes::CalcPhoneSvod::TSvodReestr::PhoneNum);
+    }
     const auto hit = FReestrNumbers.constFind(Phone.right(Korimo::CompareDigits));
     return hit == FReestrNumbers.constEnd() ? Phone : *hit;
 }
@@ -162,21 +166,32 @@ void TSvodReport::Run(const std::function<QStringList()> &PhonesOf, const TSvodB
     using namespace Classes::CalcPhoneSvod;
     // The directory rows are read once; the calls of the period come as one stream ordered by
     // phone, so every phone is one run of it.
+    // Read into a table through a forward cursor; a registry that cannot be read so is left to
+    // the query.
     Platform::TADOQuery reestr(FDM->ADOConnectionReestr);
-    OpenSvodReestr(reestr, Korimo::CompareDigits);
+    FReestr = TSvodReestr::Read(FDM->ADOConnectionReestr, Korimo::CompareDigits);
     FReestrNumbers.clear();
-    for (; !reestr.Eof(); reestr.Next()) {
-        const QString key = reestr.Fields(0).AsString();
-        if (!FReestrNumbers.contains(key))
-            FReestrNumbers.insert(key, reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
+    if (FReestr) {
+        // The number as written is read of every row at once, as from the query below.
+        if (FReestr->Count() > 0)
+            FReestr->Text(0, TSvodReestr::PhoneNum);
+    } else {
+        OpenSvodReestr(reestr, Korimo::CompareDigits);
+        for (; !reestr.Eof(); reestr.Next()) {
+            const QString key = reestr.Fields(0).AsString();
+            if (!FReestrNumbers.contains(key))
+                FReestrNumbers.insert(key,
+                                      reestr.FieldByName(QStringLiteral("Phonenum")).AsString());
+        }
+        reestr.First();
     }
-    reestr.First();
     FReestrOpen = true;
     struct TReestrClose {
         TSvodReport *R;
         ~TReestrClose() {
             R->FReestrOpen = false;
             R->FReestrNumbers.clear();
+            R->FReestr.reset();
         }
     } reestrClose{this};
 
@@ -204,8 +219,10 @@ void TSvodReport::Run(const std::function<QStringList()> &PhonesOf, const TSvodB
             if (!rowOf.contains(id))
                 rowOf.insert(id, i);
         }
+        TSvodBuildParams params = Params;
+        params.Reestr = FReestr.get();
         BuildPhoneSvods(
-            FPhoneSvods, reestr, *rows, Params, &TSvodReport::PhoneToSvodID, onPhone,
+            FPhoneSvods, reestr, *rows, params, &TSvodReport::PhoneToSvodID, onPhone,
             [&](const QString &id) { return rowOf.contains(id); }, phones);
         // Only a build that read every row of the period has every day.
         if (days.Usable && rows->Eof() && !FStopped) {

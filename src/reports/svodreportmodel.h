@@ -8,6 +8,7 @@
 #include "analysis/phonesvodcollection.h"
 #include "analysis/svodbuild.h"
 #include "analysis/svoddaycosts.h"
+#include "analysis/svodreestr.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -140,6 +141,8 @@ private:
     // Directory keys (last CompareDigits characters) to the numbers as written, while a build
     // runs.
     QHash<QString, QString> FReestrNumbers;
+    // The registry of the build running, read once (else FReestrNumbers from the query).
+    std::unique_ptr<Classes::CalcPhoneSvod::TSvodReestr> FReestr;
     bool FReestrOpen = false;
     QList<Classes::CalcPhoneSvod::TSvodDayCost> FDayCosts;
     bool FDayCostsBuilt = false;

@@ -295,6 +295,61 @@ TEST(PhoneSvodSums, PackedSumsReadAsWrittenAndAWriteAfterPackingKeepsTheOthers) 
     EXPECT_EQ(none.na_organizaciyu_with_abon_and_other(), Currency());
 }
 
+// Packed values take the bytes they need: each value at the edges of one, two, three and
+// eight bytes reads back as written, in every place, whether few or all places are kept (one,
+// two or four words of width codes), and a write after packing keeps the others.
+TEST(PhoneSvodSums, PackedValuesAtEveryWidthEdgeReadAsWritten) {
+    const qint64 edges[] = {1,
+                            -1,
+                            127,
+                            128,
+                            -128,
+                            -129,
+                            32767,
+                            32768,
+                            -32768,
+                            -32769,
+                            8388607,
+                            8388608,
+                            -8388608,
+                            -8388609,
+                            2147483647,
+                            -2147483648LL - 1,
+                            qint64(1) << 40,
+                            -(qint64(1) << 62),
+                            qint64(~quint64(0) >> 1),
+                            qint64(quint64(1) << 63)};
+    const int n = int(std::size(edges));
+    for (const int step : {1, 3, 7, 40}) { // every place, or every third, seventh, fortieth
+        SCOPED_TRACE(step);
+        for (int shift = 0; shift < n; ++shift) {
+            TSvodSums sums;
+            std::vector<quint64> want(TSvodSums::Size, 0);
+            for (int i = 0; i < TSvodSums::Size; i += step)
+                want[size_t(i)] = quint64(edges[(i + shift) % n]);
+            for (int i = 0; i < TSvodSums::Size; ++i)
+                if (want[size_t(i)])
+                    sums.Ref<quint64>(i) = want[size_t(i)];
+            sums.Pack();
+            ASSERT_FALSE(sums.Dense());
+            for (int i = 0; i < TSvodSums::Size; ++i)
+                ASSERT_EQ(sums.Get<quint64>(i), want[size_t(i)]) << "place " << i;
+            TSvodSums copy;
+            copy.Add(sums); // walks the packed values in order
+            for (int i = 0; i < TSvodSums::Size; ++i) {
+                if (i != SvodSum::WeekDayCosts) {
+                    ASSERT_EQ(copy.Get<quint64>(i), want[size_t(i)]) << "added, place " << i;
+                }
+            }
+            sums.Ref<quint64>(TSvodSums::Size - 1) = 5;
+            want[size_t(TSvodSums::Size - 1)] = 5;
+            sums.Pack();
+            for (int i = 0; i < TSvodSums::Size; ++i)
+                ASSERT_EQ(sums.Get<quint64>(i), want[size_t(i)]) << "repacked, place " << i;
+        }
+    }
+}
+
 TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreTheirOwn) {
     TSvodList<TNameCountCostClass> list;
     for (int i = 0; i < 40; ++i)

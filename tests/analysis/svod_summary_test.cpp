@@ -4,12 +4,15 @@
 #include "analysis/calclimits/tcalclimit.h"
 #include "analysis/callinfo.h"
 #include "analysis/svodbuild.h"
+#include "analysis/svodreestr.h"
 #include "core/commonmethods.h"
 #include "core/globals.h"
 #include "core/iprogress.h"
 #include "core/settings.h"
 #include "core/txexception.h"
+#include "platform/db/forwardcursor.h"
 #include "platform/ini/memini.h"
+#include "storage/reestrphonetype.h"
 
 #include <QMap>
 
@@ -358,6 +361,181 @@ TEST_P(SvodFixture, ABuildReadsTheRegistryAsEachPhonesOwnLookup) {
         }
     }
     Korimo::CompareDigits = digits;
+}
+
+namespace {
+
+// No rows: a summary of the directory data and limits alone.
+class TNoRows : public TSvodRowSource {
+public:
+    bool Eof() const override { return true; }
+    void Next() override {}
+    int ColumnIndex(const QString &, bool) const override { return -1; }
+    QString Text(int) const override { return QString(); }
+    qint64 Integer(int) const override { return 0; }
+    Currency Money(int) const override { return Currency(); }
+};
+
+// What a summary took of the directory, or the error it raised.
+QString DirectoryPart(const QString &phone, Platform::TADOQuery &reestr, const TSvodReestr *table) {
+    TPhoneSvod s(phone.isEmpty() ? EmptySvodId() : phone);
+    TNoRows rows;
+    TSvodRowAids aids;
+    aids.Reestr = table;
+    try {
+        s.CalcSvodForPhone(phone, {}, reestr, rows, Currency(1), Korimo::CompareDigits, false, {},
+                           aids);
+    } catch (const std::exception &e) {
+        return QStringLiteral("raised: ") + QString::fromUtf8(e.what());
+    }
+    const TLimits &l = s.Limits();
+    return QStringList{QString::number(s.InReestr),
+                       s.SotrudName(),
+                       s.PhoneAliasFromAnySprav(),
+                       s.Department(),
+                       s.Posit(),
+                       s.Email(),
+                       s.TabelNum(),
+                       s.SvodComment(),
+                       s.Comments(),
+                       l.limit_type,
+                       l.limit_type_descript,
+                       QString::number(l.limit_money_Full),
+                       QString::number(l.limit_money_Total),
+                       QString::number(l.limit_volume_Internet),
+                       QString::number(l.call_to_sotrud_pay_org),
+                       QString::number(l.abon_plata_pay_org),
+                       QString::number(l.other_plata_pay_org)}
+        .join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// The registry read into a table (from the query, or once through a forward cursor) gives each
+// phone and counterpart what the query's own lookups give: the first row of the compared key,
+// texts as stored (Cyrillic, "Ё"/"ё", empty, NULL), the limits, and the same error where a
+// value is no number or a column is missing, raised only for the phone that reads it.
+TEST_P(SvodFixture, TheRegistryTableGivesWhatTheQueryLookupsGive) {
+    const QString insert = QStringLiteral(
+        "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, Department, Posit, phone_type, "
+        "limit_type, limit_money_Total, limit_volume_Internet, abon_plata_pay_org) values (?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariantList rows[] = {
+        {"1110000001", "x1", "Двойник Ёлкин", "Склад", "", "S", "T", 5, QVariant(), "Y"},
+        {"2220000001", "x2", "ёжик", "СКЛАД", QVariant(), "P", "V", QVariant(), 300, "y"},
+        {"4440000004", QVariant(), QVariant(), QVariant(), "Ё", "", "Q", QVariant(), 0, ""},
+    };
+    for (const QVariantList &r : rows)
+        DM.ADOConnectionReestr->Execute(insert, r);
+    if (!IsServer()) // only SQLite keeps a text in a number column
+        DM.ADOConnectionReestr->Execute(
+            QStringLiteral("insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, phone_type, "
+                           "limit_type, limit_money_Full) values ('3330000003', '3', 'Ошибка', "
+                           "'S', 'F', '12a')"));
+    const QStringList phones = {
+        QString::fromLatin1(PhoneA),  QString::fromLatin1(PhoneB),    QStringLiteral("1110000001"),
+        QStringLiteral("2220000001"), QStringLiteral("3330000003"),   QStringLiteral("4440000004"),
+        QStringLiteral("5550000005"), QStringLiteral("+79160000001"), QString()};
+    const QStringList others = {QStringLiteral("84991234567"),
+                                QStringLiteral("4950000201"),
+                                QStringLiteral("1110000001"),
+                                QStringLiteral("4440000004"),
+                                QStringLiteral("Такси"),
+                                QStringLiteral("0611"),
+                                QString()};
+    const int digits = Korimo::CompareDigits;
+    // Which phones raise (a text of no number, a missing column).
+    QStringList raising;
+    const auto compare = [&] {
+        Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+        OpenSvodReestr(reestr, Korimo::CompareDigits);
+        const TSvodReestr fromQuery(reestr);
+        const auto read = TSvodReestr::Read(DM.ADOConnectionReestr, Korimo::CompareDigits);
+        ASSERT_TRUE(read);
+        raising.clear();
+        for (const QString &phone : phones) {
+            SCOPED_TRACE(phone.toStdString());
+            const QString own = DirectoryPart(phone, reestr, nullptr);
+            EXPECT_EQ(DirectoryPart(phone, reestr, &fromQuery), own);
+            EXPECT_EQ(DirectoryPart(phone, reestr, read.get()), own);
+            if (own.startsWith(QLatin1String("raised: ")))
+                raising << phone;
+        }
+        for (const QString &other : others) {
+            SCOPED_TRACE(other.toStdString());
+            QString alias;
+            const QChar own = Korimo::Classes::Common::ReestrPhoneType(reestr, other, alias);
+            EXPECT_EQ(fromQuery.TypeOf(other), own);
+            EXPECT_EQ(read->TypeOf(other), own);
+        }
+    };
+    for (const int d : {10, 7, 3, 0}) {
+        SCOPED_TRACE(d);
+        Korimo::CompareDigits = d;
+        compare();
+    }
+    Korimo::CompareDigits = 10;
+    compare();
+    EXPECT_EQ(raising, IsServer() ? QStringList() : QStringList{QStringLiteral("3330000003")});
+    // A registry of an older layout: a column the summary reads is missing.
+    DM.ADOConnectionReestr->Execute(
+        QStringLiteral("alter table reestr_Phones drop column limit_volume_SMS"));
+    DM.ADOConnectionReestr->Execute(QStringLiteral("alter table reestr_Phones drop column Posit"));
+    compare();
+    // Every phone found raises; the others are read as before.
+    EXPECT_EQ(raising.size(), IsServer() ? 6 : 7);
+    Korimo::CompareDigits = digits;
+}
+
+// The stream's period keeps the rows that the period condition under the column's own
+// collation keeps, whatever the stored date texts hold (letters of either case, Cyrillic,
+// "Ё"/"ё", full-width digits, other lengths, signs, blanks), for bounds of digits and others.
+TEST_P(SvodFixture, TheStreamsPeriodKeepsWhatThePeriodConditionKeeps) {
+    const char *const dates[] = {"20260501000000",
+                                 "2026050100000",
+                                 "20260430999999",
+                                 "2026050A",
+                                 "2026050a",
+                                 "20260510120000",
+                                 "2026051Ё",
+                                 "2026051ё",
+                                 "２０２６０５１０",
+                                 "20260531999999",
+                                 "2026053199999A",
+                                 "2026053199999z",
+                                 "2026053199999 ",
+                                 "2026053199999",
+                                 "2026-05-10",
+                                 " 20260510",
+                                 "",
+                                 "20260601000000",
+                                 "2026053:",
+                                 "2026053/"};
+    std::vector<TRow> rows;
+    for (const char *d : dates)
+        rows.push_back({PhoneA, d, "9161111111", 10, "O", "Исходящий", "CALL", "LOCAL", 1.00});
+    MakeDetail(rows);
+    const std::pair<const char *, const char *> periods[] = {{"20260501", "20260531"},
+                                                             {"20260510", "20260510"},
+                                                             {"2026050a", "20260531"},
+                                                             {"20260501", "2026053Z"}};
+    for (const auto &[from, to] : periods) {
+        SCOPED_TRACE(std::string(from) + " " + to);
+        QVariantList values;
+        const QString where =
+            SvodPeriodCondition(QString::fromUtf8(from), QString::fromUtf8(to), values);
+        Platform::TForwardCursor count(DM.ADOConnectionDetail,
+                                       QStringLiteral("select count(*) from %1 where %2")
+                                           .arg(Base.OneOrManyDetailTablesForSelect(), where),
+                                       values);
+        auto stream = OpenSvodRows(DM.ADOConnectionDetail, Base, QString::fromUtf8(from),
+                                   QString::fromUtf8(to));
+        qint64 n = 0;
+        for (; !stream->Eof(); stream->Next())
+            ++n;
+        EXPECT_EQ(n, count.Int64(0));
+        EXPECT_GT(n, 0);
+    }
 }
 
 TEST_P(SvodFixture, QueryAndDirectStreamGiveTheSameSummaries) {

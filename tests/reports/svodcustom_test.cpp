@@ -382,7 +382,8 @@ end.)"));
             *stopFlag = true;
     });
     ticker.start(10);
-    QTimer::singleShot(20000, [&] {
+    // Bound to the ticker, so that it cannot fire into a later test.
+    QTimer::singleShot(20000, &ticker, [&] {
         if (stopFlag)
             *stopFlag = true;
     });
