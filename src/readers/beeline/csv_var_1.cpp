@@ -63,29 +63,31 @@ bool ShortClock(QStringView text, int (&v)[3], char16_t (&two)[6]) {
 
 // A date of 10 characters (day first) or a long date "Wed Jul 02 09:05:07 MSK 2014", and a
 // time h:m:s, as the 14 characters yyyymmddhhnnss.
-QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
+// The short form: a 10-character date (dd.mm.yyyy) and a short clock, as 14 characters in c;
+// digits tells whether the date's eight characters are all ASCII digits.
+bool ShortCallDateTime(QStringView DateView, QStringView TimeView, char16_t (&c)[14],
+                       bool &digits) {
     int v[3];
     char16_t two[6];
-    if (DateView.size() == 10 && ShortClock(TimeView, v, two)) {
-        const char16_t c[14] = {DateView[6].unicode(),
-                                DateView[7].unicode(),
-                                DateView[8].unicode(),
-                                DateView[9].unicode(),
-                                DateView[3].unicode(),
-                                DateView[4].unicode(),
-                                DateView[0].unicode(),
-                                DateView[1].unicode(),
-                                two[0],
-                                two[1],
-                                two[2],
-                                two[3],
-                                two[4],
-                                two[5]};
+    if (DateView.size() != 10 || !ShortClock(TimeView, v, two))
+        return false;
+    const int from[8] = {6, 7, 8, 9, 3, 4, 0, 1};
+    digits = true;
+    for (int k = 0; k < 8; ++k) {
+        c[k] = DateView[from[k]].unicode();
+        digits = digits && c[k] >= u'0' && c[k] <= u'9';
+    }
+    for (int k = 0; k < 6; ++k)
+        c[8 + k] = two[k];
+    return true;
+}
+
+QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
+    char16_t c[14];
+    bool digits = false;
+    if (ShortCallDateTime(DateView, TimeView, c, digits)) {
         QString result(reinterpret_cast<const QChar *>(c), 14);
         // Fourteen ASCII digits are always a 64-bit integer.
-        bool digits = true;
-        for (int k = 0; k < 8; ++k)
-            digits = digits && c[k] >= u'0' && c[k] <= u'9';
         qint64 value = 0;
         if (digits || Rtl::TryStrToInt64(result, value))
             return result;
@@ -121,30 +123,11 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
 // The call time of ParseCallDateTime written into Into: a 10-character date and a short
 // clock of digits in place, any other text as ParseCallDateTime gives it.
 void CallDateTime(QStringView DateView, QStringView TimeView, QString &Into) {
-    int v[3];
-    char16_t two[6];
-    if (DateView.size() == 10 && ShortClock(TimeView, v, two)) {
-        const char16_t c[14] = {DateView[6].unicode(),
-                                DateView[7].unicode(),
-                                DateView[8].unicode(),
-                                DateView[9].unicode(),
-                                DateView[3].unicode(),
-                                DateView[4].unicode(),
-                                DateView[0].unicode(),
-                                DateView[1].unicode(),
-                                two[0],
-                                two[1],
-                                two[2],
-                                two[3],
-                                two[4],
-                                two[5]};
-        bool digits = true;
-        for (int k = 0; k < 8; ++k)
-            digits = digits && c[k] >= u'0' && c[k] <= u'9';
-        if (digits) {
-            SetText(Into, QStringView(c, 14));
-            return;
-        }
+    char16_t c[14];
+    bool digits = false;
+    if (ShortCallDateTime(DateView, TimeView, c, digits) && digits) {
+        SetText(Into, QStringView(c, 14));
+        return;
     }
     Into = ParseCallDateTime(DateView, TimeView);
 }
