@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -88,6 +89,24 @@ public:
             from = k + 1;
         }
         if (from < n) {
+            FLine.append(b.sliced(from));
+            FOpen = true;
+        }
+        return true;
+    }
+    // Append of a piece whose only CR and LF are the CR LF pairs at the places given, each
+    // followed by more of the piece.
+    template <class F>
+    bool AppendAt(QByteArrayView b, const std::vector<qsizetype> &breaks, F &&onLine) {
+        qsizetype from = 0;
+        if (!b.isEmpty())
+            FPendingCr = false;
+        for (const qsizetype k : breaks) {
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
+            from = k + 2;
+        }
+        if (from < b.size()) {
             FLine.append(b.sliced(from));
             FOpen = true;
         }
@@ -168,7 +187,9 @@ bool PlainLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayVi
 }
 
 // The line breaks PrepareLine puts into the bytes of a plain line: one before every "<tr>"
-// and "Телефон" (in any letter case); none of the two can begin inside the other.
+// and "Телефон" (in any letter case); none of the two can begin inside the other. -1 when
+// the bytes hold "&#" (no plain line then). Blanks around the line change nothing: neither
+// text holds one.
 qsizetype InsertedBreaks(QByteArrayView s) {
     const QByteArray &phoneLower = PhoneLower();
     const char *p = s.data();
@@ -187,6 +208,9 @@ qsizetype InsertedBreaks(QByteArrayView s) {
                           _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t'))),
             _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')),
                           _mm_cmpeq_epi8(at(3), _mm_set1_epi8('>'))));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                            _mm_cmpeq_epi8(at(1), _mm_set1_epi8('#')))) != 0)
+            return -1;
         for (unsigned m = unsigned(_mm_movemask_epi8(tr)); m != 0; m &= m - 1)
             ++breaks;
         for (unsigned m = unsigned(_mm_movemask_epi8(
@@ -203,6 +227,8 @@ qsizetype InsertedBreaks(QByteArrayView s) {
                       (static_cast<unsigned char>(p[k + 2]) | 0x20) == 'r' && p[k + 3] == '>';
         } else if (c == 0xD2 || c == 0xF2) {
             breaks += HoldsNoCase(s, k, phoneLower);
+        } else if (c == '&' && k + 1 < n && p[k + 1] == '#') {
+            return -1;
         }
     }
     return breaks;
@@ -212,12 +238,19 @@ qsizetype InsertedBreaks(QByteArrayView s) {
 // references decoded, a line break before every "Телефон" and "<tr>" (either written so,
 // whatever its letter case) and "</td!" mended to "</td". One pass does the three
 // replacements, as none of the texts can begin inside another.
-void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out) {
+// With breaks, the places of the line breaks put in are kept there for a plain line (of
+// which they are the only CR and LF), and true is returned; false for any other line.
+bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out,
+                 std::vector<qsizetype> *breaks = nullptr) {
     static const QByteArray phoneWord = CodePage::EncodeAnsi(PhoneWord);
     const QByteArray &phoneLower = PhoneLower();
     QByteArray converted;
     QByteArrayView s;
-    if (!PlainLine(raw, encoding, s)) {
+    if (breaks)
+        breaks->clear();
+    const bool plain = PlainLine(raw, encoding, s);
+    if (!plain) {
+        breaks = nullptr;
         QString t = CommonMethods::Trim(CodePage::Decode(raw, encoding));
         if (t.contains(QLatin1String("&#")))
             t = CommonMethods::Decode_WideHtml(t);
@@ -268,6 +301,8 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                 return static_cast<unsigned char>(s[k + j]) | 0x20;
             };
             if (lower(1) == 't' && lower(2) == 'r' && s[k + 3] == '>') {
+                if (breaks)
+                    breaks->push_back(d - out.data());
                 std::memcpy(d, "\r\n<tr>", 6);
                 d += 6;
                 k += 3;
@@ -281,6 +316,8 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                 continue;
             }
         } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
+            if (breaks)
+                breaks->push_back(d - out.data());
             *d++ = '\r';
             *d++ = '\n';
             std::memcpy(d, phoneWord.constData(), std::size_t(phoneWord.size()));
@@ -291,6 +328,7 @@ void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
         *d++ = char(c);
     }
     out.truncate(d - out.data());
+    return plain;
 }
 
 // The year of "Дата dd.mm.yyyy" in the text of the lines joined with line breaks, fed one
@@ -427,8 +465,8 @@ void ParseCallDateTime(QStringView Text, const QString &BillYear, QString &Out) 
     Korimo::Types::SetText(Out, QStringView(digits, 14));
 }
 
-QString ServiceToDirection(QStringView Code) {
-    return Code == u"1" ? CC::DIR_OUT : CC::DIR_IN;
+const QString &ServiceToDirection(QStringView Code) {
+    return Code.size() == 1 && Code[0] == u'1' ? CC::DIR_OUT : CC::DIR_IN;
 }
 
 // Whether word stands in text at p (p within the text).
@@ -458,9 +496,19 @@ bool IsMoney(const QString &Text, Rtl::Currency &Value) {
 // IsMoney of a cell: whole digits with up to four decimals after the decimal separator "."
 // read in place, any other text through the conversion.
 bool IsMoney(QStringView Text, Rtl::Currency &Value) {
-    if (Rtl::FormatSettings().DecimalSeparator == QLatin1Char('.') && FindChar(Text, u',') < 0 &&
+    const QChar separator = Rtl::FormatSettings().DecimalSeparator;
+    if (separator == QLatin1Char('.') && FindChar(Text, u',') < 0 &&
         PlainFields::Money(Text, Value))
         return true;
+    // No money without a digit or the separator after the blanks and the sign (a place's
+    // name, say).
+    qsizetype k = 0;
+    while (k < Text.size() && Text[k] == u' ')
+        ++k;
+    if (k < Text.size() && (Text[k] == u'-' || Text[k] == u'+'))
+        ++k;
+    if (k == Text.size() || (!RowScan::IsDigit(Text[k]) && Text[k] != separator))
+        return false;
     return IsMoney(Text.toString(), Value);
 }
 
@@ -694,14 +742,25 @@ void TLoader::LoadDetail(const QString &FileName) {
                 return true;
             };
             bool counting = false;
+            const bool ansi = text.Encoding() == Platform::TextEncoding::Windows1251;
             TLineSplitter lines;
-            QByteArrayView raw, plain;
+            QByteArrayView raw;
             while (text.Next(raw)) {
-                if (counting && PlainLine(raw, text.Encoding(), plain)) {
-                    if (plain.isEmpty())
+                if (counting && ansi) {
+                    // A line trimmed away, or of bytes without references.
+                    qsizetype k = 0;
+                    while (k < raw.size() && static_cast<unsigned char>(raw[k]) <= 0x20)
+                        ++k;
+                    if (k == raw.size())
                         continue;
+                    const qsizetype breaks = InsertedBreaks(raw.sliced(k));
+                    if (breaks < 0) {
+                        PrepareLine(raw, text.Encoding(), prepared);
+                        lines.Append(prepared, onLine);
+                        continue;
+                    }
                     const qsizetype before = count;
-                    count += lines.PassPlain(InsertedBreaks(plain));
+                    count += lines.PassPlain(breaks);
                     if ((before >> 8) != (count >> 8))
                         show();
                     continue;
@@ -746,8 +805,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         // After the pre-pass every "<tr>" and "Телефон" begins a line, and no line holds a
         // second one: what the row expressions and the heading need is at its start.
         // "<tr><td>", ten digits and "</td><td>" begin a total row.
-        const auto mayBeTotal = [](const QString &line) {
-            return line.startsWith(QLatin1String("<tr><td>")) && Digits(line, 8, 10) &&
+        const auto mayBeTotal = [](const QString &line, RowStart start) {
+            return start == RowStart::Plain && Digits(line, 8, 10) &&
                    QStringView(line).sliced(18).startsWith(u"</td><td>");
         };
         const QStringMatcher chargesNeeds(ChargesHeading);
@@ -877,7 +936,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!charges && chargesNeeds.indexIn(line) >= 0)
                 charges = true;
             // A total row is never a charge row, though charge row 1 also matches it.
-            const bool total = row && mayBeTotal(line) && totalRow.Exec(line);
+            const bool total = mayBeTotal(line, start) && totalRow.Exec(line);
             // 6. Charge rows.
             if (row && !call && !total && charges) {
                 for (Platform::TRegExpr &re : chargeRows) {
@@ -908,10 +967,11 @@ void TLoader::LoadDetail(const QString &FileName) {
             TLineSplitter lines;
             QByteArrayView raw;
             bool goOn = true;
-            while (goOn && text.Next(raw)) {
-                PrepareLine(raw, text.Encoding(), prepared);
-                goOn = lines.Append(prepared, scan);
-            }
+            std::vector<qsizetype> breaks;
+            while (goOn && text.Next(raw))
+                goOn = PrepareLine(raw, text.Encoding(), prepared, &breaks)
+                           ? lines.AppendAt(prepared, breaks, scan)
+                           : lines.Append(prepared, scan);
             if (goOn)
                 lines.Finish(scan);
         }

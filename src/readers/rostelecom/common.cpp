@@ -46,26 +46,26 @@ quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid) {
 }
 
 Rtl::Currency FloatToMoney(QStringView Text) {
+    return FloatToMoney(Text, Rtl::FormatSettings().DecimalSeparator);
+}
+
+Rtl::Currency FloatToMoney(QStringView Text, QChar Separator) {
     // Whole digits, the separator and up to four decimals: the number is exact in money, as
     // its nearest double rounds to it.
-    const QChar separator = Rtl::FormatSettings().DecimalSeparator;
+    const char16_t *s = Text.utf16();
+    const qsizetype n = Text.size();
+    const auto digit = [s](qsizetype k) { return unsigned(s[k] - u'0') < 10u; };
+    qint64 raw = 0;
     qsizetype dot = 0;
-    while (dot < Text.size() && Text[dot] != separator)
-        ++dot;
-    if (dot == Text.size())
-        dot = -1;
-    if (dot > 0 && dot <= 12 && Text.size() > dot + 1 && Text.size() <= dot + 5) {
-        qint64 raw = 0;
-        bool digits = true;
-        for (qsizetype k = 0; k < Text.size() && digits; ++k) {
-            const char16_t c = Text[k].unicode();
-            if (k == dot)
-                continue;
-            digits = c >= u'0' && c <= u'9';
-            raw = raw * 10 + (c - u'0');
-        }
-        if (digits) {
-            for (qsizetype k = Text.size() - dot - 1; k < 4; ++k)
+    for (; dot < n && dot <= 12 && digit(dot); ++dot)
+        raw = raw * 10 + (s[dot] - u'0');
+    if (dot > 0 && dot <= 12 && dot < n && s[dot] == Separator.unicode() && n > dot + 1 &&
+        n <= dot + 5) {
+        qsizetype k = dot + 1;
+        for (; k < n && digit(k); ++k)
+            raw = raw * 10 + (s[k] - u'0');
+        if (k == n) {
+            for (k = n - dot - 1; k < 4; ++k)
                 raw *= 10;
             return Rtl::Currency::FromRaw(raw);
         }

@@ -25,6 +25,8 @@ quint32 MinutesToSeconds(QStringView Minutes, const QString &RangeGuid);
 // to the nearest ten-thousandth; no number raises the conversion error, a value beyond the
 // money range raises Rtl::EConvertError naming the text.
 Rtl::Currency FloatToMoney(QStringView Text);
+// The same with the process-wide decimal separator looked up once by the caller.
+Rtl::Currency FloatToMoney(QStringView Text, QChar Separator);
 
 // The text when it is a whole number of 64 bits, else TxException "%s неверная дата и время"
 // (the text cut) raised from the site Guid.

@@ -7,6 +7,7 @@
 #include "import/charscan.h"
 #include "import/textlines.h"
 #include "platform/codepage/codepage.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/rostelecom/backwardlines.h"
@@ -36,28 +37,24 @@ QString ParseCallDateTime(const QString &Text) {
 
 // m:ss in seconds; re is the expression "(\d+):(\d{2})".
 quint32 ParseDuration(QStringView Text, TLinePattern &re) {
-    // Digits, a colon and at least two digits (what the call layouts hold) read at once: the
-    // expression would take the minutes and the first two digits after the colon.
+    // Up to nine digits, a colon and at least two digits (what the call layouts hold) read at
+    // once: the expression would take the minutes and the first two digits after the colon.
+    const char16_t *s = Text.utf16();
+    const qsizetype n = Text.size();
+    const auto digit = [s](qsizetype k) { return unsigned(s[k] - u'0') < 10u; };
+    qint64 minutes = 0;
     qsizetype colon = 0;
-    while (colon < Text.size() && Text[colon] != u':')
-        ++colon;
-    const auto digits = [](QStringView t) {
-        for (const QChar c : t)
-            if (c.unicode() < u'0' || c.unicode() > u'9')
-                return false;
-        return true;
-    };
-    if (colon > 0 && colon <= 9 && Text.size() >= colon + 3 && digits(Text.left(colon)) &&
-        digits(Text.mid(colon + 1))) {
-        qint64 minutes = 0;
-        for (const QChar c : Text.left(colon))
-            minutes = minutes * 10 + (c.unicode() - u'0');
-        const qint64 total = minutes * 60 + (Text[colon + 1].unicode() - u'0') * 10 +
-                             (Text[colon + 2].unicode() - u'0');
-        if (total <= qint64(std::numeric_limits<quint32>::max()))
+    for (; colon < n && colon <= 9 && digit(colon); ++colon)
+        minutes = minutes * 10 + (s[colon] - u'0');
+    if (colon > 0 && colon <= 9 && n >= colon + 3 && s[colon] == u':') {
+        qsizetype k = colon + 1;
+        while (k < n && digit(k))
+            ++k;
+        const qint64 total = minutes * 60 + (s[colon + 1] - u'0') * 10 + (s[colon + 2] - u'0');
+        if (k == n && total <= qint64(std::numeric_limits<quint32>::max()))
             return quint32(total);
     }
-    qint64 minutes = 0;
+    minutes = 0;
     int seconds = 0;
     if (!re.Exec(Text.toString()) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
         !Rtl::TryStrToInt(re.Match(2), seconds) ||
@@ -165,6 +162,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         // A line decoded from ANSI holds no surrogates.
         const bool ansi = lines.Encoding() == Platform::TextEncoding::Windows1251;
         QString phone, yearRoom;
+        // Set above for the whole load.
+        const QChar separator = Rtl::FormatSettings().DecimalSeparator;
         TCallRec &rec = CallRec();
         TCallGroups call;
         QByteArrayView raw;
@@ -212,7 +211,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     SetText(rec.Direction, CC::DIR_OUT);
                     SetText(rec.ServicePrep, CC::SP_CALL);
                     rec.Duration = ParseDuration(call.Group[first ? 3 : 4], duration);
-                    rec.Cost = Common::FloatToMoney(call.Group[first ? 4 : 5]);
+                    rec.Cost = Common::FloatToMoney(call.Group[first ? 4 : 5], separator);
                     SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                     LoadCallBack(&rec, percent);
                 } while (find(layout, true));

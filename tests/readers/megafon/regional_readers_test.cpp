@@ -246,6 +246,14 @@ TEST(MegafonRegionalReaders, PiterOneCountsThePreparedLinesAsItCutsThem) {
         QString(),
         QStringLiteral(" \t "),
         QStringLiteral("0123456789abcdef<tr>0123456789abcdef<TR>Телефон"),
+        // References and near ones where sixteen bytes at a time meet and in the last bytes.
+        QStringLiteral("0123456789abcde&#1058;0123456789abcdef<tr>"),
+        QStringLiteral("0123456789abcdef&#1058;<tr>0123456789abcdef"),
+        QStringLiteral("   0123456789abcdef0123456789&#1058;"),
+        QStringLiteral("0123456789abcdef0123456789abc<tr>&"),
+        QStringLiteral("0123456789abcde&0123456789abcdef#<tr>"),
+        QStringLiteral("\t0123456789abcdef<tr>0123456789ab<tr>"),
+        QStringLiteral("0123456789abcdef0123456789abТелефон"),
     };
     const auto call = RegionalReaders()[0].call;
     const auto load = [&](const QString &nearMiss, const QString &first, const QString &last) {

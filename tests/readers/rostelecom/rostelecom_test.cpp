@@ -1,5 +1,7 @@
 #include "core/clock.h"
 #include "import/loaderscollection.h"
+#include "platform/rtl/currency.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/xml/xmldocument.h"
 #include "readers/loaderregistry.h"
 #include "readers/rostelecom/common.h"
@@ -7,6 +9,8 @@
 #include "testkit/readerkit.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using Korimo::Loaders::TLoadersCollection;
 namespace Common = Korimo::Loaders::Rostelecom::Common;
@@ -235,4 +239,56 @@ TEST(RostelecomReaders, XmlManyDistinctPhonesAndZonesReadAsWritten) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// An amount read in place is the one the conversion gives (through the nearest double);
+// texts the reading in place refuses, and those no number, go the conversion's way.
+TEST(RostelecomReaders, AmountsReadInPlaceAsTheConversionReadsThem) {
+    Common::SetSeparators();
+    const QStringList texts = {
+        QStringLiteral("0.00"),
+        QStringLiteral("1.01"),
+        QStringLiteral("12.5"),
+        QStringLiteral("7.1234"),
+        QStringLiteral("7.12345"),
+        QStringLiteral("999999999999.99"),
+        QStringLiteral("9999999999999.9"),
+        QStringLiteral("123456789012.1234"),
+        QStringLiteral(".50"),
+        QStringLiteral("5."),
+        QStringLiteral("5"),
+        QStringLiteral("1.2.3"),
+        QStringLiteral("-1.50"),
+        QStringLiteral(" 1.50"),
+        QStringLiteral("1.50 "),
+        QStringLiteral("1,50"),
+        QStringLiteral("1.5a"),
+        QStringLiteral("1a.50"),
+        QStringLiteral("١.٥٠"),
+        QStringLiteral("1.5е"),
+        QStringLiteral(""),
+        QStringLiteral("."),
+        QStringLiteral("00012.30"),
+        QStringLiteral("1e3"),
+    };
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        std::optional<Rtl::Currency> expected;
+        try {
+            expected = Rtl::Currency::FromDouble(Rtl::StrToFloat(t));
+        } catch (const std::exception &) {
+        }
+        std::optional<Rtl::Currency> got;
+        try {
+            got = Common::FloatToMoney(t);
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(got, expected);
+        std::optional<Rtl::Currency> given;
+        try {
+            given = Common::FloatToMoney(t, QLatin1Char('.'));
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(given, got);
+    }
 }
