@@ -8,12 +8,11 @@
 #include "platform/rtl/format.h"
 #include "resources/resources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -103,37 +102,6 @@ void CommonMethods::SaveResourceToFile(const QString &OutFileName, const QString
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Rtl::EFCreateError(Rtl::Format(QStringLiteral("Cannot create file \"%s\". %s"),
                                              {OutFileName, file.errorString()}));
-}
-
-namespace {
-
-QHash<QString, QPixmap> &BitmapCache() {
-    static QHash<QString, QPixmap> *cache = [] {
-        auto *c = new QHash<QString, QPixmap>();
-        // Pixmaps must go before the application object does.
-        qAddPostRoutine([] { BitmapCache().clear(); });
-        return c;
-    }();
-    return *cache;
-}
-
-} // namespace
-
-QPixmap CommonMethods::GetBmpFromResource(const QString &ResName) {
-    auto &cache = BitmapCache();
-    const auto it = cache.constFind(ResName);
-    if (it != cache.constEnd())
-        return it.value();
-    try {
-        QPixmap pixmap;
-        if (!pixmap.loadFromData(ResourceToBytes(ResName, QStringLiteral("BITMAP"))))
-            throw Rtl::EInvalidOp(QStringLiteral("Bitmap image is not valid"));
-        cache.insert(ResName, pixmap);
-        return pixmap;
-    } catch (const std::exception &e) {
-        throw TxException(QStringLiteral("Ресурс: ") + ResName,
-                          {QStringLiteral("{8E2648F2-DD09-4977-BBDD-392FDB68E66A}")}, &e);
-    }
 }
 
 bool CommonMethods::IsAccessBase() {
