@@ -378,68 +378,16 @@ QString YearNotAfterToday(const QString &mm, const QString &dd) {
     return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
 }
 
-// yyyymmddhhnn00 of "mm/dd hh:nn" (the bill year, or the latest one not after today) or of
-// "yyyy/mm/dd hh:nn".
-QString ParseCallDateTime(QStringView Text, const QString &BillYear) {
-    const auto fail = [&Text](const char *guid) {
-        return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
-                                      {Rtl::OutsideText(Text.toString())},
-                                      {QString::fromLatin1(guid)});
-    };
-    QString digits(14, Qt::Uninitialized);
-    QChar *d = digits.data();
-    const auto copy = [&](qsizetype at, qsizetype n) {
-        for (qsizetype k = at; k < at + n; ++k)
-            *d++ = Text[k];
-    };
-    if (Text.size() == 11) {
-        const QString year = BillYear.isEmpty() ? YearNotAfterToday(Text.mid(0, 2).toString(),
-                                                                    Text.mid(3, 2).toString())
-                                                : BillYear;
-        if (year.size() != 4)
-            digits = year + Text.mid(0, 2).toString() + Text.mid(3, 2).toString() +
-                     Text.mid(6, 2).toString() + Text.mid(9, 2).toString() +
-                     QStringLiteral("00");
-        else {
-            for (const QChar c : year)
-                *d++ = c;
-            copy(0, 2);
-            copy(3, 2);
-            copy(6, 2);
-            copy(9, 2);
-        }
-    } else if (Text.size() == 16) {
-        copy(0, 4);
-        copy(5, 2);
-        copy(8, 2);
-        copy(11, 2);
-        copy(14, 2);
-    } else
-        throw fail("{4B2D8E61-7A0C-4C1F-9E35-2D6A8B0F1C47}");
-    if (digits.size() == 14) {
-        digits[12] = QLatin1Char('0');
-        digits[13] = QLatin1Char('0');
-    }
-    bool plain = digits.size() == 14;
-    for (qsizetype k = 0; plain && k < 12; ++k)
-        plain = RowScan::IsDigit(digits[k]);
-    qint64 value = 0;
-    if (!plain && !Rtl::TryStrToInt64(digits, value))
-        throw fail("{9E0C3A75-1B4D-4F28-A6E3-5C7D9B2E4F10}");
-    return digits;
-}
-
-// The same written into Out, in the room it holds when the picked characters are digits and
-// the year is known.
-void ParseCallDateTime(QStringView Text, const QString &BillYear, QString &Out) {
-    char16_t digits[14];
+// The fourteen characters yyyymmddhhnn00 picked from "mm/dd hh:nn" with a four-character Year,
+// or from "yyyy/mm/dd hh:nn"; false for any other text.
+bool PickCallDateTime(QStringView Text, QStringView Year, char16_t (&digits)[14]) {
     char16_t *d = digits;
     const auto copy = [&](qsizetype at, qsizetype n) {
         for (qsizetype k = at; k < at + n; ++k)
             *d++ = Text[k].unicode();
     };
-    if (Text.size() == 11 && BillYear.size() == 4) {
-        for (const QChar c : BillYear)
+    if (Text.size() == 11 && Year.size() == 4) {
+        for (const QChar c : Year)
             *d++ = c.unicode();
         copy(0, 2);
         copy(3, 2);
@@ -451,18 +399,61 @@ void ParseCallDateTime(QStringView Text, const QString &BillYear, QString &Out) 
         copy(8, 2);
         copy(11, 2);
         copy(14, 2);
-    } else {
-        Out = ParseCallDateTime(Text, BillYear);
-        return;
-    }
+    } else
+        return false;
     digits[12] = u'0';
     digits[13] = u'0';
+    return true;
+}
+
+bool FirstTwelveDigits(const char16_t (&digits)[14]) {
     for (int k = 0; k < 12; ++k)
-        if (digits[k] < u'0' || digits[k] > u'9') {
-            Out = ParseCallDateTime(Text, BillYear);
-            return;
-        }
-    Korimo::Types::SetText(Out, QStringView(digits, 14));
+        if (digits[k] < u'0' || digits[k] > u'9')
+            return false;
+    return true;
+}
+
+// yyyymmddhhnn00 of "mm/dd hh:nn" (the bill year, or the latest one not after today) or of
+// "yyyy/mm/dd hh:nn".
+QString ParseCallDateTime(QStringView Text, const QString &BillYear) {
+    const auto fail = [&Text](const char *guid) {
+        return TxException::CreateFmt(QStringLiteral("%s неверная дата и время"),
+                                      {Rtl::OutsideText(Text.toString())},
+                                      {QString::fromLatin1(guid)});
+    };
+    QString year;
+    if (Text.size() == 11)
+        year = BillYear.isEmpty()
+                   ? YearNotAfterToday(Text.mid(0, 2).toString(), Text.mid(3, 2).toString())
+                   : BillYear;
+    else if (Text.size() != 16)
+        throw fail("{4B2D8E61-7A0C-4C1F-9E35-2D6A8B0F1C47}");
+    char16_t picked[14];
+    if (PickCallDateTime(Text, year, picked)) {
+        const QString digits(reinterpret_cast<const QChar *>(picked), 14);
+        qint64 value = 0;
+        if (!FirstTwelveDigits(picked) && !Rtl::TryStrToInt64(digits, value))
+            throw fail("{9E0C3A75-1B4D-4F28-A6E3-5C7D9B2E4F10}");
+        return digits;
+    }
+    // A year of another length.
+    const QString digits = year + Text.mid(0, 2).toString() + Text.mid(3, 2).toString() +
+                           Text.mid(6, 2).toString() + Text.mid(9, 2).toString() +
+                           QStringLiteral("00");
+    qint64 value = 0;
+    if (!Rtl::TryStrToInt64(digits, value))
+        throw fail("{9E0C3A75-1B4D-4F28-A6E3-5C7D9B2E4F10}");
+    return digits;
+}
+
+// The same written into Out, in the room it holds when the picked characters are digits and
+// the year is known.
+void ParseCallDateTime(QStringView Text, const QString &BillYear, QString &Out) {
+    char16_t digits[14];
+    if (PickCallDateTime(Text, BillYear, digits) && FirstTwelveDigits(digits))
+        Korimo::Types::SetText(Out, QStringView(digits, 14));
+    else
+        Out = ParseCallDateTime(Text, BillYear);
 }
 
 const QString &ServiceToDirection(QStringView Code) {
