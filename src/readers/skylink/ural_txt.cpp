@@ -6,11 +6,13 @@
 #include "core/txexception.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/plainfields.h"
 
 #include <cmath>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -75,13 +77,13 @@ const QString &ServiceToServicePrep(QStringView Quantity, QString &Lower) {
         letter = letter || c.unicode() > 0x39;
     if (letter && VolumeUnitAt(Lower = Quantity.toString().toLower()) >= 0)
         return CC::SP_INTERNET;
-    return Quantity == u"1" ? CC::SP_SMS : CC::SP_CALL;
+    return Quantity.size() == 1 && Quantity[0] == u'1' ? CC::SP_SMS : CC::SP_CALL;
 }
 
 const QString &StrToDirection(QStringView Text) {
-    if (Text == u"I")
+    if (Text.size() == 1 && Text[0] == u'I')
         return CC::DIR_IN;
-    if (Text == u"O")
+    if (Text.size() == 1 && Text[0] == u'O')
         return CC::DIR_OUT;
     throw TxException(QStringLiteral("Не удалось определить направление вызова StrToDirection: ") +
                           Rtl::OutsideText(Text),
@@ -102,6 +104,56 @@ quint32 ParseTrafficVolume(QStringView Text, const QString &Lower) {
 }
 
 } // namespace
+
+bool TrafficVolume(QStringView Quantity, quint32 &Bytes) {
+    QString lower;
+    if (ServiceToServicePrep(Quantity, lower) != CC::SP_INTERNET)
+        return false;
+    Bytes = ParseTrafficVolume(Quantity, lower);
+    return true;
+}
+
+bool PlainTrafficVolume(QStringView Quantity, quint32 &Bytes) {
+    const char16_t *p = Quantity.utf16();
+    const qsizetype n = Quantity.size();
+    // Up to 15 digits make an integer a double holds exactly, and 10^15 is one too: their
+    // quotient is then the double nearest to the decimal number, as the parser reads it.
+    constexpr int MostDigits = 15;
+    qint64 number = 0;
+    int digits = 0, fraction = 0;
+    qsizetype i = 0;
+    const auto digitsRun = [&](int &count) {
+        for (; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++count)
+            if (++digits <= MostDigits)
+                number = number * 10 + (p[i] - u'0');
+        return count > 0;
+    };
+    int whole = 0;
+    if (!digitsRun(whole))
+        return false;
+    if (i < n && p[i] == u',') {
+        // Read as '.', which only a '.' separator takes.
+        if (Rtl::FormatSettings().DecimalSeparator != QLatin1Char('.'))
+            return false;
+        ++i;
+        if (!digitsRun(fraction))
+            return false;
+    }
+    if (digits > MostDigits || i + 1 >= n)
+        return false;
+    const char16_t c = p[i], d = p[i + 1];
+    const bool cyrillic = (c == u'к' || c == u'К') && (d == u'б' || d == u'Б');
+    const bool latin = (c == u'k' || c == u'K') && (d == u'b' || d == u'B');
+    if (!cyrillic && !latin)
+        return false;
+    constexpr double Tens[MostDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double kb = double(number) / Tens[fraction];
+    if (kb * 1024 >= 4294967296.0)
+        return false;
+    Bytes = quint32(std::trunc(kb * 1024));
+    return true;
+}
 
 const QString &CallLineExpression() {
     return CallLine;
@@ -153,8 +205,14 @@ void TLoader::LoadDetail(const QString &FileName) {
         PlainFields::TMemo<QString> services, zones, zones2;
         const auto kept = [](PlainFields::TMemo<QString> &memo,
                              QStringView text) -> const QString & {
+            // The lengths told apart before the characters are compared.
             return memo.Get(
-                [text](const QString &s) { return s.isNull() == text.isNull() && s == text; },
+                [text](const QString &s) {
+                    return s.size() == text.size() && s.isNull() == text.isNull() &&
+                           (text.isEmpty() ||
+                            std::memcmp(s.constData(), text.data(),
+                                        size_t(text.size()) * sizeof(QChar)) == 0);
+                },
                 [text] { return text.toString(); });
         };
         // One line's room for the whole file; the groups are views of it.
@@ -186,8 +244,12 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.PhoneNum, groups[1]);
             CallTimeInto(groups[2], rec.CallDateTime);
             SetText(rec.Service, kept(services, groups[8]));
+            // A volume of digits and its unit read at once, any other quantity as before.
+            quint32 bytes = 0;
+            const bool plainVolume = PlainTrafficVolume(quantity, bytes);
             QString lower;
-            SetText(rec.ServicePrep, ServiceToServicePrep(quantity, lower));
+            SetText(rec.ServicePrep,
+                    plainVolume ? CC::SP_INTERNET : ServiceToServicePrep(quantity, lower));
             SetText(rec.Abonent, groups[4]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             SetText(rec.Direction, StrToDirection(groups[5]));
@@ -195,7 +257,9 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.ZoneVTK, kept(zones2, groups[7]));
             rec.Cost = PlainFields::Cost(groups[9]);
             SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
-            if (rec.ServicePrep == CC::SP_INTERNET)
+            if (plainVolume)
+                rec.Duration = bytes;
+            else if (rec.ServicePrep == CC::SP_INTERNET)
                 rec.Duration = ParseTrafficVolume(quantity, lower);
             else
                 rec.Duration = PlainFields::WholeSeconds(

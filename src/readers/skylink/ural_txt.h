@@ -19,4 +19,12 @@ const QString &CallLineExpression();
 // for a line of fewer tabs.
 bool SplitCallLine(QStringView line, QStringView (&groups)[10]);
 
+// The bytes of a quantity that names a volume unit ("кб" or "kb" in any letter case): the
+// number before the unit, ',' read as '.', parsed with the separators in force, in kilobytes;
+// false for a quantity that names none. A number that does not parse raises TxException.
+bool TrafficVolume(QStringView Quantity, quint32 &Bytes);
+// The same at once for a quantity of digits, maybe ',' and digits, and the unit right after
+// them; false for any other quantity (which then takes TrafficVolume).
+bool PlainTrafficVolume(QStringView Quantity, quint32 &Bytes);
+
 } // namespace Korimo::Loaders::Skylink::Ural_TXT

@@ -2,6 +2,7 @@
 // records of the line reached stay whole), and the recoding progress of the HTML bill.
 #include "core/iprogress.h"
 #include "import/simpleexpr.h"
+#include "platform/rtl/formatsettings.h"
 #include "readers/skylink/moscow_svod_html.h"
 #include "readers/skylink/ural_html.h"
 #include "readers/skylink/ural_txt.h"
@@ -157,6 +158,77 @@ TEST(SkylinkReaders, UralCallLineFieldsAreThoseOfItsExpression) {
             EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
         }
     }
+}
+
+// A volume read at once is the one the general reading gives, under either decimal separator:
+// Cyrillic and Latin units in any letter case, a ',' part, runs of digits at the exact length
+// the quick reading takes and one longer, the limit of 32 bits, and quantities it refuses.
+TEST(SkylinkReaders, UralPlainVolumesReadAsTheGeneralReading) {
+    struct Case {
+        const char *quantity;
+        bool quickWithPoint; // taken at once under the separator '.'
+        bool quickWithComma; // and under ','
+    };
+    const Case cases[] = {
+        {"0кб", true, true},
+        {"512кб", true, true},
+        {"12,5кб", true, false},
+        {"0,5КБ", true, false},
+        {"3,25Кб", true, false},
+        {"7кБ", true, true},
+        {"900KB", true, true},
+        {"1,1kb", true, false},
+        {"42Kb", true, true},
+        {"42kB", true, true},
+        {"0007кб", true, true},
+        {"0,1кб", true, false},
+        {"0,0009765625кб", true, false}, // 1/1024: one byte exactly
+        {"0,0009765624кб", true, false},
+        {"2,9999999999кб", true, false},
+        {"123456789012345кб", false, false},   // beyond the 32 bits
+        {"1234,56789012345кб", true, false},   // fifteen digits
+        {"1234,567890123456кб", false, false}, // sixteen
+        {"4194303,999кб", true, false},        // just under 2^32 bytes
+        {"4194304кб", false, false},           // 2^32 bytes: refused by both
+        {"1234567890123456кб", false, false},  // sixteen digits
+        {"0,00000000000001кб", true, false},   // fifteen digits
+        {"0,000000000000001кб", false, false}, // sixteen
+        {"12,кб", false, false},
+        {",5кб", false, false},
+        {" 12кб", false, false},
+        {"12 кб", false, false},
+        {"-5кб", false, false},
+        {"12,5,3кб", false, false},
+        {"12.5кб", false, false},
+        {"12кбайт", true, true},
+        {"12кМб", false, false},
+        {"12kб", false, false},
+        {"12Ёкб", false, false},
+        {"ёкб", false, false},
+        {"12к", false, false},
+        {"12", false, false},
+        {"1", false, false},
+        {"", false, false},
+    };
+    Rtl::TFormatSettings &format = Rtl::FormatSettings();
+    const QChar kept = format.DecimalSeparator;
+    for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
+        format.DecimalSeparator = separator;
+        for (const Case &c : cases) {
+            const QString quantity = QString::fromUtf8(c.quantity);
+            SCOPED_TRACE(quantity.toStdString() + " " + QString(separator).toStdString());
+            quint32 quick = 0, general = 0;
+            const bool taken = Skylink::Ural_TXT::PlainTrafficVolume(quantity, quick);
+            EXPECT_EQ(taken, separator == QLatin1Char('.') ? c.quickWithPoint : c.quickWithComma);
+            if (!taken)
+                continue;
+            bool named = false;
+            EXPECT_NO_THROW(named = Skylink::Ural_TXT::TrafficVolume(quantity, general));
+            EXPECT_TRUE(named);
+            EXPECT_EQ(quick, general);
+        }
+    }
+    format.DecimalSeparator = kept;
 }
 
 // The HTML bill's lines are matched after their references are decoded and their ASCII
