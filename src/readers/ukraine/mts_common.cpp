@@ -7,6 +7,7 @@
 #include "core/txexception.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
+#include "platform/codepage/codepage.h"
 #include "readers/plainfields.h"
 #include "readers/ukraine/routines.h"
 
@@ -17,6 +18,7 @@
 #endif
 
 #include <array>
+#include <cstring>
 
 namespace Korimo::Loaders::Ukraine::MtsCommon {
 
@@ -54,32 +56,36 @@ struct TMarkers {
 };
 
 // Every marker a line is first tested for begins with one of the pairs "Ко", "За", "ЗА", "ЩО",
-// "СП", "Пл": whether one of them starts at i.
-bool MarkerPairAt(const char16_t *p, qsizetype n, qsizetype i) {
+// "СП", "Пл": one bit each.
+constexpr unsigned PairKo = 1, PairZa = 2, PairZA = 4, PairShchO = 8, PairSP = 16, PairPl = 32;
+
+// The pair that starts at i, 0 for none.
+unsigned MarkerPairAt(const char16_t *p, qsizetype n, qsizetype i) {
     if (i + 1 >= n)
-        return false;
+        return 0;
     const char16_t next = p[i + 1];
     switch (p[i]) {
     case u'К':
-        return next == u'о';
+        return next == u'о' ? PairKo : 0;
     case u'З':
-        return next == u'а' || next == u'А';
+        return next == u'а' ? PairZa : next == u'А' ? PairZA : 0;
     case u'Щ':
-        return next == u'О';
+        return next == u'О' ? PairShchO : 0;
     case u'С':
-        return next == u'П';
+        return next == u'П' ? PairSP : 0;
     case u'П':
-        return next == u'л';
+        return next == u'л' ? PairPl : 0;
     default:
-        return false;
+        return 0;
     }
 }
 
-// A line without those pairs holds no marker.
-bool MayHoldMarker(QStringView line) {
+// The pairs the line holds; a marker can only be where its pair is, and a line of none holds
+// no marker.
+unsigned MarkerPairs(QStringView line) {
     const char16_t *p = line.utf16();
     const qsizetype n = line.size();
-    const auto pairAt = [&](qsizetype i) { return MarkerPairAt(p, n, i); };
+    unsigned pairs = 0;
     qsizetype i = 0;
 #ifdef __SSE2__
     // Eight characters at a time skipped while none is one of the five capitals.
@@ -95,19 +101,16 @@ bool MayHoldMarker(QStringView line) {
         if (_mm_movemask_epi8(any) == 0)
             continue;
         for (qsizetype c = i; c < i + 8; ++c)
-            if (pairAt(c))
-                return true;
+            pairs |= MarkerPairAt(p, n, c);
     }
 #endif
     for (; i < n; ++i)
-        if (pairAt(i))
-            return true;
-    return false;
+        pairs |= MarkerPairAt(p, n, i);
+    return pairs;
 }
 
-// The items of a call line as SplitPlainLine cuts them, in the same pass that makes sure the
-// line holds no double quote and MayHoldMarker would find no pair in it; -1 when it holds
-// one (the line then takes the road of a line with quotes or one that may hold a marker).
+} // namespace
+
 int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
     const char16_t *p = line.utf16();
     const qsizetype n = line.size();
@@ -120,7 +123,7 @@ int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
         from = end + 1;
     };
     // A quote, or a capital that begins a marker's pair.
-    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c); };
+    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c) != 0; };
     qsizetype i = 0;
 #ifdef __SSE2__
     const auto all = [](char16_t c) { return _mm_set1_epi16(short(c)); };
@@ -156,16 +159,134 @@ int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items) {
     return count;
 }
 
+namespace {
+
+// The one byte of a Windows-1251 line that decodes to each character the split looks for:
+// the comma, the quote and the five capitals; not Usable when one has several or none.
+struct TStopBytes {
+    bool Usable = true;
+    unsigned char Comma = 0, Quote = 0, Capitals[5] = {};
+};
+
+const TStopBytes &StopBytes() {
+    static const TStopBytes bytes = [] {
+        const char16_t chars[7] = {u',', u'"', u'К', u'З', u'Щ', u'С', u'П'};
+        int found[7] = {};
+        unsigned char at[7] = {};
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c =
+                Platform::CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
+            for (int k = 0; k < 7; ++k)
+                if (c == chars[k]) {
+                    ++found[k];
+                    at[k] = static_cast<unsigned char>(b);
+                }
+        }
+        TStopBytes s;
+        for (const int f : found)
+            s.Usable = s.Usable && f == 1;
+        s.Comma = at[0];
+        s.Quote = at[1];
+        for (int k = 0; k < 5; ++k)
+            s.Capitals[k] = at[k + 2];
+        return s;
+    }();
+    return bytes;
+}
+
+} // namespace
+
+int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QStringView, 10> &items) {
+    const TStopBytes &stopBytes = StopBytes();
+    if (!stopBytes.Usable || raw.size() != line.size())
+        return SplitPlainCallLine(line, items);
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
+    int count = 0;
+    qsizetype from = 0;
+    const auto add = [&](qsizetype end) {
+        if (count < 10)
+            items[std::size_t(count)] = QStringView(p + from, end - from);
+        ++count;
+        from = end + 1;
+    };
+    const auto stops = [&](qsizetype c) { return p[c] == u'"' || MarkerPairAt(p, n, c) != 0; };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixty-four bytes at a time, sixteen per test: a bit for each byte of a quote or a
+    // capital, whose characters go to the test above, and one for each comma's byte, which
+    // ends an item. Walking a whole run of bits keeps the branches few.
+    const char *b = raw.data();
+    const auto all = [](unsigned char c) { return _mm_set1_epi8(char(c)); };
+    const __m128i comma = all(stopBytes.Comma), quote = all(stopBytes.Quote),
+                  k = all(stopBytes.Capitals[0]), z = all(stopBytes.Capitals[1]),
+                  shch = all(stopBytes.Capitals[2]), s = all(stopBytes.Capitals[3]),
+                  pe = all(stopBytes.Capitals[4]);
+    for (; i < n; i += 64) {
+        quint64 commas = 0, near = 0;
+        for (int c = 0; c < 4 && i + 16 * c < n; ++c) {
+            const qsizetype at = i + 16 * c;
+            // The last few bytes: the sixteen that end the line, their bits shifted down to
+            // those few; a line shorter than that copied out.
+            __m128i v;
+            int drop = 0;
+            if (n - at >= 16) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + at));
+            } else if (n >= 16) {
+                drop = int(16 - (n - at));
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + n - 16));
+            } else {
+                char last[16] = {};
+                std::memcpy(last + (16 - n), b, size_t(n));
+                drop = int(16 - n);
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(last));
+            }
+            const __m128i stop = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, k)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, z), _mm_cmpeq_epi8(v, shch))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, s), _mm_cmpeq_epi8(v, pe)));
+            near |= quint64(unsigned(_mm_movemask_epi8(stop)) >> drop) << (16 * c);
+            commas |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma))) >> drop)
+                      << (16 * c);
+        }
+        for (; near != 0; near &= near - 1)
+            if (stops(i + __builtin_ctzll(near)))
+                return -1;
+        for (; commas != 0; commas &= commas - 1)
+            add(i + __builtin_ctzll(commas));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (stops(i))
+            return -1;
+        if (p[i] == u',')
+            add(i);
+    }
+    // A final empty field is no item.
+    if (from < n)
+        add(n);
+    return count;
+}
+
+namespace {
+
 bool Has(const QStringMatcher &m, const QString &line) {
     return m.indexIn(line) >= 0;
 }
 
-template <std::size_t N> bool HasAny(const QStringMatcher (&ms)[N], const QString &line) {
-    for (const QStringMatcher &m : ms)
-        if (Has(m, line))
+// Whether the line holds one of the markers; Pairs[k] is the pair marker k begins with, and
+// only markers whose pair the line holds (LinePairs) are looked for.
+template <std::size_t N>
+bool HasAny(const QStringMatcher (&ms)[N], const unsigned (&Pairs)[N], unsigned LinePairs,
+            const QString &line) {
+    for (std::size_t k = 0; k < N; ++k)
+        if ((LinePairs & Pairs[k]) != 0 && Has(ms[k], line))
             return true;
     return false;
 }
+
+const unsigned TotalsPairs[2] = {PairZa, PairZA};
+const unsigned FeesPairs[4] = {PairShchO, PairShchO, PairSP, PairPl};
 
 // The number a header names: the text after the marker up to a "$", without the blanks,
 // commas and quotes of the line's layout around it.
@@ -229,6 +350,8 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     QString line;
     // The items of a call line; a line of ten items sets each of them.
     std::array<QStringView, 10> items;
+    // A Windows-1251 line has a byte for each character: its split looks at the bytes.
+    const bool singleByte = text.Encoding() != Platform::TextEncoding::Utf8;
     text.Next(raw); // line 0 is never read
     for (i = 1; i < count; ++i) {
         if (!IsProcessing())
@@ -237,23 +360,27 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
             break;
         text.Decode(raw, line);
         const int percent = LinePercent(i, count);
-        const bool isCall = FVariant.ReadsCharges && line.startsWith(QLatin1String(",,"));
+        const bool isCall = FVariant.ReadsCharges && line.size() >= 2 &&
+                            line[0] == QLatin1Char(',') && line[1] == QLatin1Char(',');
         if (isCall) {
-            const int n = SplitPlainCallLine(line, items);
+            const int n = singleByte ? SplitPlainCallBytes(raw, line, items)
+                                     : SplitPlainCallLine(line, items);
             if (n >= 0) {
                 ReadCallItems(items, n, false, phone, percent);
                 continue;
             }
         }
-        if (!MayHoldMarker(line)) {
+        const unsigned pairs = MarkerPairs(line);
+        if (pairs == 0) {
             if (isCall)
                 ReadCallLine(line, phone, percent);
             continue;
         }
-        if (client213)
+        // "ЗАГАЛОМ:"
+        if (client213 && (pairs & PairZA) != 0)
             StoreTotalToPay(line);
 
-        if (Has(m.Contract, line)) {
+        if ((pairs & PairKo) != 0 && Has(m.Contract, line)) {
             const bool contractNo = Has(m.ContractNo, line);
             const bool phoneNumber = Has(m.PhoneNumber, line);
             // A header that names a phone keeps it; only a contract without one is filed
@@ -277,13 +404,13 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
                 LoadPlataRecord(phone, servicePrep, line,
                                 CommonMethods::MyStrToFloat(amount.toString()), percent);
         };
-        if (HasAny(m.Totals, line))
+        if (HasAny(m.Totals, TotalsPairs, pairs, line))
             charge(CC::SP_TOTAL_PLATA);
         if (!FVariant.ReadsCharges)
             continue;
-        if (HasAny(m.Fees, line))
+        if (HasAny(m.Fees, FeesPairs, pairs, line))
             charge(CC::SP_ABON_PLATA);
-        if (Has(m.ExtraServices, line))
+        if ((pairs & PairZA) != 0 && Has(m.ExtraServices, line))
             charge(CC::SP_OTHER_PLATA);
         if (isCall)
             ReadCallLine(line, phone, percent);
@@ -338,7 +465,9 @@ void TMtsCorporateLoader::ReadCallItems(const std::array<QStringView, 10> &Items
     QString quantityHolder;
     const QStringView quantity = item(7, quantityHolder);
     const R::TMtsService &kind = FServices.Get(item(2, serviceHolder), rec.Service, R::MtsService);
-    SetText(rec.ServicePrep, R::MtsServicePrep(kind, quantity));
+    // One of the kind constants, told apart by their address.
+    const QString &prep = R::MtsServicePrep(kind, quantity);
+    SetText(rec.ServicePrep, prep);
     SetText(rec.Direction, kind.Direction);
     // Zones repeat: the last one is kept and shared.
     const QStringView zone = item(3, zoneHolder);
@@ -347,9 +476,9 @@ void TMtsCorporateLoader::ReadCallItems(const std::array<QStringView, 10> &Items
     SetText(rec.ZoneVTK, FZone);
     rec.Cost = PlainFields::Cost(item(9, costHolder));
     SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
-    if (rec.ServicePrep == CC::SP_INTERNET)
+    if (&prep == &CC::SP_INTERNET)
         rec.Duration = R::MtsParseTrafficVolume(quantity);
-    else if (rec.ServicePrep == CC::SP_CALL)
+    else if (&prep == &CC::SP_CALL)
         rec.Duration = R::MtsParseDuration(quantity);
     else
         rec.Duration = 0;

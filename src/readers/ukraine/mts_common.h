@@ -3,7 +3,9 @@
 #include "import/customloader.h"
 #include "readers/ukraine/routines.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <memory>
@@ -13,6 +15,13 @@ class IClientTableWriter;
 }
 
 namespace Korimo::Loaders::Ukraine::MtsCommon {
+
+// The items of a call line cut at its commas (the first ten in Items; a final empty field is
+// none), the count of them; -1 when the line holds a double quote or a pair that begins a
+// marker ("Ко", "За", "ЗА", "ЩО", "СП", "Пл"), which then take the general road.
+int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items);
+// The same for the line decoded from the Windows-1251 bytes Raw, found in its bytes.
+int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QStringView, 10> &items);
 
 // What tells the full reader of the comma-separated corporate bill from its summary variant.
 struct TVariant {

@@ -229,14 +229,18 @@ TMtsService MtsService(const QString &Service) {
     return s;
 }
 
-QString MtsServicePrep(const TMtsService &Service, QStringView Quantity) {
+const QString &MtsServicePrep(const TMtsService &Service, QStringView Quantity) {
     if (Service.Gprs)
         return CC::SP_INTERNET;
     // A quantity of ASCII characters other than letters (a duration) holds neither word.
     bool letters = false;
     for (const QChar c : Quantity) {
         const char16_t u = c.unicode();
-        letters = letters || u >= 0x80 || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        // Setting bit 5 turns an ASCII capital into its small letter and nothing else into one.
+        if (u >= 0x80 || unsigned((u | 0x20) - u'a') < 26) {
+            letters = true;
+            break;
+        }
     }
     if (letters && ContainsLower(Quantity, u"msg"))
         return CC::SP_SMS;

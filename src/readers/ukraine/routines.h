@@ -29,7 +29,8 @@ inline QString Last10(const QString &Text) {
 // Text == View, compared in place.
 inline bool SameText(const QString &Text, QStringView View) {
     return Text.size() == View.size() &&
-           SameChars(reinterpret_cast<const char16_t *>(Text.utf16()), View.utf16(), View.size());
+           SameChars(reinterpret_cast<const char16_t *>(Text.constData()), View.utf16(),
+                     View.size());
 }
 
 // What a reader derives from a call's service alone, kept for the last few services (calls
@@ -178,7 +179,7 @@ struct TMtsService {
 TMtsService MtsService(const QString &Service);
 // "gprs" in the service INTERNET, "msg" in the quantity SMS, "сервіс" in the service or "ev"
 // in the quantity OTHER, else CALL (both lower-cased).
-QString MtsServicePrep(const TMtsService &Service, QStringView Quantity);
+const QString &MtsServicePrep(const TMtsService &Service, QStringView Quantity);
 QString MtsServiceToServicePrep(const QString &Service, const QString &Quantity);
 // "Вхідні" (case-sensitive) I, else O.
 QString MtsServiceToDirection(const QString &Service);

@@ -1,10 +1,13 @@
 // The Ukrainian readers beyond their file cases: the scans against the expressions they stand
 // for, the field routines, the percentages and stopping between lines or rows.
 #include "core/commonmethods.h"
+#include "import/textlines.h"
+#include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/ukraine/kievstar_csv.h"
 #include "readers/ukraine/kievstar_txt.h"
 #include "readers/ukraine/life_xls.h"
+#include "readers/ukraine/mts_common.h"
 #include "readers/ukraine/mts_csv.h"
 #include "readers/ukraine/mts_svod_csv.h"
 #include "readers/ukraine/routines.h"
@@ -190,6 +193,48 @@ TEST(UkraineRoutines, PlainCallLineSplitAsTheQuotedOne) {
         ASSERT_EQ(R::SplitPlainLine(line, plain), count) << line.toStdString();
         for (int k = 0; k < std::min(count, 10); ++k)
             EXPECT_EQ(plain[std::size_t(k)], quoted[std::size_t(k)]) << line.toStdString();
+    }
+}
+
+// A call line split in its Windows-1251 bytes gives the items, or the refusal, of the same
+// line split in its characters: quotes and marker pairs at every place around the sixteen
+// bytes looked at together (a pair's two letters in two of them too), capitals without their
+// pair, Cyrillic, "Ё"/"ё", empty lines and fields, lines of exact lengths and of more than ten
+// items; bytes that are not the line's own go the way of the characters.
+TEST(UkraineRoutines, MtsCallLineSplitInBytesAsInCharacters) {
+    QStringList lines = RandomLines(
+        QStringLiteral(",,, a1\"КоЗаАЩОСПлУЁё"),
+        {QStringLiteral(",,"), QStringLiteral("Пл"), QStringLiteral("ЗА"), QStringLiteral("Ко")},
+        3000);
+    for (const QString &stop :
+         {QStringLiteral("\""), QStringLiteral("Ко"), QStringLiteral("За"), QStringLiteral("ЗА"),
+          QStringLiteral("ЩО"), QStringLiteral("СП"), QStringLiteral("Пл"), QStringLiteral("К"),
+          QStringLiteral("Зб"), QStringLiteral("Щ"), QStringLiteral("С,"), QStringLiteral("П")})
+        for (int at = 0; at <= 40; ++at)
+            lines << QStringLiteral(",,Ёё,x,").repeated(6).insert(at, stop);
+    for (int n = 0; n <= 34; ++n) {
+        lines << QString(n, u',') << QString(n, u'ё') << QString(n, u'x').insert(n / 2, u',');
+        lines << QStringLiteral(",,") + QString(n, u'Ё') + QStringLiteral(",Україна,") +
+                     QString(n, u'1') + QLatin1Char(',');
+    }
+    lines << QString()
+          << QStringLiteral(",,Вихідні дзвінки,Україна,0670000001,02.07.2014,"
+                            "01:01:01,00:01:01,,1.01");
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QByteArray bytes = Platform::CodePage::EncodeAnsi(line);
+        QString decoded;
+        Korimo::Loaders::DecodeLine(bytes, Platform::TextEncoding::Windows1251, decoded);
+        std::array<QStringView, 10> inChars, inBytes;
+        const int count = Ukraine::MtsCommon::SplitPlainCallLine(decoded, inChars);
+        ASSERT_EQ(Ukraine::MtsCommon::SplitPlainCallBytes(bytes, decoded, inBytes), count);
+        for (int k = 0; k < std::min(count, 10); ++k) {
+            EXPECT_EQ(inBytes[std::size_t(k)].data(), inChars[std::size_t(k)].data()) << k;
+            EXPECT_EQ(inBytes[std::size_t(k)].size(), inChars[std::size_t(k)].size()) << k;
+        }
+        std::array<QStringView, 10> fromUtf8;
+        ASSERT_EQ(Ukraine::MtsCommon::SplitPlainCallBytes(decoded.toUtf8(), decoded, fromUtf8),
+                  count);
     }
 }
 
