@@ -196,6 +196,72 @@ const TStopBytes &StopBytes() {
 
 } // namespace
 
+namespace {
+
+// The characters of the Windows-1251 bytes; Letters when ASCII is itself and the 64 letters
+// from 0xC0 on are U+0410 .. U+044F.
+struct TAnsiChars {
+    bool Letters = true;
+    char16_t Of[256] = {};
+};
+
+const TAnsiChars &AnsiChars() {
+    static const TAnsiChars chars = [] {
+        TAnsiChars a;
+        for (int b = 0; b < 256; ++b) {
+            a.Of[b] = Platform::CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode();
+            if (b < 0x80 || b >= 0xC0)
+                a.Letters = a.Letters && a.Of[b] == (b < 0x80 ? b : b - 0xC0 + 0x410);
+        }
+        return a;
+    }();
+    return chars;
+}
+
+} // namespace
+
+void DecodeAnsiLine(QByteArrayView bytes, QString &Out) {
+    const TAnsiChars &chars = AnsiChars();
+    if (!chars.Letters) {
+        DecodeLine(bytes, Platform::TextEncoding::Windows1251, Out);
+        return;
+    }
+    if (Out.size() != bytes.size())
+        Out.resize(bytes.size());
+    char16_t *to = reinterpret_cast<char16_t *>(Out.data());
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: ASCII widened, a letter moved up by one offset, and the few
+    // bytes between (0x80 .. 0xBF) looked up afterwards.
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi8(char(0xC0)),
+                  middle = _mm_set1_epi8(char(0x80)), offset = _mm_set1_epi16(0x410 - 0xC0);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+        if (_mm_movemask_epi8(v) != 0) {
+            const __m128i kind = _mm_and_si128(v, top);
+            const __m128i letter = _mm_cmpeq_epi8(kind, top);
+            low = _mm_add_epi16(low, _mm_and_si128(_mm_unpacklo_epi8(letter, letter), offset));
+            high = _mm_add_epi16(high, _mm_and_si128(_mm_unpackhi_epi8(letter, letter), offset));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i + 8), high);
+            for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, middle))); m != 0;
+                 m &= m - 1) {
+                const qsizetype at = i + __builtin_ctz(m);
+                to[at] = chars.Of[from[at]];
+            }
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i + 8), high);
+    }
+#endif
+    for (; i < n; ++i)
+        to[i] = chars.Of[from[i]];
+}
+
 int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QStringView, 10> &items) {
     const TStopBytes &stopBytes = StopBytes();
     if (!stopBytes.Usable || raw.size() != line.size())
@@ -358,7 +424,10 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
             break;
         if (!text.Next(raw))
             break;
-        text.Decode(raw, line);
+        if (singleByte)
+            DecodeAnsiLine(raw, line);
+        else
+            text.Decode(raw, line);
         const int percent = LinePercent(i, count);
         const bool isCall = FVariant.ReadsCharges && line.size() >= 2 &&
                             line[0] == QLatin1Char(',') && line[1] == QLatin1Char(',');

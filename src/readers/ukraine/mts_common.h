@@ -20,7 +20,10 @@ namespace Korimo::Loaders::Ukraine::MtsCommon {
 // none), the count of them; -1 when the line holds a double quote or a pair that begins a
 // marker ("Ко", "За", "ЗА", "ЩО", "СП", "Пл"), which then take the general road.
 int SplitPlainCallLine(QStringView line, std::array<QStringView, 10> &items);
-// The same for the line decoded from the Windows-1251 bytes Raw, found in its bytes.
+// The Windows-1251 bytes of a line decoded into Out as DecodeLine decodes them.
+void DecodeAnsiLine(QByteArrayView bytes, QString &Out);
+// The same as SplitPlainCallLine for the line decoded from the Windows-1251 bytes Raw, found
+// in its bytes.
 int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QStringView, 10> &items);
 
 // What tells the full reader of the comma-separated corporate bill from its summary variant.

@@ -238,6 +238,38 @@ TEST(UkraineRoutines, MtsCallLineSplitInBytesAsInCharacters) {
     }
 }
 
+// Windows-1251 bytes decoded by the call lines' own routine are the characters the line source
+// gives: every byte at every place of sixteen and around them, "Ё"/"ё" and the Ukrainian
+// letters among Cyrillic and ASCII, lines of exact lengths, the empty line, a room kept from a
+// longer line and from a shorter one.
+TEST(UkraineRoutines, MtsAnsiLinesDecodedAsTheLineSource) {
+    QList<QByteArray> lines;
+    for (int b = 0; b < 256; ++b)
+        for (int at : {0, 7, 15, 16, 17, 31})
+            lines << QByteArray(40, 'a').replace(at, 1, QByteArray(1, char(b)));
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    for (int from = 0; from < 256; from += 7)
+        lines << all.mid(from) << all.left(from);
+    for (int n = 0; n <= 34; ++n)
+        lines << QByteArray(n, char(0xA8)) << QByteArray(n, char(0xB8)) << QByteArray(n, 'x');
+    lines << Platform::CodePage::EncodeAnsi(
+        QStringLiteral(",,Вихідні дзвінки,Україна,0670000001,02.07.2014,01:01:01,00:01:01,,1.01"));
+    lines << Platform::CodePage::EncodeAnsi(QStringLiteral("Ёё ЇїІіЄєҐґ АЯая ЩОМІСЯЧНА ПЛАТА:"));
+    QString kept;
+    for (const QByteArray &line : lines) {
+        SCOPED_TRACE(line.toHex().toStdString());
+        QString expected;
+        Korimo::Loaders::DecodeLine(line, Platform::TextEncoding::Windows1251, expected);
+        Ukraine::MtsCommon::DecodeAnsiLine(line, kept);
+        EXPECT_EQ(kept, expected);
+        QString fresh;
+        Ukraine::MtsCommon::DecodeAnsiLine(line, fresh);
+        EXPECT_EQ(fresh, expected);
+    }
+}
+
 TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
     struct Case {
         const char *Text;
