@@ -237,7 +237,11 @@ void DecodeAnsiLine(QByteArrayView bytes, QString &Out) {
     // bytes between (0x80 .. 0xBF) looked up afterwards.
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi8(char(0xC0)),
                   middle = _mm_set1_epi8(char(0x80)), offset = _mm_set1_epi16(0x410 - 0xC0);
-    for (; i + 16 <= n; i += 16) {
+    // The last few bytes are those of the sixteen that end the line, the characters before
+    // them written again as they were.
+    for (; i < n && n >= 16; i += 16) {
+        if (n - i < 16)
+            i = n - 16;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
         __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
         if (_mm_movemask_epi8(v) != 0) {

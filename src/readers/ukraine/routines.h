@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstring>
 
 // The field routines of the Ukrainian readers. The scans named after an expression find what
 // that expression finds (leftmost match, the same groups) without the expression engine, so the
@@ -26,11 +27,38 @@ inline QString Last10(const QString &Text) {
     return Text.right(10);
 }
 
+// Whether the n characters at a and b are the same, eight at a time with the last eight (or
+// four) overlapping those before: the short texts a bill repeats take no loop of single ones.
+inline bool SameFewChars(const char16_t *a, const char16_t *b, qsizetype n) {
+#ifdef __SSE2__
+    if (n >= 8) {
+        const auto same = [&](qsizetype at) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + at)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + at)))) == 0xFFFF;
+        };
+        for (qsizetype at = 0; at + 8 < n; at += 8)
+            if (!same(at))
+                return false;
+        return same(n - 8);
+    }
+#endif
+    if (n >= 4) {
+        quint64 x[2], y[2];
+        std::memcpy(&x[0], a, 8);
+        std::memcpy(&y[0], b, 8);
+        std::memcpy(&x[1], a + n - 4, 8);
+        std::memcpy(&y[1], b + n - 4, 8);
+        return x[0] == y[0] && x[1] == y[1];
+    }
+    return SameChars(a, b, n);
+}
+
 // Text == View, compared in place.
 inline bool SameText(const QString &Text, QStringView View) {
     return Text.size() == View.size() &&
-           SameChars(reinterpret_cast<const char16_t *>(Text.constData()), View.utf16(),
-                     View.size());
+           SameFewChars(reinterpret_cast<const char16_t *>(Text.constData()), View.utf16(),
+                        View.size());
 }
 
 // What a reader derives from a call's service alone, kept for the last few services (calls

@@ -270,6 +270,23 @@ TEST(UkraineRoutines, MtsAnsiLinesDecodedAsTheLineSource) {
     }
 }
 
+// Kept texts compared in place agree with the library's comparison: every length up to three
+// runs of eight, a difference at every place, Cyrillic and "Ё"/"ё", the empty text.
+TEST(UkraineRoutines, SameTextAsTheLibraryCompares) {
+    for (int n = 0; n <= 24; ++n) {
+        const QString text = QStringLiteral("Ёё-Україна, Київ 0123456789").left(n);
+        const QString copy(text.constData(), n); // the same characters in a room of its own
+        EXPECT_TRUE(R::SameText(text, copy));
+        for (int at = 0; at < n; ++at)
+            for (const QChar c : {QChar(u'ё'), QChar(u'Ё'), QChar(u'x')}) {
+                QString other = text;
+                other[at] = c;
+                EXPECT_EQ(R::SameText(text, other), text == other) << n << " " << at;
+            }
+        EXPECT_FALSE(R::SameText(text, QString(n + 1, u'Ё')));
+    }
+}
+
 TEST(UkraineRoutines, MtsVolumeUnitFoundAsWrittenAndRemovedInAnyCase) {
     struct Case {
         const char *Text;
