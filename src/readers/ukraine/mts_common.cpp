@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace Korimo::Loaders::Ukraine::MtsCommon {
 
@@ -220,15 +221,12 @@ const TAnsiChars &AnsiChars() {
 
 } // namespace
 
-void DecodeAnsiLine(QByteArrayView bytes, QString &Out) {
+namespace {
+
+// The characters of the Windows-1251 bytes written to To, which has room for them all; only
+// when TAnsiChars::Letters.
+void DecodeAnsiChars(QByteArrayView bytes, char16_t *to) {
     const TAnsiChars &chars = AnsiChars();
-    if (!chars.Letters) {
-        DecodeLine(bytes, Platform::TextEncoding::Windows1251, Out);
-        return;
-    }
-    if (Out.size() != bytes.size())
-        Out.resize(bytes.size());
-    char16_t *to = reinterpret_cast<char16_t *>(Out.data());
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
@@ -264,6 +262,18 @@ void DecodeAnsiLine(QByteArrayView bytes, QString &Out) {
 #endif
     for (; i < n; ++i)
         to[i] = chars.Of[from[i]];
+}
+
+} // namespace
+
+void DecodeAnsiLine(QByteArrayView bytes, QString &Out) {
+    if (!AnsiChars().Letters) {
+        DecodeLine(bytes, Platform::TextEncoding::Windows1251, Out);
+        return;
+    }
+    if (Out.size() != bytes.size())
+        Out.resize(bytes.size());
+    DecodeAnsiChars(bytes, reinterpret_cast<char16_t *>(Out.data()));
 }
 
 int SplitPlainCallBytes(QByteArrayView raw, QStringView line, std::array<QStringView, 10> &items) {
@@ -423,11 +433,26 @@ void TMtsCorporateLoader::Scan(const QString &FileName, qsizetype &i) {
     // A Windows-1251 line has a byte for each character: its split looks at the bytes.
     const bool singleByte = text.Encoding() != Platform::TextEncoding::Utf8;
     text.Next(raw); // line 0 is never read
+    // A call line of a Windows-1251 bill is decoded into a room of its own that only grows,
+    // and read from there when it takes the plain road; any other line is decoded into line.
+    const bool callsInBytes = singleByte && FVariant.ReadsCharges && AnsiChars().Letters &&
+                              StopBytes().Usable && StopBytes().Comma == ',';
+    std::vector<char16_t> callRoom;
     for (i = 1; i < count; ++i) {
         if (!IsProcessing())
             break;
         if (!text.Next(raw))
             break;
+        if (callsInBytes && raw.size() >= 2 && raw[0] == ',' && raw[1] == ',') {
+            if (callRoom.size() < std::size_t(raw.size()))
+                callRoom.resize(std::size_t(raw.size()));
+            DecodeAnsiChars(raw, callRoom.data());
+            const int n = SplitPlainCallBytes(raw, QStringView(callRoom.data(), raw.size()), items);
+            if (n >= 0) {
+                ReadCallItems(items, n, false, phone, LinePercent(i, count));
+                continue;
+            }
+        }
         if (singleByte)
             DecodeAnsiLine(raw, line);
         else

@@ -180,6 +180,19 @@ QString ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSit
 
 void ParseCallDateTime(QStringView Date, QStringView Time, const TDateTimeSites &Sites,
                        QString &Out) {
+    // Pieces of digits, the usual call time, taken at once.
+    if (Date.size() == 10 && Time.size() == 8) {
+        const char16_t *d = Date.utf16(), *t = Time.utf16();
+        const char16_t result[14] = {d[6], d[7], d[8], d[9], d[3], d[4], d[0],
+                                     d[1], t[0], t[1], t[3], t[4], t[6], t[7]};
+        unsigned above = 0;
+        for (const char16_t c : result)
+            above |= unsigned(c - u'0') > 9 ? 1u : 0u;
+        if (above == 0) {
+            Korimo::Types::SetText(Out, QStringView(result, 14));
+            return;
+        }
+    }
     if (Date.size() != 10)
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата"),
                                      {Rtl::OutsideText(Date)}, {Sites.DateGuid});
