@@ -195,10 +195,6 @@ const TStopBytes &StopBytes() {
     return bytes;
 }
 
-} // namespace
-
-namespace {
-
 // The characters of the Windows-1251 bytes; Letters when ASCII is itself and the 64 letters
 // from 0xC0 on are U+0410 .. U+044F.
 struct TAnsiChars {
@@ -218,10 +214,6 @@ const TAnsiChars &AnsiChars() {
     }();
     return chars;
 }
-
-} // namespace
-
-namespace {
 
 // The characters of the Windows-1251 bytes written to To, which has room for them all; only
 // when TAnsiChars::Letters.
