@@ -56,6 +56,74 @@ QString Trim(const QString &s) {
     return CommonMethods::Trim(s);
 }
 
+// Where c first occurs in text from the place given, -1 when nowhere, as FindChar finds it:
+// eight characters at a time, a text that does not end on a block of eight ending with the
+// last eight read again (the characters read twice hold no c), so that short lines take no
+// character-by-character tail.
+qsizetype ScanChar(QStringView text, char16_t c, qsizetype from = 0) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    if (n - i >= 8) {
+        const __m128i v = _mm_set1_epi16(short(c));
+        for (;;) {
+            const int mask = _mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), v));
+            if (mask != 0)
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+            if (i + 8 == n)
+                return -1;
+            i = std::min(i + 8, n - 8);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
+// FindText with ScanChar.
+qsizetype ScanText(QStringView text, QStringView word, qsizetype from = 0) {
+    const qsizetype n = word.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t first = word[0].unicode();
+    for (qsizetype p = ScanChar(text, first, from); p >= 0 && p + n <= text.size();
+         p = ScanChar(text, first, p + 1))
+        if (SameChars(text.utf16() + p + 1, word.utf16() + 1, n - 1))
+            return p;
+    return -1;
+}
+
+// Whether text holds any of the three characters, as ScanChar reads it.
+bool HoldsAnyOf(QStringView text, const char16_t (&set)[3]) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    if (n >= 8) {
+        const __m128i a = _mm_set1_epi16(short(set[0])), b = _mm_set1_epi16(short(set[1])),
+                      c = _mm_set1_epi16(short(set[2]));
+        for (;;) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(t, a), _mm_cmpeq_epi16(t, b)),
+                                             _mm_cmpeq_epi16(t, c));
+            if (_mm_movemask_epi8(hit) != 0)
+                return true;
+            if (i + 8 == n)
+                return false;
+            i = std::min(i + 8, n - 8);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == set[0] || p[i] == set[1] || p[i] == set[2])
+            return true;
+    return false;
+}
+
 // Whether text, its ASCII capitals lowered (and no other letters), equals lower.
 bool AsciiLowerEquals(QStringView text, QLatin1StringView lower) {
     if (text.size() != lower.size())
@@ -91,7 +159,7 @@ bool IsAsciiText(QStringView text) {
 
 // Whether word stands in text, as QString::contains finds it (case-sensitive).
 bool Holds(QStringView text, QStringView word) {
-    return FindText(text, word) >= 0;
+    return ScanText(text, word) >= 0;
 }
 
 bool IsNumber64(const QString &s) {
@@ -102,8 +170,8 @@ bool IsNumber64(const QString &s) {
 // find it (a match of the one with the cell's style holds this text too).
 bool HasDateText(QStringView s) {
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (qsizetype p = FindChar(s, u'>'); p >= 0 && p + 11 < s.size();
-         p = FindChar(s, u'>', p + 1)) {
+    for (qsizetype p = ScanChar(s, u'>'); p >= 0 && p + 11 < s.size();
+         p = ScanChar(s, u'>', p + 1)) {
         const QStringView t = s.mid(p + 1, 11);
         if (digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) && digit(t[4]) &&
             t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) && digit(t[9]) &&
@@ -113,13 +181,22 @@ bool HasDateText(QStringView s) {
     return false;
 }
 
+// Whether "<!--" stands in text: found by its "!", rarer in a page than "<".
+bool HoldsComment(QStringView text) {
+    for (qsizetype p = ScanChar(text, u'!'); p >= 0; p = ScanChar(text, u'!', p + 1))
+        if (p >= 1 && p + 2 < text.size() && text[p - 1] == u'<' && text[p + 1] == u'-' &&
+            text[p + 2] == u'-')
+            return true;
+    return false;
+}
+
 // HtmlToStr of a text whose every "&" begins "&lt;": each becomes "<" and no "&" is left for
 // the later entities. False for any other text.
 bool LessThanEntitiesOnly(QStringView text, QString &decoded) {
     decoded.resize(0);
     decoded.reserve(text.size());
     qsizetype from = 0;
-    for (qsizetype p = FindChar(text, u'&'); p >= 0; p = FindChar(text, u'&', from)) {
+    for (qsizetype p = ScanChar(text, u'&'); p >= 0; p = ScanChar(text, u'&', from)) {
         if (text.sliced(p).left(4) != u"&lt;")
             return false;
         decoded.append(text.sliced(from, p - from)).append(QLatin1Char('<'));
@@ -163,6 +240,29 @@ void PrepareRange(char *d, qsizetype from, qsizetype to) {
 bool AssignTwoByteUtf8(QString &out, QByteArrayView bytes) {
     const auto *in = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
+    // A short line is decoded in one pass into a room on the stack, then copied.
+    constexpr qsizetype Room = 512;
+    if (n <= Room) {
+        char16_t room[Room];
+        qsizetype made = 0;
+        for (qsizetype k = 0; k < n; ++made) {
+            const uchar b = in[k];
+            if (b < 0x80) {
+                room[made] = b;
+                ++k;
+            } else if (b >= 0xC2 && b <= 0xDF && k + 1 < n && (in[k + 1] & 0xC0) == 0x80) {
+                room[made] = char16_t(((b & 0x1F) << 6) | (in[k + 1] & 0x3F));
+                k += 2;
+            } else {
+                return false;
+            }
+        }
+        if (out.size() != made)
+            out.resize(made);
+        if (made > 0)
+            std::memcpy(out.data(), room, size_t(made) * sizeof(char16_t));
+        return true;
+    }
     qsizetype units = 0;
     for (qsizetype k = 0; k < n; ++units) {
         const uchar b = in[k];
@@ -188,6 +288,45 @@ bool AssignTwoByteUtf8(QString &out, QByteArrayView bytes) {
         }
     }
     return true;
+}
+
+// Whether every byte is below 0x80, sixteen at a time.
+bool AsciiBytes(QByteArrayView bytes) {
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+    if (_mm_movemask_epi8(any) != 0)
+        return false;
+#endif
+    uchar rest = 0;
+    for (; i < n; ++i)
+        rest |= uchar(p[i]);
+    return rest < 0x80;
+}
+
+// ASCII bytes as the same characters in the string's own room (PlainFields::AssignAscii of
+// a line that is not empty), sixteen at a time.
+void WidenAscii(QString &out, QByteArrayView ascii) {
+    const qsizetype n = ascii.size();
+    if (out.size() != n)
+        out.resize(n);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const char *in = ascii.data();
+    qsizetype k = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; k < n; ++k)
+        o[k] = uchar(in[k]);
 }
 
 // Windows-1251 read back to its bytes gives every byte again, so that a UTF-8 page's line
@@ -382,7 +521,7 @@ QString TMtsHtmlLoader::PlainText(const QString &line) {
 // PlainText written into out's room.
 void TMtsHtmlLoader::PlainTextInto(const QString &line, QString &out) {
     const QStringView s(line);
-    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0) {
+    if (ScanChar(s, u'&') >= 0 || HoldsComment(s)) {
         out = Trim(CommonMethods::RemoveTags(line));
         return;
     }
@@ -400,11 +539,11 @@ void TMtsHtmlLoader::PlainTextInto(const QString &line, QString &out) {
             kept = first.toString();
         kept += piece;
     };
-    qsizetype pos = std::max<qsizetype>(0, FindChar(s, u'<'));
+    qsizetype pos = std::max<qsizetype>(0, ScanChar(s, u'<'));
     for (;;) {
-        const qsizetype open = FindChar(s, u'<', pos);
-        const qsizetype close = open < 0 ? -1 : FindChar(s, u'>', open);
-        if (close < 0 || FindChar(s.sliced(pos, open - pos), u'>') >= 0)
+        const qsizetype open = ScanChar(s, u'<', pos);
+        const qsizetype close = open < 0 ? -1 : ScanChar(s, u'>', open);
+        if (close < 0 || ScanChar(s.sliced(pos, open - pos), u'>') >= 0)
             break;
         keep(s.sliced(pos, open - pos));
         pos = close + 1;
@@ -729,16 +868,10 @@ public:
     // Line i; the text stays where it is until Release drops the line (an empty text for a
     // line outside the page or dropped).
     const QString &At(qsizetype i) {
-        static const QString none;
-        if (i < 0 || i >= FPageLines)
-            return none;
-        if (!FSource)
-            return FLines.at(i);
-        while (i >= FEnd && Produce()) {
-        }
-        if (i < FFirst || i >= FEnd)
-            return none; // already dropped: the scan never looks that far back
-        return FRing[size_t(i & FMask)];
+        // Mostly a line already made and kept.
+        if (FSource && i >= FFirst && i < FEnd && i < FPageLines)
+            return FRing[size_t(i & FMask)];
+        return Make(i);
     }
 
     // Lines before this index are not asked for again; their strings keep their room for the
@@ -751,6 +884,20 @@ public:
     }
 
 private:
+    // At for a line held whole, not made yet, or outside the page.
+    const QString &Make(qsizetype i) {
+        static const QString none;
+        if (i < 0 || i >= FPageLines)
+            return none;
+        if (!FSource)
+            return FLines.at(i);
+        while (i >= FEnd && Produce()) {
+        }
+        if (i < FFirst || i >= FEnd)
+            return none; // already dropped: the scan never looks that far back
+        return FRing[size_t(i & FMask)];
+    }
+
     bool Produce() {
         QByteArrayView bytes;
         while (FSource->Next(bytes)) {
@@ -759,9 +906,9 @@ private:
             if (FEnd - FFirst == qsizetype(FRing.size()))
                 Grow();
             QString &line = FRing[size_t(FEnd & FMask)];
-            if (FUtf8 && !bytes.isEmpty() && PlainFields::IsAscii(bytes))
-                PlainFields::AssignAscii(line, bytes); // what every decoding gives ASCII
-            else if (FUtf8 && AnsiRoundTrips()) {
+            if (FUtf8 && !bytes.isEmpty() && AsciiBytes(bytes))
+                WidenAscii(line, bytes); // what every decoding gives ASCII
+            else if (FUtf8 && FRoundTrips) {
                 // Mostly Cyrillic: what QString::fromUtf8 gives, in the string's room.
                 if (bytes.isEmpty() || !AssignTwoByteUtf8(line, bytes))
                     line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
@@ -769,7 +916,7 @@ private:
                 PlainFields::AssignAnsi(line, bytes);
             else
                 line = CodePage::DecodeAnsi(bytes);
-            if (FUtf8 && !AnsiRoundTrips() && !line.isEmpty())
+            if (FUtf8 && !FRoundTrips && !line.isEmpty())
                 line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
             ++FEnd;
             return true;
@@ -800,6 +947,7 @@ private:
     qsizetype FPageLines = 0;
     bool FSkipEmpty = false;
     bool FUtf8 = false;
+    const bool FRoundTrips = AnsiRoundTrips();
 };
 
 const QString &TMtsHtmlLoader::Line(qsizetype i) const {
@@ -817,13 +965,13 @@ void TMtsHtmlLoader::CellInto(qsizetype i, QString &out) const {
     // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
     const QString &line = Line(i);
     QStringView v(line);
-    const qsizetype open = FindChar(v, u'>');
+    const qsizetype open = ScanChar(v, u'>');
     if (open >= 0)
         v = v.mid(open + 1);
-    const qsizetype close = FindChar(v, u'<');
+    const qsizetype close = ScanChar(v, u'<');
     if (close >= 0)
         v.truncate(close);
-    if (FindChar(v, u'&') >= 0) {
+    if (ScanChar(v, u'&') >= 0) {
         QString &decoded = FRooms->Decoded;
         if (LessThanEntitiesOnly(v, decoded))
             SetText(out, TrimView(decoded));
@@ -955,16 +1103,24 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &raw, QStringVie
     };
     // Every header below but the second holds one of these two texts.
     static const QString Tel = QStringLiteral("Телефон номер");
+    static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
+    // Each header holds Tel, Subscriber or the number word: a line without any of their
+    // first characters holds none of them (Subscriber, searched in the untrimmed line, begins
+    // and ends with a letter, so it stands in the trimmed line too).
+    if (!W.isEmpty()) {
+        const char16_t firsts[3] = {Tel[0].unicode(), Subscriber[0].unicode(), W[0].unicode()};
+        if (!HoldsAnyOf(L, firsts))
+            return;
+    }
     // A line of ASCII only holds no text that begins with another letter.
     const bool wide = !IsAsciiText(L);
     const auto holds = [wide](QStringView text, QStringView word) {
-        return (wide || word.isEmpty() || word[0].unicode() < 0x80) && FindText(text, word) >= 0;
+        return (wide || word.isEmpty() || word[0].unicode() < 0x80) && ScanText(text, word) >= 0;
     };
     const bool tel = holds(L, Tel);
     const bool word = holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L.toString(), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
     if (holds(raw, Subscriber))
         take(Cell(r + 1));
     if (tel && Holds(Line(r + 1), u"<strong>"))
@@ -1126,7 +1282,7 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     }
 
     const auto arrows = [](QString a) {
-        if (FindChar(a, u'&') >= 0)
+        if (ScanChar(a, u'&') >= 0)
             a.replace(QLatin1String("&lt;--"), QLatin1String("<--"), Qt::CaseInsensitive);
         return a;
     };
