@@ -767,6 +767,131 @@ public:
         }
     }
 
+    // The lines of the whole file and how many of them are not empty, as Next gives them,
+    // counted from the file's bytes without preparing or splitting them; then the lines as
+    // far as the head (the first head lines, all of them given by Next before). False, and
+    // nothing counted, when a line comes near the bound of a line's length: Next decides it.
+    bool CountWhole(qsizetype head, qsizetype &lines, qsizetype &nonEmpty) {
+        const qsizetype most = TTextLines::MaxLineBytes();
+        Rewind();
+        // Margin: no line of the file reaches the bound within a block and the two bytes
+        // Next keeps back.
+        constexpr qsizetype Margin = 64;
+        qsizetype count = 0, empty = 0;
+        // p[i - 1] as prepared is a break (a line starts at i), and is a CR.
+        bool prevBreak = true, prevCr = false;
+        qint64 base = 0;         // file position of FBuffer[0]
+        qint64 lastBreak = -1;   // file position of the last break byte
+        bool ok = most > Margin;
+        char lastByte = 0;
+        bool any = false;
+        FBuffer.resize(0);
+        while (ok) {
+            // The bytes not yet counted (at most two) move to the front.
+            const qsizetype keep = FBuffer.size();
+            if (FBuffer.capacity() < keep + Piece)
+                FBuffer.reserve(keep + Piece);
+            FBuffer.resize(keep + Piece);
+            const qint64 got = FFile.read(FBuffer.data() + keep, Piece);
+            if (got < 0)
+                throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
+                                           .arg(FFileName, FFile.errorString()));
+            FBuffer.resize(keep + qsizetype(got));
+            const bool atEnd = got == 0;
+            const qsizetype n = FBuffer.size();
+            const uchar *o = reinterpret_cast<const uchar *>(FBuffer.constData());
+            // Every place but the last two of the file is prepared; a place is counted once
+            // the two bytes after it are read.
+            const qsizetype upTo = atEnd ? n : std::max<qsizetype>(0, n - 2);
+            qsizetype i = 0;
+#ifdef __SSE2__
+            // Thirty-two places at a time: the bits of the prepared CRs and LFs, of the places
+            // where a line ends (its break starts there) and of those that end an empty line.
+            const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                          lt = _mm_set1_epi8('<');
+            const auto bits = [&](qsizetype k, __m128i c) {
+                const auto half = [&](qsizetype h) {
+                    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(o + h)), c)));
+                };
+                return half(k) | (half(k + 16) << 16);
+            };
+            for (; i + 34 <= n && i + 32 <= upTo; i += 32) {
+                const unsigned c0 = bits(i, cr), l0 = bits(i, lf);
+                if ((c0 | l0) == 0) {
+                    prevBreak = prevCr = false;
+                    if (base + i + 32 - lastBreak > most - Margin)
+                        ok = false;
+                    continue;
+                }
+                const unsigned crs = c0 & ~(bits(i + 1, cr) & bits(i + 2, lf));
+                const unsigned lfs = l0 & ~bits(i + 1, lt);
+                const unsigned breaks = crs | lfs;
+                const unsigned starts = crs | (lfs & ~((crs << 1) | unsigned(prevCr)));
+                const unsigned empties = starts & ((breaks << 1) | unsigned(prevBreak));
+                for (unsigned m = starts; m != 0; m &= m - 1)
+                    ++count;
+                for (unsigned m = empties; m != 0; m &= m - 1)
+                    ++empty;
+                prevBreak = (breaks >> 31) & 1;
+                prevCr = (crs >> 31) & 1;
+                if (breaks != 0) {
+                    if (base + i + __builtin_ctz(breaks) - lastBreak > most - Margin)
+                        ok = false;
+                    lastBreak = base + i + 31 - __builtin_clz(breaks);
+                } else if (base + i + 32 - lastBreak > most - Margin) {
+                    ok = false;
+                }
+            }
+#endif
+            for (; i < upTo && ok; ++i) {
+                const uchar b = o[i];
+                const bool prepared = i + 2 < n && ((b == '\r' && o[i + 1] == '\r' && o[i + 2] == '\n') ||
+                                                   (b == '\n' && o[i + 1] == '<'));
+                const bool isCr = !prepared && b == '\r';
+                const bool isBreak = isCr || (!prepared && b == '\n');
+                if (isBreak && !(b == '\n' && prevCr)) {
+                    ++count;
+                    empty += prevBreak;
+                }
+                if (isBreak) {
+                    if (base + i - lastBreak > most - Margin)
+                        ok = false;
+                    lastBreak = base + i;
+                }
+                prevBreak = isBreak;
+                prevCr = isCr;
+            }
+            if (upTo > 0) {
+                lastByte = char(o[upTo - 1]);
+                any = true;
+            }
+            if (!ok)
+                break;
+            if (atEnd) {
+                if (base + n - lastBreak > most - Margin)
+                    ok = false;
+                break;
+            }
+            // The bytes after upTo wait for the next piece.
+            std::memmove(FBuffer.data(), FBuffer.constData() + upTo, size_t(n - upTo));
+            FBuffer.resize(n - upTo);
+            base += upTo;
+        }
+        // A last line without its break.
+        if (ok && any && lastByte != '\n' && lastByte != '\r')
+            ++count;
+        Rewind();
+        QByteArrayView line;
+        for (qsizetype k = 0; k < head; ++k)
+            Next(line);
+        if (!ok)
+            return false;
+        lines = count;
+        nonEmpty = count - empty;
+        return true;
+    }
+
 private:
     static constexpr qsizetype Piece = qsizetype(1) << 20;
 
@@ -987,6 +1112,20 @@ void TMtsHtmlLoader::CellInto(qsizetype i, QString &out) const {
     SetText(out, v.mid(b, e - b));
 }
 
+void TMtsHtmlLoader::CountPageLines(const QString &fileName, bool quick, qsizetype &lines,
+                                    qsizetype &nonEmpty) {
+    TPreparedLines source(fileName);
+    source.Rewind();
+    lines = nonEmpty = 0;
+    QByteArrayView line;
+    while (lines < 100 && source.Next(line)) {
+        nonEmpty += !line.isEmpty();
+        ++lines;
+    }
+    if (lines == 100 && !(quick && source.CountWhole(lines, lines, nonEmpty)))
+        source.CountRest(lines, nonEmpty);
+}
+
 void TMtsHtmlLoader::LoadLines(const QString &FileName) {
     static const QString Utf8Bill =
         CodePage::DecodeAnsi(QByteArrayView("\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82"));
@@ -1006,7 +1145,7 @@ void TMtsHtmlLoader::LoadLines(const QString &FileName) {
             nonEmpty += !line.isEmpty();
             ++lines;
         }
-        if (lines == 100)
+        if (lines == 100 && !source->CountWhole(lines, lines, nonEmpty))
             source->CountRest(lines, nonEmpty);
     }
     if (utf16 || lines < 100) {

@@ -172,6 +172,77 @@ TEST(MtsHtmlPrepareBytes, EveryPlaceOfLongMixesAsTheRuleReadsIt) {
     }
 }
 
+// The first pass's quick count against the count of the lines as they are given: pages of
+// every mix of the bytes the byte pass and the line breaks look at, pages whose breaks stand
+// at the edges of the pieces the file is read in, and lines near the bound of a line's length.
+TEST(MtsHtmlCountPageLines, QuickCountGivesTheLinesAsTheyAreGiven) {
+    struct Restore {
+        ~Restore() { Korimo::Loaders::TTextLines::SetMaxLineBytes(0); }
+    } restore;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString page = tmp.filePath(QStringLiteral("count.html"));
+    const auto count = [&](const QByteArray &bytes, bool quick) {
+        QFile f(page);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        qsizetype lines = -1, nonEmpty = -1;
+        try {
+            TMtsHtmlLoader::CountPageLines(page, quick, lines, nonEmpty);
+        } catch (const std::exception &e) {
+            return std::string("raised: ") + e.what();
+        }
+        return std::to_string(lines) + " lines, " + std::to_string(nonEmpty) + " not empty";
+    };
+    const auto same = [&](const QByteArray &bytes, const std::string &what) {
+        EXPECT_EQ(count(bytes, true), count(bytes, false)) << what;
+    };
+    quint32 seed = 2024;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    // Short pages: a head of a hundred lines, then a tail of the bytes the rules read.
+    const QByteArray head = QByteArray("<p>\r\n").repeated(100);
+    const char alphabet[] = {'\r', '\n', '<', 'a', '\xD0', '\xB5'};
+    for (int round = 0; round < 600; ++round) {
+        QByteArray tail(int(next() % 140), Qt::Uninitialized);
+        for (char &c : tail)
+            c = alphabet[next() % (round % 3 ? 3 : 6)];
+        same(head + tail, "round " + std::to_string(round));
+        same(QByteArray("\xEF\xBB\xBF") + head + tail, "marked round " + std::to_string(round));
+    }
+    const QByteArray fixed[] = {
+        "",       "\r",         "\n",      "\r\n",   "\r\r\n", "\n<",  "x\n<", "\n<a",
+        "\r\n<", "\r\r\n<",   "\n\n",    "\r\r",   "\r\r\r\n", "a\r", "a\n", "<a>\r\n<b>\r\n",
+        "\n\r\n", "\r\n\r\n<p>", "\r\r\r", "\n\n\n<",
+    };
+    for (const QByteArray &tail : fixed)
+        same(head + tail, "tail " + tail.toHex().toStdString());
+    // Breaks at the edges of the pieces of a megabyte the file is read in.
+    const qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype shift = -4; shift <= 4; ++shift) {
+        for (const QByteArray &mark : {QByteArray("\r\r\n"), QByteArray("\n<"),
+                                       QByteArray("\r\n"), QByteArray("\r"),
+                                       QByteArray("\r\n<"), QByteArray("\n\n")}) {
+            QByteArray bytes = head;
+            bytes += QByteArray(piece - bytes.size() + shift, 'a');
+            bytes += mark;
+            bytes += "<b>\r\n\r\n";
+            same(bytes, "piece edge " + std::to_string(shift) + " " + mark.toHex().toStdString());
+        }
+    }
+    // Lines near a small bound: the quick count leaves them to the lines as they are given,
+    // which tell the line over it by its number.
+    Korimo::Loaders::TTextLines::SetMaxLineBytes(300);
+    for (int length : {100, 230, 237, 238, 239, 240, 290, 298, 299, 300, 301, 302, 400}) {
+        same(head + QByteArray(length, 'a') + "\r\n<p>\r\n", "line of " + std::to_string(length));
+        same(head + QByteArray(length, 'a'), "last line of " + std::to_string(length));
+    }
+    EXPECT_EQ(count(head + QByteArray(400, 'a') + "\r\n", true).rfind("raised:", 0), 0u);
+}
+
 TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<tr><td>1</td><td>2</td></tr>"),
               QByteArray("<tr>\r\n<td>1</td>\r\n<td>2</td></tr>"));
