@@ -52,6 +52,11 @@ constexpr double UnreadableMarker = -230973;
 const QString DiscountText =
     QStringLiteral("Связка со счетом (Скидка не уменьшающая налоговую базу)");
 
+// Every phone header but the second holds one of these two texts; each holds one of them or
+// the number word.
+const QString PhoneHeaderTel = QStringLiteral("Телефон номер");
+const QString PhoneHeaderSubscriber = QStringLiteral("Абонентский но&#1084;ер");
+
 QString Trim(const QString &s) {
     return CommonMethods::Trim(s);
 }
@@ -290,42 +295,66 @@ bool AssignTwoByteUtf8(QString &out, QByteArrayView bytes) {
     return true;
 }
 
-// Whether every byte is below 0x80, sixteen at a time.
+// Whether every byte is below 0x80, sixteen at a time; a line that does not end on a block
+// of sixteen (or eight) ends with its last sixteen (or eight) read again.
 bool AsciiBytes(QByteArrayView bytes) {
     const char *p = bytes.data();
     const qsizetype n = bytes.size();
-    qsizetype i = 0;
 #ifdef __SSE2__
-    __m128i any = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
-    if (_mm_movemask_epi8(any) != 0)
-        return false;
+    const auto load = [p](qsizetype k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+    };
+    if (n >= 16) {
+        __m128i any = load(n - 16);
+        for (qsizetype i = 0; i + 16 <= n; i += 16)
+            any = _mm_or_si128(any, load(i));
+        return _mm_movemask_epi8(any) == 0;
+    }
 #endif
+    if (n >= 8) {
+        quint64 a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        return ((a | b) & 0x8080808080808080ull) == 0;
+    }
     uchar rest = 0;
-    for (; i < n; ++i)
+    for (qsizetype i = 0; i < n; ++i)
         rest |= uchar(p[i]);
     return rest < 0x80;
 }
 
 // ASCII bytes as the same characters in the string's own room (PlainFields::AssignAscii of
-// a line that is not empty), sixteen at a time.
+// a line that is not empty), sixteen at a time, the last sixteen (or eight) written again.
 void WidenAscii(QString &out, QByteArrayView ascii) {
     const qsizetype n = ascii.size();
     if (out.size() != n)
         out.resize(n);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     const char *in = ascii.data();
-    qsizetype k = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= n; k += 16) {
+    const auto widen16 = [&](qsizetype k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k + 8), _mm_unpackhi_epi8(v, zero));
+    };
+    const auto widen8 = [&](qsizetype k) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_unpacklo_epi8(v, zero));
+    };
+    if (n >= 16) {
+        for (qsizetype k = 0; k + 16 <= n; k += 16)
+            widen16(k);
+        widen16(n - 16);
+        return;
+    }
+    if (n >= 8) {
+        widen8(0);
+        widen8(n - 8);
+        return;
     }
 #endif
-    for (; k < n; ++k)
+    for (qsizetype k = 0; k < n; ++k)
         o[k] = uchar(in[k]);
 }
 
@@ -776,13 +805,13 @@ public:
         Rewind();
         // Margin: no line of the file reaches the bound within a block and the two bytes
         // Next keeps back.
-        constexpr qsizetype Margin = 64;
+        constexpr qsizetype Margin = 160;
         qsizetype count = 0, empty = 0;
         // p[i - 1] as prepared is a break (a line starts at i), and is a CR.
         bool prevBreak = true, prevCr = false;
         qint64 base = 0;         // file position of FBuffer[0]
         qint64 lastBreak = -1;   // file position of the last break byte
-        bool ok = most > Margin;
+        bool ok = most > 2 * Margin;
         char lastByte = 0;
         bool any = false;
         FBuffer.resize(0);
@@ -805,41 +834,46 @@ public:
             const qsizetype upTo = atEnd ? n : std::max<qsizetype>(0, n - 2);
             qsizetype i = 0;
 #ifdef __SSE2__
-            // Thirty-two places at a time: the bits of the prepared CRs and LFs, of the places
-            // where a line ends (its break starts there) and of those that end an empty line.
+            // Sixty-four places at a time: the bits of the CRs, LFs and "<"s, those of the
+            // bytes after them shifted in, then the prepared CRs and LFs, the places where a
+            // line ends (its break starts there) and those that end an empty line.
             const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
                           lt = _mm_set1_epi8('<');
-            const auto bits = [&](qsizetype k, __m128i c) {
-                const auto half = [&](qsizetype h) {
-                    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(o + h)), c)));
-                };
-                return half(k) | (half(k + 16) << 16);
-            };
-            for (; i + 34 <= n && i + 32 <= upTo; i += 32) {
-                const unsigned c0 = bits(i, cr), l0 = bits(i, lf);
+            for (; i + 66 <= n && i + 64 <= upTo; i += 64) {
+                quint64 c0 = 0, l0 = 0, t0 = 0;
+                for (int h = 0; h < 4; ++h) {
+                    const __m128i v =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(o + i + 16 * h));
+                    c0 |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * h);
+                    l0 |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * h);
+                    t0 |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)))) << (16 * h);
+                }
                 if ((c0 | l0) == 0) {
                     prevBreak = prevCr = false;
-                    if (base + i + 32 - lastBreak > most - Margin)
+                    if (base + i + 64 - lastBreak > most - Margin)
                         ok = false;
                     continue;
                 }
-                const unsigned crs = c0 & ~(bits(i + 1, cr) & bits(i + 2, lf));
-                const unsigned lfs = l0 & ~bits(i + 1, lt);
-                const unsigned breaks = crs | lfs;
-                const unsigned starts = crs | (lfs & ~((crs << 1) | unsigned(prevCr)));
-                const unsigned empties = starts & ((breaks << 1) | unsigned(prevBreak));
-                for (unsigned m = starts; m != 0; m &= m - 1)
+                const quint64 c1 = (c0 >> 1) | (quint64(o[i + 64] == '\r') << 63);
+                const quint64 t1 = (t0 >> 1) | (quint64(o[i + 64] == '<') << 63);
+                const quint64 l2 = (l0 >> 2) | (quint64(o[i + 64] == '\n') << 62) |
+                                   (quint64(o[i + 65] == '\n') << 63);
+                const quint64 crs = c0 & ~(c1 & l2);
+                const quint64 lfs = l0 & ~t1;
+                const quint64 breaks = crs | lfs;
+                const quint64 starts = crs | (lfs & ~((crs << 1) | quint64(prevCr)));
+                const quint64 empties = starts & ((breaks << 1) | quint64(prevBreak));
+                for (quint64 m = starts; m != 0; m &= m - 1)
                     ++count;
-                for (unsigned m = empties; m != 0; m &= m - 1)
+                for (quint64 m = empties; m != 0; m &= m - 1)
                     ++empty;
-                prevBreak = (breaks >> 31) & 1;
-                prevCr = (crs >> 31) & 1;
+                prevBreak = (breaks >> 63) & 1;
+                prevCr = (crs >> 63) & 1;
                 if (breaks != 0) {
-                    if (base + i + __builtin_ctz(breaks) - lastBreak > most - Margin)
+                    if (base + i + __builtin_ctzll(breaks) - lastBreak > most - Margin)
                         ok = false;
-                    lastBreak = base + i + 31 - __builtin_clz(breaks);
-                } else if (base + i + 32 - lastBreak > most - Margin) {
+                    lastBreak = base + i + 63 - __builtin_clzll(breaks);
+                } else if (base + i + 64 - lastBreak > most - Margin) {
                     ok = false;
                 }
             }
@@ -1240,17 +1274,8 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &raw, QStringVie
             FRecognised = true;
         }
     };
-    // Every header below but the second holds one of these two texts.
-    static const QString Tel = QStringLiteral("Телефон номер");
-    static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
-    // Each header holds Tel, Subscriber or the number word: a line without any of their
-    // first characters holds none of them (Subscriber, searched in the untrimmed line, begins
-    // and ends with a letter, so it stands in the trimmed line too).
-    if (!W.isEmpty()) {
-        const char16_t firsts[3] = {Tel[0].unicode(), Subscriber[0].unicode(), W[0].unicode()};
-        if (!HoldsAnyOf(L, firsts))
-            return;
-    }
+    const QString &Tel = PhoneHeaderTel;
+    const QString &Subscriber = PhoneHeaderSubscriber;
     // A line of ASCII only holds no text that begins with another letter.
     const bool wide = !IsAsciiText(L);
     const auto holds = [wide](QStringView text, QStringView word) {
@@ -1623,6 +1648,11 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
         headerShortest = std::min(headerShortest, h.size());
         headerLongest = std::max(headerLongest, h.size());
     }
+    const QString &word = FVariant.NumberWord;
+    const bool anyHeader = word.isEmpty(); // an empty word stands in every line
+    const char16_t headerFirsts[3] = {PhoneHeaderTel[0].unicode(),
+                                      PhoneHeaderSubscriber[0].unicode(),
+                                      anyHeader ? u' ' : word[0].unicode()};
     bool stopped = false;
     for (r = 1; r < count - TrailingLines; ++r) {
         if (!IsProcessing()) {
@@ -1658,7 +1688,11 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             L.contains(DiscountText))
             ApplyDiscountCorrection(Cell(r + 1));
 
-        TryPhoneHeaders(r, raw, L);
+        // A line without the first character of any text a phone header holds is none
+        // (the subscriber text, searched in the untrimmed line, begins and ends with a letter,
+        // so it stands in the trimmed line too).
+        if (anyHeader || HoldsAnyOf(L, headerFirsts))
+            TryPhoneHeaders(r, raw, L);
 
         if (!FUtf8)
             continue;

@@ -235,12 +235,13 @@ TEST(MtsHtmlCountPageLines, QuickCountGivesTheLinesAsTheyAreGiven) {
     }
     // Lines near a small bound: the quick count leaves them to the lines as they are given,
     // which tell the line over it by its number.
-    Korimo::Loaders::TTextLines::SetMaxLineBytes(300);
-    for (int length : {100, 230, 237, 238, 239, 240, 290, 298, 299, 300, 301, 302, 400}) {
+    Korimo::Loaders::TTextLines::SetMaxLineBytes(1000);
+    for (int length :
+         {100, 700, 830, 837, 838, 839, 840, 841, 900, 990, 997, 998, 999, 1000, 1001, 1002, 1300}) {
         same(head + QByteArray(length, 'a') + "\r\n<p>\r\n", "line of " + std::to_string(length));
         same(head + QByteArray(length, 'a'), "last line of " + std::to_string(length));
     }
-    EXPECT_EQ(count(head + QByteArray(400, 'a') + "\r\n", true).rfind("raised:", 0), 0u);
+    EXPECT_EQ(count(head + QByteArray(1300, 'a') + "\r\n", true).rfind("raised:", 0), 0u);
 }
 
 TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
