@@ -175,14 +175,38 @@ bool IsNumber64(const QString &s) {
 // find it (a match of the one with the cell's style holds this text too).
 bool HasDateText(QStringView s) {
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (qsizetype p = ScanChar(s, u'>'); p >= 0 && p + 11 < s.size();
-         p = ScanChar(s, u'>', p + 1)) {
+    const auto dateAt = [&](qsizetype p) {
         const QStringView t = s.mid(p + 1, 11);
-        if (digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) && digit(t[4]) &&
-            t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) && digit(t[9]) &&
-            t[10] == u'<')
-            return true;
+        return s[p] == u'>' && digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) &&
+               digit(t[4]) && t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) &&
+               digit(t[9]) && t[10] == u'<';
+    };
+    // The text starts at a place p up to n - 12.
+    const qsizetype n = s.size();
+#ifdef __SSE2__
+    if (n >= 19) {
+        // Eight places at a time: those with ">", "." and "." and "<" where the text has
+        // them; the last eight read again where the places do not end on a block.
+        const char16_t *c = s.utf16();
+        const auto eq = [c](qsizetype k, char16_t ch) {
+            return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k)),
+                                   _mm_set1_epi16(short(ch)));
+        };
+        for (qsizetype q = 0;;) {
+            const __m128i hit = _mm_and_si128(_mm_and_si128(eq(q, u'>'), eq(q + 3, u'.')),
+                                              _mm_and_si128(eq(q + 6, u'.'), eq(q + 11, u'<')));
+            for (unsigned m = unsigned(_mm_movemask_epi8(hit)) & 0x5555u; m != 0; m &= m - 1)
+                if (dateAt(q + __builtin_ctz(m) / 2))
+                    return true;
+            if (q == n - 19)
+                return false;
+            q = std::min(q + 8, n - 19);
+        }
     }
+#endif
+    for (qsizetype p = 0; p + 11 < n; ++p)
+        if (dateAt(p))
+            return true;
     return false;
 }
 

@@ -471,6 +471,62 @@ TEST(MtsHtmlReaders, PhoneHeadingsAndNearMisses) {
     }
 }
 
+// A row whose start line is a bare "<td>" is found by its date cell alone: date cells at
+// every place of lines of many lengths, and near misses of them.
+TEST(MtsHtmlReaders, DateCellsFoundWhereverTheyStand) {
+    struct Case {
+        QString dateLine;
+        bool row;
+    };
+    QList<Case> cases;
+    for (int k = 0; k < 12; ++k) {
+        const QString blanks(k, QLatin1Char(' '));
+        cases.append({blanks + QStringLiteral("<td>01.02.2024</td>"), true});
+        cases.append({QStringLiteral("<td>01.02.2024</td>") + blanks, true});
+        cases.append({QStringLiteral("<td class=\"c%1\">01.02.2024</td>").arg(blanks), true});
+    }
+    cases.append({QStringLiteral("<td style=\"text-align:left\">01.02.2024</td>"), true});
+    cases.append({QStringLiteral("<td>Ёё.02.2024</td>"), false});
+    for (const char *miss :
+         {"<td>01.02.2024 </td>", "<td>1.02.2024</td>", "<td>01,02.2024</td>",
+          "<td>01.02.202</td>", "<td>0a.02.2024</td>", "<td>01.02.20245</td>",
+          "<td> 01.02.2024</td>", "<td>01.022.024</td>", "<td>01.02.2024"})
+        cases.append({QString::fromUtf8(miss), false});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dateLine.toStdString());
+        QStringList lines = {QStringLiteral("<html>"),
+                             QStringLiteral("<meta http-equiv=\"Content-Type\" "
+                                            "content=\"text/html; charset=utf-8\">"),
+                             QStringLiteral("<table>"),
+                             QStringLiteral("<td>Телефон номер<strong>79161234567</strong></td>"),
+                             QStringLiteral("<tr>"),
+                             QStringLiteral("<td>"),
+                             c.dateLine,
+                             QStringLiteral("<td>13:05:07</td>"),
+                             QStringLiteral("<td>79031000001</td>"),
+                             QStringLiteral("<td></td>"),
+                             QStringLiteral("<td></td>"),
+                             QStringLiteral("<td>Телеф.</td>"),
+                             QStringLiteral("<td>МСК</td>"),
+                             QStringLiteral("<td>1:05</td>"),
+                             QStringLiteral("<td>3,00</td>"),
+                             QStringLiteral("</tr>")};
+        while (lines.size() < 150)
+            lines << QStringLiteral("<p></p>");
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("d.html"), lines.join(QStringLiteral("\r\n")),
+                          Platform::TextEncoding::Utf8);
+        V1::TLoader loader;
+        const TestKit::ReaderRun run = TestKit::RunReader(loader, path);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+        ASSERT_EQ(run.records.size(), c.row ? 1 : 0);
+        if (c.row) {
+            EXPECT_EQ(run.records[0].CallDateTime, QStringLiteral("20240201130507"));
+        }
+    }
+}
+
 // Call rows whose cells hold entities, blanks and the words the service kind is read from,
 // each beside near misses of them, on lines that start with a blank or not.
 TEST(MtsHtmlReaders, CallCellsWithEntitiesAndServiceWords) {
