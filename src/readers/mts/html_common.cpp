@@ -65,7 +65,8 @@ QString Trim(const QString &s) {
 // eight characters at a time, a text that does not end on a block of eight ending with the
 // last eight read again (the characters read twice hold no c), so that short lines take no
 // character-by-character tail.
-qsizetype ScanChar(QStringView text, char16_t c, qsizetype from = 0) {
+[[gnu::always_inline]] inline qsizetype ScanChar(QStringView text, char16_t c,
+                                               qsizetype from = 0) {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = from;
@@ -1057,6 +1058,12 @@ public:
         return Make(i);
     }
 
+    // Whether line i, already made, is known to be ASCII only (a streamed line of a UTF-8 page
+    // whose bytes were all below 0x80); false when not known.
+    bool KnownAscii(qsizetype i) const {
+        return FSource && i >= FFirst && i < FEnd && FAscii[size_t(i & FMask)] != 0;
+    }
+
     // Lines before this index are not asked for again; their strings keep their room for the
     // lines to come.
     void Release(qsizetype below) {
@@ -1089,7 +1096,9 @@ private:
             if (FEnd - FFirst == qsizetype(FRing.size()))
                 Grow();
             QString &line = FRing[size_t(FEnd & FMask)];
-            if (FUtf8 && !bytes.isEmpty() && AsciiBytes(bytes))
+            const bool ascii = FUtf8 && !bytes.isEmpty() && AsciiBytes(bytes);
+            FAscii[size_t(FEnd & FMask)] = ascii;
+            if (ascii)
                 WidenAscii(line, bytes); // what every decoding gives ASCII
             else if (FUtf8 && FRoundTrips) {
                 // Mostly Cyrillic: what QString::fromUtf8 gives, in the string's room.
@@ -1111,9 +1120,13 @@ private:
     // a line the scan holds keeps its place meanwhile.
     void Grow() {
         std::vector<QString> bigger(FRing.size() * 2);
+        std::vector<quint8> ascii(bigger.size());
         const qsizetype mask = qsizetype(bigger.size()) - 1;
-        for (qsizetype k = FFirst; k < FEnd; ++k)
+        for (qsizetype k = FFirst; k < FEnd; ++k) {
             bigger[size_t(k & mask)] = FRing[size_t(k & FMask)];
+            ascii[size_t(k & mask)] = FAscii[size_t(k & FMask)];
+        }
+        FAscii = std::move(ascii);
         FOldRings.push_back(std::move(FRing));
         FRing = std::move(bigger);
         FMask = mask;
@@ -1123,6 +1136,7 @@ private:
     QStringList FLines; // held whole
     // Lines FFirst .. FEnd while streamed, line k at k & FMask (a power of two less one).
     std::vector<QString> FRing = std::vector<QString>(256);
+    std::vector<quint8> FAscii = std::vector<quint8>(256); // beside FRing: the line is ASCII
     qsizetype FMask = 255;
     std::vector<std::vector<QString>> FOldRings;
     qsizetype FFirst = 0;
@@ -1677,6 +1691,9 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
     const char16_t headerFirsts[3] = {PhoneHeaderTel[0].unicode(),
                                       PhoneHeaderSubscriber[0].unicode(),
                                       anyHeader ? u' ' : word[0].unicode()};
+    // A line of ASCII only holds none of them when none is ASCII.
+    const bool wideFirsts = std::all_of(std::begin(headerFirsts), std::end(headerFirsts),
+                                        [](char16_t c) { return c >= 0x80; });
     bool stopped = false;
     for (r = 1; r < count - TrailingLines; ++r) {
         if (!IsProcessing()) {
@@ -1715,7 +1732,7 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
         // A line without the first character of any text a phone header holds is none
         // (the subscriber text, searched in the untrimmed line, begins and ends with a letter,
         // so it stands in the trimmed line too).
-        if (anyHeader || HoldsAnyOf(L, headerFirsts))
+        if (anyHeader || (!(wideFirsts && FPage->KnownAscii(r)) && HoldsAnyOf(L, headerFirsts)))
             TryPhoneHeaders(r, raw, L);
 
         if (!FUtf8)
