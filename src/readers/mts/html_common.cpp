@@ -57,6 +57,9 @@ const QString DiscountText =
 const QString PhoneHeaderTel = QStringLiteral("Телефон номер");
 const QString PhoneHeaderSubscriber = QStringLiteral("Абонентский но&#1084;ер");
 
+// The text of a line outside the page.
+const QString NoLine;
+
 QString Trim(const QString &s) {
     return CommonMethods::Trim(s);
 }
@@ -579,6 +582,18 @@ void TMtsHtmlLoader::PlainTextInto(const QString &line, QString &out) {
         out = Trim(CommonMethods::RemoveTags(line));
         return;
     }
+    // A cell alone, "<tag>text</tag>" after blanks, with no other "<" or ">": the text the
+    // walk below keeps, found at once.
+    if (!s.isEmpty() && s.back() == u'>') {
+        const QStringView t = TrimView(s);
+        const qsizetype close = ScanChar(t, u'>');
+        const qsizetype open = ScanChar(t, u'<', close + 1);
+        if (t.front() == u'<' && open > close && ScanChar(t, u'>', close + 1) == t.size() - 1 &&
+            ScanChar(t, u'<', open + 1) < 0 && ScanChar(t.first(close), u'<', 1) < 0) {
+            SetText(out, TrimView(t.sliced(close + 1, open - close - 1)));
+            return;
+        }
+    }
     // The texts between the tags; a string is made once a second one comes.
     QStringView first;
     QString kept;
@@ -1075,7 +1090,7 @@ public:
 
 private:
     // At for a line held whole, not made yet, or outside the page.
-    const QString &Make(qsizetype i) {
+    [[gnu::noinline]] const QString &Make(qsizetype i) {
         static const QString none;
         if (i < 0 || i >= FPageLines)
             return none;
@@ -1147,9 +1162,9 @@ private:
     const bool FRoundTrips = AnsiRoundTrips();
 };
 
-const QString &TMtsHtmlLoader::Line(qsizetype i) const {
-    static const QString none;
-    return FPage ? FPage->At(i) : none;
+// Used in this file alone, and inlined there: the scan asks for a line many times a row.
+[[gnu::always_inline]] inline const QString &TMtsHtmlLoader::Line(qsizetype i) const {
+    return FPage ? FPage->At(i) : NoLine;
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {

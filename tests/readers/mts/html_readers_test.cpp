@@ -279,6 +279,23 @@ TEST(MtsHtmlPlainText, AnswersAsRemoveTags) {
         "<td>  </td>x",
         "<b></b><i></i>",
         "<td>a</td><td></td><td>c</td>",
+        // Cells alone, which the quick path takes, and near misses of them.
+        " <td>13:05:07</td>",
+        "\t <td class=\"c\">Телеф. Ёё</td>",
+        "<td> </td>",
+        "<td></td> ",
+        "<td>a>b</td>",
+        "<td>a</td>>",
+        "<a<b>x</c>",
+        "<td>x</t<d>",
+        "<td>x<</td>",
+        "<>x</>",
+        "<>",
+        "<><>",
+        "<td>x",
+        "x<td>y</td>",
+        "<td>0123456789abcdef</td>",
+        "<td>ё</td>",
     };
     for (const char *line : lines) {
         const QString text = QString::fromUtf8(line);
