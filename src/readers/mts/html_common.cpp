@@ -166,6 +166,11 @@ bool IsAsciiText(QStringView text) {
     return rest < 0x80;
 }
 
+// Whether c stands in text, as QString::contains finds it.
+bool HoldsChar(QStringView text, char16_t c) {
+    return ScanChar(text, c) >= 0;
+}
+
 // Whether word stands in text, as QString::contains finds it (case-sensitive).
 bool Holds(QStringView text, QStringView word) {
     return ScanText(text, word) >= 0;
@@ -688,7 +693,7 @@ quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {
 }
 
 qint64 TMtsHtmlLoader::ParseTrafficVolume(const QString &text) const {
-    if (text.contains(QLatin1Char(':')))
+    if (HoldsChar(text, u':'))
         return 0;
     int whole = 0;
     if (Rtl::TryStrToInt(text, whole))
@@ -780,6 +785,7 @@ public:
         FRead = 0;
         FAtEnd = false;
         FIndex = 0;
+        FMost = TTextLines::MaxLineBytes();
     }
 
     // The first bytes of the file as they are, for its byte-order mark.
@@ -792,7 +798,7 @@ public:
 
     // The next line's bytes, valid until the next call; false after the last line.
     bool Next(QByteArrayView &line) {
-        const qsizetype most = TTextLines::MaxLineBytes();
+        const qsizetype most = FMost;
         qsizetype searched = 0; // bytes after FBegin that hold no break
         for (;;) {
             // Bytes up to FPrepared are final; a CR needs the final byte after it.
@@ -1046,6 +1052,7 @@ private:
     qint64 FRead = 0;
     bool FAtEnd = false;
     qsizetype FIndex = 0;
+    qsizetype FMost = TTextLines::MaxLineBytes(); // the bound of a line, read at each pass
 };
 
 // The page's lines by index, as the scan asks for them: held whole, or produced from the file
@@ -1536,16 +1543,16 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     i += 6;
 
     // The cost cell: the first cell from here that looks like an amount.
-    if (cell(i).contains(QLatin1Char(':')) && cell(i + 1).contains(QLatin1Char('.'))) {
+    if (HoldsChar(cell(i), u':') && HoldsChar(cell(i + 1), u'.')) {
         ++i;
-    } else if (cell(i) == QLatin1String("1") && cell(i + 1).contains(QLatin1Char('.'))) {
+    } else if (cell(i) == QLatin1String("1") && HoldsChar(cell(i + 1), u'.')) {
         ++i;
     }
     try {
         if (cell(i) == QLatin1String("1") && cell(i - 1) == QLatin1String("1"))
             ++i;
         const auto noSeparator = [&](qsizetype k) {
-            return !Line(k).contains(QLatin1Char(',')) && !Line(k).contains(QLatin1Char('.'));
+            return !HoldsChar(Line(k), u',') && !HoldsChar(Line(k), u'.');
         };
         if (noSeparator(i)) {
             ++i;
