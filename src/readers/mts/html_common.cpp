@@ -68,8 +68,7 @@ QString Trim(const QString &s) {
 // eight characters at a time, a text that does not end on a block of eight ending with the
 // last eight read again (the characters read twice hold no c), so that short lines take no
 // character-by-character tail.
-[[gnu::always_inline]] inline qsizetype ScanChar(QStringView text, char16_t c,
-                                               qsizetype from = 0) {
+[[gnu::always_inline]] inline qsizetype ScanChar(QStringView text, char16_t c, qsizetype from = 0) {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = from;
@@ -117,8 +116,8 @@ bool HoldsAnyOf(QStringView text, const char16_t (&set)[3]) {
                       c = _mm_set1_epi16(short(set[2]));
         for (;;) {
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(t, a), _mm_cmpeq_epi16(t, b)),
-                                             _mm_cmpeq_epi16(t, c));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(t, a), _mm_cmpeq_epi16(t, b)), _mm_cmpeq_epi16(t, c));
             if (_mm_movemask_epi8(hit) != 0)
                 return true;
             if (i + 8 == n)
@@ -855,8 +854,8 @@ public:
         qsizetype count = 0, empty = 0;
         // p[i - 1] as prepared is a break (a line starts at i), and is a CR.
         bool prevBreak = true, prevCr = false;
-        qint64 base = 0;         // file position of FBuffer[0]
-        qint64 lastBreak = -1;   // file position of the last break byte
+        qint64 base = 0;       // file position of FBuffer[0]
+        qint64 lastBreak = -1; // file position of the last break byte
         bool ok = most > 2 * Margin;
         char lastByte = 0;
         bool any = false;
@@ -926,8 +925,9 @@ public:
 #endif
             for (; i < upTo && ok; ++i) {
                 const uchar b = o[i];
-                const bool prepared = i + 2 < n && ((b == '\r' && o[i + 1] == '\r' && o[i + 2] == '\n') ||
-                                                   (b == '\n' && o[i + 1] == '<'));
+                const bool prepared =
+                    i + 2 < n && ((b == '\r' && o[i + 1] == '\r' && o[i + 2] == '\n') ||
+                                  (b == '\n' && o[i + 1] == '<'));
                 const bool isCr = !prepared && b == '\r';
                 const bool isBreak = isCr || (!prepared && b == '\n');
                 if (isBreak && !(b == '\n' && prevCr)) {

@@ -214,8 +214,8 @@ TEST(MtsHtmlCountPageLines, QuickCountGivesTheLinesAsTheyAreGiven) {
         same(QByteArray("\xEF\xBB\xBF") + head + tail, "marked round " + std::to_string(round));
     }
     const QByteArray fixed[] = {
-        "",       "\r",         "\n",      "\r\n",   "\r\r\n", "\n<",  "x\n<", "\n<a",
-        "\r\n<", "\r\r\n<",   "\n\n",    "\r\r",   "\r\r\r\n", "a\r", "a\n", "<a>\r\n<b>\r\n",
+        "",       "\r",          "\n",     "\r\n",    "\r\r\n",   "\n<", "x\n<", "\n<a",
+        "\r\n<",  "\r\r\n<",     "\n\n",   "\r\r",    "\r\r\r\n", "a\r", "a\n",  "<a>\r\n<b>\r\n",
         "\n\r\n", "\r\n\r\n<p>", "\r\r\r", "\n\n\n<",
     };
     for (const QByteArray &tail : fixed)
@@ -223,9 +223,8 @@ TEST(MtsHtmlCountPageLines, QuickCountGivesTheLinesAsTheyAreGiven) {
     // Breaks at the edges of the pieces of a megabyte the file is read in.
     const qsizetype piece = qsizetype(1) << 20;
     for (qsizetype shift = -4; shift <= 4; ++shift) {
-        for (const QByteArray &mark : {QByteArray("\r\r\n"), QByteArray("\n<"),
-                                       QByteArray("\r\n"), QByteArray("\r"),
-                                       QByteArray("\r\n<"), QByteArray("\n\n")}) {
+        for (const QByteArray &mark : {QByteArray("\r\r\n"), QByteArray("\n<"), QByteArray("\r\n"),
+                                       QByteArray("\r"), QByteArray("\r\n<"), QByteArray("\n\n")}) {
             QByteArray bytes = head;
             bytes += QByteArray(piece - bytes.size() + shift, 'a');
             bytes += mark;
@@ -236,8 +235,8 @@ TEST(MtsHtmlCountPageLines, QuickCountGivesTheLinesAsTheyAreGiven) {
     // Lines near a small bound: the quick count leaves them to the lines as they are given,
     // which tell the line over it by its number.
     Korimo::Loaders::TTextLines::SetMaxLineBytes(1000);
-    for (int length :
-         {100, 700, 830, 837, 838, 839, 840, 841, 900, 990, 997, 998, 999, 1000, 1001, 1002, 1300}) {
+    for (int length : {100, 700, 830, 837, 838, 839, 840, 841, 900, 990, 997, 998, 999, 1000, 1001,
+                       1002, 1300}) {
         same(head + QByteArray(length, 'a') + "\r\n<p>\r\n", "line of " + std::to_string(length));
         same(head + QByteArray(length, 'a'), "last line of " + std::to_string(length));
     }
@@ -504,10 +503,9 @@ TEST(MtsHtmlReaders, DateCellsFoundWhereverTheyStand) {
     }
     cases.append({QStringLiteral("<td style=\"text-align:left\">01.02.2024</td>"), true});
     cases.append({QStringLiteral("<td>Ёё.02.2024</td>"), false});
-    for (const char *miss :
-         {"<td>01.02.2024 </td>", "<td>1.02.2024</td>", "<td>01,02.2024</td>",
-          "<td>01.02.202</td>", "<td>0a.02.2024</td>", "<td>01.02.20245</td>",
-          "<td> 01.02.2024</td>", "<td>01.022.024</td>", "<td>01.02.2024"})
+    for (const char *miss : {"<td>01.02.2024 </td>", "<td>1.02.2024</td>", "<td>01,02.2024</td>",
+                             "<td>01.02.202</td>", "<td>0a.02.2024</td>", "<td>01.02.20245</td>",
+                             "<td> 01.02.2024</td>", "<td>01.022.024</td>", "<td>01.02.2024"})
         cases.append({QString::fromUtf8(miss), false});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dateLine.toStdString());
