@@ -52,8 +52,84 @@ constexpr double UnreadableMarker = -230973;
 const QString DiscountText =
     QStringLiteral("Связка со счетом (Скидка не уменьшающая налоговую базу)");
 
+// Every phone header but the second holds one of these two texts; each holds one of them or
+// the number word.
+const QString PhoneHeaderTel = QStringLiteral("Телефон номер");
+const QString PhoneHeaderSubscriber = QStringLiteral("Абонентский но&#1084;ер");
+
+// The text of a line outside the page.
+const QString NoLine;
+
 QString Trim(const QString &s) {
     return CommonMethods::Trim(s);
+}
+
+// Where c first occurs in text from the place given, -1 when nowhere, as FindChar finds it:
+// eight characters at a time, a text that does not end on a block of eight ending with the
+// last eight read again (the characters read twice hold no c), so that short lines take no
+// character-by-character tail.
+[[gnu::always_inline]] inline qsizetype ScanChar(QStringView text, char16_t c, qsizetype from = 0) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = from;
+#ifdef __SSE2__
+    if (n - i >= 8) {
+        const __m128i v = _mm_set1_epi16(short(c));
+        for (;;) {
+            const int mask = _mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), v));
+            if (mask != 0)
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+            if (i + 8 == n)
+                return -1;
+            i = std::min(i + 8, n - 8);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
+// FindText with ScanChar.
+qsizetype ScanText(QStringView text, QStringView word, qsizetype from = 0) {
+    const qsizetype n = word.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t first = word[0].unicode();
+    for (qsizetype p = ScanChar(text, first, from); p >= 0 && p + n <= text.size();
+         p = ScanChar(text, first, p + 1))
+        if (SameChars(text.utf16() + p + 1, word.utf16() + 1, n - 1))
+            return p;
+    return -1;
+}
+
+// Whether text holds any of the three characters, as ScanChar reads it.
+bool HoldsAnyOf(QStringView text, const char16_t (&set)[3]) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    if (n >= 8) {
+        const __m128i a = _mm_set1_epi16(short(set[0])), b = _mm_set1_epi16(short(set[1])),
+                      c = _mm_set1_epi16(short(set[2]));
+        for (;;) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(t, a), _mm_cmpeq_epi16(t, b)), _mm_cmpeq_epi16(t, c));
+            if (_mm_movemask_epi8(hit) != 0)
+                return true;
+            if (i + 8 == n)
+                return false;
+            i = std::min(i + 8, n - 8);
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == set[0] || p[i] == set[1] || p[i] == set[2])
+            return true;
+    return false;
 }
 
 // Whether text, its ASCII capitals lowered (and no other letters), equals lower.
@@ -89,9 +165,14 @@ bool IsAsciiText(QStringView text) {
     return rest < 0x80;
 }
 
+// Whether c stands in text, as QString::contains finds it.
+bool HoldsChar(QStringView text, char16_t c) {
+    return ScanChar(text, c) >= 0;
+}
+
 // Whether word stands in text, as QString::contains finds it (case-sensitive).
 bool Holds(QStringView text, QStringView word) {
-    return FindText(text, word) >= 0;
+    return ScanText(text, word) >= 0;
 }
 
 bool IsNumber64(const QString &s) {
@@ -102,14 +183,47 @@ bool IsNumber64(const QString &s) {
 // find it (a match of the one with the cell's style holds this text too).
 bool HasDateText(QStringView s) {
     const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    for (qsizetype p = FindChar(s, u'>'); p >= 0 && p + 11 < s.size();
-         p = FindChar(s, u'>', p + 1)) {
+    const auto dateAt = [&](qsizetype p) {
         const QStringView t = s.mid(p + 1, 11);
-        if (digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) && digit(t[4]) &&
-            t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) && digit(t[9]) &&
-            t[10] == u'<')
-            return true;
+        return s[p] == u'>' && digit(t[0]) && digit(t[1]) && t[2] == u'.' && digit(t[3]) &&
+               digit(t[4]) && t[5] == u'.' && digit(t[6]) && digit(t[7]) && digit(t[8]) &&
+               digit(t[9]) && t[10] == u'<';
+    };
+    // The text starts at a place p up to n - 12.
+    const qsizetype n = s.size();
+#ifdef __SSE2__
+    if (n >= 19) {
+        // Eight places at a time: those with ">", "." and "." and "<" where the text has
+        // them; the last eight read again where the places do not end on a block.
+        const char16_t *c = s.utf16();
+        const auto eq = [c](qsizetype k, char16_t ch) {
+            return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k)),
+                                   _mm_set1_epi16(short(ch)));
+        };
+        for (qsizetype q = 0;;) {
+            const __m128i hit = _mm_and_si128(_mm_and_si128(eq(q, u'>'), eq(q + 3, u'.')),
+                                              _mm_and_si128(eq(q + 6, u'.'), eq(q + 11, u'<')));
+            for (unsigned m = unsigned(_mm_movemask_epi8(hit)) & 0x5555u; m != 0; m &= m - 1)
+                if (dateAt(q + __builtin_ctz(m) / 2))
+                    return true;
+            if (q == n - 19)
+                return false;
+            q = std::min(q + 8, n - 19);
+        }
     }
+#endif
+    for (qsizetype p = 0; p + 11 < n; ++p)
+        if (dateAt(p))
+            return true;
+    return false;
+}
+
+// Whether "<!--" stands in text: found by its "!", rarer in a page than "<".
+bool HoldsComment(QStringView text) {
+    for (qsizetype p = ScanChar(text, u'!'); p >= 0; p = ScanChar(text, u'!', p + 1))
+        if (p >= 1 && p + 2 < text.size() && text[p - 1] == u'<' && text[p + 1] == u'-' &&
+            text[p + 2] == u'-')
+            return true;
     return false;
 }
 
@@ -119,7 +233,7 @@ bool LessThanEntitiesOnly(QStringView text, QString &decoded) {
     decoded.resize(0);
     decoded.reserve(text.size());
     qsizetype from = 0;
-    for (qsizetype p = FindChar(text, u'&'); p >= 0; p = FindChar(text, u'&', from)) {
+    for (qsizetype p = ScanChar(text, u'&'); p >= 0; p = ScanChar(text, u'&', from)) {
         if (text.sliced(p).left(4) != u"&lt;")
             return false;
         decoded.append(text.sliced(from, p - from)).append(QLatin1Char('<'));
@@ -163,6 +277,29 @@ void PrepareRange(char *d, qsizetype from, qsizetype to) {
 bool AssignTwoByteUtf8(QString &out, QByteArrayView bytes) {
     const auto *in = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
+    // A short line is decoded in one pass into a room on the stack, then copied.
+    constexpr qsizetype Room = 512;
+    if (n <= Room) {
+        char16_t room[Room];
+        qsizetype made = 0;
+        for (qsizetype k = 0; k < n; ++made) {
+            const uchar b = in[k];
+            if (b < 0x80) {
+                room[made] = b;
+                ++k;
+            } else if (b >= 0xC2 && b <= 0xDF && k + 1 < n && (in[k + 1] & 0xC0) == 0x80) {
+                room[made] = char16_t(((b & 0x1F) << 6) | (in[k + 1] & 0x3F));
+                k += 2;
+            } else {
+                return false;
+            }
+        }
+        if (out.size() != made)
+            out.resize(made);
+        if (made > 0)
+            std::memcpy(out.data(), room, size_t(made) * sizeof(char16_t));
+        return true;
+    }
     qsizetype units = 0;
     for (qsizetype k = 0; k < n; ++units) {
         const uchar b = in[k];
@@ -188,6 +325,69 @@ bool AssignTwoByteUtf8(QString &out, QByteArrayView bytes) {
         }
     }
     return true;
+}
+
+// Whether every byte is below 0x80, sixteen at a time; a line that does not end on a block
+// of sixteen (or eight) ends with its last sixteen (or eight) read again.
+bool AsciiBytes(QByteArrayView bytes) {
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+#ifdef __SSE2__
+    const auto load = [p](qsizetype k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+    };
+    if (n >= 16) {
+        __m128i any = load(n - 16);
+        for (qsizetype i = 0; i + 16 <= n; i += 16)
+            any = _mm_or_si128(any, load(i));
+        return _mm_movemask_epi8(any) == 0;
+    }
+#endif
+    if (n >= 8) {
+        quint64 a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        return ((a | b) & 0x8080808080808080ull) == 0;
+    }
+    uchar rest = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        rest |= uchar(p[i]);
+    return rest < 0x80;
+}
+
+// ASCII bytes as the same characters in the string's own room (PlainFields::AssignAscii of
+// a line that is not empty), sixteen at a time, the last sixteen (or eight) written again.
+void WidenAscii(QString &out, QByteArrayView ascii) {
+    const qsizetype n = ascii.size();
+    if (out.size() != n)
+        out.resize(n);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const char *in = ascii.data();
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const auto widen16 = [&](qsizetype k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k + 8), _mm_unpackhi_epi8(v, zero));
+    };
+    const auto widen8 = [&](qsizetype k) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + k), _mm_unpacklo_epi8(v, zero));
+    };
+    if (n >= 16) {
+        for (qsizetype k = 0; k + 16 <= n; k += 16)
+            widen16(k);
+        widen16(n - 16);
+        return;
+    }
+    if (n >= 8) {
+        widen8(0);
+        widen8(n - 8);
+        return;
+    }
+#endif
+    for (qsizetype k = 0; k < n; ++k)
+        o[k] = uchar(in[k]);
 }
 
 // Windows-1251 read back to its bytes gives every byte again, so that a UTF-8 page's line
@@ -382,9 +582,21 @@ QString TMtsHtmlLoader::PlainText(const QString &line) {
 // PlainText written into out's room.
 void TMtsHtmlLoader::PlainTextInto(const QString &line, QString &out) {
     const QStringView s(line);
-    if (FindChar(s, u'&') >= 0 || FindText(s, u"<!--") >= 0) {
+    if (ScanChar(s, u'&') >= 0 || HoldsComment(s)) {
         out = Trim(CommonMethods::RemoveTags(line));
         return;
+    }
+    // A cell alone, "<tag>text</tag>" after blanks, with no other "<" or ">": the text the
+    // walk below keeps, found at once.
+    if (!s.isEmpty() && s.back() == u'>') {
+        const QStringView t = TrimView(s);
+        const qsizetype close = ScanChar(t, u'>');
+        const qsizetype open = ScanChar(t, u'<', close + 1);
+        if (t.front() == u'<' && open > close && ScanChar(t, u'>', close + 1) == t.size() - 1 &&
+            ScanChar(t, u'<', open + 1) < 0 && ScanChar(t.first(close), u'<', 1) < 0) {
+            SetText(out, TrimView(t.sliced(close + 1, open - close - 1)));
+            return;
+        }
     }
     // The texts between the tags; a string is made once a second one comes.
     QStringView first;
@@ -400,11 +612,11 @@ void TMtsHtmlLoader::PlainTextInto(const QString &line, QString &out) {
             kept = first.toString();
         kept += piece;
     };
-    qsizetype pos = std::max<qsizetype>(0, FindChar(s, u'<'));
+    qsizetype pos = std::max<qsizetype>(0, ScanChar(s, u'<'));
     for (;;) {
-        const qsizetype open = FindChar(s, u'<', pos);
-        const qsizetype close = open < 0 ? -1 : FindChar(s, u'>', open);
-        if (close < 0 || FindChar(s.sliced(pos, open - pos), u'>') >= 0)
+        const qsizetype open = ScanChar(s, u'<', pos);
+        const qsizetype close = open < 0 ? -1 : ScanChar(s, u'>', open);
+        if (close < 0 || ScanChar(s.sliced(pos, open - pos), u'>') >= 0)
             break;
         keep(s.sliced(pos, open - pos));
         pos = close + 1;
@@ -480,7 +692,7 @@ quint32 TMtsHtmlLoader::ParseDuration(const QString &text) {
 }
 
 qint64 TMtsHtmlLoader::ParseTrafficVolume(const QString &text) const {
-    if (text.contains(QLatin1Char(':')))
+    if (HoldsChar(text, u':'))
         return 0;
     int whole = 0;
     if (Rtl::TryStrToInt(text, whole))
@@ -572,6 +784,7 @@ public:
         FRead = 0;
         FAtEnd = false;
         FIndex = 0;
+        FMost = TTextLines::MaxLineBytes();
     }
 
     // The first bytes of the file as they are, for its byte-order mark.
@@ -584,7 +797,7 @@ public:
 
     // The next line's bytes, valid until the next call; false after the last line.
     bool Next(QByteArrayView &line) {
-        const qsizetype most = TTextLines::MaxLineBytes();
+        const qsizetype most = FMost;
         qsizetype searched = 0; // bytes after FBegin that hold no break
         for (;;) {
             // Bytes up to FPrepared are final; a CR needs the final byte after it.
@@ -626,6 +839,137 @@ public:
             ++lines;
             nonEmpty += !line.isEmpty();
         }
+    }
+
+    // The lines of the whole file and how many of them are not empty, as Next gives them,
+    // counted from the file's bytes without preparing or splitting them; then the lines as
+    // far as the head (the first head lines, all of them given by Next before). False, and
+    // nothing counted, when a line comes near the bound of a line's length: Next decides it.
+    bool CountWhole(qsizetype head, qsizetype &lines, qsizetype &nonEmpty) {
+        const qsizetype most = TTextLines::MaxLineBytes();
+        Rewind();
+        // Margin: no line of the file reaches the bound within a block and the two bytes
+        // Next keeps back.
+        constexpr qsizetype Margin = 160;
+        qsizetype count = 0, empty = 0;
+        // p[i - 1] as prepared is a break (a line starts at i), and is a CR.
+        bool prevBreak = true, prevCr = false;
+        qint64 base = 0;       // file position of FBuffer[0]
+        qint64 lastBreak = -1; // file position of the last break byte
+        bool ok = most > 2 * Margin;
+        char lastByte = 0;
+        bool any = false;
+        FBuffer.resize(0);
+        while (ok) {
+            // The bytes not yet counted (at most two) move to the front.
+            const qsizetype keep = FBuffer.size();
+            if (FBuffer.capacity() < keep + Piece)
+                FBuffer.reserve(keep + Piece);
+            FBuffer.resize(keep + Piece);
+            const qint64 got = FFile.read(FBuffer.data() + keep, Piece);
+            if (got < 0)
+                throw Rtl::EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
+                                           .arg(FFileName, FFile.errorString()));
+            FBuffer.resize(keep + qsizetype(got));
+            const bool atEnd = got == 0;
+            const qsizetype n = FBuffer.size();
+            const uchar *o = reinterpret_cast<const uchar *>(FBuffer.constData());
+            // Every place but the last two of the file is prepared; a place is counted once
+            // the two bytes after it are read.
+            const qsizetype upTo = atEnd ? n : std::max<qsizetype>(0, n - 2);
+            qsizetype i = 0;
+#ifdef __SSE2__
+            // Sixty-four places at a time: the bits of the CRs, LFs and "<"s, those of the
+            // bytes after them shifted in, then the prepared CRs and LFs, the places where a
+            // line ends (its break starts there) and those that end an empty line.
+            const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                          lt = _mm_set1_epi8('<');
+            for (; i + 66 <= n && i + 64 <= upTo; i += 64) {
+                quint64 c0 = 0, l0 = 0, t0 = 0;
+                for (int h = 0; h < 4; ++h) {
+                    const __m128i v =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(o + i + 16 * h));
+                    c0 |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * h);
+                    l0 |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * h);
+                    t0 |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lt)))) << (16 * h);
+                }
+                if ((c0 | l0) == 0) {
+                    prevBreak = prevCr = false;
+                    if (base + i + 64 - lastBreak > most - Margin)
+                        ok = false;
+                    continue;
+                }
+                const quint64 c1 = (c0 >> 1) | (quint64(o[i + 64] == '\r') << 63);
+                const quint64 t1 = (t0 >> 1) | (quint64(o[i + 64] == '<') << 63);
+                const quint64 l2 = (l0 >> 2) | (quint64(o[i + 64] == '\n') << 62) |
+                                   (quint64(o[i + 65] == '\n') << 63);
+                const quint64 crs = c0 & ~(c1 & l2);
+                const quint64 lfs = l0 & ~t1;
+                const quint64 breaks = crs | lfs;
+                const quint64 starts = crs | (lfs & ~((crs << 1) | quint64(prevCr)));
+                const quint64 empties = starts & ((breaks << 1) | quint64(prevBreak));
+                for (quint64 m = starts; m != 0; m &= m - 1)
+                    ++count;
+                for (quint64 m = empties; m != 0; m &= m - 1)
+                    ++empty;
+                prevBreak = (breaks >> 63) & 1;
+                prevCr = (crs >> 63) & 1;
+                if (breaks != 0) {
+                    if (base + i + __builtin_ctzll(breaks) - lastBreak > most - Margin)
+                        ok = false;
+                    lastBreak = base + i + 63 - __builtin_clzll(breaks);
+                } else if (base + i + 64 - lastBreak > most - Margin) {
+                    ok = false;
+                }
+            }
+#endif
+            for (; i < upTo && ok; ++i) {
+                const uchar b = o[i];
+                const bool prepared =
+                    i + 2 < n && ((b == '\r' && o[i + 1] == '\r' && o[i + 2] == '\n') ||
+                                  (b == '\n' && o[i + 1] == '<'));
+                const bool isCr = !prepared && b == '\r';
+                const bool isBreak = isCr || (!prepared && b == '\n');
+                if (isBreak && !(b == '\n' && prevCr)) {
+                    ++count;
+                    empty += prevBreak;
+                }
+                if (isBreak) {
+                    if (base + i - lastBreak > most - Margin)
+                        ok = false;
+                    lastBreak = base + i;
+                }
+                prevBreak = isBreak;
+                prevCr = isCr;
+            }
+            if (upTo > 0) {
+                lastByte = char(o[upTo - 1]);
+                any = true;
+            }
+            if (!ok)
+                break;
+            if (atEnd) {
+                if (base + n - lastBreak > most - Margin)
+                    ok = false;
+                break;
+            }
+            // The bytes after upTo wait for the next piece.
+            std::memmove(FBuffer.data(), FBuffer.constData() + upTo, size_t(n - upTo));
+            FBuffer.resize(n - upTo);
+            base += upTo;
+        }
+        // A last line without its break.
+        if (ok && any && lastByte != '\n' && lastByte != '\r')
+            ++count;
+        Rewind();
+        QByteArrayView line;
+        for (qsizetype k = 0; k < head; ++k)
+            Next(line);
+        if (!ok)
+            return false;
+        lines = count;
+        nonEmpty = count - empty;
+        return true;
     }
 
 private:
@@ -708,6 +1052,7 @@ private:
     qint64 FRead = 0;
     bool FAtEnd = false;
     qsizetype FIndex = 0;
+    qsizetype FMost = TTextLines::MaxLineBytes(); // the bound of a line, read at each pass
 };
 
 // The page's lines by index, as the scan asks for them: held whole, or produced from the file
@@ -729,16 +1074,16 @@ public:
     // Line i; the text stays where it is until Release drops the line (an empty text for a
     // line outside the page or dropped).
     const QString &At(qsizetype i) {
-        static const QString none;
-        if (i < 0 || i >= FPageLines)
-            return none;
-        if (!FSource)
-            return FLines.at(i);
-        while (i >= FEnd && Produce()) {
-        }
-        if (i < FFirst || i >= FEnd)
-            return none; // already dropped: the scan never looks that far back
-        return FRing[size_t(i & FMask)];
+        // Mostly a line already made and kept.
+        if (FSource && i >= FFirst && i < FEnd && i < FPageLines)
+            return FRing[size_t(i & FMask)];
+        return Make(i);
+    }
+
+    // Whether line i, already made, is known to be ASCII only (a streamed line of a UTF-8 page
+    // whose bytes were all below 0x80); false when not known.
+    bool KnownAscii(qsizetype i) const {
+        return FSource && i >= FFirst && i < FEnd && FAscii[size_t(i & FMask)] != 0;
     }
 
     // Lines before this index are not asked for again; their strings keep their room for the
@@ -751,6 +1096,20 @@ public:
     }
 
 private:
+    // At for a line held whole, not made yet, or outside the page.
+    [[gnu::noinline]] const QString &Make(qsizetype i) {
+        static const QString none;
+        if (i < 0 || i >= FPageLines)
+            return none;
+        if (!FSource)
+            return FLines.at(i);
+        while (i >= FEnd && Produce()) {
+        }
+        if (i < FFirst || i >= FEnd)
+            return none; // already dropped: the scan never looks that far back
+        return FRing[size_t(i & FMask)];
+    }
+
     bool Produce() {
         QByteArrayView bytes;
         while (FSource->Next(bytes)) {
@@ -759,9 +1118,11 @@ private:
             if (FEnd - FFirst == qsizetype(FRing.size()))
                 Grow();
             QString &line = FRing[size_t(FEnd & FMask)];
-            if (FUtf8 && !bytes.isEmpty() && PlainFields::IsAscii(bytes))
-                PlainFields::AssignAscii(line, bytes); // what every decoding gives ASCII
-            else if (FUtf8 && AnsiRoundTrips()) {
+            const bool ascii = FUtf8 && !bytes.isEmpty() && AsciiBytes(bytes);
+            FAscii[size_t(FEnd & FMask)] = ascii;
+            if (ascii)
+                WidenAscii(line, bytes); // what every decoding gives ASCII
+            else if (FUtf8 && FRoundTrips) {
                 // Mostly Cyrillic: what QString::fromUtf8 gives, in the string's room.
                 if (bytes.isEmpty() || !AssignTwoByteUtf8(line, bytes))
                     line = CodePage::Decode(bytes, Platform::TextEncoding::Utf8);
@@ -769,7 +1130,7 @@ private:
                 PlainFields::AssignAnsi(line, bytes);
             else
                 line = CodePage::DecodeAnsi(bytes);
-            if (FUtf8 && !AnsiRoundTrips() && !line.isEmpty())
+            if (FUtf8 && !FRoundTrips && !line.isEmpty())
                 line = CodePage::Decode(CodePage::EncodeAnsi(line), Platform::TextEncoding::Utf8);
             ++FEnd;
             return true;
@@ -781,9 +1142,13 @@ private:
     // a line the scan holds keeps its place meanwhile.
     void Grow() {
         std::vector<QString> bigger(FRing.size() * 2);
+        std::vector<quint8> ascii(bigger.size());
         const qsizetype mask = qsizetype(bigger.size()) - 1;
-        for (qsizetype k = FFirst; k < FEnd; ++k)
+        for (qsizetype k = FFirst; k < FEnd; ++k) {
             bigger[size_t(k & mask)] = FRing[size_t(k & FMask)];
+            ascii[size_t(k & mask)] = FAscii[size_t(k & FMask)];
+        }
+        FAscii = std::move(ascii);
         FOldRings.push_back(std::move(FRing));
         FRing = std::move(bigger);
         FMask = mask;
@@ -793,6 +1158,7 @@ private:
     QStringList FLines; // held whole
     // Lines FFirst .. FEnd while streamed, line k at k & FMask (a power of two less one).
     std::vector<QString> FRing = std::vector<QString>(256);
+    std::vector<quint8> FAscii = std::vector<quint8>(256); // beside FRing: the line is ASCII
     qsizetype FMask = 255;
     std::vector<std::vector<QString>> FOldRings;
     qsizetype FFirst = 0;
@@ -800,11 +1166,12 @@ private:
     qsizetype FPageLines = 0;
     bool FSkipEmpty = false;
     bool FUtf8 = false;
+    const bool FRoundTrips = AnsiRoundTrips();
 };
 
-const QString &TMtsHtmlLoader::Line(qsizetype i) const {
-    static const QString none;
-    return FPage ? FPage->At(i) : none;
+// Used in this file alone, and inlined there: the scan asks for a line many times a row.
+[[gnu::always_inline]] inline const QString &TMtsHtmlLoader::Line(qsizetype i) const {
+    return FPage ? FPage->At(i) : NoLine;
 }
 
 QString TMtsHtmlLoader::Cell(qsizetype i) const {
@@ -817,13 +1184,13 @@ void TMtsHtmlLoader::CellInto(qsizetype i, QString &out) const {
     // ExtractText(line, ">", "<") without its copies: the text between is viewed in the line.
     const QString &line = Line(i);
     QStringView v(line);
-    const qsizetype open = FindChar(v, u'>');
+    const qsizetype open = ScanChar(v, u'>');
     if (open >= 0)
         v = v.mid(open + 1);
-    const qsizetype close = FindChar(v, u'<');
+    const qsizetype close = ScanChar(v, u'<');
     if (close >= 0)
         v.truncate(close);
-    if (FindChar(v, u'&') >= 0) {
+    if (ScanChar(v, u'&') >= 0) {
         QString &decoded = FRooms->Decoded;
         if (LessThanEntitiesOnly(v, decoded))
             SetText(out, TrimView(decoded));
@@ -837,6 +1204,20 @@ void TMtsHtmlLoader::CellInto(qsizetype i, QString &out) const {
     while (e > b && v[e - 1].unicode() <= 0x20)
         --e;
     SetText(out, v.mid(b, e - b));
+}
+
+void TMtsHtmlLoader::CountPageLines(const QString &fileName, bool quick, qsizetype &lines,
+                                    qsizetype &nonEmpty) {
+    TPreparedLines source(fileName);
+    source.Rewind();
+    lines = nonEmpty = 0;
+    QByteArrayView line;
+    while (lines < 100 && source.Next(line)) {
+        nonEmpty += !line.isEmpty();
+        ++lines;
+    }
+    if (lines == 100 && !(quick && source.CountWhole(lines, lines, nonEmpty)))
+        source.CountRest(lines, nonEmpty);
 }
 
 void TMtsHtmlLoader::LoadLines(const QString &FileName) {
@@ -858,7 +1239,7 @@ void TMtsHtmlLoader::LoadLines(const QString &FileName) {
             nonEmpty += !line.isEmpty();
             ++lines;
         }
-        if (lines == 100)
+        if (lines == 100 && !source->CountWhole(lines, lines, nonEmpty))
             source->CountRest(lines, nonEmpty);
     }
     if (utf16 || lines < 100) {
@@ -953,18 +1334,17 @@ void TMtsHtmlLoader::TryPhoneHeaders(qsizetype r, const QString &raw, QStringVie
             FRecognised = true;
         }
     };
-    // Every header below but the second holds one of these two texts.
-    static const QString Tel = QStringLiteral("Телефон номер");
+    const QString &Tel = PhoneHeaderTel;
+    const QString &Subscriber = PhoneHeaderSubscriber;
     // A line of ASCII only holds no text that begins with another letter.
     const bool wide = !IsAsciiText(L);
     const auto holds = [wide](QStringView text, QStringView word) {
-        return (wide || word.isEmpty() || word[0].unicode() < 0x80) && FindText(text, word) >= 0;
+        return (wide || word.isEmpty() || word[0].unicode() < 0x80) && ScanText(text, word) >= 0;
     };
     const bool tel = holds(L, Tel);
     const bool word = holds(L, W);
     if (tel && L.contains(QStringLiteral("Телефон номер<strong>")))
         take(ExtractText(L.toString(), QStringLiteral("<strong>"), QStringLiteral("</strong>")));
-    static const QString Subscriber = QStringLiteral("Абонентский но&#1084;ер");
     if (holds(raw, Subscriber))
         take(Cell(r + 1));
     if (tel && Holds(Line(r + 1), u"<strong>"))
@@ -1126,7 +1506,7 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     }
 
     const auto arrows = [](QString a) {
-        if (FindChar(a, u'&') >= 0)
+        if (ScanChar(a, u'&') >= 0)
             a.replace(QLatin1String("&lt;--"), QLatin1String("<--"), Qt::CaseInsensitive);
         return a;
     };
@@ -1163,16 +1543,16 @@ bool TMtsHtmlLoader::ParseCallRow(qsizetype s) {
     i += 6;
 
     // The cost cell: the first cell from here that looks like an amount.
-    if (cell(i).contains(QLatin1Char(':')) && cell(i + 1).contains(QLatin1Char('.'))) {
+    if (HoldsChar(cell(i), u':') && HoldsChar(cell(i + 1), u'.')) {
         ++i;
-    } else if (cell(i) == QLatin1String("1") && cell(i + 1).contains(QLatin1Char('.'))) {
+    } else if (cell(i) == QLatin1String("1") && HoldsChar(cell(i + 1), u'.')) {
         ++i;
     }
     try {
         if (cell(i) == QLatin1String("1") && cell(i - 1) == QLatin1String("1"))
             ++i;
         const auto noSeparator = [&](qsizetype k) {
-            return !Line(k).contains(QLatin1Char(',')) && !Line(k).contains(QLatin1Char('.'));
+            return !HoldsChar(Line(k), u',') && !HoldsChar(Line(k), u'.');
         };
         if (noSeparator(i)) {
             ++i;
@@ -1328,6 +1708,14 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
         headerShortest = std::min(headerShortest, h.size());
         headerLongest = std::max(headerLongest, h.size());
     }
+    const QString &word = FVariant.NumberWord;
+    const bool anyHeader = word.isEmpty(); // an empty word stands in every line
+    const char16_t headerFirsts[3] = {PhoneHeaderTel[0].unicode(),
+                                      PhoneHeaderSubscriber[0].unicode(),
+                                      anyHeader ? u' ' : word[0].unicode()};
+    // A line of ASCII only holds none of them when none is ASCII.
+    const bool wideFirsts = std::all_of(std::begin(headerFirsts), std::end(headerFirsts),
+                                        [](char16_t c) { return c >= 0x80; });
     bool stopped = false;
     for (r = 1; r < count - TrailingLines; ++r) {
         if (!IsProcessing()) {
@@ -1363,7 +1751,11 @@ void TMtsHtmlLoader::Scan(qsizetype &r) {
             L.contains(DiscountText))
             ApplyDiscountCorrection(Cell(r + 1));
 
-        TryPhoneHeaders(r, raw, L);
+        // A line without the first character of any text a phone header holds is none
+        // (the subscriber text, searched in the untrimmed line, begins and ends with a letter,
+        // so it stands in the trimmed line too).
+        if (anyHeader || (!(wideFirsts && FPage->KnownAscii(r)) && HoldsAnyOf(L, headerFirsts)))
+            TryPhoneHeaders(r, raw, L);
 
         if (!FUtf8)
             continue;

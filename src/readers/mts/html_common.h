@@ -57,6 +57,11 @@ public:
     // For tests; a value below 0 restores the default.
     static void SetTempFileThreshold(qint64 bytes);
 
+    // For tests: the streamed page's lines and those of them that are not empty, as its first
+    // pass counts them (quick: from the file's bytes at once where it can).
+    static void CountPageLines(const QString &fileName, bool quick, qsizetype &lines,
+                               qsizetype &nonEmpty);
+
     // The byte pass before the page becomes lines: CR CR LF and LF followed by "<" lose their
     // first byte to a blank, and a UTF-8 byte-order mark becomes three blanks.
     static void PrepareBytes(QByteArray &data);

@@ -172,6 +172,77 @@ TEST(MtsHtmlPrepareBytes, EveryPlaceOfLongMixesAsTheRuleReadsIt) {
     }
 }
 
+// The first pass's quick count against the count of the lines as they are given: pages of
+// every mix of the bytes the byte pass and the line breaks look at, pages whose breaks stand
+// at the edges of the pieces the file is read in, and lines near the bound of a line's length.
+TEST(MtsHtmlCountPageLines, QuickCountGivesTheLinesAsTheyAreGiven) {
+    struct Restore {
+        ~Restore() { Korimo::Loaders::TTextLines::SetMaxLineBytes(0); }
+    } restore;
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString page = tmp.filePath(QStringLiteral("count.html"));
+    const auto count = [&](const QByteArray &bytes, bool quick) {
+        QFile f(page);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        qsizetype lines = -1, nonEmpty = -1;
+        try {
+            TMtsHtmlLoader::CountPageLines(page, quick, lines, nonEmpty);
+        } catch (const std::exception &e) {
+            return std::string("raised: ") + e.what();
+        }
+        return std::to_string(lines) + " lines, " + std::to_string(nonEmpty) + " not empty";
+    };
+    const auto same = [&](const QByteArray &bytes, const std::string &what) {
+        EXPECT_EQ(count(bytes, true), count(bytes, false)) << what;
+    };
+    quint32 seed = 2024;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    // Short pages: a head of a hundred lines, then a tail of the bytes the rules read.
+    const QByteArray head = QByteArray("<p>\r\n").repeated(100);
+    const char alphabet[] = {'\r', '\n', '<', 'a', '\xD0', '\xB5'};
+    for (int round = 0; round < 600; ++round) {
+        QByteArray tail(int(next() % 140), Qt::Uninitialized);
+        for (char &c : tail)
+            c = alphabet[next() % (round % 3 ? 3 : 6)];
+        same(head + tail, "round " + std::to_string(round));
+        same(QByteArray("\xEF\xBB\xBF") + head + tail, "marked round " + std::to_string(round));
+    }
+    const QByteArray fixed[] = {
+        "",       "\r",          "\n",     "\r\n",    "\r\r\n",   "\n<", "x\n<", "\n<a",
+        "\r\n<",  "\r\r\n<",     "\n\n",   "\r\r",    "\r\r\r\n", "a\r", "a\n",  "<a>\r\n<b>\r\n",
+        "\n\r\n", "\r\n\r\n<p>", "\r\r\r", "\n\n\n<",
+    };
+    for (const QByteArray &tail : fixed)
+        same(head + tail, "tail " + tail.toHex().toStdString());
+    // Breaks at the edges of the pieces of a megabyte the file is read in.
+    const qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype shift = -4; shift <= 4; ++shift) {
+        for (const QByteArray &mark : {QByteArray("\r\r\n"), QByteArray("\n<"), QByteArray("\r\n"),
+                                       QByteArray("\r"), QByteArray("\r\n<"), QByteArray("\n\n")}) {
+            QByteArray bytes = head;
+            bytes += QByteArray(piece - bytes.size() + shift, 'a');
+            bytes += mark;
+            bytes += "<b>\r\n\r\n";
+            same(bytes, "piece edge " + std::to_string(shift) + " " + mark.toHex().toStdString());
+        }
+    }
+    // Lines near a small bound: the quick count leaves them to the lines as they are given,
+    // which tell the line over it by its number.
+    Korimo::Loaders::TTextLines::SetMaxLineBytes(1000);
+    for (int length : {100, 700, 830, 837, 838, 839, 840, 841, 900, 990, 997, 998, 999, 1000, 1001,
+                       1002, 1300}) {
+        same(head + QByteArray(length, 'a') + "\r\n<p>\r\n", "line of " + std::to_string(length));
+        same(head + QByteArray(length, 'a'), "last line of " + std::to_string(length));
+    }
+    EXPECT_EQ(count(head + QByteArray(1300, 'a') + "\r\n", true).rfind("raised:", 0), 0u);
+}
+
 TEST(MtsHtmlSplitTags, OpeningTagsAfterATagStartNewLines) {
     EXPECT_EQ(TMtsHtmlLoader::SplitTags("<tr><td>1</td><td>2</td></tr>"),
               QByteArray("<tr>\r\n<td>1</td>\r\n<td>2</td></tr>"));
@@ -207,6 +278,23 @@ TEST(MtsHtmlPlainText, AnswersAsRemoveTags) {
         "<td>  </td>x",
         "<b></b><i></i>",
         "<td>a</td><td></td><td>c</td>",
+        // Cells alone, which the quick path takes, and near misses of them.
+        " <td>13:05:07</td>",
+        "\t <td class=\"c\">Телеф. Ёё</td>",
+        "<td> </td>",
+        "<td></td> ",
+        "<td>a>b</td>",
+        "<td>a</td>>",
+        "<a<b>x</c>",
+        "<td>x</t<d>",
+        "<td>x<</td>",
+        "<>x</>",
+        "<>",
+        "<><>",
+        "<td>x",
+        "x<td>y</td>",
+        "<td>0123456789abcdef</td>",
+        "<td>ё</td>",
     };
     for (const char *line : lines) {
         const QString text = QString::fromUtf8(line);
@@ -396,6 +484,61 @@ TEST(MtsHtmlReaders, PhoneHeadingsAndNearMisses) {
         ASSERT_EQ(run.records.size(), 1);
         EXPECT_EQ(run.records[0].PhoneNum, c.phone);
         EXPECT_EQ(run.records[0].CallDateTime, QStringLiteral("20240201130507"));
+    }
+}
+
+// A row whose start line is a bare "<td>" is found by its date cell alone: date cells at
+// every place of lines of many lengths, and near misses of them.
+TEST(MtsHtmlReaders, DateCellsFoundWhereverTheyStand) {
+    struct Case {
+        QString dateLine;
+        bool row;
+    };
+    QList<Case> cases;
+    for (int k = 0; k < 12; ++k) {
+        const QString blanks(k, QLatin1Char(' '));
+        cases.append({blanks + QStringLiteral("<td>01.02.2024</td>"), true});
+        cases.append({QStringLiteral("<td>01.02.2024</td>") + blanks, true});
+        cases.append({QStringLiteral("<td class=\"c%1\">01.02.2024</td>").arg(blanks), true});
+    }
+    cases.append({QStringLiteral("<td style=\"text-align:left\">01.02.2024</td>"), true});
+    cases.append({QStringLiteral("<td>Ёё.02.2024</td>"), false});
+    for (const char *miss : {"<td>01.02.2024 </td>", "<td>1.02.2024</td>", "<td>01,02.2024</td>",
+                             "<td>01.02.202</td>", "<td>0a.02.2024</td>", "<td>01.02.20245</td>",
+                             "<td> 01.02.2024</td>", "<td>01.022.024</td>", "<td>01.02.2024"})
+        cases.append({QString::fromUtf8(miss), false});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dateLine.toStdString());
+        QStringList lines = {QStringLiteral("<html>"),
+                             QStringLiteral("<meta http-equiv=\"Content-Type\" "
+                                            "content=\"text/html; charset=utf-8\">"),
+                             QStringLiteral("<table>"),
+                             QStringLiteral("<td>Телефон номер<strong>79161234567</strong></td>"),
+                             QStringLiteral("<tr>"),
+                             QStringLiteral("<td>"),
+                             c.dateLine,
+                             QStringLiteral("<td>13:05:07</td>"),
+                             QStringLiteral("<td>79031000001</td>"),
+                             QStringLiteral("<td></td>"),
+                             QStringLiteral("<td></td>"),
+                             QStringLiteral("<td>Телеф.</td>"),
+                             QStringLiteral("<td>МСК</td>"),
+                             QStringLiteral("<td>1:05</td>"),
+                             QStringLiteral("<td>3,00</td>"),
+                             QStringLiteral("</tr>")};
+        while (lines.size() < 150)
+            lines << QStringLiteral("<p></p>");
+        TestKit::FixtureDir dir;
+        const QString path =
+            dir.WriteText(QStringLiteral("d.html"), lines.join(QStringLiteral("\r\n")),
+                          Platform::TextEncoding::Utf8);
+        V1::TLoader loader;
+        const TestKit::ReaderRun run = TestKit::RunReader(loader, path);
+        EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('\n').toStdString();
+        ASSERT_EQ(run.records.size(), c.row ? 1 : 0);
+        if (c.row) {
+            EXPECT_EQ(run.records[0].CallDateTime, QStringLiteral("20240201130507"));
+        }
     }
 }
 
