@@ -152,18 +152,18 @@ void TLoader::LoadDetail(const QString &FileName) {
                                      &TCallRec::local_MG_roum>();
                     SetText(rec.PhoneNum, phone);
                     const QString &callYear = CallYear(year, date, yearRoom);
-                    const QStringView time = first ? QStringView() : call.Group[3];
-                    if (!SetUsualCallTime(rec.CallDateTime, date, callYear, time, first))
-                        SetCallTime(rec.CallDateTime, date, callYear, time, first);
+                    const QStringView timeOfDay = first ? QStringView() : call.Group[3];
+                    if (!SetUsualCallTime(rec.CallDateTime, date, callYear, timeOfDay, first))
+                        SetCallTime(rec.CallDateTime, date, callYear, timeOfDay, first);
                     // The last 10 characters, as Common::Last10.
                     SetNumber(rec.Abonent, call.Group[1].right(10));
                     SetNumber(rec.AbonentPrep, rec.Abonent);
                     SetText(rec.Direction, CC::DIR_OUT);
                     SetText(rec.ServicePrep, CC::SP_CALL);
-                    const QStringView length = call.Group[first ? 3 : 4],
+                    const QStringView span = call.Group[first ? 3 : 4],
                                       cost = call.Group[first ? 4 : 5];
-                    if (!UsualDuration(length, rec.Duration))
-                        rec.Duration = ParseDuration(length, duration);
+                    if (!UsualDuration(span, rec.Duration))
+                        rec.Duration = ParseDuration(span, duration);
                     if (!UsualMoney(cost, separator, rec.Cost))
                         rec.Cost = Common::FloatToMoney(cost, separator);
                     SetText(rec.local_MG_roum, CC::ZONE_LOCAL);

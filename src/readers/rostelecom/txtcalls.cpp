@@ -51,7 +51,8 @@ bool Is(QStringView t, qsizetype p, char16_t c) {
 }
 
 #ifdef __SSE2__
-// Two bits for each of the eight characters at s that are ASCII digits, or blanks.
+// Two bits for each of the eight characters at s that are ASCII digits (DigitBits) or blanks
+// (BlankBits).
 unsigned DigitBits(const char16_t *s) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(
