@@ -137,10 +137,18 @@ void TLoader::LoadDetail(const QString &FileName) {
                     call.Group[g] = re.MatchView(g);
                 return true;
             };
-            // A short call at the line's start is the leftmost there is.
-            const bool first = (!engine && ShortCallAtStart(line, call)) ||
-                               (Common::MayHoldShortCall(line) && find(TCallLayout::Short, false));
-            if (first || find(TCallLayout::Long, false)) {
+            // A short call at the line's start is the leftmost there is; a line that is one
+            // long call holds no short one.
+            bool first = false, second = false;
+            if (!engine && ShortCallAtStart(line, call)) {
+                first = true;
+            } else if (!engine && LongCallIsTheLine(line, call)) {
+                second = true;
+            } else {
+                first = Common::MayHoldShortCall(line) && find(TCallLayout::Short, false);
+                second = !first && find(TCallLayout::Long, false);
+            }
+            if (first || second) {
                 const TCallLayout layout = first ? TCallLayout::Short : TCallLayout::Long;
                 do {
                     const QStringView date = call.Group[2];

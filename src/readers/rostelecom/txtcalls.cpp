@@ -280,6 +280,11 @@ bool ShortCallAtStart(QStringView Line, TCallGroups &Groups) {
     return Line.size() >= 10 && DigitRunEnd(Line, 0) >= 10 && ShortAt(Line, 0, Groups);
 }
 
+bool LongCallIsTheLine(QStringView Line, TCallGroups &Groups) {
+    return Line.size() >= 10 && DigitRunEnd(Line, 0) >= 10 && LongAt(Line, 0, Groups) &&
+           Groups.End == Line.size();
+}
+
 } // namespace Korimo::Loaders::Rostelecom::TXT_var_2
 
 namespace Korimo::Loaders::Rostelecom::TXT_var_3 {

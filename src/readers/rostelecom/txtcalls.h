@@ -48,6 +48,11 @@ bool FindCall(TCallLayout Layout, QStringView Line, qsizetype From, TCallGroups 
 // the short layout from 0 finds that match. False says nothing of the rest of the line.
 bool ShortCallAtStart(QStringView Line, TCallGroups &Groups);
 
+// Whether the long layout matches the whole line from its start (ten digits there): then
+// FindCall of the long layout from 0 finds that match, and the short layout matches nowhere
+// in the line (its day and time would be the long call's, and no amount follows that time).
+bool LongCallIsTheLine(QStringView Line, TCallGroups &Groups);
+
 // m:ss in seconds; re is the expression "(\d+):(\d{2})". A text it does not read raises
 // TxException "%s неверная длительность".
 quint32 ParseDuration(QStringView Text, TLinePattern &re);
@@ -102,31 +107,36 @@ inline bool SetUsualCallTime(QString &Out, QStringView Date, const QString &Year
     if (Date.size() != 5 || Date[2] != u'.' || Year.size() != 4)
         return false;
     const char16_t *d = Date.utf16(), *y = QStringView(Year).utf16(), *h = Time.utf16();
-    char16_t t[14] = {y[0], y[1], y[2], y[3], d[3], d[4], d[0],
-                      d[1], u'0', u'0', u'0', u'0', u'0', u'0'};
+    // The hour's and minute's digits, "0000" at midnight.
+    char16_t h0 = u'0', h1 = u'0', m0 = u'0', m1 = u'0';
     if (!Midnight) {
         if (Time.size() == 5 && h[2] == u':') {
-            t[8] = h[0];
-            t[9] = h[1];
-            t[10] = h[3];
-            t[11] = h[4];
+            h0 = h[0];
+            h1 = h[1];
+            m0 = h[3];
+            m1 = h[4];
         } else if (Time.size() == 4 && h[1] == u':') {
-            t[9] = h[0];
-            t[10] = h[2];
-            t[11] = h[3];
+            h1 = h[0];
+            m0 = h[2];
+            m1 = h[3];
         } else {
             return false;
         }
     }
-    unsigned other = 0;
-    for (int k = 0; k < 12; ++k)
-        other |= unsigned(unsigned(t[k] - u'0') > 9u);
-    if (other)
+    const auto other = [](char16_t c) { return unsigned(unsigned(c - u'0') > 9u); };
+    if (other(y[0]) | other(y[1]) | other(y[2]) | other(y[3]) | other(d[3]) | other(d[4]) |
+        other(d[0]) | other(d[1]) | other(h0) | other(h1) | other(m0) | other(m1))
         return false;
-    if (Out.size() == 14 && Out.isDetached())
-        std::memcpy(Out.data(), t, sizeof t);
-    else
+    const char16_t t[14] = {y[0], y[1], y[2], y[3], d[3], d[4], d[0],
+                            d[1], h0,   h1,   m0,   m1,   u'0', u'0'};
+    if (Out.size() != 14 || !Out.isDetached()) {
         Korimo::Types::SetText(Out, QStringView(t, 14));
+        return true;
+    }
+    // Written a character at a time: the room is read again at once by the receiver.
+    char16_t *o = reinterpret_cast<char16_t *>(Out.data());
+    for (int k = 0; k < 14; ++k)
+        o[k] = t[k];
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 using namespace Korimo::Loaders::Rostelecom::TXT_var_2;
 using Korimo::Loaders::Rostelecom::TLinePattern;
@@ -42,6 +43,10 @@ const char16_t *const TxtcallsLines[] = {
     u"                4951000001 02.02 1:01 1.01",
     u"49510000011234567890123 02.02 1:01 1234567890123456.01",
     u"4951000001 02.02 12:34 1234567:12345678 123456789.123456789",
+    u"8121000000 01.01 12:345:67 8.90",
+    u"8121000000 01.01 00:00 0:00 0.00 4951000001 02.02 1:01 1.01",
+    u"812100000012345 01.01 1:2345:67 12345678901234.5678",
+    u"812100000001.01 1:01 2:02 1234567890101.01",
     u"Итого по 4951000099 : 99.00",
     u"01 Абонентская система (Н/СПУС) индивид.  1  250.00  250.00",
     u"",
@@ -131,6 +136,45 @@ TEST(RostelecomTxtCalls, ShortCallAtStartIsTheSearchsFirst) {
         TestKit::ForEachOneChange(line, TxtcallsMarks, expectSame);
     }
     EXPECT_GT(atStart, 20);
+}
+
+// A line that is one long call from its start is the long search's first match and holds no
+// short call, on the lines and their near misses; some of them are such lines.
+TEST(RostelecomTxtCalls, ALineOfOneLongCallHoldsNoShortCall) {
+    int whole = 0;
+    const auto expectSame = [&](const QString &line) {
+        SCOPED_TRACE(line.toStdString());
+        TCallGroups one, first;
+        if (!LongCallIsTheLine(line, one))
+            return;
+        ++whole;
+        EXPECT_EQ(one.End, line.size());
+        EXPECT_FALSE(FindCall(TCallLayout::Short, line, 0, first));
+        ASSERT_TRUE(FindCall(TCallLayout::Long, line, 0, first));
+        EXPECT_EQ(one.End, first.End);
+        for (int k = 1; k <= 5; ++k) {
+            EXPECT_EQ(one.Group[k].data(), first.Group[k].data()) << k;
+            EXPECT_EQ(one.Group[k].size(), first.Group[k].size()) << k;
+        }
+    };
+    for (const char16_t *text : TxtcallsLines) {
+        const QString line = QString::fromUtf16(text);
+        expectSame(line);
+        TestKit::ForEachOneChange(line, TxtcallsMarks, expectSame);
+    }
+    // Long calls of runs of any length, with and without blanks between them, where runs of
+    // digits run into each other.
+    std::mt19937 random(2);
+    const auto digits = [&](int least, int most) {
+        return QString(least + int(random() % unsigned(most - least + 1)), QLatin1Char('1'))
+            .replace(0, 1, QChar(u'0' + char16_t(random() % 10)));
+    };
+    const auto blanks = [&] { return QString(int(random() % 3), QLatin1Char(' ')); };
+    for (int k = 0; k < 20000; ++k)
+        expectSame(digits(10, 14) + blanks() + digits(2, 2) + u'.' + digits(2, 2) + blanks() +
+                   digits(1, 4) + u':' + digits(1, 4) + blanks() + digits(1, 4) + u':' +
+                   digits(1, 4) + blanks() + digits(1, 14) + u'.' + digits(1, 4));
+    EXPECT_GT(whole, 2000);
 }
 
 // The usual durations, amounts and call times read at once are what the general routines
