@@ -239,6 +239,10 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
         QString line;
         QStringView groups[11];
         const bool ansi = text.Encoding() != Platform::TextEncoding::Utf8;
+        // The percentage changes a hundred times a load: worked out again when the line
+        // reaches the first of the next one (percentNext).
+        int percent = 0;
+        qsizetype percentNext = 0;
         for (i = 0; i < count && *processing; ++i) {
             if (!text.Next(raw))
                 break;
@@ -272,7 +276,12 @@ void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QStri
                 group(2), QStringLiteral("{5B93A0E7-2F1C-4D86-A4B3-C0E97D15F268}"));
             Rec.Cost = PlainFields::Cost(group(5));
             SetText(Rec.local_MG_roum, CC::ZONE_LOCAL);
-            Loader.LoadCallBack(&Rec, TCustomLoader::LinePercent(i, count));
+            if (i >= percentNext) {
+                percent = TCustomLoader::LinePercent(i, count);
+                // The first line whose whole part of i * 100 / count is percent.
+                percentNext = (qint64(percent) * count + 99) / 100;
+            }
+            Loader.LoadCallBack(&Rec, percent);
         }
     } catch (const std::exception &e) {
         TCustomLoader::ShowLoadError(FileName, int(i + 1), e);
