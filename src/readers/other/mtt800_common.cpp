@@ -97,8 +97,14 @@ template <typename Class> unsigned Bits(const char16_t *s) {
 }
 #endif
 
-// Where the run of characters of Class from p ends: eight at a time.
+// Where the run of characters of Class from p ends: the first eight one at a time (the runs
+// of a bill are short and mostly of the same lengths), then eight at a time.
 template <typename Class> inline qsizetype RunEnd(const char16_t *s, qsizetype p, qsizetype n) {
+    const qsizetype first = n - p > 8 ? p + 8 : n;
+    while (p < first && Class::Has(s[p]))
+        ++p;
+    if (p < first)
+        return p;
 #ifdef __SSE2__
     for (; p + 8 <= n; p += 8)
         if (const unsigned out = ~Bits<Class>(s + p) & 0xFFFFu)
@@ -130,6 +136,9 @@ inline qsizetype Field(QStringView line, qsizetype p, bool mayBeEmpty, QStringVi
 // Where the first two white spaces in a row begin at p or later, -1 when none: eight places
 // at a time.
 qsizetype TwoSpaces(const char16_t *s, qsizetype p, qsizetype n) {
+    for (const qsizetype first = n - p > 9 ? p + 8 : 0; p < first; ++p)
+        if (TSpace::Has(s[p]) && TSpace::Has(s[p + 1]))
+            return p;
 #ifdef __SSE2__
     for (; p + 9 <= n; p += 8)
         if (const unsigned both = Bits<TSpace>(s + p) & Bits<TSpace>(s + p + 1))

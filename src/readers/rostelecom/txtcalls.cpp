@@ -65,10 +65,16 @@ unsigned BlankBits(const char16_t *s) {
 }
 #endif
 
-// The end of the run of ASCII digits from p: eight characters at a time.
+// The end of the run of ASCII digits from p: the first eight one at a time (the runs of a bill
+// are short and mostly of the same lengths), then eight at a time.
 qsizetype DigitRunEnd(QStringView t, qsizetype p) {
     const char16_t *s = t.utf16();
     const qsizetype n = t.size();
+    const qsizetype first = n - p > 8 ? p + 8 : n;
+    while (p < first && unsigned(s[p] - u'0') <= 9u)
+        ++p;
+    if (p < first)
+        return p;
 #ifdef __SSE2__
     for (; p + 8 <= n; p += 8)
         if (const unsigned out = ~DigitBits(s + p) & 0xFFFFu)
@@ -80,10 +86,15 @@ qsizetype DigitRunEnd(QStringView t, qsizetype p) {
 }
 
 // " *?" before a part that begins with a digit: only the whole run of blanks can be followed
-// by one.
+// by one. The first eight one at a time, then eight at a time.
 qsizetype Blanks(QStringView t, qsizetype p) {
     const char16_t *s = t.utf16();
     const qsizetype n = t.size();
+    const qsizetype first = n - p > 8 ? p + 8 : n;
+    while (p < first && s[p] == u' ')
+        ++p;
+    if (p < first)
+        return p;
 #ifdef __SSE2__
     for (; p + 8 <= n; p += 8)
         if (const unsigned out = ~BlankBits(s + p) & 0xFFFFu)
