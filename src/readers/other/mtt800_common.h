@@ -10,6 +10,11 @@ namespace Korimo::Loaders::Other::MTT800_Common {
 void LoadDetail(TCustomLoader &Loader, Korimo::Types::TCallRec &Rec, const QString &FileName,
                 bool Incoming);
 
+// The call time yyyymmddhhnnss of "yyyy-mm-dd hh:nn:ss" written into Out's room when the
+// text has that length and digits at those places (what PlainFields::CallTimeAt then gives);
+// false, Out unchanged, otherwise.
+bool CallTimeInPlace(QStringView Text, QString &Out);
+
 // The expression of a call line.
 const QString &CallLineExpression();
 // Groups 0 .. 10 of a call line without surrogates found in place along the expression's

@@ -15,54 +15,23 @@
 #include "readers/rostelecom/linepattern.h"
 #include "readers/rostelecom/txtcalls.h"
 
-#include <limits>
+#include <cstring>
 
 namespace Korimo::Loaders::Rostelecom::TXT_var_2 {
 
 using Korimo::Classes::Common::CommonMethods;
-using Korimo::Classes::Exceptions::TxException;
 using Korimo::Types::SetText;
 using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 
 namespace {
 
-// dd.mm.yyyy hh:nn:ss
-QString ParseCallDateTime(const QString &Text) {
-    const QString t = Text.mid(6, 4) + Text.mid(3, 2) + Text.mid(0, 2) + Text.mid(11, 2) +
-                      Text.mid(14, 2) + Text.mid(17, 2);
-    return Common::CheckedCallTime(t, Text,
-                                   QStringLiteral("{9D3A6E1C-47B2-4F85-A0C9-2E6B8D5F1A34}"));
-}
-
-// m:ss in seconds; re is the expression "(\d+):(\d{2})".
-quint32 ParseDuration(QStringView Text, TLinePattern &re) {
-    // Up to nine digits, a colon and at least two digits (what the call layouts hold) read at
-    // once: the expression would take the minutes and the first two digits after the colon.
-    const char16_t *s = Text.utf16();
-    const qsizetype n = Text.size();
-    const auto digit = [s](qsizetype k) { return unsigned(s[k] - u'0') < 10u; };
-    qint64 minutes = 0;
-    qsizetype colon = 0;
-    for (; colon < n && colon <= 9 && digit(colon); ++colon)
-        minutes = minutes * 10 + (s[colon] - u'0');
-    if (colon > 0 && colon <= 9 && n >= colon + 3 && s[colon] == u':') {
-        qsizetype k = colon + 1;
-        while (k < n && digit(k))
-            ++k;
-        const qint64 total = minutes * 60 + (s[colon + 1] - u'0') * 10 + (s[colon + 2] - u'0');
-        if (k == n && total <= qint64(std::numeric_limits<quint32>::max()))
-            return quint32(total);
-    }
-    minutes = 0;
-    int seconds = 0;
-    if (!re.Exec(Text.toString()) || !Rtl::TryStrToInt64(re.Match(1), minutes) ||
-        !Rtl::TryStrToInt(re.Match(2), seconds) ||
-        minutes > (qint64(std::numeric_limits<quint32>::max()) - seconds) / 60)
-        throw TxException::CreateFmt(QStringLiteral("%s неверная длительность"),
-                                     {Rtl::OutsideText(Text)},
-                                     {QStringLiteral("{5F2C8B94-1E6D-4A3B-9C70-D4A1E8B3F526}")});
-    return quint32(minutes * 60 + seconds);
+// SetText for a number of ten characters, copied at once when the room holds ten.
+inline void SetNumber(QString &Field, QStringView Text) {
+    if (Text.size() == 10 && Field.size() == 10 && Field.isDetached())
+        std::memcpy(Field.data(), Text.data(), 10 * sizeof(QChar));
+    else
+        SetText(Field, Text);
 }
 
 // The year of a call on dd.mm: the bill's billing year, else the latest not after today (made
@@ -74,43 +43,6 @@ const QString &CallYear(const QString &BillingYear, QStringView DayMonth, QStrin
     Rtl::TryStrToInt(DayMonth.mid(0, 2).toString(), day);
     Rtl::TryStrToInt(DayMonth.mid(3, 2).toString(), month);
     return Room = QString::number(Common::YearNotAfterToday(month, day));
-}
-
-// The call time of dd.mm in the year at the time of day hh:nn (layout 2; a one-digit hour gets
-// its leading zero) or at midnight (layout 1, no time) into Out: what ParseCallDateTime gives
-// for "dd.mm.yyyy hh:nn:00".
-void SetCallTime(QString &Out, QStringView Date, const QString &Year, QStringView Time,
-                 bool Midnight) {
-    // The usual "h:mm" padded in place, any longer time as a text.
-    const bool pad = !Midnight && Time.size() > 1 && Time[1] == u':' && Time[0] != u':';
-    char16_t room[5] = {u'0'};
-    QString padded;
-    QStringView hm = Midnight ? QStringView(u"00:00") : Time;
-    if (pad && Time.size() == 4) {
-        for (qsizetype k = 0; k < 4; ++k)
-            room[k + 1] = Time[k].unicode();
-        hm = QStringView(room, 5);
-    } else if (pad) {
-        padded = QLatin1Char('0') + Time.toString();
-        hm = padded;
-    }
-    if (Date.size() == 5 && Date[2] == u'.' && Year.size() == 4 && hm.size() == 5 &&
-        hm[2] == u':') {
-        // yyyy mm dd hh nn 00 of digits alone, written at once.
-        const char16_t *y = QStringView(Year).utf16(), *d = Date.utf16(), *h = hm.utf16();
-        const char16_t t[14] = {y[0], y[1], y[2], y[3], d[3], d[4], d[0],
-                                d[1], h[0], h[1], h[3], h[4], u'0', u'0'};
-        // Tested on the characters themselves, not on the room just written.
-        const auto other = [](char16_t c) { return unsigned(c - u'0') > 9u; };
-        if (!(other(y[0]) || other(y[1]) || other(y[2]) || other(y[3]) || other(d[3]) ||
-              other(d[4]) || other(d[0]) || other(d[1]) || other(h[0]) || other(h[1]) ||
-              other(h[3]) || other(h[4]))) {
-            SetText(Out, QStringView(t, 14));
-            return;
-        }
-    }
-    Out = ParseCallDateTime(Date.toString() + QLatin1Char('.') + Year + QLatin1Char(' ') +
-                            hm.toString() + QStringLiteral(":00"));
 }
 
 } // namespace
@@ -169,16 +101,28 @@ void TLoader::LoadDetail(const QString &FileName) {
         QByteArrayView raw;
         // One line's room for the whole file; the expressions search it in place.
         QString text;
+        // The percentage changes a hundred times a load: worked out again when the line leaves
+        // the lines of the last one (from percentLow up).
+        int percent = 0;
+        qsizetype percentLow = count;
+        // Whether rec holds the last call of this loop and nothing since: what ClearBut clears
+        // is then clear but for the duration and cost, which every call sets.
+        bool callHeld = false;
         for (i = count - 1; i >= 1 && IsProcessing() && lines.Previous(raw); --i) {
             lines.Decode(raw, text);
             const QStringView line = text;
-            const int percent = 101 - Common::Percent(i, count);
+            if (i < percentLow) {
+                const int whole = Common::Percent(i, count);
+                percent = 101 - whole;
+                percentLow = (qint64(whole) * count + 99) / 100;
+            }
             const bool engine = TLinePattern::NeedsEngine(line, ansi);
             // The copy with "#" is made only for a line with the words.
             const bool named = Common::HasBytes(raw, wordsBytes);
             if (named && number.Exec(line, engine))
                 phone = number.Match(1);
             if (named && total.Exec(text + QLatin1Char('#'))) {
+                callHeld = false;
                 phone = total.Match(1);
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
                                 CommonMethods::MyStrToCurr(total.Match(2)), percent);
@@ -193,29 +137,49 @@ void TLoader::LoadDetail(const QString &FileName) {
                     call.Group[g] = re.MatchView(g);
                 return true;
             };
-            const bool first = Common::MayHoldShortCall(line) && find(TCallLayout::Short, false);
-            if (first || find(TCallLayout::Long, false)) {
+            // A short call at the line's start is the leftmost there is; a line that is one
+            // long call holds no short one.
+            bool first = false, second = false;
+            if (!engine && ShortCallAtStart(line, call)) {
+                first = true;
+            } else if (!engine && LongCallIsTheLine(line, call)) {
+                second = true;
+            } else {
+                first = Common::MayHoldShortCall(line) && find(TCallLayout::Short, false);
+                second = !first && find(TCallLayout::Long, false);
+            }
+            if (first || second) {
                 const TCallLayout layout = first ? TCallLayout::Short : TCallLayout::Long;
                 do {
                     const QStringView date = call.Group[2];
                     // The texts set for every call keep their room from call to call.
-                    rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
-                                 &TCallRec::AbonentPrep, &TCallRec::Direction,
-                                 &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+                    if (!callHeld)
+                        rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime,
+                                     &TCallRec::Abonent, &TCallRec::AbonentPrep,
+                                     &TCallRec::Direction, &TCallRec::ServicePrep,
+                                     &TCallRec::local_MG_roum>();
                     SetText(rec.PhoneNum, phone);
-                    SetCallTime(rec.CallDateTime, date, CallYear(year, date, yearRoom),
-                                first ? QStringView() : call.Group[3], first);
+                    const QString &callYear = CallYear(year, date, yearRoom);
+                    const QStringView timeOfDay = first ? QStringView() : call.Group[3];
+                    if (!SetUsualCallTime(rec.CallDateTime, date, callYear, timeOfDay, first))
+                        SetCallTime(rec.CallDateTime, date, callYear, timeOfDay, first);
                     // The last 10 characters, as Common::Last10.
-                    SetText(rec.Abonent, call.Group[1].right(10));
-                    SetText(rec.AbonentPrep, QStringView(rec.Abonent));
+                    SetNumber(rec.Abonent, call.Group[1].right(10));
+                    SetNumber(rec.AbonentPrep, rec.Abonent);
                     SetText(rec.Direction, CC::DIR_OUT);
                     SetText(rec.ServicePrep, CC::SP_CALL);
-                    rec.Duration = ParseDuration(call.Group[first ? 3 : 4], duration);
-                    rec.Cost = Common::FloatToMoney(call.Group[first ? 4 : 5], separator);
+                    const QStringView span = call.Group[first ? 3 : 4],
+                                      cost = call.Group[first ? 4 : 5];
+                    if (!UsualDuration(span, rec.Duration))
+                        rec.Duration = ParseDuration(span, duration);
+                    if (!UsualMoney(cost, separator, rec.Cost))
+                        rec.Cost = Common::FloatToMoney(cost, separator);
                     SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
                     LoadCallBack(&rec, percent);
+                    callHeld = true;
                 } while (find(layout, true));
             } else if (fee.Exec(line, engine)) {
+                callHeld = false;
                 rec.Clear();
                 rec.PhoneNum = phone;
                 rec.Service = QStringLiteral("Абон.плата");

@@ -8,6 +8,7 @@
 #include "readers/other/mtt800_txt_var_1.h"
 #include "readers/other/mtt800_txt_var_2.h"
 #include "readers/other/skype_csv.h"
+#include "readers/plainfields.h"
 #include "testkit/dialogrecorder.h"
 #include "testkit/nearmisses.h"
 #include "testkit/readerkit.h"
@@ -278,6 +279,105 @@ TEST(OtherCallReaders, Mtt800LinesFoundInPlaceAreThoseOfTheirExpression) {
             expectSame(line, list == &calls);
             TestKit::ForEachOneChange(line, marks, [&](const QString &t) { expectSame(t, false); });
         }
+}
+
+// MTT-800 lines whose runs (blanks, numbers, amounts, zones) end at every place of the eight
+// characters read at a time, with each kind of white space and the characters beside the
+// classes' ranges: the groups found in place are the expression's.
+TEST(OtherCallReaders, Mtt800RunsOfEveryLengthAreFoundAsTheExpressionFindsThem) {
+    namespace Mtt = Other::MTT800_Common;
+    Korimo::Loaders::TSimpleExpr expr(Mtt::CallLineExpression());
+    const auto expectSame = [&expr](const QString &line, bool inPlace) {
+        SCOPED_TRACE(line.toStdString());
+        QStringView groups[11];
+        const bool found = Mtt::MatchCallLineInPlace(line, groups);
+        if (inPlace) {
+            EXPECT_TRUE(found);
+        }
+        if (!found)
+            return;
+        ASSERT_TRUE(expr.Exec(line));
+        for (int n = 0; n <= expr.GroupCount(); ++n) {
+            EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
+            EXPECT_EQ(groups[n].isNull(), expr.View(n).isNull()) << n;
+        }
+    };
+    const QStringList gaps = {QStringLiteral(" "),
+                              QStringLiteral("\t"),
+                              QStringLiteral("   "),
+                              QStringLiteral("\v\f"),
+                              QStringLiteral("\r\n "),
+                              QStringLiteral("         "),
+                              QStringLiteral(" \t \t \t \t \t")};
+    const QStringList zones = {QStringLiteral("Москва"), QStringLiteral("Ёё"),
+                               QStringLiteral("С.-Петербург, Ленинградская обл."),
+                               QStringLiteral("a b"), QStringLiteral("x")};
+    const QString time = QStringLiteral("2014-01-02 10:15:30");
+    for (const QString &gap : gaps)
+        for (int length = 1; length <= 17; ++length) {
+            const QString digits = QString(length, QLatin1Char('7'));
+            const QString amount = QString(length, QLatin1Char('1')).replace(0, 1, u'.');
+            const QString zone = zones[length % zones.size()].left(length);
+            // Each field in turn of the length, the others short.
+            for (int field = 0; field < 9; ++field) {
+                const auto f = [&](int k, const QString &wide, const char *narrow) {
+                    return k == field ? wide : QString::fromUtf8(narrow);
+                };
+                const QString line = time + gap + f(0, digits, "60") + gap + f(1, digits, "1") +
+                                     gap + f(2, digits, "2") + gap + f(3, amount, "1.50") + gap +
+                                     f(4, amount, "1|5") + gap + f(5, digits, "12") + gap +
+                                     f(6, digits, "8800") + gap + f(7, zone, "Тверь") +
+                                     QStringLiteral("  ") + gap + f(8, zone, "Россия") +
+                                     QStringLiteral("  ") + gap;
+                expectSame(line, true);
+                // The characters beside the ranges of digits and white space, and Cyrillic, in
+                // place of each character (with the first, third and last gaps).
+                if (gap.size() > 1 && gap != gaps[2] && gap != gaps.back())
+                    continue;
+                for (qsizetype p = 0; p < line.size(); ++p)
+                    for (const char16_t c : {u'/', u':', u'\b', u'\x0E', u'\x1F', u'!', u'Ё'}) {
+                        QString changed = line;
+                        changed[p] = QChar(c);
+                        expectSame(changed, false);
+                    }
+            }
+        }
+}
+
+// The call time written in place is what PlainFields::CallTimeAt gives for the texts it takes;
+// the others are left to it.
+TEST(OtherCallReaders, Mtt800CallTimeInPlaceIsTheLayoutsCallTime) {
+    namespace Mtt = Other::MTT800_Common;
+    namespace PF = Korimo::Loaders::PlainFields;
+    const PF::TCallTimeLayout layout{19, 0, 5, 8, 11, 14, 17, QStringLiteral("%s")};
+    const struct {
+        const char16_t *text;
+        bool inPlace;
+    } cases[] = {
+        {u"2014-01-02 10:15:30", true},
+        {u"2014|01|02|10|15|30", true},
+        {u"2014x01x02x10x15x30", true},
+        {u"0000-00-00 00:00:00", true},
+        {u"2014-01-02 10:15:3", false},
+        {u"2014-01-02 10:15:301", false},
+        {u"2014-01-02 10:15: 0", false},
+        {u"2014-01-02 10:15:3Ё", false},
+        {u"2014-01-02 1/:15:30", false},
+        {u"2014-01-02 10::5:30", false},
+        {u"", false},
+        {u"  2014-01-02 10:15:", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        QString out = QStringLiteral("an earlier call time");
+        const bool inPlace = Mtt::CallTimeInPlace(text, out);
+        EXPECT_EQ(inPlace, c.inPlace);
+        if (inPlace)
+            EXPECT_EQ(out, PF::CallTimeAt(text, layout, QString(), QString()));
+        else
+            EXPECT_EQ(out, QStringLiteral("an earlier call time"));
+    }
 }
 
 // Skype lines decoded into a kept text read as QString::fromUtf8 reads them: ASCII and
