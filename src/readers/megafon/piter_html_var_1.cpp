@@ -196,7 +196,16 @@ qsizetype InsertedBreaks(QByteArrayView s) {
     const qsizetype n = s.size();
     qsizetype breaks = 0, k = 0;
 #ifdef __SSE2__
-    // Sixteen places at a time while the tag's last byte can be looked at for each.
+    // Sixteen places at a time while the tag's last byte can be looked at for each. The tags
+    // are counted per place in bytes, summed before one of them can overflow.
+    __m128i tags = _mm_setzero_si128();
+    int blocks = 0;
+    const auto sum = [&tags, &blocks] {
+        const __m128i s = _mm_sad_epu8(tags, _mm_setzero_si128());
+        tags = _mm_setzero_si128();
+        blocks = 0;
+        return qsizetype(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
+    };
     for (; k + 19 <= n; k += 16) {
         const auto at = [p, k](int j) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + j));
@@ -208,17 +217,24 @@ qsizetype InsertedBreaks(QByteArrayView s) {
                           _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t'))),
             _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')),
                           _mm_cmpeq_epi8(at(3), _mm_set1_epi8('>'))));
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
-                                            _mm_cmpeq_epi8(at(1), _mm_set1_epi8('#')))) != 0)
+        tags = _mm_sub_epi8(tags, tr);
+        if (++blocks == 255)
+            breaks += sum();
+        const int reference = _mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(at(1), _mm_set1_epi8('#'))));
+        // "Т" or "т" before "е" or "Е": no other place can begin the word.
+        const unsigned word = unsigned(_mm_movemask_epi8(_mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2)))),
+            _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8(char(0xE5))))));
+        if ((unsigned(reference) | word) == 0)
+            continue;
+        if (reference != 0)
             return -1;
-        for (unsigned m = unsigned(_mm_movemask_epi8(tr)); m != 0; m &= m - 1)
-            ++breaks;
-        for (unsigned m = unsigned(_mm_movemask_epi8(
-                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
-                              _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
-             m != 0; m &= m - 1)
+        for (unsigned m = word; m != 0; m &= m - 1)
             breaks += HoldsNoCase(s, k + __builtin_ctz(m), phoneLower);
     }
+    breaks += sum();
 #endif
     for (; k < n; ++k) {
         const unsigned char c = static_cast<unsigned char>(p[k]);
@@ -264,7 +280,7 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
 #ifdef __SSE2__
         // Bytes before the next "<tr" or "<...!" (either letter case) or "Т"/"т" are copied
         // sixteen at a time; no other byte starts a replacement. Near the end, where the tag's
-        // later bytes cannot be looked at, every "<" stops the copy.
+        // later bytes cannot be looked at, every "<", "Т" and "т" stops the copy.
         if (k + 16 <= n) {
             const char *q = s.data() + k;
             const auto at = [q](int j) {
@@ -276,6 +292,9 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))));
             if (k + 20 <= n) {
                 const __m128i low = _mm_set1_epi8(0x20);
+                // Of "Т" and "т" only one before "е" or "Е" can begin the word.
+                stop = _mm_and_si128(stop, _mm_cmpeq_epi8(_mm_or_si128(at(1), low),
+                                                          _mm_set1_epi8(char(0xE5))));
                 const __m128i tr =
                     _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t')),
                                   _mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')));
@@ -559,14 +578,17 @@ private:
 
 } // namespace
 
-bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
-    struct TLayout {
-        QStringView Start;
-        bool Numbered; // digits and "</td><td>" before the date
-        qsizetype DateLength;
-        QStringView AfterDate;
-        std::array<QStringView, 6> Cells;
-    };
+namespace {
+
+struct TLayout {
+    QStringView Start;
+    bool Numbered; // digits and "</td><td>" before the date
+    qsizetype DateLength;
+    QStringView AfterDate;
+    std::array<QStringView, 6> Cells;
+};
+
+const TLayout &LayoutOf(int Layout) {
     static const TLayout layouts[4] = {
         {u"<tr><td align=\"center\">",
          true,
@@ -592,22 +614,106 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
          u"</td><td>",
          {u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td></tr>"}},
     };
-    const TLayout &l = layouts[Layout];
-    // "dd/dd  dd:dd" (12), "dd/dd dd:dd" (11) or "dddd/dd/dd dd:dd" (16) at p.
-    const auto date = [&](qsizetype p) {
-        if (p + l.DateLength > Line.size())
+    return layouts[Layout];
+}
+
+// "dd/dd  dd:dd" (12), "dd/dd dd:dd" (11) or "dddd/dd/dd dd:dd" (16) at p.
+bool DateAt(const TLayout &l, QStringView Line, qsizetype p) {
+    if (p + l.DateLength > Line.size())
+        return false;
+    if (l.DateLength == 16) {
+        if (!Digits(Line, p, 4) || Line[p + 4] != QLatin1Char('/'))
             return false;
-        if (l.DateLength == 16) {
-            if (!Digits(Line, p, 4) || Line[p + 4] != QLatin1Char('/'))
-                return false;
-            p += 5;
-        }
-        const qsizetype t = p + (l.DateLength == 12 ? 7 : 6);
-        return Digits(Line, p, 2) && Line[p + 2] == QLatin1Char('/') && Digits(Line, p + 3, 2) &&
-               Line[p + 5] == QLatin1Char(' ') &&
-               (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
-               Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
-    };
+        p += 5;
+    }
+    const qsizetype t = p + (l.DateLength == 12 ? 7 : 6);
+    return Digits(Line, p, 2) && Line[p + 2] == QLatin1Char('/') && Digits(Line, p + 3, 2) &&
+           Line[p + 5] == QLatin1Char(' ') &&
+           (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
+           Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
+}
+
+// Whether the N - 1 characters of w stand at p (N - 1 of them readable there): as few loads
+// and as few branches as the length allows.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool HoldsAtOnce(const char16_t *p, const char16_t (&w)[N]) {
+    constexpr std::size_t n = N - 1;
+#ifdef __SSE2__
+    if constexpr (n >= 8) {
+        const auto differs = [p, &w](std::size_t at) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + at)))) != 0xFFFF;
+        };
+        bool other = false;
+        for (std::size_t at = 0; at + 8 < n; at += 8)
+            other |= differs(at);
+        return !(other | differs(n - 8)); // the last eight, over the ones before if need be
+    }
+#endif
+    bool same = true;
+    for (std::size_t k = 0; k < n; ++k)
+        same &= p[k] == w[k];
+    return same;
+}
+
+// Where the first "<" stands in p .. p + n from `from`, -1 when nowhere: sixteen characters at
+// once, so that a cell of fewer is passed without a loop.
+[[gnu::always_inline]] inline qsizetype NextLt(const char16_t *p, qsizetype n, qsizetype from) {
+    qsizetype k = from;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi16(short(u'<'));
+    for (; k + 16 <= n; k += 16) {
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), lt),
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8)), lt))));
+        if (m != 0)
+            return k + __builtin_ctz(m);
+    }
+#endif
+    for (; k < n; ++k)
+        if (p[k] == u'<')
+            return k;
+    return -1;
+}
+
+// Where end (its first character "<") first stands in p .. p + n from `from`, -1 when
+// nowhere.
+template <std::size_t N>
+[[gnu::always_inline]] inline qsizetype CellEndAt(const char16_t *p, qsizetype n, qsizetype from,
+                                                  const char16_t (&end)[N]) {
+    for (qsizetype k = NextLt(p, n, from); k >= 0; k = NextLt(p, n, k + 1)) {
+        if (k + qsizetype(N - 1) > n)
+            return -1;
+        if (HoldsAtOnce(p + k, end))
+            return k;
+    }
+    return -1;
+}
+
+// The four call rows with their texts known to the compiler.
+struct TNumberedRow {
+    static constexpr char16_t Start[] = u"<tr><td align=\"center\">";
+    static constexpr char16_t AfterDate[] = u"</td><td>";
+    static constexpr char16_t Center[] = u"</td><td align=\"center\">";
+    static constexpr char16_t Right[] = u"</td><td align=\"right\">";
+    static constexpr char16_t Last[] = u"</td></tr>";
+};
+struct TPlainRow {
+    static constexpr char16_t Start[] = u"<tr><td>";
+    static constexpr char16_t Cell[] = u"</td><td>";
+    static constexpr char16_t Last[] = u"</td></tr>";
+};
+struct TSpacedRow {
+    static constexpr char16_t Start[] = u"<tr> <TD>";
+    static constexpr char16_t Cell[] = u"</TD> <TD>";
+    static constexpr char16_t Last[] = u"</TD></TR>";
+};
+
+} // namespace
+
+bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
+    const TLayout &l = LayoutOf(Layout);
     const qsizetype first = AtStart ? (HoldsAt(Line, 0, l.Start) ? 0 : -1) : Line.indexOf(l.Start);
     for (qsizetype s = first; s >= 0; s = AtStart ? -1 : Line.indexOf(l.Start, s + 1)) {
         qsizetype p = s + l.Start.size();
@@ -619,7 +725,7 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
                 continue;
             p += 9;
         }
-        if (!date(p) || !HoldsAt(Line, p + l.DateLength, l.AfterDate))
+        if (!DateAt(l, Line, p) || !HoldsAt(Line, p + l.DateLength, l.AfterDate))
             continue;
         Groups.Set(1, p, l.DateLength);
         qsizetype from = p + l.DateLength + l.AfterDate.size();
@@ -633,6 +739,100 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
             from = end + l.Cells[std::size_t(k)].size();
         }
         return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool DigitAt(const char16_t *p, qsizetype k) {
+    return unsigned(p[k]) - unsigned(u'0') < 10;
+}
+
+// DateAt of the layout whose date has Length characters, its characters tested without a
+// branch each; p + Length within the line.
+template <qsizetype Length> [[gnu::always_inline]] inline bool DateOf(const char16_t *p) {
+    if constexpr (Length == 16) {
+        const bool year =
+            DigitAt(p, 0) & DigitAt(p, 1) & DigitAt(p, 2) & DigitAt(p, 3) & (p[4] == u'/');
+        return year & DateOf<11>(p + 5);
+    } else {
+        constexpr qsizetype t = Length == 12 ? 7 : 6;
+        bool ok = DigitAt(p, 0) & DigitAt(p, 1) & (p[2] == u'/') & DigitAt(p, 3) & DigitAt(p, 4) &
+                  (p[5] == u' ') & DigitAt(p, t) & DigitAt(p, t + 1) & (p[t + 2] == u':') &
+                  DigitAt(p, t + 3) & DigitAt(p, t + 4);
+        if constexpr (Length == 12)
+            ok &= p[6] == u' ';
+        return ok;
+    }
+}
+
+// The group from `from` up to end (whose first character is "<"), `from` then after end.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool CellAt(const char16_t *p, qsizetype n, qsizetype &from,
+                                          TGroups &Groups, int group, const char16_t (&end)[N]) {
+    const qsizetype at = CellEndAt(p, n, from, end);
+    if (at < 0)
+        return false;
+    Groups.Set(group, from, at - from);
+    from = at + qsizetype(N - 1);
+    return true;
+}
+
+// FindCallRowAtStart of one layout: its start, the row number for the numbered row, the
+// date of DateLength characters with the text after it, then groups 2 to 7, each up to
+// its end.
+template <bool Numbered, qsizetype DateLength, std::size_t N0, std::size_t NA, std::size_t N1,
+          std::size_t N2, std::size_t N3, std::size_t N4, std::size_t N5, std::size_t N6>
+bool RowAt(QStringView Line, TGroups &Groups, const char16_t (&start)[N0],
+           const char16_t (&afterDate)[NA], const char16_t (&e1)[N1], const char16_t (&e2)[N2],
+           const char16_t (&e3)[N3], const char16_t (&e4)[N4], const char16_t (&e5)[N5],
+           const char16_t (&e6)[N6]) {
+    const char16_t *p = Line.utf16();
+    const qsizetype n = Line.size();
+    qsizetype from = qsizetype(N0 - 1);
+    if (n < from || !HoldsAtOnce(p, start))
+        return false;
+    if constexpr (Numbered) {
+        const qsizetype d = from;
+        while (from < n && DigitAt(p, from))
+            ++from;
+        if (from == d || from + 9 > n || !HoldsAtOnce(p + from, u"</td><td>"))
+            return false;
+        from += 9;
+    }
+    if (from + DateLength + qsizetype(NA - 1) > n || !DateOf<DateLength>(p + from) ||
+        !HoldsAtOnce(p + from + DateLength, afterDate))
+        return false;
+    Groups.Set(1, from, DateLength);
+    from += DateLength + qsizetype(NA - 1);
+    return CellAt(p, n, from, Groups, 2, e1) && CellAt(p, n, from, Groups, 3, e2) &&
+           CellAt(p, n, from, Groups, 4, e3) && CellAt(p, n, from, Groups, 5, e4) &&
+           CellAt(p, n, from, Groups, 6, e5) && CellAt(p, n, from, Groups, 7, e6);
+}
+
+} // namespace
+
+bool FindCallRowAtStart(int Layout, QStringView Line, TGroups &Groups) {
+    switch (Layout) {
+    case 0: {
+        using R = TNumberedRow;
+        return RowAt<true, 12>(Line, Groups, R::Start, R::AfterDate, R::Center, R::Center, R::Right,
+                               R::Center, R::Right, R::Last);
+    }
+    case 1:
+    case 3: {
+        using R = TPlainRow;
+        return Layout == 1 ? RowAt<false, 11>(Line, Groups, R::Start, R::Cell, R::Cell, R::Cell,
+                                              R::Cell, R::Cell, R::Cell, R::Last)
+                           : RowAt<false, 16>(Line, Groups, R::Start, R::Cell, R::Cell, R::Cell,
+                                              R::Cell, R::Cell, R::Cell, R::Last);
+    }
+    case 2: {
+        using R = TSpacedRow;
+        return RowAt<false, 11>(Line, Groups, R::Start, R::Cell, R::Cell, R::Cell, R::Cell, R::Cell,
+                                R::Cell, R::Last);
+    }
     }
     return false;
 }
@@ -842,7 +1042,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             // (no row starts two of them).
             const RowStart start = row ? StartOf(line) : RowStart::None;
             // 3. The numbered call row.
-            if (start == RowStart::Numbered && FindCallRow(0, line, g, true)) {
+            if (start == RowStart::Numbered && FindCallRowAtStart(0, line, g)) {
                 if (phone.isEmpty()) {
                     if (!phoneFallback)
                         phoneFallback = std::make_unique<Platform::TRegExpr>(
@@ -878,9 +1078,9 @@ void TLoader::LoadDetail(const QString &FileName) {
                 return true;
             }
             // 4. Call rows 2 to 4.
-            const bool call = start == RowStart::Plain    ? FindCallRow(1, line, g, true) ||
-                                                                FindCallRow(3, line, g, true)
-                              : start == RowStart::Spaced ? FindCallRow(2, line, g, true)
+            const bool call = start == RowStart::Plain
+                                  ? FindCallRowAtStart(1, line, g) || FindCallRowAtStart(3, line, g)
+                              : start == RowStart::Spaced ? FindCallRowAtStart(2, line, g)
                                                           : false;
             if (call) {
                 rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,

@@ -23,6 +23,8 @@ public:
 // row can only begin at the line's start (a line of the pre-pass, where "<tr>" begins the
 // line or is absent).
 bool FindCallRow(int Layout, QStringView Line, RowScan::TGroups &Groups, bool AtStart = false);
+// FindCallRow with AtStart, each cell's end looked for character by character.
+bool FindCallRowAtStart(int Layout, QStringView Line, RowScan::TGroups &Groups);
 
 // The type letter's category and Service text.
 QString ServiceToServicePrep(const QString &Letter);

@@ -308,6 +308,92 @@ TEST(MegafonRegionalReaders, PiterOneLetterFieldsMatchTheLetterRoutines) {
         EXPECT_FALSE(P1::OneLetter(l));
 }
 
+// The St Petersburg 1 call rows found at a line's start by the scan of each layout's own
+// texts, as by the general scan: every row cut at each length, cells of the lengths around
+// the sixteen characters looked at once, Cyrillic, "Ё"/"ё", "<" and look-alike ends in cells,
+// and the layouts' starts on the other layouts' rows.
+TEST(MegafonRegionalReaders, PiterOneRowsAtTheStartMatchTheGeneralScan) {
+    namespace P1 = Megafon::Piter_HTML_var_1;
+    const auto numbered = [](const QString &no, const QString &date, const QStringList &c) {
+        return QStringLiteral("<tr><td align=\"center\">") + no + QStringLiteral("</td><td>") +
+               date + QStringLiteral("</td><td>") + c[0] +
+               QStringLiteral("</td><td align=\"center\">") + c[1] +
+               QStringLiteral("</td><td align=\"center\">") + c[2] +
+               QStringLiteral("</td><td align=\"right\">") + c[3] +
+               QStringLiteral("</td><td align=\"center\">") + c[4] +
+               QStringLiteral("</td><td align=\"right\">") + c[5] + QStringLiteral("</td></tr>");
+    };
+    const auto plain = [](const QString &date, const QStringList &c) {
+        return QStringLiteral("<tr><td>") + date + QStringLiteral("</td><td>") +
+               c.join(QStringLiteral("</td><td>")) + QStringLiteral("</td></tr>");
+    };
+    const auto spaced = [](const QString &date, const QStringList &c) {
+        return QStringLiteral("<tr> <TD>") + date + QStringLiteral("</TD> <TD>") +
+               c.join(QStringLiteral("</TD> <TD>")) + QStringLiteral("</TD></TR>");
+    };
+    const QStringList usual = {QStringLiteral("84950000000"), QString(),
+                               QStringLiteral("1"),           QStringLiteral("60"),
+                               QStringLiteral("0.00"),        QStringLiteral("1.50")};
+    QList<QStringList> cellSets = {
+        usual,
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("Ёлки ёж"), QStringLiteral("S"), QStringLiteral("2"), QStringLiteral("0"),
+         QStringLiteral("1.50"), QStringLiteral("Санкт-Петербург")},
+        {QStringLiteral("a<b"), QStringLiteral("</td"), QStringLiteral("</td><td"),
+         QStringLiteral("</TD> <TD"), QStringLiteral("<<"), QStringLiteral("</td></t")},
+        {QStringLiteral("&nbsp;"), QStringLiteral("G"), QStringLiteral("1"),
+         QStringLiteral("123456789"), QStringLiteral("-1,5"), QStringLiteral("x</td></tr>y")},
+    };
+    for (int len : {7, 8, 9, 15, 16, 17, 23, 24, 25, 40}) {
+        QStringList c = usual;
+        c[0] = QString(len, QLatin1Char('7'));
+        c[5] = QString(len, QChar(u'ё'));
+        cellSets << c;
+        c[2] = QString(len, QLatin1Char('<'));
+        cellSets << c;
+    }
+    QStringList rows;
+    for (const QStringList &c : cellSets) {
+        rows << numbered(QStringLiteral("12"), QStringLiteral("07/15  09:30"), c)
+             << plain(QStringLiteral("07/15 09:30"), c)
+             << plain(QStringLiteral("2014/07/15 09:30"), c)
+             << spaced(QStringLiteral("07/15 09:30"), c);
+    }
+    rows << numbered(QString(), QStringLiteral("07/15  09:30"), usual)
+         << numbered(QStringLiteral("1"), QStringLiteral("07/15 09:30"), usual)
+         << numbered(QStringLiteral("1"), QStringLiteral("07/1a  09:30"), usual)
+         << plain(QStringLiteral("07/15  09:30"), usual)
+         << plain(QStringLiteral("07-15 09:30"), usual)
+         << plain(QStringLiteral("2014-07/15 09:30"), usual)
+         << plain(QStringLiteral("07/15 0930"), usual)
+         << spaced(QStringLiteral("07/15 9:30"), usual)
+         << QStringLiteral("<tr><td>07/15 09:30</td><td>a</td></tr><tr><td>07/15 09:30</td>")
+         << QString() << QStringLiteral("<");
+    QStringList lines;
+    for (const QString &row : rows) {
+        for (qsizetype n = 0; n <= row.size(); ++n)
+            lines << row.left(n);
+        lines << row + QStringLiteral("</table>") << QStringLiteral(" ") + row;
+    }
+    for (const auto &[row, layout] :
+         {std::pair(0, 0), std::pair(1, 1), std::pair(2, 3), std::pair(3, 2)}) {
+        TGroups g;
+        EXPECT_TRUE(P1::FindCallRowAtStart(layout, rows[row], g)) << row;
+    }
+    for (const QString &line : lines) {
+        for (int layout = 0; layout < 4; ++layout) {
+            SCOPED_TRACE(line.toStdString() + " layout " + std::to_string(layout));
+            TGroups general, atStart;
+            const bool g = P1::FindCallRow(layout, line, general, true);
+            ASSERT_EQ(P1::FindCallRowAtStart(layout, line, atStart), g);
+            if (!g)
+                continue;
+            for (int k = 1; k <= 7; ++k)
+                EXPECT_EQ(atStart.View(line, k), general.View(line, k)) << "group " << k;
+        }
+    }
+}
+
 // The seconds cell of St Petersburg 1 rows, numbered and plain, in kilobytes after "G": the
 // duration, or the error its text raises.
 TEST(MegafonRegionalReaders, PiterOneSecondsCells) {
