@@ -219,6 +219,50 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
     EXPECT_EQ(percents.last(), 100);
 }
 
+// A St Petersburg 1 phone heading in any letter case, after "Т", "т" and other Cyrillic
+// look-alikes, at every place around the sixteen bytes looked at once: the calls after it
+// carry its number, both in the lines counted and in the lines cut.
+TEST(MegafonRegionalReaders, PiterOnePhoneHeadingsAtEveryPlace) {
+    const auto call = RegionalReaders()[0].call;
+    const QStringList words = {QStringLiteral("Телефон"), QStringLiteral("ТЕЛЕФОН"),
+                               QStringLiteral("тЕлЕфОн")};
+    const QStringList before = {QString(),
+                                QStringLiteral("Т"),
+                                QStringLiteral("тт"),
+                                QStringLiteral("Тф"),
+                                QStringLiteral("ТЕЛ"),
+                                QStringLiteral("тел"),
+                                QStringLiteral("ТЁ"),
+                                QStringLiteral("tе")};
+    for (const QString &word : words)
+        for (const QString &b : before)
+            for (int pad = 0; pad <= 34; ++pad) {
+                const QString heading =
+                    QString(pad, QLatin1Char('x')) + b + word + QStringLiteral(" 9210000001 </p>");
+                SCOPED_TRACE(heading.toStdString());
+                TestKit::FixtureDir dir;
+                const QStringList lines = {QStringLiteral("<p>Дата 01.08.2014</p>"),
+                                           QStringLiteral("<p>Телефон 9211234567 </p>"),
+                                           call(QStringLiteral("10:00:00")),
+                                           heading,
+                                           call(QStringLiteral("11:00:00")),
+                                           heading + heading,
+                                           call(QStringLiteral("12:00:00"))};
+                const QString path =
+                    dir.WriteText(QStringLiteral("h.html"), lines.join(QStringLiteral("\r\n")),
+                                  TextEncoding::Windows1251);
+                Megafon::Piter_HTML_var_1::TLoader loader;
+                QList<int> percents;
+                const TestKit::ReaderRun run = LoadWith(loader, path, 0, &percents);
+                ASSERT_EQ(run.records.size(), 3);
+                EXPECT_EQ(run.records[0].PhoneNum, QStringLiteral("9211234567"));
+                EXPECT_EQ(run.records[1].PhoneNum, QStringLiteral("9210000001"));
+                EXPECT_EQ(run.records[2].PhoneNum, QStringLiteral("9210000001"));
+                // Eight lines: the first, each heading's and each row's; the calls on 2, 4, 7.
+                EXPECT_EQ(percents, QList<int>({26, 51, 88}));
+            }
+}
+
 // Once the bill year and line 1 are known, St Petersburg 1 counts the lines of its pre-pass
 // without cutting them: the same count, so the same records and percentages, as when every
 // line is cut (the year given last), on look-alikes of the row and heading texts, references
