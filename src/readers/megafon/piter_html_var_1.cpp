@@ -280,7 +280,7 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
 #ifdef __SSE2__
         // Bytes before the next "<tr" or "<...!" (either letter case) or "Т"/"т" are copied
         // sixteen at a time; no other byte starts a replacement. Near the end, where the tag's
-        // later bytes cannot be looked at, every "<", "Т" and "т" stops the copy.
+        // later bytes cannot be looked at, every "<" stops the copy.
         if (k + 16 <= n) {
             const char *q = s.data() + k;
             const auto at = [q](int j) {
@@ -292,9 +292,6 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))));
             if (k + 20 <= n) {
                 const __m128i low = _mm_set1_epi8(0x20);
-                // Of "Т" and "т" only one before "е" or "Е" can begin the word.
-                stop = _mm_and_si128(stop, _mm_cmpeq_epi8(_mm_or_si128(at(1), low),
-                                                          _mm_set1_epi8(char(0xE5))));
                 const __m128i tr =
                     _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t')),
                                   _mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')));
