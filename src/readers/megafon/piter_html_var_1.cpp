@@ -94,24 +94,6 @@ public:
         }
         return true;
     }
-    // Append of a piece whose only CR and LF are the CR LF pairs at the places given, each
-    // followed by more of the piece.
-    template <class F>
-    bool AppendAt(QByteArrayView b, const std::vector<qsizetype> &breaks, F &&onLine) {
-        qsizetype from = 0;
-        if (!b.isEmpty())
-            FPendingCr = false;
-        for (const qsizetype k : breaks) {
-            if (!Emit(b.sliced(from, k - from), onLine))
-                return false;
-            from = k + 2;
-        }
-        if (from < b.size()) {
-            FLine.append(b.sliced(from));
-            FOpen = true;
-        }
-        return true;
-    }
     template <class F> bool Finish(F &&onLine) {
         if (!FOpen)
             return true;
@@ -142,6 +124,78 @@ private:
     QByteArray FLine; // the start of a line that the next piece goes on with
     bool FOpen = false;
     bool FPendingCr = false; // a CR ended the last piece: an LF right after it is the same break
+};
+
+// TLineSplitter of decoded pieces: the same lines, as texts.
+class TTextSplitter {
+public:
+    template <class F> bool Append(QStringView b, F &&onLine) {
+        qsizetype from = 0;
+        const qsizetype n = b.size();
+        if (FPendingCr && n > 0) {
+            FPendingCr = false;
+            if (b[0] == u'\n')
+                from = 1;
+        }
+        for (qsizetype k = from; k < n; ++k) {
+            const char16_t c = b[k].unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
+            if (c == u'\r') {
+                if (k + 1 < n && b[k + 1] == u'\n')
+                    ++k;
+                else if (k + 1 == n)
+                    FPendingCr = true;
+            }
+            from = k + 1;
+        }
+        if (from < n) {
+            FLine.append(b.sliced(from));
+            FOpen = true;
+        }
+        return true;
+    }
+    // Append of a piece without CR or LF, with a line break put in before each of the places
+    // given (rising): the lines between two of them go to onLine without a copy.
+    template <class F>
+    bool AppendAt(QStringView b, const std::vector<qsizetype> &breaks, F &&onLine) {
+        if (b.isEmpty())
+            return true;
+        FPendingCr = false;
+        qsizetype from = 0;
+        for (const qsizetype k : breaks) {
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
+            from = k;
+        }
+        FLine.append(b.sliced(from));
+        FOpen = true;
+        return true;
+    }
+    template <class F> bool Finish(F &&onLine) {
+        if (!FOpen)
+            return true;
+        return Emit(QStringView(), onLine);
+    }
+
+private:
+    template <class F> bool Emit(QStringView tail, F &&onLine) {
+        bool goOn;
+        if (FOpen) {
+            FLine.append(tail);
+            goOn = onLine(QStringView(FLine));
+            FLine.resize(0); // keeps its room for the next line
+            FOpen = false;
+        } else
+            goOn = onLine(tail);
+        return goOn;
+    }
+
+    QString FLine;
+    bool FOpen = false;
+    bool FPendingCr = false;
 };
 
 // A Windows-1251 byte lowered (Latin and Cyrillic capitals).
@@ -250,23 +304,103 @@ qsizetype InsertedBreaks(QByteArrayView s) {
     return breaks;
 }
 
+// For a line whose bytes PrepareLine only cuts (Windows-1251 bytes without "&#" and
+// without "</td!" in any letter case): its bytes, trimmed, into s, and the places in them of
+// the "<tr>" and "Телефон" (either in any letter case) it puts a line break before. False
+// for any other line, and for some lines with "!" after a tag's start.
+bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView &s,
+             std::vector<qsizetype> &at) {
+    if (encoding != Platform::TextEncoding::Windows1251)
+        return false;
+    qsizetype from = 0, to = raw.size();
+    while (from < to && static_cast<unsigned char>(raw[from]) <= 0x20)
+        ++from;
+    while (to > from && static_cast<unsigned char>(raw[to - 1]) <= 0x20)
+        --to;
+    s = raw.sliced(from, to - from);
+    at.clear();
+    const QByteArray &phoneLower = PhoneLower();
+    const char *p = s.data();
+    const qsizetype n = s.size();
+    qsizetype k = 0;
+#ifdef __SSE2__
+    // Sixteen places at a time while the mended tag's last byte can be looked at for each.
+    for (; k + 20 <= n; k += 16) {
+        const auto load = [p, k](int j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + j));
+        };
+        const __m128i low = _mm_set1_epi8(0x20);
+        const __m128i v = load(0), v1 = load(1);
+        const __m128i lt = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+        const __m128i tr = _mm_and_si128(
+            _mm_and_si128(lt, _mm_cmpeq_epi8(_mm_or_si128(v1, low), _mm_set1_epi8('t'))),
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(load(2), low), _mm_set1_epi8('r')),
+                          _mm_cmpeq_epi8(load(3), _mm_set1_epi8('>'))));
+        // A reference, or "!" four bytes after "<" (as in "</td!"): the line is prepared.
+        const __m128i other =
+            _mm_or_si128(_mm_and_si128(lt, _mm_cmpeq_epi8(load(4), _mm_set1_epi8('!'))),
+                         _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                       _mm_cmpeq_epi8(v1, _mm_set1_epi8('#'))));
+        const unsigned word =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
+        const unsigned tags = unsigned(_mm_movemask_epi8(tr));
+        const unsigned stop = unsigned(_mm_movemask_epi8(other));
+        if ((tags | word | stop) == 0)
+            continue;
+        if (stop != 0)
+            return false;
+        // The two never begin at one place: their places in order.
+        for (unsigned m = tags | word; m != 0; m &= m - 1) {
+            const int b = __builtin_ctz(m);
+            if (((tags >> b) & 1) != 0 || HoldsNoCase(s, k + b, phoneLower))
+                at.push_back(k + b);
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(p[k]);
+        if (c == '<' && k + 3 < n) {
+            const auto lower = [p, k](qsizetype j) {
+                return static_cast<unsigned char>(p[k + j]) | 0x20;
+            };
+            if (lower(1) == 't' && lower(2) == 'r' && p[k + 3] == '>')
+                at.push_back(k);
+            else if (k + 4 < n && p[k + 1] == '/' && lower(2) == 't' && lower(3) == 'd' &&
+                     p[k + 4] == '!')
+                return false;
+        } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
+            at.push_back(k);
+        } else if (c == '&' && k + 1 < n && p[k + 1] == '#') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The decoded text of a line CutOnly took with the texts at its places written as
+// PrepareLine writes them.
+void WriteCutTexts(QString &text, QByteArrayView s, const std::vector<qsizetype> &at) {
+    static constexpr char16_t tag[] = u"<tr>", word[] = u"Телефон";
+    QChar *d = text.data();
+    for (const qsizetype k : at) {
+        if (s[k] == '<')
+            std::copy(tag, tag + 4, reinterpret_cast<char16_t *>(d + k));
+        else
+            std::copy(word, word + 7, reinterpret_cast<char16_t *>(d + k));
+    }
+}
+
 // One line through the pre-pass, as Windows-1251 bytes into out: trimmed, its character
 // references decoded, a line break before every "Телефон" and "<tr>" (either written so,
 // whatever its letter case) and "</td!" mended to "</td". One pass does the three
 // replacements, as none of the texts can begin inside another.
-// With breaks, the places of the line breaks put in are kept there for a plain line (of
-// which they are the only CR and LF), and true is returned; false for any other line.
-bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out,
-                 std::vector<qsizetype> *breaks = nullptr) {
+void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out) {
     static const QByteArray phoneWord = CodePage::EncodeAnsi(PhoneWord);
     const QByteArray &phoneLower = PhoneLower();
     QByteArray converted;
     QByteArrayView s;
-    if (breaks)
-        breaks->clear();
-    const bool plain = PlainLine(raw, encoding, s);
-    if (!plain) {
-        breaks = nullptr;
+    if (!PlainLine(raw, encoding, s)) {
         QString t = CommonMethods::Trim(CodePage::Decode(raw, encoding));
         if (t.contains(QLatin1String("&#")))
             t = CommonMethods::Decode_WideHtml(t);
@@ -317,8 +451,6 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                 return static_cast<unsigned char>(s[k + j]) | 0x20;
             };
             if (lower(1) == 't' && lower(2) == 'r' && s[k + 3] == '>') {
-                if (breaks)
-                    breaks->push_back(d - out.data());
                 std::memcpy(d, "\r\n<tr>", 6);
                 d += 6;
                 k += 3;
@@ -332,8 +464,6 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                 continue;
             }
         } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
-            if (breaks)
-                breaks->push_back(d - out.data());
             *d++ = '\r';
             *d++ = '\n';
             std::memcpy(d, phoneWord.constData(), std::size_t(phoneWord.size()));
@@ -344,8 +474,32 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
         *d++ = char(c);
     }
     out.truncate(d - out.data());
-    return plain;
 }
+
+// The lines of the pre-pass as texts, a file line at a time: a line CutOnly takes is decoded
+// once, its cut texts written into the decoded text, and its lines go to onLine without a
+// copy; any other line is prepared, then decoded.
+class TCutLines {
+public:
+    template <class F> bool Line(QByteArrayView raw, Platform::TextEncoding encoding, F &&onLine) {
+        QByteArrayView plain;
+        if (CutOnly(raw, encoding, plain, FCuts)) {
+            DecodeLine(plain, Platform::TextEncoding::Windows1251, FDecoded);
+            WriteCutTexts(FDecoded, plain, FCuts);
+            return FLines.AppendAt(FDecoded, FCuts, onLine);
+        }
+        PrepareLine(raw, encoding, FPrepared);
+        DecodeLine(FPrepared, Platform::TextEncoding::Windows1251, FDecoded);
+        return FLines.Append(FDecoded, onLine);
+    }
+    template <class F> bool Finish(F &&onLine) { return FLines.Finish(onLine); }
+
+private:
+    TTextSplitter FLines;
+    QByteArray FPrepared;
+    QString FDecoded;
+    std::vector<qsizetype> FCuts;
+};
 
 // The year of "Дата dd.mm.yyyy" in the text of the lines joined with line breaks, fed one
 // line at a time: empty when the text has no "Дата " or fewer than ten characters follow it.
@@ -884,6 +1038,36 @@ void SetServiceOfLetter(QStringView Letter, Korimo::Types::TCallRec &Rec) {
     }
 }
 
+QStringList ScannedLines(const QList<QByteArray> &Lines, Platform::TextEncoding Encoding,
+                         bool Prepared) {
+    QStringList out;
+    if (Prepared) {
+        TLineSplitter lines;
+        QByteArray prepared;
+        const auto onLine = [&out](QByteArrayView line) {
+            QString text;
+            DecodeLine(line, Platform::TextEncoding::Windows1251, text);
+            out << text;
+            return true;
+        };
+        for (const QByteArray &raw : Lines) {
+            PrepareLine(raw, Encoding, prepared);
+            lines.Append(prepared, onLine);
+        }
+        lines.Finish(onLine);
+        return out;
+    }
+    TCutLines lines;
+    const auto onLine = [&out](QStringView line) {
+        out << line.toString();
+        return true;
+    };
+    for (const QByteArray &raw : Lines)
+        lines.Line(raw, Encoding, onLine);
+    lines.Finish(onLine);
+    return out;
+}
+
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Мегафон: С.Петербург (вариант 1)"), QStringLiteral("04.07.2014"),
                   QString(), QStringLiteral("*.html"),
@@ -993,26 +1177,31 @@ void TLoader::LoadDetail(const QString &FileName) {
         // After the pre-pass every "<tr>" and "Телефон" begins a line, and no line holds a
         // second one: what the row expressions and the heading need is at its start.
         // "<tr><td>", ten digits and "</td><td>" begin a total row.
-        const auto mayBeTotal = [](const QString &line, RowStart start) {
+        const auto mayBeTotal = [](QStringView line, RowStart start) {
             return start == RowStart::Plain && Digits(line, 8, 10) &&
-                   QStringView(line).sliced(18).startsWith(u"</td><td>");
+                   line.sliced(18).startsWith(u"</td><td>");
         };
         const QStringMatcher chargesNeeds(ChargesHeading);
 
         i = 0;
-        QString decoded; // the line being scanned
-        const auto scan = [&](QByteArrayView bytes) {
+        QString copy; // the line being scanned as a text of its own, for the expressions
+        const auto scan = [&](QStringView line) {
             if (i >= count || !IsProcessing())
                 return false;
-            DecodeLine(bytes, Platform::TextEncoding::Windows1251, decoded);
-            const QString &line = decoded;
+            bool copied = false;
+            const auto whole = [&]() -> const QString & {
+                if (!copied)
+                    SetText(copy, line);
+                copied = true;
+                return copy;
+            };
 
             // 1. The amount to pay of client 213.
             if (client213 && line.contains(toPay)) {
                 if (!amountToPay)
                     amountToPay = std::make_unique<Platform::TRegExpr>(
                         QStringLiteral("всего.*?>([\\d|\\.]+?)<"));
-                if (amountToPay->Exec(line)) {
+                if (amountToPay->Exec(whole())) {
                     const Rtl::Currency amount =
                         CommonMethods::MyStrToCurrDef(amountToPay->Match(1), Rtl::Currency());
                     if (!customer) {
@@ -1028,7 +1217,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             // 2. A phone heading.
             if (HoldsAt(line, 0, phoneHeading)) {
-                phone = CommonMethods::GetStringParam(line, phoneHeading, QStringLiteral(" "))
+                phone = CommonMethods::GetStringParam(whole(), phoneHeading, QStringLiteral(" "))
                             .trimmed()
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);
@@ -1124,11 +1313,11 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!charges && chargesNeeds.indexIn(line) >= 0)
                 charges = true;
             // A total row is never a charge row, though charge row 1 also matches it.
-            const bool total = mayBeTotal(line, start) && totalRow.Exec(line);
+            const bool total = mayBeTotal(line, start) && totalRow.Exec(whole());
             // 6. Charge rows.
             if (row && !call && !total && charges) {
                 for (Platform::TRegExpr &re : chargeRows) {
-                    if (!re.Exec(line))
+                    if (!re.Exec(whole()))
                         continue;
                     phone = ExpandSevenDigitNumber(re.Match(1)).left(10);
                     SetLoadPercent(LinePercent(i, count));
@@ -1152,14 +1341,11 @@ void TLoader::LoadDetail(const QString &FileName) {
         };
         {
             text.Rewind();
-            TLineSplitter lines;
+            TCutLines lines;
             QByteArrayView raw;
             bool goOn = true;
-            std::vector<qsizetype> breaks;
             while (goOn && text.Next(raw))
-                goOn = PrepareLine(raw, text.Encoding(), prepared, &breaks)
-                           ? lines.AppendAt(prepared, breaks, scan)
-                           : lines.Append(prepared, scan);
+                goOn = lines.Line(raw, text.Encoding(), scan);
             if (goOn)
                 lines.Finish(scan);
         }

@@ -1,6 +1,7 @@
 // The St Petersburg, Siberia, Urals and Volga readers beyond their file cases: stopping
 // between lines, the percentages, and the row scans against the expressions they stand for.
 #include "import/iloader.h"
+#include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/piter_html_var_1.h"
 #include "readers/megafon/piter_html_var_2.h"
@@ -217,6 +218,74 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
     EXPECT_EQ(run.records[5].PhoneNum, QStringLiteral("9211234567"));
     EXPECT_EQ(run.records[5].Cost, Rtl::Currency(16));
     EXPECT_EQ(percents.last(), 100);
+}
+
+// St Petersburg 1 lines cut where the pre-pass only cuts them, decoded once, give the scan
+// the lines preparing, cutting and decoding each give: row and heading texts in any letter
+// case at every place around the sixteen bytes looked at once and at the line's end,
+// Cyrillic with "Ё"/"ё", references (also to line breaks), tags to mend and look-alikes,
+// blank and empty lines, rows going on over lines, and UTF-8 lines.
+TEST(MegafonRegionalReaders, PiterOneCutLinesMatchThePreparedLines) {
+    namespace P1 = Megafon::Piter_HTML_var_1;
+    using Platform::CodePage;
+    const QStringList texts = {
+        QStringLiteral("<tr><td>07/15 09:30</td><td>a</td></tr><TR> <TD>x</TD></TR>"),
+        QStringLiteral("<p>Телефон 9211234567 </p><p>ТЕЛЕФОН 1</p>тЕлЕфОн телефонтелефон"),
+        QStringLiteral("Ёлки ёж Т т Те Тел тЕЛЕФО Санкт-Петербург"),
+        QStringLiteral("</td!><td></TD!x</tD!<a!b!<td!>"),
+        QStringLiteral("<abc!d <x!yz!</td !"),
+        QStringLiteral("&#1058;елефон 9219876543 <tr>"),
+        QStringLiteral("a&#13;b&#10;c&#13;&#10;d<tr>&#13;"),
+        QStringLiteral("&amp;<tr>& #<tr>&"),
+        QStringLiteral("#<tr>"),
+        QStringLiteral("<t"),
+        QStringLiteral("r>Телефо"),
+        QStringLiteral("н"),
+        QStringLiteral("<tr"),
+        QStringLiteral("<tr>"),
+        QStringLiteral("Телефон"),
+        QString(),
+        QStringLiteral(" \t "),
+        QStringLiteral("  <tr>  "),
+        QStringLiteral("\tТелефон\t"),
+    };
+    QList<QList<QByteArray>> files;
+    // Each text alone, after a row left open and before one, and as the first line.
+    for (const QString &t : texts) {
+        const QByteArray b = CodePage::EncodeAnsi(t);
+        files << QList<QByteArray>{b}
+              << QList<QByteArray>{"<p>x", "<tr><td>open", b, "</td></tr>", b, b}
+              << QList<QByteArray>{b, "<tr>1", "2</tr>"};
+    }
+    // The texts at every place after a padding, alone and twice on one line.
+    for (const QString &t :
+         {QStringLiteral("<tr>"), QStringLiteral("<TR>"), QStringLiteral("Телефон"),
+          QStringLiteral("тЕЛЕФОН"), QStringLiteral("</td!"), QStringLiteral("</TD!"),
+          QStringLiteral("&#1058;"), QStringLiteral("&#"), QStringLiteral("<x!"),
+          QStringLiteral("Ё"), QStringLiteral("т")})
+        for (int pad = 0; pad <= 40; ++pad) {
+            const QString padding(pad, QLatin1Char('x'));
+            files << QList<QByteArray>{CodePage::EncodeAnsi(padding + t),
+                                       CodePage::EncodeAnsi(padding + t + padding + t + padding),
+                                       CodePage::EncodeAnsi(t + padding)};
+        }
+    // Runs of rows of exact lengths.
+    for (int len : {0, 1, 15, 16, 17, 31, 32, 33}) {
+        const QString cell(len, QChar(u'ё'));
+        files << QList<QByteArray>{CodePage::EncodeAnsi(
+            (QStringLiteral("<tr><td>") + cell + QStringLiteral("</td></tr>")).repeated(5))};
+    }
+    for (const QList<QByteArray> &lines : files) {
+        SCOPED_TRACE(CodePage::DecodeAnsi(lines.join("|")).toStdString());
+        EXPECT_EQ(P1::ScannedLines(lines, TextEncoding::Windows1251, false),
+                  P1::ScannedLines(lines, TextEncoding::Windows1251, true));
+    }
+    // UTF-8 lines are always prepared.
+    const QList<QByteArray> utf8 = {QStringLiteral("<TR>Телефон 1 <tr>ёЁ").toUtf8(),
+                                    QByteArray("</td!")};
+    EXPECT_EQ(P1::ScannedLines(utf8, TextEncoding::Utf8, false),
+              QStringList({QString(), QStringLiteral("<tr>"), QStringLiteral("Телефон 1 "),
+                           QStringLiteral("<tr>ёЁ</td")}));
 }
 
 // A St Petersburg 1 phone heading in any letter case, after "Т", "т" and other Cyrillic
