@@ -260,9 +260,10 @@ qsizetype InsertedBreaks(QByteArrayView s) {
         blocks = 0;
         return qsizetype(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
     };
-    for (; k + 19 <= n; k += 16) {
-        const auto at = [p, k](int j) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + j));
+    // Sixteen places at q, standing for k; false for a reference.
+    const auto block = [&](const char *q, qsizetype k) {
+        const auto at = [q](int j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + j));
         };
         const __m128i low = _mm_set1_epi8(0x20);
         const __m128i v = at(0);
@@ -282,12 +283,23 @@ qsizetype InsertedBreaks(QByteArrayView s) {
                          _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2)))),
             _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8(char(0xE5))))));
         if ((unsigned(reference) | word) == 0)
-            continue;
+            return true;
         if (reference != 0)
-            return -1;
+            return false;
         for (unsigned m = word; m != 0; m &= m - 1)
             breaks += HoldsNoCase(s, k + __builtin_ctz(m), phoneLower);
-    }
+        return true;
+    };
+    for (; k + 19 <= n; k += 16)
+        if (!block(p + k, k))
+            return -1;
+    // The last bytes from a copy padded with NUL bytes, which begin and go on with nothing.
+    char last[48] = {};
+    std::memcpy(last, p + k, std::size_t(n - k));
+    for (qsizetype j = 0; k + j < n; j += 16)
+        if (!block(last + j, k + j))
+            return -1;
+    k = n;
     breaks += sum();
 #endif
     for (; k < n; ++k) {
@@ -324,10 +336,10 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
     const qsizetype n = s.size();
     qsizetype k = 0;
 #ifdef __SSE2__
-    // Sixteen places at a time while the mended tag's last byte can be looked at for each.
-    for (; k + 20 <= n; k += 16) {
-        const auto load = [p, k](int j) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + j));
+    // Sixteen places at q, standing for k; false for a line to prepare.
+    const auto block = [&](const char *q, qsizetype k) {
+        const auto load = [q](int j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + j));
         };
         const __m128i low = _mm_set1_epi8(0x20);
         const __m128i v = load(0), v1 = load(1);
@@ -347,7 +359,7 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
         const unsigned tags = unsigned(_mm_movemask_epi8(tr));
         const unsigned stop = unsigned(_mm_movemask_epi8(other));
         if ((tags | word | stop) == 0)
-            continue;
+            return true;
         if (stop != 0)
             return false;
         // The two never begin at one place: their places in order.
@@ -356,7 +368,18 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
             if (((tags >> b) & 1) != 0 || HoldsNoCase(s, k + b, phoneLower))
                 at.push_back(k + b);
         }
-    }
+        return true;
+    };
+    for (; k + 20 <= n; k += 16)
+        if (!block(p + k, k))
+            return false;
+    // The last bytes from a copy padded with NUL bytes, which begin and go on with nothing.
+    char last[48] = {};
+    std::memcpy(last, p + k, std::size_t(n - k));
+    for (qsizetype j = 0; k + j < n; j += 16)
+        if (!block(last + j, k + j))
+            return false;
+    k = n;
 #endif
     for (; k < n; ++k) {
         const unsigned char c = static_cast<unsigned char>(p[k]);
@@ -631,8 +654,19 @@ const QString &ServiceToDirection(QStringView Code) {
 }
 
 // Whether word stands in text at p (p within the text).
-bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
-    return word.size() <= text.size() - p && SameChars(text.utf16() + p, word.utf16(), word.size());
+[[gnu::always_inline]] inline bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
+    if (word.size() > text.size() - p)
+        return false;
+    const char16_t *a = text.utf16() + p, *b = word.utf16();
+    for (qsizetype k = 0; k < word.size(); ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
+// Group k of the line the groups were found in.
+[[gnu::always_inline]] inline QStringView Cell(QStringView line, const TGroups &g, int k) {
+    return QStringView(line.utf16() + g.At[k - 1], g.Len[k - 1]);
 }
 
 // Which call rows a line of the pre-pass can be, by the start their layouts need.
@@ -1242,14 +1276,14 @@ void TLoader::LoadDetail(const QString &FileName) {
                              &TCallRec::ServicePrep>();
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
                 // The date without one of its two blanks.
-                const QStringView date = g.View(line, 1);
+                const QStringView date = Cell(line, g, 1);
                 char16_t when[11];
                 std::copy(date.utf16(), date.utf16() + 5, when);
                 std::copy(date.utf16() + 6, date.utf16() + 12, when + 5);
                 ParseCallDateTime(QStringView(when, 11), billYear, rec.CallDateTime);
-                SetAbonent(rec, g.View(line, 2));
-                rec.Direction = ServiceToDirection(g.View(line, 4));
-                const QStringView letter = g.View(line, 3);
+                SetAbonent(rec, Cell(line, g, 2));
+                rec.Direction = ServiceToDirection(Cell(line, g, 4));
+                const QStringView letter = Cell(line, g, 3);
                 if (OneLetter(letter))
                     SetServiceOfLetter(letter, rec); // "&nbsp;" cannot be in it
                 else {
@@ -1257,8 +1291,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.ServicePrep = ServiceToServicePrep(l);
                     rec.Service = ServiceToServiceText(l);
                 }
-                rec.Duration = ScaledInteger(g.View(line, 5), 1);
-                rec.Cost = PlainFields::Cost(g.View(line, 7));
+                rec.Duration = ScaledInteger(Cell(line, g, 5), 1);
+                rec.Cost = PlainFields::Cost(Cell(line, g, 7));
                 LoadCallBack(&rec, LinePercent(i, count));
                 ++i;
                 return true;
@@ -1273,18 +1307,18 @@ void TLoader::LoadDetail(const QString &FileName) {
                              &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
                              &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
-                ParseCallDateTime(g.View(line, 1), billYear, rec.CallDateTime);
+                ParseCallDateTime(Cell(line, g, 1), billYear, rec.CallDateTime);
                 {
                     // Written as it stands, "&nbsp;" too.
-                    const QStringView abonent = g.View(line, 2);
+                    const QStringView abonent = Cell(line, g, 2);
                     SetText(rec.Abonent, abonent);
                     if (abonent.size() == 7)
                         rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
                     else
                         SetText(rec.AbonentPrep, abonent);
                 }
-                rec.Direction = ServiceToDirection(g.View(line, 4));
-                const QStringView letter = g.View(line, 3);
+                rec.Direction = ServiceToDirection(Cell(line, g, 4));
+                const QStringView letter = Cell(line, g, 3);
                 if (OneLetter(letter))
                     SetServiceOfLetter(letter, rec);
                 else {
@@ -1292,7 +1326,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.ServicePrep = ServiceToServicePrep(l);
                     rec.Service = ServiceToServiceText(l);
                 }
-                const QStringView last = g.View(line, 7);
+                const QStringView last = Cell(line, g, 7);
                 Rtl::Currency cost;
                 if (IsMoney(last, cost)) {
                     rec.Cost = cost;
@@ -1300,13 +1334,13 @@ void TLoader::LoadDetail(const QString &FileName) {
                 } else {
                     // A call in roaming: the last cell holds the place.
                     rec.local_MG_roum = CC::ZONE_ROUM;
-                    const QStringView before = g.View(line, 6);
+                    const QStringView before = Cell(line, g, 6);
                     if (!IsMoney(before, rec.Cost))
                         rec.Cost = Rtl::StrToCurr(before.toString());
                     rec.ZonePC = last.toString();
                 }
                 rec.Duration =
-                    ScaledInteger(g.View(line, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
+                    ScaledInteger(Cell(line, g, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
                 LoadCallBack(&rec, LinePercent(i, count));
             }
             // 5. The charges section.
