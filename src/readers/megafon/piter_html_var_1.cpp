@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #ifdef __SSE2__
@@ -159,8 +160,7 @@ public:
     }
     // Append of a piece without CR or LF, with a line break put in before each of the places
     // given (rising): the lines between two of them go to onLine without a copy.
-    template <class F>
-    bool AppendAt(QStringView b, const std::vector<qsizetype> &breaks, F &&onLine) {
+    template <class F> bool AppendAt(QStringView b, std::span<const qsizetype> breaks, F &&onLine) {
         if (b.isEmpty())
             return true;
         FPendingCr = false;
@@ -278,10 +278,10 @@ qsizetype InsertedBreaks(QByteArrayView s) {
         const int reference = _mm_movemask_epi8(_mm_and_si128(
             _mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(at(1), _mm_set1_epi8('#'))));
         // "Т" or "т" before "е" or "Е": no other place can begin the word.
-        const unsigned word = unsigned(_mm_movemask_epi8(_mm_and_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
-                         _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2)))),
-            _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8(char(0xE5))))));
+        // (0xD2 and 0xF2 are the only bytes that are 0xF2 with bit 5 set.)
+        const unsigned word = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, low), _mm_set1_epi8(char(0xF2))),
+                          _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8(char(0xE5))))));
         if ((unsigned(reference) | word) == 0)
             return true;
         if (reference != 0)
@@ -318,10 +318,11 @@ qsizetype InsertedBreaks(QByteArrayView s) {
 
 // For a line whose bytes PrepareLine only cuts (Windows-1251 bytes without "&#" and
 // without "</td!" in any letter case): its bytes, trimmed, into s, and the places in them of
-// the "<tr>" and "Телефон" (either in any letter case) it puts a line break before. False
-// for any other line, and for some lines with "!" after a tag's start.
+// the "<tr>" and "Телефон" (either in any letter case) it puts a line break before, the
+// first `cuts` of `room` (which grows to hold them). False for any other line, and for some
+// lines with "!" after a tag's start.
 bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView &s,
-             std::vector<qsizetype> &at) {
+             std::vector<qsizetype> &room, qsizetype &cuts) {
     if (encoding != Platform::TextEncoding::Windows1251)
         return false;
     qsizetype from = 0, to = raw.size();
@@ -330,7 +331,11 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
     while (to > from && static_cast<unsigned char>(raw[to - 1]) <= 0x20)
         --to;
     s = raw.sliced(from, to - from);
-    at.clear();
+    // Each text is four bytes at least.
+    if (qsizetype(room.size()) < s.size() / 4 + 1)
+        room.resize(std::size_t(s.size() / 4 + 1));
+    qsizetype *const at = room.data();
+    cuts = 0;
     const QByteArray &phoneLower = PhoneLower();
     const char *p = s.data();
     const qsizetype n = s.size();
@@ -353,20 +358,19 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
             _mm_or_si128(_mm_and_si128(lt, _mm_cmpeq_epi8(load(4), _mm_set1_epi8('!'))),
                          _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
                                        _mm_cmpeq_epi8(v1, _mm_set1_epi8('#'))));
-        const unsigned word =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
-        const unsigned tags = unsigned(_mm_movemask_epi8(tr));
-        const unsigned stop = unsigned(_mm_movemask_epi8(other));
-        if ((tags | word | stop) == 0)
+        // "Т" or "т": 0xD2 and 0xF2 are the only bytes that are 0xF2 with bit 5 set.
+        const __m128i t = _mm_cmpeq_epi8(_mm_or_si128(v, low), _mm_set1_epi8(char(0xF2)));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tr, t), other)) == 0)
             return true;
-        if (stop != 0)
+        if (_mm_movemask_epi8(other) != 0)
             return false;
+        const unsigned word = unsigned(_mm_movemask_epi8(t));
+        const unsigned tags = unsigned(_mm_movemask_epi8(tr));
         // The two never begin at one place: their places in order.
         for (unsigned m = tags | word; m != 0; m &= m - 1) {
             const int b = __builtin_ctz(m);
             if (((tags >> b) & 1) != 0 || HoldsNoCase(s, k + b, phoneLower))
-                at.push_back(k + b);
+                at[cuts++] = k + b;
         }
         return true;
     };
@@ -388,12 +392,12 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
                 return static_cast<unsigned char>(p[k + j]) | 0x20;
             };
             if (lower(1) == 't' && lower(2) == 'r' && p[k + 3] == '>')
-                at.push_back(k);
+                at[cuts++] = k;
             else if (k + 4 < n && p[k + 1] == '/' && lower(2) == 't' && lower(3) == 'd' &&
                      p[k + 4] == '!')
                 return false;
         } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
-            at.push_back(k);
+            at[cuts++] = k;
         } else if (c == '&' && k + 1 < n && p[k + 1] == '#') {
             return false;
         }
@@ -403,10 +407,10 @@ bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView
 
 // The decoded text of a line CutOnly took with the texts at its places written as
 // PrepareLine writes them.
-void WriteCutTexts(QString &text, QByteArrayView s, const std::vector<qsizetype> &at) {
+void WriteCutTexts(QString &text, QByteArrayView s, const qsizetype *at, qsizetype cuts) {
     static constexpr char16_t tag[] = u"<tr>", word[] = u"Телефон";
     QChar *d = text.data();
-    for (const qsizetype k : at) {
+    for (const qsizetype k : std::span(at, std::size_t(cuts))) {
         if (s[k] == '<')
             std::copy(tag, tag + 4, reinterpret_cast<char16_t *>(d + k));
         else
@@ -506,10 +510,11 @@ class TCutLines {
 public:
     template <class F> bool Line(QByteArrayView raw, Platform::TextEncoding encoding, F &&onLine) {
         QByteArrayView plain;
-        if (CutOnly(raw, encoding, plain, FCuts)) {
+        qsizetype cuts = 0;
+        if (CutOnly(raw, encoding, plain, FCuts, cuts)) {
             DecodeLine(plain, Platform::TextEncoding::Windows1251, FDecoded);
-            WriteCutTexts(FDecoded, plain, FCuts);
-            return FLines.AppendAt(FDecoded, FCuts, onLine);
+            WriteCutTexts(FDecoded, plain, FCuts.data(), cuts);
+            return FLines.AppendAt(FDecoded, std::span(FCuts.data(), std::size_t(cuts)), onLine);
         }
         PrepareLine(raw, encoding, FPrepared);
         DecodeLine(FPrepared, Platform::TextEncoding::Windows1251, FDecoded);
@@ -521,7 +526,7 @@ private:
     TTextSplitter FLines;
     QByteArray FPrepared;
     QString FDecoded;
-    std::vector<qsizetype> FCuts;
+    std::vector<qsizetype> FCuts; // room for the places CutOnly finds
 };
 
 // The year of "Дата dd.mm.yyyy" in the text of the lines joined with line breaks, fed one
