@@ -669,6 +669,12 @@ const QString &ServiceToDirection(QStringView Code) {
     return true;
 }
 
+// Field = QString(), nothing done to a null one.
+[[gnu::always_inline]] inline void ClearText(QString &Field) {
+    if (!Field.isNull())
+        Field = QString();
+}
+
 // Group k of the line the groups were found in.
 [[gnu::always_inline]] inline QStringView Cell(QStringView line, const TGroups &g, int k) {
     return QStringView(line.utf16() + g.At[k - 1], g.Len[k - 1]);
@@ -1276,9 +1282,14 @@ void TLoader::LoadDetail(const QString &FileName) {
                         phone = phoneFallback->Match(1);
                 }
                 // The texts set for every call keep their room from call to call.
+                // The other texts, null from call to call, are only looked at.
                 rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
                              &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
-                             &TCallRec::ServicePrep>();
+                             &TCallRec::ServicePrep, &TCallRec::CallType, &TCallRec::SubService,
+                             &TCallRec::ZonePC, &TCallRec::ZoneVTK, &TCallRec::local_MG_roum>();
+                for (QString *t : {&rec.CallType, &rec.SubService, &rec.ZonePC, &rec.ZoneVTK,
+                                   &rec.local_MG_roum})
+                    ClearText(*t);
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
                 // The date without one of its two blanks.
                 const QStringView date = Cell(line, g, 1);
@@ -1310,7 +1321,10 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (call) {
                 rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
                              &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
-                             &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+                             &TCallRec::ServicePrep, &TCallRec::local_MG_roum, &TCallRec::CallType,
+                             &TCallRec::SubService, &TCallRec::ZonePC, &TCallRec::ZoneVTK>();
+                for (QString *t : {&rec.CallType, &rec.SubService, &rec.ZonePC, &rec.ZoneVTK})
+                    ClearText(*t);
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
                 ParseCallDateTime(Cell(line, g, 1), billYear, rec.CallDateTime);
                 {
