@@ -17,6 +17,7 @@
 namespace Korimo::Loaders::Megafon::Kavkaz_HTML {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::TCallRec;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
 
@@ -112,7 +113,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         bool callDelivered = false;
         Korimo::Types::TCallRec &rec = CallRec();
         qsizetype at[8], len[8];
-        QString line, stamp;
+        QString line;
         PlainFields::TMemo<FR::TServiceCell> services;
         PlainFields::TMemo<TZoneText> zones;
         while (page.Next(i, line, [this] { return IsProcessing(); })) {
@@ -124,18 +125,20 @@ void TLoader::LoadDetail(const QString &FileName) {
                 const auto view = [&](int g) {
                     return QStringView(line).mid(at[g - 1], len[g - 1]);
                 };
-                const auto group = [&](int g) { return line.mid(at[g - 1], len[g - 1]); };
-                rec.Clear();
+                // The texts set for every call keep their room from call to call.
+                rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                             &TCallRec::AbonentPrep>();
                 phone = phone.left(10);
                 rec.PhoneNum = phone;
-                // "dd.mm.yy hh:nn:ss" of the first two groups (eight characters each).
-                stamp.resize(17);
-                std::copy_n(view(1).data(), 8, stamp.data());
-                stamp[8] = QLatin1Char(' ');
-                std::copy_n(view(2).data(), 8, stamp.data() + 9);
-                rec.CallDateTime = FR::ParseCallDateTimeShort(stamp);
-                rec.Abonent = FR::HtmlText(group(3), false);
-                rec.AbonentPrep = rec.Abonent;
+                // "dd.mm.yy hh:nn:ss" of the first two groups (eight digits and dots or colons
+                // each), read as the short form reads it.
+                char16_t stamp[17];
+                std::copy_n(view(1).utf16(), 8, stamp);
+                stamp[8] = u' ';
+                std::copy_n(view(2).utf16(), 8, stamp + 9);
+                FR::ParseCallDateTimeTwoYear(QStringView(stamp, 17), rec.CallDateTime);
+                FR::SetHtmlText(rec.Abonent, view(3), false);
+                Korimo::Types::SetText(rec.AbonentPrep, QStringView(rec.Abonent));
                 const QStringView serviceCell = view(6);
                 const FR::TServiceCell &kind =
                     services.Get([&](const FR::TServiceCell &k) { return k.Cell == serviceCell; },
@@ -155,17 +158,19 @@ void TLoader::LoadDetail(const QString &FileName) {
                                       })
                                  .Text;
                 rec.Cost = PlainFields::Cost(view(8));
-                const QString amount = group(4);
+                const QStringView amount = view(4);
                 if (amount.contains(QLatin1Char('.')))
                     rec.ServicePrep = CC::SP_INTERNET;
                 if (rec.ServicePrep != CC::SP_INTERNET)
-                    rec.Duration = amount.contains(QLatin1Char(':')) ? FR::ParseDuration(amount)
+                    rec.Duration = amount.contains(QLatin1Char(':')) ? FR::ParseDurationView(amount)
                                                                      : FR::IntegerDuration(amount);
-                else
+                else {
+                    const QString text = amount.toString();
                     rec.Duration =
-                        FR::ScaledDuration(CommonMethods::MyStrToCurr(QString(amount).replace(
+                        FR::ScaledDuration(CommonMethods::MyStrToCurr(QString(text).replace(
                                                QLatin1Char(':'), QLatin1Char('.'))),
-                                           1048576, amount);
+                                           1048576, text);
+                }
                 LoadCallBack(&rec, LinePercent(i, count));
                 callDelivered = true;
             } else if (!phone.isEmpty() && totalNeeds.indexIn(line) >= 0 && total.Exec(line)) {

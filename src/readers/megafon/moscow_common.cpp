@@ -8,6 +8,9 @@
 
 #include <QByteArrayView>
 
+#include <utility>
+#include <vector>
+
 namespace Korimo::Loaders::Megafon::Moscow {
 
 using Korimo::Classes::Common::CommonMethods;
@@ -67,6 +70,30 @@ void TLineWindow::ReadNext(QString &Line) {
 
 QString FromUtf8IfCyrillic(const QString &Text) {
     return Recoding::HoldsUtf8Cyrillic(Text) ? Recoding::FromUtf8(Text) : Text;
+}
+
+void FromUtf8IfCyrillic(QString &Text, QByteArray &Bytes) {
+    if (!Recoding::HoldsUtf8Cyrillic(Text))
+        return;
+    // The Windows-1251 byte of every character as Recoding::FromUtf8 takes it (an unassigned
+    // byte's character too); 0 where it has none.
+    static const std::vector<unsigned char> bytesOf = [] {
+        std::vector<unsigned char> t(0x10000, 0);
+        for (int b = 1; b < 256; ++b)
+            t[Platform::CodePage::AnsiChar(static_cast<unsigned char>(b)).unicode()] =
+                static_cast<unsigned char>(b);
+        return t;
+    }();
+    Bytes.resize(Text.size());
+    char *to = Bytes.data();
+    for (const QChar c : std::as_const(Text)) {
+        const unsigned char b = bytesOf[c.unicode()];
+        if (b == 0 && c.unicode() != 0)
+            return; // a character without a byte: the text stays
+        *to++ = char(b);
+    }
+    // The bytes' routine gives what the text's gives.
+    Recoding::FromUtf8(Bytes, TextEncoding::Windows1251, Text);
 }
 
 namespace Scan {

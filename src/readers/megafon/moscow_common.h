@@ -3,6 +3,7 @@
 #include "core/callrec.h"
 #include "import/textlines.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -44,6 +45,8 @@ private:
 // A text read in Windows-1251 from UTF-8 bytes of Cyrillic letters ("Р" or "С" among its
 // characters), recoded from UTF-8; any other text as it is.
 QString FromUtf8IfCyrillic(const QString &Text);
+// The same written into Text, in the room it holds, Bytes the room for its bytes.
+void FromUtf8IfCyrillic(QString &Text, QByteArray &Bytes);
 
 // The cell scans. Each gives the expression's group 1 of its first match in the line, or
 // false where the expression does not match.

@@ -33,6 +33,7 @@ void TLoader::LoadDetail(const QString &FileName) {
         Korimo::Types::TCallRec &rec = CallRec();
         QString phone, group, first, second, more;
         Moscow::TRowTexts row;
+        QByteArray bytes; // room for the recoding of the row's texts
         while (i < count - 50) {
             if (!IsProcessing())
                 break;
@@ -70,11 +71,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!Scan::Date(lines.Line(i), false, group))
                 continue;
             Moscow::ReadDatedRow(lines, i, row);
-            row.Number = Moscow::FromUtf8IfCyrillic(row.Number);
-            row.ZoneVTK = Moscow::FromUtf8IfCyrillic(row.ZoneVTK);
-            row.ZonePC = Moscow::FromUtf8IfCyrillic(row.ZonePC);
-            row.Service = Moscow::FromUtf8IfCyrillic(row.Service);
-            row.Quantity = Moscow::FromUtf8IfCyrillic(row.Quantity);
+            for (QString *t : {&row.Number, &row.ZoneVTK, &row.ZonePC, &row.Service, &row.Quantity})
+                Moscow::FromUtf8IfCyrillic(*t, bytes);
             Moscow::FillDatedRow(rec, phone, row);
             SetLoadPercent(LinePercent(i, count));
             LoadCallBack(&rec, LoadPercent());

@@ -3,12 +3,15 @@
 #include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
+#include "import/charscan.h"
 #include "import/loaderrors.h"
 #include "import/separators.h"
 #include "import/textlines.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/moscow_common.h"
 #include "readers/plainfields.h"
+
+#include <algorithm>
 
 namespace Korimo::Loaders::Megafon::Moscow_HTML_var4 {
 
@@ -69,7 +72,8 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             ++i;
             const QString &line = lines.Line(i);
-            if (line.contains(totalWord) && Scan::TenDigits(lines.Line(i - 1), group)) {
+            // The word found by its first letter, without the library's set-up for a search.
+            if (FindText(line, totalWord) >= 0 && Scan::TenDigits(lines.Line(i - 1), group)) {
                 phone = group;
                 if (Scan::Amount(lines.Line(i + 2), amount)) {
                     LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
@@ -98,7 +102,16 @@ void TLoader::LoadDetail(const QString &FileName) {
                          &TCallRec::ServicePrep, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
                          &TCallRec::local_MG_roum>();
             SetText(rec.PhoneNum, phone);
-            FR::ParseCallDateTimeTwoYear(date, time, rec.CallDateTime);
+            // The date, a blank and the time joined in place, either year form.
+            if (const qsizetype n = date.size() + 1 + time.size(); n == 17 || n == 19) {
+                char16_t joined[19];
+                std::copy(date.utf16(), date.utf16() + date.size(), joined);
+                joined[date.size()] = u' ';
+                std::copy(time.utf16(), time.utf16() + time.size(), joined + date.size() + 1);
+                FR::ParseCallDateTimeTwoYear(QStringView(joined, n), rec.CallDateTime);
+            } else {
+                FR::ParseCallDateTimeTwoYear(date, time, rec.CallDateTime);
+            }
             FR::SetHtmlText(rec.Abonent, number, false);
             if (number.contains(QLatin1Char('&')))
                 rec.AbonentPrep = QString(number).remove(nbsp);

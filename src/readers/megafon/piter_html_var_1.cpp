@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #ifdef __SSE2__
@@ -94,24 +95,6 @@ public:
         }
         return true;
     }
-    // Append of a piece whose only CR and LF are the CR LF pairs at the places given, each
-    // followed by more of the piece.
-    template <class F>
-    bool AppendAt(QByteArrayView b, const std::vector<qsizetype> &breaks, F &&onLine) {
-        qsizetype from = 0;
-        if (!b.isEmpty())
-            FPendingCr = false;
-        for (const qsizetype k : breaks) {
-            if (!Emit(b.sliced(from, k - from), onLine))
-                return false;
-            from = k + 2;
-        }
-        if (from < b.size()) {
-            FLine.append(b.sliced(from));
-            FOpen = true;
-        }
-        return true;
-    }
     template <class F> bool Finish(F &&onLine) {
         if (!FOpen)
             return true;
@@ -142,6 +125,77 @@ private:
     QByteArray FLine; // the start of a line that the next piece goes on with
     bool FOpen = false;
     bool FPendingCr = false; // a CR ended the last piece: an LF right after it is the same break
+};
+
+// TLineSplitter of decoded pieces: the same lines, as texts.
+class TTextSplitter {
+public:
+    template <class F> bool Append(QStringView b, F &&onLine) {
+        qsizetype from = 0;
+        const qsizetype n = b.size();
+        if (FPendingCr && n > 0) {
+            FPendingCr = false;
+            if (b[0] == u'\n')
+                from = 1;
+        }
+        for (qsizetype k = from; k < n; ++k) {
+            const char16_t c = b[k].unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
+            if (c == u'\r') {
+                if (k + 1 < n && b[k + 1] == u'\n')
+                    ++k;
+                else if (k + 1 == n)
+                    FPendingCr = true;
+            }
+            from = k + 1;
+        }
+        if (from < n) {
+            FLine.append(b.sliced(from));
+            FOpen = true;
+        }
+        return true;
+    }
+    // Append of a piece without CR or LF, with a line break put in before each of the places
+    // given (rising): the lines between two of them go to onLine without a copy.
+    template <class F> bool AppendAt(QStringView b, std::span<const qsizetype> breaks, F &&onLine) {
+        if (b.isEmpty())
+            return true;
+        FPendingCr = false;
+        qsizetype from = 0;
+        for (const qsizetype k : breaks) {
+            if (!Emit(b.sliced(from, k - from), onLine))
+                return false;
+            from = k;
+        }
+        FLine.append(b.sliced(from));
+        FOpen = true;
+        return true;
+    }
+    template <class F> bool Finish(F &&onLine) {
+        if (!FOpen)
+            return true;
+        return Emit(QStringView(), onLine);
+    }
+
+private:
+    template <class F> bool Emit(QStringView tail, F &&onLine) {
+        bool goOn;
+        if (FOpen) {
+            FLine.append(tail);
+            goOn = onLine(QStringView(FLine));
+            FLine.resize(0); // keeps its room for the next line
+            FOpen = false;
+        } else
+            goOn = onLine(tail);
+        return goOn;
+    }
+
+    QString FLine;
+    bool FOpen = false;
+    bool FPendingCr = false;
 };
 
 // A Windows-1251 byte lowered (Latin and Cyrillic capitals).
@@ -196,10 +250,20 @@ qsizetype InsertedBreaks(QByteArrayView s) {
     const qsizetype n = s.size();
     qsizetype breaks = 0, k = 0;
 #ifdef __SSE2__
-    // Sixteen places at a time while the tag's last byte can be looked at for each.
-    for (; k + 19 <= n; k += 16) {
-        const auto at = [p, k](int j) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + j));
+    // Sixteen places at a time while the tag's last byte can be looked at for each. The tags
+    // are counted per place in bytes, summed before one of them can overflow.
+    __m128i tags = _mm_setzero_si128();
+    int blocks = 0;
+    const auto sum = [&tags, &blocks] {
+        const __m128i s = _mm_sad_epu8(tags, _mm_setzero_si128());
+        tags = _mm_setzero_si128();
+        blocks = 0;
+        return qsizetype(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
+    };
+    // Sixteen places at q, standing for k; false for a reference.
+    const auto block = [&](const char *q, qsizetype k) {
+        const auto at = [q](int j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + j));
         };
         const __m128i low = _mm_set1_epi8(0x20);
         const __m128i v = at(0);
@@ -208,17 +272,35 @@ qsizetype InsertedBreaks(QByteArrayView s) {
                           _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8('t'))),
             _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at(2), low), _mm_set1_epi8('r')),
                           _mm_cmpeq_epi8(at(3), _mm_set1_epi8('>'))));
-        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
-                                            _mm_cmpeq_epi8(at(1), _mm_set1_epi8('#')))) != 0)
-            return -1;
-        for (unsigned m = unsigned(_mm_movemask_epi8(tr)); m != 0; m &= m - 1)
-            ++breaks;
-        for (unsigned m = unsigned(_mm_movemask_epi8(
-                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD2))),
-                              _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xF2))))));
-             m != 0; m &= m - 1)
+        tags = _mm_sub_epi8(tags, tr);
+        if (++blocks == 255)
+            breaks += sum();
+        const int reference = _mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(at(1), _mm_set1_epi8('#'))));
+        // "Т" or "т" before "е" or "Е": no other place can begin the word.
+        // (0xD2 and 0xF2 are the only bytes that are 0xF2 with bit 5 set.)
+        const unsigned word = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, low), _mm_set1_epi8(char(0xF2))),
+                          _mm_cmpeq_epi8(_mm_or_si128(at(1), low), _mm_set1_epi8(char(0xE5))))));
+        if ((unsigned(reference) | word) == 0)
+            return true;
+        if (reference != 0)
+            return false;
+        for (unsigned m = word; m != 0; m &= m - 1)
             breaks += HoldsNoCase(s, k + __builtin_ctz(m), phoneLower);
-    }
+        return true;
+    };
+    for (; k + 19 <= n; k += 16)
+        if (!block(p + k, k))
+            return -1;
+    // The last bytes from a copy padded with NUL bytes, which begin and go on with nothing.
+    char last[48] = {};
+    std::memcpy(last, p + k, std::size_t(n - k));
+    for (qsizetype j = 0; k + j < n; j += 16)
+        if (!block(last + j, k + j))
+            return -1;
+    k = n;
+    breaks += sum();
 #endif
     for (; k < n; ++k) {
         const unsigned char c = static_cast<unsigned char>(p[k]);
@@ -234,23 +316,118 @@ qsizetype InsertedBreaks(QByteArrayView s) {
     return breaks;
 }
 
+// For a line whose bytes PrepareLine only cuts (Windows-1251 bytes without "&#" and
+// without "</td!" in any letter case): its bytes, trimmed, into s, and the places in them of
+// the "<tr>" and "Телефон" (either in any letter case) it puts a line break before, the
+// first `cuts` of `room` (which grows to hold them). False for any other line, and for some
+// lines with "!" after a tag's start.
+bool CutOnly(QByteArrayView raw, Platform::TextEncoding encoding, QByteArrayView &s,
+             std::vector<qsizetype> &room, qsizetype &cuts) {
+    if (encoding != Platform::TextEncoding::Windows1251)
+        return false;
+    qsizetype from = 0, to = raw.size();
+    while (from < to && static_cast<unsigned char>(raw[from]) <= 0x20)
+        ++from;
+    while (to > from && static_cast<unsigned char>(raw[to - 1]) <= 0x20)
+        --to;
+    s = raw.sliced(from, to - from);
+    // Each text is four bytes at least.
+    if (qsizetype(room.size()) < s.size() / 4 + 1)
+        room.resize(std::size_t(s.size() / 4 + 1));
+    qsizetype *const at = room.data();
+    cuts = 0;
+    const QByteArray &phoneLower = PhoneLower();
+    const char *p = s.data();
+    const qsizetype n = s.size();
+    qsizetype k = 0;
+#ifdef __SSE2__
+    // Sixteen places at q, standing for k; false for a line to prepare.
+    const auto block = [&](const char *q, qsizetype k) {
+        const auto load = [q](int j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + j));
+        };
+        const __m128i low = _mm_set1_epi8(0x20);
+        const __m128i v = load(0), v1 = load(1);
+        const __m128i lt = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+        const __m128i tr = _mm_and_si128(
+            _mm_and_si128(lt, _mm_cmpeq_epi8(_mm_or_si128(v1, low), _mm_set1_epi8('t'))),
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(load(2), low), _mm_set1_epi8('r')),
+                          _mm_cmpeq_epi8(load(3), _mm_set1_epi8('>'))));
+        // A reference, or "!" four bytes after "<" (as in "</td!"): the line is prepared.
+        const __m128i other =
+            _mm_or_si128(_mm_and_si128(lt, _mm_cmpeq_epi8(load(4), _mm_set1_epi8('!'))),
+                         _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                       _mm_cmpeq_epi8(v1, _mm_set1_epi8('#'))));
+        // "Т" or "т": 0xD2 and 0xF2 are the only bytes that are 0xF2 with bit 5 set.
+        const __m128i t = _mm_cmpeq_epi8(_mm_or_si128(v, low), _mm_set1_epi8(char(0xF2)));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tr, t), other)) == 0)
+            return true;
+        if (_mm_movemask_epi8(other) != 0)
+            return false;
+        const unsigned word = unsigned(_mm_movemask_epi8(t));
+        const unsigned tags = unsigned(_mm_movemask_epi8(tr));
+        // The two never begin at one place: their places in order.
+        for (unsigned m = tags | word; m != 0; m &= m - 1) {
+            const int b = __builtin_ctz(m);
+            if (((tags >> b) & 1) != 0 || HoldsNoCase(s, k + b, phoneLower))
+                at[cuts++] = k + b;
+        }
+        return true;
+    };
+    for (; k + 20 <= n; k += 16)
+        if (!block(p + k, k))
+            return false;
+    // The last bytes from a copy padded with NUL bytes, which begin and go on with nothing.
+    char last[48] = {};
+    std::memcpy(last, p + k, std::size_t(n - k));
+    for (qsizetype j = 0; k + j < n; j += 16)
+        if (!block(last + j, k + j))
+            return false;
+    k = n;
+#endif
+    for (; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(p[k]);
+        if (c == '<' && k + 3 < n) {
+            const auto lower = [p, k](qsizetype j) {
+                return static_cast<unsigned char>(p[k + j]) | 0x20;
+            };
+            if (lower(1) == 't' && lower(2) == 'r' && p[k + 3] == '>')
+                at[cuts++] = k;
+            else if (k + 4 < n && p[k + 1] == '/' && lower(2) == 't' && lower(3) == 'd' &&
+                     p[k + 4] == '!')
+                return false;
+        } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
+            at[cuts++] = k;
+        } else if (c == '&' && k + 1 < n && p[k + 1] == '#') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The decoded text of a line CutOnly took with the texts at its places written as
+// PrepareLine writes them.
+void WriteCutTexts(QString &text, QByteArrayView s, const qsizetype *at, qsizetype cuts) {
+    static constexpr char16_t tag[] = u"<tr>", word[] = u"Телефон";
+    QChar *d = text.data();
+    for (const qsizetype k : std::span(at, std::size_t(cuts))) {
+        if (s[k] == '<')
+            std::copy(tag, tag + 4, reinterpret_cast<char16_t *>(d + k));
+        else
+            std::copy(word, word + 7, reinterpret_cast<char16_t *>(d + k));
+    }
+}
+
 // One line through the pre-pass, as Windows-1251 bytes into out: trimmed, its character
 // references decoded, a line break before every "Телефон" and "<tr>" (either written so,
 // whatever its letter case) and "</td!" mended to "</td". One pass does the three
 // replacements, as none of the texts can begin inside another.
-// With breaks, the places of the line breaks put in are kept there for a plain line (of
-// which they are the only CR and LF), and true is returned; false for any other line.
-bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out,
-                 std::vector<qsizetype> *breaks = nullptr) {
+void PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray &out) {
     static const QByteArray phoneWord = CodePage::EncodeAnsi(PhoneWord);
     const QByteArray &phoneLower = PhoneLower();
     QByteArray converted;
     QByteArrayView s;
-    if (breaks)
-        breaks->clear();
-    const bool plain = PlainLine(raw, encoding, s);
-    if (!plain) {
-        breaks = nullptr;
+    if (!PlainLine(raw, encoding, s)) {
         QString t = CommonMethods::Trim(CodePage::Decode(raw, encoding));
         if (t.contains(QLatin1String("&#")))
             t = CommonMethods::Decode_WideHtml(t);
@@ -301,8 +478,6 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                 return static_cast<unsigned char>(s[k + j]) | 0x20;
             };
             if (lower(1) == 't' && lower(2) == 'r' && s[k + 3] == '>') {
-                if (breaks)
-                    breaks->push_back(d - out.data());
                 std::memcpy(d, "\r\n<tr>", 6);
                 d += 6;
                 k += 3;
@@ -316,8 +491,6 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
                 continue;
             }
         } else if ((c == 0xD2 || c == 0xF2) && HoldsNoCase(s, k, phoneLower)) {
-            if (breaks)
-                breaks->push_back(d - out.data());
             *d++ = '\r';
             *d++ = '\n';
             std::memcpy(d, phoneWord.constData(), std::size_t(phoneWord.size()));
@@ -328,8 +501,33 @@ bool PrepareLine(QByteArrayView raw, Platform::TextEncoding encoding, QByteArray
         *d++ = char(c);
     }
     out.truncate(d - out.data());
-    return plain;
 }
+
+// The lines of the pre-pass as texts, a file line at a time: a line CutOnly takes is decoded
+// once, its cut texts written into the decoded text, and its lines go to onLine without a
+// copy; any other line is prepared, then decoded.
+class TCutLines {
+public:
+    template <class F> bool Line(QByteArrayView raw, Platform::TextEncoding encoding, F &&onLine) {
+        QByteArrayView plain;
+        qsizetype cuts = 0;
+        if (CutOnly(raw, encoding, plain, FCuts, cuts)) {
+            DecodeLine(plain, Platform::TextEncoding::Windows1251, FDecoded);
+            WriteCutTexts(FDecoded, plain, FCuts.data(), cuts);
+            return FLines.AppendAt(FDecoded, std::span(FCuts.data(), std::size_t(cuts)), onLine);
+        }
+        PrepareLine(raw, encoding, FPrepared);
+        DecodeLine(FPrepared, Platform::TextEncoding::Windows1251, FDecoded);
+        return FLines.Append(FDecoded, onLine);
+    }
+    template <class F> bool Finish(F &&onLine) { return FLines.Finish(onLine); }
+
+private:
+    TTextSplitter FLines;
+    QByteArray FPrepared;
+    QString FDecoded;
+    std::vector<qsizetype> FCuts; // room for the places CutOnly finds
+};
 
 // The year of "Дата dd.mm.yyyy" in the text of the lines joined with line breaks, fed one
 // line at a time: empty when the text has no "Дата " or fewer than ten characters follow it.
@@ -461,8 +659,25 @@ const QString &ServiceToDirection(QStringView Code) {
 }
 
 // Whether word stands in text at p (p within the text).
-bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
-    return word.size() <= text.size() - p && SameChars(text.utf16() + p, word.utf16(), word.size());
+[[gnu::always_inline]] inline bool HoldsAt(QStringView text, qsizetype p, QStringView word) {
+    if (word.size() > text.size() - p)
+        return false;
+    const char16_t *a = text.utf16() + p, *b = word.utf16();
+    for (qsizetype k = 0; k < word.size(); ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
+// Field = QString(), nothing done to a null one.
+[[gnu::always_inline]] inline void ClearText(QString &Field) {
+    if (!Field.isNull())
+        Field = QString();
+}
+
+// Group k of the line the groups were found in.
+[[gnu::always_inline]] inline QStringView Cell(QStringView line, const TGroups &g, int k) {
+    return QStringView(line.utf16() + g.At[k - 1], g.Len[k - 1]);
 }
 
 // Which call rows a line of the pre-pass can be, by the start their layouts need.
@@ -559,14 +774,17 @@ private:
 
 } // namespace
 
-bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
-    struct TLayout {
-        QStringView Start;
-        bool Numbered; // digits and "</td><td>" before the date
-        qsizetype DateLength;
-        QStringView AfterDate;
-        std::array<QStringView, 6> Cells;
-    };
+namespace {
+
+struct TLayout {
+    QStringView Start;
+    bool Numbered; // digits and "</td><td>" before the date
+    qsizetype DateLength;
+    QStringView AfterDate;
+    std::array<QStringView, 6> Cells;
+};
+
+const TLayout &LayoutOf(int Layout) {
     static const TLayout layouts[4] = {
         {u"<tr><td align=\"center\">",
          true,
@@ -592,22 +810,106 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
          u"</td><td>",
          {u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td><td>", u"</td></tr>"}},
     };
-    const TLayout &l = layouts[Layout];
-    // "dd/dd  dd:dd" (12), "dd/dd dd:dd" (11) or "dddd/dd/dd dd:dd" (16) at p.
-    const auto date = [&](qsizetype p) {
-        if (p + l.DateLength > Line.size())
+    return layouts[Layout];
+}
+
+// "dd/dd  dd:dd" (12), "dd/dd dd:dd" (11) or "dddd/dd/dd dd:dd" (16) at p.
+bool DateAt(const TLayout &l, QStringView Line, qsizetype p) {
+    if (p + l.DateLength > Line.size())
+        return false;
+    if (l.DateLength == 16) {
+        if (!Digits(Line, p, 4) || Line[p + 4] != QLatin1Char('/'))
             return false;
-        if (l.DateLength == 16) {
-            if (!Digits(Line, p, 4) || Line[p + 4] != QLatin1Char('/'))
-                return false;
-            p += 5;
-        }
-        const qsizetype t = p + (l.DateLength == 12 ? 7 : 6);
-        return Digits(Line, p, 2) && Line[p + 2] == QLatin1Char('/') && Digits(Line, p + 3, 2) &&
-               Line[p + 5] == QLatin1Char(' ') &&
-               (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
-               Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
-    };
+        p += 5;
+    }
+    const qsizetype t = p + (l.DateLength == 12 ? 7 : 6);
+    return Digits(Line, p, 2) && Line[p + 2] == QLatin1Char('/') && Digits(Line, p + 3, 2) &&
+           Line[p + 5] == QLatin1Char(' ') &&
+           (l.DateLength != 12 || Line[p + 6] == QLatin1Char(' ')) && Digits(Line, t, 2) &&
+           Line[t + 2] == QLatin1Char(':') && Digits(Line, t + 3, 2);
+}
+
+// Whether the N - 1 characters of w stand at p (N - 1 of them readable there): as few loads
+// and as few branches as the length allows.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool HoldsAtOnce(const char16_t *p, const char16_t (&w)[N]) {
+    constexpr std::size_t n = N - 1;
+#ifdef __SSE2__
+    if constexpr (n >= 8) {
+        const auto differs = [p, &w](std::size_t at) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + at)))) != 0xFFFF;
+        };
+        bool other = false;
+        for (std::size_t at = 0; at + 8 < n; at += 8)
+            other |= differs(at);
+        return !(other | differs(n - 8)); // the last eight, over the ones before if need be
+    }
+#endif
+    bool same = true;
+    for (std::size_t k = 0; k < n; ++k)
+        same &= p[k] == w[k];
+    return same;
+}
+
+// Where the first "<" stands in p .. p + n from `from`, -1 when nowhere: sixteen characters at
+// once, so that a cell of fewer is passed without a loop.
+[[gnu::always_inline]] inline qsizetype NextLt(const char16_t *p, qsizetype n, qsizetype from) {
+    qsizetype k = from;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi16(short(u'<'));
+    for (; k + 16 <= n; k += 16) {
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)), lt),
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8)), lt))));
+        if (m != 0)
+            return k + __builtin_ctz(m);
+    }
+#endif
+    for (; k < n; ++k)
+        if (p[k] == u'<')
+            return k;
+    return -1;
+}
+
+// Where end (its first character "<") first stands in p .. p + n from `from`, -1 when
+// nowhere.
+template <std::size_t N>
+[[gnu::always_inline]] inline qsizetype CellEndAt(const char16_t *p, qsizetype n, qsizetype from,
+                                                  const char16_t (&end)[N]) {
+    for (qsizetype k = NextLt(p, n, from); k >= 0; k = NextLt(p, n, k + 1)) {
+        if (k + qsizetype(N - 1) > n)
+            return -1;
+        if (HoldsAtOnce(p + k, end))
+            return k;
+    }
+    return -1;
+}
+
+// The four call rows with their texts known to the compiler.
+struct TNumberedRow {
+    static constexpr char16_t Start[] = u"<tr><td align=\"center\">";
+    static constexpr char16_t AfterDate[] = u"</td><td>";
+    static constexpr char16_t Center[] = u"</td><td align=\"center\">";
+    static constexpr char16_t Right[] = u"</td><td align=\"right\">";
+    static constexpr char16_t Last[] = u"</td></tr>";
+};
+struct TPlainRow {
+    static constexpr char16_t Start[] = u"<tr><td>";
+    static constexpr char16_t Cell[] = u"</td><td>";
+    static constexpr char16_t Last[] = u"</td></tr>";
+};
+struct TSpacedRow {
+    static constexpr char16_t Start[] = u"<tr> <TD>";
+    static constexpr char16_t Cell[] = u"</TD> <TD>";
+    static constexpr char16_t Last[] = u"</TD></TR>";
+};
+
+} // namespace
+
+bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
+    const TLayout &l = LayoutOf(Layout);
     const qsizetype first = AtStart ? (HoldsAt(Line, 0, l.Start) ? 0 : -1) : Line.indexOf(l.Start);
     for (qsizetype s = first; s >= 0; s = AtStart ? -1 : Line.indexOf(l.Start, s + 1)) {
         qsizetype p = s + l.Start.size();
@@ -619,7 +921,7 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
                 continue;
             p += 9;
         }
-        if (!date(p) || !HoldsAt(Line, p + l.DateLength, l.AfterDate))
+        if (!DateAt(l, Line, p) || !HoldsAt(Line, p + l.DateLength, l.AfterDate))
             continue;
         Groups.Set(1, p, l.DateLength);
         qsizetype from = p + l.DateLength + l.AfterDate.size();
@@ -633,6 +935,100 @@ bool FindCallRow(int Layout, QStringView Line, TGroups &Groups, bool AtStart) {
             from = end + l.Cells[std::size_t(k)].size();
         }
         return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool DigitAt(const char16_t *p, qsizetype k) {
+    return unsigned(p[k]) - unsigned(u'0') < 10;
+}
+
+// DateAt of the layout whose date has Length characters, its characters tested without a
+// branch each; p + Length within the line.
+template <qsizetype Length> [[gnu::always_inline]] inline bool DateOf(const char16_t *p) {
+    if constexpr (Length == 16) {
+        const bool year =
+            DigitAt(p, 0) & DigitAt(p, 1) & DigitAt(p, 2) & DigitAt(p, 3) & (p[4] == u'/');
+        return year & DateOf<11>(p + 5);
+    } else {
+        constexpr qsizetype t = Length == 12 ? 7 : 6;
+        bool ok = DigitAt(p, 0) & DigitAt(p, 1) & (p[2] == u'/') & DigitAt(p, 3) & DigitAt(p, 4) &
+                  (p[5] == u' ') & DigitAt(p, t) & DigitAt(p, t + 1) & (p[t + 2] == u':') &
+                  DigitAt(p, t + 3) & DigitAt(p, t + 4);
+        if constexpr (Length == 12)
+            ok &= p[6] == u' ';
+        return ok;
+    }
+}
+
+// The group from `from` up to end (whose first character is "<"), `from` then after end.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool CellAt(const char16_t *p, qsizetype n, qsizetype &from,
+                                          TGroups &Groups, int group, const char16_t (&end)[N]) {
+    const qsizetype at = CellEndAt(p, n, from, end);
+    if (at < 0)
+        return false;
+    Groups.Set(group, from, at - from);
+    from = at + qsizetype(N - 1);
+    return true;
+}
+
+// FindCallRowAtStart of one layout: its start, the row number for the numbered row, the
+// date of DateLength characters with the text after it, then groups 2 to 7, each up to
+// its end.
+template <bool Numbered, qsizetype DateLength, std::size_t N0, std::size_t NA, std::size_t N1,
+          std::size_t N2, std::size_t N3, std::size_t N4, std::size_t N5, std::size_t N6>
+bool RowAt(QStringView Line, TGroups &Groups, const char16_t (&start)[N0],
+           const char16_t (&afterDate)[NA], const char16_t (&e1)[N1], const char16_t (&e2)[N2],
+           const char16_t (&e3)[N3], const char16_t (&e4)[N4], const char16_t (&e5)[N5],
+           const char16_t (&e6)[N6]) {
+    const char16_t *p = Line.utf16();
+    const qsizetype n = Line.size();
+    qsizetype from = qsizetype(N0 - 1);
+    if (n < from || !HoldsAtOnce(p, start))
+        return false;
+    if constexpr (Numbered) {
+        const qsizetype d = from;
+        while (from < n && DigitAt(p, from))
+            ++from;
+        if (from == d || from + 9 > n || !HoldsAtOnce(p + from, u"</td><td>"))
+            return false;
+        from += 9;
+    }
+    if (from + DateLength + qsizetype(NA - 1) > n || !DateOf<DateLength>(p + from) ||
+        !HoldsAtOnce(p + from + DateLength, afterDate))
+        return false;
+    Groups.Set(1, from, DateLength);
+    from += DateLength + qsizetype(NA - 1);
+    return CellAt(p, n, from, Groups, 2, e1) && CellAt(p, n, from, Groups, 3, e2) &&
+           CellAt(p, n, from, Groups, 4, e3) && CellAt(p, n, from, Groups, 5, e4) &&
+           CellAt(p, n, from, Groups, 6, e5) && CellAt(p, n, from, Groups, 7, e6);
+}
+
+} // namespace
+
+bool FindCallRowAtStart(int Layout, QStringView Line, TGroups &Groups) {
+    switch (Layout) {
+    case 0: {
+        using R = TNumberedRow;
+        return RowAt<true, 12>(Line, Groups, R::Start, R::AfterDate, R::Center, R::Center, R::Right,
+                               R::Center, R::Right, R::Last);
+    }
+    case 1:
+    case 3: {
+        using R = TPlainRow;
+        return Layout == 1 ? RowAt<false, 11>(Line, Groups, R::Start, R::Cell, R::Cell, R::Cell,
+                                              R::Cell, R::Cell, R::Cell, R::Last)
+                           : RowAt<false, 16>(Line, Groups, R::Start, R::Cell, R::Cell, R::Cell,
+                                              R::Cell, R::Cell, R::Cell, R::Last);
+    }
+    case 2: {
+        using R = TSpacedRow;
+        return RowAt<false, 11>(Line, Groups, R::Start, R::Cell, R::Cell, R::Cell, R::Cell, R::Cell,
+                                R::Cell, R::Last);
+    }
     }
     return false;
 }
@@ -685,6 +1081,36 @@ void SetServiceOfLetter(QStringView Letter, Korimo::Types::TCallRec &Rec) {
     default:
         Rec.Service = QString(QChar(c));
     }
+}
+
+QStringList ScannedLines(const QList<QByteArray> &Lines, Platform::TextEncoding Encoding,
+                         bool Prepared) {
+    QStringList out;
+    if (Prepared) {
+        TLineSplitter lines;
+        QByteArray prepared;
+        const auto onLine = [&out](QByteArrayView line) {
+            QString text;
+            DecodeLine(line, Platform::TextEncoding::Windows1251, text);
+            out << text;
+            return true;
+        };
+        for (const QByteArray &raw : Lines) {
+            PrepareLine(raw, Encoding, prepared);
+            lines.Append(prepared, onLine);
+        }
+        lines.Finish(onLine);
+        return out;
+    }
+    TCutLines lines;
+    const auto onLine = [&out](QStringView line) {
+        out << line.toString();
+        return true;
+    };
+    for (const QByteArray &raw : Lines)
+        lines.Line(raw, Encoding, onLine);
+    lines.Finish(onLine);
+    return out;
 }
 
 TLoader::TLoader() {
@@ -796,26 +1222,31 @@ void TLoader::LoadDetail(const QString &FileName) {
         // After the pre-pass every "<tr>" and "Телефон" begins a line, and no line holds a
         // second one: what the row expressions and the heading need is at its start.
         // "<tr><td>", ten digits and "</td><td>" begin a total row.
-        const auto mayBeTotal = [](const QString &line, RowStart start) {
+        const auto mayBeTotal = [](QStringView line, RowStart start) {
             return start == RowStart::Plain && Digits(line, 8, 10) &&
-                   QStringView(line).sliced(18).startsWith(u"</td><td>");
+                   line.sliced(18).startsWith(u"</td><td>");
         };
         const QStringMatcher chargesNeeds(ChargesHeading);
 
         i = 0;
-        QString decoded; // the line being scanned
-        const auto scan = [&](QByteArrayView bytes) {
+        QString copy; // the line being scanned as a text of its own, for the expressions
+        const auto scan = [&](QStringView line) {
             if (i >= count || !IsProcessing())
                 return false;
-            DecodeLine(bytes, Platform::TextEncoding::Windows1251, decoded);
-            const QString &line = decoded;
+            bool copied = false;
+            const auto whole = [&]() -> const QString & {
+                if (!copied)
+                    SetText(copy, line);
+                copied = true;
+                return copy;
+            };
 
             // 1. The amount to pay of client 213.
             if (client213 && line.contains(toPay)) {
                 if (!amountToPay)
                     amountToPay = std::make_unique<Platform::TRegExpr>(
                         QStringLiteral("всего.*?>([\\d|\\.]+?)<"));
-                if (amountToPay->Exec(line)) {
+                if (amountToPay->Exec(whole())) {
                     const Rtl::Currency amount =
                         CommonMethods::MyStrToCurrDef(amountToPay->Match(1), Rtl::Currency());
                     if (!customer) {
@@ -831,7 +1262,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             }
             // 2. A phone heading.
             if (HoldsAt(line, 0, phoneHeading)) {
-                phone = CommonMethods::GetStringParam(line, phoneHeading, QStringLiteral(" "))
+                phone = CommonMethods::GetStringParam(whole(), phoneHeading, QStringLiteral(" "))
                             .trimmed()
                             .right(10);
                 phone = ExpandSevenDigitNumber(phone);
@@ -842,7 +1273,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             // (no row starts two of them).
             const RowStart start = row ? StartOf(line) : RowStart::None;
             // 3. The numbered call row.
-            if (start == RowStart::Numbered && FindCallRow(0, line, g, true)) {
+            if (start == RowStart::Numbered && FindCallRowAtStart(0, line, g)) {
                 if (phone.isEmpty()) {
                     if (!phoneFallback)
                         phoneFallback = std::make_unique<Platform::TRegExpr>(
@@ -851,19 +1282,24 @@ void TLoader::LoadDetail(const QString &FileName) {
                         phone = phoneFallback->Match(1);
                 }
                 // The texts set for every call keep their room from call to call.
+                // The other texts, null from call to call, are only looked at.
                 rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
                              &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
-                             &TCallRec::ServicePrep>();
+                             &TCallRec::ServicePrep, &TCallRec::CallType, &TCallRec::SubService,
+                             &TCallRec::ZonePC, &TCallRec::ZoneVTK, &TCallRec::local_MG_roum>();
+                for (QString *t : {&rec.CallType, &rec.SubService, &rec.ZonePC, &rec.ZoneVTK,
+                                   &rec.local_MG_roum})
+                    ClearText(*t);
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
                 // The date without one of its two blanks.
-                const QStringView date = g.View(line, 1);
+                const QStringView date = Cell(line, g, 1);
                 char16_t when[11];
                 std::copy(date.utf16(), date.utf16() + 5, when);
                 std::copy(date.utf16() + 6, date.utf16() + 12, when + 5);
                 ParseCallDateTime(QStringView(when, 11), billYear, rec.CallDateTime);
-                SetAbonent(rec, g.View(line, 2));
-                rec.Direction = ServiceToDirection(g.View(line, 4));
-                const QStringView letter = g.View(line, 3);
+                SetAbonent(rec, Cell(line, g, 2));
+                rec.Direction = ServiceToDirection(Cell(line, g, 4));
+                const QStringView letter = Cell(line, g, 3);
                 if (OneLetter(letter))
                     SetServiceOfLetter(letter, rec); // "&nbsp;" cannot be in it
                 else {
@@ -871,34 +1307,37 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.ServicePrep = ServiceToServicePrep(l);
                     rec.Service = ServiceToServiceText(l);
                 }
-                rec.Duration = ScaledInteger(g.View(line, 5), 1);
-                rec.Cost = PlainFields::Cost(g.View(line, 7));
+                rec.Duration = ScaledInteger(Cell(line, g, 5), 1);
+                rec.Cost = PlainFields::Cost(Cell(line, g, 7));
                 LoadCallBack(&rec, LinePercent(i, count));
                 ++i;
                 return true;
             }
             // 4. Call rows 2 to 4.
-            const bool call = start == RowStart::Plain    ? FindCallRow(1, line, g, true) ||
-                                                                FindCallRow(3, line, g, true)
-                              : start == RowStart::Spaced ? FindCallRow(2, line, g, true)
+            const bool call = start == RowStart::Plain
+                                  ? FindCallRowAtStart(1, line, g) || FindCallRowAtStart(3, line, g)
+                              : start == RowStart::Spaced ? FindCallRowAtStart(2, line, g)
                                                           : false;
             if (call) {
                 rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
                              &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
-                             &TCallRec::ServicePrep, &TCallRec::local_MG_roum>();
+                             &TCallRec::ServicePrep, &TCallRec::local_MG_roum, &TCallRec::CallType,
+                             &TCallRec::SubService, &TCallRec::ZonePC, &TCallRec::ZoneVTK>();
+                for (QString *t : {&rec.CallType, &rec.SubService, &rec.ZonePC, &rec.ZoneVTK})
+                    ClearText(*t);
                 SetText(rec.PhoneNum, QStringView(phone).left(10));
-                ParseCallDateTime(g.View(line, 1), billYear, rec.CallDateTime);
+                ParseCallDateTime(Cell(line, g, 1), billYear, rec.CallDateTime);
                 {
                     // Written as it stands, "&nbsp;" too.
-                    const QStringView abonent = g.View(line, 2);
+                    const QStringView abonent = Cell(line, g, 2);
                     SetText(rec.Abonent, abonent);
                     if (abonent.size() == 7)
                         rec.AbonentPrep = ExpandSevenDigitNumber(rec.Abonent);
                     else
                         SetText(rec.AbonentPrep, abonent);
                 }
-                rec.Direction = ServiceToDirection(g.View(line, 4));
-                const QStringView letter = g.View(line, 3);
+                rec.Direction = ServiceToDirection(Cell(line, g, 4));
+                const QStringView letter = Cell(line, g, 3);
                 if (OneLetter(letter))
                     SetServiceOfLetter(letter, rec);
                 else {
@@ -906,7 +1345,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     rec.ServicePrep = ServiceToServicePrep(l);
                     rec.Service = ServiceToServiceText(l);
                 }
-                const QStringView last = g.View(line, 7);
+                const QStringView last = Cell(line, g, 7);
                 Rtl::Currency cost;
                 if (IsMoney(last, cost)) {
                     rec.Cost = cost;
@@ -914,24 +1353,24 @@ void TLoader::LoadDetail(const QString &FileName) {
                 } else {
                     // A call in roaming: the last cell holds the place.
                     rec.local_MG_roum = CC::ZONE_ROUM;
-                    const QStringView before = g.View(line, 6);
+                    const QStringView before = Cell(line, g, 6);
                     if (!IsMoney(before, rec.Cost))
                         rec.Cost = Rtl::StrToCurr(before.toString());
                     rec.ZonePC = last.toString();
                 }
                 rec.Duration =
-                    ScaledInteger(g.View(line, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
+                    ScaledInteger(Cell(line, g, 5), rec.ServicePrep == CC::SP_INTERNET ? 1024 : 1);
                 LoadCallBack(&rec, LinePercent(i, count));
             }
             // 5. The charges section.
             if (!charges && chargesNeeds.indexIn(line) >= 0)
                 charges = true;
             // A total row is never a charge row, though charge row 1 also matches it.
-            const bool total = mayBeTotal(line, start) && totalRow.Exec(line);
+            const bool total = mayBeTotal(line, start) && totalRow.Exec(whole());
             // 6. Charge rows.
             if (row && !call && !total && charges) {
                 for (Platform::TRegExpr &re : chargeRows) {
-                    if (!re.Exec(line))
+                    if (!re.Exec(whole()))
                         continue;
                     phone = ExpandSevenDigitNumber(re.Match(1)).left(10);
                     SetLoadPercent(LinePercent(i, count));
@@ -955,14 +1394,11 @@ void TLoader::LoadDetail(const QString &FileName) {
         };
         {
             text.Rewind();
-            TLineSplitter lines;
+            TCutLines lines;
             QByteArrayView raw;
             bool goOn = true;
-            std::vector<qsizetype> breaks;
             while (goOn && text.Next(raw))
-                goOn = PrepareLine(raw, text.Encoding(), prepared, &breaks)
-                           ? lines.AppendAt(prepared, breaks, scan)
-                           : lines.Append(prepared, scan);
+                goOn = lines.Line(raw, text.Encoding(), scan);
             if (goOn)
                 lines.Finish(scan);
         }

@@ -2,8 +2,12 @@
 
 #include "core/callrec.h"
 #include "import/customloader.h"
+#include "platform/codepage/codepage.h"
 #include "readers/megafon/rowscan.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
 #include <QStringView>
 
 namespace Korimo::Loaders::Megafon::Piter_HTML_var_1 {
@@ -23,6 +27,14 @@ public:
 // row can only begin at the line's start (a line of the pre-pass, where "<tr>" begins the
 // line or is absent).
 bool FindCallRow(int Layout, QStringView Line, RowScan::TGroups &Groups, bool AtStart = false);
+// FindCallRow with AtStart, each cell's end looked for character by character.
+bool FindCallRowAtStart(int Layout, QStringView Line, RowScan::TGroups &Groups);
+
+// The lines of the pre-pass the scan gets from a file's lines (for tests): Prepared, each
+// line prepared, the bytes cut at their line breaks, each line decoded; else as the reader
+// cuts them.
+QStringList ScannedLines(const QList<QByteArray> &Lines, Platform::TextEncoding Encoding,
+                         bool Prepared);
 
 // The type letter's category and Service text.
 QString ServiceToServicePrep(const QString &Letter);

@@ -3,6 +3,7 @@
 // whole-text search must not get stuck on, and the bill year of the XML reader.
 #include "core/clock.h"
 #include "import/iloader.h"
+#include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/moscow_common.h"
 #include "readers/megafon/moscow_html_var1.h"
@@ -66,6 +67,46 @@ const QStringList &AwkwardLines() {
 }
 
 // The scan gives what the expression gives: whether it matches and group 1.
+// A row text recoded in its own room is the text the recoding gives as a new one: UTF-8
+// Cyrillic read in Windows-1251 ("Ё"/"ё" too), its byte 0x98 read as its unassigned
+// character, cut sequences, letters without a Windows-1251 byte, plain and empty texts, and
+// runs around the sixteen bytes decoded at once.
+TEST(MegafonMoscowScans, RowTextsRecodedInPlaceAsByTheTextRoutine) {
+    using Platform::CodePage;
+    const auto read = [](const QString &t) { return CodePage::DecodeAnsi(t.toUtf8()); };
+    QStringList texts = {QString(),
+                         QStringLiteral(""),
+                         QStringLiteral("8495"),
+                         read(QStringLiteral("Москва")),
+                         read(QStringLiteral("Ёлки ёж и Иван")),
+                         read(QStringLiteral("СМС 12")),
+                         read(QStringLiteral("Москва")).left(3),
+                         read(QStringLiteral("Ж")).left(1) + QStringLiteral("abc"),
+                         QStringLiteral("Р") + QChar(0x0098) + QStringLiteral("x"),
+                         QStringLiteral("Р") + QChar(0xFFFD) + QStringLiteral("x"),
+                         QStringLiteral("РС"),
+                         QStringLiteral("Сſ"),
+                         QStringLiteral("Привет Р"),
+                         QStringLiteral("Р") + QChar(0) + QStringLiteral("С")};
+    for (int n : {7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+        texts << read(QString(n, QChar(u'ё')));
+        texts << QString(n, QLatin1Char('a')) + read(QStringLiteral("Р"));
+    }
+    QByteArray bytes;
+    QString kept = QStringLiteral("room");
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const QString expected = Megafon::Moscow::FromUtf8IfCyrillic(t);
+        QString inPlace = t;
+        Megafon::Moscow::FromUtf8IfCyrillic(inPlace, bytes);
+        EXPECT_EQ(inPlace, expected);
+        EXPECT_EQ(inPlace.isNull(), expected.isNull());
+        Korimo::Types::SetText(kept, QStringView(t));
+        Megafon::Moscow::FromUtf8IfCyrillic(kept, bytes);
+        EXPECT_EQ(kept, expected);
+    }
+}
+
 TEST(MegafonMoscowScans, FindWhatTheirExpressionsFind) {
     using ScanFn = std::function<bool(QStringView, QString &)>;
     const struct {

@@ -1,6 +1,7 @@
 // The St Petersburg, Siberia, Urals and Volga readers beyond their file cases: stopping
 // between lines, the percentages, and the row scans against the expressions they stand for.
 #include "import/iloader.h"
+#include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/piter_html_var_1.h"
 #include "readers/megafon/piter_html_var_2.h"
@@ -219,6 +220,118 @@ TEST(MegafonRegionalReaders, PiterOneStoppedStillDeliversTheTotals) {
     EXPECT_EQ(percents.last(), 100);
 }
 
+// St Petersburg 1 lines cut where the pre-pass only cuts them, decoded once, give the scan
+// the lines preparing, cutting and decoding each give: row and heading texts in any letter
+// case at every place around the sixteen bytes looked at once and at the line's end,
+// Cyrillic with "Ё"/"ё", references (also to line breaks), tags to mend and look-alikes,
+// blank and empty lines, rows going on over lines, and UTF-8 lines.
+TEST(MegafonRegionalReaders, PiterOneCutLinesMatchThePreparedLines) {
+    namespace P1 = Megafon::Piter_HTML_var_1;
+    using Platform::CodePage;
+    const QStringList texts = {
+        QStringLiteral("<tr><td>07/15 09:30</td><td>a</td></tr><TR> <TD>x</TD></TR>"),
+        QStringLiteral("<p>Телефон 9211234567 </p><p>ТЕЛЕФОН 1</p>тЕлЕфОн телефонтелефон"),
+        QStringLiteral("Ёлки ёж Т т Те Тел тЕЛЕФО Санкт-Петербург"),
+        QStringLiteral("</td!><td></TD!x</tD!<a!b!<td!>"),
+        QStringLiteral("<abc!d <x!yz!</td !"),
+        QStringLiteral("&#1058;елефон 9219876543 <tr>"),
+        QStringLiteral("a&#13;b&#10;c&#13;&#10;d<tr>&#13;"),
+        QStringLiteral("&amp;<tr>& #<tr>&"),
+        QStringLiteral("#<tr>"),
+        QStringLiteral("<t"),
+        QStringLiteral("r>Телефо"),
+        QStringLiteral("н"),
+        QStringLiteral("<tr"),
+        QStringLiteral("<tr>"),
+        QStringLiteral("Телефон"),
+        QString(),
+        QStringLiteral(" \t "),
+        QStringLiteral("  <tr>  "),
+        QStringLiteral("\tТелефон\t"),
+    };
+    QList<QList<QByteArray>> files;
+    // Each text alone, after a row left open and before one, and as the first line.
+    for (const QString &t : texts) {
+        const QByteArray b = CodePage::EncodeAnsi(t);
+        files << QList<QByteArray>{b}
+              << QList<QByteArray>{"<p>x", "<tr><td>open", b, "</td></tr>", b, b}
+              << QList<QByteArray>{b, "<tr>1", "2</tr>"};
+    }
+    // The texts at every place after a padding, alone and twice on one line.
+    for (const QString &t :
+         {QStringLiteral("<tr>"), QStringLiteral("<TR>"), QStringLiteral("Телефон"),
+          QStringLiteral("тЕЛЕФОН"), QStringLiteral("</td!"), QStringLiteral("</TD!"),
+          QStringLiteral("&#1058;"), QStringLiteral("&#"), QStringLiteral("<x!"),
+          QStringLiteral("Ё"), QStringLiteral("т")})
+        for (int pad = 0; pad <= 40; ++pad) {
+            const QString padding(pad, QLatin1Char('x'));
+            files << QList<QByteArray>{CodePage::EncodeAnsi(padding + t),
+                                       CodePage::EncodeAnsi(padding + t + padding + t + padding),
+                                       CodePage::EncodeAnsi(t + padding)};
+        }
+    // Runs of rows of exact lengths.
+    for (int len : {0, 1, 15, 16, 17, 31, 32, 33}) {
+        const QString cell(len, QChar(u'ё'));
+        files << QList<QByteArray>{CodePage::EncodeAnsi(
+            (QStringLiteral("<tr><td>") + cell + QStringLiteral("</td></tr>")).repeated(5))};
+    }
+    for (const QList<QByteArray> &lines : files) {
+        SCOPED_TRACE(CodePage::DecodeAnsi(lines.join("|")).toStdString());
+        EXPECT_EQ(P1::ScannedLines(lines, TextEncoding::Windows1251, false),
+                  P1::ScannedLines(lines, TextEncoding::Windows1251, true));
+    }
+    // UTF-8 lines are always prepared.
+    const QList<QByteArray> utf8 = {QStringLiteral("<TR>Телефон 1 <tr>ёЁ").toUtf8(),
+                                    QByteArray("</td!")};
+    EXPECT_EQ(P1::ScannedLines(utf8, TextEncoding::Utf8, false),
+              QStringList({QString(), QStringLiteral("<tr>"), QStringLiteral("Телефон 1 "),
+                           QStringLiteral("<tr>ёЁ</td")}));
+}
+
+// A St Petersburg 1 phone heading in any letter case, after "Т", "т" and other Cyrillic
+// look-alikes, at every place around the sixteen bytes looked at once: the calls after it
+// carry its number, both in the lines counted and in the lines cut.
+TEST(MegafonRegionalReaders, PiterOnePhoneHeadingsAtEveryPlace) {
+    const auto call = RegionalReaders()[0].call;
+    const QStringList words = {QStringLiteral("Телефон"), QStringLiteral("ТЕЛЕФОН"),
+                               QStringLiteral("тЕлЕфОн")};
+    const QStringList before = {QString(),
+                                QStringLiteral("Т"),
+                                QStringLiteral("тт"),
+                                QStringLiteral("Тф"),
+                                QStringLiteral("ТЕЛ"),
+                                QStringLiteral("тел"),
+                                QStringLiteral("ТЁ"),
+                                QStringLiteral("tе")};
+    for (const QString &word : words)
+        for (const QString &b : before)
+            for (int pad = 0; pad <= 34; ++pad) {
+                const QString heading =
+                    QString(pad, QLatin1Char('x')) + b + word + QStringLiteral(" 9210000001 </p>");
+                SCOPED_TRACE(heading.toStdString());
+                TestKit::FixtureDir dir;
+                const QStringList lines = {QStringLiteral("<p>Дата 01.08.2014</p>"),
+                                           QStringLiteral("<p>Телефон 9211234567 </p>"),
+                                           call(QStringLiteral("10:00:00")),
+                                           heading,
+                                           call(QStringLiteral("11:00:00")),
+                                           heading + heading,
+                                           call(QStringLiteral("12:00:00"))};
+                const QString path =
+                    dir.WriteText(QStringLiteral("h.html"), lines.join(QStringLiteral("\r\n")),
+                                  TextEncoding::Windows1251);
+                Megafon::Piter_HTML_var_1::TLoader loader;
+                QList<int> percents;
+                const TestKit::ReaderRun run = LoadWith(loader, path, 0, &percents);
+                ASSERT_EQ(run.records.size(), 3);
+                EXPECT_EQ(run.records[0].PhoneNum, QStringLiteral("9211234567"));
+                EXPECT_EQ(run.records[1].PhoneNum, QStringLiteral("9210000001"));
+                EXPECT_EQ(run.records[2].PhoneNum, QStringLiteral("9210000001"));
+                // Eight lines: the first, each heading's and each row's; the calls on 2, 4, 7.
+                EXPECT_EQ(percents, QList<int>({26, 51, 88}));
+            }
+}
+
 // Once the bill year and line 1 are known, St Petersburg 1 counts the lines of its pre-pass
 // without cutting them: the same count, so the same records and percentages, as when every
 // line is cut (the year given last), on look-alikes of the row and heading texts, references
@@ -306,6 +419,92 @@ TEST(MegafonRegionalReaders, PiterOneLetterFieldsMatchTheLetterRoutines) {
     for (const QString &l : {QStringLiteral("ſ"), QStringLiteral("SS"), QStringLiteral(" S"),
                              QStringLiteral("Я")})
         EXPECT_FALSE(P1::OneLetter(l));
+}
+
+// The St Petersburg 1 call rows found at a line's start by the scan of each layout's own
+// texts, as by the general scan: every row cut at each length, cells of the lengths around
+// the sixteen characters looked at once, Cyrillic, "Ё"/"ё", "<" and look-alike ends in cells,
+// and the layouts' starts on the other layouts' rows.
+TEST(MegafonRegionalReaders, PiterOneRowsAtTheStartMatchTheGeneralScan) {
+    namespace P1 = Megafon::Piter_HTML_var_1;
+    const auto numbered = [](const QString &no, const QString &date, const QStringList &c) {
+        return QStringLiteral("<tr><td align=\"center\">") + no + QStringLiteral("</td><td>") +
+               date + QStringLiteral("</td><td>") + c[0] +
+               QStringLiteral("</td><td align=\"center\">") + c[1] +
+               QStringLiteral("</td><td align=\"center\">") + c[2] +
+               QStringLiteral("</td><td align=\"right\">") + c[3] +
+               QStringLiteral("</td><td align=\"center\">") + c[4] +
+               QStringLiteral("</td><td align=\"right\">") + c[5] + QStringLiteral("</td></tr>");
+    };
+    const auto plain = [](const QString &date, const QStringList &c) {
+        return QStringLiteral("<tr><td>") + date + QStringLiteral("</td><td>") +
+               c.join(QStringLiteral("</td><td>")) + QStringLiteral("</td></tr>");
+    };
+    const auto spaced = [](const QString &date, const QStringList &c) {
+        return QStringLiteral("<tr> <TD>") + date + QStringLiteral("</TD> <TD>") +
+               c.join(QStringLiteral("</TD> <TD>")) + QStringLiteral("</TD></TR>");
+    };
+    const QStringList usual = {QStringLiteral("84950000000"), QString(),
+                               QStringLiteral("1"),           QStringLiteral("60"),
+                               QStringLiteral("0.00"),        QStringLiteral("1.50")};
+    QList<QStringList> cellSets = {
+        usual,
+        {QString(), QString(), QString(), QString(), QString(), QString()},
+        {QStringLiteral("Ёлки ёж"), QStringLiteral("S"), QStringLiteral("2"), QStringLiteral("0"),
+         QStringLiteral("1.50"), QStringLiteral("Санкт-Петербург")},
+        {QStringLiteral("a<b"), QStringLiteral("</td"), QStringLiteral("</td><td"),
+         QStringLiteral("</TD> <TD"), QStringLiteral("<<"), QStringLiteral("</td></t")},
+        {QStringLiteral("&nbsp;"), QStringLiteral("G"), QStringLiteral("1"),
+         QStringLiteral("123456789"), QStringLiteral("-1,5"), QStringLiteral("x</td></tr>y")},
+    };
+    for (int len : {7, 8, 9, 15, 16, 17, 23, 24, 25, 40}) {
+        QStringList c = usual;
+        c[0] = QString(len, QLatin1Char('7'));
+        c[5] = QString(len, QChar(u'ё'));
+        cellSets << c;
+        c[2] = QString(len, QLatin1Char('<'));
+        cellSets << c;
+    }
+    QStringList rows;
+    for (const QStringList &c : cellSets) {
+        rows << numbered(QStringLiteral("12"), QStringLiteral("07/15  09:30"), c)
+             << plain(QStringLiteral("07/15 09:30"), c)
+             << plain(QStringLiteral("2014/07/15 09:30"), c)
+             << spaced(QStringLiteral("07/15 09:30"), c);
+    }
+    rows << numbered(QString(), QStringLiteral("07/15  09:30"), usual)
+         << numbered(QStringLiteral("1"), QStringLiteral("07/15 09:30"), usual)
+         << numbered(QStringLiteral("1"), QStringLiteral("07/1a  09:30"), usual)
+         << plain(QStringLiteral("07/15  09:30"), usual)
+         << plain(QStringLiteral("07-15 09:30"), usual)
+         << plain(QStringLiteral("2014-07/15 09:30"), usual)
+         << plain(QStringLiteral("07/15 0930"), usual)
+         << spaced(QStringLiteral("07/15 9:30"), usual)
+         << QStringLiteral("<tr><td>07/15 09:30</td><td>a</td></tr><tr><td>07/15 09:30</td>")
+         << QString() << QStringLiteral("<");
+    QStringList lines;
+    for (const QString &row : rows) {
+        for (qsizetype n = 0; n <= row.size(); ++n)
+            lines << row.left(n);
+        lines << row + QStringLiteral("</table>") << QStringLiteral(" ") + row;
+    }
+    for (const auto &[row, layout] :
+         {std::pair(0, 0), std::pair(1, 1), std::pair(2, 3), std::pair(3, 2)}) {
+        TGroups g;
+        EXPECT_TRUE(P1::FindCallRowAtStart(layout, rows[row], g)) << row;
+    }
+    for (const QString &line : lines) {
+        for (int layout = 0; layout < 4; ++layout) {
+            SCOPED_TRACE(line.toStdString() + " layout " + std::to_string(layout));
+            TGroups general, atStart;
+            const bool g = P1::FindCallRow(layout, line, general, true);
+            ASSERT_EQ(P1::FindCallRowAtStart(layout, line, atStart), g);
+            if (!g)
+                continue;
+            for (int k = 1; k <= 7; ++k)
+                EXPECT_EQ(atStart.View(line, k), general.View(line, k)) << "group " << k;
+        }
+    }
 }
 
 // The seconds cell of St Petersburg 1 rows, numbered and plain, in kilobytes after "G": the
