@@ -133,18 +133,28 @@ constexpr qsizetype MaxPooledTexts = 4096;
 // item per row.
 class TTextPool {
 public:
-    const QString &Get(const QString &text) {
-        if (FLast && (FLast->isSharedWith(text) || *FLast == text))
-            return *FLast;
+    const QString &Get(const QString &text) { return Get(QStringView(text), &text); }
+    // The pooled copy of a part of a text, made only for a text not met lately.
+    const QString &Get(QStringView text, const QString *whole = nullptr) {
+        // A text met lately is found in a small table by a cheap hash of its characters (a row
+        // source gives a text it read before as the same string, so mostly by their place).
+        size_t h = size_t(text.size());
+        for (const QChar c : text)
+            h = (h ^ c.unicode()) * 0x100000001b3u;
+        QString &recent = FRecent[(h ^ (h >> 29)) % FRecent.size()];
+        if (recent.size() == text.size() && !recent.isNull() &&
+            (recent.constData() == text.data() || QStringView(recent) == text))
+            return recent;
         if (FTexts.size() >= MaxPooledTexts)
             FTexts.clear();
-        FLast = &*FTexts.insert(text);
-        return *FLast;
+        recent = *FTexts.insert(whole ? *whole : text.toString());
+        return recent;
     }
 
 private:
     QSet<QString> FTexts;
-    const QString *FLast = nullptr; // set elements stay in place until the set changes
+    // Copies of pooled texts (sharing their characters) by the hash of their characters.
+    std::array<QString, 256> FRecent;
 };
 
 // The OperAndReg text of an operator and region, one copy for every summary.
@@ -174,6 +184,15 @@ public:
     template <class TList, class TItem>
     int IndexOfOrAdd(quint64 summary, TList &list, const QString &oper, const QString &region,
                      const TItem &fresh) {
+        // The decoder hands out the texts of a range it answered before as the same strings:
+        // a pair met lately in this summary is found by the place of its characters, without
+        // a hash.
+        TRecent &r = FRecent[(quintptr(oper.constData()) ^ (quintptr(region.constData()) >> 3)) /
+                             sizeof(QChar) % FRecent.size()];
+        if (r.Summary == summary && r.Oper.constData() == oper.constData() &&
+            r.Oper.size() == oper.size() && r.Region.constData() == region.constData() &&
+            r.Region.size() == region.size())
+            return r.Index;
         TEntry &e = FEntries[qMakePair(oper, region)];
         if (e.Summary != summary) {
             if (e.Text.isNull())
@@ -181,6 +200,7 @@ public:
             e.Index = list.IndexOfOrAdd(e.Text, fresh);
             e.Summary = summary;
         }
+        r = {oper, region, summary, e.Index};
         return e.Index;
     }
 
@@ -190,7 +210,15 @@ private:
         quint64 Summary = 0;
         int Index = -1;
     };
+    // A pair met lately and its item in the summary of that number (the copies of the texts
+    // keep their characters where they are).
+    struct TRecent {
+        QString Oper, Region;
+        quint64 Summary = 0;
+        int Index = -1;
+    };
     QHash<QPair<QString, QString>, TEntry> FEntries;
+    std::array<TRecent, 16> FRecent;
     quint64 FSummary = 0;
 };
 
@@ -559,8 +587,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         const QStringView day = QStringView(fullDateTime).left(8).trimmed();
         if (rowNo == 1 || day.isEmpty() || day != call.CallDateTime) {
             // Shared with the other summaries: DateBegin, DateEnd and Monthes keep these texts.
-            call.CallDateTime = pool.Get(fullDateTime.left(8).trimmed());
-            month = pool.Get(call.CallDateTime.left(6));
+            call.CallDateTime = pool.Get(day);
+            month = pool.Get(QStringView(call.CallDateTime).left(6));
         }
         if (!call.CallDateTime.isEmpty()) {
             if (DateBegin.isEmpty() || DateBegin.Text() > call.CallDateTime)

@@ -324,6 +324,50 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     EXPECT_TRUE(t.SotrudName().isEmpty());
 }
 
+// Each phone's operator items follow its own rows, in the order it met them, though the
+// phones before it met the same operators in another order; the day and month texts of a phone
+// are its own.
+TEST_P(SvodFixture, OperatorItemsAndDaysOfEachPhoneAreItsOwn) {
+    MakeDetail({
+        {PhoneA, "20260504100000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1.00},
+        {PhoneA, "20260504110000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 2.00},
+        {PhoneA, "20260505100000", "9161234567", 10, "I", "Входящий", "CALL", "LOCAL", 0.50},
+        {PhoneA, "20260506100000", "", 100, "O", "Интернет", "INTERNET", "LOCAL", 3.00},
+        {PhoneB, "20260504120000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 4.00},
+        {PhoneB, "20260507100000", "", 100, "O", "Интернет", "INTERNET", "LOCAL", 5.00},
+        {PhoneB, "20260507110000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 6.00},
+        {PhoneB, "20260508100000", "9031234567", 10, "I", "Входящий", "CALL", "LOCAL", 7.00},
+        {PhoneB, "20260508110000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 8.00},
+    });
+    TPhoneSvodCollection svods;
+    Build(svods);
+    struct Item {
+        const char *oper;
+        int count;
+        const char *cost;
+    };
+    const auto expect = [&](const char *phone, const std::vector<Item> &items, const char *begin,
+                            const char *end) {
+        SCOPED_TRACE(phone);
+        const TPhoneSvod *s = svods.GetSvodByID(QLatin1String(phone));
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->OperAndReg.Count(), int(items.size()));
+        for (int i = 0; i < s->OperAndReg.Count(); ++i) {
+            EXPECT_EQ(s->OperAndReg.Strings(i), OperKey(items[size_t(i)].oper, ""));
+            EXPECT_EQ(s->OperAndReg.Objects(i).count, items[size_t(i)].count);
+            EXPECT_EQ(s->OperAndReg.Objects(i).cost, Money(items[size_t(i)].cost));
+        }
+        EXPECT_EQ(s->DateBegin.Text(), QLatin1String(begin));
+        EXPECT_EQ(s->DateEnd.Text(), QLatin1String(end));
+        ASSERT_EQ(s->Monthes.Count(), 1);
+        EXPECT_EQ(s->Monthes.Strings(0), QLatin1String("202605"));
+    };
+    expect(PhoneA, {{"МТС", 2, "1.5"}, {"БиЛайн", 1, "2"}, {"Internet", 1, "3"}}, "20260504",
+           "20260506");
+    expect(PhoneB, {{"БиЛайн", 2, "11"}, {"Internet", 1, "5"}, {"МТС", 2, "14"}}, "20260504",
+           "20260508");
+}
+
 // A build reads the registry once; each phone still gets what its own lookup in the query
 // finds: the first row of its key (two rows share one when fewer digits are compared), or none.
 TEST_P(SvodFixture, ABuildReadsTheRegistryAsEachPhonesOwnLookup) {

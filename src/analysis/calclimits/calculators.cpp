@@ -31,9 +31,9 @@ TDecision ByFlag(bool orgPays, const QString &orgReason, const QString &workerRe
 
 // The reason texts of a split by status: no limit, within, crossing (formatted), over.
 struct TSplitTexts {
-    const char *NoLimit;
-    const char *Within;
-    const char *Over;
+    QString NoLimit;
+    QString Within;
+    QString Over;
 };
 
 // The crossing text is formatted only for a call that crosses its limit.
@@ -44,16 +44,16 @@ TDecision BySplit(const TSplitTexts &texts, const TCrossing &crossing, int statu
     QString reason;
     switch (status) {
     case ssNoLimit:
-        reason = QString::fromUtf8(texts.NoLimit);
+        reason = texts.NoLimit;
         break;
     case ssWithinLimit:
-        reason = QString::fromUtf8(texts.Within);
+        reason = texts.Within;
         break;
     case ssCrossesLimit:
         reason = crossing();
         break;
     default:
-        reason = QString::fromUtf8(texts.Over);
+        reason = texts.Over;
         break;
     }
     return {reason, worker, employer};
@@ -97,8 +97,9 @@ bool FeeRules(const QString &sp, Currency cost, bool abonOrg, bool otherOrg, boo
     return true;
 }
 
-const TSplitTexts kLimitTexts = {"", "Лимит не превышен: оплачивает организация",
-                                 "Лимит превышен: оплачивает сотрудник"};
+const TSplitTexts kLimitTexts = {QStringLiteral(""),
+                                 QStringLiteral("Лимит не превышен: оплачивает организация"),
+                                 QStringLiteral("Лимит превышен: оплачивает сотрудник")};
 
 } // namespace
 
@@ -171,7 +172,7 @@ TDecision TCalcLimit_FullCost::Decide(const QString &sp, Currency cost) {
     if (!IsCountedPayment(sp))
         return Nobody(NoStop(kNotCounted));
     TSplitTexts texts = kLimitTexts;
-    texts.NoLimit = "Все оплачивает организация";
+    texts.NoLimit = QStringLiteral("Все оплачивает организация");
     return MoneySplit(limit, FFullCost, cost, texts, [this] {
         return Rtl::Fmt(QStringLiteral("Превышение лимита  (%d руб.)"), limit);
     });
@@ -212,7 +213,7 @@ TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
     if (FIsPartner && call_to_partner_pay_org)
         return Employer(kPartnerOrg, cost);
     TSplitTexts texts = kLimitTexts;
-    texts.NoLimit = "Все вызовы оплачивает организация";
+    texts.NoLimit = QStringLiteral("Все вызовы оплачивает организация");
     return MoneySplit(limit, FCallsCost, cost, texts, [this] {
         return Rtl::Fmt(QStringLiteral("Превышение лимита на вызовы (%d руб.)"), limit);
     });
@@ -223,19 +224,21 @@ TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
 namespace {
 
 const TSplitTexts kServiceTexts[] = {
-    {"Все роуминговые вызовы оплачивает организация",
-     "Лимит роуминга не превышен: оплачивает организация",
-     "Лимит на роуминг превышен: оплачивает сотрудник"},
-    {"Интернет оплачивает организация", "Лимит на Интернет не превышен: оплачивает организация",
-     "Лимит на Интернет превышен: оплачивает сотрудник"},
-    {"Все СМС оплачивает организация", "Лимит СМС не превышен: оплачивает организация",
-     "Лимит на СМС/ММС превышен: оплачивает сотрудник"},
-    {"Все МГ/МН вызовы оплачивает организация",
-     "Лимит на МГ/МН вызовы не превышен: оплачивает организация",
-     "Лимит на МГ/МН вызовы превышен: оплачивает сотрудник"},
-    {"Все местные вызовы оплачивает организация",
-     "Лимит на местные вызовы не превышен: оплачивает организация",
-     "Лимит на местные вызовы превышен: оплачивает сотрудник"},
+    {QStringLiteral("Все роуминговые вызовы оплачивает организация"),
+     QStringLiteral("Лимит роуминга не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на роуминг превышен: оплачивает сотрудник")},
+    {QStringLiteral("Интернет оплачивает организация"),
+     QStringLiteral("Лимит на Интернет не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на Интернет превышен: оплачивает сотрудник")},
+    {QStringLiteral("Все СМС оплачивает организация"),
+     QStringLiteral("Лимит СМС не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на СМС/ММС превышен: оплачивает сотрудник")},
+    {QStringLiteral("Все МГ/МН вызовы оплачивает организация"),
+     QStringLiteral("Лимит на МГ/МН вызовы не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на МГ/МН вызовы превышен: оплачивает сотрудник")},
+    {QStringLiteral("Все местные вызовы оплачивает организация"),
+     QStringLiteral("Лимит на местные вызовы не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на местные вызовы превышен: оплачивает сотрудник")},
 };
 
 // What each limit is called in the crossing text, in service order.

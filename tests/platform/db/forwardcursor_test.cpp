@@ -180,3 +180,36 @@ TEST_P(ForwardCursorTest, RepeatedTextsReadAsStored) {
     }
     EXPECT_TRUE(c->Eof());
 }
+
+// Stored bytes become the string QString::fromUtf8 makes of them, ASCII or not, valid or not.
+TEST(ForwardCursorUtf8, TextOfBytesIsTheDecodersText) {
+    const QByteArray ascii64(64, 'x');
+    const QList<QByteArray> cases = {
+        QByteArray(""),
+        QByteArray("a"),
+        QByteArray("9161234567"),
+        QByteArray("20260501120000"),
+        QByteArray("  CALL "),
+        QByteArray("a\0b", 3),
+        QStringLiteral("Исходящий вызов").toUtf8(),
+        QStringLiteral("Ёё").toUtf8(),
+        QStringLiteral("LOCALЁ").toUtf8(),
+        QStringLiteral("Ёж LOCAL").toUtf8(),
+        QString::fromUcs4(U"SMS \U0001F600").toUtf8(),
+        QByteArray("abc\xd0"), // cut in a character
+        QByteArray("\xff\xfe"
+                   "ab"), // no UTF-8 at all
+        QByteArray("ab\x80"),
+        ascii64,
+        ascii64 + 'y',
+        ascii64 + "\xd0\x81",
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString expected = QString::fromUtf8(bytes.constData(), bytes.size());
+        const QString text = TForwardCursor::Utf8Text(bytes.constData(), int(bytes.size()));
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(text.size(), expected.size());
+        EXPECT_EQ(text.isNull(), expected.isNull());
+    }
+}
