@@ -866,6 +866,9 @@ void TPhoneSvod::CalcLimit_SetLimits() {
     try {
         RequireCalcLimit();
         const TLimits &l = std::as_const(*this).Limits();
+        // The built-in calculators take the limits without the maps.
+        if (FCalcLimit->SetLimits(l))
+            return;
         const QString &t = l.limit_type;
         TSimpleJSON request;
         auto flags = [&](bool withSotrudAndPartner) {
@@ -939,6 +942,9 @@ void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayW
 void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
                                      Currency &TotalCalculated, Currency &TotalFromDetail) {
     RequireCalcLimit();
+    if (FCalcLimit->GetResult(FUseTotalPlataFromDetail, PayWorker, PayEmployer, TotalCalculated,
+                              TotalFromDetail))
+        return;
     TSimpleJSON request;
     request.AddBool(P::UseTotalPlataFromDetail, FUseTotalPlataFromDetail);
     request.AddString(P::ID, CallRequestId());

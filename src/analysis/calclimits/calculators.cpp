@@ -3,6 +3,7 @@
 #include "analysis/calclimits/calclimit_helper.h"
 #include "analysis/calclimits/calclimitsprotocol.h"
 #include "analysis/callinfo.h"
+#include "analysis/limits.h"
 #include "platform/rtl/format.h"
 
 #include <functional>
@@ -114,6 +115,18 @@ void TCalcLimitFlags::ReadAllFlags(const TSimpleJSON &request) {
     call_to_partner_pay_org = request.AsBool(P::call_to_partner_pay_org);
 }
 
+// The flags as a summary's "SetLimits" carries them (CalcLimit_SetLimits).
+void TCalcLimitFlags::ReadFeeFlagsOf(const TLimits &limits) {
+    abon_plata_pay_org = limits.abon_plata_pay_org;
+    other_plata_pay_org = limits.other_plata_pay_org;
+}
+
+void TCalcLimitFlags::ReadAllFlagsOf(const TLimits &limits) {
+    ReadFeeFlagsOf(limits);
+    call_to_sotrud_pay_org = limits.call_to_sotrud_pay_org;
+    call_to_partner_pay_org = limits.call_to_partner_pay_org;
+}
+
 void TCalcLimitFlags::ReadCounterpart(const TSimpleJSON &request) {
     FIsWorker = request.AsBool(P::Abonent_IsWorker);
     FIsPartner = request.AsBool(P::Abonent_IsPartner);
@@ -168,6 +181,11 @@ void TCalcLimit_FullCost::ReadLimits(const TSimpleJSON &request) {
     limit = request.AsInt(P::limit);
 }
 
+void TCalcLimit_FullCost::ReadLimitsOf(const TLimits &limits) {
+    FFullCost = Currency();
+    limit = limits.limit_money_Full;
+}
+
 TDecision TCalcLimit_FullCost::Decide(const QString &sp, Currency cost) {
     if (!IsCountedPayment(sp))
         return Nobody(NoStop(kNotCounted));
@@ -178,9 +196,9 @@ TDecision TCalcLimit_FullCost::Decide(const QString &sp, Currency cost) {
     });
 }
 
-void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) {
-    const Currency total = ChooseTotal(request.AsBool(P::UseTotalPlataFromDetail),
-                                       FTotalCostCalculated, FTotalCostFromDetail);
+void TCalcLimit_FullCost::ClosePass(bool useTotalFromDetail) {
+    const Currency total =
+        ChooseTotal(useTotalFromDetail, FTotalCostCalculated, FTotalCostFromDetail);
     const Currency l = Currency::FromUnits(limit);
     if (limit < 0 || total <= l) {
         FPayEmployer = total;
@@ -189,7 +207,7 @@ void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &r
         FPayEmployer = l;
         FPayWorker = total - l;
     }
-    CloseResult(request, response);
+    TCalcLimitFrame::ClosePass(useTotalFromDetail);
 }
 
 // ---- T ----
@@ -202,6 +220,12 @@ void TCalcLimit_TotalCalls::ReadLimits(const TSimpleJSON &request) {
     FCallsCost = Currency();
     ReadAllFlags(request);
     limit = request.AsInt(P::limit);
+}
+
+void TCalcLimit_TotalCalls::ReadLimitsOf(const TLimits &limits) {
+    FCallsCost = Currency();
+    ReadAllFlagsOf(limits);
+    limit = limits.limit_money_Total;
 }
 
 TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
@@ -299,6 +323,16 @@ void TCalcLimit_ServicesByMoney::ReadLimits(const TSimpleJSON &request) {
     ReadAllFlags(request);
 }
 
+void TCalcLimit_ServicesByMoney::ReadLimitsOf(const TLimits &limits) {
+    FLocalCost = FMgCost = FRoumCost = FSmsCost = FInternetCost = Currency();
+    limit_Local = limits.limit_money_Local;
+    limit_MG = limits.limit_money_MG;
+    limit_rouming = limits.limit_money_rouming;
+    limit_SMS = limits.limit_money_SMS;
+    limit_Internet = limits.limit_money_Internet;
+    ReadAllFlagsOf(limits);
+}
+
 TDecision TCalcLimit_ServicesByMoney::Split(TService service, Currency cost) {
     const int limits[] = {limit_rouming, limit_Internet, limit_SMS, limit_MG, limit_Local};
     Currency *const spent[] = {&FRoumCost, &FInternetCost, &FSmsCost, &FMgCost, &FLocalCost};
@@ -320,6 +354,16 @@ void TCalcLimit_ServicesByVolume::ReadLimits(const TSimpleJSON &request) {
     limit_SMS = request.AsInt(P::limit_SMS);
     limit_Internet = qint64(request.AsInt(P::limit_Internet)) * 1024 * 1024;
     ReadAllFlags(request);
+}
+
+void TCalcLimit_ServicesByVolume::ReadLimitsOf(const TLimits &limits) {
+    FLocalMinutes = FMgMinutes = FRoumMinutes = FSmsCount = FInternetMb = 0;
+    limit_Local = limits.limit_volume_Local * 60;
+    limit_MG = limits.limit_volume_MG * 60;
+    limit_rouming = limits.limit_volume_rouming * 60;
+    limit_SMS = limits.limit_volume_SMS;
+    limit_Internet = qint64(limits.limit_volume_Internet) * 1024 * 1024;
+    ReadAllFlagsOf(limits);
 }
 
 void TCalcLimit_ServicesByVolume::ReadCallKeys(const TSimpleJSON &request) {

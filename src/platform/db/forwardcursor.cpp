@@ -159,18 +159,30 @@ QString TForwardCursor::Text(int column) const {
         return TextOfUtf8(p, n);
     if (FRecent.empty()) {
         FRecent.resize(FNames.size() * size_t(RecentPerColumn));
-        FRecentNext.assign(FNames.size(), 0);
+        FRecentState.assign(FNames.size(), TRecentState());
+    }
+    TRecentState &state = FRecentState[size_t(column)];
+    // A column whose texts keep differing (dates, numbers) is read without the search for a
+    // while, then searched again.
+    if (state.Skip > 0) {
+        --state.Skip;
+        return TextOfUtf8(p, n);
     }
     TRecentText *recent = &FRecent[size_t(column) * RecentPerColumn];
     for (int i = 0; i < RecentPerColumn; ++i) {
         const TRecentText &r = recent[i];
         if (r.Bytes.size() == n && !r.Text.isNull() &&
-            memcmp(r.Bytes.constData(), p, size_t(n)) == 0)
+            memcmp(r.Bytes.constData(), p, size_t(n)) == 0) {
+            state.Misses = 0;
             return r.Text;
+        }
     }
-    unsigned char &next = FRecentNext[size_t(column)];
-    TRecentText &r = recent[next];
-    next = (next + 1) % RecentPerColumn;
+    if (++state.Misses >= MissesBeforeSkip) {
+        state.Misses = 0;
+        state.Skip = SkippedReads;
+    }
+    TRecentText &r = recent[state.Next];
+    state.Next = (state.Next + 1) % RecentPerColumn;
     r.Bytes.resize(n);
     memcpy(r.Bytes.data(), p, size_t(n));
     r.Text = TextOfUtf8(p, n);

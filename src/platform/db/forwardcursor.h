@@ -83,8 +83,17 @@ private:
         QString Text;
     };
     static constexpr int RecentPerColumn = 4;
+    // After this many misses in a row a column's texts are read without the search for the
+    // next SkippedReads reads.
+    static constexpr int MissesBeforeSkip = 32;
+    static constexpr int SkippedReads = 1024;
+    struct TRecentState {
+        unsigned char Next = 0; // the entry the next new text takes
+        unsigned char Misses = 0;
+        quint16 Skip = 0;
+    };
     mutable std::vector<TRecentText> FRecent;
-    mutable std::vector<unsigned char> FRecentNext;
+    mutable std::vector<TRecentState> FRecentState;
 };
 
 } // namespace Platform

@@ -213,3 +213,30 @@ TEST(ForwardCursorUtf8, TextOfBytesIsTheDecodersText) {
         EXPECT_EQ(text.isNull(), expected.isNull());
     }
 }
+
+// A column whose texts keep differing, then repeat (and NULL, empty and non-ASCII ones among
+// them), reads every text as stored however long it went without a repeat.
+TEST_P(ForwardCursorTest, TextsAfterALongRunOfDifferentOnesReadAsStored) {
+    Conn->Execute(QStringLiteral("create table d (k integer primary key, v)"));
+    QStringList values;
+    Conn->Execute(QStringLiteral("begin"));
+    for (int i = 0; i < 3000; ++i) {
+        const QString v = i % 500 == 7   ? QString()
+                          : i % 500 == 9 ? QStringLiteral("")
+                          : i < 1500   ? QStringLiteral("2026050%1").arg(i, 6, 10, QLatin1Char('0'))
+                          : i % 3 == 0 ? QStringLiteral("Ёлка")
+                          : i % 3 == 1 ? QStringLiteral("ёлка")
+                                       : QStringLiteral("v%1").arg(i % 2);
+        values << v;
+        Conn->Execute(QStringLiteral("insert into d values (?, ?)"),
+                      {i, v.isNull() ? QVariant() : QVariant(v)});
+    }
+    Conn->Execute(QStringLiteral("commit"));
+    auto c = Open(QStringLiteral("select v from d order by k"));
+    for (int i = 0; i < values.size(); ++i, c->Next()) {
+        ASSERT_FALSE(c->Eof());
+        ASSERT_EQ(c->Text(0), values[i]) << i;
+        ASSERT_EQ(c->IsNull(0), values[i].isNull()) << i;
+    }
+    EXPECT_TRUE(c->Eof());
+}
