@@ -119,9 +119,18 @@ bool FastWeekDayAndHour(const QString &text, int &weekDay, int &hour) {
     const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     const int month = v[4] * 10 + v[5], day = v[6] * 10 + v[7];
     const int h = v[8] * 10 + v[9], minute = v[10] * 10 + v[11], second = v[12] * 10 + v[13];
-    if (year < 1 || h > 23 || minute > 59 || second > 59 || !QDate::isValid(year, month, day))
+    if (year < 1 || h > 23 || minute > 59 || second > 59)
         return false;
-    weekDay = QDate(year, month, day).dayOfWeek();
+    // Rows mostly repeat the day of the row before: its weekday is kept.
+    thread_local int lastDate = -1, lastWeekDay = 0;
+    const int date = (year * 100 + month) * 100 + day;
+    if (date != lastDate) {
+        if (!QDate::isValid(year, month, day))
+            return false;
+        lastWeekDay = QDate(year, month, day).dayOfWeek();
+        lastDate = date;
+    }
+    weekDay = lastWeekDay;
     hour = h;
     return true;
 }

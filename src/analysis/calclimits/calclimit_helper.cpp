@@ -68,7 +68,8 @@ bool IsTotalPlata(const QString &servicePrep) {
 }
 
 bool IsCountedPayment(const QString &servicePrep) {
-    return IsAbonPlata(servicePrep) || IsOtherPlata(servicePrep) || !IsPlataService(servicePrep);
+    // Usage (no fee) is told first: most rows are.
+    return !IsPlataService(servicePrep) || IsAbonPlata(servicePrep) || IsOtherPlata(servicePrep);
 }
 
 bool IsInternetService(const QString &servicePrep, const QString &) {
