@@ -194,22 +194,27 @@ public:
     int IndexOfOrAdd(quint64 summary, TList &list, const QString &oper, const QString &region,
                      const TItem &fresh) {
         // The decoder hands out the texts of a range it answered before as the same strings:
-        // a pair met lately in this summary is found by the place of its characters, without
-        // a hash.
+        // a pair met lately is found by the place of its characters, without a hash, and so is
+        // its text for a summary that has not met it yet.
         TRecent &r = FRecent[(quintptr(oper.constData()) ^ (quintptr(region.constData()) >> 3)) /
                              sizeof(QChar) % FRecent.size()];
-        if (r.Summary == summary && r.Oper.constData() == oper.constData() &&
-            r.Oper.size() == oper.size() && r.Region.constData() == region.constData() &&
-            r.Region.size() == region.size())
+        if (r.Oper.constData() == oper.constData() && r.Oper.size() == oper.size() &&
+            r.Region.constData() == region.constData() && r.Region.size() == region.size() &&
+            !r.Text.isNull()) {
+            if (r.Summary != summary) {
+                r.Index = list.IndexOfOrAdd(r.Text, fresh);
+                r.Summary = summary;
+            }
             return r.Index;
+        }
         TEntry &e = FEntries[qMakePair(oper, region)];
+        if (e.Text.isNull())
+            e.Text = OperAndRegText(oper, region);
         if (e.Summary != summary) {
-            if (e.Text.isNull())
-                e.Text = OperAndRegText(oper, region);
             e.Index = list.IndexOfOrAdd(e.Text, fresh);
             e.Summary = summary;
         }
-        r = {oper, region, summary, e.Index};
+        r = {oper, region, e.Text, summary, e.Index};
         return e.Index;
     }
 
@@ -219,15 +224,15 @@ private:
         quint64 Summary = 0;
         int Index = -1;
     };
-    // A pair met lately and its item in the summary of that number (the copies of the texts
-    // keep their characters where they are).
+    // A pair met lately, its text and its item in the summary of that number (the copies of
+    // the pair's texts keep their characters where they are).
     struct TRecent {
-        QString Oper, Region;
+        QString Oper, Region, Text;
         quint64 Summary = 0;
         int Index = -1;
     };
     QHash<QPair<QString, QString>, TEntry> FEntries;
-    std::array<TRecent, 16> FRecent;
+    std::array<TRecent, 256> FRecent;
     quint64 FSummary = 0;
 };
 
