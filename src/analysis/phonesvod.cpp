@@ -163,7 +163,7 @@ public:
 private:
     QSet<QString> FTexts;
     // Copies of pooled texts (sharing their characters) by the hash of their characters.
-    std::array<QString, 256> FRecent;
+    std::array<QString, 64> FRecent;
 };
 
 // The OperAndReg text of an operator and region, one copy for every summary.
@@ -232,7 +232,7 @@ private:
         int Index = -1;
     };
     QHash<QPair<QString, QString>, TEntry> FEntries;
-    std::array<TRecent, 256> FRecent;
+    std::array<TRecent, 64> FRecent;
     quint64 FSummary = 0;
 };
 

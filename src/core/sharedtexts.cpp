@@ -49,7 +49,7 @@ quint32 TSharedTexts::Number(const QString &text) {
         const QChar *Data = nullptr;
         quint32 Number = 0;
     };
-    thread_local std::array<TRecent, 1024> recent{};
+    thread_local std::array<TRecent, 256> recent{};
     TRecent &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
     if (slot.Data == text.constData()) {
         // Most often the very characters the table keeps.
