@@ -119,9 +119,18 @@ bool FastWeekDayAndHour(const QString &text, int &weekDay, int &hour) {
     const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     const int month = v[4] * 10 + v[5], day = v[6] * 10 + v[7];
     const int h = v[8] * 10 + v[9], minute = v[10] * 10 + v[11], second = v[12] * 10 + v[13];
-    if (year < 1 || h > 23 || minute > 59 || second > 59 || !QDate::isValid(year, month, day))
+    if (year < 1 || h > 23 || minute > 59 || second > 59)
         return false;
-    weekDay = QDate(year, month, day).dayOfWeek();
+    // Rows mostly repeat the day of the row before: its weekday is kept.
+    thread_local int lastDate = -1, lastWeekDay = 0;
+    const int date = (year * 100 + month) * 100 + day;
+    if (date != lastDate) {
+        if (!QDate::isValid(year, month, day))
+            return false;
+        lastWeekDay = QDate(year, month, day).dayOfWeek();
+        lastDate = date;
+    }
+    weekDay = lastWeekDay;
     hour = h;
     return true;
 }
@@ -133,18 +142,28 @@ constexpr qsizetype MaxPooledTexts = 4096;
 // item per row.
 class TTextPool {
 public:
-    const QString &Get(const QString &text) {
-        if (FLast && (FLast->isSharedWith(text) || *FLast == text))
-            return *FLast;
+    const QString &Get(const QString &text) { return Get(QStringView(text), &text); }
+    // The pooled copy of a part of a text, made only for a text not met lately.
+    const QString &Get(QStringView text, const QString *whole = nullptr) {
+        // A text met lately is found in a small table by a cheap hash of its characters (a row
+        // source gives a text it read before as the same string, so mostly by their place).
+        size_t h = size_t(text.size());
+        for (const QChar c : text)
+            h = (h ^ c.unicode()) * 0x100000001b3u;
+        QString &recent = FRecent[(h ^ (h >> 29)) % FRecent.size()];
+        if (recent.size() == text.size() && !recent.isNull() &&
+            (recent.constData() == text.data() || QStringView(recent) == text))
+            return recent;
         if (FTexts.size() >= MaxPooledTexts)
             FTexts.clear();
-        FLast = &*FTexts.insert(text);
-        return *FLast;
+        recent = *FTexts.insert(whole ? *whole : text.toString());
+        return recent;
     }
 
 private:
     QSet<QString> FTexts;
-    const QString *FLast = nullptr; // set elements stay in place until the set changes
+    // Copies of pooled texts (sharing their characters) by the hash of their characters.
+    std::array<QString, 64> FRecent;
 };
 
 // The OperAndReg text of an operator and region, one copy for every summary.
@@ -174,13 +193,28 @@ public:
     template <class TList, class TItem>
     int IndexOfOrAdd(quint64 summary, TList &list, const QString &oper, const QString &region,
                      const TItem &fresh) {
+        // The decoder hands out the texts of a range it answered before as the same strings:
+        // a pair met lately is found by the place of its characters, without a hash, and so is
+        // its text for a summary that has not met it yet.
+        TRecent &r = FRecent[(quintptr(oper.constData()) ^ (quintptr(region.constData()) >> 3)) /
+                             sizeof(QChar) % FRecent.size()];
+        if (r.Oper.constData() == oper.constData() && r.Oper.size() == oper.size() &&
+            r.Region.constData() == region.constData() && r.Region.size() == region.size() &&
+            !r.Text.isNull()) {
+            if (r.Summary != summary) {
+                r.Index = list.IndexOfOrAdd(r.Text, fresh);
+                r.Summary = summary;
+            }
+            return r.Index;
+        }
         TEntry &e = FEntries[qMakePair(oper, region)];
+        if (e.Text.isNull())
+            e.Text = OperAndRegText(oper, region);
         if (e.Summary != summary) {
-            if (e.Text.isNull())
-                e.Text = OperAndRegText(oper, region);
             e.Index = list.IndexOfOrAdd(e.Text, fresh);
             e.Summary = summary;
         }
+        r = {oper, region, e.Text, summary, e.Index};
         return e.Index;
     }
 
@@ -190,7 +224,15 @@ private:
         quint64 Summary = 0;
         int Index = -1;
     };
+    // A pair met lately, its text and its item in the summary of that number (the copies of
+    // the pair's texts keep their characters where they are).
+    struct TRecent {
+        QString Oper, Region, Text;
+        quint64 Summary = 0;
+        int Index = -1;
+    };
     QHash<QPair<QString, QString>, TEntry> FEntries;
+    std::array<TRecent, 64> FRecent;
     quint64 FSummary = 0;
 };
 
@@ -559,8 +601,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
         const QStringView day = QStringView(fullDateTime).left(8).trimmed();
         if (rowNo == 1 || day.isEmpty() || day != call.CallDateTime) {
             // Shared with the other summaries: DateBegin, DateEnd and Monthes keep these texts.
-            call.CallDateTime = pool.Get(fullDateTime.left(8).trimmed());
-            month = pool.Get(call.CallDateTime.left(6));
+            call.CallDateTime = pool.Get(day);
+            month = pool.Get(QStringView(call.CallDateTime).left(6));
         }
         if (!call.CallDateTime.isEmpty()) {
             if (DateBegin.isEmpty() || DateBegin.Text() > call.CallDateTime)
@@ -838,6 +880,9 @@ void TPhoneSvod::CalcLimit_SetLimits() {
     try {
         RequireCalcLimit();
         const TLimits &l = std::as_const(*this).Limits();
+        // The built-in calculators take the limits without the maps.
+        if (FCalcLimit->SetLimits(l))
+            return;
         const QString &t = l.limit_type;
         TSimpleJSON request;
         auto flags = [&](bool withSotrudAndPartner) {
@@ -911,6 +956,9 @@ void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayW
 void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
                                      Currency &TotalCalculated, Currency &TotalFromDetail) {
     RequireCalcLimit();
+    if (FCalcLimit->GetResult(FUseTotalPlataFromDetail, PayWorker, PayEmployer, TotalCalculated,
+                              TotalFromDetail))
+        return;
     TSimpleJSON request;
     request.AddBool(P::UseTotalPlataFromDetail, FUseTotalPlataFromDetail);
     request.AddString(P::ID, CallRequestId());

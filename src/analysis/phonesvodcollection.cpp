@@ -16,15 +16,20 @@ int TPhoneSvodCollection::Add(std::unique_ptr<TPhoneSvod> &PhoneSvod) {
     if (id.isEmpty())
         throw TxException(QStringLiteral("Попытка добавить свод с пустым идентификатором!"),
                           {QStringLiteral("{9CD980A5-7C13-4A71-9248-258878C5C8CA}")});
-    if (GetSvodByID(id))
+    // The slot found for the test of a present identifier takes the summary, unless the
+    // table grows first.
+    size_t slot = FSlots.empty() ? 0 : SlotOf(id);
+    if (!FSlots.empty() && FSlots[slot])
         throw TxException::CreateFmt(
             QStringLiteral("Свод с идентификатором \"%s\" уже существует в коллекции!"),
             {Rtl::OutsideText(id)}, {QStringLiteral("{51329307-5F7A-4FF8-81C5-46C7BD1CC316}")});
-    if (2 * (FItems.size() + 1) > FSlots.size())
+    if (2 * (FItems.size() + 1) > FSlots.size()) {
         Rehash(std::max<size_t>(16, 2 * FSlots.size()));
+        slot = SlotOf(id);
+    }
     TPhoneSvod *added = PhoneSvod.get();
     FItems.push_back(std::move(PhoneSvod));
-    FSlots[SlotOf(id)] = added;
+    FSlots[slot] = added;
     return int(FItems.size()) - 1;
 }
 

@@ -29,6 +29,9 @@ QStringList TSimpleJSON::Keys() const {
 void TSimpleJSON::Add(const QString &key, const TValue &value) {
     if (Find(key) >= 0)
         throw Rtl::EListError(QStringLiteral("Duplicates not allowed"));
+    // A message holds a dozen items at most: room for them at once.
+    if (FItems.capacity() == 0)
+        FItems.reserve(16);
     FItems.append({key, value});
 }
 

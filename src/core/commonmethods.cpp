@@ -133,7 +133,9 @@ bool CommonMethods::IsItCall(const QString &ServicePrep) {
 }
 
 bool CommonMethods::IsItPlata(const QString &ServicePrep) {
-    return ServicePrep.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive);
+    // No character but '_' folds to '_': a text without one is found at once.
+    return ServicePrep.contains(QLatin1Char('_')) &&
+           ServicePrep.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive);
 }
 
 QString CommonMethods::ServicePrepToHumanServiceName(const QString &ServicePrep,

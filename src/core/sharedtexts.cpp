@@ -49,10 +49,14 @@ quint32 TSharedTexts::Number(const QString &text) {
         const QChar *Data = nullptr;
         quint32 Number = 0;
     };
-    thread_local std::array<TRecent, 64> recent{};
+    thread_local std::array<TRecent, 256> recent{};
     TRecent &slot = recent[(quintptr(text.constData()) >> 4) % recent.size()];
-    if (slot.Data == text.constData() && Text(slot.Number) == text)
-        return slot.Number;
+    if (slot.Data == text.constData()) {
+        // Most often the very characters the table keeps.
+        const QString &known = Text(slot.Number);
+        if ((known.constData() == text.constData() && known.size() == text.size()) || known == text)
+            return slot.Number;
+    }
 
     TSharedTextTable &t = TSharedTextTable::Instance();
     quint32 number = 0;

@@ -553,3 +553,46 @@ TEST(LimitProtocol, OutsideCalculatorHasNoTypedPath) {
     EXPECT_EQ(worker, Currency::FromRaw(1));
     EXPECT_EQ(employer, Currency::FromRaw(2));
 }
+
+// The comparison of texts in upper case answers as comparing their toUpper() copies, on the
+// way without copies (ASCII) and off it.
+TEST(LimitArithmetic, UpperCaseComparisonIsThatOfTheUpperCaseCopies)
+{
+    using namespace CalcLimit_Helper;
+    const std::pair<QString, QString> cases[] = {
+        {"sms", "SMS"},
+        {"Sms", "SMT"},
+        {"SMS", "SMSX"},
+        {"SMSX", "SMS"},
+        {"", ""},
+        {"", "A"},
+        {"abon_plata", "ABON_PLATA"},
+        {"local", "LOCAL "},
+        {QStringLiteral("ЛОКАЛ"), QStringLiteral("локал")},
+        {QStringLiteral("Ёж"), QStringLiteral("ёЖ")},
+        {QStringLiteral("ё"), QStringLiteral("Е")},
+        {QStringLiteral("straße"), QStringLiteral("STRASSE")},
+        {QStringLiteral("ß"), QStringLiteral("SS")},
+        {QStringLiteral("ﬀ"), QStringLiteral("FF")},
+        {QStringLiteral("SM"), QStringLiteral("SMﬀ")},
+        {QStringLiteral("ſms"), QStringLiteral("SMS")},
+        {QStringLiteral("xms"), QStringLiteral("ſMS")},
+        {QStringLiteral("rouм"), QStringLiteral("ROUM")},
+        {QStringLiteral("aé"), QStringLiteral("AÉ")},
+        {QStringLiteral("ab"), QStringLiteral("abc")},
+        {QString::fromUcs4(U"a𐐨"), QString::fromUcs4(U"A𐐀")},
+    };
+    for (const auto &[a, b] : cases) {
+        SCOPED_TRACE((a + QLatin1Char('|') + b).toStdString());
+        EXPECT_EQ(SameTextUpper(a, b), a.toUpper() == b.toUpper());
+        EXPECT_EQ(SameTextUpper(b, a), a.toUpper() == b.toUpper());
+    }
+    for (const QString &prep :
+         {QStringLiteral("ABON_PLATA"), QStringLiteral("x_plata"), QStringLiteral("PLATA"),
+          QStringLiteral(""), QStringLiteral("_PLAT"), QStringLiteral("ОПЛАТА_PLATA"),
+          QStringLiteral("＿PLATA"), QStringLiteral("a_b_plAta")}) {
+        SCOPED_TRACE(prep.toStdString());
+        EXPECT_EQ(IsPlataService(prep),
+                  prep.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive));
+    }
+}

@@ -324,6 +324,50 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     EXPECT_TRUE(t.SotrudName().isEmpty());
 }
 
+// Each phone's operator items follow its own rows, in the order it met them, though the
+// phones before it met the same operators in another order; the day and month texts of a phone
+// are its own.
+TEST_P(SvodFixture, OperatorItemsAndDaysOfEachPhoneAreItsOwn) {
+    MakeDetail({
+        {PhoneA, "20260504100000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 1.00},
+        {PhoneA, "20260504110000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 2.00},
+        {PhoneA, "20260505100000", "9161234567", 10, "I", "Входящий", "CALL", "LOCAL", 0.50},
+        {PhoneA, "20260506100000", "", 100, "O", "Интернет", "INTERNET", "LOCAL", 3.00},
+        {PhoneB, "20260504120000", "9031234567", 10, "O", "Исходящий", "CALL", "LOCAL", 4.00},
+        {PhoneB, "20260507100000", "", 100, "O", "Интернет", "INTERNET", "LOCAL", 5.00},
+        {PhoneB, "20260507110000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 6.00},
+        {PhoneB, "20260508100000", "9031234567", 10, "I", "Входящий", "CALL", "LOCAL", 7.00},
+        {PhoneB, "20260508110000", "9161234567", 10, "O", "Исходящий", "CALL", "LOCAL", 8.00},
+    });
+    TPhoneSvodCollection svods;
+    Build(svods);
+    struct Item {
+        const char *oper;
+        int count;
+        const char *cost;
+    };
+    const auto expect = [&](const char *phone, const std::vector<Item> &items, const char *begin,
+                            const char *end) {
+        SCOPED_TRACE(phone);
+        const TPhoneSvod *s = svods.GetSvodByID(QLatin1String(phone));
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->OperAndReg.Count(), int(items.size()));
+        for (int i = 0; i < s->OperAndReg.Count(); ++i) {
+            EXPECT_EQ(s->OperAndReg.Strings(i), OperKey(items[size_t(i)].oper, ""));
+            EXPECT_EQ(s->OperAndReg.Objects(i).count, items[size_t(i)].count);
+            EXPECT_EQ(s->OperAndReg.Objects(i).cost, Money(items[size_t(i)].cost));
+        }
+        EXPECT_EQ(s->DateBegin.Text(), QLatin1String(begin));
+        EXPECT_EQ(s->DateEnd.Text(), QLatin1String(end));
+        ASSERT_EQ(s->Monthes.Count(), 1);
+        EXPECT_EQ(s->Monthes.Strings(0), QLatin1String("202605"));
+    };
+    expect(PhoneA, {{"МТС", 2, "1.5"}, {"БиЛайн", 1, "2"}, {"Internet", 1, "3"}}, "20260504",
+           "20260506");
+    expect(PhoneB, {{"БиЛайн", 2, "11"}, {"Internet", 1, "5"}, {"МТС", 2, "14"}}, "20260504",
+           "20260508");
+}
+
 // A build reads the registry once; each phone still gets what its own lookup in the query
 // finds: the first row of its key (two rows share one when fewer digits are compared), or none.
 TEST_P(SvodFixture, ABuildReadsTheRegistryAsEachPhonesOwnLookup) {
@@ -897,4 +941,120 @@ TEST(PhoneSvod, CallerChecksTheAnswerIdAndStatus) {
     }
     TPhoneSvod none(QStringLiteral("2"));
     EXPECT_THROW(none.CalcLimit_GetResult(w, e, tc, td), TxException);
+}
+
+namespace {
+
+// A built-in calculator asked through the maps alone.
+class TMapsOnlyCalc : public CalcLimits::TCalcLimit {
+public:
+    explicit TMapsOnlyCalc(const QString &type) : FInner(TLimits::CreateClassCalcLimit(type)) {}
+    void Process(const TSimpleJSON &request, TSimpleJSON &response) override {
+        FInner->SendRequest(&request);
+        FInner->WaitResponse(response, 0);
+    }
+
+private:
+    std::unique_ptr<CalcLimits::TCalcLimit> FInner;
+};
+
+} // namespace
+
+// A summary's limits and closing reach the built-in calculators without the maps exactly as
+// through them: every limit type, flags and limits crossed, either total, and limits of
+// another type than the calculator's refused as before.
+TEST(PhoneSvod, TypedLimitsAndClosingEqualTheMapProtocol) {
+    const auto limits = [](const char *type, bool flags, int money, int volume) {
+        TLimits l;
+        l.limit_type = QLatin1String(type);
+        l.abon_plata_pay_org = flags;
+        l.other_plata_pay_org = !flags;
+        l.call_to_sotrud_pay_org = flags;
+        l.call_to_partner_pay_org = !flags;
+        l.limit_money_Full = money;
+        l.limit_money_Total = money + 1;
+        l.limit_money_Local = money;
+        l.limit_money_MG = money / 2;
+        l.limit_money_rouming = money - 1;
+        l.limit_money_SMS = 1;
+        l.limit_money_Internet = money * 2;
+        l.limit_volume_Local = volume;
+        l.limit_volume_MG = volume / 2;
+        l.limit_volume_rouming = volume + 1;
+        l.limit_volume_SMS = 2;
+        l.limit_volume_Internet = volume;
+        return l;
+    };
+    std::vector<TLimits> cases;
+    for (const char *type : {"A", "N", "F", "T", "M", "V"})
+        for (const bool flags : {false, true})
+            for (const int money : {-1, 0, 7})
+                cases.push_back(limits(type, flags, money, money < 0 ? 0 : 3));
+    const char *services[] = {"CALL",        "SMS",         "INTERNET",  "OTHER", "ABON_PLATA",
+                              "OTHER_PLATA", "TOTAL_PLATA", "NDS_PLATA", "PLATA", "call"};
+    const char *zones[] = {"LOCAL", "MG", "ROUM", "", "local"};
+    for (const TLimits &l : cases) {
+        for (const bool fromDetail : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << l.limit_type.toStdString() << " " << l.abon_plata_pay_org << " "
+                         << l.limit_money_Full << " " << fromDetail);
+            TPhoneSvod typed(QStringLiteral("typed")), maps(QStringLiteral("maps"));
+            typed.Limits() = l;
+            maps.Limits() = l;
+            typed.SetCalcLimit(TLimits::CreateClassCalcLimit(l.limit_type));
+            maps.SetCalcLimit(std::make_unique<TMapsOnlyCalc>(l.limit_type));
+            typed.CalcLimit_SetLimits();
+            maps.CalcLimit_SetLimits();
+            for (int i = 0; i < 40; ++i) {
+                TCallInfo call;
+                call.ServicePrep = QString::fromLatin1(services[(i * 7) % 10]);
+                call.local_MG_roum = QString::fromLatin1(zones[(i * 3) % 5]);
+                call.Cost = Currency::FromRaw(i % 11 == 0 ? 0 : (i * 3371) % 25000);
+                call.Duration = (i * 37) % 400 + (i % 13 == 0 ? 3000000 : 0);
+                call.Abonent_IsWorker = i % 5 == 0;
+                call.Abonent_IsPartner = i % 7 == 0;
+                Currency w1, e1, w2, e2;
+                QString r1, r2;
+                typed.CalcLimit_ProcessCall(call, w1, e1, r1);
+                maps.CalcLimit_ProcessCall(call, w2, e2, r2);
+                ASSERT_EQ(w1, w2) << i;
+                ASSERT_EQ(e1, e2) << i;
+            }
+            Currency a[4], b[4];
+            if (!fromDetail) {
+                typed.CalcLimit_GetResult(a[0], a[1], a[2], a[3]);
+                maps.CalcLimit_GetResult(b[0], b[1], b[2], b[3]);
+            } else {
+                ASSERT_TRUE(typed.CalcLimit()->GetResult(true, a[0], a[1], a[2], a[3]));
+                TSimpleJSON request, response;
+                request.AddBool(P::UseTotalPlataFromDetail, true);
+                request.AddString(P::ID, QStringLiteral("{1}"));
+                request.AddString(P::NAME, P::CMD_GetResult);
+                maps.CalcLimit()->SendRequest(&request);
+                maps.CalcLimit()->WaitResponse(response, 0);
+                b[0] = response.AsCurrency(P::PayWorker);
+                b[1] = response.AsCurrency(P::PayEmployer);
+                b[2] = response.AsCurrency(P::TotalCalculated);
+                b[3] = response.AsCurrency(P::TotalFromDetail);
+            }
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(a[k], b[k]) << k;
+        }
+    }
+
+    // A calculator of another type takes the limits through the maps, and refuses them there.
+    for (const bool typedCalc : {true, false}) {
+        TPhoneSvod s(QStringLiteral("other"));
+        s.Limits() = limits("F", true, 5, 1);
+        if (typedCalc)
+            s.SetCalcLimit(TLimits::CreateClassCalcLimit(QStringLiteral("A")));
+        else
+            s.SetCalcLimit(std::make_unique<TMapsOnlyCalc>(QStringLiteral("A")));
+        try {
+            s.CalcLimit_SetLimits();
+            FAIL() << "no error";
+        } catch (const TxException &ex) {
+            EXPECT_EQ(ex.GUIDs().last(), QStringLiteral("{174485E3-5BD4-4492-93CC-543F71CC4B89}"));
+        }
+    }
 }

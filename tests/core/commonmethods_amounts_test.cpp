@@ -219,6 +219,11 @@ TEST(CommonMethodsCategories, CallsChargesAndNames) {
     EXPECT_TRUE(CommonMethods::IsItPlata("abon_plata"));
     EXPECT_TRUE(CommonMethods::IsItPlata("X_Plata_Y"));
     EXPECT_FALSE(CommonMethods::IsItPlata("PLATA"));
+    for (const QString s :
+         {"ABON_PLATA", "x_plata", "_PLAT", "", "ОПЛАТА_PLATA", "＿PLATA", "a_b_plAta", "_"})
+        EXPECT_EQ(CommonMethods::IsItPlata(s),
+                  s.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive))
+            << s.toStdString();
 
     struct Case {
         QString prep;

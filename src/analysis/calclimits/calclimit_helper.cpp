@@ -1,5 +1,7 @@
 #include "analysis/calclimits/calclimit_helper.h"
 
+#include <algorithm>
+
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits::CalcLimit_Helper {
 
 void IncCurrency(Currency &value, Currency amount) {
@@ -12,36 +14,45 @@ bool IsNegativeMoney(Currency value) {
 
 namespace {
 
-bool IsAscii(const QString &s) {
+bool IsAscii(QStringView s) {
     for (const QChar c : s)
         if (c.unicode() >= 0x80)
             return false;
     return true;
 }
 
+char16_t AsciiUpper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
 } // namespace
 
 bool SameTextUpper(const QString &a, const QString &b) {
-    if (IsAscii(a) && IsAscii(b)) {
-        // What toUpper does to ASCII, without the two copies.
-        if (a.size() != b.size())
+    // What toUpper does to ASCII, without the two copies. Upper case makes one ASCII unit of
+    // an ASCII unit, so texts that differ within their leading ASCII differ, whatever follows.
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = pa[i].unicode(), cb = pb[i].unicode();
+        if (ca >= 0x80 || cb >= 0x80)
+            return a.toUpper() == b.toUpper();
+        if (AsciiUpper(ca) != AsciiUpper(cb))
             return false;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            char16_t ca = a.at(i).unicode(), cb = b.at(i).unicode();
-            if (ca >= u'a' && ca <= u'z')
-                ca -= u'a' - u'A';
-            if (cb >= u'a' && cb <= u'z')
-                cb -= u'a' - u'A';
-            if (ca != cb)
-                return false;
-        }
-        return true;
     }
+    if (a.size() == b.size())
+        return true;
+    // Equal so far: a longer text differs unless upper case changes its length.
+    const QString &longer = a.size() > b.size() ? a : b;
+    if (IsAscii(QStringView(longer).mid(n)))
+        return false;
     return a.toUpper() == b.toUpper();
 }
 
 bool IsPlataService(const QString &servicePrep) {
-    return servicePrep.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive);
+    // No character but '_' folds to '_': a text without one is found at once.
+    return servicePrep.contains(QLatin1Char('_')) &&
+           servicePrep.contains(QLatin1String("_PLATA"), Qt::CaseInsensitive);
 }
 
 bool IsAbonPlata(const QString &servicePrep) {
@@ -57,7 +68,8 @@ bool IsTotalPlata(const QString &servicePrep) {
 }
 
 bool IsCountedPayment(const QString &servicePrep) {
-    return IsAbonPlata(servicePrep) || IsOtherPlata(servicePrep) || !IsPlataService(servicePrep);
+    // Usage (no fee) is told first: most rows are.
+    return !IsPlataService(servicePrep) || IsAbonPlata(servicePrep) || IsOtherPlata(servicePrep);
 }
 
 bool IsInternetService(const QString &servicePrep, const QString &) {

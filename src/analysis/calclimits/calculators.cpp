@@ -3,6 +3,7 @@
 #include "analysis/calclimits/calclimit_helper.h"
 #include "analysis/calclimits/calclimitsprotocol.h"
 #include "analysis/callinfo.h"
+#include "analysis/limits.h"
 #include "platform/rtl/format.h"
 
 #include <functional>
@@ -31,9 +32,9 @@ TDecision ByFlag(bool orgPays, const QString &orgReason, const QString &workerRe
 
 // The reason texts of a split by status: no limit, within, crossing (formatted), over.
 struct TSplitTexts {
-    const char *NoLimit;
-    const char *Within;
-    const char *Over;
+    QString NoLimit;
+    QString Within;
+    QString Over;
 };
 
 // The crossing text is formatted only for a call that crosses its limit.
@@ -44,16 +45,16 @@ TDecision BySplit(const TSplitTexts &texts, const TCrossing &crossing, int statu
     QString reason;
     switch (status) {
     case ssNoLimit:
-        reason = QString::fromUtf8(texts.NoLimit);
+        reason = texts.NoLimit;
         break;
     case ssWithinLimit:
-        reason = QString::fromUtf8(texts.Within);
+        reason = texts.Within;
         break;
     case ssCrossesLimit:
         reason = crossing();
         break;
     default:
-        reason = QString::fromUtf8(texts.Over);
+        reason = texts.Over;
         break;
     }
     return {reason, worker, employer};
@@ -97,8 +98,9 @@ bool FeeRules(const QString &sp, Currency cost, bool abonOrg, bool otherOrg, boo
     return true;
 }
 
-const TSplitTexts kLimitTexts = {"", "Лимит не превышен: оплачивает организация",
-                                 "Лимит превышен: оплачивает сотрудник"};
+const TSplitTexts kLimitTexts = {QStringLiteral(""),
+                                 QStringLiteral("Лимит не превышен: оплачивает организация"),
+                                 QStringLiteral("Лимит превышен: оплачивает сотрудник")};
 
 } // namespace
 
@@ -111,6 +113,18 @@ void TCalcLimitFlags::ReadAllFlags(const TSimpleJSON &request) {
     ReadFeeFlags(request);
     call_to_sotrud_pay_org = request.AsBool(P::call_to_sotrud_pay_org);
     call_to_partner_pay_org = request.AsBool(P::call_to_partner_pay_org);
+}
+
+// The flags as a summary's "SetLimits" carries them (CalcLimit_SetLimits).
+void TCalcLimitFlags::ReadFeeFlagsOf(const TLimits &limits) {
+    abon_plata_pay_org = limits.abon_plata_pay_org;
+    other_plata_pay_org = limits.other_plata_pay_org;
+}
+
+void TCalcLimitFlags::ReadAllFlagsOf(const TLimits &limits) {
+    ReadFeeFlagsOf(limits);
+    call_to_sotrud_pay_org = limits.call_to_sotrud_pay_org;
+    call_to_partner_pay_org = limits.call_to_partner_pay_org;
 }
 
 void TCalcLimitFlags::ReadCounterpart(const TSimpleJSON &request) {
@@ -167,19 +181,24 @@ void TCalcLimit_FullCost::ReadLimits(const TSimpleJSON &request) {
     limit = request.AsInt(P::limit);
 }
 
+void TCalcLimit_FullCost::ReadLimitsOf(const TLimits &limits) {
+    FFullCost = Currency();
+    limit = limits.limit_money_Full;
+}
+
 TDecision TCalcLimit_FullCost::Decide(const QString &sp, Currency cost) {
     if (!IsCountedPayment(sp))
         return Nobody(NoStop(kNotCounted));
     TSplitTexts texts = kLimitTexts;
-    texts.NoLimit = "Все оплачивает организация";
+    texts.NoLimit = QStringLiteral("Все оплачивает организация");
     return MoneySplit(limit, FFullCost, cost, texts, [this] {
         return Rtl::Fmt(QStringLiteral("Превышение лимита  (%d руб.)"), limit);
     });
 }
 
-void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) {
-    const Currency total = ChooseTotal(request.AsBool(P::UseTotalPlataFromDetail),
-                                       FTotalCostCalculated, FTotalCostFromDetail);
+void TCalcLimit_FullCost::ClosePass(bool useTotalFromDetail) {
+    const Currency total =
+        ChooseTotal(useTotalFromDetail, FTotalCostCalculated, FTotalCostFromDetail);
     const Currency l = Currency::FromUnits(limit);
     if (limit < 0 || total <= l) {
         FPayEmployer = total;
@@ -188,7 +207,7 @@ void TCalcLimit_FullCost::DoGetResult(const TSimpleJSON &request, TSimpleJSON &r
         FPayEmployer = l;
         FPayWorker = total - l;
     }
-    CloseResult(request, response);
+    TCalcLimitFrame::ClosePass(useTotalFromDetail);
 }
 
 // ---- T ----
@@ -203,6 +222,12 @@ void TCalcLimit_TotalCalls::ReadLimits(const TSimpleJSON &request) {
     limit = request.AsInt(P::limit);
 }
 
+void TCalcLimit_TotalCalls::ReadLimitsOf(const TLimits &limits) {
+    FCallsCost = Currency();
+    ReadAllFlagsOf(limits);
+    limit = limits.limit_money_Total;
+}
+
 TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
     TDecision d;
     if (FeeRules(sp, cost, abon_plata_pay_org, other_plata_pay_org, true, d))
@@ -212,7 +237,7 @@ TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
     if (FIsPartner && call_to_partner_pay_org)
         return Employer(kPartnerOrg, cost);
     TSplitTexts texts = kLimitTexts;
-    texts.NoLimit = "Все вызовы оплачивает организация";
+    texts.NoLimit = QStringLiteral("Все вызовы оплачивает организация");
     return MoneySplit(limit, FCallsCost, cost, texts, [this] {
         return Rtl::Fmt(QStringLiteral("Превышение лимита на вызовы (%d руб.)"), limit);
     });
@@ -223,19 +248,21 @@ TDecision TCalcLimit_TotalCalls::Decide(const QString &sp, Currency cost) {
 namespace {
 
 const TSplitTexts kServiceTexts[] = {
-    {"Все роуминговые вызовы оплачивает организация",
-     "Лимит роуминга не превышен: оплачивает организация",
-     "Лимит на роуминг превышен: оплачивает сотрудник"},
-    {"Интернет оплачивает организация", "Лимит на Интернет не превышен: оплачивает организация",
-     "Лимит на Интернет превышен: оплачивает сотрудник"},
-    {"Все СМС оплачивает организация", "Лимит СМС не превышен: оплачивает организация",
-     "Лимит на СМС/ММС превышен: оплачивает сотрудник"},
-    {"Все МГ/МН вызовы оплачивает организация",
-     "Лимит на МГ/МН вызовы не превышен: оплачивает организация",
-     "Лимит на МГ/МН вызовы превышен: оплачивает сотрудник"},
-    {"Все местные вызовы оплачивает организация",
-     "Лимит на местные вызовы не превышен: оплачивает организация",
-     "Лимит на местные вызовы превышен: оплачивает сотрудник"},
+    {QStringLiteral("Все роуминговые вызовы оплачивает организация"),
+     QStringLiteral("Лимит роуминга не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на роуминг превышен: оплачивает сотрудник")},
+    {QStringLiteral("Интернет оплачивает организация"),
+     QStringLiteral("Лимит на Интернет не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на Интернет превышен: оплачивает сотрудник")},
+    {QStringLiteral("Все СМС оплачивает организация"),
+     QStringLiteral("Лимит СМС не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на СМС/ММС превышен: оплачивает сотрудник")},
+    {QStringLiteral("Все МГ/МН вызовы оплачивает организация"),
+     QStringLiteral("Лимит на МГ/МН вызовы не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на МГ/МН вызовы превышен: оплачивает сотрудник")},
+    {QStringLiteral("Все местные вызовы оплачивает организация"),
+     QStringLiteral("Лимит на местные вызовы не превышен: оплачивает организация"),
+     QStringLiteral("Лимит на местные вызовы превышен: оплачивает сотрудник")},
 };
 
 // What each limit is called in the crossing text, in service order.
@@ -296,6 +323,16 @@ void TCalcLimit_ServicesByMoney::ReadLimits(const TSimpleJSON &request) {
     ReadAllFlags(request);
 }
 
+void TCalcLimit_ServicesByMoney::ReadLimitsOf(const TLimits &limits) {
+    FLocalCost = FMgCost = FRoumCost = FSmsCost = FInternetCost = Currency();
+    limit_Local = limits.limit_money_Local;
+    limit_MG = limits.limit_money_MG;
+    limit_rouming = limits.limit_money_rouming;
+    limit_SMS = limits.limit_money_SMS;
+    limit_Internet = limits.limit_money_Internet;
+    ReadAllFlagsOf(limits);
+}
+
 TDecision TCalcLimit_ServicesByMoney::Split(TService service, Currency cost) {
     const int limits[] = {limit_rouming, limit_Internet, limit_SMS, limit_MG, limit_Local};
     Currency *const spent[] = {&FRoumCost, &FInternetCost, &FSmsCost, &FMgCost, &FLocalCost};
@@ -317,6 +354,16 @@ void TCalcLimit_ServicesByVolume::ReadLimits(const TSimpleJSON &request) {
     limit_SMS = request.AsInt(P::limit_SMS);
     limit_Internet = qint64(request.AsInt(P::limit_Internet)) * 1024 * 1024;
     ReadAllFlags(request);
+}
+
+void TCalcLimit_ServicesByVolume::ReadLimitsOf(const TLimits &limits) {
+    FLocalMinutes = FMgMinutes = FRoumMinutes = FSmsCount = FInternetMb = 0;
+    limit_Local = limits.limit_volume_Local * 60;
+    limit_MG = limits.limit_volume_MG * 60;
+    limit_rouming = limits.limit_volume_rouming * 60;
+    limit_SMS = limits.limit_volume_SMS;
+    limit_Internet = qint64(limits.limit_volume_Internet) * 1024 * 1024;
+    ReadAllFlagsOf(limits);
 }
 
 void TCalcLimit_ServicesByVolume::ReadCallKeys(const TSimpleJSON &request) {

@@ -18,6 +18,8 @@ protected:
     void ReadAllFlags(const TSimpleJSON &request);
     void ReadCounterpart(const TSimpleJSON &request);
     void ReadCounterpartOf(const TCallInfo &call);
+    void ReadFeeFlagsOf(const TLimits &limits);
+    void ReadAllFlagsOf(const TLimits &limits);
 };
 
 // "A": the employee pays everything that no flag gives the organisation.
@@ -27,6 +29,8 @@ public:
 
 protected:
     void ReadLimits(const TSimpleJSON &request) override { ReadAllFlags(request); }
+    const char *LimitType() const override { return "A"; }
+    void ReadLimitsOf(const TLimits &limits) override { ReadAllFlagsOf(limits); }
     void ReadCallKeys(const TSimpleJSON &request) override { ReadCounterpart(request); }
     void ReadCallKeysOf(const TCallInfo &call) override { ReadCounterpartOf(call); }
     TDecision Decide(const QString &servicePrep, Currency cost) override;
@@ -40,6 +44,8 @@ public:
 
 protected:
     void ReadLimits(const TSimpleJSON &request) override { ReadFeeFlags(request); }
+    const char *LimitType() const override { return "N"; }
+    void ReadLimitsOf(const TLimits &limits) override { ReadFeeFlagsOf(limits); }
     void ReadCallKeys(const TSimpleJSON &) override {}
     void ReadCallKeysOf(const TCallInfo &) override {}
     TDecision Decide(const QString &servicePrep, Currency cost) override;
@@ -53,12 +59,14 @@ public:
 
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
+    const char *LimitType() const override { return "F"; }
+    void ReadLimitsOf(const TLimits &limits) override;
     void ReadCallKeys(const TSimpleJSON &) override {}
     void ReadCallKeysOf(const TCallInfo &) override {}
     TDecision Decide(const QString &servicePrep, Currency cost) override;
     bool ResidualOnWorker() const override { return false; }
     // The split is made anew from the total alone.
-    void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response) override;
+    void ClosePass(bool useTotalFromDetail) override;
 
 private:
     Currency FFullCost;
@@ -72,6 +80,8 @@ public:
 
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
+    const char *LimitType() const override { return "T"; }
+    void ReadLimitsOf(const TLimits &limits) override;
     void ReadCallKeys(const TSimpleJSON &request) override { ReadCounterpart(request); }
     void ReadCallKeysOf(const TCallInfo &call) override { ReadCounterpartOf(call); }
     TDecision Decide(const QString &servicePrep, Currency cost) override;
@@ -103,6 +113,8 @@ public:
 
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
+    const char *LimitType() const override { return "M"; }
+    void ReadLimitsOf(const TLimits &limits) override;
     TDecision Split(TService service, Currency cost) override;
 
 private:
@@ -120,6 +132,8 @@ public:
 
 protected:
     void ReadLimits(const TSimpleJSON &request) override;
+    const char *LimitType() const override { return "V"; }
+    void ReadLimitsOf(const TLimits &limits) override;
     void ReadCallKeys(const TSimpleJSON &request) override;
     void ReadCallKeysOf(const TCallInfo &call) override;
     TDecision Split(TService service, Currency cost) override;

@@ -3,6 +3,7 @@
 #include "analysis/calclimits/calclimit_helper.h"
 #include "analysis/calclimits/calclimitsprotocol.h"
 #include "analysis/callinfo.h"
+#include "analysis/limits.h"
 #include "core/txexception.h"
 
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
@@ -11,6 +12,14 @@ namespace P = Constants::CalcLimitsProtocol;
 using Exceptions::TxException;
 
 bool TCalcLimit::ProcessCall(const TCallInfo &, QString &, Currency &, Currency &) {
+    return false;
+}
+
+bool TCalcLimit::SetLimits(const TLimits &) {
+    return false;
+}
+
+bool TCalcLimit::GetResult(bool, Currency &, Currency &, Currency &, Currency &) {
     return false;
 }
 
@@ -40,6 +49,25 @@ void TCalcLimitFrame::DoSetLimits(const TSimpleJSON &request, TSimpleJSON &respo
     FTotalCostFromDetail = FTotalCostCalculated = FPayWorker = FPayEmployer = Currency();
     ReadLimits(request);
     response.AddString(P::RESPONSE_STATUS, P::STATUS_OK);
+}
+
+bool TCalcLimitFrame::SetLimits(const TLimits &Limits) {
+    if (Limits.limit_type != QLatin1String(LimitType()))
+        return false;
+    FTotalCostFromDetail = FTotalCostCalculated = FPayWorker = FPayEmployer = Currency();
+    ReadLimitsOf(Limits);
+    return true;
+}
+
+bool TCalcLimitFrame::GetResult(bool UseTotalPlataFromDetail, Currency &PayWorker,
+                                Currency &PayEmployer, Currency &TotalCalculated,
+                                Currency &TotalFromDetail) {
+    ClosePass(UseTotalPlataFromDetail);
+    PayWorker = FPayWorker;
+    PayEmployer = FPayEmployer;
+    TotalCalculated = FTotalCostCalculated;
+    TotalFromDetail = FTotalCostFromDetail;
+    return true;
 }
 
 TCalcLimitFrame::TDecision TCalcLimitFrame::CallDecision(const QString &servicePrep,
@@ -80,14 +108,18 @@ void TCalcLimitFrame::DoGetResult(const TSimpleJSON &request, TSimpleJSON &respo
     CloseResult(request, response);
 }
 
-void TCalcLimitFrame::CloseResult(const TSimpleJSON &request, TSimpleJSON &response) {
+void TCalcLimitFrame::ClosePass(bool useTotalFromDetail) {
     using namespace CalcLimit_Helper;
-    const Currency total = ChooseTotal(request.AsBool(P::UseTotalPlataFromDetail),
-                                       FTotalCostCalculated, FTotalCostFromDetail);
+    const Currency total =
+        ChooseTotal(useTotalFromDetail, FTotalCostCalculated, FTotalCostFromDetail);
     const Currency residual = total - (FPayWorker + FPayEmployer);
     (ResidualOnWorker() ? FPayWorker : FPayEmployer) += residual;
     FixSplitRounding(FPayWorker, FPayEmployer);
     ClampNegativeToZero(FPayWorker, FPayEmployer);
+}
+
+void TCalcLimitFrame::CloseResult(const TSimpleJSON &request, TSimpleJSON &response) {
+    ClosePass(request.AsBool(P::UseTotalPlataFromDetail));
     response.AddCurrency(P::PayWorker, FPayWorker);
     response.AddCurrency(P::PayEmployer, FPayEmployer);
     response.AddCurrency(P::TotalCalculated, FTotalCostCalculated);

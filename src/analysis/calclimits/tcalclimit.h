@@ -7,7 +7,8 @@
 
 namespace Korimo::Classes::CalcPhoneSvod {
 class TCallInfo;
-}
+class TLimits;
+} // namespace Korimo::Classes::CalcPhoneSvod
 
 namespace Korimo::Classes::CalcPhoneSvod::CalcLimits {
 
@@ -26,6 +27,13 @@ public:
     // calculator takes its calls through Process only (then nothing happened).
     virtual bool ProcessCall(const TCallInfo &CallInfo, QString &PayReason, Currency &PayWorker,
                              Currency &PayEmployer);
+    // "SetLimits" of limits of the calculator's own type and "GetResult" without the maps,
+    // exactly as Process answers the requests a summary sends for them. False when the
+    // calculator takes them through Process only, or the limits are of another type (then
+    // nothing happened).
+    virtual bool SetLimits(const TLimits &Limits);
+    virtual bool GetResult(bool UseTotalPlataFromDetail, Currency &PayWorker, Currency &PayEmployer,
+                           Currency &TotalCalculated, Currency &TotalFromDetail);
 
     void SendRequest(const TSimpleJSON *request) { FinJSON = request; }
     // Runs Process on the pending request; the exchange is synchronous, so the time-out
@@ -49,6 +57,9 @@ public:
 
     bool ProcessCall(const TCallInfo &CallInfo, QString &PayReason, Currency &PayWorker,
                      Currency &PayEmployer) override;
+    bool SetLimits(const TLimits &Limits) override;
+    bool GetResult(bool UseTotalPlataFromDetail, Currency &PayWorker, Currency &PayEmployer,
+                   Currency &TotalCalculated, Currency &TotalFromDetail) override;
 
 protected:
     // The frame every calculator's Process follows: echo "ID", run the handler that the
@@ -64,6 +75,10 @@ protected:
     virtual void DoGetResult(const TSimpleJSON &request, TSimpleJSON &response);
 
     virtual void ReadLimits(const TSimpleJSON &request) = 0;
+    // The limit type the calculator is made for, and the limits a summary's "SetLimits" of
+    // that type carries, read from the limits themselves.
+    virtual const char *LimitType() const = 0;
+    virtual void ReadLimitsOf(const TLimits &limits) = 0;
     virtual void ReadCallKeys(const TSimpleJSON &request) = 0;
     // The same keys from the call itself.
     virtual void ReadCallKeysOf(const TCallInfo &call) = 0;
@@ -80,6 +95,8 @@ protected:
 
     // Closes the pass: residual to one side, the 0.0001 correction, the clamp; answers.
     void CloseResult(const TSimpleJSON &request, TSimpleJSON &response);
+    // The closing's parts, without the answer.
+    virtual void ClosePass(bool useTotalFromDetail);
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod::CalcLimits

@@ -12,6 +12,30 @@
 
 namespace Platform {
 
+namespace {
+
+// A stored text's UTF-8 bytes as a string: ASCII (most stored texts) widened unit by unit,
+// other bytes decoded.
+QString TextOfUtf8(const char *p, int n) {
+    if (n <= 0)
+        return QString::fromUtf8(p, n);
+    QString text(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            return QString::fromUtf8(p, n);
+        out[i] = c;
+    }
+    return text;
+}
+
+} // namespace
+
+QString TForwardCursor::Utf8Text(const char *p, int n) {
+    return TextOfUtf8(p, n);
+}
+
 TForwardCursor::TForwardCursor(TADOConnection *connection, const QString &sql,
                                const QVariantList &values, TPath path)
     : FConnection(connection) {
@@ -124,30 +148,44 @@ QString TForwardCursor::Text(int column) const {
         return QString();
     if (!FStmt)
         return FQuery->Fields(column).AsString();
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, column));
+    // The value once, then its text and length (each column call takes the handle's lock).
+    sqlite3_value *v = sqlite3_column_value(FStmt, column);
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     if (!p)
         return QString();
-    const int n = sqlite3_column_bytes(FStmt, column);
+    const int n = sqlite3_value_bytes(v);
     constexpr int MaxRecentBytes = 64;
     if (n > MaxRecentBytes || column < 0 || column >= int(FNames.size()))
-        return QString::fromUtf8(p, n);
+        return TextOfUtf8(p, n);
     if (FRecent.empty()) {
         FRecent.resize(FNames.size() * size_t(RecentPerColumn));
-        FRecentNext.assign(FNames.size(), 0);
+        FRecentState.assign(FNames.size(), TRecentState());
+    }
+    TRecentState &state = FRecentState[size_t(column)];
+    // A column whose texts keep differing (dates, numbers) is read without the search for a
+    // while, then searched again.
+    if (state.Skip > 0) {
+        --state.Skip;
+        return TextOfUtf8(p, n);
     }
     TRecentText *recent = &FRecent[size_t(column) * RecentPerColumn];
     for (int i = 0; i < RecentPerColumn; ++i) {
         const TRecentText &r = recent[i];
         if (r.Bytes.size() == n && !r.Text.isNull() &&
-            memcmp(r.Bytes.constData(), p, size_t(n)) == 0)
+            memcmp(r.Bytes.constData(), p, size_t(n)) == 0) {
+            state.Misses = 0;
             return r.Text;
+        }
     }
-    unsigned char &next = FRecentNext[size_t(column)];
-    TRecentText &r = recent[next];
-    next = (next + 1) % RecentPerColumn;
+    if (++state.Misses >= MissesBeforeSkip) {
+        state.Misses = 0;
+        state.Skip = SkippedReads;
+    }
+    TRecentText &r = recent[state.Next];
+    state.Next = (state.Next + 1) % RecentPerColumn;
     r.Bytes.resize(n);
     memcpy(r.Bytes.data(), p, size_t(n));
-    r.Text = QString::fromUtf8(p, n);
+    r.Text = TextOfUtf8(p, n);
     return r.Text;
 }
 
@@ -160,8 +198,9 @@ bool TForwardCursor::IsText(int column, const QString &value) const {
         FUtf8Of = value;
         FUtf8 = value.toUtf8();
     }
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, column));
-    const int n = sqlite3_column_bytes(FStmt, column);
+    sqlite3_value *v = sqlite3_column_value(FStmt, column);
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
     return p ? n == FUtf8.size() && memcmp(p, FUtf8.constData(), size_t(n)) == 0 : value.isEmpty();
 }
 
@@ -177,11 +216,12 @@ QByteArray TForwardCursor::Bytes(int column) const {
 qint64 TForwardCursor::Int64(int column) const {
     if (!FStmt)
         return FRow ? FQuery->Fields(column).AsInt64() : 0;
-    switch (Type(column)) {
+    sqlite3_value *v = FRow ? sqlite3_column_value(FStmt, column) : nullptr;
+    switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(FStmt, column);
+        return sqlite3_value_int64(v);
     case SQLITE_FLOAT:
-        return qint64(sqlite3_column_double(FStmt, column));
+        return qint64(sqlite3_value_double(v));
     case SQLITE_NULL:
         return 0;
     default: {
@@ -198,11 +238,12 @@ qint64 TForwardCursor::Int64(int column) const {
 double TForwardCursor::Float(int column) const {
     if (!FStmt)
         return FRow ? FQuery->Fields(column).AsFloat() : 0;
-    switch (Type(column)) {
+    sqlite3_value *v = FRow ? sqlite3_column_value(FStmt, column) : nullptr;
+    switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
     case SQLITE_INTEGER:
-        return double(sqlite3_column_int64(FStmt, column));
+        return double(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(FStmt, column);
+        return sqlite3_value_double(v);
     case SQLITE_NULL:
         return 0;
     default: {
@@ -219,11 +260,12 @@ double TForwardCursor::Float(int column) const {
 Rtl::Currency TForwardCursor::Money(int column) const {
     if (!FStmt)
         return FRow ? FQuery->Fields(column).AsCurrency() : Rtl::Currency();
-    switch (Type(column)) {
+    sqlite3_value *v = FRow ? sqlite3_column_value(FStmt, column) : nullptr;
+    switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
     case SQLITE_INTEGER:
-        return Rtl::Currency::FromUnits(sqlite3_column_int64(FStmt, column));
+        return Rtl::Currency::FromUnits(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return Rtl::Currency::FromDouble(sqlite3_column_double(FStmt, column));
+        return Rtl::Currency::FromDouble(sqlite3_value_double(v));
     case SQLITE_NULL:
         return Rtl::Currency();
     default: {

@@ -46,6 +46,9 @@ public:
     // Index of the first column of that name (letter case ignored), -1 when none.
     int ColumnIndex(const QString &name) const;
 
+    // UTF-8 bytes as Text gives a stored text of them (QString::fromUtf8's result).
+    static QString Utf8Text(const char *p, int n);
+
     // Past the end every column reads as NULL.
     bool IsNull(int column) const;
     QString Text(int column) const;
@@ -80,8 +83,17 @@ private:
         QString Text;
     };
     static constexpr int RecentPerColumn = 4;
+    // After this many misses in a row a column's texts are read without the search for the
+    // next SkippedReads reads.
+    static constexpr int MissesBeforeSkip = 32;
+    static constexpr int SkippedReads = 1024;
+    struct TRecentState {
+        unsigned char Next = 0; // the entry the next new text takes
+        unsigned char Misses = 0;
+        quint16 Skip = 0;
+    };
     mutable std::vector<TRecentText> FRecent;
-    mutable std::vector<unsigned char> FRecentNext;
+    mutable std::vector<TRecentState> FRecentState;
 };
 
 } // namespace Platform

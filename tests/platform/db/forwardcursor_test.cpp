@@ -180,3 +180,63 @@ TEST_P(ForwardCursorTest, RepeatedTextsReadAsStored) {
     }
     EXPECT_TRUE(c->Eof());
 }
+
+// Stored bytes become the string QString::fromUtf8 makes of them, ASCII or not, valid or not.
+TEST(ForwardCursorUtf8, TextOfBytesIsTheDecodersText) {
+    const QByteArray ascii64(64, 'x');
+    const QList<QByteArray> cases = {
+        QByteArray(""),
+        QByteArray("a"),
+        QByteArray("9161234567"),
+        QByteArray("20260501120000"),
+        QByteArray("  CALL "),
+        QByteArray("a\0b", 3),
+        QStringLiteral("Исходящий вызов").toUtf8(),
+        QStringLiteral("Ёё").toUtf8(),
+        QStringLiteral("LOCALЁ").toUtf8(),
+        QStringLiteral("Ёж LOCAL").toUtf8(),
+        QString::fromUcs4(U"SMS \U0001F600").toUtf8(),
+        QByteArray("abc\xd0"), // cut in a character
+        QByteArray("\xff\xfe"
+                   "ab"), // no UTF-8 at all
+        QByteArray("ab\x80"),
+        ascii64,
+        ascii64 + 'y',
+        ascii64 + "\xd0\x81",
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString expected = QString::fromUtf8(bytes.constData(), bytes.size());
+        const QString text = TForwardCursor::Utf8Text(bytes.constData(), int(bytes.size()));
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(text.size(), expected.size());
+        EXPECT_EQ(text.isNull(), expected.isNull());
+    }
+}
+
+// A column whose texts keep differing, then repeat (and NULL, empty and non-ASCII ones among
+// them), reads every text as stored however long it went without a repeat.
+TEST_P(ForwardCursorTest, TextsAfterALongRunOfDifferentOnesReadAsStored) {
+    Conn->Execute(QStringLiteral("create table d (k integer primary key, v)"));
+    QStringList values;
+    Conn->Execute(QStringLiteral("begin"));
+    for (int i = 0; i < 3000; ++i) {
+        const QString v = i % 500 == 7   ? QString()
+                          : i % 500 == 9 ? QStringLiteral("")
+                          : i < 1500   ? QStringLiteral("2026050%1").arg(i, 6, 10, QLatin1Char('0'))
+                          : i % 3 == 0 ? QStringLiteral("Ёлка")
+                          : i % 3 == 1 ? QStringLiteral("ёлка")
+                                       : QStringLiteral("v%1").arg(i % 2);
+        values << v;
+        Conn->Execute(QStringLiteral("insert into d values (?, ?)"),
+                      {i, v.isNull() ? QVariant() : QVariant(v)});
+    }
+    Conn->Execute(QStringLiteral("commit"));
+    auto c = Open(QStringLiteral("select v from d order by k"));
+    for (int i = 0; i < values.size(); ++i, c->Next()) {
+        ASSERT_FALSE(c->Eof());
+        ASSERT_EQ(c->Text(0), values[i]) << i;
+        ASSERT_EQ(c->IsNull(0), values[i].isNull()) << i;
+    }
+    EXPECT_TRUE(c->Eof());
+}
