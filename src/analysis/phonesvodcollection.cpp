@@ -22,28 +22,31 @@ int TPhoneSvodCollection::Add(std::unique_ptr<TPhoneSvod> &PhoneSvod) {
             {Rtl::OutsideText(id)}, {QStringLiteral("{51329307-5F7A-4FF8-81C5-46C7BD1CC316}")});
     if (2 * (FItems.size() + 1) > FSlots.size())
         Rehash(std::max<size_t>(16, 2 * FSlots.size()));
-    TPhoneSvod *added = PhoneSvod.get();
+    const size_t slot = SlotOf(id);
     FItems.push_back(std::move(PhoneSvod));
-    FSlots[SlotOf(id)] = added;
+    FSlots[slot] = quint32(FItems.size());
     return int(FItems.size()) - 1;
 }
 
 TPhoneSvod *TPhoneSvodCollection::GetSvodByID(const QString &SvodID) const {
-    return FSlots.empty() ? nullptr : FSlots[SlotOf(SvodID)];
+    if (FSlots.empty())
+        return nullptr;
+    const quint32 item = FSlots[SlotOf(SvodID)];
+    return item == NoItem ? nullptr : FItems[item - 1].get();
 }
 
 size_t TPhoneSvodCollection::SlotOf(const QString &SvodID) const {
     const size_t mask = FSlots.size() - 1;
     size_t i = qHash(SvodID) & mask;
-    while (FSlots[i] && FSlots[i]->SvodID() != SvodID)
+    while (FSlots[i] != NoItem && FItems[FSlots[i] - 1]->SvodID() != SvodID)
         i = (i + 1) & mask;
     return i;
 }
 
 void TPhoneSvodCollection::Rehash(size_t size) {
-    FSlots.assign(size, nullptr);
-    for (const auto &item : FItems)
-        FSlots[SlotOf(item->SvodID())] = item.get();
+    FSlots.assign(size, NoItem);
+    for (size_t i = 0; i < FItems.size(); ++i)
+        FSlots[SlotOf(FItems[i]->SvodID())] = quint32(i + 1);
 }
 
 void TPhoneSvodCollection::Delete(int index) {
@@ -51,18 +54,23 @@ void TPhoneSvodCollection::Delete(int index) {
     // Empties its slot and moves up the later ones of the run that could not sit there.
     const size_t mask = FSlots.size() - 1;
     size_t hole = SlotOf(gone->SvodID());
-    FSlots[hole] = nullptr;
-    for (size_t j = (hole + 1) & mask; FSlots[j]; j = (j + 1) & mask) {
-        const size_t home = qHash(FSlots[j]->SvodID()) & mask;
+    FSlots[hole] = NoItem;
+    for (size_t j = (hole + 1) & mask; FSlots[j] != NoItem; j = (j + 1) & mask) {
+        const size_t home = qHash(FItems[FSlots[j] - 1]->SvodID()) & mask;
         // The entry may fill the hole when its home is not in the stretch (hole, j].
         const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
         if (!homeBetween) {
             FSlots[hole] = FSlots[j];
-            FSlots[j] = nullptr;
+            FSlots[j] = NoItem;
             hole = j;
         }
     }
     FItems.erase(FItems.begin() + index);
+    // The summaries after it moved up one place.
+    const quint32 removed = quint32(index) + 1;
+    for (quint32 &slot : FSlots)
+        if (slot > removed)
+            --slot;
 }
 
 void TPhoneSvodCollection::Clear() {
