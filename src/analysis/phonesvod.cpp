@@ -673,8 +673,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
                 int minute = 0, second = 0, msec = 0;
                 Rtl::DecodeTime(dt, hour, minute, second, msec);
             }
-            IncCurrency(WeekDays_Cost[weekDay], cost);
-            IncCurrency(Hours_Cost[hour], cost);
+            IncCurrency(WeekDays_Cost()[weekDay], cost);
+            IncCurrency(Hours_Cost()[hour], cost);
             IncCurrency(CommonMethods::IsWorkWeekDay(weekDay) ? WeekDays_Work_Ref()
                                                               : WeekDays_Rest_Ref(),
                         cost);
@@ -930,17 +930,19 @@ void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
     FSums.Add(PhoneSvod.FSums);
 
     // Items merged by text; the months keep no icon.
-    const auto merge = [](TSvodList<Types::TNameCountCostClass> &into,
-                          const TSvodList<Types::TNameCountCostClass> &from, bool icon) {
-        for (int i = 0; i < from.Count(); ++i) {
-            const Types::TNameCountCostClass &other = from.Objects(i);
-            Types::TNameCountCostClass &item = into.Objects(into.IndexOfOrAddFrom(from, i));
-            item.count += other.count;
-            item.cost += other.cost;
-            if (icon)
-                item.icon = other.icon;
-        }
-    };
+    const auto merge =
+        []<bool InlineOne>(TSvodList<Types::TNameCountCostClass, InlineOne> &into,
+                           const TSvodList<Types::TNameCountCostClass, InlineOne> &from,
+                           bool icon) {
+            for (int i = 0; i < from.Count(); ++i) {
+                const Types::TNameCountCostClass &other = from.Objects(i);
+                Types::TNameCountCostClass &item = into.Objects(into.IndexOfOrAddFrom(from, i));
+                item.count += other.count;
+                item.cost += other.cost;
+                if (icon)
+                    item.icon = other.icon;
+            }
+        };
     merge(OperAndReg, PhoneSvod.OperAndReg, true);
     merge(Monthes, PhoneSvod.Monthes, false);
 }

@@ -36,11 +36,11 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_FILL)
 #undef TARVEXA_TEST_FILL
     for (int d = 1; d <= 7; ++d) {
-        a.WeekDays_Cost[d] = Currency(d);
-        b.WeekDays_Cost[d] = Currency(10 * d);
+        a.WeekDays_Cost()[d] = Currency(d);
+        b.WeekDays_Cost()[d] = Currency(10 * d);
     }
-    a.Hours_Cost[23] = Currency(5);
-    b.Hours_Cost[23] = Currency(6);
+    a.Hours_Cost()[23] = Currency(5);
+    b.Hours_Cost()[23] = Currency(6);
     a.SotrCount = 4;
     a.SetSotrudName(QStringLiteral("Иванов"));
     a.DateBegin = QStringLiteral("20260501");
@@ -64,8 +64,8 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_SUMMED)
 #undef TARVEXA_TEST_SUMMED
     for (int d = 1; d <= 7; ++d)
-        EXPECT_EQ(total.WeekDays_Cost[d], Currency(11 * d)) << "day " << d;
-    EXPECT_EQ(total.Hours_Cost[23], Currency(11));
+        EXPECT_EQ(total.WeekDays_Cost()[d], Currency(11 * d)) << "day " << d;
+    EXPECT_EQ(total.Hours_Cost()[23], Currency(11));
     // b is unchanged; texts, dates, counts of employees and the plain lists are not rolled up.
     EXPECT_EQ(b.OperAndReg.Count(), 2);
     EXPECT_EQ(b.OperAndReg.Objects(0).count, 2);
@@ -105,8 +105,8 @@ TEST(PhoneSvodRollUp, PackedSummariesAndLongListsRollUpAsWritten) {
         s.other_plata_Ref() = Currency::FromRaw((qint64(1) << 40) + i);
         s.Total_Inp_Sec_Ref() = quint64(1) << 33;
         s.na_organizaciyu_with_abon_and_other_Ref() = Currency(i);
-        s.WeekDays_Cost[7] = Currency(i);
-        s.Hours_Cost[0] = Currency::FromRaw(i);
+        s.WeekDays_Cost()[7] = Currency(i);
+        s.Hours_Cost()[0] = Currency::FromRaw(i);
         out -= i;
         abon -= 1000 * i;
         other += (qint64(1) << 40) + i;
@@ -129,10 +129,10 @@ TEST(PhoneSvodRollUp, PackedSummariesAndLongListsRollUpAsWritten) {
     EXPECT_EQ(total.other_plata(), Currency::FromRaw(other));
     EXPECT_EQ(total.Total_Inp_Sec(), quint64(32) << 33);
     EXPECT_EQ(total.na_organizaciyu_with_abon_and_other(), last);
-    EXPECT_EQ(total.WeekDays_Cost[7], sunday);
-    EXPECT_EQ(total.Hours_Cost[0], Currency::FromRaw(hour));
+    EXPECT_EQ(total.WeekDays_Cost()[7], sunday);
+    EXPECT_EQ(total.Hours_Cost()[0], Currency::FromRaw(hour));
     EXPECT_EQ(total.TotalCallsCount(), 0);
-    EXPECT_EQ(total.WeekDays_Cost[1], Currency());
+    EXPECT_EQ(total.WeekDays_Cost()[1], Currency());
     ASSERT_EQ(total.OperAndReg.Count(), 20);
     for (int k = 0; k < 20; ++k) {
         EXPECT_EQ(total.OperAndReg.Strings(k), QStringLiteral("Оператор %1: Регион").arg(k));
@@ -228,22 +228,22 @@ TEST(PhoneSvodCosts, EntriesWrittenInAnyOrderReadBackAndOthersAreZero) {
         int add;
     } writes[] = {{23, 4}, {0, 1}, {12, 2}, {5, 3}, {12, 10}, {0, 7}};
     for (const auto &w : writes)
-        s.Hours_Cost[w.hour] += Currency(w.add);
+        s.Hours_Cost()[w.hour] += Currency(w.add);
     const TPhoneSvod &c = s;
     for (size_t h = 0; h < 24; ++h) {
         const int want = h == 0 ? 8 : h == 5 ? 3 : h == 12 ? 12 : h == 23 ? 4 : 0;
-        EXPECT_EQ(c.Hours_Cost[h], Currency(want)) << "hour " << h;
+        EXPECT_EQ(c.Hours_Cost()[h], Currency(want)) << "hour " << h;
     }
-    EXPECT_EQ(c.WeekDays_Cost[7], Currency());
+    EXPECT_EQ(c.WeekDays_Cost()[7], Currency());
 
     // Packed with the sums, they read the same, and a write after packing keeps the others.
     s.PackSums();
-    EXPECT_EQ(c.Hours_Cost[12], Currency(12));
-    EXPECT_EQ(c.Hours_Cost[6], Currency());
-    s.WeekDays_Cost[1] += Currency(2);
-    EXPECT_EQ(c.WeekDays_Cost[1], Currency(2));
-    EXPECT_EQ(c.Hours_Cost[0], Currency(8));
-    EXPECT_EQ(c.Hours_Cost[23], Currency(4));
+    EXPECT_EQ(c.Hours_Cost()[12], Currency(12));
+    EXPECT_EQ(c.Hours_Cost()[6], Currency());
+    s.WeekDays_Cost()[1] += Currency(2);
+    EXPECT_EQ(c.WeekDays_Cost()[1], Currency(2));
+    EXPECT_EQ(c.Hours_Cost()[0], Currency(8));
+    EXPECT_EQ(c.Hours_Cost()[23], Currency(4));
 }
 
 TEST(PhoneSvodSums, PackedSumsReadAsWrittenAndAWriteAfterPackingKeepsTheOthers) {

@@ -160,11 +160,11 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
                    {"na_organizaciyu_with_abon_and_other", "100"}});
     const std::array<const char *, 8> weekDays{"0", "28.4", "10.75", "1.25", "0", "0", "1.5", "3"};
     for (int d = 0; d < 8; ++d)
-        EXPECT_EQ(a.WeekDays_Cost[d].ToString(), QLatin1String(weekDays[d])) << "day " << d;
+        EXPECT_EQ(a.WeekDays_Cost()[d].ToString(), QLatin1String(weekDays[d])) << "day " << d;
     const QMap<int, const char *> hours{{9, "10"},    {10, "23.75"}, {11, "6.5"},
                                         {12, "1.25"}, {15, "3"},     {20, "0.4"}};
     for (int h = 0; h < 24; ++h)
-        EXPECT_EQ(a.Hours_Cost[h].ToString(), QLatin1String(hours.value(h, "0"))) << "hour " << h;
+        EXPECT_EQ(a.Hours_Cost()[h].ToString(), QLatin1String(hours.value(h, "0"))) << "hour " << h;
 
     // One Services item per row of the period in date order; charges under their code.
     QStringList services;
@@ -303,14 +303,14 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     for (int d = 1; d <= 7; ++d) {
         Currency sum;
         for (const TPhoneSvod *p : phones)
-            sum += p->WeekDays_Cost[d];
-        EXPECT_EQ(t.WeekDays_Cost[d], sum) << "day " << d;
+            sum += p->WeekDays_Cost()[d];
+        EXPECT_EQ(t.WeekDays_Cost()[d], sum) << "day " << d;
     }
     for (int h = 0; h < 24; ++h) {
         Currency sum;
         for (const TPhoneSvod *p : phones)
-            sum += p->Hours_Cost[h];
-        EXPECT_EQ(t.Hours_Cost[h], sum) << "hour " << h;
+            sum += p->Hours_Cost()[h];
+        EXPECT_EQ(t.Hours_Cost()[h], sum) << "hour " << h;
     }
     // Lists merged by text; Services and ShortNumbers stay with the phones.
     ASSERT_EQ(t.Monthes.Count(), 1);
