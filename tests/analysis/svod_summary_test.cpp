@@ -487,6 +487,67 @@ TEST_P(SvodFixture, TheRegistryTableGivesWhatTheQueryLookupsGive) {
     Korimo::CompareDigits = digits;
 }
 
+// The registry table keeps each text in a form of its own (a byte a unit, UTF-8, UTF-16, a
+// mark for a text equal to the key): every text reads back unit for unit as the query reads
+// it, of every form (a byte order mark at the start and within) and at the lengths where a
+// length takes a second byte.
+TEST_P(SvodFixture, TheRegistryTableGivesBackEveryTextAsStored) {
+    const QString cyrillic = QStringLiteral("Ёлкин-Палкин ё ");
+    struct TCase {
+        const char *Key;
+        QString PhoneNum, Alias, Department, Comments;
+    };
+    const TCase cases[] = {
+        {"1110000001", QStringLiteral("1110000001"), QStringLiteral("Straße café"),
+         QStringLiteral("ё"), QString()},
+        {"2220000002", QStringLiteral("+7 (222) 000-00-02"), cyrillic.repeated(4).left(63),
+         cyrillic.repeated(5).left(64), QStringLiteral("x").repeated(31)},
+        {"3330000003", QStringLiteral("3330000003 "), QStringLiteral("\uFEFFзаголовок"),
+         QStringLiteral("😀 смайл"), QStringLiteral("y").repeated(32)},
+        {"6660000006", QStringLiteral("6660000006"), QStringLiteral("за\uFEFFголовок"),
+         QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFabc")},
+        {"4440000004", QStringLiteral("4440000004"), QStringLiteral("a").repeated(300),
+         cyrillic.repeated(40), QStringLiteral("\u00FF\u0100")},
+        {"5550000005", QString(), QString(), QString(), QString()},
+    };
+    const QString insert = QStringLiteral(
+        "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, Department, Comments, phone_type) "
+        "values (?, ?, ?, ?, ?, 'S')");
+    for (const TCase &c : cases)
+        DM.ADOConnectionReestr->Execute(insert, {QString::fromLatin1(c.Key),
+                                                 c.PhoneNum.isNull() ? QVariant() : c.PhoneNum,
+                                                 c.Alias.isNull() ? QVariant() : c.Alias,
+                                                 c.Department.isNull() ? QVariant() : c.Department,
+                                                 c.Comments.isNull() ? QVariant() : c.Comments});
+    Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+    OpenSvodReestr(reestr, Korimo::CompareDigits);
+    const TSvodReestr fromQuery(reestr);
+    const auto read = TSvodReestr::Read(DM.ADOConnectionReestr, Korimo::CompareDigits);
+    ASSERT_TRUE(read);
+    for (const TCase &c : cases) {
+        const QString key = QString::fromLatin1(c.Key);
+        SCOPED_TRACE(key.toStdString());
+        const QString own = DirectoryPart(key, reestr, nullptr);
+        EXPECT_EQ(DirectoryPart(key, reestr, &fromQuery), own);
+        EXPECT_EQ(DirectoryPart(key, reestr, read.get()), own);
+        ASSERT_TRUE(reestr.Locate(QStringLiteral("PhoneNum10"), key));
+        const auto field = [&](const char *name) {
+            return reestr.FieldByName(QString::fromLatin1(name)).AsString();
+        };
+        const TSvodReestr *tables[] = {&fromQuery, read.get()};
+        for (const TSvodReestr *table : tables) {
+            const int row = table->Find(key);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(table->Text(row, TSvodReestr::PhoneNum), field("Phonenum"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Alias), field("Alias"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Department), field("Department"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Comments), field("Comments"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Posit), QString());
+        }
+        EXPECT_EQ(field("Phonenum"), c.PhoneNum);
+    }
+}
+
 // The stream's period keeps the rows that the period condition under the column's own
 // collation keeps, whatever the stored date texts hold (letters of either case, Cyrillic,
 // "Ё"/"ё", full-width digits, other lengths, signs, blanks), for bounds of digits and others.
