@@ -605,7 +605,8 @@ private:
     TSums &FSums;
 };
 
-// The directory's texts of a summary.
+// The directory's texts of a summary: those most phones have, and those few have
+// (TARVEXA_PHONESVOD_RARE_TEXTS, kept apart while one is set).
 #define TARVEXA_PHONESVOD_TEXTS(X)                                                                 \
     X(PhoneNumAsInReestr)                                                                          \
     X(SotrudName)                                                                                  \
@@ -613,7 +614,8 @@ private:
     X(Department)                                                                                  \
     X(Posit)                                                                                       \
     X(Email)                                                                                       \
-    X(TabelNum)                                                                                    \
+    X(TabelNum)
+#define TARVEXA_PHONESVOD_RARE_TEXTS(X)                                                            \
     X(SvodComment)                                                                                 \
     X(Comments)
 
@@ -692,8 +694,15 @@ public:
     TLimits &Limits() { return FLimits->Limits; }
     bool UseTotalPlataFromDetail() const { return FUseTotalPlataFromDetail; }
 
-    bool InReestr = false;
-    int SotrCount = 0;
+    // (InReestr is declared with the other flags, at the end.)
+    // The employees of a department's summary.
+    int SotrCount() const { return FRare ? FRare->SotrCount : 0; }
+    void SetSotrCount(int count) {
+        if (count != 0 || FRare) {
+            Rare().SotrCount = count;
+            TrimRare();
+        }
+    }
     // Days of the first and the last call ("yyyymmdd"), shared by many summaries.
     Types::TSharedName DateBegin;
     Types::TSharedName DateEnd;
@@ -708,6 +717,19 @@ public:
         F##name = TSvodTexts::Number(text);                                                        \
     }
     TARVEXA_PHONESVOD_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
+#define TARVEXA_PHONESVOD_TEXT(name)                                                               \
+    const QString &name() const {                                                                  \
+        return TSvodTexts::Text(FRare ? FRare->name : TSvodTexts::EmptyNumber);                    \
+    }                                                                                              \
+    void Set##name(const QString &text) {                                                          \
+        const quint32 number = TSvodTexts::Number(text);                                           \
+        if (number != TSvodTexts::EmptyNumber || FRare) {                                          \
+            Rare().name = number;                                                                  \
+            TrimRare();                                                                            \
+        }                                                                                          \
+    }
+    TARVEXA_PHONESVOD_RARE_TEXTS(TARVEXA_PHONESVOD_TEXT)
 #undef TARVEXA_PHONESVOD_TEXT
 
     // Each sum reads as name() and is written through name_Ref().
@@ -784,7 +806,34 @@ private:
                      const TSvodSettings &Settings, const TSvodRowAids &Aids);
 
     QString FSvodID;
-    mutable std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
+    // What few summaries hold, or a summary only for a while (its calculator while it is
+    // calculated): made when one is set, given back when none is left.
+    struct TRare {
+        TRare();
+        ~TRare();
+        std::unique_ptr<CalcLimits::TCalcLimit> CalcLimit;
+        int SotrCount = 0;
+#define TARVEXA_PHONESVOD_TEXT(name) quint32 name = TSvodTexts::EmptyNumber;
+        TARVEXA_PHONESVOD_RARE_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
+        bool Empty() const {
+            bool empty = !CalcLimit && SotrCount == 0;
+#define TARVEXA_PHONESVOD_TEXT(name) empty = empty && name == TSvodTexts::EmptyNumber;
+            TARVEXA_PHONESVOD_RARE_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
+            return empty;
+        }
+    };
+    TRare &Rare() const {
+        if (!FRare)
+            FRare = std::make_unique<TRare>();
+        return *FRare;
+    }
+    void TrimRare() {
+        if (FRare && FRare->Empty())
+            FRare.reset();
+    }
+    mutable std::unique_ptr<TRare> FRare;
     // Summaries with the same limits share one copy: most of a directory's phones do.
     struct TSharedLimits : QSharedData {
         TLimits Limits;
@@ -800,6 +849,10 @@ private:
 #undef TARVEXA_PHONESVOD_TEXT
     bool FUseTotalPlataFromDetail = false;
     bool FCalculated = false;
+
+public:
+    // Last, beside the other flags and the texts: a build keeps a summary for every phone.
+    bool InReestr = false;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

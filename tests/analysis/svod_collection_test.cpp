@@ -41,7 +41,7 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     }
     a.Hours_Cost()[23] = Currency(5);
     b.Hours_Cost()[23] = Currency(6);
-    a.SotrCount = 4;
+    a.SetSotrCount(4);
     a.SetSotrudName(QStringLiteral("Иванов"));
     a.DateBegin = QStringLiteral("20260501");
     a.Services.Add(QStringLiteral("Звонок"));
@@ -69,7 +69,7 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     // b is unchanged; texts, dates, counts of employees and the plain lists are not rolled up.
     EXPECT_EQ(b.OperAndReg.Count(), 2);
     EXPECT_EQ(b.OperAndReg.Objects(0).count, 2);
-    EXPECT_EQ(total.SotrCount, 0);
+    EXPECT_EQ(total.SotrCount(), 0);
     EXPECT_TRUE(total.SotrudName().isEmpty());
     EXPECT_TRUE(total.DateBegin.isEmpty());
     EXPECT_EQ(total.Services.Count(), 0);
