@@ -383,6 +383,116 @@ TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreThei
     EXPECT_EQ(copy.Strings(0), QLatin1String("Again"));
 }
 
+namespace {
+
+// What a list shows: its items' texts, counts, costs and icons in order.
+template <class TList> QStringList Shown(const TList &list) {
+    QStringList shown;
+    for (const auto item : list.Items())
+        shown << QStringLiteral("%1/%2/%3/%4")
+                     .arg(item.Text)
+                     .arg(item.Object.count)
+                     .arg(item.Object.cost.ToString())
+                     .arg(item.Object.icon.Text());
+    EXPECT_EQ(shown.size(), list.Count());
+    return shown;
+}
+
+// One step over a list: what it answers is recorded.
+template <class TList>
+QString Step(TList &list, TList &other, char op, const QString &text, int n) {
+    switch (op) {
+    case 'a': // add
+        return QString::number(list.Add(text, Item(n, Currency(n), "icon")));
+    case 'i': // index of or add
+        return QString::number(list.IndexOfOrAdd(text, Item(n, Currency(n), "")));
+    case 'f': // index of
+        return QString::number(list.IndexOf(text));
+    case 'm': // merge the other list's item n
+        return QString::number(list.IndexOfOrAddFrom(other, n));
+    case 'o': // change an item in place
+        list.Objects(n).count += 10;
+        list.Objects(n).cost += Currency(1);
+        return QString();
+    case 's':
+        list.Squeeze();
+        return QString();
+    case 'c':
+        list.Clear();
+        return QString();
+    case 'C': { // copy in, copy out and back
+        TList copy = list;
+        list = other;
+        other = copy;
+        return QString();
+    }
+    case 'M': { // move out and back
+        TList moved = std::move(list);
+        EXPECT_EQ(list.Count(), 0); // NOLINT(bugprone-use-after-move): a moved list is empty
+        list = std::move(moved);
+        return QString::number(moved.Count()); // NOLINT(bugprone-use-after-move)
+    }
+    case 'S': // swap through moves
+        std::swap(list, other);
+        return QString();
+    }
+    ADD_FAILURE() << "unknown step " << op;
+    return QString();
+}
+
+} // namespace
+
+// A list that keeps a single item in place (the months) answers every step as a list that
+// keeps it in a block: none, one and two items, squeezed, copied, moved, cleared, merged from,
+// and lists long enough to be searched through their aid.
+TEST(PhoneSvodList, AListKeepingOneItemInPlaceAnswersAsAListWithABlock) {
+    struct TCase {
+        const char *Name;
+        const char *Steps; // op, then the text's number in texts and n, as "a00 s ..."
+    };
+    const QStringList texts = {QStringLiteral("202605"), QStringLiteral("Ёлка"),
+                               QStringLiteral("ёлка"),   QStringLiteral(""),
+                               QStringLiteral("ELKA"),   QStringLiteral("elka")};
+    const TCase cases[] = {
+        {"empty", "s00 f00 c00 s00 M00 C00"},
+        {"one, squeezed", "a03 s00 f20 f10 o00 s00 f30"},
+        {"one, then a second", "a10 s00 a21 f20 f50 o01 s00"},
+        {"one, merged into", "a40 s00 m50 m00 o00"},
+        {"empty text", "a30 s00 f30 i30 i00 s00"},
+        {"copied and moved", "a12 s00 C00 M00 S00 C00 o00 M00"},
+        {"cleared and filled again", "a00 s00 c00 a10 s00 c00 a20 a30 s00"},
+        {"index of or add", "i00 i10 i20 i40 i50 s00 i00"},
+        {"long", "L00 s00 f10 f40 i00 m20 o05 C00 s00 M00"},
+        {"long, then one", "L00 c00 a10 s00 M00 f20"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSvodList<TNameCountCostClass, true> inPlace, inPlaceOther;
+        TSvodList<TNameCountCostClass, false> block, blockOther;
+        for (const auto &[text, n] : {std::pair{0, 7}, std::pair{4, 8}}) {
+            inPlaceOther.Add(texts[text], Item(n, Currency(n), "other"));
+            blockOther.Add(texts[text], Item(n, Currency(n), "other"));
+        }
+        for (const QString &step : QString::fromLatin1(c.Steps).split(QLatin1Char(' '))) {
+            SCOPED_TRACE(step.toStdString());
+            const char op = step.at(0).toLatin1();
+            const QString &text = texts[step.at(1).digitValue()];
+            const int n = step.at(2).digitValue();
+            if (op == 'L') { // forty items, past the lists searched one by one
+                for (int i = 0; i < 40; ++i) {
+                    inPlace.Add(texts[i % texts.size()] + QString::number(i % 7));
+                    block.Add(texts[i % texts.size()] + QString::number(i % 7));
+                }
+                continue;
+            }
+            EXPECT_EQ(Step(inPlace, inPlaceOther, op, text, n),
+                      Step(block, blockOther, op, text, n));
+            EXPECT_EQ(Shown(inPlace), Shown(block));
+            EXPECT_EQ(Shown(inPlaceOther), Shown(blockOther));
+        }
+    }
+}
+
 TEST(PhoneSvodList, TheFirstSpellingOfATextNamesItsItemInShortAndLongLists) {
     const QStringList spellings = {
         QStringLiteral("Москва"), QStringLiteral("МОСКВА"),  QStringLiteral("Ёлка"),
