@@ -76,9 +76,23 @@ size_t HashOf(const TLimits &l) {
                       l.other_plata_pay_org);
 }
 
-// The forms of a stored text: the two low bits of its length code. A text equal to its row's
-// key (the number as the registry keeps it, mostly) is kept as a mark alone.
-enum TForm : unsigned { Latin1 = 0, Utf8 = 1, Utf16 = 2, SameAsKey = 3 };
+// The forms of a stored text: the two low bits of its length code. A text met before (the
+// row's key, a department of many rows) may be kept as the distance back to the length code
+// of that copy, when that takes fewer bytes.
+enum TForm : unsigned { Latin1 = 0, Utf8 = 1, Utf16 = 2, Earlier = 3 };
+
+// Texts met while a table is read, by the place of their copy; at most this many are kept.
+using TEarlierTexts = QHash<QString, quint32>;
+constexpr qsizetype MaxEarlierTexts = 4096;
+
+int CodeBytes(quint64 code) {
+    int n = 1;
+    while (code >= 0x80) {
+        code >>= 7;
+        ++n;
+    }
+    return n;
+}
 
 void PutCode(std::vector<unsigned char> &out, quint64 code) {
     while (code >= 0x80) {
@@ -89,12 +103,34 @@ void PutCode(std::vector<unsigned char> &out, quint64 code) {
 }
 
 // A text in the smallest form that gives back exactly its units; key is true for a key,
-// which is compared at every look-up and so is never kept as UTF-8. A text equal to rowKey
-// (not empty) is kept as SameAsKey.
-void PutText(std::vector<unsigned char> &out, QStringView text, bool key, QStringView rowKey = {}) {
-    if (!key && !text.isEmpty() && text == rowKey) {
-        PutCode(out, SameAsKey);
-        return;
+// which is compared at every look-up and so is never kept as UTF-8 nor as Earlier. A text
+// (not empty) that is rowKey, whose copy starts at keyAt, or one of earlier is kept as
+// Earlier when that is shorter; a text kept whole is noted in earlier.
+void PutText(std::vector<unsigned char> &out, const QString &text, bool key,
+             TEarlierTexts *earlier = nullptr, QStringView rowKey = {}, quint32 keyAt = 0) {
+    const quint32 at = quint32(out.size());
+    if (!key && !text.isEmpty()) {
+        quint32 copy = at;
+        if (text == rowKey) {
+            copy = keyAt;
+        } else if (earlier) {
+            const auto hit = earlier->constFind(text);
+            if (hit != earlier->cend())
+                copy = *hit;
+        }
+        if (copy < at) {
+            const quint64 code = quint64(at - copy) * 4 + Earlier;
+            // A copy takes a byte a unit at least, and its length code one more.
+            if (CodeBytes(code) < 1 + text.size()) {
+                PutCode(out, code);
+                return;
+            }
+        }
+        if (earlier) {
+            if (earlier->size() >= MaxEarlierTexts)
+                earlier->clear();
+            earlier->insert(text, at);
+        }
     }
     const bool latin1 =
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
@@ -122,6 +158,7 @@ struct TStored {
 
     // Reads the text at p and moves p past it.
     static TStored Read(const unsigned char *&p) {
+        const unsigned char *start = p;
         quint64 code = 0;
         for (int shift = 0;; shift += 7) {
             const unsigned char b = *p++;
@@ -131,7 +168,11 @@ struct TStored {
         }
         const auto form = TForm(code & 3);
         const size_t length = size_t(code >> 2);
-        const TStored t{form, p, form == Utf16 ? 2 * length : form == SameAsKey ? 0 : length};
+        if (form == Earlier) {
+            const unsigned char *copy = start - length; // a copy kept whole
+            return Read(copy);
+        }
+        const TStored t{form, p, form == Utf16 ? 2 * length : length};
         p += t.Bytes;
         return t;
     }
@@ -226,6 +267,7 @@ template <class TRows> void TSvodReestr::ReadRows(TRows &Rows) {
     for (size_t k = 0; k < limitCols.size(); ++k)
         limitCols[k] = Rows.Column(TLimits::LimitColumns[k]);
     QMultiHash<size_t, quint32> limitsByHash;
+    TEarlierTexts earlier;
     FSlots.assign(64, TSlot());
     for (; !Rows.Eof(); Rows.Next()) {
         if (Rows.IsNull(keyCol))
@@ -241,12 +283,14 @@ template <class TRows> void TSvodReestr::ReadRows(TRows &Rows) {
                 AddSlot(qHash(QStringView(KeyOf(size_t(e)))), e);
         }
         AddSlot(hash, entry);
-        FStarts.push_back(quint32(FBytes.size()));
+        const quint32 keyAt = quint32(FBytes.size());
+        FStarts.push_back(keyAt);
         PutText(FBytes, key, true);
         const QString type = Rows.Text(typeCol);
         FTypes.push_back(type.isEmpty() ? u'-' : type.at(0).unicode());
         for (size_t t = 0; t < TextColumns.size(); ++t)
-            PutText(FBytes, textCols[t] >= 0 ? Rows.Text(textCols[t]) : QString(), false, key);
+            PutText(FBytes, textCols[t] >= 0 ? Rows.Text(textCols[t]) : QString(), false, &earlier,
+                    key, keyAt);
         // Limits read as the summary of the phone would read them; an error is kept for it.
         TLimits limits;
         try {
@@ -307,11 +351,10 @@ QString TSvodReestr::Text(int Row, TText Column) const {
     if (!FHasText[size_t(Column)])
         FieldNotFound(TextColumns[size_t(Column)]);
     const unsigned char *p = FBytes.data() + FStarts[size_t(Row)];
-    const TStored key = TStored::Read(p);
+    TStored::Read(p); // the key
     for (int t = 0; t < int(Column); ++t)
         TStored::Read(p);
-    const TStored text = TStored::Read(p);
-    return (text.Form == SameAsKey ? key : text).ToString();
+    return TStored::Read(p).ToString();
 }
 
 QString TSvodReestr::KeyOf(size_t Entry) const {

@@ -73,8 +73,9 @@ private:
     // The key of entry e, at the start of its bytes.
     QString KeyOf(size_t Entry) const;
     // Entry e's bytes start at FStarts[e] in FBytes: its key, then its TextCount texts, each
-    // as a length code (LEB128 of the units times four plus the form) and its bytes: Latin-1
-    // one byte a unit, UTF-8 for other valid texts, else UTF-16 units (see svodreestr.cpp).
+    // as a length code (LEB128 of the length times four plus the form) and its bytes: Latin-1
+    // one byte a unit, UTF-8 for other valid texts, else UTF-16 units; or a text met before
+    // as the distance back to its copy (see svodreestr.cpp).
     std::vector<unsigned char> FBytes;
     std::vector<quint32> FStarts;
     std::vector<char16_t> FTypes;

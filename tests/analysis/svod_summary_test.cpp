@@ -487,10 +487,10 @@ TEST_P(SvodFixture, TheRegistryTableGivesWhatTheQueryLookupsGive) {
     Korimo::CompareDigits = digits;
 }
 
-// The registry table keeps each text in a form of its own (a byte a unit, UTF-8, UTF-16, a
-// mark for a text equal to the key): every text reads back unit for unit as the query reads
-// it, of every form (a byte order mark at the start and within) and at the lengths where a
-// length takes a second byte.
+// The registry table keeps each text in a form of its own (a byte a unit, UTF-8, UTF-16, the
+// distance back to a copy met before): every text reads back unit for unit as the query
+// reads it, of every form (a byte order mark at the start and within), at the lengths where a
+// length takes a second byte, and texts of the key and of rows before.
 TEST_P(SvodFixture, TheRegistryTableGivesBackEveryTextAsStored) {
     const QString cyrillic = QStringLiteral("Ёлкин-Палкин ё ");
     struct TCase {
@@ -506,6 +506,11 @@ TEST_P(SvodFixture, TheRegistryTableGivesBackEveryTextAsStored) {
          QStringLiteral("😀 смайл"), QStringLiteral("y").repeated(32)},
         {"6660000006", QStringLiteral("6660000006"), QStringLiteral("за\uFEFFголовок"),
          QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFabc")},
+        // Texts of the rows before again, a text that is another row's key, short texts.
+        {"7770000007", QStringLiteral("+1110000001"), QStringLiteral("Straße café"),
+         QStringLiteral("ё"), QStringLiteral("1110000001")},
+        {"8880000008", QStringLiteral("8"), cyrillic.repeated(40), QStringLiteral("8"),
+         QStringLiteral("8880000008")},
         {"4440000004", QStringLiteral("4440000004"), QStringLiteral("a").repeated(300),
          cyrillic.repeated(40), QStringLiteral("\u00FF\u0100")},
         {"5550000005", QString(), QString(), QString(), QString()},
