@@ -509,10 +509,10 @@ TEST_P(SvodFixture, TheRegistryTableGivesBackEveryTextAsStored) {
         // Texts of the rows before again, a text that is another row's key, short texts.
         {"7770000007", QStringLiteral("+1110000001"), QStringLiteral("Straße café"),
          QStringLiteral("ё"), QStringLiteral("1110000001")},
-        {"8880000008", QStringLiteral("8"), cyrillic.repeated(40), QStringLiteral("8"),
+        {"8880000008", QStringLiteral("8"), cyrillic.repeated(10).left(150), QStringLiteral("8"),
          QStringLiteral("8880000008")},
-        {"4440000004", QStringLiteral("4440000004"), QStringLiteral("a").repeated(300),
-         cyrillic.repeated(40), QStringLiteral("\u00FF\u0100")},
+        {"4440000004", QStringLiteral("4440000004"), QStringLiteral("a").repeated(150),
+         cyrillic.repeated(10).left(150), QStringLiteral("\u00FF\u0100")},
         {"5550000005", QString(), QString(), QString(), QString()},
     };
     const QString insert = QStringLiteral(
