@@ -11,6 +11,15 @@ namespace Korimo::Classes::CalcPhoneSvod {
 
 using Exceptions::TxException;
 
+namespace {
+
+// Seeded: Qt's hash of a text takes its fast form only with a seed.
+size_t IdHash(const QString &id) {
+    return qHash(id, QHashSeed::globalSeed());
+}
+
+} // namespace
+
 int TPhoneSvodCollection::Add(std::unique_ptr<TPhoneSvod> &PhoneSvod) {
     const QString id = PhoneSvod ? PhoneSvod->SvodID() : QString();
     if (id.isEmpty())
@@ -37,7 +46,7 @@ TPhoneSvod *TPhoneSvodCollection::GetSvodByID(const QString &SvodID) const {
 
 size_t TPhoneSvodCollection::SlotOf(const QString &SvodID) const {
     const size_t mask = FSlots.size() - 1;
-    size_t i = qHash(SvodID) & mask;
+    size_t i = IdHash(SvodID) & mask;
     while (FSlots[i] != NoItem && FItems[FSlots[i] - 1]->SvodID() != SvodID)
         i = (i + 1) & mask;
     return i;
@@ -56,7 +65,7 @@ void TPhoneSvodCollection::Delete(int index) {
     size_t hole = SlotOf(gone->SvodID());
     FSlots[hole] = NoItem;
     for (size_t j = (hole + 1) & mask; FSlots[j] != NoItem; j = (j + 1) & mask) {
-        const size_t home = qHash(FItems[FSlots[j] - 1]->SvodID()) & mask;
+        const size_t home = IdHash(FItems[FSlots[j] - 1]->SvodID()) & mask;
         // The entry may fill the hole when its home is not in the stretch (hole, j].
         const bool homeBetween = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
         if (!homeBetween) {

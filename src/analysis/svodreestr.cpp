@@ -23,6 +23,11 @@ constexpr std::array<const char *, TSvodReestr::TextCount> TextColumns = {
     Platform::RaiseDbError(QStringLiteral("Field '%1' not found").arg(QLatin1String(name)));
 }
 
+// The hash of a key, seeded: Qt's hash of a text takes its fast form only with a seed.
+size_t KeyHash(QStringView key) {
+    return qHash(key, QHashSeed::globalSeed());
+}
+
 // The part of a key's hash a slot keeps: the bits above those that choose the slot.
 quint32 Tag(size_t hash) {
     return quint32(quint64(hash) >> 32);
@@ -273,14 +278,14 @@ template <class TRows> void TSvodReestr::ReadRows(TRows &Rows) {
         if (Rows.IsNull(keyCol))
             continue;
         const QString key = Rows.Text(keyCol);
-        const size_t hash = qHash(QStringView(key));
+        const size_t hash = KeyHash(key);
         if (Find(key) >= 0)
             continue; // a later row of the key
         const int entry = int(FTypes.size());
         if (2 * (FTypes.size() + 1) > FSlots.size()) {
             FSlots.assign(2 * FSlots.size(), TSlot());
             for (int e = 0; e < entry; ++e)
-                AddSlot(qHash(QStringView(KeyOf(size_t(e)))), e);
+                AddSlot(KeyHash(KeyOf(size_t(e))), e);
         }
         AddSlot(hash, entry);
         const quint32 keyAt = quint32(FBytes.size());
@@ -330,7 +335,7 @@ template <class TRows> void TSvodReestr::ReadRows(TRows &Rows) {
 int TSvodReestr::Find(QStringView Key) const {
     if (FSlots.empty())
         return -1;
-    const size_t hash = qHash(Key);
+    const size_t hash = KeyHash(Key);
     const size_t mask = FSlots.size() - 1;
     for (size_t k = hash & mask; FSlots[k].Entry >= 0; k = (k + 1) & mask) {
         if (FSlots[k].Hash != Tag(hash))

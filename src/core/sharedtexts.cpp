@@ -30,6 +30,8 @@ struct TSharedTextTable {
     std::atomic<QString *> Blocks[MaxBlocks] = {};
     quint32 Count = 0;
 
+    // Seeded: Qt's hash of a text takes its fast form only with a seed.
+    static size_t HashOf(const QString &text) { return qHash(text, QHashSeed::globalSeed()); }
     const QString &TextOf(quint32 number) const {
         return Blocks[number >> BlockBits].load(
             std::memory_order_relaxed)[number & (BlockSize - 1)];
@@ -49,7 +51,7 @@ struct TSharedTextTable {
         for (const quint32 number : old) {
             if (number == 0)
                 continue;
-            size_t k = qHash(TextOf(number)) & mask;
+            size_t k = HashOf(TextOf(number)) & mask;
             while (Slots[k] != 0)
                 k = (k + 1) & mask;
             Slots[k] = number;
@@ -87,7 +89,7 @@ quint32 TSharedTexts::Number(const QString &text) {
     quint32 number = 0;
     {
         QMutexLocker lock(&t.Lock);
-        const size_t hash = qHash(text);
+        const size_t hash = TSharedTextTable::HashOf(text);
         size_t place = t.SlotOf(text, hash);
         if (t.Slots[place] != 0) {
             number = t.Slots[place];
