@@ -476,8 +476,14 @@ TPhoneSvod::TPhoneSvod(const QString &SvodID) : FLimits(SharedLimits(TLimits()))
 
 TPhoneSvod::~TPhoneSvod() = default;
 
+TPhoneSvod::TRare::TRare() = default;
+TPhoneSvod::TRare::~TRare() = default;
+
 void TPhoneSvod::SetCalcLimit(std::unique_ptr<CalcLimits::TCalcLimit> calc) {
-    FCalcLimit = std::move(calc);
+    if (calc || FRare) {
+        Rare().CalcLimit = std::move(calc);
+        TrimRare();
+    }
 }
 
 void TPhoneSvod::GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr) {
@@ -537,7 +543,8 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
         FUseTotalPlataFromDetail = UseTotalPlataFromDetail;
         this->PhoneNum = PhoneNum;
         ReadSotrudInfo(ADOReestr, Aids.Reestr);
-        FCalcLimit = TLimits::CreateClassCalcLimit(std::as_const(*this).Limits().limit_type);
+        auto calc = TLimits::CreateClassCalcLimit(std::as_const(*this).Limits().limit_type);
+        Rare().CalcLimit = std::move(calc);
         CalcLimit_SetLimits();
         ProcessRows(ServTypes, ADOReestr, ADODetail, NDS_FACTOR, Settings, Aids);
 
@@ -549,7 +556,8 @@ void TPhoneSvod::CalcSvodForPhone(const QString &PhoneNum, const QStringList &Se
             TotalMoney_only_calls() + abon_plata() + other_plata();
         FSums.Pack();
         // Made again when asked (CalcLimit): a build of many phones keeps none per phone.
-        FCalcLimit.reset();
+        FRare->CalcLimit.reset();
+        TrimRare();
         FCalculated = true;
     } catch (const std::exception &e) {
         throw TxException::CreateFmt(QStringLiteral("Ошибка при расчете лимита для номера %s "),
@@ -715,8 +723,8 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
                 int minute = 0, second = 0, msec = 0;
                 Rtl::DecodeTime(dt, hour, minute, second, msec);
             }
-            IncCurrency(WeekDays_Cost[weekDay], cost);
-            IncCurrency(Hours_Cost[hour], cost);
+            IncCurrency(WeekDays_Cost()[weekDay], cost);
+            IncCurrency(Hours_Cost()[hour], cost);
             IncCurrency(CommonMethods::IsWorkWeekDay(weekDay) ? WeekDays_Work_Ref()
                                                               : WeekDays_Rest_Ref(),
                         cost);
@@ -864,9 +872,11 @@ void TPhoneSvod::ProcessRows(const QStringList &ServTypes, Platform::TADOQuery &
 }
 
 CalcLimits::TCalcLimit *TPhoneSvod::CalcLimit() const {
-    if (!FCalcLimit && FCalculated)
-        FCalcLimit = TLimits::CreateClassCalcLimit(Limits().limit_type);
-    return FCalcLimit.get();
+    if ((!FRare || !FRare->CalcLimit) && FCalculated) {
+        auto calc = TLimits::CreateClassCalcLimit(Limits().limit_type);
+        Rare().CalcLimit = std::move(calc);
+    }
+    return FRare ? FRare->CalcLimit.get() : nullptr;
 }
 
 void TPhoneSvod::RequireCalcLimit() const {
@@ -881,7 +891,7 @@ void TPhoneSvod::CalcLimit_SetLimits() {
         RequireCalcLimit();
         const TLimits &l = std::as_const(*this).Limits();
         // The built-in calculators take the limits without the maps.
-        if (FCalcLimit->SetLimits(l))
+        if (CalcLimit()->SetLimits(l))
             return;
         const QString &t = l.limit_type;
         TSimpleJSON request;
@@ -924,7 +934,7 @@ void TPhoneSvod::CalcLimit_SetLimits() {
         request.AddString(P::ID, CallRequestId());
         request.AddString(P::NAME, P::CMD_SetLimits);
         TSimpleJSON response;
-        Exchange(*FCalcLimit, request, response);
+        Exchange(*FRare->CalcLimit, request, response);
         CheckResponse(request, response, QStringLiteral("{E1E952F7-2060-42AC-9A4A-870F35605232}"),
                       QStringLiteral("{7C8265E4-6C29-4D04-AD9D-071B7F63B080}"));
     } catch (const std::exception &e) {
@@ -937,7 +947,7 @@ void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayW
                                        Currency &PayEmployer, QString &PayReason) {
     RequireCalcLimit();
     // The built-in calculators answer the same question without the maps.
-    if (FCalcLimit->ProcessCall(CallInfo, PayReason, PayWorker, PayEmployer))
+    if (FRare->CalcLimit->ProcessCall(CallInfo, PayReason, PayWorker, PayEmployer))
         return;
     // Reused from call to call: a summary asks once per row.
     thread_local TSimpleJSON request;
@@ -945,7 +955,7 @@ void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayW
     CallInfo.ToJSON(request);
     request.AddString(P::ID, CallRequestId());
     request.AddString(P::NAME, P::CMD_ProcessCall);
-    Exchange(*FCalcLimit, request, response);
+    Exchange(*FRare->CalcLimit, request, response);
     CheckResponse(request, response, QStringLiteral("{C35D383A-13C2-433D-8DB0-E596C8D105F2}"),
                   QStringLiteral("{9FFF86AD-632A-41E6-B2FF-C2460567067F}"));
     PayWorker = response.AsCurrency(P::PayWorker);
@@ -956,7 +966,7 @@ void TPhoneSvod::CalcLimit_ProcessCall(const TCallInfo &CallInfo, Currency &PayW
 void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
                                      Currency &TotalCalculated, Currency &TotalFromDetail) {
     RequireCalcLimit();
-    if (FCalcLimit->GetResult(FUseTotalPlataFromDetail, PayWorker, PayEmployer, TotalCalculated,
+    if (CalcLimit()->GetResult(FUseTotalPlataFromDetail, PayWorker, PayEmployer, TotalCalculated,
                               TotalFromDetail))
         return;
     TSimpleJSON request;
@@ -964,7 +974,7 @@ void TPhoneSvod::CalcLimit_GetResult(Currency &PayWorker, Currency &PayEmployer,
     request.AddString(P::ID, CallRequestId());
     request.AddString(P::NAME, P::CMD_GetResult);
     TSimpleJSON response;
-    Exchange(*FCalcLimit, request, response);
+    Exchange(*FRare->CalcLimit, request, response);
     CheckResponse(request, response, QStringLiteral("{A2A2D227-DBEA-430B-A0F2-044C96651418}"),
                   QStringLiteral("{1B0DFAAF-802D-4535-9107-2645D46669C6}"));
     PayWorker = response.AsCurrency(P::PayWorker);
@@ -978,17 +988,19 @@ void TPhoneSvod::IncPhoneSvod(const TPhoneSvod &PhoneSvod) {
     FSums.Add(PhoneSvod.FSums);
 
     // Items merged by text; the months keep no icon.
-    const auto merge = [](TSvodList<Types::TNameCountCostClass> &into,
-                          const TSvodList<Types::TNameCountCostClass> &from, bool icon) {
-        for (int i = 0; i < from.Count(); ++i) {
-            const Types::TNameCountCostClass &other = from.Objects(i);
-            Types::TNameCountCostClass &item = into.Objects(into.IndexOfOrAddFrom(from, i));
-            item.count += other.count;
-            item.cost += other.cost;
-            if (icon)
-                item.icon = other.icon;
-        }
-    };
+    const auto merge =
+        []<bool InlineOne>(TSvodList<Types::TNameCountCostClass, InlineOne> &into,
+                           const TSvodList<Types::TNameCountCostClass, InlineOne> &from,
+                           bool icon) {
+            for (int i = 0; i < from.Count(); ++i) {
+                const Types::TNameCountCostClass &other = from.Objects(i);
+                Types::TNameCountCostClass &item = into.Objects(into.IndexOfOrAddFrom(from, i));
+                item.count += other.count;
+                item.cost += other.cost;
+                if (icon)
+                    item.icon = other.icon;
+            }
+        };
     merge(OperAndReg, PhoneSvod.OperAndReg, true);
     merge(Monthes, PhoneSvod.Monthes, false);
 }

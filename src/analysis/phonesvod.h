@@ -44,8 +44,9 @@ using TSvodTexts = Types::TSharedTexts;
 
 // A plain string list whose items carry an owned value: unsorted, duplicates allowed,
 // searched from the start without regard to letter case. A summary holds one item per row in
-// some lists, so an item holds the number of its text (TSvodTexts).
-template <class T> class TSvodList {
+// some lists, so an item holds the number of its text (TSvodTexts). With InlineOne a list of
+// one item keeps it in place of the pointer to its block (a summary's months are mostly one).
+template <class T, bool InlineOne = false> class TSvodList {
 public:
     // An item as Items() hands it out.
     struct TItem {
@@ -68,25 +69,37 @@ public:
     TSvodList &operator=(TSvodList &&other) noexcept {
         if (this != &other) {
             Clear();
-            FObjects = std::exchange(other.FObjects, nullptr);
+            if constexpr (InlineOne) {
+                if (other.IsInline()) {
+                    if (other.Size() > 0)
+                        new (FStore.One) T(std::move(*other.Data()));
+                    FCount = other.FCount;
+                    FCapacity = other.FCapacity;
+                    other.Clear();
+                    return *this;
+                }
+            }
+            FStore.Objects = std::exchange(other.FStore.Objects, nullptr);
             FCount = std::exchange(other.FCount, 0);
             FCapacity = std::exchange(other.FCapacity, 0);
         }
         return *this;
     }
 
-    int Count() const { return int(FCount); }
+    int Count() const { return int(Size()); }
     const QString &Strings(int index) const { return TSvodTexts::Text(Texts()[index]); }
-    T &Objects(int index) { return FObjects[index]; }
-    const T &Objects(int index) const { return FObjects[index]; }
+    T &Objects(int index) { return Data()[index]; }
+    const T &Objects(int index) const { return Data()[index]; }
     TItems Items() const { return TItems(*this); }
 
     int Add(const QString &text, const T &object = T()) { return Add(text, object, NoHash); }
     // The first item whose text equals text without regard to case; -1 when none.
     int IndexOf(const QString &text) const {
-        if (FCount <= LinearLimit) {
-            for (size_t i = 0; i < FCount; ++i)
-                if (Matches(Texts()[i], text))
+        const size_t count = Size();
+        if (count <= LinearLimit) {
+            const quint32 *texts = Texts();
+            for (size_t i = 0; i < count; ++i)
+                if (Matches(texts[i], text))
                     return int(i);
             return -1;
         }
@@ -94,7 +107,7 @@ public:
     }
     // IndexOf, appending text with object when absent.
     int IndexOfOrAdd(const QString &text, const T &object = T()) {
-        if (FCount <= LinearLimit) {
+        if (Size() <= LinearLimit) {
             const int i = IndexOf(text);
             return i < 0 ? Add(text, object) : i;
         }
@@ -109,7 +122,7 @@ public:
     int IndexOfOrAddFrom(const TSvodList &other, int index, const T &object = T()) {
         const quint32 number = other.Texts()[index];
         const QString &text = TSvodTexts::Text(number);
-        if (FCount <= LinearLimit)
+        if (Size() <= LinearLimit)
             return IndexOfOrAdd(text, object);
         TSearch &search = Search();
         const auto known = search.ByNumber.constFind(number);
@@ -124,17 +137,18 @@ public:
         return i;
     }
     void Clear() {
-        std::destroy_n(FObjects, FCount);
-        Free(FObjects, FCapacity);
-        FObjects = nullptr;
+        std::destroy_n(Data(), Size());
+        if (!IsInline())
+            Free(FStore.Objects, FCapacity);
+        FStore.Objects = nullptr;
         FCount = FCapacity = 0;
     }
     // Gives back the room kept for more items and the search aid (made again when needed).
     void Squeeze() {
-        if (FCount < FCapacity)
-            Reserve(FCount);
-        if (HasSearchSlot(FCapacity))
-            delete std::exchange(SearchSlot(FObjects), nullptr);
+        if (Size() < Capacity() || (InlineOne && Size() == 1 && !IsInline()))
+            Reserve(quint32(Size()));
+        if (!IsInline() && HasSearchSlot(FCapacity))
+            delete std::exchange(SearchSlot(FStore.Objects), nullptr);
     }
 
     class TItems {
@@ -143,7 +157,7 @@ public:
         public:
             const_iterator(const TSvodList &list, size_t index) : FList(list), FIndex(index) {}
             TItem operator*() const {
-                return {TSvodTexts::Text(FList.Texts()[FIndex]), FList.FObjects[FIndex]};
+                return {TSvodTexts::Text(FList.Texts()[FIndex]), FList.Data()[FIndex]};
             }
             const_iterator &operator++() {
                 ++FIndex;
@@ -157,8 +171,8 @@ public:
         };
         explicit TItems(const TSvodList &list) : FList(list) {}
         const_iterator begin() const { return const_iterator(FList, 0); }
-        const_iterator end() const { return const_iterator(FList, FList.FCount); }
-        size_t size() const { return FList.FCount; }
+        const_iterator end() const { return const_iterator(FList, FList.Size()); }
+        size_t size() const { return FList.Size(); }
 
     private:
         const TSvodList &FList;
@@ -171,14 +185,15 @@ private:
     static constexpr size_t NoHash = ~size_t(0);
     int Add(const QString &text, const T &object, size_t hash) {
         const quint32 number = TextNumber(text);
-        if (FCount == FCapacity)
-            Reserve(FCapacity == 0 ? 1 : 2 * FCapacity);
-        new (FObjects + FCount) T(object);
-        Texts()[FCount] = number;
-        const int index = int(FCount++);
+        if (Size() == Capacity())
+            Reserve(Capacity() == 0 ? 1 : 2 * Capacity());
+        const size_t index = Size();
+        new (Data() + index) T(object);
+        Texts()[index] = number;
+        ++FCount;
         if (TSearch *search = MadeSearch())
-            search->Note(*this, index, hash);
-        return index;
+            search->Note(*this, int(index), hash);
+        return int(index);
     }
     // The search aid of a list with many items, made at its first search: the first item of
     // each text without regard to case, in a table of open addressing by the hash of the
@@ -282,52 +297,100 @@ private:
     }
     TSearch &Search() const {
         // Only a list longer than LinearLimit is searched, and its block has the room.
-        Q_ASSERT(HasSearchSlot(FCapacity));
-        TSearch *&search = SearchSlot(FObjects);
+        Q_ASSERT(!IsInline() && HasSearchSlot(FCapacity));
+        TSearch *&search = SearchSlot(FStore.Objects);
         if (!search) {
             search = new TSearch;
-            for (size_t i = 0; i < FCount; ++i)
+            for (size_t i = 0; i < Size(); ++i)
                 search->Note(*this, int(i), NoHash);
         }
         return *search;
     }
     // Rows repeat the text of the item before.
     quint32 TextNumber(const QString &text) const {
-        if (FCount > 0 && TSvodTexts::Text(Texts()[FCount - 1]) == text)
-            return Texts()[FCount - 1];
+        const size_t count = Size();
+        if (count > 0 && TSvodTexts::Text(Texts()[count - 1]) == text)
+            return Texts()[count - 1];
         return TSvodTexts::Number(text);
     }
-    // Room for exactly capacity items (at least the present ones).
+    // Room for exactly capacity items (at least the present ones); one item of an InlineOne
+    // list goes in place.
     void Reserve(quint32 capacity) {
+        const size_t count = Size();
+        if constexpr (InlineOne) {
+            if (capacity == 1) {
+                if (IsInline())
+                    return;
+                T *old = FStore.Objects;
+                const quint32 oldCapacity = FCapacity;
+                quint32 text = 0;
+                if (count == 1) {
+                    text = Texts()[0];
+                    new (FStore.One) T(std::move(old[0]));
+                    std::destroy_at(old);
+                }
+                Free(old, oldCapacity);
+                FCapacity = text;
+                FCount = quint32(count) | InlineBit;
+                return;
+            }
+        }
         T *objects = capacity > 0 ? Allocate(capacity) : nullptr;
         if (objects) {
-            std::uninitialized_move_n(FObjects, FCount, objects);
-            std::copy_n(Texts(), FCount, reinterpret_cast<quint32 *>(objects + capacity));
+            std::uninitialized_move_n(Data(), count, objects);
+            std::copy_n(Texts(), count, reinterpret_cast<quint32 *>(objects + capacity));
         }
-        TSearch *search =
-            HasSearchSlot(FCapacity) ? std::exchange(SearchSlot(FObjects), nullptr) : nullptr;
+        const bool block = !IsInline();
+        TSearch *search = block && HasSearchSlot(FCapacity)
+                              ? std::exchange(SearchSlot(FStore.Objects), nullptr)
+                              : nullptr;
         if (HasSearchSlot(capacity))
             SearchSlot(objects) = search;
         else
             delete search; // a search aid only; made again when needed
-        std::destroy_n(FObjects, FCount);
-        Free(FObjects, FCapacity);
-        FObjects = objects;
+        std::destroy_n(Data(), count);
+        if (block)
+            Free(FStore.Objects, FCapacity);
+        FStore.Objects = objects;
         FCapacity = capacity;
+        FCount = quint32(count);
     }
     void CopyFrom(const TSvodList &other) {
-        Reserve(other.FCount);
-        std::uninitialized_copy_n(other.FObjects, other.FCount, FObjects);
-        std::copy_n(other.Texts(), other.FCount, Texts());
-        FCount = other.FCount;
+        const size_t count = other.Size();
+        Reserve(quint32(count));
+        std::uninitialized_copy_n(other.Data(), count, Data());
+        std::copy_n(other.Texts(), count, Texts());
+        FCount += quint32(count);
     }
-    quint32 *Texts() const { return reinterpret_cast<quint32 *>(FObjects + FCapacity); }
+
+    // The mark of FCount for an item in place (its text's number is then in FCapacity).
+    static constexpr quint32 InlineBit = quint32(1) << 31;
+    bool IsInline() const {
+        if constexpr (InlineOne)
+            return (FCount & InlineBit) != 0;
+        else
+            return false;
+    }
+    size_t Size() const { return FCount & ~InlineBit; }
+    quint32 Capacity() const { return IsInline() ? 1 : FCapacity; }
+    T *Data() {
+        if constexpr (InlineOne) {
+            if (IsInline())
+                return std::launder(reinterpret_cast<T *>(FStore.One));
+        }
+        return FStore.Objects;
+    }
+    const T *Data() const { return const_cast<TSvodList *>(this)->Data(); }
+    quint32 *Texts() {
+        return IsInline() ? &FCapacity : reinterpret_cast<quint32 *>(FStore.Objects + FCapacity);
+    }
+    const quint32 *Texts() const { return const_cast<TSvodList *>(this)->Texts(); }
 
     // A block for more than LinearLimit items starts with the pointer to its search aids.
     static bool HasSearchSlot(quint32 capacity) { return capacity > LinearLimit; }
     static TSearch *&SearchSlot(T *objects) { return reinterpret_cast<TSearch **>(objects)[-1]; }
     TSearch *MadeSearch() const {
-        return HasSearchSlot(FCapacity) ? SearchSlot(FObjects) : nullptr;
+        return !IsInline() && HasSearchSlot(FCapacity) ? SearchSlot(FStore.Objects) : nullptr;
     }
     static T *Allocate(quint32 capacity) {
         const size_t prefix = HasSearchSlot(capacity) ? sizeof(TSearch *) : 0;
@@ -351,10 +414,17 @@ private:
 
     // A summary keeps four lists, most of them short: one block of exactly the room asked
     // for: the pointer to the search aids of a long list, the items' objects, then the numbers
-    // of their texts.
+    // of their texts. An InlineOne list keeps a single item in the place of the pointer.
     static_assert(alignof(T) >= alignof(quint32) && alignof(T) <= alignof(void *));
     static_assert(std::is_nothrow_move_constructible_v<T>);
-    T *FObjects = nullptr;
+    struct TBlockStore {
+        T *Objects = nullptr;
+    };
+    union TInlineStore {
+        T *Objects = nullptr;
+        alignas(T) unsigned char One[sizeof(T)];
+    };
+    std::conditional_t<InlineOne, TInlineStore, TBlockStore> FStore;
     quint32 FCount = 0;
     quint32 FCapacity = 0;
 };
@@ -515,28 +585,28 @@ private:
 };
 
 // Money by a small index (weekday, hour), kept among a summary's sums: an entry never
-// written reads as zero.
-template <size_t N, int First> class TSvodCosts {
+// written reads as zero. A view of the sums, handed out by value; TSums is TSvodSums or
+// const TSvodSums.
+template <size_t N, int First, class TSums> class TSvodCosts {
 public:
-    explicit TSvodCosts(TSvodSums &sums) : FSums(sums) {}
-    TSvodCosts(const TSvodCosts &) = delete;
-    TSvodCosts &operator=(const TSvodCosts &) = delete;
+    explicit TSvodCosts(TSums &sums) : FSums(sums) {}
 
     static constexpr size_t size() { return N; }
-    Rtl::Currency operator[](size_t index) const {
-        return index < N ? FSums.Get<Rtl::Currency>(First + int(index)) : Rtl::Currency();
+    Rtl::Currency operator[](size_t index) const requires std::is_const_v<TSums> {
+        return index < N ? FSums.template Get<Rtl::Currency>(First + int(index)) : Rtl::Currency();
     }
     // The entry to add to (see TSvodSums::Ref).
-    Rtl::Currency &operator[](size_t index) {
+    Rtl::Currency &operator[](size_t index) const requires(!std::is_const_v<TSums>) {
         Q_ASSERT(index < N);
-        return FSums.Ref<Rtl::Currency>(First + int(index));
+        return FSums.template Ref<Rtl::Currency>(First + int(index));
     }
 
 private:
-    TSvodSums &FSums;
+    TSums &FSums;
 };
 
-// The directory's texts of a summary.
+// The directory's texts of a summary: those most phones have, and those few have
+// (TARVEXA_PHONESVOD_RARE_TEXTS, kept apart while one is set).
 #define TARVEXA_PHONESVOD_TEXTS(X)                                                                 \
     X(PhoneNumAsInReestr)                                                                          \
     X(SotrudName)                                                                                  \
@@ -544,7 +614,8 @@ private:
     X(Department)                                                                                  \
     X(Posit)                                                                                       \
     X(Email)                                                                                       \
-    X(TabelNum)                                                                                    \
+    X(TabelNum)
+#define TARVEXA_PHONESVOD_RARE_TEXTS(X)                                                            \
     X(SvodComment)                                                                                 \
     X(Comments)
 
@@ -623,8 +694,15 @@ public:
     TLimits &Limits() { return FLimits->Limits; }
     bool UseTotalPlataFromDetail() const { return FUseTotalPlataFromDetail; }
 
-    bool InReestr = false;
-    int SotrCount = 0;
+    // (InReestr is declared with the other flags, at the end.)
+    // The employees of a department's summary.
+    int SotrCount() const { return FRare ? FRare->SotrCount : 0; }
+    void SetSotrCount(int count) {
+        if (count != 0 || FRare) {
+            Rare().SotrCount = count;
+            TrimRare();
+        }
+    }
     // Days of the first and the last call ("yyyymmdd"), shared by many summaries.
     Types::TSharedName DateBegin;
     Types::TSharedName DateEnd;
@@ -639,6 +717,19 @@ public:
         F##name = TSvodTexts::Number(text);                                                        \
     }
     TARVEXA_PHONESVOD_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
+#define TARVEXA_PHONESVOD_TEXT(name)                                                               \
+    const QString &name() const {                                                                  \
+        return TSvodTexts::Text(FRare ? FRare->name : TSvodTexts::EmptyNumber);                    \
+    }                                                                                              \
+    void Set##name(const QString &text) {                                                          \
+        const quint32 number = TSvodTexts::Number(text);                                           \
+        if (number != TSvodTexts::EmptyNumber || FRare) {                                          \
+            Rare().name = number;                                                                  \
+            TrimRare();                                                                            \
+        }                                                                                          \
+    }
+    TARVEXA_PHONESVOD_RARE_TEXTS(TARVEXA_PHONESVOD_TEXT)
 #undef TARVEXA_PHONESVOD_TEXT
 
     // Each sum reads as name() and is written through name_Ref().
@@ -656,14 +747,25 @@ public:
         FSums.Pack();
     }
 
-    // Index 1 = Monday .. 7 = Sunday (index 0 unused).
-    TSvodCosts<8, SvodSum::WeekDayCosts> WeekDays_Cost{FSums};
-    TSvodCosts<24, SvodSum::HourCosts> Hours_Cost{FSums};
+    // Money by weekday: index 1 = Monday .. 7 = Sunday (index 0 unused); by hour 0..23.
+    // Reading through a summary that is not const unpacks its sums, as writing does.
+    TSvodCosts<8, SvodSum::WeekDayCosts, TSvodSums> WeekDays_Cost() {
+        return TSvodCosts<8, SvodSum::WeekDayCosts, TSvodSums>(FSums);
+    }
+    TSvodCosts<8, SvodSum::WeekDayCosts, const TSvodSums> WeekDays_Cost() const {
+        return TSvodCosts<8, SvodSum::WeekDayCosts, const TSvodSums>(FSums);
+    }
+    TSvodCosts<24, SvodSum::HourCosts, TSvodSums> Hours_Cost() {
+        return TSvodCosts<24, SvodSum::HourCosts, TSvodSums>(FSums);
+    }
+    TSvodCosts<24, SvodSum::HourCosts, const TSvodSums> Hours_Cost() const {
+        return TSvodCosts<24, SvodSum::HourCosts, const TSvodSums>(FSums);
+    }
 
     TSvodList<Types::TDoubleClass> Services;
     TSvodList<Types::TNameCountCostClass> OperAndReg;
     TSvodList<Types::TDoubleClass> ShortNumbers;
-    TSvodList<Types::TNameCountCostClass> Monthes;
+    TSvodList<Types::TNameCountCostClass, true> Monthes;
 
     // Employee data and limits of PhoneNum from the open client-cursor registry query.
     void GetSotrudInfoFromReestr(Platform::TADOQuery &ADOReestr);
@@ -704,7 +806,34 @@ private:
                      const TSvodSettings &Settings, const TSvodRowAids &Aids);
 
     QString FSvodID;
-    mutable std::unique_ptr<CalcLimits::TCalcLimit> FCalcLimit;
+    // What few summaries hold, or a summary only for a while (its calculator while it is
+    // calculated): made when one is set, given back when none is left.
+    struct TRare {
+        TRare();
+        ~TRare();
+        std::unique_ptr<CalcLimits::TCalcLimit> CalcLimit;
+        int SotrCount = 0;
+#define TARVEXA_PHONESVOD_TEXT(name) quint32 name = TSvodTexts::EmptyNumber;
+        TARVEXA_PHONESVOD_RARE_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
+        bool Empty() const {
+            bool empty = !CalcLimit && SotrCount == 0;
+#define TARVEXA_PHONESVOD_TEXT(name) empty = empty && name == TSvodTexts::EmptyNumber;
+            TARVEXA_PHONESVOD_RARE_TEXTS(TARVEXA_PHONESVOD_TEXT)
+#undef TARVEXA_PHONESVOD_TEXT
+            return empty;
+        }
+    };
+    TRare &Rare() const {
+        if (!FRare)
+            FRare = std::make_unique<TRare>();
+        return *FRare;
+    }
+    void TrimRare() {
+        if (FRare && FRare->Empty())
+            FRare.reset();
+    }
+    mutable std::unique_ptr<TRare> FRare;
     // Summaries with the same limits share one copy: most of a directory's phones do.
     struct TSharedLimits : QSharedData {
         TLimits Limits;
@@ -720,6 +849,10 @@ private:
 #undef TARVEXA_PHONESVOD_TEXT
     bool FUseTotalPlataFromDetail = false;
     bool FCalculated = false;
+
+public:
+    // Last, beside the other flags and the texts: a build keeps a summary for every phone.
+    bool InReestr = false;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

@@ -37,8 +37,10 @@ private:
 
     std::vector<std::unique_ptr<TPhoneSvod>> FItems;
     // The summaries by identifier: open addressing with linear probing over a power of two
-    // of slots, at most half of them used (a large build holds one summary per phone).
-    std::vector<TPhoneSvod *> FSlots;
+    // of slots, at most half of them used (a large build holds one summary per phone). A slot
+    // holds the summary's index in FItems plus one, 0 when free: half the room of a pointer.
+    static constexpr quint32 NoItem = 0;
+    std::vector<quint32> FSlots;
 };
 
 } // namespace Korimo::Classes::CalcPhoneSvod

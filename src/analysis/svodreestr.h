@@ -70,14 +70,15 @@ private:
         quint32 Hash = 0; // the high half of the key's hash
         int Entry = -1;
     };
-    // Keys one after another: entry e spans [FKeyEnds[e - 1], FKeyEnds[e]).
-    std::vector<char16_t> FKeys;
-    std::vector<quint32> FKeyEnds;
+    // The key of entry e, at the start of its bytes.
+    QString KeyOf(size_t Entry) const;
+    // Entry e's bytes start at FStarts[e] in FBytes: its key, then its TextCount texts, each
+    // as a length code (LEB128 of the length times four plus the form) and its bytes: Latin-1
+    // one byte a unit, UTF-8 for other valid texts, else UTF-16 units; or a text met before
+    // as the distance back to its copy (see svodreestr.cpp).
+    std::vector<unsigned char> FBytes;
+    std::vector<quint32> FStarts;
     std::vector<char16_t> FTypes;
-    // The texts of entry e one after another: text t ends at FTextEnds[e * TextCount + t] and
-    // starts where the one before ends.
-    std::vector<char16_t> FTextChars;
-    std::vector<quint32> FTextEnds;
     // An absent text column has no place.
     std::array<bool, TextCount> FHasText{};
     // The distinct limits and each entry's; an entry whose limits failed to read has

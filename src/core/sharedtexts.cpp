@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace Korimo::Types {
 
@@ -22,16 +23,46 @@ struct TSharedTextTable {
     static constexpr quint32 MaxBlocks = 1u << 12;
 
     QMutex Lock;
-    QHash<QString, quint32> Numbers;
+    // The numbers of the texts but the empty one by the hash of their text: open addressing
+    // over a power of two of slots, at most half of them used, 0 for a free slot (a run may
+    // keep a text for every phone, and a number takes less room than a hash node).
+    std::vector<quint32> Slots = std::vector<quint32>(64, 0);
     std::atomic<QString *> Blocks[MaxBlocks] = {};
     quint32 Count = 0;
+
+    // Seeded: Qt's hash of a text takes its fast form only with a seed.
+    static size_t HashOf(const QString &text) { return qHash(text, QHashSeed::globalSeed()); }
+    const QString &TextOf(quint32 number) const {
+        return Blocks[number >> BlockBits].load(
+            std::memory_order_relaxed)[number & (BlockSize - 1)];
+    }
+    // The slot of text, or the free slot where it would go.
+    size_t SlotOf(const QString &text, size_t hash) const {
+        const size_t mask = Slots.size() - 1;
+        size_t k = hash & mask;
+        while (Slots[k] != 0 && TextOf(Slots[k]) != text)
+            k = (k + 1) & mask;
+        return k;
+    }
+    void Grow() {
+        std::vector<quint32> old(Slots.size() * 2, 0);
+        old.swap(Slots);
+        const size_t mask = Slots.size() - 1;
+        for (const quint32 number : old) {
+            if (number == 0)
+                continue;
+            size_t k = HashOf(TextOf(number)) & mask;
+            while (Slots[k] != 0)
+                k = (k + 1) & mask;
+            Slots[k] = number;
+        }
+    }
 
     static TSharedTextTable &Instance() {
         static TSharedTextTable *table = [] {
             auto *t = new TSharedTextTable;
             // The empty text is number 0 (TSharedTexts::EmptyNumber).
             t->Blocks[0].store(new QString[BlockSize], std::memory_order_relaxed);
-            t->Numbers.insert(QString(), TSharedTexts::EmptyNumber);
             t->Count = 1;
             return t;
         }();
@@ -62,9 +93,10 @@ quint32 TSharedTexts::Number(const QString &text) {
     quint32 number = 0;
     {
         QMutexLocker lock(&t.Lock);
-        const auto hit = t.Numbers.constFind(text);
-        if (hit != t.Numbers.constEnd()) {
-            number = *hit;
+        const size_t hash = TSharedTextTable::HashOf(text);
+        size_t place = t.SlotOf(text, hash);
+        if (t.Slots[place] != 0) {
+            number = t.Slots[place];
         } else {
             number = t.Count;
             const quint32 block = number >> TSharedTextTable::BlockBits;
@@ -77,8 +109,12 @@ quint32 TSharedTexts::Number(const QString &text) {
                 t.Blocks[block].store(texts, std::memory_order_release);
             }
             texts[number & (TSharedTextTable::BlockSize - 1)] = text;
-            t.Numbers.insert(text, number);
             ++t.Count;
+            if (2 * size_t(t.Count) > t.Slots.size()) {
+                t.Grow();
+                place = t.SlotOf(text, hash);
+            }
+            t.Slots[place] = number;
         }
     }
     slot = {text.constData(), number};

@@ -587,9 +587,9 @@ void TSvodGrids::FillWeekHourRow(TGrid &ASG, int I, const TSvod &Svod) {
         const int row = FillRow(ASG, I, Svod, WeekHourColumns());
         for (int d = 1; d <= 7; ++d)
             GridCells::SetFloatValue(ASG, WeekHourFirstDay + d - 1, row,
-                                     Svod.WeekDays_Cost[size_t(d)]);
+                                     Svod.WeekDays_Cost()[size_t(d)]);
         for (int h = 0; h < 24; ++h)
-            GridCells::SetFloatValue(ASG, WeekHourFirstHour + h, row, Svod.Hours_Cost[size_t(h)]);
+            GridCells::SetFloatValue(ASG, WeekHourFirstHour + h, row, Svod.Hours_Cost()[size_t(h)]);
         Total(ASG, I, row);
     });
 }

@@ -149,7 +149,7 @@ void FillPerPhoneList(TGrid &ASG, const TSvodTotals::TSvods &Svods, List TPhoneS
 void WriteDepartment(TGrid &ASG, int row, int number, const TPhoneSvod &d) {
     ASG.SetCells(0, row, QString::number(number));
     GridCells::SetStrValue(ASG, 1, row, d.Department());
-    GridCells::SetIntValue(ASG, 2, row, d.SotrCount);
+    GridCells::SetIntValue(ASG, 2, row, d.SotrCount());
     GridCells::SetIntValue(ASG, 3, row, d.TotalCallsCount());
     GridCells::SetSecValue(ASG, 4, row, qint64(d.Total_Inp_Sec() + d.Total_Out_Sec()));
     GridCells::SetIntValue(ASG, 5, row, qint64(d.SMS_Inp_Count() + d.SMS_Out_Count()));
@@ -337,7 +337,7 @@ void TSvodTotals::FillDepartmentTable(TGrid &ASG, const TSvods &Svods, TSvods &D
             if (!d) {
                 auto fresh = std::make_unique<TPhoneSvod>(DepartmentToSvodID(dep));
                 fresh->SetDepartment(dep);
-                fresh->SotrCount = 0;
+                fresh->SetSotrCount(0);
                 fresh->DateBegin = QStringLiteral("99999999");
                 fresh->DateEnd = QStringLiteral("00000000");
                 d = fresh.get();
@@ -348,14 +348,14 @@ void TSvodTotals::FillDepartmentTable(TGrid &ASG, const TSvods &Svods, TSvods &D
                 d->DateBegin = s.DateBegin;
             if (s.DateEnd > d->DateEnd)
                 d->DateEnd = s.DateEnd;
-            d->SotrCount += 1;
+            d->SetSotrCount(d->SotrCount() + 1);
         }
         ASG.SetRowCount(ASG.FixedRows() + DepSvods.Count() + 1);
         int row = ASG.FixedRows();
         for (int i = 0; i < DepSvods.Count(); ++i, ++row) {
             const TPhoneSvod &d = *DepSvods.Items(i);
             total.IncPhoneSvod(d);
-            total.SotrCount += d.SotrCount;
+            total.SetSotrCount(total.SotrCount() + d.SotrCount());
             WriteDepartment(ASG, row, i + 1, d);
         }
         total.SetDepartment(QStringLiteral("ИТОГО:"));

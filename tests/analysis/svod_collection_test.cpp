@@ -36,12 +36,12 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_FILL)
 #undef TARVEXA_TEST_FILL
     for (int d = 1; d <= 7; ++d) {
-        a.WeekDays_Cost[d] = Currency(d);
-        b.WeekDays_Cost[d] = Currency(10 * d);
+        a.WeekDays_Cost()[d] = Currency(d);
+        b.WeekDays_Cost()[d] = Currency(10 * d);
     }
-    a.Hours_Cost[23] = Currency(5);
-    b.Hours_Cost[23] = Currency(6);
-    a.SotrCount = 4;
+    a.Hours_Cost()[23] = Currency(5);
+    b.Hours_Cost()[23] = Currency(6);
+    a.SetSotrCount(4);
     a.SetSotrudName(QStringLiteral("Иванов"));
     a.DateBegin = QStringLiteral("20260501");
     a.Services.Add(QStringLiteral("Звонок"));
@@ -64,12 +64,12 @@ TEST(PhoneSvodRollUp, AddsEverySumAndMergesTheKeyedLists) {
     TARVEXA_PHONESVOD_SUMS(TARVEXA_TEST_SUMMED)
 #undef TARVEXA_TEST_SUMMED
     for (int d = 1; d <= 7; ++d)
-        EXPECT_EQ(total.WeekDays_Cost[d], Currency(11 * d)) << "day " << d;
-    EXPECT_EQ(total.Hours_Cost[23], Currency(11));
+        EXPECT_EQ(total.WeekDays_Cost()[d], Currency(11 * d)) << "day " << d;
+    EXPECT_EQ(total.Hours_Cost()[23], Currency(11));
     // b is unchanged; texts, dates, counts of employees and the plain lists are not rolled up.
     EXPECT_EQ(b.OperAndReg.Count(), 2);
     EXPECT_EQ(b.OperAndReg.Objects(0).count, 2);
-    EXPECT_EQ(total.SotrCount, 0);
+    EXPECT_EQ(total.SotrCount(), 0);
     EXPECT_TRUE(total.SotrudName().isEmpty());
     EXPECT_TRUE(total.DateBegin.isEmpty());
     EXPECT_EQ(total.Services.Count(), 0);
@@ -105,8 +105,8 @@ TEST(PhoneSvodRollUp, PackedSummariesAndLongListsRollUpAsWritten) {
         s.other_plata_Ref() = Currency::FromRaw((qint64(1) << 40) + i);
         s.Total_Inp_Sec_Ref() = quint64(1) << 33;
         s.na_organizaciyu_with_abon_and_other_Ref() = Currency(i);
-        s.WeekDays_Cost[7] = Currency(i);
-        s.Hours_Cost[0] = Currency::FromRaw(i);
+        s.WeekDays_Cost()[7] = Currency(i);
+        s.Hours_Cost()[0] = Currency::FromRaw(i);
         out -= i;
         abon -= 1000 * i;
         other += (qint64(1) << 40) + i;
@@ -129,10 +129,10 @@ TEST(PhoneSvodRollUp, PackedSummariesAndLongListsRollUpAsWritten) {
     EXPECT_EQ(total.other_plata(), Currency::FromRaw(other));
     EXPECT_EQ(total.Total_Inp_Sec(), quint64(32) << 33);
     EXPECT_EQ(total.na_organizaciyu_with_abon_and_other(), last);
-    EXPECT_EQ(total.WeekDays_Cost[7], sunday);
-    EXPECT_EQ(total.Hours_Cost[0], Currency::FromRaw(hour));
+    EXPECT_EQ(total.WeekDays_Cost()[7], sunday);
+    EXPECT_EQ(total.Hours_Cost()[0], Currency::FromRaw(hour));
     EXPECT_EQ(total.TotalCallsCount(), 0);
-    EXPECT_EQ(total.WeekDays_Cost[1], Currency());
+    EXPECT_EQ(total.WeekDays_Cost()[1], Currency());
     ASSERT_EQ(total.OperAndReg.Count(), 20);
     for (int k = 0; k < 20; ++k) {
         EXPECT_EQ(total.OperAndReg.Strings(k), QStringLiteral("Оператор %1: Регион").arg(k));
@@ -228,22 +228,22 @@ TEST(PhoneSvodCosts, EntriesWrittenInAnyOrderReadBackAndOthersAreZero) {
         int add;
     } writes[] = {{23, 4}, {0, 1}, {12, 2}, {5, 3}, {12, 10}, {0, 7}};
     for (const auto &w : writes)
-        s.Hours_Cost[w.hour] += Currency(w.add);
+        s.Hours_Cost()[w.hour] += Currency(w.add);
     const TPhoneSvod &c = s;
     for (size_t h = 0; h < 24; ++h) {
         const int want = h == 0 ? 8 : h == 5 ? 3 : h == 12 ? 12 : h == 23 ? 4 : 0;
-        EXPECT_EQ(c.Hours_Cost[h], Currency(want)) << "hour " << h;
+        EXPECT_EQ(c.Hours_Cost()[h], Currency(want)) << "hour " << h;
     }
-    EXPECT_EQ(c.WeekDays_Cost[7], Currency());
+    EXPECT_EQ(c.WeekDays_Cost()[7], Currency());
 
     // Packed with the sums, they read the same, and a write after packing keeps the others.
     s.PackSums();
-    EXPECT_EQ(c.Hours_Cost[12], Currency(12));
-    EXPECT_EQ(c.Hours_Cost[6], Currency());
-    s.WeekDays_Cost[1] += Currency(2);
-    EXPECT_EQ(c.WeekDays_Cost[1], Currency(2));
-    EXPECT_EQ(c.Hours_Cost[0], Currency(8));
-    EXPECT_EQ(c.Hours_Cost[23], Currency(4));
+    EXPECT_EQ(c.Hours_Cost()[12], Currency(12));
+    EXPECT_EQ(c.Hours_Cost()[6], Currency());
+    s.WeekDays_Cost()[1] += Currency(2);
+    EXPECT_EQ(c.WeekDays_Cost()[1], Currency(2));
+    EXPECT_EQ(c.Hours_Cost()[0], Currency(8));
+    EXPECT_EQ(c.Hours_Cost()[23], Currency(4));
 }
 
 TEST(PhoneSvodSums, PackedSumsReadAsWrittenAndAWriteAfterPackingKeepsTheOthers) {
@@ -381,6 +381,116 @@ TEST(PhoneSvodList, LongListsFindTheFirstItemWithoutRegardToCaseAndCopiesAreThei
     EXPECT_EQ(copy.IndexOf(QStringLiteral("Extra")), -1);
     copy.Add(QStringLiteral("Again"));
     EXPECT_EQ(copy.Strings(0), QLatin1String("Again"));
+}
+
+namespace {
+
+// What a list shows: its items' texts, counts, costs and icons in order.
+template <class TList> QStringList Shown(const TList &list) {
+    QStringList shown;
+    for (const auto item : list.Items())
+        shown << QStringLiteral("%1/%2/%3/%4")
+                     .arg(item.Text)
+                     .arg(item.Object.count)
+                     .arg(item.Object.cost.ToString())
+                     .arg(item.Object.icon.Text());
+    EXPECT_EQ(shown.size(), list.Count());
+    return shown;
+}
+
+// One step over a list: what it answers is recorded.
+template <class TList>
+QString Step(TList &list, TList &other, char op, const QString &text, int n) {
+    switch (op) {
+    case 'a': // add
+        return QString::number(list.Add(text, Item(n, Currency(n), "icon")));
+    case 'i': // index of or add
+        return QString::number(list.IndexOfOrAdd(text, Item(n, Currency(n), "")));
+    case 'f': // index of
+        return QString::number(list.IndexOf(text));
+    case 'm': // merge the other list's item n
+        return QString::number(list.IndexOfOrAddFrom(other, n));
+    case 'o': // change an item in place
+        list.Objects(n).count += 10;
+        list.Objects(n).cost += Currency(1);
+        return QString();
+    case 's':
+        list.Squeeze();
+        return QString();
+    case 'c':
+        list.Clear();
+        return QString();
+    case 'C': { // copy in, copy out and back
+        TList copy = list;
+        list = other;
+        other = copy;
+        return QString();
+    }
+    case 'M': { // move out and back
+        TList moved = std::move(list);
+        EXPECT_EQ(list.Count(), 0); // NOLINT(bugprone-use-after-move): a moved list is empty
+        list = std::move(moved);
+        return QString::number(moved.Count()); // NOLINT(bugprone-use-after-move)
+    }
+    case 'S': // swap through moves
+        std::swap(list, other);
+        return QString();
+    }
+    ADD_FAILURE() << "unknown step " << op;
+    return QString();
+}
+
+} // namespace
+
+// A list that keeps a single item in place (the months) answers every step as a list that
+// keeps it in a block: none, one and two items, squeezed, copied, moved, cleared, merged from,
+// and lists long enough to be searched through their aid.
+TEST(PhoneSvodList, AListKeepingOneItemInPlaceAnswersAsAListWithABlock) {
+    struct TCase {
+        const char *Name;
+        const char *Steps; // op, then the text's number in texts and n, as "a00 s ..."
+    };
+    const QStringList texts = {QStringLiteral("202605"), QStringLiteral("Ёлка"),
+                               QStringLiteral("ёлка"),   QStringLiteral(""),
+                               QStringLiteral("ELKA"),   QStringLiteral("elka")};
+    const TCase cases[] = {
+        {"empty", "s00 f00 c00 s00 M00 C00"},
+        {"one, squeezed", "a03 s00 f20 f10 o00 s00 f30"},
+        {"one, then a second", "a10 s00 a21 f20 f50 o01 s00"},
+        {"one, merged into", "a40 s00 m50 m00 o00"},
+        {"empty text", "a30 s00 f30 i30 i00 s00"},
+        {"copied and moved", "a12 s00 C00 M00 S00 C00 o00 M00"},
+        {"cleared and filled again", "a00 s00 c00 a10 s00 c00 a20 a30 s00"},
+        {"index of or add", "i00 i10 i20 i40 i50 s00 i00"},
+        {"long", "L00 s00 f10 f40 i00 m20 o05 C00 s00 M00"},
+        {"long, then one", "L00 c00 a10 s00 M00 f20"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSvodList<TNameCountCostClass, true> inPlace, inPlaceOther;
+        TSvodList<TNameCountCostClass, false> block, blockOther;
+        for (const auto &[text, n] : {std::pair{0, 7}, std::pair{4, 8}}) {
+            inPlaceOther.Add(texts[text], Item(n, Currency(n), "other"));
+            blockOther.Add(texts[text], Item(n, Currency(n), "other"));
+        }
+        for (const QString &step : QString::fromLatin1(c.Steps).split(QLatin1Char(' '))) {
+            SCOPED_TRACE(step.toStdString());
+            const char op = step.at(0).toLatin1();
+            const QString &text = texts[step.at(1).digitValue()];
+            const int n = step.at(2).digitValue();
+            if (op == 'L') { // forty items, past the lists searched one by one
+                for (int i = 0; i < 40; ++i) {
+                    inPlace.Add(texts[i % texts.size()] + QString::number(i % 7));
+                    block.Add(texts[i % texts.size()] + QString::number(i % 7));
+                }
+                continue;
+            }
+            EXPECT_EQ(Step(inPlace, inPlaceOther, op, text, n),
+                      Step(block, blockOther, op, text, n));
+            EXPECT_EQ(Shown(inPlace), Shown(block));
+            EXPECT_EQ(Shown(inPlaceOther), Shown(blockOther));
+        }
+    }
 }
 
 TEST(PhoneSvodList, TheFirstSpellingOfATextNamesItsItemInShortAndLongLists) {

@@ -160,11 +160,11 @@ TEST_P(SvodFixture, PhonesOfTheDetailGiveTheirExactSums) {
                    {"na_organizaciyu_with_abon_and_other", "100"}});
     const std::array<const char *, 8> weekDays{"0", "28.4", "10.75", "1.25", "0", "0", "1.5", "3"};
     for (int d = 0; d < 8; ++d)
-        EXPECT_EQ(a.WeekDays_Cost[d].ToString(), QLatin1String(weekDays[d])) << "day " << d;
+        EXPECT_EQ(a.WeekDays_Cost()[d].ToString(), QLatin1String(weekDays[d])) << "day " << d;
     const QMap<int, const char *> hours{{9, "10"},    {10, "23.75"}, {11, "6.5"},
                                         {12, "1.25"}, {15, "3"},     {20, "0.4"}};
     for (int h = 0; h < 24; ++h)
-        EXPECT_EQ(a.Hours_Cost[h].ToString(), QLatin1String(hours.value(h, "0"))) << "hour " << h;
+        EXPECT_EQ(a.Hours_Cost()[h].ToString(), QLatin1String(hours.value(h, "0"))) << "hour " << h;
 
     // One Services item per row of the period in date order; charges under their code.
     QStringList services;
@@ -303,14 +303,14 @@ TEST_P(SvodFixture, TotalIsTheSumOfThePhones) {
     for (int d = 1; d <= 7; ++d) {
         Currency sum;
         for (const TPhoneSvod *p : phones)
-            sum += p->WeekDays_Cost[d];
-        EXPECT_EQ(t.WeekDays_Cost[d], sum) << "day " << d;
+            sum += p->WeekDays_Cost()[d];
+        EXPECT_EQ(t.WeekDays_Cost()[d], sum) << "day " << d;
     }
     for (int h = 0; h < 24; ++h) {
         Currency sum;
         for (const TPhoneSvod *p : phones)
-            sum += p->Hours_Cost[h];
-        EXPECT_EQ(t.Hours_Cost[h], sum) << "hour " << h;
+            sum += p->Hours_Cost()[h];
+        EXPECT_EQ(t.Hours_Cost()[h], sum) << "hour " << h;
     }
     // Lists merged by text; Services and ShortNumbers stay with the phones.
     ASSERT_EQ(t.Monthes.Count(), 1);
@@ -529,6 +529,72 @@ TEST_P(SvodFixture, TheRegistryTableGivesWhatTheQueryLookupsGive) {
     // Every phone found raises; the others are read as before.
     EXPECT_EQ(raising.size(), IsServer() ? 6 : 7);
     Korimo::CompareDigits = digits;
+}
+
+// The registry table keeps each text in a form of its own (a byte a unit, UTF-8, UTF-16, the
+// distance back to a copy met before): every text reads back unit for unit as the query
+// reads it, of every form (a byte order mark at the start and within), at the lengths where a
+// length takes a second byte, and texts of the key and of rows before.
+TEST_P(SvodFixture, TheRegistryTableGivesBackEveryTextAsStored) {
+    const QString cyrillic = QStringLiteral("Ёлкин-Палкин ё ");
+    struct TCase {
+        const char *Key;
+        QString PhoneNum, Alias, Department, Comments;
+    };
+    const TCase cases[] = {
+        {"1110000001", QStringLiteral("1110000001"), QStringLiteral("Straße café"),
+         QStringLiteral("ё"), QString()},
+        {"2220000002", QStringLiteral("+7 (222) 000-00-02"), cyrillic.repeated(4).left(63),
+         cyrillic.repeated(5).left(64), QStringLiteral("x").repeated(31)},
+        {"3330000003", QStringLiteral("3330000003 "), QStringLiteral("\uFEFFзаголовок"),
+         QStringLiteral("😀 смайл"), QStringLiteral("y").repeated(32)},
+        {"6660000006", QStringLiteral("6660000006"), QStringLiteral("за\uFEFFголовок"),
+         QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFabc")},
+        // Texts of the rows before again, a text that is another row's key, short texts.
+        {"7770000007", QStringLiteral("+1110000001"), QStringLiteral("Straße café"),
+         QStringLiteral("ё"), QStringLiteral("1110000001")},
+        {"8880000008", QStringLiteral("8"), cyrillic.repeated(10).left(150), QStringLiteral("8"),
+         QStringLiteral("8880000008")},
+        {"4440000004", QStringLiteral("4440000004"), QStringLiteral("a").repeated(150),
+         cyrillic.repeated(10).left(150), QStringLiteral("\u00FF\u0100")},
+        {"5550000005", QString(), QString(), QString(), QString()},
+    };
+    const QString insert = QStringLiteral(
+        "insert into reestr_Phones (PhoneNum10, PhoneNum, Alias, Department, Comments, phone_type) "
+        "values (?, ?, ?, ?, ?, 'S')");
+    for (const TCase &c : cases)
+        DM.ADOConnectionReestr->Execute(insert, {QString::fromLatin1(c.Key),
+                                                 c.PhoneNum.isNull() ? QVariant() : c.PhoneNum,
+                                                 c.Alias.isNull() ? QVariant() : c.Alias,
+                                                 c.Department.isNull() ? QVariant() : c.Department,
+                                                 c.Comments.isNull() ? QVariant() : c.Comments});
+    Platform::TADOQuery reestr(DM.ADOConnectionReestr);
+    OpenSvodReestr(reestr, Korimo::CompareDigits);
+    const TSvodReestr fromQuery(reestr);
+    const auto read = TSvodReestr::Read(DM.ADOConnectionReestr, Korimo::CompareDigits);
+    ASSERT_TRUE(read);
+    for (const TCase &c : cases) {
+        const QString key = QString::fromLatin1(c.Key);
+        SCOPED_TRACE(key.toStdString());
+        const QString own = DirectoryPart(key, reestr, nullptr);
+        EXPECT_EQ(DirectoryPart(key, reestr, &fromQuery), own);
+        EXPECT_EQ(DirectoryPart(key, reestr, read.get()), own);
+        ASSERT_TRUE(reestr.Locate(QStringLiteral("PhoneNum10"), key));
+        const auto field = [&](const char *name) {
+            return reestr.FieldByName(QString::fromLatin1(name)).AsString();
+        };
+        const TSvodReestr *tables[] = {&fromQuery, read.get()};
+        for (const TSvodReestr *table : tables) {
+            const int row = table->Find(key);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(table->Text(row, TSvodReestr::PhoneNum), field("Phonenum"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Alias), field("Alias"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Department), field("Department"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Comments), field("Comments"));
+            EXPECT_EQ(table->Text(row, TSvodReestr::Posit), QString());
+        }
+        EXPECT_EQ(field("Phonenum"), c.PhoneNum);
+    }
 }
 
 // The stream's period keeps the rows that the period condition under the column's own

@@ -161,8 +161,8 @@ TEST(SvodGrids, RowsAndFooter) {
     a.other_plata_Ref() = SvodgridsMoney("2.5");
     a.Total_Out_Sec_RoundBySecAfter60_Ref() = 120;
     a.Total_Out_Sec_RoundByMinutes_Ref() = 180;
-    a.WeekDays_Cost[7] = SvodgridsMoney("3");
-    a.Hours_Cost[23] = SvodgridsMoney("4");
+    a.WeekDays_Cost()[7] = SvodgridsMoney("3");
+    a.Hours_Cost()[23] = SvodgridsMoney("4");
     TPhoneSvod total(QStringLiteral("TOTAL"));
     total.TotalCallsCount_Ref() = 1234;
 

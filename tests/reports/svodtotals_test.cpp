@@ -255,7 +255,7 @@ TEST(SvodTotals, DepartmentRollUpAndFooter) {
     EXPECT_EQ(deps.Items(0)->Department(), QStringLiteral("Продажи"));
     EXPECT_EQ(deps.Items(1)->Department(), TSvodTotals::NoDepartment());
     EXPECT_EQ(deps.Items(1)->SvodID(), QStringLiteral("Без подразделения"));
-    EXPECT_EQ(deps.Items(0)->SotrCount, 2);
+    EXPECT_EQ(deps.Items(0)->SotrCount(), 2);
     EXPECT_EQ(deps.Items(0)->DateBegin.Text(), QStringLiteral("20260501"));
     EXPECT_EQ(deps.Items(0)->DateEnd.Text(), QStringLiteral("20260520"));
     ASSERT_EQ(g.RowCount(), 3 + 3 + 1);
