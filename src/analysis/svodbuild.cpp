@@ -224,8 +224,11 @@ std::unique_ptr<TSvodRowSource> OpenSvodRows(Platform::TADOConnection *DetailCon
             DetailConnection->Execute(QStringLiteral("pragma cache_size=%1").arg(cacheSize));
         throw;
     }
-    if (sqlite)
+    if (sqlite) {
         DetailConnection->Execute(QStringLiteral("pragma cache_size=%1").arg(cacheSize));
+        // The pages the sort cached are not read again: give their room back now.
+        DetailConnection->Execute(QStringLiteral("pragma shrink_memory"));
+    }
     if (DaySums)
         return std::make_unique<TDaySumSvodRows>(std::move(cursor), *DaySums);
     return std::make_unique<TCursorSvodRows>(std::move(cursor));
