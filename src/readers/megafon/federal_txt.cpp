@@ -271,18 +271,18 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.ZoneVTK, inRoaming ? QStringView() : cols[2]);
             rec.Cost = PlainFields::Cost(cols[6]);
             const QStringView amount = cols[4];
-            const ByUnit &unit = byUnit.Get(
-                [&](const ByUnit &b) { return SameText(b.unit, cols[5]); },
-                [&] {
-                    ByUnit b;
-                    b.unit = cols[5].toString();
-                    const QString word = UnitWord(cols[5]);
-                    b.minutes = word == QStringLiteral("минута");
-                    b.factor = word == QStringLiteral("байт")       ? 1
-                               : word == QStringLiteral("килобайт") ? 1024
-                                                                    : 1048576;
-                    return b;
-                });
+            const ByUnit &unit =
+                byUnit.Get([&](const ByUnit &b) { return SameText(b.unit, cols[5]); },
+                           [&] {
+                               ByUnit b;
+                               b.unit = cols[5].toString();
+                               const QString word = UnitWord(cols[5]);
+                               b.minutes = word == QStringLiteral("минута");
+                               b.factor = word == QStringLiteral("байт")       ? 1
+                                          : word == QStringLiteral("килобайт") ? 1024
+                                                                               : 1048576;
+                               return b;
+                           });
             if (!internet) {
                 if (FindChar(amount, u':') >= 0)
                     rec.Duration = FR::ParseDurationView(amount);

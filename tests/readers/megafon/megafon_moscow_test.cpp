@@ -160,19 +160,40 @@ TEST(MegafonMoscowScans, FindWhatTheirExpressionsFind) {
 // minutes and kilobytes at the lengths around the ones read in place, and cells the fast way
 // refuses (other words, upper case, more blanks, no head, both words).
 TEST(MegafonMoscowScans, QuantitiesReadInPlaceAsByTheRoutine) {
-    const QStringList cells = {
-        QString(), QStringLiteral(""), QStringLiteral(" шт"), QStringLiteral("5 шт"),
-        QStringLiteral("0005 шт"), QStringLiteral("123456789 шт"), QStringLiteral("1234567890 шт"),
-        QStringLiteral("99999999999 шт"), QStringLiteral("1:2 шт"), QStringLiteral("5 Шт"),
-        QStringLiteral("5 штук"), QStringLiteral("5  шт"), QStringLiteral("5 шт минут"),
-        QStringLiteral("8:07 минут"), QStringLiteral("12:11 минут"), QStringLiteral("8:60 минут"),
-        QStringLiteral("60:07 минут"), QStringLiteral("99:99 минут"), QStringLiteral("5 минут"),
-        QStringLiteral("1:02:03 минут"), QStringLiteral("24:00:00 минут"),
-        QStringLiteral(":: минут"), QStringLiteral("1:2:3:4 минут"), QStringLiteral("8:07 Минут"),
-        QStringLiteral("8:07 минуты"), QStringLiteral("1 минут 2 шт"), QStringLiteral("11 килобайт"),
-        QStringLiteral("1:1 килобайт"), QStringLiteral("11 Килобайт"), QStringLiteral("11 кб"),
-        QStringLiteral("abc"), QStringLiteral("-"), QStringLiteral("8:07"),
-        QStringLiteral("\u0660 шт")};
+    const QStringList cells = {QString(),
+                               QStringLiteral(""),
+                               QStringLiteral(" шт"),
+                               QStringLiteral("5 шт"),
+                               QStringLiteral("0005 шт"),
+                               QStringLiteral("123456789 шт"),
+                               QStringLiteral("1234567890 шт"),
+                               QStringLiteral("99999999999 шт"),
+                               QStringLiteral("1:2 шт"),
+                               QStringLiteral("5 Шт"),
+                               QStringLiteral("5 штук"),
+                               QStringLiteral("5  шт"),
+                               QStringLiteral("5 шт минут"),
+                               QStringLiteral("8:07 минут"),
+                               QStringLiteral("12:11 минут"),
+                               QStringLiteral("8:60 минут"),
+                               QStringLiteral("60:07 минут"),
+                               QStringLiteral("99:99 минут"),
+                               QStringLiteral("5 минут"),
+                               QStringLiteral("1:02:03 минут"),
+                               QStringLiteral("24:00:00 минут"),
+                               QStringLiteral(":: минут"),
+                               QStringLiteral("1:2:3:4 минут"),
+                               QStringLiteral("8:07 Минут"),
+                               QStringLiteral("8:07 минуты"),
+                               QStringLiteral("1 минут 2 шт"),
+                               QStringLiteral("11 килобайт"),
+                               QStringLiteral("1:1 килобайт"),
+                               QStringLiteral("11 Килобайт"),
+                               QStringLiteral("11 кб"),
+                               QStringLiteral("abc"),
+                               QStringLiteral("-"),
+                               QStringLiteral("8:07"),
+                               QStringLiteral("\u0660 шт")};
     for (const QString &cell : cells) {
         SCOPED_TRACE(cell.toStdString());
         quint32 expected = 0;
