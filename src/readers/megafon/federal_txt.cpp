@@ -12,7 +12,12 @@
 #include "readers/plainfields.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Korimo::Loaders::Megafon::Federal_TXT {
 
@@ -25,18 +30,38 @@ namespace FR = FieldRoutines;
 namespace {
 
 // The columns of "^(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)\t(.*?)$": the first six
-// tab-separated texts and the rest of the line, tabs included; false without six tabs.
+// tab-separated texts and the rest of the line, tabs included; false without six tabs. The
+// tabs are found in one pass, eight characters at a time.
 bool SplitRow(QStringView line, QStringView (&cols)[7]) {
+    const char16_t *p = line.utf16();
+    const qsizetype n = line.size();
     qsizetype from = 0;
-    for (int n = 0; n < 6; ++n) {
-        const qsizetype tab = FindChar(line, u'\t', from);
-        if (tab < 0)
+    int col = 0;
+    // The tab at place at ends a column; true once the sixth has.
+    const auto tabAt = [&](qsizetype at) {
+        cols[col++] = line.sliced(from, at - from);
+        from = at + 1;
+        if (col < 6)
             return false;
-        cols[n] = line.sliced(from, tab - from);
-        from = tab + 1;
+        cols[6] = line.sliced(from);
+        return true;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi16(short(u'\t'));
+    for (; i + 8 <= n; i += 8) {
+        // Two mask bits a character.
+        unsigned m = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)), tab)));
+        for (; m != 0; m &= m - 1, m &= m - 1)
+            if (tabAt(i + __builtin_ctz(m) / 2))
+                return true;
     }
-    cols[6] = line.sliced(from);
-    return true;
+#endif
+    for (; i < n; ++i)
+        if (p[i] == u'\t' && tabAt(i))
+            return true;
+    return false;
 }
 
 bool IsDigit(QChar c) {
@@ -88,25 +113,64 @@ QString NumberServicePrep(QStringView Number, const QString &Service, const QStr
     return ServicePrep;
 }
 
-// FR::FederalNumberMayDecide of a number cell, one test a character: short cells need no
-// wide search.
+// FR::FederalNumberMayDecide of a number cell: whether it holds "i", "w" or "m" in either
+// case, or U+0130, eight characters at a time (a cell's last eight read again when its
+// length is not a multiple of eight).
 bool NumberMayDecide(QStringView Number) {
-    for (const QChar ch : Number) {
-        const char16_t c = ch.unicode() | 0x20;
-        if (c == u'i' || c == u'w' || c == u'm' || ch.unicode() == 0x0130)
+    const char16_t *p = Number.utf16();
+    const qsizetype n = Number.size();
+#ifdef __SSE2__
+    if (n >= 8) {
+        const __m128i case20 = _mm_set1_epi16(0x20);
+        const __m128i i = _mm_set1_epi16(short(u'i')), w = _mm_set1_epi16(short(u'w')),
+                      m = _mm_set1_epi16(short(u'm')), dotted = _mm_set1_epi16(short(0x0130));
+        const auto holds = [&](qsizetype at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            const __m128i lower = _mm_or_si128(v, case20);
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(lower, i), _mm_cmpeq_epi16(lower, w)),
+                             _mm_or_si128(_mm_cmpeq_epi16(lower, m), _mm_cmpeq_epi16(v, dotted)));
+            return _mm_movemask_epi8(hit) != 0;
+        };
+        for (qsizetype at = 0; at + 8 <= n; at += 8)
+            if (holds(at))
+                return true;
+        return n % 8 != 0 && holds(n - 8);
+    }
+#endif
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = p[k] | 0x20;
+        if (c == u'i' || c == u'w' || c == u'm' || p[k] == 0x0130)
             return true;
     }
     return false;
 }
 
+// Ten ASCII digits in a row. A run of ten covers one of the places 9, 19, 29...: only the runs
+// through those are measured.
 bool HasTenDigits(QStringView text) {
-    int run = 0;
-    for (const QChar c : text) {
-        run = c >= QLatin1Char('0') && c <= QLatin1Char('9') ? run + 1 : 0;
-        if (run == 10)
+    const qsizetype n = text.size();
+    const auto digit = [&text](qsizetype k) {
+        return text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9');
+    };
+    for (qsizetype k = 9; k < n; k += 10) {
+        if (!digit(k))
+            continue;
+        qsizetype from = k, to = k + 1;
+        while (from > 0 && digit(from - 1))
+            --from;
+        while (to < n && digit(to))
+            ++to;
+        if (to - from >= 10)
             return true;
     }
     return false;
+}
+
+// The same texts (Qt's comparison is out of line; these are a few characters).
+bool SameText(const QString &a, QStringView b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.constData(), b.data(), size_t(b.size()) * sizeof(QChar)) == 0;
 }
 
 } // namespace
@@ -132,11 +196,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         struct ByService {
             QString service, direction, zone, prep;
             bool roaming = false;
+            bool internet = false; // prep is CC::SP_INTERNET
         };
         PlainFields::TMemo<ByService> byService;
-        // The unit column's word (UnitWord) for the few unit texts rows repeat.
+        // What the unit column's word (UnitWord) makes of the amount, for the few unit texts
+        // rows repeat: the minutes and the volumes' factor.
         struct ByUnit {
-            QString unit, word;
+            QString unit;
+            bool minutes = false;
+            qint64 factor = 1048576;
         };
         PlainFields::TMemo<ByUnit> byUnit;
         TCallRec &rec = CallRec();
@@ -174,7 +242,9 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.PhoneNum, phone);
             FR::ParseCallDateTimeTwoYear(first, rec.CallDateTime);
             const ByService &known = byService.Get(
-                [&](const ByService &b) { return b.roaming == inRoaming && b.service == cols[1]; },
+                [&](const ByService &b) {
+                    return b.roaming == inRoaming && SameText(b.service, cols[1]);
+                },
                 [&] {
                     ByService b;
                     b.service = cols[1].toString();
@@ -182,6 +252,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                     b.direction = FR::ServiceToDirectionAnywhere(b.service);
                     b.zone = FR::ServiceToZoneRoamingFlag(b.service, inRoaming);
                     b.prep = FR::ServiceToServicePrepFederal(QString(), b.service);
+                    b.internet = b.prep == CC::SP_INTERNET;
                     return b;
                 });
             SetText(rec.Service, known.service);
@@ -189,24 +260,33 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.Abonent, cols[3]);
             SetText(rec.AbonentPrep, QStringView(rec.Abonent));
             // Only a number holding a letter of its words can change the service's category.
-            SetText(rec.ServicePrep, NumberMayDecide(cols[3])
+            const bool numberDecides = NumberMayDecide(cols[3]);
+            SetText(rec.ServicePrep, numberDecides
                                          ? NumberServicePrep(cols[3], known.service, known.prep)
                                          : known.prep);
+            const bool internet =
+                numberDecides ? rec.ServicePrep == CC::SP_INTERNET : known.internet;
             SetText(rec.local_MG_roum, known.zone);
             SetText(rec.ZonePC, inRoaming ? cols[2] : QStringView());
             SetText(rec.ZoneVTK, inRoaming ? QStringView() : cols[2]);
             rec.Cost = PlainFields::Cost(cols[6]);
             const QStringView amount = cols[4];
-            const QString &unit = byUnit
-                                      .Get([&](const ByUnit &b) { return b.unit == cols[5]; },
-                                           [&] {
-                                               return ByUnit{cols[5].toString(), UnitWord(cols[5])};
-                                           })
-                                      .word;
-            if (rec.ServicePrep != CC::SP_INTERNET) {
+            const ByUnit &unit =
+                byUnit.Get([&](const ByUnit &b) { return SameText(b.unit, cols[5]); },
+                           [&] {
+                               ByUnit b;
+                               b.unit = cols[5].toString();
+                               const QString word = UnitWord(cols[5]);
+                               b.minutes = word == QStringLiteral("минута");
+                               b.factor = word == QStringLiteral("байт")       ? 1
+                                          : word == QStringLiteral("килобайт") ? 1024
+                                                                               : 1048576;
+                               return b;
+                           });
+            if (!internet) {
                 if (FindChar(amount, u':') >= 0)
                     rec.Duration = FR::ParseDurationView(amount);
-                else if (unit == QStringLiteral("минута"))
+                else if (unit.minutes)
                     rec.Duration = FR::ScaledDurationView(PlainFields::Cost(amount), 60, amount);
                 else
                     rec.Duration = FR::IntegerDuration(amount);
@@ -215,10 +295,8 @@ void TLoader::LoadDetail(const QString &FileName) {
                 volume.resize(amount.size());
                 std::replace_copy(amount.begin(), amount.end(), volume.begin(), QLatin1Char(':'),
                                   QLatin1Char('.'));
-                const qint64 factor = unit == QStringLiteral("байт")       ? 1
-                                      : unit == QStringLiteral("килобайт") ? 1024
-                                                                           : 1048576;
-                rec.Duration = FR::ScaledDurationView(PlainFields::Cost(volume), factor, amount);
+                rec.Duration =
+                    FR::ScaledDurationView(PlainFields::Cost(volume), unit.factor, amount);
             }
             LoadCallBack(&rec, LinePercent(i, count));
         }

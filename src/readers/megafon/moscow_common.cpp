@@ -182,6 +182,15 @@ bool FirstCell(QStringView Line, QString &Group) {
     return CellAt(Line, FindChar(Line, u'>'), Group);
 }
 
+bool FirstCellView(QStringView Line, QStringView &Group) {
+    const qsizetype p = FindChar(Line, u'>');
+    const qsizetype q = p < 0 ? -1 : FindChar(Line, u'<', p + 1);
+    if (q < 0)
+        return false;
+    Group = Line.sliced(p + 1, q - p - 1);
+    return true;
+}
+
 bool SecondCell(QStringView Line, QString &Group) {
     const qsizetype first = FindChar(Line, u'>');
     return first >= 0 && CellAt(Line, FindChar(Line, u'>', first + 1), Group);
@@ -222,6 +231,32 @@ bool PositionedAmount(QStringView Line, QStringView Marker, QString &Group) {
 }
 
 } // namespace Scan
+
+quint32 QuantityMinutes(QStringView Cell) {
+    qsizetype k = 0;
+    bool colon = false;
+    while (k < Cell.size() && ((Cell[k] >= u'0' && Cell[k] <= u'9') || Cell[k] == u':')) {
+        colon = colon || Cell[k] == u':';
+        ++k;
+    }
+    // The words hold no blank, so the blank after the head is the only place of " шт" or
+    // " минут" the routine can find.
+    if (k > 0 && k < Cell.size() && Cell[k] == u' ') {
+        const QStringView head = Cell.first(k);
+        const QStringView word = Cell.sliced(k + 1);
+        if (word == u"шт" && !colon && k <= 9) {
+            quint32 v = 0;
+            for (const QChar c : head)
+                v = v * 10 + quint32(c.unicode() - u'0');
+            return v;
+        }
+        if (word == u"минут")
+            return FieldRoutines::ParseDurationView(head);
+        if (word == u"килобайт")
+            return 0;
+    }
+    return FieldRoutines::ParseQuantityMinutes(Cell.toString());
+}
 
 void FillDatedRow(Korimo::Types::TCallRec &Rec, const QString &Phone, const TRowTexts &Row) {
     namespace FR = FieldRoutines;

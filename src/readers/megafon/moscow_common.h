@@ -60,6 +60,8 @@ bool Date(QStringView Line, bool Strict, QString &Group);
 bool Time(QStringView Line, QString &Group);
 // ">(.*?)<"
 bool FirstCell(QStringView Line, QString &Group);
+// The same as a view of the line.
+bool FirstCellView(QStringView Line, QStringView &Group);
 // ">.*?>(.*?)<", which finds what ".*?>.*?>(.*?)<" finds.
 bool SecondCell(QStringView Line, QString &Group);
 // ">([\d|,]+)<"
@@ -72,6 +74,11 @@ bool SecondAmount(QStringView Line, QString &Group);
 bool PositionedAmount(QStringView Line, QStringView Marker, QString &Group);
 
 } // namespace Scan
+
+// FieldRoutines::ParseQuantityMinutes of a quantity cell: "<digits> шт", "<digits and
+// colons> минут" and "<digits and colons> килобайт" read in place, any other text through
+// that routine.
+quint32 QuantityMinutes(QStringView Cell);
 
 // The texts of one call row of the pages of variants 3 and 5.
 struct TRowTexts {

@@ -1,5 +1,6 @@
 #include "readers/megafon/moscow_html_var2.h"
 
+#include "core/callrec.h"
 #include "core/commonconst.h"
 #include "core/commonmethods.h"
 #include "import/loaderrors.h"
@@ -8,12 +9,15 @@
 #include "platform/regexpr/regexpr.h"
 #include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/moscow_common.h"
+#include "readers/plainfields.h"
 
 #include <QStringMatcher>
 
 namespace Korimo::Loaders::Megafon::Moscow_HTML_var2 {
 
 using Korimo::Classes::Common::CommonMethods;
+using Korimo::Types::SetText;
+using Korimo::Types::TCallRec;
 using Moscow::TLineWindow;
 namespace CC = Korimo::CommonConst;
 namespace FR = FieldRoutines;
@@ -72,6 +76,21 @@ private:
     QString FAmount;
 };
 
+// What a row takes from its service cell alone.
+struct TServiceFields {
+    QString cell, service, direction, prep, zone;
+};
+
+TServiceFields ServiceFields(QStringView cell) {
+    TServiceFields f;
+    f.cell = cell.toString();
+    f.service = FR::HtmlText(f.cell, false);
+    f.direction = FR::ServiceToDirectionPrefix(f.cell);
+    f.prep = FR::ServiceToServicePrepA(f.cell);
+    f.zone = FR::ServiceToZonePlain(f.cell);
+    return f;
+}
+
 } // namespace
 
 TLoader::TLoader() {
@@ -114,12 +133,15 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLineWindow lines(text, 101, TLineWindow::TRecoding::CyrillicLines);
         const qsizetype count = lines.Count();
         Korimo::Types::TCallRec &rec = CallRec();
-        QString date, time, service, zoneVTK, number, zonePC, quantity, cost;
+        QString date, time, cost;
+        // A row's cells are views of its lines, which the window keeps while the row is read.
         // A text is that of its own line or empty, never one of the row before.
-        const auto read = [&](bool (*scan)(QStringView, QString &), QString &t) {
-            if (!scan(lines.Line(i), t))
-                t.clear();
+        QStringView service, zoneVTK, number, zonePC, quantity;
+        const auto read = [&](QStringView &cell) {
+            if (!Scan::FirstCellView(lines.Line(i), cell))
+                cell = QStringView();
         };
+        PlainFields::TMemo<TServiceFields> byService;
         bool callDelivered = false;
         bool stopped = false;
         for (i = 0; i < count - 50; ++i) {
@@ -130,32 +152,41 @@ void TLoader::LoadDetail(const QString &FileName) {
             if (!Scan::Date(lines.Line(i), false, date))
                 continue;
             ++i;
-            read(Scan::Time, time);
+            if (!Scan::Time(lines.Line(i), time))
+                time.clear();
             ++i;
-            read(Scan::FirstCell, service);
+            read(service);
             ++i;
-            read(Scan::FirstCell, zoneVTK);
+            read(zoneVTK);
             ++i;
-            read(Scan::FirstCell, number);
+            read(number);
             ++i;
-            read(Scan::FirstCell, zonePC);
+            read(zonePC);
             i += 2;
-            read(Scan::FirstCell, quantity);
+            read(quantity);
             ++i;
-            read(Scan::AmountOrEmpty, cost);
-            rec.Clear();
-            rec.PhoneNum = phone;
-            rec.CallDateTime = FR::ParseCallDateTimeTwoYear(date + QLatin1Char(' ') + time);
-            rec.Abonent = FR::HtmlText(number, false);
-            rec.AbonentPrep = number;
-            rec.Direction = FR::ServiceToDirectionPrefix(service);
-            rec.Service = FR::HtmlText(service, false);
-            rec.ServicePrep = FR::ServiceToServicePrepA(service);
-            rec.ZonePC = FR::HtmlText(zonePC, true);
-            rec.ZoneVTK = FR::HtmlText(zoneVTK, true);
-            rec.local_MG_roum = FR::ServiceToZonePlain(service);
-            rec.Duration = FR::ParseQuantityMinutes(quantity);
-            rec.Cost = CommonMethods::MyStrToCurr(cost);
+            if (!Scan::AmountOrEmpty(lines.Line(i), cost))
+                cost.clear();
+            // The texts set for every call keep their room from call to call.
+            rec.ClearBut<&TCallRec::PhoneNum, &TCallRec::CallDateTime, &TCallRec::Abonent,
+                         &TCallRec::AbonentPrep, &TCallRec::Direction, &TCallRec::Service,
+                         &TCallRec::ServicePrep, &TCallRec::ZonePC, &TCallRec::ZoneVTK,
+                         &TCallRec::local_MG_roum>();
+            SetText(rec.PhoneNum, phone);
+            FR::ParseCallDateTimeTwoYear(date, time, rec.CallDateTime);
+            FR::SetHtmlText(rec.Abonent, number, false);
+            SetText(rec.AbonentPrep, number);
+            const TServiceFields &known =
+                byService.Get([&](const TServiceFields &b) { return b.cell == service; },
+                              [&] { return ServiceFields(service); });
+            SetText(rec.Direction, known.direction);
+            SetText(rec.Service, known.service);
+            SetText(rec.ServicePrep, known.prep);
+            FR::SetHtmlText(rec.ZonePC, zonePC, true);
+            FR::SetHtmlText(rec.ZoneVTK, zoneVTK, true);
+            SetText(rec.local_MG_roum, known.zone);
+            rec.Duration = Moscow::QuantityMinutes(quantity);
+            rec.Cost = PlainFields::Cost(cost);
             SetLoadPercent(LinePercent(i, count));
             LoadCallBack(&rec, LoadPercent());
             callDelivered = true;

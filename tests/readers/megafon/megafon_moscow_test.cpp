@@ -5,6 +5,7 @@
 #include "import/iloader.h"
 #include "platform/codepage/codepage.h"
 #include "platform/regexpr/regexpr.h"
+#include "readers/megafon/fieldroutines.h"
 #include "readers/megafon/moscow_common.h"
 #include "readers/megafon/moscow_html_var1.h"
 #include "readers/megafon/moscow_html_var2.h"
@@ -121,6 +122,14 @@ TEST(MegafonMoscowScans, FindWhatTheirExpressionsFind) {
         {">(\\d\\d:\\d\\d:\\d\\d)<", Scan::Time},
         {">(\\d\\d\\:\\d\\d\\:\\d\\d)<", Scan::Time},
         {">(.*?)<", Scan::FirstCell},
+        {">(.*?)<",
+         [](QStringView l, QString &g) {
+             QStringView v;
+             const bool found = Scan::FirstCellView(l, v);
+             if (found)
+                 g = v.toString();
+             return found;
+         }},
         {">.*?>(.*?)<", Scan::SecondCell},
         {".*?>.*?>(.*?)<", Scan::SecondCell},
         {">([\\d|,]+)<", Scan::Amount},
@@ -143,6 +152,61 @@ TEST(MegafonMoscowScans, FindWhatTheirExpressionsFind) {
             if (matched) {
                 EXPECT_EQ(group, re.Match(1));
             }
+        }
+    }
+}
+
+// A quantity read in place is what the routine reads, or raises where it raises: pieces,
+// minutes and kilobytes at the lengths around the ones read in place, and cells the fast way
+// refuses (other words, upper case, more blanks, no head, both words).
+TEST(MegafonMoscowScans, QuantitiesReadInPlaceAsByTheRoutine) {
+    const QStringList cells = {QString(),
+                               QStringLiteral(""),
+                               QStringLiteral(" шт"),
+                               QStringLiteral("5 шт"),
+                               QStringLiteral("0005 шт"),
+                               QStringLiteral("123456789 шт"),
+                               QStringLiteral("1234567890 шт"),
+                               QStringLiteral("99999999999 шт"),
+                               QStringLiteral("1:2 шт"),
+                               QStringLiteral("5 Шт"),
+                               QStringLiteral("5 штук"),
+                               QStringLiteral("5  шт"),
+                               QStringLiteral("5 шт минут"),
+                               QStringLiteral("8:07 минут"),
+                               QStringLiteral("12:11 минут"),
+                               QStringLiteral("8:60 минут"),
+                               QStringLiteral("60:07 минут"),
+                               QStringLiteral("99:99 минут"),
+                               QStringLiteral("5 минут"),
+                               QStringLiteral("1:02:03 минут"),
+                               QStringLiteral("24:00:00 минут"),
+                               QStringLiteral(":: минут"),
+                               QStringLiteral("1:2:3:4 минут"),
+                               QStringLiteral("8:07 Минут"),
+                               QStringLiteral("8:07 минуты"),
+                               QStringLiteral("1 минут 2 шт"),
+                               QStringLiteral("11 килобайт"),
+                               QStringLiteral("1:1 килобайт"),
+                               QStringLiteral("11 Килобайт"),
+                               QStringLiteral("11 кб"),
+                               QStringLiteral("abc"),
+                               QStringLiteral("-"),
+                               QStringLiteral("8:07"),
+                               QStringLiteral("\u0660 шт")};
+    for (const QString &cell : cells) {
+        SCOPED_TRACE(cell.toStdString());
+        quint32 expected = 0;
+        bool raised = false;
+        try {
+            expected = Megafon::FieldRoutines::ParseQuantityMinutes(cell);
+        } catch (const std::exception &) {
+            raised = true;
+        }
+        if (raised) {
+            EXPECT_ANY_THROW(Megafon::Moscow::QuantityMinutes(cell));
+        } else {
+            EXPECT_EQ(Megafon::Moscow::QuantityMinutes(cell), expected);
         }
     }
 }

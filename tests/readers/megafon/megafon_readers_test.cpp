@@ -213,6 +213,13 @@ TEST(MegafonReaders, FederalRowsOfKindsInTurnKeepTheirOwnFields) {
         {"Исходящий звонок", "84951234567", "12:34", "мин", "CALL|754"},
         {"Исходящий звонок", "84951234567", "1:5", "мин", "CALL|65"},
         {"Исходящий звонок", "84951234567", "4:04", "мин", "CALL|244"},
+        // Letters of the number's words at the ends of numbers of eight characters and more.
+        {"Исходящий звонок", "12345mms", "1", "шт", "SMS|1"},
+        {"Исходящий звонок", "123456mms", "1", "шт", "SMS|1"},
+        {"Исходящий звонок", "1234567890123mms", "1", "шт", "SMS|1"},
+        {"Исходящий звонок", "123456789012345MMS", "1", "шт", "SMS|1"},
+        {"Исходящий звонок", "1234567890wap", "1", "шт", "INTERNET|1048576"},
+        {"Исходящий звонок", "12345678901234567", "1", "шт", "CALL|1"},
     };
     QStringList lines;
     QStringList expected;
@@ -241,6 +248,52 @@ TEST(MegafonReaders, FederalRowsOfKindsInTurnKeepTheirOwnFields) {
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty())
         << dialogs.MessageTexts().join('\n').toStdString();
+}
+
+// A heading needs ten digits in a row wherever they stand in its first column; a column with
+// fewer leaves the calls after it with the phone before.
+TEST(MegafonReaders, FederalHeadingsNeedTenDigitsInARow) {
+    const struct {
+        const char *column, *phone;
+    } headings[] = {
+        {"9161234567", "9161234567"},
+        {"x9161234567", "9161234567"},
+        {"xxxxxxxx9161234567", "9161234567"},
+        {"xxxxxxxxx9161234567", "9161234567"},
+        {"xxxxxxxxxx9161234567", "9161234567"},
+        {"xxxxxxxxxxx9161234567", "9161234567"},
+        {"xxxxxxxxxxxxxxxxxxxxxxx9161234567yy", "9161234567"},
+        {"99161234567", "9916123456"},
+        {"1.9161234567", "9161234567"},
+        {"916123456", "9000000000"},
+        {"xxxxxxxxx916123456", "9000000000"},
+        {"91612.34567", "9000000000"},
+        {"12345678 91612345 1234567890", "1234567890"},
+        {"+79161234567", "9161234567"},
+        {"xx+79161234567", "9161234567"},
+        {"+7916123456", "7916123456"}, // ten digits without the "+"
+    };
+    QStringList lines;
+    QStringList expected;
+    for (const auto &h : headings) {
+        lines << QStringLiteral("9000000000\t\t\t\t\t\t")
+              << QString::fromUtf8(h.column) + QStringLiteral("\t\t\t\t\t\t")
+              << FederalCall(QStringLiteral("10:00:00"));
+        expected << QString::fromUtf8(h.phone);
+    }
+    TestKit::FixtureDir dir;
+    const QString path =
+        dir.WriteText(QStringLiteral("h.txt"), lines.join(u'\n'), TextEncoding::Windows1251);
+    Megafon::Federal_TXT::TLoader loader;
+    TestKit::DialogRecorder dialogs;
+    TestKit::RecordingReceiver rx;
+    rx.Attach(loader);
+    loader.LoadDetail(path);
+    QStringList got;
+    for (const Korimo::Types::TCallRec &rec : rx.Records())
+        got << rec.PhoneNum;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
 // Each charge text reaches its expression wherever it stands in the line; lines that only
