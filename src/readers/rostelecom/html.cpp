@@ -49,20 +49,13 @@ void SetCallDateTime(QString &Out, QStringView Date, QStringView Time) {
     if (Date.size() == 10 && Time.size() == 8 && Date[2] == u'.' && Date[5] == u'.' &&
         Time[2] == u':' && Time[5] == u':') {
         // Common::JoinDigits of yyyy mm dd hh nn ss, written at once.
-        static constexpr qsizetype FromDate[] = {6, 7, 8, 9, 3, 4, 0, 1};
-        static constexpr qsizetype FromTime[] = {0, 1, 3, 4, 6, 7};
-        char16_t t[14];
-        char16_t *to = t;
-        bool digits = true;
-        const auto put = [&](QChar c) {
-            *to++ = c.unicode();
-            digits = digits && c >= u'0' && c <= u'9';
-        };
-        for (const qsizetype k : FromDate)
-            put(Date[k]);
-        for (const qsizetype k : FromTime)
-            put(Time[k]);
-        if (digits) {
+        const char16_t *d = Date.utf16(), *c = Time.utf16();
+        const char16_t t[14] = {d[6], d[7], d[8], d[9], d[3], d[4], d[0],
+                                d[1], c[0], c[1], c[3], c[4], c[6], c[7]};
+        bool other = false;
+        for (const char16_t k : t)
+            other |= unsigned(k - u'0') > 9u;
+        if (!other) {
             SetText(Out, QStringView(t, 14));
             return;
         }
@@ -183,7 +176,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 SetText(rec.AbonentPrep, QStringView(rec.Abonent));
                 const TServiceKind &kind = services.Get(
                     [&](const TServiceKind &k) {
-                        return k.Service.isNull() == service.isNull() && k.Service == service;
+                        return k.Service.isNull() == service.isNull() &&
+                               k.Service.size() == service.size() &&
+                               SameChars(reinterpret_cast<const char16_t *>(k.Service.constData()),
+                                         service.utf16(), service.size());
                     },
                     [&] {
                         TServiceKind k;
