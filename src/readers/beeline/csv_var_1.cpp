@@ -82,10 +82,57 @@ bool ShortCallDateTime(QStringView DateView, QStringView TimeView, char16_t (&c)
     return true;
 }
 
-QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
+// The letters of a long date's names: ASCII letters, at least one.
+bool AsciiWord(QStringView t) {
+    for (const QChar c : t)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return !t.isEmpty();
+}
+
+// Exactly n ASCII digits.
+bool AsciiDigits(QStringView t, qsizetype n) {
+    if (t.size() != n)
+        return false;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A long date "Www Mmm dd hh:nn:ss ZZZ yyyy" whose names are ASCII letters, one blank between
+// its six parts: the month's name, the day and the year, as the long date's expression finds
+// them in it.
+bool LongDateParts(QStringView t, QStringView &Month, QStringView &Day, QStringView &Year) {
+    QStringView parts[6];
+    int count = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] != u' ')
+            continue;
+        if (count == 6)
+            return false;
+        parts[count++] = t.sliced(from, i - from);
+        from = i + 1;
+    }
+    const QStringView c = parts[3];
+    if (count != 6 || !AsciiWord(parts[0]) || !AsciiWord(parts[1]) || !AsciiDigits(parts[2], 2) ||
+        c.size() != 8 || !AsciiDigits(c.sliced(0, 2), 2) || c[2] != u':' ||
+        !AsciiDigits(c.sliced(3, 2), 2) || c[5] != u':' || !AsciiDigits(c.sliced(6, 2), 2) ||
+        !AsciiWord(parts[4]) || !AsciiDigits(parts[5], 4))
+        return false;
+    Month = parts[1];
+    Day = parts[2];
+    Year = parts[5];
+    return true;
+}
+
+} // namespace
+
+QString CallDateTimeText(QStringView DateView, QStringView TimeView, bool Direct) {
     char16_t c[14];
     bool digits = false;
-    if (ShortCallDateTime(DateView, TimeView, c, digits)) {
+    if (Direct && ShortCallDateTime(DateView, TimeView, c, digits)) {
         QString result(reinterpret_cast<const QChar *>(c), 14);
         // Fourteen ASCII digits are always a 64-bit integer.
         qint64 value = 0;
@@ -95,7 +142,11 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
     const QString DateText = DateView.toString();
     const QString TimeText = TimeView.toString();
     QString date = DateText;
-    if (date.size() != 10) {
+    QStringView month, day, year;
+    if (date.size() != 10 && Direct && LongDateParts(DateView, month, day, year)) {
+        date = day.toString() + QLatin1Char('.') + CommonMethods::StrToMonth(month.toString()) +
+               QLatin1Char('.') + year.toString();
+    } else if (date.size() != 10) {
         Platform::TRegExpr re(
             QStringLiteral("\\S+ (\\S+) (\\d{2}) \\d\\d:\\d\\d:\\d\\d \\S+ (\\d{4})"));
         if (!re.Exec(DateText))
@@ -105,13 +156,20 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
         date = re.Match(2) + QLatin1Char('.') + CommonMethods::StrToMonth(re.Match(1)) +
                QLatin1Char('.') + re.Match(3);
     }
-    Platform::TRegExpr time(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
-    if (!time.Exec(TimeText))
-        throw TxException(TimeNotRecognised + Rtl::OutsideText(TimeText),
-                          {QStringLiteral("{D7D691EC-8563-4820-872A-8CDA89339F60}")});
-    const QString result = date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2) +
-                           TwoDigits(time.Match(1)) + TwoDigits(time.Match(2)) +
-                           TwoDigits(time.Match(3));
+    // The clock's parts of two digits each: a short clock read at once, else by the expression.
+    QString clock;
+    int v[3];
+    char16_t two[6];
+    if (Direct && ShortClock(TimeView, v, two)) {
+        clock = QString(reinterpret_cast<const QChar *>(two), 6);
+    } else {
+        Platform::TRegExpr time(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
+        if (!time.Exec(TimeText))
+            throw TxException(TimeNotRecognised + Rtl::OutsideText(TimeText),
+                              {QStringLiteral("{D7D691EC-8563-4820-872A-8CDA89339F60}")});
+        clock = TwoDigits(time.Match(1)) + TwoDigits(time.Match(2)) + TwoDigits(time.Match(3));
+    }
+    const QString result = date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2) + clock;
     qint64 value = 0;
     if (!Rtl::TryStrToInt64(result, value))
         throw TxException::CreateFmt(QStringLiteral("\"%s\" неверная дата и время"),
@@ -120,8 +178,10 @@ QString ParseCallDateTime(QStringView DateView, QStringView TimeView) {
     return result;
 }
 
-// The call time of ParseCallDateTime written into Into: a 10-character date and a short
-// clock of digits in place, any other text as ParseCallDateTime gives it.
+namespace {
+
+// The call time of CallDateTimeText written into Into: a 10-character date and a short
+// clock of digits in place, any other text as CallDateTimeText gives it.
 void CallDateTime(QStringView DateView, QStringView TimeView, QString &Into) {
     char16_t c[14];
     bool digits = false;
@@ -129,7 +189,7 @@ void CallDateTime(QStringView DateView, QStringView TimeView, QString &Into) {
         SetText(Into, QStringView(c, 14));
         return;
     }
-    Into = ParseCallDateTime(DateView, TimeView);
+    Into = CallDateTimeText(DateView, TimeView);
 }
 
 // h:m:s in seconds.
@@ -208,8 +268,37 @@ QString Zone(const QString &Text) {
 // Text == View, compared in place.
 bool Same(const QString &Text, QStringView View) {
     return Text.size() == View.size() &&
-           SameChars(reinterpret_cast<const char16_t *>(Text.utf16()), View.utf16(), View.size());
+           SameChars(reinterpret_cast<const char16_t *>(Text.constData()), View.utf16(),
+                     View.size());
 }
+
+// Both the digits' integer and the power of ten are exact doubles, so the quotient is the
+// correctly rounded value from_chars gives.
+} // namespace
+
+bool Fraction(const char *c, qsizetype n, double &value) {
+    static constexpr double Tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (n == 0 || n > 15)
+        return false;
+    qint64 digits = 0;
+    qsizetype point = -1;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (c[k] == '.') {
+            if (point >= 0 || k == 0 || k == n - 1)
+                return false;
+            point = k;
+        } else if (c[k] >= '0' && c[k] <= '9') {
+            digits = digits * 10 + (c[k] - '0');
+        } else {
+            return false;
+        }
+    }
+    value = double(digits) / Tens[point < 0 ? 0 : n - 1 - point];
+    return true;
+}
+
+namespace {
 
 // The megabytes of a volume: digits with one "," or "." among them or none read at once as
 // the text with "," put as "." reads with the decimal point "."; any other text that way.
@@ -227,6 +316,9 @@ double Megabytes(QStringView Volume) {
         c[n++] = u == u',' ? '.' : char(u);
     }
     double value = 0;
+    if (Fraction(c, n, value))
+        return Rtl::FormatSettings().DecimalSeparator != QLatin1Char('.') ? RoughMegabytes(Volume)
+                                                                          : value;
     const auto read = std::from_chars(c, c + n, value);
     if (!digits || Rtl::FormatSettings().DecimalSeparator != QLatin1Char('.') ||
         read.ec != std::errc() || read.ptr != c + n)
@@ -243,6 +335,7 @@ struct TService {
 // What a kind text gives: the service kind and the zone.
 struct TKind {
     QString Text, ServicePrep, Zone;
+    bool Internet = false; // ServicePrep is CC::SP_INTERNET
 };
 
 } // namespace
@@ -278,6 +371,10 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
         PlainFields::TMemo<QString> zones;
         // The fields of a line; each split sets all of them.
         std::array<QStringView, 16> f;
+        // LinePercent(i, count), worked out again only when i reaches the first line of the
+        // next whole percent (percentNext).
+        int percent = 0;
+        qsizetype percentNext = 0;
         for (i = 1; i < count && IsProcessing() && lines.Next(line); ++i) {
             // The fields as SplitFields cuts them, viewed in the line; a missing 16th is empty.
             const qsizetype fields = RowRules::SplitFieldViews(line, f.data(), 16);
@@ -317,13 +414,14 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                                               TKind k;
                                               k.Text = f[12].toString();
                                               k.ServicePrep = RowRules::ServiceKindA(k.Text);
+                                              k.Internet = k.ServicePrep == CC::SP_INTERNET;
                                               k.Zone = Zone(k.Text);
                                               return k;
                                           });
             SetText(rec.ServicePrep, kind.ServicePrep);
             rec.Cost = PlainFields::Cost(f[7]);
             SetText(rec.local_MG_roum, kind.Zone);
-            if (rec.ServicePrep != CC::SP_INTERNET) {
+            if (!kind.Internet) {
                 rec.Duration = ParseDuration(f[5]);
             } else {
                 // Megabytes to bytes; a volume past the 32 bits a record stores is refused.
@@ -334,7 +432,11 @@ void TLoader::Load(const QString &FileName, RowRules::TFileLines *Opened) {
                         Rtl::OutsideText(f[14].toString()));
                 rec.Duration = quint32(qint64(bytes));
             }
-            LoadCallBack(&rec, LinePercent(i, count));
+            if (i >= percentNext) {
+                percent = LinePercent(i, count);
+                percentNext = (qint64(percent) * count + 99) / 100;
+            }
+            LoadCallBack(&rec, percent);
         }
     } catch (const std::exception &e) {
         ShowLoadError(FileName, int(i + 1), e);

@@ -8,6 +8,7 @@
 #include "import/separators.h"
 #include "import/simpleexpr.h"
 #include "import/textlines.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/outsidetext.h"
 #include "platform/rtl/sysutils.h"
 #include "readers/plainfields.h"
@@ -74,16 +75,21 @@ bool TakesAll(const Column &c, const char16_t *p) {
         return true;
     qsizetype i = 0;
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= c.width; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    const auto eight = [&c, p](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
         // Below '0' wraps round to far above 9.
         const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(short(u'0')));
-        __m128i in = _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(9)), zero);
+        __m128i in = _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(9)), _mm_setzero_si128());
         for (int k = 0; k < c.others; ++k)
             in = _mm_or_si128(in, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c.other[k]))));
-        if (_mm_movemask_epi8(in) != 0xFFFF)
-            return false;
+        return _mm_movemask_epi8(in) == 0xFFFF;
+    };
+    if (c.width >= 8) {
+        for (; i + 8 <= c.width; i += 8)
+            if (!eight(i))
+                return false;
+        // The last characters with the eight that end the column.
+        return i == c.width || eight(c.width - 8);
     }
 #endif
     for (; i < c.width; ++i)
@@ -215,8 +221,30 @@ void ParseCallDateTime(QStringView Text, QString &t) {
                                      {QStringLiteral("{3C8E51A7-6B2D-4F94-8E1A-C7D05B92E4F3}")});
 }
 
-// Whole minutes as seconds: layout 1 an integer, layouts 2 and 3 a decimal number truncated.
-quint32 MinutesToSeconds(const QString &Minutes, bool Decimal) {
+} // namespace
+
+quint32 MinutesToSeconds(QStringView Text, bool Decimal, bool Direct) {
+    // Digits, and for a decimal number a point between two digits: the whole part read at
+    // once (at most fifteen digits, so the number's double does not round up to the next
+    // whole one).
+    const qsizetype n = Text.size();
+    if (Direct && n > 0 && n <= 15) {
+        quint64 whole = 0;
+        qsizetype k = 0;
+        for (; k < n && Text[k] >= u'0' && Text[k] <= u'9'; ++k)
+            whole = whole * 10 + (Text[k].unicode() - u'0');
+        bool plain = k == n;
+        if (!plain && Decimal && k > 0 && k + 1 < n && Text[k] == u'.' &&
+            Rtl::FormatSettings().DecimalSeparator == QLatin1Char('.')) {
+            qsizetype f = k + 1;
+            while (f < n && Text[f] >= u'0' && Text[f] <= u'9')
+                ++f;
+            plain = f == n;
+        }
+        if (plain && whole * 60 <= 4294967295u)
+            return quint32(whole) * 60;
+    }
+    const QString Minutes = Text.toString();
     double minutes = 0;
     if (Decimal)
         minutes = std::trunc(Rtl::StrToFloat(Minutes));
@@ -230,8 +258,6 @@ quint32 MinutesToSeconds(const QString &Minutes, bool Decimal) {
             {QStringLiteral("{9A4F2C61-D37B-4E58-A1C9-5B8E06F3D2A7}")});
     return quint32(minutes) * 60;
 }
-
-} // namespace
 
 TLoader::TLoader() {
     SetLoaderInfo(QStringLiteral("Комстар"), QStringLiteral("10.07.2014"), QString(),
@@ -292,7 +318,7 @@ void TLoader::LoadDetail(const QString &FileName) {
             SetText(rec.Service, group(g[7]));
             SetText(rec.ServicePrep, CC::SP_CALL);
             SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
-            rec.Duration = MinutesToSeconds(group(g[5]).toString(), layout != 1);
+            rec.Duration = MinutesToSeconds(group(g[5]), layout != 1);
             rec.Cost = PlainFields::Cost(group(g[6]));
             LoadCallBack(&rec, LinePercent(i, count));
         }

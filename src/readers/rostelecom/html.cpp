@@ -13,10 +13,6 @@
 #include "readers/rostelecom/htmlrows.h"
 #include "readers/rostelecom/linepattern.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 
 namespace Korimo::Loaders::Rostelecom::HTML {
@@ -53,20 +49,13 @@ void SetCallDateTime(QString &Out, QStringView Date, QStringView Time) {
     if (Date.size() == 10 && Time.size() == 8 && Date[2] == u'.' && Date[5] == u'.' &&
         Time[2] == u':' && Time[5] == u':') {
         // Common::JoinDigits of yyyy mm dd hh nn ss, written at once.
-        static constexpr qsizetype FromDate[] = {6, 7, 8, 9, 3, 4, 0, 1};
-        static constexpr qsizetype FromTime[] = {0, 1, 3, 4, 6, 7};
-        char16_t t[14];
-        char16_t *to = t;
-        bool digits = true;
-        const auto put = [&](QChar c) {
-            *to++ = c.unicode();
-            digits = digits && c >= u'0' && c <= u'9';
-        };
-        for (const qsizetype k : FromDate)
-            put(Date[k]);
-        for (const qsizetype k : FromTime)
-            put(Time[k]);
-        if (digits) {
+        const char16_t *d = Date.utf16(), *c = Time.utf16();
+        const char16_t t[14] = {d[6], d[7], d[8], d[9], d[3], d[4], d[0],
+                                d[1], c[0], c[1], c[3], c[4], c[6], c[7]};
+        bool other = false;
+        for (const char16_t k : t)
+            other |= unsigned(k - u'0') > 9u;
+        if (!other) {
             SetText(Out, QStringView(t, 14));
             return;
         }
@@ -102,60 +91,6 @@ struct TServiceKind {
     QString Service, Direction, ServicePrep;
 };
 
-// Which call layouts a line may match, from the marks each must hold: all three begin with
-// "<td"; A holds six "</td><td", C four, B one and "<td/><td". A line without them never
-// reaches the layout's expression.
-struct TLayouts {
-    bool A = false, B = false, C = false;
-};
-
-template <qsizetype N>
-bool HoldsAt(const char16_t *Line, qsizetype Size, qsizetype At, const char16_t (&Mark)[N]) {
-    if (At + N - 1 > Size)
-        return false;
-    for (qsizetype k = 0; k < N - 1; ++k)
-        if (Line[At + k] != Mark[k])
-            return false;
-    return true;
-}
-
-TLayouts LayoutsOf(QStringView Line) {
-    TLayouts may;
-    const char16_t *s = Line.utf16();
-    const qsizetype n = Line.size();
-    if (!HoldsAt(s, n, 0, u"<td"))
-        return may;
-    int cells = 0;
-    bool empty = false;
-    const auto mark = [&](qsizetype p) {
-        if (HoldsAt(s, n, p, u"</td><td"))
-            ++cells;
-        else if (HoldsAt(s, n, p, u"<td/><td"))
-            empty = true;
-    };
-    qsizetype p = 3;
-#ifdef __SSE2__
-    // Eight characters at a time, two mask bits a character.
-    const __m128i open = _mm_set1_epi16(short(u'<'));
-    for (; p + 8 <= n; p += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + p));
-        unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, open)));
-        while (m != 0) {
-            const int bit = __builtin_ctz(m);
-            mark(p + bit / 2);
-            m &= ~(3u << bit);
-        }
-    }
-#endif
-    for (; p < n; ++p)
-        if (s[p] == u'<')
-            mark(p);
-    may.A = cells >= 6;
-    may.B = cells >= 1 && empty;
-    may.C = cells >= 4;
-    return may;
-}
-
 } // namespace
 
 TLoader::TLoader() {
@@ -176,10 +111,8 @@ void TLoader::LoadDetail(const QString &FileName) {
         TLinePattern layoutB(RowExpression(TRowLayout::B));
         TLinePattern layoutC(RowExpression(TRowLayout::C));
         // Only a line with the words can match the header or the total (the header's "."
-        // is any character).
-        const QString headerWords = QStringLiteral("абонент Тел");
-        const QString totalWords = QStringLiteral("Всего по абоненту:<");
-        // A line reaches a layout only when it holds the layout's marks (LayoutsOf).
+        // is any character); a line reaches a layout only when it holds the layout's marks
+        // (LineMarks finds both).
         for (TLinePattern *layout : {&layoutA, &layoutB, &layoutC})
             layout->SetLookAhead(false);
         QString phone;
@@ -205,16 +138,28 @@ void TLoader::LoadDetail(const QString &FileName) {
         };
         QByteArrayView raw;
         const bool ansi = lines.Encoding() == Platform::TextEncoding::Windows1251;
+        // Common::Percent(i, count), worked out again only when i reaches the first line of
+        // the next whole percent (percentNext).
+        int percent = 0;
+        qsizetype percentNext = 0;
+        const auto Percent = [&] {
+            if (i >= percentNext) {
+                percent = Common::Percent(i, count);
+                percentNext = (qint64(percent + 1) * count + 99) / 100;
+            }
+            return percent;
+        };
         for (i = 0; IsProcessing() && lines.Next(raw); ++i) {
             lines.Decode(raw, line);
             engine = TLinePattern::NeedsEngine(line, ansi);
-            if (FindText(line, headerWords) >= 0 && header.Exec(QStringView(line), engine)) {
+            const TLineMarks marks = LineMarks(line);
+            const TLayouts may = marks.May;
+            if (marks.Header && header.Exec(QStringView(line), engine)) {
                 phone = header.Match(1);
-            } else if (FindText(line, totalWords) >= 0 && total.Exec(QStringView(line), engine)) {
+            } else if (marks.Total && total.Exec(QStringView(line), engine)) {
                 LoadPlataRecord(phone, CC::SP_TOTAL_PLATA, QString(),
-                                CommonMethods::MyStrToCurr(total.Match(1)),
-                                101 - Common::Percent(i, count));
-            } else if (const TLayouts may = LayoutsOf(line); !may.A && !may.B && !may.C) {
+                                CommonMethods::MyStrToCurr(total.Match(1)), 101 - Percent());
+            } else if (!may.A && !may.B && !may.C) {
                 continue;
             } else if (const bool a = may.A && Row(TRowLayout::A, layoutA);
                        a || (may.B && Row(TRowLayout::B, layoutB))) {
@@ -231,7 +176,10 @@ void TLoader::LoadDetail(const QString &FileName) {
                 SetText(rec.AbonentPrep, QStringView(rec.Abonent));
                 const TServiceKind &kind = services.Get(
                     [&](const TServiceKind &k) {
-                        return k.Service.isNull() == service.isNull() && k.Service == service;
+                        return k.Service.isNull() == service.isNull() &&
+                               k.Service.size() == service.size() &&
+                               SameChars(reinterpret_cast<const char16_t *>(k.Service.constData()),
+                                         service.utf16(), service.size());
                     },
                     [&] {
                         TServiceKind k;
@@ -250,7 +198,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Duration = ParseSeconds(row.Group[6]);
                 rec.Cost = Common::FloatToMoney(cost);
                 SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
-                LoadCallBack(&rec, Common::Percent(i, count) + 1);
+                LoadCallBack(&rec, Percent() + 1);
             } else if (may.C && Row(TRowLayout::C, layoutC)) {
                 // A one-digit hour gets its leading zero.
                 QStringView time = row.Group[4];
@@ -287,7 +235,7 @@ void TLoader::LoadDetail(const QString &FileName) {
                 rec.Duration = PlainFields::WholeSeconds(row.Group[5], DurationGuid);
                 rec.Cost = PlainFields::Cost(row.Group[6]);
                 SetText(rec.local_MG_roum, CC::ZONE_LOCAL);
-                LoadCallBack(&rec, Common::Percent(i, count) + 1);
+                LoadCallBack(&rec, Percent() + 1);
             }
         }
     } catch (const std::exception &e) {

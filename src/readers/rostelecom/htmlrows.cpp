@@ -2,6 +2,10 @@
 
 #include "import/charscan.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Korimo::Loaders::Rostelecom::HTML {
 
 namespace {
@@ -25,22 +29,31 @@ bool Holds(QStringView t, qsizetype p, QStringView mark) {
     return true;
 }
 
+// Whether the characters at `at` of t, where Form gives "d" a digit and any other character
+// itself, are those Form shows (none of them past t's end).
+template <qsizetype N> bool Shaped(QStringView t, qsizetype at, const char16_t (&Form)[N]) {
+    if (at + N - 1 > t.size())
+        return false;
+    const char16_t *s = t.utf16() + at;
+    for (qsizetype k = 0; k < N - 1; ++k)
+        if (Form[k] == u'd' ? s[k] < u'0' || s[k] > u'9' : s[k] != Form[k])
+            return false;
+    return true;
+}
+
 // "dd.dd.dddd" at p.
 bool Date(QStringView t, qsizetype p) {
-    return Digit(t, p) && Digit(t, p + 1) && Is(t, p + 2, u'.') && Digit(t, p + 3) &&
-           Digit(t, p + 4) && Is(t, p + 5, u'.') && Digit(t, p + 6) && Digit(t, p + 7) &&
-           Digit(t, p + 8) && Digit(t, p + 9);
+    return Shaped(t, p, u"dd.dd.dddd");
 }
 
 // ":dd:dd" at p.
 bool MinutesSeconds(QStringView t, qsizetype p) {
-    return Is(t, p, u':') && Digit(t, p + 1) && Digit(t, p + 2) && Is(t, p + 3, u':') &&
-           Digit(t, p + 4) && Digit(t, p + 5);
+    return Shaped(t, p, u":dd:dd");
 }
 
 // "dd:dd:dd" at p.
 bool Clock(QStringView t, qsizetype p) {
-    return Digit(t, p) && Digit(t, p + 1) && MinutesSeconds(t, p + 2);
+    return Shaped(t, p, u"dd:dd:dd");
 }
 
 // "\d+<" at p: where the "<" stands, or -1.
@@ -201,7 +214,129 @@ bool RowC(QStringView t, TRowGroups &g) {
     return true;
 }
 
+template <qsizetype N>
+bool HoldsAt(const char16_t *Line, qsizetype Size, qsizetype At, const char16_t (&Mark)[N]) {
+    if (At + N - 1 > Size)
+        return false;
+    for (qsizetype k = 0; k < N - 1; ++k)
+        if (Line[At + k] != Mark[k])
+            return false;
+    return true;
+}
+
+// Eight characters to compare with a line's at once.
+#ifdef __SSE2__
+using TEight = __m128i;
+#else
+using TEight = const char16_t *;
+#endif
+
+TEight Eight(const char16_t (&Mark)[9]) {
+#ifdef __SSE2__
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(Mark));
+#else
+    return Mark;
+#endif
+}
+
+// HoldsAt for a mark of eight characters.
+bool HoldsEight(const char16_t *Line, qsizetype Size, qsizetype At, TEight Mark) {
+    if (At + 8 > Size)
+        return false;
+#ifdef __SSE2__
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(
+               _mm_loadu_si128(reinterpret_cast<const __m128i *>(Line + At)), Mark)) == 0xFFFF;
+#else
+    return SameChars(Line + At, Mark, 8);
+#endif
+}
+
+#ifdef __SSE2__
+// The places a 16-bit mask of two bits a place marks, counted without a call.
+int Places(unsigned Mask) {
+    unsigned x = Mask & 0x5555u;
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return int((x + (x >> 8)) & 0x1Fu);
+}
+#endif
+
+constexpr char16_t HeaderWords[] = u"абонент Тел";
+constexpr char16_t TotalWords[] = u"Всего по абоненту:<";
+
 } // namespace
+
+TLineMarks LineMarks(QStringView Line) {
+    TLineMarks marks;
+    const char16_t *s = Line.utf16();
+    const qsizetype n = Line.size();
+    const bool row = HoldsAt(s, n, 0, u"<td");
+    const TEight cell = Eight(u"</td><td"), emptyCell = Eight(u"<td/><td");
+    int cells = 0;
+    bool empty = false;
+    const auto visit = [&](qsizetype p) {
+        const char16_t c = s[p];
+        if (c == u'<') {
+            if (!row || p < 3)
+                return;
+            if (HoldsEight(s, n, p, cell))
+                ++cells;
+            else if (HoldsEight(s, n, p, emptyCell))
+                empty = true;
+        } else if (c == HeaderWords[0]) {
+            marks.Header = marks.Header || HoldsAt(s, n, p, HeaderWords);
+        } else {
+            marks.Total = marks.Total || HoldsAt(s, n, p, TotalWords);
+        }
+    };
+    qsizetype p = 0;
+#ifdef __SSE2__
+    // Eight places at a time while the sixteen characters from the first lie in the line (two
+    // mask bits a place): the marks compared at all eight places at once, the words' first
+    // letters looked for among the eight.
+    const auto at = [s](qsizetype q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + q));
+    };
+    const auto is = [](__m128i v, char16_t c) {
+        return _mm_cmpeq_epi16(v, _mm_set1_epi16(short(c)));
+    };
+    for (; p + 16 <= n; p += 8) {
+        const __m128i v = at(p);
+        unsigned words =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(is(v, HeaderWords[0]), is(v, TotalWords[0]))));
+        while (words != 0) {
+            const int bit = __builtin_ctz(words);
+            visit(p + bit / 2);
+            words &= ~(3u << bit);
+        }
+        if (!row)
+            continue;
+        // "</td><td" and "<td/><td" share their first character and their last four.
+        const __m128i ends =
+            _mm_and_si128(_mm_and_si128(is(v, u'<'), is(at(p + 4), u'>')),
+                          _mm_and_si128(is(at(p + 5), u'<'),
+                                        _mm_and_si128(is(at(p + 6), u't'), is(at(p + 7), u'd'))));
+        const __m128i v1 = at(p + 1), v2 = at(p + 2), v3 = at(p + 3);
+        unsigned closed = unsigned(_mm_movemask_epi8(_mm_and_si128(
+            ends, _mm_and_si128(is(v1, u'/'), _mm_and_si128(is(v2, u't'), is(v3, u'd'))))));
+        unsigned opened = unsigned(_mm_movemask_epi8(_mm_and_si128(
+            ends, _mm_and_si128(is(v1, u't'), _mm_and_si128(is(v2, u'd'), is(v3, u'/'))))));
+        if (p == 0) { // the marks count from the fourth character
+            closed &= ~0x3Fu;
+            opened &= ~0x3Fu;
+        }
+        cells += Places(closed);
+        empty = empty || opened != 0;
+    }
+#endif
+    for (; p < n; ++p)
+        if (s[p] == u'<' || s[p] == HeaderWords[0] || s[p] == TotalWords[0])
+            visit(p);
+    marks.May.A = cells >= 6;
+    marks.May.B = cells >= 1 && empty;
+    marks.May.C = cells >= 4;
+    return marks;
+}
 
 QString RowExpression(TRowLayout Layout) {
     switch (Layout) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -573,6 +575,98 @@ TEST(BeeLineCsvVar1, InternetVolumes) {
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
         EXPECT_EQ(qint64(rx.Records()[0].Duration), c.bytes);
     }
+}
+
+// A date and a time read at once where they have a usual form: what the expressions give
+// them, the same result or the same error.
+TEST(BeeLineCsvVar1, CallTimesReadDirectlyAreThoseOfTheExpressions) {
+    const QString dates[] = {"02.07.2014",
+                             "2.07.2014",
+                             "02.07.20ё4",
+                             "Ё2.07.2014",
+                             "",
+                             "02-07-2014x",
+                             "Wed Jul 02 09:05:07 MSK 2014",
+                             "Wed Dec 31 23:59:59 MSK 1999",
+                             "Wed Jul 02 09:05:07 MSK 20145",
+                             "Wed Jul 02 09:05:07 MSK 201",
+                             "Wed Jul 2 09:05:07 MSK 2014",
+                             "Wed  Jul 02 09:05:07 MSK 2014",
+                             " Wed Jul 02 09:05:07 MSK 2014",
+                             "Wed Jul 02 09:05:07 MSK 2014 ",
+                             "Wed Jul 02 09:05:07 MSK 2014 x",
+                             "Wed Jul 02 9:05:07 MSK 2014",
+                             "Wed Jul 02 09:05:0 MSK 2014",
+                             "Wed Jul 02 09-05-07 MSK 2014",
+                             "Ёed Jul 02 09:05:07 MSK 2014",
+                             "Wed Июл 02 09:05:07 MSK 2014",
+                             "Wed Xyz 02 09:05:07 MSK 2014",
+                             "Wed jul 02 09:05:07 MSK 2014",
+                             "Wed Jul 0ё 09:05:07 MSK 2014",
+                             "W1d Jul 02 09:05:07 MSK 2014",
+                             "Wed Jul 02 09:05:07 ё 2014",
+                             "Wed Jul 02 09:05:07  2014",
+                             "x Wed Jul 02 09:05:07 MSK 2014",
+                             "Wed\tJul 02 09:05:07 MSK 2014"};
+    const QString times[] = {"9:05:07", "09:05:07", "9:5:7",  "123:4:5",     "9:05",    "",
+                             "ё:05:07", "1:2:3x",   "x1:2:3", "10:00:00:00", "99:99:99"};
+    const auto read = [](const QString &date, const QString &time, bool direct) {
+        try {
+            return BeeLine::CSV::var_1::CallDateTimeText(date, time, direct);
+        } catch (const std::exception &e) {
+            return QStringLiteral("raised: ") + QString::fromUtf8(e.what());
+        }
+    };
+    int direct = 0;
+    for (const QString &date : dates)
+        for (const QString &time : times) {
+            const QString mine = read(date, time, true);
+            EXPECT_EQ(mine, read(date, time, false))
+                << date.toStdString() << " / " << time.toStdString();
+            direct += !mine.startsWith(QLatin1String("raised"));
+        }
+    EXPECT_GT(direct, 20);
+    EXPECT_EQ(read("Wed Jul 02 09:05:07 MSK 2014", "9:05:07", true), "20140702090507");
+}
+
+// Volumes of digits read as an integer over a power of ten: what std::from_chars reads.
+TEST(BeeLineCsvVar1, VolumeFractionsAreThoseOfFromChars) {
+    const char *const texts[] = {"0",
+                                 "1.5",
+                                 "0.1",
+                                 "0.3",
+                                 "1.0000001",
+                                 "00012.50",
+                                 "4095.9999",
+                                 "123456789012345",
+                                 "12345678901234.5",
+                                 "0.00000000000001",
+                                 "9.99999999999999",
+                                 "1234567890123456",
+                                 "1.",
+                                 ".5",
+                                 "",
+                                 "1.5.5",
+                                 "1e3",
+                                 "-1",
+                                 "1,5",
+                                 "9007199254740993"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const qsizetype n = qsizetype(std::strlen(text));
+        double mine = -1;
+        if (!BeeLine::CSV::var_1::Fraction(text, n, mine))
+            continue;
+        double plain = -2;
+        const auto read = std::from_chars(text, text + n, plain);
+        EXPECT_EQ(read.ptr, text + n);
+        EXPECT_EQ(mine, plain);
+    }
+    double v = 0;
+    EXPECT_TRUE(BeeLine::CSV::var_1::Fraction("1.5", 3, v));
+    for (const char *refused : {"1.", ".5", "", "1.5.5", "1e3", "-1", "1234567890123456"})
+        EXPECT_FALSE(BeeLine::CSV::var_1::Fraction(refused, qsizetype(std::strlen(refused)), v))
+            << refused;
 }
 
 // Charge lines: amounts in the plain form and near it, the phones that are no phone.

@@ -227,11 +227,67 @@ TEST(OtherCallReaders, ComstarLayoutsAreThoseOfTheirExpressions) {
                 EXPECT_EQ(groups[n].toString(), expr.Match(n)) << n;
         }
     }
+    // One character changed at every place of the three lines: the columns' ends compared with
+    // the eight characters that end them.
+    for (const QString &line : {one, two, three})
+        for (qsizetype at = 0; at < line.size(); ++at)
+            for (const QString &c : {QStringLiteral("x"), QStringLiteral("."), QStringLiteral(" "),
+                                     QStringLiteral("ё"), QStringLiteral("7")}) {
+                const QString changed = with(line, at, c);
+                SCOPED_TRACE(changed.toStdString());
+                for (int layout = 1; layout <= 3; ++layout) {
+                    Korimo::Loaders::TSimpleExpr expr(Other::Comstar_TXT::LayoutExpression(layout));
+                    QStringView groups[12];
+                    ASSERT_EQ(Other::Comstar_TXT::MatchLayout(changed, layout, groups),
+                              expr.Exec(changed))
+                        << layout;
+                }
+            }
     // The three layout lines are themselves found.
     QStringView groups[12];
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(one, 1, groups));
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(two, 2, groups));
     EXPECT_TRUE(Other::Comstar_TXT::MatchLayout(three, 3, groups));
+}
+
+// Durations read at once are those read as numbers: the same seconds or the same error.
+TEST(OtherCallReaders, ComstarMinutesReadDirectlyAreThoseReadAsNumbers) {
+    const QString texts[] = {"0",
+                             "12",
+                             "0012",
+                             "59.9",
+                             "0.99",
+                             "2.2",
+                             "71582788",
+                             "71582789",
+                             "71582788.9",
+                             "9999999",
+                             "1.",
+                             ".5",
+                             "1.5.5",
+                             "1,5",
+                             "-1",
+                             "",
+                             "12x",
+                             "1e3",
+                             "ё",
+                             "1 2",
+                             "0.999999999999999",
+                             "123456789012345",
+                             "1234567890123456",
+                             "\u0661"};
+    const auto read = [](const QString &text, bool decimal, bool direct) {
+        try {
+            return QString::number(Other::Comstar_TXT::MinutesToSeconds(text, decimal, direct));
+        } catch (const std::exception &e) {
+            return QStringLiteral("raised: ") + QString::fromUtf8(e.what());
+        }
+    };
+    for (const bool decimal : {false, true})
+        for (const QString &text : texts)
+            EXPECT_EQ(read(text, decimal, true), read(text, decimal, false))
+                << text.toStdString() << (decimal ? " decimal" : " integer");
+    EXPECT_EQ(read("59.9", true, true), "3540");
 }
 
 // A call line found in place is found so by its expression, with the same groups: call lines

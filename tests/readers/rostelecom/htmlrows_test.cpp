@@ -107,4 +107,71 @@ TEST(RostelecomHtmlRows, NearMissesFoundAlongTheFirstChoicesHaveTheExpressionsGr
     EXPECT_GT(found, lines / 20) << found << " of " << lines;
 }
 
+// LineMarks against the plain searches it stands for.
+TLineMarks PlainMarks(const QString &line) {
+    TLineMarks marks;
+    marks.Header = line.contains(u"абонент Тел");
+    marks.Total = line.contains(u"Всего по абоненту:<");
+    if (!line.startsWith(u"<td"))
+        return marks;
+    int cells = 0;
+    bool empty = false;
+    for (qsizetype p = 3; p < line.size(); ++p) {
+        cells += QStringView(line).sliced(p).startsWith(u"</td><td");
+        empty = empty || QStringView(line).sliced(p).startsWith(u"<td/><td");
+    }
+    marks.May.A = cells >= 6;
+    marks.May.B = cells >= 1 && empty;
+    marks.May.C = cells >= 4;
+    return marks;
+}
+
+void ExpectPlainMarks(const QString &line) {
+    const TLineMarks mine = LineMarks(line), plain = PlainMarks(line);
+    EXPECT_EQ(mine.Header, plain.Header) << line.toStdString();
+    EXPECT_EQ(mine.Total, plain.Total) << line.toStdString();
+    EXPECT_EQ(mine.May.A, plain.May.A) << line.toStdString();
+    EXPECT_EQ(mine.May.B, plain.May.B) << line.toStdString();
+    EXPECT_EQ(mine.May.C, plain.May.C) << line.toStdString();
+}
+
+TEST(RostelecomHtmlRows, LineMarksAreThoseOfThePlainSearches) {
+    // Each mark at every place of lines of many lengths, cut at every length (a mark cut by
+    // the line's end), after and before Cyrillic and ASCII filler, with and without the row's
+    // start; and runs of cells around the counts the layouts need.
+    const QStringView marks[] = {u"</td><td", u"<td/><td", u"абонент Тел", u"Всего по абоненту:<",
+                                 u"<td/>",    u"</td>",    u"абонент",     u"Всего"};
+    const QStringView fillers[] = {u"x", u"Ё", u"ё", u"<", u"а", u"В"};
+    ExpectPlainMarks(QString());
+    for (const QStringView start : {QStringView(), QStringView(u"<td"), QStringView(u"<t")})
+        for (const QStringView filler : fillers)
+            for (const QStringView mark : marks)
+                for (int before = 0; before <= 18; ++before) {
+                    QString line = start.toString();
+                    for (int k = 0; k < before; ++k)
+                        line += filler;
+                    line += mark;
+                    for (int k = 0; k < 18; ++k)
+                        line += filler;
+                    for (qsizetype n = 0; n <= line.size(); ++n)
+                        ExpectPlainMarks(line.first(n));
+                }
+    for (int cells = 0; cells <= 8; ++cells)
+        for (int lead = 0; lead <= 9; ++lead)
+            for (const bool empty : {false, true}) {
+                QString line = QStringLiteral("<td");
+                line += QString(lead, u'ё');
+                for (int k = 0; k < cells; ++k)
+                    line += (k % 2 ? u">x</td><td" : u"</td><td");
+                if (empty)
+                    line += u"><td/><td";
+                for (qsizetype n = 0; n <= line.size(); ++n)
+                    ExpectPlainMarks(line.first(n));
+                // The row's start itself a mark: not counted.
+                ExpectPlainMarks(QStringLiteral("<td/><td") + line.sliced(3));
+            }
+    for (const char16_t *row : Rows)
+        ExpectPlainMarks(QString::fromUtf16(row));
+}
+
 } // namespace
