@@ -28,6 +28,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -64,25 +65,24 @@ QString ExpandSevenDigitNumber(const QString &Number) {
 
 // The text of the pre-pass cut into lines as a string list reads it (CR, LF and CR LF end a
 // line, also across pieces; a last piece without a break is a line; no empty line after the
-// last break). Each line goes to onLine as Windows-1251 bytes; onLine returns false to stop.
-class TLineSplitter {
+// last break). Pieces are Windows-1251 bytes (QByteArrayView) or decoded texts (QStringView);
+// each line goes to onLine as the same kind of view; onLine returns false to stop.
+template <class View, class Buffer> class TPieceLines {
 public:
-    template <class F> bool Append(QByteArrayView b, F &&onLine) {
+    template <class F> bool Append(View b, F &&onLine) {
         qsizetype from = 0;
         const qsizetype n = b.size();
         if (FPendingCr && n > 0) {
             FPendingCr = false;
-            if (b[0] == '\n')
+            if (Unit(b, 0) == '\n')
                 from = 1;
         }
-        const char *base = b.data();
-        for (qsizetype k = FindLineBreak(base + from, base + n) - base; k < n;
-             k = FindLineBreak(base + k + 1, base + n) - base) {
-            const char c = b[k];
+        for (qsizetype k = NextBreak(b, from); k < n; k = NextBreak(b, k + 1)) {
+            const bool cr = Unit(b, k) == '\r';
             if (!Emit(b.sliced(from, k - from), onLine))
                 return false;
-            if (c == '\r') {
-                if (k + 1 < n && b[k + 1] == '\n')
+            if (cr) {
+                if (k + 1 < n && Unit(b, k + 1) == '\n')
                     ++k;
                 else if (k + 1 == n)
                     FPendingCr = true;
@@ -94,11 +94,6 @@ public:
             FOpen = true;
         }
         return true;
-    }
-    template <class F> bool Finish(F &&onLine) {
-        if (!FOpen)
-            return true;
-        return Emit(QByteArrayView(), onLine);
     }
     // Append of a non-empty piece that holds no CR or LF but the `breaks` CR LF pairs put
     // in before some of its bytes, counting the lines it ends (one per pair) instead of
@@ -108,59 +103,9 @@ public:
         FOpen = true;
         return breaks;
     }
-
-private:
-    template <class F> bool Emit(QByteArrayView tail, F &&onLine) {
-        bool goOn;
-        if (FOpen) {
-            FLine.append(tail);
-            goOn = onLine(QByteArrayView(FLine));
-            FLine.resize(0); // keeps its room for the next line
-            FOpen = false;
-        } else
-            goOn = onLine(tail);
-        return goOn;
-    }
-
-    QByteArray FLine; // the start of a line that the next piece goes on with
-    bool FOpen = false;
-    bool FPendingCr = false; // a CR ended the last piece: an LF right after it is the same break
-};
-
-// TLineSplitter of decoded pieces: the same lines, as texts.
-class TTextSplitter {
-public:
-    template <class F> bool Append(QStringView b, F &&onLine) {
-        qsizetype from = 0;
-        const qsizetype n = b.size();
-        if (FPendingCr && n > 0) {
-            FPendingCr = false;
-            if (b[0] == u'\n')
-                from = 1;
-        }
-        for (qsizetype k = from; k < n; ++k) {
-            const char16_t c = b[k].unicode();
-            if (c != u'\r' && c != u'\n')
-                continue;
-            if (!Emit(b.sliced(from, k - from), onLine))
-                return false;
-            if (c == u'\r') {
-                if (k + 1 < n && b[k + 1] == u'\n')
-                    ++k;
-                else if (k + 1 == n)
-                    FPendingCr = true;
-            }
-            from = k + 1;
-        }
-        if (from < n) {
-            FLine.append(b.sliced(from));
-            FOpen = true;
-        }
-        return true;
-    }
     // Append of a piece without CR or LF, with a line break put in before each of the places
     // given (rising): the lines between two of them go to onLine without a copy.
-    template <class F> bool AppendAt(QStringView b, std::span<const qsizetype> breaks, F &&onLine) {
+    template <class F> bool AppendAt(View b, std::span<const qsizetype> breaks, F &&onLine) {
         if (b.isEmpty())
             return true;
         FPendingCr = false;
@@ -177,15 +122,33 @@ public:
     template <class F> bool Finish(F &&onLine) {
         if (!FOpen)
             return true;
-        return Emit(QStringView(), onLine);
+        return Emit(View(), onLine);
     }
 
 private:
-    template <class F> bool Emit(QStringView tail, F &&onLine) {
+    static int Unit(View b, qsizetype k) {
+        if constexpr (std::is_same_v<View, QByteArrayView>)
+            return uchar(b[k]);
+        else
+            return b[k].unicode();
+    }
+    // The first CR or LF at or after from; b.size() when there is none.
+    static qsizetype NextBreak(View b, qsizetype from) {
+        if constexpr (std::is_same_v<View, QByteArrayView>) {
+            const char *base = b.data();
+            return FindLineBreak(base + from, base + b.size()) - base;
+        } else {
+            const qsizetype n = b.size();
+            while (from < n && Unit(b, from) != '\r' && Unit(b, from) != '\n')
+                ++from;
+            return from;
+        }
+    }
+    template <class F> bool Emit(View tail, F &&onLine) {
         bool goOn;
         if (FOpen) {
             FLine.append(tail);
-            goOn = onLine(QStringView(FLine));
+            goOn = onLine(View(FLine));
             FLine.resize(0); // keeps its room for the next line
             FOpen = false;
         } else
@@ -193,10 +156,12 @@ private:
         return goOn;
     }
 
-    QString FLine;
+    Buffer FLine; // the start of a line that the next piece goes on with
     bool FOpen = false;
-    bool FPendingCr = false;
+    bool FPendingCr = false; // a CR ended the last piece: an LF right after it is the same break
 };
+using TLineSplitter = TPieceLines<QByteArrayView, QByteArray>;
+using TTextSplitter = TPieceLines<QStringView, QString>;
 
 // A Windows-1251 byte lowered (Latin and Cyrillic capitals).
 unsigned char LowerByte(unsigned char c) {
